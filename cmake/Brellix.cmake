@@ -1,0 +1,26 @@
+# brellix_library(<name> <sources...>): one static library per folder.
+function(brellix_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# brellix_test(<folder> <target> SOURCES <files...> LIBS <libs...>)
+# Every test is registered with CTest under "<folder>.<Suite>.<Case>".
+function(brellix_test folder target)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    BRELLIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    BRELLIX_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  set(props ENVIRONMENT "BRELLIX_TEST_OUT=${CMAKE_BINARY_DIR}/test-out")
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${target}
+    TEST_PREFIX "${folder}."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ${props})
+endfunction()

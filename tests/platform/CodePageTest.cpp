@@ -1,0 +1,52 @@
+#include "platform/base/CodePage.h"
+
+#include <gtest/gtest.h>
+
+TEST(CodePage, GbkUtf8AndUtf16RoundTrip)
+{
+    const std::string utf8 = "所有 未分类 abc";
+    CString gbk = Gbk(utf8);
+    EXPECT_EQ(gbk.GetLength(), 2 * 2 + 1 + 3 * 2 + 1 + 3);
+    EXPECT_EQ(std::string("\xCB\xF9\xD3\xD0", 4), gbk.Left(4).str());  // 所有
+    EXPECT_EQ(codepage::GbkToUtf8(gbk.str()), utf8);
+    std::u16string wide = codepage::ToUtf16(gbk.str());
+    EXPECT_EQ(wide, u"所有 未分类 abc");
+    EXPECT_EQ(codepage::FromUtf16(wide), gbk.str());
+    EXPECT_EQ(codepage::FromUtf16(u"😀x", CP_UTF8), "😀x");
+}
+
+TEST(CodePage, WindowsStyleCallsCountAndFill)
+{
+    const char* src = "\xC4\xE3\xBA\xC3";  // 你好
+    int needed = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, src, -1, nullptr, 0);
+    EXPECT_EQ(needed, 3);  // two characters and the terminating zero
+    WCHAR buffer[8] = {};
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, src, -1, buffer, 8), 3);
+    EXPECT_EQ(std::u16string(buffer), u"你好");
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, src, -1, buffer, 2), 0);  // too small
+    char back[8] = {};
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, buffer, -1, back, 8, nullptr, nullptr), 5);
+    EXPECT_STREQ(back, src);
+}
+
+TEST(CodePage, BadInputIsReplacedNotDropped)
+{
+    struct Case {
+        std::string in;
+        UINT from;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"a\xFF" "b", CP_UTF8, u"a\uFFFDb"},
+        {"a\xE4\xBD", CP_UTF8, u"a\uFFFD\uFFFD"},
+        {"x\x81", CP_ACP, u"x\uFFFD"},  // a lead byte at the end
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(codepage::ToUtf16(c.in, c.from), c.expected) << c.in;
+    BOOL usedDefault = FALSE;
+    const WCHAR korean[] = u"가a";
+    char out[8] = {};
+    int n = WideCharToMultiByte(CP_ACP, 0, korean, 2, out, 8, nullptr, &usedDefault);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(n)), "?a");
+    EXPECT_TRUE(usedDefault);
+}
