@@ -19,7 +19,7 @@ BRELLIX_DECLARE_HANDLE(HIMAGELIST);
 BRELLIX_DECLARE_HANDLE(HTREEITEM);
 
 // GDI objects share one handle type underneath so SelectObject/DeleteObject take any of them.
-struct HGDIOBJ__;
+struct HGDIOBJ__ {};
 using HGDIOBJ = HGDIOBJ__*;
 struct HPEN__ : HGDIOBJ__ {};
 struct HBRUSH__ : HGDIOBJ__ {};
