@@ -64,6 +64,12 @@ void SetStorePassword(const CString& password)
     g_password = password;
 }
 
+void ReloadStorePassword()
+{
+    std::lock_guard<std::mutex> lock(g_passwordMutex);
+    g_password.reset();
+}
+
 } // namespace store
 
 Database::Database(const char* path, DatabaseErrorHandler* handler) : m_path(path), m_handler(handler) {}

@@ -62,8 +62,10 @@ namespace store {
 constexpr const char* kStoreFileName = "Vidadara.mapx";
 
 // The store password: the application profile's [Store] Password, "quelmoth" by default.
-// Read once; SetStorePassword replaces it for the rest of the process.
+// Read once; SetStorePassword replaces it for the rest of the process, ReloadStorePassword
+// reads the profile again at the next use.
 CString StorePassword();
 void SetStorePassword(const CString& password);
+void ReloadStorePassword();
 
 } // namespace store
