@@ -143,6 +143,7 @@ sqlite3_stmt* Query::GetResultWith(const char* sql, const SqlParams* params)
     }
     m_preStepResult = sqlite3_step(m_res);
     m_preStepPending = true;
+    m_ended = false;
     return m_res;
 }
 
@@ -156,6 +157,8 @@ bool Query::next_row()
     m_cursor = 0;
     if (!m_odb || !m_res) return false;
     int rc;
+    // Once a statement has ended, stepping it again would start it over from its first row.
+    if (m_ended) return false;
     if (m_preStepPending) {
         rc = m_preStepResult;
         m_preStepPending = false;
@@ -166,6 +169,7 @@ bool Query::next_row()
         m_row = true;
         return true;
     }
+    m_ended = true;
     if (rc != SQLITE_DONE) ReportStepResult(rc);
     return false;
 }

@@ -100,4 +100,5 @@ private:
     std::string m_lastSql;
     int m_preStepResult = 0;
     bool m_preStepPending = false;
+    bool m_ended = false;  // the open statement has given its last row (or failed)
 };
