@@ -2,6 +2,7 @@
 // Helpers of the store tests: a private working folder per test (the store lives in the
 // current folder), the outside tools (openssl, sqlite3) run through argument vectors, and
 // raw file access.
+#include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,25 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::string& inpu
 
 // Deciphers every page of an enciphered store with `openssl enc` and the given page key.
 std::string DecipherWithOpenssl(const std::string& store, const std::string& keyHex);
+
+// The library rows as the store hands them to the tree pane.
+struct TreeRow {
+    int sid;
+    int spid;
+    std::string name;
+    int kind;
+};
+
+class RecordingLibrary : public CTextDataBaseCore {
+public:
+    std::vector<TreeRow> rows;
+
+protected:
+    void InsertTreeItem(int sid, int spid, const CString& name, int kind, int) override
+    {
+        rows.push_back({sid, spid, name.str(), kind});
+    }
+};
 
 // Each test runs in a fresh folder under $BRELLIX_TEST_OUT/store, with its own application
 // profile and the default store password.
