@@ -42,9 +42,14 @@ struct BrushObject : GdiObject {
     std::vector<uint8_t> monoBits;
 };
 
+class SizedFont;
+
 struct FontObject : GdiObject {
     FontObject() : GdiObject(ObjectKind::Font) {}
     LOGFONT log;
+    // The last face resolved for this font and the device scale it was resolved at.
+    std::shared_ptr<SizedFont> resolved;
+    double resolvedScale = 0;
 };
 
 struct BitmapObject : GdiObject {

@@ -167,6 +167,30 @@ Ink Painter::BrushInk(const BrushObject* brush, int rop2) const
     return ink;
 }
 
+bool Painter::InkPixel(const Ink& ink, int x, int y, uint32_t& out) const
+{
+    switch (ink.type) {
+    case Ink::Type::None: return false;
+    case Ink::Type::Solid: out = ink.color; return true;
+    case Ink::Type::Hatch: {
+        const bool line = HatchBit(ink.brush->hatch, Mod(x - ink.originX, 8), Mod(y - ink.originY, 8));
+        out = line ? ink.color : ink.back;
+        return line || ink.opaqueBack;
+    }
+    case Ink::Type::Pattern: {
+        const BrushObject* b = ink.brush;
+        const size_t i = static_cast<size_t>(Mod(y - ink.originY, b->patternHeight)) * b->patternWidth +
+                         static_cast<size_t>(Mod(x - ink.originX, b->patternWidth));
+        if (b->monoPattern)
+            out = b->monoBits[i] ? ink.back : ink.fore;
+        else
+            out = m_mono ? ToMonoPixel(b->pattern[i]) : b->pattern[i];
+        return true;
+    }
+    }
+    return false;
+}
+
 void Painter::WriteSpan(int y, int x0, int x1, const Ink& ink)
 {
     uint32_t* row = m_surface.Row(y);

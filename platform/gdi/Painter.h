@@ -41,6 +41,9 @@ public:
     bool PenVisible() const;
     int PenWidth() const;
 
+    // The ink's colour at a surface pixel; false where a hatch gap stays transparent.
+    bool InkPixel(const Ink& ink, int x, int y, uint32_t& out) const;
+
     void FillSpan(int y, int x0, int x1, const Ink& ink);
     void FillRect(const RECT& r, const Ink& ink);
     void FillRows(const RowSet& rows, const Ink& ink);
