@@ -290,16 +290,26 @@ void CChineseCodeLib::BytesToHex(const BYTE* bytes, char* out, int count)
 
 namespace {
 
-// The value of a hexadecimal digit, -1 for any other character.
+// The value of each byte as a hexadecimal digit, -1 for any other character.
+struct HexDigits {
+    signed char value[256];
+    constexpr HexDigits() : value()
+    {
+        for (int i = 0; i < 256; ++i)
+            value[i] = -1;
+        for (int i = 0; i < 10; ++i)
+            value['0' + i] = static_cast<signed char>(i);
+        for (int i = 0; i < 6; ++i) {
+            value['A' + i] = static_cast<signed char>(10 + i);
+            value['a' + i] = static_cast<signed char>(10 + i);
+        }
+    }
+};
+constexpr HexDigits kHexDigits;
+
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return kHexDigits.value[static_cast<unsigned char>(c)];
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "mapdoc/ZipTime.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -172,7 +173,8 @@ ZipResult ZipReader::fillEntry(int index, ZipEntry& entry)
         return zipresult::Corrupt;
 
     entry.index = index;
-    std::strncpy(entry.name, cleanName(stored), sizeof entry.name - 1);
+    const char* name = cleanName(stored);
+    std::memcpy(entry.name, name, std::min(std::strlen(name), sizeof entry.name - 1));
     entry.attr = attributesOf(info);
     const ULONGLONG dosTime = ziptime::DosToFileTime(static_cast<std::uint32_t>(info.dosDate));
     entry.atime = entry.ctime = entry.mtime = dosTime;
