@@ -38,7 +38,9 @@ bool FileHandle::CreateReplacing(const std::string& path)
         m_error = errno;
         return false;
     }
-    ::fchmod(m_fd, 0644);
+    // A replaced file keeps its permissions; a new one gets the usual 0644.
+    struct stat old {};
+    ::fchmod(m_fd, ::stat(m_target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
     m_temporary = name.data();
     m_error = 0;
     return true;

@@ -163,15 +163,20 @@ TEST(TextFileWrite, FailedCreationWritesNothingAndKeepsTheOldFile)
     bad << "text";
     bad.Close();
 
-    // Until Close, the old file stays as it was; afterwards it is replaced whole.
+    // Until Close, the old file stays as it was; afterwards it is replaced whole, keeping
+    // its permissions.
     const std::string path = scratch("replace.txt");
     WriteFileBytes(path, "old");
+    ::chmod(path.c_str(), 0600);
     {
         CTextFileWrite writer{CString(path), CTextFileBase::ASCII};
         writer << "new";
         EXPECT_EQ(ReadFileBytes(path), "old");
     }
     EXPECT_EQ(ReadFileBytes(path), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(TextFile, ReadWithSeparatorAndWriteUnchanged)
