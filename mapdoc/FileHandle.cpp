@@ -19,6 +19,11 @@ bool FileHandle::OpenForReading(const std::string& path)
     Close();
     m_fd = ::open(files::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     m_error = m_fd < 0 ? errno : 0;
+    struct stat info {};
+    if (m_fd >= 0 && ::fstat(m_fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        Close();
+        m_error = EISDIR;
+    }
     return m_fd >= 0;
 }
 

@@ -93,11 +93,13 @@ TEST(TextFileRead, ReplacementByteAndLostDataFlag)
 
 TEST(TextFileRead, MissingFileStartsAtTheEnd)
 {
-    CTextFileRead reader{CString(scratch("does-not-exist.txt"))};
-    CString line = "old";
-    EXPECT_FALSE(reader.IsOpen());
-    EXPECT_FALSE(reader.ReadLine(line));
-    EXPECT_TRUE(line.IsEmpty());
+    for (const std::string& path : {scratch("does-not-exist.txt"), ScratchFolder("textfile")}) {
+        CTextFileRead reader{CString(path)};
+        CString line = "old";
+        EXPECT_FALSE(reader.IsOpen()) << path;
+        EXPECT_FALSE(reader.ReadLine(line)) << path;
+        EXPECT_TRUE(line.IsEmpty()) << path;
+    }
 }
 
 struct WriteCase {
