@@ -85,7 +85,8 @@ void ExpandRle(CxImage& image, const BYTE* src, size_t size, bool fourBits)
     auto put = [&](BYTE index) {
         if (x < width && y < height)
             image.BlindSetPixelIndex(x, y, index);
-        x++;
+        if (x < width)
+            x++;
     };
     while (pos + 2 <= size && y < height) {
         BYTE count = src[pos++];
@@ -103,8 +104,9 @@ void ExpandRle(CxImage& image, const BYTE* src, size_t size, bool fourBits)
         } else if (value == 2) {  // delta
             if (pos + 2 > size)
                 return;
-            x += src[pos++];
-            y += src[pos++];
+            x = std::min<LONG>(x + src[pos], width);
+            y = std::min<LONG>(y + src[pos + 1], height);
+            pos += 2;
         } else {  // absolute run of `value` pixels, padded to a 16-bit boundary
             size_t bytes = fourBits ? (size_t(value) + 1) / 2 : value;
             if (pos + bytes > size)

@@ -251,44 +251,61 @@ bool CxImage::Thumbnail(LONG newx, LONG newy, RGBQUAD canvascolor, CxImage* iDst
 
 namespace {
 
-// Adds one source row into destination accumulators (3 per pixel) with the vertical
-// weight rowWeight (of kAccuracy), splitting pixels that straddle a column edge.
+// Adds one source row into destination accumulators (blue, green, red and the weight
+// per pixel) with the vertical weight rowWeight (of kAccuracy), splitting pixels that
+// straddle a column edge between both columns.
 constexpr std::int64_t kAccuracy = 1000;
+constexpr size_t kSlot = 4;
 
 void AccumulateRow(const BYTE* src, LONG width, LONG newx, float xScale, std::int64_t rowWeight, std::int64_t* acc)
 {
+    if (rowWeight == 0)
+        return;
     float fEndX = xScale - 1.0f;
     LONG column = 0;
     for (LONG x = 0; x < width; x++, src += 3) {
-        std::int64_t* here = acc + 3 * size_t(column);
+        std::int64_t* here = acc + kSlot * size_t(column);
         if (x < fEndX) {
             std::int64_t w = kAccuracy * rowWeight;
             here[0] += w * src[0];
             here[1] += w * src[1];
             here[2] += w * src[2];
+            here[3] += w;
         } else {
             // Float rounding may find one edge more than there are columns; the slot
             // after the last column takes what falls beyond it.
-            std::int64_t* next = acc + 3 * size_t(std::min(column + 1, newx));
+            std::int64_t* next = acc + kSlot * size_t(std::min(column + 1, newx));
             std::int64_t wx = std::int64_t((x - fEndX) * kAccuracy);
             std::int64_t wHere = (kAccuracy - wx) * rowWeight;
             std::int64_t wNext = wx * rowWeight;
             here[0] += wHere * src[0];
             here[1] += wHere * src[1];
             here[2] += wHere * src[2];
+            here[3] += wHere;
             next[0] += wNext * src[0];
             next[1] += wNext * src[1];
             next[2] += wNext * src[2];
+            next[3] += wNext;
             fEndX += xScale;
             column = std::min(column + 1, newx);
         }
     }
 }
 
-void WriteRow(BYTE* dst, const std::int64_t* acc, LONG newx, std::int64_t scale)
+// Each result is its sources' weighted mean, rounded; dividing by the weight that
+// actually arrived (rather than the nominal area) keeps flat areas exactly flat.
+void WriteRow(BYTE* dst, const std::int64_t* acc, LONG newx)
 {
-    for (LONG i = 0; i < 3 * newx; i++)
-        dst[i] = ClampByte(acc[i] / scale);
+    for (LONG x = 0; x < newx; x++, acc += kSlot, dst += 3) {
+        std::int64_t w = acc[3];
+        if (w <= 0) {
+            dst[0] = dst[1] = dst[2] = 0;
+            continue;
+        }
+        dst[0] = ClampByte((acc[0] + w / 2) / w);
+        dst[1] = ClampByte((acc[1] + w / 2) / w);
+        dst[2] = ClampByte((acc[2] + w / 2) / w);
+    }
 }
 
 } // namespace
@@ -298,10 +315,7 @@ void WriteRow(BYTE* dst, const std::int64_t* acc, LONG newx, std::int64_t scale)
 // with two rolling accumulator rows. 64-bit sums keep large shrink factors exact.
 bool CxImage::ResampleAreaAverage(CxImage& newImage, LONG newx, LONG newy, float xScale, float yScale)
 {
-    std::int64_t scale = std::int64_t(double(kAccuracy) * kAccuracy * xScale * yScale);
-    if (scale <= 0)
-        scale = 1;
-    size_t accSize = size_t(3) * newx + 3;
+    size_t accSize = kSlot * (size_t(newx) + 1);
     std::vector<std::int64_t> current(accSize, 0), carry(accSize, 0);
     float fEndY = yScale - 1.0f;
     LONG dstY = 0;
@@ -318,7 +332,7 @@ bool CxImage::ResampleAreaAverage(CxImage& newImage, LONG newx, LONG newy, float
         std::int64_t wy = std::int64_t((y - fEndY) * kAccuracy);
         AccumulateRow(src, width, newx, xScale, kAccuracy - wy, current.data());
         AccumulateRow(src, width, newx, xScale, wy, carry.data());
-        WriteRow(newImage.GetBits(DWORD(dstY)), current.data(), newx, scale);
+        WriteRow(newImage.GetBits(DWORD(dstY)), current.data(), newx);
         std::swap(current, carry);
         std::fill(carry.begin(), carry.end(), 0);
         fEndY += yScale;
@@ -326,7 +340,7 @@ bool CxImage::ResampleAreaAverage(CxImage& newImage, LONG newx, LONG newy, float
     }
     // Rounding can leave the last row unfinished: write what it holds.
     if (dstY < newy && !info.nEscape)
-        WriteRow(newImage.GetBits(DWORD(dstY)), current.data(), newx, scale);
+        WriteRow(newImage.GetBits(DWORD(dstY)), current.data(), newx);
     return true;
 }
 
