@@ -216,24 +216,24 @@ bool CxImage::Thumbnail(LONG newx, LONG newy, RGBQUAD canvascolor, CxImage* iDst
 {
     if (!pDib || newx <= 0 || newy <= 0)
         return false;
-    CxImage thumb(*this, true, false, true);
-    if (!thumb.IsValid()) {
-        CopyLastErrorFrom(thumb);
-        return false;
-    }
+    // The picture is scaled straight into the working copy (or copied when it already
+    // fits), so this image is read only once.
+    CxImage thumb;
     if (head.biWidth > newx || head.biHeight > newy) {
         float aspect = float(newx) / float(newy);
         float scale = head.biWidth < head.biHeight * aspect ? float(newy) / float(head.biHeight)
                                                             : float(newx) / float(head.biWidth);
         // A very thin picture keeps at least one pixel across.
-        LONG width = std::max<LONG>(1, LONG(scale * head.biWidth));
-        LONG height = std::max<LONG>(1, LONG(scale * head.biHeight));
-        width = std::min(width, newx);
-        height = std::min(height, newy);
-        if (!thumb.Resample(width, height, 0)) {
-            CopyLastErrorFrom(thumb);
+        LONG width = std::clamp<LONG>(LONG(scale * head.biWidth), 1, newx);
+        LONG height = std::clamp<LONG>(LONG(scale * head.biHeight), 1, newy);
+        if (!Resample(width, height, 0, &thumb))
             return false;
-        }
+    } else {
+        thumb.Copy(*this, true, false, true);
+    }
+    if (!thumb.IsValid()) {
+        CopyLastErrorFrom(thumb);
+        return false;
     }
     if (!thumb.Expand(newx, newy, canvascolor)) {
         CopyLastErrorFrom(thumb);
