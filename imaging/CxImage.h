@@ -173,6 +173,23 @@ public:
     std::vector<BYTE> CopyToMemory() const;
     bool CreateFromDibMemory(const BYTE* data, size_t size);
 
+    // The pixel work of drawing: renders this image, placed at (x, y) with size
+    // cx x cy in device coordinates (y downwards; negative sizes mean the image's
+    // own), into a 24-bit bottom-up buffer that holds the paint box (left, top,
+    // width, height). Opaque images overwrite the buffer; images with a transparent
+    // index, an alpha plane or palette alpha are blended over what it holds. The
+    // device-context side of Draw (clipping, the DIB section, putting the result on
+    // the device) belongs to the platform layer and wraps this.
+    struct DrawTarget {
+        BYTE* bits;
+        LONG stride;
+        LONG left;
+        LONG top;
+        LONG width;
+        LONG height;
+    };
+    bool DrawToBuffer(const DrawTarget& target, LONG x, LONG y, LONG cx = -1, LONG cy = -1, bool smooth = false);
+
     // Pixels (x from the left, y from the bottom row).
     bool IsInside(LONG x, LONG y) const;
     BYTE GetPixelIndex(LONG x, LONG y);
