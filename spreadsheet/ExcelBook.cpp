@@ -134,9 +134,9 @@ void ExcelBook::BuildSheets()
         sheet->columnInformation.entries = m_worksheets[i].colInfos.entries;
         m_sheets.push_back(std::move(sheet));
     }
-    // The lists stay aligned: a sheet without BOUNDSHEET gets a default one.
-    while (m_globals.boundSheets.size() < m_sheets.size())
-        m_globals.boundSheets.emplace_back();
+    // The lists stay aligned: a sheet without BOUNDSHEET gets a default one, and the
+    // BOUNDSHEETs of substreams that were not read (charts, macros) are dropped.
+    m_globals.boundSheets.resize(m_sheets.size());
 }
 
 ExcelSheet* ExcelBook::GetWorksheet(unsigned index)

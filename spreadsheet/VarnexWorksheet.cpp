@@ -895,6 +895,27 @@ size_t SkipRecord(const BYTE* p, size_t available)
     Record skipped;
     return skipped.Read(p, available);
 }
+
+// A substream embedded in a worksheet (a chart on the sheet) runs from its BOF to its own
+// EOF, with substreams of its own nested inside; it is passed over as a whole.
+size_t SkipSubstream(const BYTE* p, size_t available)
+{
+    size_t pos = 0;
+    int depth = 0;
+    for (;;) {
+        const int code = PeekCode(p + pos, available - pos);
+        if (code < 0)
+            throw FormatError("an embedded substream ends before its EOF record");
+        const size_t n = SkipRecord(p + pos, available - pos);
+        if (n == 0)
+            throw FormatError("a record runs past the end of the stream");
+        pos += n;
+        if (code == 0x0809)
+            ++depth;
+        else if (code == 0x000A && --depth == 0)
+            return pos;
+    }
+}
 } // namespace
 
 size_t RowBlock::Read(const BYTE* p, size_t available)
@@ -902,8 +923,12 @@ size_t RowBlock::Read(const BYTE* p, size_t available)
     size_t pos = 0;
     for (;;) {
         const int recordCode = PeekCode(p + pos, available - pos);
-        if (recordCode < 0 || recordCode == 0x000A)
-            throw FormatError("a row block ends without its DBCELL record");
+        if (recordCode < 0)
+            throw FormatError("a row block runs to the end of the stream");
+        // Files of some writers have no DBCELL: the block then ends at the first record
+        // that belongs behind the cell table, which is left for the worksheet reader.
+        if (recordCode == 0x000A || recordCode == 0x023E || recordCode == 0x00E5 || recordCode == 0x0809)
+            return pos;
         size_t n = 0;
         if (recordCode == 0x00D7) {
             n = dbCell.Read(p + pos, available - pos);
@@ -956,7 +981,7 @@ size_t Worksheet::Read(const BYTE* p, size_t available)
         size_t n = 0;
         switch (recordCode) {
         case 0x000A: return pos + 4;
-        case 0x0809: n = bof.Read(at, left); break;
+        case 0x0809: n = pos == 0 ? bof.Read(at, left) : SkipSubstream(at, left); break;
         case 0x020B: n = index.Read(at, left); break;
         case 0x007D: n = colInfos.Read(at, left); break;
         case 0x0200: n = dimensions.Read(at, left); break;

@@ -388,7 +388,8 @@ public:
                 std::variant<std::monostate, Blank, BoolErr, LabelSST, MulBlank, MulRK, Number, RK, DeepPtr<Formula>> m_record;
             };
 
-            // Reads one row block up to and including its DBCELL.
+            // Reads one row block up to and including its DBCELL (or, in files without
+            // DBCELL records, up to the first record behind the cell table).
             size_t Read(const BYTE* p, size_t available);
 
             std::vector<Row> rows;
