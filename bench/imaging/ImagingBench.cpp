@@ -56,7 +56,7 @@ std::vector<BYTE> EncodedPicture()
         CxImage copy(Picture12M());
         BYTE* buffer = nullptr;
         LONG size = 0;
-        copy.EncodeToBuffer(buffer, size, CXIMAGE_FORMAT_PNG);
+        copy.EncodeToBuffer(buffer, size, CxImageFormat::Png);
         std::vector<BYTE> out(buffer, buffer + size);
         CxImage::FreeMemory(buffer);
         return out;
@@ -138,7 +138,7 @@ void BM_PngDecode_CxImage(benchmark::State& state)
     for (auto _ : state) {
         CxMemFile file(bytes.data(), DWORD(bytes.size()));
         CxImage image;
-        if (!image.Decode(&file, CXIMAGE_FORMAT_PNG))
+        if (!image.Decode(&file, CxImageFormat::Png))
             state.SkipWithError(image.GetLastError());
         benchmark::DoNotOptimize(image.GetBits());
     }
@@ -161,7 +161,7 @@ void BM_PngEncode_CxImage(benchmark::State& state)
     for (auto _ : state) {
         BYTE* buffer = nullptr;
         LONG size = 0;
-        if (!image.EncodeToBuffer(buffer, size, CXIMAGE_FORMAT_PNG))
+        if (!image.EncodeToBuffer(buffer, size, CxImageFormat::Png))
             state.SkipWithError(image.GetLastError());
         state.counters["bytes"] = double(size);
         CxImage::FreeMemory(buffer);

@@ -82,7 +82,7 @@ std::vector<BYTE> EncodePng(CxImage& image)
 {
     BYTE* buffer = nullptr;
     LONG size = 0;
-    EXPECT_TRUE(image.EncodeToBuffer(buffer, size, CXIMAGE_FORMAT_PNG)) << image.GetLastError();
+    EXPECT_TRUE(image.EncodeToBuffer(buffer, size, CxImageFormat::Png)) << image.GetLastError();
     if (!buffer)
         return {};
     std::vector<BYTE> bytes(buffer, buffer + size);
@@ -90,7 +90,7 @@ std::vector<BYTE> EncodePng(CxImage& image)
     return bytes;
 }
 
-bool DecodeFile(CxImage& image, const std::string& path, DWORD type = CXIMAGE_FORMAT_PNG)
+bool DecodeFile(CxImage& image, const std::string& path, DWORD type = CxImageFormat::Png)
 {
     return image.Load(path.c_str(), type);
 }
@@ -186,13 +186,13 @@ TEST_P(ImageMagickPng, DecodesAsImageMagickSeesItAndReencodesEqual)
 
     CxImage image;
     ASSERT_TRUE(DecodeFile(image, source)) << image.GetLastError();
-    EXPECT_EQ(image.GetCodecOption(CXIMAGE_FORMAT_PNG), DWORD(made.expected.interlace));
+    EXPECT_EQ(image.GetCodecOption(CxImageFormat::Png), DWORD(made.expected.interlace));
     EXPECT_EQ(CountMismatches(image, source), 0);
 
     // Detection finds it as well.
     CxImage detected;
     ASSERT_TRUE(DecodeFile(detected, source, 0));
-    EXPECT_EQ(detected.GetType(), DWORD(CXIMAGE_FORMAT_PNG));
+    EXPECT_EQ(detected.GetType(), DWORD(CxImageFormat::Png));
 
     // Our own encoding: a valid file with the same pixels, interlaced like the source.
     std::string ours = folder + "/ours.png";
@@ -255,7 +255,7 @@ TEST(Png, CorruptSuiteFilesFailCleanly)
     for (const char* name : {"xc9n2c08.png", "xcsn0g01.png"}) {
         std::string path = std::string(BRELLIX_FIXTURES_DIR) + "/png/" + name;
         CxImage image = imagingtest::MakeRamp(2, 2);
-        EXPECT_FALSE(image.Load(path.c_str(), CXIMAGE_FORMAT_PNG)) << name;
+        EXPECT_FALSE(image.Load(path.c_str(), CxImageFormat::Png)) << name;
         EXPECT_STRNE(image.GetLastError(), "") << name;
         EXPECT_TRUE(image.IsValid()) << "a failed decode leaves the target as it was";
         EXPECT_EQ(image.GetWidth(), 2u);
@@ -291,8 +291,8 @@ TEST(Png, InterlacedTwinHasTheSamePixels)
     CxImage plain, laced;
     ASSERT_TRUE(DecodeFile(plain, folder + "/None.png"));
     ASSERT_TRUE(DecodeFile(laced, folder + "/PNG.png"));
-    EXPECT_EQ(plain.GetCodecOption(CXIMAGE_FORMAT_PNG), 0u);
-    EXPECT_EQ(laced.GetCodecOption(CXIMAGE_FORMAT_PNG), 1u);
+    EXPECT_EQ(plain.GetCodecOption(CxImageFormat::Png), 0u);
+    EXPECT_EQ(laced.GetCodecOption(CxImageFormat::Png), 1u);
     ASSERT_EQ(plain.GetSize(), laced.GetSize());
     EXPECT_EQ(0, std::memcmp(plain.GetBits(), laced.GetBits(), plain.GetHeader().biSizeImage));
 }
@@ -311,7 +311,7 @@ TEST(Png, ResolutionFromPhys)
     CxImage back;
     std::vector<BYTE> bytes = EncodePng(image);
     CxMemFile file(bytes.data(), DWORD(bytes.size()));
-    ASSERT_TRUE(back.Decode(&file, CXIMAGE_FORMAT_PNG));
+    ASSERT_TRUE(back.Decode(&file, CxImageFormat::Png));
     EXPECT_EQ(back.GetXDPI(), 300);
 }
 
@@ -355,7 +355,7 @@ TEST(Png, FailedWriteStillRestoresThePalette)
     CxImage before(image);
     BYTE small[20] = {};
     CxMemFile tooSmall(small, sizeof small);  // a caller's block never grows
-    EXPECT_FALSE(image.Encode(&tooSmall, CXIMAGE_FORMAT_PNG));
+    EXPECT_FALSE(image.Encode(&tooSmall, CxImageFormat::Png));
     EXPECT_STREQ(image.GetLastError(), "Error saving PNG file");
     EXPECT_EQ(0, std::memcmp(image.GetDIB(), before.GetDIB(), image.GetSize()));
 }
@@ -366,7 +366,7 @@ TEST(Png, PaletteAlphaAndPalettePlusAlphaPlaneReachImageMagick)
     CxImage palette(5, 3, 8, 0);
     for (int i = 0; i < 256; i++)
         palette.SetPaletteColor(BYTE(i), BYTE(i), BYTE(i / 2), BYTE(255 - i), BYTE(i));
-    palette.AlphaPaletteEnable(true);
+    palette.EnablePaletteAlpha(true);
     palette.SetClrImportant(16);
     for (LONG y = 0; y < 3; y++) {
         for (LONG x = 0; x < 5; x++)
@@ -404,13 +404,13 @@ TEST(Png, TruncatedAndDamagedStreamsFailWithoutHarm)
 {
     CxImage source = imagingtest::MakeRamp(40, 30);
     source.AlphaCreate();
-    source.SetCodecOption(1, CXIMAGE_FORMAT_PNG);
+    source.SetCodecOption(1, CxImageFormat::Png);
     std::vector<BYTE> bytes = EncodePng(source);
     for (size_t length = 0; length < bytes.size(); length += 7) {
         std::vector<BYTE> cut(bytes.begin(), bytes.begin() + long(length));
         CxMemFile file(cut.data(), DWORD(cut.size()));
         CxImage image;
-        EXPECT_FALSE(image.Decode(&file, CXIMAGE_FORMAT_PNG)) << length;
+        EXPECT_FALSE(image.Decode(&file, CxImageFormat::Png)) << length;
         EXPECT_STRNE(image.GetLastError(), "") << length;
     }
     unsigned seed = 99;
@@ -428,7 +428,7 @@ TEST(Png, TruncatedAndDamagedStreamsFailWithoutHarm)
     }
     CxMemFile empty;
     CxImage image;
-    EXPECT_FALSE(image.Decode(&empty, CXIMAGE_FORMAT_PNG));
+    EXPECT_FALSE(image.Decode(&empty, CxImageFormat::Png));
     EXPECT_STREQ(image.GetLastError(), "Read Error");
 }
 
@@ -460,7 +460,7 @@ TEST(Png, AbsurdDimensionsAreRefused)
     bytes[32] = BYTE(crc);
     CxMemFile file(bytes.data(), DWORD(bytes.size()));
     CxImage image;
-    EXPECT_FALSE(image.Decode(&file, CXIMAGE_FORMAT_PNG));
+    EXPECT_FALSE(image.Decode(&file, CxImageFormat::Png));
     EXPECT_STREQ(image.GetLastError(), "CXIMAGE_MAX_MEMORY exceeded");
 }
 
