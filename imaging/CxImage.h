@@ -8,7 +8,8 @@
 // Sources: CxImage.cpp (lifetime, copies, decode/encode dispatch, load and save),
 // CxImagePixels.cpp (pixels, palette, planes), CxImageTransform.cpp (flip, mirror,
 // negative, expand, resample, thumbnail, bit depths), CxImageInterpolate.cpp
-// (interpolation, overflow modes, kernels), CxImageDib.cpp (packed DIB blocks).
+// (interpolation, overflow modes, kernels), CxImageDib.cpp (packed DIB blocks),
+// CxImageDraw.cpp (the pixel side of drawing).
 #include "imaging/CxFile.h"
 #include "imaging/CxImageFormat.h"
 #include "platform/base/DibTypes.h"

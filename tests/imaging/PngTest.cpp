@@ -4,6 +4,7 @@
 #include "imaging/CxMemFile.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -165,6 +166,43 @@ std::vector<MadePng> Matrix()
     return m;
 }
 
+// Changes a few bytes inside the chunks of a PNG and gives each changed chunk a valid
+// CRC again, so the damage reaches the header checks and the row decoding instead of
+// stopping at the checksum.
+std::vector<BYTE> DamageInsideChunks(std::vector<BYTE> png, unsigned& seed)
+{
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    struct Chunk {
+        size_t start, length;
+    };
+    std::vector<Chunk> chunks;
+    for (size_t pos = 8; pos + 12 <= png.size();) {
+        size_t length = size_t(png[pos]) << 24 | size_t(png[pos + 1]) << 16 | size_t(png[pos + 2]) << 8 | png[pos + 3];
+        if (pos + 12 + length > png.size())
+            break;
+        if (length > 0)
+            chunks.push_back({pos, length});
+        pos += 12 + length;
+    }
+    if (chunks.empty())
+        return png;
+    int edits = 1 + int(next() % 3);
+    for (int e = 0; e < edits; e++) {
+        const Chunk& c = chunks[next() % chunks.size()];
+        png[c.start + 8 + next() % c.length] = BYTE(next());
+        uLong crc = crc32(0L, png.data() + c.start + 4, uInt(c.length + 4));
+        size_t at = c.start + 8 + c.length;
+        png[at] = BYTE(crc >> 24);
+        png[at + 1] = BYTE(crc >> 16);
+        png[at + 2] = BYTE(crc >> 8);
+        png[at + 3] = BYTE(crc);
+    }
+    return png;
+}
+
 class ImageMagickPng : public ::testing::TestWithParam<MadePng> {};
 
 TEST_P(ImageMagickPng, DecodesAsImageMagickSeesItAndReencodesEqual)
@@ -205,6 +243,16 @@ TEST_P(ImageMagickPng, DecodesAsImageMagickSeesItAndReencodesEqual)
     if (made.expected.depth <= 8) {
         ToolResult ae = RunTool({"compare", "-metric", "AE", source, ours, "null:"});
         EXPECT_EQ(ae.errors, "0") << ae.output;
+    }
+
+    // Damaged copies of this colour type decode or fail, but never misbehave.
+    unsigned seed = 2024;
+    for (int round = 0; round < 200; round++) {
+        std::vector<BYTE> damaged = DamageInsideChunks(file, seed);
+        CxMemFile stream(damaged.data(), DWORD(damaged.size()));
+        CxImage attempt;
+        if (attempt.Decode(&stream, CxImageFormat::Png))
+            attempt.GetPixelColor(LONG(attempt.GetWidth()) - 1, LONG(attempt.GetHeight()) - 1);
     }
 }
 
