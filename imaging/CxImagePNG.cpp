@@ -198,12 +198,16 @@ bool CxImagePNG::DecodeRows(CxFile* hFile, ReadState& state)
     int transCount = 0;
     png_color_16p transColor = nullptr;
     if (png_get_tRNS(png, pinfo, &transAlpha, &transCount, &transColor)) {
-        if (transCount == 1) {
+        // A single palette entry that is fully transparent becomes the transparent
+        // index; any other palette alpha is kept per entry.
+        bool singleClearEntry = transCount == 1 && (colorType != PNG_COLOR_TYPE_PALETTE || !transAlpha ||
+                                                     transAlpha[0] == 0);
+        if (singleClearEntry) {
             if (colorType == PNG_COLOR_TYPE_PALETTE)
                 m_info.transIndex = 0;
             else if (transColor)
                 m_info.transIndex = transColor->gray >> shift;
-        } else if (transCount > 1 && colorType == PNG_COLOR_TYPE_PALETTE && transAlpha) {
+        } else if (transCount >= 1 && colorType == PNG_COLOR_TYPE_PALETTE && transAlpha) {
             RGBQUAD* pal = GetPalette();
             for (DWORD i = 0; i < m_header.biClrUsed; i++)
                 pal[i].rgbReserved = i < DWORD(transCount) ? transAlpha[i] : 255;

@@ -435,6 +435,27 @@ TEST(Png, PaletteAlphaAndPalettePlusAlphaPlaneReachImageMagick)
     EXPECT_EQ(CountMismatches(planed, folder + "/planed.png"), 0);
 }
 
+TEST(Png, SinglePartlyTransparentPaletteEntryKeepsItsAlpha)
+{
+    // One tRNS entry that is not fully transparent: entry 0 is half opaque, not gone.
+    CxImage palette(3, 1, 8, 0);
+    palette.SetPaletteColor(0, 200, 0, 0, 128);
+    palette.SetPaletteColor(1, 0, 200, 0, 255);
+    palette.EnablePaletteAlpha(true);
+    palette.SetClrImportant(1);
+    palette.SetPixelIndex(0, 0, 0);
+    palette.SetPixelIndex(1, 0, 0);
+    palette.SetPixelIndex(2, 0, 0);
+    std::vector<BYTE> bytes = EncodePng(palette);
+    std::string path = imagingtest::ScratchFolder() + "/half.png";
+    imagingtest::WriteFile(path, bytes);
+    CxImage back;
+    ASSERT_TRUE(DecodeFile(back, path));
+    EXPECT_EQ(back.GetTransIndex(), -1);
+    EXPECT_EQ(imagingtest::EffectiveAlpha(back, 1, 0), 128);
+    EXPECT_EQ(CountMismatches(back, path), 0);
+}
+
 TEST(Png, DimensionQueryStopsAfterTheHeader)
 {
     CxImage source = imagingtest::MakeRamp(31, 17);
