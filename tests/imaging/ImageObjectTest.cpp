@@ -2,6 +2,7 @@
 #include "imaging/CxImage.h"
 #include "imaging/CxImageCodecs.h"
 #include "imaging/CxMemFile.h"
+#include "platform/base/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,23 @@ TEST(ImageObject, SaveWritesAFileAndAFailedSaveKeepsTheOldOne)
     CxImage fromFile;
     EXPECT_TRUE(fromFile.Decode(fp, CxImageFormat::Png));
     std::fclose(fp);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImageObject, PathsAreCodePageText)
+{
+    // The program names files in code page 936; the file on disk carries the UTF-8 name.
+    std::string folder = imagingtest::ScratchFolder();
+    CString gbkPath = CString(folder.c_str()) + Gbk("/图片.png");
+    CxImage image = imagingtest::MakeRamp(3, 2);
+    ASSERT_TRUE(image.Save(gbkPath, CxImageFormat::Png));
+    EXPECT_FALSE(imagingtest::ReadFile(folder + "/图片.png").empty());
+    CxImage back;
+    EXPECT_TRUE(back.Load(gbkPath, 0));
+    EXPECT_EQ(back.GetWidth(), 3u);
 }
 
 } // namespace
