@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -88,7 +89,7 @@ void WriteToVector(png_structp png, png_bytep data, png_size_t length)
 
 void FlushNothing(png_structp) {}
 
-bool DecodeWithLibpng(const std::vector<BYTE>& bytes, std::vector<BYTE>& pixels)
+bool DecodeWithLibpng(const std::vector<BYTE>& bytes, std::unique_ptr<BYTE[]>& pixels)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -103,9 +104,10 @@ bool DecodeWithLibpng(const std::vector<BYTE>& bytes, std::vector<BYTE>& pixels)
     png_read_update_info(png, info);
     size_t rowBytes = png_get_rowbytes(png, info);
     png_uint_32 height = png_get_image_height(png, info);
-    pixels.resize(rowBytes * height);
+    // like CxImage::Create, the pixel block is allocated but not cleared
+    pixels.reset(new BYTE[rowBytes * height]);
     for (png_uint_32 y = 0; y < height; y++)
-        png_read_row(png, pixels.data() + size_t(height - 1 - y) * rowBytes, nullptr);
+        png_read_row(png, pixels.get() + size_t(height - 1 - y) * rowBytes, nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -148,10 +150,10 @@ void BM_PngDecode_Libpng(benchmark::State& state)
 {
     std::vector<BYTE> bytes = EncodedPicture();
     for (auto _ : state) {
-        std::vector<BYTE> pixels;
+        std::unique_ptr<BYTE[]> pixels;
         if (!DecodeWithLibpng(bytes, pixels))
             state.SkipWithError("libpng failed");
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(pixels.get());
     }
 }
 
@@ -260,8 +262,8 @@ void BM_ImageMagick_ReadOnly(benchmark::State& state)
 
 BENCHMARK(BM_PngDecode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_PngDecode_Libpng)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_PngEncode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_PngEncode_Libpng)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_PngEncode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(10);
+BENCHMARK(BM_PngEncode_Libpng)->Unit(benchmark::kMillisecond)->MinTime(10);
 BENCHMARK(BM_Thumbnail_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_Thumbnail_ImageMagick)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 BENCHMARK(BM_ImageMagick_ReadOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
