@@ -29,6 +29,9 @@ struct CipherFile {
 
 constexpr int kRealOffset = static_cast<int>((sizeof(CipherFile) + 15) & ~size_t(15));
 
+// The key for store files opened by this thread without one (see OpenKeyScope).
+thread_local std::shared_ptr<CodecContext> t_openKey;
+
 sqlite3_vfs* RealVfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
 CipherFile* AsCipher(sqlite3_file* file) { return reinterpret_cast<CipherFile*>(file); }
 const sqlite3_io_methods* RealMethods(CipherFile* f) { return f->real->pMethods; }
@@ -155,6 +158,15 @@ int WriteMainDb(CipherFile* f, const unsigned char* data, int amount, sqlite3_in
         done += n;
     }
     return SQLITE_OK;
+}
+
+// True when page 1 of the store deciphers to an SQLite header, or the store has no page 1 yet.
+bool KeyOpensStore(CipherFile* mainFile)
+{
+    unsigned char page[kPageSize];
+    const int rc = ReadStorePages(mainFile, page, kPageSize, 0);
+    if (rc == SQLITE_IOERR_SHORT_READ) return FileSize(mainFile) < kPageSize;
+    return rc == SQLITE_OK && std::memcmp(page, "SQLite format 3", 16) == 0;
 }
 
 int ReadJournal(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offset)
@@ -319,11 +331,14 @@ int VfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fla
     if (flags & SQLITE_OPEN_WAL) return SQLITE_CANTOPEN;
     if (flags & SQLITE_OPEN_MAIN_DB) {
         kind = FileKind::MainDb;
+        context = t_openKey;
     } else if (flags & SQLITE_OPEN_MAIN_JOURNAL) {
         kind = FileKind::MainJournal;
         sqlite3_file* mainFile = name ? sqlite3_database_file_object(name) : nullptr;
         context = mainFile ? FileContext(mainFile) : nullptr;
-        if (!context) return SQLITE_CANTOPEN;  // never journal (or roll back) an unkeyed store
+        // Never journal an unkeyed store, and never roll a hot journal back with a key the
+        // store was not written with: that would write garbage pages over the store.
+        if (!context || !KeyOpensStore(AsCipher(mainFile))) return SQLITE_CANTOPEN;
     } else if (flags & SQLITE_OPEN_SUPER_JOURNAL) {
         kind = FileKind::Plain;
     }
@@ -421,6 +436,14 @@ const char* RegisterCipherVfs()
     });
     return result == SQLITE_OK ? kVfsName : nullptr;
 }
+
+OpenKeyScope::OpenKeyScope(const void* key, int length)
+{
+    std::shared_ptr<PageKey> pageKey = BuildPageKey(key, length);
+    if (pageKey) t_openKey = CreateOrResetContext(nullptr, pageKey, pageKey);
+}
+
+OpenKeyScope::~OpenKeyScope() { t_openKey.reset(); }
 
 std::shared_ptr<CodecContext> FileContext(sqlite3_file* file)
 {

@@ -193,6 +193,17 @@ TEST_F(CipherStoreTest, BadStoresFailCleanlyAndStayUntouched)
          store::kStoreFileName},
         {"missing folder", [] {}, "no/such/folder/Vidadara.mapx"},
     };
+    {
+        struct Reports : DatabaseErrorHandler {
+            std::vector<std::string> texts;
+            void error(Database&, Query&, const std::string& m) override { texts.push_back(m); }
+            void error(Database&, const std::string& m) override { texts.push_back(m); }
+        } reports;
+        Database db("no/such/folder/Vidadara.mapx", &reports);
+        Query q(db);
+        EXPECT_FALSE(q.execute("select 1"));
+        EXPECT_EQ(reports.texts, std::vector<std::string>{"Can't open database: unable to open database file\n"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(store::kStoreFileName);
@@ -256,6 +267,32 @@ TEST_F(CipherStoreTest, UnkeyedConnectionsNeverTouchTheStore)
     storecipher::sqlite3CodecGetKey(nullptr, 0, &key, &length);
     EXPECT_EQ(key, nullptr);
     EXPECT_EQ(length, 0);
+}
+
+TEST_F(CipherStoreTest, AnotherStoreAttachesUnderItsKey)
+{
+    // A second store (a sample store, say) made under the same password.
+    CreateStore();
+    std::filesystem::rename(store::kStoreFileName, "sample.qvs");
+    {
+        Database db("sample.qvs");
+        Query q(db);
+        ASSERT_TRUE(q.execute("insert into sinfo (sid, spid, sname, stree, slist) values (7, 1, 'sample map', 9, 0)"));
+    }
+    CreateStore();
+    Database db(store::kStoreFileName);
+    Query q(db);
+    EXPECT_FALSE(q.execute("ATTACH ? AS sample", {"sample.qvs"}));  // no key: not readable
+    {
+        const CString password = store::StorePassword();
+        storecipher::OpenKeyScope scope(password.GetString(), password.GetLength());
+        ASSERT_TRUE(q.execute("ATTACH ? AS sample", {"sample.qvs"}));
+    }
+    EXPECT_STREQ(q.get_text("select sname from sample.sinfo where sid = 7"), "sample map");
+    EXPECT_TRUE(q.execute("insert into sinfo select * from sample.sinfo where sid = 7"));
+    EXPECT_TRUE(q.execute("DETACH sample"));
+    EXPECT_EQ(q.get_int("select count(*) from sinfo"), 3);
+    EXPECT_NE(ReadFile("sample.qvs").substr(0, 16), kSqliteMagic);
 }
 
 TEST_F(CipherStoreTest, RekeyRewritesEveryPage)
