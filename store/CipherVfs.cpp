@@ -4,6 +4,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -45,7 +46,13 @@ const unsigned char* ProcessKey()
         size_t got = 0;
         while (got < sizeof key) {
             const ssize_t n = getrandom(key + got, sizeof key - got, 0);
-            if (n > 0) got += static_cast<size_t>(n);
+            if (n > 0) {
+                got += static_cast<size_t>(n);
+            } else if (errno != EINTR) {
+                // No getrandom: SQLite's own source, which reads the system's random device.
+                sqlite3_randomness(static_cast<int>(sizeof key - got), key + got);
+                got = sizeof key;
+            }
         }
     });
     return key;
