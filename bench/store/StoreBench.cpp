@@ -1,5 +1,6 @@
 // The store's cost of enciphering: the same workloads on an enciphered store (through the
 // cipher VFS, keyed) and on a plain SQLite file, in one run.
+#include "store/CRijndael.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/CipherVfs.h"
 #include "store/Database.h"
@@ -81,14 +82,25 @@ void CreateStore(const char* path, bool cipher, int rows)
 
 const char* StoreFor(bool cipher) { return cipher ? kCipherStore : kPlainStore; }
 
+// Argument 0: plain SQLite; 1: enciphered; 2: enciphered on the table-driven cipher only.
+struct Variant {
+    explicit Variant(benchmark::State& state) : cipher(state.range(0) != 0)
+    {
+        CRijndael::AllowAesInstructions(state.range(0) != 2);
+        state.SetLabel(state.range(0) == 0 ? "plain" : state.range(0) == 1 ? "enciphered" : "enciphered, tables");
+    }
+    ~Variant() { CRijndael::AllowAesInstructions(true); }
+    bool cipher;
+};
+
 void OpenKeyGetIntClose(benchmark::State& state)
 {
-    const bool cipher = state.range(0) != 0;
+    const Variant variant(state);
+    const bool cipher = variant.cipher;
     for (auto _ : state) {
         Connection c(StoreFor(cipher), cipher);
         benchmark::DoNotOptimize(c.GetInt("select count(*) from sinfo"));
     }
-    state.SetLabel(cipher ? "enciphered" : "plain");
 }
 
 // The program's own path: Database and Query on the enciphered store.
@@ -104,7 +116,8 @@ void OpenKeyGetIntCloseThroughQuery(benchmark::State& state)
 
 void BulkInsert(benchmark::State& state)
 {
-    const bool cipher = state.range(0) != 0;
+    const Variant variant(state);
+    const bool cipher = variant.cipher;
     const char* path = cipher ? kCipherBulk : kPlainBulk;
     for (auto _ : state) {
         state.PauseTiming();
@@ -113,23 +126,22 @@ void BulkInsert(benchmark::State& state)
         Connection c(path, cipher);
         c.InsertRows(kBulkRows);
     }
-    state.SetLabel(cipher ? "enciphered" : "plain");
 }
 
 void ColdFullScan(benchmark::State& state)
 {
-    const bool cipher = state.range(0) != 0;
+    const Variant variant(state);
+    const bool cipher = variant.cipher;
     for (auto _ : state) {
         Connection c(StoreFor(cipher), cipher);  // a new connection starts with an empty page cache
         benchmark::DoNotOptimize(c.GetInt("select sum(length(snodetext)) from snode"));
     }
-    state.SetLabel(cipher ? "enciphered" : "plain");
 }
 
-BENCHMARK(OpenKeyGetIntClose)->Arg(0)->Arg(1)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OpenKeyGetIntClose)->Arg(0)->Arg(1)->Arg(2)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OpenKeyGetIntCloseThroughQuery)->Iterations(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BulkInsert)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(ColdFullScan)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BulkInsert)->Arg(0)->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColdFullScan)->Arg(0)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
