@@ -192,6 +192,9 @@ int ReadJournal(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 off
 
 int WriteJournal(CipherFile* f, const unsigned char* data, int amount, sqlite3_int64 offset)
 {
+    // A 512-byte page image (a store made elsewhere with that page size) cannot be enciphered
+    // as the journal's readers expect: refuse it rather than write it in clear.
+    if (amount == kPageSize / 2 && offset % 8 == 4) return SQLITE_IOERR_WRITE;
     if (!IsJournalPageImage(amount, offset)) return RealMethods(f)->xWrite(f->real, data, amount, offset);
     for (int at = 0; at < amount; at += kPageSize) {
         const void* copy = PageCallback(f->context.get(), const_cast<unsigned char*>(data + at), 0, kPageWriteJournal);

@@ -295,6 +295,23 @@ TEST_F(CipherStoreTest, AnotherStoreAttachesUnderItsKey)
     EXPECT_NE(ReadFile("sample.qvs").substr(0, 16), kSqliteMagic);
 }
 
+TEST_F(CipherStoreTest, SmallPagesAreNeverJournalledInClear)
+{
+    const std::string marker = "SMALL-PAGE-MARKER";
+    ASSERT_NE(storecipher::RegisterCipherVfs(), nullptr);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2("small.mapx", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, storecipher::kVfsName),
+              SQLITE_OK);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, sqlite3_close);
+    ASSERT_EQ(storecipher::sqlite3_key(db, "quelmoth", 8), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA page_size=512; create table t (a)", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The next change journals an existing 512-byte page: refused, nothing in clear.
+    EXPECT_NE(sqlite3_exec(db, "insert into t values ('SMALL-PAGE-MARKER')", nullptr, nullptr, nullptr), SQLITE_OK);
+    closer.reset();
+    EXPECT_FALSE(Contains(ReadFile("small.mapx"), marker));
+    EXPECT_FALSE(Contains(ReadFile("small.mapx-journal"), marker));
+}
+
 TEST_F(CipherStoreTest, RekeyRewritesEveryPage)
 {
     CreateStore();
