@@ -13,6 +13,7 @@
 #include <agg_renderer_mclip.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rounded_rect.h>
+#include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
 #include <agg_span_allocator.h>
 #include <agg_span_gradient.h>
@@ -23,20 +24,38 @@
 
 namespace gdi {
 
-using PixelFormat = agg::pixfmt_bgra32;
-using Renderer = agg::renderer_mclip<PixelFormat>;
+// The surface is opaque, so premultiplied blending gives the same colours with less arithmetic.
+using PixelFormat = agg::pixfmt_bgra32_pre;
+using MultiClipRenderer = agg::renderer_mclip<PixelFormat>;
+using BaseRenderer = agg::renderer_base<PixelFormat>;
 
 struct AggCanvas::Impl {
     HDC__* dc = nullptr;
     std::unique_ptr<TargetAccess> access;
     agg::rendering_buffer buffer;
     std::unique_ptr<PixelFormat> pixels;
-    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<MultiClipRenderer> multiClip;  // clips made of several rectangles
+    std::unique_ptr<BaseRenderer> single;          // the common one-rectangle clip
     agg::trans_affine toSurface;
     agg::path_storage path;
     agg::rasterizer_scanline_aa<> ras;
     agg::scanline_u8 sl;
+    agg::scanline_p8 packed;
     RECT clipBox{};
+
+    template <class F>
+    void WithRenderer(F&& f)
+    {
+        if (single)
+            f(*single);
+        else
+            f(*multiClip);
+    }
+
+    void RenderSolid(const agg::rgba8& color)
+    {
+        WithRenderer([&](auto& ren) { agg::render_scanlines_aa_solid(ras, packed, ren, color); });
+    }
 
     template <class Source>
     void Rasterize(Source& source)
@@ -53,7 +72,7 @@ struct AggCanvas::Impl {
             const int v = GetRValue(c) + GetGValue(c) + GetBValue(c) >= 384 ? 255 : 0;
             color = agg::rgba8(v, v, v, alpha);
         }
-        return color;
+        return color.premultiply();
     }
 };
 
@@ -73,12 +92,20 @@ AggCanvas::AggCanvas(HDC hdc) : m_impl(std::make_unique<Impl>())
     m.buffer.attach(first, static_cast<unsigned>(s->Width()), static_cast<unsigned>(s->Height()),
                     static_cast<int>(s->StrideBytes()));
     m.pixels = std::make_unique<PixelFormat>(m.buffer);
-    m.renderer = std::make_unique<Renderer>(*m.pixels);
-    m.renderer->reset_clipping(false);
     const Region& clip = m.dc->SurfaceClip();
-    for (const RECT& r : clip.Rects())
-        m.renderer->add_clip_box(r.left, r.top, r.right - 1, r.bottom - 1);
     m.clipBox = clip.Bounds();
+    if (clip.IsRect() || clip.IsEmpty()) {
+        m.single = std::make_unique<BaseRenderer>(*m.pixels);
+        if (clip.IsEmpty())
+            m.single->reset_clipping(false);
+        else
+            m.single->clip_box(m.clipBox.left, m.clipBox.top, m.clipBox.right - 1, m.clipBox.bottom - 1);
+    } else {
+        m.multiClip = std::make_unique<MultiClipRenderer>(*m.pixels);
+        m.multiClip->reset_clipping(false);
+        for (const RECT& r : clip.Rects())
+            m.multiClip->add_clip_box(r.left, r.top, r.right - 1, r.bottom - 1);
+    }
     // logical -> device -> surface, as the DC maps points.
     const DcState& st = m.dc->state;
     const double sx = m.dc->ScaleX(), sy = m.dc->ScaleY();
@@ -147,7 +174,7 @@ void AggCanvas::Fill(COLORREF color, BYTE alpha)
     agg::conv_transform<decltype(curves)> mapped(curves, m.toSurface);
     m.ras.filling_rule(agg::fill_non_zero);
     m.Rasterize(mapped);
-    agg::render_scanlines_aa_solid(m.ras, m.sl, *m.renderer, m.Color(color, alpha));
+    m.RenderSolid(m.Color(color, alpha));
 }
 
 void AggCanvas::Stroke(COLORREF color, const StrokeStyle& style, BYTE alpha)
@@ -178,7 +205,7 @@ void AggCanvas::Stroke(COLORREF color, const StrokeStyle& style, BYTE alpha)
         setup(stroke);
         m.Rasterize(stroke);
     }
-    agg::render_scanlines_aa_solid(m.ras, m.sl, *m.renderer, m.Color(color, alpha));
+    m.RenderSolid(m.Color(color, alpha));
 }
 
 void AggCanvas::FillLinearGradient(double x1, double y1, COLORREF c1, double x2, double y2, COLORREF c2, BYTE alpha)
@@ -213,7 +240,7 @@ void AggCanvas::FillLinearGradient(double x1, double y1, COLORREF c1, double x2,
     agg::conv_transform<decltype(curves)> mapped(curves, m.toSurface);
     m.ras.filling_rule(agg::fill_non_zero);
     m.Rasterize(mapped);
-    agg::render_scanlines_aa(m.ras, m.sl, *m.renderer, allocator, spans);
+    m.WithRenderer([&](auto& ren) { agg::render_scanlines_aa(m.ras, m.sl, ren, allocator, spans); });
 }
 
 } // namespace gdi
