@@ -199,3 +199,93 @@ BOOL DrawFrameControl(HDC hdc, RECT* r, UINT type, UINT state)
     default: return FALSE;
     }
 }
+
+// ---- DrawState: text and bitmaps drawn normal, embossed (disabled) or in one colour.
+
+namespace {
+
+void DrawStateText(HDC hdc, LPCSTR text, int count, int x, int y, int cx, int cy, bool prefix, COLORREF color)
+{
+    const COLORREF oldColor = SetTextColor(hdc, color);
+    const int oldMode = SetBkMode(hdc, TRANSPARENT);
+    RECT r{x, y, x + std::max(cx, 1), y + std::max(cy, 1)};
+    const UINT format = DT_LEFT | DT_TOP | DT_SINGLELINE | (prefix ? 0 : DT_NOPREFIX) | ((cx && cy) ? 0 : DT_NOCLIP);
+    DrawText(hdc, text, count, &r, format);
+    SetBkMode(hdc, oldMode);
+    SetTextColor(hdc, oldColor);
+}
+
+// Paints `color` wherever the bitmap is not white, through a monochrome mask.
+void DrawBitmapMask(HDC hdc, HBITMAP bitmap, int x, int y, int cx, int cy, COLORREF color)
+{
+    HDC source = CreateCompatibleDC(hdc);
+    HGDIOBJ oldSource = SelectObject(source, bitmap);
+    SetBkColor(source, RGB(255, 255, 255));
+    HDC mask = CreateCompatibleDC(hdc);
+    HBITMAP maskBits = CreateBitmap(cx, cy, 1, 1, nullptr);
+    HGDIOBJ oldMask = SelectObject(mask, maskBits);
+    BitBlt(mask, 0, 0, cx, cy, source, 0, 0, SRCCOPY);  // white -> 1, the rest -> 0
+    HBRUSH brush = CreateSolidBrush(color);
+    HGDIOBJ oldBrush = SelectObject(hdc, brush);
+    const COLORREF oldText = SetTextColor(hdc, RGB(0, 0, 0));
+    const COLORREF oldBk = SetBkColor(hdc, RGB(255, 255, 255));
+    // Where the mask is 0 (painted): the brush; where it is 1: the destination stays.
+    BitBlt(hdc, x, y, cx, cy, mask, 0, 0, 0x00B8074A);  // PSDPxax
+    SetTextColor(hdc, oldText);
+    SetBkColor(hdc, oldBk);
+    SelectObject(hdc, oldBrush);
+    DeleteObject(brush);
+    SelectObject(mask, oldMask);
+    DeleteObject(maskBits);
+    DeleteDC(mask);
+    SelectObject(source, oldSource);
+    DeleteDC(source);
+}
+
+} // namespace
+
+BOOL DrawState(HDC hdc, HBRUSH brush, void*, LPARAM data, WPARAM length, int x, int y, int cx, int cy, UINT flags)
+{
+    const UINT type = flags & 0x000F;
+    const UINT state = flags & 0x0FF0;
+    if (type == DST_TEXT || type == DST_PREFIXTEXT) {
+        const auto* text = reinterpret_cast<LPCSTR>(data);
+        const int count = length ? static_cast<int>(length) : -1;
+        const bool prefix = type == DST_PREFIXTEXT;
+        if (state & DSS_DISABLED) {
+            DrawStateText(hdc, text, count, x + 1, y + 1, cx, cy, prefix, GetSysColor(COLOR_3DHILIGHT));
+            DrawStateText(hdc, text, count, x, y, cx, cy, prefix, GetSysColor(COLOR_3DSHADOW));
+        } else {
+            LOGBRUSH log;
+            const COLORREF color = (state & DSS_MONO) && brush && GetObject(brush, sizeof(log), &log) ? log.lbColor
+                                                                                                    : GetTextColor(hdc);
+            DrawStateText(hdc, text, count, x, y, cx, cy, prefix, color);
+        }
+        return TRUE;
+    }
+    if (type != DST_BITMAP)
+        return FALSE;
+    auto bitmap = reinterpret_cast<HBITMAP>(data);
+    BITMAP bm{};
+    if (!GetObject(bitmap, sizeof(bm), &bm))
+        return FALSE;
+    if (!cx) cx = bm.bmWidth;
+    if (!cy) cy = bm.bmHeight;
+    if (state & DSS_DISABLED) {
+        DrawBitmapMask(hdc, bitmap, x + 1, y + 1, cx, cy, GetSysColor(COLOR_3DHILIGHT));
+        DrawBitmapMask(hdc, bitmap, x, y, cx, cy, GetSysColor(COLOR_3DSHADOW));
+        return TRUE;
+    }
+    if (state & DSS_MONO) {
+        LOGBRUSH log;
+        const COLORREF color = brush && GetObject(brush, sizeof(log), &log) ? log.lbColor : GetTextColor(hdc);
+        DrawBitmapMask(hdc, bitmap, x, y, cx, cy, color);
+        return TRUE;
+    }
+    HDC source = CreateCompatibleDC(hdc);
+    HGDIOBJ old = SelectObject(source, bitmap);
+    BitBlt(hdc, x, y, cx, cy, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    return TRUE;
+}
