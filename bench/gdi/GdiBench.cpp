@@ -71,6 +71,8 @@ void Frame(benchmark::State& state)
     const RECT all{0, 0, kWidth, kHeight};
     gdi::AggCanvas::StrokeStyle stroke;
     stroke.width = 1.5;
+    // The argument picks the parts: 1 fills, 2 outlines and curves, 4 text runs (7 = the whole frame).
+    const bool fills = state.range(0) & 1, strokes = state.range(0) & 2, text = state.range(0) & 4;
     for (auto _ : state) {
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         {
@@ -83,25 +85,32 @@ void Frame(benchmark::State& state)
                 default:
                     canvas.MoveTo(s.x, s.y);
                     canvas.CurveTo(s.x + s.w, s.y - s.h, s.x + s.w, s.y + 2 * s.h, s.x + 2 * s.w, s.y + s.h);
-                    canvas.Stroke(s.color, stroke);
+                    if (strokes)
+                        canvas.Stroke(s.color, stroke);
                     continue;
                 }
-                canvas.Fill(s.color);
-                canvas.Stroke(RGB(40, 40, 40), stroke);
+                if (fills)
+                    canvas.Fill(s.color);
+                if (strokes)
+                    canvas.Stroke(RGB(40, 40, 40), stroke);
             }
         }
         for (const auto& run : scene.runs) {
+            if (!text)
+                break;
             SelectObject(dc, run.chinese ? song : arial);
             TextOut(dc, run.x, run.y, run.text, run.text.GetLength());
         }
         benchmark::DoNotOptimize(surface.Row(0));
     }
-    state.SetLabel("1920x1080, 2000 anti-aliased shapes + 2000 text runs");
+    static const char* const labels[] = {"", "fills only", "outlines and curves only", "", "text runs only", "", "",
+                                         "1920x1080, 2000 anti-aliased shapes + 2000 text runs"};
+    state.SetLabel(labels[state.range(0) & 7]);
     DeleteDC(dc);
     DeleteObject(song);
     DeleteObject(arial);
 }
-BENCHMARK(Frame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Frame)->Arg(7)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void AliasedFrame(benchmark::State& state)
 {

@@ -9,7 +9,9 @@
 #include <agg_ellipse.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_outline_aa.h>
 #include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_outline_aa.h>
 #include <agg_renderer_mclip.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rounded_rect.h>
@@ -21,6 +23,7 @@
 #include <agg_trans_affine.h>
 
 #include <cmath>
+#include <type_traits>
 
 namespace gdi {
 
@@ -28,6 +31,9 @@ namespace gdi {
 using PixelFormat = agg::pixfmt_bgra32_pre;
 using MultiClipRenderer = agg::renderer_mclip<PixelFormat>;
 using BaseRenderer = agg::renderer_base<PixelFormat>;
+
+// Lines up to this width (surface pixels) use the outline renderer.
+constexpr double kThinLine = 2.5;
 
 struct AggCanvas::Impl {
     HDC__* dc = nullptr;
@@ -42,6 +48,18 @@ struct AggCanvas::Impl {
     agg::scanline_u8 sl;
     agg::scanline_p8 packed;
     RECT clipBox{};
+
+    std::unique_ptr<agg::line_profile_aa> profile;  // thin-line profile for the last width used
+    double profileWidth = -1;
+
+    agg::line_profile_aa& Profile(double width)
+    {
+        if (!profile || profileWidth != width) {
+            profile = std::make_unique<agg::line_profile_aa>(width, agg::gamma_none());
+            profileWidth = width;
+        }
+        return *profile;
+    }
 
     template <class F>
     void WithRenderer(F&& f)
@@ -192,20 +210,46 @@ void AggCanvas::Stroke(COLORREF color, const StrokeStyle& style, BYTE alpha)
                          : style.join == Join::Bevel ? agg::bevel_join
                                                       : agg::round_join);
     };
+    const double width = std::max(0.1, style.width * scale);
+    const agg::rgba8 rgba = m.Color(color, alpha);
+    // Thin lines go through AGG's outline renderer, which draws them without the cell sort of
+    // the general rasteriser; wider ones are stroked into polygons.
+    auto thin = [&](auto& source) {
+        m.WithRenderer([&](auto& base) {
+            using Base = std::remove_reference_t<decltype(base)>;
+            agg::renderer_outline_aa<Base> outline(base, m.Profile(width));
+            outline.color(rgba);
+            outline.clip_box(m.clipBox.left - 2, m.clipBox.top - 2, m.clipBox.right + 2, m.clipBox.bottom + 2);
+            agg::rasterizer_outline_aa<agg::renderer_outline_aa<Base>> lines(outline);
+            lines.round_cap(style.cap == Cap::Round);
+            lines.line_join(style.join == Join::Round   ? agg::outline_round_join
+                            : style.join == Join::Miter ? agg::outline_miter_accurate_join
+                                                        : agg::outline_miter_join);
+            lines.add_path(source);
+        });
+    };
     m.ras.filling_rule(agg::fill_non_zero);
     if (style.dashes.size() >= 2) {
         agg::conv_dash<decltype(mapped)> dashed(mapped);
         for (size_t i = 0; i + 1 < style.dashes.size(); i += 2)
             dashed.add_dash(style.dashes[i] * scale, style.dashes[i + 1] * scale);
+        if (width <= kThinLine) {
+            thin(dashed);
+            return;
+        }
         agg::conv_stroke<decltype(dashed)> stroke(dashed);
         setup(stroke);
         m.Rasterize(stroke);
     } else {
+        if (width <= kThinLine) {
+            thin(mapped);
+            return;
+        }
         agg::conv_stroke<decltype(mapped)> stroke(mapped);
         setup(stroke);
         m.Rasterize(stroke);
     }
-    m.RenderSolid(m.Color(color, alpha));
+    m.RenderSolid(rgba);
 }
 
 void AggCanvas::FillLinearGradient(double x1, double y1, COLORREF c1, double x2, double y2, COLORREF c2, BYTE alpha)

@@ -148,6 +148,9 @@ TEST(GdiScreenshot, TestWindowPaintsShapesTextBlitsAndGradient)
         ASSERT_TRUE(canvas.IsValid());
         canvas.AddEllipse(100, 425, 80, 40);
         canvas.Fill(RGB(255, 140, 0), 200);
+        gdi::AggCanvas::StrokeStyle outline;
+        outline.width = 1.5;
+        canvas.Stroke(RGB(90, 40, 0), outline);
         canvas.ClearPath();
         canvas.MoveTo(200, 460);
         canvas.CurveTo(260, 380, 340, 480, 420, 400);
