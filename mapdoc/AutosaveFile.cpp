@@ -1,0 +1,105 @@
+#include "mapdoc/AutosaveFile.h"
+
+#include "platform/base/FileSystem.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+// Numbers handed out in this process, so two maps opened in the same second differ.
+std::mutex g_numbersLock;
+std::set<long long> g_numbers;
+
+long long ReserveNumber(long long wanted)
+{
+    std::lock_guard<std::mutex> lock(g_numbersLock);
+    while (g_numbers.count(wanted))
+        ++wanted;
+    g_numbers.insert(wanted);
+    return wanted;
+}
+
+void ReleaseNumber(long long number)
+{
+    std::lock_guard<std::mutex> lock(g_numbersLock);
+    g_numbers.erase(number);
+}
+
+CString NameOf(long long number)
+{
+    CString name;
+    name.Format("\\f%d.txx", static_cast<std::int32_t>(static_cast<std::uint32_t>(number)));
+    return name;
+}
+
+} // namespace
+
+AutosaveFile::AutosaveFile()
+{
+    m_number = ReserveNumber(static_cast<long long>(std::time(nullptr)) & 0xffffffffLL);
+    m_name = NameOf(m_number);
+}
+
+AutosaveFile::~AutosaveFile() { ReleaseNumber(m_number); }
+
+CString AutosaveFile::Path() const
+{
+    if (m_folder.IsEmpty())
+        return CString();
+    return m_folder + m_name;
+}
+
+bool AutosaveFile::Claim()
+{
+    const std::string folder = files::NativePath(m_folder.view());
+    if (!files::MakeFolders(folder, 0700) || ::chmod(folder.c_str(), 0700) != 0)
+        return false;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        int fd = ::open(files::NativePath(Path().view()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            m_claimed = true;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+        // A file of another map or an earlier run: move on to the next free number.
+        long long next = ReserveNumber(m_number + 1);
+        ReleaseNumber(m_number);
+        m_number = next;
+        m_name = NameOf(m_number);
+    }
+    return false;
+}
+
+bool AutosaveFile::Write(const CString& text)
+{
+    if (m_folder.IsEmpty())
+        return false;
+    if (!m_claimed && !Claim())
+        return false;
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(text.GetLength()) + static_cast<size_t>(text.GetLength()) / 16);
+    for (char c : text.view()) {
+        if (c == '\n')
+            bytes += '\r';
+        bytes += c;
+    }
+    return files::WriteAtomically(files::NativePath(Path().view()), bytes, 0600);
+}
+
+void AutosaveFile::Delete()
+{
+    if (!m_claimed)
+        return;
+    ::unlink(files::NativePath(Path().view()).c_str());
+    m_claimed = false;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Process-wide settings that every map takes its defaults from. The shell reads them
+// from the settings rows at start-up; until then the built-in values hold.
+#include "platform/base/CString.h"
+
+// Font face of every new node, relation line and central topic ("新宋体" until start-up).
+const CString& DefaultFontFace();
+void SetDefaultFontFace(const CString& face);
+
+// Shape type the two central-topic heads take when a map is first set up (1 until start-up).
+int DefaultMapStyle();
+void SetDefaultMapStyle(int style);
+
+// Applies the two settings values as read at start-up: the face only when it is not
+// empty, the style only when it is above 0.
+void ApplyMapSettings(const CString& fontFace, int mapStyle);
