@@ -32,12 +32,16 @@
 #include <vector>
 
 class TiXmlElement;
+class XmlTextWriter;
 
 // The pools start with this many slots and grow when full; slot indexes never change.
 constexpr int kInitialPoolSize = 100;
 
 class CMapDocument {
 public:
+    // The constructor already calls the host (placeholder picture, view reset); a view
+    // that is its own host and is still being built passes null, then calls SetHost
+    // and InitMap once it is ready.
     explicit CMapDocument(CMapHost* host = nullptr);
     ~CMapDocument();
     CMapDocument(const CMapDocument&) = delete;
@@ -102,10 +106,11 @@ public:
     bool SetNodeCode(CBasicNode* node, const CString& code);
 
     // ---- own XML writers ------------------------------------------------------------
-    void WriteNodeSetFull(TiXmlElement* map) const;
-    void WriteNodeSet(TiXmlElement* map) const;
-    void WriteNodeElement(TiXmlElement* parent, const CTreeNode* top) const;
-    void WriteSingleNodeElement(TiXmlElement* parent, const CTreeNode* node) const;
+    // The set writers append to the open Map element of a writer.
+    void WriteNodeSetFull(XmlTextWriter& map) const;
+    void WriteNodeSet(XmlTextWriter& map) const;
+    void WriteNodeElement(XmlTextWriter& parent, const CTreeNode* top) const;
+    void WriteSingleNodeElement(XmlTextWriter& parent, const CTreeNode* node) const;
     CString MapToSnapshotXml() const;
     CString ExportMapXml() const;
     bool ExportTmapFile(const CString& path) const;

@@ -9,6 +9,7 @@
 #include "platform/base/FileSystem.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <tinyxml.h>
 
 // Codes of the text being read, mapped to the nodes made for them. A code that another
@@ -342,7 +343,10 @@ bool CMapDocument::LoadMapXmlText(const CString& text)
 
 bool CMapDocument::LoadMapXmlFile(const CString& path)
 {
-    auto bytes = files::ReadAll(files::NativePath(path.view()));
+    const std::string native = files::NativePath(path.view());
+    std::error_code error;
+    const auto size = std::filesystem::file_size(native, error);
+    auto bytes = !error && size <= kMaxXmlBytes ? files::ReadAll(native) : std::nullopt;
     if (bytes) {
         // Map files end their lines with CR LF; the parser wants "\n".
         std::string text;

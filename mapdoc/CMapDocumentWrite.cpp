@@ -4,302 +4,317 @@
 
 #include "mapdoc/AttachmentPacking.h"
 #include "mapdoc/MapText.h"
+#include "mapdoc/XmlTextWriter.h"
 #include "platform/base/FileSystem.h"
-
-#include <tinyxml.h>
 
 namespace {
 
 enum class Form { Full, Light, Copy };
 
-void SetText(TiXmlElement* e, const char* name, const CString& value) { e->SetAttribute(name, value.GetString()); }
-void SetBool(TiXmlElement* e, const char* name, int value) { e->SetAttribute(name, value ? "1" : "0"); }
-void SetColor(TiXmlElement* e, const char* name, COLORREF value) { e->SetAttribute(name, ColorToHex(value).GetString()); }
+void Text(XmlTextWriter& w, const char* name, const CString& value) { w.Attribute(name, value.view()); }
+void Bool(XmlTextWriter& w, const char* name, int value) { w.Attribute(name, value ? "1" : "0"); }
 
-TiXmlElement* AddElement(TiXmlNode* parent, const char* name)
+void Color(XmlTextWriter& w, const char* name, COLORREF value)
 {
-    // The document owns every node linked into it.
-    return parent->LinkEndChild(new TiXmlElement(name))->ToElement();
+    static const char hex[] = "0123456789ABCDEF";
+    const BYTE channels[3] = {GetRValue(value), GetGValue(value), GetBValue(value)};
+    char text[7] = {'#'};
+    for (int i = 0; i < 3; ++i) {
+        text[1 + 2 * i] = hex[channels[i] >> 4];
+        text[2 + 2 * i] = hex[channels[i] & 15];
+    }
+    w.Attribute(name, std::string_view(text, 7));
 }
-
-void AddDeclaration(TiXmlDocument& doc) { doc.LinkEndChild(new TiXmlDeclaration("1.0", "GB2312", "")); }
-
-CString Print(const TiXmlDocument& doc, const char* indent, const char* lineBreak)
-{
-    TiXmlPrinter printer;
-    printer.SetIndent(indent);
-    printer.SetLineBreak(lineBreak);
-    doc.Accept(&printer);
-    return CString(std::string(printer.Str()));
-}
-
-} // namespace
-
-namespace {
 
 struct NodeWriter {
     CMapHost* host;
     Form form;
 
-    // Writes one Node element's attributes in the fixed order. `direct` is the value of
-    // the Direct attribute (the side of the tree for whole maps, the field for copies).
-    void Attributes(TiXmlElement* e, const CTreeNode* node, int direct) const
+    // One Node element's attributes in their fixed order. `direct` is the value of the
+    // Direct attribute: the side of the tree for whole maps, the node's field for copies.
+    void Attributes(XmlTextWriter& w, const CTreeNode* node, int direct) const
     {
         if (node->Memo) {
-            SetText(e, "Memo", node->Memo->Text);
-            SetBool(e, "Show", node->Memo->Show);
+            Text(w, "Memo", node->Memo->Text);
+            Bool(w, "Show", node->Memo->Show);
         }
-        SetText(e, "Name", CTreeNode::GetText(node));
-        SetText(e, "Code", node->Code);
-        e->SetAttribute("Hgap", node->Hgap);
-        e->SetAttribute("Vshift", node->Vshift);
-        e->SetAttribute("Type", node->Type);
-        SetColor(e, "Color", node->Color);
-        SetColor(e, "Edge", node->Edge);
-        SetColor(e, "Border", node->Border);
-        SetBool(e, "Open", node->Open);
-        SetBool(e, "Conn", node->Conn);
-        SetBool(e, "Round", node->Round);
-        e->SetAttribute("Size", node->Size);
-        e->SetAttribute("Password", node->Password);
-        SetBool(e, "Blink", node->Blink);
-        SetText(e, "Font", node->Font);
-        SetBool(e, "Direct", direct);
+        Text(w, "Name", CTreeNode::GetText(node));
+        Text(w, "Code", node->Code);
+        w.Attribute("Hgap", node->Hgap);
+        w.Attribute("Vshift", node->Vshift);
+        w.Attribute("Type", node->Type);
+        Color(w, "Color", node->Color);
+        Color(w, "Edge", node->Edge);
+        Color(w, "Border", node->Border);
+        Bool(w, "Open", node->Open);
+        Bool(w, "Conn", node->Conn);
+        Bool(w, "Round", node->Round);
+        w.Attribute("Size", node->Size);
+        w.Attribute("Password", node->Password);
+        Bool(w, "Blink", node->Blink);
+        Text(w, "Font", node->Font);
+        Bool(w, "Direct", direct);
         const int unit = CBasicNode::GetUnit(node);
-        e->SetAttribute("Unit", unit);
+        w.Attribute("Unit", unit);
         if (unit & 2) {
-            e->SetAttribute("Icon", node->Symbol.Id);
+            w.Attribute("Icon", node->Symbol.Id);
             if (form == Form::Full && node->Symbol.Id > 1024)
-                e->SetAttribute("ImageBin", BytesToHexText(host->GetSymbolIcon(node->Symbol.Id)));
+                w.Attribute("ImageBin", BytesToHexText(host->GetSymbolIcon(node->Symbol.Id)));
         }
         if (unit & (4 | 8 | 16 | 32 | 64)) {
             if (node->Attachment.Id == 16) {
                 auto archive = PackAttachment(node->Attachment.Text.view());
-                e->SetAttribute("Tach", archive ? BytesToHexText(*archive) : std::string());
+                w.Attribute("Tach", archive ? BytesToHexText(*archive) : std::string());
             } else {
-                SetText(e, "Tach", node->Attachment.Text);
+                Text(w, "Tach", node->Attachment.Text);
             }
         }
     }
 
-    // The node and its subtree, nested by depth below `parent`, in pre-order.
-    void Tree(TiXmlElement* parent, const CTreeNode* top, int wholeMapSide) const
+    // The node and its subtree as nested Node elements, in pre-order. `wholeMapSide` is
+    // the Direct written for every node, or -1 to write each node's own field.
+    void Tree(XmlTextWriter& w, const CTreeNode* top, int wholeMapSide) const
     {
-        std::vector<std::pair<const CTreeNode*, TiXmlElement*>> stack{{top, parent}};
+        std::vector<std::pair<const CTreeNode*, bool>> stack{{top, false}};
         std::vector<const CTreeNode*> children;
         while (!stack.empty()) {
-            auto [node, under] = stack.back();
+            auto [node, entered] = stack.back();
             stack.pop_back();
-            TiXmlElement* e = AddElement(under, "Node");
-            Attributes(e, node, wholeMapSide >= 0 ? wholeMapSide : node->Direct);
+            if (entered) {
+                w.EndElement();
+                continue;
+            }
+            w.BeginElement("Node");
+            Attributes(w, node, wholeMapSide >= 0 ? wholeMapSide : node->Direct);
+            stack.emplace_back(node, true);
             children.clear();
             for (const CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
                 children.push_back(c);
             for (auto c = children.rbegin(); c != children.rend(); ++c)
-                stack.emplace_back(*c, e);
+                stack.emplace_back(*c, false);
         }
     }
 };
 
 // Relation lines in slot order; a line without both ends is left out.
-void WriteLinks(TiXmlElement* map, const std::deque<CLinkLine>& lines)
+void WriteLinks(XmlTextWriter& w, const std::deque<CLinkLine>& lines)
 {
-    TiXmlElement* links = AddElement(map, "LinkSet");
+    w.BeginElement("LinkSet");
     for (const CLinkLine& line : lines) {
         if (!line.InUse || !line.Start || !line.End)
             continue;
-        TiXmlElement* e = AddElement(links, "Link");
-        SetText(e, "Start", line.Start->Code);
-        SetText(e, "End", line.End->Code);
-        e->SetAttribute("SGap", line.SGap);
-        e->SetAttribute("SSht", line.SSht);
-        e->SetAttribute("EGap", line.EGap);
-        e->SetAttribute("ESht", line.ESht);
-        SetColor(e, "Color", line.Color);
-        SetText(e, "Text", line.Text);
-        e->SetAttribute("Type", line.Type);
-        SetText(e, "Font", line.Font);
-        e->SetAttribute("Size", line.Size);
-        e->SetAttribute("LineType", line.LineType);
-        SetColor(e, "LineColor", line.LineColor);
+        w.BeginElement("Link");
+        Text(w, "Start", line.Start->Code);
+        Text(w, "End", line.End->Code);
+        w.Attribute("SGap", line.SGap);
+        w.Attribute("SSht", line.SSht);
+        w.Attribute("EGap", line.EGap);
+        w.Attribute("ESht", line.ESht);
+        Color(w, "Color", line.Color);
+        Text(w, "Text", line.Text);
+        w.Attribute("Type", line.Type);
+        Text(w, "Font", line.Font);
+        w.Attribute("Size", line.Size);
+        w.Attribute("LineType", line.LineType);
+        Color(w, "LineColor", line.LineColor);
+        w.EndElement();
     }
+    w.EndElement();
+}
+
+void WriteFloats(XmlTextWriter& w, const NodeRegistry& floats, Form form)
+{
+    w.BeginElement("FloatSet");
+    for (const auto& entry : floats) {
+        const auto* node = static_cast<const CFloatNode*>(entry.Node);
+        w.BeginElement("Float");
+        Text(w, "Text", node->Title.Text);
+        if (form == Form::Full)
+            Text(w, "Code", node->Code);
+        w.Attribute("XRef", node->XRef);
+        w.Attribute("YRef", node->YRef);
+        if (form != Form::Full)
+            Text(w, "Code", node->Code);
+        Text(w, "Font", node->Font);
+        w.Attribute("Size", node->Size);
+        Color(w, "Color", node->Color);
+        Color(w, "BorderColor", node->Border);
+        w.Attribute("BorderType", node->BorderType);
+        w.EndElement();
+    }
+    w.EndElement();
+}
+
+void WriteImages(XmlTextWriter& w, const NodeRegistry& images, Form form)
+{
+    w.BeginElement("ImageSet");
+    for (const auto& entry : images) {
+        const auto* node = static_cast<const CImageNode*>(entry.Node);
+        w.BeginElement("Image");
+        if (form == Form::Full) {
+            // The picture keeps the bytes it came with, so every format is written back
+            // as it was; a node that lost its type name still names its bytes' format.
+            Text(w, "Type", node->ImageType.IsEmpty() && !node->Image.IsEmpty() ? node->Image.Type : node->ImageType);
+        } else {
+            Text(w, "Type", node->ImageType);
+        }
+        w.Attribute("XRef", node->XRef);
+        w.Attribute("YRef", node->YRef);
+        Color(w, "BorderColor", node->Border);
+        w.Attribute("BorderType", node->BorderType);
+        if (form == Form::Full)
+            w.Attribute("XBin", BytesToHexText(node->Image.Bytes));
+        else
+            w.Attribute("PBin", node->PoolSlot);
+        w.EndElement();
+    }
+    w.EndElement();
 }
 
 } // namespace
 
 // ---- sets -----------------------------------------------------------------------------
 
-void CMapDocument::WriteNodeSetFull(TiXmlElement* map) const
+void CMapDocument::WriteNodeSetFull(XmlTextWriter& map) const
 {
-    NodeWriter writer{m_host, Form::Full};
-    TiXmlElement* nodes = AddElement(map, "NodeSet");
-    writer.Tree(nodes, RightRoot, 1);
-    writer.Tree(nodes, LeftRoot, 0);
-
+    const NodeWriter writer{m_host, Form::Full};
+    map.BeginElement("NodeSet");
+    writer.Tree(map, RightRoot, 1);
+    writer.Tree(map, LeftRoot, 0);
+    map.EndElement();
     WriteLinks(map, RelationLines);
 
-    TiXmlElement* curves = AddElement(map, "CurvSet");
+    map.BeginElement("CurvSet");
     for (const CNodeArm& arm : NodeArms) {
         if (!arm.InUse || !arm.Target)
             continue;
-        TiXmlElement* e = AddElement(curves, "Curv");
-        SetText(e, "CvTo", arm.Target->Code);
-        SetText(e, "Text", arm.Text);
-        SetText(e, "Color", BuildLineStyleCodes(arm.Text, 0));
+        map.BeginElement("Curv");
+        Text(map, "CvTo", arm.Target->Code);
+        Text(map, "Text", arm.Text);
+        Text(map, "Color", BuildLineStyleCodes(arm.Text, 0));
+        map.EndElement();
+    }
+    map.EndElement();
+
+    WriteFloats(map, FloatNodes, Form::Full);
+    WriteImages(map, ImageNodes, Form::Full);
+    for (const auto& [name, digest] : {std::pair{"Digest1", &Digest1}, {"Digest2", &Digest2}}) {
+        map.BeginElement(name);
+        map.BeginElement("Digest");
+        Text(map, "Text", *digest);
+        map.EndElement();
+        map.EndElement();
     }
 
-    TiXmlElement* floats = AddElement(map, "FloatSet");
-    for (const auto& entry : FloatNodes) {
-        const auto* node = static_cast<const CFloatNode*>(entry.Node);
-        TiXmlElement* e = AddElement(floats, "Float");
-        SetText(e, "Text", node->Title.Text);
-        SetText(e, "Code", node->Code);
-        e->SetAttribute("XRef", node->XRef);
-        e->SetAttribute("YRef", node->YRef);
-        SetText(e, "Font", node->Font);
-        e->SetAttribute("Size", node->Size);
-        SetColor(e, "Color", node->Color);
-        SetColor(e, "BorderColor", node->Border);
-        e->SetAttribute("BorderType", node->BorderType);
-    }
-
-    TiXmlElement* images = AddElement(map, "ImageSet");
-    for (const auto& entry : ImageNodes) {
-        const auto* node = static_cast<const CImageNode*>(entry.Node);
-        TiXmlElement* e = AddElement(images, "Image");
-        // The picture keeps the bytes it came with; a node that lost its type name
-        // still names the format its bytes are in.
-        SetText(e, "Type", node->ImageType.IsEmpty() && !node->Image.IsEmpty() ? node->Image.Type : node->ImageType);
-        e->SetAttribute("XRef", node->XRef);
-        e->SetAttribute("YRef", node->YRef);
-        SetColor(e, "BorderColor", node->Border);
-        e->SetAttribute("BorderType", node->BorderType);
-        e->SetAttribute("XBin", BytesToHexText(node->Image.Bytes));
-    }
-
-    AddElement(AddElement(map, "Digest1"), "Digest")->SetAttribute("Text", Digest1.GetString());
-    AddElement(AddElement(map, "Digest2"), "Digest")->SetAttribute("Text", Digest2.GetString());
-
-    TiXmlElement* sounds = AddElement(map, "SoundSet");
+    map.BeginElement("SoundSet");
     for (size_t i = 0; i < Sounds.size(); ++i) {
         if (!Sounds[i].InUse)
             continue;
-        TiXmlElement* e = AddElement(sounds, "Sound");
-        e->SetAttribute("SID", static_cast<int>(i));
-        SetText(e, "SBIN", Sounds[i].Data);
+        map.BeginElement("Sound");
+        map.Attribute("SID", static_cast<int>(i));
+        Text(map, "SBIN", Sounds[i].Data);
+        map.EndElement();
     }
+    map.EndElement();
 }
 
-void CMapDocument::WriteNodeSet(TiXmlElement* map) const
+void CMapDocument::WriteNodeSet(XmlTextWriter& map) const
 {
-    NodeWriter writer{m_host, Form::Light};
-    TiXmlElement* nodes = AddElement(map, "NodeSet");
-    writer.Tree(nodes, RightRoot, 1);
-    writer.Tree(nodes, LeftRoot, 0);
-
+    const NodeWriter writer{m_host, Form::Light};
+    map.BeginElement("NodeSet");
+    writer.Tree(map, RightRoot, 1);
+    writer.Tree(map, LeftRoot, 0);
+    map.EndElement();
     WriteLinks(map, RelationLines);
-
-    TiXmlElement* floats = AddElement(map, "FloatSet");
-    for (const auto& entry : FloatNodes) {
-        const auto* node = static_cast<const CFloatNode*>(entry.Node);
-        TiXmlElement* e = AddElement(floats, "Float");
-        SetText(e, "Text", node->Title.Text);
-        e->SetAttribute("XRef", node->XRef);
-        e->SetAttribute("YRef", node->YRef);
-        SetText(e, "Code", node->Code);
-        SetText(e, "Font", node->Font);
-        e->SetAttribute("Size", node->Size);
-        SetColor(e, "Color", node->Color);
-        SetColor(e, "BorderColor", node->Border);
-        e->SetAttribute("BorderType", node->BorderType);
-    }
-
-    TiXmlElement* images = AddElement(map, "ImageSet");
-    for (const auto& entry : ImageNodes) {
-        const auto* node = static_cast<const CImageNode*>(entry.Node);
-        TiXmlElement* e = AddElement(images, "Image");
-        SetText(e, "Type", node->ImageType);
-        e->SetAttribute("XRef", node->XRef);
-        e->SetAttribute("YRef", node->YRef);
-        SetColor(e, "BorderColor", node->Border);
-        e->SetAttribute("BorderType", node->BorderType);
-        e->SetAttribute("PBin", node->PoolSlot);
-    }
+    WriteFloats(map, FloatNodes, Form::Light);
+    WriteImages(map, ImageNodes, Form::Light);
 }
 
-void CMapDocument::WriteNodeElement(TiXmlElement* parent, const CTreeNode* top) const
+void CMapDocument::WriteNodeElement(XmlTextWriter& parent, const CTreeNode* top) const
 {
-    TiXmlElement* nodes = AddElement(parent, "NodeSet");
+    parent.BeginElement("NodeSet");
     if (top)
-        NodeWriter{m_host, Form::Copy}.Tree(nodes, top, -1);
+        NodeWriter{m_host, Form::Copy}.Tree(parent, top, -1);
+    parent.EndElement();
 }
 
-void CMapDocument::WriteSingleNodeElement(TiXmlElement* parent, const CTreeNode* node) const
+void CMapDocument::WriteSingleNodeElement(XmlTextWriter& parent, const CTreeNode* node) const
 {
-    TiXmlElement* nodes = AddElement(parent, "NodeSet");
-    if (node)
-        NodeWriter{m_host, Form::Copy}.Attributes(AddElement(nodes, "Node"), node, node->Direct);
+    parent.BeginElement("NodeSet");
+    if (node) {
+        parent.BeginElement("Node");
+        NodeWriter{m_host, Form::Copy}.Attributes(parent, node, node->Direct);
+        parent.EndElement();
+    }
+    parent.EndElement();
 }
 
 // ---- documents ------------------------------------------------------------------------
 
 namespace {
 
-TiXmlElement* AddMap(TiXmlDocument& doc, const CMapDocument& map, bool stateOnly)
+enum class Layout { Text, File };
+
+// A document with its declaration and the open Map element.
+XmlTextWriter BeginMap(const CMapDocument& map, Layout layout, bool stateOnly)
 {
-    TiXmlElement* e = AddElement(&doc, "Map");
-    e->SetAttribute("State", map.State);
+    // Texts indent with tabs and end lines with "\n"; map files indent with four
+    // spaces and end lines with CR LF, as their first program wrote them.
+    XmlTextWriter w(layout == Layout::Text ? "\t" : "    ", layout == Layout::Text ? "\n" : "\r\n");
+    w.Reserve(256 + 300 * (map.LeftNodes.size() + map.RightNodes.size()));
+    w.Declaration("1.0", "GB2312");
+    w.BeginElement("Map");
+    w.Attribute("State", map.State);
     if (!stateOnly) {
-        SetText(e, "MTime", map.MTime);
-        SetText(e, "MAddr", map.MAddr);
-        SetText(e, "MMemo", map.MMemo);
+        Text(w, "MTime", map.MTime);
+        Text(w, "MAddr", map.MAddr);
+        Text(w, "MMemo", map.MMemo);
     }
-    return e;
+    return w;
+}
+
+CString EndMap(XmlTextWriter& w)
+{
+    w.EndElement();
+    return CString(w.Take());
 }
 
 } // namespace
 
 CString CMapDocument::MapToSnapshotXml() const
 {
-    TiXmlDocument doc;
-    AddDeclaration(doc);
-    WriteNodeSet(AddMap(doc, *this, false));
-    return Print(doc, "\t", "\n");
+    XmlTextWriter w = BeginMap(*this, Layout::Text, false);
+    WriteNodeSet(w);
+    return EndMap(w);
 }
 
 CString CMapDocument::ExportMapXml() const
 {
-    TiXmlDocument doc;
-    AddDeclaration(doc);
-    WriteNodeSetFull(AddMap(doc, *this, false));
-    return Print(doc, "\t", "\n");
+    XmlTextWriter w = BeginMap(*this, Layout::Text, false);
+    WriteNodeSetFull(w);
+    return EndMap(w);
 }
 
 bool CMapDocument::ExportTmapFile(const CString& path) const
 {
-    TiXmlDocument doc;
-    AddDeclaration(doc);
-    WriteNodeSetFull(AddMap(doc, *this, false));
-    // Map files are written as their first program wrote them: four spaces a level and
-    // CR LF line ends. The file is replaced whole, so a failed write keeps the old one.
-    const CString text = Print(doc, "    ", "\r\n");
-    return files::WriteAtomically(files::NativePath(path.view()), text.view());
+    XmlTextWriter w = BeginMap(*this, Layout::File, false);
+    WriteNodeSetFull(w);
+    // The file is replaced whole, so a failed write keeps the old one.
+    return files::WriteAtomically(files::NativePath(path.view()), EndMap(w).view());
 }
 
 bool CMapDocument::BranchToXml(const CTreeNode* node)
 {
-    TiXmlDocument doc;
-    AddDeclaration(doc);
-    WriteNodeElement(AddMap(doc, *this, false), node);
-    CopyBuffer = Print(doc, "\t", "\n");
+    XmlTextWriter w = BeginMap(*this, Layout::Text, false);
+    WriteNodeElement(w, node);
+    CopyBuffer = EndMap(w);
     return true;
 }
 
 bool CMapDocument::NodeToXml(const CTreeNode* node)
 {
-    TiXmlDocument doc;
-    AddDeclaration(doc);
-    WriteSingleNodeElement(AddMap(doc, *this, true), node);
-    CopyBuffer = Print(doc, "\t", "\n");
+    XmlTextWriter w = BeginMap(*this, Layout::Text, true);
+    WriteSingleNodeElement(w, node);
+    CopyBuffer = EndMap(w);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "mapdoc/MapSettings.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
 
 namespace {
 
@@ -26,3 +27,5 @@ void ApplyMapSettings(const CString& fontFace, int mapStyle)
     if (mapStyle > 0)
         SetDefaultMapStyle(mapStyle);
 }
+
+CString MapDataFolder() { return CString(codepage::Utf8ToGbk(files::DataHome() + "/Tovrelde/Quorvane.2/2011")); }

@@ -14,3 +14,8 @@ void SetDefaultMapStyle(int style);
 // Applies the two settings values as read at start-up: the face only when it is not
 // empty, the style only when it is above 0.
 void ApplyMapSettings(const CString& fontFace, int mapStyle);
+
+// The program's data folder, which holds the autosave files of open maps: the local
+// application-data folder plus "Tovrelde/Quorvane.2/2011", as a code page 936 path.
+// Nothing is created here.
+CString MapDataFolder();

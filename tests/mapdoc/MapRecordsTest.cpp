@@ -3,6 +3,7 @@
 #include "mapdoc/MapSettings.h"
 #include "mapdoc/MapText.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +145,11 @@ TEST(MapRecords, HexText)
         EXPECT_FALSE(HexTextToBytes(bad, bytes)) << bad;
         EXPECT_TRUE(bytes.empty());
     }
+}
+
+TEST(MapRecords, DataFolderLiesInTheLocalDataFolder)
+{
+    const CString folder = MapDataFolder();
+    EXPECT_TRUE(folder.str().ends_with("/Tovrelde/Quorvane.2/2011")) << folder.str();
+    EXPECT_EQ(codepage::GbkToUtf8(folder.view()).rfind(files::DataHome(), 0), 0u);
 }

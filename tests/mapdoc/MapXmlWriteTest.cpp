@@ -4,6 +4,7 @@
 #include "platform/base/FileSystem.h"
 
 #include <filesystem>
+#include <tinyxml.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -208,4 +209,46 @@ TEST_F(MapXmlWrite, FullFormIsWellFormedForAnOutsideParser)
     const std::string tmap = folder + "/sample.tmap";
     ASSERT_TRUE(doc.ExportTmapFile(CString(tmap)));
     EXPECT_EQ(RunProgram({"xmllint", "--noout", tmap}), 0);
+}
+
+TEST_F(MapXmlWrite, TextIsWhatTheXmlLibraryPrintsForTheSameDocument)
+{
+    // Every byte below 32, the five markup characters, a character reference written
+    // by the user, and code page text: parsed and printed again by the XML library, the
+    // writer's text comes back byte for byte, in both layouts.
+    std::string tricky = "&#x41; <a href=\"x\">'q'</a> & more " + Gbk("中文").str();
+    for (char c = 1; c < 32; ++c)
+        tricky += c;
+    BuildSampleMap(doc);
+    CTreeNode* n = doc.AppendChild(doc.LeftRoot, CString(tricky), 0, true, false);
+    n->Memo = std::make_unique<CMemoNode>(CString("it's"));
+    doc.MMemo = CString(tricky);
+    doc.AddFloatNode(-5, 7, "\"quoted\"", 0);
+    for (const auto& [indent, lineBreak] : {std::pair{"\t", "\n"}, {"    ", "\r\n"}}) {
+        CString text;
+        if (std::string(lineBreak) == "\n") {
+            text = doc.ExportMapXml();
+        } else {
+            const std::string path = ScratchFolder("printer") + ".tmap";
+            ASSERT_TRUE(doc.ExportTmapFile(CString(path)));
+            text = CString(*files::ReadAll(path));
+        }
+        TiXmlDocument parsed;
+        std::string input = text.str();
+        if (std::string(lineBreak) != "\n") {
+            std::string lf;
+            for (size_t i = 0; i < input.size(); ++i)
+                if (!(input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n'))
+                    lf += input[i];
+            input = lf;
+        }
+        parsed.Parse(input.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+        ASSERT_FALSE(parsed.Error()) << parsed.ErrorDesc();
+        TiXmlPrinter printer;
+        printer.SetIndent(indent);
+        printer.SetLineBreak(lineBreak);
+        parsed.Accept(&printer);
+        EXPECT_EQ(std::string(printer.Str()), text.str());
+        EXPECT_EQ(std::string(parsed.FirstChildElement("Map")->Attribute("MMemo")), tricky);
+    }
 }
