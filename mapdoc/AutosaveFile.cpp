@@ -50,6 +50,14 @@ AutosaveFile::AutosaveFile()
 
 AutosaveFile::~AutosaveFile() { ReleaseNumber(m_number); }
 
+void AutosaveFile::SetFolder(const CString& folder)
+{
+    if (folder == m_folder)
+        return;
+    Delete();
+    m_folder = folder;
+}
+
 CString AutosaveFile::Path() const
 {
     if (m_folder.IsEmpty())

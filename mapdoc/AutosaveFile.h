@@ -14,7 +14,8 @@ public:
 
     // "\f<number>.txx", backslash included.
     const CString& Name() const { return m_name; }
-    void SetFolder(const CString& folder) { m_folder = folder; }
+    // A map moved to another folder leaves no file behind in the old one.
+    void SetFolder(const CString& folder);
     const CString& Folder() const { return m_folder; }
     // The full path (folder and name), empty without a folder.
     CString Path() const;

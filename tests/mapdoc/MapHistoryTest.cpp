@@ -239,3 +239,44 @@ TEST_F(MapHistory, ConnectionWordWaitsForItsNode)
     EXPECT_EQ(doc.NodeArms[0].Target->Code, code);
     ExpectConsistent(doc);
 }
+
+TEST_F(MapHistory, UndoRestoresTheCentralTopicsOwnFields)
+{
+    doc.CommitChange(1);
+    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot}) {
+        root->Memo = std::make_unique<CMemoNode>("centre");
+        root->Font = "Arial";
+        root->Size = 140;
+        root->Password = 2;
+        root->Blink = 1;
+    }
+    doc.CommitChange(0);
+    CMapDocument reopened;
+    ASSERT_TRUE(reopened.LoadMapXmlText(doc.ExportMapXml()));
+    for (CTreeNode* root : {reopened.RightRoot, reopened.LeftRoot}) {
+        ASSERT_NE(root->Memo, nullptr);
+        EXPECT_EQ(root->Memo->Text, "centre");
+        EXPECT_EQ(root->Font, "Arial");
+        EXPECT_EQ(root->Size, 140);
+        EXPECT_EQ(root->Password, 2);
+        EXPECT_EQ(root->Blink, 1);
+    }
+    doc.OnUndo();
+    EXPECT_EQ(doc.RightRoot->Memo, nullptr);
+    EXPECT_EQ(doc.RightRoot->Size, 100);
+    EXPECT_EQ(doc.RightRoot->Password, 0);
+    doc.OnRedo();
+    ASSERT_NE(doc.LeftRoot->Memo, nullptr);
+    EXPECT_EQ(doc.LeftRoot->Font, "Arial");
+}
+
+TEST_F(MapHistory, MovingToAnotherFolderLeavesNoFileBehind)
+{
+    doc.CommitChange(1);
+    const std::string first = AutosavePath();
+    ASSERT_TRUE(std::filesystem::exists(first));
+    doc.SetDataFolder(CString(folder + "2"));
+    doc.CommitChange(0);
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_TRUE(std::filesystem::exists(AutosavePath()));
+}
