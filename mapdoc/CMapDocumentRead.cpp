@@ -18,6 +18,9 @@
 struct CMapDocument::ReadPass {
     enum class Mode { Full, Snapshot, Paste } mode = Mode::Full;
     std::unordered_map<std::string, CBasicNode*> codes;
+    // The child last read under each parent, so that appending stays cheap for
+    // parents with thousands of children.
+    std::unordered_map<const CTreeNode*, CTreeNode*> lastChild;
 };
 
 namespace {
@@ -134,11 +137,13 @@ CTreeNode* CMapDocument::ReadTreeNode(const TiXmlElement* e, CTreeNode* parent, 
         node = Bool(e, "Direct") == 1 ? RightRoot : LeftRoot;
         node->Title.Text = name;
         node->Title.Style = BuildLineStyleCodes(name, 0);
-    } else if (CTreeNode* last = parent->GetLastChild()) {
+    } else if (CTreeNode* last = pass.lastChild.count(parent) ? pass.lastChild[parent] : parent->GetLastChild()) {
         node = InsertSiblingAfter(last, name, 0, true, false);
     } else {
         node = InsertFirstChild(parent, name, 0, true, false);
     }
+    if (parent)
+        pass.lastChild[parent] = node;
     // Children always stand on their parent's side, so every node stays in the
     // registry of its tree whatever the text says.
     ReadNodeAttributes(e, node, parent == nullptr, paste, pass);

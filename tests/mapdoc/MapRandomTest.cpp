@@ -124,3 +124,37 @@ TEST(MapRandom, OperationsKeepTheMapConsistent)
         }
     }
 }
+
+TEST(MapRandom, DamagedTextsNeverBreakTheMap)
+{
+    // Texts cut short or with bytes changed, as a broken file or store row gives them:
+    // reading either refuses them or builds a consistent map from what it can read.
+    CMapDocument sample;
+    BuildSampleMap(sample);
+    const std::string full = sample.ExportMapXml().str();
+    const std::string light = sample.MapToSnapshotXml().str();
+    std::mt19937 rng(11);
+    static const char replacements[] = "<>/\"'=&#x0N1 \n";
+    for (int round = 0; round < 300; ++round) {
+        std::string text = round % 2 ? full : light;
+        if (round % 3 == 0) {
+            text.resize(rng() % text.size());
+        } else {
+            for (int i = 0; i < 4; ++i)
+                text[rng() % text.size()] = replacements[rng() % (sizeof replacements - 1)];
+        }
+        FakeMapHost host;
+        CMapDocument doc(&host);
+        doc.CommitChange(1);
+        doc.LoadMapXmlText(CString(text));
+        ExpectConsistent(doc);
+        doc.LoadSnapshotXmlText(CString(text));
+        ExpectConsistent(doc);
+        doc.PasteMapXml(CString(text));
+        ExpectConsistent(doc);
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << "round " << round << ": " << text;
+            return;
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "MapFixtures.h"
 
 #include "mapdoc/MapSettings.h"
+#include "mapdoc/XmlLimits.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 
@@ -263,4 +264,24 @@ TEST_F(MapXmlRead, AutosaveTextThroughTheFullReader)
     ASSERT_EQ(other.ImageNodes.size(), 1u);
     EXPECT_TRUE(static_cast<CImageNode*>(other.ImageNodes.begin()->Node)->Image.IsEmpty());
     ExpectConsistent(other);
+}
+
+TEST(XmlLimits, DepthCountsOnlyElementsThatStayOpen)
+{
+    struct Case {
+        std::string text;
+        int maxDepth;
+        bool within;
+    } cases[] = {
+        {"<a><b><c/></b></a>", 2, true},
+        {"<a><b><c></c></b></a>", 2, false},
+        {"<a x=\"<b><c>\" y='>'><b/></a>", 2, true},       // markup inside quoted values
+        {"<a><!-- <b><c><d> --><![CDATA[<b><c>]]><?pi <b>?></a>", 1, true},
+        {"<?xml version=\"1.0\"?><!DOCTYPE a><a><b/></a>", 1, true},
+        {"<a><b></b><b></b><b></b></a>", 2, true},
+        {"<a", 0, true},  // unterminated: left to the parser
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithinXmlLimits(c.text, 1000, c.maxDepth), c.within) << c.text;
+    EXPECT_FALSE(WithinXmlLimits(std::string(2000, ' '), 1000, 10));
 }
