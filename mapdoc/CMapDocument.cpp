@@ -1,6 +1,7 @@
 // Set-up of a map, the node store with its code index, the pools and lookups.
 #include "mapdoc/CMapDocument.h"
 
+#include "mapdoc/AttachmentPacking.h"
 #include "mapdoc/MapSettings.h"
 #include "mapdoc/MapText.h"
 #include "platform/base/CodePage.h"
@@ -92,6 +93,7 @@ void CMapDocument::DestroyNode(CBasicNode* node)
     m_host->OnNodeDestroyed(node);
     ForgetNode(node);
     UnindexCode(node);
+    m_packed.erase(node);
     m_nodes.erase(node);
 }
 
@@ -190,6 +192,7 @@ void CMapDocument::InitMap()
     // A second set-up starts from nothing.
     m_nodes.clear();
     m_codes.clear();
+    m_packed.clear();
     m_pendingArmCodes.clear();
     FreeRegistryRecords();
 
@@ -339,4 +342,17 @@ CTreeNode* CMapDocument::GetDeepestOpenLast(CTreeNode* node)
     while (node && node->Open && node->FirstChild)
         node = node->GetLastChild();
     return node;
+}
+
+std::string CMapDocument::PackedAttachmentHex(const CBasicNode* node) const
+{
+    auto cached = m_packed.find(node);
+    if (cached != m_packed.end() && cached->second.Text == node->Attachment.Text)
+        return cached->second.Hex;
+    auto archive = PackAttachment(node->Attachment.Text.view());
+    if (!archive)
+        return std::string();
+    std::string hex = BytesToHexText(*archive);
+    m_packed[node] = PackedAttachment{node->Attachment.Text, hex};
+    return hex;
 }

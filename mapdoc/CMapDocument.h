@@ -229,6 +229,18 @@ private:
     // the code they point at, so a later reload that brings the node back finds it.
     std::unordered_map<int, CString> m_pendingArmCodes;
     AutosaveFile m_autosave;
+    // Packed attachments as last read or written, by node: an attachment whose text has
+    // not changed is written with the same archive again, so texts stay byte for byte
+    // the same from one save to the next and commits do not deflate it again.
+    struct PackedAttachment {
+        CString Text;
+        std::string Hex;
+    };
+    mutable std::unordered_map<const CBasicNode*, PackedAttachment> m_packed;
+
+public:
+    // The packed form of a node's attachment text, as hex; empty when it cannot be made.
+    std::string PackedAttachmentHex(const CBasicNode* node) const;
 };
 
 template <class Node, class... Args> inline Node* CMapDocument::CreateNode(Args&&... args)

@@ -125,6 +125,7 @@ void CMapDocument::ReadNodeAttributes(const TiXmlElement* e, CTreeNode* node, bo
             node->Attachment.Text = Text(e, "Tach");
         } else if (auto text = UnpackAttachment(Bytes(e, "Tach"))) {
             node->Attachment.Text = CString(std::move(*text));
+            m_packed[node] = PackedAttachment{node->Attachment.Text, Text(e, "Tach")};
         }
     }
 }

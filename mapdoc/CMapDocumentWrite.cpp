@@ -2,7 +2,6 @@
 // snapshots, autosave file) and the branch and node copies (copy buffer).
 #include "mapdoc/CMapDocument.h"
 
-#include "mapdoc/AttachmentPacking.h"
 #include "mapdoc/MapText.h"
 #include "mapdoc/XmlTextWriter.h"
 #include "platform/base/FileSystem.h"
@@ -27,6 +26,7 @@ void Color(XmlTextWriter& w, const char* name, COLORREF value)
 }
 
 struct NodeWriter {
+    const CMapDocument& doc;
     CMapHost* host;
     Form form;
 
@@ -63,8 +63,7 @@ struct NodeWriter {
         }
         if (unit & (4 | 8 | 16 | 32 | 64)) {
             if (node->Attachment.Id == 16) {
-                auto archive = PackAttachment(node->Attachment.Text.view());
-                w.Attribute("Tach", archive ? BytesToHexText(*archive) : std::string());
+                w.Attribute("Tach", doc.PackedAttachmentHex(node));
             } else {
                 Text(w, "Tach", node->Attachment.Text);
             }
@@ -177,7 +176,7 @@ void WriteImages(XmlTextWriter& w, const NodeRegistry& images, Form form)
 
 void CMapDocument::WriteNodeSetFull(XmlTextWriter& map) const
 {
-    const NodeWriter writer{m_host, Form::Full};
+    const NodeWriter writer{*this, m_host, Form::Full};
     map.BeginElement("NodeSet");
     writer.Tree(map, RightRoot, 1);
     writer.Tree(map, LeftRoot, 0);
@@ -220,7 +219,7 @@ void CMapDocument::WriteNodeSetFull(XmlTextWriter& map) const
 
 void CMapDocument::WriteNodeSet(XmlTextWriter& map) const
 {
-    const NodeWriter writer{m_host, Form::Light};
+    const NodeWriter writer{*this, m_host, Form::Light};
     map.BeginElement("NodeSet");
     writer.Tree(map, RightRoot, 1);
     writer.Tree(map, LeftRoot, 0);
@@ -234,7 +233,7 @@ void CMapDocument::WriteNodeElement(XmlTextWriter& parent, const CTreeNode* top)
 {
     parent.BeginElement("NodeSet");
     if (top)
-        NodeWriter{m_host, Form::Copy}.Tree(parent, top, -1);
+        NodeWriter{*this, m_host, Form::Copy}.Tree(parent, top, -1);
     parent.EndElement();
 }
 
@@ -243,7 +242,7 @@ void CMapDocument::WriteSingleNodeElement(XmlTextWriter& parent, const CTreeNode
     parent.BeginElement("NodeSet");
     if (node) {
         parent.BeginElement("Node");
-        NodeWriter{m_host, Form::Copy}.Attributes(parent, node, node->Direct);
+        NodeWriter{*this, m_host, Form::Copy}.Attributes(parent, node, node->Direct);
         parent.EndElement();
     }
     parent.EndElement();

@@ -1,5 +1,7 @@
 #include "mapdoc/MapText.h"
 
+#include "mapdoc/ChineseCodeLib.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -80,45 +82,19 @@ int ParseSecondNumber(const CString& text)
 
 std::string BytesToHexText(std::string_view bytes)
 {
-    static const char digits[] = "0123456789ABCDEF";
     std::string hex(bytes.size() * 2, '0');
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        unsigned char b = static_cast<unsigned char>(bytes[i]);
-        hex[2 * i] = digits[b >> 4];
-        hex[2 * i + 1] = digits[b & 15];
-    }
+    if (!bytes.empty())
+        CChineseCodeLib().BytesToHex(reinterpret_cast<const BYTE*>(bytes.data()), hex.data(), static_cast<int>(bytes.size()));
     return hex;
 }
 
-namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-} // namespace
-
 bool HexTextToBytes(std::string_view hex, std::string& bytes)
 {
-    bytes.clear();
-    if (hex.size() % 2 != 0)
-        return false;
-    bytes.resize(hex.size() / 2);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        int high = HexValue(hex[2 * i]);
-        int low = HexValue(hex[2 * i + 1]);
-        if (high < 0 || low < 0) {
-            bytes.clear();
-            return false;
-        }
-        bytes[i] = static_cast<char>(high << 4 | low);
-    }
-    return true;
+    // The conversion reads up to a terminating zero and writes at most half the
+    // length plus one bytes.
+    const std::string text(hex);
+    bytes.assign(text.size() / 2 + 1, '\0');
+    const int count = CChineseCodeLib().HexToBytes(text.c_str(), reinterpret_cast<BYTE*>(bytes.data()), bytes.size());
+    bytes.resize(static_cast<size_t>(count));
+    return count > 0 || text.empty();
 }

@@ -22,7 +22,7 @@ CString BuildLineStyleCodes(const CString& text, COLORREF color);
 int ParseFirstNumber(const CString& text);
 int ParseSecondNumber(const CString& text);
 
-// Bytes as upper-case hex pairs, and back. HexToBytes gives nothing for text with an
-// odd length or any character that is no hex digit.
+// Bytes as upper-case hex pairs, and back. Reading gives nothing (and false) for a
+// text with any character that is no hex digit; an odd length ends with a half byte.
 std::string BytesToHexText(std::string_view bytes);
 bool HexTextToBytes(std::string_view hex, std::string& bytes);

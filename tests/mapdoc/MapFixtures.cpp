@@ -147,3 +147,14 @@ std::string ScratchFolder(const std::string& name)
     std::filesystem::create_directories(folder.parent_path());
     return folder.string();
 }
+
+std::string WithoutArchives(std::string text)
+{
+    for (size_t at = 0; (at = text.find("Tach=\"504B", at)) != std::string::npos;) {
+        size_t value = at + 6;
+        size_t end = text.find('"', value);
+        text.replace(value, end - value, "(zip)");
+        at = value;
+    }
+    return text;
+}

@@ -52,3 +52,6 @@ std::string ChildTitles(const CTreeNode* node);
 std::string U8(const CString& text);
 // The scratch folder of the tests (BRELLIX_TEST_OUT) with a sub-folder for one test.
 std::string ScratchFolder(const std::string& name);
+// The text with every packed attachment's archive replaced by "(zip)": archives carry
+// the time they were made.
+std::string WithoutArchives(std::string text);

@@ -220,7 +220,8 @@ TEST_F(MapHistory, UndoKeepsWhatSnapshotsDoNotCarry)
     // The next save stores all of it again.
     CMapDocument fresh;
     BuildSampleMap(fresh);
-    EXPECT_EQ(doc.ExportMapXml(), fresh.ExportMapXml());
+    EXPECT_EQ(WithoutArchives(doc.ExportMapXml().str()), WithoutArchives(fresh.ExportMapXml().str()));
+    EXPECT_EQ(doc.RightRoot->FirstChild->NextSibling->Attachment.Text, Gbk("打包的附件文字"));
 }
 
 TEST_F(MapHistory, ConnectionWordWaitsForItsNode)

@@ -110,16 +110,16 @@ TEST(MapRandom, OperationsKeepTheMapConsistent)
         for (int step = 0; step < 400; ++step) {
             editor.Step();
             ExpectConsistent(doc);
-            if (::testing::Test::HasFailure()) {
-                ADD_FAILURE() << "broken after step " << step;
-                return;
-            }
             if (step % 50 == 49) {
                 // What the map holds comes back whole from its full text.
                 CMapDocument copy;
                 ASSERT_TRUE(copy.LoadMapXmlText(doc.ExportMapXml()));
                 EXPECT_EQ(copy.ExportMapXml(), doc.ExportMapXml());
                 ExpectConsistent(copy);
+            }
+            if (::testing::Test::HasFailure()) {
+                ADD_FAILURE() << "broken at step " << step;
+                return;
             }
         }
     }

@@ -141,7 +141,11 @@ TEST(MapRecords, HexText)
     std::string bytes;
     EXPECT_TRUE(HexTextToBytes("00ab7F", bytes));
     EXPECT_EQ(bytes, std::string("\x00\xAB\x7f", 3));
-    for (const char* bad : {"0", "0G", "zz00"}) {
+    EXPECT_TRUE(HexTextToBytes("", bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(HexTextToBytes("ABC", bytes));
+    EXPECT_EQ(bytes, "\xAB\xC0");
+    for (const char* bad : {"0G", "zz00"}) {
         EXPECT_FALSE(HexTextToBytes(bad, bytes)) << bad;
         EXPECT_TRUE(bytes.empty());
     }

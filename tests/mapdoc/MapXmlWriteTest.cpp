@@ -20,18 +20,6 @@ std::string Golden(const char* name)
     return text ? *text : std::string();
 }
 
-// The packed attachment is checked on its own; the golden texts hold a marker for it.
-std::string WithoutArchives(std::string text)
-{
-    for (size_t at = 0; (at = text.find("Tach=\"504B", at)) != std::string::npos;) {
-        size_t value = at + 6;
-        size_t end = text.find('"', value);
-        text.replace(value, end - value, "(zip)");
-        at = value;
-    }
-    return text;
-}
-
 // The value of the first attribute `name` after `from` in a printed text, or nullopt.
 std::optional<std::string> AttributeAfter(const std::string& text, const std::string& from, const std::string& name)
 {
@@ -71,7 +59,7 @@ TEST_F(MapXmlWrite, GoldenFullAndLightTexts)
 {
     BuildSampleMap(doc);
     EXPECT_EQ(WithoutArchives(U8(doc.ExportMapXml())), Golden("sample-full.xml"));
-    EXPECT_EQ(U8(doc.MapToSnapshotXml()), Golden("sample-light.xml"));
+    EXPECT_EQ(WithoutArchives(U8(doc.MapToSnapshotXml())), Golden("sample-light.xml"));
 }
 
 TEST_F(MapXmlWrite, NewMapLightForm)
