@@ -2,7 +2,7 @@
 
 #include "platform/base/FileSystem.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -94,12 +94,18 @@ bool AutosaveFile::Write(const CString& text)
         return false;
     if (!m_claimed && !Claim())
         return false;
+    const std::string_view in = text.view();
     std::string bytes;
-    bytes.reserve(static_cast<size_t>(text.GetLength()) + static_cast<size_t>(text.GetLength()) / 16);
-    for (char c : text.view()) {
-        if (c == '\n')
-            bytes += '\r';
-        bytes += c;
+    bytes.reserve(in.size() + static_cast<size_t>(std::count(in.begin(), in.end(), '\n')));
+    for (size_t at = 0; at < in.size();) {
+        size_t newline = in.find('\n', at);
+        if (newline == std::string_view::npos) {
+            bytes.append(in.substr(at));
+            break;
+        }
+        bytes.append(in.substr(at, newline - at));
+        bytes.append("\r\n");
+        at = newline + 1;
     }
     return files::WriteAtomically(files::NativePath(Path().view()), bytes, 0600);
 }

@@ -3,6 +3,7 @@
 #include "mapdoc/MapSettings.h"
 
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <ctime>
 
@@ -12,9 +13,9 @@ CString CBasicNode::MakeCode()
 {
     static std::atomic<std::int64_t> counter{0};
     std::int64_t value = static_cast<std::int64_t>(std::time(nullptr)) + counter.fetch_add(1);
-    CString code;
-    code.Format("N%d", static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
-    return code;
+    char text[16] = {'N'};
+    auto end = std::to_chars(text + 1, text + sizeof text, static_cast<std::int32_t>(static_cast<std::uint32_t>(value))).ptr;
+    return CString(text, static_cast<int>(end - text));
 }
 
 void CBasicNode::InitDefaults()
