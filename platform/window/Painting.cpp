@@ -1,6 +1,7 @@
 // Invalidation, the paint cycle, device contexts on windows, and presenting top-level
 // surfaces. Every window paints into its top-level window's surface; the update region is
 // kept per window in client coordinates.
+#include "platform/gdi/Gdi.h"
 #include "platform/window/Internals.h"
 #include "platform/window/SurfaceGlue.h"
 #include "platform/window/WindowTable.h"
@@ -46,13 +47,42 @@ WindowPtr SurfaceOwner(const window::WindowRecord& w)
     return detail::Find(detail::TopLevelOf(w.hwnd));
 }
 
-HDC MakeWindowDC(const window::WindowRecord& w, POINT origin, RECT clip)
+// Leaves out of a client DC what covers the client area: children (WS_CLIPCHILDREN) and
+// siblings above the window (WS_CLIPSIBLINGS). Rectangles are in the window's client coordinates.
+void ExcludeCovering(HDC dc, const window::WindowRecord& w)
+{
+    auto exclude = [&](const RECT& r) { ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom); };
+    if (w.style & WS_CLIPCHILDREN) {
+        for (HWND child : w.children) {
+            WindowPtr c = detail::Find(child);
+            if (c && (c->style & WS_VISIBLE))
+                exclude(c->rect);
+        }
+    }
+    if (!(w.style & WS_CLIPSIBLINGS) || !w.IsChild())
+        return;
+    WindowPtr parent = detail::Find(w.parent);
+    if (!parent)
+        return;
+    for (HWND sibling : parent->children) {
+        if (sibling == w.hwnd)
+            break;  // siblings after this one lie below it
+        WindowPtr s = detail::Find(sibling);
+        if (s && (s->style & WS_VISIBLE))
+            exclude(rects::Offset(s->rect, -(w.rect.left + w.client.left), -(w.rect.top + w.client.top)));
+    }
+}
+
+HDC MakeWindowDC(const window::WindowRecord& w, POINT origin, RECT clip, bool clientArea = true)
 {
     WindowPtr top = SurfaceOwner(w);
     if (!top || !top->surface)
         return nullptr;
     detail::AddDamage(top->hwnd, clip);
-    return glue::MakeDC(*top->surface, origin, clip);
+    HDC dc = glue::MakeDC(*top->surface, origin, clip);
+    if (dc && clientArea)
+        ExcludeCovering(dc, w);
+    return dc;
 }
 
 // A small surface for DCs that belong to no window (GetDC(NULL)): measuring works on it.
@@ -364,7 +394,15 @@ HDC GetWindowDC(HWND hwnd)
     WindowPtr w = detail::FindHere(hwnd);
     if (!w)
         return nullptr;
-    return MakeWindowDC(*w, detail::WindowOriginInTop(*w), detail::VisibleWindowInTop(*w));
+    return MakeWindowDC(*w, detail::WindowOriginInTop(*w), detail::VisibleWindowInTop(*w), false);
+}
+
+int ReleaseDC(HWND, HDC dc)
+{
+    if (!dc)
+        return 0;
+    glue::FreeDC(dc);
+    return 1;
 }
 
 BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect)

@@ -298,6 +298,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC dc);  // for GetDC and GetWindowDC
 BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect);
 
 // ---- caret -----------------------------------------------------------------------------------

@@ -1,0 +1,424 @@
+#include "platform/gdi/FontEngine.h"
+
+#include "platform/base/CodePage.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SIZES_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace gdi {
+
+namespace {
+
+// FreeType objects are not thread-safe: every use goes through this lock.
+std::recursive_mutex& FtLock()
+{
+    static auto* m = new std::recursive_mutex;
+    return *m;
+}
+
+FT_Library Library()
+{
+    static FT_Library library = [] {
+        FT_Library lib = nullptr;
+        FT_Init_FreeType(&lib);
+        return lib;
+    }();
+    return library;
+}
+
+struct FaceFile {
+    std::string path;
+    int index = 0;
+    bool bold = false;    // the file's own style
+    bool italic = false;
+    std::string family;
+    bool operator<(const FaceFile& o) const { return std::tie(path, index) < std::tie(o.path, o.index); }
+};
+
+// A family name and style as fontconfig resolves them to a file.
+FaceFile Match(const std::string& family, bool bold, bool italic)
+{
+    static std::map<std::tuple<std::string, bool, bool>, FaceFile> cache;
+    std::lock_guard lock(FtLock());
+    auto key = std::make_tuple(family, bold, italic);
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    FaceFile out;
+    FcInit();
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* file = nullptr;
+        FcChar8* name = nullptr;
+        int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+            out.path = reinterpret_cast<const char*>(file);
+        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch)
+            out.family = reinterpret_cast<const char*>(name);
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        out.index = index;
+        out.bold = weight >= FC_WEIGHT_DEMIBOLD;
+        out.italic = slant != FC_SLANT_ROMAN;
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    cache[key] = out;
+    return out;
+}
+
+FT_Face OpenFace(const FaceFile& file)
+{
+    static std::map<FaceFile, FT_Face> faces;
+    std::lock_guard lock(FtLock());
+    if (auto it = faces.find(file); it != faces.end())
+        return it->second;
+    FT_Face face = nullptr;
+    if (FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0)
+        face = nullptr;
+    faces[file] = face;
+    return face;
+}
+
+const char* const kSong = "AR PL UMing CN";
+const char* const kHei = "WenQuanYi Micro Hei";
+const char* const kSans = "DejaVu Sans";
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+class FtSizedFont final : public SizedFont {
+public:
+    FtSizedFont(FT_Face face, FT_Face fallback, int em, bool bold, bool italic, std::string family)
+        : m_face(face), m_fallback(fallback), m_em(std::max(1, em)), m_bold(bold), m_italic(italic),
+          m_family(std::move(family))
+    {
+        FT_New_Size(m_face, &m_size);
+        if (m_fallback && m_fallback != m_face)
+            FT_New_Size(m_fallback, &m_fallbackSize);
+        ComputeMetrics();
+    }
+    ~FtSizedFont() override
+    {
+        std::lock_guard lock(FtLock());
+        if (m_size)
+            FT_Done_Size(m_size);
+        if (m_fallbackSize)
+            FT_Done_Size(m_fallbackSize);
+    }
+
+    const FontMetrics& Metrics() const override { return m_metrics; }
+    const std::string& FamilyName() const override { return m_family; }
+
+    const Glyph& GlyphFor(char32_t ch) override
+    {
+        if (ch < 128)
+            if (const Glyph* cached = m_ascii[ch].load(std::memory_order_acquire))
+                return *cached;
+        std::lock_guard lock(FtLock());
+        auto it = m_glyphs.find(ch);
+        if (it == m_glyphs.end())
+            it = m_glyphs.emplace(ch, std::make_unique<Glyph>(Render(ch, 0.0, nullptr, nullptr))).first;
+        if (ch < 128)
+            m_ascii[ch].store(it->second.get(), std::memory_order_release);
+        return *it->second;
+    }
+
+    int Advance(char32_t ch) override { return GlyphFor(ch).advance; }
+
+    Glyph RotatedGlyph(char32_t ch, double radians, double& advanceX, double& advanceY) override
+    {
+        std::lock_guard lock(FtLock());
+        return Render(ch, radians, &advanceX, &advanceY);
+    }
+
+private:
+    void ComputeMetrics()
+    {
+        std::lock_guard lock(FtLock());
+        FT_Activate_Size(m_size);
+        FT_Set_Pixel_Sizes(m_face, 0, static_cast<FT_UInt>(m_em));
+        const double upem = m_face->units_per_EM ? m_face->units_per_EM : 2048;
+        const double scale = m_em / upem;
+        double ascent = m_face->ascender, descent = -m_face->descender;
+        double avg = 0;
+        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2))) {
+            if (os2->usWinAscent + os2->usWinDescent > 0) {
+                ascent = os2->usWinAscent;
+                descent = os2->usWinDescent;
+            }
+            avg = os2->xAvgCharWidth;
+        }
+        FontMetrics& m = m_metrics;
+        m.emPixels = m_em;
+        m.ascent = static_cast<int>(std::lround(ascent * scale));
+        m.descent = static_cast<int>(std::lround(descent * scale));
+        m.height = m.ascent + m.descent;
+        m.internalLeading = std::max(0, m.height - m_em);
+        m.externalLeading = 0;
+        m.fixedPitch = FT_IS_FIXED_WIDTH(m_face);
+        m.maxCharWidth = static_cast<int>(std::lround(m_face->max_advance_width * scale));
+        // The average width of Latin letters: a CJK face's own average would be a full-width one.
+        const int x = GlyphFor(U'x').advance;
+        m.aveCharWidth = avg > 0 && avg * scale <= m_em * 0.75 ? static_cast<int>(std::lround(avg * scale)) : x;
+        if (m.aveCharWidth <= 0)
+            m.aveCharWidth = std::max(1, m_em / 2);
+        if (m_bold)
+            m.maxCharWidth += 1;
+        m.underlineThickness = std::max(1, static_cast<int>(std::lround(m_face->underline_thickness * scale)));
+        m.underlinePosition = std::max(1, static_cast<int>(std::lround(-m_face->underline_position * scale)));
+        m.strikeoutPosition = std::max(1, static_cast<int>(std::lround(m_em * 0.3)));
+    }
+
+    Glyph Render(char32_t ch, double radians, double* advanceX, double* advanceY)
+    {
+        Glyph g;
+        FT_Face face = m_face;
+        FT_Size size = m_size;
+        FT_UInt index = FT_Get_Char_Index(m_face, ch);
+        if (index == 0 && m_fallback && m_fallback != m_face) {
+            const FT_UInt other = FT_Get_Char_Index(m_fallback, ch);
+            if (other != 0) {
+                face = m_fallback;
+                size = m_fallbackSize;
+                index = other;
+            }
+        }
+        FT_Activate_Size(size);
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(m_em));
+        const bool rotated = radians != 0.0 || advanceX;
+        FT_Int32 flags = FT_LOAD_DEFAULT;
+        if (rotated || m_bold || m_italic)
+            flags |= FT_LOAD_NO_BITMAP;
+        if (rotated) {
+            FT_Matrix matrix;
+            matrix.xx = static_cast<FT_Fixed>(std::cos(radians) * 0x10000);
+            matrix.xy = static_cast<FT_Fixed>(-std::sin(radians) * 0x10000);
+            matrix.yx = static_cast<FT_Fixed>(std::sin(radians) * 0x10000);
+            matrix.yy = static_cast<FT_Fixed>(std::cos(radians) * 0x10000);
+            FT_Set_Transform(face, &matrix, nullptr);
+        }
+        const FT_Error error = FT_Load_Glyph(face, index, flags);
+        if (rotated)
+            FT_Set_Transform(face, nullptr, nullptr);
+        if (error)
+            return g;
+        FT_GlyphSlot slot = face->glyph;
+        FT_Pos extra = 0;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            if (m_italic) {
+                FT_Matrix shear{0x10000, 0x3333, 0, 0x10000};
+                FT_Outline_Transform(&slot->outline, &shear);
+            }
+            if (m_bold) {
+                extra = std::max<FT_Pos>(32, m_em * 64 / 24);
+                FT_Outline_Embolden(&slot->outline, extra);
+            }
+        }
+        if (advanceX) {
+            *advanceX = (slot->advance.x + extra) / 64.0;
+            *advanceY = slot->advance.y / 64.0;
+        }
+        g.advance = static_cast<int>((slot->advance.x + extra + 32) >> 6);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+            return g;
+        const FT_Bitmap& bm = slot->bitmap;
+        g.left = slot->bitmap_left;
+        g.top = slot->bitmap_top;
+        g.width = static_cast<int>(bm.width);
+        g.height = static_cast<int>(bm.rows);
+        g.coverage.resize(static_cast<size_t>(g.width) * g.height);
+        for (int y = 0; y < g.height; ++y) {
+            const uint8_t* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+            for (int x = 0; x < g.width; ++x) {
+                uint8_t v = 0;
+                if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+                    v = (row[x / 8] & (0x80 >> (x & 7))) ? 255 : 0;
+                else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
+                    v = row[x];
+                g.coverage[static_cast<size_t>(y) * g.width + x] = v;
+            }
+        }
+        return g;
+    }
+
+    FT_Face m_face;
+    FT_Face m_fallback;
+    FT_Size m_size = nullptr;
+    FT_Size m_fallbackSize = nullptr;
+    int m_em;
+    bool m_bold;
+    bool m_italic;
+    std::string m_family;
+    FontMetrics m_metrics;
+    std::unordered_map<char32_t, std::unique_ptr<Glyph>> m_glyphs;
+    std::array<std::atomic<const Glyph*>, 128> m_ascii{};
+};
+
+} // namespace
+
+std::string FamilyFor(const LOGFONT& log)
+{
+    const std::string face = Lower(codepage::GbkToUtf8(std::string_view(log.lfFaceName, strnlen(log.lfFaceName, LF_FACESIZE))));
+    if (face == "新宋体" || face == "宋体" || face == "simsun" || face == "nsimsun")
+        return kSong;
+    if (face == "arial" || face == "arial black" || face == "helvetica" || face == "arial narrow")
+        return "Liberation Sans";
+    if (face == "times new roman" || face == "times")
+        return "Liberation Serif";
+    if (face == "courier new" || face == "courier" || face == "fixedsys" || face == "terminal" || face == "consolas")
+        return "Liberation Mono";
+    if (face == "tahoma" || face == "ms sans serif" || face == "ms shell dlg" || face == "ms shell dlg 2" ||
+        face == "system" || face == "verdana" || face == "segoe ui" || face == "microsoft sans serif")
+        return kSans;
+    const bool chinese = std::any_of(face.begin(), face.end(), [](char c) { return (c & 0x80) != 0; });
+    if (chinese || face == "simhei" || face == "microsoft yahei" || face == "kaiti" || face == "fangsong")
+        return kHei;
+    if (!face.empty())
+        return face;  // fontconfig chooses its nearest
+    if (log.lfCharSet == GB2312_CHARSET)
+        return kSong;
+    const int family = log.lfPitchAndFamily & 0xF0;
+    if (family == FF_ROMAN)
+        return "Liberation Serif";
+    if (family == FF_MODERN || (log.lfPitchAndFamily & 0x03) == FIXED_PITCH)
+        return "Liberation Mono";
+    return kSans;
+}
+
+std::shared_ptr<SizedFont> FontFor(const LOGFONT& log, double scale)
+{
+    const std::string family = FamilyFor(log);
+    const std::string faceName = Lower(std::string(log.lfFaceName, strnlen(log.lfFaceName, LF_FACESIZE)));
+    const bool bold = log.lfWeight >= FW_SEMIBOLD || faceName == "arial black";
+    const bool italic = log.lfItalic != 0;
+    const FaceFile file = Match(family, bold, italic);
+    const FaceFile fallbackFile = Match(kHei, false, false);
+    std::lock_guard lock(FtLock());
+    FT_Face face = OpenFace(file);
+    FT_Face fallback = OpenFace(fallbackFile);
+    if (!face)
+        face = fallback;
+    if (!face)
+        return nullptr;
+    // Negative heights are the em size, positive ones the cell (ascent + descent).
+    double pixels = std::fabs(log.lfHeight * scale);
+    int em = static_cast<int>(std::lround(pixels));
+    if (log.lfHeight == 0) {
+        em = static_cast<int>(std::lround(12 * std::fabs(scale)));
+    } else if (log.lfHeight > 0) {
+        double cell = face->ascender - face->descender;
+        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)))
+            if (os2->usWinAscent + os2->usWinDescent > 0)
+                cell = os2->usWinAscent + os2->usWinDescent;
+        em = static_cast<int>(std::lround(pixels * face->units_per_EM / cell));
+    }
+    em = std::clamp(em, 1, 2048);
+    const bool synthBold = bold && !file.bold;
+    const bool synthItalic = italic && !file.italic;
+    static std::map<std::tuple<FT_Face, int, bool, bool>, std::weak_ptr<SizedFont>> cache;
+    static std::vector<std::shared_ptr<SizedFont>> recent;  // keeps the latest fonts warm
+    const auto key = std::make_tuple(face, em, synthBold, synthItalic);
+    if (auto it = cache.find(key); it != cache.end())
+        if (auto live = it->second.lock())
+            return live;
+    auto font = std::make_shared<FtSizedFont>(face, fallback, em, synthBold, synthItalic, file.family);
+    cache[key] = font;
+    recent.push_back(font);
+    if (recent.size() > 64)
+        recent.erase(recent.begin());
+    return font;
+}
+
+std::string_view TextBytes(const char* text, int count)
+{
+    if (!text)
+        return {};
+    if (count < 0)
+        return std::string_view(text);
+    return std::string_view(text, static_cast<size_t>(count));
+}
+
+namespace {
+
+// Double-byte characters of code page 936, converted once per lead byte.
+char32_t DoubleByte(uint8_t lead, uint8_t trail)
+{
+    static std::array<std::unique_ptr<std::array<char32_t, 192>>, 127> tables;
+    static std::array<std::once_flag, 127> once;
+    const int li = lead - 0x81;
+    std::call_once(once[static_cast<size_t>(li)], [li] {
+        auto table = std::make_unique<std::array<char32_t, 192>>();
+        for (int t = 0x40; t <= 0xFF; ++t) {
+            const char pair[2] = {static_cast<char>(0x81 + li), static_cast<char>(t)};
+            const std::u32string s = codepage::GbkToUtf32(std::string_view(pair, 2));
+            (*table)[static_cast<size_t>(t - 0x40)] = s.size() == 1 ? s[0] : U'\uFFFD';
+        }
+        tables[static_cast<size_t>(li)] = std::move(table);
+    });
+    return (*tables[static_cast<size_t>(li)])[static_cast<size_t>(trail - 0x40)];
+}
+
+} // namespace
+
+std::vector<TextChar> DecodeGbk(std::string_view text)
+{
+    std::vector<TextChar> out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        if (b < 0x80) {
+            out.push_back(TextChar{b, 1});
+            ++i;
+            continue;
+        }
+        if (b == 0x80 || b == 0xFF) {
+            out.push_back(TextChar{b == 0x80 ? U'\u20AC' : U'\uFFFD', 1});
+            ++i;
+            continue;
+        }
+        if (i + 1 < text.size()) {
+            const auto t = static_cast<uint8_t>(text[i + 1]);
+            if (t >= 0x40 && t != 0x7F && t != 0xFF) {
+                out.push_back(TextChar{DoubleByte(b, t), 2});
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(TextChar{U'\uFFFD', 1});
+        ++i;
+    }
+    return out;
+}
+
+} // namespace gdi
+
+// Fontconfig keeps a few bytes of its parsed configuration unreachable for the life of the
+// process; the leak checker of sanitizer builds is told to ignore that library's allocations.
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}

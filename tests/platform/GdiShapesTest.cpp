@@ -1,0 +1,265 @@
+// Pixel-exact primitives: which pixels a shape covers, on a white surface.
+#include "platform/gdi/Gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+// A white 24x24 window DC with a red pen and a blue brush selected.
+struct Canvas {
+    gdi::Surface surface{24, 24};
+    HDC dc = nullptr;
+    HPEN pen = nullptr;
+    HBRUSH brush = nullptr;
+
+    Canvas()
+    {
+        surface.Fill(0xFFFFFFFFu);
+        dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, 24, 24});
+        pen = CreatePen(PS_SOLID, 1, kRed);
+        brush = CreateSolidBrush(kBlue);
+        SelectObject(dc, pen);
+        SelectObject(dc, brush);
+    }
+    ~Canvas()
+    {
+        DeleteDC(dc);
+        DeleteObject(pen);
+        DeleteObject(brush);
+    }
+    COLORREF At(int x, int y) const { return gdi::PixelColor(surface, x, y); }
+    // One character per pixel of a row: '.' white, 'r' red, 'b' blue, '?' other.
+    std::string Row(int y, int from, int to) const
+    {
+        std::string out;
+        for (int x = from; x < to; ++x) {
+            const COLORREF c = At(x, y);
+            out += c == kWhite ? '.' : c == kRed ? 'r' : c == kBlue ? 'b' : '?';
+        }
+        return out;
+    }
+};
+
+struct RectCase {
+    const char* name;
+    bool nullPen;
+    int penWidth;
+    std::vector<std::string> rows;  // rows 1..7, columns 1..9 after Rectangle(2, 2, 8, 7)
+};
+
+TEST(GdiShapes, RectangleCoversTheDocumentedPixels)
+{
+    const RectCase cases[] = {
+        {"one-pixel pen", false, 1,
+         {".........", ".rrrrrr..", ".rbbbbr..", ".rbbbbr..", ".rbbbbr..", ".rrrrrr..", "........."}},
+        {"null pen shrinks the fill by one", true, 1,
+         {".........", ".bbbbb...", ".bbbbb...", ".bbbbb...", ".bbbbb...", ".........", "........."}},
+        {"three-pixel pen is centred on the frame", false, 3,
+         {"rrrrrrrr.", "rrrrrrrr.", "rrrrrrrr.", "rrrbbrrr.", "rrrrrrrr.", "rrrrrrrr.", "rrrrrrrr."}},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas;
+        if (c.nullPen)
+            SelectObject(canvas.dc, GetStockObject(NULL_PEN));
+        HPEN wide = nullptr;
+        if (c.penWidth > 1) {
+            wide = CreatePen(PS_SOLID, c.penWidth, kRed);
+            SelectObject(canvas.dc, wide);
+        }
+        Rectangle(canvas.dc, 2, 2, 8, 7);
+        for (int y = 1; y <= 7; ++y)
+            EXPECT_EQ(canvas.Row(y, 1, 10), c.rows[static_cast<size_t>(y - 1)]) << c.name << " row " << y;
+        SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(wide);
+    }
+}
+
+TEST(GdiShapes, LinesExcludeTheirEndPoint)
+{
+    struct LineCase {
+        POINT from, to;
+        POINT lastDrawn, firstNot;
+    };
+    const LineCase cases[] = {
+        {{2, 5}, {10, 5}, {9, 5}, {10, 5}},    // horizontal
+        {{5, 2}, {5, 10}, {5, 9}, {5, 10}},    // vertical
+        {{10, 5}, {2, 5}, {3, 5}, {2, 5}},     // right to left
+        {{2, 2}, {9, 9}, {8, 8}, {9, 9}},      // diagonal
+    };
+    for (const auto& c : cases) {
+        Canvas canvas;
+        MoveToEx(canvas.dc, c.from.x, c.from.y, nullptr);
+        LineTo(canvas.dc, c.to.x, c.to.y);
+        EXPECT_EQ(canvas.At(c.from.x, c.from.y), kRed);
+        EXPECT_EQ(canvas.At(c.lastDrawn.x, c.lastDrawn.y), kRed);
+        EXPECT_EQ(canvas.At(c.firstNot.x, c.firstNot.y), kWhite);
+        POINT pos{};
+        GetCurrentPositionEx(canvas.dc, &pos);
+        EXPECT_EQ(pos.x, c.to.x);
+        EXPECT_EQ(pos.y, c.to.y);
+    }
+}
+
+TEST(GdiShapes, FillRectExcludesRightAndBottomAndTakesSystemColourBrushes)
+{
+    Canvas canvas;
+    const RECT r{3, 4, 7, 9};
+    FillRect(canvas.dc, &r, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNSHADOW + 1)));
+    EXPECT_EQ(canvas.At(3, 4), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(canvas.At(6, 8), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(canvas.At(7, 8), kWhite);
+    EXPECT_EQ(canvas.At(6, 9), kWhite);
+    EXPECT_EQ(canvas.At(2, 4), kWhite);
+}
+
+TEST(GdiShapes, EllipseIsSymmetricAndInsideItsBox)
+{
+    Canvas canvas;
+    Ellipse(canvas.dc, 2, 3, 20, 17);
+    int minX = 99, maxX = -1, minY = 99, maxY = -1;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            if (canvas.At(x, y) != kWhite) {
+                minX = std::min(minX, x); maxX = std::max(maxX, x);
+                minY = std::min(minY, y); maxY = std::max(maxY, y);
+                EXPECT_EQ(canvas.At(2 + 19 - x, y), canvas.At(x, y)) << x << "," << y;
+                EXPECT_EQ(canvas.At(x, 3 + 16 - y), canvas.At(x, y)) << x << "," << y;
+            }
+    EXPECT_EQ(minX, 2);
+    EXPECT_EQ(maxX, 19);
+    EXPECT_EQ(minY, 3);
+    EXPECT_EQ(maxY, 16);
+    EXPECT_EQ(canvas.At(11, 10), kBlue);  // centre filled with the brush
+    EXPECT_EQ(canvas.At(2, 10), kRed);    // outline at the box's left edge
+}
+
+TEST(GdiShapes, ClipRegionAndSaveRestore)
+{
+    Canvas canvas;
+    const int saved = SaveDC(canvas.dc);
+    IntersectClipRect(canvas.dc, 5, 5, 10, 10);
+    ExcludeClipRect(canvas.dc, 7, 7, 8, 8);
+    const RECT all{0, 0, 24, 24};
+    FillRect(canvas.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(canvas.At(5, 5), RGB(0, 0, 0));
+    EXPECT_EQ(canvas.At(9, 9), RGB(0, 0, 0));
+    EXPECT_EQ(canvas.At(7, 7), kWhite);
+    EXPECT_EQ(canvas.At(10, 9), kWhite);
+    EXPECT_EQ(canvas.At(4, 5), kWhite);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(canvas.dc, &box), COMPLEXREGION);
+    EXPECT_EQ(box.left, 5);
+    EXPECT_EQ(box.right, 10);
+    ASSERT_TRUE(RestoreDC(canvas.dc, saved));
+    EXPECT_EQ(GetClipBox(canvas.dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 24);
+}
+
+TEST(GdiShapes, WindowDcDrawsAtItsOriginAndStaysInsideItsClip)
+{
+    gdi::Surface surface(40, 30);
+    surface.Fill(0xFFFFFFFFu);
+    HDC dc = gdi::CreateSurfaceDC(surface, POINT{10, 5}, RECT{10, 5, 20, 15});
+    const RECT r{-5, -5, 50, 50};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(gdi::PixelColor(surface, 10, 5), RGB(0, 0, 0));
+    EXPECT_EQ(gdi::PixelColor(surface, 19, 14), RGB(0, 0, 0));
+    EXPECT_EQ(gdi::PixelColor(surface, 9, 5), kWhite);
+    EXPECT_EQ(gdi::PixelColor(surface, 20, 14), kWhite);
+    EXPECT_EQ(gdi::PixelColor(surface, 19, 15), kWhite);
+    SetPixel(dc, 2, 3, kRed);
+    EXPECT_EQ(gdi::PixelColor(surface, 12, 8), kRed);
+    EXPECT_EQ(GetPixel(dc, 2, 3), kRed);
+    EXPECT_EQ(GetPixel(dc, 20, 3), CLR_INVALID);
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_FALSE(DeleteDC(dc));
+}
+
+TEST(GdiShapes, DeletingASelectedObjectIsHarmless)
+{
+    Canvas canvas;
+    HPEN green = CreatePen(PS_SOLID, 1, RGB(0, 255, 0));
+    HGDIOBJ old = SelectObject(canvas.dc, green);
+    EXPECT_EQ(old, canvas.pen);
+    EXPECT_TRUE(DeleteObject(green));
+    MoveToEx(canvas.dc, 0, 0, nullptr);
+    LineTo(canvas.dc, 5, 0);  // still draws with the deleted pen
+    EXPECT_EQ(canvas.At(1, 0), RGB(0, 255, 0));
+    EXPECT_EQ(SelectObject(canvas.dc, old), green);
+    EXPECT_EQ(SelectObject(canvas.dc, green), nullptr);  // the handle is gone now
+    EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_PEN)));  // stock objects survive deletion
+    EXPECT_EQ(GetObjectType(GetStockObject(BLACK_PEN)), OBJ_PEN);
+}
+
+TEST(GdiShapes, FocusRectDrawnTwiceRestoresThePixels)
+{
+    Canvas canvas;
+    const RECT fill{0, 0, 24, 24};
+    FillRect(canvas.dc, &fill, GetSysColorBrush(COLOR_BTNFACE));
+    const RECT r{3, 3, 15, 12};
+    DrawFocusRect(canvas.dc, &r);
+    int changed = 0;
+    for (int x = 3; x < 15; ++x)
+        changed += canvas.At(x, 3) != GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(changed, 6);  // every other pixel of the top edge
+    EXPECT_EQ(canvas.At(8, 7), GetSysColor(COLOR_BTNFACE));
+    DrawFocusRect(canvas.dc, &r);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            ASSERT_EQ(canvas.At(x, y), GetSysColor(COLOR_BTNFACE)) << x << "," << y;
+}
+
+TEST(GdiShapes, AnisotropicMappingScalesCoordinates)
+{
+    Canvas canvas;
+    SetMapMode(canvas.dc, MM_ANISOTROPIC);
+    SetWindowExtEx(canvas.dc, 100, 100, nullptr);
+    SetViewportExtEx(canvas.dc, 20, 10, nullptr);
+    SetViewportOrgEx(canvas.dc, 2, 2, nullptr);
+    POINT p{50, 100};
+    LPtoDP(canvas.dc, &p, 1);
+    EXPECT_EQ(p.x, 12);
+    EXPECT_EQ(p.y, 12);
+    DPtoLP(canvas.dc, &p, 1);
+    EXPECT_EQ(p.x, 50);
+    EXPECT_EQ(p.y, 100);
+    const RECT r{0, 0, 50, 50};
+    FillRect(canvas.dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(canvas.At(2, 2), RGB(0, 0, 0));
+    EXPECT_EQ(canvas.At(11, 6), RGB(0, 0, 0));
+    EXPECT_EQ(canvas.At(12, 6), kWhite);
+    EXPECT_EQ(canvas.At(11, 7), kWhite);
+}
+
+TEST(GdiShapes, RegionsCombineAsRectangleLists)
+{
+    HRGN a = CreateRectRgn(0, 0, 10, 10);
+    HRGN b = CreateRectRgn(5, 5, 15, 15);
+    HRGN out = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(CombineRgn(out, a, b, RGN_OR), COMPLEXREGION);
+    EXPECT_TRUE(PtInRegion(out, 12, 12));
+    EXPECT_FALSE(PtInRegion(out, 12, 2));
+    RECT box{};
+    GetRgnBox(out, &box);
+    EXPECT_EQ(box.right, 15);
+    EXPECT_EQ(CombineRgn(out, a, b, RGN_AND), SIMPLEREGION);
+    GetRgnBox(out, &box);
+    EXPECT_EQ(box.left, 5);
+    EXPECT_EQ(box.bottom, 10);
+    EXPECT_EQ(CombineRgn(out, a, a, RGN_DIFF), NULLREGION);
+    HRGN ellipse = CreateEllipticRgn(0, 0, 20, 10);
+    EXPECT_TRUE(PtInRegion(ellipse, 10, 5));
+    EXPECT_FALSE(PtInRegion(ellipse, 0, 0));
+    EXPECT_FALSE(PtInRegion(ellipse, 20, 5));
+    for (HRGN r : {a, b, out, ellipse})
+        DeleteObject(r);
+}
+
+} // namespace
