@@ -303,10 +303,10 @@ void ExcelBook::StoreCells()
                     number.xfIndex = xf;
                 } else if (type == ExcelCell::kNarrowText || type == ExcelCell::kWideText) {
                     // Narrow texts are code page 936; the file keeps them as UTF-16.
-                    const std::u16string text =
-                        type == ExcelCell::kWideText ? cell.WideText() : codepage::ToUtf16(cell.NarrowText(), CP_ACP);
                     auto& label = record.Set<CellBlock::LabelSST>();
-                    label.sstIndex = strings.Add(text);
+                    label.sstIndex = type == ExcelCell::kWideText
+                                         ? strings.Add(cell.WideText())
+                                         : strings.Add(codepage::ToUtf16(cell.NarrowText(), CP_ACP));
                     label.row = static_cast<WORD>(j);
                     label.column = static_cast<WORD>(k);
                     label.xfIndex = xf;

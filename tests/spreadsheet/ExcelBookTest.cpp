@@ -343,7 +343,13 @@ TEST(ExcelBookFiles, SaveAndLoadKeepEveryKindOfCell)
         ASSERT_TRUE(book.SaveAs(path.c_str()));
         ASSERT_TRUE(book.SaveAs(path.c_str()));  // a book may be saved again
     }
-    ExcelBook back(path.c_str());
+    // Paths are program text (code page 936), Chinese names included.
+    const std::string chinese = testfiles::OutPath("") + Gbk("表格.xls").str();
+    {
+        ExcelBook book(path.c_str());
+        ASSERT_TRUE(book.SaveAs(chinese.c_str()));
+    }
+    ExcelBook back(chinese.c_str());
     ASSERT_EQ(back.GetSheetCount(), 2u);
     ExcelSheet* s = back.GetWorksheet(0);
     EXPECT_EQ(s->Cell(0, 0)->GetInteger(), -7);

@@ -276,6 +276,20 @@ TEST(XmlParser, TextWrapsAtTheWidth)
     }
 }
 
+TEST(XmlParser, WritesIntoAnOpenFile)
+{
+    COXParser parser;
+    ASSERT_EQ(parser.Parse("<a><b x=1/></a>"), 1);
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(parser.Write(file), 1);
+    std::rewind(file);
+    char buffer[64] = {};
+    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
+    EXPECT_EQ(std::string(buffer, n), "<a>\r\n   <b x=1/>\r\n</a>\r\n");
+}
+
 TEST(XmlParser, WriteOfEmptyTreeReturnsZero)
 {
     COXParser parser;
