@@ -276,6 +276,21 @@ TEST(XmlParser, TextWrapsAtTheWidth)
     }
 }
 
+TEST(XmlParser, ChineseNamesAndTextPassThrough)
+{
+    // The second byte of 乗 is that of a backslash: it stays in the name.
+    const std::string name = Gbk("乗表格").str();
+    ASSERT_EQ(name[1], '\\');
+    const std::string text = "<" + name + " a='" + Gbk("值").str() + "'>" + Gbk("中文").str() + "</" + name + ">";
+    COXParser parser;
+    ASSERT_EQ(parser.Parse(text.c_str()), 1);
+    COXParserElement* e = Element(parser.GetRoot()->GetChild(0));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->GetName()), name);
+    EXPECT_EQ(std::string(e->FindAttributeByName("a", 1)->GetText()), Gbk("值").str());
+    EXPECT_EQ(std::string(e->GetChild(0)->GetName()), Gbk("中文").str());
+}
+
 TEST(XmlParser, WritesIntoAnOpenFile)
 {
     COXParser parser;
