@@ -20,9 +20,11 @@ ExcelCell* ExcelSheet::Cell(unsigned row, unsigned column)
     if (row >= kMaxRows || column >= kMaxColumns)
         return nullptr;
     Grow(row + 1, column + 1);
+    // A row holds cells up to the last one asked for; the rest of the rectangle reads as
+    // undefined cells without taking room.
     std::vector<ExcelCell>& cells = m_rows[row];
-    if (cells.size() < m_columnCount)
-        cells.resize(m_columnCount);
+    if (cells.size() <= column)
+        cells.resize(column + 1);
     return &cells[column];
 }
 
