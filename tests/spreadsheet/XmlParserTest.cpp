@@ -1,6 +1,7 @@
 #include "spreadsheet/COXParser.h"
 
 #include "platform/base/CodePage.h"
+#include "tests/spreadsheet/SpreadsheetTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,27 @@ TEST(XmlParser, ChineseNamesAndTextPassThrough)
     EXPECT_EQ(std::string(e->GetName()), name);
     EXPECT_EQ(std::string(e->FindAttributeByName("a", 1)->GetText()), Gbk("值").str());
     EXPECT_EQ(std::string(e->GetChild(0)->GetName()), Gbk("中文").str());
+}
+
+TEST(XmlParser, SpreadsheetFilesOfOtherProgramsParseAndPrintStably)
+{
+    for (const char* name : {"spreadsheetml/phpspreadsheet-datavalidations.xml",
+                             "spreadsheetml/phpspreadsheet-excel2003.iso8859-1.xml",
+                             "spreadsheetml/phpspreadsheet-splits.xml"}) {
+        const std::string text = testfiles::ReadText(testfiles::FixturePath(name));
+        COXParser parser;
+        Parsed p = ParseWith(parser, text);
+        EXPECT_EQ(p.result, 1) << name;
+        EXPECT_TRUE(p.reports.empty()) << name << ": " << (p.reports.empty() ? "" : p.reports[0].message);
+        COXParserElement* book = parser.GetRoot()->FindElementByPath("Workbook", 0);
+        ASSERT_NE(book, nullptr) << name;
+        EXPECT_NE(book->FindElementByPath("Worksheet", 0), nullptr) << name;
+        // Printing, parsing the print and printing again gives the same text.
+        const std::string printed = Print(parser);
+        COXParser again;
+        ASSERT_EQ(again.Parse(printed.c_str()), 1) << name;
+        EXPECT_EQ(Print(again), printed) << name;
+    }
 }
 
 TEST(XmlParser, WritesIntoAnOpenFile)
