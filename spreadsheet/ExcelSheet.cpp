@@ -23,8 +23,11 @@ ExcelCell* ExcelSheet::Cell(unsigned row, unsigned column)
     // A row holds cells up to the last one asked for; the rest of the rectangle reads as
     // undefined cells without taking room.
     std::vector<ExcelCell>& cells = m_rows[row];
-    if (cells.size() <= column)
+    if (cells.size() <= column) {
+        if (cells.capacity() <= column)
+            cells.reserve(std::max(column + 1, m_columnCount));
         cells.resize(column + 1);
+    }
     return &cells[column];
 }
 
