@@ -60,7 +60,11 @@ void ExcelSheet::LoadCells()
     Grow(rows, columns);
     auto cellAt = [this](unsigned row, unsigned column) { return Cell(row, column); };
     for (auto& block : worksheet.cellTable.blocks) {
-        for (CellBlock& record : block.cells) {
+        // Each block's records are let go once they are cells, so the two are not held in
+        // full at the same time.
+        std::vector<CellBlock> records = std::move(block.cells);
+        block.cells.clear();
+        for (CellBlock& record : records) {
             const unsigned row = record.GetRow();
             const unsigned column = record.GetColumn();
             if (auto* r = record.Get<CellBlock::MulRK>()) {
