@@ -42,10 +42,10 @@ DWORD RKOf(const ExcelCell& cell)
     return Varnex::EncodeRKDouble(cell.GetDouble());
 }
 
-// Shared-string indexes of one save: equal texts of the same form share an entry.
+// Shared-string indexes of one save: equal texts share an entry. Every text is stored in
+// 16-bit form, so narrow and wide cells of the same text share one too.
 struct StringIndex {
     Varnex::Workbook::SharedStringTable& sst;
-    std::unordered_map<std::string, DWORD> narrow;
     std::unordered_map<std::u16string, DWORD> wide;
 
     DWORD Add(const std::u16string& text)
@@ -361,7 +361,7 @@ void ExcelBook::StoreCells()
     m_globals.sst.total = 0;
     m_globals.sst.unique = 0;
     m_globals.sst.strings.clear();
-    StringIndex strings{m_globals.sst, {}, {}};
+    StringIndex strings{m_globals.sst, {}};
     for (size_t i = 0; i < m_sheets.size(); ++i) {
         if (i > 0)
             m_worksheets[i].window2.options &= static_cast<WORD>(~kSheetSelected);
