@@ -394,6 +394,24 @@ TEST(ExcelBookFiles, FixturesFromOtherPrograms)
     EXPECT_EQ(again.GetWorksheet(2)->Cell(9, 5)->GetDouble(), 512.0);
 }
 
+TEST(ExcelBookFiles, ColumnInformationGoesThroughLoadAndSave)
+{
+    ExcelBook book(testfiles::FixturePath("xls/xlrd-Formate.xls").c_str());
+    ASSERT_GT(book.GetSheetCount(), 0u);
+    const auto& before = book.GetWorksheet(0)->columnInformation.entries;
+    ASSERT_FALSE(before.empty());
+    const std::string path = testfiles::OutPath("colinfo.xls");
+    ASSERT_TRUE(book.SaveAs(path.c_str()));
+    ExcelBook back(path.c_str());
+    const auto& after = back.GetWorksheet(0)->columnInformation.entries;
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].firstColumn, before[i].firstColumn);
+        EXPECT_EQ(after[i].lastColumn, before[i].lastColumn);
+        EXPECT_EQ(after[i].width, before[i].width);
+    }
+}
+
 TEST(ExcelBookFiles, LoadFailures)
 {
     ExcelBook book;
