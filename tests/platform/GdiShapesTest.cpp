@@ -263,3 +263,39 @@ TEST(GdiShapes, RegionsCombineAsRectangleLists)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GdiShapes, RegionCombinationTable)
+{
+    struct Case {
+        const char* name;
+        RECT a, b;
+        int mode;
+        int kind;
+        std::vector<POINT> inside, outside;
+    };
+    const Case cases[] = {
+        {"and of disjoint", {0, 0, 5, 5}, {6, 0, 9, 5}, RGN_AND, NULLREGION, {}, {{2, 2}, {7, 2}}},
+        {"and of one band and two", {0, 0, 10, 4}, {2, 2, 4, 8}, RGN_AND, SIMPLEREGION, {{2, 2}, {3, 3}}, {{2, 1}, {2, 4}}},
+        {"diff punches a hole", {0, 0, 10, 10}, {3, 3, 6, 6}, RGN_DIFF, COMPLEXREGION, {{2, 4}, {6, 4}, {4, 2}}, {{3, 3}, {5, 5}}},
+        {"diff with nothing left", {3, 3, 6, 6}, {0, 0, 10, 10}, RGN_DIFF, NULLREGION, {}, {{4, 4}}},
+        {"diff of a far rectangle", {0, 0, 4, 4}, {20, 20, 30, 30}, RGN_DIFF, SIMPLEREGION, {{0, 0}, {3, 3}}, {{4, 4}}},
+        {"xor of overlapping", {0, 0, 6, 6}, {3, 3, 9, 9}, RGN_XOR, COMPLEXREGION, {{1, 1}, {7, 7}}, {{4, 4}, {7, 1}}},
+        {"or of touching", {0, 0, 5, 5}, {5, 0, 9, 5}, RGN_OR, SIMPLEREGION, {{4, 4}, {5, 4}, {8, 0}}, {{9, 0}}},
+    };
+    for (const auto& c : cases) {
+        HRGN a = CreateRectRgnIndirect(&c.a);
+        HRGN b = CreateRectRgnIndirect(&c.b);
+        HRGN out = CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(CombineRgn(out, a, b, c.mode), c.kind) << c.name;
+        for (const auto& p : c.inside)
+            EXPECT_TRUE(PtInRegion(out, p.x, p.y)) << c.name << " " << p.x << "," << p.y;
+        for (const auto& p : c.outside)
+            EXPECT_FALSE(PtInRegion(out, p.x, p.y)) << c.name << " " << p.x << "," << p.y;
+        for (HRGN r : {a, b, out})
+            DeleteObject(r);
+    }
+}
+
+} // namespace
