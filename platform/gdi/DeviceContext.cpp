@@ -147,10 +147,15 @@ bool HDC__::Mono() const
 
 const Region& HDC__::SurfaceClip()
 {
-    if (m_clipValid)
+    Surface* target = Target();
+    if (m_clipValid && target == m_clipSurface && (!target || (target->Width() == m_clipWidth &&
+                                                               target->Height() == m_clipHeight)))
         return m_clip;
+    m_clipSurface = target;
+    m_clipWidth = target ? target->Width() : -1;
+    m_clipHeight = target ? target->Height() : -1;
     RECT area{};
-    if (Surface* s = Target()) {
+    if (Surface* s = target) {
         area = RECT{0, 0, s->Width(), s->Height()};
         if (kind == Kind::Window) {
             area.left = std::max(area.left, bounds.left);

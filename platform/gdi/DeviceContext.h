@@ -79,6 +79,10 @@ struct HDC__ {
 private:
     gdi::Region m_clip;
     bool m_clipValid = false;
+    // What the cached clip was computed for: a resized or swapped surface invalidates it.
+    const gdi::Surface* m_clipSurface = nullptr;
+    int m_clipWidth = -1;
+    int m_clipHeight = -1;
 };
 
 namespace gdi {

@@ -299,3 +299,22 @@ TEST(GdiShapes, RegionCombinationTable)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GdiShapes, ASurfaceResizedUnderItsDcKeepsDrawingInside)
+{
+    gdi::Surface surface(40, 40);
+    HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, 40, 40});
+    const RECT all{0, 0, 40, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    surface.Resize(10, 10);  // the window shrank before the DC was retargeted
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(gdi::PixelColor(surface, 9, 9), RGB(0, 0, 0));
+    RECT box{};
+    GetClipBox(dc, &box);
+    EXPECT_EQ(box.right, 10);
+    DeleteDC(dc);
+}
+
+} // namespace
