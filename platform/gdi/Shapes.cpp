@@ -119,6 +119,17 @@ void ArcShape(HDC__& dc, Painter& painter, RECT r, POINT s, POINT e, ArcKind kin
     DrawClosedShape(dc, painter, [&](int which) {
         return which == 0 ? outline(0, 0) : which == 1 ? outline(0.5, 0) : outline(0.5, 0.5);
     });
+    if (kind == ArcKind::Pie && painter.PenVisible() && painter.PenWidth() == 1) {
+        // The radii run from the centre pixel to the ends of the arc, both included.
+        const PointList ends = ArcPoints(cx, cy, rx - 0.5, ry - 0.5, a0, a1);
+        const POINT centre{static_cast<LONG>(std::floor(cx)), static_cast<LONG>(std::floor(cy))};
+        const Ink pen = painter.PenInk();
+        for (const PointD& end : {ends.front(), ends.back()}) {
+            const POINT e{static_cast<LONG>(std::floor(end.x)), static_cast<LONG>(std::floor(end.y))};
+            painter.CosmeticPolyline({centre, e}, false, pen);
+            painter.Plot(e.x, e.y, pen);
+        }
+    }
 }
 
 std::vector<POINT> ToSurface(const HDC__& dc, const POINT* points, int count)

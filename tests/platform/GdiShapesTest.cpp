@@ -318,3 +318,104 @@ TEST(GdiShapes, ASurfaceResizedUnderItsDcKeepsDrawingInside)
 }
 
 } // namespace
+
+namespace {
+
+// The box of non-white pixels.
+RECT InkBox(const Canvas& canvas)
+{
+    RECT r{24, 24, -1, -1};
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            if (canvas.At(x, y) != kWhite) {
+                r.left = std::min<LONG>(r.left, x);
+                r.top = std::min<LONG>(r.top, y);
+                r.right = std::max<LONG>(r.right, x + 1);
+                r.bottom = std::max<LONG>(r.bottom, y + 1);
+            }
+    return r;
+}
+
+TEST(GdiShapes, EveryPrimitiveCoversExactlyItsBox)
+{
+    struct Case {
+        const char* name;
+        bool nullPen;
+        void (*draw)(HDC);
+        RECT box;
+    };
+    static const POINT square[4] = {{2, 3}, {10, 3}, {10, 9}, {2, 9}};
+    const Case cases[] = {
+        {"Rectangle", false, [](HDC dc) { Rectangle(dc, 2, 3, 10, 9); }, {2, 3, 10, 9}},
+        {"Rectangle, null pen", true, [](HDC dc) { Rectangle(dc, 2, 3, 10, 9); }, {2, 3, 9, 8}},
+        {"Rectangle, reversed corners", false, [](HDC dc) { Rectangle(dc, 10, 9, 2, 3); }, {2, 3, 10, 9}},
+        {"Ellipse", false, [](HDC dc) { Ellipse(dc, 2, 3, 10, 9); }, {2, 3, 10, 9}},
+        {"Ellipse, null pen", true, [](HDC dc) { Ellipse(dc, 2, 3, 10, 9); }, {2, 3, 9, 8}},
+        {"RoundRect", false, [](HDC dc) { RoundRect(dc, 2, 3, 10, 9, 4, 4); }, {2, 3, 10, 9}},
+        {"Polygon outline takes its vertices", false, [](HDC dc) { Polygon(dc, square, 4); }, {2, 3, 11, 10}},
+        {"Polygon fill samples pixel centres", true, [](HDC dc) { Polygon(dc, square, 4); }, {2, 3, 10, 9}},
+        {"Polyline leaves its last point", false, [](HDC dc) { Polyline(dc, square, 4); }, {2, 3, 11, 10}},
+        {"LineTo", false, [](HDC dc) { MoveToEx(dc, 2, 3, nullptr); LineTo(dc, 10, 3); }, {2, 3, 10, 4}},
+        {"FillRect", false, [](HDC dc) { const RECT r{2, 3, 10, 9}; FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))); }, {2, 3, 10, 9}},
+        {"FrameRect", false, [](HDC dc) { const RECT r{2, 3, 10, 9}; FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))); }, {2, 3, 10, 9}},
+        {"InvertRect", false, [](HDC dc) { const RECT r{2, 3, 10, 9}; InvertRect(dc, &r); }, {2, 3, 10, 9}},
+        {"PatBlt", false, [](HDC dc) { PatBlt(dc, 2, 3, 8, 6, PATCOPY); }, {2, 3, 10, 9}},
+        {"PatBlt with a negative extent", false, [](HDC dc) { PatBlt(dc, 10, 9, -8, -6, PATCOPY); }, {2, 3, 10, 9}},
+        {"Pie quadrant", false, [](HDC dc) { Pie(dc, 2, 3, 10, 9, 10, 6, 6, 3); }, {6, 3, 10, 7}},
+        {"Arc upper half", false, [](HDC dc) { Arc(dc, 2, 3, 10, 9, 10, 6, 2, 6); }, {2, 3, 10, 7}},
+        {"DrawEdge", false, [](HDC dc) { RECT r{2, 3, 10, 9}; DrawEdge(dc, &r, EDGE_RAISED, BF_RECT); }, {2, 3, 10, 9}},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas;
+        if (c.nullPen)
+            SelectObject(canvas.dc, GetStockObject(NULL_PEN));
+        c.draw(canvas.dc);
+        const RECT ink = InkBox(canvas);
+        EXPECT_EQ(ink.left, c.box.left) << c.name;
+        EXPECT_EQ(ink.top, c.box.top) << c.name;
+        EXPECT_EQ(ink.right, c.box.right) << c.name;
+        EXPECT_EQ(ink.bottom, c.box.bottom) << c.name;
+    }
+}
+
+TEST(GdiShapes, WidePensGrowTheShapeEvenlyAndInsideFrameKeepsItInTheBox)
+{
+    for (UINT style : {PS_SOLID, PS_INSIDEFRAME}) {
+        Canvas canvas;
+        HPEN pen = CreatePen(static_cast<int>(style), 5, kRed);
+        SelectObject(canvas.dc, pen);
+        Ellipse(canvas.dc, 3, 3, 21, 19);
+        const RECT ink = InkBox(canvas);
+        if (style == PS_INSIDEFRAME) {
+            EXPECT_EQ(ink.left, 3);
+            EXPECT_EQ(ink.top, 3);
+            EXPECT_EQ(ink.right, 21);
+            EXPECT_EQ(ink.bottom, 19);
+        } else {
+            EXPECT_LT(ink.left, 3);
+            EXPECT_GT(ink.right, 21);
+        }
+        EXPECT_EQ(ink.left - 3, 21 - ink.right) << style;  // symmetric
+        EXPECT_EQ(canvas.At(12, 11), kBlue) << style;
+        SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+    }
+}
+
+TEST(GdiShapes, DashedPensAlternateAndPaintGapsOnlyWhenOpaque)
+{
+    for (int mode : {TRANSPARENT, OPAQUE}) {
+        Canvas canvas;
+        HPEN pen = CreatePen(PS_DOT, 1, kRed);
+        SelectObject(canvas.dc, pen);
+        SetBkMode(canvas.dc, mode);
+        SetBkColor(canvas.dc, kBlue);
+        MoveToEx(canvas.dc, 0, 5, nullptr);
+        LineTo(canvas.dc, 12, 5);
+        EXPECT_EQ(canvas.Row(5, 0, 13), mode == OPAQUE ? "rrrbbbrrrbbb." : "rrr...rrr....");
+        SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+    }
+}
+
+} // namespace
