@@ -101,6 +101,18 @@ void RetargetSurfaceDC(HDC hdc, Surface& surface, POINT origin, const RECT& clip
     dc->ClipChanged();
 }
 
+void SetSurfaceDCVisibleRegion(HDC hdc, const Region* visible)
+{
+    HDC__* dc = FindDc(hdc);
+    if (!dc || dc->kind != HDC__::Kind::Window)
+        return;
+    if (visible)
+        dc->visible = *visible;
+    else
+        dc->visible.reset();
+    dc->ClipChanged();
+}
+
 Surface* SurfaceOf(HDC hdc, POINT* origin)
 {
     HDC__* dc = FindDc(hdc);
@@ -165,6 +177,8 @@ const Region& HDC__::SurfaceClip()
         }
     }
     m_clip = Region(area);
+    if (kind == Kind::Window && visible)
+        m_clip = Region::Combine(m_clip, *visible, RGN_AND);
     if (state.clip) {
         Region user = *state.clip;
         user.Offset(origin.x, origin.y);

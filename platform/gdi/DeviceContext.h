@@ -52,6 +52,7 @@ struct HDC__ {
     gdi::Surface* windowSurface = nullptr;  // window DCs
     POINT origin;                           // device (0,0) on the surface
     RECT bounds;                            // window DCs: the drawable part of the surface
+    std::optional<gdi::Region> visible;     // window DCs: a finer visible region (surface coordinates)
     bool printing = false;
     gdi::DcState state;
     std::vector<gdi::DcState> saved;

@@ -419,3 +419,33 @@ TEST(GdiShapes, DashedPensAlternateAndPaintGapsOnlyWhenOpaque)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GdiShapes, VisibleRegionOfAWindowDcSurvivesClipChanges)
+{
+    gdi::Surface surface(30, 30);
+    surface.Fill(0xFFFFFFFFu);
+    HDC dc = gdi::CreateSurfaceDC(surface, POINT{5, 5}, RECT{5, 5, 25, 25});
+    // A child window covers (10..15) x (10..15) on the surface.
+    const gdi::Region visible = gdi::Region::Combine(gdi::Region(RECT{5, 5, 25, 25}), gdi::Region(RECT{10, 10, 15, 15}),
+                                                     RGN_DIFF);
+    gdi::SetSurfaceDCVisibleRegion(dc, &visible);
+    IntersectClipRect(dc, 0, 0, 15, 15);
+    SelectClipRgn(dc, nullptr);  // drops the clip region, not the visible region
+    const RECT all{-5, -5, 40, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(gdi::PixelColor(surface, 6, 6), RGB(0, 0, 0));
+    EXPECT_EQ(gdi::PixelColor(surface, 24, 24), RGB(0, 0, 0));
+    EXPECT_EQ(gdi::PixelColor(surface, 12, 12), RGB(255, 255, 255));
+    EXPECT_EQ(gdi::PixelColor(surface, 25, 24), RGB(255, 255, 255));
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), COMPLEXREGION);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.right, 20);
+    gdi::SetSurfaceDCVisibleRegion(dc, nullptr);
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    DeleteDC(dc);
+}
+
+} // namespace
