@@ -1,6 +1,7 @@
 #pragma once
-// Device-independent bitmap records as they are laid out in files and in memory.
-// The sizes are part of file formats, so each one is checked at compile time.
+// Device-independent bitmap records as they are laid out in files and in memory: plain
+// records (no initialisers), so they can be cleared and copied as bytes. The sizes are part
+// of file formats, so each one is checked at compile time.
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -11,48 +12,48 @@ constexpr DWORD BI_RLE4 = 2;
 constexpr DWORD BI_BITFIELDS = 3;
 
 struct RGBQUAD {
-    BYTE rgbBlue = 0;
-    BYTE rgbGreen = 0;
-    BYTE rgbRed = 0;
-    BYTE rgbReserved = 0;
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
 };
 
 struct RGBTRIPLE {
-    BYTE rgbtBlue = 0;
-    BYTE rgbtGreen = 0;
-    BYTE rgbtRed = 0;
+    BYTE rgbtBlue;
+    BYTE rgbtGreen;
+    BYTE rgbtRed;
 };
 
 #pragma pack(push, 2)
 struct BITMAPFILEHEADER {
-    WORD bfType = 0;
-    DWORD bfSize = 0;
-    WORD bfReserved1 = 0;
-    WORD bfReserved2 = 0;
-    DWORD bfOffBits = 0;
+    WORD bfType;
+    DWORD bfSize;
+    WORD bfReserved1;
+    WORD bfReserved2;
+    DWORD bfOffBits;
 };
 #pragma pack(pop)
 
 struct BITMAPCOREHEADER {
-    DWORD bcSize = 0;
-    WORD bcWidth = 0;
-    WORD bcHeight = 0;
-    WORD bcPlanes = 0;
-    WORD bcBitCount = 0;
+    DWORD bcSize;
+    WORD bcWidth;
+    WORD bcHeight;
+    WORD bcPlanes;
+    WORD bcBitCount;
 };
 
 struct BITMAPINFOHEADER {
-    DWORD biSize = 0;
-    LONG biWidth = 0;
-    LONG biHeight = 0;
-    WORD biPlanes = 0;
-    WORD biBitCount = 0;
-    DWORD biCompression = 0;
-    DWORD biSizeImage = 0;
-    LONG biXPelsPerMeter = 0;
-    LONG biYPelsPerMeter = 0;
-    DWORD biClrUsed = 0;
-    DWORD biClrImportant = 0;
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
 };
 
 // The colour table follows the header; callers allocate room for as many entries as they need.
@@ -62,21 +63,21 @@ struct BITMAPINFO {
 };
 
 struct BITMAP {
-    LONG bmType = 0;
-    LONG bmWidth = 0;
-    LONG bmHeight = 0;
-    LONG bmWidthBytes = 0;
-    WORD bmPlanes = 0;
-    WORD bmBitsPixel = 0;
-    LPVOID bmBits = nullptr;
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
 };
 
 struct DIBSECTION {
     BITMAP dsBm;
     BITMAPINFOHEADER dsBmih;
-    DWORD dsBitfields[3] = {0, 0, 0};
-    HANDLE dshSection = nullptr;
-    DWORD dsOffset = 0;
+    DWORD dsBitfields[3];
+    HANDLE dshSection;
+    DWORD dsOffset;
 };
 
 using LPBITMAPINFO = BITMAPINFO*;

@@ -482,7 +482,7 @@ int CopyOut(const T& value, int size, LPVOID out)
 
 BITMAP DescribeBitmap(const BitmapObject& b)
 {
-    BITMAP bm;
+    BITMAP bm{};
     bm.bmType = 0;
     bm.bmWidth = b.width;
     bm.bmHeight = b.height;
@@ -526,7 +526,7 @@ int GetObject(HGDIOBJ object, int size, LPVOID out)
     case ObjectKind::Bitmap: {
         const auto& b = static_cast<const BitmapObject&>(*obj);
         if (b.dibSection && size >= static_cast<int>(sizeof(DIBSECTION))) {
-            DIBSECTION ds;
+            DIBSECTION ds{};
             ds.dsBm = DescribeBitmap(b);
             ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
             ds.dsBmih.biWidth = b.width;

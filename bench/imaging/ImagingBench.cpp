@@ -1,0 +1,271 @@
+// PNG decode and encode of a 12-megapixel RGB picture through CxImage and through
+// libpng called directly with the same settings, and a 6000 x 4000 thumbnail to
+// 128 x 128 through CxImage and through ImageMagick's -thumbnail.
+#include "imaging/CxImage.h"
+#include "imaging/CxMemFile.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// A photo-like picture: smooth gradients with a little noise, so it compresses like
+// a real photo rather than like a flat fill.
+CxImage MakePicture(DWORD width, DWORD height)
+{
+    CxImage image(width, height, 24, 0);
+    unsigned seed = 1;
+    for (DWORD y = 0; y < height; y++) {
+        BYTE* row = image.GetBits(y);
+        for (DWORD x = 0; x < width; x++) {
+            seed = seed * 1103515245u + 12345u;
+            int noise = int((seed >> 16) & 7) - 3;
+            double fx = double(x) / width, fy = double(y) / height;
+            row[3 * x] = BYTE(std::clamp(int(128 + 100 * std::sin(fx * 9 + fy * 4)) + noise, 0, 255));
+            row[3 * x + 1] = BYTE(std::clamp(int(255 * fy) + noise, 0, 255));
+            row[3 * x + 2] = BYTE(std::clamp(int(255 * fx * fy) + noise, 0, 255));
+        }
+    }
+    return image;
+}
+
+const CxImage& Picture12M()
+{
+    static CxImage picture = MakePicture(4000, 3000);
+    return picture;
+}
+
+std::vector<BYTE> EncodedPicture()
+{
+    static std::vector<BYTE> bytes = [] {
+        CxImage copy(Picture12M());
+        BYTE* buffer = nullptr;
+        LONG size = 0;
+        copy.EncodeToBuffer(buffer, size, CxImageFormat::Png);
+        std::vector<BYTE> out(buffer, buffer + size);
+        CxImage::FreeMemory(buffer);
+        return out;
+    }();
+    return bytes;
+}
+
+// libpng directly: memory source and sink, BGR rows, the same defaults as CxImage.
+struct MemoryReader {
+    const BYTE* data;
+    size_t size;
+    size_t pos;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (r->pos + length > r->size)
+        png_error(png, "short");
+    std::memcpy(out, r->data + r->pos, length);
+    r->pos += length;
+}
+
+void WriteToVector(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* v = static_cast<std::vector<BYTE>*>(png_get_io_ptr(png));
+    v->insert(v->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
+bool DecodeWithLibpng(const std::vector<BYTE>& bytes, std::unique_ptr<BYTE[]>& pixels)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    MemoryReader reader{bytes.data(), bytes.size(), 0};
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &reader, ReadFromMemory);
+    png_read_info(png, info);
+    png_set_bgr(png);
+    png_read_update_info(png, info);
+    size_t rowBytes = png_get_rowbytes(png, info);
+    png_uint_32 height = png_get_image_height(png, info);
+    // like CxImage::Create, the pixel block is allocated but not cleared
+    pixels.reset(new BYTE[rowBytes * height]);
+    for (png_uint_32 y = 0; y < height; y++)
+        png_read_row(png, pixels.get() + size_t(height - 1 - y) * rowBytes, nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+bool EncodeWithLibpng(const CxImage& image, std::vector<BYTE>& out)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, WriteToVector, FlushNothing);
+    png_set_IHDR(png, info, image.GetWidth(), image.GetHeight(), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    CxImage& source = const_cast<CxImage&>(image);
+    for (DWORD r = 0; r < image.GetHeight(); r++)
+        png_write_row(png, source.GetBits(image.GetHeight() - 1 - r));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+void BM_PngDecode_CxImage(benchmark::State& state)
+{
+    std::vector<BYTE> bytes = EncodedPicture();
+    for (auto _ : state) {
+        CxMemFile file(bytes.data(), DWORD(bytes.size()));
+        CxImage image;
+        if (!image.Decode(&file, CxImageFormat::Png))
+            state.SkipWithError(image.GetLastError());
+        benchmark::DoNotOptimize(image.GetBits());
+    }
+}
+
+void BM_PngDecode_Libpng(benchmark::State& state)
+{
+    std::vector<BYTE> bytes = EncodedPicture();
+    for (auto _ : state) {
+        std::unique_ptr<BYTE[]> pixels;
+        if (!DecodeWithLibpng(bytes, pixels))
+            state.SkipWithError("libpng failed");
+        benchmark::DoNotOptimize(pixels.get());
+    }
+}
+
+void BM_PngEncode_CxImage(benchmark::State& state)
+{
+    CxImage image(Picture12M());
+    for (auto _ : state) {
+        BYTE* buffer = nullptr;
+        LONG size = 0;
+        if (!image.EncodeToBuffer(buffer, size, CxImageFormat::Png))
+            state.SkipWithError(image.GetLastError());
+        state.counters["bytes"] = double(size);
+        CxImage::FreeMemory(buffer);
+    }
+}
+
+void BM_PngEncode_Libpng(benchmark::State& state)
+{
+    const CxImage& image = Picture12M();
+    for (auto _ : state) {
+        std::vector<BYTE> out;
+        out.reserve(64 << 20);
+        if (!EncodeWithLibpng(image, out))
+            state.SkipWithError("libpng failed");
+        state.counters["bytes"] = double(out.size());
+    }
+}
+
+const CxImage& Picture24M()
+{
+    static CxImage picture = MakePicture(6000, 4000);
+    return picture;
+}
+
+void BM_Thumbnail_CxImage(benchmark::State& state)
+{
+    CxImage& picture = const_cast<CxImage&>(Picture24M());
+    for (auto _ : state) {
+        CxImage thumb;
+        // with a destination the picture itself stays as it is
+        if (!picture.Thumbnail(128, 128, RGBQUAD{255, 255, 255, 0}, &thumb))
+            state.SkipWithError(picture.GetLastError());
+        benchmark::DoNotOptimize(thumb.GetBits());
+    }
+}
+
+// ImageMagick gets the same pixels as a raw BGR file, so its time covers reading the
+// raw bytes, the thumbnail and writing a small PNG; the "ReadOnly" run measures the
+// reading alone for comparison.
+std::string RawPicturePath()
+{
+    static std::string path = [] {
+        std::string p = (std::filesystem::temp_directory_path() / "imaging-bench-6000x4000.bgr").string();
+        const CxImage& picture = Picture24M();
+        FILE* f = std::fopen(p.c_str(), "wb");
+        CxImage& source = const_cast<CxImage&>(picture);
+        for (DWORD r = 0; r < picture.GetHeight(); r++)
+            std::fwrite(source.GetBits(picture.GetHeight() - 1 - r), 1, picture.GetWidth() * 3, f);
+        std::fclose(f);
+        return p;
+    }();
+    return path;
+}
+
+bool RunQuietly(std::vector<std::string> argv)
+{
+    std::vector<char*> args;
+    for (std::string& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void ImageMagick(benchmark::State& state, bool thumbnail)
+{
+    std::string raw = "bgr:" + RawPicturePath();
+    std::string out = (std::filesystem::temp_directory_path() / "imaging-bench-thumb.png").string();
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::vector<std::string> argv = {"convert", "-size", "6000x4000", "-depth", "8", raw};
+        if (thumbnail) {
+            argv.insert(argv.end(), {"-thumbnail", "128x128", out});
+        } else {
+            argv.push_back("null:");
+        }
+        if (!RunQuietly(argv))
+            state.SkipWithError("convert failed");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+void BM_Thumbnail_ImageMagick(benchmark::State& state)
+{
+    ImageMagick(state, true);
+}
+
+void BM_ImageMagick_ReadOnly(benchmark::State& state)
+{
+    ImageMagick(state, false);
+}
+
+BENCHMARK(BM_PngDecode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_PngDecode_Libpng)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_PngEncode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(10);
+BENCHMARK(BM_PngEncode_Libpng)->Unit(benchmark::kMillisecond)->MinTime(10);
+BENCHMARK(BM_Thumbnail_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_Thumbnail_ImageMagick)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(BM_ImageMagick_ReadOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+
+} // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// Comma-separated text, one record per line, each record an array of fields. Fields
+// that hold the separator, the quote character or a line break are written between
+// quotes (inner quotes doubled), and a quoted field may run over several lines when read.
+// Lines end with CR LF on disk; a lone LF is accepted when reading.
+#include "platform/base/CString.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using CStringArray = std::vector<CString>;
+
+// Raised when the file cannot be opened.
+class CCSVFileException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class CCSVFile {
+public:
+    // Opens `path` (code page 936) for writing (created, an existing file emptied) when
+    // write is non-zero, for reading otherwise.
+    CCSVFile(const char* path, int write);
+    ~CCSVFile();
+    CCSVFile(const CCSVFile&) = delete;
+    CCSVFile& operator=(const CCSVFile&) = delete;
+
+    // Reads the next record; false at the end of the file (fields untouched).
+    bool ReadData(CStringArray& fields);
+    // Writes one record; false when the file refused the bytes.
+    bool WriteData(const CStringArray& fields);
+    void Close();
+
+private:
+    // One line without its line end; false at the end of the file.
+    bool ReadLine(std::string& line);
+
+    FILE* m_file = nullptr;
+};

@@ -1,0 +1,789 @@
+#include "spreadsheet/COXParser.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/base/CString.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool IsNameChar(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80)
+        return true;  // bytes of double-byte characters belong to the name
+    return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == ':' || b == '_' ||
+           b == '-';
+}
+
+bool AllDigits(const char* p, bool hex)
+{
+    if (*p == '\0')
+        return false;
+    for (; *p != '\0'; ++p) {
+        const char c = *p;
+        const bool digit = (c >= '0' && c <= '9') ||
+                           (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        if (!digit)
+            return false;
+    }
+    return true;
+}
+
+// A code point as program text (code page 936); characters it lacks become '?'.
+std::string CodePointText(unsigned long cp)
+{
+    if (cp < 0x80)
+        return std::string(1, static_cast<char>(cp));
+    std::u16string units;
+    if (cp <= 0xFFFF) {
+        units.push_back(static_cast<char16_t>(cp));
+    } else {
+        cp -= 0x10000;
+        units.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        units.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+    return codepage::FromUtf16(units);
+}
+
+} // namespace
+
+COXParser::COXParser() : m_entities(67, 0)
+{
+    m_entities.Add("gt", ">");
+    m_entities.Add("lt", "<");
+    m_entities.Add("amp", "&");
+    m_entities.Add("apos", "'");
+    m_entities.Add("quot", "\"");
+}
+
+COXParser::~COXParser() = default;
+
+int COXParser::Parse(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    Reset();
+    m_text = text;
+    m_end = text + std::strlen(text);
+    BeginParse();
+    const int result = ParseContent(&m_root, 0);
+    EndParse();
+    return result;
+}
+
+void COXParser::Reset()
+{
+    m_token = kNoToken;
+    m_root.Clear();
+    m_text = nullptr;
+    m_end = nullptr;
+    m_state = State{};
+    m_state.line = 0;
+    m_state.column = 0;
+}
+
+void COXParser::BeginParse()
+{
+    m_state.pos = m_text;
+    m_state.line = 1;
+    m_state.column = 1;
+    m_root.SetName("[Root]");
+    m_root.SetParent(nullptr);
+}
+
+const char* COXParser::ErrorText(int code) const
+{
+    switch (code) {
+    case 101: return "NULL buffer passed in";
+    case 102: return "Unexpected end of buffer";
+    case 103: return "Out of memory";
+    case 104: return "Unable to retrieve a token";
+    case 105: return "Illegal characters encountered in token";
+    case 106: return "Unexpected token type";
+    case 107: return "Missing end tag";
+    case 108: return "Bad entity string";
+    case 109: return "Bad integer value";
+    case 110: return "Missing end bracket in tag";
+    case 201: return "Unexpected end tag";
+    default: return "Unknown Error";
+    }
+}
+
+void COXParser::Error(int code, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    CString message;
+    message.FormatV(format, args);
+    va_end(args);
+    if (m_errorCallback != nullptr)
+        m_errorCallback(code, message.GetString(), m_state.line, m_state.column, m_errorUserData);
+    else
+        OnError(code, message.GetString(), m_state.line, m_state.column, m_errorUserData);
+}
+
+// ---- characters and tokens ----
+
+char COXParser::PeekChar(size_t ahead) const
+{
+    if (m_state.pos == nullptr || static_cast<size_t>(m_end - m_state.pos) <= ahead)
+        return '\0';
+    return m_state.pos[ahead];
+}
+
+bool COXParser::LookingAt(const char* text) const
+{
+    const size_t n = std::strlen(text);
+    return m_state.pos != nullptr && static_cast<size_t>(m_end - m_state.pos) >= n &&
+           std::memcmp(m_state.pos, text, n) == 0;
+}
+
+char COXParser::GetChar()
+{
+    if (AtEnd())
+        return '\0';
+    char c = *m_state.pos++;
+    if (c == '\r' && !AtEnd() && *m_state.pos == '\n')
+        c = *m_state.pos++;  // CR LF reads as one LF
+    ++m_state.column;
+    if (c == '\n') {
+        ++m_state.line;
+        m_state.column = 0;
+    }
+    return c;
+}
+
+void COXParser::SkipWhitespace()
+{
+    while (!AtEnd() && IsBlank(*m_state.pos))
+        GetChar();
+}
+
+int COXParser::ReadToken()
+{
+    SkipWhitespace();
+    m_tokenStart = m_state;
+    if (AtEnd())
+        return m_token = kNoToken;
+    auto consume = [this](int n, int token) {
+        for (int i = 0; i < n; ++i)
+            GetChar();
+        return m_token = token;
+    };
+    switch (PeekChar()) {
+    case '<':
+        if (PeekChar(1) == '?')
+            return consume(2, kProcessingInstruction);
+        if (PeekChar(1) == '/')
+            return consume(2, kEndTag);
+        if (LookingAt("<!--"))
+            return consume(4, kComment);
+        if (PeekChar(1) == '!')
+            return consume(2, kMarkup);
+        return consume(1, kStartTag);
+    case '>':
+        return consume(1, kTagEnd);
+    case '/':
+        return PeekChar(1) == '>' ? consume(2, kEmptyElementEnd) : (m_token = kText);
+    case '=':
+        return consume(1, kEquals);
+    case '"':
+        return consume(1, kDoubleQuote);
+    case '\'':
+        return consume(1, kSingleQuote);
+    case '-':
+        return LookingAt("-->") ? consume(3, kCommentEnd) : (m_token = kText);
+    default:
+        return m_token = kText;
+    }
+}
+
+bool COXParser::ReadName(std::string& name)
+{
+    name.clear();
+    while (!AtEnd() && IsNameChar(PeekChar()))
+        name.push_back(GetChar());
+    if (AtEnd()) {
+        name.clear();
+        Error(102, "Unexpected end of buffer while name.");
+        return false;
+    }
+    const char c = PeekChar();
+    if (c == '>' || c == '/' || c == '=' || IsBlank(c))
+        return true;
+    name.clear();
+    Error(105, "Illegal character (%c) encountered while parsing name.", c);
+    return false;
+}
+
+bool COXParser::ReadUntil(const char* terminator, std::string& text)
+{
+    text.clear();
+    while (!AtEnd()) {
+        if (LookingAt(terminator)) {
+            for (size_t i = std::strlen(terminator); i > 0; --i)
+                GetChar();
+            return true;
+        }
+        text.push_back(GetChar());
+    }
+    return false;
+}
+
+std::unique_ptr<COXParserObject> COXParser::MakeObject(int type, const std::string& text)
+{
+    auto object = std::make_unique<COXParserObject>(type);
+    object->Name().SetString(text);
+    return object;
+}
+
+// ---- content ----
+
+void COXParser::AddChild(COXParserElement* parent, std::unique_ptr<COXParserObject> object)
+{
+    if (parent != nullptr && object)
+        parent->AddChild(std::move(object));
+}
+
+int COXParser::ParseContent(COXParserElement* element, int depth)
+{
+    if (depth > kMaxDepth) {
+        Error(106, "Elements nested deeper than %d levels.", kMaxDepth);
+        return 0;
+    }
+    for (;;) {
+        const int token = ReadToken();
+        if (token == kNoToken)
+            break;
+        if (token == kStartTag) {
+            const State tagStart = m_tokenStart;
+            bool empty = false;
+            std::unique_ptr<COXParserElement> child = ParseStartTag(element, empty);
+            if (!child)
+                return 0;
+            if (RejectElement(child.get(), empty))
+                continue;
+            if (ClosesParent(element->GetName(), child->GetName(), 0)) {
+                m_state = tagStart;  // the tag is read again by the parent
+                return 1;
+            }
+            if (!empty && !ParseContent(child.get(), depth + 1))
+                return 0;
+            AddChild(element, std::move(child));
+            continue;
+        }
+        if (token == kEndTag) {
+            const State tagStart = m_tokenStart;
+            std::string name;
+            if (!ParseEndTag(name))
+                return 0;
+            if (depth == 0) {
+                Error(201, "Unexpected end tag '%s'.", name.c_str());
+                continue;
+            }
+            if (strcasecmp(name.c_str(), element->GetName()) == 0)
+                return 1;
+            if (ClosesParent(element->GetName(), name.c_str(), 1)) {
+                m_state = tagStart;
+                return 1;
+            }
+            Error(107, "Expecting end tag '%s'. Found end tag '%s' instead.", element->GetName(), name.c_str());
+            if (m_strictEndTags)
+                return 0;
+            continue;
+        }
+        std::unique_ptr<COXParserObject> object;
+        if (token == kProcessingInstruction) {
+            object = ParseProcessingInstruction(element);
+        } else if (token == kComment) {
+            object = ParseComment(element);
+        } else if (token == kMarkup) {
+            object = ParseMarkup(element);
+        } else {
+            // Any other token starts text, its own characters included: a text may begin
+            // with '=', a quote, '>' or "-->" without losing them.
+            m_state = m_tokenStart;
+            object = ParseText(element);
+        }
+        if (!object)
+            return 0;
+        if (!IgnoreObject(object.get()))
+            AddChild(element, std::move(object));
+    }
+    if (depth > 0) {
+        if (ClosesParent(element->GetName(), nullptr, 1))
+            return 1;
+        Error(107, "Missing end tag '%s'.", element->GetName());
+        return 0;
+    }
+    return 1;
+}
+
+std::unique_ptr<COXParserElement> COXParser::ParseStartTag(COXParserElement* parent, bool& emptyElement)
+{
+    emptyElement = false;
+    const int token = ReadToken();
+    if (token == kNoToken) {
+        Error(102, "Unexpected end of buffer while searching for tag name.");
+        return nullptr;
+    }
+    if (token != kText) {
+        Error(106, "Expecting tag name - none found.");
+        return nullptr;
+    }
+    std::string name;
+    if (!ReadName(name))
+        return nullptr;
+    auto element = std::make_unique<COXParserElement>(name.c_str());
+    element->SetParent(parent);
+    if (!ParseAttributes(element.get()))
+        return nullptr;
+    if (m_token == kTagEnd)
+        return element;
+    if (m_token == kEmptyElementEnd) {
+        emptyElement = true;
+        return element;
+    }
+    Error(110, "Closing bracket for start tag '%s' not found.", name.c_str());
+    return nullptr;
+}
+
+int COXParser::ParseAttributes(COXParserElement* element)
+{
+    for (;;) {
+        if (ReadToken() != kText)
+            return 1;  // the token is left for the start tag's check
+        auto attribute = std::make_unique<COXAttribute>();
+        std::string name;
+        if (!ReadName(name))
+            return 0;
+        attribute->SetName(name.c_str());
+        int token = ReadToken();
+        if (token == kNoToken) {
+            Error(104, "Error while parsing attribute (element %s, name %s).", element->GetName(), name.c_str());
+            return 0;
+        }
+        if (token != kEquals) {
+            Error(106, "Unexpected token while parsing attribute (element %s, name %s).", element->GetName(),
+                  name.c_str());
+            return 0;
+        }
+        token = ReadToken();
+        if (token == kNoToken) {
+            Error(104, "Error while parsing attribute (element %s, name %s).", element->GetName(), name.c_str());
+            return 0;
+        }
+        if (token == kDoubleQuote || token == kSingleQuote) {
+            std::string value;
+            if (!ReadUntil(token == kDoubleQuote ? "\"" : "'", value)) {
+                Error(102, "Unexpected end of buffer while parsing string.");
+                return 0;
+            }
+            attribute->SetText(value.c_str());
+        } else if (token == kText) {
+            std::string digits;
+            if (PeekChar() == '-' || PeekChar() == '+')
+                digits.push_back(GetChar());
+            while (PeekChar() >= '0' && PeekChar() <= '9')
+                digits.push_back(GetChar());
+            if (AtEnd()) {
+                Error(102, "Unexpected end of buffer while parsing integer.");
+                return 0;
+            }
+            errno = 0;
+            char* end = nullptr;
+            const long value = std::strtol(digits.c_str(), &end, 10);
+            if (digits.empty() || end == digits.c_str() || *end != '\0' || errno == ERANGE || value < INT_MIN ||
+                value > INT_MAX) {
+                Error(109, "Bad integer value '%s' (element %s, name %s).", digits.c_str(), element->GetName(),
+                      name.c_str());
+                return 0;
+            }
+            attribute->SetInteger(static_cast<int>(value));
+        } else {
+            Error(106, "Unexpected token while parsing attribute (element %s, name %s).", element->GetName(),
+                  name.c_str());
+            return 0;
+        }
+        element->AddAttribute(std::move(attribute));
+    }
+}
+
+int COXParser::ParseEndTag(std::string& name)
+{
+    name.clear();
+    const int token = ReadToken();
+    if (token == kNoToken) {
+        Error(104, "Unexpected end of buffer while parsing endtag.");
+        return 0;
+    }
+    if (token != kText) {
+        Error(106, "Missing end tag name.");
+        return 0;
+    }
+    if (!ReadName(name))
+        return 0;
+    if (ReadToken() != kTagEnd) {
+        Error(104, "Missing end bracket while parsing end tag '%s'.", name.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+std::unique_ptr<COXParserObject> COXParser::ParseProcessingInstruction(COXParserElement*)
+{
+    std::string text;
+    if (!ReadUntil("?>", text)) {
+        Error(102, "Unexpected end of buffer while parsing processing instruction.");
+        return nullptr;
+    }
+    return MakeObject(OX_PROCESSING_INSTRUCTION, text);
+}
+
+std::unique_ptr<COXParserObject> COXParser::ParseComment(COXParserElement*)
+{
+    std::string text;
+    if (!ReadUntil("-->", text)) {
+        Error(102, "Unexpected end of buffer while parsing comment.");
+        return nullptr;
+    }
+    return MakeObject(OX_COMMENT, text);
+}
+
+std::unique_ptr<COXParserObject> COXParser::ParseMarkup(COXParserElement*)
+{
+    std::string text;
+    if (LookingAt("DOCTYPE")) {
+        while (!AtEnd() && PeekChar() != '>' && PeekChar() != '[')
+            text.push_back(GetChar());
+        if (PeekChar() == '[') {
+            GetChar();
+            ParseDoctypeSubset(text);
+        }
+        if (AtEnd()) {
+            Error(102, "Unexpected end of buffer while parsing DOCTYPE entry.");
+            return nullptr;
+        }
+        GetChar();  // '>'
+        return MakeObject(OX_MARKUP, text);
+    }
+    if (LookingAt("[CDATA[")) {
+        for (int i = 0; i < 7; ++i)
+            GetChar();
+        if (!ReadUntil("]]>", text)) {
+            Error(102, "Unexpected end of buffer while CDATA.");
+            return nullptr;
+        }
+        return MakeObject(OX_CDATA, text);
+    }
+    if (!ReadUntil(">", text)) {
+        Error(102, "Unexpected end of buffer while parsing markup.");
+        return nullptr;
+    }
+    return MakeObject(OX_MARKUP, text);
+}
+
+void COXParser::ParseDoctypeSubset(std::string& text)
+{
+    // Declarations of the internal subset; entities are registered, the subset itself
+    // is not kept in the object's text.
+    while (!AtEnd() && PeekChar() != ']') {
+        if (PeekChar() != '<') {
+            GetChar();
+            continue;
+        }
+        GetChar();
+        std::string declaration;
+        while (!AtEnd() && PeekChar() != '>')
+            declaration.push_back(GetChar());
+        if (AtEnd())
+            return;
+        GetChar();
+        RegisterEntityDeclaration(declaration);
+    }
+    while (!AtEnd() && PeekChar() != '>')
+        text.push_back(GetChar());  // the ']' and what follows it up to '>'
+}
+
+void COXParser::RegisterEntityDeclaration(const std::string& declaration)
+{
+    if (declaration.size() <= 8 || strncasecmp(declaration.c_str(), "!ENTITY ", 8) != 0)
+        return;
+    size_t start = 8;
+    while (start < declaration.size() && (declaration[start] == ' ' || declaration[start] == '\t'))
+        ++start;
+    const size_t nameEnd = declaration.find(' ', start);
+    if (nameEnd == std::string::npos || nameEnd == start)
+        return;
+    const std::string name = declaration.substr(start, nameEnd - start);
+    size_t valueStart = nameEnd;
+    while (valueStart < declaration.size() && (declaration[valueStart] == ' ' || declaration[valueStart] == '\t'))
+        ++valueStart;
+    std::string value = declaration.substr(valueStart);
+    while (!value.empty() && IsBlank(value.back()))
+        value.pop_back();
+    // The value is kept as its own text, without the quotes that enclose it.
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    m_entities.Add(name.c_str(), value);
+}
+
+std::unique_ptr<COXParserObject> COXParser::ParseText(COXParserElement*)
+{
+    COXQuickString text;
+    std::string collected;
+    while (!AtEnd() && PeekChar() != '<') {
+        const char c = GetChar();
+        if (c != '&') {
+            collected.push_back(c);
+            continue;
+        }
+        std::string name;
+        while (!AtEnd() && PeekChar() != ';' && PeekChar() != '<' && !IsBlank(PeekChar()))
+            name.push_back(GetChar());
+        if (PeekChar() != ';') {
+            Error(108, "Missing ';' on character entity '&%s'.", name.c_str());
+            collected += "&" + name;
+            continue;
+        }
+        GetChar();
+        std::optional<std::string> value = ResolveEntity(name.c_str());
+        if (!value) {
+            Error(108, "Bad character entity '&%s;' encountered.", name.c_str());
+            collected += "&" + name + ";";
+            continue;
+        }
+        collected += *value;
+    }
+    text.SetString(collected);
+    text.Trim();
+    return MakeObject(OX_TEXT, text.Str());
+}
+
+std::optional<std::string> COXParser::ResolveEntity(const char* name)
+{
+    if (name == nullptr)
+        return std::nullopt;
+    if (name[0] == '#') {
+        const bool hex = name[1] == 'x' || name[1] == 'X';
+        const char* digits = name + (hex ? 2 : 1);
+        if (!AllDigits(digits, hex) || std::strlen(digits) > 8)
+            return std::nullopt;
+        const unsigned long cp = std::strtoul(digits, nullptr, hex ? 16 : 10);
+        if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return std::nullopt;
+        return CodePointText(cp);
+    }
+    const std::string* value = m_entities.Lookup(name);
+    if (value == nullptr)
+        return std::nullopt;
+    return *value;
+}
+
+const char* COXParser::EntityForChar(char ch)
+{
+    const char* found = nullptr;
+    m_entities.ForEach([&](const std::string& name, const std::string& value) {
+        if (found == nullptr && value.size() == 1 && value[0] == ch)
+            found = name.c_str();
+    });
+    return found;
+}
+
+std::string COXParser::EscapeText(const char* text)
+{
+    std::array<const char*, 256> names{};
+    for (int c = 1; c < 256; ++c)
+        names[static_cast<size_t>(c)] = nullptr;
+    m_entities.ForEach([&](const std::string& name, const std::string& value) {
+        if (value.size() == 1)
+            names[static_cast<unsigned char>(value[0])] = name.c_str();
+    });
+    std::string out;
+    if (text == nullptr)
+        return out;
+    for (const char* p = text; *p != '\0'; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (IsGbkLeadByte(b) && p[1] != '\0') {
+            out.push_back(*p++);  // a trail byte is never an entity's character
+            out.push_back(*p);
+            continue;
+        }
+        if (names[b] != nullptr)
+            out += std::string("&") + names[b] + ";";
+        else
+            out.push_back(*p);
+    }
+    return out;
+}
+
+// ---- printing ----
+
+int COXParser::Write(CMemory& out)
+{
+    m_out = &out;
+    return WriteAll(nullptr);
+}
+
+int COXParser::Write(FILE* file)
+{
+    if (file == nullptr)
+        return 0;
+    return WriteAll(file);
+}
+
+int COXParser::WriteAll(FILE* file)
+{
+    if (m_root.CountChildren() == 0)
+        return 0;
+    int result = 1;
+    for (int i = 0; i < m_root.CountChildren(); ++i)
+        if (!WriteObject(file, m_root.GetChild(i), 0))
+            result = 0;
+    return result;
+}
+
+bool COXParser::Put(FILE* file, const std::string& text)
+{
+    if (file != nullptr)
+        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (m_out == nullptr)
+        return false;
+    m_out->Append(text);
+    return true;
+}
+
+std::string COXParser::Indent(int depth) const
+{
+    std::string indent;
+    for (int i = 0; i < depth; ++i)
+        indent += m_indentUnit;
+    return indent;
+}
+
+int COXParser::WriteObject(FILE* file, COXParserObject* object, int depth)
+{
+    if (object == nullptr)
+        return 0;
+    switch (object->GetType()) {
+    case OX_CDATA: return WriteCData(file, object, depth);
+    case OX_COMMENT: return WriteComment(file, object, depth);
+    case OX_ELEMENT: return WriteElement(file, static_cast<COXParserElement*>(object), depth);
+    case OX_MARKUP: return WriteMarkup(file, object, depth);
+    case OX_TEXT:
+    case OX_RAW_TEXT: return WriteText(file, object, depth);
+    case OX_PROCESSING_INSTRUCTION: return WriteProcessingInstruction(file, object, depth);
+    default: return 1;
+    }
+}
+
+int COXParser::WriteElement(FILE* file, COXParserElement* element, int depth)
+{
+    const std::string indent = Indent(depth);
+    if (!Put(file, indent + "<" + element->GetName()))
+        return 0;
+    if (!WriteAttributes(file, element))
+        return 0;
+    if (element->CountChildren() == 0)
+        return Put(file, "/>\r\n") ? 1 : 0;
+    if (!Put(file, ">\r\n"))
+        return 0;
+    for (int i = 0; i < element->CountChildren(); ++i)
+        if (!WriteObject(file, element->GetChild(i), depth + 1))
+            return 0;
+    return Put(file, indent + "</" + element->GetName() + ">\r\n") ? 1 : 0;
+}
+
+int COXParser::WriteAttributes(FILE* file, COXParserElement* element)
+{
+    for (int i = 0; i < element->CountAttributes(); ++i) {
+        COXAttribute* attribute = element->GetAttribute(i);
+        std::string piece = std::string(" ") + attribute->GetName() + "=";
+        if (attribute->GetKind() == COXAttribute::kInteger)
+            piece += attribute->GetText();
+        else if (attribute->GetKind() == COXAttribute::kString)
+            piece += std::string("\"") + attribute->GetText() + "\"";
+        else
+            piece += "\"\"";
+        if (!Put(file, piece))
+            return 0;
+    }
+    return 1;
+}
+
+int COXParser::WriteEnclosed(FILE* file, COXParserObject* object, int depth, const char* open, const char* close)
+{
+    return Put(file, Indent(depth) + open + object->Name().GetString() + close + "\r\n") ? 1 : 0;
+}
+
+int COXParser::WriteCData(FILE* file, COXParserObject* object, int depth)
+{
+    return WriteEnclosed(file, object, depth, "<![CDATA[", "]]>");
+}
+
+int COXParser::WriteComment(FILE* file, COXParserObject* object, int depth)
+{
+    return WriteEnclosed(file, object, depth, "<!--", "-->");
+}
+
+int COXParser::WriteMarkup(FILE* file, COXParserObject* object, int depth)
+{
+    return WriteEnclosed(file, object, depth, "<!", ">");
+}
+
+int COXParser::WriteProcessingInstruction(FILE* file, COXParserObject* object, int depth)
+{
+    return WriteEnclosed(file, object, depth, "<?", "?>");
+}
+
+int COXParser::WriteText(FILE* file, COXParserObject* object, int depth)
+{
+    COXQuickString text;
+    if (object->GetType() == OX_TEXT)
+        text.SetString(EscapeText(object->Name().GetString()));
+    else
+        text.SetString(object->Name().Str());
+    text.Trim();
+    const std::string& all = text.Str();
+    if (text.IsEmpty())
+        return 1;
+    const std::string indent = Indent(depth);
+    const size_t width = m_wrapWidth > 0 ? static_cast<size_t>(m_wrapWidth) : 1;
+    std::string line;
+    size_t pos = 0;
+    while (pos < all.size()) {
+        // A word runs up to and including the next white-space character.
+        size_t end = pos;
+        while (end < all.size() && !IsBlank(all[end]))
+            ++end;
+        const bool endedByBlank = end < all.size();
+        const std::string word = all.substr(pos, endedByBlank ? end + 1 - pos : end - pos);
+        const size_t counted = endedByBlank ? word.size() : word.size() + 1;
+        if (!line.empty() && line.size() + counted >= width) {
+            if (!Put(file, indent + line + "\r\n"))
+                return 0;
+            line.clear();
+        }
+        line += word;
+        pos += word.size();
+        if (line.size() >= width || (endedByBlank && word.back() == '\n')) {
+            if (!Put(file, indent + line + "\r\n"))
+                return 0;
+            line.clear();
+        }
+    }
+    if (!line.empty() && !Put(file, indent + line + "\r\n"))
+        return 0;
+    return 1;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// A workbook in the Excel 97-2003 format: loads the stream "Workbook" of a compound file
+// into its records and an editable grid of cells per sheet, and saves the cells back.
+#include "spreadsheet/CompoundDocument.h"
+#include "spreadsheet/ExcelSheet.h"
+#include "spreadsheet/VarnexWorkbook.h"
+#include "spreadsheet/VarnexWorksheet.h"
+
+#include <memory>
+#include <vector>
+
+class ExcelBook {
+public:
+    static constexpr unsigned kAppend = ~0u;
+
+    ExcelBook();
+    // Loads the file; a failed load leaves an empty book.
+    explicit ExcelBook(const char* file);
+    ~ExcelBook();
+    ExcelBook(const ExcelBook&) = delete;
+    ExcelBook& operator=(const ExcelBook&) = delete;
+
+    // False when the file cannot be opened (the book is then unchanged) or when its
+    // workbook stream is missing or malformed (the book is then empty).
+    bool Load(const char* path);
+    bool SaveAs(const char* path);
+    void CreateNew(unsigned sheets);
+    // The sheet at index, or null beyond the last one.
+    ExcelSheet* GetWorksheet(unsigned index);
+    unsigned GetSheetCount() const { return static_cast<unsigned>(m_sheets.size()); }
+    ExcelSheet* AddWorksheet(unsigned position = kAppend);
+    // Null when an 8-bit sheet name equals `name`.
+    ExcelSheet* AddNamedWorksheet(const char* name, unsigned position = kAppend);
+    bool WriteWorkbookStream();
+
+    // Splits a whole stream into the globals and the worksheets; returns the bytes read.
+    // Throws Varnex::FormatError for a malformed stream.
+    size_t ParseWorkbookStream(const BYTE* bytes, size_t length);
+    void BuildSheets();
+    void StoreCells();
+    void UpdateSheetPositions();
+    void UpdateCellIndex();
+
+    Varnex::Workbook& Globals() { return m_globals; }
+    std::vector<Varnex::Worksheet>& Worksheets() { return m_worksheets; }
+    CompoundDocument& Storage() { return m_storage; }
+
+private:
+    void Reset();
+    void StoreSheet(ExcelSheet& sheet, Varnex::Worksheet& worksheet);
+
+    CompoundDocument m_storage;
+    Varnex::Workbook m_globals;
+    std::vector<Varnex::Worksheet> m_worksheets;
+    std::vector<std::unique_ptr<ExcelSheet>> m_sheets;
+};

@@ -1,0 +1,180 @@
+#include "spreadsheet/ExcelCell.h"
+
+#include "platform/base/CodePage.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Conversion of a double toward zero that stays defined for values beyond 32 bits.
+int32_t TruncateToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+const std::string kNoText;
+
+} // namespace
+
+ExcelCell::ExcelCell(const ExcelCell& other)
+    : mergeRows(other.mergeRows), mergeColumns(other.mergeColumns), xfIndex(other.xfIndex), m_type(other.m_type),
+      m_integer(other.m_integer), m_double(other.m_double), m_wide(other.m_wide),
+      m_extra(other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr)
+{
+}
+
+ExcelCell& ExcelCell::operator=(const ExcelCell& other)
+{
+    if (this != &other) {
+        ExcelCell copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+ExcelCell::Extra& ExcelCell::MakeExtra()
+{
+    if (!m_extra)
+        m_extra = std::make_unique<Extra>();
+    return *m_extra;
+}
+
+const std::string& ExcelCell::NarrowText() const
+{
+    return m_extra ? m_extra->narrow : kNoText;
+}
+
+bool ExcelCell::HasNumericResult() const
+{
+    const FormulaResult* f = GetFormulaResult();
+    return f != nullptr && !(f->result[6] == 0xFF && f->result[7] == 0xFF);
+}
+
+int32_t ExcelCell::GetInteger() const
+{
+    switch (m_type) {
+    case kInteger: return m_integer;
+    case kDouble: return TruncateToInt(m_double);
+    case kFormula: return HasNumericResult() ? TruncateToInt(GetDouble()) : 0;
+    default: return 0;
+    }
+}
+
+double ExcelCell::GetDouble() const
+{
+    switch (m_type) {
+    case kInteger: return m_integer;
+    case kDouble: return m_double;
+    case kFormula: {
+        if (!HasNumericResult())
+            return 0.0;
+        std::vector<BYTE> bytes(GetFormulaResult()->result.begin(), GetFormulaResult()->result.end());
+        return Varnex::GetDouble(bytes, 0);
+    }
+    default: return 0.0;
+    }
+}
+
+const char* ExcelCell::GetString() const
+{
+    if (m_type != kNarrowText || NarrowText().empty())
+        return nullptr;
+    return NarrowText().c_str();
+}
+
+const char16_t* ExcelCell::GetWideString() const
+{
+    if (m_type != kWideText || m_wide.empty())
+        return nullptr;
+    return m_wide.c_str();
+}
+
+int32_t ExcelCell::GetTextLength() const
+{
+    const size_t length = m_type == kNarrowText ? NarrowText().size() : m_wide.size();
+    return length == 0 ? -1 : static_cast<int32_t>(length);
+}
+
+void ExcelCell::SetInteger(int32_t value)
+{
+    m_type = kInteger;
+    m_integer = value;
+}
+
+void ExcelCell::SetDouble(double value)
+{
+    m_type = kDouble;
+    m_double = value;
+}
+
+void ExcelCell::SetString(const char* text)
+{
+    if (text == nullptr || *text == '\0') {
+        Clear();
+        return;
+    }
+    SetWideString(codepage::ToUtf16(text, CP_ACP));
+}
+
+void ExcelCell::SetWideString(const char16_t* text)
+{
+    SetWideString(text ? std::u16string(text) : std::u16string());
+}
+
+void ExcelCell::SetWideString(const std::u16string& text)
+{
+    const size_t zero = text.find(u'\0');
+    if (text.empty() || zero == 0) {
+        Clear();
+        return;
+    }
+    m_type = kWideText;
+    m_wide = zero == std::u16string::npos ? text : text.substr(0, zero);
+    if (m_extra)
+        m_extra->narrow.clear();
+}
+
+void ExcelCell::Clear()
+{
+    m_type = kUndefined;
+    m_wide.clear();
+    if (m_extra)
+        m_extra->narrow.clear();
+}
+
+void ExcelCell::DecodeRK(DWORD rk)
+{
+    const Varnex::RKValue value = Varnex::DecodeRK(rk);
+    if (value.kind == 1)
+        SetInteger(value.integer);
+    else
+        SetDouble(value.number);
+}
+
+void ExcelCell::SetFormula(const Varnex::Worksheet::CellTable::RowBlock::CellBlock::Formula& record)
+{
+    m_type = kFormula;
+    Extra& extra = MakeExtra();
+    extra.narrow.assign(record.string.bytes.begin(), record.string.bytes.end());
+    m_wide.clear();
+    auto result = std::make_shared<FormulaResult>();
+    result->followingCode = record.kind;
+    result->tokens = record.tokens;
+    result->result = record.result;
+    if (record.kind == 0x04BC) {
+        result->sharedFirstRow = record.shrFmla1.firstRow;
+        result->sharedLastRow = record.shrFmla1.lastRow;
+        result->sharedFirstColumn = record.shrFmla1.firstColumn;
+        result->sharedLastColumn = record.shrFmla1.lastColumn;
+        result->sharedUseCount = record.shrFmla1.useCount;
+        result->sharedTokens = record.shrFmla1.tokens;
+    }
+    extra.formula = std::move(result);
+}

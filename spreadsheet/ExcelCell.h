@@ -1,0 +1,76 @@
+#pragma once
+// One cell of a workbook sheet: undefined, an integer, a double, a narrow (code page 936)
+// or wide (UTF-16) text, or a formula with its cached result.
+#include "spreadsheet/VarnexWorksheet.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ExcelCell {
+public:
+    enum Type : unsigned { kUndefined = 0, kInteger = 1, kDouble = 2, kNarrowText = 3, kWideText = 4, kFormula = 5 };
+
+    // What a formula cell keeps of its FORMULA record; shared by the cells that hold it.
+    struct FormulaResult {
+        int32_t followingCode = -1;  // the record read behind the FORMULA, -1 for none
+        std::vector<BYTE> tokens;
+        std::array<BYTE, 8> result{};
+        WORD sharedFirstRow = 0;
+        WORD sharedLastRow = 0;
+        BYTE sharedFirstColumn = 0;
+        BYTE sharedLastColumn = 0;
+        WORD sharedUseCount = 0;
+        std::vector<BYTE> sharedTokens;
+    };
+
+    ExcelCell() = default;
+    ExcelCell(const ExcelCell& other);
+    ExcelCell& operator=(const ExcelCell& other);
+    ExcelCell(ExcelCell&&) noexcept = default;
+    ExcelCell& operator=(ExcelCell&&) noexcept = default;
+
+    unsigned GetType() const { return m_type; }
+    int32_t GetInteger() const;
+    double GetDouble() const;
+    // The narrow text of a type-3 cell, else null.
+    const char* GetString() const;
+    // The wide text of a type-4 cell, else null.
+    const char16_t* GetWideString() const;
+    // Type 3: the narrow text's length; any other type: the wide text's; -1 when empty.
+    int32_t GetTextLength() const;
+
+    void SetInteger(int32_t value);
+    void SetDouble(double value);
+    // Code page 936 text, converted to UTF-16.
+    void SetString(const char* text);
+    void SetWideString(const char16_t* text);
+    void SetWideString(const std::u16string& text);
+    void Clear();
+    void DecodeRK(DWORD rk);
+    void SetFormula(const Varnex::Worksheet::CellTable::RowBlock::CellBlock::Formula& record);
+
+    const FormulaResult* GetFormulaResult() const { return m_extra ? m_extra->formula.get() : nullptr; }
+    const std::string& NarrowText() const;
+    const std::u16string& WideText() const { return m_wide; }
+    // True when the cached result of a formula is a number.
+    bool HasNumericResult() const;
+
+    int16_t mergeRows = 1;
+    int16_t mergeColumns = 1;
+    int32_t xfIndex = 0;
+
+private:
+    struct Extra {
+        std::string narrow;
+        std::shared_ptr<const FormulaResult> formula;
+    };
+    Extra& MakeExtra();
+
+    unsigned m_type = kUndefined;
+    int32_t m_integer = 0;
+    double m_double = 0;
+    std::u16string m_wide;
+    std::unique_ptr<Extra> m_extra;  // rarely used parts, kept apart to keep cells small
+};

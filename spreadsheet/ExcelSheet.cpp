@@ -1,0 +1,115 @@
+#include "spreadsheet/ExcelSheet.h"
+
+#include "spreadsheet/ExcelBook.h"
+
+#include <algorithm>
+
+using Varnex::Worksheet;
+using CellBlock = Worksheet::CellTable::RowBlock::CellBlock;
+
+void ExcelSheet::Grow(unsigned rows, unsigned columns)
+{
+    m_rowCount = std::max(m_rowCount, std::min(rows, kMaxRows));
+    m_columnCount = std::max(m_columnCount, std::min(columns, kMaxColumns));
+    if (m_rows.size() < m_rowCount)
+        m_rows.resize(m_rowCount);
+}
+
+ExcelCell* ExcelSheet::Cell(unsigned row, unsigned column)
+{
+    if (row >= kMaxRows || column >= kMaxColumns)
+        return nullptr;
+    Grow(row + 1, column + 1);
+    std::vector<ExcelCell>& cells = m_rows[row];
+    if (cells.size() < m_columnCount)
+        cells.resize(m_columnCount);
+    return &cells[column];
+}
+
+const ExcelCell* ExcelSheet::Peek(unsigned row, unsigned column) const
+{
+    if (row >= m_rows.size() || column >= m_rows[row].size())
+        return nullptr;
+    return &m_rows[row][column];
+}
+
+void ExcelSheet::LoadCells()
+{
+    Worksheet& worksheet = m_book.Worksheets().at(m_index);
+    const Varnex::Workbook::SharedStringTable& sst = m_book.Globals().sst;
+    unsigned rows = static_cast<unsigned>(std::min<DWORD>(worksheet.dimensions.lastRowPlus1, kMaxRows));
+    unsigned columns = std::min<unsigned>(worksheet.dimensions.lastColumnPlus1, kMaxColumns);
+    if (rows == 0 && columns == 0) {
+        for (auto& block : worksheet.cellTable.blocks) {
+            for (CellBlock& cell : block.cells) {
+                rows = std::max(rows, std::min<unsigned>(cell.GetRow() + 1u, kMaxRows));
+                unsigned last = cell.GetColumn();
+                if (auto* r = cell.Get<CellBlock::MulRK>())
+                    last = std::max<unsigned>(last, r->lastColumn);
+                if (auto* b = cell.Get<CellBlock::MulBlank>())
+                    last = std::max<unsigned>(last, b->lastColumn);
+                columns = std::max(columns, std::min<unsigned>(last + 1u, kMaxColumns));
+            }
+        }
+    }
+    Grow(rows, columns);
+    auto cellAt = [this](unsigned row, unsigned column) { return Cell(row, column); };
+    for (auto& block : worksheet.cellTable.blocks) {
+        for (CellBlock& record : block.cells) {
+            const unsigned row = record.GetRow();
+            const unsigned column = record.GetColumn();
+            if (auto* r = record.Get<CellBlock::MulRK>()) {
+                for (size_t i = 0; i < r->items.size(); ++i) {
+                    if (ExcelCell* cell = cellAt(row, column + static_cast<unsigned>(i))) {
+                        cell->DecodeRK(static_cast<DWORD>(r->items[i].rk));
+                        cell->xfIndex = r->items[i].xfIndex;
+                    }
+                }
+                continue;
+            }
+            if (auto* b = record.Get<CellBlock::MulBlank>()) {
+                for (size_t i = 0; i < b->xfIndexes.size(); ++i)
+                    if (ExcelCell* cell = cellAt(row, column + static_cast<unsigned>(i)))
+                        cell->xfIndex = b->xfIndexes[i];
+                continue;
+            }
+            ExcelCell* cell = cellAt(row, column);
+            if (cell == nullptr)
+                continue;  // beyond the 65,536 x 256 grid
+            if (auto* r = record.Get<CellBlock::Blank>()) {
+                cell->xfIndex = r->xfIndex;
+            } else if (auto* r = record.Get<CellBlock::Number>()) {
+                cell->SetDouble(r->value);
+                cell->xfIndex = r->xfIndex;
+            } else if (auto* r = record.Get<CellBlock::BoolErr>()) {
+                if (r->isError == 0)
+                    cell->SetInteger(r->value);
+                cell->xfIndex = r->xfIndex;
+            } else if (auto* r = record.Get<CellBlock::RK>()) {
+                cell->DecodeRK(r->value);
+                cell->xfIndex = r->xfIndex;
+            } else if (auto* r = record.Get<CellBlock::LabelSST>()) {
+                // A missing entry leaves the cell undefined. 8-bit entries hold the low
+                // bytes of UTF-16 characters and are widened as such.
+                if (r->sstIndex < sst.strings.size())
+                    cell->SetWideString(sst.strings[r->sstIndex].Text());
+                cell->xfIndex = r->xfIndex;
+            } else if (auto* r = record.Get<CellBlock::Formula>()) {
+                cell->SetFormula(*r);
+                cell->xfIndex = r->xfIndex;
+            }
+        }
+    }
+    // The cell records are now cells; saving builds new records from the cells, so the
+    // sheet's copy of them is let go rather than kept twice.
+    std::vector<Worksheet::CellTable::RowBlock>().swap(worksheet.cellTable.blocks);
+    for (const auto& range : worksheet.mergedCells.ranges) {
+        if (range.firstRow >= m_rowCount || range.firstColumn >= m_columnCount)
+            continue;
+        if (range.lastRow < range.firstRow || range.lastColumn < range.firstColumn)
+            continue;
+        ExcelCell* cell = Cell(range.firstRow, range.firstColumn);
+        cell->mergeRows = static_cast<int16_t>(std::min(range.lastRow - range.firstRow + 1, 0x7FFF));
+        cell->mergeColumns = static_cast<int16_t>(std::min(range.lastColumn - range.firstColumn + 1, 0x7FFF));
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// One sheet of a book: a rectangle of cells that grows when a cell beyond it is asked
+// for (up to 65,536 rows by 256 columns). Rows hold no cells until one of them is used.
+#include "spreadsheet/ExcelCell.h"
+#include "spreadsheet/VarnexWorksheet.h"
+
+#include <vector>
+
+class ExcelBook;
+
+class ExcelSheet {
+public:
+    static constexpr unsigned kMaxRows = 65536;
+    static constexpr unsigned kMaxColumns = 256;
+
+    ExcelSheet(ExcelBook& book, unsigned index) : m_book(book), m_index(index) {}
+
+    // The cell at (row, column), growing the sheet to hold it; null beyond the limits.
+    ExcelCell* Cell(unsigned row, unsigned column);
+    // The cell when the sheet holds one there, else null; never grows the sheet.
+    const ExcelCell* Peek(unsigned row, unsigned column) const;
+    unsigned GetRowCount() const { return m_rowCount; }
+    unsigned GetColumnCount() const { return m_columnCount; }
+    unsigned GetIndex() const { return m_index; }
+    void SetIndex(unsigned index) { m_index = index; }
+    // Fills the cells from the sheet's worksheet records.
+    void LoadCells();
+
+    Varnex::Worksheet::ColInfos columnInformation;
+
+private:
+    void Grow(unsigned rows, unsigned columns);
+
+    ExcelBook& m_book;
+    unsigned m_index;
+    unsigned m_rowCount = 0;
+    unsigned m_columnCount = 0;
+    std::vector<std::vector<ExcelCell>> m_rows;
+};

@@ -1,0 +1,196 @@
+#pragma once
+// BIFF8 record framing: the base record (4-byte header, body, CONTINUE records), the
+// little-endian field accessors and the two string field types that records embed.
+// Every read is bounded by the bytes the caller says are available: a record that does
+// not fit reads as 0 bytes consumed, and fields beyond a short body read as zero.
+#include "platform/base/WinTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace Varnex {
+
+constexpr WORD kContinueCode = 0x003C;
+constexpr DWORD kMaxBody = 8224;  // the largest body a record or a CONTINUE may carry
+
+// Raised by the stream readers when a workbook stream is malformed.
+class FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// ---- little-endian fields ----
+
+// value = the `width` bytes at `offset`, least significant first (width 0: the value's
+// own width; a negative width does nothing). Bytes beyond the end read as zero.
+template <typename T>
+void GetLE(const BYTE* bytes, size_t size, T& value, size_t offset, int width = 0)
+{
+    if (width < 0)
+        return;
+    using U = std::make_unsigned_t<std::conditional_t<std::is_integral_v<T>, T, std::uint64_t>>;
+    const int n = width == 0 ? static_cast<int>(sizeof(T)) : width;
+    U bits = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        const size_t at = offset + static_cast<size_t>(i);
+        bits = static_cast<U>((bits << 8) | (at < size ? bytes[at] : 0));
+    }
+    value = static_cast<T>(bits);
+}
+
+template <typename T>
+void GetLE(const std::vector<BYTE>& data, T& value, size_t offset, int width = 0)
+{
+    GetLE(data.data(), data.size(), value, offset, width);
+}
+
+// Stores the `width` low bytes of value at `offset` (bytes beyond the end are dropped).
+template <typename T>
+void PutLE(BYTE* bytes, size_t size, T value, size_t offset, int width = 0)
+{
+    if (width < 0)
+        return;
+    using U = std::make_unsigned_t<T>;
+    const int n = width == 0 ? static_cast<int>(sizeof(T)) : width;
+    U bits = static_cast<U>(value);
+    for (int i = 0; i < n; ++i) {
+        const size_t at = offset + static_cast<size_t>(i);
+        if (at < size)
+            bytes[at] = static_cast<BYTE>(bits & 0xFF);
+        bits = static_cast<U>(sizeof(U) > 1 ? bits >> 8 : 0);
+    }
+}
+
+template <typename T>
+void PutLE(std::vector<BYTE>& data, T value, size_t offset, int width = 0)
+{
+    PutLE(data.data(), data.size(), value, offset, width);
+}
+
+inline WORD ReadU16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+inline void WriteU16(BYTE* p, WORD v)
+{
+    p[0] = static_cast<BYTE>(v);
+    p[1] = static_cast<BYTE>(v >> 8);
+}
+double GetDouble(const std::vector<BYTE>& data, size_t offset);
+void PutDouble(std::vector<BYTE>& data, double value, size_t offset);
+
+// The record code at p, or -1 when fewer than 4 bytes (a whole header) are available.
+int PeekCode(const BYTE* p, size_t available);
+
+// ---- the base record ----
+
+class Record {
+public:
+    Record() = default;
+    virtual ~Record() = default;
+    Record(const Record&) = default;
+    Record& operator=(const Record&) = default;
+    Record(Record&&) noexcept = default;
+    Record& operator=(Record&&) noexcept = default;
+
+    // Parses the record at p (its header) and every CONTINUE record behind it; returns
+    // the bytes consumed, 0 when the record does not fit in `available`.
+    virtual size_t Read(const BYTE* p, size_t available);
+    // Writes the record (and its CONTINUE records) at p, which holds RecordSize() bytes.
+    virtual size_t Write(BYTE* p);
+    virtual DWORD DataSize() { return dataSize; }
+    virtual DWORD RecordSize() { return recordSize; }
+
+    // Record size of a body written in fixed 8224-byte pieces.
+    // One header for every started piece of 8224 bytes; an empty body still has one.
+    static DWORD ChunkedSize(DWORD bodySize)
+    {
+        const DWORD pieces = bodySize == 0 ? 1 : (bodySize + kMaxBody - 1) / kMaxBody;
+        return bodySize + 4 * pieces;
+    }
+
+    WORD code = 0;
+    std::vector<BYTE> data;
+    DWORD dataSize = 0;
+    DWORD recordSize = 4;
+    std::vector<DWORD> continueOffsets;
+
+protected:
+    // Sizes the body to DataSize() bytes, all zero, for a subclass Write.
+    void PrepareBody();
+};
+
+// ---- BOF and EOF ----
+
+class BOF : public Record {
+public:
+    BOF(WORD type = 0x0005);
+    size_t Read(const BYTE* p, size_t available) override;
+    size_t Write(BYTE* p) override;
+
+    WORD version = 0x0600;
+    WORD type = 0x0005;
+    WORD build = 0x19A0;
+    WORD year = 0x07CD;
+    DWORD history = 0xC0C9;
+    DWORD lowestVersion = 0x0306;
+};
+
+class VarnexEOF : public Record {
+public:
+    VarnexEOF() { code = 0x000A; }
+};
+
+// ---- strings ----
+
+// A string with an 8-bit character count (FONT and BOUNDSHEET names).
+class ByteCountString {
+public:
+    ByteCountString() = default;
+    ByteCountString& operator=(const std::string& narrow);
+    ByteCountString& operator=(const std::u16string& wide);
+
+    size_t Read(const BYTE* p, size_t available);
+    size_t Write(BYTE* p) const;
+    size_t Size() const;
+    size_t CharacterCount() const { return (flags & 1) ? wide.size() : narrow.size(); }
+    // The text as UTF-16: 8-bit characters are the low bytes of UTF-16 code units.
+    std::u16string Text() const;
+
+    std::u16string wide;
+    std::string narrow;
+    BYTE flags = 0;
+};
+
+// A string with a 16-bit character count (FORMAT, STYLE and the shared string table).
+class WordCountString {
+public:
+    WordCountString() = default;
+    WordCountString& operator=(const std::u16string& text);
+    // An 8-bit string (each byte one character).
+    void SetNarrow(const std::string& bytes);
+
+    // Reads a whole string (count, flags, extras, characters, runs, phonetic data).
+    size_t Read(const BYTE* p, size_t available);
+    // Appends n characters of a piece that starts at a flags byte p[0].
+    size_t ContinueRead(const BYTE* p, size_t available, size_t n);
+    size_t Write(BYTE* p);
+    size_t CharacterBytes() const { return (flags & 1) ? 2 * wide.size() : narrow.size(); }
+    size_t Size() const { return 3 + CharacterBytes(); }
+    size_t CharacterCount() const { return (flags & 1) ? wide.size() : narrow.size(); }
+    bool IsWide() const { return flags != 0xFF && (flags & 1); }
+    std::u16string Text() const;
+    // Appends characters of the given width; an 8-bit string that receives 16-bit
+    // characters becomes a 16-bit string (its bytes widened), so nothing is lost.
+    void AppendCharacters(const BYTE* p, size_t n, bool pieceWide);
+
+    std::u16string wide;
+    std::string narrow;
+    BYTE flags = 0xFF;
+    int16_t runCount = 0;
+    DWORD phoneticSize = 0;
+};
+
+} // namespace Varnex

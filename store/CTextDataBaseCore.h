@@ -1,0 +1,37 @@
+#pragma once
+// The store side of the library tree pane: brings the store up at start-up (backup restore,
+// tables, default rows), hands the library rows to the pane, and gives out new ids from the
+// counter tables. The side bar's tree pane derives from it and shows the rows.
+#include "platform/base/CString.h"
+
+#include <vector>
+
+class CTextDataBaseCore {
+public:
+    virtual ~CTextDataBaseCore() = default;
+
+    // Offers to restore "Vidadara.mapx.BAK", creates the missing tables, inserts the default
+    // rows into a new store and hands every library row to InsertTreeItem, parents first.
+    void OpenDatabase();
+
+    // Each returns the current value of its counter and stores that value plus one.
+    int NextQid();
+    int NextZid();
+    int NextZid2();
+
+    // The "CREATE TABLE if not exists" statements of the store's 21 tables, in order.
+    static const std::vector<const char*>& TableStatements();
+
+protected:
+    // One library row: its id, its parent's id, display name, kind (3 root, 1 default
+    // folder, 0 folder, 9 map) and list flag. The first row handed over is the root; every
+    // later row's parent has been handed over before it.
+    virtual void InsertTreeItem(int sid, int spid, const CString& name, int kind, int slist) = 0;
+
+    // The owner window of the restore question (the main window).
+    virtual void* MessageBoxOwner() const { return nullptr; }
+
+private:
+    void OfferBackupRestore();
+    int NextCounter(const char* selectSql, const char* updateSql);
+};

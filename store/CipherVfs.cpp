@@ -1,0 +1,474 @@
+#include "store/CipherVfs.h"
+
+#include <sqlite3.h>
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace storecipher {
+namespace {
+
+enum class FileKind {
+    MainDb,       // the store: page cipher
+    MainJournal,  // its rollback journal: page images enciphered
+    Temp,         // private temporary files: stream cipher under the process key
+    Plain,        // super-journals, which hold only file names
+};
+
+struct CipherFile {
+    sqlite3_file base;  // must stay first: SQLite sees this struct as an sqlite3_file
+    FileKind kind = FileKind::Plain;
+    sqlite3_file* real = nullptr;  // the default VFS's file, right after this struct
+    std::shared_ptr<CodecContext> context;
+    std::unique_ptr<CRijndael> streamCipher;  // Temp files
+    unsigned char nonce[8] = {};
+};
+
+constexpr int kRealOffset = static_cast<int>((sizeof(CipherFile) + 15) & ~size_t(15));
+
+// The key for store files opened by this thread without one (see OpenKeyScope).
+thread_local std::shared_ptr<CodecContext> t_openKey;
+
+sqlite3_vfs* RealVfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
+CipherFile* AsCipher(sqlite3_file* file) { return reinterpret_cast<CipherFile*>(file); }
+const sqlite3_io_methods* RealMethods(CipherFile* f) { return f->real->pMethods; }
+
+// The key of the temporary files: random, made once per process, never stored.
+const unsigned char* ProcessKey()
+{
+    static unsigned char key[16];
+    static std::once_flag once;
+    std::call_once(once, [] {
+        size_t got = 0;
+        while (got < sizeof key) {
+            const ssize_t n = getrandom(key + got, sizeof key - got, 0);
+            if (n > 0) {
+                got += static_cast<size_t>(n);
+            } else if (errno != EINTR) {
+                // No getrandom: SQLite's own source, which reads the system's random device.
+                sqlite3_randomness(static_cast<int>(sizeof key - got), key + got);
+                got = sizeof key;
+            }
+        }
+    });
+    return key;
+}
+
+// XORs bytes [offset, offset + length) of a temporary file with AES-128 in counter mode:
+// keystream block i is E(nonce || i).
+void ApplyStream(CipherFile* f, unsigned char* data, size_t length, sqlite3_int64 offset)
+{
+    size_t done = 0;
+    while (done < length) {
+        const sqlite3_uint64 position = static_cast<sqlite3_uint64>(offset) + done;
+        const sqlite3_uint64 index = position / 16;
+        const size_t skip = static_cast<size_t>(position % 16);
+        unsigned char counter[16];
+        std::memcpy(counter, f->nonce, 8);
+        for (int i = 0; i < 8; ++i) counter[8 + i] = static_cast<unsigned char>(index >> (56 - 8 * i));
+        unsigned char stream[16];
+        f->streamCipher->EncipherBlock(reinterpret_cast<const char*>(counter), reinterpret_cast<char*>(stream));
+        const size_t n = std::min(length - done, 16 - skip);
+        for (size_t i = 0; i < n; ++i) data[done + i] ^= stream[skip + i];
+        done += n;
+    }
+}
+
+bool IsJournalPageImage(int amount, sqlite3_int64 offset)
+{
+    // A journal record is a 4-byte page number, the page and a 4-byte checksum, and records
+    // start at multiples of 8 after the header (whose chunks start at multiples of 8 too).
+    // So page images, and only they, are whole pages at an offset of 4 modulo 8.
+    return amount >= kPageSize && amount % kPageSize == 0 && offset % 8 == 4;
+}
+
+sqlite3_int64 FileSize(CipherFile* f)
+{
+    sqlite3_int64 size = 0;
+    if (RealMethods(f)->xFileSize(f->real, &size) != SQLITE_OK) return 0;
+    return size;
+}
+
+// Reads and deciphers whole pages of the store into `out` (`amount` bytes at `offset`,
+// both page-aligned). Pages wholly or partly beyond the end of the file read as zeros.
+int ReadStorePages(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offset)
+{
+    const int rc = RealMethods(f)->xRead(f->real, out, amount, offset);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
+    sqlite3_int64 valid = amount;
+    if (rc == SQLITE_IOERR_SHORT_READ) valid = std::max<sqlite3_int64>(0, FileSize(f) - offset);
+    for (int at = 0; at < amount; at += kPageSize) {
+        if (at + kPageSize <= valid)
+            PageCallback(f->context.get(), out + at, 0, kPageRead);
+        else
+            std::memset(out + at, 0, static_cast<size_t>(kPageSize));
+    }
+    return valid >= amount ? SQLITE_OK : SQLITE_IOERR_SHORT_READ;
+}
+
+int ReadMainDb(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offset)
+{
+    if (!f->context) {
+        std::memset(out, 0, static_cast<size_t>(amount));
+        return SQLITE_IOERR_SHORT_READ;
+    }
+    if (offset % kPageSize == 0 && amount % kPageSize == 0) return ReadStorePages(f, out, amount, offset);
+    // A slice of pages (the header of page 1, for instance): read each page whole.
+    int result = SQLITE_OK;
+    unsigned char page[kPageSize];
+    int done = 0;
+    while (done < amount) {
+        const sqlite3_int64 position = offset + done;
+        const sqlite3_int64 pageStart = position - position % kPageSize;
+        const int skip = static_cast<int>(position - pageStart);
+        const int n = std::min(amount - done, kPageSize - skip);
+        const int rc = ReadStorePages(f, page, kPageSize, pageStart);
+        if (rc == SQLITE_IOERR_SHORT_READ)
+            result = SQLITE_IOERR_SHORT_READ;
+        else if (rc != SQLITE_OK)
+            return rc;
+        std::memcpy(out + done, page + skip, static_cast<size_t>(n));
+        done += n;
+    }
+    return result;
+}
+
+int WriteMainDb(CipherFile* f, const unsigned char* data, int amount, sqlite3_int64 offset)
+{
+    if (!f->context || !f->context->writeKey) return SQLITE_IOERR_WRITE;
+    if (offset % kPageSize == 0 && amount % kPageSize == 0) {
+        for (int at = 0; at < amount; at += kPageSize) {
+            const void* copy = PageCallback(f->context.get(), const_cast<unsigned char*>(data + at), 0, kPageWriteStore);
+            const int rc = RealMethods(f)->xWrite(f->real, copy, kPageSize, offset + at);
+            if (rc != SQLITE_OK) return rc;
+        }
+        return SQLITE_OK;
+    }
+    // A write that is not made of whole pages: read each page, change it, write it whole.
+    int done = 0;
+    unsigned char page[kPageSize];
+    while (done < amount) {
+        const sqlite3_int64 position = offset + done;
+        const sqlite3_int64 pageStart = position - position % kPageSize;
+        const int skip = static_cast<int>(position - pageStart);
+        const int n = std::min(amount - done, kPageSize - skip);
+        const int rc = ReadStorePages(f, page, kPageSize, pageStart);
+        if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
+        std::memcpy(page + skip, data + done, static_cast<size_t>(n));
+        const void* copy = PageCallback(f->context.get(), page, 0, kPageWriteStore);
+        const int wrc = RealMethods(f)->xWrite(f->real, copy, kPageSize, pageStart);
+        if (wrc != SQLITE_OK) return wrc;
+        done += n;
+    }
+    return SQLITE_OK;
+}
+
+// True when page 1 of the store deciphers to an SQLite header, or the store has no page 1 yet.
+bool KeyOpensStore(CipherFile* mainFile)
+{
+    unsigned char page[kPageSize];
+    const int rc = ReadStorePages(mainFile, page, kPageSize, 0);
+    if (rc == SQLITE_IOERR_SHORT_READ) return FileSize(mainFile) < kPageSize;
+    return rc == SQLITE_OK && std::memcmp(page, "SQLite format 3", 16) == 0;
+}
+
+int ReadJournal(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offset)
+{
+    const int rc = RealMethods(f)->xRead(f->real, out, amount, offset);
+    if (!IsJournalPageImage(amount, offset)) return rc;
+    if (rc == SQLITE_IOERR_SHORT_READ) {
+        // A record cut short by a crash: SQLite stops the playback here.
+        std::memset(out, 0, static_cast<size_t>(amount));
+        return rc;
+    }
+    if (rc != SQLITE_OK) return rc;
+    for (int at = 0; at < amount; at += kPageSize) PageCallback(f->context.get(), out + at, 0, kPageRead);
+    return SQLITE_OK;
+}
+
+int WriteJournal(CipherFile* f, const unsigned char* data, int amount, sqlite3_int64 offset)
+{
+    // A 512-byte page image (a store made elsewhere with that page size) cannot be enciphered
+    // as the journal's readers expect: refuse it rather than write it in clear.
+    if (amount == kPageSize / 2 && offset % 8 == 4) return SQLITE_IOERR_WRITE;
+    if (!IsJournalPageImage(amount, offset)) return RealMethods(f)->xWrite(f->real, data, amount, offset);
+    for (int at = 0; at < amount; at += kPageSize) {
+        const void* copy = PageCallback(f->context.get(), const_cast<unsigned char*>(data + at), 0, kPageWriteJournal);
+        const int rc = RealMethods(f)->xWrite(f->real, copy, kPageSize, offset + at);
+        if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+int ReadTemp(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offset)
+{
+    const int rc = RealMethods(f)->xRead(f->real, out, amount, offset);
+    if (rc == SQLITE_OK) {
+        ApplyStream(f, out, static_cast<size_t>(amount), offset);
+    } else if (rc == SQLITE_IOERR_SHORT_READ) {
+        const sqlite3_int64 valid = std::clamp<sqlite3_int64>(FileSize(f) - offset, 0, amount);
+        ApplyStream(f, out, static_cast<size_t>(valid), offset);
+    }
+    return rc;
+}
+
+int WriteTemp(CipherFile* f, const unsigned char* data, int amount, sqlite3_int64 offset)
+{
+    unsigned char chunk[4096];
+    int done = 0;
+    while (done < amount) {
+        const int n = std::min<int>(amount - done, sizeof chunk);
+        std::memcpy(chunk, data + done, static_cast<size_t>(n));
+        ApplyStream(f, chunk, static_cast<size_t>(n), offset + done);
+        const int rc = RealMethods(f)->xWrite(f->real, chunk, n, offset + done);
+        if (rc != SQLITE_OK) return rc;
+        done += n;
+    }
+    return SQLITE_OK;
+}
+
+// sqlite3_io_methods ---------------------------------------------------------------------
+
+int FileClose(sqlite3_file* file)
+{
+    CipherFile* f = AsCipher(file);
+    int rc = SQLITE_OK;
+    if (f->real->pMethods) rc = f->real->pMethods->xClose(f->real);
+    f->~CipherFile();
+    file->pMethods = nullptr;
+    return rc;
+}
+
+int FileRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
+{
+    CipherFile* f = AsCipher(file);
+    auto* bytes = static_cast<unsigned char*>(out);
+    switch (f->kind) {
+    case FileKind::MainDb: return ReadMainDb(f, bytes, amount, offset);
+    case FileKind::MainJournal: return ReadJournal(f, bytes, amount, offset);
+    case FileKind::Temp: return ReadTemp(f, bytes, amount, offset);
+    case FileKind::Plain: break;
+    }
+    return RealMethods(f)->xRead(f->real, out, amount, offset);
+}
+
+int FileWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
+{
+    CipherFile* f = AsCipher(file);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    switch (f->kind) {
+    case FileKind::MainDb: return WriteMainDb(f, bytes, amount, offset);
+    case FileKind::MainJournal: return WriteJournal(f, bytes, amount, offset);
+    case FileKind::Temp: return WriteTemp(f, bytes, amount, offset);
+    case FileKind::Plain: break;
+    }
+    return RealMethods(f)->xWrite(f->real, data, amount, offset);
+}
+
+int FileTruncate(sqlite3_file* file, sqlite3_int64 size)
+{
+    CipherFile* f = AsCipher(file);
+    if (f->kind == FileKind::MainDb && !f->context) return SQLITE_IOERR_TRUNCATE;
+    return RealMethods(f)->xTruncate(f->real, size);
+}
+
+int FileSync(sqlite3_file* file, int flags) { return RealMethods(AsCipher(file))->xSync(AsCipher(file)->real, flags); }
+
+int FileSizeOf(sqlite3_file* file, sqlite3_int64* size)
+{
+    return RealMethods(AsCipher(file))->xFileSize(AsCipher(file)->real, size);
+}
+
+int FileLock(sqlite3_file* file, int level) { return RealMethods(AsCipher(file))->xLock(AsCipher(file)->real, level); }
+
+int FileUnlock(sqlite3_file* file, int level)
+{
+    return RealMethods(AsCipher(file))->xUnlock(AsCipher(file)->real, level);
+}
+
+int FileCheckReservedLock(sqlite3_file* file, int* out)
+{
+    return RealMethods(AsCipher(file))->xCheckReservedLock(AsCipher(file)->real, out);
+}
+
+int FileControl(sqlite3_file* file, int op, void* arg)
+{
+    CipherFile* f = AsCipher(file);
+    // Memory-mapped reads would bypass the cipher.
+    if (op == SQLITE_FCNTL_MMAP_SIZE) {
+        if (arg) *static_cast<sqlite3_int64*>(arg) = 0;
+        return SQLITE_OK;
+    }
+    return RealMethods(f)->xFileControl(f->real, op, arg);
+}
+
+int FileSectorSize(sqlite3_file* file) { return RealMethods(AsCipher(file))->xSectorSize(AsCipher(file)->real); }
+
+int FileDeviceCharacteristics(sqlite3_file* file)
+{
+    return RealMethods(AsCipher(file))->xDeviceCharacteristics(AsCipher(file)->real);
+}
+
+// Version 1: no shared memory (so no write-ahead log) and no memory-mapped pages.
+const sqlite3_io_methods kMethods = {
+    1,
+    FileClose,
+    FileRead,
+    FileWrite,
+    FileTruncate,
+    FileSync,
+    FileSizeOf,
+    FileLock,
+    FileUnlock,
+    FileCheckReservedLock,
+    FileControl,
+    FileSectorSize,
+    FileDeviceCharacteristics,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+// sqlite3_vfs ----------------------------------------------------------------------------
+
+int VfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+{
+    file->pMethods = nullptr;
+    FileKind kind = FileKind::Temp;
+    std::shared_ptr<CodecContext> context;
+    if (flags & SQLITE_OPEN_WAL) return SQLITE_CANTOPEN;
+    if (flags & SQLITE_OPEN_MAIN_DB) {
+        kind = FileKind::MainDb;
+        context = t_openKey;
+    } else if (flags & SQLITE_OPEN_MAIN_JOURNAL) {
+        kind = FileKind::MainJournal;
+        sqlite3_file* mainFile = name ? sqlite3_database_file_object(name) : nullptr;
+        context = mainFile ? FileContext(mainFile) : nullptr;
+        // Never journal an unkeyed store, and never roll a hot journal back with a key the
+        // store was not written with: that would write garbage pages over the store.
+        if (!context || !KeyOpensStore(AsCipher(mainFile))) return SQLITE_CANTOPEN;
+    } else if (flags & SQLITE_OPEN_SUPER_JOURNAL) {
+        kind = FileKind::Plain;
+    }
+
+    auto* f = new (file) CipherFile{};
+    f->kind = kind;
+    f->context = std::move(context);
+    f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealOffset);
+    f->real->pMethods = nullptr;
+    if (kind == FileKind::Temp) {
+        f->streamCipher = std::make_unique<CRijndael>();
+        f->streamCipher->MakeKey(reinterpret_cast<const char*>(ProcessKey()), nullptr, 16, 16);
+        sqlite3_randomness(sizeof f->nonce, f->nonce);
+    }
+    sqlite3_vfs* real = RealVfs(vfs);
+    const int rc = real->xOpen(real, name, f->real, flags, outFlags);
+    if (rc != SQLITE_OK) {
+        if (f->real->pMethods) f->real->pMethods->xClose(f->real);
+        f->~CipherFile();
+        file->pMethods = nullptr;
+        return rc;
+    }
+    file->pMethods = &kMethods;
+    return SQLITE_OK;
+}
+
+int VfsDelete(sqlite3_vfs* vfs, const char* name, int syncDir) { return RealVfs(vfs)->xDelete(RealVfs(vfs), name, syncDir); }
+
+int VfsAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out)
+{
+    return RealVfs(vfs)->xAccess(RealVfs(vfs), name, flags, out);
+}
+
+int VfsFullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out)
+{
+    return RealVfs(vfs)->xFullPathname(RealVfs(vfs), name, size, out);
+}
+
+void* VfsDlOpen(sqlite3_vfs* vfs, const char* name) { return RealVfs(vfs)->xDlOpen(RealVfs(vfs), name); }
+void VfsDlError(sqlite3_vfs* vfs, int size, char* out) { RealVfs(vfs)->xDlError(RealVfs(vfs), size, out); }
+void (*VfsDlSym(sqlite3_vfs* vfs, void* handle, const char* symbol))(void)
+{
+    return RealVfs(vfs)->xDlSym(RealVfs(vfs), handle, symbol);
+}
+void VfsDlClose(sqlite3_vfs* vfs, void* handle) { RealVfs(vfs)->xDlClose(RealVfs(vfs), handle); }
+int VfsRandomness(sqlite3_vfs* vfs, int size, char* out) { return RealVfs(vfs)->xRandomness(RealVfs(vfs), size, out); }
+int VfsSleep(sqlite3_vfs* vfs, int micro) { return RealVfs(vfs)->xSleep(RealVfs(vfs), micro); }
+int VfsCurrentTime(sqlite3_vfs* vfs, double* out) { return RealVfs(vfs)->xCurrentTime(RealVfs(vfs), out); }
+int VfsGetLastError(sqlite3_vfs* vfs, int size, char* out)
+{
+    return RealVfs(vfs)->xGetLastError ? RealVfs(vfs)->xGetLastError(RealVfs(vfs), size, out) : 0;
+}
+int VfsCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out)
+{
+    sqlite3_vfs* real = RealVfs(vfs);
+    if (real->iVersion >= 2 && real->xCurrentTimeInt64) return real->xCurrentTimeInt64(real, out);
+    double day = 0;
+    const int rc = real->xCurrentTime(real, &day);
+    *out = static_cast<sqlite3_int64>(day * 86400000.0);
+    return rc;
+}
+
+sqlite3_vfs g_vfs;
+
+} // namespace
+
+const char* RegisterCipherVfs()
+{
+    static int result = SQLITE_ERROR;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_initialize();
+        sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+        if (!real) return;
+        g_vfs = sqlite3_vfs{};
+        g_vfs.iVersion = 2;
+        g_vfs.szOsFile = kRealOffset + real->szOsFile;
+        g_vfs.mxPathname = real->mxPathname;
+        g_vfs.zName = kVfsName;
+        g_vfs.pAppData = real;
+        g_vfs.xOpen = VfsOpen;
+        g_vfs.xDelete = VfsDelete;
+        g_vfs.xAccess = VfsAccess;
+        g_vfs.xFullPathname = VfsFullPathname;
+        g_vfs.xDlOpen = VfsDlOpen;
+        g_vfs.xDlError = VfsDlError;
+        g_vfs.xDlSym = VfsDlSym;
+        g_vfs.xDlClose = VfsDlClose;
+        g_vfs.xRandomness = VfsRandomness;
+        g_vfs.xSleep = VfsSleep;
+        g_vfs.xCurrentTime = VfsCurrentTime;
+        g_vfs.xGetLastError = VfsGetLastError;
+        g_vfs.xCurrentTimeInt64 = VfsCurrentTimeInt64;
+        result = sqlite3_vfs_register(&g_vfs, 0);
+    });
+    return result == SQLITE_OK ? kVfsName : nullptr;
+}
+
+OpenKeyScope::OpenKeyScope(const void* key, int length)
+{
+    std::shared_ptr<PageKey> pageKey = BuildPageKey(key, length);
+    if (pageKey) t_openKey = CreateOrResetContext(nullptr, pageKey, pageKey);
+}
+
+OpenKeyScope::~OpenKeyScope() { t_openKey.reset(); }
+
+std::shared_ptr<CodecContext> FileContext(sqlite3_file* file)
+{
+    if (!file || file->pMethods != &kMethods) return nullptr;
+    CipherFile* f = AsCipher(file);
+    return f->kind == FileKind::MainDb ? f->context : nullptr;
+}
+
+bool InstallFileContext(sqlite3_file* file, std::shared_ptr<CodecContext> context)
+{
+    if (!file || file->pMethods != &kMethods) return false;
+    CipherFile* f = AsCipher(file);
+    if (f->kind != FileKind::MainDb) return false;
+    f->context = std::move(context);
+    return true;
+}
+
+} // namespace storecipher

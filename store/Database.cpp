@@ -1,0 +1,175 @@
+#include "store/Database.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/base/Profile.h"
+#include "store/CipherVfs.h"
+#include "store/PageCipher.h"
+
+#include <sqlite3.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+constexpr int kPathBufferSize = 256;
+constexpr int kBusyTimeoutMs = 5000;
+
+// One character of a code page 936 string as UTF-8: `used` gets the bytes it took.
+std::string NextCharacterUtf8(const unsigned char* in, int remaining, int& used)
+{
+    if (in[0] < 0x80) {
+        used = 1;
+        return std::string(1, static_cast<char>(in[0]));
+    }
+    // A lead byte with its trail byte, or a single byte (0x80, or a lead byte at the end).
+    used = (in[0] >= 0x81 && in[0] <= 0xFE && remaining >= 2) ? 2 : 1;
+    WCHAR unit[2] = {};
+    const int n = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, reinterpret_cast<const char*>(in), used, unit, 2);
+    const char32_t c = n >= 1 ? static_cast<char32_t>(unit[0]) : 0xFFFD;
+    std::string utf8;
+    if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (c >> 6));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xE0 | (c >> 12));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return utf8;
+}
+
+std::mutex g_passwordMutex;
+std::optional<CString> g_password;
+
+} // namespace
+
+namespace store {
+
+CString StorePassword()
+{
+    std::lock_guard<std::mutex> lock(g_passwordMutex);
+    if (!g_password) g_password = profile::GetString("Store", "Password", "quelmoth");
+    return *g_password;
+}
+
+void SetStorePassword(const CString& password)
+{
+    std::lock_guard<std::mutex> lock(g_passwordMutex);
+    g_password = password;
+}
+
+void ReloadStorePassword()
+{
+    std::lock_guard<std::mutex> lock(g_passwordMutex);
+    g_password.reset();
+}
+
+} // namespace store
+
+Database::Database(const char* path, DatabaseErrorHandler* handler) : m_path(path), m_handler(handler) {}
+
+Database::~Database()
+{
+    for (auto& odb : m_pool) sqlite3_close(odb->db);
+    for (auto& odb : m_pool) {
+        if (odb->busy) error("destroying Database object before Query object");
+        odb.reset();
+    }
+}
+
+int Database::ConvertPath(char* out, int size, const char* in, int length)
+{
+    if (!out || size < 1) return 0;
+    out[0] = 0;
+    if (!in || length < 0) return 0;
+    if (length == 0) length = static_cast<int>(std::strlen(in));
+    if (length < 1) return 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(in);
+    int written = 0;
+    int at = 0;
+    while (at < length) {
+        int used = 0;
+        const std::string utf8 = NextCharacterUtf8(bytes + at, length - at, used);
+        if (written + static_cast<int>(utf8.size()) + 1 > size) break;
+        std::memcpy(out + written, utf8.data(), utf8.size());
+        written += static_cast<int>(utf8.size());
+        at += used;
+    }
+    out[written] = 0;
+    return written;
+}
+
+OPENDB* Database::grabdb()
+{
+    for (auto& odb : m_pool) {
+        if (!odb->busy) {
+            odb->busy = true;
+            return odb.get();
+        }
+    }
+    std::unique_ptr<OPENDB> odb(new (std::nothrow) OPENDB);
+    if (!odb) {
+        error("grabdb: OPENDB struct couldn't be created");
+        return nullptr;
+    }
+
+    char path[kPathBufferSize] = {};
+    const int written = ConvertPath(path, sizeof path, m_path.GetString(), 0);
+    // A path cut short would name another file: refuse it rather than open that one.
+    char whole[4 * kPathBufferSize];
+    if (ConvertPath(whole, sizeof whole, m_path.GetString(), 0) != written) {
+        error("Can't open database: %s\n", "path too long");
+        return nullptr;
+    }
+    const char* vfs = storecipher::RegisterCipherVfs();
+    if (!vfs) {
+        error("Can't open database: %s\n", "no cipher");
+        return nullptr;
+    }
+
+    const int rc = sqlite3_open_v2(path, &odb->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
+    const CString password = store::StorePassword();
+    const int keyed = odb->db ? storecipher::sqlite3_key(odb->db, password.GetString(), password.GetLength())
+                              : SQLITE_ERROR;
+    if (rc != SQLITE_OK) {
+        error("Can't open database: %s\n", sqlite3_errmsg(odb->db));
+        sqlite3_close(odb->db);
+        return nullptr;
+    }
+    // Fail closed: a connection whose key could not be set never reaches the store.
+    if (keyed != SQLITE_OK || password.IsEmpty()) {
+        error("Can't open database: %s\n", "the store key could not be set");
+        sqlite3_close(odb->db);
+        return nullptr;
+    }
+    // Worker threads read the store on their own connections: wait for a lock a while
+    // instead of failing at once. New stores get the page size the cipher works in.
+    sqlite3_busy_timeout(odb->db, kBusyTimeoutMs);
+    sqlite3_exec(odb->db, "PRAGMA page_size=1024", nullptr, nullptr, nullptr);
+
+    odb->busy = true;
+    m_pool.push_back(std::move(odb));
+    return m_pool.back().get();
+}
+
+void Database::release_db(OPENDB* odb)
+{
+    if (odb) odb->busy = false;
+}
+
+void Database::error(const char* format, ...)
+{
+    if (!m_handler) return;
+    char buffer[5000];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    m_handler->error(*this, std::string(buffer));
+}

@@ -1,0 +1,270 @@
+#include "store/Query.h"
+
+#include "store/Database.h"
+
+#include <sqlite3.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+} // namespace
+
+Query::Query(Database& database) : m_database(database), m_odb(database.grabdb()) {}
+
+Query::~Query()
+{
+    if (m_res) {
+        error("sqlite3_finalize in destructor");
+        sqlite3_finalize(m_res);
+        m_res = nullptr;
+    }
+    m_database.release_db(m_odb);
+}
+
+void Query::error(const char* format, ...)
+{
+    DatabaseErrorHandler* handler = m_database.handler();
+    if (!handler) return;
+    char buffer[5000];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    handler->error(m_database, *this, std::string(buffer));
+}
+
+sqlite3_stmt* Query::Prepare(const char* sql, Caller caller)
+{
+    const char* prefix = caller == Caller::Execute ? "execute" : "get_result";
+    sqlite3_stmt* statement = nullptr;
+    const int length = sql ? static_cast<int>(std::strlen(sql)) : 0;
+    // The first form of prepare, as the store has always used; only the first statement of
+    // the text runs.
+    if (sqlite3_prepare(m_odb->db, sql ? sql : "", length, &statement, nullptr) != SQLITE_OK) {
+        error("%s: prepare query failed", prefix);
+        return nullptr;
+    }
+    if (!statement) error("%s: query failed", prefix);
+    return statement;
+}
+
+bool Query::Bind(const SqlParams& params)
+{
+    int index = 1;
+    for (const SqlParam& param : params) {
+        const int rc = std::visit(
+            Overloaded{
+                [&](std::monostate) { return sqlite3_bind_null(m_res, index); },
+                [&](std::int64_t v) { return sqlite3_bind_int64(m_res, index, v); },
+                [&](double v) { return sqlite3_bind_double(m_res, index, v); },
+                [&](const std::string& v) {
+                    return sqlite3_bind_text(m_res, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+                },
+                [&](const SqlBlob& v) {
+                    return v.data ? sqlite3_bind_blob(m_res, index, v.data, v.length, SQLITE_STATIC)
+                                  : sqlite3_bind_zeroblob(m_res, index, 0);
+                },
+            },
+            param.value());
+        if (rc != SQLITE_OK) {
+            error("bind: parameter %d refused", index);
+            return false;
+        }
+        ++index;
+    }
+    return true;
+}
+
+void Query::ReportStepResult(int rc)
+{
+    switch (rc) {
+    case SQLITE_ERROR: error("%s", sqlite3_errmsg(m_odb->db)); break;
+    case SQLITE_BUSY: error("execute: database busy"); break;
+    case SQLITE_MISUSE: error("execute: database misuse"); break;
+    default: error("execute: unknown result code"); break;
+    }
+}
+
+bool Query::ExecuteWith(const char* sql, const SqlParams* params, const SqlBlob* blob)
+{
+    if (!m_odb) return false;
+    m_lastSql = sql ? sql : "";
+    if (m_res) {
+        error("execute: query busy");
+        return false;
+    }
+    m_res = Prepare(sql, Caller::Execute);
+    if (!m_res) return false;
+    bool bound = true;
+    if (blob) bound = sqlite3_bind_blob(m_res, 1, blob->data, blob->length, SQLITE_STATIC) == SQLITE_OK;
+    if (params) bound = Bind(*params);
+    const int rc = bound ? sqlite3_step(m_res) : SQLITE_MISUSE;
+    sqlite3_finalize(m_res);
+    m_res = nullptr;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+    if (bound) ReportStepResult(rc);
+    return false;
+}
+
+bool Query::execute(const char* sql) { return ExecuteWith(sql, nullptr, nullptr); }
+
+bool Query::execute(const char* sql, const SqlParams& params) { return ExecuteWith(sql, &params, nullptr); }
+
+bool Query::execute_blob(const char* sql, int /*kind*/, const void* data, int length)
+{
+    const SqlBlob blob{data, length};
+    return ExecuteWith(sql, nullptr, &blob);
+}
+
+sqlite3_stmt* Query::GetResultWith(const char* sql, const SqlParams* params)
+{
+    if (!m_odb) return nullptr;
+    m_lastSql = sql ? sql : "";
+    if (m_res) {
+        error("get_result: query busy");
+        return m_res;
+    }
+    m_res = Prepare(sql, Caller::GetResult);
+    if (!m_res) return nullptr;
+    if (params && !Bind(*params)) {
+        sqlite3_finalize(m_res);
+        m_res = nullptr;
+        return nullptr;
+    }
+    m_preStepResult = sqlite3_step(m_res);
+    m_preStepPending = true;
+    m_ended = false;
+    return m_res;
+}
+
+sqlite3_stmt* Query::get_result(const char* sql) { return GetResultWith(sql, nullptr); }
+
+sqlite3_stmt* Query::get_result(const char* sql, const SqlParams& params) { return GetResultWith(sql, &params); }
+
+bool Query::next_row()
+{
+    m_row = false;
+    m_cursor = 0;
+    if (!m_odb || !m_res) return false;
+    int rc;
+    // Once a statement has ended, stepping it again would start it over from its first row.
+    if (m_ended) return false;
+    if (m_preStepPending) {
+        rc = m_preStepResult;
+        m_preStepPending = false;
+    } else {
+        rc = sqlite3_step(m_res);
+    }
+    if (rc == SQLITE_ROW) {
+        m_row = true;
+        return true;
+    }
+    m_ended = true;
+    if (rc != SQLITE_DONE) ReportStepResult(rc);
+    return false;
+}
+
+void Query::release_result()
+{
+    if (!m_odb || !m_res) return;
+    sqlite3_finalize(m_res);
+    m_res = nullptr;
+    m_row = false;
+    m_preStepPending = false;
+}
+
+const char* Query::column_text(int column)
+{
+    if (!m_odb || !m_res || !m_row) return "";
+    if (column < 0 || column >= sqlite3_column_count(m_res)) return "";
+    const unsigned char* text = sqlite3_column_text(m_res, column);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+double Query::column_double(int column)
+{
+    if (!m_odb || !m_res || !m_row) return 0.0;
+    return sqlite3_column_double(m_res, column);
+}
+
+int Query::column_int(int column)
+{
+    if (!m_odb || !m_res || !m_row) return 0;
+    return sqlite3_column_int(m_res, column);
+}
+
+const char* Query::next_text() { return column_text(m_cursor++); }
+
+double Query::next_double() { return column_double(m_cursor++); }
+
+int Query::next_int() { return column_int(m_cursor++); }
+
+const unsigned char* Query::get_blob(const char* sql, long* length)
+{
+    if (length) *length = 0;
+    if (!m_odb) return nullptr;
+    m_lastSql = sql ? sql : "";
+    if (m_res) {
+        error("get_result: query busy");
+        return nullptr;
+    }
+    m_res = Prepare(sql, Caller::GetResult);
+    if (!m_res) return nullptr;
+    sqlite3_step(m_res);
+    const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(m_res, 0));
+    if (length) *length = sqlite3_column_bytes(m_res, 0);
+    return data;
+}
+
+bool Query::BeginSingleValue(const char* sql, const SqlParams* params)
+{
+    // A row set still open on this query stays untouched: reading its rows here would hand
+    // back a value of another statement and end that statement under its caller.
+    if (m_odb && m_res) {
+        m_lastSql = sql ? sql : "";
+        error("get_result: query busy");
+        return false;
+    }
+    return GetResultWith(sql, params) != nullptr;
+}
+
+int Query::get_int(const char* sql) { return get_int(sql, {}); }
+
+int Query::get_int(const char* sql, const SqlParams& params)
+{
+    if (!BeginSingleValue(sql, &params)) return 0;
+    const int value = next_row() ? next_int() : 0;
+    release_result();
+    return value;
+}
+
+double Query::get_double(const char* sql) { return get_double(sql, {}); }
+
+double Query::get_double(const char* sql, const SqlParams& params)
+{
+    if (!BeginSingleValue(sql, &params)) return 0.0;
+    const double value = next_row() ? next_double() : 0.0;
+    release_result();
+    return value;
+}
+
+const char* Query::get_text(const char* sql) { return get_text(sql, {}); }
+
+const char* Query::get_text(const char* sql, const SqlParams& params)
+{
+    m_text.clear();
+    if (!BeginSingleValue(sql, &params)) return m_text.c_str();
+    if (next_row()) m_text = next_text();
+    release_result();
+    return m_text.c_str();
+}

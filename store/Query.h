@@ -1,0 +1,104 @@
+#pragma once
+// One SQL statement at a time on a pooled connection of a Database, with the rows on it.
+// The plain forms run the caller's SQL text as it stands; the forms taking SqlParams bind
+// each value to a '?' of the statement, in order, so outside text never changes the SQL.
+#include "platform/base/CString.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct sqlite3_stmt;
+struct OPENDB;
+class Database;
+
+// Bytes bound as a blob; they stay with the caller during the call.
+struct SqlBlob {
+    const void* data = nullptr;
+    int length = 0;
+};
+
+// One bound value: NULL, an integer, a double, text (code page 936 bytes) or a blob.
+class SqlParam {
+public:
+    SqlParam(std::nullptr_t) : m_value(std::monostate{}) {}
+    SqlParam(int value) : m_value(static_cast<std::int64_t>(value)) {}
+    SqlParam(long value) : m_value(static_cast<std::int64_t>(value)) {}
+    SqlParam(long long value) : m_value(static_cast<std::int64_t>(value)) {}
+    SqlParam(unsigned value) : m_value(static_cast<std::int64_t>(value)) {}
+    SqlParam(double value) : m_value(value) {}
+    SqlParam(const char* text) : m_value(std::string(text ? text : "")) {}
+    SqlParam(const CString& text) : m_value(text.str()) {}
+    SqlParam(std::string text) : m_value(std::move(text)) {}
+    SqlParam(SqlBlob blob) : m_value(blob) {}
+
+    const std::variant<std::monostate, std::int64_t, double, std::string, SqlBlob>& value() const { return m_value; }
+
+private:
+    std::variant<std::monostate, std::int64_t, double, std::string, SqlBlob> m_value;
+};
+
+using SqlParams = std::vector<SqlParam>;
+
+class Query {
+public:
+    explicit Query(Database& database);
+    ~Query();
+
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    bool execute(const char* sql);
+    bool execute(const char* sql, const SqlParams& params);
+    bool execute_blob(const char* sql, int kind, const void* data, int length);
+
+    sqlite3_stmt* get_result(const char* sql);
+    sqlite3_stmt* get_result(const char* sql, const SqlParams& params);
+    bool next_row();
+    void release_result();
+
+    const char* column_text(int column);
+    double column_double(int column);
+    int column_int(int column);
+    const char* next_text();
+    double next_double();
+    int next_int();
+
+    const unsigned char* get_blob(const char* sql, long* length);
+
+    int get_int(const char* sql);
+    int get_int(const char* sql, const SqlParams& params);
+    double get_double(const char* sql);
+    double get_double(const char* sql, const SqlParams& params);
+    const char* get_text(const char* sql);
+    const char* get_text(const char* sql, const SqlParams& params);
+
+    Database& database() const { return m_database; }
+    // The SQL text of the last statement started.
+    const std::string& last_sql() const { return m_lastSql; }
+
+    void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+private:
+    enum class Caller { Execute, GetResult };
+
+    sqlite3_stmt* Prepare(const char* sql, Caller caller);
+    bool Bind(const SqlParams& params);
+    bool ExecuteWith(const char* sql, const SqlParams* params, const SqlBlob* blob);
+    sqlite3_stmt* GetResultWith(const char* sql, const SqlParams* params);
+    bool BeginSingleValue(const char* sql, const SqlParams* params);
+    void ReportStepResult(int rc);
+
+    Database& m_database;
+    OPENDB* m_odb = nullptr;
+    sqlite3_stmt* m_res = nullptr;
+    bool m_row = false;
+    unsigned short m_cursor = 0;
+    std::string m_text;
+    std::string m_lastSql;
+    int m_preStepResult = 0;
+    bool m_preStepPending = false;
+    bool m_ended = false;  // the open statement has given its last row (or failed)
+};

@@ -1,0 +1,336 @@
+#include "spreadsheet/COXParser.h"
+
+#include "platform/base/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Report {
+    int code;
+    std::string message;
+    int line;
+    int column;
+};
+
+int Collect(int code, const char* message, int line, int column, void* userData)
+{
+    static_cast<std::vector<Report>*>(userData)->push_back({code, message, line, column});
+    return 0;
+}
+
+struct Parsed {
+    int result;
+    std::vector<Report> reports;
+};
+
+Parsed ParseWith(COXParser& parser, const std::string& text)
+{
+    Parsed parsed;
+    parser.SetErrorCallback(Collect, &parsed.reports);
+    parsed.result = parser.Parse(text.c_str());
+    return parsed;
+}
+
+std::string Print(COXParser& parser)
+{
+    CMemory out;
+    parser.Write(out);
+    return std::string(out.View());
+}
+
+COXParserElement* Element(COXParserObject* object)
+{
+    return object && object->GetType() == OX_ELEMENT ? static_cast<COXParserElement*>(object) : nullptr;
+}
+
+} // namespace
+
+TEST(XmlParser, NestedEmptyElementPrintsThreeLines)
+{
+    COXParser parser;
+    Parsed p = ParseWith(parser, "<a><b/></a>");
+    ASSERT_EQ(p.result, 1);
+    COXParserElement* a = Element(parser.GetRoot()->GetChild(0));
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->GetName(), "a");
+    COXParserElement* b = Element(a->GetChild(0));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->CountChildren(), 0);
+    EXPECT_EQ(b->GetParentElement(), a);
+    EXPECT_EQ(Print(parser), "<a>\r\n   <b/>\r\n</a>\r\n");
+}
+
+TEST(XmlParser, AttributesOfBothKindsPrintBack)
+{
+    COXParser parser;
+    ASSERT_EQ(ParseWith(parser, "<a x='1' y=2/>").result, 1);
+    COXParserElement* a = Element(parser.GetRoot()->GetChild(0));
+    ASSERT_NE(a, nullptr);
+    COXAttribute* x = a->FindAttributeByName("x", 1);
+    COXAttribute* y = a->FindAttributeByName("Y", 0);
+    ASSERT_TRUE(x && y);
+    EXPECT_EQ(x->GetKind(), COXAttribute::kString);
+    EXPECT_STREQ(x->GetText(), "1");
+    EXPECT_EQ(y->GetKind(), COXAttribute::kInteger);
+    EXPECT_EQ(y->GetInteger(), 2);
+    EXPECT_EQ(a->FindAttributeByName("Y", 1), nullptr);
+    EXPECT_EQ(Print(parser), "<a x=\"1\" y=2/>\r\n");
+}
+
+TEST(XmlParser, ParseCasesWithTextAndErrors)
+{
+    struct Case {
+        const char* text;
+        int result;
+        const char* firstText;  // text of the first text child of the first element, or null
+        std::vector<int> codes;
+        const char* message;  // the first report's message, or null
+    };
+    const Case cases[] = {
+        {"<a>x &amp; y</a>", 1, "x & y", {}, nullptr},
+        {"<a>&#65;</a>", 1, "A", {}, nullptr},
+        {"<a>&#x41;&gt;&#62;&#32;b</a>", 1, "A>> b", {}, nullptr},
+        {"<a>&foo;</a>", 1, "&foo;", {108}, "Bad character entity '&foo;' encountered."},
+        {"<a>&foo bar</a>", 1, "&foo bar", {108}, "Missing ';' on character entity '&foo'."},
+        {"<A></a>", 1, nullptr, {}, nullptr},
+        {"<a></b>", 0, nullptr, {107}, "Expecting end tag 'a'. Found end tag 'b' instead."},
+        {"</a><b/>", 1, nullptr, {201}, "Unexpected end tag 'a'."},
+        {"<a>", 0, nullptr, {107}, "Missing end tag 'a'."},
+        {"<a>  text  </a>", 1, "text", {}, nullptr},
+        {"<a x=\"1/>", 0, nullptr, {102}, "Unexpected end of buffer while parsing string."},
+        {"<a x></a>", 0, nullptr, {106}, "Unexpected token while parsing attribute (element a, name x)."},
+        {"<a x=99999999999/>", 0, nullptr, {109}, nullptr},
+        {"<a$>", 0, nullptr, {105}, "Illegal character ($) encountered while parsing name."},
+        {"<a", 0, nullptr, {102}, "Unexpected end of buffer while name."},
+        {"<", 0, nullptr, {102}, "Unexpected end of buffer while searching for tag name."},
+        {"<a><!-- c", 0, nullptr, {102}, "Unexpected end of buffer while parsing comment."},
+        {"<a><?pi", 0, nullptr, {102}, "Unexpected end of buffer while parsing processing instruction."},
+        {"<a><![CDATA[x", 0, nullptr, {102}, "Unexpected end of buffer while CDATA."},
+        {"<a></", 0, nullptr, {104}, "Unexpected end of buffer while parsing endtag."},
+        {"<a></a", 0, nullptr, {102}, "Unexpected end of buffer while name."},
+        {"<a></a x>", 0, nullptr, {104}, "Missing end bracket while parsing end tag 'a'."},
+        // Text may begin with characters that are tokens elsewhere; none of them is lost.
+        {"<a>=1+2</a>", 1, "=1+2", {}, nullptr},
+        {"<a>> b</a>", 1, "> b", {}, nullptr},
+        {"<a>\"q\"</a>", 1, "\"q\"", {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        COXParser parser;
+        Parsed p = ParseWith(parser, c.text);
+        EXPECT_EQ(p.result, c.result) << c.text;
+        std::vector<int> codes;
+        for (const Report& r : p.reports)
+            codes.push_back(r.code);
+        EXPECT_EQ(codes, c.codes) << c.text;
+        if (c.message && !p.reports.empty()) {
+            EXPECT_EQ(p.reports[0].message, c.message) << c.text;
+        }
+        if (c.firstText) {
+            COXParserElement* a = Element(parser.GetRoot()->GetChild(0));
+            ASSERT_NE(a, nullptr) << c.text;
+            ASSERT_GE(a->CountChildren(), 1) << c.text;
+            EXPECT_EQ(a->GetChild(0)->GetType(), OX_TEXT);
+            EXPECT_STREQ(a->GetChild(0)->GetName(), c.firstText) << c.text;
+        }
+    }
+}
+
+TEST(XmlParser, FailedParseKeepsWhatWasAttached)
+{
+    COXParser parser;
+    Parsed p = ParseWith(parser, "<x/><a>");
+    EXPECT_EQ(p.result, 0);
+    ASSERT_EQ(parser.GetRoot()->CountChildren(), 1);
+    EXPECT_STREQ(parser.GetRoot()->GetChild(0)->GetName(), "x");
+}
+
+TEST(XmlParser, ErrorPositionCountsLinesAfterCrLf)
+{
+    COXParser parser;
+    Parsed p = ParseWith(parser, "<a>\r\n<b>\r\n</c>");
+    ASSERT_EQ(p.result, 0);
+    ASSERT_EQ(p.reports.size(), 1u);
+    EXPECT_EQ(p.reports[0].code, 107);
+    EXPECT_EQ(p.reports[0].line, 3);
+    EXPECT_EQ(p.reports[0].column, 4);  // after "</c>" on the third line (columns restart at 0)
+    EXPECT_STREQ(parser.ErrorText(107), "Missing end tag");
+    EXPECT_STREQ(parser.ErrorText(999), "Unknown Error");
+}
+
+TEST(XmlParser, SectionsCommentsAndDeclarationsRoundTrip)
+{
+    const char* text =
+        "<?xml version=\"1.0\"?>\r\n"
+        "<!DOCTYPE doc [<!ENTITY who \"Brellix map\">]>\r\n"
+        "<doc><!-- note --><![CDATA[<raw> & text]]><p>hi &who;</p></doc>";
+    COXParser parser;
+    Parsed p = ParseWith(parser, text);
+    ASSERT_EQ(p.result, 1);
+    COXParserElement* root = parser.GetRoot();
+    ASSERT_EQ(root->CountChildren(), 3);
+    EXPECT_EQ(root->GetChild(0)->GetType(), OX_PROCESSING_INSTRUCTION);
+    EXPECT_STREQ(root->GetChild(0)->GetName(), "xml version=\"1.0\"");
+    EXPECT_EQ(root->GetChild(1)->GetType(), OX_MARKUP);
+    EXPECT_STREQ(root->GetChild(1)->GetName(), "DOCTYPE doc ]");
+    COXParserElement* doc = Element(root->GetChild(2));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetChild(0)->GetType(), OX_COMMENT);
+    EXPECT_EQ(doc->GetChild(1)->GetType(), OX_CDATA);
+    EXPECT_STREQ(doc->GetChild(1)->GetName(), "<raw> & text");
+    COXParserElement* para = doc->FindElementByPath("p", 1);
+    ASSERT_NE(para, nullptr);
+    EXPECT_STREQ(para->GetChild(0)->GetName(), "hi Brellix map");
+    EXPECT_EQ(Print(parser),
+              "<?xml version=\"1.0\"?>\r\n"
+              "<!DOCTYPE doc ]>\r\n"
+              "<doc>\r\n"
+              "   <!-- note -->\r\n"
+              "   <![CDATA[<raw> & text]]>\r\n"
+              "   <p>\r\n"
+              "      hi Brellix map\r\n"
+              "   </p>\r\n"
+              "</doc>\r\n");
+}
+
+TEST(XmlParser, PrintedTextIsEscapedAndReadsBack)
+{
+    COXParser writer;
+    COXParserElement* cell = writer.GetRoot()->AddElement("Data");
+    auto text = std::make_unique<COXParserObject>(OX_TEXT);
+    const std::string value = "a<b & \"c\" 'd' > " + Gbk("中文").str();
+    text->Name().SetString(value);
+    cell->AddChild(std::move(text));
+    const std::string printed = Print(writer);
+    EXPECT_EQ(printed, "<Data>\r\n   a&lt;b &amp; &quot;c&quot; &apos;d&apos; &gt; " + Gbk("中文").str() +
+                           "\r\n</Data>\r\n");
+    COXParser reader;
+    ASSERT_EQ(reader.Parse(printed.c_str()), 1);
+    EXPECT_EQ(std::string(Element(reader.GetRoot()->GetChild(0))->GetChild(0)->GetName()), value);
+}
+
+TEST(XmlParser, CharacterReferencesAboveAsciiBecomeProgramText)
+{
+    COXParser parser;
+    ASSERT_EQ(parser.Parse("<a>&#20013;&#x6587;</a>"), 1);
+    EXPECT_EQ(std::string(Element(parser.GetRoot()->GetChild(0))->GetChild(0)->GetName()), Gbk("中文").str());
+}
+
+TEST(XmlParser, FindElementByPathAndFields)
+{
+    for (const char* name : {"workbook", "WORKBOOK", "Workbook"}) {
+        COXParser parser;
+        const std::string text = std::string("<?xml version=\"1.0\"?><") + name + "><Worksheet/></" + name + ">";
+        ASSERT_EQ(parser.Parse(text.c_str()), 1);
+        COXParserElement* book = parser.GetRoot()->FindElementByPath("Workbook", 0);
+        ASSERT_NE(book, nullptr) << name;
+        EXPECT_NE(parser.GetRoot()->FindElementByPath("Workbook\\worksheet", 0), nullptr);
+        EXPECT_EQ(parser.GetRoot()->FindElementByPath("Workbook\\Nothing", 0), nullptr);
+        EXPECT_EQ(parser.GetRoot()->FindElementByPath("", 0), nullptr);
+    }
+    struct Case {
+        const char* text;
+        int n;
+        const char* field;
+    };
+    const Case cases[] = {{"a\\b\\c", 1, "b"}, {"a\\b\\", 1, ""}, {"a\\b\\c", 3, ""}, {"abc", 0, "abc"}, {"\\x", 0, ""}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(COXQuickString(c.text).GetField(c.n, '\\').GetString(), c.field) << c.text << " " << c.n;
+}
+
+TEST(XmlParser, AttributeWithEmptyValuePrintsSheetName)
+{
+    COXParser parser;
+    COXParserElement* ws = parser.GetRoot()->AddElement("Worksheet");
+    ws->SetAttribute("ss:Name", "");
+    ws->SetAttribute("ss:Name", "second");  // appended, not replaced
+    auto none = std::make_unique<COXAttribute>();
+    none->SetName("empty");
+    ws->AddAttribute(std::move(none));
+    EXPECT_EQ(Print(parser), "<Worksheet ss:Name=\"Sheet 1\" ss:Name=\"second\" empty=\"\"/>\r\n");
+}
+
+TEST(XmlParser, TextWrapsAtTheWidth)
+{
+    struct Case {
+        std::string text;
+        int width;
+        std::string printed;
+    };
+    const std::string longWord(100, 'x');
+    const Case cases[] = {
+        {longWord, 80, "<t>\r\n   " + longWord + "\r\n</t>\r\n"},
+        {"aaa bbb", 5, "<t>\r\n   aaa \r\n   bbb\r\n</t>\r\n"},
+        {"aa bb cc", 80, "<t>\r\n   aa bb cc\r\n</t>\r\n"},
+    };
+    for (const Case& c : cases) {
+        COXParser parser;
+        parser.SetWrapWidth(c.width);
+        auto text = std::make_unique<COXParserObject>(OX_RAW_TEXT);
+        text->Name().SetString(c.text);
+        parser.GetRoot()->AddElement("t")->AddChild(std::move(text));
+        EXPECT_EQ(Print(parser), c.printed) << c.text;
+    }
+}
+
+TEST(XmlParser, WriteOfEmptyTreeReturnsZero)
+{
+    COXParser parser;
+    CMemory out;
+    EXPECT_EQ(parser.Write(out), 0);
+    EXPECT_EQ(out.GetLastIndex(), -1);
+    EXPECT_EQ(parser.Parse(nullptr), 0);
+}
+
+TEST(XmlParser, DeepNestingFailsCleanly)
+{
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "<a>";
+    COXParser parser;
+    Parsed p = ParseWith(parser, text);
+    EXPECT_EQ(p.result, 0);
+    ASSERT_FALSE(p.reports.empty());
+    EXPECT_EQ(p.reports[0].code, 106);
+}
+
+TEST(XmlParser, RandomBytesNeverCrash)
+{
+    unsigned seed = 12345;
+    const char alphabet[] = "<>/!?-=\"'&;#x []aA1 \r\n";
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int length = static_cast<int>(seed % 64);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text.push_back(alphabet[(seed >> 16) % (sizeof alphabet - 1)]);
+        }
+        COXParser parser;
+        parser.Parse(text.c_str());
+        CMemory out;
+        parser.Write(out);
+    }
+}
+
+TEST(CMemoryBuffer, GrowsByDoublingAndStaysTerminated)
+{
+    CMemory memory;
+    EXPECT_EQ(memory.GetCapacity(), 8192u);
+    EXPECT_EQ(memory.GetLastIndex(), -1);
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string piece = std::to_string(i) + ";";
+        memory.Append(piece);
+        expected += piece;
+    }
+    ASSERT_GT(expected.size(), 8192u);
+    EXPECT_EQ(memory.GetSize(), expected.size());
+    EXPECT_EQ(std::string(memory.GetText()), expected);
+    EXPECT_EQ(memory.GetCapacity(), 16384u);
+    memory.Append(std::string(8192, 'z'));
+    EXPECT_EQ(memory.GetCapacity(), 32768u);
+    EXPECT_EQ(memory.GetText()[memory.GetSize()], '\0');
+}
