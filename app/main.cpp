@@ -1,5 +1,6 @@
-// The program's entry point. Until the program has a window it opens (or creates) the
-// library store in the current folder and says so.
+// The program's entry point: it opens (or creates) the library store in the current folder,
+// then starts the windows. Until the shell has a main frame, one empty window stands in.
+#include "platform/backend/Application.h"
 #include "platform/base/CodePage.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
@@ -30,5 +31,6 @@ int main()
     }
     std::printf("brellix: opened the library store %s in this folder (%d library items)\n", store::kStoreFileName,
                 library.items);
-    return 0;
+    std::fflush(stdout);
+    return backend::RunApplicationWindow("Brellix");
 }
