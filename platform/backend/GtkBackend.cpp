@@ -1,11 +1,14 @@
 #include "platform/backend/GtkBackend.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/DibTypes.h"
 #include "platform/gdi/Surface.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowInput.h"
 
+#include <cstring>
 #include <gtk/gtk.h>
+#include <vector>
 
 namespace gtkbackend {
 namespace {
@@ -214,6 +217,77 @@ void OnOwnerChange(GtkClipboard*, GdkEvent*, gpointer)
 {
     // Someone else (or we) took the clipboard; ClipboardWrite sets the flag again after.
     g_backend->ownsClipboard = false;
+}
+
+// A 24- or 32-bit uncompressed DIB as a picture for the desktop clipboard; null for anything
+// else or for a header that does not fit its bytes.
+GdkPixbuf* PixbufFromDib(const std::vector<BYTE>& dib)
+{
+    BITMAPINFOHEADER header;
+    if (dib.size() < sizeof header)
+        return nullptr;
+    std::memcpy(&header, dib.data(), sizeof header);
+    bool bitfields = header.biCompression == BI_BITFIELDS && header.biBitCount == 32;
+    if (header.biSize < sizeof header || (header.biCompression != BI_RGB && !bitfields) ||
+        (header.biBitCount != 24 && header.biBitCount != 32) || header.biWidth <= 0 || header.biWidth > 32768 ||
+        header.biHeight == 0 || header.biHeight > 32768 || header.biHeight < -32768)
+        return nullptr;
+    int width = header.biWidth;
+    int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    std::size_t offset = header.biSize + (bitfields && header.biSize == sizeof header ? 12 : 0) +
+                         static_cast<std::size_t>(header.biClrUsed) * 4;
+    std::size_t stride = ((static_cast<std::size_t>(width) * header.biBitCount + 31) / 32) * 4;
+    if (offset > dib.size() || stride * static_cast<std::size_t>(height) > dib.size() - offset)
+        return nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    if (!pixbuf)
+        return nullptr;
+    guchar* out = gdk_pixbuf_get_pixels(pixbuf);
+    int outStride = gdk_pixbuf_get_rowstride(pixbuf);
+    int step = header.biBitCount / 8;
+    for (int y = 0; y < height; ++y) {
+        int sourceRow = header.biHeight > 0 ? height - 1 - y : y;
+        const BYTE* in = dib.data() + offset + stride * static_cast<std::size_t>(sourceRow);
+        guchar* row = out + static_cast<std::size_t>(outStride) * y;
+        for (int x = 0; x < width; ++x) {
+            row[x * 3 + 0] = in[x * step + 2];
+            row[x * 3 + 1] = in[x * step + 1];
+            row[x * 3 + 2] = in[x * step + 0];
+        }
+    }
+    return pixbuf;
+}
+
+// A desktop picture as a 24-bit bottom-up DIB.
+std::vector<BYTE> DibFromPixbuf(GdkPixbuf* pixbuf)
+{
+    int width = gdk_pixbuf_get_width(pixbuf);
+    int height = gdk_pixbuf_get_height(pixbuf);
+    int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    int inStride = gdk_pixbuf_get_rowstride(pixbuf);
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3 || width <= 0 || height <= 0)
+        return {};
+    const guchar* in = gdk_pixbuf_read_pixels(pixbuf);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    std::size_t stride = ((static_cast<std::size_t>(width) * 24 + 31) / 32) * 4;
+    std::vector<BYTE> dib(sizeof header + stride * static_cast<std::size_t>(height), 0);
+    std::memcpy(dib.data(), &header, sizeof header);
+    for (int y = 0; y < height; ++y) {
+        const guchar* row = in + static_cast<std::size_t>(inStride) * y;
+        BYTE* out = dib.data() + sizeof header + stride * static_cast<std::size_t>(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            out[x * 3 + 0] = row[x * channels + 2];
+            out[x * 3 + 1] = row[x * channels + 1];
+            out[x * 3 + 2] = row[x * channels + 0];
+        }
+    }
+    return dib;
 }
 
 gboolean WakeTimeout(gpointer)
@@ -425,8 +499,21 @@ std::optional<window::ClipboardContent> GtkBackend::ClipboardRead()
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     window::ClipboardContent content;
     if (gchar* text = gtk_clipboard_wait_for_text(clipboard)) {
+        // Our own text coming back (the owner-change notice of our own write arrives late):
+        // the layer's copy, with every format the program put there, stays.
+        bool ours = m_lastWritten && *m_lastWritten == text;
         content.text = codepage::Utf8ToGbk(text);
         g_free(text);
+        if (ours)
+            return std::nullopt;
+    }
+    if (gtk_clipboard_wait_is_image_available(clipboard)) {
+        if (GdkPixbuf* image = gtk_clipboard_wait_for_image(clipboard)) {
+            std::vector<BYTE> dib = DibFromPixbuf(image);
+            if (!dib.empty())
+                content.dib = std::move(dib);
+            g_object_unref(image);
+        }
     }
     if (!content.text && !content.dib)
         return std::nullopt;
@@ -439,6 +526,12 @@ void GtkBackend::ClipboardWrite(const window::ClipboardContent& content)
     if (content.text) {
         std::string utf8 = codepage::GbkToUtf8(*content.text);
         gtk_clipboard_set_text(clipboard, utf8.c_str(), static_cast<gint>(utf8.size()));
+        m_lastWritten = utf8;
+    } else if (content.dib) {
+        if (GdkPixbuf* image = PixbufFromDib(*content.dib)) {
+            gtk_clipboard_set_image(clipboard, image);
+            g_object_unref(image);
+        }
     }
     ownsClipboard = true;
 }

@@ -63,6 +63,7 @@ private:
     bool m_filtering = false;
     std::string m_commit;
     HCURSOR m_cursor = nullptr;
+    std::optional<std::string> m_lastWritten;  // UTF-8 text this program last put on the desktop
 };
 
 } // namespace gtkbackend

@@ -2,7 +2,9 @@
 // window scroll bars and the clipboard.
 #include "WindowTestSupport.h"
 
+#include "platform/base/DibTypes.h"
 #include "platform/base/GlobalMemory.h"
+#include "platform/gdi/Gdi.h"
 
 #include <cstring>
 
@@ -239,4 +241,52 @@ TEST_F(WindowState, ClipboardTextRoundTripAndFailures)
     EXPECT_FALSE(OpenClipboard(top));
     backend.FailClipboardOpen(false);
     EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr) << "reading needs an open clipboard";
+}
+
+TEST_F(WindowState, ClipboardPicturesConvertBetweenDibAndBitmap)
+{
+    // A 2x2 bottom-up 32-bit DIB: bottom row red, blue; top row green, white.
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 2;
+    header.biHeight = 2;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    const DWORD pixels[4] = {0x00FF0000, 0x000000FF, 0x0000FF00, 0x00FFFFFF};
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof header + sizeof pixels);
+    auto* bytes = static_cast<BYTE*>(GlobalLock(block));
+    std::memcpy(bytes, &header, sizeof header);
+    std::memcpy(bytes + sizeof header, pixels, sizeof pixels);
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_DIB, block);
+    CloseClipboard();
+
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP info{};
+    GetObject(bitmap, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 2);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 0, 0)) << "the bottom row comes first in the DIB";
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 255));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    CloseClipboard();
+
+    // A header that claims more than the block holds is refused, not read past its end.
+    header.biWidth = 5000;
+    HGLOBAL lying = GlobalAlloc(GMEM_MOVEABLE, sizeof header + 16);
+    std::memcpy(GlobalLock(lying), &header, sizeof header);
+    GlobalUnlock(lying);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_DIB, lying);
+    EXPECT_EQ(GetClipboardData(CF_BITMAP), nullptr);
+    CloseClipboard();
 }
