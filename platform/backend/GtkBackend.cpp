@@ -373,9 +373,6 @@ void GtkBackend::TopLevelCreated(HWND top)
     GetWindowRect(top, &r);
     gtk_window_move(GTK_WINDOW(frame->window), r.left, r.top);
     gtk_window_set_default_size(GTK_WINDOW(frame->window), std::max<int>(r.right - r.left, 1), std::max<int>(r.bottom - r.top, 1));
-    char title[512];
-    GetWindowText(top, title, sizeof title);
-    gtk_window_set_title(GTK_WINDOW(frame->window), codepage::GbkToUtf8(title).c_str());
     m_frames[top] = std::move(frame);
 }
 
@@ -393,10 +390,20 @@ void GtkBackend::TopLevelShown(HWND top, bool visible)
     Frame* frame = FrameOf(top);
     if (!frame)
         return;
-    if (visible)
-        gtk_widget_show_all(frame->window);
-    else
+    if (!visible) {
         gtk_widget_hide(frame->window);
+        return;
+    }
+    // The smallest size the window accepts, as it answers WM_GETMINMAXINFO.
+    MINMAXINFO info{};
+    info.ptMinTrackSize = POINT{112, 27};
+    info.ptMaxTrackSize = POINT{32767, 32767};
+    SendMessage(top, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    GdkGeometry geometry{};
+    geometry.min_width = std::max<int>(info.ptMinTrackSize.x, 1);
+    geometry.min_height = std::max<int>(info.ptMinTrackSize.y, 1);
+    gtk_window_set_geometry_hints(GTK_WINDOW(frame->window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    gtk_widget_show_all(frame->window);
 }
 
 void GtkBackend::TopLevelMoved(HWND top, const RECT& r)

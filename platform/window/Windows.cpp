@@ -379,8 +379,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     } else {
         table.AddTopLevel(hwnd);
         detail::CreateSurface(w);
-        if (window::Host* host = window::CurrentHost())
+        if (window::Host* host = window::CurrentHost()) {
             host->TopLevelCreated(hwnd);
+            host->TopLevelTitleChanged(hwnd, w->text);
+        }
     }
 
     CREATESTRUCT cs;

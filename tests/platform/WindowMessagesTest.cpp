@@ -110,7 +110,7 @@ TEST_F(Messages, FocusMovesKillFirstThenSet)
     Log().clear();
     SetFocus(a);
     EXPECT_EQ(GetFocus(), c);
-    EXPECT_TRUE(Only({WM_SETFOCUS}, a).empty());
+    EXPECT_TRUE(Only({WM_SETFOCUS, WM_KILLFOCUS}, a).empty()) << "a never knew it had the focus";
     EXPECT_EQ(Only({WM_SETFOCUS}, c).size(), 1u);
     CurrentHandler() = nullptr;
 
