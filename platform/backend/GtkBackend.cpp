@@ -115,8 +115,12 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
 gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data)
 {
     auto* frame = static_cast<Frame*>(data);
-    window::input::TopLevelConfigured(frame->hwnd,
-                                      RECT{event->x, event->y, event->x + event->width, event->y + event->height});
+    // The event's position can be relative to a window manager's frame; ask for the root one.
+    gint x = event->x;
+    gint y = event->y;
+    if (GdkWindow* w = gtk_widget_get_window(frame->window))
+        gdk_window_get_origin(w, &x, &y);
+    window::input::TopLevelConfigured(frame->hwnd, RECT{x, y, x + event->width, y + event->height});
     return FALSE;
 }
 

@@ -49,6 +49,8 @@ void ResizeSurface(const WindowPtr& top);
 void AddDamage(HWND top, const RECT& surfaceRect);
 // The next window of this thread that needs WM_PAINT, parents before children.
 HWND FindPaintTarget(HWND filter);
+// True (and the frame marked painted) when only the window's frame needs painting.
+bool PaintsFrameOnly(HWND hwnd);
 void CreateSurface(const WindowPtr& top);
 void DefaultNcPaint(const WindowPtr& window);
 LRESULT DefaultEraseBackground(const WindowPtr& window, HDC dc);

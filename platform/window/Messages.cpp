@@ -31,7 +31,13 @@ bool NextMessage(MSG& out, HWND filter, UINT minMsg, UINT maxMsg, bool remove)
     if (here.TakeQuit(out, remove))
         return true;
     if (InRange(WM_PAINT, minMsg, maxMsg)) {
-        if (HWND target = detail::FindPaintTarget(filter)) {
+        // A window whose frame alone needs painting gets WM_NCPAINT, not WM_PAINT.
+        HWND target = detail::FindPaintTarget(filter);
+        while (target && detail::PaintsFrameOnly(target)) {
+            SendMessage(target, WM_NCPAINT, 1, 0);
+            target = detail::FindPaintTarget(filter);
+        }
+        if (target) {
             out = MSG{};
             out.hwnd = target;
             out.message = WM_PAINT;

@@ -170,6 +170,15 @@ HWND FindPaintTarget(HWND filter)
     return nullptr;
 }
 
+bool PaintsFrameOnly(HWND hwnd)
+{
+    WindowPtr w = Find(hwnd);
+    if (!w || !w->framePending || !w->update.IsEmpty() || w->internalPaint)
+        return false;
+    w->framePending = false;
+    return true;
+}
+
 LRESULT DefaultEraseBackground(const WindowPtr& w, HDC dc)
 {
     HBRUSH brush = w->windowClass->background;

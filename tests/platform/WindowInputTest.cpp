@@ -201,3 +201,23 @@ TEST_F(Input, ClickActivatesAndDisabledWindowsGetNothing)
     EXPECT_TRUE(Only({WM_LBUTTONDOWN, WM_LBUTTONUP}, second).empty());
     EXPECT_EQ(GetActiveWindow(), first);
 }
+
+TEST_F(Input, RightButtonAndMenuKeyAskForAContextMenu)
+{
+    HWND top = TopLevel();
+    HWND inner = Child(top, {10, 10, 110, 110});
+    backend.RunUntilIdle();
+    SetFocus(inner);
+    Log().clear();
+    backend.Click(inner, {20, 30}, Button::Right);
+    backend.PressKey(VK_APPS);
+    backend.RunUntilIdle();
+    auto menus = Only({WM_CONTEXTMENU}, inner);
+    ASSERT_EQ(menus.size(), 2u);
+    POINT screen{20, 30};
+    ClientToScreen(inner, &screen);
+    EXPECT_EQ(GET_X_LPARAM(menus[0].lParam), screen.x);
+    EXPECT_EQ(GET_Y_LPARAM(menus[0].lParam), screen.y);
+    EXPECT_EQ(menus[1].lParam, -1) << "from the keyboard";
+    EXPECT_EQ(Only({WM_CONTEXTMENU}, top).size(), 2u) << "unhandled, it goes up to the parent";
+}
