@@ -199,6 +199,37 @@ TEST_F(Messages, WindowDestroyingItselfInItsHandler)
     EXPECT_EQ(GetFocus(), top);
 }
 
+TEST_F(Messages, ChildDestroyingItsTopLevelAndReentrantDestroys)
+{
+    HWND top = TopLevel();
+    HWND child = Child(top, {0, 0, 100, 100}, 1);
+    HWND sibling = Child(top, {100, 0, 200, 100}, 2);
+    backend.RunUntilIdle();
+    int destroyCalls = 0;
+    CurrentHandler() = [&](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT&) {
+        if (hwnd == child && message == WM_LBUTTONDOWN) {
+            DestroyWindow(top);  // the whole tree goes while the child is still dispatching
+            EXPECT_FALSE(IsWindow(hwnd));
+            EXPECT_EQ(window::GetObject(hwnd), nullptr);
+            return true;
+        }
+        if (message == WM_DESTROY) {
+            ++destroyCalls;
+            EXPECT_TRUE(DestroyWindow(top)) << "destroying again while it goes is harmless";
+            EXPECT_TRUE(IsWindow(hwnd)) << "the handle lives until WM_NCDESTROY";
+        }
+        return false;
+    };
+    Log().clear();
+    backend.Click(child, {5, 5});
+    backend.RunUntilIdle();
+    EXPECT_EQ(destroyCalls, 3);
+    EXPECT_FALSE(IsWindow(sibling));
+    EXPECT_EQ(Only({WM_NCDESTROY}).size(), 3u);
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(GetFocus(), nullptr);
+}
+
 TEST_F(Messages, PostMessageFromWorkerThreads)
 {
     HWND top = TopLevel();
