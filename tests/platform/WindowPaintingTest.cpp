@@ -136,3 +136,45 @@ TEST_F(Painting, FramesAndScrollBarsAreDrawnOutsideTheClientArea)
     EXPECT_NE(bar, RGB(0, 0, 255));
     EXPECT_TRUE(headless::SaveWindowPng(top, Artefact("frames.png")));
 }
+
+TEST_F(Painting, BeginPaintClipsToTheExactUpdateRegion)
+{
+    CurrentHandler() = &PaintSolid;
+    HWND top = TopLevel(kPlainClass, WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 200, 100});
+    HWND panel = Child(top, {0, 0, 200, 100}, 1);
+    backend.RunUntilIdle();
+    ASSERT_EQ(At(top, 100, 50), RGB(255, 0, 0));
+    // Repaint in green, but only two separate corners were invalid.
+    CurrentHandler() = [&](HWND hwnd, UINT message, WPARAM w, LPARAM l, LRESULT& r) {
+        if (hwnd == panel)
+            SetWindowLongPtr(panel, GWLP_ID, 2);
+        return PaintSolid(hwnd, message, w, l, r);
+    };
+    RECT a{0, 0, 20, 20};
+    RECT b{180, 80, 200, 100};
+    InvalidateRect(panel, &a, FALSE);
+    InvalidateRect(panel, &b, FALSE);
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetUpdateRgn(panel, update, FALSE), COMPLEXREGION);
+    EXPECT_TRUE(PtInRegion(update, 190, 90));
+    EXPECT_FALSE(PtInRegion(update, 100, 50));
+    DeleteObject(update);
+    backend.RunUntilIdle();
+    EXPECT_EQ(At(top, 5, 5), RGB(0, 160, 0));
+    EXPECT_EQ(At(top, 190, 90), RGB(0, 160, 0));
+    EXPECT_EQ(At(top, 100, 50), RGB(255, 0, 0)) << "between the pieces nothing was painted";
+
+    // Regions invalidate and validate exactly too.
+    HRGN two = CreateRectRgn(0, 0, 10, 10);
+    HRGN second = CreateRectRgn(50, 50, 60, 60);
+    CombineRgn(two, two, second, RGN_OR);
+    InvalidateRgn(panel, two, FALSE);
+    RECT box;
+    ASSERT_TRUE(GetUpdateRect(panel, &box, FALSE));
+    EXPECT_EQ(box.right, 60);
+    ValidateRgn(panel, second);
+    ASSERT_TRUE(GetUpdateRect(panel, &box, FALSE));
+    EXPECT_EQ(box.right, 10);
+    DeleteObject(two);
+    DeleteObject(second);
+}
