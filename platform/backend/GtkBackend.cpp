@@ -2,7 +2,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/base/DibTypes.h"
-#include "platform/gdi/Surface.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowInput.h"
 
@@ -310,6 +310,8 @@ std::unique_ptr<GtkBackend> GtkBackend::Start(std::string& error)
     std::unique_ptr<GtkBackend> backend(new GtkBackend());
     g_backend = backend.get();
     window::InstallHost(backend.get());
+    SIZE screen = backend->ScreenSize();
+    gdi::SetScreenSize(screen.cx, screen.cy);
     return backend;
 }
 

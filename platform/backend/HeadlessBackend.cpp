@@ -1,5 +1,6 @@
 #include "platform/backend/HeadlessBackend.h"
 
+#include "platform/gdi/Gdi.h"
 #include "platform/window/SurfaceGlue.h"
 
 #include <chrono>
@@ -10,12 +11,20 @@ HeadlessBackend::HeadlessBackend() : m_driver(std::this_thread::get_id())
 {
     ticks::Install(this);
     window::InstallHost(this);
+    gdi::SetScreenSize(m_screen.cx, m_screen.cy);
 }
 
 HeadlessBackend::~HeadlessBackend()
 {
     window::InstallHost(nullptr);
     ticks::Install(nullptr);
+}
+
+void HeadlessBackend::SetScreen(SIZE size, RECT workArea)
+{
+    m_screen = size;
+    m_workArea = workArea;
+    gdi::SetScreenSize(size.cx, size.cy);
 }
 
 std::uint64_t HeadlessBackend::NowMs()

@@ -52,7 +52,7 @@ public:
 
     // Failure injection and settings.
     void FailClipboardOpen(bool fail) { m_failClipboard = fail; }
-    void SetScreen(SIZE size, RECT workArea) { m_screen = size; m_workArea = workArea; }
+    void SetScreen(SIZE size, RECT workArea);
     int PresentCount() const { return m_presents; }
 
     // ticks::Source

@@ -211,6 +211,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
 HWND WindowFromPoint(POINT screenPoint);
 HWND ChildWindowFromPoint(HWND parent, POINT clientPoint);
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+// Several moves made at once: EndDeferWindowPos applies them in order. A bad window in the
+// list fails the whole list (NULL from DeferWindowPos, as on the desktop).
+struct HDWP__;
+using HDWP = HDWP__*;
+HDWP BeginDeferWindowPos(int count);
+HDWP DeferWindowPos(HDWP list, HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+BOOL EndDeferWindowPos(HDWP list);
 BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 
 // ---- show / enable ---------------------------------------------------------------------------

@@ -1,10 +1,13 @@
 // Windows: create and destroy, the tree and z-order, geometry, show and enable, text and
 // window longs, and the framework's hooks on them.
+#include "platform/gdi/Gdi.h"
 #include "platform/window/Internals.h"
 #include "platform/window/WindowTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <map>
 
 using window::WindowPtr;
 using window::WindowRecord;
@@ -13,7 +16,6 @@ namespace detail = window::detail;
 
 namespace window::detail {
 
-constexpr int kScrollBarSize = 17;
 
 WindowPtr Find(HWND hwnd)
 {
@@ -145,9 +147,9 @@ RECT DefaultClientFor(const WindowRecord& w, const RECT& windowRect)
     client.right -= inset;
     client.bottom -= inset;
     if (w.bars[SB_VERT].shown)
-        client.right -= kScrollBarSize;
+        client.right -= GetSystemMetrics(SM_CXVSCROLL);
     if (w.bars[SB_HORZ].shown)
-        client.bottom -= kScrollBarSize;
+        client.bottom -= GetSystemMetrics(SM_CYHSCROLL);
     client.right = std::max(client.right, client.left);
     client.bottom = std::max(client.bottom, client.top);
     return client;
@@ -835,6 +837,57 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement)
     placement->ptMinPosition = {-1, -1};
     placement->ptMaxPosition = {-1, -1};
     placement->rcNormalPosition = w->zoomed ? w->normalRect : w->rect;
+    return TRUE;
+}
+
+namespace {
+
+struct DeferLists {
+    std::map<std::uintptr_t, std::vector<WINDOWPOS>> lists;
+    std::uintptr_t next = 0x100;
+};
+
+DeferLists& Deferred()
+{
+    thread_local DeferLists lists;
+    return lists;
+}
+
+} // namespace
+
+HDWP BeginDeferWindowPos(int count)
+{
+    DeferLists& all = Deferred();
+    std::uintptr_t id = all.next;
+    all.next += 8;
+    all.lists[id].reserve(static_cast<size_t>(std::max(count, 0)));
+    return reinterpret_cast<HDWP>(id);
+}
+
+HDWP DeferWindowPos(HDWP list, HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags)
+{
+    DeferLists& all = Deferred();
+    auto it = all.lists.find(reinterpret_cast<std::uintptr_t>(list));
+    if (it == all.lists.end())
+        return nullptr;
+    if (!detail::FindHere(hwnd)) {
+        all.lists.erase(it);
+        return nullptr;
+    }
+    it->second.push_back(WINDOWPOS{hwnd, insertAfter, x, y, width, height, flags});
+    return list;
+}
+
+BOOL EndDeferWindowPos(HDWP list)
+{
+    DeferLists& all = Deferred();
+    auto it = all.lists.find(reinterpret_cast<std::uintptr_t>(list));
+    if (it == all.lists.end())
+        return FALSE;
+    std::vector<WINDOWPOS> moves = std::move(it->second);
+    all.lists.erase(it);
+    for (const WINDOWPOS& move : moves)
+        SetWindowPos(move.hwnd, move.hwndInsertAfter, move.x, move.y, move.cx, move.cy, move.flags);
     return TRUE;
 }
 

@@ -56,6 +56,19 @@ TEST_F(WindowState, TreeZOrderAndGeometry)
     ShowWindow(second, SW_HIDE);
     EXPECT_EQ(WindowFromPoint(POINT{150, 100}), first);
 
+    // Deferred moves happen together at the end.
+    HDWP moves = BeginDeferWindowPos(2);
+    moves = DeferWindowPos(moves, first, nullptr, 0, 0, 30, 30, SWP_NOZORDER);
+    moves = DeferWindowPos(moves, big, nullptr, 5, 5, 40, 40, SWP_NOZORDER);
+    GetWindowRect(first, &r);
+    EXPECT_EQ(r.right - r.left, 50) << "nothing moves before EndDeferWindowPos";
+    EXPECT_TRUE(EndDeferWindowPos(moves));
+    GetWindowRect(first, &r);
+    EXPECT_EQ(r.right - r.left, 30);
+    GetClientRect(big, &r);
+    EXPECT_EQ(r.right, 40);
+    EXPECT_EQ(DeferWindowPos(BeginDeferWindowPos(1), reinterpret_cast<HWND>(0x99), nullptr, 0, 0, 1, 1, 0), nullptr);
+
     // Scroll bars and borders come out of the client area.
     HWND framed = CreateWindowEx(WS_EX_CLIENTEDGE, kPlainClass, "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 100, 100,
                                  top, nullptr, nullptr, nullptr);
@@ -173,9 +186,9 @@ TEST_F(WindowState, ScrollBarsClampShowAndTrack)
     EXPECT_EQ(SetScrollInfo(view, SB_VERT, &info, TRUE), 900) << "clamped to max - page + 1";
     RECT client;
     GetClientRect(view, &client);
-    EXPECT_EQ(client.right, 200 - 17);
+    EXPECT_EQ(client.right, 200 - GetSystemMetrics(SM_CXVSCROLL));
     ASSERT_FALSE(Only({WM_SIZE}, view).empty());
-    EXPECT_EQ(LOWORD(Only({WM_SIZE}, view).back().lParam), 183);
+    EXPECT_EQ(LOWORD(Only({WM_SIZE}, view).back().lParam), 200 - GetSystemMetrics(SM_CXVSCROLL));
 
     // A click on the lower arrow scrolls one line and ends the scroll.
     Log().clear();
