@@ -103,7 +103,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCCREATE:
         return TRUE;
     case WM_NCCALCSIZE: {
-        auto* r = reinterpret_cast<RECT*>(lParam);
+        auto* r = reinterpret_cast<RECT*>(lParam);  // rgrc[0] when wParam is TRUE
         if (!r)
             return 0;
         RECT client = detail::DefaultClientFor(*w, *r);

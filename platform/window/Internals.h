@@ -30,7 +30,7 @@ POINT ClientOriginInTop(const WindowRecord& window);
 RECT VisibleClientInTop(const WindowRecord& window);
 RECT VisibleWindowInTop(const WindowRecord& window);
 // Recomputes the client rectangle through WM_NCCALCSIZE.
-void RecalcClient(const WindowPtr& window);
+void RecalcClient(const WindowPtr& window, bool calcValidRects);
 // Non-client insets the default frame takes (borders, edges, scroll bars).
 RECT DefaultClientFor(const WindowRecord& window, const RECT& windowRect);
 

@@ -155,11 +155,16 @@ RECT DefaultClientFor(const WindowRecord& w, const RECT& windowRect)
     return client;
 }
 
-void RecalcClient(const WindowPtr& w)
+void RecalcClient(const WindowPtr& w, bool calcValidRects)
 {
+    // The record starts with the rectangle, so handlers of either form read rgrc[0].
     NCCALCSIZE_PARAMS params;
+    WINDOWPOS pos{w->hwnd, nullptr, w->rect.left, w->rect.top, w->Width(), w->Height(), 0};
     params.rgrc[0] = w->rect;
-    Call(w, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&params.rgrc[0]));
+    params.rgrc[1] = w->rect;
+    params.rgrc[2] = w->rect;
+    params.lppos = &pos;
+    Call(w, WM_NCCALCSIZE, calcValidRects ? TRUE : FALSE, reinterpret_cast<LPARAM>(&params));
     RECT r = params.rgrc[0];
     // The answer is in the same coordinates as the window rectangle; keep it relative.
     w->client = rects::Offset(r, -w->rect.left, -w->rect.top);
@@ -352,6 +357,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     w->style = style & ~WS_VISIBLE;
     w->exStyle = exStyle;
     w->instance = instance;
+    w->extra.assign(static_cast<size_t>(std::max(windowClass->windowExtra, 0)), 0);
     w->text = windowName && !IS_INTRESOURCE(windowName) ? windowName : "";
     if (x == CW_USEDEFAULT) {
         x = child ? 0 : 100;
@@ -425,7 +431,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     }
     if (!detail::Find(hwnd))
         return nullptr;
-    detail::RecalcClient(w);
+    detail::RecalcClient(w, false);
     if (detail::Call(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
@@ -732,7 +738,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         }
     }
     if (sized || (flags & SWP_FRAMECHANGED))
-        detail::RecalcClient(w);
+        detail::RecalcClient(w, true);
     bool clientSized = (w->client.right - w->client.left) != (oldClient.right - oldClient.left) ||
                        (w->client.bottom - w->client.top) != (oldClient.bottom - oldClient.top);
     if (!w->IsChild()) {
@@ -1041,11 +1047,30 @@ int GetWindowTextLength(HWND hwnd)
     return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
+namespace {
+
+// The class's extra window bytes (cbWndExtra), read and written a pointer at a time.
+LONG_PTR* ExtraSlot(WindowRecord& w, int index)
+{
+    if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > w.extra.size())
+        return nullptr;
+    return reinterpret_cast<LONG_PTR*>(w.extra.data() + index);
+}
+
+} // namespace
+
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index)
 {
     WindowPtr w = detail::Find(hwnd);
     if (!w)
         return 0;
+    if (index >= 0) {
+        LONG_PTR* slot = ExtraSlot(*w, index);
+        LONG_PTR value = 0;
+        if (slot)
+            std::memcpy(&value, slot, sizeof value);
+        return value;
+    }
     switch (index) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
     case GWLP_USERDATA: return w->userData;
@@ -1064,6 +1089,13 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
     if (!w)
         return 0;
     LONG_PTR old = GetWindowLongPtr(hwnd, index);
+    if (index >= 0) {
+        LONG_PTR* slot = ExtraSlot(*w, index);
+        if (!slot)
+            return 0;
+        std::memcpy(slot, &value, sizeof value);
+        return old;
+    }
     switch (index) {
     case GWLP_WNDPROC:
         w->proc = reinterpret_cast<WNDPROC>(value);

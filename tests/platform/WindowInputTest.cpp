@@ -193,6 +193,16 @@ TEST_F(Input, ClickActivatesAndDisabledWindowsGetNothing)
     EXPECT_EQ(activate[0].message, static_cast<UINT>(WM_MOUSEACTIVATE));
     EXPECT_EQ(LOWORD(activate[1].wParam), WA_CLICKACTIVE);
 
+    // Inside the active window, children still hear of each press (views become active so).
+    HWND view = Child(first, {0, 0, 100, 100});
+    backend.RunUntilIdle();
+    Log().clear();
+    backend.Click(view, {10, 10});
+    backend.RunUntilIdle();
+    EXPECT_EQ(Kinds(Only({WM_MOUSEACTIVATE, WM_LBUTTONDOWN}, view)),
+              (std::vector<UINT>{WM_MOUSEACTIVATE, WM_LBUTTONDOWN}));
+    EXPECT_TRUE(Only({WM_ACTIVATE}).empty());
+
     EnableWindow(second, FALSE);
     Log().clear();
     backend.Click(second, {20, 20});

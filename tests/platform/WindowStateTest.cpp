@@ -303,3 +303,51 @@ TEST_F(WindowState, ClipboardPicturesConvertBetweenDibAndBitmap)
     EXPECT_EQ(GetClipboardData(CF_BITMAP), nullptr);
     CloseClipboard();
 }
+
+TEST_F(WindowState, ExtraBytesAndOwnNonClientAreas)
+{
+    WNDCLASS wc;
+    wc.lpfnWndProc = &RecordingProc;
+    wc.cbWndExtra = 3 * sizeof(LONG_PTR);
+    wc.lpszClassName = "WindowTestExtraBytes";
+    if (!GetClassInfo(nullptr, wc.lpszClassName, nullptr)) {
+        ASSERT_NE(RegisterClass(&wc), 0);
+    }
+    EXPECT_EQ(RegisterClass(&wc), 0) << "a class is registered once";
+    HWND top = TopLevel();
+    HWND dialog = CreateWindowEx(0, "windowtestextrabytes", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr) << "class names ignore case";
+    EXPECT_EQ(GetWindowLongPtr(dialog, sizeof(LONG_PTR)), 0);
+    SetWindowLongPtr(dialog, sizeof(LONG_PTR), 0x12345678);
+    EXPECT_EQ(GetWindowLongPtr(dialog, sizeof(LONG_PTR)), 0x12345678);
+    EXPECT_EQ(SetWindowLongPtr(dialog, 3 * sizeof(LONG_PTR), 1), 0) << "past the extra bytes";
+
+    // A window that keeps its own non-client border (as sizing bars do) in WM_NCCALCSIZE.
+    CurrentHandler() = [&](HWND hwnd, UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+        if (hwnd != dialog || message != WM_NCCALCSIZE)
+            return false;
+        auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
+        params->rgrc[0].left += 7;
+        params->rgrc[0].top += 5;
+        result = 0;
+        return true;
+    };
+    SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    RECT client;
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(client.right, 93);
+    EXPECT_EQ(client.bottom, 95);
+    POINT origin{0, 0};
+    ClientToScreen(dialog, &origin);
+    RECT window;
+    GetWindowRect(dialog, &window);
+    EXPECT_EQ(origin.x - window.left, 7);
+    // The border is not client area: a press there is a non-client message.
+    CurrentHandler() = nullptr;
+    Log().clear();
+    backend.Click(dialog, {-3, 10});
+    backend.RunUntilIdle();
+    EXPECT_FALSE(Only({WM_NCLBUTTONDOWN}, dialog).empty());
+    EXPECT_TRUE(Only({WM_LBUTTONDOWN}, dialog).empty());
+}
