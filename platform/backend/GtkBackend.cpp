@@ -457,6 +457,19 @@ void GtkBackend::TopLevelBeginMove(HWND top, POINT screenPoint)
         gtk_window_begin_move_drag(GTK_WINDOW(frame->window), 1, screenPoint.x, screenPoint.y, GDK_CURRENT_TIME);
 }
 
+void GtkBackend::TopLevelKeepAbove(HWND top, bool above)
+{
+    if (Frame* frame = FrameOf(top))
+        gtk_window_set_keep_above(GTK_WINDOW(frame->window), above ? TRUE : FALSE);
+}
+
+void GtkBackend::TopLevelOpacity(HWND top, BYTE alpha)
+{
+    // Without a compositing desktop GTK keeps the window opaque, which is the wanted fallback.
+    if (Frame* frame = FrameOf(top))
+        gtk_widget_set_opacity(frame->window, alpha / 255.0);
+}
+
 void GtkBackend::Present(HWND top, const RECT& part)
 {
     if (Frame* frame = FrameOf(top))

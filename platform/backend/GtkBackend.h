@@ -31,6 +31,8 @@ public:
     void TopLevelMinimize(HWND top) override;
     void TopLevelActivate(HWND top) override;
     void TopLevelBeginMove(HWND top, POINT screenPoint) override;
+    void TopLevelKeepAbove(HWND top, bool above) override;
+    void TopLevelOpacity(HWND top, BYTE alpha) override;
     void Present(HWND top, const RECT& part) override;
     void CursorChanged(HCURSOR cursor) override;
     void CaretMoved(HWND top, const RECT& caretInTop) override;

@@ -159,6 +159,18 @@ void HeadlessBackend::PointerLeaves(HWND hwnd)
     window::input::MouseLeft(GetAncestor(hwnd, GA_ROOT));
 }
 
+BYTE HeadlessBackend::OpacityOf(HWND top) const
+{
+    auto it = m_opacity.find(top);
+    return it == m_opacity.end() ? 255 : it->second;
+}
+
+bool HeadlessBackend::KeptAbove(HWND top) const
+{
+    auto it = m_above.find(top);
+    return it != m_above.end() && it->second;
+}
+
 void HeadlessBackend::Present(HWND, const RECT&)
 {
     ++m_presents;

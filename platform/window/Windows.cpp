@@ -293,10 +293,16 @@ void ReorderChild(const WindowPtr& parent, HWND hwnd, HWND insertAfter)
 void ReorderTopLevel(const WindowPtr& w, HWND insertAfter)
 {
     WindowTable& table = WindowTable::Instance();
+    bool wasAbove = (w->exStyle & WS_EX_TOPMOST) != 0;
     if (insertAfter == HWND_TOPMOST)
         w->exStyle |= WS_EX_TOPMOST;
     else if (insertAfter == HWND_NOTOPMOST)
         w->exStyle &= ~WS_EX_TOPMOST;
+    bool above = (w->exStyle & WS_EX_TOPMOST) != 0;
+    if (above != wasAbove) {
+        if (window::Host* host = window::CurrentHost())
+            host->TopLevelKeepAbove(w->hwnd, above);
+    }
     if (insertAfter == HWND_BOTTOM)
         table.LowerTopLevel(w->hwnd);
     else
@@ -894,6 +900,18 @@ BOOL EndDeferWindowPos(HDWP list)
     all.lists.erase(it);
     for (const WINDOWPOS& move : moves)
         SetWindowPos(move.hwnd, move.hwndInsertAfter, move.x, move.y, move.cx, move.cy, move.flags);
+    return TRUE;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags)
+{
+    WindowPtr w = detail::FindHere(hwnd);
+    if (!w || w->IsChild() || !(w->exStyle & WS_EX_LAYERED))
+        return FALSE;
+    if (flags & LWA_ALPHA) {
+        if (window::Host* host = window::CurrentHost())
+            host->TopLevelOpacity(hwnd, alpha);
+    }
     return TRUE;
 }
 

@@ -56,6 +56,19 @@ TEST_F(WindowState, TreeZOrderAndGeometry)
     ShowWindow(second, SW_HIDE);
     EXPECT_EQ(WindowFromPoint(POINT{150, 100}), first);
 
+    // Top-level extras reach the desktop.
+    HWND note = CreateWindowEx(WS_EX_LAYERED | WS_EX_TOOLWINDOW, kPlainClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                               nullptr, nullptr, nullptr, nullptr);
+    m_created.push_back(note);
+    EXPECT_TRUE(SetLayeredWindowAttributes(note, 0, 200, LWA_ALPHA));
+    EXPECT_EQ(backend.OpacityOf(note), 200);
+    EXPECT_FALSE(SetLayeredWindowAttributes(top, 0, 128, LWA_ALPHA)) << "not a layered window";
+    SetWindowPos(note, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_TRUE(backend.KeptAbove(note));
+    EXPECT_EQ(GetWindow(top, GW_HWNDFIRST), note) << "topmost windows stay above the others";
+    SetActiveWindow(top);
+    EXPECT_EQ(GetWindow(top, GW_HWNDFIRST), note);
+
     // Deferred moves happen together at the end.
     HDWP moves = BeginDeferWindowPos(2);
     moves = DeferWindowPos(moves, first, nullptr, 0, 0, 30, 30, SWP_NOZORDER);
