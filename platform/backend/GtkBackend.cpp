@@ -629,12 +629,13 @@ void GtkBackend::OnKey(Frame&, void* rawEvent, bool press)
             window::input::Key(vk, true);
         return;
     }
-    // The input method took the key. A plain printable key whose character is what the
-    // layer's own translation makes goes through as that key; anything else arrives as
-    // VK_PROCESSKEY followed by the committed text.
+    // The input method took the key. A key that simply typed its character arrives as that
+    // key followed by the character the desktop's layout made; anything else (composition)
+    // arrives as VK_PROCESSKEY followed by the committed text.
     bool plain = !(event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK));
     if (vk && plain && m_commit.size() == 1 && m_commit[0] >= 0x20 && m_commit[0] < 0x7F) {
-        window::input::Key(vk, true);
+        window::input::Key(vk, true, true);
+        window::input::Text(m_commit);
         return;
     }
     window::input::Key(VK_PROCESSKEY, true);

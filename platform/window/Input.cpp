@@ -236,7 +236,7 @@ void MouseLeft(HWND)
     LeaveTracked(detail::Here());
 }
 
-void Key(UINT virtualKey, bool down)
+void Key(UINT virtualKey, bool down, bool characterFollows)
 {
     UINT vk = virtualKey & 0xff;
     bool wasDown = (g_asyncKeys[vk] & 0x80) != 0;
@@ -258,6 +258,8 @@ void Key(UINT virtualKey, bool down)
         lParam |= 1 << 30;
     if (!down)
         lParam |= static_cast<LPARAM>(1u << 31);
+    if (characterFollows)
+        lParam |= detail::kCharacterSuppliedBit;
     if (!target) {
         MSG lost;
         lost.message = message;

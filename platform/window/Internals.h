@@ -73,6 +73,10 @@ void DrawScrollBars(const WindowPtr& window);
 // Cursors.
 HCURSOR ArrowCursor();
 
+// A bit of a key message's lParam that the desktop leaves unused: set when the back end
+// sends the key's character itself, so TranslateMessage makes none.
+constexpr LPARAM kCharacterSuppliedBit = LPARAM{1} << 25;
+
 // Key state shared by the whole process (GetAsyncKeyState).
 BYTE& AsyncKey(UINT vk);
 WPARAM MouseKeyFlags();

@@ -274,7 +274,7 @@ BOOL TranslateMessage(const MSG* msg)
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
         return FALSE;
     UINT vk = static_cast<UINT>(msg->wParam & 0xff);
-    if (vk == VK_PROCESSKEY)
+    if (vk == VK_PROCESSKEY || (msg->lParam & detail::kCharacterSuppliedBit))
         return FALSE;
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool control = GetKeyState(VK_CONTROL) < 0;

@@ -85,6 +85,26 @@ TEST_F(Input, KeysTranslateToCharactersOfTheUsLayout)
     }
 }
 
+TEST_F(Input, KeysWhoseCharacterTheDesktopSuppliesAreNotTranslatedTwice)
+{
+    HWND top = TopLevel();
+    HWND edit = Child(top, {0, 0, 100, 30});
+    SetFocus(edit);
+    Log().clear();
+    // Shift+7 typed '/' on the desktop's layout: the key and that character, nothing more.
+    window::input::Key(VK_SHIFT, true);
+    window::input::Key('7', true, true);
+    window::input::Text("/");
+    window::input::Key('7', false);
+    window::input::Key(VK_SHIFT, false);
+    backend.RunUntilIdle();
+    auto chars = Only({WM_CHAR}, edit);
+    ASSERT_EQ(chars.size(), 1u);
+    EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>('/'));
+    EXPECT_EQ(Kinds(Only({WM_KEYDOWN, WM_CHAR, WM_KEYUP}, edit)),
+              (std::vector<UINT>{WM_KEYDOWN, WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYUP}));
+}
+
 TEST_F(Input, KeyStateFollowsTheMessageBeingHandled)
 {
     HWND top = TopLevel();
