@@ -212,6 +212,7 @@ private:
 
     // Readers share one pass record: codes of the text mapped to the nodes made for them.
     struct ReadPass;
+    void ReadCode(CBasicNode* node, const char* code, ReadPass& pass);
     void ReadNodeAttributes(const TiXmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass);
     CTreeNode* ReadTreeNode(const TiXmlElement* e, CTreeNode* parent, bool paste, ReadPass& pass);
     void ReadFloatSet(const TiXmlElement* set, bool withCode, ReadPass& pass);
