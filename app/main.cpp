@@ -1,6 +1,6 @@
 // The program's entry point. Until the program has a window it opens (or creates) the
 // library store in the current folder and says so.
-#include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -22,13 +22,14 @@ protected:
 
 int main()
 {
+    const bool existed = PathFileExists(store::kStoreFileName);
     ConsoleLibrary library;
     library.OpenDatabase();
     if (library.items == 0) {
         std::fprintf(stderr, "brellix: could not open the library store %s in this folder\n", store::kStoreFileName);
         return 1;
     }
-    std::printf("brellix: opened the library store %s in this folder (%d library items)\n", store::kStoreFileName,
-                library.items);
+    std::printf("brellix: %s the library store %s in this folder (%d library items)\n",
+                existed ? "opened" : "created", store::kStoreFileName, library.items);
     return 0;
 }

@@ -15,14 +15,14 @@ public:
     static const char* NameOf()
     {
         switch (Type) {
-        case CXIMAGE_FORMAT_BMP: return "BMP";
-        case CXIMAGE_FORMAT_GIF: return "GIF";
-        case CXIMAGE_FORMAT_JPG: return "JPEG";
-        case CXIMAGE_FORMAT_ICO: return "ICO";
-        case CXIMAGE_FORMAT_TGA: return "TGA";
-        case CXIMAGE_FORMAT_PCX: return "PCX";
-        case CXIMAGE_FORMAT_WBMP: return "WBMP";
-        case CXIMAGE_FORMAT_WMF: return "WMF";
+        case CxImageFormat::Bmp: return "BMP";
+        case CxImageFormat::Gif: return "GIF";
+        case CxImageFormat::Jpeg: return "JPEG";
+        case CxImageFormat::Ico: return "ICO";
+        case CxImageFormat::Tga: return "TGA";
+        case CxImageFormat::Pcx: return "PCX";
+        case CxImageFormat::Wbmp: return "WBMP";
+        case CxImageFormat::Wmf: return "WMF";
         default: return "?";
         }
     }
@@ -37,15 +37,15 @@ CxImageCodec UnbuiltEntry()
 std::array<CxImageCodec, 9>& Table()
 {
     static std::array<CxImageCodec, 9> table = {
-        UnbuiltEntry<CXIMAGE_FORMAT_BMP>(),
-        UnbuiltEntry<CXIMAGE_FORMAT_GIF>(),
-        UnbuiltEntry<CXIMAGE_FORMAT_JPG>(),
-        Entry<CxImagePNG>(CXIMAGE_FORMAT_PNG, "PNG"),
-        UnbuiltEntry<CXIMAGE_FORMAT_ICO>(),
-        UnbuiltEntry<CXIMAGE_FORMAT_TGA>(),
-        UnbuiltEntry<CXIMAGE_FORMAT_PCX>(),
-        UnbuiltEntry<CXIMAGE_FORMAT_WBMP>(),
-        UnbuiltEntry<CXIMAGE_FORMAT_WMF>(),
+        UnbuiltEntry<CxImageFormat::Bmp>(),
+        UnbuiltEntry<CxImageFormat::Gif>(),
+        UnbuiltEntry<CxImageFormat::Jpeg>(),
+        Entry<CxImagePNG>(CxImageFormat::Png, "PNG"),
+        UnbuiltEntry<CxImageFormat::Ico>(),
+        UnbuiltEntry<CxImageFormat::Tga>(),
+        UnbuiltEntry<CxImageFormat::Pcx>(),
+        UnbuiltEntry<CxImageFormat::Wbmp>(),
+        UnbuiltEntry<CxImageFormat::Wmf>(),
     };
     return table;
 }

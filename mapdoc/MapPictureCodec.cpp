@@ -11,14 +11,14 @@ DWORD MapPictureTypeNumber(const CString& typeName)
         const char* name;
         DWORD type;
     };
-    static const Name names[] = {{"", CXIMAGE_FORMAT_BMP},  {"BMP", CXIMAGE_FORMAT_BMP}, {"GIF", CXIMAGE_FORMAT_GIF},
-                                 {"JPG", CXIMAGE_FORMAT_JPG}, {"JPEG", CXIMAGE_FORMAT_JPG}, {"PNG", CXIMAGE_FORMAT_PNG},
-                                 {"ICO", CXIMAGE_FORMAT_ICO}, {"WMF", CXIMAGE_FORMAT_WMF}};
+    static const Name names[] = {{"", CxImageFormat::Bmp},  {"BMP", CxImageFormat::Bmp}, {"GIF", CxImageFormat::Gif},
+                                 {"JPG", CxImageFormat::Jpeg}, {"JPEG", CxImageFormat::Jpeg}, {"PNG", CxImageFormat::Png},
+                                 {"ICO", CxImageFormat::Ico}, {"WMF", CxImageFormat::Wmf}};
     for (const Name& n : names) {
         if (typeName.CompareNoCase(n.name) == 0)
             return n.type;
     }
-    return CXIMAGE_FORMAT_UNKNOWN;
+    return CxImageFormat::Unknown;
 }
 
 bool DecodeMapPicture(const MapPicture& picture, CxImage& image)
@@ -31,10 +31,10 @@ bool DecodeMapPicture(const MapPicture& picture, CxImage& image)
     if (image.Decode(&stream, type))
         return true;
     // Bytes under a wrong name (a file renamed by hand) are still pictures.
-    if (type == CXIMAGE_FORMAT_UNKNOWN)
+    if (type == CxImageFormat::Unknown)
         return false;
     stream.Seek(0, SEEK_SET);
-    return image.Decode(&stream, CXIMAGE_FORMAT_UNKNOWN);
+    return image.Decode(&stream, CxImageFormat::Unknown);
 }
 
 namespace {
@@ -56,11 +56,11 @@ MapPicture EncodeMapPicture(CxImage& image, const CString& typeName)
 {
     MapPicture picture;
     const DWORD type = MapPictureTypeNumber(typeName);
-    if (type != CXIMAGE_FORMAT_UNKNOWN && EncodeAs(image, type, picture.Bytes)) {
+    if (type != CxImageFormat::Unknown && EncodeAs(image, type, picture.Bytes)) {
         picture.Type = typeName.IsEmpty() ? CString("BMP") : CString(typeName).MakeUpper();
         return picture;
     }
-    if (EncodeAs(image, CXIMAGE_FORMAT_PNG, picture.Bytes)) {
+    if (EncodeAs(image, CxImageFormat::Png, picture.Bytes)) {
         picture.Type = "PNG";
         return picture;
     }

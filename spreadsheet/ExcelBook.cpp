@@ -51,14 +51,20 @@ struct StringIndex {
     DWORD Add(const std::u16string& text)
     {
         ++sst.total;
-        const std::u16string cut = text.substr(0, kMaxTextUnits);
-        auto [it, added] = wide.emplace(cut, sst.unique);
-        if (added) {
-            sst.strings.emplace_back();
-            sst.strings.back() = cut;
-            ++sst.unique;
-        }
-        return it->second;
+        if (text.size() > kMaxTextUnits)
+            return IndexOf(text.substr(0, kMaxTextUnits));
+        return IndexOf(text);
+    }
+
+    DWORD IndexOf(const std::u16string& text)
+    {
+        const auto found = wide.find(text);
+        if (found != wide.end())
+            return found->second;
+        wide.emplace(text, sst.unique);
+        sst.strings.emplace_back();
+        sst.strings.back() = text;
+        return sst.unique++;
     }
 };
 
@@ -95,6 +101,7 @@ bool ExcelBook::Load(const char* path)
         return false;
     try {
         ParseWorkbookStream(stream.data(), stream.size());
+        std::vector<BYTE>().swap(stream);  // the records hold what is needed now
         BuildSheets();
     } catch (const Varnex::FormatError&) {
         Reset();
@@ -258,8 +265,8 @@ void ExcelBook::StoreCells()
             row.lastColumnPlus1 = static_cast<WORD>(columns);
             block.rows.push_back(row);
             block.dbCell.offsets.push_back(0);
-            if (block.cells.capacity() - block.cells.size() < columns)
-                block.cells.reserve(block.cells.size() + std::max<size_t>(1000, columns));
+            if (block.cells.empty())
+                block.cells.reserve(kRowsPerBlock * columns);  // at most one record per cell of the block
             auto at = [&](unsigned k) -> const ExcelCell& {
                 const ExcelCell* cell = sheet.Peek(j, k);
                 return cell ? *cell : kUndefinedCell;

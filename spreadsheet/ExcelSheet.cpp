@@ -100,6 +100,9 @@ void ExcelSheet::LoadCells()
             }
         }
     }
+    // The cell records are now cells; saving builds new records from the cells, so the
+    // sheet's copy of them is let go rather than kept twice.
+    std::vector<Worksheet::CellTable::RowBlock>().swap(worksheet.cellTable.blocks);
     for (const auto& range : worksheet.mergedCells.ranges) {
         if (range.firstRow >= m_rowCount || range.firstColumn >= m_columnCount)
             continue;

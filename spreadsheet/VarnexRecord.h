@@ -92,6 +92,8 @@ public:
     virtual ~Record() = default;
     Record(const Record&) = default;
     Record& operator=(const Record&) = default;
+    Record(Record&&) noexcept = default;
+    Record& operator=(Record&&) noexcept = default;
 
     // Parses the record at p (its header) and every CONTINUE record behind it; returns
     // the bytes consumed, 0 when the record does not fit in `available`.

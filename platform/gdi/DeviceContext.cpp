@@ -81,6 +81,15 @@ HDC CreateSurfaceDC(Surface& surface, POINT origin, const RECT& clip)
     return AddDc(std::move(dc));
 }
 
+HDC CreateScreenDC()
+{
+    auto dc = std::make_unique<HDC__>();
+    dc->kind = HDC__::Kind::Window;
+    dc->bounds = RECT{0, 0, ScreenWidth(), ScreenHeight()};
+    SelectDefaults(dc->state);
+    return AddDc(std::move(dc));
+}
+
 void RetargetSurfaceDC(HDC hdc, Surface& surface, POINT origin, const RECT& clip)
 {
     HDC__* dc = FindDc(hdc);
@@ -241,6 +250,13 @@ HDC CreateCompatibleDC(HDC)
     dc->state.bitmap = FindBitmap(dc->state.bitmapHandle);
     dc->bounds = RECT{0, 0, 1, 1};
     return AddDc(std::move(dc));
+}
+
+HDC CreateDC(LPCSTR driver, LPCSTR, LPCSTR, const void*)
+{
+    if (!driver || std::strcmp(driver, "DISPLAY") != 0)
+        return nullptr;
+    return CreateScreenDC();
 }
 
 BOOL DeleteDC(HDC hdc)

@@ -55,6 +55,10 @@ private:
 // Release it with DeleteDC(hdc); the window layer's ReleaseDC(hwnd, hdc) should call DeleteDC.
 HDC CreateSurfaceDC(Surface& surface, POINT origin, const RECT& clip);
 
+// A DC for the whole screen (GetDC(NULL), CreateDC("DISPLAY")): it measures text and answers
+// device queries like a window DC; drawing on it has no visible effect. Release with DeleteDC.
+HDC CreateScreenDC();
+
 // Changes where an existing surface DC points (after the window moved or its surface was resized);
 // the DC's own state (objects, colours, clip region, map mode) is kept.
 void RetargetSurfaceDC(HDC hdc, Surface& surface, POINT origin, const RECT& clip);
