@@ -87,6 +87,10 @@ void CollectHtmlText(const TiXmlNode* node, std::string& out)
 {
     for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
         if (const TiXmlText* text = child->ToText()) {
+            // The parser trims the blanks at the ends of a text piece, so pieces on
+            // either side of an inline element are joined with one blank.
+            if (!out.empty() && out.back() != ' ' && out.back() != '\n')
+                out += ' ';
             for (const char* p = text->Value(); *p; ++p) {
                 const bool space = *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r';
                 if (!space)
