@@ -84,7 +84,7 @@ std::string CurrentDate()
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char text[32];
+    char text[96];
     std::snprintf(text, sizeof text, "D:%.4d%.2d%.2d%.2d%.2d%.2d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return text;
@@ -418,8 +418,11 @@ void PdfConverter::WriteInfo()
                                      {"/Author ", &m_info.Author},
                                      {"/Title ", &m_info.Title},
                                      {"/Subject ", &m_info.Subject}}) {
-        if (!value->empty())
-            m_out.Put("\r" + std::string(key) + PdfString(*value));
+        if (value->empty())
+            continue;
+        m_out.Put("\r");
+        m_out.Put(key);
+        m_out.Put(PdfString(*value));
     }
     m_out.Put("\r/Producer " + PdfString("libtiff / tiff2pdf - d") + "\r>> \r");
     m_out.Put("endobj\r");
