@@ -192,8 +192,20 @@ TEST(MapLayout, ScrollRangesFollowTheExtents)
     EXPECT_EQ(v.Min, -300);
     EXPECT_EQ(v.Max, 900);
     EXPECT_EQ(v.Page, 600);
-    // 271 wide in 800: fits with 600 to spare, so the horizontal bar is hidden.
-    EXPECT_FALSE(m.layout.HorizontalRange().Visible);
+    // 271 wide in 800 leaves less than 600 to spare.
+    const ScrollRange h = m.layout.HorizontalRange();
+    EXPECT_TRUE(h.Visible);
+    EXPECT_EQ(h.Min, -300);
+    EXPECT_EQ(h.Max, 1100);
+
+    // The bare centre (102 wide) fits with 600 to spare: that bar is hidden.
+    CMapDocument bare;
+    NameCentre(bare, "Centre");
+    MapLayout layout(bare);
+    FixedTestFont font;
+    layout.Run(font, SIZE{800, 600});
+    EXPECT_FALSE(layout.HorizontalRange().Visible);
+    EXPECT_TRUE(layout.VerticalRange().Visible);
 }
 
 TEST(MapLayout, EnsureVisibleScrollsWithAMargin)
