@@ -70,6 +70,8 @@ public:
 protected:
     virtual DWORD ThreadHandler() = 0;
     virtual void OnKilled() {}
+    // Makes the command events (Start does it too); false when they cannot be made.
+    bool PrepareCommands() { return CreateEvent(nullptr); }
     // Sleeps until the tick count reaches `untilMs` or a stop is asked for; false on a stop.
     bool SleepUntil(std::uint64_t untilMs);
 
