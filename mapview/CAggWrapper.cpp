@@ -3,6 +3,7 @@
 #include "mapview/LineStyle.h"
 #include "platform/gdi/FontEngine.h"
 
+#include <agg_conv_clip_polyline.h>
 #include <agg_conv_curve.h>
 #include <agg_conv_dash.h>
 #include <agg_conv_stroke.h>
@@ -101,6 +102,18 @@ struct CAggWrapper::Impl {
         Render(colour);
     }
 
+    // Open paths are cut to the bitmap (with a margin for the pen) before they are dashed and
+    // stroked: a connector or relation line of a large map may run for many screens.
+    template <class Source> void StrokeOpen(Source& source, double width, const agg::rgba8& colour, bool dashed)
+    {
+        if (!attached)
+            return;
+        agg::conv_clip_polyline<Source> clipped(source);
+        const double margin = width + 8;
+        clipped.clip_box(-margin, -margin, pixels.width() + margin, pixels.height() + margin);
+        Stroke(clipped, width, colour, dashed);
+    }
+
     template <class Source> void Stroke(Source& source, double width, const agg::rgba8& colour, bool dashed)
     {
         if (!attached)
@@ -123,7 +136,7 @@ struct CAggWrapper::Impl {
     void StrokePath(agg::path_storage& path, double width, const agg::rgba8& colour, bool dashed)
     {
         agg::conv_curve<agg::path_storage> curve(path);
-        Stroke(curve, width, colour, dashed);
+        StrokeOpen(curve, width, colour, dashed);
     }
 
     void BlendGlyph(const gdi::Glyph& g, int penX, int penY, const agg::rgba8& colour)
@@ -179,7 +192,7 @@ void CAggWrapper::DrawLine(double x1, double y1, double x2, double y2, double wi
     agg::path_storage path;
     path.move_to(Near(x1), Near(y1));
     path.line_to(Near(x2), Near(y2));
-    m_impl->Stroke(path, width, Colour(r, g, b, opacity, 256), false);
+    m_impl->StrokeOpen(path, width, Colour(r, g, b, opacity, 256), false);
 }
 
 void CAggWrapper::DrawDashedLine(double x1, double y1, double x2, double y2, double width, int r, int g, int b)
@@ -187,21 +200,21 @@ void CAggWrapper::DrawDashedLine(double x1, double y1, double x2, double y2, dou
     agg::path_storage path;
     path.move_to(Near(x1), Near(y1));
     path.line_to(Near(x2), Near(y2));
-    m_impl->Stroke(path, width, Colour(r, g, b, 1.0, 256), true);
+    m_impl->StrokeOpen(path, width, Colour(r, g, b, 1.0, 256), true);
 }
 
 void CAggWrapper::DrawPolyline(const CurvePoints& p, double width, int r, int g, int b)
 {
     agg::path_storage path;
     AddPolyline(path, p);
-    m_impl->Stroke(path, width, Colour(r, g, b, 1.0, 256), false);
+    m_impl->StrokeOpen(path, width, Colour(r, g, b, 1.0, 256), false);
 }
 
 void CAggWrapper::DrawDashedPolyline(const CurvePoints& p, double width, int r, int g, int b)
 {
     agg::path_storage path;
     AddPolyline(path, p);
-    m_impl->Stroke(path, width, Colour(r, g, b, 1.0, 256), true);
+    m_impl->StrokeOpen(path, width, Colour(r, g, b, 1.0, 256), true);
 }
 
 void CAggWrapper::DrawCurve(const CurvePoints& p, double width, int r, int g, int b, double opacity)
