@@ -53,6 +53,7 @@ struct HDC__ {
     POINT origin;                           // device (0,0) on the surface
     RECT bounds;                            // window DCs: the drawable part of the surface
     bool printing = false;
+    int dpi = 96;  // printer DCs report their own resolution
     gdi::DcState state;
     std::vector<gdi::DcState> saved;
 
