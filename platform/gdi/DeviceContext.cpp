@@ -323,6 +323,12 @@ void SetDcPrinting(HDC hdc, bool printing)
         dc->printing = printing;
 }
 
+void SetDcResolution(HDC hdc, int dotsPerInch)
+{
+    if (HDC__* dc = FindDc(hdc); dc && dotsPerInch > 0)
+        dc->dpi = dotsPerInch;
+}
+
 BOOL IsDcPrinting(HDC hdc)
 {
     HDC__* dc = FindDc(hdc);
@@ -344,8 +350,8 @@ int GetDeviceCaps(HDC hdc, int index)
     case TECHNOLOGY: return dc && dc->printing ? DT_RASPRINTER : DT_RASDISPLAY;
     case HORZRES: return w;
     case VERTRES: return h;
-    case HORZSIZE: return w * 254 / 960;  // millimetres at 96 dpi
-    case VERTSIZE: return h * 254 / 960;
+    case HORZSIZE: return w * 254 / (10 * (dc ? dc->dpi : 96));  // millimetres
+    case VERTSIZE: return h * 254 / (10 * (dc ? dc->dpi : 96));
     case BITSPIXEL: return mono ? 1 : 32;
     case PLANES: return 1;
     case NUMCOLORS: return -1;
@@ -353,7 +359,7 @@ int GetDeviceCaps(HDC hdc, int index)
     case NUMPENS: return -1;
     case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
+    case LOGPIXELSY: return dc ? dc->dpi : 96;
     case SIZEPALETTE: return 0;
     case COLORRES: return 24;
     case PHYSICALWIDTH: return dc && dc->printing ? w : 0;

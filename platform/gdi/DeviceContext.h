@@ -54,6 +54,7 @@ struct HDC__ {
     RECT bounds;                            // window DCs: the drawable part of the surface
     std::optional<gdi::Region> visible;     // window DCs: a finer visible region (surface coordinates)
     bool printing = false;
+    int dpi = 96;  // printer DCs report their own resolution
     gdi::DcState state;
     std::vector<gdi::DcState> saved;
 

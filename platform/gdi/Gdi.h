@@ -14,6 +14,7 @@ BOOL RestoreDC(HDC hdc, int saved);  // a depth, or -1 for the last one
 int GetDeviceCaps(HDC hdc, int index);
 void SetDcPrinting(HDC hdc, bool printing);  // for printer DCs built on surfaces
 BOOL IsDcPrinting(HDC hdc);
+void SetDcResolution(HDC hdc, int dotsPerInch);  // LOGPIXELSX/Y and the sizes in mm (default 96)
 
 // ---- objects
 HGDIOBJ GetStockObject(int index);
