@@ -20,8 +20,9 @@ namespace {
 constexpr const char* kModule = "tiff2pdf";
 constexpr const char* kInputName = "TIFF IMAGE";
 constexpr float kDefaultResolution = 300.0f;
-// No page's image data may need more than this (the stream itself is below 2 GB).
-constexpr uint64_t kMaxImageBytes = uint64_t{1} << 31;
+// No page's image data may need more than this: a 1 GB picture is far beyond any map,
+// and a damaged or hostile TIFF must not make the writer allocate what its header claims.
+constexpr uint64_t kMaxImageBytes = uint64_t{1} << 30;
 
 enum class PageColour { Rgb, Gray };
 
