@@ -243,4 +243,16 @@ TEST(MindManager, ExportReportsFailureAndKeepsTheOldFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
+// The indent makes the text grow with the square of the depth, so the check stays modest.
+TEST(MindManager, DeepMapsAreWritten)
+{
+    CMapDocument doc;
+    CTreeNode* node = doc.RightRoot;
+    for (int i = 0; i < 2000; ++i)
+        node = doc.AppendChild(node, "n", 0, true, false);
+    const std::string path = FreshFolder("mm-deep") + "/deep.mmap";
+    EXPECT_TRUE(MindManagerFormat(doc).ExportMindManager(path.c_str()));
+    EXPECT_EQ(RunPeer({"unzip", "-tq", path}).exitCode, 0);
+}
+
 } // namespace
