@@ -153,6 +153,11 @@ TEST(MindManager, FloatingTopicsBecomeMemos)
     EXPECT_EQ(std::string(nodes[2]->Memo->Text), "memo text");
     EXPECT_EQ(std::string(nodes[2]->Title.Text), "");  // a topic without ap:Text
 
+    // A character the code page lacks becomes '?'.
+    CMapDocument emoji;
+    ASSERT_TRUE(MindManagerFormat(emoji).LoadDocumentXml(Document(Topic("c", "a\xF0\x9F\x98\x80" "b"))));
+    EXPECT_EQ(std::string(emoji.RightRoot->Title.Text), "a?b");
+
     CMapDocument shown;
     ASSERT_TRUE(MindManagerFormat(shown).LoadDocumentXml(Document(Topic(
         "c", "centre", "<ap:Topic OId=\"a\" Show=\"1\"><ap:FloatingTopics/></ap:Topic>"))));
