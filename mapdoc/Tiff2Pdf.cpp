@@ -20,8 +20,9 @@ namespace {
 constexpr const char* kModule = "tiff2pdf";
 constexpr const char* kInputName = "TIFF IMAGE";
 constexpr float kDefaultResolution = 300.0f;
-// No page's image data may need more than this (the stream itself is below 2 GB).
-constexpr uint64_t kMaxImageBytes = uint64_t{1} << 31;
+// No page's image data may need more than this: a 1 GB picture is far beyond any map,
+// and a damaged or hostile TIFF must not make the writer allocate what its header claims.
+constexpr uint64_t kMaxImageBytes = uint64_t{1} << 30;
 
 enum class PageColour { Rgb, Gray };
 
@@ -155,6 +156,12 @@ private:
     bool m_ok = true;
 };
 
+// One page's samples, every byte written by the decoding (so the block is not cleared first).
+struct ImageData {
+    std::unique_ptr<unsigned char[]> Bytes;
+    size_t Size = 0;
+};
+
 struct TiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
@@ -169,9 +176,9 @@ public:
 private:
     bool ReadPages();
     bool ReadPage(uint16_t directory, TiffPage& page);
-    bool ReadImageData(const TiffPage& page, std::vector<unsigned char>& data);
-    bool ReadStrips(const TiffPage& page, std::vector<unsigned char>& data);
-    bool ReadRgba(const TiffPage& page, std::vector<unsigned char>& data);
+    bool ReadImageData(const TiffPage& page, ImageData& data);
+    bool ReadStrips(const TiffPage& page, ImageData& data);
+    bool ReadRgba(const TiffPage& page, ImageData& data);
     void ReadInfo();
 
     void BeginObject(unsigned long number);
@@ -326,26 +333,30 @@ bool PdfConverter::ReadPages()
     return true;
 }
 
-bool PdfConverter::ReadStrips(const TiffPage& page, std::vector<unsigned char>& data)
+bool PdfConverter::ReadStrips(const TiffPage& page, ImageData& data)
 {
     const uint32_t strips = TIFFNumberOfStrips(m_tif);
+    // Each strip is asked for no more than a strip holds: given the whole rest of the
+    // buffer, the decoder would clear all of it for every strip.
+    const size_t stripSize = static_cast<size_t>(std::max<tmsize_t>(TIFFStripSize(m_tif), 1));
     size_t filled = 0;
-    for (uint32_t s = 0; s < strips && filled < data.size(); ++s) {
-        const tmsize_t n = TIFFReadEncodedStrip(m_tif, s, data.data() + filled, static_cast<tmsize_t>(data.size() - filled));
+    for (uint32_t s = 0; s < strips && filled < data.Size; ++s) {
+        const size_t wanted = std::min(stripSize, data.Size - filled);
+        const tmsize_t n = TIFFReadEncodedStrip(m_tif, s, data.Bytes.get() + filled, static_cast<tmsize_t>(wanted));
         if (n < 0) {
             TiffReportError(kModule, "Error on decoding strip %u of %s", s, kInputName);
             return false;
         }
         filled += static_cast<size_t>(n);
     }
-    if (filled < data.size()) {
+    if (filled < data.Size) {
         TiffReportError(kModule, "Error on decoding strip %u of %s", strips, kInputName);
         return false;
     }
     return true;
 }
 
-bool PdfConverter::ReadRgba(const TiffPage& page, std::vector<unsigned char>& data)
+bool PdfConverter::ReadRgba(const TiffPage& page, ImageData& data)
 {
     const size_t pixels = size_t{page.Width} * page.Height;
     std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[pixels]);
@@ -360,7 +371,7 @@ bool PdfConverter::ReadRgba(const TiffPage& page, std::vector<unsigned char>& da
         TiffReportError(kModule, "Can't use TIFFReadRGBAImageOriented to extract RGB image from %s", kInputName);
         return false;
     }
-    unsigned char* out = data.data();
+    unsigned char* out = data.Bytes.get();
     for (size_t i = 0; i < pixels; ++i) {
         const uint32_t p = raster[i];
         *out++ = static_cast<unsigned char>(TIFFGetR(p));
@@ -370,17 +381,17 @@ bool PdfConverter::ReadRgba(const TiffPage& page, std::vector<unsigned char>& da
     return true;
 }
 
-bool PdfConverter::ReadImageData(const TiffPage& page, std::vector<unsigned char>& data)
+bool PdfConverter::ReadImageData(const TiffPage& page, ImageData& data)
 {
     if (!TIFFSetDirectory(m_tif, page.Directory)) {
         TiffReportError(kModule, "Can't set directory %u of input file %s", page.Directory, kInputName);
         return false;
     }
-    try {
-        data.assign(static_cast<size_t>(page.DataSize()), 0);
-    } catch (const std::bad_alloc&) {
+    data.Size = static_cast<size_t>(page.DataSize());
+    data.Bytes.reset(new (std::nothrow) unsigned char[data.Size]);
+    if (!data.Bytes) {
         TiffReportError(kModule, "Can't allocate %lu bytes of memory for t2p_readwrite_pdf_image, %s",
-                        static_cast<unsigned long>(page.DataSize()), kInputName);
+                        static_cast<unsigned long>(data.Size), kInputName);
         return false;
     }
     return page.Direct ? ReadStrips(page, data) : ReadRgba(page, data);
@@ -485,7 +496,7 @@ bool PdfConverter::WritePage(size_t index)
     BeginObject(first + 2);
     m_out.Put(Unsigned(drawing.size()) + "\rendobj\r");
 
-    std::vector<unsigned char> data;
+    ImageData data;
     if (!ReadImageData(page, data))
         return false;
     BeginObject(first + 3);
@@ -497,10 +508,10 @@ bool PdfConverter::WritePage(size_t index)
         dictionary += "/Decode [ 1 0 ] \r";
     dictionary += " >>\rstream\r\n";
     m_out.Put(dictionary);
-    m_out.PutLarge(data.data(), data.size());
+    m_out.PutLarge(data.Bytes.get(), data.Size);
     m_out.Put("\rendstream\rendobj\r");
     BeginObject(first + 4);
-    m_out.Put(Unsigned(data.size()) + "\rendobj\r");
+    m_out.Put(Unsigned(data.Size) + "\rendobj\r");
     return true;
 }
 

@@ -242,9 +242,11 @@ TEST(FreeMind, ExportReportsFailure)
 std::vector<std::string> PeerMaps()
 {
     std::vector<std::string> maps;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(kPeerMaps)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".mm")
-            maps.push_back(entry.path().string());
+    for (const char* folder : {kPeerMaps, BRELLIX_FIXTURES_DIR "/freemind"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file() && entry.path().extension() == ".mm")
+                maps.push_back(entry.path().string());
+        }
     }
     std::sort(maps.begin(), maps.end());
     return maps;
@@ -253,7 +255,7 @@ std::vector<std::string> PeerMaps()
 TEST(FreeMindPeer, EveryShippedMapImportsWithAllItsNodes)
 {
     const std::vector<std::string> maps = PeerMaps();
-    ASSERT_GE(maps.size(), 10u) << "the freeplane package ships its maps in " << kPeerMaps;
+    ASSERT_GE(maps.size(), 12u) << "the freeplane package ships its maps in " << kPeerMaps;
     for (const std::string& path : maps) {
         const PeerResult count = RunPeer({"xmllint", "--xpath", "count(/map/node//node)", path});
         ASSERT_EQ(count.exitCode, 0) << path << count.errors;

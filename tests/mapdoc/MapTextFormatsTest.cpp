@@ -100,6 +100,36 @@ TEST(MapPlainText, BranchTextStartsEveryEntryWithCrLf)
     EXPECT_EQ(std::string(buffer), "x\r\n\tB\r\n\t\tE");
 }
 
+TEST(MapPlainText, SubtreeLinesSkipTheLeftRoot)
+{
+    CMapDocument doc;
+    BuildAbefMap(doc);
+    CString text;
+    MapPlainText(doc).AppendPlainTextLines(doc.LeftRoot, 0, text);
+    EXPECT_EQ(std::string(text), "\tF");
+    MapPlainText(doc).AppendPlainTextLines(doc.RightRoot->FirstChild, 1, text);
+    EXPECT_EQ(std::string(text), "\tF\r\n\tB\r\n\t\tE");
+}
+
+// Outlines can nest as deep as their lines go; every writer walks without recursion.
+TEST(MapPlainText, VeryDeepMapsAreWrittenByEveryFormat)
+{
+    const int depth = 5000;
+    CMapDocument doc;
+    doc.RightRoot->Title.Text = "R";
+    CTreeNode* node = doc.RightRoot;
+    for (int i = 0; i < depth; ++i)
+        node = doc.AppendChild(node, "n", 0, true, false);
+    const std::string folder = FreshFolder("deep");
+    // Every line: CR LF, one tab per level, "n".
+    EXPECT_EQ(MapPlainText(doc).GetMapPlainText().GetLength(), 1 + 3 * depth + depth * (depth + 1) / 2);
+    EXPECT_TRUE(MapPlainText(doc).ExportText((folder + "/deep.txt").c_str()));
+    EXPECT_TRUE(MpxFormat(doc).ExportMpx((folder + "/deep.mpx").c_str()));
+    CMapDocument back;
+    ASSERT_TRUE(MpxFormat(back).ImportMpx((folder + "/deep.mpx").c_str()));
+    EXPECT_EQ(TreeNodeCount(back), static_cast<size_t>(depth));
+}
+
 TEST(MapPlainText, SavedTextsCarryThePlainText)
 {
     CMapDocument doc;

@@ -153,6 +153,11 @@ TEST(MindManager, FloatingTopicsBecomeMemos)
     EXPECT_EQ(std::string(nodes[2]->Memo->Text), "memo text");
     EXPECT_EQ(std::string(nodes[2]->Title.Text), "");  // a topic without ap:Text
 
+    // A character the code page lacks becomes '?'.
+    CMapDocument emoji;
+    ASSERT_TRUE(MindManagerFormat(emoji).LoadDocumentXml(Document(Topic("c", "a\xF0\x9F\x98\x80" "b"))));
+    EXPECT_EQ(std::string(emoji.RightRoot->Title.Text), "a?b");
+
     CMapDocument shown;
     ASSERT_TRUE(MindManagerFormat(shown).LoadDocumentXml(Document(Topic(
         "c", "centre", "<ap:Topic OId=\"a\" Show=\"1\"><ap:FloatingTopics/></ap:Topic>"))));
@@ -241,6 +246,18 @@ TEST(MindManager, ExportReportsFailureAndKeepsTheOldFile)
     EXPECT_FALSE(MindManagerFormat(doc).ExportMindManager((folder + "/taken").c_str()));
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/taken"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
+// The indent makes the text grow with the square of the depth, so the check stays modest.
+TEST(MindManager, DeepMapsAreWritten)
+{
+    CMapDocument doc;
+    CTreeNode* node = doc.RightRoot;
+    for (int i = 0; i < 2000; ++i)
+        node = doc.AppendChild(node, "n", 0, true, false);
+    const std::string path = FreshFolder("mm-deep") + "/deep.mmap";
+    EXPECT_TRUE(MindManagerFormat(doc).ExportMindManager(path.c_str()));
+    EXPECT_EQ(RunPeer({"unzip", "-tq", path}).exitCode, 0);
 }
 
 } // namespace

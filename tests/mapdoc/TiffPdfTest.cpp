@@ -450,4 +450,30 @@ TEST(PdfWriter, FailuresWriteNothingAndKeepTheOldFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
+TEST(PdfWriter, PicturesClaimingHugeSizesAreRefusedBeforeAllocating)
+{
+    CxMemFile stream;
+    stream.Open();
+    TIFF* tif = TIFFOpenCxFile(&stream, "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 20000u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 20000u);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 20000u);
+    unsigned char run[2] = {0x81, 0x00};  // a few zero bytes, far fewer than claimed
+    TIFFWriteRawStrip(tif, 0, run, 2);
+    TIFFClose(tif);
+    stream.Seek(0, SEEK_SET);
+
+    CapturedMessages captured;
+    const std::string path = FreshFolder("pdf-huge") + "/huge.pdf";
+    EXPECT_EQ(Tiff2Pdf(&stream, path.c_str()), 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_GE(captured.messages.size(), 2u);
+    EXPECT_EQ(captured.messages[0].second.rfind("Can't allocate 1200000000 bytes of memory for t2p_read_tiff_init", 0), 0u)
+        << captured.messages[0].second;
+}
+
 } // namespace
