@@ -43,6 +43,9 @@ public:
     // Creates a child window of `parent` showing this canvas.
     HWND Create(HWND parent, const RECT& rect, UINT id);
     HWND Window() const { return m_hwnd; }
+    // For a window made elsewhere (the view's framework window): the canvas draws in it and
+    // its handlers take its messages; null when the window is gone.
+    void SetWindow(HWND hwnd) { m_hwnd = hwnd; }
 
     CMapDocument& Document() { return m_doc; }
     MapLayout& Layout() { return m_layout; }

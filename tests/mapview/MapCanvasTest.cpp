@@ -177,3 +177,39 @@ TEST(MapCanvas, ClearingTheMapResetsZoomWithItsSpacing)
 }
 
 } // namespace
+
+#include "mapview/CChildView.h"
+
+namespace {
+
+TEST(ChildView, FrameworkWindowPaintsScrollsAndStops)
+{
+    headless::HeadlessBackend backend;
+    RecordingShell shell;
+    CChildView view(&shell);
+    Fill(view.Document());
+    ASSERT_TRUE(view.CreateEx(0, nullptr, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 600), nullptr, 0));
+    backend.RunUntilIdle();
+    EXPECT_TRUE(view.GetStyle() & WS_VSCROLL);
+    EXPECT_TRUE(view.Canvas().BlinkThreadRunning());
+    EXPECT_FALSE(view.Layout().RightHitMap.empty());
+    EXPECT_TRUE(headless::SaveWindowPng(view.m_hWnd, TestOut("mapview-child-view.png")));
+
+    SCROLLINFO before{};
+    before.cbSize = sizeof(before);
+    before.fMask = SIF_POS;
+    GetScrollInfo(view.m_hWnd, SB_VERT, &before);
+    backend.Wheel(view.m_hWnd, POINT{400, 300}, -120);
+    backend.RunUntilIdle();
+    SCROLLINFO after = before;
+    GetScrollInfo(view.m_hWnd, SB_VERT, &after);
+    EXPECT_EQ(after.nPos, before.nPos + 100);
+    // The next paint draws at the new origin.
+    EXPECT_EQ(view.Layout().ScrollOriginY, -after.nPos);
+
+    view.DestroyWindow();
+    EXPECT_FALSE(view.Canvas().BlinkThreadRunning());
+    EXPECT_EQ(shell.calls.back(), "hide side bars");
+}
+
+} // namespace
