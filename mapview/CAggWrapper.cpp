@@ -326,7 +326,9 @@ void CAggWrapper::DrawText(const CurvePoints& p, double, int r, int g, int b, do
         return;
 
     LOGFONT lf{};
-    lf.lfHeight = -std::max(1, (pointTenths > 0 ? pointTenths : DefaultFontHeight * 10) * 96 / 720);
+    // Tenths of a point at 96 pixels per inch; without a size, the default 11 points.
+    const int tenths = pointTenths > 0 ? pointTenths : 110 * DefaultSize / 100;
+    lf.lfHeight = -std::max(1, tenths * 96 / 720);
     lf.lfCharSet = DEFAULT_CHARSET;
     std::strncpy(lf.lfFaceName, face.GetString(), LF_FACESIZE - 1);
     auto font = gdi::FontFor(lf);

@@ -205,11 +205,10 @@ void MapLayout::OffsetSide(CTreeNode* root)
 void MapLayout::OffsetNode(CTreeNode* node, const CTreeNode* root)
 {
     const int d = Offset(node->Vshift);
-    if (d != 0) {
+    if (d != 0 && node != root) {
         MoveWithDescendants(node, d);
-        for (CTreeNode* n = node; n != root && n && n->Parent; n = n->Parent) {
-            if (n->Parent == nullptr)
-                break;
+        // The node's siblings on the side it moved to, then those of every ancestor below the head.
+        for (CTreeNode* n = node; n->Parent; n = n->Parent) {
             if (d >= 1) {
                 for (CTreeNode* s = n->NextSibling; s; s = s->NextSibling)
                     MoveWithDescendants(s, d);
@@ -220,6 +219,8 @@ void MapLayout::OffsetNode(CTreeNode* node, const CTreeNode* root)
             if (n->Parent == root)
                 break;
         }
+    } else if (d != 0) {
+        MoveWithDescendants(node, d);  // a head moves only itself and its descendants
     }
     Extend(BoxOf(node));
 }

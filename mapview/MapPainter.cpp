@@ -726,6 +726,6 @@ int MapPainter::OnBlinkTick(std::vector<RECT>& invalid)
 
 void MapPainter::ForgetNode(const CBasicNode* node)
 {
-    m_pictures.erase(static_cast<const CImageNode*>(node));
+    m_pictures.erase(node);
     m_layout.ForgetNode(node);
 }

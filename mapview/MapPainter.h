@@ -123,5 +123,5 @@ private:
     PaintTarget m_target;
     CAggWrapper m_agg;
     std::unique_ptr<DcTextMeasurer> m_measurer;
-    std::unordered_map<const CImageNode*, Decoded> m_pictures;
+    std::unordered_map<const CBasicNode*, Decoded> m_pictures;
 };
