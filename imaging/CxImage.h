@@ -128,6 +128,12 @@ public:
     const BITMAPINFOHEADER& GetHeader() const { return head; }
     LONG GetNumFrames() const { return info.nNumFrames; }
     LONG GetFrame() const { return info.nFrame; }
+    // One picture of the frame list that a decode with all frames retrieved fills (null
+    // outside the list).
+    CxImage* GetFrame(LONG nFrame) const
+    {
+        return (ppFrames && nFrame >= 0 && nFrame < info.nNumFrames) ? ppFrames[nFrame] : nullptr;
+    }
     void SetFrame(LONG nFrame) { info.nFrame = nFrame; }
     DWORD GetFrameDelay() const { return info.dwFrameDelay; }
     void SetFrameDelay(DWORD d) { info.dwFrameDelay = d; }

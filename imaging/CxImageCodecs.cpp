@@ -1,7 +1,15 @@
 #include "imaging/CxImageCodecs.h"
 
+#include "imaging/CxImageBMP.h"
+#include "imaging/CxImageGIF.h"
+#include "imaging/CxImageICO.h"
+#include "imaging/CxImageJPG.h"
+#include "imaging/CxImagePCX.h"
 #include "imaging/CxImagePNG.h"
+#include "imaging/CxImageTGA.h"
 #include "imaging/CxImageUnsupported.h"
+#include "imaging/CxImageWBMP.h"
+#include "imaging/CxImageWMF.h"
 
 #include <array>
 
@@ -37,15 +45,15 @@ CxImageCodec UnbuiltEntry()
 std::array<CxImageCodec, 9>& Table()
 {
     static std::array<CxImageCodec, 9> table = {
-        UnbuiltEntry<CXIMAGE_FORMAT_BMP>(),
-        UnbuiltEntry<CXIMAGE_FORMAT_GIF>(),
-        UnbuiltEntry<CXIMAGE_FORMAT_JPG>(),
+        Entry<CxImageBMP>(CXIMAGE_FORMAT_BMP, "BMP"),
+        Entry<CxImageGIF>(CXIMAGE_FORMAT_GIF, "GIF"),
+        Entry<CxImageJPG>(CXIMAGE_FORMAT_JPG, "JPEG"),
         Entry<CxImagePNG>(CXIMAGE_FORMAT_PNG, "PNG"),
-        UnbuiltEntry<CXIMAGE_FORMAT_ICO>(),
-        UnbuiltEntry<CXIMAGE_FORMAT_TGA>(),
-        UnbuiltEntry<CXIMAGE_FORMAT_PCX>(),
-        UnbuiltEntry<CXIMAGE_FORMAT_WBMP>(),
-        UnbuiltEntry<CXIMAGE_FORMAT_WMF>(),
+        Entry<CxImageICO>(CXIMAGE_FORMAT_ICO, "ICO"),
+        Entry<CxImageTGA>(CXIMAGE_FORMAT_TGA, "TGA"),
+        Entry<CxImagePCX>(CXIMAGE_FORMAT_PCX, "PCX"),
+        Entry<CxImageWBMP>(CXIMAGE_FORMAT_WBMP, "WBMP"),
+        Entry<CxImageWMF>(CXIMAGE_FORMAT_WMF, "WMF"),
     };
     return table;
 }
