@@ -56,8 +56,9 @@ bool CxImageBMP::DibReadBitmapInfo(CxFile* fh, BITMAPINFOHEADER* pdib)
         if (pdib->biSize < sizeof(BITMAPINFOHEADER))
             return false;
         int64_t rowBytes = ((int64_t(pdib->biBitCount) * pdib->biWidth + 31) / 32) * 4;
-        if (int64_t(pdib->biSizeImage) < rowBytes * std::llabs(int64_t(pdib->biHeight)) || pdib->biPlanes != 1 ||
-            pdib->biClrUsed != 0)
+        int64_t rows = std::llabs(int64_t(pdib->biHeight));
+        bool tooSmall = rowBytes < 0 || (rowBytes > 0 && rows > int64_t(pdib->biSizeImage) / rowBytes);
+        if (tooSmall || pdib->biPlanes != 1 || pdib->biClrUsed != 0)
             return false;
         if (pdib->biCompression == BI_RGB)
             fh->Seek(LONG(pdib->biSize - sizeof(BITMAPINFOHEADER)), SEEK_CUR);
@@ -66,8 +67,9 @@ bool CxImageBMP::DibReadBitmapInfo(CxFile* fh, BITMAPINFOHEADER* pdib)
 
     if (pdib->biSizeImage == 0) {
         int64_t rowBytes = ((int64_t(pdib->biBitCount) * pdib->biWidth + 31) / 8) & ~int64_t{3};
-        int64_t total = rowBytes * pdib->biHeight;
-        pdib->biSizeImage = (total > 0 && total <= UINT32_MAX) ? DWORD(total) : 0;
+        int64_t rows = pdib->biHeight;
+        bool fits = rowBytes > 0 && rows > 0 && rows <= int64_t(UINT32_MAX) / rowBytes;
+        pdib->biSizeImage = fits ? DWORD(rowBytes * rows) : 0;
     }
     if (pdib->biClrUsed == 0)
         pdib->biClrUsed = pdib->biBitCount <= 8 ? (1u << pdib->biBitCount) : 0;
