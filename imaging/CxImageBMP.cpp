@@ -154,6 +154,16 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
             return "Cancelled";
     }
 
+    // bit-field masks follow the header (inside the larger headers), before the data offset
+    DWORD masks[3] = {0, 0, 0};
+    bool haveMasks = false;
+    if ((bmp.biBitCount == 16 || bmp.biBitCount == 32) && bmp.biCompression == BI_BITFIELDS &&
+        hFile->Read(masks, sizeof masks, 1) == 1) {
+        for (DWORD& m : masks)
+            m = ntohl(m);
+        haveMasks = true;
+    }
+
     if (bf.bfOffBits != 0)
         hFile->Seek(LONG(int64_t(start) + bf.bfOffBits > INT32_MAX ? INT32_MAX : start + int64_t(bf.bfOffBits)),
                     SEEK_SET);
@@ -176,7 +186,7 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
         break;
     case 16:
     case 32:
-        if (const char* error = ReadBitfields(hFile, bmp))
+        if (const char* error = ReadBitfields(hFile, bmp, haveMasks ? masks : nullptr))
             return error;
         break;
     default:
@@ -188,7 +198,7 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
     return nullptr;
 }
 
-const char* CxImageBMP::ReadBitfields(CxFile* hFile, const BITMAPINFOHEADER& bmp)
+const char* CxImageBMP::ReadBitfields(CxFile* hFile, const BITMAPINFOHEADER& bmp, const DWORD* fileMasks)
 {
     DWORD masks[3];
     if (bmp.biBitCount == 16) {
@@ -201,10 +211,8 @@ const char* CxImageBMP::ReadBitfields(CxFile* hFile, const BITMAPINFOHEADER& bmp
         masks[2] = 0x0000FF;
     }
     if (bmp.biCompression == BI_BITFIELDS) {
-        if (hFile->Read(masks, sizeof masks, 1) == 1) {
-            for (DWORD& m : masks)
-                m = ntohl(m);
-        }
+        if (fileMasks)
+            std::memcpy(masks, fileMasks, sizeof masks);
     } else if (bmp.biCompression != BI_RGB) {
         return "unknown compression";
     }

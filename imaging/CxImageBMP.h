@@ -18,5 +18,5 @@ private:
     const char* DecodeBody(CxFile* hFile, bool& dimensionsOnly);
     void ReadRle8(CxFile* hFile);
     void ReadRle4(CxFile* hFile);
-    const char* ReadBitfields(CxFile* hFile, const BITMAPINFOHEADER& bmp);
+    const char* ReadBitfields(CxFile* hFile, const BITMAPINFOHEADER& bmp, const DWORD* fileMasks);
 };
