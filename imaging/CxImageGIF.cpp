@@ -355,14 +355,22 @@ int CxImageGIF::get_num_frames(CxFile* fp, GifHeader& dscgif)
         nframes++;
         if (image.pf & 0x80)
             fp->Seek(3 * (1 << ((image.pf & 7) + 1)), SEEK_CUR);
-        int32_t dataStart = fp->Tell();
-        int badcode = 0;
-        ibf = ibfmax = 0;
-        decoder(fp, nullptr, std::max<int>(image.w, 1), badcode);
-        if (badcode)
-            seek_next_image(fp, dataStart);
-        else
-            GiveBackReadAhead(fp);
+        // the frame's data ends at its empty sub-block; the blocks are skipped by their
+        // sizes rather than decoded
+        if (fp->GetC() < 0)
+            break;
+        bool ended = false;
+        for (;;) {
+            int size = fp->GetC();
+            if (size <= 0) {
+                ended = size == 0;
+                break;
+            }
+            if (!fp->Seek(size, SEEK_CUR))
+                break;
+        }
+        if (!ended)
+            break;
     }
 
     fp->Seek(pos, SEEK_SET);
@@ -389,6 +397,14 @@ void CxImageGIF::GifMix(CxImage& imgsrc2, const GifImageDescriptor& imgdesc)
 {
     const LONG backHeight = LONG(imgsrc2.GetHeight());
     const LONG trans = info.nBkgndIndex;
+    if (trans < 0 && head.biBitCount == 8 && imgsrc2.GetBpp() == 8 && imgdesc.l + head.biWidth <= LONG(imgsrc2.GetWidth()) &&
+        imgdesc.t + head.biHeight <= backHeight) {
+        // whole rows of an opaque 8-bit frame are copied as they are
+        for (LONG y = 0; y < head.biHeight; y++)
+            std::memcpy(imgsrc2.GetBits(DWORD(backHeight - 1 - (imgdesc.t + y))) + imgdesc.l,
+                        GetBits(DWORD(head.biHeight - 1 - y)), size_t(head.biWidth));
+        return;
+    }
     for (LONG y = 0; y < head.biHeight; y++) {
         LONG backRow = backHeight - 1 - (imgdesc.t + y);
         LONG frameRow = head.biHeight - 1 - y;
@@ -513,7 +529,8 @@ bool CxImageGIF::Decode(CxFile* fp)
                 }
                 firstTransIndex = info.nBkgndIndex;
                 back.Clear(gifgce.transpcolindex);
-                previous.Copy(back);
+                if (info.nFrame > 0)
+                    previous.Copy(back);
             } else if (prevDispose == 2) {
                 DWORD depth = back.IsValid() ? back.GetBpp() : GetBpp();
                 if (!back.Create(dscgif.scrwidth, dscgif.scrheight, depth, CXIMAGE_FORMAT_GIF)) {
@@ -609,11 +626,10 @@ bool CxImageGIF::Decode(CxFile* fp)
             }
         }
 
-        if (prevDispose == 0 || prevDispose == 1)
-            previous.Copy(*this);
-
         if (iImage == info.nFrame)
             break;
+        if (prevDispose == 0 || prevDispose == 1)
+            previous.Copy(*this);
         iImage++;
     }
 

@@ -1,5 +1,6 @@
 #include "imaging/CxImageJPG.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -336,7 +337,10 @@ bool CxImageJPG::CxExifInfo::ProcessExifDir(unsigned char* DirStart, unsigned ch
                     }
                 }
             }
-            std::snprintf(pInfo->Comments, 200, "%s", from < len ? text + from : "");
+            const char* start = from < len ? text + from : "";
+            size_t copy = std::min<size_t>(std::strlen(start), 199);
+            std::memcpy(pInfo->Comments, start, copy);
+            pInfo->Comments[copy] = 0;
             break;
         }
         case TAG_FNUMBER: pInfo->ApertureFNumber = float(value); break;
