@@ -201,6 +201,12 @@ bool CxImageJPG::Decode(CxFile* hFile)
     }
 
     jpeg_start_decompress(&cinfo);
+    // rows are read straight into the picture, so they must fit its 24-bit rows
+    if (cinfo.output_components < 1 || cinfo.output_components > 4) {
+        SetLastError("unsupported number of colour components");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     if (!Create(cinfo.output_width, cinfo.output_height, 8 * DWORD(cinfo.output_components), CXIMAGE_FORMAT_JPG)) {
         jpeg_destroy_decompress(&cinfo);
         return false;

@@ -546,3 +546,28 @@ TEST(Icon, FixturesDecode)
     EXPECT_EQ(png.GetType(), DWORD(CXIMAGE_FORMAT_ICO));
     EXPECT_TRUE(png.AlphaIsValid());
 }
+
+TEST(Icon, IconsMadeByPeersDecodeAsTheyReadThem)
+{
+    std::string folder = imagingtest::ScratchFolder();
+    CxImage ramp = imagingtest::MakeRamp(48, 48);
+    Rgb source = codectest::FromImage(ramp);
+    std::string ppm = folder + "/ramp.ppm";
+    imagingtest::WriteFile(ppm, codectest::PpmBytes(source));
+    struct Maker {
+        const char* name;
+        std::vector<std::string> argv;
+    };
+    std::vector<Maker> makers = {
+        {"netpbm", {"sh", "-c", "pamtowinicon \"$1\" > \"$2\"", "sh", ppm, folder + "/netpbm.ico"}},
+        {"netpbm_png", {"sh", "-c", "pamtowinicon -pngthreshold 1 \"$1\" > \"$2\"", "sh", ppm, folder + "/netpbm_png.ico"}},
+        {"magick", {"convert-im6.q16", ppm, folder + "/magick.ico"}},
+    };
+    for (const Maker& m : makers) {
+        ASSERT_EQ(imagingtest::RunTool(m.argv).exitCode, 0) << m.name;
+        std::string path = folder + "/" + m.name + ".ico";
+        CxImage image;
+        ASSERT_TRUE(image.Load(path.c_str(), CXIMAGE_FORMAT_ICO)) << m.name << image.GetLastError();
+        EXPECT_EQ(codectest::Differences(codectest::FromImage(image), source), 0u) << m.name;
+    }
+}
