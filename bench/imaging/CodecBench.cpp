@@ -262,6 +262,7 @@ void BM_GifDecode_CxImage(benchmark::State& state)
 
 void BM_GifDecode_Giflib(benchmark::State& state)
 {
+    std::unique_ptr<WarmHeap> warm(state.range(0) ? new WarmHeap : nullptr);
     GifData& d = Gif();
     for (auto _ : state) {
         MemoryReader reader{&d.giflib, 0};
@@ -316,7 +317,7 @@ BENCHMARK(BM_JpegDecode12M_Djpeg)->Unit(benchmark::kMillisecond)->UseManualTime(
 BENCHMARK(BM_JpegEncode12M_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_JpegEncode12M_Cjpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 BENCHMARK(BM_GifDecode_CxImage)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_GifDecode_Giflib)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_GifDecode_Giflib)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_GifEncode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_GifEncode_Giflib)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BmpDecode24M_CxImage)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
