@@ -3,51 +3,51 @@
 #include <algorithm>
 #include <cstring>
 
-CImageIterator::CImageIterator(CxImage* image) : ima(image)
+CImageIterator::CImageIterator(CxImage* image) : m_image(image)
 {
-    if (ima)
-        IterImage = ima->GetBits(0);
+    if (m_image)
+        m_row = m_image->GetBits(0);
 }
 
 BYTE* CImageIterator::SetY(LONG y)
 {
-    if (ima && IterImage && y >= 0 && y <= LONG(ima->GetHeight())) {
-        Itj = y;
-        IterImage = ima->GetBits(0) + size_t(ima->GetEffWidth()) * size_t(y);
+    if (m_image && m_row && y >= 0 && y <= LONG(m_image->GetHeight())) {
+        m_y = y;
+        m_row = m_image->GetBits(0) + size_t(m_image->GetEffWidth()) * size_t(y);
     }
-    return IterImage;
+    return m_row;
 }
 
 void CImageIterator::Upset()
 {
-    Itx = 0;
-    if (!ima || !ima->IsValid())
+    m_x = 0;
+    if (!m_image || !m_image->IsValid())
         return;
-    Itj = LONG(ima->GetHeight()) - 1;
-    IterImage = ima->GetBits(0) + size_t(ima->GetEffWidth()) * size_t(Itj);
+    m_y = LONG(m_image->GetHeight()) - 1;
+    m_row = m_image->GetBits(0) + size_t(m_image->GetEffWidth()) * size_t(m_y);
 }
 
 bool CImageIterator::PrevRow()
 {
-    if (!ima || --Itj < 0)
+    if (!m_image || --m_y < 0)
         return false;
-    IterImage -= ima->GetEffWidth();
+    m_row -= m_image->GetEffWidth();
     return true;
 }
 
 void CImageIterator::SetRow(const BYTE* buffer, LONG n)
 {
-    if (!ima || !IterImage || !buffer || Itj < 0 || Itj >= LONG(ima->GetHeight()))
+    if (!m_image || !m_row || !buffer || m_y < 0 || m_y >= LONG(m_image->GetHeight()))
         return;
-    LONG stride = LONG(ima->GetEffWidth());
+    LONG stride = LONG(m_image->GetEffWidth());
     if (n < 0 || n > stride)
         n = stride;
-    std::memcpy(IterImage, buffer, size_t(n));
+    std::memcpy(m_row, buffer, size_t(n));
 }
 
 void CImageIterator::GetRow(BYTE* buffer, LONG n)
 {
-    if (!ima || !IterImage || !buffer || n <= 0 || Itj < 0 || Itj >= LONG(ima->GetHeight()))
+    if (!m_image || !m_row || !buffer || n <= 0 || m_y < 0 || m_y >= LONG(m_image->GetHeight()))
         return;
-    std::memcpy(buffer, IterImage, size_t(std::min<LONG>(n, LONG(ima->GetEffWidth()))));
+    std::memcpy(buffer, m_row, size_t(std::min<LONG>(n, LONG(m_image->GetEffWidth()))));
 }

@@ -15,15 +15,14 @@ public:
     void SetRow(const BYTE* buffer, LONG n);
     // Copies min(n, row stride) bytes out of the current row.
     void GetRow(BYTE* buffer, LONG n);
-    BYTE* GetRow() const { return IterImage; }
-    LONG GetY() const { return Itj; }
+    BYTE* GetRow() const { return m_row; }
+    LONG GetY() const { return m_y; }
 
 private:
-    LONG Itx = 0;
-    LONG Ity = 0;
-    LONG Stepx = 0;
-    LONG Stepy = 0;
-    BYTE* IterImage = nullptr;
-    CxImage* ima = nullptr;
-    LONG Itj = 0;
+    LONG m_x = 0;
+    LONG m_y = 0;
+    LONG m_stepX = 0;
+    LONG m_stepY = 0;
+    BYTE* m_row = nullptr;
+    CxImage* m_image = nullptr;
 };

@@ -29,6 +29,6 @@ public:
     int32_t Scanf(const char* format, void* output) override;
 
 private:
-    FILE* m_fp;
-    bool m_bCloseFile;
+    FILE* m_stream;
+    bool m_closeStream;
 };

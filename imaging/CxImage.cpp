@@ -61,54 +61,54 @@ CxImage& CxImage::operator=(const CxImage& src)
 
 void CxImage::Startup(DWORD imagetype)
 {
-    pDib = nullptr;
-    pSelection = nullptr;
-    pAlpha = nullptr;
-    ppLayers = nullptr;
-    ppFrames = nullptr;
-    std::memset(&head, 0, sizeof head);
-    std::memset(&info, 0, sizeof info);
-    info.dwType = imagetype;
-    info.fQuality = 90.0f;
-    info.nAlphaMax = 255;
-    info.nBkgndIndex = -1;
-    info.bEnabled = true;
+    m_dib = nullptr;
+    m_selection = nullptr;
+    m_alpha = nullptr;
+    m_layers = nullptr;
+    m_frames = nullptr;
+    std::memset(&m_header, 0, sizeof m_header);
+    std::memset(&m_info, 0, sizeof m_info);
+    m_info.type = imagetype;
+    m_info.jpegQuality = 90.0f;
+    m_info.alphaMax = 255;
+    m_info.transIndex = -1;
+    m_info.enabled = true;
     SetXDPI(96);
     SetYDPI(96);
-    info.bLittleEndianHost = true;
+    m_info.littleEndianHost = true;
 }
 
 bool CxImage::Destroy()
 {
-    if (info.pGhost)
+    if (m_info.ghostSource)
         return false;
-    if (ppLayers) {
-        for (LONG n = 0; n < info.nNumLayers; n++)
-            delete ppLayers[n];
-        delete[] ppLayers;
-        ppLayers = nullptr;
+    if (m_layers) {
+        for (LONG n = 0; n < m_info.layerCount; n++)
+            delete m_layers[n];
+        delete[] m_layers;
+        m_layers = nullptr;
     }
-    info.nNumLayers = 0;
-    std::free(pSelection);
-    pSelection = nullptr;
-    std::free(pAlpha);
-    pAlpha = nullptr;
-    std::free(pDib);
-    pDib = nullptr;
+    m_info.layerCount = 0;
+    std::free(m_selection);
+    m_selection = nullptr;
+    std::free(m_alpha);
+    m_alpha = nullptr;
+    std::free(m_dib);
+    m_dib = nullptr;
     return true;
 }
 
 bool CxImage::DestroyFrames()
 {
-    if (info.pGhost)
+    if (m_info.ghostSource)
         return false;
-    if (ppFrames) {
-        for (LONG n = 0; n < info.nNumFrames; n++)
-            delete ppFrames[n];
-        delete[] ppFrames;
-        ppFrames = nullptr;
+    if (m_frames) {
+        for (LONG n = 0; n < m_info.frameCount; n++)
+            delete m_frames[n];
+        delete[] m_frames;
+        m_frames = nullptr;
     }
-    info.nNumFrames = 0;
+    m_info.frameCount = 0;
     return true;
 }
 
@@ -139,23 +139,23 @@ void* CxImage::Create(DWORD dwWidth, DWORD dwHeight, DWORD wBpp, DWORD imagetype
     }
 
     switch (wBpp) {
-    case 1: head.biClrUsed = 2; break;
-    case 4: head.biClrUsed = 16; break;
-    case 8: head.biClrUsed = 256; break;
-    default: head.biClrUsed = 0;
+    case 1: m_header.biClrUsed = 2; break;
+    case 4: m_header.biClrUsed = 16; break;
+    case 8: m_header.biClrUsed = 256; break;
+    default: m_header.biClrUsed = 0;
     }
-    info.dwEffWidth = static_cast<DWORD>(stride);
-    head.biSize = sizeof(BITMAPINFOHEADER);
-    head.biWidth = static_cast<LONG>(dwWidth);
-    head.biHeight = static_cast<LONG>(dwHeight);
-    head.biPlanes = 1;
-    head.biBitCount = static_cast<WORD>(wBpp);
-    head.biCompression = BI_RGB;
-    head.biSizeImage = static_cast<DWORD>(stride * dwHeight);
-    info.dwType = imagetype;
+    m_info.rowStride = static_cast<DWORD>(stride);
+    m_header.biSize = sizeof(BITMAPINFOHEADER);
+    m_header.biWidth = static_cast<LONG>(dwWidth);
+    m_header.biHeight = static_cast<LONG>(dwHeight);
+    m_header.biPlanes = 1;
+    m_header.biBitCount = static_cast<WORD>(wBpp);
+    m_header.biCompression = BI_RGB;
+    m_header.biSizeImage = static_cast<DWORD>(stride * dwHeight);
+    m_info.type = imagetype;
 
-    pDib = std::malloc(GetSize());
-    if (!pDib) {
+    m_dib = std::malloc(GetSize());
+    if (!m_dib) {
         SetLastError("CxImage::Create can't allocate memory");
         return nullptr;
     }
@@ -163,91 +163,91 @@ void* CxImage::Create(DWORD dwWidth, DWORD dwHeight, DWORD wBpp, DWORD imagetype
         std::memset(pal, 0, GetPaletteSize());
     SelectionDelete();
     AlphaDelete();
-    std::memcpy(pDib, &head, sizeof head);
-    info.pImage = GetBits();
-    info.last_c_isvalid = false;
-    return pDib;
+    std::memcpy(m_dib, &m_header, sizeof m_header);
+    m_info.firstRow = GetBits();
+    m_info.nearestCacheValid = false;
+    return m_dib;
 }
 
 void CxImage::Clear(BYTE bval)
 {
-    if (!pDib)
+    if (!m_dib)
         return;
     if (GetBpp() == 1)
         bval = bval ? 255 : 0;
     else if (GetBpp() == 4)
         bval = static_cast<BYTE>(17 * (bval & 0x0F));
-    std::memset(info.pImage, bval, head.biSizeImage);
+    std::memset(m_info.firstRow, bval, m_header.biSizeImage);
 }
 
 void CxImage::Copy(const CxImage& src, bool copypixels, bool copyselection, bool copyalpha)
 {
-    if (src.info.pGhost) {
+    if (src.m_info.ghostSource) {
         Ghost(&src);
         return;
     }
     if (!Destroy())
         return;
-    info = src.info;
-    head = src.head;
-    info.pImage = nullptr;
-    info.nNumFrames = 0;
-    info.nNumLayers = 0;
-    if (!src.pDib) {
-        std::memset(&head, 0, sizeof head);
+    m_info = src.m_info;
+    m_header = src.m_header;
+    m_info.firstRow = nullptr;
+    m_info.frameCount = 0;
+    m_info.layerCount = 0;
+    if (!src.m_dib) {
+        std::memset(&m_header, 0, sizeof m_header);
         return;
     }
     if (!Create(src.GetWidth(), src.GetHeight(), src.GetBpp(), src.GetType()))
         return;
-    if (copypixels && pDib && src.pDib) {
-        std::memcpy(pDib, src.pDib, GetSize());
+    if (copypixels && m_dib && src.m_dib) {
+        std::memcpy(m_dib, src.m_dib, GetSize());
     } else if (GetPalette() && src.GetPalette()) {
         DWORD n = GetPaletteSize() < src.GetPaletteSize() ? GetPaletteSize() : src.GetPaletteSize();
         std::memcpy(GetPalette(), src.GetPalette(), n);
     }
-    std::memcpy(&head, pDib, sizeof head);
+    std::memcpy(&m_header, m_dib, sizeof m_header);
     size_t plane = size_t{GetWidth()} * GetHeight();
-    if (copyselection && src.pSelection) {
-        pSelection = static_cast<BYTE*>(std::malloc(plane));
-        if (pSelection)
-            std::memcpy(pSelection, src.pSelection, plane);
+    if (copyselection && src.m_selection) {
+        m_selection = static_cast<BYTE*>(std::malloc(plane));
+        if (m_selection)
+            std::memcpy(m_selection, src.m_selection, plane);
     }
-    if (copyalpha && src.pAlpha) {
-        pAlpha = static_cast<BYTE*>(std::malloc(plane));
-        if (pAlpha)
-            std::memcpy(pAlpha, src.pAlpha, plane);
+    if (copyalpha && src.m_alpha) {
+        m_alpha = static_cast<BYTE*>(std::malloc(plane));
+        if (m_alpha)
+            std::memcpy(m_alpha, src.m_alpha, plane);
     }
 }
 
 bool CxImage::Transfer(CxImage& from, bool bTransferFrames)
 {
     // A ghost owns nothing, so its pointers cannot change hands.
-    if (&from == this || from.info.pGhost || !Destroy())
+    if (&from == this || from.m_info.ghostSource || !Destroy())
         return false;
-    head = from.head;
-    LONG numFrames = info.nNumFrames;
-    info = from.info;
-    pDib = from.pDib;
-    pSelection = from.pSelection;
-    pAlpha = from.pAlpha;
-    ppLayers = from.ppLayers;
-    info.nNumFrames = numFrames;  // this image's frames stay unless they are replaced below
+    m_header = from.m_header;
+    LONG numFrames = m_info.frameCount;
+    m_info = from.m_info;
+    m_dib = from.m_dib;
+    m_selection = from.m_selection;
+    m_alpha = from.m_alpha;
+    m_layers = from.m_layers;
+    m_info.frameCount = numFrames;  // this image's frames stay unless they are replaced below
 
-    std::memset(&from.head, 0, sizeof from.head);
-    LONG fromFrames = from.info.nNumFrames;
-    std::memset(&from.info, 0, sizeof from.info);
-    from.pDib = nullptr;
-    from.pSelection = nullptr;
-    from.pAlpha = nullptr;
-    from.ppLayers = nullptr;
-    from.info.nNumFrames = fromFrames;
+    std::memset(&from.m_header, 0, sizeof from.m_header);
+    LONG fromFrames = from.m_info.frameCount;
+    std::memset(&from.m_info, 0, sizeof from.m_info);
+    from.m_dib = nullptr;
+    from.m_selection = nullptr;
+    from.m_alpha = nullptr;
+    from.m_layers = nullptr;
+    from.m_info.frameCount = fromFrames;
 
     if (bTransferFrames) {
         DestroyFrames();
-        ppFrames = from.ppFrames;
-        info.nNumFrames = fromFrames;
-        from.ppFrames = nullptr;
-        from.info.nNumFrames = 0;
+        m_frames = from.m_frames;
+        m_info.frameCount = fromFrames;
+        from.m_frames = nullptr;
+        from.m_info.frameCount = 0;
     }
     return true;
 }
@@ -256,24 +256,24 @@ void CxImage::Ghost(const CxImage* from)
 {
     if (!from || from == this)
         return;
-    if (!info.pGhost) {
+    if (!m_info.ghostSource) {
         DestroyFrames();
         Destroy();
     }
-    head = from->head;
-    info = from->info;
-    pDib = from->pDib;
-    pSelection = from->pSelection;
-    pAlpha = from->pAlpha;
-    ppLayers = from->ppLayers;
-    ppFrames = from->ppFrames;
-    info.pGhost = const_cast<CxImage*>(from);
+    m_header = from->m_header;
+    m_info = from->m_info;
+    m_dib = from->m_dib;
+    m_selection = from->m_selection;
+    m_alpha = from->m_alpha;
+    m_layers = from->m_layers;
+    m_frames = from->m_frames;
+    m_info.ghostSource = const_cast<CxImage*>(from);
 }
 
 void CxImage::CopyInfo(const CxImage& src)
 {
-    if (!pDib)
-        info = src.info;
+    if (!m_dib)
+        m_info = src.m_info;
 }
 
 ////////////////////////////////////////////////////////////////////////////////
@@ -282,25 +282,25 @@ void CxImage::CopyInfo(const CxImage& src)
 bool CxImage::SetType(DWORD type)
 {
     if (CxImageCodecOptionIndex(type) != 0) {
-        info.dwType = type;
+        m_info.type = type;
         return true;
     }
-    info.dwType = 0;
+    m_info.type = 0;
     return false;
 }
 
 DWORD CxImage::GetSize() const
 {
-    return head.biSize + head.biSizeImage + GetPaletteSize();
+    return m_header.biSize + m_header.biSizeImage + GetPaletteSize();
 }
 
 BYTE* CxImage::GetBits(DWORD row)
 {
-    if (!pDib)
+    if (!m_dib)
         return nullptr;
     if (row >= GetHeight())
         return nullptr;
-    return static_cast<BYTE*>(pDib) + head.biSize + GetPaletteSize() + size_t{info.dwEffWidth} * row;
+    return static_cast<BYTE*>(m_dib) + m_header.biSize + GetPaletteSize() + size_t{m_info.rowStride} * row;
 }
 
 DWORD CxImage::GetCodecOption(DWORD imagetype) const
@@ -308,7 +308,7 @@ DWORD CxImage::GetCodecOption(DWORD imagetype) const
     DWORD index = CxImageCodecOptionIndex(imagetype);
     if (index == 0)
         index = CxImageCodecOptionIndex(GetType());
-    return info.dwCodecOpt[index];
+    return m_info.codecOptions[index];
 }
 
 bool CxImage::SetCodecOption(DWORD opt, DWORD imagetype)
@@ -316,19 +316,19 @@ bool CxImage::SetCodecOption(DWORD opt, DWORD imagetype)
     DWORD index = CxImageCodecOptionIndex(imagetype);
     if (index == 0)
         index = CxImageCodecOptionIndex(GetType());
-    info.dwCodecOpt[index] = opt;
+    m_info.codecOptions[index] = opt;
     return true;
 }
 
 void CxImage::SetLastError(const char* text)
 {
-    std::snprintf(info.szLastError, sizeof info.szLastError, "%s", text);
+    std::snprintf(m_info.lastError, sizeof m_info.lastError, "%s", text);
 }
 
 void CxImage::CopyLastErrorFrom(const CxImage& other)
 {
     if (&other != this)
-        SetLastError(other.info.szLastError);
+        SetLastError(other.m_info.lastError);
 }
 
 ////////////////////////////////////////////////////////////////////////////////
@@ -346,7 +346,7 @@ bool CxImage::Decode(CxFile* hFile, DWORD imagetype)
         SetLastError("null file handler");
         return false;
     }
-    if (imagetype == CXIMAGE_FORMAT_UNKNOWN) {
+    if (imagetype == CxImageFormat::Unknown) {
         int32_t start = hFile->Tell();
         for (DWORD type : imagecodecs::kDetectionOrder) {
             const CxImageCodec* codec = imagecodecs::Find(type);
@@ -376,8 +376,8 @@ bool CxImage::Decode(CxFile* hFile, DWORD imagetype)
         return true;
     }
     CopyLastErrorFrom(*attempt);
-    if (imagetype == CXIMAGE_FORMAT_GIF)
-        info.nNumFrames = attempt->info.nNumFrames;
+    if (imagetype == CxImageFormat::Gif)
+        m_info.frameCount = attempt->m_info.frameCount;
     return false;
 }
 
@@ -387,7 +387,7 @@ bool CxImage::EncodeSafeCheck(CxFile* hFile)
         SetLastError("null file handler");
         return false;
     }
-    if (!pDib) {
+    if (!m_dib) {
         SetLastError("null image!!!");
         return false;
     }
@@ -448,13 +448,13 @@ bool CxImage::Load(const char* filename, DWORD imagetype)
             return true;
     }
     char savedError[256];
-    std::memcpy(savedError, info.szLastError, sizeof savedError);
+    std::memcpy(savedError, m_info.lastError, sizeof savedError);
     CxIOFile file;
     if (!file.Open(filename, "rb"))
         return false;
-    ok = Decode(&file, CXIMAGE_FORMAT_UNKNOWN);
+    ok = Decode(&file, CxImageFormat::Unknown);
     if (!ok && imagetype > 0)
-        std::memcpy(info.szLastError, savedError, sizeof savedError);
+        std::memcpy(m_info.lastError, savedError, sizeof savedError);
     return ok;
 }
 

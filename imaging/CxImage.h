@@ -8,7 +8,8 @@
 // Sources: CxImage.cpp (lifetime, copies, decode/encode dispatch, load and save),
 // CxImagePixels.cpp (pixels, palette, planes), CxImageTransform.cpp (flip, mirror,
 // negative, expand, resample, thumbnail, bit depths), CxImageInterpolate.cpp
-// (interpolation, overflow modes, kernels), CxImageDib.cpp (packed DIB blocks).
+// (interpolation, overflow modes, kernels), CxImageDib.cpp (packed DIB blocks),
+// CxImageDraw.cpp (the pixel side of drawing).
 #include "imaging/CxFile.h"
 #include "imaging/CxImageFormat.h"
 #include "platform/base/DibTypes.h"
@@ -20,33 +21,33 @@ class CxImage {
 public:
     // Interpolation methods of GetPixelColorInterpolated.
     enum InterpolationMethod {
-        IM_NEAREST_NEIGHBOUR = 1,
-        IM_BILINEAR = 2,
-        IM_BSPLINE = 3,
-        IM_BICUBIC = 4,
-        IM_BICUBIC2 = 5,
-        IM_LANCZOS = 6,
-        IM_BOX = 7,
-        IM_HERMITE = 8,
-        IM_HAMMING = 9,
-        IM_SINC = 10,
-        IM_BLACKMAN = 11,
-        IM_BESSEL = 12,
-        IM_GAUSSIAN = 13,
-        IM_QUADRATIC = 14,
-        IM_MITCHELL = 15,
-        IM_CATROM = 16,
-        IM_HANNING = 17,
-        IM_POWER = 18,
+        InterpolateNearest = 1,
+        InterpolateBilinear = 2,
+        InterpolateBSpline = 3,
+        InterpolateBicubic = 4,
+        InterpolateBicubic2 = 5,
+        InterpolateLanczos = 6,
+        InterpolateBox = 7,
+        InterpolateHermite = 8,
+        InterpolateHamming = 9,
+        InterpolateSinc = 10,
+        InterpolateBlackman = 11,
+        InterpolateBessel = 12,
+        InterpolateGaussian = 13,
+        InterpolateQuadratic = 14,
+        InterpolateMitchell = 15,
+        InterpolateCatmullRom = 16,
+        InterpolateHanning = 17,
+        InterpolatePower = 18,
     };
     // What a coordinate outside the image reads as.
     enum OverflowMethod {
-        OM_COLOR = 1,
-        OM_BACKGROUND = 2,
-        OM_TRANSPARENT = 3,
-        OM_WRAP = 4,
-        OM_REPEAT = 5,
-        OM_MIRROR = 6,
+        OverflowColour = 1,
+        OverflowBackground = 2,
+        OverflowTransparent = 3,
+        OverflowWrap = 4,
+        OverflowRepeat = 5,
+        OverflowMirror = 6,
     };
 
     struct SelectionBox {
@@ -57,39 +58,39 @@ public:
     };
 
     // Everything besides the pixels that CopyInfo, Transfer and Ghost carry over whole.
-    struct CXIMAGEINFO {
-        DWORD dwEffWidth;
-        BYTE* pImage;
-        CxImage* pGhost;
-        CxImage* pParent;
-        DWORD dwType;
-        char szLastError[256];
-        LONG nProgress;
-        LONG nEscape;
-        LONG nBkgndIndex;
-        RGBQUAD nBkgndColor;
-        float fQuality;
-        BYTE nJpegScale;
-        LONG nFrame;
-        LONG nNumFrames;
-        DWORD dwFrameDelay;
-        LONG xDPI;
-        LONG yDPI;
-        SelectionBox rSelectionBox;
-        BYTE nAlphaMax;
-        bool bAlphaPaletteEnabled;
-        bool bEnabled;
+    struct ImageInfo {
+        DWORD rowStride;
+        BYTE* firstRow;
+        CxImage* ghostSource;
+        CxImage* parent;
+        DWORD type;
+        char lastError[256];
+        LONG progress;
+        LONG escape;
+        LONG transIndex;
+        RGBQUAD transColour;
+        float jpegQuality;
+        BYTE jpegScale;
+        LONG frame;
+        LONG frameCount;
+        DWORD frameDelay;
+        LONG xDpi;
+        LONG yDpi;
+        SelectionBox selectionBox;
+        BYTE alphaMax;
+        bool paletteAlphaEnabled;
+        bool enabled;
         LONG xOffset;
         LONG yOffset;
-        DWORD dwCodecOpt[CMAX_IMAGE_FORMATS];
-        RGBQUAD last_c;
-        BYTE last_c_index;
-        bool last_c_isvalid;
-        LONG nNumLayers;
-        DWORD dwFlags;
-        BYTE dispmeth;
-        bool bGetAllFrames;
-        bool bLittleEndianHost;
+        DWORD codecOptions[kCodecOptionCount];
+        RGBQUAD nearestCacheColour;
+        BYTE nearestCacheIndex;
+        bool nearestCacheValid;
+        LONG layerCount;
+        DWORD flags;
+        BYTE disposalMethod;
+        bool retrieveAllFrames;
+        bool littleEndianHost;
     };
 
     // Construction and lifetime.
@@ -110,56 +111,56 @@ public:
     void CopyInfo(const CxImage& src);
 
     // Attributes.
-    bool IsValid() const { return pDib != nullptr; }
-    bool IsGhost() const { return info.pGhost != nullptr; }
-    bool IsEnabled() const { return info.bEnabled; }
-    void Enable(bool enable = true) { info.bEnabled = enable; }
-    void* GetDIB() const { return pDib; }
-    DWORD GetHeight() const { return static_cast<DWORD>(head.biHeight); }
-    DWORD GetWidth() const { return static_cast<DWORD>(head.biWidth); }
-    DWORD GetEffWidth() const { return info.dwEffWidth; }
-    DWORD GetNumColors() const { return head.biClrUsed; }
-    WORD GetBpp() const { return head.biBitCount; }
-    DWORD GetType() const { return info.dwType; }
+    bool IsValid() const { return m_dib != nullptr; }
+    bool IsGhost() const { return m_info.ghostSource != nullptr; }
+    bool IsEnabled() const { return m_info.enabled; }
+    void Enable(bool enable = true) { m_info.enabled = enable; }
+    void* GetDIB() const { return m_dib; }
+    DWORD GetHeight() const { return static_cast<DWORD>(m_header.biHeight); }
+    DWORD GetWidth() const { return static_cast<DWORD>(m_header.biWidth); }
+    DWORD GetEffWidth() const { return m_info.rowStride; }
+    DWORD GetNumColors() const { return m_header.biClrUsed; }
+    WORD GetBpp() const { return m_header.biBitCount; }
+    DWORD GetType() const { return m_info.type; }
     bool SetType(DWORD type);
-    const char* GetLastError() const { return info.szLastError; }
+    const char* GetLastError() const { return m_info.lastError; }
     DWORD GetSize() const;
     BYTE* GetBits(DWORD row = 0);
-    const BITMAPINFOHEADER& GetHeader() const { return head; }
-    LONG GetNumFrames() const { return info.nNumFrames; }
-    LONG GetFrame() const { return info.nFrame; }
+    const BITMAPINFOHEADER& GetHeader() const { return m_header; }
+    LONG GetNumFrames() const { return m_info.frameCount; }
+    LONG GetFrame() const { return m_info.frame; }
     // One picture of the frame list that a decode with all frames retrieved fills (null
     // outside the list).
-    CxImage* GetFrame(LONG nFrame) const
+    CxImage* GetFrame(LONG frame) const
     {
-        return (ppFrames && nFrame >= 0 && nFrame < info.nNumFrames) ? ppFrames[nFrame] : nullptr;
+        return (m_frames && frame >= 0 && frame < m_info.frameCount) ? m_frames[frame] : nullptr;
     }
-    void SetFrame(LONG nFrame) { info.nFrame = nFrame; }
-    DWORD GetFrameDelay() const { return info.dwFrameDelay; }
-    void SetFrameDelay(DWORD d) { info.dwFrameDelay = d; }
-    LONG GetProgress() const { return info.nProgress; }
-    LONG GetEscape() const { return info.nEscape; }
-    void SetProgress(LONG nProgress) { info.nProgress = nProgress; }
-    void SetEscape(LONG nEscape) { info.nEscape = nEscape; }
-    LONG GetXOffset() const { return info.xOffset; }
-    LONG GetYOffset() const { return info.yOffset; }
+    void SetFrame(LONG frame) { m_info.frame = frame; }
+    DWORD GetFrameDelay() const { return m_info.frameDelay; }
+    void SetFrameDelay(DWORD d) { m_info.frameDelay = d; }
+    LONG GetProgress() const { return m_info.progress; }
+    LONG GetEscape() const { return m_info.escape; }
+    void SetProgress(LONG progress) { m_info.progress = progress; }
+    void SetEscape(LONG escape) { m_info.escape = escape; }
+    LONG GetXOffset() const { return m_info.xOffset; }
+    LONG GetYOffset() const { return m_info.yOffset; }
     void SetOffset(LONG x, LONG y)
     {
-        info.xOffset = x;
-        info.yOffset = y;
+        m_info.xOffset = x;
+        m_info.yOffset = y;
     }
-    BYTE GetJpegQuality() const { return static_cast<BYTE>(info.fQuality + 0.5f); }
-    void SetJpegQuality(BYTE q) { info.fQuality = q; }
-    BYTE GetJpegScale() const { return info.nJpegScale; }
-    void SetJpegScale(BYTE q) { info.nJpegScale = q; }
-    BYTE GetDisposalMethod() const { return info.dispmeth; }
-    void SetDisposalMethod(BYTE dm) { info.dispmeth = dm; }
-    bool GetRetreiveAllFrames() const { return info.bGetAllFrames; }
-    void SetRetreiveAllFrames(bool flag) { info.bGetAllFrames = flag; }
+    BYTE GetJpegQuality() const { return static_cast<BYTE>(m_info.jpegQuality + 0.5f); }
+    void SetJpegQuality(BYTE q) { m_info.jpegQuality = q; }
+    BYTE GetJpegScale() const { return m_info.jpegScale; }
+    void SetJpegScale(BYTE q) { m_info.jpegScale = q; }
+    BYTE GetDisposalMethod() const { return m_info.disposalMethod; }
+    void SetDisposalMethod(BYTE dm) { m_info.disposalMethod = dm; }
+    bool GetRetreiveAllFrames() const { return m_info.retrieveAllFrames; }
+    void SetRetreiveAllFrames(bool flag) { m_info.retrieveAllFrames = flag; }
     DWORD GetCodecOption(DWORD imagetype = 0) const;
     bool SetCodecOption(DWORD opt, DWORD imagetype = 0);
-    DWORD GetFlags() const { return info.dwFlags; }
-    const CXIMAGEINFO& GetInfo() const { return info; }
+    DWORD GetFlags() const { return m_info.flags; }
+    const ImageInfo& GetInfo() const { return m_info; }
 
     // Decoding and encoding.
     bool Decode(CxFile* hFile, DWORD imagetype);
@@ -209,23 +210,23 @@ public:
     void BlindSetPixelColor(LONG x, LONG y, RGBQUAD c, bool bSetAlpha = false);
     BYTE* BlindGetPixelPointer(LONG x, LONG y);
     RGBQUAD GetTransColor();
-    LONG GetTransIndex() const { return info.nBkgndIndex; }
-    void SetTransIndex(LONG idx) { info.nBkgndIndex = idx; }
+    LONG GetTransIndex() const { return m_info.transIndex; }
+    void SetTransIndex(LONG idx) { m_info.transIndex = idx; }
     void SetTransColor(RGBQUAD rgb)
     {
         rgb.rgbReserved = 0;
-        info.nBkgndColor = rgb;
+        m_info.transColour = rgb;
     }
     bool IsTransparent() const;
-    bool IsIndexed() const { return head.biClrUsed != 0; }
-    LONG GetXDPI() const { return info.xDPI; }
-    LONG GetYDPI() const { return info.yDPI; }
+    bool IsIndexed() const { return m_header.biClrUsed != 0; }
+    LONG GetXDPI() const { return m_info.xDpi; }
+    LONG GetYDPI() const { return m_info.yDpi; }
     void SetXDPI(LONG dpi);
     void SetYDPI(LONG dpi);
 
     // Palette.
     RGBQUAD* GetPalette() const;
-    DWORD GetPaletteSize() const { return head.biClrUsed * sizeof(RGBQUAD); }
+    DWORD GetPaletteSize() const { return m_header.biClrUsed * sizeof(RGBQUAD); }
     RGBQUAD GetPaletteColor(BYTE idx);
     bool GetPaletteColor(BYTE i, BYTE* r, BYTE* g, BYTE* b);
     BYTE GetNearestIndex(RGBQUAD c);
@@ -237,7 +238,7 @@ public:
     void SetGrayPalette();
     bool IsGrayScale();
     void SetClrImportant(DWORD ncolors = 0);
-    DWORD GetClrImportant() const { return head.biClrImportant; }
+    DWORD GetClrImportant() const { return m_header.biClrImportant; }
     void SwapIndex(BYTE idx1, BYTE idx2);
     void RGBtoBGR(BYTE* buffer, int length);
     static RGBQUAD RGBtoRGBQUAD(COLORREF cr);
@@ -252,7 +253,7 @@ public:
     // Alpha plane.
     bool AlphaCreate();
     void AlphaDelete();
-    bool AlphaIsValid() const { return pAlpha != nullptr; }
+    bool AlphaIsValid() const { return m_alpha != nullptr; }
     void AlphaInvert();
     void AlphaSet(BYTE level);
     void AlphaSet(LONG x, LONG y, BYTE level);
@@ -261,22 +262,22 @@ public:
     BYTE BlindAlphaGet(LONG x, LONG y) const;
     BYTE* AlphaGetPointer(LONG x = 0, LONG y = 0) const;
     bool AlphaPaletteIsValid();
-    bool AlphaPaletteIsEnabled() const { return info.bAlphaPaletteEnabled; }
-    void AlphaPaletteEnable(bool enable = true) { info.bAlphaPaletteEnabled = enable; }
-    BYTE AlphaGetMax() const { return info.nAlphaMax; }
-    void AlphaSetMax(BYTE nAlphaMax) { info.nAlphaMax = nAlphaMax; }
+    bool IsPaletteAlphaEnabled() const { return m_info.paletteAlphaEnabled; }
+    void EnablePaletteAlpha(bool enable = true) { m_info.paletteAlphaEnabled = enable; }
+    BYTE GetAlphaMax() const { return m_info.alphaMax; }
+    void SetAlphaMax(BYTE alphaMax) { m_info.alphaMax = alphaMax; }
     bool AlphaFlip();
     bool AlphaMirror();
 
     // Selection plane.
     bool SelectionCreate();
     bool SelectionDelete();
-    bool SelectionIsValid() const { return pSelection != nullptr; }
+    bool SelectionIsValid() const { return m_selection != nullptr; }
     bool SelectionIsInside(LONG x, LONG y) const;
     BYTE* SelectionGetPointer(LONG x = 0, LONG y = 0) const;
     bool SelectionFlip();
     bool SelectionMirror();
-    SelectionBox GetSelectionBox() const { return info.rSelectionBox; }
+    SelectionBox GetSelectionBox() const { return m_info.selectionBox; }
 
     // Conversions and geometry.
     void Bitfield2RGB(const BYTE* src, DWORD redmask, DWORD greenmask, DWORD bluemask, BYTE bpp);
@@ -292,18 +293,17 @@ public:
     bool DecreaseBpp(DWORD nbit, const RGBQUAD* ppal = nullptr, DWORD clrimportant = 0);
 
     // Interpolation.
-    RGBQUAD GetPixelColorWithOverflow(LONG x, LONG y, OverflowMethod ofMethod = OM_BACKGROUND,
-                                      const RGBQUAD* rplColor = nullptr);
-    RGBQUAD GetPixelColorInterpolated(float x, float y, InterpolationMethod inMethod = IM_BILINEAR,
-                                      OverflowMethod ofMethod = OM_BACKGROUND, const RGBQUAD* rplColor = nullptr);
+    RGBQUAD GetPixelColorWithOverflow(LONG x, LONG y, OverflowMethod overflow = OverflowBackground,
+                                      const RGBQUAD* replacement = nullptr);
+    RGBQUAD GetPixelColorInterpolated(float x, float y, InterpolationMethod interpolation = InterpolateBilinear,
+                                      OverflowMethod overflow = OverflowBackground, const RGBQUAD* replacement = nullptr);
     RGBQUAD GetAreaColorInterpolated(float const xc, float const yc, float const w, float const h,
-                                     InterpolationMethod const inMethod, OverflowMethod const ofMethod = OM_BACKGROUND,
-                                     const RGBQUAD* const rplColor = nullptr);
-    void OverflowCoordinates(LONG& x, LONG& y, OverflowMethod const ofMethod);
-    void OverflowCoordinates(float& x, float& y, OverflowMethod const ofMethod);
+                                     InterpolationMethod const interpolation, OverflowMethod const overflow = OverflowBackground,
+                                     const RGBQUAD* const replacement = nullptr);
+    void ApplyOverflow(LONG& x, LONG& y, OverflowMethod const overflow);
+    void ApplyOverflow(float& x, float& y, OverflowMethod const overflow);
 
     static float KernelBSpline(const float x);
-    static float KernelLinear(const float t);
     static float KernelCubic(const float t);
     static float KernelGeneralizedCubic(const float t, const float a = -1);
     static float KernelLanczosSinc(const float t, const float r = 3);
@@ -312,7 +312,6 @@ public:
     static float KernelHamming(const float x);
     static float KernelSinc(const float x);
     static float KernelBlackman(const float x);
-    static float KernelBessel_Order1(float x);
     static float KernelBessel(const float x);
     static float KernelGaussian(const float x);
     static float KernelQuadratic(const float x);
@@ -327,13 +326,13 @@ protected:
     void SetLastError(const char* text);
     void CopyLastErrorFrom(const CxImage& other);
 
-    void* pDib;
-    BITMAPINFOHEADER head;
-    CXIMAGEINFO info;
-    BYTE* pSelection;
-    BYTE* pAlpha;
-    CxImage** ppLayers;
-    CxImage** ppFrames;
+    void* m_dib;
+    BITMAPINFOHEADER m_header;
+    ImageInfo m_info;
+    BYTE* m_selection;
+    BYTE* m_alpha;
+    CxImage** m_layers;
+    CxImage** m_frames;
 
 private:
     bool ResampleAreaAverage(CxImage& newImage, LONG newx, LONG newy, float xScale, float yScale);

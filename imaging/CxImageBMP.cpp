@@ -86,7 +86,7 @@ bool CxImageBMP::Decode(CxFile* hFile)
         return true;
     if (*error)
         SetLastError(error);
-    return dimensionsOnly && info.nEscape == -1 && info.dwType == CXIMAGE_FORMAT_BMP;
+    return dimensionsOnly && m_info.escape == -1 && m_info.type == CxImageFormat::Bmp;
 }
 
 const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
@@ -117,25 +117,25 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
     if (bmp.biWidth <= 0 || bmp.biHeight == 0)
         return "Error reading BMP info";
 
-    if (info.nEscape == -1) {
-        head.biWidth = bmp.biWidth;
-        head.biHeight = bmp.biHeight;
-        info.dwType = CXIMAGE_FORMAT_BMP;
+    if (m_info.escape == -1) {
+        m_header.biWidth = bmp.biWidth;
+        m_header.biHeight = bmp.biHeight;
+        m_info.type = CxImageFormat::Bmp;
         dimensionsOnly = true;
         return "output dimensions returned";
     }
 
-    if (!Create(DWORD(bmp.biWidth), DWORD(bmp.biHeight), bmp.biBitCount, CXIMAGE_FORMAT_BMP))
+    if (!Create(DWORD(bmp.biWidth), DWORD(bmp.biHeight), bmp.biBitCount, CxImageFormat::Bmp))
         return "";
     SetXDPI(LONG(std::floor(bmp.biXPelsPerMeter * 254.0 / 10000.0 + 0.5)));
     SetYDPI(LONG(std::floor(bmp.biYPelsPerMeter * 254.0 / 10000.0 + 0.5)));
-    if (info.nEscape)
+    if (m_info.escape)
         return "Cancelled";
 
     if (RGBQUAD* pRgb = GetPalette()) {
         DWORD entries = bmp.biClrUsed ? bmp.biClrUsed : (1u << bmp.biBitCount);
-        if (entries > head.biClrUsed)
-            entries = head.biClrUsed;
+        if (entries > m_header.biClrUsed)
+            entries = m_header.biClrUsed;
         if (coreHeader) {
             // 3-byte entries, widened in place from the last one down
             ReadOrClear(hFile, reinterpret_cast<BYTE*>(pRgb), size_t(entries) * 3);
@@ -149,8 +149,8 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
             for (DWORD i = 0; i < entries; i++)
                 pRgb[i].rgbReserved = 0;
         }
-        info.last_c_isvalid = false;
-        if (info.nEscape)
+        m_info.nearestCacheValid = false;
+        if (m_info.escape)
             return "Cancelled";
     }
 
@@ -173,7 +173,7 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
     case 4:
     case 8:
         switch (bmp.biCompression) {
-        case BI_RGB: ReadOrClear(hFile, info.pImage, head.biSizeImage); break;
+        case BI_RGB: ReadOrClear(hFile, m_info.firstRow, m_header.biSizeImage); break;
         case BI_RLE8: ReadRle8(hFile); break;
         case BI_RLE4: ReadRle4(hFile); break;
         default: return "compression type not supported";
@@ -182,7 +182,7 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
     case 24:
         if (bmp.biCompression != BI_RGB)
             return "unknown compression";
-        ReadOrClear(hFile, info.pImage, head.biSizeImage);
+        ReadOrClear(hFile, m_info.firstRow, m_header.biSizeImage);
         break;
     case 16:
     case 32:
@@ -220,8 +220,8 @@ const char* CxImageBMP::ReadBitfields(CxFile* hFile, const BITMAPINFOHEADER& bmp
     size_t width = GetWidth(), height = GetHeight();
     if (bmp.biBitCount == 16) {
         // 16-bit rows are never longer than the 24-bit rows they turn into
-        ReadOrClear(hFile, info.pImage, ((width + 1) / 2) * 4 * height);
-        Bitfield2RGB(info.pImage, masks[0], masks[1], masks[2], 16);
+        ReadOrClear(hFile, m_info.firstRow, ((width + 1) / 2) * 4 * height);
+        Bitfield2RGB(m_info.firstRow, masks[0], masks[1], masks[2], 16);
         return nullptr;
     }
 
@@ -247,14 +247,14 @@ const char* CxImageBMP::ReadBitfields(CxFile* hFile, const BITMAPINFOHEADER& bmp
 // RLE8: runs and absolute runs are clipped to the row; rows past the image end it.
 void CxImageBMP::ReadRle8(CxFile* hFile)
 {
-    std::memset(info.pImage, 0, head.biSizeImage);
-    const DWORD stride = info.dwEffWidth;
+    std::memset(m_info.firstRow, 0, m_header.biSizeImage);
+    const DWORD stride = m_info.rowStride;
     const DWORD height = GetHeight();
     DWORD x = 0, y = 0;
     BYTE pair[2];
     BYTE run[256];
     while (y < height && hFile->Read(pair, 1, 2) == 2) {
-        BYTE* row = info.pImage + size_t(y) * stride;
+        BYTE* row = m_info.firstRow + size_t(y) * stride;
         if (pair[0] != 0) {
             for (DWORD n = 0; n < pair[0] && x < stride; n++)
                 row[x++] = pair[1];
@@ -292,14 +292,14 @@ void CxImageBMP::ReadRle8(CxFile* hFile)
 // on the right nibble.
 void CxImageBMP::ReadRle4(CxFile* hFile)
 {
-    std::memset(info.pImage, 0, head.biSizeImage);
-    const DWORD stride = info.dwEffWidth;
+    std::memset(m_info.firstRow, 0, m_header.biSizeImage);
+    const DWORD stride = m_info.rowStride;
     const DWORD rowPixels = stride * 2;
     const DWORD height = GetHeight();
     DWORD x = 0, y = 0;
     auto put = [&](BYTE value) {
         if (x < rowPixels && y < height) {
-            BYTE& b = info.pImage[size_t(y) * stride + x / 2];
+            BYTE& b = m_info.firstRow[size_t(y) * stride + x / 2];
             b = (x & 1) ? BYTE((b & 0xF0) | (value & 0x0F)) : BYTE((b & 0x0F) | (value << 4));
         }
         x++;
@@ -354,23 +354,23 @@ bool CxImageBMP::Encode(CxFile* hFile)
     hdr.bfOffBits = 14 + sizeof(BITMAPINFOHEADER) + GetPaletteSize();
 
     if (!GetPalette() && AlphaIsValid()) {
-        BITMAPINFOHEADER infohdr = head;
+        BITMAPINFOHEADER infohdr = m_header;
         infohdr.biBitCount = 32;
         infohdr.biCompression = BI_RGB;
         infohdr.biClrUsed = 0;
         infohdr.biClrImportant = 0;
-        infohdr.biSizeImage = ((head.biWidth * 32 + 31) / 32) * 4 * head.biHeight;
+        infohdr.biSizeImage = ((m_header.biWidth * 32 + 31) / 32) * 4 * m_header.biHeight;
         hdr.bfSize = sizeof(BITMAPINFOHEADER) + infohdr.biSizeImage + 14;
         hdr.bfOffBits = 14 + sizeof(BITMAPINFOHEADER);
         if (hFile->Write(&hdr, sizeof hdr, 1) != 1 || hFile->Write(&infohdr, sizeof infohdr, 1) != 1) {
             SetLastError("Write error");
             return false;
         }
-        std::vector<BYTE> row(size_t(head.biWidth) * 4);
-        for (LONG y = 0; y < head.biHeight; y++) {
+        std::vector<BYTE> row(size_t(m_header.biWidth) * 4);
+        for (LONG y = 0; y < m_header.biHeight; y++) {
             const BYTE* src = GetBits(DWORD(y));
             const BYTE* alpha = AlphaGetPointer(0, y);
-            for (LONG x = 0; x < head.biWidth; x++) {
+            for (LONG x = 0; x < m_header.biWidth; x++) {
                 std::memcpy(&row[4 * size_t(x)], src + 3 * size_t(x), 3);
                 row[4 * size_t(x) + 3] = alpha[x];
             }
@@ -382,8 +382,8 @@ bool CxImageBMP::Encode(CxFile* hFile)
         return true;
     }
 
-    std::memcpy(pDib, &head, sizeof(BITMAPINFOHEADER));
-    if (hFile->Write(&hdr, sizeof hdr, 1) != 1 || hFile->Write(pDib, GetSize(), 1) != 1) {
+    std::memcpy(m_dib, &m_header, sizeof(BITMAPINFOHEADER));
+    if (hFile->Write(&hdr, sizeof hdr, 1) != 1 || hFile->Write(m_dib, GetSize(), 1) != 1) {
         SetLastError("Write error");
         return false;
     }

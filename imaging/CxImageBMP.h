@@ -5,7 +5,7 @@
 
 class CxImageBMP : public CxImage {
 public:
-    CxImageBMP() : CxImage(CXIMAGE_FORMAT_BMP) {}
+    CxImageBMP() : CxImage(CxImageFormat::Bmp) {}
 
     bool Decode(CxFile* hFile);
     bool Encode(CxFile* hFile);

@@ -23,14 +23,14 @@ public:
     static const char* NameOf()
     {
         switch (Type) {
-        case CXIMAGE_FORMAT_BMP: return "BMP";
-        case CXIMAGE_FORMAT_GIF: return "GIF";
-        case CXIMAGE_FORMAT_JPG: return "JPEG";
-        case CXIMAGE_FORMAT_ICO: return "ICO";
-        case CXIMAGE_FORMAT_TGA: return "TGA";
-        case CXIMAGE_FORMAT_PCX: return "PCX";
-        case CXIMAGE_FORMAT_WBMP: return "WBMP";
-        case CXIMAGE_FORMAT_WMF: return "WMF";
+        case CxImageFormat::Bmp: return "BMP";
+        case CxImageFormat::Gif: return "GIF";
+        case CxImageFormat::Jpeg: return "JPEG";
+        case CxImageFormat::Ico: return "ICO";
+        case CxImageFormat::Tga: return "TGA";
+        case CxImageFormat::Pcx: return "PCX";
+        case CxImageFormat::Wbmp: return "WBMP";
+        case CxImageFormat::Wmf: return "WMF";
         default: return "?";
         }
     }
@@ -45,15 +45,15 @@ CxImageCodec UnbuiltEntry()
 std::array<CxImageCodec, 9>& Table()
 {
     static std::array<CxImageCodec, 9> table = {
-        Entry<CxImageBMP>(CXIMAGE_FORMAT_BMP, "BMP"),
-        Entry<CxImageGIF>(CXIMAGE_FORMAT_GIF, "GIF"),
-        Entry<CxImageJPG>(CXIMAGE_FORMAT_JPG, "JPEG"),
-        Entry<CxImagePNG>(CXIMAGE_FORMAT_PNG, "PNG"),
-        Entry<CxImageICO>(CXIMAGE_FORMAT_ICO, "ICO"),
-        Entry<CxImageTGA>(CXIMAGE_FORMAT_TGA, "TGA"),
-        Entry<CxImagePCX>(CXIMAGE_FORMAT_PCX, "PCX"),
-        Entry<CxImageWBMP>(CXIMAGE_FORMAT_WBMP, "WBMP"),
-        Entry<CxImageWMF>(CXIMAGE_FORMAT_WMF, "WMF"),
+        Entry<CxImageBMP>(CxImageFormat::Bmp, "BMP"),
+        Entry<CxImageGIF>(CxImageFormat::Gif, "GIF"),
+        Entry<CxImageJPG>(CxImageFormat::Jpeg, "JPEG"),
+        Entry<CxImagePNG>(CxImageFormat::Png, "PNG"),
+        Entry<CxImageICO>(CxImageFormat::Ico, "ICO"),
+        Entry<CxImageTGA>(CxImageFormat::Tga, "TGA"),
+        Entry<CxImagePCX>(CxImageFormat::Pcx, "PCX"),
+        Entry<CxImageWBMP>(CxImageFormat::Wbmp, "WBMP"),
+        Entry<CxImageWMF>(CxImageFormat::Wmf, "WMF"),
     };
     return table;
 }

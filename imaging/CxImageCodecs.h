@@ -22,8 +22,8 @@ const CxImageCodec* Find(DWORD type);
 
 // The order in which decoding with type 0 tries the formats.
 inline constexpr DWORD kDetectionOrder[] = {
-    CXIMAGE_FORMAT_BMP, CXIMAGE_FORMAT_JPG, CXIMAGE_FORMAT_ICO, CXIMAGE_FORMAT_GIF, CXIMAGE_FORMAT_PNG,
-    CXIMAGE_FORMAT_TGA, CXIMAGE_FORMAT_PCX, CXIMAGE_FORMAT_WBMP, CXIMAGE_FORMAT_WMF,
+    CxImageFormat::Bmp, CxImageFormat::Jpeg, CxImageFormat::Ico, CxImageFormat::Gif, CxImageFormat::Png,
+    CxImageFormat::Tga, CxImageFormat::Pcx, CxImageFormat::Wbmp, CxImageFormat::Wmf,
 };
 
 template <class Codec>

@@ -124,15 +124,15 @@ void ExpandRle(CxImage& image, const BYTE* src, size_t size, bool fourBits)
 
 std::vector<BYTE> CxImage::CopyToMemory() const
 {
-    if (!pDib)
+    if (!m_dib)
         return {};
-    const BYTE* block = static_cast<const BYTE*>(pDib);
+    const BYTE* block = static_cast<const BYTE*>(m_dib);
     return std::vector<BYTE>(block, block + GetSize());
 }
 
 bool CxImage::CreateFromDibMemory(const BYTE* data, size_t size)
 {
-    if (info.pGhost)
+    if (m_info.ghostSource)
         return false;
     if (!data || size == 0) {
         SetLastError(kBadDib);
@@ -209,7 +209,7 @@ bool CxImage::CreateFromDibMemoryChecked(const BYTE* data, size_t size)
     } else if (dib.bitCount == 16 || dib.bitCount == 32) {
         Bitfield2RGB(pixels, masks[0], masks[1], masks[2], BYTE(dib.bitCount));
     } else {
-        std::memcpy(info.pImage, pixels, size_t(stride) * size_t(height));
+        std::memcpy(m_info.firstRow, pixels, size_t(stride) * size_t(height));
     }
     if (topDown)
         Flip(false, false);

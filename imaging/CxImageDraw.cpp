@@ -8,18 +8,18 @@
 
 bool CxImage::DrawToBuffer(const DrawTarget& target, LONG x, LONG y, LONG cx, LONG cy, bool smooth)
 {
-    if (!pDib || !info.bEnabled || !target.bits || cx == 0 || cy == 0 || target.width <= 0 || target.height <= 0)
+    if (!m_dib || !m_info.enabled || !target.bits || cx == 0 || cy == 0 || target.width <= 0 || target.height <= 0)
         return false;
     if (cx < 0)
-        cx = head.biWidth;
+        cx = m_header.biWidth;
     if (cy < 0)
-        cy = head.biHeight;
-    LONG width = head.biWidth;
-    LONG height = head.biHeight;
+        cy = m_header.biHeight;
+    LONG width = m_header.biWidth;
+    LONG height = m_header.biHeight;
     float fx = float(width) / float(cx);
     float fy = float(height) / float(cy);
     bool oneToOne = cx == width && cy == height;
-    bool blended = info.nBkgndIndex >= 0 || pAlpha || info.bAlphaPaletteEnabled;
+    bool blended = m_info.transIndex >= 0 || m_alpha || m_info.paletteAlphaEnabled;
     LONG paintBottom = target.top + target.height;
     RGBQUAD transColour = GetTransColor();
 
@@ -33,9 +33,9 @@ bool CxImage::DrawToBuffer(const DrawTarget& target, LONG x, LONG y, LONG cx, LO
             RGBQUAD c;
             if (smooth && !oneToOne) {
                 if (fx > 1 && fy > 1)
-                    c = GetAreaColorInterpolated(dx - 0.5f, dy - 0.5f, fx, fy, IM_BILINEAR, OM_REPEAT);
+                    c = GetAreaColorInterpolated(dx - 0.5f, dy - 0.5f, fx, fy, InterpolateBilinear, OverflowRepeat);
                 else
-                    c = GetPixelColorInterpolated(dx - 0.5f, dy - 0.5f, IM_BILINEAR, OM_REPEAT);
+                    c = GetPixelColorInterpolated(dx - 0.5f, dy - 0.5f, InterpolateBilinear, OverflowRepeat);
             } else {
                 c = BlindGetPixelColor(sx, sy, false);
             }
@@ -45,17 +45,17 @@ bool CxImage::DrawToBuffer(const DrawTarget& target, LONG x, LONG y, LONG cx, LO
                 out[2] = c.rgbRed;
                 continue;
             }
-            if (info.nBkgndIndex >= 0) {
-                bool transparent = head.biClrUsed
-                                       ? BlindGetPixelIndex(sx, sy) == info.nBkgndIndex
+            if (m_info.transIndex >= 0) {
+                bool transparent = m_header.biClrUsed
+                                       ? BlindGetPixelIndex(sx, sy) == m_info.transIndex
                                        : (c.rgbBlue == transColour.rgbBlue && c.rgbGreen == transColour.rgbGreen &&
                                           c.rgbRed == transColour.rgbRed);
                 if (transparent)
                     continue;
             }
-            LONG a = pAlpha ? BlindAlphaGet(sx, sy) : 255;
-            a = (a * (1 + info.nAlphaMax)) >> 8;
-            if (head.biClrUsed && info.bAlphaPaletteEnabled)
+            LONG a = m_alpha ? BlindAlphaGet(sx, sy) : 255;
+            a = (a * (1 + m_info.alphaMax)) >> 8;
+            if (m_header.biClrUsed && m_info.paletteAlphaEnabled)
                 a = (a * (1 + GetPaletteColor(BlindGetPixelIndex(sx, sy)).rgbReserved)) >> 8;
             if (a == 0)
                 continue;

@@ -23,9 +23,9 @@ int BitsForColours(int count)
 
 } // namespace
 
-CxImageGIF::CxImageGIF() : CxImage(CXIMAGE_FORMAT_GIF)
+CxImageGIF::CxImageGIF() : CxImage(CxImageFormat::Gif)
 {
-    info.dispmeth = 0;
+    m_info.disposalMethod = 0;
 }
 
 void CxImageGIF::SetComment(const char* sz_comment_in)
@@ -51,9 +51,9 @@ bool CxImageGIF::DecodeExtension(CxFile* fp)
             gifgce.flags = block[0];
             gifgce.delaytime = ntohs(WORD(block[1] | (block[2] << 8)));
             gifgce.transpcolindex = block[3];
-            info.nBkgndIndex = (gifgce.flags & 1) ? gifgce.transpcolindex : -1;
-            info.dwFrameDelay = gifgce.delaytime;
-            info.dispmeth = BYTE((gifgce.flags >> 2) & 7);
+            m_info.transIndex = (gifgce.flags & 1) ? gifgce.transpcolindex : -1;
+            m_info.frameDelay = gifgce.delaytime;
+            m_info.disposalMethod = BYTE((gifgce.flags >> 2) & 7);
         }
         break;
     }
@@ -166,7 +166,7 @@ int CxImageGIF::out_line(CImageIterator* iter, BYTE* pixels, int linelen)
 {
     if (!iter)
         return 0;
-    const WORD bpp = head.biBitCount;
+    const WORD bpp = m_header.biBitCount;
     if (bpp == 4) {
         for (int x = 0, n = 0; x < linelen; x += 2, n++) {
             BYTE high = BYTE((pixels[x] & 0x0F) << 4);
@@ -200,9 +200,9 @@ int CxImageGIF::out_line(CImageIterator* iter, BYTE* pixels, int linelen)
                 break;
         }
     }
-    if (pictureRow < 0 || pictureRow >= head.biHeight)
+    if (pictureRow < 0 || pictureRow >= m_header.biHeight)
         return 0;
-    iter->SetY(head.biHeight - 1 - pictureRow);
+    iter->SetY(m_header.biHeight - 1 - pictureRow);
     iter->SetRow(pixels, bytes);
     return 0;
 }
@@ -316,9 +316,9 @@ int CxImageGIF::get_num_frames(CxFile* fp, GifHeader& dscgif)
     int nframes = 0;
     bool prevZero = true;
     GifGraphicControl savedGce = gifgce;
-    LONG savedTrans = info.nBkgndIndex;
-    DWORD savedDelay = info.dwFrameDelay;
-    BYTE savedDisposal = info.dispmeth;
+    LONG savedTrans = m_info.transIndex;
+    DWORD savedDelay = m_info.frameDelay;
+    BYTE savedDisposal = m_info.disposalMethod;
 
     for (;;) {
         int ch = fp->GetC();
@@ -375,40 +375,40 @@ int CxImageGIF::get_num_frames(CxFile* fp, GifHeader& dscgif)
 
     fp->Seek(pos, SEEK_SET);
     gifgce = savedGce;
-    info.nBkgndIndex = savedTrans;
-    info.dwFrameDelay = savedDelay;
-    info.dispmeth = savedDisposal;
+    m_info.transIndex = savedTrans;
+    m_info.frameDelay = savedDelay;
+    m_info.disposalMethod = savedDisposal;
     return nframes;
 }
 
 // After a Transfer of a composite: the pixel layout is the new picture's, every
 // other setting the decoder's own.
-void CxImageGIF::KeepInfo(const CXIMAGEINFO& keep)
+void CxImageGIF::KeepInfo(const ImageInfo& keep)
 {
-    DWORD effWidth = info.dwEffWidth;
-    BYTE* image = info.pImage;
-    info = keep;
-    info.dwEffWidth = effWidth;
-    info.pImage = image;
-    info.last_c_isvalid = false;
+    DWORD effWidth = m_info.rowStride;
+    BYTE* image = m_info.firstRow;
+    m_info = keep;
+    m_info.rowStride = effWidth;
+    m_info.firstRow = image;
+    m_info.nearestCacheValid = false;
 }
 
 void CxImageGIF::GifMix(CxImage& imgsrc2, const GifImageDescriptor& imgdesc)
 {
     const LONG backHeight = LONG(imgsrc2.GetHeight());
-    const LONG trans = info.nBkgndIndex;
-    if (trans < 0 && head.biBitCount == 8 && imgsrc2.GetBpp() == 8 && imgdesc.l + head.biWidth <= LONG(imgsrc2.GetWidth()) &&
-        imgdesc.t + head.biHeight <= backHeight) {
+    const LONG trans = m_info.transIndex;
+    if (trans < 0 && m_header.biBitCount == 8 && imgsrc2.GetBpp() == 8 && imgdesc.l + m_header.biWidth <= LONG(imgsrc2.GetWidth()) &&
+        imgdesc.t + m_header.biHeight <= backHeight) {
         // whole rows of an opaque 8-bit frame are copied as they are
-        for (LONG y = 0; y < head.biHeight; y++)
+        for (LONG y = 0; y < m_header.biHeight; y++)
             std::memcpy(imgsrc2.GetBits(DWORD(backHeight - 1 - (imgdesc.t + y))) + imgdesc.l,
-                        GetBits(DWORD(head.biHeight - 1 - y)), size_t(head.biWidth));
+                        GetBits(DWORD(m_header.biHeight - 1 - y)), size_t(m_header.biWidth));
         return;
     }
-    for (LONG y = 0; y < head.biHeight; y++) {
+    for (LONG y = 0; y < m_header.biHeight; y++) {
         LONG backRow = backHeight - 1 - (imgdesc.t + y);
-        LONG frameRow = head.biHeight - 1 - y;
-        for (LONG x = 0; x < head.biWidth; x++) {
+        LONG frameRow = m_header.biHeight - 1 - y;
+        for (LONG x = 0; x < m_header.biWidth; x++) {
             BYTE index = BlindGetPixelIndex(x, frameRow);
             if (trans >= 0 && index == BYTE(trans))
                 continue;
@@ -438,10 +438,10 @@ bool CxImageGIF::Decode(CxFile* fp)
     dscgif.scrwidth = ntohs(dscgif.scrwidth);
     dscgif.scrheight = ntohs(dscgif.scrheight);
 
-    if (info.nEscape == -1) {
-        head.biWidth = dscgif.scrwidth;
-        head.biHeight = dscgif.scrheight;
-        info.dwType = CXIMAGE_FORMAT_GIF;
+    if (m_info.escape == -1) {
+        m_header.biWidth = dscgif.scrwidth;
+        m_header.biHeight = dscgif.scrheight;
+        m_info.type = CxImageFormat::Gif;
         return true;
     }
 
@@ -459,8 +459,8 @@ bool CxImageGIF::Decode(CxFile* fp)
     int trueColour = hasGlobal ? 0 : 1;
 
     const int numFrames = get_num_frames(fp, dscgif);
-    info.nNumFrames = numFrames;
-    if (info.nFrame < 0 || info.nFrame >= numFrames)
+    m_info.frameCount = numFrames;
+    if (m_info.frame < 0 || m_info.frame >= numFrames)
         return false;
     if (numFrames == 1)
         trueColour = 0;
@@ -478,7 +478,7 @@ bool CxImageGIF::Decode(CxFile* fp)
         int ch = fp->GetC();
         if (ch < 0)
             break;
-        if (info.nEscape > 0)
+        if (m_info.escape > 0)
             return false;
         if (!(prevZero || ch == 0)) {
             prevZero = false;
@@ -523,17 +523,17 @@ bool CxImageGIF::Decode(CxFile* fp)
         // the picture this frame is drawn over
         if (trueColour < 2) {
             if (iImage == 0) {
-                if (!back.Create(dscgif.scrwidth, dscgif.scrheight, DWORD(bpp), CXIMAGE_FORMAT_GIF)) {
+                if (!back.Create(dscgif.scrwidth, dscgif.scrheight, DWORD(bpp), CxImageFormat::Gif)) {
                     CopyLastErrorFrom(back);
                     return false;
                 }
-                firstTransIndex = info.nBkgndIndex;
+                firstTransIndex = m_info.transIndex;
                 back.Clear(gifgce.transpcolindex);
-                if (info.nFrame > 0)
+                if (m_info.frame > 0)
                     previous.Copy(back);
             } else if (prevDispose == 2) {
                 DWORD depth = back.IsValid() ? back.GetBpp() : GetBpp();
-                if (!back.Create(dscgif.scrwidth, dscgif.scrheight, depth, CXIMAGE_FORMAT_GIF)) {
+                if (!back.Create(dscgif.scrwidth, dscgif.scrheight, depth, CxImageFormat::Gif)) {
                     CopyLastErrorFrom(back);
                     return false;
                 }
@@ -547,14 +547,14 @@ bool CxImageGIF::Decode(CxFile* fp)
                 back.IncreaseBpp(DWORD(bpp));
         }
 
-        if (!Create(image.w, image.h, DWORD(bpp), CXIMAGE_FORMAT_GIF))
+        if (!Create(image.w, image.h, DWORD(bpp), CxImageFormat::Gif))
             return false;
         if (table) {
             RGBQUAD pal[256] = {};
             for (int i = 0; i < count && i < 256; i++)
                 pal[i] = RGBQUAD{table[i].b, table[i].g, table[i].r, 0};
             DWORD entries = DWORD(count);
-            if (info.nBkgndIndex >= 0) {
+            if (m_info.transIndex >= 0) {
                 for (int i = count; i < 256; i++)
                     pal[i] = RGBQUAD{255, 255, 255, 0};
                 entries = 256;
@@ -574,7 +574,7 @@ bool CxImageGIF::Decode(CxFile* fp)
         int badcode = 0;
         decoder(fp, &iter, image.w, badcode);
         decodedAny = true;
-        if (info.nEscape)
+        if (m_info.escape)
             return false;
 
         if (trueColour < 2) {
@@ -583,14 +583,14 @@ bool CxImageGIF::Decode(CxFile* fp)
             if (GetPalette() && back.GetPalette())
                 back.SetPalette(GetPalette(), std::min(GetNumColors(), back.GetNumColors()));
             // the composite takes this object's place; the decoder's settings stay
-            CXIMAGEINFO keep = info;
+            ImageInfo keep = m_info;
             Transfer(back, false);
             KeepInfo(keep);
-            info.nBkgndIndex = firstTransIndex;
+            m_info.transIndex = firstTransIndex;
         } else {
-            info.nFrame = numFrames - 1;
+            m_info.frame = numFrames - 1;
             if (!imaRGB) {
-                imaRGB = std::make_unique<CxImage>(dscgif.scrwidth, dscgif.scrheight, 24, CXIMAGE_FORMAT_GIF);
+                imaRGB = std::make_unique<CxImage>(dscgif.scrwidth, dscgif.scrheight, 24, CxImageFormat::Gif);
                 if (!imaRGB->IsValid()) {
                     CopyLastErrorFrom(*imaRGB);
                     return false;
@@ -612,21 +612,21 @@ bool CxImageGIF::Decode(CxFile* fp)
         else
             GiveBackReadAhead(fp);
 
-        if (info.bGetAllFrames && !imaRGB) {
+        if (m_info.retrieveAllFrames && !imaRGB) {
             if (iImage == 0) {
                 DestroyFrames();
-                ppFrames = new CxImage*[size_t(numFrames)]();
-                info.nNumFrames = numFrames;
+                m_frames = new CxImage*[size_t(numFrames)]();
+                m_info.frameCount = numFrames;
             }
-            if (iImage < numFrames && ppFrames) {
+            if (iImage < numFrames && m_frames) {
                 auto* copy = new CxImage(*this);
                 copy->SetRetreiveAllFrames(false);
-                delete ppFrames[iImage];
-                ppFrames[iImage] = copy;
+                delete m_frames[iImage];
+                m_frames[iImage] = copy;
             }
         }
 
-        if (iImage == info.nFrame)
+        if (iImage == m_info.frame)
             break;
         if (prevDispose == 0 || prevDispose == 1)
             previous.Copy(*this);
@@ -639,13 +639,13 @@ bool CxImageGIF::Decode(CxFile* fp)
             imaRGB->SetTransColor(c);
             imaRGB->SetTransIndex(0);
         }
-        CXIMAGEINFO keep = info;
+        ImageInfo keep = m_info;
         Transfer(*imaRGB, false);
-        LONG trans = info.nBkgndIndex;
-        RGBQUAD transColour = info.nBkgndColor;
+        LONG trans = m_info.transIndex;
+        RGBQUAD transColour = m_info.transColour;
         KeepInfo(keep);
-        info.nBkgndIndex = trans;
-        info.nBkgndColor = transColour;
+        m_info.transIndex = trans;
+        m_info.transColour = transColour;
     }
     if (!decodedAny || !IsValid()) {
         SetLastError("GIF: no image data");
@@ -666,11 +666,11 @@ void CxImageGIF::Putword(int w, CxFile* fp)
 void CxImageGIF::EncodeHeader(CxFile* fp)
 {
     fp->Write("GIF89a", 1, 6);
-    Putword(int(head.biWidth), fp);
-    Putword(int(head.biHeight), fp);
+    Putword(int(m_header.biWidth), fp);
+    Putword(int(m_header.biHeight), fp);
     BYTE flags;
     if (GetPalette()) {
-        int bits = head.biBitCount - 1;
+        int bits = m_header.biBitCount - 1;
         flags = BYTE(0x80 | (bits << 4) | bits);
     } else {
         flags = 0x11;
@@ -679,7 +679,7 @@ void CxImageGIF::EncodeHeader(CxFile* fp)
     fp->PutC(0);
     fp->PutC(0);
     if (RGBQUAD* pal = GetPalette()) {
-        for (DWORD i = 0; i < head.biClrUsed; i++) {
+        for (DWORD i = 0; i < m_header.biClrUsed; i++) {
             BYTE rgb[3] = {pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue};
             fp->Write(rgb, 1, 3);
         }
@@ -691,10 +691,10 @@ void CxImageGIF::EncodeExtension(CxFile* fp)
     fp->PutC('!');
     fp->PutC(0xF9);
     fp->PutC(4);
-    BYTE flags = BYTE((info.nBkgndIndex >= 0 ? 1 : 0) | ((info.dispmeth & 7) << 2));
+    BYTE flags = BYTE((m_info.transIndex >= 0 ? 1 : 0) | ((m_info.disposalMethod & 7) << 2));
     fp->PutC(flags);
-    Putword(int(info.dwFrameDelay), fp);
-    fp->PutC(BYTE(info.nBkgndIndex));
+    Putword(int(m_info.frameDelay), fp);
+    fp->PutC(BYTE(m_info.transIndex));
     fp->PutC(0);
 }
 
@@ -727,21 +727,21 @@ void CxImageGIF::EncodeComment(CxFile* fp)
 void CxImageGIF::EncodeBody(CxFile* fp, bool bLocalColorMap)
 {
     curx = 0;
-    cury = head.biHeight - 1;
-    CountDown = long(head.biWidth) * long(head.biHeight);
+    cury = m_header.biHeight - 1;
+    CountDown = long(m_header.biWidth) * long(m_header.biHeight);
 
     fp->PutC(',');
-    Putword(int(info.xOffset), fp);
-    Putword(int(info.yOffset), fp);
-    Putword(int(head.biWidth), fp);
-    Putword(int(head.biHeight), fp);
+    Putword(int(m_info.xOffset), fp);
+    Putword(int(m_info.yOffset), fp);
+    Putword(int(m_header.biWidth), fp);
+    Putword(int(m_header.biHeight), fp);
 
-    int bpp = head.biBitCount > 8 ? 8 : head.biBitCount;
+    int bpp = m_header.biBitCount > 8 ? 8 : m_header.biBitCount;
     BYTE flags = bLocalColorMap ? BYTE((bpp - 1) | 0x80) : BYTE(0);
     fp->PutC(flags);
     if (bLocalColorMap) {
         if (RGBQUAD* pal = GetPalette()) {
-            for (DWORD i = 0; i < head.biClrUsed; i++) {
+            for (DWORD i = 0; i < m_header.biClrUsed; i++) {
                 BYTE rgb[3] = {pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue};
                 fp->Write(rgb, 1, 3);
             }
@@ -750,7 +750,7 @@ void CxImageGIF::EncodeBody(CxFile* fp, bool bLocalColorMap)
 
     int initCodeSize = std::max(bpp, 2);
     fp->PutC(BYTE(initCodeSize));
-    switch (GetCodecOption(CXIMAGE_FORMAT_GIF)) {
+    switch (GetCodecOption(CxImageFormat::Gif)) {
     case 1: compressNONE(initCodeSize + 1, fp); break;
     case 2: compressRLE(initCodeSize + 1, fp); break;
     default: compressLZW(initCodeSize + 1, fp);
@@ -764,7 +764,7 @@ int CxImageGIF::GifNextPixel()
         return -1;
     --CountDown;
     int index = BlindGetPixelIndex(curx, cury);
-    if (++curx == head.biWidth) {
+    if (++curx == m_header.biWidth) {
         curx = 0;
         cury--;
     }
@@ -776,10 +776,10 @@ bool CxImageGIF::Encode(CxFile* fp)
     if (!EncodeSafeCheck(fp))
         return false;
     writeFailed = false;
-    if (head.biBitCount > 8)
+    if (m_header.biBitCount > 8)
         return EncodeRGB(fp);
-    if (info.nNumFrames > 1 && ppFrames)
-        return Encode(fp, ppFrames, info.nNumFrames);
+    if (m_info.frameCount > 1 && m_frames)
+        return Encode(fp, m_frames, m_info.frameCount);
 
     EncodeHeader(fp);
     EncodeExtension(fp);
@@ -850,15 +850,15 @@ bool CxImageGIF::EncodeRGB(CxFile* fp)
     EncodeComment(fp);
 
     CxImageGIF tile;
-    tile.SetCodecOption(GetCodecOption(CXIMAGE_FORMAT_GIF), CXIMAGE_FORMAT_GIF);
-    const LONG width = head.biWidth, height = head.biHeight;
-    const bool transparent = info.nBkgndIndex >= 0;
+    tile.SetCodecOption(GetCodecOption(CxImageFormat::Gif), CxImageFormat::Gif);
+    const LONG width = m_header.biWidth, height = m_header.biHeight;
+    const bool transparent = m_info.transIndex >= 0;
     for (LONG y = 0; y < height; y += 15) {
         for (LONG x = 0; x < width; x += 17) {
             LONG w = std::min<LONG>(17, width - x);
             LONG h = std::min<LONG>(15, height - y);
             if (!tile.IsValid() || LONG(tile.GetWidth()) != w || LONG(tile.GetHeight()) != h) {
-                if (!tile.Create(DWORD(w), DWORD(h), 8, CXIMAGE_FORMAT_GIF)) {
+                if (!tile.Create(DWORD(w), DWORD(h), 8, CxImageFormat::Gif)) {
                     CopyLastErrorFrom(tile);
                     return false;
                 }

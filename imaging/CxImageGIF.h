@@ -58,7 +58,7 @@ private:
     int out_line(CImageIterator* iter, BYTE* pixels, int linelen);
     void GiveBackReadAhead(CxFile* fp);
     void GifMix(CxImage& imgsrc2, const GifImageDescriptor& imgdesc);
-    void KeepInfo(const CXIMAGEINFO& keep);
+    void KeepInfo(const ImageInfo& keep);
 
     // encoding
     void EncodeHeader(CxFile* fp);

@@ -34,14 +34,14 @@ bool CxImageICO::Decode(CxFile* hFile)
     icon.idCount = ntohs(icon.idCount);
     if (icon.idReserved != 0 || (icon.idType != 1 && icon.idType != 2))
         return false;
-    info.nNumFrames = icon.idCount;
+    m_info.frameCount = icon.idCount;
 
     std::vector<ICONDIRENTRY> entries(icon.idCount);
     if (icon.idCount == 0 || hFile->Read(entries.data(), sizeof(ICONDIRENTRY), icon.idCount) != icon.idCount)
         return false;
-    if (info.nFrame < 0 || info.nFrame >= icon.idCount)
+    if (m_info.frame < 0 || m_info.frame >= icon.idCount)
         return false;
-    ICONDIRENTRY entry = entries[size_t(info.nFrame)];
+    ICONDIRENTRY entry = entries[size_t(m_info.frame)];
     entry.wBitCount = ntohs(entry.wBitCount);
     entry.dwBytesInRes = ntohl(entry.dwBytesInRes);
     entry.dwImageOffset = ntohl(entry.dwImageOffset);
@@ -51,10 +51,10 @@ bool CxImageICO::Decode(CxFile* hFile)
         return false;
     bool png = StartsWithPng(hFile);
 
-    if (info.nEscape == -1 && !png) {
-        head.biWidth = entry.bWidth ? entry.bWidth : 256;
-        head.biHeight = entry.bHeight ? entry.bHeight : 256;
-        info.dwType = CXIMAGE_FORMAT_ICO;
+    if (m_info.escape == -1 && !png) {
+        m_header.biWidth = entry.bWidth ? entry.bWidth : 256;
+        m_header.biHeight = entry.bHeight ? entry.bHeight : 256;
+        m_info.type = CxImageFormat::Ico;
         return true;
     }
 
@@ -68,14 +68,14 @@ bool CxImageICO::Decode(CxFile* hFile)
             return false;
         }
         LONG frames = icon.idCount;
-        if (info.nEscape == -1) {
-            head.biWidth = entryImage.GetHeader().biWidth;
-            head.biHeight = entryImage.GetHeader().biHeight;
+        if (m_info.escape == -1) {
+            m_header.biWidth = entryImage.GetHeader().biWidth;
+            m_header.biHeight = entryImage.GetHeader().biHeight;
         } else {
             Transfer(entryImage);
         }
-        info.nNumFrames = frames;
-        info.dwType = CXIMAGE_FORMAT_ICO;
+        m_info.frameCount = frames;
+        m_info.type = CxImageFormat::Ico;
         return true;
     }
     return DecodeDib(hFile, entry);
@@ -89,7 +89,7 @@ bool CxImageICO::DecodeDib(CxFile* hFile, const ICONDIRENTRY& entry)
     bihtoh(&bih);
     DWORD width = entry.bWidth ? entry.bWidth : 256;
     DWORD height = entry.bHeight ? entry.bHeight : 256;
-    if (!Create(width, height, bih.biBitCount, CXIMAGE_FORMAT_ICO))
+    if (!Create(width, height, bih.biBitCount, CxImageFormat::Ico))
         return false;
 
     DWORD paletteBytes = bih.biClrUsed ? bih.biClrUsed * 4 : GetNumColors() * 4;
@@ -119,8 +119,8 @@ bool CxImageICO::DecodeDib(CxFile* hFile, const ICONDIRENTRY& entry)
             }
         }
     } else {
-        size_t got = hFile->Read(info.pImage, 1, head.biSizeImage);
-        std::memset(info.pImage + got, 0, head.biSizeImage - got);
+        size_t got = hFile->Read(m_info.firstRow, 1, m_header.biSizeImage);
+        std::memset(m_info.firstRow + got, 0, m_header.biSizeImage - got);
     }
 
     DWORD maskRow = ((width + 31) / 32) * 4;
@@ -133,7 +133,7 @@ bool CxImageICO::DecodeDib(CxFile* hFile, const ICONDIRENTRY& entry)
 
 void CxImageICO::ApplyMask(const std::vector<BYTE>& mask, DWORD maskRow, WORD bitCount)
 {
-    const LONG width = head.biWidth, height = head.biHeight;
+    const LONG width = m_header.biWidth, height = m_header.biHeight;
     bool allSet = true;
     for (BYTE b : mask)
         allSet &= b == 0xFF;
@@ -181,12 +181,12 @@ void CxImageICO::ApplyMask(const std::vector<BYTE>& mask, DWORD maskRow, WORD bi
     }
 
     if (bitCount <= 8 && IsIndexed()) {
-        std::vector<bool> used(head.biClrUsed, false);
+        std::vector<bool> used(m_header.biClrUsed, false);
         for (LONG y = 0; y < height; y++)
             for (LONG x = 0; x < width; x++)
                 used[BlindGetPixelIndex(x, y)] = true;
         LONG unused = -1;
-        for (LONG i = LONG(head.biClrUsed) - 1; i >= 0; i--) {
+        for (LONG i = LONG(m_header.biClrUsed) - 1; i >= 0; i--) {
             if (!used[size_t(i)]) {
                 unused = i;
                 break;
@@ -212,11 +212,11 @@ bool CxImageICO::MaskBit(LONG x, LONG y)
         BYTE index = BlindGetPixelIndex(x, y);
         if (AlphaPaletteIsValid() && GetPaletteColor(index).rgbReserved == 0)
             return true;
-        if (info.nBkgndIndex >= 0 && index == BYTE(info.nBkgndIndex))
+        if (m_info.transIndex >= 0 && index == BYTE(m_info.transIndex))
             return true;
         return false;
     }
-    if (info.nBkgndIndex >= 0) {
+    if (m_info.transIndex >= 0) {
         RGBQUAD c = BlindGetPixelColor(x, y, false);
         RGBQUAD t = GetTransColor();
         return c.rgbBlue == t.rgbBlue && c.rgbGreen == t.rgbGreen && c.rgbRed == t.rgbRed;
@@ -229,7 +229,7 @@ bool CxImageICO::EncodePngEntry(std::vector<BYTE>& png)
     CxImage copy(*this);
     CxMemFile mem;
     mem.Open();
-    if (!copy.Encode(&mem, CXIMAGE_FORMAT_PNG)) {
+    if (!copy.Encode(&mem, CxImageFormat::Png)) {
         CopyLastErrorFrom(copy);
         return false;
     }
@@ -245,13 +245,13 @@ bool CxImageICO::Encode(CxFile* hFile, bool bAppend, int nPageCount)
     if (GetBpp() <= 8 && !GetPalette())
         return false;
 
-    const LONG width = head.biWidth, height = head.biHeight;
+    const LONG width = m_header.biWidth, height = m_header.biHeight;
     const DWORD maskRow = ((DWORD(width) + 31) / 32) * 4;
     const DWORD maskSize = maskRow * DWORD(height);
     const bool alpha32 = AlphaIsValid() && !GetPalette();
-    const WORD bitCount = alpha32 ? 32 : head.biBitCount;
-    DWORD imageSize = alpha32 ? DWORD(width) * DWORD(height) * 4 : head.biSizeImage;
-    const DWORD colours = head.biClrUsed;
+    const WORD bitCount = alpha32 ? 32 : m_header.biBitCount;
+    DWORD imageSize = alpha32 ? DWORD(width) * DWORD(height) * 4 : m_header.biSizeImage;
+    const DWORD colours = m_header.biClrUsed;
 
     ICONHEADER icon{0, 1, WORD(nPageCount > 1 ? nPageCount : 1)};
     if (!bAppend)
@@ -280,11 +280,11 @@ bool CxImageICO::Encode(CxFile* hFile, bool bAppend, int nPageCount)
     bool ok = true;
     if (!bAppend)
         ok &= hFile->Write(&icon, sizeof icon, 1) == 1;
-    if (!bAppend || nPageCount == info.nNumFrames) {
+    if (!bAppend || nPageCount == m_info.frameCount) {
         ok &= hFile->Write(&entry, sizeof entry, 1) == 1;
         m_dwImageOffset += entry.dwBytesInRes;
     }
-    bool writeData = (!bAppend && nPageCount == 0) || (bAppend && nPageCount < info.nNumFrames);
+    bool writeData = (!bAppend && nPageCount == 0) || (bAppend && nPageCount < m_info.frameCount);
     if (writeData) {
         if (asPng) {
             ok &= hFile->Write(png.data(), 1, png.size()) == png.size();
@@ -300,8 +300,8 @@ bool CxImageICO::Encode(CxFile* hFile, bool bAppend, int nPageCount)
 
             if (RGBQUAD* pal = GetPalette()) {
                 std::vector<RGBQUAD> copy(pal, pal + colours);
-                if (info.nBkgndIndex >= 0 && DWORD(info.nBkgndIndex) < colours)
-                    copy[size_t(info.nBkgndIndex)] = RGBQUAD{0, 0, 0, 0};
+                if (m_info.transIndex >= 0 && DWORD(m_info.transIndex) < colours)
+                    copy[size_t(m_info.transIndex)] = RGBQUAD{0, 0, 0, 0};
                 ok &= hFile->Write(copy.data(), 4, colours) == colours;
             }
             if (alpha32) {
@@ -315,7 +315,7 @@ bool CxImageICO::Encode(CxFile* hFile, bool bAppend, int nPageCount)
                     ok &= hFile->Write(row.data(), 1, row.size()) == row.size();
                 }
             } else {
-                ok &= hFile->Write(info.pImage, 1, head.biSizeImage) == head.biSizeImage;
+                ok &= hFile->Write(m_info.firstRow, 1, m_header.biSizeImage) == m_header.biSizeImage;
             }
 
             std::vector<BYTE> mask(maskSize, 0);

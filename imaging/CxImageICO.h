@@ -7,7 +7,7 @@
 
 class CxImageICO : public CxImage {
 public:
-    CxImageICO() : CxImage(CXIMAGE_FORMAT_ICO) {}
+    CxImageICO() : CxImage(CxImageFormat::Ico) {}
 
     bool Decode(CxFile* hFile);
     bool Encode(CxFile* hFile) { return Encode(hFile, false, 0); }

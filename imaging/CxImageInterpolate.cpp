@@ -45,45 +45,57 @@ float Sinc(float x)
     return std::sin(px) / px;
 }
 
+float Triangle(float t)
+{
+    float at = std::fabs(t);
+    return at < 1.0f ? 1.0f - at : 0.0f;
+}
+
+// Bessel function of the first kind, order 1 (odd in x).
+float BesselJ1(float x)
+{
+    return float(std::cyl_bessel_j(1.0, double(std::fabs(x)))) * (x < 0 ? -1.0f : 1.0f);
+}
+
 } // namespace
 
 ////////////////////////////////////////////////////////////////////////////////
 // Overflow
 
-void CxImage::OverflowCoordinates(LONG& x, LONG& y, OverflowMethod const ofMethod)
+void CxImage::ApplyOverflow(LONG& x, LONG& y, OverflowMethod const overflow)
 {
-    if (IsInside(x, y) || head.biWidth <= 0 || head.biHeight <= 0)
+    if (IsInside(x, y) || m_header.biWidth <= 0 || m_header.biHeight <= 0)
         return;
-    switch (ofMethod) {
-    case OM_REPEAT:
-        x = std::clamp<LONG>(x, 0, head.biWidth - 1);
-        y = std::clamp<LONG>(y, 0, head.biHeight - 1);
+    switch (overflow) {
+    case OverflowRepeat:
+        x = std::clamp<LONG>(x, 0, m_header.biWidth - 1);
+        y = std::clamp<LONG>(y, 0, m_header.biHeight - 1);
         break;
-    case OM_WRAP:
-        x = WrapInto(x, head.biWidth);
-        y = WrapInto(y, head.biHeight);
+    case OverflowWrap:
+        x = WrapInto(x, m_header.biWidth);
+        y = WrapInto(y, m_header.biHeight);
         break;
-    case OM_MIRROR:
-        x = MirrorInto(x, head.biWidth);
-        y = MirrorInto(y, head.biHeight);
+    case OverflowMirror:
+        x = MirrorInto(x, m_header.biWidth);
+        y = MirrorInto(y, m_header.biHeight);
         break;
     default:
         break;
     }
 }
 
-void CxImage::OverflowCoordinates(float& x, float& y, OverflowMethod const ofMethod)
+void CxImage::ApplyOverflow(float& x, float& y, OverflowMethod const overflow)
 {
-    float width = float(head.biWidth);
-    float height = float(head.biHeight);
+    float width = float(m_header.biWidth);
+    float height = float(m_header.biHeight);
     if ((x >= 0 && x < width && y >= 0 && y < height) || width <= 0 || height <= 0)
         return;
-    switch (ofMethod) {
-    case OM_REPEAT:
+    switch (overflow) {
+    case OverflowRepeat:
         x = std::clamp(x, 0.0f, width - 1);
         y = std::clamp(y, 0.0f, height - 1);
         break;
-    case OM_WRAP:
+    case OverflowWrap:
         x = std::fmod(x, width);
         y = std::fmod(y, height);
         if (x < 0)
@@ -91,7 +103,7 @@ void CxImage::OverflowCoordinates(float& x, float& y, OverflowMethod const ofMet
         if (y < 0)
             y += height;
         break;
-    case OM_MIRROR:
+    case OverflowMirror:
         if (x < 0)
             x = std::fmod(-x, width);
         else if (x >= width)
@@ -106,34 +118,34 @@ void CxImage::OverflowCoordinates(float& x, float& y, OverflowMethod const ofMet
     }
 }
 
-RGBQUAD CxImage::GetPixelColorWithOverflow(LONG x, LONG y, OverflowMethod ofMethod, const RGBQUAD* rplColor)
+RGBQUAD CxImage::GetPixelColorWithOverflow(LONG x, LONG y, OverflowMethod overflow, const RGBQUAD* replacement)
 {
-    RGBQUAD replacement = rplColor ? *rplColor : kWhite;
-    if (!pDib)
-        return replacement;
+    RGBQUAD fallback = replacement ? *replacement : kWhite;
+    if (!m_dib)
+        return fallback;
     if (!IsInside(x, y)) {
-        switch (ofMethod) {
-        case OM_COLOR:
-            return replacement;
-        case OM_BACKGROUND:
-            if (info.nBkgndIndex >= 0)
-                return head.biBitCount < 24 ? GetPaletteColor(BYTE(info.nBkgndIndex)) : info.nBkgndColor;
-            return replacement;
-        case OM_TRANSPARENT:
-            if (pAlpha) {
-                replacement.rgbReserved = 0;
-                return replacement;
+        switch (overflow) {
+        case OverflowColour:
+            return fallback;
+        case OverflowBackground:
+            if (m_info.transIndex >= 0)
+                return m_header.biBitCount < 24 ? GetPaletteColor(BYTE(m_info.transIndex)) : m_info.transColour;
+            return fallback;
+        case OverflowTransparent:
+            if (m_alpha) {
+                fallback.rgbReserved = 0;
+                return fallback;
             }
-            if (info.nBkgndIndex >= 0)
-                return head.biBitCount < 24 ? GetPaletteColor(BYTE(info.nBkgndIndex)) : info.nBkgndColor;
-            return replacement;
-        case OM_WRAP:
-        case OM_REPEAT:
-        case OM_MIRROR:
-            OverflowCoordinates(x, y, ofMethod);
+            if (m_info.transIndex >= 0)
+                return m_header.biBitCount < 24 ? GetPaletteColor(BYTE(m_info.transIndex)) : m_info.transColour;
+            return fallback;
+        case OverflowWrap:
+        case OverflowRepeat:
+        case OverflowMirror:
+            ApplyOverflow(x, y, overflow);
             break;
         default:
-            return replacement;
+            return fallback;
         }
     }
     return BlindGetPixelColor(x, y, true);
@@ -142,28 +154,28 @@ RGBQUAD CxImage::GetPixelColorWithOverflow(LONG x, LONG y, OverflowMethod ofMeth
 ////////////////////////////////////////////////////////////////////////////////
 // Point interpolation
 
-RGBQUAD CxImage::GetPixelColorInterpolated(float x, float y, InterpolationMethod inMethod, OverflowMethod ofMethod,
-                                           const RGBQUAD* rplColor)
+RGBQUAD CxImage::GetPixelColorInterpolated(float x, float y, InterpolationMethod interpolation, OverflowMethod overflow,
+                                           const RGBQUAD* replacement)
 {
-    if (!pDib)
-        return rplColor ? *rplColor : kWhite;
-    if (inMethod == IM_NEAREST_NEIGHBOUR)
-        return GetPixelColorWithOverflow(LONG(std::floor(x + 0.5f)), LONG(std::floor(y + 0.5f)), ofMethod, rplColor);
+    if (!m_dib)
+        return replacement ? *replacement : kWhite;
+    if (interpolation == InterpolateNearest)
+        return GetPixelColorWithOverflow(LONG(std::floor(x + 0.5f)), LONG(std::floor(y + 0.5f)), overflow, replacement);
 
-    LONG width = head.biWidth;
-    LONG height = head.biHeight;
+    LONG width = m_header.biWidth;
+    LONG height = m_header.biHeight;
     LONG xi = LONG(std::floor(x));
     LONG yi = LONG(std::floor(y));
     if (xi < -1 || xi >= width || yi < -1 || yi >= height) {
-        if (ofMethod == OM_COLOR || ofMethod == OM_BACKGROUND || ofMethod == OM_TRANSPARENT)
-            return GetPixelColorWithOverflow(-999, -999, ofMethod, rplColor);
-        OverflowCoordinates(x, y, ofMethod);
+        if (overflow == OverflowColour || overflow == OverflowBackground || overflow == OverflowTransparent)
+            return GetPixelColorWithOverflow(-999, -999, overflow, replacement);
+        ApplyOverflow(x, y, overflow);
         xi = LONG(std::floor(x));
         yi = LONG(std::floor(y));
     }
 
-    if (inMethod == IM_BILINEAR) {
-        if (xi >= 0 && yi >= 0 && xi < width - 1 && yi < height - 1 && head.biBitCount == 24) {
+    if (interpolation == InterpolateBilinear) {
+        if (xi >= 0 && yi >= 0 && xi < width - 1 && yi < height - 1 && m_header.biBitCount == 24) {
             // Fixed-point weights of 8 bits: the fast path for whole neighbourhoods.
             LONG wt1 = LONG((x - xi) * 256.0f);
             LONG wt2 = LONG((y - yi) * 256.0f);
@@ -180,7 +192,7 @@ RGBQUAD CxImage::GetPixelColorInterpolated(float x, float y, InterpolationMethod
             c.rgbGreen = BYTE((wa * p00[1] + wb * p10[1] + wc * p01[1] + wd * p11[1]) >> 8);
             c.rgbRed = BYTE((wa * p00[2] + wb * p10[2] + wc * p01[2] + wd * p11[2]) >> 8);
             c.rgbReserved = 0;
-            if (pAlpha) {
+            if (m_alpha) {
                 c.rgbReserved = BYTE((wa * BlindAlphaGet(xi, yi) + wb * BlindAlphaGet(xi + 1, yi) +
                                       wc * BlindAlphaGet(xi, yi + 1) + wd * BlindAlphaGet(xi + 1, yi + 1)) >>
                                      8);
@@ -193,16 +205,16 @@ RGBQUAD CxImage::GetPixelColorInterpolated(float x, float y, InterpolationMethod
         float b = t1 - d;
         float c = t2 - d;
         float a = 1 - t1 - c;
-        RGBQUAD r00 = GetPixelColorWithOverflow(xi, yi, ofMethod, rplColor);
-        RGBQUAD r10 = GetPixelColorWithOverflow(xi + 1, yi, ofMethod, rplColor);
-        RGBQUAD r01 = GetPixelColorWithOverflow(xi, yi + 1, ofMethod, rplColor);
-        RGBQUAD r11 = GetPixelColorWithOverflow(xi + 1, yi + 1, ofMethod, rplColor);
+        RGBQUAD r00 = GetPixelColorWithOverflow(xi, yi, overflow, replacement);
+        RGBQUAD r10 = GetPixelColorWithOverflow(xi + 1, yi, overflow, replacement);
+        RGBQUAD r01 = GetPixelColorWithOverflow(xi, yi + 1, overflow, replacement);
+        RGBQUAD r11 = GetPixelColorWithOverflow(xi + 1, yi + 1, overflow, replacement);
         RGBQUAD out;
         out.rgbBlue = ClampChannel(a * r00.rgbBlue + b * r10.rgbBlue + c * r01.rgbBlue + d * r11.rgbBlue);
         out.rgbGreen = ClampChannel(a * r00.rgbGreen + b * r10.rgbGreen + c * r01.rgbGreen + d * r11.rgbGreen);
         out.rgbRed = ClampChannel(a * r00.rgbRed + b * r10.rgbRed + c * r01.rgbRed + d * r11.rgbRed);
         out.rgbReserved = 0;
-        if (pAlpha) {
+        if (m_alpha) {
             out.rgbReserved = ClampChannel(a * r00.rgbReserved + b * r10.rgbReserved + c * r01.rgbReserved +
                                            d * r11.rgbReserved);
         }
@@ -211,29 +223,29 @@ RGBQUAD CxImage::GetPixelColorInterpolated(float x, float y, InterpolationMethod
 
     // Separable kernels over their support; the weights are normalised so a flat
     // area stays flat whatever the kernel.
-    auto kernel = [inMethod](float t) -> float {
-        switch (inMethod) {
-        case IM_BSPLINE: return KernelBSpline(t);
-        case IM_BICUBIC: return KernelCubic(t);
-        case IM_BICUBIC2: return KernelGeneralizedCubic(t, 0.5f);
-        case IM_LANCZOS: return KernelLanczosSinc(t, 3.0f);
-        case IM_BOX: return KernelBox(t);
-        case IM_HERMITE: return KernelHermite(t);
-        case IM_HAMMING: return KernelHamming(t);
-        case IM_SINC: return KernelSinc(t);
-        case IM_BLACKMAN: return KernelBlackman(t);
-        case IM_BESSEL: return KernelBessel(t);
-        case IM_GAUSSIAN: return KernelGaussian(t);
-        case IM_QUADRATIC: return KernelQuadratic(t);
-        case IM_MITCHELL: return KernelMitchell(t);
-        case IM_CATROM: return KernelCatrom(t);
-        case IM_HANNING: return KernelHanning(t);
-        case IM_POWER: return KernelPower(t);
-        default: return KernelLinear(t);
+    auto kernel = [interpolation](float t) -> float {
+        switch (interpolation) {
+        case InterpolateBSpline: return KernelBSpline(t);
+        case InterpolateBicubic: return KernelCubic(t);
+        case InterpolateBicubic2: return KernelGeneralizedCubic(t, 0.5f);
+        case InterpolateLanczos: return KernelLanczosSinc(t, 3.0f);
+        case InterpolateBox: return KernelBox(t);
+        case InterpolateHermite: return KernelHermite(t);
+        case InterpolateHamming: return KernelHamming(t);
+        case InterpolateSinc: return KernelSinc(t);
+        case InterpolateBlackman: return KernelBlackman(t);
+        case InterpolateBessel: return KernelBessel(t);
+        case InterpolateGaussian: return KernelGaussian(t);
+        case InterpolateQuadratic: return KernelQuadratic(t);
+        case InterpolateMitchell: return KernelMitchell(t);
+        case InterpolateCatmullRom: return KernelCatrom(t);
+        case InterpolateHanning: return KernelHanning(t);
+        case InterpolatePower: return KernelPower(t);
+        default: return Triangle(t);
         }
     };
-    int first = inMethod == IM_LANCZOS ? -2 : -1;
-    int last = inMethod == IM_LANCZOS ? 3 : 2;
+    int first = interpolation == InterpolateLanczos ? -2 : -1;
+    int last = interpolation == InterpolateLanczos ? 3 : 2;
     float sum[4] = {0, 0, 0, 0};
     float weightSum = 0;
     for (int m = first; m <= last; m++) {
@@ -244,7 +256,7 @@ RGBQUAD CxImage::GetPixelColorInterpolated(float x, float y, InterpolationMethod
             float w = wy * kernel(x - float(xi + n));
             if (w == 0.0f)
                 continue;
-            RGBQUAD c = GetPixelColorWithOverflow(xi + n, yi + m, ofMethod, rplColor);
+            RGBQUAD c = GetPixelColorWithOverflow(xi + n, yi + m, overflow, replacement);
             sum[0] += w * c.rgbBlue;
             sum[1] += w * c.rgbGreen;
             sum[2] += w * c.rgbRed;
@@ -257,7 +269,7 @@ RGBQUAD CxImage::GetPixelColorInterpolated(float x, float y, InterpolationMethod
             s /= weightSum;
     }
     RGBQUAD out{ClampChannel(sum[0]), ClampChannel(sum[1]), ClampChannel(sum[2]), 0};
-    if (pAlpha)
+    if (m_alpha)
         out.rgbReserved = ClampChannel(sum[3]);
     return out;
 }
@@ -266,13 +278,13 @@ RGBQUAD CxImage::GetPixelColorInterpolated(float x, float y, InterpolationMethod
 // Area interpolation
 
 RGBQUAD CxImage::GetAreaColorInterpolated(float const xc, float const yc, float const w, float const h,
-                                          InterpolationMethod const inMethod, OverflowMethod const ofMethod,
-                                          const RGBQUAD* const rplColor)
+                                          InterpolationMethod const interpolation, OverflowMethod const overflow,
+                                          const RGBQUAD* const replacement)
 {
     if (w <= 1 && h <= 1)
-        return GetPixelColorInterpolated(xc, yc, inMethod, ofMethod, rplColor);
-    if (!pDib)
-        return rplColor ? *rplColor : kWhite;
+        return GetPixelColorInterpolated(xc, yc, interpolation, overflow, replacement);
+    if (!m_dib)
+        return replacement ? *replacement : kWhite;
 
     CxRect2 area(xc - w / 2.0f, yc - h / 2.0f, xc + w / 2.0f, yc + h / 2.0f);
     LONG xi1 = LONG(area.botLeft.x + 0.5f);
@@ -291,10 +303,10 @@ RGBQUAD CxImage::GetAreaColorInterpolated(float const xc, float const yc, float 
                 continue;
             RGBQUAD c;
             if (both) {
-                c = GetPixelColorWithOverflow(x, y, ofMethod, rplColor);
+                c = GetPixelColorWithOverflow(x, y, overflow, replacement);
             } else {
                 CxPoint2 centre = cross.Center();
-                c = GetPixelColorInterpolated(centre.x, centre.y, inMethod, ofMethod, rplColor);
+                c = GetPixelColorInterpolated(centre.x, centre.y, interpolation, overflow, replacement);
             }
             sum[0] += weight * c.rgbBlue;
             sum[1] += weight * c.rgbGreen;
@@ -304,7 +316,7 @@ RGBQUAD CxImage::GetAreaColorInterpolated(float const xc, float const yc, float 
     }
     float surface = area.Surface();
     RGBQUAD out{ClampChannel(sum[0] / surface), ClampChannel(sum[1] / surface), ClampChannel(sum[2] / surface), 0};
-    if (pAlpha)
+    if (m_alpha)
         out.rgbReserved = ClampChannel(sum[3] / surface);
     return out;
 }
@@ -322,12 +334,6 @@ float CxImage::KernelBSpline(const float x)
         return t * t * t / 6.0f;
     }
     return 0.0f;
-}
-
-float CxImage::KernelLinear(const float t)
-{
-    float at = std::fabs(t);
-    return at < 1.0f ? 1.0f - at : 0.0f;
 }
 
 float CxImage::KernelCubic(const float t)
@@ -387,16 +393,11 @@ float CxImage::KernelBlackman(const float x)
     return 0.42f + 0.5f * std::cos(px) + 0.08f * std::cos(2.0f * px);
 }
 
-float CxImage::KernelBessel_Order1(float x)
-{
-    return float(std::cyl_bessel_j(1.0, double(std::fabs(x)))) * (x < 0 ? -1.0f : 1.0f);
-}
-
 float CxImage::KernelBessel(const float x)
 {
     if (x == 0.0f)
         return std::numbers::pi_v<float> / 4.0f;
-    return KernelBessel_Order1(std::numbers::pi_v<float> * x) / (2.0f * x);
+    return BesselJ1(std::numbers::pi_v<float> * x) / (2.0f * x);
 }
 
 float CxImage::KernelGaussian(const float x)

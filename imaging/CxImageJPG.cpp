@@ -136,7 +136,7 @@ private:
     bool m_startOfFile = true;
 };
 
-CxImageJPG::CxImageJPG() : CxImage(CXIMAGE_FORMAT_JPG)
+CxImageJPG::CxImageJPG() : CxImage(CxImageFormat::Jpeg)
 {
     std::memset(&m_exifinfo, 0, sizeof m_exifinfo);
 }
@@ -162,7 +162,7 @@ bool CxImageJPG::Decode(CxFile* hFile)
     JpegErrorManager jerr;
     CxFileJpg source(hFile);
     JSAMPARRAY cmykRow = nullptr;
-    InstallErrorManager(j_common_ptr(&cinfo), jerr, info.szLastError);
+    InstallErrorManager(j_common_ptr(&cinfo), jerr, m_info.lastError);
     if (setjmp(jerr.setjmp_buffer)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -172,7 +172,7 @@ bool CxImageJPG::Decode(CxFile* hFile)
     cinfo.src = &source.src;
     jpeg_read_header(&cinfo, TRUE);
 
-    const DWORD options = GetCodecOption(CXIMAGE_FORMAT_JPG);
+    const DWORD options = GetCodecOption(CxImageFormat::Jpeg);
     if (options & DECODE_GRAYSCALE)
         cinfo.out_color_space = JCS_GRAYSCALE;
     if (options & DECODE_QUANTIZE) {
@@ -185,17 +185,17 @@ bool CxImageJPG::Decode(CxFile* hFile)
         cinfo.two_pass_quantize = FALSE;
     if (options & DECODE_NOSMOOTH)
         cinfo.do_fancy_upsampling = FALSE;
-    if (info.nJpegScale > 0)
-        cinfo.scale_denom = info.nJpegScale;
+    if (m_info.jpegScale > 0)
+        cinfo.scale_denom = m_info.jpegScale;
     // three-component output comes in the image's blue, green, red order
     if (!cinfo.quantize_colors && cinfo.out_color_space == JCS_RGB)
         cinfo.out_color_space = JCS_EXT_BGR;
 
-    if (info.nEscape == -1) {
+    if (m_info.escape == -1) {
         jpeg_calc_output_dimensions(&cinfo);
-        head.biWidth = LONG(cinfo.output_width);
-        head.biHeight = LONG(cinfo.output_height);
-        info.dwType = CXIMAGE_FORMAT_JPG;
+        m_header.biWidth = LONG(cinfo.output_width);
+        m_header.biHeight = LONG(cinfo.output_height);
+        m_info.type = CxImageFormat::Jpeg;
         jpeg_destroy_decompress(&cinfo);
         return true;
     }
@@ -207,7 +207,7 @@ bool CxImageJPG::Decode(CxFile* hFile)
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    if (!Create(cinfo.output_width, cinfo.output_height, 8 * DWORD(cinfo.output_components), CXIMAGE_FORMAT_JPG)) {
+    if (!Create(cinfo.output_width, cinfo.output_height, 8 * DWORD(cinfo.output_components), CxImageFormat::Jpeg)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -235,7 +235,7 @@ bool CxImageJPG::Decode(CxFile* hFile)
 
     if (cinfo.out_color_space == JCS_GRAYSCALE) {
         SetGrayPalette();
-        head.biClrUsed = 256;
+        m_header.biClrUsed = 256;
     } else if (cinfo.quantize_colors) {
         for (int i = 0; i < cinfo.actual_number_of_colors && i < 256; i++) {
             BYTE r = cinfo.colormap[0][i];
@@ -251,7 +251,7 @@ bool CxImageJPG::Decode(CxFile* hFile)
         cmykRow = (*cinfo.mem->alloc_sarray)(j_common_ptr(&cinfo), JPOOL_IMAGE, JDIMENSION(rowBytes), 1);
 
     while (cinfo.output_scanline < cinfo.output_height) {
-        if (info.nEscape) {
+        if (m_info.escape) {
             SetLastError("Cancelled");
             jpeg_destroy_decompress(&cinfo);
             return false;
@@ -281,17 +281,17 @@ bool CxImageJPG::Encode(CxFile* hFile)
 {
     if (!EncodeSafeCheck(hFile))
         return false;
-    if (head.biClrUsed != 0 && !IsGrayScale()) {
+    if (m_header.biClrUsed != 0 && !IsGrayScale()) {
         SetLastError("JPEG can save only RGB or GreyScale images");
         return false;
     }
     const int32_t pos = hFile->Tell();
-    const bool grey = head.biClrUsed != 0;
+    const bool grey = m_header.biClrUsed != 0;
 
     jpeg_compress_struct cinfo;
     JpegErrorManager jerr;
     CxFileJpg destination(hFile);
-    InstallErrorManager(j_common_ptr(&cinfo), jerr, info.szLastError);
+    InstallErrorManager(j_common_ptr(&cinfo), jerr, m_info.lastError);
     if (setjmp(jerr.setjmp_buffer)) {
         jpeg_destroy_compress(&cinfo);
         return false;
@@ -300,8 +300,8 @@ bool CxImageJPG::Encode(CxFile* hFile)
     cinfo.client_data = &destination;
     cinfo.dest = &destination.dst;
 
-    cinfo.image_width = JDIMENSION(head.biWidth);
-    cinfo.image_height = JDIMENSION(head.biHeight);
+    cinfo.image_width = JDIMENSION(m_header.biWidth);
+    cinfo.image_height = JDIMENSION(m_header.biHeight);
     if (grey) {
         cinfo.input_components = 1;
         cinfo.in_color_space = JCS_GRAYSCALE;
@@ -311,7 +311,7 @@ bool CxImageJPG::Encode(CxFile* hFile)
     }
     jpeg_set_defaults(&cinfo);
 
-    const DWORD options = GetCodecOption(CXIMAGE_FORMAT_JPG);
+    const DWORD options = GetCodecOption(CxImageFormat::Jpeg);
     if (options & ENCODE_ARITHMETIC)
         cinfo.arith_code = TRUE;
     if (options & ENCODE_OPTIMIZE)

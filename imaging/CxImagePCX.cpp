@@ -48,10 +48,10 @@ const char* CxImagePCX::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
     SetXDPI(pcx.Hres);
     SetYDPI(pcx.Vres);
 
-    if (info.nEscape == -1) {
-        head.biWidth = width;
-        head.biHeight = height;
-        info.dwType = CXIMAGE_FORMAT_PCX;
+    if (m_info.escape == -1) {
+        m_header.biWidth = width;
+        m_header.biHeight = height;
+        m_info.type = CxImageFormat::Pcx;
         dimensionsOnly = true;
         return nullptr;
     }
@@ -69,13 +69,13 @@ const char* CxImagePCX::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
         bpp = DWORD(planes);  // 2 to 4 one-bit planes: 4-bit indexes
     else
         bpp = DWORD(bits);
-    if (!Create(DWORD(width), DWORD(height), bpp, CXIMAGE_FORMAT_PCX))
+    if (!Create(DWORD(width), DWORD(height), bpp, CxImageFormat::Pcx))
         return "";
     SetXDPI(pcx.Hres);
     SetYDPI(pcx.Vres);
     if (planes == 4 && bits == 8)
         AlphaCreate();
-    if (info.nEscape)
+    if (m_info.escape)
         return "Cancelled";
 
     // run-length data of every plane row; it can expand at most 63 times its size
@@ -129,7 +129,7 @@ const char* CxImagePCX::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
 
     std::vector<BYTE> pixels(size_t(pcx.BytesPerLine) * 8 + size_t(width) + 8, 0);
     for (LONG y = 0; y < height; y++) {
-        if (info.nEscape)
+        if (m_info.escape)
             return "Cancelled";
         const BYTE* line = &data[size_t(y) * lineBytes];
         const LONG row = height - 1 - y;
@@ -251,14 +251,14 @@ bool CxImagePCX::Encode(CxFile* hFile)
     pcx.Manufacturer = 10;
     pcx.Version = 5;
     pcx.Encoding = 1;
-    pcx.Xmax = WORD(head.biWidth - 1);
-    pcx.Ymax = WORD(head.biHeight - 1);
+    pcx.Xmax = WORD(m_header.biWidth - 1);
+    pcx.Ymax = WORD(m_header.biHeight - 1);
     pcx.Hres = WORD(GetXDPI());
     pcx.Vres = WORD(GetYDPI());
     pcx.PaletteType = GetPalette() ? 0 : 1;
 
-    const LONG width = head.biWidth;
-    const bool bytePixels = head.biBitCount == 8 || head.biBitCount == 24;
+    const LONG width = m_header.biWidth;
+    const bool bytePixels = m_header.biBitCount == 8 || m_header.biBitCount == 24;
     if (bytePixels) {
         pcx.BitsPerPixel = 8;
         pcx.ColorPlanes = GetPalette() ? 1 : (AlphaIsValid() ? 4 : 3);
@@ -293,8 +293,8 @@ bool CxImagePCX::Encode(CxFile* hFile)
     CxMemFile buffer;
     buffer.Open();
     const long flush = -1 - (width & 1);
-    if (head.biBitCount == 24) {
-        for (LONG y = head.biHeight - 1; y >= 0; y--) {
+    if (m_header.biBitCount == 24) {
+        for (LONG y = m_header.biHeight - 1; y >= 0; y--) {
             const BYTE* row = GetBits(DWORD(y));
             for (int plane = 0; plane < pcx.ColorPlanes; plane++) {
                 BYTE c = 0, n = 0;
@@ -305,8 +305,8 @@ bool CxImagePCX::Encode(CxFile* hFile)
                 PCX_PackPixels(flush, c, n, buffer);
             }
         }
-    } else if (head.biBitCount == 8) {
-        for (LONG y = head.biHeight - 1; y >= 0; y--) {
+    } else if (m_header.biBitCount == 8) {
+        for (LONG y = m_header.biHeight - 1; y >= 0; y--) {
             const BYTE* row = GetBits(DWORD(y));
             BYTE c = 0, n = 0;
             for (LONG x = 0; x < width; x++)
@@ -321,10 +321,10 @@ bool CxImagePCX::Encode(CxFile* hFile)
         }
     } else {
         RGBQUAD p0 = GetPaletteColor(0), p1 = GetPaletteColor(1);
-        const bool invert = head.biBitCount == 1 && CompareColors(&p0, &p1) > 0;
+        const bool invert = m_header.biBitCount == 1 && CompareColors(&p0, &p1) > 0;
         std::vector<BYTE> raw(static_cast<size_t>(width));
         std::vector<BYTE> plane(pcx.BytesPerLine, 0);
-        for (LONG y = head.biHeight - 1; y >= 0; y--) {
+        for (LONG y = m_header.biHeight - 1; y >= 0; y--) {
             for (LONG x = 0; x < width; x++) {
                 BYTE index = GetPixelIndex(x, y);
                 raw[size_t(x)] = invert ? BYTE(1 - index) : index;

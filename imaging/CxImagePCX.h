@@ -5,7 +5,7 @@
 
 class CxImagePCX : public CxImage {
 public:
-    CxImagePCX() : CxImage(CXIMAGE_FORMAT_PCX) {}
+    CxImagePCX() : CxImage(CxImageFormat::Pcx) {}
 
     bool Decode(CxFile* hFile);
     bool Encode(CxFile* hFile);

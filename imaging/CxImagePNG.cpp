@@ -11,7 +11,7 @@
 
 struct CxImagePNG::ReadState {
     png_structp png = nullptr;
-    png_infop info = nullptr;
+    png_infop pngInfo = nullptr;
     BYTE* row = nullptr;
     BYTE* whole = nullptr;  // all rows of an interlaced picture
     bool dimensionsOnly = false;
@@ -19,7 +19,7 @@ struct CxImagePNG::ReadState {
 
 struct CxImagePNG::WriteState {
     png_structp png = nullptr;
-    png_infop info = nullptr;
+    png_infop pngInfo = nullptr;
     BYTE* row = nullptr;
     png_colorp palette = nullptr;
     bool swapped = false;  // palette entry 0 and the transparent index are exchanged
@@ -76,8 +76,8 @@ bool CxImagePNG::Decode(CxFile* hFile)
         SetLastError("Failed to create PNG structure");
         return false;
     }
-    state.info = png_create_info_struct(state.png);
-    if (!state.info) {
+    state.pngInfo = png_create_info_struct(state.png);
+    if (!state.pngInfo) {
         png_destroy_read_struct(&state.png, nullptr, nullptr);
         SetLastError("Failed to initialize PNG info structure");
         return false;
@@ -85,7 +85,7 @@ bool CxImagePNG::Decode(CxFile* hFile)
     bool ok = DecodeRows(hFile, state);
     std::free(state.row);
     std::free(state.whole);
-    png_destroy_read_struct(&state.png, &state.info, nullptr);
+    png_destroy_read_struct(&state.png, &state.pngInfo, nullptr);
     return ok;
 }
 
@@ -94,18 +94,18 @@ bool CxImagePNG::Decode(CxFile* hFile)
 void CxImagePNG::StoreRow(LONG y, const BYTE* src, int colorType, int bitDepth)
 {
     BYTE* dst = GetBits(DWORD(y));
-    LONG width = head.biWidth;
+    LONG width = m_header.biWidth;
     switch (colorType) {
     case PNG_COLOR_TYPE_GRAY_ALPHA:
         for (LONG x = 0; x < width; x++) {
             dst[x] = src[2 * x];
-            pAlpha[size_t(y) * GetWidth() + size_t(x)] = src[2 * x + 1];
+            m_alpha[size_t(y) * GetWidth() + size_t(x)] = src[2 * x + 1];
         }
         return;
     case PNG_COLOR_TYPE_RGB_ALPHA:
         for (LONG x = 0; x < width; x++) {
             std::memcpy(dst + 3 * size_t(x), src + 4 * size_t(x), 3);
-            pAlpha[size_t(y) * GetWidth() + size_t(x)] = src[4 * x + 3];
+            m_alpha[size_t(y) * GetWidth() + size_t(x)] = src[4 * x + 3];
         }
         return;
     case PNG_COLOR_TYPE_RGB:
@@ -126,11 +126,11 @@ void CxImagePNG::StoreRow(LONG y, const BYTE* src, int colorType, int bitDepth)
 bool CxImagePNG::DecodeRows(CxFile* hFile, ReadState& state)
 {
     png_structp png = state.png;
-    png_infop pinfo = state.info;
+    png_infop pinfo = state.pngInfo;
     if (setjmp(png_jmpbuf(png)))
         return state.dimensionsOnly;
 
-    png_set_error_fn(png, info.szLastError, user_error_fn, SilentWarning);
+    png_set_error_fn(png, m_info.lastError, user_error_fn, SilentWarning);
     png_set_read_fn(png, hFile, user_read_data);
     png_read_info(png, pinfo);
 
@@ -139,10 +139,10 @@ bool CxImagePNG::DecodeRows(CxFile* hFile, ReadState& state)
     int colorType = png_get_color_type(png, pinfo);
     int bitDepth = png_get_bit_depth(png, pinfo);
 
-    if (info.nEscape == -1) {
-        head.biWidth = LONG(width);
-        head.biHeight = LONG(height);
-        info.dwType = CXIMAGE_FORMAT_PNG;
+    if (m_info.escape == -1) {
+        m_header.biWidth = LONG(width);
+        m_header.biHeight = LONG(height);
+        m_info.type = CxImageFormat::Png;
         state.dimensionsOnly = true;
         return true;
     }
@@ -163,7 +163,7 @@ bool CxImagePNG::DecodeRows(CxFile* hFile, ReadState& state)
         pixelDepth = 8;
     if (channels >= 3)
         pixelDepth = 24;
-    if (!Create(width, height, pixelDepth, CXIMAGE_FORMAT_PNG))
+    if (!Create(width, height, pixelDepth, CxImageFormat::Png))
         return false;
 
     png_uint_32 xRes = 0, yRes = 0;
@@ -181,7 +181,7 @@ bool CxImagePNG::DecodeRows(CxFile* hFile, ReadState& state)
     png_colorp palette = nullptr;
     int paletteSize = 0;
     if (colorType == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png, pinfo, &palette, &paletteSize)) {
-        for (int i = 0; i < paletteSize && DWORD(i) < head.biClrUsed; i++)
+        for (int i = 0; i < paletteSize && DWORD(i) < m_header.biClrUsed; i++)
             SetPaletteColor(BYTE(i), palette[i].red, palette[i].green, palette[i].blue);
         SetClrImportant(DWORD(paletteSize));
     } else if (bitDepth == 2) {
@@ -198,23 +198,27 @@ bool CxImagePNG::DecodeRows(CxFile* hFile, ReadState& state)
     int transCount = 0;
     png_color_16p transColor = nullptr;
     if (png_get_tRNS(png, pinfo, &transAlpha, &transCount, &transColor)) {
-        if (transCount == 1) {
+        // A single palette entry that is fully transparent becomes the transparent
+        // index; any other palette alpha is kept per entry.
+        bool singleClearEntry = transCount == 1 && (colorType != PNG_COLOR_TYPE_PALETTE || !transAlpha ||
+                                                     transAlpha[0] == 0);
+        if (singleClearEntry) {
             if (colorType == PNG_COLOR_TYPE_PALETTE)
-                info.nBkgndIndex = 0;
+                m_info.transIndex = 0;
             else if (transColor)
-                info.nBkgndIndex = transColor->gray >> shift;
-        } else if (transCount > 1 && colorType == PNG_COLOR_TYPE_PALETTE && transAlpha) {
+                m_info.transIndex = transColor->gray >> shift;
+        } else if (transCount >= 1 && colorType == PNG_COLOR_TYPE_PALETTE && transAlpha) {
             RGBQUAD* pal = GetPalette();
-            for (DWORD i = 0; i < head.biClrUsed; i++)
+            for (DWORD i = 0; i < m_header.biClrUsed; i++)
                 pal[i].rgbReserved = i < DWORD(transCount) ? transAlpha[i] : 255;
-            info.bAlphaPaletteEnabled = true;
+            m_info.paletteAlphaEnabled = true;
         }
         if (colorType == PNG_COLOR_TYPE_RGB && transColor) {
-            info.nBkgndColor.rgbRed = BYTE(transColor->red >> shift);
-            info.nBkgndColor.rgbGreen = BYTE(transColor->green >> shift);
-            info.nBkgndColor.rgbBlue = BYTE(transColor->blue >> shift);
-            info.nBkgndColor.rgbReserved = 0;
-            info.nBkgndIndex = 0;
+            m_info.transColour.rgbRed = BYTE(transColor->red >> shift);
+            m_info.transColour.rgbGreen = BYTE(transColor->green >> shift);
+            m_info.transColour.rgbBlue = BYTE(transColor->blue >> shift);
+            m_info.transColour.rgbReserved = 0;
+            m_info.transIndex = 0;
         }
     }
 
@@ -226,11 +230,11 @@ bool CxImagePNG::DecodeRows(CxFile* hFile, ReadState& state)
         png_set_bgr(png);
     if (bitDepth > 8)
         png_set_strip_16(png);
-    if (info.nEscape)
+    if (m_info.escape)
         return false;
 
     int passes = png_set_interlace_handling(png);
-    SetCodecOption(passes > 1 ? 1 : 0, CXIMAGE_FORMAT_PNG);
+    SetCodecOption(passes > 1 ? 1 : 0, CxImageFormat::Png);
     png_read_update_info(png, pinfo);
     size_t rowBytes = png_get_rowbytes(png, pinfo);
     int outDepth = bitDepth > 8 ? 8 : bitDepth;
@@ -243,7 +247,7 @@ bool CxImagePNG::DecodeRows(CxFile* hFile, ReadState& state)
                 png_error(png, "CxImage::Create can't allocate memory");
         }
         for (png_uint_32 r = 0; r < height; r++) {
-            if (info.nEscape)
+            if (m_info.escape)
                 return false;
             LONG y = LONG(height - 1 - r);
             if (direct) {
@@ -264,7 +268,7 @@ bool CxImagePNG::DecodeRows(CxFile* hFile, ReadState& state)
         png_error(png, "CxImage::Create can't allocate memory");
     for (int pass = 0; pass < passes; pass++) {
         for (png_uint_32 r = 0; r < height; r++) {
-            if (info.nEscape)
+            if (m_info.escape)
                 return false;
             png_read_row(png, state.whole + size_t(r) * rowBytes, nullptr);
         }
@@ -288,8 +292,8 @@ bool CxImagePNG::Encode(CxFile* hFile)
         SetLastError("Failed to create PNG structure");
         return false;
     }
-    state.info = png_create_info_struct(state.png);
-    if (!state.info) {
+    state.pngInfo = png_create_info_struct(state.png);
+    if (!state.pngInfo) {
         png_destroy_write_struct(&state.png, nullptr);
         SetLastError("Failed to initialize PNG info structure");
         return false;
@@ -300,7 +304,7 @@ bool CxImagePNG::Encode(CxFile* hFile)
         SwapIndex(0, state.swappedIndex);
     std::free(state.row);
     std::free(state.palette);
-    png_destroy_write_struct(&state.png, &state.info);
+    png_destroy_write_struct(&state.png, &state.pngInfo);
     if (!ok)
         SetLastError("Error saving PNG file");
     return ok;
@@ -309,21 +313,21 @@ bool CxImagePNG::Encode(CxFile* hFile)
 bool CxImagePNG::EncodeRows(CxFile* hFile, WriteState& state)
 {
     png_structp png = state.png;
-    png_infop pinfo = state.info;
+    png_infop pinfo = state.pngInfo;
     if (setjmp(png_jmpbuf(png)))
         return false;
 
-    png_set_error_fn(png, info.szLastError, user_error_fn, SilentWarning);
+    png_set_error_fn(png, m_info.lastError, user_error_fn, SilentWarning);
     png_set_write_fn(png, hFile, user_write_data, user_flush_data);
 
-    LONG width = head.biWidth;
-    LONG height = head.biHeight;
-    bool indexed = head.biClrUsed != 0;
+    LONG width = m_header.biWidth;
+    LONG height = m_header.biHeight;
+    bool indexed = m_header.biClrUsed != 0;
     // Only an 8-bit identity grey palette means the same as PNG grey levels.
-    bool grey = indexed && head.biBitCount == 8 && IsGrayScale();
-    bool alpha = pAlpha != nullptr;
-    int channels = head.biBitCount > 8 ? 3 : 1;
-    int bitDepth = head.biBitCount / channels;
+    bool grey = indexed && m_header.biBitCount == 8 && IsGrayScale();
+    bool alpha = m_alpha != nullptr;
+    int channels = m_header.biBitCount > 8 ? 3 : 1;
+    int bitDepth = m_header.biBitCount / channels;
     int colorType = !indexed ? PNG_COLOR_TYPE_RGB : (grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE);
     if (alpha) {
         // PNG has no palette with an alpha channel: a colour palette picture with an
@@ -332,12 +336,12 @@ bool CxImagePNG::EncodeRows(CxFile* hFile, WriteState& state)
         channels = colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 4;
         bitDepth = 8;
     }
-    int interlace = GetCodecOption(CXIMAGE_FORMAT_PNG) == 1 ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
+    int interlace = GetCodecOption(CxImageFormat::Png) == 1 ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
 
     png_color_16 background;
     std::memset(&background, 0, sizeof background);
     background.red = background.green = background.blue = 255;
-    if (info.nBkgndIndex >= 0) {
+    if (m_info.transIndex >= 0) {
         RGBQUAD t = GetTransColor();
         background.red = t.rgbRed;
         background.green = t.rgbGreen;
@@ -346,7 +350,7 @@ bool CxImagePNG::EncodeRows(CxFile* hFile, WriteState& state)
 
     png_set_IHDR(png, pinfo, png_uint_32(width), png_uint_32(height), bitDepth, colorType, interlace,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_pHYs(png, pinfo, png_uint_32(head.biXPelsPerMeter), png_uint_32(head.biYPelsPerMeter),
+    png_set_pHYs(png, pinfo, png_uint_32(m_header.biXPelsPerMeter), png_uint_32(m_header.biYPelsPerMeter),
                  PNG_RESOLUTION_METER);
 
     png_byte transTable[256];
@@ -354,25 +358,25 @@ bool CxImagePNG::EncodeRows(CxFile* hFile, WriteState& state)
     int transCount = 0;
     png_color_16 transColor;
     std::memset(&transColor, 0, sizeof transColor);
-    if (info.nBkgndIndex >= 0 && !alpha) {
+    if (m_info.transIndex >= 0 && !alpha) {
         RGBQUAD t = GetTransColor();
-        transColor.index = BYTE(info.nBkgndIndex);
+        transColor.index = BYTE(m_info.transIndex);
         transColor.red = t.rgbRed;
         transColor.green = t.rgbGreen;
         transColor.blue = t.rgbBlue;
-        transColor.gray = png_uint_16(info.nBkgndIndex & ((1 << bitDepth) - 1));
+        transColor.gray = png_uint_16(m_info.transIndex & ((1 << bitDepth) - 1));
         transTable[0] = 0;
         transCount = 1;
-        if (colorType == PNG_COLOR_TYPE_PALETTE && info.nBkgndIndex > 0 &&
-            DWORD(info.nBkgndIndex) < head.biClrUsed) {
-            state.swappedIndex = BYTE(info.nBkgndIndex);
+        if (colorType == PNG_COLOR_TYPE_PALETTE && m_info.transIndex > 0 &&
+            DWORD(m_info.transIndex) < m_header.biClrUsed) {
+            state.swappedIndex = BYTE(m_info.transIndex);
             SwapIndex(0, state.swappedIndex);
             state.swapped = true;
         }
     }
 
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        int count = int(head.biClrImportant ? head.biClrImportant : head.biClrUsed);
+        int count = int(m_header.biClrImportant ? m_header.biClrImportant : m_header.biClrUsed);
         state.palette = static_cast<png_colorp>(std::calloc(size_t(count), sizeof(png_color)));
         if (!state.palette)
             png_error(png, "out of memory");
@@ -383,7 +387,7 @@ bool CxImagePNG::EncodeRows(CxFile* hFile, WriteState& state)
             state.palette[i].blue = pal[i].rgbBlue;
         }
         png_set_PLTE(png, pinfo, state.palette, count);
-        if (info.bAlphaPaletteEnabled) {
+        if (m_info.paletteAlphaEnabled) {
             for (int i = 0; i < count; i++)
                 transTable[i] = pal[i].rgbReserved;
             transCount = count;
@@ -403,8 +407,8 @@ bool CxImagePNG::EncodeRows(CxFile* hFile, WriteState& state)
         if (!state.row)
             png_error(png, "out of memory");
     }
-    bool transparentColour = alpha && info.nBkgndIndex >= 0 && head.biBitCount == 24;
-    RGBQUAD trans = info.nBkgndColor;
+    bool transparentColour = alpha && m_info.transIndex >= 0 && m_header.biBitCount == 24;
+    RGBQUAD trans = m_info.transColour;
     for (int pass = 0; pass < passes; pass++) {
         for (LONG r = 0; r < height; r++) {
             LONG y = height - 1 - r;

@@ -8,12 +8,12 @@
 
 class CxImagePNG : public CxImage {
 public:
-    CxImagePNG() : CxImage(CXIMAGE_FORMAT_PNG) {}
+    CxImagePNG() : CxImage(CxImageFormat::Png) {}
 
     bool Decode(CxFile* hFile);
     bool Encode(CxFile* hFile);
-    bool Decode(FILE* hFile) { return CxImage::Decode(hFile, CXIMAGE_FORMAT_PNG); }
-    bool Encode(FILE* hFile) { return CxImage::Encode(hFile, CXIMAGE_FORMAT_PNG); }
+    bool Decode(FILE* hFile) { return CxImage::Decode(hFile, CxImageFormat::Png); }
+    bool Encode(FILE* hFile) { return CxImage::Encode(hFile, CxImageFormat::Png); }
 
     static void user_read_data(png_structp png_ptr, png_bytep data, png_size_t length);
     static void user_write_data(png_structp png_ptr, png_bytep data, png_size_t length);

@@ -20,13 +20,13 @@ size_t PlaneSize(DWORD width, DWORD height)
 
 bool CxImage::IsInside(LONG x, LONG y) const
 {
-    return 0 <= y && y < head.biHeight && 0 <= x && x < head.biWidth;
+    return 0 <= y && y < m_header.biHeight && 0 <= x && x < m_header.biWidth;
 }
 
 BYTE CxImage::BlindGetPixelIndex(LONG x, LONG y)
 {
-    BYTE* row = info.pImage + size_t(y) * info.dwEffWidth;
-    switch (head.biBitCount) {
+    BYTE* row = m_info.firstRow + size_t(y) * m_info.rowStride;
+    switch (m_header.biBitCount) {
     case 8: return row[x];
     case 4: return static_cast<BYTE>((row[x >> 1] >> (4 * (1 - x % 2))) & 0x0F);
     case 1: return static_cast<BYTE>((row[x >> 3] >> (7 - x % 8)) & 0x01);
@@ -36,20 +36,20 @@ BYTE CxImage::BlindGetPixelIndex(LONG x, LONG y)
 
 BYTE CxImage::GetPixelIndex(LONG x, LONG y)
 {
-    if (!pDib || head.biClrUsed == 0)
+    if (!m_dib || m_header.biClrUsed == 0)
         return 0;
     if (!IsInside(x, y)) {
-        if (info.nBkgndIndex >= 0)
-            return static_cast<BYTE>(info.nBkgndIndex);
-        return *info.pImage;
+        if (m_info.transIndex >= 0)
+            return static_cast<BYTE>(m_info.transIndex);
+        return *m_info.firstRow;
     }
     return BlindGetPixelIndex(x, y);
 }
 
 void CxImage::BlindSetPixelIndex(LONG x, LONG y, BYTE i)
 {
-    BYTE* row = info.pImage + size_t(y) * info.dwEffWidth;
-    switch (head.biBitCount) {
+    BYTE* row = m_info.firstRow + size_t(y) * m_info.rowStride;
+    switch (m_header.biBitCount) {
     case 8:
         row[x] = i;
         return;
@@ -71,7 +71,7 @@ void CxImage::BlindSetPixelIndex(LONG x, LONG y, BYTE i)
 
 void CxImage::SetPixelIndex(LONG x, LONG y, BYTE i)
 {
-    if (!pDib || head.biClrUsed == 0 || !IsInside(x, y))
+    if (!m_dib || m_header.biClrUsed == 0 || !IsInside(x, y))
         return;
     BlindSetPixelIndex(x, y, i);
 }
@@ -79,16 +79,16 @@ void CxImage::SetPixelIndex(LONG x, LONG y, BYTE i)
 RGBQUAD CxImage::BlindGetPixelColor(LONG x, LONG y, bool bGetAlpha)
 {
     RGBQUAD c;
-    if (head.biClrUsed) {
+    if (m_header.biClrUsed) {
         c = GetPaletteColor(BlindGetPixelIndex(x, y));
     } else {
-        BYTE* p = info.pImage + size_t(y) * info.dwEffWidth + size_t(x) * 3;
+        BYTE* p = m_info.firstRow + size_t(y) * m_info.rowStride + size_t(x) * 3;
         c.rgbBlue = p[0];
         c.rgbGreen = p[1];
         c.rgbRed = p[2];
         c.rgbReserved = 0;
     }
-    if (bGetAlpha && pAlpha)
+    if (bGetAlpha && m_alpha)
         c.rgbReserved = BlindAlphaGet(x, y);
     return c;
 }
@@ -96,13 +96,13 @@ RGBQUAD CxImage::BlindGetPixelColor(LONG x, LONG y, bool bGetAlpha)
 RGBQUAD CxImage::GetPixelColor(LONG x, LONG y, bool bGetAlpha)
 {
     RGBQUAD c = {0, 0, 0, 0};
-    if (!pDib)
+    if (!m_dib)
         return c;
     if (!IsInside(x, y)) {
-        if (info.nBkgndIndex >= 0) {
-            if (head.biBitCount < 24)
-                return GetPaletteColor(static_cast<BYTE>(info.nBkgndIndex));
-            return info.nBkgndColor;
+        if (m_info.transIndex >= 0) {
+            if (m_header.biBitCount < 24)
+                return GetPaletteColor(static_cast<BYTE>(m_info.transIndex));
+            return m_info.transColour;
         }
         x = 0;
         y = 0;
@@ -112,10 +112,10 @@ RGBQUAD CxImage::GetPixelColor(LONG x, LONG y, bool bGetAlpha)
 
 void CxImage::BlindSetPixelColor(LONG x, LONG y, RGBQUAD c, bool bSetAlpha)
 {
-    if (head.biClrUsed) {
+    if (m_header.biClrUsed) {
         BlindSetPixelIndex(x, y, GetNearestIndex(c));
     } else {
-        BYTE* p = info.pImage + size_t(y) * info.dwEffWidth + size_t(x) * 3;
+        BYTE* p = m_info.firstRow + size_t(y) * m_info.rowStride + size_t(x) * 3;
         p[0] = c.rgbBlue;
         p[1] = c.rgbGreen;
         p[2] = c.rgbRed;
@@ -126,7 +126,7 @@ void CxImage::BlindSetPixelColor(LONG x, LONG y, RGBQUAD c, bool bSetAlpha)
 
 void CxImage::SetPixelColor(LONG x, LONG y, RGBQUAD c, bool bSetAlpha)
 {
-    if (!pDib || !IsInside(x, y))
+    if (!m_dib || !IsInside(x, y))
         return;
     BlindSetPixelColor(x, y, c, bSetAlpha);
 }
@@ -138,41 +138,41 @@ void CxImage::SetPixelColor(LONG x, LONG y, COLORREF cr)
 
 BYTE* CxImage::BlindGetPixelPointer(LONG x, LONG y)
 {
-    if (!pDib || head.biClrUsed)
+    if (!m_dib || m_header.biClrUsed)
         return nullptr;
-    return info.pImage + size_t(y) * info.dwEffWidth + size_t(x) * 3;
+    return m_info.firstRow + size_t(y) * m_info.rowStride + size_t(x) * 3;
 }
 
 RGBQUAD CxImage::GetTransColor()
 {
-    if (head.biBitCount < 24 && info.nBkgndIndex >= 0)
-        return GetPaletteColor(static_cast<BYTE>(info.nBkgndIndex));
-    return info.nBkgndColor;
+    if (m_header.biBitCount < 24 && m_info.transIndex >= 0)
+        return GetPaletteColor(static_cast<BYTE>(m_info.transIndex));
+    return m_info.transColour;
 }
 
 bool CxImage::IsTransparent() const
 {
-    return info.nBkgndIndex >= 0;
+    return m_info.transIndex >= 0;
 }
 
 void CxImage::SetXDPI(LONG dpi)
 {
     if (dpi <= 0)
         dpi = 96;
-    info.xDPI = dpi;
-    head.biXPelsPerMeter = static_cast<LONG>(std::floor(dpi * 10000.0 / 254.0 + 0.5));
-    if (pDib)
-        static_cast<BITMAPINFOHEADER*>(pDib)->biXPelsPerMeter = head.biXPelsPerMeter;
+    m_info.xDpi = dpi;
+    m_header.biXPelsPerMeter = static_cast<LONG>(std::floor(dpi * 10000.0 / 254.0 + 0.5));
+    if (m_dib)
+        static_cast<BITMAPINFOHEADER*>(m_dib)->biXPelsPerMeter = m_header.biXPelsPerMeter;
 }
 
 void CxImage::SetYDPI(LONG dpi)
 {
     if (dpi <= 0)
         dpi = 96;
-    info.yDPI = dpi;
-    head.biYPelsPerMeter = static_cast<LONG>(std::floor(dpi * 10000.0 / 254.0 + 0.5));
-    if (pDib)
-        static_cast<BITMAPINFOHEADER*>(pDib)->biYPelsPerMeter = head.biYPelsPerMeter;
+    m_info.yDpi = dpi;
+    m_header.biYPelsPerMeter = static_cast<LONG>(std::floor(dpi * 10000.0 / 254.0 + 0.5));
+    if (m_dib)
+        static_cast<BITMAPINFOHEADER*>(m_dib)->biYPelsPerMeter = m_header.biYPelsPerMeter;
 }
 
 ////////////////////////////////////////////////////////////////////////////////
@@ -180,15 +180,15 @@ void CxImage::SetYDPI(LONG dpi)
 
 RGBQUAD* CxImage::GetPalette() const
 {
-    if (pDib && head.biClrUsed)
-        return reinterpret_cast<RGBQUAD*>(static_cast<BYTE*>(pDib) + sizeof(BITMAPINFOHEADER));
+    if (m_dib && m_header.biClrUsed)
+        return reinterpret_cast<RGBQUAD*>(static_cast<BYTE*>(m_dib) + sizeof(BITMAPINFOHEADER));
     return nullptr;
 }
 
 RGBQUAD CxImage::GetPaletteColor(BYTE idx)
 {
     RGBQUAD c = {0, 0, 0, 0};
-    if (RGBQUAD* pal = GetPalette(); pal && idx < head.biClrUsed)
+    if (RGBQUAD* pal = GetPalette(); pal && idx < m_header.biClrUsed)
         c = pal[idx];
     return c;
 }
@@ -198,7 +198,7 @@ bool CxImage::GetPaletteColor(BYTE i, BYTE* r, BYTE* g, BYTE* b)
     RGBQUAD* pal = GetPalette();
     if (!pal)
         return false;
-    RGBQUAD c = i < head.biClrUsed ? pal[i] : RGBQUAD{0, 0, 0, 0};
+    RGBQUAD c = i < m_header.biClrUsed ? pal[i] : RGBQUAD{0, 0, 0, 0};
     *r = c.rgbRed;
     *g = c.rgbGreen;
     *b = c.rgbBlue;
@@ -213,15 +213,15 @@ BYTE CxImage::GetNearestIndex(RGBQUAD c)
     DWORD key;
     std::memcpy(&key, &c, sizeof key);
     DWORD cached;
-    std::memcpy(&cached, &info.last_c, sizeof cached);
-    if (info.last_c_isvalid && key == cached)
-        return info.last_c_index;
-    info.last_c = c;
-    info.last_c_isvalid = true;
+    std::memcpy(&cached, &m_info.nearestCacheColour, sizeof cached);
+    if (m_info.nearestCacheValid && key == cached)
+        return m_info.nearestCacheIndex;
+    m_info.nearestCacheColour = c;
+    m_info.nearestCacheValid = true;
 
-    DWORD entries = head.biClrImportant ? head.biClrImportant : head.biClrUsed;
-    if (entries > head.biClrUsed)
-        entries = head.biClrUsed;
+    DWORD entries = m_header.biClrImportant ? m_header.biClrImportant : m_header.biClrUsed;
+    if (entries > m_header.biClrUsed)
+        entries = m_header.biClrUsed;
     long best = 200000;
     BYTE bestIndex = 0;
     for (DWORD i = 0; i < entries; i++) {
@@ -238,7 +238,7 @@ BYTE CxImage::GetNearestIndex(RGBQUAD c)
             bestIndex = static_cast<BYTE>(i);
         }
     }
-    info.last_c_index = bestIndex;
+    m_info.nearestCacheIndex = bestIndex;
     return bestIndex;
 }
 
@@ -250,9 +250,9 @@ void CxImage::SetPaletteColor(BYTE idx, BYTE r, BYTE g, BYTE b, BYTE alpha)
 void CxImage::SetPaletteColor(BYTE idx, RGBQUAD c)
 {
     RGBQUAD* pal = GetPalette();
-    if (pal && idx < head.biClrUsed) {
+    if (pal && idx < m_header.biClrUsed) {
         pal[idx] = c;
-        info.last_c_isvalid = false;
+        m_info.nearestCacheValid = false;
     }
 }
 
@@ -263,7 +263,7 @@ void CxImage::SetPalette(const RGBQUAD* pPal, DWORD nColors)
         return;
     size_t bytes = std::min<size_t>(size_t{nColors} * sizeof(RGBQUAD), GetPaletteSize());
     std::memcpy(pal, pPal, bytes);
-    info.last_c_isvalid = false;
+    m_info.nearestCacheValid = false;
 }
 
 void CxImage::SetPalette(const RGBTRIPLE* rgb, DWORD nColors)
@@ -273,13 +273,13 @@ void CxImage::SetPalette(const RGBTRIPLE* rgb, DWORD nColors)
         return;
     // The triplets come in red, green, blue order.
     const BYTE* bytes = reinterpret_cast<const BYTE*>(rgb);
-    DWORD n = std::min(nColors, head.biClrUsed);
+    DWORD n = std::min(nColors, m_header.biClrUsed);
     for (DWORD i = 0; i < n; i++) {
         pal[i].rgbRed = bytes[3 * i];
         pal[i].rgbGreen = bytes[3 * i + 1];
         pal[i].rgbBlue = bytes[3 * i + 2];
     }
-    info.last_c_isvalid = false;
+    m_info.nearestCacheValid = false;
 }
 
 void CxImage::SetPalette(DWORD n, const BYTE* r, const BYTE* g, const BYTE* b)
@@ -291,34 +291,34 @@ void CxImage::SetPalette(DWORD n, const BYTE* r, const BYTE* g, const BYTE* b)
         g = r;
     if (!b)
         b = g;
-    n = std::min(n, head.biClrUsed);
+    n = std::min(n, m_header.biClrUsed);
     for (DWORD i = 0; i < n; i++) {
         pal[i].rgbRed = r[i];
         pal[i].rgbGreen = g[i];
         pal[i].rgbBlue = b[i];
     }
-    info.last_c_isvalid = false;
+    m_info.nearestCacheValid = false;
 }
 
 void CxImage::SetGrayPalette()
 {
     RGBQUAD* pal = GetPalette();
-    if (!pal || head.biClrUsed < 2)
+    if (!pal || m_header.biClrUsed < 2)
         return;
-    DWORD step = 255 / (head.biClrUsed - 1);
-    for (DWORD i = 0; i < head.biClrUsed; i++) {
+    DWORD step = 255 / (m_header.biClrUsed - 1);
+    for (DWORD i = 0; i < m_header.biClrUsed; i++) {
         BYTE v = static_cast<BYTE>(step * i);
         pal[i] = RGBQUAD{v, v, v, 0};
     }
-    info.last_c_isvalid = false;
+    m_info.nearestCacheValid = false;
 }
 
 bool CxImage::IsGrayScale()
 {
     RGBQUAD* pal = GetPalette();
-    if (!pal || head.biClrUsed == 0)
+    if (!pal || m_header.biClrUsed == 0)
         return false;
-    for (DWORD i = 0; i < head.biClrUsed; i++) {
+    for (DWORD i = 0; i < m_header.biClrUsed; i++) {
         if (pal[i].rgbBlue != i || pal[i].rgbGreen != i || pal[i].rgbRed != i)
             return false;
     }
@@ -328,29 +328,29 @@ bool CxImage::IsGrayScale()
 void CxImage::SetClrImportant(DWORD ncolors)
 {
     if (ncolors == 0 || ncolors > 256) {
-        head.biClrImportant = 0;
+        m_header.biClrImportant = 0;
     } else {
-        switch (head.biBitCount) {
-        case 1: head.biClrImportant = std::min<DWORD>(ncolors, 2); break;
-        case 4: head.biClrImportant = std::min<DWORD>(ncolors, 16); break;
-        case 8: head.biClrImportant = ncolors; break;
+        switch (m_header.biBitCount) {
+        case 1: m_header.biClrImportant = std::min<DWORD>(ncolors, 2); break;
+        case 4: m_header.biClrImportant = std::min<DWORD>(ncolors, 16); break;
+        case 8: m_header.biClrImportant = ncolors; break;
         default: break;
         }
     }
-    if (pDib)
-        static_cast<BITMAPINFOHEADER*>(pDib)->biClrImportant = head.biClrImportant;
-    info.last_c_isvalid = false;
+    if (m_dib)
+        static_cast<BITMAPINFOHEADER*>(m_dib)->biClrImportant = m_header.biClrImportant;
+    m_info.nearestCacheValid = false;
 }
 
 void CxImage::SwapIndex(BYTE idx1, BYTE idx2)
 {
     RGBQUAD* pal = GetPalette();
-    if (!pal || idx1 >= head.biClrUsed || idx2 >= head.biClrUsed)
+    if (!pal || idx1 >= m_header.biClrUsed || idx2 >= m_header.biClrUsed)
         return;
     std::swap(pal[idx1], pal[idx2]);
-    info.last_c_isvalid = false;
-    for (LONG y = 0; y < head.biHeight; y++) {
-        for (LONG x = 0; x < head.biWidth; x++) {
+    m_info.nearestCacheValid = false;
+    for (LONG y = 0; y < m_header.biHeight; y++) {
+        for (LONG x = 0; x < m_header.biWidth; x++) {
             BYTE idx = BlindGetPixelIndex(x, y);
             if (idx == idx1)
                 BlindSetPixelIndex(x, y, idx2);
@@ -362,9 +362,9 @@ void CxImage::SwapIndex(BYTE idx1, BYTE idx2)
 
 void CxImage::RGBtoBGR(BYTE* buffer, int length)
 {
-    if (!buffer || head.biClrUsed != 0 || length <= 0)
+    if (!buffer || m_header.biClrUsed != 0 || length <= 0)
         return;
-    size_t n = std::min<size_t>({size_t(length), size_t{info.dwEffWidth}, size_t(head.biWidth) * 3});
+    size_t n = std::min<size_t>({size_t(length), size_t{m_info.rowStride}, size_t(m_header.biWidth) * 3});
     for (size_t i = 0; i + 2 < n; i += 3)
         std::swap(buffer[i], buffer[i + 2]);
 }
@@ -393,14 +393,14 @@ int CxImage::CompareColors(const void* elem1, const void* elem2)
 
 WORD CxImage::ntohs(WORD word) const
 {
-    if (info.bLittleEndianHost)
+    if (m_info.littleEndianHost)
         return word;
     return static_cast<WORD>((word >> 8) | (word << 8));
 }
 
 DWORD CxImage::ntohl(DWORD dword) const
 {
-    if (info.bLittleEndianHost)
+    if (m_info.littleEndianHost)
         return dword;
     return ((dword & 0xFF) << 24) | ((dword & 0xFF00) << 8) | ((dword >> 8) & 0xFF00) | (dword >> 24);
 }
@@ -425,41 +425,41 @@ void CxImage::bihtoh(BITMAPINFOHEADER* bih) const
 
 bool CxImage::AlphaCreate()
 {
-    if (!pDib)
+    if (!m_dib)
         return false;
-    if (!pAlpha) {
-        pAlpha = static_cast<BYTE*>(std::malloc(PlaneSize(GetWidth(), GetHeight())));
-        if (pAlpha)
-            std::memset(pAlpha, 255, PlaneSize(GetWidth(), GetHeight()));
+    if (!m_alpha) {
+        m_alpha = static_cast<BYTE*>(std::malloc(PlaneSize(GetWidth(), GetHeight())));
+        if (m_alpha)
+            std::memset(m_alpha, 255, PlaneSize(GetWidth(), GetHeight()));
     }
-    return pAlpha != nullptr;
+    return m_alpha != nullptr;
 }
 
 void CxImage::AlphaDelete()
 {
-    std::free(pAlpha);
-    pAlpha = nullptr;
+    std::free(m_alpha);
+    m_alpha = nullptr;
 }
 
 void CxImage::AlphaInvert()
 {
-    if (!pAlpha)
+    if (!m_alpha)
         return;
     size_t n = PlaneSize(GetWidth(), GetHeight());
     for (size_t i = 0; i < n; i++)
-        pAlpha[i] = static_cast<BYTE>(255 - pAlpha[i]);
+        m_alpha[i] = static_cast<BYTE>(255 - m_alpha[i]);
 }
 
 void CxImage::AlphaSet(BYTE level)
 {
-    if (pAlpha)
-        std::memset(pAlpha, level, PlaneSize(GetWidth(), GetHeight()));
+    if (m_alpha)
+        std::memset(m_alpha, level, PlaneSize(GetWidth(), GetHeight()));
 }
 
 void CxImage::AlphaSet(LONG x, LONG y, BYTE level)
 {
-    if (pAlpha && IsInside(x, y))
-        pAlpha[size_t(y) * GetWidth() + size_t(x)] = level;
+    if (m_alpha && IsInside(x, y))
+        m_alpha[size_t(y) * GetWidth() + size_t(x)] = level;
 }
 
 bool CxImage::AlphaSet(CxImage& from)
@@ -470,26 +470,26 @@ bool CxImage::AlphaSet(CxImage& from)
     if (!AlphaCreate())
         return false;
     for (DWORD y = 0; y < GetHeight(); y++)
-        std::memcpy(pAlpha + size_t{y} * GetWidth(), from.GetBits(y), GetWidth());
+        std::memcpy(m_alpha + size_t{y} * GetWidth(), from.GetBits(y), GetWidth());
     return true;
 }
 
 BYTE CxImage::AlphaGet(LONG x, LONG y) const
 {
-    if (pAlpha && IsInside(x, y))
-        return pAlpha[size_t(y) * GetWidth() + size_t(x)];
+    if (m_alpha && IsInside(x, y))
+        return m_alpha[size_t(y) * GetWidth() + size_t(x)];
     return 0;
 }
 
 BYTE CxImage::BlindAlphaGet(LONG x, LONG y) const
 {
-    return pAlpha[size_t(y) * GetWidth() + size_t(x)];
+    return m_alpha[size_t(y) * GetWidth() + size_t(x)];
 }
 
 BYTE* CxImage::AlphaGetPointer(LONG x, LONG y) const
 {
-    if (pAlpha && IsInside(x, y))
-        return pAlpha + size_t(y) * GetWidth() + size_t(x);
+    if (m_alpha && IsInside(x, y))
+        return m_alpha + size_t(y) * GetWidth() + size_t(x);
     return nullptr;
 }
 
@@ -498,7 +498,7 @@ bool CxImage::AlphaPaletteIsValid()
     RGBQUAD* pal = GetPalette();
     if (!pal)
         return false;
-    for (DWORD i = 0; i < head.biClrUsed; i++) {
+    for (DWORD i = 0; i < m_header.biClrUsed; i++) {
         if (pal[i].rgbReserved != 0)
             return true;
     }
@@ -547,12 +547,12 @@ bool MirrorPlane(BYTE*& plane, DWORD width, DWORD height)
 
 bool CxImage::AlphaFlip()
 {
-    return FlipPlane(pAlpha, GetWidth(), GetHeight());
+    return FlipPlane(m_alpha, GetWidth(), GetHeight());
 }
 
 bool CxImage::AlphaMirror()
 {
-    return MirrorPlane(pAlpha, GetWidth(), GetHeight());
+    return MirrorPlane(m_alpha, GetWidth(), GetHeight());
 }
 
 ////////////////////////////////////////////////////////////////////////////////
@@ -562,20 +562,20 @@ bool CxImage::AlphaMirror()
 bool CxImage::SelectionCreate()
 {
     SelectionDelete();
-    if (!pDib)
+    if (!m_dib)
         return false;
-    pSelection = static_cast<BYTE*>(std::calloc(PlaneSize(GetWidth(), GetHeight()), 1));
-    return pSelection != nullptr;
+    m_selection = static_cast<BYTE*>(std::calloc(PlaneSize(GetWidth(), GetHeight()), 1));
+    return m_selection != nullptr;
 }
 
 bool CxImage::SelectionDelete()
 {
-    std::free(pSelection);
-    pSelection = nullptr;
-    info.rSelectionBox.left = head.biWidth;
-    info.rSelectionBox.bottom = head.biHeight;
-    info.rSelectionBox.right = 0;
-    info.rSelectionBox.top = 0;
+    std::free(m_selection);
+    m_selection = nullptr;
+    m_info.selectionBox.left = m_header.biWidth;
+    m_info.selectionBox.bottom = m_header.biHeight;
+    m_info.selectionBox.right = 0;
+    m_info.selectionBox.top = 0;
     return true;
 }
 
@@ -583,35 +583,35 @@ bool CxImage::SelectionIsInside(LONG x, LONG y) const
 {
     if (!IsInside(x, y))
         return false;
-    if (!pSelection)
+    if (!m_selection)
         return true;
-    return pSelection[size_t(y) * GetWidth() + size_t(x)] != 0;
+    return m_selection[size_t(y) * GetWidth() + size_t(x)] != 0;
 }
 
 BYTE* CxImage::SelectionGetPointer(LONG x, LONG y) const
 {
-    if (pSelection && IsInside(x, y))
-        return pSelection + size_t(y) * GetWidth() + size_t(x);
+    if (m_selection && IsInside(x, y))
+        return m_selection + size_t(y) * GetWidth() + size_t(x);
     return nullptr;
 }
 
 bool CxImage::SelectionFlip()
 {
-    if (!FlipPlane(pSelection, GetWidth(), GetHeight()))
+    if (!FlipPlane(m_selection, GetWidth(), GetHeight()))
         return false;
-    LONG top = info.rSelectionBox.top;
-    info.rSelectionBox.top = head.biHeight - info.rSelectionBox.bottom;
-    info.rSelectionBox.bottom = head.biHeight - top;
+    LONG top = m_info.selectionBox.top;
+    m_info.selectionBox.top = m_header.biHeight - m_info.selectionBox.bottom;
+    m_info.selectionBox.bottom = m_header.biHeight - top;
     return true;
 }
 
 bool CxImage::SelectionMirror()
 {
-    if (!MirrorPlane(pSelection, GetWidth(), GetHeight()))
+    if (!MirrorPlane(m_selection, GetWidth(), GetHeight()))
         return false;
-    LONG right = info.rSelectionBox.right;
-    info.rSelectionBox.right = head.biWidth - info.rSelectionBox.left;
-    info.rSelectionBox.left = head.biWidth - right;
+    LONG right = m_info.selectionBox.right;
+    m_info.selectionBox.right = m_header.biWidth - m_info.selectionBox.left;
+    m_info.selectionBox.left = m_header.biWidth - right;
     return true;
 }
 
@@ -651,11 +651,11 @@ int BytePosition(DWORD mask)
 
 void CxImage::Bitfield2RGB(const BYTE* src, DWORD redmask, DWORD greenmask, DWORD bluemask, BYTE bpp)
 {
-    if (!pDib || !src || head.biBitCount != 24)
+    if (!m_dib || !src || m_header.biBitCount != 24)
         return;
     DWORD width = GetWidth();
     DWORD height = GetHeight();
-    BYTE* dst = info.pImage;
+    BYTE* dst = m_info.firstRow;
     if (bpp == 16) {
         int r = CountBits(redmask & 0xFFFF);
         int g = CountBits(greenmask & 0xFFFF);
@@ -666,7 +666,7 @@ void CxImage::Bitfield2RGB(const BYTE* src, DWORD redmask, DWORD greenmask, DWOR
             for (LONG x = LONG(width) - 1; x >= 0; x--) {
                 const BYTE* s = src + size_t(y) * srcStride + size_t(x) * 2;
                 DWORD p = DWORD{s[0]} | (DWORD{s[1]} << 8);
-                BYTE* d = dst + size_t(y) * info.dwEffWidth + size_t(x) * 3;
+                BYTE* d = dst + size_t(y) * m_info.rowStride + size_t(x) * 3;
                 d[0] = ShiftToByte(p & bluemask, 8 - r);
                 d[1] = ShiftToByte(p & greenmask, -(r + g - 8));
                 d[2] = ShiftToByte(p & redmask, -(r + g + b - 8));
@@ -681,7 +681,7 @@ void CxImage::Bitfield2RGB(const BYTE* src, DWORD redmask, DWORD greenmask, DWOR
         for (DWORD y = 0; y < height; y++) {
             for (DWORD x = 0; x < width; x++) {
                 const BYTE* s = src + size_t{y} * srcStride + size_t{x} * 4;
-                BYTE* d = dst + size_t{y} * info.dwEffWidth + size_t{x} * 3;
+                BYTE* d = dst + size_t{y} * m_info.rowStride + size_t{x} * 3;
                 BYTE blue = s[bp], green = s[gp], red = s[rp];
                 d[0] = blue;
                 d[1] = green;

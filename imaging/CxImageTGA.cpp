@@ -57,21 +57,21 @@ const char* CxImageTGA::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
     default: return "bad TGA header";
     }
 
-    if (info.nEscape == -1) {
-        head.biWidth = tgaHead.ImageWidth;
-        head.biHeight = tgaHead.ImageHeight;
-        info.dwType = CXIMAGE_FORMAT_TGA;
+    if (m_info.escape == -1) {
+        m_header.biWidth = tgaHead.ImageWidth;
+        m_header.biHeight = tgaHead.ImageHeight;
+        m_info.type = CxImageFormat::Tga;
         dimensionsOnly = true;
         return nullptr;
     }
 
     if (tgaHead.IdLength)
         hFile->Seek(tgaHead.IdLength, SEEK_CUR);
-    if (!Create(tgaHead.ImageWidth, tgaHead.ImageHeight, tgaHead.PixelDepth, CXIMAGE_FORMAT_TGA))
+    if (!Create(tgaHead.ImageWidth, tgaHead.ImageHeight, tgaHead.PixelDepth, CxImageFormat::Tga))
         return "TGA Create failed";
     if (tgaHead.PixelDepth == 32)
         AlphaCreate();
-    if (info.nEscape)
+    if (m_info.escape)
         return "Cancelled";
     m_depth = tgaHead.PixelDepth;
 
@@ -100,12 +100,12 @@ const char* CxImageTGA::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
 
     const bool topDown = (tgaHead.ImagDesc & 0x20) != 0;
     m_packetLeft = 0;
-    for (LONG y = 0; y < head.biHeight; y++) {
-        if (info.nEscape)
+    for (LONG y = 0; y < m_header.biHeight; y++) {
+        if (m_info.escape)
             return "Cancelled";
         if (hFile->Eof())
             return "corrupted TGA";
-        LONG row = topDown ? head.biHeight - 1 - y : y;
+        LONG row = topDown ? m_header.biHeight - 1 - y : y;
         if (compressed)
             ExpandCompressedLine(row, hFile, tgaHead.ImageWidth);
         else
@@ -190,26 +190,26 @@ bool CxImageTGA::Encode(CxFile* hFile)
 {
     if (!EncodeSafeCheck(hFile))
         return false;
-    if (head.biBitCount < 8) {
+    if (m_header.biBitCount < 8) {
         SetLastError("Bit depth must be 8 or 24");
         return false;
     }
-    const bool alpha = head.biBitCount == 24 && AlphaIsValid();
+    const bool alpha = m_header.biBitCount == 24 && AlphaIsValid();
     TGAHEADER tgaHead{};
     tgaHead.IdLength = 0;
     tgaHead.CmapType = GetPalette() ? 1 : 0;
-    tgaHead.ImageType = head.biBitCount == 8 ? 1 : 2;
+    tgaHead.ImageType = m_header.biBitCount == 8 ? 1 : 2;
     tgaHead.CmapIndex = 0;
-    tgaHead.CmapLength = head.biBitCount == 8 ? 256 : 0;
-    tgaHead.CmapEntrySize = head.biBitCount == 8 ? 24 : 0;
-    tgaHead.ImageWidth = WORD(head.biWidth);
-    tgaHead.ImageHeight = WORD(head.biHeight);
-    tgaHead.PixelDepth = alpha ? 32 : BYTE(head.biBitCount);
+    tgaHead.CmapLength = m_header.biBitCount == 8 ? 256 : 0;
+    tgaHead.CmapEntrySize = m_header.biBitCount == 8 ? 24 : 0;
+    tgaHead.ImageWidth = WORD(m_header.biWidth);
+    tgaHead.ImageHeight = WORD(m_header.biHeight);
+    tgaHead.PixelDepth = alpha ? 32 : BYTE(m_header.biBitCount);
     tgaHead.ImagDesc = 0;
     tga_toh(&tgaHead);
     bool ok = hFile->Write(&tgaHead, sizeof tgaHead, 1) == 1;
 
-    if (head.biBitCount == 8) {
+    if (m_header.biBitCount == 8) {
         RGBQUAD* pal = GetPalette();
         BYTE map[768];
         for (int i = 0; i < 256; i++) {
@@ -220,14 +220,14 @@ bool CxImageTGA::Encode(CxFile* hFile)
         ok &= hFile->Write(map, 1, 768) == 768;
     }
 
-    const size_t width = size_t(head.biWidth);
+    const size_t width = size_t(m_header.biWidth);
     if (!alpha) {
-        const size_t rowBytes = width * (head.biBitCount / 8);
-        for (LONG y = 0; y < head.biHeight; y++)
+        const size_t rowBytes = width * (m_header.biBitCount / 8);
+        for (LONG y = 0; y < m_header.biHeight; y++)
             ok &= hFile->Write(GetBits(DWORD(y)), 1, rowBytes) == rowBytes;
     } else {
         std::vector<BYTE> row(width * 4);
-        for (LONG y = 0; y < head.biHeight; y++) {
+        for (LONG y = 0; y < m_header.biHeight; y++) {
             const BYTE* src = GetBits(DWORD(y));
             for (size_t x = 0; x < width; x++) {
                 std::memcpy(&row[4 * x], src + 3 * x, 3);

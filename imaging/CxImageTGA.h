@@ -5,7 +5,7 @@
 
 class CxImageTGA : public CxImage {
 public:
-    CxImageTGA() : CxImage(CXIMAGE_FORMAT_TGA) {}
+    CxImageTGA() : CxImage(CxImageFormat::Tga) {}
 
     bool Decode(CxFile* hFile);
     bool Encode(CxFile* hFile);

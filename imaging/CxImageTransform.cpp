@@ -21,18 +21,18 @@ BYTE ClampByte(std::int64_t v)
 
 bool CxImage::Flip(bool bFlipSelection, bool bFlipAlpha)
 {
-    if (!pDib)
+    if (!m_dib)
         return false;
-    BYTE* buffer = static_cast<BYTE*>(std::malloc(info.dwEffWidth));
+    BYTE* buffer = static_cast<BYTE*>(std::malloc(m_info.rowStride));
     if (!buffer)
         return false;
     DWORD height = GetHeight();
     for (DWORD y = 0; y < height / 2; y++) {
         BYTE* a = GetBits(y);
         BYTE* b = GetBits(height - 1 - y);
-        std::memcpy(buffer, a, info.dwEffWidth);
-        std::memcpy(a, b, info.dwEffWidth);
-        std::memcpy(b, buffer, info.dwEffWidth);
+        std::memcpy(buffer, a, m_info.rowStride);
+        std::memcpy(a, b, m_info.rowStride);
+        std::memcpy(b, buffer, m_info.rowStride);
     }
     std::free(buffer);
     if (bFlipSelection)
@@ -44,18 +44,18 @@ bool CxImage::Flip(bool bFlipSelection, bool bFlipAlpha)
 
 bool CxImage::Mirror(bool bMirrorSelection, bool bMirrorAlpha)
 {
-    if (!pDib)
+    if (!m_dib)
         return false;
     CxImage mirrored(*this, false, true, true);
     if (!mirrored.IsValid()) {
         CopyLastErrorFrom(mirrored);
         return false;
     }
-    LONG width = head.biWidth;
-    for (LONG y = 0; y < head.biHeight; y++) {
+    LONG width = m_header.biWidth;
+    for (LONG y = 0; y < m_header.biHeight; y++) {
         const BYTE* src = GetBits(DWORD(y));
         BYTE* dst = mirrored.GetBits(DWORD(y));
-        switch (head.biBitCount) {
+        switch (m_header.biBitCount) {
         case 24:
             for (LONG x = 0; x < width; x++)
                 std::memcpy(dst + size_t(width - 1 - x) * 3, src + size_t(x) * 3, 3);
@@ -79,13 +79,13 @@ bool CxImage::Mirror(bool bMirrorSelection, bool bMirrorAlpha)
 
 bool CxImage::Negative()
 {
-    if (!pDib)
+    if (!m_dib)
         return false;
-    const SelectionBox& box = info.rSelectionBox;
-    if (head.biBitCount == 24) {
-        if (pSelection) {
-            for (LONG y = std::max<LONG>(box.bottom, 0); y < std::min(box.top, head.biHeight); y++) {
-                for (LONG x = std::max<LONG>(box.left, 0); x < std::min(box.right, head.biWidth); x++) {
+    const SelectionBox& box = m_info.selectionBox;
+    if (m_header.biBitCount == 24) {
+        if (m_selection) {
+            for (LONG y = std::max<LONG>(box.bottom, 0); y < std::min(box.top, m_header.biHeight); y++) {
+                for (LONG x = std::max<LONG>(box.left, 0); x < std::min(box.right, m_header.biWidth); x++) {
                     if (SelectionIsInside(x, y)) {
                         BYTE* p = BlindGetPixelPointer(x, y);
                         p[0] = BYTE(255 - p[0]);
@@ -95,35 +95,35 @@ bool CxImage::Negative()
                 }
             }
         } else {
-            for (DWORD i = 0; i < head.biSizeImage; i++)
-                info.pImage[i] = BYTE(~info.pImage[i]);
+            for (DWORD i = 0; i < m_header.biSizeImage; i++)
+                m_info.firstRow[i] = BYTE(~m_info.firstRow[i]);
         }
-        info.nBkgndColor.rgbRed = BYTE(255 - info.nBkgndColor.rgbRed);
-        info.nBkgndColor.rgbGreen = BYTE(255 - info.nBkgndColor.rgbGreen);
-        info.nBkgndColor.rgbBlue = BYTE(255 - info.nBkgndColor.rgbBlue);
+        m_info.transColour.rgbRed = BYTE(255 - m_info.transColour.rgbRed);
+        m_info.transColour.rgbGreen = BYTE(255 - m_info.transColour.rgbGreen);
+        m_info.transColour.rgbBlue = BYTE(255 - m_info.transColour.rgbBlue);
         return true;
     }
     if (IsGrayScale()) {
-        if (pSelection) {
-            for (LONG y = std::max<LONG>(box.bottom, 0); y < std::min(box.top, head.biHeight); y++) {
-                for (LONG x = std::max<LONG>(box.left, 0); x < std::min(box.right, head.biWidth); x++) {
+        if (m_selection) {
+            for (LONG y = std::max<LONG>(box.bottom, 0); y < std::min(box.top, m_header.biHeight); y++) {
+                for (LONG x = std::max<LONG>(box.left, 0); x < std::min(box.right, m_header.biWidth); x++) {
                     if (SelectionIsInside(x, y))
                         BlindSetPixelIndex(x, y, BYTE(255 - BlindGetPixelIndex(x, y)));
                 }
             }
         } else {
-            for (DWORD i = 0; i < head.biSizeImage; i++)
-                info.pImage[i] = BYTE(~info.pImage[i]);
+            for (DWORD i = 0; i < m_header.biSizeImage; i++)
+                m_info.firstRow[i] = BYTE(~m_info.firstRow[i]);
         }
         return true;
     }
     RGBQUAD* pal = GetPalette();
-    for (DWORD i = 0; i < head.biClrUsed; i++) {
+    for (DWORD i = 0; i < m_header.biClrUsed; i++) {
         pal[i].rgbBlue = BYTE(255 - pal[i].rgbBlue);
         pal[i].rgbGreen = BYTE(255 - pal[i].rgbGreen);
         pal[i].rgbRed = BYTE(255 - pal[i].rgbRed);
     }
-    info.last_c_isvalid = false;
+    m_info.nearestCacheValid = false;
     return true;
 }
 
@@ -132,29 +132,29 @@ bool CxImage::Negative()
 
 bool CxImage::Expand(LONG left, LONG top, LONG right, LONG bottom, RGBQUAD canvascolor, CxImage* iDst)
 {
-    if (!pDib || left < 0 || top < 0 || right < 0 || bottom < 0)
+    if (!m_dib || left < 0 || top < 0 || right < 0 || bottom < 0)
         return false;
-    std::int64_t newWidth = std::int64_t{head.biWidth} + left + right;
-    std::int64_t newHeight = std::int64_t{head.biHeight} + top + bottom;
+    std::int64_t newWidth = std::int64_t{m_header.biWidth} + left + right;
+    std::int64_t newHeight = std::int64_t{m_header.biHeight} + top + bottom;
     if (newWidth > INT32_MAX || newHeight > INT32_MAX) {
         SetLastError("CXIMAGE_MAX_MEMORY exceeded");
         return false;
     }
     CxImage expanded;
     expanded.CopyInfo(*this);
-    if (!expanded.Create(DWORD(newWidth), DWORD(newHeight), head.biBitCount, GetType())) {
+    if (!expanded.Create(DWORD(newWidth), DWORD(newHeight), m_header.biBitCount, GetType())) {
         CopyLastErrorFrom(expanded);
         return false;
     }
-    expanded.SetPalette(GetPalette(), head.biClrUsed);
-    LONG width = head.biWidth;
-    LONG height = head.biHeight;
-    switch (head.biBitCount) {
+    expanded.SetPalette(GetPalette(), m_header.biClrUsed);
+    LONG width = m_header.biWidth;
+    LONG height = m_header.biHeight;
+    switch (m_header.biBitCount) {
     case 1:
     case 4: {
         BYTE canvas = expanded.GetNearestIndex(canvascolor);
         for (LONG y = 0; y < LONG(newHeight); y++) {
-            info.nProgress = LONG(100 * y / newHeight);
+            m_info.progress = LONG(100 * y / newHeight);
             for (LONG x = 0; x < LONG(newWidth); x++) {
                 bool inside = x >= left && x < left + width && y >= bottom && y < bottom + height;
                 expanded.BlindSetPixelIndex(x, y, inside ? BlindGetPixelIndex(x - left, y - bottom) : canvas);
@@ -164,8 +164,8 @@ bool CxImage::Expand(LONG left, LONG top, LONG right, LONG bottom, RGBQUAD canva
     }
     case 8:
     case 24: {
-        if (head.biBitCount == 8) {
-            std::memset(expanded.info.pImage, expanded.GetNearestIndex(canvascolor), expanded.head.biSizeImage);
+        if (m_header.biBitCount == 8) {
+            std::memset(expanded.m_info.firstRow, expanded.GetNearestIndex(canvascolor), expanded.m_header.biSizeImage);
         } else {
             for (LONG y = 0; y < LONG(newHeight); y++) {
                 BYTE* row = expanded.GetBits(DWORD(y));
@@ -176,20 +176,20 @@ bool CxImage::Expand(LONG left, LONG top, LONG right, LONG bottom, RGBQUAD canva
                 }
             }
         }
-        size_t bytesPerPixel = head.biBitCount / 8;
+        size_t bytesPerPixel = m_header.biBitCount / 8;
         for (LONG y = 0; y < height; y++) {
-            info.nProgress = 100 * y / height;
+            m_info.progress = 100 * y / height;
             std::memcpy(expanded.GetBits(DWORD(y + bottom)) + size_t(left) * bytesPerPixel, GetBits(DWORD(y)),
                         size_t(width) * bytesPerPixel);
         }
         break;
     }
     }
-    if (pSelection && expanded.SelectionCreate()) {
+    if (m_selection && expanded.SelectionCreate()) {
         for (LONG y = 0; y < height; y++)
             std::memcpy(expanded.SelectionGetPointer(left, y + bottom), SelectionGetPointer(0, y), size_t(width));
     }
-    if (pAlpha && expanded.AlphaCreate()) {
+    if (m_alpha && expanded.AlphaCreate()) {
         expanded.AlphaSet(canvascolor.rgbReserved);
         for (LONG y = 0; y < height; y++)
             std::memcpy(expanded.AlphaGetPointer(left, y + bottom), AlphaGetPointer(0, y), size_t(width));
@@ -203,29 +203,29 @@ bool CxImage::Expand(LONG left, LONG top, LONG right, LONG bottom, RGBQUAD canva
 
 bool CxImage::Expand(LONG newx, LONG newy, RGBQUAD canvascolor, CxImage* iDst)
 {
-    if (!pDib || newx < head.biWidth || newy < head.biHeight)
+    if (!m_dib || newx < m_header.biWidth || newy < m_header.biHeight)
         return false;
-    LONG left = (newx - head.biWidth) / 2;
-    LONG top = (newy - head.biHeight) / 2;
-    LONG right = newx - head.biWidth - left;
-    LONG bottom = newy - head.biHeight - top;
+    LONG left = (newx - m_header.biWidth) / 2;
+    LONG top = (newy - m_header.biHeight) / 2;
+    LONG right = newx - m_header.biWidth - left;
+    LONG bottom = newy - m_header.biHeight - top;
     return Expand(left, top, right, bottom, canvascolor, iDst);
 }
 
 bool CxImage::Thumbnail(LONG newx, LONG newy, RGBQUAD canvascolor, CxImage* iDst)
 {
-    if (!pDib || newx <= 0 || newy <= 0)
+    if (!m_dib || newx <= 0 || newy <= 0)
         return false;
     // The picture is scaled straight into the working copy (or copied when it already
     // fits), so this image is read only once.
     CxImage thumb;
-    if (head.biWidth > newx || head.biHeight > newy) {
+    if (m_header.biWidth > newx || m_header.biHeight > newy) {
         float aspect = float(newx) / float(newy);
-        float scale = head.biWidth < head.biHeight * aspect ? float(newy) / float(head.biHeight)
-                                                            : float(newx) / float(head.biWidth);
+        float scale = m_header.biWidth < m_header.biHeight * aspect ? float(newy) / float(m_header.biHeight)
+                                                            : float(newx) / float(m_header.biWidth);
         // A very thin picture keeps at least one pixel across.
-        LONG width = std::clamp<LONG>(LONG(scale * head.biWidth), 1, newx);
-        LONG height = std::clamp<LONG>(LONG(scale * head.biHeight), 1, newy);
+        LONG width = std::clamp<LONG>(LONG(scale * m_header.biWidth), 1, newx);
+        LONG height = std::clamp<LONG>(LONG(scale * m_header.biHeight), 1, newy);
         if (!Resample(width, height, 0, &thumb))
             return false;
     } else {
@@ -319,11 +319,11 @@ bool CxImage::ResampleAreaAverage(CxImage& newImage, LONG newx, LONG newy, float
     std::vector<std::int64_t> current(accSize, 0), carry(accSize, 0);
     float fEndY = yScale - 1.0f;
     LONG dstY = 0;
-    LONG width = head.biWidth;
-    for (LONG y = 0; y < head.biHeight && dstY < newy; y++) {
-        if (info.nEscape)
+    LONG width = m_header.biWidth;
+    for (LONG y = 0; y < m_header.biHeight && dstY < newy; y++) {
+        if (m_info.escape)
             break;
-        info.nProgress = 100 * y / head.biHeight;
+        m_info.progress = 100 * y / m_header.biHeight;
         const BYTE* src = GetBits(DWORD(y));
         if (y < fEndY) {
             AccumulateRow(src, width, newx, xScale, kAccuracy, current.data());
@@ -339,45 +339,45 @@ bool CxImage::ResampleAreaAverage(CxImage& newImage, LONG newx, LONG newy, float
         dstY++;
     }
     // Rounding can leave the last row unfinished: write what it holds.
-    if (dstY < newy && !info.nEscape)
+    if (dstY < newy && !m_info.escape)
         WriteRow(newImage.GetBits(DWORD(dstY)), current.data(), newx);
     return true;
 }
 
 bool CxImage::Resample(LONG newx, LONG newy, int mode, CxImage* iDst)
 {
-    if (newx <= 0 || newy <= 0 || !pDib)
+    if (newx <= 0 || newy <= 0 || !m_dib)
         return false;
-    if (newx == head.biWidth && newy == head.biHeight) {
+    if (newx == m_header.biWidth && newy == m_header.biHeight) {
         if (iDst)
             iDst->Copy(*this);
         return true;
     }
-    float xScale = float(head.biWidth) / float(newx);
-    float yScale = float(head.biHeight) / float(newy);
+    float xScale = float(m_header.biWidth) / float(newx);
+    float yScale = float(m_header.biHeight) / float(newy);
 
     CxImage resampled;
     resampled.CopyInfo(*this);
-    resampled.Create(DWORD(newx), DWORD(newy), head.biBitCount, GetType());
-    resampled.SetPalette(GetPalette(), head.biClrUsed);
+    resampled.Create(DWORD(newx), DWORD(newy), m_header.biBitCount, GetType());
+    resampled.SetPalette(GetPalette(), m_header.biClrUsed);
     if (!resampled.IsValid()) {
         CopyLastErrorFrom(resampled);
         return false;
     }
 
-    LONG width = head.biWidth;
-    LONG height = head.biHeight;
+    LONG width = m_header.biWidth;
+    LONG height = m_header.biHeight;
     switch (mode) {
     case 1:
-        for (LONG y = 0; y < newy && !info.nEscape; y++) {
-            info.nProgress = 100 * y / newy;
+        for (LONG y = 0; y < newy && !m_info.escape; y++) {
+            m_info.progress = 100 * y / newy;
             for (LONG x = 0; x < newx; x++)
                 resampled.SetPixelColor(x, y, GetPixelColor(LONG(x * xScale), LONG(y * yScale), true), false);
         }
         break;
     case 2:
-        for (LONG y = 0; y < newy && !info.nEscape; y++) {
-            info.nProgress = 100 * y / newy;
+        for (LONG y = 0; y < newy && !m_info.escape; y++) {
+            m_info.progress = 100 * y / newy;
             float fy = y * yScale - 0.5f;
             LONG iy = LONG(std::floor(fy));
             float a = fy - iy;
@@ -405,9 +405,9 @@ bool CxImage::Resample(LONG newx, LONG newy, int mode, CxImage* iDst)
         }
         break;
     default:
-        if (head.biBitCount != 24 || width <= newx || height <= newy) {
-            for (LONG y = 0; y < newy && !info.nEscape; y++) {
-                info.nProgress = 100 * y / newy;
+        if (m_header.biBitCount != 24 || width <= newx || height <= newy) {
+            for (LONG y = 0; y < newy && !m_info.escape; y++) {
+                m_info.progress = 100 * y / newy;
                 float fy = y * yScale;
                 LONG iy = LONG(fy);
                 LONG iy1 = std::min(height - 1, iy + 1);
@@ -437,7 +437,7 @@ bool CxImage::Resample(LONG newx, LONG newy, int mode, CxImage* iDst)
         }
     }
 
-    if (pAlpha && resampled.AlphaCreate()) {
+    if (m_alpha && resampled.AlphaCreate()) {
         for (LONG y = 0; y < newy; y++) {
             for (LONG x = 0; x < newx; x++) {
                 LONG sx = std::min(width - 1, LONG(x * xScale));
@@ -489,9 +489,9 @@ void DefaultPalette(CxImage& image)
 
 bool CxImage::GrayScale()
 {
-    if (!pDib)
+    if (!m_dib)
         return false;
-    if (head.biBitCount == 8 && IsGrayScale())
+    if (m_header.biBitCount == 8 && IsGrayScale())
         return true;
     CxImage grey;
     grey.CopyInfo(*this);
@@ -500,28 +500,28 @@ bool CxImage::GrayScale()
         return false;
     }
     grey.SetGrayPalette();
-    for (LONG y = 0; y < head.biHeight; y++) {
+    for (LONG y = 0; y < m_header.biHeight; y++) {
         BYTE* dst = grey.GetBits(DWORD(y));
-        for (LONG x = 0; x < head.biWidth; x++) {
+        for (LONG x = 0; x < m_header.biWidth; x++) {
             RGBQUAD c = BlindGetPixelColor(x, y, false);
             dst[x] = BYTE((601 * c.rgbGreen + 306 * c.rgbRed + 117 * c.rgbBlue) >> 10);
         }
     }
-    if (info.nBkgndIndex >= 0) {
+    if (m_info.transIndex >= 0) {
         RGBQUAD t = GetTransColor();
-        grey.info.nBkgndIndex = (601 * t.rgbGreen + 306 * t.rgbRed + 117 * t.rgbBlue) >> 10;
+        grey.m_info.transIndex = (601 * t.rgbGreen + 306 * t.rgbRed + 117 * t.rgbBlue) >> 10;
     }
-    if (pAlpha && grey.AlphaCreate())
-        std::memcpy(grey.pAlpha, pAlpha, size_t{GetWidth()} * GetHeight());
+    if (m_alpha && grey.AlphaCreate())
+        std::memcpy(grey.m_alpha, m_alpha, size_t{GetWidth()} * GetHeight());
     Transfer(grey, false);
     return true;
 }
 
 bool CxImage::IncreaseBpp(DWORD nbit)
 {
-    if (!pDib)
+    if (!m_dib)
         return false;
-    if (nbit <= head.biBitCount)
+    if (nbit <= m_header.biBitCount)
         return true;
     CxImage wider;
     wider.CopyInfo(*this);
@@ -530,34 +530,34 @@ bool CxImage::IncreaseBpp(DWORD nbit)
         return false;
     }
     if (wider.IsIndexed()) {
-        wider.SetPalette(GetPalette(), head.biClrUsed);
-        for (LONG y = 0; y < head.biHeight; y++) {
-            for (LONG x = 0; x < head.biWidth; x++)
+        wider.SetPalette(GetPalette(), m_header.biClrUsed);
+        for (LONG y = 0; y < m_header.biHeight; y++) {
+            for (LONG x = 0; x < m_header.biWidth; x++)
                 wider.BlindSetPixelIndex(x, y, BlindGetPixelIndex(x, y));
         }
     } else {
-        for (LONG y = 0; y < head.biHeight; y++) {
-            for (LONG x = 0; x < head.biWidth; x++)
+        for (LONG y = 0; y < m_header.biHeight; y++) {
+            for (LONG x = 0; x < m_header.biWidth; x++)
                 wider.BlindSetPixelColor(x, y, BlindGetPixelColor(x, y, false), false);
         }
-        if (info.nBkgndIndex >= 0) {
-            wider.info.nBkgndColor = GetTransColor();
-            wider.info.nBkgndColor.rgbReserved = 0;
+        if (m_info.transIndex >= 0) {
+            wider.m_info.transColour = GetTransColor();
+            wider.m_info.transColour.rgbReserved = 0;
         }
     }
-    if (pAlpha && wider.AlphaCreate())
-        std::memcpy(wider.pAlpha, pAlpha, size_t{GetWidth()} * GetHeight());
+    if (m_alpha && wider.AlphaCreate())
+        std::memcpy(wider.m_alpha, m_alpha, size_t{GetWidth()} * GetHeight());
     Transfer(wider, false);
     return true;
 }
 
 bool CxImage::DecreaseBpp(DWORD nbit, const RGBQUAD* ppal, DWORD clrimportant)
 {
-    if (!pDib)
+    if (!m_dib)
         return false;
     if (nbit != 1 && nbit != 4 && nbit != 8)
         return false;
-    if (nbit >= head.biBitCount)
+    if (nbit >= m_header.biBitCount)
         return true;
     CxImage narrower;
     narrower.CopyInfo(*this);
@@ -570,20 +570,20 @@ bool CxImage::DecreaseBpp(DWORD nbit, const RGBQUAD* ppal, DWORD clrimportant)
     else
         DefaultPalette(narrower);
     narrower.SetClrImportant(clrimportant);
-    for (LONG y = 0; y < head.biHeight; y++) {
-        for (LONG x = 0; x < head.biWidth; x++) {
+    for (LONG y = 0; y < m_header.biHeight; y++) {
+        for (LONG x = 0; x < m_header.biWidth; x++) {
             RGBQUAD c = BlindGetPixelColor(x, y, false);
             c.rgbReserved = 0;
             narrower.BlindSetPixelIndex(x, y, narrower.GetNearestIndex(c));
         }
     }
-    if (info.nBkgndIndex >= 0) {
+    if (m_info.transIndex >= 0) {
         RGBQUAD t = GetTransColor();
         t.rgbReserved = 0;
-        narrower.info.nBkgndIndex = narrower.GetNearestIndex(t);
+        narrower.m_info.transIndex = narrower.GetNearestIndex(t);
     }
-    if (pAlpha && narrower.AlphaCreate())
-        std::memcpy(narrower.pAlpha, pAlpha, size_t{GetWidth()} * GetHeight());
+    if (m_alpha && narrower.AlphaCreate())
+        std::memcpy(narrower.m_alpha, m_alpha, size_t{GetWidth()} * GetHeight());
     Transfer(narrower, false);
     return true;
 }

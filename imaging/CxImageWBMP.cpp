@@ -53,13 +53,13 @@ bool CxImageWBMP::Decode(CxFile* hFile)
         SetLastError("Corrupted WBMP");
         return false;
     }
-    if (info.nEscape == -1) {
-        head.biWidth = LONG(width);
-        head.biHeight = LONG(height);
-        info.dwType = CXIMAGE_FORMAT_WBMP;
+    if (m_info.escape == -1) {
+        m_header.biWidth = LONG(width);
+        m_header.biHeight = LONG(height);
+        m_info.type = CxImageFormat::Wbmp;
         return true;
     }
-    if (!Create(width, height, 1, CXIMAGE_FORMAT_WBMP)) {
+    if (!Create(width, height, 1, CxImageFormat::Wbmp)) {
         SetLastError("WBMP Create failed");
         return false;
     }
@@ -78,14 +78,14 @@ bool CxImageWBMP::Encode(CxFile* hFile)
 {
     if (!EncodeSafeCheck(hFile))
         return false;
-    if (head.biBitCount != 1) {
+    if (m_header.biBitCount != 1) {
         SetLastError("Can't save this image as WBMP");
         return false;
     }
-    bool ok = WriteOctet(hFile, 0) && WriteOctet(hFile, 0) && WriteOctet(hFile, DWORD(head.biWidth)) &&
-              WriteOctet(hFile, DWORD(head.biHeight));
-    const size_t rowBytes = (size_t(head.biWidth) + 7) / 8;
-    for (LONG y = head.biHeight - 1; y >= 0 && ok; y--)
+    bool ok = WriteOctet(hFile, 0) && WriteOctet(hFile, 0) && WriteOctet(hFile, DWORD(m_header.biWidth)) &&
+              WriteOctet(hFile, DWORD(m_header.biHeight));
+    const size_t rowBytes = (size_t(m_header.biWidth) + 7) / 8;
+    for (LONG y = m_header.biHeight - 1; y >= 0 && ok; y--)
         ok = hFile->Write(GetBits(DWORD(y)), 1, rowBytes) == rowBytes;
     if (!ok) {
         SetLastError("Write error");

@@ -4,7 +4,7 @@
 
 class CxImageWBMP : public CxImage {
 public:
-    CxImageWBMP() : CxImage(CXIMAGE_FORMAT_WBMP) {}
+    CxImageWBMP() : CxImage(CxImageFormat::Wbmp) {}
 
     bool Decode(CxFile* hFile);
     bool Encode(CxFile* hFile);

@@ -149,10 +149,10 @@ bool CxImageWMF::Decode(CxFile* hFile, LONG nForceWidth, LONG nForceHeight)
         cy = int64_t(emh.rclBounds.bottom) - emh.rclBounds.top;
     }
 
-    if (info.nEscape == -1) {
-        head.biWidth = LONG(cx);
-        head.biHeight = LONG(cy);
-        info.dwType = CXIMAGE_FORMAT_WMF;
+    if (m_info.escape == -1) {
+        m_header.biWidth = LONG(cx);
+        m_header.biHeight = LONG(cy);
+        m_info.type = CxImageFormat::Wmf;
         SetLastError("output dimensions returned");
         return true;
     }
@@ -207,20 +207,20 @@ const char* CxImageWMF::Render(HENHMETAFILE hMeta, LONG cx, LONG cy)
     }
 
     PlayEnhMetaFile(res.dc, hMeta, &rc);
-    if (info.nEscape)
+    if (m_info.escape)
         return "Cancelled";
 
-    if (!Create(DWORD(cx), DWORD(cy), DWORD(depth), CXIMAGE_FORMAT_WMF))
+    if (!Create(DWORD(cx), DWORD(cy), DWORD(depth), CxImageFormat::Wmf))
         return "";
     if (res.oldBitmap) {
         SelectObject(res.dc, res.oldBitmap);
         res.oldBitmap = nullptr;
     }
-    int rows = GetDIBits(res.dc, res.bitmap, 0, UINT(cy), GetBits(), reinterpret_cast<BITMAPINFO*>(pDib),
+    int rows = GetDIBits(res.dc, res.bitmap, 0, UINT(cy), GetBits(), reinterpret_cast<BITMAPINFO*>(m_dib),
                          DIB_RGB_COLORS);
     if (rows <= 0)
         return "GetDIBits failed";
-    std::memcpy(&head, pDib, sizeof head);
+    std::memcpy(&m_header, m_dib, sizeof m_header);
     return nullptr;
 }
 

@@ -6,7 +6,7 @@
 
 class CxImageWMF : public CxImage {
 public:
-    CxImageWMF() : CxImage(CXIMAGE_FORMAT_WMF) {}
+    CxImageWMF() : CxImage(CxImageFormat::Wmf) {}
 
     bool Decode(CxFile* hFile) { return Decode(hFile, 0, 0); }
     bool Decode(CxFile* hFile, LONG nForceWidth, LONG nForceHeight);

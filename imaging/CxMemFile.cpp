@@ -5,11 +5,11 @@
 #include <cstring>
 
 CxMemFile::CxMemFile(BYTE* buffer, DWORD size)
-    : m_pBuffer(buffer),
-      m_Size(static_cast<int32_t>(size > INT32_MAX ? INT32_MAX : size)),
-      m_bFreeOnClose(buffer == nullptr),
-      m_Position(0),
-      m_Edge(m_Size)
+    : m_block(buffer),
+      m_length(static_cast<int32_t>(size > INT32_MAX ? INT32_MAX : size)),
+      m_ownsBlock(buffer == nullptr),
+      m_position(0),
+      m_capacity(m_length)
 {
 }
 
@@ -20,40 +20,40 @@ CxMemFile::~CxMemFile()
 
 bool CxMemFile::Open()
 {
-    if (m_pBuffer)
+    if (m_block)
         return false;
-    m_pBuffer = static_cast<BYTE*>(std::malloc(1));
-    m_bFreeOnClose = true;
-    m_Size = m_Position = m_Edge = 0;
-    return m_pBuffer != nullptr;
+    m_block = static_cast<BYTE*>(std::malloc(1));
+    m_ownsBlock = true;
+    m_length = m_position = m_capacity = 0;
+    return m_block != nullptr;
 }
 
 BYTE* CxMemFile::GetBuffer(bool detach)
 {
     if (detach)
-        m_bFreeOnClose = false;
-    return m_pBuffer;
+        m_ownsBlock = false;
+    return m_block;
 }
 
 bool CxMemFile::Close()
 {
-    if (m_pBuffer && m_bFreeOnClose)
-        std::free(m_pBuffer);
-    m_pBuffer = nullptr;
-    m_Size = 0;
+    if (m_block && m_ownsBlock)
+        std::free(m_block);
+    m_block = nullptr;
+    m_length = 0;
     return true;
 }
 
 size_t CxMemFile::Read(void* buffer, size_t size, size_t count)
 {
-    if (!buffer || !m_pBuffer || m_Position >= m_Size || size == 0 || count == 0)
+    if (!buffer || !m_block || m_position >= m_length || size == 0 || count == 0)
         return 0;
-    size_t available = static_cast<size_t>(m_Size - m_Position);
+    size_t available = static_cast<size_t>(m_length - m_position);
     size_t n = count > available / size + 1 ? available : size * count;
     if (n > available)
         n = available;
-    std::memcpy(buffer, m_pBuffer + m_Position, n);
-    m_Position += static_cast<int32_t>(n);
+    std::memcpy(buffer, m_block + m_position, n);
+    m_position += static_cast<int32_t>(n);
     return n / size;
 }
 
@@ -62,110 +62,110 @@ size_t CxMemFile::Read(void* buffer, size_t size, size_t count)
 // When the allocation fails the stream is left without a block, so later writes fail.
 bool CxMemFile::Alloc(int64_t requested)
 {
-    if (requested > m_Edge) {
-        if (m_pBuffer && !m_bFreeOnClose)
+    if (requested > m_capacity) {
+        if (m_block && !m_ownsBlock)
             return false;
         int64_t capacity = (requested & ~int64_t{0xFFFF}) + 65536;
         if (capacity > INT32_MAX)
             return false;
-        BYTE* grown = static_cast<BYTE*>(std::realloc(m_pBuffer, static_cast<size_t>(capacity)));
+        BYTE* grown = static_cast<BYTE*>(std::realloc(m_block, static_cast<size_t>(capacity)));
         if (!grown) {
-            std::free(m_pBuffer);
-            m_pBuffer = nullptr;
-            m_Size = m_Position = m_Edge = 0;
+            std::free(m_block);
+            m_block = nullptr;
+            m_length = m_position = m_capacity = 0;
             return false;
         }
-        m_pBuffer = grown;
-        m_Edge = static_cast<int32_t>(capacity);
-        m_bFreeOnClose = true;
+        m_block = grown;
+        m_capacity = static_cast<int32_t>(capacity);
+        m_ownsBlock = true;
     }
-    return m_pBuffer != nullptr;
+    return m_block != nullptr;
 }
 
 // A write after a seek past the end zero-fills the gap, so no stale heap bytes end up
 // inside an encoded picture.
 void CxMemFile::ZeroGapBeforePosition()
 {
-    if (m_Position > m_Size)
-        std::memset(m_pBuffer + m_Size, 0, static_cast<size_t>(m_Position - m_Size));
+    if (m_position > m_length)
+        std::memset(m_block + m_length, 0, static_cast<size_t>(m_position - m_length));
 }
 
 size_t CxMemFile::Write(const void* buffer, size_t size, size_t count)
 {
-    if (!m_pBuffer || !buffer || size == 0 || count == 0)
+    if (!m_block || !buffer || size == 0 || count == 0)
         return 0;
     if (count > static_cast<size_t>(INT32_MAX) / size)
         return 0;
     int64_t n = static_cast<int64_t>(size * count);
-    int64_t end = int64_t{m_Position} + n;
+    int64_t end = int64_t{m_position} + n;
     if (end > INT32_MAX)
         return 0;
     if (!Alloc(end))
         return 0;
     ZeroGapBeforePosition();
-    std::memcpy(m_pBuffer + m_Position, buffer, static_cast<size_t>(n));
-    m_Position = static_cast<int32_t>(end);
-    if (m_Position > m_Size)
-        m_Size = m_Position;
+    std::memcpy(m_block + m_position, buffer, static_cast<size_t>(n));
+    m_position = static_cast<int32_t>(end);
+    if (m_position > m_length)
+        m_length = m_position;
     return count;
 }
 
 bool CxMemFile::Seek(int32_t offset, int origin)
 {
-    if (!m_pBuffer)
+    if (!m_block)
         return false;
     int64_t position;
     switch (origin) {
     case 0: position = offset; break;
-    case 1: position = int64_t{m_Position} + offset; break;
-    case 2: position = int64_t{m_Size} + offset; break;
+    case 1: position = int64_t{m_position} + offset; break;
+    case 2: position = int64_t{m_length} + offset; break;
     default: return false;
     }
     if (position < 0)
         position = 0;
     if (position > INT32_MAX)
         return false;
-    m_Position = static_cast<int32_t>(position);
+    m_position = static_cast<int32_t>(position);
     return true;
 }
 
 int32_t CxMemFile::Tell()
 {
-    return m_pBuffer ? m_Position : -1;
+    return m_block ? m_position : -1;
 }
 
 int32_t CxMemFile::Size()
 {
-    return m_pBuffer ? m_Size : -1;
+    return m_block ? m_length : -1;
 }
 
 bool CxMemFile::Flush()
 {
-    return m_pBuffer != nullptr;
+    return m_block != nullptr;
 }
 
 bool CxMemFile::Eof()
 {
-    return !m_pBuffer || m_Position >= m_Size;
+    return !m_block || m_position >= m_length;
 }
 
 int32_t CxMemFile::Error()
 {
-    if (!m_pBuffer)
+    if (!m_block)
         return -1;
-    return m_Position > m_Size ? 1 : 0;
+    return m_position > m_length ? 1 : 0;
 }
 
 bool CxMemFile::PutC(unsigned char c)
 {
-    if (!m_pBuffer)
+    if (!m_block)
         return false;
-    if (m_Position >= m_Edge && !Alloc(int64_t{m_Position} + 1))
+    if (m_position >= m_capacity && !Alloc(int64_t{m_position} + 1))
         return false;
     ZeroGapBeforePosition();
-    m_pBuffer[m_Position++] = c;
-    if (m_Position > m_Size)
-        m_Size = m_Position;
+    m_block[m_position++] = c;
+    if (m_position > m_length)
+        m_length = m_position;
     return true;
 }
 
@@ -173,7 +173,7 @@ int32_t CxMemFile::GetC()
 {
     if (Eof())
         return -1;
-    return m_pBuffer[m_Position++];
+    return m_block[m_position++];
 }
 
 char* CxMemFile::GetS(char* buffer, int n)

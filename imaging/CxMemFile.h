@@ -32,15 +32,15 @@ public:
     int32_t Scanf(const char* format, void* output) override;
 
     // Bytes available in the block (for the growth rule: whole 64 KB steps).
-    int32_t Capacity() const { return m_Edge; }
+    int32_t Capacity() const { return m_capacity; }
 
 private:
     bool Alloc(int64_t requested);
     void ZeroGapBeforePosition();
 
-    BYTE* m_pBuffer;
-    int32_t m_Size;
-    bool m_bFreeOnClose;
-    int32_t m_Position;
-    int32_t m_Edge;
+    BYTE* m_block;
+    int32_t m_length;
+    bool m_ownsBlock;
+    int32_t m_position;
+    int32_t m_capacity;
 };

@@ -128,18 +128,23 @@ bool BlockFile::ReadBlock(size_t index, BYTE* buffer)
     return ReadBlocks(index, 1, buffer);
 }
 
-bool BlockFile::WriteBlock(size_t index, const BYTE* buffer)
+bool BlockFile::WriteBlocks(size_t index, size_t count, const BYTE* buffer)
 {
-    if (!(m_mode & kWrite))
+    if (!(m_mode & kWrite) || count == 0)
         return false;
     m_stream.clear();
     m_stream.seekp(static_cast<std::streamoff>(index * m_blockSize));
-    m_stream.write(reinterpret_cast<const char*>(buffer), static_cast<std::streamsize>(m_blockSize));
-    if (index >= m_blockCount) {
-        m_blockCount = index + 1;
+    m_stream.write(reinterpret_cast<const char*>(buffer), static_cast<std::streamsize>(count * m_blockSize));
+    if (index + count > m_blockCount) {
+        m_blockCount = index + count;
         m_fileSize = static_cast<std::uint64_t>(m_blockCount) * m_blockSize;
     }
     return !m_stream.fail();
+}
+
+bool BlockFile::WriteBlock(size_t index, const BYTE* buffer)
+{
+    return WriteBlocks(index, 1, buffer);
 }
 
 bool BlockFile::Flush()
@@ -652,23 +657,27 @@ int32_t CompoundDocument::WriteBig(const BYTE* data, size_t size, int32_t start)
     }
     if (chain.empty())
         start = kEnd;
-    std::vector<BYTE> block(kSector);
-    for (size_t piece = 0; piece < needed; ++piece) {
-        int32_t sector;
-        if (piece < chain.size()) {
-            sector = chain[piece];
-        } else {
-            sector = AllocateSector(true);
-            if (start == kEnd)
-                start = sector;
-            else
-                m_fat[static_cast<size_t>(chain.back())] = sector;
-            chain.push_back(sector);
-        }
-        const size_t n = std::min(kSector, size - piece * kSector);
-        std::memcpy(block.data(), data + piece * kSector, n);
-        std::memset(block.data() + n, 0, kSector - n);
-        m_file.WriteBlock(static_cast<size_t>(sector) + 1, block.data());
+    while (chain.size() < needed) {
+        const int32_t sector = AllocateSector(true);
+        if (start == kEnd)
+            start = sector;
+        else
+            m_fat[static_cast<size_t>(chain.back())] = sector;
+        chain.push_back(sector);
+    }
+    // Whole sectors go out in runs of consecutive sectors; the last one is padded.
+    const size_t whole = size / kSector;
+    for (size_t i = 0; i < whole;) {
+        size_t run = 1;
+        while (i + run < whole && chain[i + run] == chain[i + run - 1] + 1)
+            ++run;
+        m_file.WriteBlocks(static_cast<size_t>(chain[i]) + 1, run, data + i * kSector);
+        i += run;
+    }
+    if (whole < needed) {
+        std::vector<BYTE> block(kSector, 0);
+        std::memcpy(block.data(), data + whole * kSector, size - whole * kSector);
+        m_file.WriteBlock(static_cast<size_t>(chain[whole]) + 1, block.data());
     }
     return needed == 0 ? kEnd : start;
 }

@@ -28,6 +28,8 @@ public:
     // Reads `count` consecutive blocks in one go.
     bool ReadBlocks(size_t index, size_t count, BYTE* buffer);
     bool WriteBlock(size_t index, const BYTE* buffer);
+    // Writes `count` consecutive blocks in one go.
+    bool WriteBlocks(size_t index, size_t count, const BYTE* buffer);
     bool InsertBlock(size_t index, const BYTE* buffer);
     bool SwapBlocks(size_t a, size_t b);
     bool MoveBlock(size_t from, size_t to);

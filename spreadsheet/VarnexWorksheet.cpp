@@ -394,107 +394,100 @@ size_t RowBlock::DBCell::Write(BYTE* p)
 
 // ---- cell records ----
 
-CellBlock::CellRecord::CellRecord(WORD recordCode, DWORD bodySize)
+CellBlock::CellRecord::CellRecord(WORD recordCode, DWORD bodySize) : m_bodySize(bodySize)
 {
     code = recordCode;
     dataSize = bodySize;
     recordSize = bodySize + 4;
 }
 
-void CellBlock::CellRecord::ReadCell()
+size_t CellBlock::CellRecord::Read(const BYTE* p, size_t available)
 {
-    GetLE(data, row, 0);
-    GetLE(data, column, 2);
-    GetLE(data, xfIndex, 4);
-}
-
-void CellBlock::CellRecord::WriteCell()
-{
+    if (p == nullptr || available < 4)
+        return 0;
+    const size_t length = ReadU16(p + 2);
+    if (4 + length > available)
+        return 0;
+    size_t consumed = 4 + length;
+    const BYTE* body = p + 4;
+    size_t size = length;
+    if (PeekCode(p + consumed, available - consumed) == kContinueCode) {
+        consumed = Record::Read(p, available);  // rare: the body goes on in CONTINUE records
+        if (consumed == 0)
+            return 0;
+        body = data.data();
+        size = data.size();
+    }
+    GetLE(body, size, row, 0);
+    GetLE(body, size, column, 2);
+    GetLE(body, size, xfIndex, 4);
+    Decode(body, size);
+    dataSize = static_cast<DWORD>(size);
+    recordSize = static_cast<DWORD>(consumed);
+    std::vector<BYTE>().swap(data);
     continueOffsets.clear();
-    data.assign(dataSize, 0);
-    PutLE(data, row, 0);
-    PutLE(data, column, 2);
-    PutLE(data, xfIndex, 4);
+    return consumed;
 }
 
-size_t CellBlock::Blank::Read(const BYTE* p, size_t available)
+size_t CellBlock::CellRecord::Write(BYTE* p)
 {
-    const size_t n = Record::Read(p, available);
-    ReadCell();
-    return n;
+    std::memset(p, 0, 4 + m_bodySize);
+    WriteU16(p, code);
+    WriteU16(p + 2, static_cast<WORD>(m_bodySize));
+    BYTE* body = p + 4;
+    WriteU16(body, row);
+    WriteU16(body + 2, column);
+    WriteU16(body + 4, xfIndex);
+    Encode(body);
+    dataSize = m_bodySize;
+    recordSize = 4 + m_bodySize;
+    return recordSize;
 }
 
-size_t CellBlock::Blank::Write(BYTE* p)
+void CellBlock::BoolErr::Decode(const BYTE* body, size_t size)
 {
-    dataSize = 6;
-    WriteCell();
-    return Record::Write(p);
+    GetLE(body, size, value, 6);
+    GetLE(body, size, isError, 7);
 }
 
-size_t CellBlock::BoolErr::Read(const BYTE* p, size_t available)
+void CellBlock::BoolErr::Encode(BYTE* body) const
 {
-    const size_t n = Record::Read(p, available);
-    ReadCell();
-    GetLE(data, value, 6);
-    GetLE(data, isError, 7);
-    return n;
+    body[6] = value;
+    body[7] = isError;
 }
 
-size_t CellBlock::BoolErr::Write(BYTE* p)
+void CellBlock::LabelSST::Decode(const BYTE* body, size_t size)
 {
-    dataSize = 8;
-    WriteCell();
-    PutLE(data, value, 6);
-    PutLE(data, isError, 7);
-    return Record::Write(p);
+    GetLE(body, size, sstIndex, 6);
 }
 
-size_t CellBlock::LabelSST::Read(const BYTE* p, size_t available)
+void CellBlock::LabelSST::Encode(BYTE* body) const
 {
-    const size_t n = Record::Read(p, available);
-    ReadCell();
-    GetLE(data, sstIndex, 6);
-    return n;
+    PutLE(body, 10, sstIndex, 6);
 }
 
-size_t CellBlock::LabelSST::Write(BYTE* p)
+void CellBlock::Number::Decode(const BYTE* body, size_t size)
 {
-    dataSize = 10;
-    WriteCell();
-    PutLE(data, sstIndex, 6);
-    return Record::Write(p);
+    std::uint64_t bits = 0;
+    GetLE(body, size, bits, 6, 8);
+    std::memcpy(&value, &bits, sizeof value);
 }
 
-size_t CellBlock::Number::Read(const BYTE* p, size_t available)
+void CellBlock::Number::Encode(BYTE* body) const
 {
-    const size_t n = Record::Read(p, available);
-    ReadCell();
-    value = GetDouble(data, 6);
-    return n;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    PutLE(body, 14, bits, 6, 8);
 }
 
-size_t CellBlock::Number::Write(BYTE* p)
+void CellBlock::RK::Decode(const BYTE* body, size_t size)
 {
-    dataSize = 14;
-    WriteCell();
-    PutDouble(data, value, 6);
-    return Record::Write(p);
+    GetLE(body, size, value, 6);
 }
 
-size_t CellBlock::RK::Read(const BYTE* p, size_t available)
+void CellBlock::RK::Encode(BYTE* body) const
 {
-    const size_t n = Record::Read(p, available);
-    ReadCell();
-    GetLE(data, value, 6);
-    return n;
-}
-
-size_t CellBlock::RK::Write(BYTE* p)
-{
-    dataSize = 10;
-    WriteCell();
-    PutLE(data, value, 6);
-    return Record::Write(p);
+    PutLE(body, 10, value, 6);
 }
 
 CellBlock::MulBlank::MulBlank()
@@ -822,6 +815,13 @@ Record* CellBlock::InUse()
     return const_cast<Record*>(static_cast<const CellBlock*>(this)->InUse());
 }
 
+namespace {
+template <typename>
+struct IsDeepPtr : std::false_type {};
+template <typename T>
+struct IsDeepPtr<DeepPtr<T>> : std::true_type {};
+} // namespace
+
 const Record* CellBlock::InUse() const
 {
     return std::visit(
@@ -829,7 +829,7 @@ const Record* CellBlock::InUse() const
             using T = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<T, std::monostate>)
                 return nullptr;
-            else if constexpr (std::is_same_v<T, DeepPtr<Formula>>)
+            else if constexpr (IsDeepPtr<T>::value)
                 return r.get();
             else
                 return &r;
@@ -855,26 +855,34 @@ DWORD CellBlock::RecordSize()
 
 WORD CellBlock::GetRow() const
 {
-    if (const auto* r = std::get_if<MulRK>(&m_record))
-        return r->row;
-    if (const auto* r = std::get_if<MulBlank>(&m_record))
-        return r->row;
-    if (const auto* f = std::get_if<DeepPtr<Formula>>(&m_record))
-        return f->get() ? (*f)->row : 0;
-    const auto* cell = dynamic_cast<const CellRecord*>(InUse());
-    return cell ? cell->row : 0;
+    return std::visit(
+        [](const auto& r) -> WORD {
+            using T = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return 0;
+            else if constexpr (IsDeepPtr<T>::value)
+                return r ? r->row : 0;
+            else
+                return r.row;
+        },
+        m_record);
 }
 
 WORD CellBlock::GetColumn() const
 {
-    if (const auto* r = std::get_if<MulRK>(&m_record))
-        return r->firstColumn;
-    if (const auto* r = std::get_if<MulBlank>(&m_record))
-        return r->firstColumn;
-    if (const auto* f = std::get_if<DeepPtr<Formula>>(&m_record))
-        return f->get() ? (*f)->column : 0;
-    const auto* cell = dynamic_cast<const CellRecord*>(InUse());
-    return cell ? cell->column : 0;
+    return std::visit(
+        [](const auto& r) -> WORD {
+            using T = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return 0;
+            else if constexpr (std::is_same_v<T, DeepPtr<Formula>>)
+                return r ? r->column : 0;
+            else if constexpr (IsDeepPtr<T>::value)
+                return r ? r->firstColumn : 0;
+            else
+                return r.column;
+        },
+        m_record);
 }
 
 // ---- row blocks and the cell table ----

@@ -182,57 +182,72 @@ public:
 
             class CellBlock {
             public:
-                // The part every cell record starts with: row, column, XF index.
+                // The part every cell record starts with: row, column, XF index. These
+                // records are small and many, so they are read from and written to the
+                // stream directly, without keeping a copy of their body.
                 class CellRecord : public Record {
                 public:
+                    size_t Read(const BYTE* p, size_t available) override;
+                    size_t Write(BYTE* p) override;
+
                     WORD row = 0;
                     WORD column = 0;
                     WORD xfIndex = 0;
 
                 protected:
                     CellRecord(WORD recordCode, DWORD bodySize);
-                    void ReadCell();
-                    void WriteCell();
+                    // The fields behind the first 6 bytes of the body.
+                    virtual void Decode(const BYTE* /*body*/, size_t /*size*/) {}
+                    virtual void Encode(BYTE* /*body*/) const {}
+
+                private:
+                    DWORD m_bodySize;
                 };
 
                 class Blank : public CellRecord {
                 public:
                     Blank() : CellRecord(0x0201, 6) {}
-                    size_t Read(const BYTE* p, size_t available) override;
-                    size_t Write(BYTE* p) override;
                 };
 
                 class BoolErr : public CellRecord {
                 public:
                     BoolErr() : CellRecord(0x0205, 8) {}
-                    size_t Read(const BYTE* p, size_t available) override;
-                    size_t Write(BYTE* p) override;
                     BYTE value = 0;
                     BYTE isError = 0;
+
+                protected:
+                    void Decode(const BYTE* body, size_t size) override;
+                    void Encode(BYTE* body) const override;
                 };
 
                 class LabelSST : public CellRecord {
                 public:
                     LabelSST() : CellRecord(0x00FD, 10) {}
-                    size_t Read(const BYTE* p, size_t available) override;
-                    size_t Write(BYTE* p) override;
                     DWORD sstIndex = 0;
+
+                protected:
+                    void Decode(const BYTE* body, size_t size) override;
+                    void Encode(BYTE* body) const override;
                 };
 
                 class Number : public CellRecord {
                 public:
                     Number() : CellRecord(0x0203, 14) {}
-                    size_t Read(const BYTE* p, size_t available) override;
-                    size_t Write(BYTE* p) override;
                     double value = 0;
+
+                protected:
+                    void Decode(const BYTE* body, size_t size) override;
+                    void Encode(BYTE* body) const override;
                 };
 
                 class RK : public CellRecord {
                 public:
                     RK() : CellRecord(0x027E, 10) {}
-                    size_t Read(const BYTE* p, size_t available) override;
-                    size_t Write(BYTE* p) override;
                     DWORD value = 0;
+
+                protected:
+                    void Decode(const BYTE* body, size_t size) override;
+                    void Encode(BYTE* body) const override;
                 };
 
                 class MulBlank : public Record {
@@ -359,9 +374,9 @@ public:
                 template <typename T>
                 T* Get()
                 {
-                    if constexpr (std::is_same_v<T, Formula>) {
-                        auto* f = std::get_if<DeepPtr<Formula>>(&m_record);
-                        return f ? f->get() : nullptr;
+                    if constexpr (kBoxed<T>) {
+                        auto* boxed = std::get_if<DeepPtr<T>>(&m_record);
+                        return boxed ? boxed->get() : nullptr;
                     } else {
                         return std::get_if<T>(&m_record);
                     }
@@ -369,15 +384,14 @@ public:
                 template <typename T>
                 T& Set()
                 {
-                    if constexpr (std::is_same_v<T, Formula>) {
-                        m_record = DeepPtr<Formula>(std::make_unique<Formula>());
-                        type = static_cast<int16_t>(0x0006);
-                        return *std::get<DeepPtr<Formula>>(m_record);
+                    T* record = nullptr;
+                    if constexpr (kBoxed<T>) {
+                        record = m_record.template emplace<DeepPtr<T>>(std::make_unique<T>()).get();
                     } else {
-                        T& record = m_record.template emplace<T>();
-                        type = static_cast<int16_t>(record.code);
-                        return record;
+                        record = &m_record.template emplace<T>();
                     }
+                    type = static_cast<int16_t>(record->code);
+                    return *record;
                 }
 
                 int16_t type = -1;
@@ -385,7 +399,14 @@ public:
             private:
                 Record* InUse();
                 const Record* InUse() const;
-                std::variant<std::monostate, Blank, BoolErr, LabelSST, MulBlank, MulRK, Number, RK, DeepPtr<Formula>> m_record;
+                // The larger, rarer records are kept behind a pointer so that the many small
+                // ones take little room.
+                template <typename T>
+                static constexpr bool kBoxed =
+                    std::is_same_v<T, Formula> || std::is_same_v<T, MulRK> || std::is_same_v<T, MulBlank>;
+                std::variant<std::monostate, Blank, BoolErr, LabelSST, Number, RK, DeepPtr<MulBlank>, DeepPtr<MulRK>,
+                             DeepPtr<Formula>>
+                    m_record;
             };
 
             // Reads one row block up to and including its DBCELL (or, in files without

@@ -1,8 +1,14 @@
 #include "store/CRijndael.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define BRELLIX_AES_INSTRUCTIONS 1
+#endif
 
 namespace {
 
@@ -104,7 +110,103 @@ struct Shifts {
 
 constexpr Shifts ShiftsFor(int columns) { return columns == 8 ? Shifts{1, 3, 4} : Shifts{1, 2, 3}; }
 
+std::atomic<bool> g_allowHardware{true};
+
+bool ProcessorHasAes()
+{
+#ifdef BRELLIX_AES_INSTRUCTIONS
+    static const bool has = __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+#ifdef BRELLIX_AES_INSTRUCTIONS
+using Keys = const u8 (*)[16];
+
+__attribute__((target("aes,sse2"))) inline __m128i LoadKey(Keys keys, int round)
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(keys[round]));
+}
+
+__attribute__((target("aes,sse2"))) inline __m128i HardwareEncipher(__m128i block, Keys keys, int rounds)
+{
+    block = _mm_xor_si128(block, LoadKey(keys, 0));
+    for (int r = 1; r < rounds; ++r) block = _mm_aesenc_si128(block, LoadKey(keys, r));
+    return _mm_aesenclast_si128(block, LoadKey(keys, rounds));
+}
+
+__attribute__((target("aes,sse2"))) inline __m128i HardwareDecipher(__m128i block, Keys keys, int rounds)
+{
+    block = _mm_xor_si128(block, LoadKey(keys, 0));
+    for (int r = 1; r < rounds; ++r) block = _mm_aesdec_si128(block, LoadKey(keys, r));
+    return _mm_aesdeclast_si128(block, LoadKey(keys, rounds));
+}
+
+__attribute__((target("aes,sse2"))) void HardwareBlock(Keys keys, int rounds, bool encipher, const u8* in, u8* out)
+{
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i result = encipher ? HardwareEncipher(block, keys, rounds) : HardwareDecipher(block, keys, rounds);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), result);
+}
+
+__attribute__((target("aes,sse2"))) void HardwareCbcEncipher(Keys keys, int rounds, u8* chain, const u8* in, u8* out,
+                                                            size_t length)
+{
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain));
+    for (size_t at = 0; at < length; at += 16) {
+        c = _mm_xor_si128(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
+        c = HardwareEncipher(c, keys, rounds);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), c);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), c);
+}
+
+// CBC deciphering has no chain between the block ciphers, so four blocks go at once.
+__attribute__((target("aes,sse2"))) void HardwareCbcDecipher(Keys keys, int rounds, u8* chain, const u8* in, u8* out,
+                                                            size_t length)
+{
+    __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain));
+    size_t at = 0;
+    for (; at + 64 <= length; at += 64) {
+        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at + 16));
+        const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at + 32));
+        const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at + 48));
+        const __m128i k0 = LoadKey(keys, 0);
+        __m128i b0 = _mm_xor_si128(c0, k0), b1 = _mm_xor_si128(c1, k0), b2 = _mm_xor_si128(c2, k0),
+                b3 = _mm_xor_si128(c3, k0);
+        for (int r = 1; r < rounds; ++r) {
+            const __m128i k = LoadKey(keys, r);
+            b0 = _mm_aesdec_si128(b0, k);
+            b1 = _mm_aesdec_si128(b1, k);
+            b2 = _mm_aesdec_si128(b2, k);
+            b3 = _mm_aesdec_si128(b3, k);
+        }
+        const __m128i last = LoadKey(keys, rounds);
+        b0 = _mm_xor_si128(_mm_aesdeclast_si128(b0, last), previous);
+        b1 = _mm_xor_si128(_mm_aesdeclast_si128(b1, last), c0);
+        b2 = _mm_xor_si128(_mm_aesdeclast_si128(b2, last), c1);
+        b3 = _mm_xor_si128(_mm_aesdeclast_si128(b3, last), c2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), b0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 16), b1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 32), b2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 48), b3);
+        previous = c3;
+    }
+    for (; at < length; at += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_xor_si128(HardwareDecipher(c, keys, rounds), previous));
+        previous = c;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), previous);
+}
+#endif
+
 } // namespace
+
+void CRijndael::AllowAesInstructions(bool allow) { g_allowHardware = allow; }
 
 CRijndael::~CRijndael()
 {
@@ -113,6 +215,10 @@ CRijndael::~CRijndael()
     for (size_t i = 0; i < sizeof m_encKeys; ++i) p[i] = 0;
     p = reinterpret_cast<volatile char*>(m_decKeys);
     for (size_t i = 0; i < sizeof m_decKeys; ++i) p[i] = 0;
+    p = reinterpret_cast<volatile char*>(m_encKeyBytes);
+    for (size_t i = 0; i < sizeof m_encKeyBytes; ++i) p[i] = 0;
+    p = reinterpret_cast<volatile char*>(m_decKeyBytes);
+    for (size_t i = 0; i < sizeof m_decKeyBytes; ++i) p[i] = 0;
 }
 
 void CRijndael::MakeKey(const char* key, const char* chain, int keyLength, int blockLength)
@@ -157,6 +263,14 @@ void CRijndael::MakeKey(const char* key, const char* chain, int keyLength, int b
             m_decKeys[r][j] = (r == 0 || r == m_rounds) ? word : InvMixColumn(word);
         }
     }
+    m_hardware = blockLength == 16 && g_allowHardware && ProcessorHasAes();
+    if (m_hardware) {
+        for (int r = 0; r <= m_rounds; ++r)
+            for (int j = 0; j < 4; ++j) {
+                Store(m_encKeyBytes[r] + 4 * j, m_encKeys[r][j]);
+                Store(m_decKeyBytes[r] + 4 * j, m_decKeys[r][j]);
+            }
+    }
     m_initialized = true;
 }
 
@@ -183,6 +297,9 @@ void CRijndael::EncipherBlock(const char* in, char* out)
     RequireInitialized();
     const auto* src = reinterpret_cast<const u8*>(in);
     auto* dst = reinterpret_cast<u8*>(out);
+#ifdef BRELLIX_AES_INSTRUCTIONS
+    if (m_hardware) return HardwareBlock(m_encKeyBytes, m_rounds, true, src, dst);
+#endif
     if (m_blockLength == 16)
         EncipherBlock16(src, dst);
     else
@@ -194,6 +311,9 @@ void CRijndael::DecipherBlock(const char* in, char* out)
     RequireInitialized();
     const auto* src = reinterpret_cast<const u8*>(in);
     auto* dst = reinterpret_cast<u8*>(out);
+#ifdef BRELLIX_AES_INSTRUCTIONS
+    if (m_hardware) return HardwareBlock(m_decKeyBytes, m_rounds, false, src, dst);
+#endif
     if (m_blockLength == 16)
         DecipherBlock16(src, dst);
     else
@@ -287,6 +407,11 @@ void CRijndael::Encipher(const char* in, char* out, size_t length, int mode)
 {
     RequireInitialized();
     CheckLength(length);
+#ifdef BRELLIX_AES_INSTRUCTIONS
+    if (m_hardware && mode == CBC)
+        return HardwareCbcEncipher(m_encKeyBytes, m_rounds, reinterpret_cast<u8*>(m_chain),
+                                   reinterpret_cast<const u8*>(in), reinterpret_cast<u8*>(out), length);
+#endif
     const size_t b = static_cast<size_t>(m_blockLength);
     char block[4 * MaxBlockWords];
     for (size_t off = 0; off < length; off += b) {
@@ -309,6 +434,11 @@ void CRijndael::Decipher(const char* in, char* out, size_t length, int mode)
 {
     RequireInitialized();
     CheckLength(length);
+#ifdef BRELLIX_AES_INSTRUCTIONS
+    if (m_hardware && mode == CBC)
+        return HardwareCbcDecipher(m_decKeyBytes, m_rounds, reinterpret_cast<u8*>(m_chain),
+                                   reinterpret_cast<const u8*>(in), reinterpret_cast<u8*>(out), length);
+#endif
     const size_t b = static_cast<size_t>(m_blockLength);
     char block[4 * MaxBlockWords];
     for (size_t off = 0; off < length; off += b) {

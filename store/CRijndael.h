@@ -34,6 +34,11 @@ public:
     // Restores the chain block given to MakeKey.
     void ResetChain();
 
+    // 16-byte blocks use the processor's AES instructions when it has them (same results,
+    // several times faster); false makes new keys use the table-driven path only.
+    static void AllowAesInstructions(bool allow);
+    bool UsesAesInstructions() const { return m_hardware; }
+
     int GetKeyLength() const { return m_keyLength; }
     int GetBlockLength() const { return m_blockLength; }
     int GetRounds() const { return m_rounds; }
@@ -48,12 +53,16 @@ private:
     void DecipherBlockGeneral(const std::uint8_t* in, std::uint8_t* out) const;
 
     bool m_initialized = false;
+    bool m_hardware = false;
     int m_keyLength = 0;
     int m_blockLength = 0;
     int m_rounds = 0;
     // Round keys as big-endian column words, [round][column].
     std::uint32_t m_encKeys[MaxRounds + 1][MaxBlockWords] = {};
     std::uint32_t m_decKeys[MaxRounds + 1][MaxBlockWords] = {};
+    // The same round keys as bytes in block order, for the AES instructions.
+    alignas(16) std::uint8_t m_encKeyBytes[MaxRounds + 1][16] = {};
+    alignas(16) std::uint8_t m_decKeyBytes[MaxRounds + 1][16] = {};
     char m_initialChain[4 * MaxBlockWords] = {};
     char m_chain[4 * MaxBlockWords] = {};
 };

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kBackupFileName = "Vidadara.mapx.BAK";
 
 // The store's tables, in the order they are created.
-constexpr const char* kCreateTables[] = {
+const std::vector<const char*> kCreateTables = {
     "CREATE TABLE if not exists sinfo (sid, spid, srcid, desid, sdate, schange, sname, stag, stxt, sxml, spic, "
     "scolor, sstate, spass, stree, slist, sconcern, sdate1, sdate2, spercent, sresource, sshape, sgatt, asample, "
     "skeep)",
@@ -82,6 +82,8 @@ std::vector<LibraryRow> ParentsFirst(std::vector<LibraryRow> rows)
 }
 
 } // namespace
+
+const std::vector<const char*>& CTextDataBaseCore::TableStatements() { return kCreateTables; }
 
 void CTextDataBaseCore::OfferBackupRestore()
 {

@@ -4,6 +4,8 @@
 // counter tables. The side bar's tree pane derives from it and shows the rows.
 #include "platform/base/CString.h"
 
+#include <vector>
+
 class CTextDataBaseCore {
 public:
     virtual ~CTextDataBaseCore() = default;
@@ -16,6 +18,9 @@ public:
     int NextQid();
     int NextZid();
     int NextZid2();
+
+    // The "CREATE TABLE if not exists" statements of the store's 21 tables, in order.
+    static const std::vector<const char*>& TableStatements();
 
 protected:
     // One library row: its id, its parent's id, display name, kind (3 root, 1 default

@@ -4,6 +4,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -29,6 +30,9 @@ struct CipherFile {
 
 constexpr int kRealOffset = static_cast<int>((sizeof(CipherFile) + 15) & ~size_t(15));
 
+// The key for store files opened by this thread without one (see OpenKeyScope).
+thread_local std::shared_ptr<CodecContext> t_openKey;
+
 sqlite3_vfs* RealVfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
 CipherFile* AsCipher(sqlite3_file* file) { return reinterpret_cast<CipherFile*>(file); }
 const sqlite3_io_methods* RealMethods(CipherFile* f) { return f->real->pMethods; }
@@ -42,7 +46,13 @@ const unsigned char* ProcessKey()
         size_t got = 0;
         while (got < sizeof key) {
             const ssize_t n = getrandom(key + got, sizeof key - got, 0);
-            if (n > 0) got += static_cast<size_t>(n);
+            if (n > 0) {
+                got += static_cast<size_t>(n);
+            } else if (errno != EINTR) {
+                // No getrandom: SQLite's own source, which reads the system's random device.
+                sqlite3_randomness(static_cast<int>(sizeof key - got), key + got);
+                got = sizeof key;
+            }
         }
     });
     return key;
@@ -157,6 +167,15 @@ int WriteMainDb(CipherFile* f, const unsigned char* data, int amount, sqlite3_in
     return SQLITE_OK;
 }
 
+// True when page 1 of the store deciphers to an SQLite header, or the store has no page 1 yet.
+bool KeyOpensStore(CipherFile* mainFile)
+{
+    unsigned char page[kPageSize];
+    const int rc = ReadStorePages(mainFile, page, kPageSize, 0);
+    if (rc == SQLITE_IOERR_SHORT_READ) return FileSize(mainFile) < kPageSize;
+    return rc == SQLITE_OK && std::memcmp(page, "SQLite format 3", 16) == 0;
+}
+
 int ReadJournal(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offset)
 {
     const int rc = RealMethods(f)->xRead(f->real, out, amount, offset);
@@ -173,6 +192,9 @@ int ReadJournal(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 off
 
 int WriteJournal(CipherFile* f, const unsigned char* data, int amount, sqlite3_int64 offset)
 {
+    // A 512-byte page image (a store made elsewhere with that page size) cannot be enciphered
+    // as the journal's readers expect: refuse it rather than write it in clear.
+    if (amount == kPageSize / 2 && offset % 8 == 4) return SQLITE_IOERR_WRITE;
     if (!IsJournalPageImage(amount, offset)) return RealMethods(f)->xWrite(f->real, data, amount, offset);
     for (int at = 0; at < amount; at += kPageSize) {
         const void* copy = PageCallback(f->context.get(), const_cast<unsigned char*>(data + at), 0, kPageWriteJournal);
@@ -319,11 +341,14 @@ int VfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fla
     if (flags & SQLITE_OPEN_WAL) return SQLITE_CANTOPEN;
     if (flags & SQLITE_OPEN_MAIN_DB) {
         kind = FileKind::MainDb;
+        context = t_openKey;
     } else if (flags & SQLITE_OPEN_MAIN_JOURNAL) {
         kind = FileKind::MainJournal;
         sqlite3_file* mainFile = name ? sqlite3_database_file_object(name) : nullptr;
         context = mainFile ? FileContext(mainFile) : nullptr;
-        if (!context) return SQLITE_CANTOPEN;  // never journal (or roll back) an unkeyed store
+        // Never journal an unkeyed store, and never roll a hot journal back with a key the
+        // store was not written with: that would write garbage pages over the store.
+        if (!context || !KeyOpensStore(AsCipher(mainFile))) return SQLITE_CANTOPEN;
     } else if (flags & SQLITE_OPEN_SUPER_JOURNAL) {
         kind = FileKind::Plain;
     }
@@ -421,6 +446,14 @@ const char* RegisterCipherVfs()
     });
     return result == SQLITE_OK ? kVfsName : nullptr;
 }
+
+OpenKeyScope::OpenKeyScope(const void* key, int length)
+{
+    std::shared_ptr<PageKey> pageKey = BuildPageKey(key, length);
+    if (pageKey) t_openKey = CreateOrResetContext(nullptr, pageKey, pageKey);
+}
+
+OpenKeyScope::~OpenKeyScope() { t_openKey.reset(); }
 
 std::shared_ptr<CodecContext> FileContext(sqlite3_file* file)
 {

@@ -29,4 +29,14 @@ std::shared_ptr<CodecContext> FileContext(sqlite3_file* file);
 // False when the file does not belong to this VFS or is not a main database.
 bool InstallFileContext(sqlite3_file* file, std::shared_ptr<CodecContext> context);
 
+// While alive, store files that this thread opens (an ATTACH of another store, for one) are
+// keyed with `key` from the start, as SQLite reads a database's header when it opens it.
+class OpenKeyScope {
+public:
+    OpenKeyScope(const void* key, int length);
+    ~OpenKeyScope();
+    OpenKeyScope(const OpenKeyScope&) = delete;
+    OpenKeyScope& operator=(const OpenKeyScope&) = delete;
+};
+
 } // namespace storecipher

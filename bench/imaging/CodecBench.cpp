@@ -115,7 +115,7 @@ struct JpegData {
     JpegData()
     {
         picture.SetJpegQuality(90);
-        jpeg = EncodeTo(picture, CXIMAGE_FORMAT_JPG);
+        jpeg = EncodeTo(picture, CxImageFormat::Jpeg);
         std::string dir = Folder();
         jpegPath = dir + "/photo.jpg";
         ppmPath = dir + "/photo.ppm";
@@ -144,7 +144,7 @@ void BM_JpegDecode12M_CxImage(benchmark::State& state)
     for (auto _ : state) {
         CxImage image;
         CxMemFile file(d.jpeg.data(), DWORD(d.jpeg.size()));
-        if (!image.Decode(&file, CXIMAGE_FORMAT_JPG))
+        if (!image.Decode(&file, CxImageFormat::Jpeg))
             state.SkipWithError(image.GetLastError());
         benchmark::DoNotOptimize(image.GetBits());
     }
@@ -167,7 +167,7 @@ void BM_JpegEncode12M_CxImage(benchmark::State& state)
     for (auto _ : state) {
         CxMemFile file;
         file.Open();
-        if (!d.picture.Encode(&file, CXIMAGE_FORMAT_JPG))
+        if (!d.picture.Encode(&file, CxImageFormat::Jpeg))
             state.SkipWithError(d.picture.GetLastError());
         benchmark::DoNotOptimize(file.Size());
     }
@@ -192,7 +192,7 @@ struct GifData {
     {
         picture = PhotoLike(2000, 1500);
         picture.DecreaseBpp(8);  // a 256-colour palette picture, as GIFs are
-        ours = EncodeTo(picture, CXIMAGE_FORMAT_GIF);
+        ours = EncodeTo(picture, CxImageFormat::Gif);
         giflib = GiflibEncode();
     }
 
@@ -253,7 +253,7 @@ void BM_GifDecode_CxImage(benchmark::State& state)
     for (auto _ : state) {
         CxImage image;
         CxMemFile file(d.giflib.data(), DWORD(d.giflib.size()));
-        if (!image.Decode(&file, CXIMAGE_FORMAT_GIF))
+        if (!image.Decode(&file, CxImageFormat::Gif))
             state.SkipWithError(image.GetLastError());
         benchmark::DoNotOptimize(image.GetBits());
     }
@@ -280,7 +280,7 @@ void BM_GifEncode_CxImage(benchmark::State& state)
 {
     GifData& d = Gif();
     for (auto _ : state)
-        benchmark::DoNotOptimize(EncodeTo(d.picture, CXIMAGE_FORMAT_GIF).size());
+        benchmark::DoNotOptimize(EncodeTo(d.picture, CxImageFormat::Gif).size());
     state.counters["bytes_ours"] = double(d.ours.size());
     state.counters["bytes_giflib"] = double(d.giflib.size());
     state.counters["size_ratio"] = double(d.ours.size()) / double(d.giflib.size());
@@ -298,12 +298,12 @@ void BM_BmpDecode24M_CxImage(benchmark::State& state)
     std::unique_ptr<WarmHeap> warm(state.range(0) ? new WarmHeap : nullptr);
     static std::vector<BYTE> bmp = [] {
         CxImage picture = PhotoLike(6000, 4000);
-        return EncodeTo(picture, CXIMAGE_FORMAT_BMP);
+        return EncodeTo(picture, CxImageFormat::Bmp);
     }();
     for (auto _ : state) {
         CxImage image;
         CxMemFile file(bmp.data(), DWORD(bmp.size()));
-        if (!image.Decode(&file, CXIMAGE_FORMAT_BMP))
+        if (!image.Decode(&file, CxImageFormat::Bmp))
             state.SkipWithError(image.GetLastError());
         benchmark::DoNotOptimize(image.GetBits());
     }

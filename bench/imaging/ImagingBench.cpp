@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -56,7 +57,7 @@ std::vector<BYTE> EncodedPicture()
         CxImage copy(Picture12M());
         BYTE* buffer = nullptr;
         LONG size = 0;
-        copy.EncodeToBuffer(buffer, size, CXIMAGE_FORMAT_PNG);
+        copy.EncodeToBuffer(buffer, size, CxImageFormat::Png);
         std::vector<BYTE> out(buffer, buffer + size);
         CxImage::FreeMemory(buffer);
         return out;
@@ -88,7 +89,7 @@ void WriteToVector(png_structp png, png_bytep data, png_size_t length)
 
 void FlushNothing(png_structp) {}
 
-bool DecodeWithLibpng(const std::vector<BYTE>& bytes, std::vector<BYTE>& pixels)
+bool DecodeWithLibpng(const std::vector<BYTE>& bytes, std::unique_ptr<BYTE[]>& pixels)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -103,9 +104,10 @@ bool DecodeWithLibpng(const std::vector<BYTE>& bytes, std::vector<BYTE>& pixels)
     png_read_update_info(png, info);
     size_t rowBytes = png_get_rowbytes(png, info);
     png_uint_32 height = png_get_image_height(png, info);
-    pixels.resize(rowBytes * height);
+    // like CxImage::Create, the pixel block is allocated but not cleared
+    pixels.reset(new BYTE[rowBytes * height]);
     for (png_uint_32 y = 0; y < height; y++)
-        png_read_row(png, pixels.data() + size_t(height - 1 - y) * rowBytes, nullptr);
+        png_read_row(png, pixels.get() + size_t(height - 1 - y) * rowBytes, nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -138,7 +140,7 @@ void BM_PngDecode_CxImage(benchmark::State& state)
     for (auto _ : state) {
         CxMemFile file(bytes.data(), DWORD(bytes.size()));
         CxImage image;
-        if (!image.Decode(&file, CXIMAGE_FORMAT_PNG))
+        if (!image.Decode(&file, CxImageFormat::Png))
             state.SkipWithError(image.GetLastError());
         benchmark::DoNotOptimize(image.GetBits());
     }
@@ -148,10 +150,10 @@ void BM_PngDecode_Libpng(benchmark::State& state)
 {
     std::vector<BYTE> bytes = EncodedPicture();
     for (auto _ : state) {
-        std::vector<BYTE> pixels;
+        std::unique_ptr<BYTE[]> pixels;
         if (!DecodeWithLibpng(bytes, pixels))
             state.SkipWithError("libpng failed");
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(pixels.get());
     }
 }
 
@@ -161,7 +163,7 @@ void BM_PngEncode_CxImage(benchmark::State& state)
     for (auto _ : state) {
         BYTE* buffer = nullptr;
         LONG size = 0;
-        if (!image.EncodeToBuffer(buffer, size, CXIMAGE_FORMAT_PNG))
+        if (!image.EncodeToBuffer(buffer, size, CxImageFormat::Png))
             state.SkipWithError(image.GetLastError());
         state.counters["bytes"] = double(size);
         CxImage::FreeMemory(buffer);
@@ -260,8 +262,8 @@ void BM_ImageMagick_ReadOnly(benchmark::State& state)
 
 BENCHMARK(BM_PngDecode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_PngDecode_Libpng)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_PngEncode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_PngEncode_Libpng)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_PngEncode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(10);
+BENCHMARK(BM_PngEncode_Libpng)->Unit(benchmark::kMillisecond)->MinTime(10);
 BENCHMARK(BM_Thumbnail_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_Thumbnail_ImageMagick)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 BENCHMARK(BM_ImageMagick_ReadOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);

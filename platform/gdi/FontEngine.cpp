@@ -1,6 +1,7 @@
 #include "platform/gdi/FontEngine.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/gdi/Raster.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -278,6 +279,98 @@ private:
     std::array<std::atomic<const Glyph*>, 128> m_ascii{};
 };
 
+// The window-control symbol face: its glyphs (caption buttons, arrows, check marks) are drawn
+// here on the em square, so no symbol font file is needed.
+class SymbolFont final : public SizedFont {
+public:
+    explicit SymbolFont(int em) : m_em(std::max(4, em))
+    {
+        m_metrics.emPixels = m_em;
+        m_metrics.ascent = m_em;
+        m_metrics.descent = 0;
+        m_metrics.height = m_em;
+        m_metrics.aveCharWidth = m_em;
+        m_metrics.maxCharWidth = m_em;
+        m_metrics.underlinePosition = 1;
+        m_metrics.strikeoutPosition = m_em / 2;
+    }
+    const FontMetrics& Metrics() const override { return m_metrics; }
+    const std::string& FamilyName() const override { return m_family; }
+    const Glyph& GlyphFor(char32_t ch) override
+    {
+        std::lock_guard lock(FtLock());
+        auto it = m_glyphs.find(ch);
+        if (it == m_glyphs.end())
+            it = m_glyphs.emplace(ch, std::make_unique<Glyph>(Draw(ch))).first;
+        return *it->second;
+    }
+    int Advance(char32_t) override { return m_em; }
+    Glyph RotatedGlyph(char32_t ch, double, double& advanceX, double& advanceY) override
+    {
+        advanceX = m_em;
+        advanceY = 0;
+        return GlyphFor(ch);
+    }
+
+private:
+    Glyph Draw(char32_t ch) const
+    {
+        const double e = m_em;
+        const double t = std::max(1.0, std::round(e / 9));  // stroke thickness
+        std::vector<PointList> shapes;
+        auto quad = [&](double x0, double y0, double x1, double y1) {  // a thick segment
+            const double dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy);
+            const double nx = -dy / len * t / 2, ny = dx / len * t / 2;
+            shapes.push_back({{x0 + nx, y0 + ny}, {x1 + nx, y1 + ny}, {x1 - nx, y1 - ny}, {x0 - nx, y0 - ny}});
+        };
+        auto box = [&](double l, double tp, double r, double b) { shapes.push_back({{l, tp}, {r, tp}, {r, b}, {l, b}}); };
+        auto frame = [&](double l, double tp, double r, double b, double top) {
+            box(l, tp, r, tp + top);
+            box(l, b - t, r, b);
+            box(l, tp, l + t, b);
+            box(r - t, tp, r, b);
+        };
+        const double a = e * 0.25, b = e * 0.75, mid = e / 2, half = e * 0.22;
+        switch (ch) {
+        case U'r': quad(a, a, b, b); quad(b, a, a, b); break;
+        case U'8': quad(e * 0.35, e * 0.35, e * 0.65, e * 0.65); quad(e * 0.65, e * 0.35, e * 0.35, e * 0.65); break;
+        case U'0': box(a, b - 2 * t, b, b); break;
+        case U'1': frame(a, a, b, b, 2 * t); break;
+        case U'2': frame(e * 0.38, e * 0.2, e * 0.8, e * 0.6, 2 * t); box(e * 0.2, e * 0.4, e * 0.62, e * 0.8);
+                   break;
+        case U'3': shapes.push_back({{mid - half / 2, mid}, {mid + half / 2, mid - half}, {mid + half / 2, mid + half}}); break;
+        case U'4': shapes.push_back({{mid + half / 2, mid}, {mid - half / 2, mid - half}, {mid - half / 2, mid + half}}); break;
+        case U'5': shapes.push_back({{mid, mid - half / 2}, {mid + half, mid + half / 2}, {mid - half, mid + half / 2}}); break;
+        case U'6': shapes.push_back({{mid, mid + half / 2}, {mid - half, mid - half / 2}, {mid + half, mid - half / 2}}); break;
+        case U'a': quad(e * 0.25, e * 0.5, e * 0.42, e * 0.68); quad(e * 0.42, e * 0.68, e * 0.75, e * 0.3); break;
+        case U'h': shapes.push_back(EllipsePoints(mid, mid, e * 0.12, e * 0.12)); break;
+        case U'i': shapes.push_back(EllipsePoints(mid, mid, e * 0.25, e * 0.25)); break;
+        default: break;
+        }
+        Glyph g;
+        g.advance = m_em;
+        g.width = m_em;
+        g.height = m_em;
+        g.top = m_em;
+        g.coverage.assign(static_cast<size_t>(m_em) * m_em, 0);
+        const RowSet rows = ScanPolygons(shapes, true);
+        for (size_t i = 0; i < rows.rows.size(); ++i) {
+            const int y = rows.top + static_cast<int>(i);
+            if (y < 0 || y >= m_em)
+                continue;
+            for (const auto& span : rows.rows[i])
+                for (int x = std::max(0, span.first); x < std::min(m_em, span.second); ++x)
+                    g.coverage[static_cast<size_t>(y) * m_em + x] = 255;
+        }
+        return g;
+    }
+
+    int m_em;
+    FontMetrics m_metrics;
+    std::string m_family = "Marlett";
+    std::unordered_map<char32_t, std::unique_ptr<Glyph>> m_glyphs;
+};
+
 } // namespace
 
 std::string FamilyFor(const LOGFONT& log)
@@ -297,6 +390,8 @@ std::string FamilyFor(const LOGFONT& log)
     const bool chinese = std::any_of(face.begin(), face.end(), [](char c) { return (c & 0x80) != 0; });
     if (chinese || face == "simhei" || face == "microsoft yahei" || face == "kaiti" || face == "fangsong")
         return kHei;
+    if (face == "marlett")
+        return "Marlett";
     if (!face.empty())
         return face;  // fontconfig chooses its nearest
     if (log.lfCharSet == GB2312_CHARSET)
@@ -313,6 +408,16 @@ std::shared_ptr<SizedFont> FontFor(const LOGFONT& log, double scale)
 {
     const std::string family = FamilyFor(log);
     const std::string faceName = Lower(std::string(log.lfFaceName, strnlen(log.lfFaceName, LF_FACESIZE)));
+    if (faceName == "marlett") {
+        static std::map<int, std::shared_ptr<SizedFont>> symbols;
+        std::lock_guard lock(FtLock());
+        const double pixels = std::fabs(log.lfHeight * scale);
+        const int em = std::clamp(static_cast<int>(std::lround(log.lfHeight ? pixels : 13 * std::fabs(scale))), 4, 512);
+        auto& slot = symbols[em];
+        if (!slot)
+            slot = std::make_shared<SymbolFont>(em);
+        return slot;
+    }
     const bool bold = log.lfWeight >= FW_SEMIBOLD || faceName == "arial black";
     const bool italic = log.lfItalic != 0;
     const FaceFile file = Match(family, bold, italic);

@@ -8,11 +8,13 @@
 // ---- device contexts
 HDC CreateCompatibleDC(HDC hdc);  // a memory DC holding a 1x1 monochrome bitmap; hdc may be null
 BOOL DeleteDC(HDC hdc);           // any DC: memory DCs and surface (window) DCs
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* devmode);  // "DISPLAY" only
 int SaveDC(HDC hdc);              // returns the new depth (1-based), 0 on failure
 BOOL RestoreDC(HDC hdc, int saved);  // a depth, or -1 for the last one
 int GetDeviceCaps(HDC hdc, int index);
 void SetDcPrinting(HDC hdc, bool printing);  // for printer DCs built on surfaces
 BOOL IsDcPrinting(HDC hdc);
+void SetDcResolution(HDC hdc, int dotsPerInch);  // LOGPIXELSX/Y and the sizes in mm (default 96)
 
 // ---- objects
 HGDIOBJ GetStockObject(int index);
@@ -137,6 +139,11 @@ BOOL InvertRect(HDC hdc, const RECT* r);
 BOOL DrawFocusRect(HDC hdc, const RECT* r);  // dotted XOR: drawing it twice restores the pixels
 BOOL DrawEdge(HDC hdc, RECT* r, UINT edge, UINT flags);
 BOOL DrawFrameControl(HDC hdc, RECT* r, UINT type, UINT state);
+// DrawState with text (DST_TEXT, DST_PREFIXTEXT; data is the text, length its bytes or 0) or a
+// bitmap (DST_BITMAP; data is the HBITMAP): DSS_NORMAL, DSS_DISABLED (embossed) or DSS_MONO (in
+// the brush's colour). Output procedures and icons are not taken (the callback must be null).
+BOOL DrawState(HDC hdc, HBRUSH brush, void* callback, LPARAM data, WPARAM length, int x, int y, int cx, int cy,
+               UINT flags);
 BOOL GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, ULONG meshCount, ULONG mode);
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
 
@@ -180,6 +187,9 @@ BOOL GetCharWidth(HDC hdc, UINT first, UINT last, INT* widths);
 DWORD GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
 int GetSystemMetrics(int index);
+// SPI_GETWORKAREA (the screen), SPI_GETANIMATION (off), SPI_GETDRAGFULLWINDOWS (on) and
+// SPI_GETNONCLIENTMETRICS (the UI's Song face at 9 points for caption, menu, status and messages).
+BOOL SystemParametersInfo(UINT action, UINT param, void* data, UINT winIni);
 
 namespace gdi {
 // The screen size that SM_CXSCREEN/SM_CYSCREEN, HORZRES and VERTRES report (the back end sets it).

@@ -51,7 +51,7 @@ std::vector<BYTE> MakeBmp(const BmpSpec& s)
     return file.data;
 }
 
-Rgb DecodeToRgb(const std::vector<BYTE>& bytes, DWORD type = CXIMAGE_FORMAT_BMP)
+Rgb DecodeToRgb(const std::vector<BYTE>& bytes, DWORD type = CxImageFormat::Bmp)
 {
     CxImage image;
     if (!codectest::Decode(image, bytes, type))
@@ -165,8 +165,8 @@ TEST(Bmp, CoreHeaderPaletteEqualsTheFourByteForm)
     core.coreHeader = true;
     core.palette.resize(256, 0);
     CxImage a, b;
-    ASSERT_TRUE(codectest::Decode(a, MakeBmp(core), CXIMAGE_FORMAT_BMP));
-    ASSERT_TRUE(codectest::Decode(b, MakeBmp(Spec(8, IndexRows8())), CXIMAGE_FORMAT_BMP));
+    ASSERT_TRUE(codectest::Decode(a, MakeBmp(core), CxImageFormat::Bmp));
+    ASSERT_TRUE(codectest::Decode(b, MakeBmp(Spec(8, IndexRows8())), CxImageFormat::Bmp));
     for (int i = 0; i < 9; i++) {
         RGBQUAD ca = a.GetPaletteColor(BYTE(i)), cb = b.GetPaletteColor(BYTE(i));
         EXPECT_EQ(std::memcmp(&ca, &cb, 4), 0) << i;
@@ -183,7 +183,7 @@ TEST(Bmp, ThirtyTwoBitAlphaOnlyWhenSomeFourthByteIsSet)
         s.width = 2;
         s.height = 2;
         CxImage image;
-        ASSERT_TRUE(codectest::Decode(image, MakeBmp(s), CXIMAGE_FORMAT_BMP));
+        ASSERT_TRUE(codectest::Decode(image, MakeBmp(s), CxImageFormat::Bmp));
         EXPECT_EQ(image.AlphaIsValid(), fourth != 0);
         EXPECT_EQ(image.GetBpp(), 24);
         if (fourth) {
@@ -215,7 +215,7 @@ TEST(Bmp, SixteenBitMasks)
         s.height = 1;
         s.compression = c.compression;
         CxImage image;
-        ASSERT_TRUE(codectest::Decode(image, MakeBmp(s), CXIMAGE_FORMAT_BMP));
+        ASSERT_TRUE(codectest::Decode(image, MakeBmp(s), CxImageFormat::Bmp));
         RGBQUAD q = image.GetPixelColor(0, 0);
         EXPECT_EQ(q.rgbRed, c.r) << std::hex << c.pixel;
         EXPECT_EQ(q.rgbGreen, c.g) << std::hex << c.pixel;
@@ -234,7 +234,7 @@ TEST(Bmp, DimensionQueryReadsNoPixels)
     EXPECT_TRUE(bmp.Decode(&file));
     EXPECT_EQ(bmp.GetHeader().biWidth, 4);
     EXPECT_EQ(bmp.GetHeader().biHeight, 3);
-    EXPECT_EQ(bmp.GetType(), DWORD(CXIMAGE_FORMAT_BMP));
+    EXPECT_EQ(bmp.GetType(), DWORD(CxImageFormat::Bmp));
     EXPECT_FALSE(bmp.IsValid());
 }
 
@@ -247,7 +247,7 @@ TEST(Bmp, RunsAndDeltasThatLeaveThePictureAreClipped)
     BmpSpec s = Spec(8, rle);
     s.compression = 1;
     CxImage image;
-    ASSERT_TRUE(codectest::Decode(image, MakeBmp(s), CXIMAGE_FORMAT_BMP));
+    ASSERT_TRUE(codectest::Decode(image, MakeBmp(s), CxImageFormat::Bmp));
     EXPECT_EQ(image.GetPixelIndex(3, 0), 1);
     EXPECT_EQ(image.GetPixelIndex(3, 1), 2);
 
@@ -256,7 +256,7 @@ TEST(Bmp, RunsAndDeltasThatLeaveThePictureAreClipped)
     BmpSpec s4 = Spec(4, rle4);
     s4.compression = 2;
     s4.palette.resize(16, 0);
-    ASSERT_TRUE(codectest::Decode(image, MakeBmp(s4), CXIMAGE_FORMAT_BMP));
+    ASSERT_TRUE(codectest::Decode(image, MakeBmp(s4), CxImageFormat::Bmp));
     EXPECT_EQ(image.GetPixelIndex(0, 0), 1);
     EXPECT_EQ(image.GetPixelIndex(1, 0), 2);
     EXPECT_EQ(image.GetPixelIndex(3, 2), 4);  // the delta (3, 1) landed on an odd pixel
@@ -291,7 +291,7 @@ TEST(Bmp, Errors)
     };
     for (const Case& c : cases) {
         CxImage image;
-        EXPECT_FALSE(codectest::Decode(image, c.bytes, CXIMAGE_FORMAT_BMP)) << c.name;
+        EXPECT_FALSE(codectest::Decode(image, c.bytes, CxImageFormat::Bmp)) << c.name;
         EXPECT_STREQ(image.GetLastError(), c.message) << c.name;
     }
 }
@@ -311,7 +311,7 @@ TEST(Bmp, EncodedFilesReadBackAndByPeers)
         CxImage* image;
     };
     for (Case c : {Case{"rgb24", &ramp}, Case{"indexed8", &indexed}, Case{"indexed4", &four}, Case{"mono", &mono}}) {
-        std::vector<BYTE> bytes = codectest::Encode(*c.image, CXIMAGE_FORMAT_BMP);
+        std::vector<BYTE> bytes = codectest::Encode(*c.image, CxImageFormat::Bmp);
         ASSERT_FALSE(bytes.empty()) << c.name;
         Rgb expected = codectest::FromImage(*c.image);
         EXPECT_EQ(codectest::Differences(DecodeToRgb(bytes), expected), 0u) << c.name;
@@ -324,10 +324,10 @@ TEST(Bmp, EncodedFilesReadBackAndByPeers)
     CxImage alpha(ramp);
     alpha.AlphaCreate();
     alpha.AlphaSet(5, 5, 17);
-    std::vector<BYTE> bytes = codectest::Encode(alpha, CXIMAGE_FORMAT_BMP);
+    std::vector<BYTE> bytes = codectest::Encode(alpha, CxImageFormat::Bmp);
     EXPECT_EQ(bytes[28], 32);  // bit count
     CxImage back;
-    ASSERT_TRUE(codectest::Decode(back, bytes, CXIMAGE_FORMAT_BMP));
+    ASSERT_TRUE(codectest::Decode(back, bytes, CxImageFormat::Bmp));
     EXPECT_TRUE(back.AlphaIsValid());
     EXPECT_EQ(back.AlphaGet(5, 5), 17);
     EXPECT_EQ(back.AlphaGet(6, 5), 255);
@@ -376,18 +376,18 @@ TEST(Bmp, FixturesDecodeAsImageMagickReadsThem)
         Rgb theirs = codectest::MagickPicture(path);
         ASSERT_GT(theirs.width, 0) << name;
         CxImage image;
-        ASSERT_TRUE(image.Load(path.c_str(), CXIMAGE_FORMAT_BMP)) << name << image.GetLastError();
+        ASSERT_TRUE(image.Load(path.c_str(), CxImageFormat::Bmp)) << name << image.GetLastError();
         int tolerance = std::string(name) == "bmp/rgb16-565.bmp" ? 7 : 0;
         EXPECT_LE(codectest::MaxDifference(codectest::FromImage(image), theirs), tolerance) << name;
     }
     // run-length files that jump over pixels and runs that overflow: decoded, bounded
     for (const char* name : {"bmp/pal4rletrns.bmp", "bmp/lenient-rle_overflow.bmp"}) {
         CxImage image;
-        EXPECT_TRUE(image.Load(codectest::Fixture(name).c_str(), CXIMAGE_FORMAT_BMP)) << name;
+        EXPECT_TRUE(image.Load(codectest::Fixture(name).c_str(), CxImageFormat::Bmp)) << name;
     }
     // alpha is taken from plain 32-bit files only, not from bit-field ones
     CxImage rgba;
-    ASSERT_TRUE(rgba.Load(codectest::Fixture("bmp/rgba32.bmp").c_str(), CXIMAGE_FORMAT_BMP));
+    ASSERT_TRUE(rgba.Load(codectest::Fixture("bmp/rgba32.bmp").c_str(), CxImageFormat::Bmp));
     EXPECT_FALSE(rgba.AlphaIsValid());
 }
 
@@ -422,7 +422,7 @@ TEST(Icon, MaskOfAllOnesGivesTheInvertedPictureWithTransparentIndexZero)
     std::vector<uint32_t> palette(16, 0);
     palette[1] = 0x102030;
     CxImage image;
-    ASSERT_TRUE(codectest::Decode(image, MakeIcon(8, 2, 4, palette, pixels, mask), CXIMAGE_FORMAT_ICO));
+    ASSERT_TRUE(codectest::Decode(image, MakeIcon(8, 2, 4, palette, pixels, mask), CxImageFormat::Ico));
     EXPECT_EQ(image.GetTransIndex(), 0);
     RGBQUAD c = image.GetPaletteColor(1);
     EXPECT_EQ(c.rgbRed, 255 - 0x10);
@@ -439,7 +439,7 @@ TEST(Icon, UnusedPaletteEntryBecomesTheTransparentIndex)
     for (int i = 0; i < 16; i++)
         palette[size_t(i)] = uint32_t(i * 0x0F0F0F);
     CxImage image;
-    ASSERT_TRUE(codectest::Decode(image, MakeIcon(8, 2, 4, palette, pixels, mask), CXIMAGE_FORMAT_ICO));
+    ASSERT_TRUE(codectest::Decode(image, MakeIcon(8, 2, 4, palette, pixels, mask), CxImageFormat::Ico));
     EXPECT_EQ(image.GetTransIndex(), 15);
     EXPECT_FALSE(image.AlphaIsValid());
     EXPECT_EQ(image.GetPixelIndex(0, 0), 15);
@@ -450,24 +450,24 @@ TEST(Icon, UnusedPaletteEntryBecomesTheTransparentIndex)
 TEST(Icon, LargeIconsAreWrittenAsPngEntriesAndReadBack)
 {
     CxImage ramp = imagingtest::MakeRamp(256, 256);
-    std::vector<BYTE> bytes = codectest::Encode(ramp, CXIMAGE_FORMAT_ICO);
+    std::vector<BYTE> bytes = codectest::Encode(ramp, CxImageFormat::Ico);
     ASSERT_GT(bytes.size(), 22u);
     EXPECT_EQ(bytes[6], 0);  // width 0
     EXPECT_EQ(bytes[7], 0);  // height 0
     EXPECT_EQ(std::memcmp(&bytes[22], "\x89PNG", 4), 0);
     CxImage back;
-    ASSERT_TRUE(codectest::Decode(back, bytes, CXIMAGE_FORMAT_ICO));
-    EXPECT_EQ(back.GetType(), DWORD(CXIMAGE_FORMAT_ICO));
+    ASSERT_TRUE(codectest::Decode(back, bytes, CxImageFormat::Ico));
+    EXPECT_EQ(back.GetType(), DWORD(CxImageFormat::Ico));
     EXPECT_EQ(codectest::Differences(codectest::FromImage(back), codectest::FromImage(ramp)), 0u);
 }
 
 TEST(Icon, PngEntryThatFailsToDecodeIsAFailure)
 {
     CxImage ramp = imagingtest::MakeRamp(300, 20);
-    std::vector<BYTE> bytes = codectest::Encode(ramp, CXIMAGE_FORMAT_ICO);
+    std::vector<BYTE> bytes = codectest::Encode(ramp, CxImageFormat::Ico);
     bytes.resize(bytes.size() / 2);
     CxImage back;
-    EXPECT_FALSE(codectest::Decode(back, bytes, CXIMAGE_FORMAT_ICO));
+    EXPECT_FALSE(codectest::Decode(back, bytes, CxImageFormat::Ico));
     EXPECT_STRNE(back.GetLastError(), "");
     EXPECT_FALSE(back.IsValid());
 }
@@ -475,18 +475,18 @@ TEST(Icon, PngEntryThatFailsToDecodeIsAFailure)
 TEST(Icon, HeaderAndFrameChecksFailQuietly)
 {
     CxImage ramp = imagingtest::MakeRamp(16, 16);
-    std::vector<BYTE> good = codectest::Encode(ramp, CXIMAGE_FORMAT_ICO);
+    std::vector<BYTE> good = codectest::Encode(ramp, CxImageFormat::Ico);
     std::vector<BYTE> reserved = good;
     reserved[0] = 1;
     std::vector<BYTE> type3 = good;
     type3[2] = 3;
     for (const auto& bytes : {reserved, type3}) {
         CxImage image;
-        EXPECT_FALSE(codectest::Decode(image, bytes, CXIMAGE_FORMAT_ICO));
+        EXPECT_FALSE(codectest::Decode(image, bytes, CxImageFormat::Ico));
     }
     CxImage second;
     second.SetFrame(1);
-    EXPECT_FALSE(codectest::Decode(second, good, CXIMAGE_FORMAT_ICO));
+    EXPECT_FALSE(codectest::Decode(second, good, CxImageFormat::Ico));
 }
 
 TEST(Icon, EncodedIconsReadBackAndByPeers)
@@ -504,10 +504,10 @@ TEST(Icon, EncodedIconsReadBackAndByPeers)
         CxImage* image;
     };
     for (Case c : {Case{"rgb24", &ramp}, Case{"indexed8", &indexed}, Case{"alpha", &withAlpha}}) {
-        std::vector<BYTE> bytes = codectest::Encode(*c.image, CXIMAGE_FORMAT_ICO);
+        std::vector<BYTE> bytes = codectest::Encode(*c.image, CxImageFormat::Ico);
         ASSERT_FALSE(bytes.empty()) << c.name;
         CxImage back;
-        ASSERT_TRUE(codectest::Decode(back, bytes, CXIMAGE_FORMAT_ICO)) << c.name;
+        ASSERT_TRUE(codectest::Decode(back, bytes, CxImageFormat::Ico)) << c.name;
         Rgb expected = codectest::FromImage(*c.image);
         EXPECT_EQ(codectest::Differences(codectest::FromImage(back), expected), 0u) << c.name;
         std::string path = folder + "/" + c.name + ".ico";
@@ -526,7 +526,7 @@ TEST(Icon, EncodedIconsReadBackAndByPeers)
 TEST(Icon, FixturesDecode)
 {
     CxImage masked;
-    ASSERT_TRUE(masked.Load(codectest::Fixture("ico/bmp-24bpp-mask.ico").c_str(), CXIMAGE_FORMAT_ICO));
+    ASSERT_TRUE(masked.Load(codectest::Fixture("ico/bmp-24bpp-mask.ico").c_str(), CxImageFormat::Ico));
     Rgb theirs = codectest::MagickPicture(codectest::Fixture("ico/bmp-24bpp-mask.ico"));
     Rgb ours = codectest::FromImage(masked);
     ASSERT_EQ(ours.width, theirs.width);
@@ -542,8 +542,8 @@ TEST(Icon, FixturesDecode)
     EXPECT_EQ(differing, 0u);
 
     CxImage png;
-    ASSERT_TRUE(png.Load(codectest::Fixture("ico/png-32bpp-alpha.ico").c_str(), CXIMAGE_FORMAT_ICO));
-    EXPECT_EQ(png.GetType(), DWORD(CXIMAGE_FORMAT_ICO));
+    ASSERT_TRUE(png.Load(codectest::Fixture("ico/png-32bpp-alpha.ico").c_str(), CxImageFormat::Ico));
+    EXPECT_EQ(png.GetType(), DWORD(CxImageFormat::Ico));
     EXPECT_TRUE(png.AlphaIsValid());
 }
 
@@ -567,7 +567,7 @@ TEST(Icon, IconsMadeByPeersDecodeAsTheyReadThem)
         ASSERT_EQ(imagingtest::RunTool(m.argv).exitCode, 0) << m.name;
         std::string path = folder + "/" + m.name + ".ico";
         CxImage image;
-        ASSERT_TRUE(image.Load(path.c_str(), CXIMAGE_FORMAT_ICO)) << m.name << image.GetLastError();
+        ASSERT_TRUE(image.Load(path.c_str(), CxImageFormat::Ico)) << m.name << image.GetLastError();
         EXPECT_EQ(codectest::Differences(codectest::FromImage(image), source), 0u) << m.name;
     }
 }

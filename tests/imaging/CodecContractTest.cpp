@@ -14,9 +14,9 @@ struct Format {
 };
 
 const Format kFormats[] = {
-    {"bmp", CXIMAGE_FORMAT_BMP, 24}, {"gif", CXIMAGE_FORMAT_GIF, 8}, {"jpeg", CXIMAGE_FORMAT_JPG, 24},
-    {"ico", CXIMAGE_FORMAT_ICO, 24}, {"tga", CXIMAGE_FORMAT_TGA, 24}, {"pcx", CXIMAGE_FORMAT_PCX, 24},
-    {"wbmp", CXIMAGE_FORMAT_WBMP, 1},
+    {"bmp", CxImageFormat::Bmp, 24}, {"gif", CxImageFormat::Gif, 8}, {"jpeg", CxImageFormat::Jpeg, 24},
+    {"ico", CxImageFormat::Ico, 24}, {"tga", CxImageFormat::Tga, 24}, {"pcx", CxImageFormat::Pcx, 24},
+    {"wbmp", CxImageFormat::Wbmp, 1},
 };
 
 CxImage Picture(DWORD width, DWORD height, DWORD bpp)
@@ -52,13 +52,13 @@ TEST(CodecContract, StreamThatStopsTakingBytesFailsTheEncode)
         const char* message;
     };
     const Expected expected[] = {
-        {CXIMAGE_FORMAT_BMP, "Write error"},
-        {CXIMAGE_FORMAT_GIF, "Write Error in GIF file"},
-        {CXIMAGE_FORMAT_JPG, "Output file write error --- out of disk space?"},
-        {CXIMAGE_FORMAT_ICO, "Write error"},
-        {CXIMAGE_FORMAT_TGA, "Write error"},
-        {CXIMAGE_FORMAT_PCX, "cannot write PCX header"},
-        {CXIMAGE_FORMAT_WBMP, "Write error"},
+        {CxImageFormat::Bmp, "Write error"},
+        {CxImageFormat::Gif, "Write Error in GIF file"},
+        {CxImageFormat::Jpeg, "Output file write error --- out of disk space?"},
+        {CxImageFormat::Ico, "Write error"},
+        {CxImageFormat::Tga, "Write error"},
+        {CxImageFormat::Pcx, "cannot write PCX header"},
+        {CxImageFormat::Wbmp, "Write error"},
     };
     for (const Format& f : kFormats) {
         CxImage source = Picture(300, 200, f.bpp);
@@ -80,7 +80,7 @@ TEST(CodecContract, EveryFormatIsFoundByDetection)
         CxImage source = Picture(19, 13, f.bpp);
         std::vector<BYTE> bytes = codectest::Encode(source, f.type);
         CxImage image;
-        ASSERT_TRUE(codectest::Decode(image, bytes, CXIMAGE_FORMAT_UNKNOWN)) << f.name;
+        ASSERT_TRUE(codectest::Decode(image, bytes, CxImageFormat::Unknown)) << f.name;
         EXPECT_EQ(image.GetType(), f.type) << f.name;
         EXPECT_EQ(image.GetWidth(), 19u) << f.name;
     }

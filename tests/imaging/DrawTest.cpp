@@ -84,7 +84,7 @@ TEST(Draw, TransparentIndexAndAlphaBlend)
     // a = (128 * 256) >> 8 = 128; (100 * 127 + 200 * 128) >> 8
     EXPECT_EQ(blend.At(1, 0)[1], (100 * 127 + 200 * 128) >> 8);
     EXPECT_EQ(blend.At(2, 0)[1], 200);
-    rgb.AlphaSetMax(127);
+    rgb.SetAlphaMax(127);
     Canvas faded(0, 0, 3, 1, 100);
     ASSERT_TRUE(rgb.DrawToBuffer(faded.Target(), 0, 0));
     EXPECT_EQ(faded.At(2, 0)[1], (100 * (255 - 127) + 200 * 127) >> 8);

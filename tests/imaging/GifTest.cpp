@@ -15,7 +15,7 @@ namespace {
 // An indexed picture with long runs and noise, so every coder meets both.
 CxImage Indexed(DWORD width, DWORD height, DWORD bpp)
 {
-    CxImage image(width, height, bpp, CXIMAGE_FORMAT_GIF);
+    CxImage image(width, height, bpp, CxImageFormat::Gif);
     DWORD colours = image.GetNumColors();
     for (DWORD i = 0; i < colours; i++)
         image.SetPaletteColor(BYTE(i), BYTE(i * 37), BYTE(255 - i * 11), BYTE(i * 5));
@@ -72,13 +72,13 @@ TEST_P(GifCoders, OurDecoderGiflibAndImageMagickReadWhatWeWrite)
 {
     const CoderCase& c = GetParam();
     CxImage picture = Indexed(c.width, c.height, c.bpp);
-    picture.SetCodecOption(c.option, CXIMAGE_FORMAT_GIF);
-    std::vector<BYTE> bytes = codectest::Encode(picture, CXIMAGE_FORMAT_GIF);
+    picture.SetCodecOption(c.option, CxImageFormat::Gif);
+    std::vector<BYTE> bytes = codectest::Encode(picture, CxImageFormat::Gif);
     ASSERT_FALSE(bytes.empty());
     Rgb expected = codectest::FromImage(picture);
 
     CxImage back;
-    ASSERT_TRUE(codectest::Decode(back, bytes, CXIMAGE_FORMAT_GIF)) << back.GetLastError();
+    ASSERT_TRUE(codectest::Decode(back, bytes, CxImageFormat::Gif)) << back.GetLastError();
     EXPECT_EQ(back.GetBpp(), picture.GetBpp());
     EXPECT_EQ(codectest::Differences(codectest::FromImage(back), expected), 0u);
 
@@ -99,14 +99,14 @@ INSTANTIATE_TEST_SUITE_P(Gif, GifCoders,
 TEST(Gif, RunLengthCoderHandlesLongUniformRuns)
 {
     for (DWORD option : {0u, 1u, 2u}) {
-        CxImage flat(1000, 300, 8, CXIMAGE_FORMAT_GIF);
+        CxImage flat(1000, 300, 8, CxImageFormat::Gif);
         flat.Clear(7);
         for (LONG x = 0; x < 1000; x += 97)
             flat.SetPixelIndex(x, 150, 3);
-        flat.SetCodecOption(option, CXIMAGE_FORMAT_GIF);
-        std::vector<BYTE> bytes = codectest::Encode(flat, CXIMAGE_FORMAT_GIF);
+        flat.SetCodecOption(option, CxImageFormat::Gif);
+        std::vector<BYTE> bytes = codectest::Encode(flat, CxImageFormat::Gif);
         CxImage back;
-        ASSERT_TRUE(codectest::Decode(back, bytes, CXIMAGE_FORMAT_GIF)) << option;
+        ASSERT_TRUE(codectest::Decode(back, bytes, CxImageFormat::Gif)) << option;
         EXPECT_EQ(codectest::Differences(codectest::FromImage(back), codectest::FromImage(flat)), 0u) << option;
     }
 }
@@ -129,12 +129,12 @@ TEST(Gif, FilesWrittenByGiflibAndImageMagickDecodeAsTheyReadThem)
     ASSERT_EQ(imagingtest::RunTool({"convert-im6.q16", plain, "-interlace", "GIF", interlaced}).exitCode, 0);
     for (const std::string& path : {giflib, plain, interlaced}) {
         CxImage image;
-        ASSERT_TRUE(image.Load(path.c_str(), CXIMAGE_FORMAT_GIF)) << path;
+        ASSERT_TRUE(image.Load(path.c_str(), CxImageFormat::Gif)) << path;
         EXPECT_EQ(codectest::Differences(codectest::FromImage(image), codectest::MagickPicture(path)), 0u) << path;
     }
     CxImage a, b;
-    ASSERT_TRUE(a.Load(plain.c_str(), CXIMAGE_FORMAT_GIF));
-    ASSERT_TRUE(b.Load(interlaced.c_str(), CXIMAGE_FORMAT_GIF));
+    ASSERT_TRUE(a.Load(plain.c_str(), CxImageFormat::Gif));
+    ASSERT_TRUE(b.Load(interlaced.c_str(), CxImageFormat::Gif));
     EXPECT_EQ(codectest::Differences(codectest::FromImage(a), codectest::FromImage(b)), 0u);
 }
 
@@ -188,7 +188,7 @@ TEST(Gif, ScreenOfZeroTakesTheFirstFramesSize)
 {
     CxImage image;
     ASSERT_TRUE(codectest::Decode(image, HandGif(0, 0, 0, 0, 3, 2, true, false, {1, 2, 3, 3, 2, 1}),
-                                  CXIMAGE_FORMAT_GIF));
+                                  CxImageFormat::Gif));
     EXPECT_EQ(image.GetWidth(), 3u);
     EXPECT_EQ(image.GetHeight(), 2u);
     EXPECT_EQ(image.GetPixelIndex(0, 1), 1);
@@ -204,7 +204,7 @@ TEST(Gif, InterlacedRowsComeOutInPictureOrder)
     for (int row : order)
         stored.push_back(BYTE(row % 4));
     CxImage image;
-    ASSERT_TRUE(codectest::Decode(image, HandGif(1, 10, 0, 0, 1, 10, true, true, stored), CXIMAGE_FORMAT_GIF));
+    ASSERT_TRUE(codectest::Decode(image, HandGif(1, 10, 0, 0, 1, 10, true, true, stored), CxImageFormat::Gif));
     for (int row = 0; row < 10; row++) {
         EXPECT_EQ(image.GetPixelIndex(0, 9 - row), row % 4) << row;
     }
@@ -214,7 +214,7 @@ TEST(Gif, SingleFrameSmallerThanTheScreenStaysIndexed)
 {
     CxImage image;
     ASSERT_TRUE(codectest::Decode(image, HandGif(8, 8, 2, 2, 3, 2, false, false, {1, 2, 3, 3, 2, 1}),
-                                  CXIMAGE_FORMAT_GIF));
+                                  CxImageFormat::Gif));
     EXPECT_EQ(image.GetBpp(), 4);  // 4-entry table, on an 8 x 8 screen
     EXPECT_EQ(image.GetWidth(), 8u);
     EXPECT_EQ(image.GetPixelIndex(2, 5), 1);
@@ -224,7 +224,7 @@ TEST(Gif, TrueColourPicturesAreWrittenAsTilesAndReadBackWhole)
 {
     std::string path = imagingtest::ScratchFolder() + "/tiles.gif";
     CxImage ramp = imagingtest::MakeRamp(18, 16);
-    std::vector<BYTE> bytes = codectest::Encode(ramp, CXIMAGE_FORMAT_GIF);
+    std::vector<BYTE> bytes = codectest::Encode(ramp, CxImageFormat::Gif);
     imagingtest::WriteFile(path, bytes);
     std::vector<GiftextImage> tiles = GiftextImages(path);
     ASSERT_EQ(tiles.size(), 4u);
@@ -235,7 +235,7 @@ TEST(Gif, TrueColourPicturesAreWrittenAsTilesAndReadBackWhole)
     EXPECT_EQ(tiles[3].left * 100 + tiles[3].top, 1715);
 
     CxImage back;
-    ASSERT_TRUE(codectest::Decode(back, bytes, CXIMAGE_FORMAT_GIF));
+    ASSERT_TRUE(codectest::Decode(back, bytes, CxImageFormat::Gif));
     EXPECT_EQ(back.GetBpp(), 24);
     EXPECT_EQ(codectest::Differences(codectest::FromImage(back), codectest::FromImage(ramp)), 0u);
     // ImageMagick composes the tiles to the same picture
@@ -247,7 +247,7 @@ namespace {
 
 CxImage Frame(DWORD w, DWORD h, BYTE index, LONG x, LONG y, BYTE disposal, LONG trans)
 {
-    CxImage frame(w, h, 8, CXIMAGE_FORMAT_GIF);
+    CxImage frame(w, h, 8, CxImageFormat::Gif);
     for (int i = 0; i < 256; i++)
         frame.SetPaletteColor(BYTE(i), BYTE(i), BYTE(i * 2), BYTE(i * 3));
     frame.Clear(index);
@@ -278,7 +278,7 @@ TEST(Gif, DisposalDecidesWhatTheNextFrameIsDrawnOver)
 
         CxImage image;
         image.SetFrame(1);
-        ASSERT_TRUE(codectest::Decode(image, bytes, CXIMAGE_FORMAT_GIF)) << int(c.disposal);
+        ASSERT_TRUE(codectest::Decode(image, bytes, CxImageFormat::Gif)) << int(c.disposal);
         EXPECT_EQ(image.GetNumFrames(), 2);
         EXPECT_EQ(image.GetPixelIndex(0, 0), c.outside) << int(c.disposal);
         EXPECT_EQ(image.GetPixelIndex(1, 1), 2) << int(c.disposal);
@@ -299,7 +299,7 @@ TEST(Gif, AllFramesAreKeptWhenAsked)
     CxImage image;
     image.SetRetreiveAllFrames(true);
     image.SetFrame(2);
-    ASSERT_TRUE(codectest::Decode(image, bytes, CXIMAGE_FORMAT_GIF));
+    ASSERT_TRUE(codectest::Decode(image, bytes, CxImageFormat::Gif));
     ASSERT_EQ(image.GetNumFrames(), 3);
     for (LONG i = 0; i < 3; i++) {
         ASSERT_NE(image.GetFrame(i), nullptr);
@@ -380,17 +380,17 @@ TEST(Gif, SignatureAndFrameNumberFailWithoutAMessage)
     std::vector<BYTE> bad = good;
     bad[3] = '7';  // "GIF7..."
     CxImage image;
-    EXPECT_FALSE(codectest::Decode(image, bad, CXIMAGE_FORMAT_GIF));
+    EXPECT_FALSE(codectest::Decode(image, bad, CxImageFormat::Gif));
     EXPECT_STREQ(image.GetLastError(), "");
     image.SetFrame(1);
-    EXPECT_FALSE(codectest::Decode(image, good, CXIMAGE_FORMAT_GIF));
+    EXPECT_FALSE(codectest::Decode(image, good, CxImageFormat::Gif));
     EXPECT_EQ(image.GetNumFrames(), 1);  // the count still reaches the caller
 }
 
 TEST(Gif, FixturesDecode)
 {
     CxImage hopper;
-    ASSERT_TRUE(hopper.Load(codectest::Fixture("gif/pillow-hopper.gif").c_str(), CXIMAGE_FORMAT_GIF));
+    ASSERT_TRUE(hopper.Load(codectest::Fixture("gif/pillow-hopper.gif").c_str(), CxImageFormat::Gif));
     EXPECT_EQ(codectest::Differences(codectest::FromImage(hopper),
                                      codectest::MagickPicture(codectest::Fixture("gif/pillow-hopper.gif"))),
               0u);
@@ -399,13 +399,13 @@ TEST(Gif, FixturesDecode)
         std::string path = codectest::Fixture(name);
         imagingtest::ToolResult frames = imagingtest::RunTool({"identify-im6.q16", "-format", "%n\n", path});
         CxImage first;
-        ASSERT_TRUE(first.Load(path.c_str(), CXIMAGE_FORMAT_GIF)) << name;
+        ASSERT_TRUE(first.Load(path.c_str(), CxImageFormat::Gif)) << name;
         int count = first.GetNumFrames();
         EXPECT_EQ(std::to_string(count) + "\n", frames.output.substr(0, frames.output.find('\n') + 1)) << name;
         for (int i = 0; i < count; i++) {
             CxImage frame;
             frame.SetFrame(i);
-            EXPECT_TRUE(frame.Load(path.c_str(), CXIMAGE_FORMAT_GIF)) << name << " frame " << i;
+            EXPECT_TRUE(frame.Load(path.c_str(), CxImageFormat::Gif)) << name << " frame " << i;
             EXPECT_EQ(frame.GetWidth(), first.GetWidth());
         }
     }

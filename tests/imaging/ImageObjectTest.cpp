@@ -2,6 +2,7 @@
 #include "imaging/CxImage.h"
 #include "imaging/CxImageCodecs.h"
 #include "imaging/CxMemFile.h"
+#include "platform/base/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ TEST_P(CreateLimits, SnapsDepthAndChecksMemory)
 {
     const CreateCase& c = GetParam();
     CxImage image;
-    void* dib = image.Create(c.width, c.height, c.bpp, CXIMAGE_FORMAT_BMP);
+    void* dib = image.Create(c.width, c.height, c.bpp, CxImageFormat::Bmp);
     EXPECT_EQ(dib != nullptr, c.ok);
     EXPECT_EQ(image.IsValid(), c.ok);
     if (c.ok) {
@@ -33,7 +34,7 @@ TEST_P(CreateLimits, SnapsDepthAndChecksMemory)
         EXPECT_EQ(image.GetNumColors(), c.colours);
         EXPECT_EQ(image.GetEffWidth(), (c.width * c.bits + 31) / 32 * 4);
         EXPECT_EQ(image.GetSize(), 40 + c.colours * 4 + image.GetEffWidth() * c.height);
-        EXPECT_EQ(image.GetType(), DWORD(CXIMAGE_FORMAT_BMP));
+        EXPECT_EQ(image.GetType(), DWORD(CxImageFormat::Bmp));
     } else {
         EXPECT_STREQ(image.GetLastError(), c.error);
     }
@@ -71,7 +72,7 @@ TEST(ImageObject, StartupDefaults)
     EXPECT_EQ(image.GetXDPI(), 96);
     EXPECT_EQ(image.GetYDPI(), 96);
     EXPECT_EQ(image.GetHeader().biXPelsPerMeter, 3780);
-    EXPECT_EQ(image.AlphaGetMax(), 255);
+    EXPECT_EQ(image.GetAlphaMax(), 255);
     EXPECT_EQ(image.GetTransIndex(), -1);
     EXPECT_TRUE(image.IsEnabled());
     EXPECT_EQ(image.GetBits(), nullptr);
@@ -101,16 +102,16 @@ TEST(ImageObject, GetBitsRowsAndClear)
 TEST(ImageObject, TypesAndCodecOptions)
 {
     CxImage image;
-    EXPECT_TRUE(image.SetType(CXIMAGE_FORMAT_PNG));
+    EXPECT_TRUE(image.SetType(CxImageFormat::Png));
     EXPECT_FALSE(image.SetType(6));
     EXPECT_EQ(image.GetType(), 0u);
-    image.SetType(CXIMAGE_FORMAT_PNG);
-    image.SetCodecOption(1, CXIMAGE_FORMAT_PNG);
-    image.SetCodecOption(7, CXIMAGE_FORMAT_WMF);
-    EXPECT_EQ(image.GetCodecOption(CXIMAGE_FORMAT_PNG), 1u);
+    image.SetType(CxImageFormat::Png);
+    image.SetCodecOption(1, CxImageFormat::Png);
+    image.SetCodecOption(7, CxImageFormat::Wmf);
+    EXPECT_EQ(image.GetCodecOption(CxImageFormat::Png), 1u);
     EXPECT_EQ(image.GetCodecOption(6), 1u);  // no type 6: the image's own type is used
-    EXPECT_EQ(image.GetCodecOption(CXIMAGE_FORMAT_WMF), 7u);
-    EXPECT_EQ(image.GetInfo().dwCodecOpt[9], 7u);
+    EXPECT_EQ(image.GetCodecOption(CxImageFormat::Wmf), 7u);
+    EXPECT_EQ(image.GetInfo().codecOptions[9], 7u);
 }
 
 TEST(ImageObject, CopyIsDeepAndAssignmentToSelfKeepsData)
@@ -190,12 +191,12 @@ TEST(ImageObject, DispatchErrorTexts)
     EXPECT_STREQ(image.GetLastError(), "Decode: Unknown or wrong format");
     EXPECT_FALSE(image.Encode(&file, 6));
     EXPECT_STREQ(image.GetLastError(), "Encode: Unknown format");
-    EXPECT_FALSE(image.Encode(static_cast<CxFile*>(nullptr), CXIMAGE_FORMAT_PNG));
+    EXPECT_FALSE(image.Encode(static_cast<CxFile*>(nullptr), CxImageFormat::Png));
     EXPECT_STREQ(image.GetLastError(), "null file handler");
     CxImage empty;
-    EXPECT_FALSE(empty.Encode(&file, CXIMAGE_FORMAT_PNG));
+    EXPECT_FALSE(empty.Encode(&file, CxImageFormat::Png));
     EXPECT_STREQ(empty.GetLastError(), "null image!!!");
-    EXPECT_FALSE(image.Encode(&file, CXIMAGE_FORMAT_WMF));
+    EXPECT_FALSE(image.Encode(&file, CxImageFormat::Wmf));
     EXPECT_STREQ(image.GetLastError(), "Save WMF not supported");
     EXPECT_TRUE(image.IsValid());  // failed decodes leave the target untouched
 }
@@ -206,20 +207,20 @@ TEST(ImageObject, EncodeToBufferRefusesAFilledPointer)
     BYTE marker = 0;
     BYTE* buffer = &marker;
     LONG size = 12345;
-    EXPECT_FALSE(image.EncodeToBuffer(buffer, size, CXIMAGE_FORMAT_PNG));
+    EXPECT_FALSE(image.EncodeToBuffer(buffer, size, CxImageFormat::Png));
     EXPECT_STREQ(image.GetLastError(), "the buffer must be empty");
     EXPECT_EQ(buffer, &marker);
     EXPECT_EQ(size, 12345);
 
     buffer = nullptr;
-    ASSERT_TRUE(image.EncodeToBuffer(buffer, size, CXIMAGE_FORMAT_PNG));
+    ASSERT_TRUE(image.EncodeToBuffer(buffer, size, CxImageFormat::Png));
     EXPECT_GT(size, 8);
     EXPECT_EQ(0, std::memcmp(buffer, "\x89PNG", 4));
     CxImage back(buffer, DWORD(size), 0);
     CxImage::FreeMemory(buffer);
     CxImage::FreeMemory(nullptr);
     EXPECT_TRUE(back.IsValid());
-    EXPECT_EQ(back.GetType(), DWORD(CXIMAGE_FORMAT_PNG));
+    EXPECT_EQ(back.GetType(), DWORD(CxImageFormat::Png));
 }
 
 std::vector<BYTE> SmallPng()
@@ -227,7 +228,7 @@ std::vector<BYTE> SmallPng()
     CxImage image = imagingtest::MakeRamp(4, 3);
     BYTE* buffer = nullptr;
     LONG size = 0;
-    image.EncodeToBuffer(buffer, size, CXIMAGE_FORMAT_PNG);
+    image.EncodeToBuffer(buffer, size, CxImageFormat::Png);
     std::vector<BYTE> bytes(buffer, buffer + size);
     CxImage::FreeMemory(buffer);
     return bytes;
@@ -262,14 +263,14 @@ TEST(ImageObject, DetectionOrderRestoresTheStreamBetweenTries)
 {
     std::vector<std::pair<DWORD, int32_t>> tries;
     g_tries = &tries;
-    auto bmp = RecordType<CXIMAGE_FORMAT_BMP>();
-    auto jpg = RecordType<CXIMAGE_FORMAT_JPG>();
-    auto ico = RecordType<CXIMAGE_FORMAT_ICO>();
-    auto gif = RecordType<CXIMAGE_FORMAT_GIF>();
-    auto tga = RecordType<CXIMAGE_FORMAT_TGA>();
-    auto pcx = RecordType<CXIMAGE_FORMAT_PCX>();
-    auto wbmp = RecordType<CXIMAGE_FORMAT_WBMP>();
-    auto wmf = RecordType<CXIMAGE_FORMAT_WMF>();
+    auto bmp = RecordType<CxImageFormat::Bmp>();
+    auto jpg = RecordType<CxImageFormat::Jpeg>();
+    auto ico = RecordType<CxImageFormat::Ico>();
+    auto gif = RecordType<CxImageFormat::Gif>();
+    auto tga = RecordType<CxImageFormat::Tga>();
+    auto pcx = RecordType<CxImageFormat::Pcx>();
+    auto wbmp = RecordType<CxImageFormat::Wbmp>();
+    auto wmf = RecordType<CxImageFormat::Wmf>();
 
     // The picture starts 5 bytes into the stream: detection must come back there.
     std::vector<BYTE> bytes = {'j', 'u', 'n', 'k', '!'};
@@ -279,10 +280,10 @@ TEST(ImageObject, DetectionOrderRestoresTheStreamBetweenTries)
     file.Seek(5, 0);
     CxImage image;
     ASSERT_TRUE(image.Decode(&file, 0)) << image.GetLastError();
-    EXPECT_EQ(image.GetType(), DWORD(CXIMAGE_FORMAT_PNG));
+    EXPECT_EQ(image.GetType(), DWORD(CxImageFormat::Png));
     EXPECT_EQ(image.GetWidth(), 4u);
     std::vector<std::pair<DWORD, int32_t>> expected = {
-        {CXIMAGE_FORMAT_BMP, 5}, {CXIMAGE_FORMAT_JPG, 5}, {CXIMAGE_FORMAT_ICO, 5}, {CXIMAGE_FORMAT_GIF, 5}};
+        {CxImageFormat::Bmp, 5}, {CxImageFormat::Jpeg, 5}, {CxImageFormat::Ico, 5}, {CxImageFormat::Gif, 5}};
     EXPECT_EQ(tries, expected);
 
     // Junk: every format is tried, in order, each from the same position.
@@ -292,9 +293,9 @@ TEST(ImageObject, DetectionOrderRestoresTheStreamBetweenTries)
     CxImage nothing;
     EXPECT_FALSE(nothing.Decode(&junkFile, 0));
     EXPECT_STREQ(nothing.GetLastError(), "Decode: Unknown or wrong format");
-    expected = {{CXIMAGE_FORMAT_BMP, 0}, {CXIMAGE_FORMAT_JPG, 0}, {CXIMAGE_FORMAT_ICO, 0},
-                {CXIMAGE_FORMAT_GIF, 0}, {CXIMAGE_FORMAT_TGA, 0}, {CXIMAGE_FORMAT_PCX, 0},
-                {CXIMAGE_FORMAT_WBMP, 0}, {CXIMAGE_FORMAT_WMF, 0}};
+    expected = {{CxImageFormat::Bmp, 0}, {CxImageFormat::Jpeg, 0}, {CxImageFormat::Ico, 0},
+                {CxImageFormat::Gif, 0}, {CxImageFormat::Tga, 0}, {CxImageFormat::Pcx, 0},
+                {CxImageFormat::Wbmp, 0}, {CxImageFormat::Wmf, 0}};
     EXPECT_EQ(tries, expected);
     g_tries = nullptr;
 }
@@ -305,14 +306,14 @@ TEST(ImageObject, LoadFallsBackToDetectionAndKeepsTheNamedCodecsError)
     std::string pngPath = folder + "/picture.jpg";
     imagingtest::WriteFile(pngPath, SmallPng());
     CxImage image;
-    EXPECT_TRUE(image.Load(pngPath.c_str(), CXIMAGE_FORMAT_JPG));
+    EXPECT_TRUE(image.Load(pngPath.c_str(), CxImageFormat::Jpeg));
     EXPECT_TRUE(image.IsValid());
-    EXPECT_EQ(image.GetType(), DWORD(CXIMAGE_FORMAT_PNG));
+    EXPECT_EQ(image.GetType(), DWORD(CxImageFormat::Png));
 
     std::string junkPath = folder + "/junk.jpg";
     imagingtest::WriteFile(junkPath, std::vector<BYTE>(100, 0x42));
     CxImage junk;
-    EXPECT_FALSE(junk.Load(junkPath.c_str(), CXIMAGE_FORMAT_JPG));
+    EXPECT_FALSE(junk.Load(junkPath.c_str(), CxImageFormat::Jpeg));
     EXPECT_STREQ(junk.GetLastError(), "Not a JPEG file: starts with 0x42 0x42");
     EXPECT_FALSE(junk.Load(junkPath.c_str(), 0));
     EXPECT_STREQ(junk.GetLastError(), "Decode: Unknown or wrong format");
@@ -323,17 +324,34 @@ TEST(ImageObject, SaveWritesAFileAndAFailedSaveKeepsTheOldOne)
 {
     std::string path = imagingtest::ScratchFolder() + "/saved.png";
     CxImage image = imagingtest::MakeRamp(7, 5);
-    ASSERT_TRUE(image.Save(path.c_str(), CXIMAGE_FORMAT_PNG));
+    ASSERT_TRUE(image.Save(path.c_str(), CxImageFormat::Png));
     std::vector<BYTE> first = imagingtest::ReadFile(path);
-    EXPECT_FALSE(image.Save(path.c_str(), CXIMAGE_FORMAT_WMF));
+    EXPECT_FALSE(image.Save(path.c_str(), CxImageFormat::Wmf));
     EXPECT_EQ(imagingtest::ReadFile(path), first);
     CxImage back;
-    ASSERT_TRUE(back.Load(path.c_str(), CXIMAGE_FORMAT_PNG));
+    ASSERT_TRUE(back.Load(path.c_str(), CxImageFormat::Png));
     EXPECT_EQ(back.GetPixelColor(6, 4, false).rgbRed, 42);
     FILE* fp = std::fopen(path.c_str(), "rb");
     CxImage fromFile;
-    EXPECT_TRUE(fromFile.Decode(fp, CXIMAGE_FORMAT_PNG));
+    EXPECT_TRUE(fromFile.Decode(fp, CxImageFormat::Png));
     std::fclose(fp);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImageObject, PathsAreCodePageText)
+{
+    // The program names files in code page 936; the file on disk carries the UTF-8 name.
+    std::string folder = imagingtest::ScratchFolder();
+    CString gbkPath = CString(folder.c_str()) + Gbk("/图片.png");
+    CxImage image = imagingtest::MakeRamp(3, 2);
+    ASSERT_TRUE(image.Save(gbkPath, CxImageFormat::Png));
+    EXPECT_FALSE(imagingtest::ReadFile(folder + "/图片.png").empty());
+    CxImage back;
+    EXPECT_TRUE(back.Load(gbkPath, 0));
+    EXPECT_EQ(back.GetWidth(), 3u);
 }
 
 } // namespace

@@ -112,7 +112,7 @@ BYTE EffectiveAlpha(CxImage& image, LONG x, LONG y)
 {
     if (image.AlphaIsValid())
         return image.AlphaGet(x, y);
-    if (image.IsIndexed() && image.AlphaPaletteIsEnabled())
+    if (image.IsIndexed() && image.IsPaletteAlphaEnabled())
         return image.GetPaletteColor(image.GetPixelIndex(x, y)).rgbReserved;
     if (image.IsTransparent()) {
         if (image.IsIndexed())

@@ -16,7 +16,7 @@ namespace {
 // A smooth picture with a few edges, as photographs are.
 CxImage Smooth(DWORD width, DWORD height)
 {
-    CxImage image(width, height, 24, CXIMAGE_FORMAT_JPG);
+    CxImage image(width, height, 24, CxImageFormat::Jpeg);
     for (DWORD y = 0; y < height; y++)
         for (DWORD x = 0; x < width; x++) {
             double fx = double(x) / width, fy = double(y) / height;
@@ -31,8 +31,8 @@ CxImage Smooth(DWORD width, DWORD height)
 std::vector<BYTE> JpegOf(CxImage image, int quality = 90, DWORD options = 0)
 {
     image.SetJpegQuality(BYTE(quality));
-    image.SetCodecOption(options, CXIMAGE_FORMAT_JPG);
-    return codectest::Encode(image, CXIMAGE_FORMAT_JPG);
+    image.SetCodecOption(options, CxImageFormat::Jpeg);
+    return codectest::Encode(image, CxImageFormat::Jpeg);
 }
 
 Rgb Djpeg(const std::string& path)
@@ -122,9 +122,9 @@ CxImageJPG::EXIFINFO ReadExif(const std::vector<BYTE>& bytes, bool* ok = nullptr
 TEST(Jpeg, EmptyStreamFailsWithLibjpegsMessage)
 {
     CxImage image;
-    EXPECT_FALSE(codectest::Decode(image, {}, CXIMAGE_FORMAT_JPG));
+    EXPECT_FALSE(codectest::Decode(image, {}, CxImageFormat::Jpeg));
     EXPECT_STREQ(image.GetLastError(), "Empty input file");
-    EXPECT_FALSE(codectest::Decode(image, {0x42, 0x42, 0x42}, CXIMAGE_FORMAT_JPG));
+    EXPECT_FALSE(codectest::Decode(image, {0x42, 0x42, 0x42}, CxImageFormat::Jpeg));
     EXPECT_STREQ(image.GetLastError(), "Not a JPEG file: starts with 0x42 0x42");
 }
 
@@ -134,7 +134,7 @@ TEST(Jpeg, TruncatedFileDecodesWithTheMissingPartFilledIn)
     for (size_t keep : {bytes.size() / 2, bytes.size() - 2, size_t(700)}) {
         std::vector<BYTE> cut(bytes.begin(), bytes.begin() + long(keep));
         CxImage image;
-        EXPECT_TRUE(codectest::Decode(image, cut, CXIMAGE_FORMAT_JPG)) << keep << image.GetLastError();
+        EXPECT_TRUE(codectest::Decode(image, cut, CxImageFormat::Jpeg)) << keep << image.GetLastError();
         EXPECT_EQ(image.GetWidth(), 160u);
     }
 }
@@ -155,7 +155,7 @@ TEST(Jpeg, ResolutionFromJfifDensity)
         bytes[16] = BYTE(c.y >> 8);
         bytes[17] = BYTE(c.y);
         CxImage image;
-        ASSERT_TRUE(codectest::Decode(image, bytes, CXIMAGE_FORMAT_JPG));
+        ASSERT_TRUE(codectest::Decode(image, bytes, CxImageFormat::Jpeg));
         EXPECT_EQ(image.GetXDPI(), c.xdpi) << int(c.unit);
         EXPECT_EQ(image.GetYDPI(), c.ydpi) << int(c.unit);
     }
@@ -183,7 +183,7 @@ TEST(Jpeg, ExifValuesInBothByteOrders)
         EXPECT_EQ(info.Height, 16);
 
         CxImage image;
-        ASSERT_TRUE(codectest::Decode(image, bytes, CXIMAGE_FORMAT_JPG));
+        ASSERT_TRUE(codectest::Decode(image, bytes, CxImageFormat::Jpeg));
         EXPECT_EQ(image.GetXDPI(), 299);  // 118 per centimetre
         EXPECT_EQ(image.GetYDPI(), 149);
     }
@@ -247,7 +247,7 @@ TEST(Jpeg, BrokenExifStopsOnlyTheExifReader)
             EXPECT_STREQ(reader.GetLastError(), c.message) << c.name;
         }
         CxImage image;
-        EXPECT_TRUE(codectest::Decode(image, bytes, CXIMAGE_FORMAT_JPG)) << c.name;
+        EXPECT_TRUE(codectest::Decode(image, bytes, CxImageFormat::Jpeg)) << c.name;
     }
 }
 
@@ -264,7 +264,7 @@ TEST(Jpeg, TwentyOneSectionsAreTooManyForTheExifReaderOnly)
     EXPECT_FALSE(reader.DecodeExif(&file));
     EXPECT_STREQ(reader.GetLastError(), "Too many sections in jpg file");
     CxImage image;
-    EXPECT_TRUE(codectest::Decode(image, bytes, CXIMAGE_FORMAT_JPG));
+    EXPECT_TRUE(codectest::Decode(image, bytes, CxImageFormat::Jpeg));
 }
 
 TEST(Jpeg, ExiftoolWrittenExifInBothByteOrders)
@@ -360,7 +360,7 @@ TEST(Jpeg, CjpegFilesDecodeAsDjpegAndOurFilesReadByDjpegAndImageMagick)
         ASSERT_EQ(imagingtest::RunTool(m.argv).exitCode, 0) << m.name;
         std::string path = folder + "/" + m.name + ".jpg";
         CxImage image;
-        ASSERT_TRUE(image.Load(path.c_str(), CXIMAGE_FORMAT_JPG)) << m.name << image.GetLastError();
+        ASSERT_TRUE(image.Load(path.c_str(), CxImageFormat::Jpeg)) << m.name << image.GetLastError();
         Rgb ours = codectest::FromImage(image);
         if (std::string(m.name) == "im_cmyk") {
             EXPECT_EQ(image.GetBpp(), 24);
@@ -381,28 +381,28 @@ TEST(Jpeg, CjpegFilesDecodeAsDjpegAndOurFilesReadByDjpegAndImageMagick)
         EXPECT_GE(codectest::Psnr(Djpeg(path), original), 40.0) << o.name;
         EXPECT_GE(codectest::Psnr(codectest::MagickPicture(path), original), 40.0) << o.name;
         CxImage back;
-        ASSERT_TRUE(back.Load(path.c_str(), CXIMAGE_FORMAT_JPG));
+        ASSERT_TRUE(back.Load(path.c_str(), CxImageFormat::Jpeg));
         EXPECT_EQ(codectest::Differences(codectest::FromImage(back), Djpeg(path)), 0u) << o.name;
     }
 }
 
 TEST(Jpeg, GreyAndPalettePictures)
 {
-    CxImage grey(40, 30, 8, CXIMAGE_FORMAT_JPG);
+    CxImage grey(40, 30, 8, CxImageFormat::Jpeg);
     grey.SetGrayPalette();
     for (LONG y = 0; y < 30; y++)
         for (LONG x = 0; x < 40; x++)
             grey.SetPixelIndex(x, y, BYTE(x * 6));
     std::vector<BYTE> bytes = JpegOf(grey);
     CxImage back;
-    ASSERT_TRUE(codectest::Decode(back, bytes, CXIMAGE_FORMAT_JPG));
+    ASSERT_TRUE(codectest::Decode(back, bytes, CxImageFormat::Jpeg));
     EXPECT_EQ(back.GetBpp(), 8);
     EXPECT_TRUE(back.IsGrayScale());
     EXPECT_GE(codectest::Psnr(codectest::FromImage(back), codectest::FromImage(grey)), 40.0);
 
-    CxImage colours(4, 4, 8, CXIMAGE_FORMAT_JPG);
+    CxImage colours(4, 4, 8, CxImageFormat::Jpeg);
     colours.SetPaletteColor(1, 255, 0, 0);
-    EXPECT_TRUE(codectest::Encode(colours, CXIMAGE_FORMAT_JPG).empty());
+    EXPECT_TRUE(codectest::Encode(colours, CxImageFormat::Jpeg).empty());
     EXPECT_STREQ(colours.GetLastError(), "JPEG can save only RGB or GreyScale images");
 }
 
@@ -422,6 +422,6 @@ TEST(Jpeg, ExifIsWrittenBackByTheObjectThatReadIt)
     EXPECT_EQ(r.output, "Canon\n");
     EXPECT_EQ(codectest::Differences(codectest::FromImage(jpg), codectest::FromImage(jpg)), 0u);
     CxImage back;
-    ASSERT_TRUE(codectest::Decode(back, written, CXIMAGE_FORMAT_JPG));
+    ASSERT_TRUE(codectest::Decode(back, written, CxImageFormat::Jpeg));
     EXPECT_EQ(back.GetWidth(), jpg.GetWidth());
 }

@@ -35,32 +35,32 @@ std::vector<Sample> Corpus()
     alpha.AlphaCreate();
     alpha.AlphaSet(2, 2, 0);
 
-    corpus.push_back({"bmp24", CXIMAGE_FORMAT_BMP, Encoded(ramp, CXIMAGE_FORMAT_BMP)});
-    corpus.push_back({"bmp8", CXIMAGE_FORMAT_BMP, Encoded(indexed, CXIMAGE_FORMAT_BMP)});
-    corpus.push_back({"bmp32", CXIMAGE_FORMAT_BMP, Encoded(alpha, CXIMAGE_FORMAT_BMP)});
+    corpus.push_back({"bmp24", CxImageFormat::Bmp, Encoded(ramp, CxImageFormat::Bmp)});
+    corpus.push_back({"bmp8", CxImageFormat::Bmp, Encoded(indexed, CxImageFormat::Bmp)});
+    corpus.push_back({"bmp32", CxImageFormat::Bmp, Encoded(alpha, CxImageFormat::Bmp)});
     for (const char* f : {"bmp/pal8rle.bmp", "bmp/pal4rletrns.bmp", "bmp/rgb16-565.bmp"})
-        corpus.push_back({f, CXIMAGE_FORMAT_BMP, imagingtest::ReadFile(codectest::Fixture(f))});
-    corpus.push_back({"ico", CXIMAGE_FORMAT_ICO, Encoded(four, CXIMAGE_FORMAT_ICO)});
-    corpus.push_back({"ico32", CXIMAGE_FORMAT_ICO, Encoded(alpha, CXIMAGE_FORMAT_ICO)});
-    corpus.push_back({"ico/png-32bpp-alpha.ico", CXIMAGE_FORMAT_ICO,
+        corpus.push_back({f, CxImageFormat::Bmp, imagingtest::ReadFile(codectest::Fixture(f))});
+    corpus.push_back({"ico", CxImageFormat::Ico, Encoded(four, CxImageFormat::Ico)});
+    corpus.push_back({"ico32", CxImageFormat::Ico, Encoded(alpha, CxImageFormat::Ico)});
+    corpus.push_back({"ico/png-32bpp-alpha.ico", CxImageFormat::Ico,
                       imagingtest::ReadFile(codectest::Fixture("ico/png-32bpp-alpha.ico"))});
     for (DWORD option : {0u, 1u, 2u})
-        corpus.push_back({"gif" + std::to_string(option), CXIMAGE_FORMAT_GIF, Encoded(indexed, CXIMAGE_FORMAT_GIF, option)});
-    corpus.push_back({"gif_tiles", CXIMAGE_FORMAT_GIF, Encoded(imagingtest::MakeRamp(20, 18), CXIMAGE_FORMAT_GIF)});
-    corpus.push_back({"gif/imagers-mixed-disposal.gif", CXIMAGE_FORMAT_GIF,
+        corpus.push_back({"gif" + std::to_string(option), CxImageFormat::Gif, Encoded(indexed, CxImageFormat::Gif, option)});
+    corpus.push_back({"gif_tiles", CxImageFormat::Gif, Encoded(imagingtest::MakeRamp(20, 18), CxImageFormat::Gif)});
+    corpus.push_back({"gif/imagers-mixed-disposal.gif", CxImageFormat::Gif,
                       imagingtest::ReadFile(codectest::Fixture("gif/imagers-mixed-disposal.gif"))});
-    corpus.push_back({"jpeg", CXIMAGE_FORMAT_JPG, Encoded(ramp, CXIMAGE_FORMAT_JPG)});
-    corpus.push_back({"jpeg_progressive", CXIMAGE_FORMAT_JPG, Encoded(ramp, CXIMAGE_FORMAT_JPG, 0x10)});
-    corpus.push_back({"jpeg-exif/Fujifilm_FinePix_E500.jpg", CXIMAGE_FORMAT_JPG,
+    corpus.push_back({"jpeg", CxImageFormat::Jpeg, Encoded(ramp, CxImageFormat::Jpeg)});
+    corpus.push_back({"jpeg_progressive", CxImageFormat::Jpeg, Encoded(ramp, CxImageFormat::Jpeg, 0x10)});
+    corpus.push_back({"jpeg-exif/Fujifilm_FinePix_E500.jpg", CxImageFormat::Jpeg,
                       imagingtest::ReadFile(codectest::Fixture("jpeg-exif/Fujifilm_FinePix_E500.jpg"))});
-    corpus.push_back({"tga24", CXIMAGE_FORMAT_TGA, Encoded(ramp, CXIMAGE_FORMAT_TGA)});
-    corpus.push_back({"tga8", CXIMAGE_FORMAT_TGA, Encoded(indexed, CXIMAGE_FORMAT_TGA)});
-    corpus.push_back({"pcx24", CXIMAGE_FORMAT_PCX, Encoded(ramp, CXIMAGE_FORMAT_PCX)});
-    corpus.push_back({"pcx8", CXIMAGE_FORMAT_PCX, Encoded(indexed, CXIMAGE_FORMAT_PCX)});
-    corpus.push_back({"pcx4", CXIMAGE_FORMAT_PCX, Encoded(four, CXIMAGE_FORMAT_PCX)});
-    corpus.push_back({"wbmp", CXIMAGE_FORMAT_WBMP, Encoded(mono, CXIMAGE_FORMAT_WBMP)});
+    corpus.push_back({"tga24", CxImageFormat::Tga, Encoded(ramp, CxImageFormat::Tga)});
+    corpus.push_back({"tga8", CxImageFormat::Tga, Encoded(indexed, CxImageFormat::Tga)});
+    corpus.push_back({"pcx24", CxImageFormat::Pcx, Encoded(ramp, CxImageFormat::Pcx)});
+    corpus.push_back({"pcx8", CxImageFormat::Pcx, Encoded(indexed, CxImageFormat::Pcx)});
+    corpus.push_back({"pcx4", CxImageFormat::Pcx, Encoded(four, CxImageFormat::Pcx)});
+    corpus.push_back({"wbmp", CxImageFormat::Wbmp, Encoded(mono, CxImageFormat::Wbmp)});
     for (const char* f : {"wmf/libwmf-arrow01.wmf", "wmf/libwmf-sample2.wmf"})
-        corpus.push_back({f, CXIMAGE_FORMAT_WMF, imagingtest::ReadFile(codectest::Fixture(f))});
+        corpus.push_back({f, CxImageFormat::Wmf, imagingtest::ReadFile(codectest::Fixture(f))});
     return corpus;
 }
 
@@ -111,7 +111,7 @@ TEST(Mutation, EveryMutatedFileDecodesOrFailsWithAReason)
             std::vector<BYTE> mutated = Mutate(sample.bytes, rng, n % 3);
             cases++;
             CxImage detected;
-            bool ok = codectest::Decode(detected, mutated, CXIMAGE_FORMAT_UNKNOWN);
+            bool ok = codectest::Decode(detected, mutated, CxImageFormat::Unknown);
             if (ok) {
                 decoded++;
                 EXPECT_TRUE(detected.IsValid()) << sample.name << " case " << n;
@@ -126,7 +126,7 @@ TEST(Mutation, EveryMutatedFileDecodesOrFailsWithAReason)
 
             CxImage all;
             all.SetRetreiveAllFrames(true);
-            if (sample.type == CXIMAGE_FORMAT_GIF && codectest::Decode(all, mutated, CXIMAGE_FORMAT_GIF)) {
+            if (sample.type == CxImageFormat::Gif && codectest::Decode(all, mutated, CxImageFormat::Gif)) {
                 EXPECT_TRUE(all.IsValid());
             }
         }

@@ -164,29 +164,29 @@ TEST(Pixels, OverflowModes)
 {
     CxImage image = imagingtest::MakeRamp(5, 3);
     LONG x = -1, y = 1;
-    image.OverflowCoordinates(x, y, CxImage::OM_WRAP);
+    image.ApplyOverflow(x, y, CxImage::OverflowWrap);
     EXPECT_EQ(x, 4);
     x = -1;
-    image.OverflowCoordinates(x, y, CxImage::OM_MIRROR);
+    image.ApplyOverflow(x, y, CxImage::OverflowMirror);
     EXPECT_EQ(x, 1);
     x = 5;
-    image.OverflowCoordinates(x, y, CxImage::OM_MIRROR);
+    image.ApplyOverflow(x, y, CxImage::OverflowMirror);
     EXPECT_EQ(x, 4);
     x = 9;
     y = -7;
-    image.OverflowCoordinates(x, y, CxImage::OM_REPEAT);
+    image.ApplyOverflow(x, y, CxImage::OverflowRepeat);
     EXPECT_EQ(x, 4);
     EXPECT_EQ(y, 0);
 
     RGBQUAD green{0, 255, 0, 99};
-    EXPECT_TRUE(Same(image.GetPixelColorWithOverflow(-1, 0, CxImage::OM_COLOR, &green), green));
-    EXPECT_TRUE(Same(image.GetPixelColorWithOverflow(-1, 0, CxImage::OM_COLOR), RGBQUAD{255, 255, 255, 0}));
-    EXPECT_TRUE(Same(image.GetPixelColorWithOverflow(-1, 0, CxImage::OM_WRAP), image.GetPixelColor(4, 0)));
+    EXPECT_TRUE(Same(image.GetPixelColorWithOverflow(-1, 0, CxImage::OverflowColour, &green), green));
+    EXPECT_TRUE(Same(image.GetPixelColorWithOverflow(-1, 0, CxImage::OverflowColour), RGBQUAD{255, 255, 255, 0}));
+    EXPECT_TRUE(Same(image.GetPixelColorWithOverflow(-1, 0, CxImage::OverflowWrap), image.GetPixelColor(4, 0)));
     image.SetTransIndex(0);
     image.SetTransColor(RGBQUAD{7, 8, 9, 0});
-    EXPECT_TRUE(Same(image.GetPixelColorWithOverflow(-1, 0, CxImage::OM_BACKGROUND, &green), RGBQUAD{7, 8, 9, 0}));
+    EXPECT_TRUE(Same(image.GetPixelColorWithOverflow(-1, 0, CxImage::OverflowBackground, &green), RGBQUAD{7, 8, 9, 0}));
     image.AlphaCreate();
-    EXPECT_TRUE(Same(image.GetPixelColorWithOverflow(-1, 0, CxImage::OM_TRANSPARENT, &green), RGBQUAD{0, 255, 0, 0}));
+    EXPECT_TRUE(Same(image.GetPixelColorWithOverflow(-1, 0, CxImage::OverflowTransparent, &green), RGBQUAD{0, 255, 0, 0}));
 }
 
 TEST(Pixels, BilinearInterpolation)
@@ -196,22 +196,22 @@ TEST(Pixels, BilinearInterpolation)
     image.SetPixelColor(1, 0, RGBQUAD{200, 0, 0, 0});
     image.SetPixelColor(0, 1, RGBQUAD{0, 200, 0, 0});
     image.SetPixelColor(1, 1, RGBQUAD{200, 200, 0, 0});
-    RGBQUAD mid = image.GetPixelColorInterpolated(0.5f, 0.5f, CxImage::IM_BILINEAR, CxImage::OM_REPEAT);
+    RGBQUAD mid = image.GetPixelColorInterpolated(0.5f, 0.5f, CxImage::InterpolateBilinear, CxImage::OverflowRepeat);
     EXPECT_EQ(mid.rgbBlue, 100);
     EXPECT_EQ(mid.rgbGreen, 100);
-    RGBQUAD edge = image.GetPixelColorInterpolated(1.5f, 0.0f, CxImage::IM_BILINEAR, CxImage::OM_REPEAT);
+    RGBQUAD edge = image.GetPixelColorInterpolated(1.5f, 0.0f, CxImage::InterpolateBilinear, CxImage::OverflowRepeat);
     EXPECT_EQ(edge.rgbBlue, 200);
-    RGBQUAD far = image.GetPixelColorInterpolated(-5.0f, 0.0f, CxImage::IM_BILINEAR, CxImage::OM_COLOR);
+    RGBQUAD far = image.GetPixelColorInterpolated(-5.0f, 0.0f, CxImage::InterpolateBilinear, CxImage::OverflowColour);
     EXPECT_EQ(far.rgbRed, 255);
     // every kernel keeps a flat picture flat
     CxImage flat(6, 6, 24, 0);
     flat.Clear(90);
-    for (int method = CxImage::IM_NEAREST_NEIGHBOUR; method <= CxImage::IM_POWER; method++) {
+    for (int method = CxImage::InterpolateNearest; method <= CxImage::InterpolatePower; method++) {
         RGBQUAD c = flat.GetPixelColorInterpolated(2.3f, 3.6f, CxImage::InterpolationMethod(method),
-                                                   CxImage::OM_REPEAT);
+                                                   CxImage::OverflowRepeat);
         EXPECT_NEAR(c.rgbGreen, 90, 1) << "method " << method;
     }
-    RGBQUAD area = image.GetAreaColorInterpolated(0.5f, 0.5f, 2.0f, 2.0f, CxImage::IM_BILINEAR, CxImage::OM_REPEAT);
+    RGBQUAD area = image.GetAreaColorInterpolated(0.5f, 0.5f, 2.0f, 2.0f, CxImage::InterpolateBilinear, CxImage::OverflowRepeat);
     EXPECT_NEAR(area.rgbBlue, 100, 1);
 }
 

@@ -4,6 +4,7 @@
 #include "imaging/CxMemFile.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -82,7 +83,7 @@ std::vector<BYTE> EncodePng(CxImage& image)
 {
     BYTE* buffer = nullptr;
     LONG size = 0;
-    EXPECT_TRUE(image.EncodeToBuffer(buffer, size, CXIMAGE_FORMAT_PNG)) << image.GetLastError();
+    EXPECT_TRUE(image.EncodeToBuffer(buffer, size, CxImageFormat::Png)) << image.GetLastError();
     if (!buffer)
         return {};
     std::vector<BYTE> bytes(buffer, buffer + size);
@@ -90,7 +91,7 @@ std::vector<BYTE> EncodePng(CxImage& image)
     return bytes;
 }
 
-bool DecodeFile(CxImage& image, const std::string& path, DWORD type = CXIMAGE_FORMAT_PNG)
+bool DecodeFile(CxImage& image, const std::string& path, DWORD type = CxImageFormat::Png)
 {
     return image.Load(path.c_str(), type);
 }
@@ -165,6 +166,43 @@ std::vector<MadePng> Matrix()
     return m;
 }
 
+// Changes a few bytes inside the chunks of a PNG and gives each changed chunk a valid
+// CRC again, so the damage reaches the header checks and the row decoding instead of
+// stopping at the checksum.
+std::vector<BYTE> DamageInsideChunks(std::vector<BYTE> png, unsigned& seed)
+{
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    struct Chunk {
+        size_t start, length;
+    };
+    std::vector<Chunk> chunks;
+    for (size_t pos = 8; pos + 12 <= png.size();) {
+        size_t length = size_t(png[pos]) << 24 | size_t(png[pos + 1]) << 16 | size_t(png[pos + 2]) << 8 | png[pos + 3];
+        if (pos + 12 + length > png.size())
+            break;
+        if (length > 0)
+            chunks.push_back({pos, length});
+        pos += 12 + length;
+    }
+    if (chunks.empty())
+        return png;
+    int edits = 1 + int(next() % 3);
+    for (int e = 0; e < edits; e++) {
+        const Chunk& c = chunks[next() % chunks.size()];
+        png[c.start + 8 + next() % c.length] = BYTE(next());
+        uLong crc = crc32(0L, png.data() + c.start + 4, uInt(c.length + 4));
+        size_t at = c.start + 8 + c.length;
+        png[at] = BYTE(crc >> 24);
+        png[at + 1] = BYTE(crc >> 16);
+        png[at + 2] = BYTE(crc >> 8);
+        png[at + 3] = BYTE(crc);
+    }
+    return png;
+}
+
 class ImageMagickPng : public ::testing::TestWithParam<MadePng> {};
 
 TEST_P(ImageMagickPng, DecodesAsImageMagickSeesItAndReencodesEqual)
@@ -186,13 +224,13 @@ TEST_P(ImageMagickPng, DecodesAsImageMagickSeesItAndReencodesEqual)
 
     CxImage image;
     ASSERT_TRUE(DecodeFile(image, source)) << image.GetLastError();
-    EXPECT_EQ(image.GetCodecOption(CXIMAGE_FORMAT_PNG), DWORD(made.expected.interlace));
+    EXPECT_EQ(image.GetCodecOption(CxImageFormat::Png), DWORD(made.expected.interlace));
     EXPECT_EQ(CountMismatches(image, source), 0);
 
     // Detection finds it as well.
     CxImage detected;
     ASSERT_TRUE(DecodeFile(detected, source, 0));
-    EXPECT_EQ(detected.GetType(), DWORD(CXIMAGE_FORMAT_PNG));
+    EXPECT_EQ(detected.GetType(), DWORD(CxImageFormat::Png));
 
     // Our own encoding: a valid file with the same pixels, interlaced like the source.
     std::string ours = folder + "/ours.png";
@@ -205,6 +243,16 @@ TEST_P(ImageMagickPng, DecodesAsImageMagickSeesItAndReencodesEqual)
     if (made.expected.depth <= 8) {
         ToolResult ae = RunTool({"compare", "-metric", "AE", source, ours, "null:"});
         EXPECT_EQ(ae.errors, "0") << ae.output;
+    }
+
+    // Damaged copies of this colour type decode or fail, but never misbehave.
+    unsigned seed = 2024;
+    for (int round = 0; round < 200; round++) {
+        std::vector<BYTE> damaged = DamageInsideChunks(file, seed);
+        CxMemFile stream(damaged.data(), DWORD(damaged.size()));
+        CxImage attempt;
+        if (attempt.Decode(&stream, CxImageFormat::Png))
+            attempt.GetPixelColor(LONG(attempt.GetWidth()) - 1, LONG(attempt.GetHeight()) - 1);
     }
 }
 
@@ -255,7 +303,7 @@ TEST(Png, CorruptSuiteFilesFailCleanly)
     for (const char* name : {"xc9n2c08.png", "xcsn0g01.png"}) {
         std::string path = std::string(BRELLIX_FIXTURES_DIR) + "/png/" + name;
         CxImage image = imagingtest::MakeRamp(2, 2);
-        EXPECT_FALSE(image.Load(path.c_str(), CXIMAGE_FORMAT_PNG)) << name;
+        EXPECT_FALSE(image.Load(path.c_str(), CxImageFormat::Png)) << name;
         EXPECT_STRNE(image.GetLastError(), "") << name;
         EXPECT_TRUE(image.IsValid()) << "a failed decode leaves the target as it was";
         EXPECT_EQ(image.GetWidth(), 2u);
@@ -291,8 +339,8 @@ TEST(Png, InterlacedTwinHasTheSamePixels)
     CxImage plain, laced;
     ASSERT_TRUE(DecodeFile(plain, folder + "/None.png"));
     ASSERT_TRUE(DecodeFile(laced, folder + "/PNG.png"));
-    EXPECT_EQ(plain.GetCodecOption(CXIMAGE_FORMAT_PNG), 0u);
-    EXPECT_EQ(laced.GetCodecOption(CXIMAGE_FORMAT_PNG), 1u);
+    EXPECT_EQ(plain.GetCodecOption(CxImageFormat::Png), 0u);
+    EXPECT_EQ(laced.GetCodecOption(CxImageFormat::Png), 1u);
     ASSERT_EQ(plain.GetSize(), laced.GetSize());
     EXPECT_EQ(0, std::memcmp(plain.GetBits(), laced.GetBits(), plain.GetHeader().biSizeImage));
 }
@@ -311,7 +359,7 @@ TEST(Png, ResolutionFromPhys)
     CxImage back;
     std::vector<BYTE> bytes = EncodePng(image);
     CxMemFile file(bytes.data(), DWORD(bytes.size()));
-    ASSERT_TRUE(back.Decode(&file, CXIMAGE_FORMAT_PNG));
+    ASSERT_TRUE(back.Decode(&file, CxImageFormat::Png));
     EXPECT_EQ(back.GetXDPI(), 300);
 }
 
@@ -355,7 +403,7 @@ TEST(Png, FailedWriteStillRestoresThePalette)
     CxImage before(image);
     BYTE small[20] = {};
     CxMemFile tooSmall(small, sizeof small);  // a caller's block never grows
-    EXPECT_FALSE(image.Encode(&tooSmall, CXIMAGE_FORMAT_PNG));
+    EXPECT_FALSE(image.Encode(&tooSmall, CxImageFormat::Png));
     EXPECT_STREQ(image.GetLastError(), "Error saving PNG file");
     EXPECT_EQ(0, std::memcmp(image.GetDIB(), before.GetDIB(), image.GetSize()));
 }
@@ -366,7 +414,7 @@ TEST(Png, PaletteAlphaAndPalettePlusAlphaPlaneReachImageMagick)
     CxImage palette(5, 3, 8, 0);
     for (int i = 0; i < 256; i++)
         palette.SetPaletteColor(BYTE(i), BYTE(i), BYTE(i / 2), BYTE(255 - i), BYTE(i));
-    palette.AlphaPaletteEnable(true);
+    palette.EnablePaletteAlpha(true);
     palette.SetClrImportant(16);
     for (LONG y = 0; y < 3; y++) {
         for (LONG x = 0; x < 5; x++)
@@ -387,6 +435,27 @@ TEST(Png, PaletteAlphaAndPalettePlusAlphaPlaneReachImageMagick)
     EXPECT_EQ(CountMismatches(planed, folder + "/planed.png"), 0);
 }
 
+TEST(Png, SinglePartlyTransparentPaletteEntryKeepsItsAlpha)
+{
+    // One tRNS entry that is not fully transparent: entry 0 is half opaque, not gone.
+    CxImage palette(3, 1, 8, 0);
+    palette.SetPaletteColor(0, 200, 0, 0, 128);
+    palette.SetPaletteColor(1, 0, 200, 0, 255);
+    palette.EnablePaletteAlpha(true);
+    palette.SetClrImportant(1);
+    palette.SetPixelIndex(0, 0, 0);
+    palette.SetPixelIndex(1, 0, 0);
+    palette.SetPixelIndex(2, 0, 0);
+    std::vector<BYTE> bytes = EncodePng(palette);
+    std::string path = imagingtest::ScratchFolder() + "/half.png";
+    imagingtest::WriteFile(path, bytes);
+    CxImage back;
+    ASSERT_TRUE(DecodeFile(back, path));
+    EXPECT_EQ(back.GetTransIndex(), -1);
+    EXPECT_EQ(imagingtest::EffectiveAlpha(back, 1, 0), 128);
+    EXPECT_EQ(CountMismatches(back, path), 0);
+}
+
 TEST(Png, DimensionQueryStopsAfterTheHeader)
 {
     CxImage source = imagingtest::MakeRamp(31, 17);
@@ -404,13 +473,13 @@ TEST(Png, TruncatedAndDamagedStreamsFailWithoutHarm)
 {
     CxImage source = imagingtest::MakeRamp(40, 30);
     source.AlphaCreate();
-    source.SetCodecOption(1, CXIMAGE_FORMAT_PNG);
+    source.SetCodecOption(1, CxImageFormat::Png);
     std::vector<BYTE> bytes = EncodePng(source);
     for (size_t length = 0; length < bytes.size(); length += 7) {
         std::vector<BYTE> cut(bytes.begin(), bytes.begin() + long(length));
         CxMemFile file(cut.data(), DWORD(cut.size()));
         CxImage image;
-        EXPECT_FALSE(image.Decode(&file, CXIMAGE_FORMAT_PNG)) << length;
+        EXPECT_FALSE(image.Decode(&file, CxImageFormat::Png)) << length;
         EXPECT_STRNE(image.GetLastError(), "") << length;
     }
     unsigned seed = 99;
@@ -428,7 +497,7 @@ TEST(Png, TruncatedAndDamagedStreamsFailWithoutHarm)
     }
     CxMemFile empty;
     CxImage image;
-    EXPECT_FALSE(image.Decode(&empty, CXIMAGE_FORMAT_PNG));
+    EXPECT_FALSE(image.Decode(&empty, CxImageFormat::Png));
     EXPECT_STREQ(image.GetLastError(), "Read Error");
 }
 
@@ -460,7 +529,7 @@ TEST(Png, AbsurdDimensionsAreRefused)
     bytes[32] = BYTE(crc);
     CxMemFile file(bytes.data(), DWORD(bytes.size()));
     CxImage image;
-    EXPECT_FALSE(image.Decode(&file, CXIMAGE_FORMAT_PNG));
+    EXPECT_FALSE(image.Decode(&file, CxImageFormat::Png));
     EXPECT_STREQ(image.GetLastError(), "CXIMAGE_MAX_MEMORY exceeded");
 }
 

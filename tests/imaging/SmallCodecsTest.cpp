@@ -46,7 +46,7 @@ TEST(Tga, RunPacketCrossingARowEndGoesOnInTheNextRow)
     Bytes b = TgaHeader(10, 3, 2, 24, 0);
     b.u8(0x84).u8(10).u8(20).u8(30).u8(0x00).u8(40).u8(50).u8(60);
     CxImage image;
-    ASSERT_TRUE(codectest::Decode(image, b.data, CXIMAGE_FORMAT_TGA));
+    ASSERT_TRUE(codectest::Decode(image, b.data, CxImageFormat::Tga));
     for (LONG x = 0; x < 3; x++) {
         EXPECT_EQ(image.GetPixelColor(x, 0).rgbBlue, 10) << x;
     }
@@ -67,8 +67,8 @@ TEST(Tga, TopLeftAndBottomLeftTwinsAgreeWithAlpha)
         for (int x = 0; x < 2; x++)
             px(top, x, y);
     CxImage a, b;
-    ASSERT_TRUE(codectest::Decode(a, bottom.data, CXIMAGE_FORMAT_TGA));
-    ASSERT_TRUE(codectest::Decode(b, top.data, CXIMAGE_FORMAT_TGA));
+    ASSERT_TRUE(codectest::Decode(a, bottom.data, CxImageFormat::Tga));
+    ASSERT_TRUE(codectest::Decode(b, top.data, CxImageFormat::Tga));
     for (LONG y = 0; y < 2; y++)
         for (LONG x = 0; x < 2; x++) {
             EXPECT_EQ(std::memcmp(a.GetBits(DWORD(y)), b.GetBits(DWORD(y)), 6), 0);
@@ -103,7 +103,7 @@ TEST(Tga, PixelDepthsAndColourMaps)
     };
     for (const Case& c : cases) {
         CxImage image;
-        ASSERT_TRUE(codectest::Decode(image, c.bytes, CXIMAGE_FORMAT_TGA)) << c.name;
+        ASSERT_TRUE(codectest::Decode(image, c.bytes, CxImageFormat::Tga)) << c.name;
         RGBQUAD q = image.GetPixelColor(0, 0);
         EXPECT_EQ(q.rgbRed, c.r) << c.name;
         EXPECT_EQ(q.rgbGreen, c.g) << c.name;
@@ -127,11 +127,11 @@ TEST(Tga, Errors)
     };
     for (const Case& c : cases) {
         CxImage image;
-        EXPECT_FALSE(codectest::Decode(image, c.bytes, CXIMAGE_FORMAT_TGA)) << c.message;
+        EXPECT_FALSE(codectest::Decode(image, c.bytes, CxImageFormat::Tga)) << c.message;
         EXPECT_STREQ(image.GetLastError(), c.message);
     }
     CxImage mono(4, 4, 1);
-    EXPECT_TRUE(codectest::Encode(mono, CXIMAGE_FORMAT_TGA).empty());
+    EXPECT_TRUE(codectest::Encode(mono, CxImageFormat::Tga).empty());
     EXPECT_STREQ(mono.GetLastError(), "Bit depth must be 8 or 24");
 }
 
@@ -154,7 +154,7 @@ TEST(Tga, CrossReadWithNetpbm)
             ASSERT_EQ(r.exitCode, 0) << form;
             std::string path = Save(folder, std::string("netpbm") + form + (rle ? "-rle" : "") + ".tga",
                                     std::vector<BYTE>(r.output.begin(), r.output.end()));
-            EXPECT_EQ(codectest::Differences(Decoded(imagingtest::ReadFile(path), CXIMAGE_FORMAT_TGA),
+            EXPECT_EQ(codectest::Differences(Decoded(imagingtest::ReadFile(path), CxImageFormat::Tga),
                                              codectest::ToolPicture({"tgatoppm", path})),
                       0u)
                 << path;
@@ -171,11 +171,11 @@ TEST(Tga, CrossReadWithNetpbm)
         CxImage* image;
     };
     for (Case c : {Case{"rgb24", &ramp}, Case{"indexed8", &indexed}, Case{"alpha32", &alpha}}) {
-        std::vector<BYTE> bytes = codectest::Encode(*c.image, CXIMAGE_FORMAT_TGA);
+        std::vector<BYTE> bytes = codectest::Encode(*c.image, CxImageFormat::Tga);
         std::string path = Save(folder, std::string(c.name) + ".tga", bytes);
         Rgb expected = codectest::FromImage(*c.image);
         CxImage back;
-        ASSERT_TRUE(codectest::Decode(back, bytes, CXIMAGE_FORMAT_TGA)) << c.name;
+        ASSERT_TRUE(codectest::Decode(back, bytes, CxImageFormat::Tga)) << c.name;
         EXPECT_EQ(codectest::Differences(codectest::FromImage(back), expected), 0u) << c.name;
         EXPECT_EQ(codectest::Differences(codectest::ToolPicture({"tgatoppm", path}), expected), 0u) << c.name;
         if (c.image == &alpha) {
@@ -190,7 +190,7 @@ TEST(Tga, FixturesDecodeAsImageMagickReadsThem)
                              "tga/pillow-200x32_rgba_tl_rle.tga"}) {
         std::string path = codectest::Fixture(name);
         CxImage image;
-        ASSERT_TRUE(image.Load(path.c_str(), CXIMAGE_FORMAT_TGA)) << name << image.GetLastError();
+        ASSERT_TRUE(image.Load(path.c_str(), CxImageFormat::Tga)) << name << image.GetLastError();
         EXPECT_EQ(codectest::Differences(codectest::FromImage(image), codectest::MagickPicture(path)), 0u) << name;
     }
 }
@@ -205,11 +205,11 @@ TEST(Pcx, OddWidthsGetAPadByteAndReadBack)
     CxImage indexed(ramp);
     ASSERT_TRUE(indexed.DecreaseBpp(8));
     for (CxImage* image : {&ramp, &indexed}) {
-        std::vector<BYTE> bytes = codectest::Encode(*image, CXIMAGE_FORMAT_PCX);
+        std::vector<BYTE> bytes = codectest::Encode(*image, CxImageFormat::Pcx);
         ASSERT_GT(bytes.size(), 128u);
         EXPECT_EQ(bytes[66] | (bytes[67] << 8), 6);  // bytes per line rounded up to even
         Rgb expected = codectest::FromImage(*image);
-        EXPECT_EQ(codectest::Differences(Decoded(bytes, CXIMAGE_FORMAT_PCX), expected), 0u);
+        EXPECT_EQ(codectest::Differences(Decoded(bytes, CxImageFormat::Pcx), expected), 0u);
         std::string path = Save(folder, "odd.pcx", bytes);
         EXPECT_EQ(codectest::Differences(codectest::ToolPicture({"pcxtoppm", path}), expected), 0u);
     }
@@ -218,14 +218,14 @@ TEST(Pcx, OddWidthsGetAPadByteAndReadBack)
 TEST(Pcx, WhiteBlackPaletteIsWrittenInvertedSoReadersSeeThePicture)
 {
     std::string folder = imagingtest::ScratchFolder();
-    CxImage mono(10, 4, 1, CXIMAGE_FORMAT_PCX);
+    CxImage mono(10, 4, 1, CxImageFormat::Pcx);
     mono.SetPaletteColor(0, 255, 255, 255);
     mono.SetPaletteColor(1, 0, 0, 0);
     mono.Clear(0);
     mono.SetPixelIndex(2, 1, 1);
-    std::vector<BYTE> bytes = codectest::Encode(mono, CXIMAGE_FORMAT_PCX);
+    std::vector<BYTE> bytes = codectest::Encode(mono, CxImageFormat::Pcx);
     Rgb expected = codectest::FromImage(mono);
-    EXPECT_EQ(codectest::Differences(Decoded(bytes, CXIMAGE_FORMAT_PCX), expected), 0u);
+    EXPECT_EQ(codectest::Differences(Decoded(bytes, CxImageFormat::Pcx), expected), 0u);
     std::string path = Save(folder, "mono.pcx", bytes);
     EXPECT_EQ(codectest::Differences(codectest::ToolPicture({"pcxtoppm", path}), expected), 0u);
 }
@@ -246,10 +246,10 @@ TEST(Pcx, EveryDepthCrossReads)
         CxImage* image;
     };
     for (Case c : {Case{"rgb24", &ramp}, Case{"four", &four}, Case{"mono", &mono}, Case{"alpha", &alpha}}) {
-        std::vector<BYTE> bytes = codectest::Encode(*c.image, CXIMAGE_FORMAT_PCX);
+        std::vector<BYTE> bytes = codectest::Encode(*c.image, CxImageFormat::Pcx);
         Rgb expected = codectest::FromImage(*c.image);
         CxImage back;
-        ASSERT_TRUE(codectest::Decode(back, bytes, CXIMAGE_FORMAT_PCX)) << c.name;
+        ASSERT_TRUE(codectest::Decode(back, bytes, CxImageFormat::Pcx)) << c.name;
         EXPECT_EQ(codectest::Differences(codectest::FromImage(back), expected), 0u) << c.name;
         std::string path = Save(folder, std::string(c.name) + ".pcx", bytes);
         if (c.image != &alpha) {
@@ -266,7 +266,7 @@ TEST(Pcx, EveryDepthCrossReads)
         ASSERT_EQ(r.exitCode, 0);
         std::string path = Save(folder, std::string("netpbm") + option + ".pcx",
                                 std::vector<BYTE>(r.output.begin(), r.output.end()));
-        EXPECT_EQ(codectest::Differences(Decoded(imagingtest::ReadFile(path), CXIMAGE_FORMAT_PCX),
+        EXPECT_EQ(codectest::Differences(Decoded(imagingtest::ReadFile(path), CxImageFormat::Pcx),
                                          codectest::ToolPicture({"pcxtoppm", path})),
                   0u)
             << option;
@@ -278,7 +278,7 @@ TEST(Pcx, Errors)
     CxImage ramp = imagingtest::MakeRamp(6, 4);
     CxImage indexed(ramp);
     ASSERT_TRUE(indexed.DecreaseBpp(8));
-    std::vector<BYTE> good = codectest::Encode(indexed, CXIMAGE_FORMAT_PCX);
+    std::vector<BYTE> good = codectest::Encode(indexed, CxImageFormat::Pcx);
     auto with = [&](size_t at, BYTE value) {
         std::vector<BYTE> b = good;
         b[at] = value;
@@ -304,7 +304,7 @@ TEST(Pcx, Errors)
     };
     for (const Case& c : cases) {
         CxImage image;
-        EXPECT_FALSE(codectest::Decode(image, c.bytes, CXIMAGE_FORMAT_PCX)) << c.message;
+        EXPECT_FALSE(codectest::Decode(image, c.bytes, CxImageFormat::Pcx)) << c.message;
         EXPECT_STREQ(image.GetLastError(), c.message);
     }
 }
@@ -314,14 +314,14 @@ TEST(Pcx, FixturesMatchTheirReferenceDecodes)
     for (auto [pcx, png] : {std::pair{"pcx/CGA_FSD.PCX", "pcx/CGA_FSD.ref.png"},
                             std::pair{"pcx/marbles.pcx", "pcx/marbles.ref.png"}}) {
         CxImage ours, reference;
-        ASSERT_TRUE(ours.Load(codectest::Fixture(pcx).c_str(), CXIMAGE_FORMAT_PCX)) << pcx << ours.GetLastError();
-        ASSERT_TRUE(reference.Load(codectest::Fixture(png).c_str(), CXIMAGE_FORMAT_PNG));
+        ASSERT_TRUE(ours.Load(codectest::Fixture(pcx).c_str(), CxImageFormat::Pcx)) << pcx << ours.GetLastError();
+        ASSERT_TRUE(reference.Load(codectest::Fixture(png).c_str(), CxImageFormat::Png));
         EXPECT_EQ(codectest::Differences(codectest::FromImage(ours), codectest::FromImage(reference)), 0u) << pcx;
     }
     // one-bit pictures are black and white whatever the header's map says, as netpbm reads them
     std::string path = codectest::Fixture("pcx/pillow-pil184.pcx");
     CxImage image;
-    ASSERT_TRUE(image.Load(path.c_str(), CXIMAGE_FORMAT_PCX));
+    ASSERT_TRUE(image.Load(path.c_str(), CxImageFormat::Pcx));
     EXPECT_EQ(image.GetWidth(), 447u);
     EXPECT_EQ(codectest::Differences(codectest::FromImage(image), codectest::ToolPicture({"pcxtoppm", path})), 0u);
 }
@@ -331,21 +331,21 @@ TEST(Pcx, FixturesMatchTheirReferenceDecodes)
 
 TEST(Wbmp, SizesAreMultiByteIntegers)
 {
-    CxImage mono(200, 3, 1, CXIMAGE_FORMAT_WBMP);
+    CxImage mono(200, 3, 1, CxImageFormat::Wbmp);
     mono.SetGrayPalette();
     mono.Clear(0);
     mono.SetPixelIndex(199, 0, 1);
-    std::vector<BYTE> bytes = codectest::Encode(mono, CXIMAGE_FORMAT_WBMP);
+    std::vector<BYTE> bytes = codectest::Encode(mono, CxImageFormat::Wbmp);
     ASSERT_GE(bytes.size(), 5u);
     EXPECT_EQ(std::vector<BYTE>(bytes.begin(), bytes.begin() + 5), (std::vector<BYTE>{0, 0, 0x81, 0x48, 3}));
     EXPECT_EQ(bytes.size(), 5u + 25 * 3);
     Rgb expected = codectest::FromImage(mono);
-    EXPECT_EQ(codectest::Differences(Decoded(bytes, CXIMAGE_FORMAT_WBMP), expected), 0u);
+    EXPECT_EQ(codectest::Differences(Decoded(bytes, CxImageFormat::Wbmp), expected), 0u);
     std::string path = Save(imagingtest::ScratchFolder(), "mono.wbmp", bytes);
     EXPECT_EQ(codectest::Differences(codectest::ToolPicture({"wbmptopbm", path}), expected), 0u);
 
     imagingtest::ToolResult r = imagingtest::RunTool({"sh", "-c", "wbmptopbm \"$1\" | pbmtowbmp", "sh", path});
-    EXPECT_EQ(codectest::Differences(Decoded(std::vector<BYTE>(r.output.begin(), r.output.end()), CXIMAGE_FORMAT_WBMP),
+    EXPECT_EQ(codectest::Differences(Decoded(std::vector<BYTE>(r.output.begin(), r.output.end()), CxImageFormat::Wbmp),
                                      expected),
               0u);
 }
@@ -365,11 +365,11 @@ TEST(Wbmp, Errors)
     };
     for (const Case& c : cases) {
         CxImage image;
-        EXPECT_FALSE(codectest::Decode(image, c.bytes, CXIMAGE_FORMAT_WBMP));
+        EXPECT_FALSE(codectest::Decode(image, c.bytes, CxImageFormat::Wbmp));
         EXPECT_STREQ(image.GetLastError(), c.message);
     }
     CxImage colour = imagingtest::MakeRamp(3, 3);
-    EXPECT_TRUE(codectest::Encode(colour, CXIMAGE_FORMAT_WBMP).empty());
+    EXPECT_TRUE(codectest::Encode(colour, CxImageFormat::Wbmp).empty());
     EXPECT_STREQ(colour.GetLastError(), "Can't save this image as WBMP");
 }
 
@@ -419,7 +419,7 @@ TEST(Wmf, PlaceableMetafileIsSizedByItsInchAndPlayed)
 {
     std::vector<BYTE> bytes = Placeable(1000, 500, 1000, LeftHalfRed(1000, 500));
     CxImage image;
-    ASSERT_TRUE(codectest::Decode(image, bytes, CXIMAGE_FORMAT_WMF)) << image.GetLastError();
+    ASSERT_TRUE(codectest::Decode(image, bytes, CxImageFormat::Wmf)) << image.GetLastError();
     EXPECT_EQ(image.GetWidth(), 96u);
     EXPECT_EQ(image.GetHeight(), 48u);
     RGBQUAD inside = image.GetPixelColor(10, 24), outside = image.GetPixelColor(80, 24);
@@ -430,8 +430,8 @@ TEST(Wmf, PlaceableMetafileIsSizedByItsInchAndPlayed)
     EXPECT_EQ(outside.rgbBlue, GetBValue(window));
 
     CxImage detected;
-    ASSERT_TRUE(codectest::Decode(detected, bytes, CXIMAGE_FORMAT_UNKNOWN));
-    EXPECT_EQ(detected.GetType(), DWORD(CXIMAGE_FORMAT_WMF));
+    ASSERT_TRUE(codectest::Decode(detected, bytes, CxImageFormat::Unknown));
+    EXPECT_EQ(detected.GetType(), DWORD(CxImageFormat::Wmf));
 }
 
 TEST(Wmf, LargeMetafilesAreShrunkToFourThousand)
@@ -447,7 +447,7 @@ TEST(Wmf, LargeMetafilesAreShrunkToFourThousand)
         EXPECT_EQ(h, c.wantH);
     }
     CxImage image;
-    ASSERT_TRUE(codectest::Decode(image, Placeable(10000, 5000, 96, LeftHalfRed(10000, 5000)), CXIMAGE_FORMAT_WMF));
+    ASSERT_TRUE(codectest::Decode(image, Placeable(10000, 5000, 96, LeftHalfRed(10000, 5000)), CxImageFormat::Wmf));
     EXPECT_EQ(image.GetWidth(), 4000u);
     EXPECT_EQ(image.GetHeight(), 2000u);
     EXPECT_EQ(image.GetPixelColor(100, 1000).rgbRed, 255);
@@ -469,7 +469,7 @@ TEST(Wmf, EnhancedMetafileIsPlayedOverItsBounds)
     ASSERT_EQ(header.data.size(), 108u);
     std::vector<BYTE> bytes = header.raw(records.data).data;
     CxImage image;
-    ASSERT_TRUE(codectest::Decode(image, bytes, CXIMAGE_FORMAT_WMF)) << image.GetLastError();
+    ASSERT_TRUE(codectest::Decode(image, bytes, CxImageFormat::Wmf)) << image.GetLastError();
     EXPECT_EQ(image.GetWidth(), 50u);
     EXPECT_EQ(image.GetHeight(), 30u);
     EXPECT_EQ(image.GetPixelColor(5, 15).rgbBlue, 255);
@@ -492,11 +492,11 @@ TEST(Wmf, FailuresAndWriting)
     };
     for (const Case& c : cases) {
         CxImage image;
-        EXPECT_FALSE(codectest::Decode(image, c.bytes, CXIMAGE_FORMAT_WMF));
+        EXPECT_FALSE(codectest::Decode(image, c.bytes, CxImageFormat::Wmf));
         EXPECT_STREQ(image.GetLastError(), c.message);
     }
     CxImage ramp = imagingtest::MakeRamp(3, 3);
-    EXPECT_TRUE(codectest::Encode(ramp, CXIMAGE_FORMAT_WMF).empty());
+    EXPECT_TRUE(codectest::Encode(ramp, CxImageFormat::Wmf).empty());
     EXPECT_STREQ(ramp.GetLastError(), "Save WMF not supported");
 }
 
@@ -506,7 +506,7 @@ TEST(Wmf, MetafilesWithoutAPlaceableHeaderOrShorterThanTheirHeaderSaysAreRefused
     // than the file holds
     for (const char* name : {"wmf/libwmf-text.wmf", "wmf/pillow-drawing.wmf"}) {
         CxImage image;
-        EXPECT_FALSE(image.Load(codectest::Fixture(name).c_str(), CXIMAGE_FORMAT_WMF)) << name;
+        EXPECT_FALSE(image.Load(codectest::Fixture(name).c_str(), CxImageFormat::Wmf)) << name;
         EXPECT_STREQ(image.GetLastError(), "corrupted WMF") << name;
     }
 }
@@ -521,7 +521,7 @@ TEST(Wmf, FixturesRenderAtTheirPlaceableSize)
         int w = ((i16(10) - i16(6)) * 96 + inch / 2) / inch, h = ((i16(12) - i16(8)) * 96 + inch / 2) / inch;
         CxImageWMF::ShrinkMetafile(w, h);
         CxImage image;
-        ASSERT_TRUE(codectest::Decode(image, bytes, CXIMAGE_FORMAT_WMF)) << name << image.GetLastError();
+        ASSERT_TRUE(codectest::Decode(image, bytes, CxImageFormat::Wmf)) << name << image.GetLastError();
         EXPECT_EQ(int(image.GetWidth()), w) << name;
         EXPECT_EQ(int(image.GetHeight()), h) << name;
         // something was drawn over the window colour

@@ -306,3 +306,20 @@ TEST(GdiText, ExtentExPointCountsBytesThatFit)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GdiText, EscapementTurnsTheText)
+{
+    LOGFONT lf = Face("Arial", -20);
+    lf.lfEscapement = 900;  // a quarter turn counter-clockwise: the text runs upwards
+    TextCanvas canvas(lf, 200, 200);
+    TextOut(canvas.dc, 50, 150, "Upwards", 7);
+    const RECT ink = canvas.Inked();
+    ASSERT_GT(ink.right, ink.left);
+    EXPECT_GT(ink.bottom - ink.top, 2 * (ink.right - ink.left));
+    EXPECT_LE(ink.bottom, 151);
+    EXPECT_GE(ink.left, 49);
+}
+
+} // namespace

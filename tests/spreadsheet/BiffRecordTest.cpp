@@ -258,6 +258,9 @@ TEST(SharedStrings, LayoutsOfLongStrings)
         {Narrow(20000), {8224, 16448}, 20013},
         {Wide(10000), {8223, 16446}, 20013},
         {Narrow(100), {}, 111},
+        // The rest of the string fills one CONTINUE exactly: no empty piece follows it.
+        {Wide(8217), {8223}, 16446},
+        {Narrow(8213 + 8223), {8224}, 16448},
     };
     for (const Case& c : cases) {
         Workbook::SharedStringTable sst;

@@ -119,9 +119,28 @@ struct SlowRijndael {
     }
 };
 
+// The tests below run twice: on the processor's AES instructions (where it has them) and
+// on the table-driven cipher.
+class CRijndaelPaths : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        CRijndael::AllowAesInstructions(GetParam());
+        CRijndael probe;
+        const char key[16] = {};
+        probe.MakeKey(key, nullptr, 16, 16);
+        const bool hardware = __builtin_cpu_supports("aes");
+        EXPECT_EQ(probe.UsesAesInstructions(), GetParam() && hardware);
+    }
+    void TearDown() override { CRijndael::AllowAesInstructions(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, CRijndaelPaths, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? std::string("Instructions") : std::string("Tables"); });
+
 } // namespace
 
-TEST(CRijndael, Fips197KnownAnswers)
+TEST_P(CRijndaelPaths, Fips197KnownAnswers)
 {
     struct Case {
         const char* key;
@@ -147,7 +166,7 @@ TEST(CRijndael, Fips197KnownAnswers)
     }
 }
 
-TEST(CRijndael, MatchesOpensslInEveryModeAndKeyLength)
+TEST_P(CRijndaelPaths, MatchesOpensslInEveryModeAndKeyLength)
 {
     struct Case {
         int keyLength;
@@ -156,7 +175,7 @@ TEST(CRijndael, MatchesOpensslInEveryModeAndKeyLength)
         size_t length;
     };
     const Case cases[] = {
-        {16, CRijndael::ECB, "-aes-128-ecb", 64},   {16, CRijndael::CBC, "-aes-128-cbc", 1024},
+        {16, CRijndael::ECB, "-aes-128-ecb", 64},   {16, CRijndael::CBC, "-aes-128-cbc", 1024}, {16, CRijndael::CBC, "-aes-128-cbc", 208},
         {16, CRijndael::CFB, "-aes-128-cfb", 160},  {24, CRijndael::ECB, "-aes-192-ecb", 48},
         {24, CRijndael::CBC, "-aes-192-cbc", 512},  {24, CRijndael::CFB, "-aes-192-cfb", 96},
         {32, CRijndael::ECB, "-aes-256-ecb", 32},   {32, CRijndael::CBC, "-aes-256-cbc", 2048},
@@ -180,7 +199,7 @@ TEST(CRijndael, MatchesOpensslInEveryModeAndKeyLength)
     }
 }
 
-TEST(CRijndael, ChainCarriesOverBetweenCalls)
+TEST_P(CRijndaelPaths, ChainCarriesOverBetweenCalls)
 {
     const std::string key = Bytes(RandomBytes(16, 7));
     const std::string chain = Bytes(RandomBytes(16, 8));

@@ -193,6 +193,17 @@ TEST_F(CipherStoreTest, BadStoresFailCleanlyAndStayUntouched)
          store::kStoreFileName},
         {"missing folder", [] {}, "no/such/folder/Vidadara.mapx"},
     };
+    {
+        struct Reports : DatabaseErrorHandler {
+            std::vector<std::string> texts;
+            void error(Database&, Query&, const std::string& m) override { texts.push_back(m); }
+            void error(Database&, const std::string& m) override { texts.push_back(m); }
+        } reports;
+        Database db("no/such/folder/Vidadara.mapx", &reports);
+        Query q(db);
+        EXPECT_FALSE(q.execute("select 1"));
+        EXPECT_EQ(reports.texts, std::vector<std::string>{"Can't open database: unable to open database file\n"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(store::kStoreFileName);
@@ -256,6 +267,49 @@ TEST_F(CipherStoreTest, UnkeyedConnectionsNeverTouchTheStore)
     storecipher::sqlite3CodecGetKey(nullptr, 0, &key, &length);
     EXPECT_EQ(key, nullptr);
     EXPECT_EQ(length, 0);
+}
+
+TEST_F(CipherStoreTest, AnotherStoreAttachesUnderItsKey)
+{
+    // A second store (a sample store, say) made under the same password.
+    CreateStore();
+    std::filesystem::rename(store::kStoreFileName, "sample.qvs");
+    {
+        Database db("sample.qvs");
+        Query q(db);
+        ASSERT_TRUE(q.execute("insert into sinfo (sid, spid, sname, stree, slist) values (7, 1, 'sample map', 9, 0)"));
+    }
+    CreateStore();
+    Database db(store::kStoreFileName);
+    Query q(db);
+    EXPECT_FALSE(q.execute("ATTACH ? AS sample", {"sample.qvs"}));  // no key: not readable
+    {
+        const CString password = store::StorePassword();
+        storecipher::OpenKeyScope scope(password.GetString(), password.GetLength());
+        ASSERT_TRUE(q.execute("ATTACH ? AS sample", {"sample.qvs"}));
+    }
+    EXPECT_STREQ(q.get_text("select sname from sample.sinfo where sid = 7"), "sample map");
+    EXPECT_TRUE(q.execute("insert into sinfo select * from sample.sinfo where sid = 7"));
+    EXPECT_TRUE(q.execute("DETACH sample"));
+    EXPECT_EQ(q.get_int("select count(*) from sinfo"), 3);
+    EXPECT_NE(ReadFile("sample.qvs").substr(0, 16), kSqliteMagic);
+}
+
+TEST_F(CipherStoreTest, SmallPagesAreNeverJournalledInClear)
+{
+    const std::string marker = "SMALL-PAGE-MARKER";
+    ASSERT_NE(storecipher::RegisterCipherVfs(), nullptr);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2("small.mapx", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, storecipher::kVfsName),
+              SQLITE_OK);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, sqlite3_close);
+    ASSERT_EQ(storecipher::sqlite3_key(db, "quelmoth", 8), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA page_size=512; create table t (a)", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The next change journals an existing 512-byte page: refused, nothing in clear.
+    EXPECT_NE(sqlite3_exec(db, "insert into t values ('SMALL-PAGE-MARKER')", nullptr, nullptr, nullptr), SQLITE_OK);
+    closer.reset();
+    EXPECT_FALSE(Contains(ReadFile("small.mapx"), marker));
+    EXPECT_FALSE(Contains(ReadFile("small.mapx-journal"), marker));
 }
 
 TEST_F(CipherStoreTest, RekeyRewritesEveryPage)

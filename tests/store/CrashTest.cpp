@@ -120,6 +120,20 @@ TEST_P(CrashTest, KilledWriterLeavesTheTransactionRolledBack)
     EXPECT_FALSE(Contains(journal, kOldText));
     EXPECT_NE(ReadFile(store::kStoreFileName), before);
 
+    // A connection with another key must not roll the journal back (it would write pages
+    // deciphered with the wrong key over the store): it fails and leaves both files alone.
+    const std::string crashed = ReadFile(store::kStoreFileName);
+    store::SetStorePassword("another");
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        EXPECT_EQ(q.get_int("select count(*) from snode"), 0);
+        EXPECT_FALSE(q.execute("insert into snode (sid) values (1)"));
+    }
+    store::SetStorePassword("quelmoth");
+    EXPECT_TRUE(ReadFile(journalName) == journal);
+    EXPECT_TRUE(ReadFile(store::kStoreFileName) == crashed);
+
     {
         Database db(store::kStoreFileName);
         Query q(db);

@@ -1,0 +1,176 @@
+// Drawing benchmarks: one full-HD frame of anti-aliased shapes and text runs, and text extents
+// with a warm glyph cache.
+#include "platform/base/CodePage.h"
+#include "platform/gdi/AggCanvas.h"
+#include "platform/gdi/Gdi.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+HFONT MakeFont(const CString& face, int height)
+{
+    LOGFONT lf;
+    lf.lfHeight = -height;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    return CreateFontIndirect(&lf);
+}
+
+struct Scene {
+    struct Shape {
+        int kind;
+        double x, y, w, h;
+        COLORREF color;
+    };
+    struct Run {
+        int x, y;
+        bool chinese;
+        CString text;
+    };
+    std::vector<Shape> shapes;
+    std::vector<Run> runs;
+
+    Scene()
+    {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> px(0, kWidth), py(0, kHeight), size(16, 90);
+        std::uniform_int_distribution<int> kind(0, 2), channel(0, 255);
+        for (int i = 0; i < 2000; ++i)
+            shapes.push_back(Shape{kind(random), px(random), py(random), size(random), size(random) * 0.6,
+                                   RGB(channel(random), channel(random), channel(random))});
+        const CString words[] = {Gbk("思维导图"), Gbk("项目计划与笔记"), Gbk("第一章 概述"), Gbk("中心主题")};
+        for (int i = 0; i < 2000; ++i) {
+            const bool chinese = i % 2 == 0;
+            CString text;
+            if (chinese)
+                text = words[i % 4] + CString(std::to_string(i));
+            else
+                text = CString("Node ") + CString(std::to_string(i)) + " topic";
+            runs.push_back(Run{static_cast<int>(px(random)), static_cast<int>(py(random)), chinese, text});
+        }
+    }
+};
+
+void Frame(benchmark::State& state)
+{
+    static const Scene scene;
+    gdi::Surface surface(kWidth, kHeight);
+    HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
+    HFONT song = MakeFont(Gbk("新宋体"), 12);
+    HFONT arial = MakeFont("Arial", 13);
+    SetBkMode(dc, TRANSPARENT);
+    const RECT all{0, 0, kWidth, kHeight};
+    gdi::AggCanvas::StrokeStyle stroke;
+    stroke.width = 1.5;
+    // The argument picks the parts: 1 fills, 2 outlines and curves, 4 text runs (7 = the whole frame).
+    const bool fills = state.range(0) & 1, strokes = state.range(0) & 2, text = state.range(0) & 4;
+    for (auto _ : state) {
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        {
+            gdi::AggCanvas canvas(dc);
+            for (const auto& s : scene.shapes) {
+                canvas.ClearPath();
+                switch (s.kind) {
+                case 0: canvas.AddEllipse(s.x, s.y, s.w / 2, s.h / 2); break;
+                case 1: canvas.AddRoundRect(s.x, s.y, s.x + s.w, s.y + s.h, 6, 6); break;
+                default:
+                    canvas.MoveTo(s.x, s.y);
+                    canvas.CurveTo(s.x + s.w, s.y - s.h, s.x + s.w, s.y + 2 * s.h, s.x + 2 * s.w, s.y + s.h);
+                    if (strokes)
+                        canvas.Stroke(s.color, stroke);
+                    continue;
+                }
+                if (fills)
+                    canvas.Fill(s.color);
+                if (strokes)
+                    canvas.Stroke(RGB(40, 40, 40), stroke);
+            }
+        }
+        for (const auto& run : scene.runs) {
+            if (!text)
+                break;
+            SelectObject(dc, run.chinese ? song : arial);
+            TextOut(dc, run.x, run.y, run.text, run.text.GetLength());
+        }
+        benchmark::DoNotOptimize(surface.Row(0));
+    }
+    static const char* const labels[] = {"", "fills only", "outlines and curves only", "", "text runs only", "", "",
+                                         "1920x1080, 2000 anti-aliased shapes + 2000 text runs"};
+    state.SetLabel(labels[state.range(0) & 7]);
+    DeleteDC(dc);
+    DeleteObject(song);
+    DeleteObject(arial);
+}
+BENCHMARK(Frame)->Arg(7)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void AliasedFrame(benchmark::State& state)
+{
+    static const Scene scene;
+    gdi::Surface surface(kWidth, kHeight);
+    HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
+    const RECT all{0, 0, kWidth, kHeight};
+    HBRUSH brush = CreateSolidBrush(RGB(200, 220, 255));
+    SelectObject(dc, brush);
+    for (auto _ : state) {
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        for (const auto& s : scene.shapes) {
+            const int x = static_cast<int>(s.x), y = static_cast<int>(s.y);
+            const int w = static_cast<int>(s.w), h = static_cast<int>(s.h);
+            if (s.kind == 0)
+                Ellipse(dc, x, y, x + w, y + h);
+            else if (s.kind == 1)
+                RoundRect(dc, x, y, x + w, y + h, 8, 8);
+            else
+                Rectangle(dc, x, y, x + w, y + h);
+        }
+        benchmark::DoNotOptimize(surface.Row(0));
+    }
+    state.SetLabel("1920x1080, 2000 aliased GDI shapes");
+    DeleteDC(dc);
+    DeleteObject(brush);
+}
+BENCHMARK(AliasedFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void TextExtents(benchmark::State& state)
+{
+    gdi::Surface surface(16, 16);
+    HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, 16, 16});
+    HFONT song = MakeFont(Gbk("新宋体"), 12);
+    HFONT arial = MakeFont("Arial", 13);
+    std::vector<CString> strings;
+    const CString chinese = Gbk("节点主题内容");
+    for (int i = 0; i < 10000; ++i)
+        strings.push_back(i % 2 == 0 ? chinese + CString(std::to_string(i)) : CString("Topic text ") + CString(std::to_string(i)));
+    SIZE size{};
+    for (int i = 0; i < 10000; ++i) {  // warm the glyph cache
+        SelectObject(dc, i % 2 == 0 ? song : arial);
+        GetTextExtentPoint32(dc, strings[static_cast<size_t>(i)], strings[static_cast<size_t>(i)].GetLength(), &size);
+    }
+    for (auto _ : state) {
+        long total = 0;
+        for (int i = 0; i < 10000; ++i) {
+            SelectObject(dc, i % 2 == 0 ? song : arial);
+            GetTextExtentPoint32(dc, strings[static_cast<size_t>(i)], strings[static_cast<size_t>(i)].GetLength(), &size);
+            total += size.cx;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetLabel("10,000 strings, half Chinese, warm cache");
+    DeleteDC(dc);
+    DeleteObject(song);
+    DeleteObject(arial);
+}
+BENCHMARK(TextExtents)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,160 @@
+// Timing of the map model on a generated map of 10,000 nodes with Chinese titles:
+// writing the full text, reading it back into a map, the commit step after an edit
+// (light text plus autosave file), and undo. Goals: 50 ms, 100 ms, 50 ms, and 11
+// snapshots within 60 MB.
+#include "mapdoc/CMapDocument.h"
+#include "platform/base/CodePage.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+constexpr int kNodes = 10000;
+
+// 10,000 tree nodes over three levels below the centre (20 x 20 x 24, both sides),
+// titles of 4 to 12 Chinese characters, 50 relation lines and 20 free nodes.
+void BuildLargeMap(CMapDocument& doc)
+{
+    static const char* const words[] = {"思考", "计划", "项目", "会议", "目标", "问题", "方案", "总结", "学习", "工作",
+                                        "时间", "资源", "风险", "进度", "客户", "需求"};
+    std::mt19937 rng(7);
+    auto title = [&] {
+        std::string t;
+        int n = 2 + static_cast<int>(rng() % 5);
+        for (int i = 0; i < n; ++i)
+            t += words[rng() % 16];
+        return Gbk(t);
+    };
+    std::vector<CTreeNode*> nodes;
+    int made = 0;
+    for (int first = 0; first < 20 && made < kNodes; ++first) {
+        CTreeNode* a = doc.AppendChild(first % 2 ? doc.LeftRoot : doc.RightRoot, title(), 0, true, false);
+        nodes.push_back(a);
+        ++made;
+        for (int second = 0; second < 20 && made < kNodes; ++second) {
+            CTreeNode* b = doc.AppendChild(a, title(), 0, true, false);
+            nodes.push_back(b);
+            ++made;
+            for (int third = 0; third < 24 && made < kNodes; ++third) {
+                CTreeNode* c = doc.AppendChild(b, title(), 0, true, false);
+                if (third % 7 == 0)
+                    c->Memo = std::make_unique<CMemoNode>(title());
+                nodes.push_back(c);
+                ++made;
+            }
+        }
+    }
+    for (int i = 0; i < 20; ++i)
+        doc.AddFloatNode(i * 40, i * 30, title(), 0);
+    for (int i = 0; i < 50; ++i) {
+        CLinkLine& line = doc.RelationLines[static_cast<size_t>(doc.TakeLineSlot())];
+        line.Start = nodes[rng() % nodes.size()];
+        line.End = nodes[rng() % nodes.size()];
+    }
+}
+
+std::string ScratchFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::filesystem::path folder = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "mapdoc-bench";
+    std::filesystem::remove_all(folder);
+    return folder.string();
+}
+
+void FullSerialise(benchmark::State& state)
+{
+    CMapDocument doc;
+    BuildLargeMap(doc);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        CString text = doc.ExportMapXml();
+        bytes = static_cast<size_t>(text.GetLength());
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["text_MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["nodes"] = static_cast<double>(doc.NodeCount());
+}
+
+void ParseAndRebuild(benchmark::State& state)
+{
+    CMapDocument source;
+    BuildLargeMap(source);
+    const CString text = source.ExportMapXml();
+    CMapDocument doc;
+    for (auto _ : state) {
+        doc.NewMap();
+        benchmark::DoNotOptimize(doc.LoadMapXmlText(text));
+    }
+    state.counters["nodes"] = static_cast<double>(doc.NodeCount());
+}
+
+void Commit(benchmark::State& state)
+{
+    CMapDocument doc;
+    doc.SetDataFolder(CString(ScratchFolder()));
+    BuildLargeMap(doc);
+    doc.CommitChange(1);
+    for (auto _ : state) {
+        doc.RightRoot->FirstChild->Hgap ^= 1;
+        doc.CommitChange(0);
+    }
+    size_t total = 0;
+    for (const CString& snapshot : doc.UndoList)
+        total += snapshot.str().capacity();
+    state.counters["snapshots"] = static_cast<double>(doc.UndoList.size());
+    state.counters["undo_list_MB"] = static_cast<double>(total) / 1e6;
+    doc.OnNcDestroy();
+}
+
+void Undo(benchmark::State& state)
+{
+    CMapDocument doc;
+    doc.SetDataFolder(CString(ScratchFolder()));
+    BuildLargeMap(doc);
+    doc.CommitChange(1);
+    doc.RightRoot->FirstChild->Hgap = 5;
+    doc.CommitChange(0);
+    for (auto _ : state) {
+        doc.OnUndo();
+        state.PauseTiming();
+        doc.OnRedo();
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = static_cast<double>(doc.NodeCount());
+    doc.OnNcDestroy();
+}
+
+// The commit of a map whose one node carries a packed 5 MB attachment: the archive is
+// made once and reused while the text stays the same.
+void CommitWithLargeAttachment(benchmark::State& state)
+{
+    CMapDocument doc;
+    doc.SetDataFolder(CString(ScratchFolder()));
+    BuildLargeMap(doc);
+    CTreeNode* node = doc.RightRoot->FirstChild;
+    node->Attachment.Shown = 1;
+    node->Attachment.Id = 16;
+    std::mt19937 rng(3);
+    std::string text(5 << 20, '\0');
+    for (char& c : text)
+        c = static_cast<char>('a' + rng() % 26);
+    node->Attachment.Text = CString(std::move(text));
+    doc.CommitChange(1);
+    for (auto _ : state) {
+        node->Hgap ^= 1;
+        doc.CommitChange(0);
+    }
+    doc.OnNcDestroy();
+}
+
+} // namespace
+
+BENCHMARK(FullSerialise)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseAndRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(Commit)->Unit(benchmark::kMillisecond);
+BENCHMARK(Undo)->Unit(benchmark::kMillisecond);
+BENCHMARK(CommitWithLargeAttachment)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

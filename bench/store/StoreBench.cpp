@@ -1,0 +1,157 @@
+// The store's cost of enciphering: the same workloads on an enciphered store (through the
+// cipher VFS, keyed) and on a plain SQLite file, in one run.
+#include "store/CRijndael.h"
+#include "store/CTextDataBaseCore.h"
+#include "store/CipherVfs.h"
+#include "store/Database.h"
+#include "store/PageCipher.h"
+#include "store/Query.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr const char* kCipherStore = "bench-cipher.mapx";
+constexpr const char* kPlainStore = "bench-plain.db";
+constexpr const char* kCipherBulk = "bench-bulk-cipher.mapx";
+constexpr const char* kPlainBulk = "bench-bulk-plain.db";
+constexpr int kBulkRows = 10000;
+
+// One connection opened the way the store opens them, with or without the cipher.
+class Connection {
+public:
+    Connection(const char* path, bool cipher)
+    {
+        const char* vfs = cipher ? storecipher::RegisterCipherVfs() : "unix";
+        if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs) != SQLITE_OK)
+            throw std::runtime_error("open failed");
+        if (cipher && storecipher::sqlite3_key(db, "quelmoth", 8) != SQLITE_OK) throw std::runtime_error("key failed");
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "PRAGMA page_size=1024", nullptr, nullptr, nullptr);
+    }
+    ~Connection() { sqlite3_close(db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void Exec(const char* sql)
+    {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+    }
+
+    long long GetInt(const char* sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare(db, sql, -1, &statement, nullptr);
+        long long value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return value;
+    }
+
+    void InsertRows(int count)
+    {
+        const std::string text(1024, 't');
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "insert into snode (sid, snodetext) values (?, ?)", -1, &statement, nullptr);
+        Exec("begin");
+        for (int i = 0; i < count; ++i) {
+            sqlite3_bind_int(statement, 1, i);
+            sqlite3_bind_text(statement, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+            sqlite3_step(statement);
+            sqlite3_reset(statement);
+        }
+        sqlite3_finalize(statement);
+        Exec("commit");
+    }
+
+    sqlite3* db = nullptr;
+};
+
+void CreateStore(const char* path, bool cipher, int rows)
+{
+    std::remove(path);
+    Connection c(path, cipher);
+    for (const char* sql : CTextDataBaseCore::TableStatements()) c.Exec(sql);
+    c.Exec("insert into sinfo(sid,spid, sname, stree, slist) values (0, -1, 'root',3, 0)");
+    if (rows) c.InsertRows(rows);
+}
+
+const char* StoreFor(bool cipher) { return cipher ? kCipherStore : kPlainStore; }
+
+// Argument 0: plain SQLite; 1: enciphered; 2: enciphered on the table-driven cipher only.
+struct Variant {
+    explicit Variant(benchmark::State& state) : cipher(state.range(0) != 0)
+    {
+        CRijndael::AllowAesInstructions(state.range(0) != 2);
+        state.SetLabel(state.range(0) == 0 ? "plain" : state.range(0) == 1 ? "enciphered" : "enciphered, tables");
+    }
+    ~Variant() { CRijndael::AllowAesInstructions(true); }
+    bool cipher;
+};
+
+void OpenKeyGetIntClose(benchmark::State& state)
+{
+    const Variant variant(state);
+    const bool cipher = variant.cipher;
+    for (auto _ : state) {
+        Connection c(StoreFor(cipher), cipher);
+        benchmark::DoNotOptimize(c.GetInt("select count(*) from sinfo"));
+    }
+}
+
+// The program's own path: Database and Query on the enciphered store.
+void OpenKeyGetIntCloseThroughQuery(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Database db(kCipherStore);
+        Query q(db);
+        benchmark::DoNotOptimize(q.get_int("select count(*) from sinfo"));
+    }
+    state.SetLabel("enciphered, Database/Query");
+}
+
+void BulkInsert(benchmark::State& state)
+{
+    const Variant variant(state);
+    const bool cipher = variant.cipher;
+    const char* path = cipher ? kCipherBulk : kPlainBulk;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CreateStore(path, cipher, 0);
+        state.ResumeTiming();
+        Connection c(path, cipher);
+        c.InsertRows(kBulkRows);
+    }
+}
+
+void ColdFullScan(benchmark::State& state)
+{
+    const Variant variant(state);
+    const bool cipher = variant.cipher;
+    for (auto _ : state) {
+        Connection c(StoreFor(cipher), cipher);  // a new connection starts with an empty page cache
+        benchmark::DoNotOptimize(c.GetInt("select sum(length(snodetext)) from snode"));
+    }
+}
+
+BENCHMARK(OpenKeyGetIntClose)->Arg(0)->Arg(1)->Arg(2)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OpenKeyGetIntCloseThroughQuery)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BulkInsert)->Arg(0)->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColdFullScan)->Arg(0)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    store::SetStorePassword("quelmoth");
+    CreateStore(kPlainStore, false, kBulkRows);
+    CreateStore(kCipherStore, true, kBulkRows);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

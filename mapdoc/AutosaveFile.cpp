@@ -1,0 +1,119 @@
+#include "mapdoc/AutosaveFile.h"
+
+#include "platform/base/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+// Numbers handed out in this process, so two maps opened in the same second differ.
+std::mutex g_numbersLock;
+std::set<long long> g_numbers;
+
+long long ReserveNumber(long long wanted)
+{
+    std::lock_guard<std::mutex> lock(g_numbersLock);
+    while (g_numbers.count(wanted))
+        ++wanted;
+    g_numbers.insert(wanted);
+    return wanted;
+}
+
+void ReleaseNumber(long long number)
+{
+    std::lock_guard<std::mutex> lock(g_numbersLock);
+    g_numbers.erase(number);
+}
+
+CString NameOf(long long number)
+{
+    CString name;
+    name.Format("\\f%d.txx", static_cast<std::int32_t>(static_cast<std::uint32_t>(number)));
+    return name;
+}
+
+} // namespace
+
+AutosaveFile::AutosaveFile()
+{
+    m_number = ReserveNumber(static_cast<long long>(std::time(nullptr)) & 0xffffffffLL);
+    m_name = NameOf(m_number);
+}
+
+AutosaveFile::~AutosaveFile() { ReleaseNumber(m_number); }
+
+void AutosaveFile::SetFolder(const CString& folder)
+{
+    if (folder == m_folder)
+        return;
+    Delete();
+    m_folder = folder;
+}
+
+CString AutosaveFile::Path() const
+{
+    if (m_folder.IsEmpty())
+        return CString();
+    return m_folder + m_name;
+}
+
+bool AutosaveFile::Claim()
+{
+    const std::string folder = files::NativePath(m_folder.view());
+    if (!files::MakeFolders(folder, 0700) || ::chmod(folder.c_str(), 0700) != 0)
+        return false;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        int fd = ::open(files::NativePath(Path().view()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            m_claimed = true;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+        // A file of another map or an earlier run: move on to the next free number.
+        long long next = ReserveNumber(m_number + 1);
+        ReleaseNumber(m_number);
+        m_number = next;
+        m_name = NameOf(m_number);
+    }
+    return false;
+}
+
+bool AutosaveFile::Write(const CString& text)
+{
+    if (m_folder.IsEmpty())
+        return false;
+    if (!m_claimed && !Claim())
+        return false;
+    const std::string_view in = text.view();
+    std::string bytes;
+    bytes.reserve(in.size() + static_cast<size_t>(std::count(in.begin(), in.end(), '\n')));
+    for (size_t at = 0; at < in.size();) {
+        size_t newline = in.find('\n', at);
+        if (newline == std::string_view::npos) {
+            bytes.append(in.substr(at));
+            break;
+        }
+        bytes.append(in.substr(at, newline - at));
+        bytes.append("\r\n");
+        at = newline + 1;
+    }
+    return files::WriteAtomically(files::NativePath(Path().view()), bytes, 0600);
+}
+
+void AutosaveFile::Delete()
+{
+    if (!m_claimed)
+        return;
+    ::unlink(files::NativePath(Path().view()).c_str());
+    m_claimed = false;
+}

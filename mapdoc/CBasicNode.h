@@ -1,0 +1,57 @@
+#pragma once
+// The base of every node of a map: font, code, shape, the three parts, flags, colours,
+// offsets, layout words, memo and size.
+#include "mapdoc/CElement.h"
+#include "mapdoc/CMemoNode.h"
+#include "platform/base/CString.h"
+#include "platform/base/WinTypes.h"
+
+#include <memory>
+
+enum NodeKind { kTreeNode = 0, kFloatNode = 1, kImageNode = 2 };
+
+class CBasicNode {
+public:
+    CBasicNode();
+    virtual ~CBasicNode() = default;
+    CBasicNode(const CBasicNode&) = delete;
+    CBasicNode& operator=(const CBasicNode&) = delete;
+
+    // Every default of a new node, a new Code and the default face.
+    void InitDefaults();
+
+    // 2 when the symbol is shown, plus the attachment kind when the attachment is shown.
+    static int GetUnit(const CBasicNode* node);
+    static CString GetCode(const CBasicNode* node);
+    // The symbol index when the symbol is shown, else 0 (0 for no node).
+    static int GetIconIndex(const CBasicNode* node);
+
+    // A new node code: "N" and the low 32 bits of the time in seconds plus a
+    // process-wide counter, as a signed decimal number.
+    static CString MakeCode();
+
+    CString Font;
+    int IconWidth = 16;
+    int IconHeight = 16;
+    CString Code;
+    int Type = 1;
+    CElement Symbol;
+    CElement Title;
+    CElement Attachment;
+    int Open = 1;
+    int Conn = 0;
+    int Direct = 1;
+    int Round = 0;
+    int BlinkShown = 1;
+    int Blink = 0;
+    COLORREF Color = 0x800080;
+    COLORREF Border = 0xC0C0C0;
+    COLORREF Edge = 0xC0C0C0;
+    int Hgap = 0;
+    int Vshift = 0;
+    int Layout[6] = {};
+    int Kind = kTreeNode;
+    std::unique_ptr<CMemoNode> Memo;
+    int Size = 100;
+    int Password = 0;
+};

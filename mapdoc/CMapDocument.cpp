@@ -1,0 +1,361 @@
+// Set-up of a map, the node store with its code index, the pools and lookups.
+#include "mapdoc/CMapDocument.h"
+
+#include "mapdoc/AttachmentPacking.h"
+#include "mapdoc/MapSettings.h"
+#include "mapdoc/MapText.h"
+#include "platform/base/CodePage.h"
+
+const COLORREF CMapDocument::BranchColors[16] = {
+    0x8080FF, 0x80FF00, 0xFF8000, 0x4080FF, 0x808000, 0x400080, 0x008000, 0xFF0000,
+    0x800080, 0x004080, 0xFF8080, 0xFF0080, 0x404080, 0x408000, 0x800040, 0x808040,
+};
+
+namespace {
+
+constexpr COLORREF kRootColor = 139;  // 0x00008B
+
+} // namespace
+
+CMapDocument::CMapDocument(CMapHost* host)
+{
+    SetHost(host);
+    InitMap();
+    MakeTempFileName();
+}
+
+CMapDocument::~CMapDocument() = default;
+
+// ---- nodes and codes ------------------------------------------------------------------
+
+void CMapDocument::IndexCode(CBasicNode* node)
+{
+    if (node->Kind == kImageNode || node->Code.IsEmpty())
+        return;
+    // A code loaded from a file or pasted may already be taken; the node then gets a new one.
+    while (true) {
+        auto found = m_codes.find(node->Code.str());
+        if (found == m_codes.end() || found->second == node)
+            break;
+        node->Code = CBasicNode::MakeCode();
+    }
+    m_codes[node->Code.str()] = node;
+}
+
+void CMapDocument::UnindexCode(CBasicNode* node)
+{
+    auto found = m_codes.find(node->Code.str());
+    if (found != m_codes.end() && found->second == node)
+        m_codes.erase(found);
+}
+
+bool CMapDocument::SetNodeCode(CBasicNode* node, const CString& code)
+{
+    if (!node || node->Code == code)
+        return node != nullptr;
+    if (node->Kind != kImageNode && !code.IsEmpty()) {
+        auto found = m_codes.find(code.str());
+        if (found != m_codes.end() && found->second != node)
+            return false;
+    }
+    UnindexCode(node);
+    node->Code = code;
+    IndexCode(node);
+    return true;
+}
+
+CBasicNode* CMapDocument::FindNodeByCode(const CString& code) const
+{
+    if (code.IsEmpty())
+        return nullptr;
+    auto found = m_codes.find(code.str());
+    if (found == m_codes.end() || found->second->Kind == kImageNode || found->second->Code != code)
+        return nullptr;
+    return found->second;
+}
+
+void CMapDocument::ForgetNode(CBasicNode* node)
+{
+    if (SelectedNode == node)
+        SelectedNode = nullptr;
+    if (SelectedFloat == node)
+        SelectedFloat = nullptr;
+    if (SelectedImage == node)
+        SelectedImage = nullptr;
+    LeftNodes.Remove(node);
+    RightNodes.Remove(node);
+    FloatNodes.Remove(node);
+    ImageNodes.Remove(node);
+}
+
+void CMapDocument::DestroyNode(CBasicNode* node)
+{
+    m_host->OnNodeDestroyed(node);
+    ForgetNode(node);
+    UnindexCode(node);
+    m_packed.erase(node);
+    m_nodes.erase(node);
+}
+
+// ---- pools ----------------------------------------------------------------------------
+
+int CMapDocument::TakeLineSlot()
+{
+    for (size_t i = 0; i < RelationLines.size(); ++i) {
+        if (!RelationLines[i].InUse) {
+            RelationLines[i].InUse = 1;
+            return static_cast<int>(i);
+        }
+    }
+    RelationLines.emplace_back().InUse = 1;
+    return static_cast<int>(RelationLines.size() - 1);
+}
+
+int CMapDocument::TakeArmSlot()
+{
+    for (size_t i = 0; i < NodeArms.size(); ++i) {
+        if (!NodeArms[i].InUse) {
+            NodeArms[i].InUse = 1;
+            m_pendingArmCodes.erase(static_cast<int>(i));
+            return static_cast<int>(i);
+        }
+    }
+    NodeArms.emplace_back().InUse = 1;
+    return static_cast<int>(NodeArms.size() - 1);
+}
+
+int CMapDocument::TakeImageSlot()
+{
+    for (size_t i = 0; i < ImageElements.size(); ++i) {
+        if (!ImageElements[i].InUse) {
+            ImageElements[i].InUse = 1;
+            return static_cast<int>(i);
+        }
+    }
+    ImageElements.emplace_back().InUse = 1;
+    return static_cast<int>(ImageElements.size() - 1);
+}
+
+void CMapDocument::FreeLine(CLinkLine& line)
+{
+    line.InUse = 0;
+    line.Start = nullptr;
+    line.End = nullptr;
+}
+
+void CMapDocument::FreeLinesTouching(const CBasicNode* node)
+{
+    for (size_t i = 0; i < RelationLines.size(); ++i) {
+        CLinkLine& line = RelationLines[i];
+        if (line.Start != node && line.End != node)
+            continue;
+        FreeLine(line);
+        if (SelectedLine == static_cast<int>(i))
+            SelectedLine = -1;
+    }
+}
+
+void CMapDocument::FreeArmsTargeting(const CBasicNode* node)
+{
+    for (size_t i = 0; i < NodeArms.size(); ++i) {
+        CNodeArm& arm = NodeArms[i];
+        if (arm.Target != node)
+            continue;
+        arm.InUse = 0;
+        arm.Target = nullptr;
+        if (SelectedArm == static_cast<int>(i))
+            SelectedArm = -1;
+    }
+}
+
+void CMapDocument::ResetPictures()
+{
+    ImageElements.clear();
+    ImageElements.resize(kInitialPoolSize);
+    ImageElements[0].InUse = 1;
+    ImageElements[0].Image = m_host->PlaceholderPicture();
+}
+
+// ---- set-up ---------------------------------------------------------------------------
+
+void CMapDocument::ClearSelectionWords()
+{
+    SelectedNode = nullptr;
+    SelectedLine = -1;
+    SelectedFloat = nullptr;
+    SelectedImage = nullptr;
+    SelectedArm = -1;
+}
+
+void CMapDocument::InitMap()
+{
+    // A second set-up starts from nothing.
+    m_nodes.clear();
+    m_codes.clear();
+    m_packed.clear();
+    m_pendingArmCodes.clear();
+    FreeRegistryRecords();
+
+    BranchColorCounter = 0;
+    UndoList.clear();
+    RedoList.clear();
+    ClearSelectionWords();
+
+    RelationLines.clear();
+    RelationLines.resize(kInitialPoolSize);
+    NodeArms.clear();
+    NodeArms.resize(kInitialPoolSize);
+    Sounds.clear();
+    Sounds.resize(kInitialPoolSize);
+    ResetPictures();
+
+    State = 1;
+    Digest1.Empty();
+    Digest2.Empty();
+    m_host->OnMapReset();
+
+    LeftRoot = CreateNode<CTreeNode>();
+    RightRoot = CreateNode<CTreeNode>();
+    for (CTreeNode* root : {LeftRoot, RightRoot}) {
+        root->Color = kRootColor;
+        root->Type = DefaultMapStyle();
+    }
+    ResetRoot(LeftRoot, 0);
+    ResetRoot(RightRoot, 1);
+    LeftNodes.Add(LeftRoot);
+    RightNodes.Add(RightRoot);
+    SelectedNode = RightRoot;
+}
+
+void CMapDocument::ResetRoot(CTreeNode* root, int direct)
+{
+    root->Title.Text = Gbk("中心主题");
+    root->Title.Style = BuildLineStyleCodes(root->Title.Text, kRootColor);
+    root->Title.Shown = 1;
+    root->Symbol.Shown = 0;
+    root->Attachment.Shown = 0;
+    root->Parent = nullptr;
+    root->NextSibling = nullptr;
+    root->FirstChild = nullptr;
+    root->Border = 0xC0C0C0;
+    root->Direct = direct;
+    // A new map's centre carries no memo of the map before.
+    root->Memo.reset();
+}
+
+void CMapDocument::NewMap()
+{
+    ClearMap(false);
+    Modified = 0;
+}
+
+void CMapDocument::ClearMap(bool reload)
+{
+    BranchColorCounter = 0;
+    if (reload) {
+        // Connection words outlive the nodes they point at by their codes.
+        for (size_t i = 0; i < NodeArms.size(); ++i) {
+            CNodeArm& arm = NodeArms[i];
+            if (arm.InUse && arm.Target) {
+                m_pendingArmCodes[static_cast<int>(i)] = arm.Target->Code;
+                arm.Target = nullptr;
+            }
+        }
+    } else {
+        ResetPictures();
+        for (CNodeArm& arm : NodeArms) {
+            arm.InUse = 0;
+            arm.Target = nullptr;
+        }
+        m_pendingArmCodes.clear();
+    }
+    for (CLinkLine& line : RelationLines)
+        FreeLine(line);
+    m_host->OnMapReset();
+
+    for (CTreeNode* root : {RightRoot, LeftRoot}) {
+        if (root->FirstChild)
+            DestroySiblingChain(root->FirstChild);
+        root->FirstChild = nullptr;
+    }
+    DeleteAllFloatNodes(false);
+    DeleteAllImageNodes(false);
+    FreeRegistryRecords();
+
+    if (!reload) {
+        // A new map starts without the digests and sounds of the map before.
+        Digest1.Empty();
+        Digest2.Empty();
+        Sounds.clear();
+        Sounds.resize(kInitialPoolSize);
+    }
+    MMemo.Empty();
+    MTime.Empty();
+    MAddr.Empty();
+    ClearSelectionWords();
+    State = 1;
+
+    ResetRoot(LeftRoot, 0);
+    ResetRoot(RightRoot, 1);
+    SelectedNode = RightRoot;
+    LeftNodes.Add(LeftRoot);
+    RightNodes.Add(RightRoot);
+    m_host->Invalidate();
+}
+
+void CMapDocument::FreeRegistryRecords()
+{
+    LeftNodes.Clear();
+    RightNodes.Clear();
+    FloatNodes.Clear();
+    ImageNodes.Clear();
+}
+
+// ---- lookup ---------------------------------------------------------------------------
+
+bool CMapDocument::IsInSubtree(const CTreeNode* top, const CTreeNode* node)
+{
+    if (!top)
+        return false;
+    for (const CTreeNode* n = node; n; n = n->Parent) {
+        if (n == top)
+            return true;
+    }
+    return false;
+}
+
+int CMapDocument::GetNodeState(const CTreeNode* node) const
+{
+    if (!node)
+        return 0;
+    return (node == SelectedNode ? 1 : 0) + (node->Open ? 2 : 0);
+}
+
+CString CMapDocument::GetTitleText() const { return CTreeNode::GetText(State == 1 ? RightRoot : LeftRoot); }
+
+CTreeNode* CMapDocument::GetDeepestOpenFirst(CTreeNode* node)
+{
+    while (node && node->Open && node->FirstChild)
+        node = node->FirstChild;
+    return node;
+}
+
+CTreeNode* CMapDocument::GetDeepestOpenLast(CTreeNode* node)
+{
+    while (node && node->Open && node->FirstChild)
+        node = node->GetLastChild();
+    return node;
+}
+
+std::string CMapDocument::PackedAttachmentHex(const CBasicNode* node) const
+{
+    auto cached = m_packed.find(node);
+    if (cached != m_packed.end() && cached->second.Text == node->Attachment.Text)
+        return cached->second.Hex;
+    auto archive = PackAttachment(node->Attachment.Text.view());
+    if (!archive)
+        return std::string();
+    std::string hex = BytesToHexText(*archive);
+    m_packed[node] = PackedAttachment{node->Attachment.Text, hex};
+    return hex;
+}

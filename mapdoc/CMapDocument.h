@@ -1,0 +1,253 @@
+#pragma once
+// One map in memory: the two heads of the central topic with their trees, the free and
+// picture nodes, the relation-line, connection-word, picture and sound pools, the map's
+// own strings, the view's selection words, and the undo history with its autosave file.
+//
+// The map view owns one document and forwards its member names to it; nothing here
+// needs a window. Calls up to the view, the main frame and the side bars go through
+// CMapHost.
+//
+// The class is declared once and defined in several files by concern:
+//   CMapDocument.cpp         set-up, registries, codes, pools, lookup
+//   CMapDocumentTree.cpp     inserting, deleting, moving and swapping nodes
+//   CMapDocumentWrite.cpp    the own XML writers (full, light, branch and node copies)
+//   CMapDocumentRead.cpp     the own XML readers (whole map, snapshot, paste)
+//   CMapDocumentHistory.cpp  commit, undo, redo, autosave and what saving takes
+#include "mapdoc/AutosaveFile.h"
+#include "mapdoc/CFloatNode.h"
+#include "mapdoc/CImageElement.h"
+#include "mapdoc/CImageNode.h"
+#include "mapdoc/CLinkLine.h"
+#include "mapdoc/CMapHost.h"
+#include "mapdoc/CMapLibrary.h"
+#include "mapdoc/CNodeArm.h"
+#include "mapdoc/CSoundElement.h"
+#include "mapdoc/CTreeNode.h"
+#include "mapdoc/NodeRegistry.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class TiXmlElement;
+class XmlTextWriter;
+
+// The pools start with this many slots and grow when full; slot indexes never change.
+constexpr int kInitialPoolSize = 100;
+
+class CMapDocument {
+public:
+    // The constructor already calls the host (placeholder picture, view reset); a view
+    // that is its own host and is still being built passes null, then calls SetHost
+    // and InitMap once it is ready.
+    explicit CMapDocument(CMapHost* host = nullptr);
+    ~CMapDocument();
+    CMapDocument(const CMapDocument&) = delete;
+    CMapDocument& operator=(const CMapDocument&) = delete;
+
+    void SetHost(CMapHost* host) { m_host = host ? host : &m_noHost; }
+
+    // ---- set-up ---------------------------------------------------------------------
+    // First set-up of a new document (called by the constructor).
+    void InitMap();
+    // Empties the map down to a bare central topic.
+    void NewMap();
+
+    // ---- insertion ------------------------------------------------------------------
+    // Each returns the new node, or null when the reference is null or cannot take a
+    // node there (a root has no siblings).
+    CTreeNode* InsertFirstChild(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault, bool repaint);
+    CTreeNode* AppendChild(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault, bool repaint);
+    CTreeNode* InsertSiblingAfter(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault, bool repaint);
+    CTreeNode* InsertSiblingBefore(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault, bool repaint);
+    // A root as reference is refused: the root itself is returned, unchanged.
+    CTreeNode* InsertParent(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault, bool repaint);
+
+    CFloatNode* AddFloatNode(int x, int y, const CString& title, COLORREF textColor);
+    CImageNode* AddImageNodeFromData(int x, int y, const std::string& bytes, const CString& typeName);
+    CImageNode* AddImageNode(int x, int y, int poolSlot);
+    CImageNode* AddImageNodeFromFile(int x, int y);
+
+    // ---- deletion -------------------------------------------------------------------
+    void DeleteBranch(CTreeNode* node, bool repaint);
+    void DeleteNodeKeepChildren(CTreeNode* node, bool repaint);
+    void DestroySiblingChain(CTreeNode* first);
+    void DeleteFloatNode(CFloatNode* node, bool repaint);
+    void DeleteImageNode(CImageNode* node, bool repaint);
+    void DeleteAllFloatNodes(bool repaint);
+    void DeleteAllImageNodes(bool repaint);
+    void FreeRegistryRecords();
+
+    // ---- moving and exchanging ------------------------------------------------------
+    void SwapNodes(CTreeNode* a, CTreeNode* b);
+    // Unlinks the node and, unless detach-only, appends it as the new parent's last
+    // child. Returns the former next sibling when detaching only, else the node; null
+    // when refused (no node, a root, or a new parent inside the node's own subtree).
+    CTreeNode* MoveNodeUnder(CTreeNode* node, CTreeNode* newParent, bool detachOnly);
+    void SetSubtreeDirect(CTreeNode* node, int side);
+    void MoveSubtreeToLeftSet(CTreeNode* node);
+    void MoveSubtreeToRightSet(CTreeNode* node);
+    void ResetNodeOffsets();
+
+    // ---- lookup and navigation ------------------------------------------------------
+    // Tree and free nodes by code (never picture nodes); null for none or an empty code.
+    CBasicNode* FindNodeByCode(const CString& code) const;
+    CTreeNode* GetSelectedNode() const { return SelectedNode; }
+    bool IsRootNode(const CTreeNode* node) const { return node && (node == LeftRoot || node == RightRoot); }
+    static bool IsInSubtree(const CTreeNode* top, const CTreeNode* node);
+    int GetNodeState(const CTreeNode* node) const;
+    CString GetTitleText() const;
+    static CTreeNode* GetDeepestOpenFirst(CTreeNode* node);
+    static CTreeNode* GetDeepestOpenLast(CTreeNode* node);
+    // Gives a tree or free node another code; false (and the code unchanged) when
+    // another node already has it. An empty code is allowed and finds nothing.
+    bool SetNodeCode(CBasicNode* node, const CString& code);
+
+    // ---- own XML writers ------------------------------------------------------------
+    // The set writers append to the open Map element of a writer.
+    void WriteNodeSetFull(XmlTextWriter& map) const;
+    void WriteNodeSet(XmlTextWriter& map) const;
+    void WriteNodeElement(XmlTextWriter& parent, const CTreeNode* top) const;
+    void WriteSingleNodeElement(XmlTextWriter& parent, const CTreeNode* node) const;
+    CString MapToSnapshotXml() const;
+    CString ExportMapXml() const;
+    bool ExportTmapFile(const CString& path) const;
+    bool BranchToXml(const CTreeNode* node);
+    bool NodeToXml(const CTreeNode* node);
+    bool CopyBranchToBuffer(const CTreeNode* node) { return BranchToXml(node); }
+    bool CopyNodeToBuffer(const CTreeNode* node) { return NodeToXml(node); }
+    // The packed form (zip archive) of a node's attachment text, as hex; empty when it
+    // cannot be made.
+    std::string PackedAttachmentHex(const CBasicNode* node) const;
+
+    // ---- own XML readers ------------------------------------------------------------
+    bool LoadMapXmlText(const CString& text);
+    bool LoadMapXmlFile(const CString& path);
+    bool LoadSnapshotXmlText(const CString& text);
+    bool PasteMapXml(const CString& text);
+    void ReadMapElement(const TiXmlElement* map);
+    void ReadSnapshotElement(const TiXmlElement* map);
+    void PasteNodeSet(const TiXmlElement* map);
+    CTreeNode* ReadNodeElement(const TiXmlElement* element, CTreeNode* parent);
+    CTreeNode* ReadSnapshotNodeElement(const TiXmlElement* element, CTreeNode* parent);
+    CTreeNode* ReadPastedNodeElement(const TiXmlElement* element, CTreeNode* parent);
+
+    // ---- commit, undo, redo, autosave -----------------------------------------------
+    void CommitChange(int initial);
+    void PushUndoSnapshot(const CString& text);
+    void PushRedoSnapshot(const CString& text);
+    void OnUndo();
+    void OnRedo();
+    void WriteAutosaveFile(const CString& text);
+    void MakeTempFileName();
+    // The window is gone: its autosave file is deleted.
+    void OnNcDestroy();
+    void BuildNodeIndexRows();
+    // What the main frame's save hands the library: the full text and the index rows;
+    // the map then counts as saved.
+    MapSaveTexts TakeSaveTexts();
+    void SaveMapTo(CMapLibrary& library, int itemId);
+    void SetDataFolder(const CString& folder);
+
+    // ---- the map's containers -------------------------------------------------------
+    static const COLORREF BranchColors[16];
+
+    CTreeNode* LeftRoot = nullptr;
+    CTreeNode* RightRoot = nullptr;
+    NodeRegistry LeftNodes;
+    NodeRegistry RightNodes;
+    NodeRegistry FloatNodes;
+    NodeRegistry ImageNodes;
+    std::deque<CLinkLine> RelationLines;
+    std::deque<CNodeArm> NodeArms;
+    std::deque<CImageElement> ImageElements;
+    std::deque<CSoundElement> Sounds;
+    int BranchColorCounter = 0;
+    int State = 1;
+    CString MMemo, MTime, MAddr;
+    CString Digest1, Digest2;
+
+    // ---- the view's selection words -------------------------------------------------
+    CTreeNode* SelectedNode = nullptr;
+    int SelectedLine = -1;
+    CFloatNode* SelectedFloat = nullptr;
+    CImageNode* SelectedImage = nullptr;
+    int SelectedArm = -1;
+    void ClearSelectionWords();
+
+    // ---- history ----------------------------------------------------------------------
+    std::deque<CString> UndoList;  // newest first; the front is the current state
+    std::deque<CString> RedoList;
+    int Modified = 0;
+    CString DataFolder;
+    CString AutosaveName;
+    CString CopyBuffer;
+    std::vector<NodeIndexRow> NodeRowList;
+
+    // The number of nodes the document owns (tree, free and picture nodes).
+    size_t NodeCount() const { return m_nodes.size(); }
+    bool OwnsNode(const CBasicNode* node) const { return m_nodes.count(node) != 0; }
+
+    // Pool slots: the first free one, taken (the pool grows when all are in use).
+    int TakeLineSlot();
+    int TakeArmSlot();
+    int TakeImageSlot();
+
+private:
+    template <class Node, class... Args> Node* CreateNode(Args&&... args);
+    void DestroyNode(CBasicNode* node);
+    void IndexCode(CBasicNode* node);
+    void UnindexCode(CBasicNode* node);
+    CTreeNode* NewTreeNode(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault);
+    COLORREF NextBranchColor();
+    void FreeLine(CLinkLine& line);
+    void FreeLinesTouching(const CBasicNode* node);
+    void FreeArmsTargeting(const CBasicNode* node);
+    void ForgetNode(CBasicNode* node);
+    void ResetRoot(CTreeNode* root, int direct);
+    void ResetPictures();
+    // Empties the map; a reload from an undo snapshot keeps the picture pool, the
+    // connection words, the digests and the sounds, which snapshots do not carry.
+    void ClearMap(bool reload);
+    void Repaint(bool repaint) { if (repaint) m_host->Invalidate(); }
+
+    // Readers share one pass record: codes of the text mapped to the nodes made for them.
+    struct ReadPass;
+    void ReadCode(CBasicNode* node, const char* code, ReadPass& pass);
+    void ReadNodeAttributes(const TiXmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass);
+    CTreeNode* ReadTreeNode(const TiXmlElement* e, CTreeNode* parent, bool paste, ReadPass& pass);
+    void ReadFloatSet(const TiXmlElement* set, bool withCode, ReadPass& pass);
+    void ReadImageSet(const TiXmlElement* set, bool full);
+    void ReadLinkSet(const TiXmlElement* set, const ReadPass& pass);
+    void ReadCurvSet(const TiXmlElement* set, const ReadPass& pass);
+    CBasicNode* Resolve(const char* code, const ReadPass& pass) const;
+    void ReloadSnapshot(const CString& text);
+
+    CMapHost m_noHost;
+    CMapHost* m_host = &m_noHost;
+    std::unordered_map<const CBasicNode*, std::unique_ptr<CBasicNode>> m_nodes;
+    std::unordered_map<std::string, CBasicNode*> m_codes;
+    // Connection words whose node is not in the map after an undo or redo, by slot:
+    // the code they point at, so a later reload that brings the node back finds it.
+    std::unordered_map<int, CString> m_pendingArmCodes;
+    AutosaveFile m_autosave;
+    // Packed attachments as last read or written, by node: an attachment whose text has
+    // not changed is written with the same archive again, so texts stay byte for byte
+    // the same from one save to the next and commits do not deflate it again.
+    struct PackedAttachment {
+        CString Text;
+        std::string Hex;
+    };
+    mutable std::unordered_map<const CBasicNode*, PackedAttachment> m_packed;
+};
+
+template <class Node, class... Args> inline Node* CMapDocument::CreateNode(Args&&... args)
+{
+    auto owned = std::make_unique<Node>(std::forward<Args>(args)...);
+    Node* node = owned.get();
+    m_nodes.emplace(node, std::move(owned));
+    IndexCode(node);
+    return node;
+}

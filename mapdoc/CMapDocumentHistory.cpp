@@ -1,0 +1,114 @@
+// The commit step after every edit, undo and redo over the light-form snapshots, the
+// autosave file, and what saving the map hands to the library.
+#include "mapdoc/CMapDocument.h"
+
+#include "mapdoc/MapPlainText.h"
+
+namespace {
+
+constexpr size_t kMaxUndoSnapshots = 11;
+
+} // namespace
+
+void CMapDocument::CommitChange(int initial)
+{
+    if (initial == 0) {
+        if (Modified == 0)
+            m_host->MarkTabModified();
+        Modified = 1;
+    }
+    const CString text = MapToSnapshotXml();
+    PushUndoSnapshot(text);
+    RedoList.clear();
+    WriteAutosaveFile(text);
+}
+
+void CMapDocument::PushUndoSnapshot(const CString& text)
+{
+    if (UndoList.size() >= kMaxUndoSnapshots)
+        UndoList.pop_back();
+    UndoList.push_front(text);
+}
+
+void CMapDocument::PushRedoSnapshot(const CString& text) { RedoList.push_front(text); }
+
+void CMapDocument::OnUndo()
+{
+    if (UndoList.size() <= 1)
+        return;
+    PushRedoSnapshot(UndoList.front());
+    UndoList.pop_front();
+    ReloadSnapshot(UndoList.front());
+}
+
+void CMapDocument::OnRedo()
+{
+    if (RedoList.empty())
+        return;
+    const CString text = RedoList.front();
+    RedoList.pop_front();
+    PushUndoSnapshot(text);
+    ReloadSnapshot(text);
+}
+
+void CMapDocument::ReloadSnapshot(const CString& text)
+{
+    // Pictures, connection words and digests are not in snapshots: the reload keeps them.
+    ClearMap(true);
+    LoadSnapshotXmlText(text);
+    for (auto pending = m_pendingArmCodes.begin(); pending != m_pendingArmCodes.end();) {
+        CNodeArm& arm = NodeArms[static_cast<size_t>(pending->first)];
+        arm.Target = arm.InUse ? FindNodeByCode(pending->second) : nullptr;
+        if (arm.Target || !arm.InUse)
+            pending = m_pendingArmCodes.erase(pending);
+        else
+            ++pending;
+    }
+    // The map on screen now differs from the saved one: it stays marked as modified,
+    // and the autosave file follows what is shown.
+    if (Modified == 0)
+        m_host->MarkTabModified();
+    Modified = 1;
+    WriteAutosaveFile(text);
+}
+
+void CMapDocument::SetDataFolder(const CString& folder)
+{
+    DataFolder = folder;
+    m_autosave.SetFolder(folder);
+}
+
+void CMapDocument::MakeTempFileName() { AutosaveName = m_autosave.Name(); }
+
+void CMapDocument::WriteAutosaveFile(const CString& text)
+{
+    m_autosave.SetFolder(DataFolder);
+    m_autosave.Write(text);
+    AutosaveName = m_autosave.Name();
+}
+
+void CMapDocument::OnNcDestroy() { m_autosave.Delete(); }
+
+void CMapDocument::BuildNodeIndexRows()
+{
+    NodeRowList.clear();
+    for (CTreeNode* root : {RightRoot, LeftRoot}) {
+        for (CTreeNode* n = root; n; n = CTreeNode::GetNextInSubtree(n, root)) {
+            NodeRowList.push_back(NodeIndexRow{n->Title.Text, IsRootNode(n->Parent) ? 1 : 0,
+                                               CBasicNode::GetIconIndex(n), n->Code});
+        }
+    }
+}
+
+MapSaveTexts CMapDocument::TakeSaveTexts()
+{
+    MapSaveTexts texts;
+    texts.FullXml = ExportMapXml();
+    texts.PlainText = MapPlainText(*this).GetMapPlainText();
+    BuildNodeIndexRows();
+    texts.Rows = NodeRowList;
+    Modified = 0;
+    return texts;
+}
+
+void CMapDocument::SaveMapTo(CMapLibrary& library, int itemId) { library.SaveMap(itemId, TakeSaveTexts()); }

@@ -1,0 +1,402 @@
+// The own XML readers: a whole map (store text, template, map file), an undo snapshot,
+// and the copy buffer for a paste. Nodes are made through the tree operations only.
+#include "mapdoc/CMapDocument.h"
+
+#include "mapdoc/AttachmentPacking.h"
+#include "mapdoc/MapSettings.h"
+#include "mapdoc/MapText.h"
+#include "mapdoc/XmlLimits.h"
+#include "platform/base/FileSystem.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <tinyxml.h>
+
+// Codes of the text being read, mapped to the nodes made for them. A code that another
+// node of the map already holds is given a fresh one, and the lines and words of the
+// same text still find the node through this table.
+struct CMapDocument::ReadPass {
+    enum class Mode { Full, Snapshot, Paste } mode = Mode::Full;
+    std::unordered_map<std::string, CBasicNode*> codes;
+    // The child last read under each parent, so that appending stays cheap for
+    // parents with thousands of children.
+    std::unordered_map<const CTreeNode*, CTreeNode*> lastChild;
+};
+
+namespace {
+
+constexpr int kMaxSoundSlots = 100000;
+
+const char* Text(const TiXmlElement* e, const char* name)
+{
+    const char* value = e->Attribute(name);
+    return value ? value : "";
+}
+
+int Int(const TiXmlElement* e, const char* name, int missing)
+{
+    const char* value = e->Attribute(name);
+    return value ? std::atoi(value) : missing;
+}
+
+// Only exactly 1 counts as true.
+int Bool(const TiXmlElement* e, const char* name, int missing = 0)
+{
+    const char* value = e->Attribute(name);
+    return value ? (std::atoi(value) == 1 ? 1 : 0) : missing;
+}
+
+COLORREF Color(const TiXmlElement* e, const char* name) { return HexToColor(e->Attribute(name)); }
+
+bool Has(const TiXmlElement* e, const char* name) { return e->Attribute(name) != nullptr; }
+
+std::string Bytes(const TiXmlElement* e, const char* name)
+{
+    std::string bytes;
+    HexTextToBytes(Text(e, name), bytes);
+    return bytes;
+}
+
+// Parses text with the encoding left to its declaration ("GB2312" passes bytes through).
+const TiXmlElement* ParseMap(TiXmlDocument& doc, const CString& text)
+{
+    if (!WithinXmlLimits(text.view()))
+        return nullptr;
+    doc.Parse(text.GetString(), nullptr, TIXML_ENCODING_UNKNOWN);
+    if (doc.Error())
+        return nullptr;
+    return doc.FirstChildElement("Map");
+}
+
+} // namespace
+
+// ---- nodes ----------------------------------------------------------------------------
+
+void CMapDocument::ReadCode(CBasicNode* node, const char* code, ReadPass& pass)
+{
+    // A node without a code keeps the one it has, so that every node can be referred
+    // to; a code another node holds already is replaced (see ReadPass).
+    if (!*code)
+        return;
+    SetNodeCode(node, CString(code));
+    pass.codes.emplace(code, node);
+}
+
+void CMapDocument::ReadNodeAttributes(const TiXmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass)
+{
+    ReadCode(node, Text(e, "Code"), pass);
+
+    const bool readAll = !root;
+    // A root keeps what it holds for any of these that the element lacks.
+    if (readAll || Has(e, "Memo")) {
+        const CString memo = Text(e, "Memo");
+        node->Memo.reset();
+        if (!memo.IsEmpty()) {
+            node->Memo = std::make_unique<CMemoNode>(memo);
+            node->Memo->Show = static_cast<BYTE>(Bool(e, "Show"));
+        }
+    }
+    node->Hgap = Int(e, "Hgap", 0);
+    node->Vshift = Int(e, "Vshift", 0);
+    node->Type = Int(e, "Type", 0);
+    node->Color = Color(e, "Color");
+    node->Edge = Color(e, "Edge");
+    node->Border = Color(e, "Border");
+    node->Open = Bool(e, "Open");
+    node->Conn = Bool(e, "Conn");
+    if (readAll || Has(e, "Round"))
+        node->Round = Bool(e, "Round");
+    if (readAll || Has(e, "Blink"))
+        node->Blink = Bool(e, "Blink");
+    if (readAll || Has(e, "Password"))
+        node->Password = Int(e, "Password", 0);
+    if (readAll || Has(e, "Size"))
+        node->Size = Int(e, "Size", 100);
+    if (readAll || Has(e, "Font"))
+        node->Font = Has(e, "Font") ? CString(Text(e, "Font")) : DefaultFontFace();
+
+    // Symbol, with the custom palette's picture carried in full texts.
+    const int unit = Int(e, "Unit", 0);
+    if (unit & 2) {
+        node->Symbol.Shown = 1;
+        node->Symbol.Id = Int(e, "Icon", 0);
+        if (pass.mode == ReadPass::Mode::Full && !paste && node->Symbol.Id > 1800 && Has(e, "ImageBin"))
+            m_host->SetCustomSymbolIcon(node->Symbol.Id, Bytes(e, "ImageBin"));
+    }
+    // Attachment: the last of the kinds set wins; kind 16 is packed in a zip archive.
+    for (int bit : {4, 8, 16, 32, 64}) {
+        if (!(unit & bit))
+            continue;
+        node->Attachment.Shown = 1;
+        node->Attachment.Id = bit;
+        if (bit != 16) {
+            node->Attachment.Text = Text(e, "Tach");
+        } else if (auto text = UnpackAttachment(Bytes(e, "Tach"))) {
+            node->Attachment.Text = CString(std::move(*text));
+            m_packed[node] = PackedAttachment{node->Attachment.Text, Text(e, "Tach")};
+        }
+    }
+}
+
+CTreeNode* CMapDocument::ReadTreeNode(const TiXmlElement* e, CTreeNode* parent, bool paste, ReadPass& pass)
+{
+    CTreeNode* node = nullptr;
+    const CString name = Text(e, "Name");
+    if (!parent) {
+        node = Bool(e, "Direct") == 1 ? RightRoot : LeftRoot;
+        node->Title.Text = name;
+        node->Title.Style = BuildLineStyleCodes(name, 0);
+    } else if (CTreeNode* last = pass.lastChild.count(parent) ? pass.lastChild[parent] : parent->GetLastChild()) {
+        node = InsertSiblingAfter(last, name, 0, true, false);
+    } else {
+        node = InsertFirstChild(parent, name, 0, true, false);
+    }
+    if (parent)
+        pass.lastChild[parent] = node;
+    // Children always stand on their parent's side, so every node stays in the
+    // registry of its tree whatever the text says.
+    ReadNodeAttributes(e, node, parent == nullptr, paste, pass);
+    for (const TiXmlElement* child = e->FirstChildElement("Node"); child; child = child->NextSiblingElement("Node"))
+        ReadTreeNode(child, node, paste, pass);
+    return node;
+}
+
+CTreeNode* CMapDocument::ReadNodeElement(const TiXmlElement* element, CTreeNode* parent)
+{
+    ReadPass pass;
+    return element ? ReadTreeNode(element, parent, false, pass) : nullptr;
+}
+
+CTreeNode* CMapDocument::ReadSnapshotNodeElement(const TiXmlElement* element, CTreeNode* parent)
+{
+    ReadPass pass;
+    pass.mode = ReadPass::Mode::Snapshot;
+    return element ? ReadTreeNode(element, parent, false, pass) : nullptr;
+}
+
+CTreeNode* CMapDocument::ReadPastedNodeElement(const TiXmlElement* element, CTreeNode* parent)
+{
+    // Without a parent a paste would overwrite the central topic.
+    if (!element || !parent)
+        return nullptr;
+    ReadPass pass;
+    pass.mode = ReadPass::Mode::Paste;
+    return ReadTreeNode(element, parent, true, pass);
+}
+
+// ---- sets -----------------------------------------------------------------------------
+
+CBasicNode* CMapDocument::Resolve(const char* code, const ReadPass& pass) const
+{
+    if (!code || !*code)
+        return nullptr;
+    auto found = pass.codes.find(code);
+    if (found != pass.codes.end())
+        return found->second;
+    return FindNodeByCode(CString(code));
+}
+
+void CMapDocument::ReadFloatSet(const TiXmlElement* set, bool withCode, ReadPass& pass)
+{
+    for (const TiXmlElement* e = set->FirstChildElement("Float"); e; e = e->NextSiblingElement("Float")) {
+        CFloatNode* node = AddFloatNode(Int(e, "XRef", 0), Int(e, "YRef", 0), CString(Text(e, "Text")), 0);
+        if (withCode)
+            ReadCode(node, Text(e, "Code"), pass);
+        node->Font = Has(e, "Font") ? CString(Text(e, "Font")) : DefaultFontFace();
+        node->Size = Int(e, "Size", 100);
+        node->Color = Color(e, "Color");
+        node->Border = Color(e, "BorderColor");
+        node->BorderType = Int(e, "BorderType", 1);
+    }
+}
+
+void CMapDocument::ReadImageSet(const TiXmlElement* set, bool full)
+{
+    for (const TiXmlElement* e = set->FirstChildElement("Image"); e; e = e->NextSiblingElement("Image")) {
+        const int x = Int(e, "XRef", 0);
+        const int y = Int(e, "YRef", 0);
+        CImageNode* node = nullptr;
+        if (full) {
+            node = AddImageNodeFromData(x, y, Bytes(e, "XBin"), CString(Text(e, "Type")));
+        } else {
+            node = AddImageNode(x, y, Int(e, "PBin", 0));
+            // The type name keeps the picture writable after an undo.
+            if (node->ImageType.IsEmpty())
+                node->ImageType = Text(e, "Type");
+        }
+        node->Border = Color(e, "BorderColor");
+        node->BorderType = Int(e, "BorderType", 1);
+    }
+}
+
+void CMapDocument::ReadLinkSet(const TiXmlElement* set, const ReadPass& pass)
+{
+    for (const TiXmlElement* e = set->FirstChildElement("Link"); e; e = e->NextSiblingElement("Link")) {
+        CLinkLine& line = RelationLines[static_cast<size_t>(TakeLineSlot())];
+        line.Start = Resolve(e->Attribute("Start"), pass);
+        line.End = Resolve(e->Attribute("End"), pass);
+        line.SGap = Int(e, "SGap", 0);
+        line.SSht = Int(e, "SSht", 0);
+        line.EGap = Int(e, "EGap", 0);
+        line.ESht = Int(e, "ESht", 0);
+        line.Color = Color(e, "Color");
+        line.Type = Int(e, "Type", 0);
+        line.Text = Text(e, "Text");
+        line.Style = BuildLineStyleCodes(line.Text, line.LineColor);
+        line.Font = Has(e, "Font") ? CString(Text(e, "Font")) : DefaultFontFace();
+        line.Size = Int(e, "Size", 100);
+        line.LineColor = Color(e, "LineColor");
+        line.LineType = Int(e, "LineType", 1);
+    }
+}
+
+void CMapDocument::ReadCurvSet(const TiXmlElement* set, const ReadPass& pass)
+{
+    for (const TiXmlElement* e = set->FirstChildElement("Curv"); e; e = e->NextSiblingElement("Curv")) {
+        CNodeArm& arm = NodeArms[static_cast<size_t>(TakeArmSlot())];
+        arm.Target = Resolve(e->Attribute("CvTo"), pass);
+        arm.Text = Text(e, "Text");
+        arm.Style = BuildLineStyleCodes(arm.Text, 0);
+    }
+}
+
+// ---- documents ------------------------------------------------------------------------
+
+void CMapDocument::ReadMapElement(const TiXmlElement* map)
+{
+    ReadPass pass;
+    // A missing set ends the reading; an empty one goes on to the next.
+    const TiXmlElement* set = map->FirstChildElement("NodeSet");
+    if (!set)
+        return;
+    for (const TiXmlElement* e = set->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
+        ReadTreeNode(e, nullptr, false, pass);
+    if (!(set = map->FirstChildElement("FloatSet")))
+        return;
+    ReadFloatSet(set, true, pass);
+    if (!(set = map->FirstChildElement("ImageSet")))
+        return;
+    ReadImageSet(set, true);
+    if (!(set = map->FirstChildElement("LinkSet")))
+        return;
+    ReadLinkSet(set, pass);
+    if (!(set = map->FirstChildElement("CurvSet")))
+        return;
+    ReadCurvSet(set, pass);
+    int which = 1;
+    for (const char* name : {"Digest1", "Digest2"}) {
+        const TiXmlElement* digestSet = map->FirstChildElement(name);
+        const TiXmlElement* digest = digestSet ? digestSet->FirstChildElement("Digest") : nullptr;
+        if (digest) {
+            (which == 1 ? Digest1 : Digest2) = Text(digest, "Text");
+            m_host->ShowDigestText(which, which == 1 ? Digest1 : Digest2);
+        }
+        ++which;
+    }
+    if (!(set = map->FirstChildElement("SoundSet")))
+        return;
+    for (const TiXmlElement* e = set->FirstChildElement("Sound"); e; e = e->NextSiblingElement("Sound")) {
+        const int id = Int(e, "SID", 0);
+        if (id < 0 || id >= kMaxSoundSlots)
+            continue;
+        if (static_cast<size_t>(id) >= Sounds.size())
+            Sounds.resize(static_cast<size_t>(id) + 1);
+        Sounds[static_cast<size_t>(id)].InUse = 1;
+        Sounds[static_cast<size_t>(id)].Data = Text(e, "SBIN");
+    }
+}
+
+void CMapDocument::ReadSnapshotElement(const TiXmlElement* map)
+{
+    ReadPass pass;
+    pass.mode = ReadPass::Mode::Snapshot;
+    // The sets are written NodeSet, LinkSet, FloatSet, ImageSet and a missing one ends
+    // the reading. Free nodes (with their codes) and pictures are read before the lines,
+    // so that lines ending at a free node find it.
+    const TiXmlElement* nodes = map->FirstChildElement("NodeSet");
+    const TiXmlElement* links = nodes ? map->FirstChildElement("LinkSet") : nullptr;
+    const TiXmlElement* floats = links ? map->FirstChildElement("FloatSet") : nullptr;
+    const TiXmlElement* images = floats ? map->FirstChildElement("ImageSet") : nullptr;
+    if (!nodes)
+        return;
+    for (const TiXmlElement* e = nodes->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
+        ReadTreeNode(e, nullptr, false, pass);
+    if (floats)
+        ReadFloatSet(floats, true, pass);
+    if (images)
+        ReadImageSet(images, false);
+    if (links)
+        ReadLinkSet(links, pass);
+}
+
+void CMapDocument::PasteNodeSet(const TiXmlElement* map)
+{
+    const TiXmlElement* set = map->FirstChildElement("NodeSet");
+    if (!set || !SelectedNode)
+        return;
+    for (const TiXmlElement* e = set->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
+        ReadPastedNodeElement(e, SelectedNode);
+}
+
+bool CMapDocument::LoadMapXmlText(const CString& text)
+{
+    TiXmlDocument doc;
+    const TiXmlElement* map = ParseMap(doc, text);
+    if (!map)
+        return false;
+    MTime = Text(map, "MTime");
+    MAddr = Text(map, "MAddr");
+    MMemo = Text(map, "MMemo");
+    ReadMapElement(map);
+    m_host->Invalidate();
+    return true;
+}
+
+bool CMapDocument::LoadMapXmlFile(const CString& path)
+{
+    const std::string native = files::NativePath(path.view());
+    std::error_code error;
+    const auto size = std::filesystem::file_size(native, error);
+    auto bytes = !error && size <= kMaxXmlBytes ? files::ReadAll(native) : std::nullopt;
+    if (bytes) {
+        // Map files end their lines with CR LF; the parser wants "\n".
+        std::string text;
+        text.reserve(bytes->size());
+        for (size_t i = 0; i < bytes->size(); ++i) {
+            if ((*bytes)[i] == '\r' && i + 1 < bytes->size() && (*bytes)[i + 1] == '\n')
+                continue;
+            text += (*bytes)[i];
+        }
+        if (LoadMapXmlText(CString(std::move(text))))
+            return true;
+    }
+    m_host->ReportError("Error for: " + path);
+    return false;
+}
+
+bool CMapDocument::LoadSnapshotXmlText(const CString& text)
+{
+    TiXmlDocument doc;
+    const TiXmlElement* map = ParseMap(doc, text);
+    if (!map)
+        return false;
+    MTime = Text(map, "MTime");
+    MAddr = Text(map, "MAddr");
+    MMemo = Text(map, "MMemo");
+    ReadSnapshotElement(map);
+    m_host->Invalidate();
+    return true;
+}
+
+bool CMapDocument::PasteMapXml(const CString& text)
+{
+    if (!SelectedNode)
+        return false;
+    TiXmlDocument doc;
+    const TiXmlElement* map = ParseMap(doc, text);
+    if (!map)
+        return false;
+    PasteNodeSet(map);
+    m_host->Invalidate();
+    return true;
+}

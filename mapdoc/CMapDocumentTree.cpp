@@ -1,0 +1,459 @@
+// Creating, linking, moving and destroying the nodes of a map.
+#include "mapdoc/CMapDocument.h"
+
+#include "mapdoc/MapText.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
+
+#include <unordered_set>
+
+namespace {
+
+// The node and all of its descendants, in pre-order.
+std::vector<CTreeNode*> Subtree(CTreeNode* top)
+{
+    std::vector<CTreeNode*> nodes;
+    for (CTreeNode* n = top; n; n = CTreeNode::GetNextInSubtree(n, top))
+        nodes.push_back(n);
+    return nodes;
+}
+
+void Unlink(CTreeNode* node)
+{
+    CTreeNode* parent = node->Parent;
+    if (!parent)
+        return;
+    if (parent->FirstChild == node) {
+        parent->FirstChild = node->NextSibling;
+        return;
+    }
+    for (CTreeNode* n = parent->FirstChild; n; n = n->NextSibling) {
+        if (n->NextSibling == node) {
+            n->NextSibling = node->NextSibling;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+// ---- insertion ------------------------------------------------------------------------
+
+COLORREF CMapDocument::NextBranchColor()
+{
+    COLORREF color = BranchColors[BranchColorCounter % 16];
+    ++BranchColorCounter;
+    return color;
+}
+
+CTreeNode* CMapDocument::NewTreeNode(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault)
+{
+    CTreeNode* node = CreateNode<CTreeNode>();
+    (ref->Direct == 1 ? RightNodes : LeftNodes).Add(node);
+    node->Title.Text = title;
+    node->Title.Style = BuildLineStyleCodes(title, color);
+    node->Title.Shown = 1;
+    node->Direct = ref->Direct;
+    if (useDefault)
+        node->DefaultColorFlag = 1;
+    else
+        node->CreateColor = color;
+    return node;
+}
+
+CTreeNode* CMapDocument::InsertFirstChild(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault,
+                                          bool repaint)
+{
+    if (!ref)
+        return nullptr;
+    CTreeNode* node = NewTreeNode(ref, title, color, useDefault);
+    node->Border = IsRootNode(ref) ? NextBranchColor() : ref->Border;
+    node->Parent = ref;
+    node->NextSibling = ref->FirstChild;
+    ref->FirstChild = node;
+    Repaint(repaint);
+    return node;
+}
+
+CTreeNode* CMapDocument::AppendChild(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault,
+                                     bool repaint)
+{
+    if (!ref)
+        return nullptr;
+    CTreeNode* node = NewTreeNode(ref, title, color, useDefault);
+    node->Border = IsRootNode(ref) ? NextBranchColor() : ref->Border;
+    node->Parent = ref;
+    if (CTreeNode* last = ref->GetLastChild())
+        last->NextSibling = node;
+    else
+        ref->FirstChild = node;
+    Repaint(repaint);
+    return node;
+}
+
+CTreeNode* CMapDocument::InsertSiblingAfter(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault,
+                                            bool repaint)
+{
+    // A root has no parent chain to join.
+    if (!ref || !ref->Parent)
+        return nullptr;
+    CTreeNode* node = NewTreeNode(ref, title, color, useDefault);
+    node->Border = IsRootNode(ref->Parent) ? NextBranchColor() : ref->Border;
+    node->Parent = ref->Parent;
+    node->NextSibling = ref->NextSibling;
+    ref->NextSibling = node;
+    Repaint(repaint);
+    return node;
+}
+
+CTreeNode* CMapDocument::InsertSiblingBefore(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault,
+                                             bool repaint)
+{
+    if (!ref || !ref->Parent)
+        return nullptr;
+    CTreeNode* node = NewTreeNode(ref, title, color, useDefault);
+    node->Border = IsRootNode(ref->Parent) ? NextBranchColor() : ref->Border;
+    node->Parent = ref->Parent;
+    node->NextSibling = ref;
+    if (CTreeNode* prev = ref->GetPrevSibling())
+        prev->NextSibling = node;
+    else
+        ref->Parent->FirstChild = node;
+    Repaint(repaint);
+    return node;
+}
+
+CTreeNode* CMapDocument::InsertParent(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault,
+                                      bool repaint)
+{
+    if (!ref)
+        return nullptr;
+    if (IsRootNode(ref) || !ref->Parent)
+        return ref;
+    CTreeNode* node = NewTreeNode(ref, title, color, useDefault);
+    node->Border = ref->Border;
+    node->Parent = ref->Parent;
+    node->NextSibling = ref->NextSibling;
+    if (CTreeNode* prev = ref->GetPrevSibling())
+        prev->NextSibling = node;
+    else
+        ref->Parent->FirstChild = node;
+    ref->Parent = node;
+    ref->NextSibling = nullptr;
+    node->FirstChild = ref;
+    Repaint(repaint);
+    return node;
+}
+
+CFloatNode* CMapDocument::AddFloatNode(int x, int y, const CString& title, COLORREF textColor)
+{
+    CFloatNode* node = CreateNode<CFloatNode>(x, y);
+    node->Title.Text = title;
+    node->Title.Style = BuildLineStyleCodes(title, textColor);
+    node->Title.Shown = 1;
+    node->Type = 2;
+    node->Color = textColor;
+    node->BorderType = 1;
+    FloatNodes.Add(node);
+    m_host->Invalidate();
+    return node;
+}
+
+CImageNode* CMapDocument::AddImageNodeFromData(int x, int y, const std::string& bytes, const CString& typeName)
+{
+    CImageNode* node = CreateNode<CImageNode>(x, y);
+    node->ImageType = typeName;
+    // The bytes are kept as they came, whatever their format, so that nothing is lost
+    // on the next save; an empty name stands for a bitmap.
+    CString type = typeName.IsEmpty() ? CString("BMP") : typeName;
+    node->Image = MapPicture{type.MakeUpper(), bytes};
+    int slot = TakeImageSlot();
+    ImageElements[static_cast<size_t>(slot)].Type = typeName;
+    ImageElements[static_cast<size_t>(slot)].Image = node->Image;
+    node->PoolSlot = slot;
+    ImageNodes.Add(node);
+    m_host->Invalidate();
+    return node;
+}
+
+CImageNode* CMapDocument::AddImageNode(int x, int y, int poolSlot)
+{
+    CImageNode* node = CreateNode<CImageNode>(x, y);
+    if (poolSlot >= 0 && poolSlot < static_cast<int>(ImageElements.size())) {
+        CImageElement& element = ImageElements[static_cast<size_t>(poolSlot)];
+        node->Image = element.Image;
+        node->ImageType = element.Type;
+        node->PoolSlot = poolSlot;
+        element.InUse = 1;
+    }
+    ImageNodes.Add(node);
+    m_host->Invalidate();
+    return node;
+}
+
+CImageNode* CMapDocument::AddImageNodeFromFile(int x, int y)
+{
+    const CString path = m_host->PickImageFile(
+        Gbk("所有图像文件(*.jpg;*wmf;*.bmp;*.ico;*.gif;*.png)|*.jpg;*.wmf;*.bmp;*.ico;*.gif;*.png||"));
+    if (path.GetLength() < 4 || path[path.GetLength() - 4] != '.')
+        return nullptr;
+    auto bytes = files::ReadAll(files::NativePath(path.view()));
+    if (!bytes)
+        return nullptr;
+    CString extension = path.Right(3);
+    int slot = TakeImageSlot();
+    CImageElement& element = ImageElements[static_cast<size_t>(slot)];
+    element.Path = path;
+    element.Type = extension;
+    element.Image = MapPicture{CString(extension).MakeUpper(), std::move(*bytes)};
+    CImageNode* node = CreateNode<CImageNode>(x, y);
+    node->ImageType = CString(extension).MakeUpper();
+    node->Image = element.Image;
+    node->PoolSlot = slot;
+    ImageNodes.Add(node);
+    m_host->Invalidate();
+    return node;
+}
+
+// ---- deletion -------------------------------------------------------------------------
+
+void CMapDocument::DestroySiblingChain(CTreeNode* first)
+{
+    std::vector<CTreeNode*> doomed;
+    for (CTreeNode* head = first; head; head = head->NextSibling) {
+        for (CTreeNode* n : Subtree(head))
+            doomed.push_back(n);
+    }
+    std::unordered_set<const CBasicNode*> set(doomed.begin(), doomed.end());
+    for (size_t i = 0; i < NodeArms.size(); ++i) {
+        CNodeArm& arm = NodeArms[i];
+        if (arm.Target && set.count(arm.Target)) {
+            arm.InUse = 0;
+            arm.Target = nullptr;
+            if (SelectedArm == static_cast<int>(i))
+                SelectedArm = -1;
+        }
+    }
+    // Lines to these nodes would point at nothing; the callers free them first, but
+    // no line may outlive its ends.
+    for (size_t i = 0; i < RelationLines.size(); ++i) {
+        CLinkLine& line = RelationLines[i];
+        if ((line.Start && set.count(line.Start)) || (line.End && set.count(line.End))) {
+            FreeLine(line);
+            if (SelectedLine == static_cast<int>(i))
+                SelectedLine = -1;
+        }
+    }
+    for (CTreeNode* n : doomed)
+        DestroyNode(n);
+}
+
+void CMapDocument::DeleteBranch(CTreeNode* node, bool repaint)
+{
+    if (!node)
+        return;
+    std::vector<CTreeNode*> subtree = Subtree(node);
+    std::unordered_set<const CBasicNode*> set(subtree.begin(), subtree.end());
+    for (size_t i = 0; i < RelationLines.size(); ++i) {
+        CLinkLine& line = RelationLines[i];
+        if ((line.Start && set.count(line.Start)) || (line.End && set.count(line.End))) {
+            FreeLine(line);
+            if (SelectedLine == static_cast<int>(i))
+                SelectedLine = -1;
+        }
+    }
+    CTreeNode* candidate = node->NextSibling;
+    if (!candidate)
+        candidate = node->GetPrevSibling();
+    if (!candidate)
+        candidate = node->Parent;
+
+    if (IsRootNode(node)) {
+        Repaint(repaint);
+        return;
+    }
+    if (node->FirstChild)
+        DestroySiblingChain(node->FirstChild);
+    node->FirstChild = nullptr;
+    Unlink(node);
+    FreeArmsTargeting(node);
+    DestroyNode(node);
+    SelectedNode = candidate;
+    Repaint(repaint);
+}
+
+void CMapDocument::DeleteNodeKeepChildren(CTreeNode* node, bool repaint)
+{
+    if (!node || IsRootNode(node) || !node->Parent)
+        return;
+    FreeLinesTouching(node);
+    CTreeNode* parent = node->Parent;
+    CTreeNode* children = node->FirstChild;
+    if (!children) {
+        Unlink(node);
+        SelectedNode = parent;
+    } else {
+        CTreeNode* last = children;
+        for (CTreeNode* c = children; c; c = c->NextSibling) {
+            c->Parent = parent;
+            last = c;
+        }
+        last->NextSibling = node->NextSibling;
+        if (CTreeNode* prev = node->GetPrevSibling())
+            prev->NextSibling = children;
+        else
+            parent->FirstChild = children;
+        node->FirstChild = nullptr;
+        SelectedNode = children;
+    }
+    FreeArmsTargeting(node);
+    DestroyNode(node);
+    Repaint(repaint);
+}
+
+void CMapDocument::DeleteFloatNode(CFloatNode* node, bool repaint)
+{
+    if (!node || !FloatNodes.Contains(node))
+        return;
+    FloatNodes.Remove(node);
+    // Every line and connection word that touches the node goes with it, whatever its type.
+    for (size_t i = 0; i < RelationLines.size(); ++i) {
+        CLinkLine& line = RelationLines[i];
+        if (!line.InUse || (line.Start != node && line.End != node))
+            continue;
+        line.InitDefaults();
+        line.Font = Gbk("新宋体");
+        line.Style = BuildLineStyleCodes(line.Text, 0);
+        if (SelectedLine == static_cast<int>(i))
+            SelectedLine = -1;
+    }
+    FreeLinesTouching(node);
+    FreeArmsTargeting(node);
+    DestroyNode(node);
+    Repaint(repaint);
+}
+
+void CMapDocument::DeleteImageNode(CImageNode* node, bool repaint)
+{
+    if (!node || !ImageNodes.Contains(node))
+        return;
+    if (node->PoolSlot >= 0 && node->PoolSlot < static_cast<int>(ImageElements.size()))
+        ImageElements[static_cast<size_t>(node->PoolSlot)].InUse = 0;
+    FreeLinesTouching(node);
+    FreeArmsTargeting(node);
+    DestroyNode(node);
+    Repaint(repaint);
+}
+
+void CMapDocument::DeleteAllFloatNodes(bool repaint)
+{
+    std::vector<CBasicNode*> nodes;
+    for (auto& entry : FloatNodes)
+        nodes.push_back(entry.Node);
+    for (CBasicNode* node : nodes) {
+        FreeLinesTouching(node);
+        FreeArmsTargeting(node);
+        DestroyNode(node);
+    }
+    FloatNodes.Clear();
+    Repaint(repaint);
+}
+
+void CMapDocument::DeleteAllImageNodes(bool repaint)
+{
+    std::vector<CBasicNode*> nodes;
+    for (auto& entry : ImageNodes)
+        nodes.push_back(entry.Node);
+    for (CBasicNode* node : nodes) {
+        FreeLinesTouching(node);
+        FreeArmsTargeting(node);
+        DestroyNode(node);
+    }
+    ImageNodes.Clear();
+    Repaint(repaint);
+}
+
+// ---- moving and exchanging ------------------------------------------------------------
+
+void CMapDocument::SwapNodes(CTreeNode* a, CTreeNode* b)
+{
+    if (!a || !b || a == b)
+        return;
+    std::swap(a->CreateColor, b->CreateColor);
+    std::swap(a->Color, b->Color);
+    std::swap(a->Type, b->Type);
+    std::swap(a->Conn, b->Conn);
+    std::swap(a->DefaultColorFlag, b->DefaultColorFlag);
+    std::swap(a->Symbol, b->Symbol);
+    std::swap(a->Title, b->Title);
+    std::swap(a->Attachment, b->Attachment);
+    for (CLinkLine& line : RelationLines) {
+        if (!line.InUse)
+            continue;
+        if (line.Start == a)
+            line.Start = b;
+        else if (line.Start == b)
+            line.Start = a;
+        if (line.End == a)
+            line.End = b;
+        else if (line.End == b)
+            line.End = a;
+    }
+}
+
+CTreeNode* CMapDocument::MoveNodeUnder(CTreeNode* node, CTreeNode* newParent, bool detachOnly)
+{
+    // A root has no place to leave, and a node cannot go below itself.
+    if (!node || !newParent || IsRootNode(node) || !node->Parent || IsInSubtree(node, newParent))
+        return nullptr;
+    if (node->Direct != newParent->Direct) {
+        SetSubtreeDirect(node, newParent->Direct);
+        if (newParent->Direct == 1)
+            MoveSubtreeToRightSet(node);
+        else
+            MoveSubtreeToLeftSet(node);
+    }
+    CTreeNode* formerNext = node->NextSibling;
+    Unlink(node);
+    if (detachOnly)
+        return formerNext;
+    node->Parent = newParent;
+    node->NextSibling = nullptr;
+    if (CTreeNode* last = newParent->GetLastChild())
+        last->NextSibling = node;
+    else
+        newParent->FirstChild = node;
+    return node;
+}
+
+void CMapDocument::SetSubtreeDirect(CTreeNode* node, int side)
+{
+    for (CTreeNode* n = node; n; n = CTreeNode::GetNextInSubtree(n, node))
+        n->Direct = side;
+}
+
+void CMapDocument::MoveSubtreeToLeftSet(CTreeNode* node)
+{
+    for (CTreeNode* n = node; n; n = CTreeNode::GetNextInSubtree(n, node)) {
+        RightNodes.Remove(n);
+        LeftNodes.Add(n);
+    }
+}
+
+void CMapDocument::MoveSubtreeToRightSet(CTreeNode* node)
+{
+    for (CTreeNode* n = node; n; n = CTreeNode::GetNextInSubtree(n, node)) {
+        LeftNodes.Remove(n);
+        RightNodes.Add(n);
+    }
+}
+
+void CMapDocument::ResetNodeOffsets()
+{
+    for (NodeRegistry* registry : {&RightNodes, &LeftNodes}) {
+        for (auto& entry : *registry) {
+            entry.Node->Hgap = 0;
+            entry.Node->Vshift = 0;
+        }
+    }
+}

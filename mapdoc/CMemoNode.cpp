@@ -1,0 +1,5 @@
+#include "mapdoc/CMemoNode.h"
+
+#include "mapdoc/MapText.h"
+
+CMemoNode::CMemoNode(const CString& text) : Text(text), Style(BuildLineStyleCodes(text, 0x0000FF)) {}

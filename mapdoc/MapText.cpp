@@ -1,0 +1,100 @@
+#include "mapdoc/MapText.h"
+
+#include "mapdoc/ChineseCodeLib.h"
+
+#include <cstdlib>
+#include <cstring>
+
+CString ColorToHex(COLORREF color)
+{
+    CString text;
+    text.Format("#%02X%02X%02X", GetRValue(color), GetGValue(color), GetBValue(color));
+    return text;
+}
+
+COLORREF HexToColor(const char* text)
+{
+    if (!text || std::strlen(text) < 7)
+        return 0xC0C0C0;
+    // Reorder R G B into B G R so that one base-16 number gives 0x00BBGGRR.
+    const char swapped[7] = {text[5], text[6], text[3], text[4], text[1], text[2], 0};
+    return static_cast<COLORREF>(std::strtol(swapped, nullptr, 16));
+}
+
+CString FormatThreeDigits(int value)
+{
+    CString text;
+    text.Format("%03d", value);
+    return text;
+}
+
+CString GetTextLine(const CString& text, int n)
+{
+    std::string_view rest = text.view();
+    for (int i = 0; i < n; ++i) {
+        size_t newline = rest.find('\n');
+        if (newline == std::string_view::npos)
+            return CString();
+        rest.remove_prefix(newline + 1);
+    }
+    return CString(rest.substr(0, rest.find('\n')));
+}
+
+CString BuildLineStyleCodes(const CString& text, COLORREF color)
+{
+    const CString colorText = ColorToHex(color);
+    std::string out;
+    std::string_view rest = text.view();
+    for (bool first = true;; first = false) {
+        size_t newline = rest.find('\n');
+        size_t length = newline == std::string_view::npos ? rest.size() : newline;
+        // A run holds three digits per column, so the end column stops at 999; longer
+        // lines keep the colour of their first thousand bytes.
+        int endColumn = static_cast<int>(length > 1000 ? 1000 : length) - 1;
+        char run[16];
+        std::snprintf(run, sizeof run, "000%03d", endColumn);
+        if (!first)
+            out += '\n';
+        out += run;
+        out += colorText.str();
+        if (newline == std::string_view::npos)
+            break;
+        rest.remove_prefix(newline + 1);
+    }
+    return CString(std::move(out));
+}
+
+int ParseFirstNumber(const CString& text)
+{
+    int semicolon = text.Find(';');
+    if (semicolon <= 0)
+        return 0;
+    return std::atoi(text.Left(semicolon));
+}
+
+int ParseSecondNumber(const CString& text)
+{
+    int semicolon = text.Find(';');
+    if (semicolon <= 0)
+        return 0;
+    return std::atoi(text.Mid(semicolon + 1).SpanExcluding(";"));
+}
+
+std::string BytesToHexText(std::string_view bytes)
+{
+    std::string hex(bytes.size() * 2, '0');
+    if (!bytes.empty())
+        CChineseCodeLib().BytesToHex(reinterpret_cast<const BYTE*>(bytes.data()), hex.data(), static_cast<int>(bytes.size()));
+    return hex;
+}
+
+bool HexTextToBytes(std::string_view hex, std::string& bytes)
+{
+    // The conversion reads up to a terminating zero and writes at most half the
+    // length plus one bytes.
+    const std::string text(hex);
+    bytes.assign(text.size() / 2 + 1, '\0');
+    const int count = CChineseCodeLib().HexToBytes(text.c_str(), reinterpret_cast<BYTE*>(bytes.data()), bytes.size());
+    bytes.resize(static_cast<size_t>(count));
+    return count > 0 || text.empty();
+}

@@ -1,0 +1,216 @@
+#include "platform/backend/HeadlessBackend.h"
+
+#include "platform/gdi/Gdi.h"
+#include "platform/window/SurfaceGlue.h"
+
+#include <chrono>
+
+namespace headless {
+
+HeadlessBackend::HeadlessBackend() : m_driver(std::this_thread::get_id())
+{
+    ticks::Install(this);
+    window::InstallHost(this);
+    gdi::SetScreenSize(m_screen.cx, m_screen.cy);
+}
+
+HeadlessBackend::~HeadlessBackend()
+{
+    window::InstallHost(nullptr);
+    ticks::Install(nullptr);
+}
+
+void HeadlessBackend::SetScreen(SIZE size, RECT workArea)
+{
+    m_screen = size;
+    m_workArea = workArea;
+    gdi::SetScreenSize(size.cx, size.cy);
+}
+
+std::uint64_t HeadlessBackend::NowMs()
+{
+    std::lock_guard lock(m_mutex);
+    return m_now;
+}
+
+void HeadlessBackend::SleepMs(std::uint64_t milliseconds)
+{
+    std::unique_lock lock(m_mutex);
+    if (std::this_thread::get_id() == m_driver) {
+        m_now += milliseconds;  // the driving thread's sleep is time passing
+        m_changed.notify_all();
+        return;
+    }
+    std::uint64_t until = m_now + milliseconds;
+    m_changed.wait(lock, [&] { return m_now >= until; });
+}
+
+void HeadlessBackend::AdvanceClock(std::uint64_t milliseconds)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_now += milliseconds;
+    }
+    m_changed.notify_all();
+    RunUntilIdle();
+}
+
+int HeadlessBackend::RunUntilIdle(int bound)
+{
+    int handled = 0;
+    MSG msg;
+    while (handled < bound && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ++handled;
+        if (msg.message == WM_QUIT) {
+            m_quitSeen = true;
+            m_quitCode = static_cast<int>(msg.wParam);
+            break;
+        }
+        if (window::PreTranslate(msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return handled;
+}
+
+void HeadlessBackend::Modifiers(UINT modifiers, bool down)
+{
+    const std::pair<UINT, UINT> keys[] = {{kControl, VK_CONTROL}, {kShift, VK_SHIFT}, {kAlt, VK_MENU}};
+    for (auto [flag, vk] : keys) {
+        if (modifiers & flag)
+            window::input::Key(vk, down);
+    }
+}
+
+void HeadlessBackend::KeyDown(UINT virtualKey)
+{
+    window::input::Key(virtualKey, true);
+}
+
+void HeadlessBackend::KeyUp(UINT virtualKey)
+{
+    window::input::Key(virtualKey, false);
+}
+
+void HeadlessBackend::PressKey(UINT virtualKey, UINT modifiers)
+{
+    Modifiers(modifiers, true);
+    window::input::Key(virtualKey, true);
+    window::input::Key(virtualKey, false);
+    Modifiers(modifiers, false);
+}
+
+void HeadlessBackend::TypeText(const std::string& utf8)
+{
+    window::input::Text(utf8);
+}
+
+HWND HeadlessBackend::TopAndPoint(HWND hwnd, POINT client, POINT& inTop) const
+{
+    HWND top = GetAncestor(hwnd, GA_ROOT);
+    POINT screen = client;
+    ClientToScreen(hwnd, &screen);
+    RECT topRect{};
+    GetWindowRect(top, &topRect);
+    inTop = POINT{screen.x - topRect.left, screen.y - topRect.top};
+    return top;
+}
+
+void HeadlessBackend::MouseMove(HWND hwnd, POINT client)
+{
+    POINT p;
+    HWND top = TopAndPoint(hwnd, client, p);
+    window::input::MouseMove(top, p);
+}
+
+void HeadlessBackend::MouseDown(HWND hwnd, POINT client, window::input::Button button)
+{
+    POINT p;
+    HWND top = TopAndPoint(hwnd, client, p);
+    window::input::MouseMove(top, p);
+    window::input::MouseButton(top, p, button, true);
+}
+
+void HeadlessBackend::MouseUp(HWND hwnd, POINT client, window::input::Button button)
+{
+    POINT p;
+    HWND top = TopAndPoint(hwnd, client, p);
+    window::input::MouseButton(top, p, button, false);
+}
+
+void HeadlessBackend::Click(HWND hwnd, POINT client, window::input::Button button, UINT modifiers)
+{
+    Modifiers(modifiers, true);
+    MouseDown(hwnd, client, button);
+    MouseUp(hwnd, client, button);
+    Modifiers(modifiers, false);
+}
+
+void HeadlessBackend::Wheel(HWND hwnd, POINT client, int delta)
+{
+    POINT p;
+    HWND top = TopAndPoint(hwnd, client, p);
+    window::input::MouseWheel(top, p, delta);
+}
+
+void HeadlessBackend::PointerLeaves(HWND hwnd)
+{
+    window::input::MouseLeft(GetAncestor(hwnd, GA_ROOT));
+}
+
+BYTE HeadlessBackend::OpacityOf(HWND top) const
+{
+    auto it = m_opacity.find(top);
+    return it == m_opacity.end() ? 255 : it->second;
+}
+
+bool HeadlessBackend::KeptAbove(HWND top) const
+{
+    auto it = m_above.find(top);
+    return it != m_above.end() && it->second;
+}
+
+void HeadlessBackend::Present(HWND, const RECT&)
+{
+    ++m_presents;
+}
+
+void HeadlessBackend::Wait(int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    if (timeoutMs < 0) {
+        m_changed.wait(lock, [&] { return m_woken; });
+    } else if (!m_changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return m_woken; })) {
+        // Nothing arrived from other threads: the loop is waiting for a timer, so let the
+        // virtual time run on to it.
+        m_now += static_cast<std::uint64_t>(timeoutMs);
+        m_changed.notify_all();
+    }
+    m_woken = false;
+}
+
+void HeadlessBackend::Wake()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_woken = true;
+    }
+    m_changed.notify_all();
+}
+
+bool SaveWindowPng(HWND hwnd, const std::string& utf8Path)
+{
+    HWND top = GetAncestor(hwnd, GA_ROOT);
+    gdi::Surface* surface = window::TopLevelSurface(top);
+    if (!surface)
+        return false;
+    RECT part{};
+    RECT topRect{};
+    GetWindowRect(hwnd, &part);
+    GetWindowRect(top, &topRect);
+    part = RECT{part.left - topRect.left, part.top - topRect.top, part.right - topRect.left, part.bottom - topRect.top};
+    return window::glue::SavePng(*surface, utf8Path, &part);
+}
+
+} // namespace headless

@@ -1,0 +1,100 @@
+#pragma once
+// The headless back end: every top-level window is a memory surface, time is a virtual
+// clock that tests move on, and input is scripted. Constructing it installs it as the
+// window layer's host and as the clock; destroying it uninstalls both.
+#include "platform/base/Clock.h"
+#include "platform/window/WinUser.h"
+#include "platform/window/WindowHost.h"
+#include "platform/window/WindowInput.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace headless {
+
+// Modifier flags for scripted keys and clicks.
+constexpr UINT kShift = 0x1;
+constexpr UINT kControl = 0x2;
+constexpr UINT kAlt = 0x4;
+
+class HeadlessBackend : public window::Host, public ticks::Source {
+public:
+    HeadlessBackend();
+    ~HeadlessBackend() override;
+    HeadlessBackend(const HeadlessBackend&) = delete;
+    HeadlessBackend& operator=(const HeadlessBackend&) = delete;
+
+    // The virtual clock. Advancing it runs the message loop until idle.
+    void AdvanceClock(std::uint64_t milliseconds);
+
+    // Dispatches queued messages (pre-translating and translating them as the standard loop
+    // does), paints and fires due timers, until nothing is left or the bound is reached.
+    // Returns the number of messages handled. A WM_QUIT stops it and is remembered.
+    int RunUntilIdle(int bound = 100000);
+    bool QuitSeen() const { return m_quitSeen; }
+    int QuitCode() const { return m_quitCode; }
+
+    // Scripted input. Points are client coordinates of the given window. Nothing is
+    // dispatched until RunUntilIdle (or AdvanceClock) runs.
+    void KeyDown(UINT virtualKey);
+    void KeyUp(UINT virtualKey);
+    void PressKey(UINT virtualKey, UINT modifiers = 0);  // modifiers down, key down and up, modifiers up
+    void TypeText(const std::string& utf8);
+    void MouseMove(HWND hwnd, POINT client);
+    void MouseDown(HWND hwnd, POINT client, window::input::Button button = window::input::Button::Left);
+    void MouseUp(HWND hwnd, POINT client, window::input::Button button = window::input::Button::Left);
+    void Click(HWND hwnd, POINT client, window::input::Button button = window::input::Button::Left, UINT modifiers = 0);
+    void Wheel(HWND hwnd, POINT client, int delta);
+    void PointerLeaves(HWND hwnd);
+
+    // Failure injection and settings.
+    void FailClipboardOpen(bool fail) { m_failClipboard = fail; }
+    void SetScreen(SIZE size, RECT workArea);
+    int PresentCount() const { return m_presents; }
+    // What the desktop was told about a top-level window (255 and false when nothing).
+    BYTE OpacityOf(HWND top) const;
+    bool KeptAbove(HWND top) const;
+
+    // ticks::Source
+    std::uint64_t NowMs() override;
+    void SleepMs(std::uint64_t milliseconds) override;
+
+    // window::Host
+    void Present(HWND top, const RECT& part) override;
+    void TopLevelKeepAbove(HWND top, bool above) override { m_above[top] = above; }
+    void TopLevelOpacity(HWND top, BYTE alpha) override { m_opacity[top] = alpha; }
+    bool CaretBlinks() override { return false; }
+    RECT WorkArea() override { return m_workArea; }
+    SIZE ScreenSize() override { return m_screen; }
+    bool ClipboardOpen() override { return !m_failClipboard; }
+    void Wait(int timeoutMs) override;
+    void Wake() override;
+
+private:
+    // Where a window's client point lies in its top-level surface, and that top-level.
+    HWND TopAndPoint(HWND hwnd, POINT client, POINT& inTop) const;
+    void Modifiers(UINT modifiers, bool down);
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::uint64_t m_now = 0;
+    bool m_woken = false;
+    std::thread::id m_driver;
+    bool m_failClipboard = false;
+    bool m_quitSeen = false;
+    int m_quitCode = 0;
+    int m_presents = 0;
+    std::map<HWND, BYTE> m_opacity;
+    std::map<HWND, bool> m_above;
+    SIZE m_screen{1280, 800};
+    RECT m_workArea{0, 0, 1280, 770};
+};
+
+// Writes the pixels of a window (a child is cut out of its top-level surface) as PNG.
+bool SaveWindowPng(HWND hwnd, const std::string& utf8Path);
+
+} // namespace headless

@@ -1,0 +1,55 @@
+#pragma once
+// Anti-aliased drawing on a DC's pixels through AGG, for the canvas: paths made of lines and
+// Bezier curves, rectangles, rounded rectangles and ellipses, filled or stroked with a colour
+// and an opacity. Coordinates are logical units of the DC (its mapping mode applies) and may be
+// fractional; drawing keeps to the DC's clip. Everything else on a DC stays aliased.
+#include "platform/gdi/GdiTypes.h"
+
+#include <memory>
+#include <vector>
+
+namespace gdi {
+
+class AggCanvas {
+public:
+    enum class Cap { Butt, Square, Round };
+    enum class Join { Miter, Round, Bevel };
+
+    struct StrokeStyle {
+        double width = 1.0;
+        Cap cap = Cap::Round;
+        Join join = Join::Round;
+        std::vector<double> dashes;  // on, off, on, off ... (logical units); empty for solid
+    };
+
+    explicit AggCanvas(HDC hdc);
+    ~AggCanvas();
+    AggCanvas(const AggCanvas&) = delete;
+    AggCanvas& operator=(const AggCanvas&) = delete;
+
+    bool IsValid() const;
+
+    // The current path.
+    void ClearPath();
+    void MoveTo(double x, double y);
+    void LineTo(double x, double y);
+    void CurveTo(double x1, double y1, double x2, double y2, double x, double y);  // cubic
+    void QuadTo(double x1, double y1, double x, double y);
+    void ClosePath();
+    void AddRect(double left, double top, double right, double bottom);
+    void AddRoundRect(double left, double top, double right, double bottom, double rx, double ry);
+    void AddEllipse(double cx, double cy, double rx, double ry);
+    void AddPolygon(const POINT* points, int count);
+
+    // Paint the current path (non-zero winding); alpha 255 is opaque.
+    void Fill(COLORREF color, BYTE alpha = 255);
+    void Stroke(COLORREF color, const StrokeStyle& style, BYTE alpha = 255);
+    // Fills the current path with a linear gradient from (x1, y1) in c1 to (x2, y2) in c2.
+    void FillLinearGradient(double x1, double y1, COLORREF c1, double x2, double y2, COLORREF c2, BYTE alpha = 255);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace gdi

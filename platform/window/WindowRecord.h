@@ -1,0 +1,87 @@
+#pragma once
+// The layer's own record of one window and of one window class. Internal to platform/window.
+#include "platform/window/UpdateRegion.h"
+#include "platform/window/WinUser.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gdi {
+class Surface;
+}
+
+namespace window {
+
+class ThreadState;
+
+struct WindowClass {
+    std::string name;
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    int windowExtra = 0;
+};
+
+struct ScrollBarState {
+    int min = 0;
+    int max = 0;
+    UINT page = 0;
+    int pos = 0;
+    int trackPos = 0;
+    bool shown = false;
+};
+
+struct WindowRecord {
+    ~WindowRecord();
+
+    HWND hwnd = nullptr;
+    std::shared_ptr<ThreadState> thread;
+    std::shared_ptr<const WindowClass> windowClass;
+    WNDPROC proc = nullptr;
+    LONG_PTR userData = 0;
+    void* object = nullptr;  // the framework's object
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    LONG_PTR id = 0;  // control id of a child
+    HMENU menu = nullptr;
+    HINSTANCE instance = nullptr;
+    std::string text;
+    std::vector<BYTE> extra;  // the class's cbWndExtra bytes
+
+    HWND parent = nullptr;         // children only
+    HWND owner = nullptr;          // top-levels only
+    std::vector<HWND> children;    // z-order, topmost first
+    RECT rect{};                   // child: parent-client coordinates; top-level: screen
+    RECT client{};                 // relative to rect's top-left corner
+    RECT normalRect{};             // top-level rectangle before maximising
+
+    bool destroying = false;
+    int dispatchDepth = 0;
+    bool zoomed = false;
+    bool iconic = false;
+    bool redrawLocked = false;
+    bool trackLeave = false;
+
+    UpdateRegion update;           // client coordinates
+    bool erasePending = false;
+    bool framePending = false;
+    bool internalPaint = false;
+    ScrollBarState bars[2];
+
+    // Top-levels: the surface everything in the window paints into, and what changed in it.
+    std::shared_ptr<gdi::Surface> surface;
+    RECT damage{};
+
+    bool IsChild() const { return (style & WS_CHILD) != 0; }
+    int Width() const { return rect.right - rect.left; }
+    int Height() const { return rect.bottom - rect.top; }
+};
+
+using WindowPtr = std::shared_ptr<WindowRecord>;
+
+} // namespace window

@@ -1,0 +1,284 @@
+#include "MapFixtures.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+unsigned Permissions(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+struct MapHistory : ::testing::Test {
+    FakeMapHost host;
+    CMapDocument doc{&host};
+    std::string folder = ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/data";
+
+    void SetUp() override { doc.SetDataFolder(CString(folder)); }
+    void TearDown() override { doc.OnNcDestroy(); }
+
+    std::string AutosavePath() const { return files::NativePath((doc.DataFolder + doc.AutosaveName).view()); }
+    void Edit(const char* title)
+    {
+        doc.AppendChild(doc.RightRoot, CString(title), 0, true, false);
+        doc.CommitChange(0);
+    }
+};
+
+struct RecordingLibrary : CMapLibrary {
+    int itemId = 0;
+    MapSaveTexts texts;
+    void SaveMap(int id, const MapSaveTexts& t) override
+    {
+        itemId = id;
+        texts = t;
+    }
+};
+
+} // namespace
+
+TEST_F(MapHistory, OpeningCommitTakesTheFirstSnapshot)
+{
+    doc.CommitChange(1);
+    EXPECT_EQ(doc.UndoList.size(), 1u);
+    EXPECT_EQ(doc.Modified, 0);
+    EXPECT_EQ(host.tabMarks, 0);
+    EXPECT_TRUE(std::filesystem::exists(AutosavePath()));
+}
+
+TEST_F(MapHistory, ElevenSnapshotsAndTenUndos)
+{
+    doc.CommitChange(1);
+    for (int i = 0; i < 12; ++i)
+        Edit(std::to_string(i).c_str());
+    EXPECT_EQ(doc.UndoList.size(), 11u);
+    for (int i = 0; i < 10; ++i)
+        doc.OnUndo();
+    EXPECT_EQ(ChildTitles(doc.RightRoot), "0,1");
+    EXPECT_EQ(doc.RedoList.size(), 10u);
+    doc.OnUndo();  // a single snapshot left: nothing happens
+    EXPECT_EQ(ChildTitles(doc.RightRoot), "0,1");
+    EXPECT_EQ(doc.UndoList.size(), 1u);
+    ExpectConsistent(doc);
+}
+
+TEST_F(MapHistory, UndoRedoAndAnEditInBetween)
+{
+    doc.CommitChange(1);
+    Edit("a");
+    Edit("b");
+    const CString afterB = doc.MapToSnapshotXml();
+    doc.OnUndo();
+    EXPECT_EQ(ChildTitles(doc.RightRoot), "a");
+    const auto redoBefore = doc.RedoList;
+    doc.OnUndo();
+    doc.OnRedo();
+    EXPECT_EQ(ChildTitles(doc.RightRoot), "a");
+    EXPECT_EQ(doc.RedoList, redoBefore);
+    doc.OnRedo();
+    EXPECT_EQ(doc.MapToSnapshotXml(), afterB);
+    EXPECT_TRUE(doc.RedoList.empty());
+    doc.OnRedo();  // nothing left to redo
+    EXPECT_EQ(doc.MapToSnapshotXml(), afterB);
+
+    doc.OnUndo();
+    Edit("c");
+    EXPECT_TRUE(doc.RedoList.empty());
+    EXPECT_EQ(ChildTitles(doc.RightRoot), "a,c");
+    ExpectConsistent(doc);
+}
+
+TEST_F(MapHistory, TabIsMarkedOnceAndUndoKeepsTheMapModified)
+{
+    doc.CommitChange(1);
+    Edit("a");
+    Edit("b");
+    EXPECT_EQ(host.tabMarks, 1);
+    EXPECT_EQ(doc.Modified, 1);
+    RecordingLibrary library;
+    doc.SaveMapTo(library, 42);
+    EXPECT_EQ(doc.Modified, 0);
+    doc.OnUndo();  // the map now differs from the saved one
+    EXPECT_EQ(doc.Modified, 1);
+    EXPECT_EQ(host.tabMarks, 2);
+    doc.OnRedo();
+    EXPECT_EQ(doc.Modified, 1);
+    EXPECT_EQ(host.tabMarks, 2);
+}
+
+TEST_F(MapHistory, SaveHandsFullTextAndStructuredRows)
+{
+    CTreeNode* a = doc.AppendChild(doc.RightRoot, "it's; drop table", 0, true, false);
+    a->Symbol.Shown = 1;
+    a->Symbol.Id = 12;
+    doc.AppendChild(a, "deep", 0, true, false);
+    doc.AppendChild(doc.LeftRoot, "left", 0, true, false);
+    RecordingLibrary library;
+    doc.SaveMapTo(library, 7);
+    EXPECT_EQ(library.itemId, 7);
+    EXPECT_EQ(library.texts.FullXml, doc.ExportMapXml());
+    ASSERT_EQ(library.texts.Rows.size(), 5u);
+    const NodeIndexRow& row = library.texts.Rows[1];
+    EXPECT_EQ(row.Title, "it's; drop table");
+    EXPECT_EQ(row.FirstLevel, 1);
+    EXPECT_EQ(row.Icon, 12);
+    EXPECT_EQ(row.Code, a->Code);
+    EXPECT_EQ(library.texts.Rows[0].FirstLevel, 0);  // the centre
+    EXPECT_EQ(library.texts.Rows[2].FirstLevel, 0);
+    EXPECT_EQ(library.texts.Rows[3].Title, Gbk("中心主题"));
+    EXPECT_EQ(library.texts.Rows[4].Title, "left");
+}
+
+TEST_F(MapHistory, AutosaveFileLife)
+{
+    EXPECT_EQ(doc.AutosaveName.Left(2), "\\f");
+    EXPECT_EQ(doc.AutosaveName.Right(4), ".txx");
+    doc.RightRoot->Title.Text = "50% done";
+    doc.CommitChange(1);
+    auto bytes = files::ReadAll(AutosavePath());
+    ASSERT_TRUE(bytes);
+    std::string expected;
+    for (char c : doc.UndoList.front().view())
+        expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(*bytes, expected);
+    EXPECT_EQ(Permissions(AutosavePath()), 0600u);
+    EXPECT_EQ(Permissions(folder), 0700u);
+
+    Edit("more");
+    bytes = files::ReadAll(AutosavePath());
+    ASSERT_TRUE(bytes);
+    EXPECT_NE(bytes->find("more"), std::string::npos);
+
+    doc.OnNcDestroy();
+    EXPECT_FALSE(std::filesystem::exists(AutosavePath()));
+    doc.OnNcDestroy();  // nothing left to delete
+}
+
+TEST_F(MapHistory, AutosaveNamesAreUnique)
+{
+    doc.CommitChange(1);
+    CMapDocument second;
+    second.SetDataFolder(CString(folder));
+    EXPECT_NE(second.AutosaveName, doc.AutosaveName);
+
+    // A file left by an earlier run under the name this map would take is not touched.
+    CMapDocument third;
+    third.SetDataFolder(CString(folder));
+    const std::string taken = files::NativePath((third.DataFolder + third.AutosaveName).view());
+    std::ofstream(taken) << "recovered";
+    third.CommitChange(1);
+    EXPECT_EQ(*files::ReadAll(taken), "recovered");
+    EXPECT_NE(third.AutosaveName.Mid(1), CString(std::filesystem::path(taken).filename().string()));
+    EXPECT_TRUE(std::filesystem::exists(files::NativePath((third.DataFolder + third.AutosaveName).view())));
+    third.OnNcDestroy();
+    second.OnNcDestroy();
+}
+
+TEST_F(MapHistory, NothingIsWrittenWithoutDataFolder)
+{
+    CMapDocument loose;
+    const auto before = std::filesystem::current_path();
+    loose.CommitChange(1);
+    EXPECT_EQ(loose.UndoList.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists("/" + files::NativePath(loose.AutosaveName.view())));
+    EXPECT_FALSE(std::filesystem::exists(before / files::NativePath(loose.AutosaveName.Mid(1).view())));
+}
+
+TEST_F(MapHistory, UndoKeepsWhatSnapshotsDoNotCarry)
+{
+    BuildSampleMap(doc);
+    doc.CommitChange(1);
+    CTreeNode* b = doc.RightRoot->FirstChild->NextSibling;
+    doc.AppendChild(b, "x", 0, true, false);
+    doc.CommitChange(0);
+    doc.OnUndo();
+    doc.OnRedo();
+    doc.OnUndo();
+    ExpectConsistent(doc);
+
+    // Connection words, digests and pictures survive the reload...
+    b = doc.RightRoot->FirstChild->NextSibling;
+    EXPECT_EQ(doc.NodeArms[0].InUse, 1);
+    EXPECT_EQ(doc.NodeArms[0].Target, b);
+    EXPECT_EQ(doc.Digest1, Gbk("摘要一"));
+    EXPECT_EQ(doc.Sounds[3].Data, "534E44");
+    ASSERT_EQ(doc.ImageNodes.size(), 1u);
+    auto* picture = static_cast<CImageNode*>(doc.ImageNodes.begin()->Node);
+    EXPECT_EQ(picture->Image.Bytes, std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(picture->ImageType, "PNG");
+    // ...and so does the relation line to the free node, whose code is kept.
+    CBasicNode* free = doc.FindNodeByCode("N6");
+    ASSERT_NE(free, nullptr);
+    EXPECT_EQ(doc.RelationLines[0].End, free);
+
+    // The next save stores all of it again.
+    CMapDocument fresh;
+    BuildSampleMap(fresh);
+    EXPECT_EQ(WithoutArchives(doc.ExportMapXml().str()), WithoutArchives(fresh.ExportMapXml().str()));
+    EXPECT_EQ(doc.RightRoot->FirstChild->NextSibling->Attachment.Text, Gbk("打包的附件文字"));
+}
+
+TEST_F(MapHistory, ConnectionWordWaitsForItsNode)
+{
+    doc.CommitChange(1);
+    CTreeNode* a = doc.AppendChild(doc.RightRoot, "a", 0, true, false);
+    doc.CommitChange(0);
+    doc.NodeArms[0].InUse = 1;
+    doc.NodeArms[0].Target = a;
+    const CString code = a->Code;
+    doc.OnUndo();  // a is gone; the word has nothing to stand on
+    EXPECT_EQ(doc.NodeArms[0].Target, nullptr);
+    EXPECT_EQ(doc.ExportMapXml().Find("<Curv "), -1);
+    doc.OnRedo();  // a is back, and the word with it
+    ASSERT_NE(doc.NodeArms[0].Target, nullptr);
+    EXPECT_EQ(doc.NodeArms[0].Target->Code, code);
+    ExpectConsistent(doc);
+}
+
+TEST_F(MapHistory, UndoRestoresTheCentralTopicsOwnFields)
+{
+    doc.CommitChange(1);
+    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot}) {
+        root->Memo = std::make_unique<CMemoNode>("centre");
+        root->Font = "Arial";
+        root->Size = 140;
+        root->Password = 2;
+        root->Blink = 1;
+    }
+    doc.CommitChange(0);
+    CMapDocument reopened;
+    ASSERT_TRUE(reopened.LoadMapXmlText(doc.ExportMapXml()));
+    for (CTreeNode* root : {reopened.RightRoot, reopened.LeftRoot}) {
+        ASSERT_NE(root->Memo, nullptr);
+        EXPECT_EQ(root->Memo->Text, "centre");
+        EXPECT_EQ(root->Font, "Arial");
+        EXPECT_EQ(root->Size, 140);
+        EXPECT_EQ(root->Password, 2);
+        EXPECT_EQ(root->Blink, 1);
+    }
+    doc.OnUndo();
+    EXPECT_EQ(doc.RightRoot->Memo, nullptr);
+    EXPECT_EQ(doc.RightRoot->Size, 100);
+    EXPECT_EQ(doc.RightRoot->Password, 0);
+    doc.OnRedo();
+    ASSERT_NE(doc.LeftRoot->Memo, nullptr);
+    EXPECT_EQ(doc.LeftRoot->Font, "Arial");
+}
+
+TEST_F(MapHistory, MovingToAnotherFolderLeavesNoFileBehind)
+{
+    doc.CommitChange(1);
+    const std::string first = AutosavePath();
+    ASSERT_TRUE(std::filesystem::exists(first));
+    doc.SetDataFolder(CString(folder + "2"));
+    doc.CommitChange(0);
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_TRUE(std::filesystem::exists(AutosavePath()));
+}

@@ -1,0 +1,288 @@
+#include "MapFixtures.h"
+
+#include "mapdoc/MapSettings.h"
+#include "mapdoc/XmlLimits.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MapXmlRead : ::testing::Test {
+    FakeMapHost host;
+    CMapDocument doc{&host};
+
+    // A whole-map text around the given NodeSet content and further sets.
+    static CString MapText(const std::string& nodes, const std::string& rest = "<FloatSet/><ImageSet/><LinkSet/><CurvSet/>")
+    {
+        return Gbk("<?xml version=\"1.0\" encoding=\"GB2312\" ?><Map State=\"1\"><NodeSet>" + nodes + "</NodeSet>" + rest +
+                   "</Map>");
+    }
+    CTreeNode* OnlyRightChild() { return doc.RightRoot->FirstChild; }
+};
+
+} // namespace
+
+TEST_F(MapXmlRead, FullFormRoundTripIsByteIdentical)
+{
+    BuildSampleMap(doc);
+    const CString full = doc.ExportMapXml();
+    FakeMapHost otherHost;
+    CMapDocument other(&otherHost);
+    ASSERT_TRUE(other.LoadMapXmlText(full));
+    EXPECT_EQ(other.ExportMapXml(), full);
+    EXPECT_EQ(other.MapToSnapshotXml(), doc.MapToSnapshotXml());
+    ASSERT_EQ(otherHost.digests.size(), 2u);
+    EXPECT_EQ(otherHost.digests[1].second, Gbk("摘要二"));
+    EXPECT_EQ(other.RightRoot->FirstChild->NextSibling->Attachment.Text, Gbk("打包的附件文字"));
+    ExpectConsistent(other);
+}
+
+TEST_F(MapXmlRead, MapFileRoundTrip)
+{
+    BuildSampleMap(doc);
+    const std::string folder = ScratchFolder("tmap-read");
+    std::filesystem::create_directories(folder);
+    const CString path = CString(folder + "/m.tmap");
+    ASSERT_TRUE(doc.ExportTmapFile(path));
+    CMapDocument other;
+    ASSERT_TRUE(other.LoadMapXmlFile(path));
+    EXPECT_EQ(other.ExportMapXml(), doc.ExportMapXml());
+
+    EXPECT_FALSE(doc.LoadMapXmlFile(CString(folder + "/absent.tmap")));
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0], "Error for: " + CString(folder + "/absent.tmap"));
+}
+
+TEST_F(MapXmlRead, TextsWithMarkupCharactersRoundTrip)
+{
+    const CString tricky = "a<b & \"c\" 'd'\n\te &#x41; >";
+    CTreeNode* n = doc.AppendChild(doc.RightRoot, tricky, 0, true, false);
+    n->Memo = std::make_unique<CMemoNode>(tricky);
+    doc.MMemo = tricky;
+    CMapDocument other;
+    ASSERT_TRUE(other.LoadMapXmlText(doc.ExportMapXml()));
+    EXPECT_EQ(other.RightRoot->FirstChild->Title.Text, tricky);
+    EXPECT_EQ(other.RightRoot->FirstChild->Memo->Text, tricky);
+    EXPECT_EQ(other.MMemo, tricky);
+}
+
+TEST_F(MapXmlRead, AttributeValues)
+{
+    struct Case {
+        const char* attributes;
+        COLORREF color;
+        int open;
+        int size;
+        const char* font;
+    } cases[] = {
+        {"Color=\"#FF0000\" Open=\"1\"", 0x0000FF, 1, 100, nullptr},
+        {"Color=\"#F00\" Open=\"2\" Size=\"150\" Font=\"Arial\"", 0xC0C0C0, 0, 150, "Arial"},
+        {"", 0xC0C0C0, 0, 100, nullptr},
+    };
+    for (const Case& c : cases) {
+        doc.NewMap();
+        ASSERT_TRUE(doc.LoadMapXmlText(MapText(std::string("<Node Direct=\"1\"><Node Name=\"x\" ") + c.attributes + "/></Node>")));
+        CTreeNode* n = OnlyRightChild();
+        ASSERT_NE(n, nullptr) << c.attributes;
+        EXPECT_EQ(n->Color, c.color) << c.attributes;
+        EXPECT_EQ(n->Edge, 0xC0C0C0u);
+        EXPECT_EQ(n->Open, c.open) << c.attributes;
+        EXPECT_EQ(n->Size, c.size);
+        EXPECT_EQ(n->Font, c.font ? CString(c.font) : DefaultFontFace());
+        EXPECT_EQ(n->Type, 0);
+        EXPECT_EQ(n->Direct, 1);
+    }
+}
+
+TEST_F(MapXmlRead, TopLevelNodesFillTheRoots)
+{
+    doc.RightRoot->Size = 120;
+    ASSERT_TRUE(doc.LoadMapXmlText(MapText(
+        "<Node Name=\"R\" Direct=\"1\" Code=\"NR\"><Node Name=\"r1\"/></Node>"
+        "<Node Name=\"L\" Code=\"NL\" Memo=\"centre memo\" Show=\"0\" Font=\"Arial\"><Node Name=\"l1\" Direct=\"1\"/></Node>"
+        "<Node Name=\"R2\" Direct=\"1\" Color=\"#00FF00\"><Node Name=\"r2\"/></Node>")));
+    EXPECT_EQ(doc.RightRoot->Title.Text, "R2");  // read again by the third top-level node
+    EXPECT_EQ(doc.RightRoot->Color, 0x00FF00u);
+    EXPECT_EQ(ChildTitles(doc.RightRoot), "r1,r2");
+    EXPECT_EQ(doc.RightRoot->Size, 120);  // not in the text: kept
+    EXPECT_EQ(doc.LeftRoot->Title.Text, "L");
+    EXPECT_EQ(doc.LeftRoot->Code, "NL");
+    EXPECT_EQ(ChildTitles(doc.LeftRoot), "l1");
+    // The central topic keeps its memo and face across a save.
+    ASSERT_NE(doc.LeftRoot->Memo, nullptr);
+    EXPECT_EQ(doc.LeftRoot->Memo->Text, "centre memo");
+    EXPECT_EQ(doc.LeftRoot->Memo->Show, 0);
+    EXPECT_EQ(doc.LeftRoot->Font, "Arial");
+    // A child stays on its tree's side whatever its Direct says.
+    EXPECT_EQ(doc.LeftRoot->FirstChild->Direct, 0);
+    ExpectConsistent(doc);
+}
+
+TEST_F(MapXmlRead, CodesAndLinks)
+{
+    ASSERT_TRUE(doc.LoadMapXmlText(MapText(
+        "<Node Direct=\"1\"><Node Name=\"nocode\"/><Node Name=\"a\" Code=\"N1\"/><Node Name=\"dup\" Code=\"N1\"/></Node>",
+        "<FloatSet><Float Text=\"f\" Code=\"N9\"/></FloatSet><ImageSet/>"
+        "<LinkSet><Link Start=\"\" End=\"N1\"/><Link Start=\"N1\" End=\"N9\" LineColor=\"#0000FF\" Text=\"t\"/></LinkSet>"
+        "<CurvSet><Curv CvTo=\"N9\" Text=\"w\"/><Curv CvTo=\"N404\"/></CurvSet>")));
+    std::vector<CTreeNode*> kids = Children(doc.RightRoot);
+    ASSERT_EQ(kids.size(), 3u);
+    EXPECT_NE(kids[0]->Code, "");  // a node without a code keeps the one it was made with
+    EXPECT_EQ(doc.FindNodeByCode(kids[0]->Code), kids[0]);
+    EXPECT_EQ(kids[1]->Code, "N1");
+    EXPECT_NE(kids[2]->Code, "N1");  // a taken code is replaced
+    const CLinkLine& noStart = doc.RelationLines[0];
+    EXPECT_EQ(noStart.InUse, 1);
+    EXPECT_EQ(noStart.Start, nullptr);
+    EXPECT_EQ(noStart.End, kids[1]);
+    const CLinkLine& line = doc.RelationLines[1];
+    EXPECT_EQ(line.End, doc.FindNodeByCode("N9"));
+    EXPECT_EQ(line.LineColor, 0xFF0000u);
+    EXPECT_EQ(line.Style, "000000#C0C0C0");  // built before the line's own colour is applied
+    EXPECT_EQ(line.Font, DefaultFontFace());
+    EXPECT_EQ(line.LineType, 1);
+    EXPECT_EQ(doc.NodeArms[0].Target, doc.FindNodeByCode("N9"));
+    EXPECT_EQ(doc.NodeArms[1].Target, nullptr);
+    ExpectConsistent(doc);
+}
+
+TEST_F(MapXmlRead, MissingSetEndsReading)
+{
+    ASSERT_TRUE(doc.LoadMapXmlText(MapText("<Node Direct=\"1\"><Node Name=\"a\" Code=\"N1\"/></Node>",
+                                           "<ImageSet><Image XBin=\"4142\"/></ImageSet><LinkSet><Link Start=\"N1\" End=\"N1\"/></LinkSet>"
+                                           "<Digest1><Digest Text=\"d\"/></Digest1>")));
+    EXPECT_EQ(ChildTitles(doc.RightRoot), "a");
+    EXPECT_TRUE(doc.ImageNodes.empty());
+    EXPECT_EQ(doc.RelationLines[0].InUse, 0);
+    EXPECT_EQ(doc.Digest1, "");
+}
+
+TEST_F(MapXmlRead, SoundsAndDigests)
+{
+    ASSERT_TRUE(doc.LoadMapXmlText(MapText(
+        "<Node Direct=\"1\"/>",
+        "<FloatSet/><ImageSet/><LinkSet/><CurvSet/><Digest2><Digest Text=\"two\"/></Digest2>"
+        "<SoundSet><Sound SID=\"2\" SBIN=\"AA\"/><Sound SID=\"-1\" SBIN=\"BB\"/><Sound SID=\"100\" SBIN=\"CC\"/>"
+        "<Sound SID=\"100000\" SBIN=\"DD\"/></SoundSet>")));
+    EXPECT_EQ(doc.Digest1, "");
+    EXPECT_EQ(doc.Digest2, "two");
+    EXPECT_EQ(doc.Sounds[2].Data, "AA");
+    // The sound pool grows like the others; numbers far beyond it are refused.
+    ASSERT_EQ(doc.Sounds.size(), 101u);
+    EXPECT_EQ(doc.Sounds[100].Data, "CC");
+}
+
+TEST_F(MapXmlRead, SymbolPicturesGoToTheCustomPaletteOnly)
+{
+    ASSERT_TRUE(doc.LoadMapXmlText(MapText("<Node Direct=\"1\">"
+                                           "<Node Name=\"a\" Unit=\"2\" Icon=\"1801\" ImageBin=\"00FF\"/>"
+                                           "<Node Name=\"b\" Unit=\"2\" Icon=\"1500\" ImageBin=\"00FF\"/>"
+                                           "<Node Name=\"c\" Unit=\"3\" Icon=\"9\"/></Node>")));
+    ASSERT_EQ(host.customSymbols.size(), 1u);
+    EXPECT_EQ(host.customSymbols[0].first, 1801);
+    EXPECT_EQ(host.customSymbols[0].second, std::string("\x00\xFF", 2));
+    EXPECT_EQ(CBasicNode::GetIconIndex(Children(doc.RightRoot)[2]), 9);
+}
+
+TEST_F(MapXmlRead, PackedAttachmentOnTheCentralTopic)
+{
+    doc.RightRoot->Attachment.Shown = 1;
+    doc.RightRoot->Attachment.Id = 16;
+    doc.RightRoot->Attachment.Text = Gbk("中心的附件");
+    CMapDocument other;
+    ASSERT_TRUE(other.LoadMapXmlText(doc.ExportMapXml()));
+    EXPECT_EQ(other.RightRoot->Attachment.Text, Gbk("中心的附件"));
+    EXPECT_EQ(other.RightRoot->Attachment.Id, 16);
+
+    // Damaged archives leave the text as it was.
+    for (const char* tach : {"504B0304", "ZZ", ""}) {
+        doc.NewMap();
+        ASSERT_TRUE(doc.LoadMapXmlText(MapText(std::string("<Node Direct=\"1\"><Node Name=\"a\" Unit=\"16\" Tach=\"") + tach + "\"/></Node>")));
+        EXPECT_EQ(OnlyRightChild()->Attachment.Text, "") << tach;
+        EXPECT_EQ(OnlyRightChild()->Attachment.Id, 16);
+    }
+}
+
+TEST_F(MapXmlRead, PasteAddsUnderSelectionOnItsSide)
+{
+    CTreeNode* target = doc.AppendChild(doc.LeftRoot, "target", 0, true, false);
+    CTreeNode* source = doc.AppendChild(doc.RightRoot, "src", 0, true, false);
+    doc.AppendChild(source, "src1", 0, true, false);
+    doc.BranchToXml(source);
+    const CString copy = doc.CopyBuffer;
+    doc.MTime = "keep";
+    doc.SelectedNode = target;
+    ASSERT_TRUE(doc.PasteMapXml(copy));
+    EXPECT_EQ(ChildTitles(target), "src");
+    CTreeNode* pasted = target->FirstChild;
+    EXPECT_EQ(pasted->Direct, 0);
+    EXPECT_EQ(pasted->FirstChild->Direct, 0);
+    EXPECT_NE(pasted->Code, source->Code);  // taken in this map: a fresh code
+    EXPECT_EQ(doc.MTime, "keep");
+    ExpectConsistent(doc);
+
+    // Into another map the codes are free and kept.
+    CMapDocument other;
+    ASSERT_TRUE(other.PasteMapXml(copy));
+    EXPECT_EQ(other.RightRoot->FirstChild->Code, source->Code);
+
+    other.SelectedNode = nullptr;
+    EXPECT_FALSE(other.PasteMapXml(copy));
+}
+
+TEST_F(MapXmlRead, BadTextLeavesTheMapAlone)
+{
+    doc.AppendChild(doc.RightRoot, "a", 0, true, false);
+    const CString before = doc.ExportMapXml();
+    // Well formed but nested deeper than any map: refused before the parser recurses.
+    std::string deep;
+    for (int i = 0; i < 3000; ++i)
+        deep += "<Node>";
+    for (int i = 0; i < 3000; ++i)
+        deep += "</Node>";
+    deep += "</Node></NodeSet></Map>";
+    for (const std::string& text : {std::string("<Map"), std::string("<?xml version=\"1.0\"?><Other/>"), std::string(""),
+                                    "<Map><NodeSet><Node Direct=\"1\">" + deep}) {
+        EXPECT_FALSE(doc.LoadMapXmlText(CString(text)));
+        EXPECT_FALSE(doc.LoadSnapshotXmlText(CString(text)));
+        EXPECT_FALSE(doc.PasteMapXml(CString(text)));
+    }
+    EXPECT_EQ(doc.ExportMapXml(), before);
+}
+
+TEST_F(MapXmlRead, AutosaveTextThroughTheFullReader)
+{
+    BuildSampleMap(doc);
+    CMapDocument other;
+    ASSERT_TRUE(other.LoadMapXmlText(doc.MapToSnapshotXml()));
+    EXPECT_EQ(ChildTitles(other.RightRoot), ChildTitles(doc.RightRoot));
+    CBasicNode* free = other.FindNodeByCode("N6");
+    ASSERT_NE(free, nullptr);
+    EXPECT_EQ(other.RelationLines[0].End, free);
+    ASSERT_EQ(other.ImageNodes.size(), 1u);
+    EXPECT_TRUE(static_cast<CImageNode*>(other.ImageNodes.begin()->Node)->Image.IsEmpty());
+    ExpectConsistent(other);
+}
+
+TEST(XmlLimits, DepthCountsOnlyElementsThatStayOpen)
+{
+    struct Case {
+        std::string text;
+        int maxDepth;
+        bool within;
+    } cases[] = {
+        {"<a><b><c/></b></a>", 2, true},
+        {"<a><b><c></c></b></a>", 2, false},
+        {"<a x=\"<b><c>\" y='>'><b/></a>", 2, true},       // markup inside quoted values
+        {"<a><!-- <b><c><d> --><![CDATA[<b><c>]]><?pi <b>?></a>", 1, true},
+        {"<?xml version=\"1.0\"?><!DOCTYPE a><a><b/></a>", 1, true},
+        {"<a><b></b><b></b><b></b></a>", 2, true},
+        {"<a", 0, true},  // unterminated: left to the parser
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithinXmlLimits(c.text, 1000, c.maxDepth), c.within) << c.text;
+    EXPECT_FALSE(WithinXmlLimits(std::string(2000, ' '), 1000, 10));
+}

@@ -1,0 +1,242 @@
+#include "MapFixtures.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
+
+#include <filesystem>
+#include <tinyxml.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+std::string Golden(const char* name)
+{
+    auto text = files::ReadAll(std::string(BRELLIX_SOURCE_DIR) + "/tests/mapdoc/golden/" + name);
+    EXPECT_TRUE(text) << name;
+    return text ? *text : std::string();
+}
+
+// The value of the first attribute `name` after `from` in a printed text, or nullopt.
+std::optional<std::string> AttributeAfter(const std::string& text, const std::string& from, const std::string& name)
+{
+    size_t at = text.find(from);
+    if (at == std::string::npos)
+        return std::nullopt;
+    size_t end = text.find('>', at);
+    size_t attr = text.find(" " + name + "=\"", at);
+    if (attr == std::string::npos || attr > end)
+        return std::nullopt;
+    attr += name.size() + 3;
+    return text.substr(attr, text.find('"', attr) - attr);
+}
+
+int RunProgram(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct MapXmlWrite : ::testing::Test {
+    FakeMapHost host;
+    CMapDocument doc{&host};
+};
+
+} // namespace
+
+TEST_F(MapXmlWrite, GoldenFullAndLightTexts)
+{
+    BuildSampleMap(doc);
+    EXPECT_EQ(WithoutArchives(U8(doc.ExportMapXml())), Golden("sample-full.xml"));
+    EXPECT_EQ(WithoutArchives(U8(doc.MapToSnapshotXml())), Golden("sample-light.xml"));
+}
+
+TEST_F(MapXmlWrite, NewMapLightForm)
+{
+    const std::string text = U8(doc.MapToSnapshotXml());
+    const std::string expected = std::string("<?xml version=\"1.0\" encoding=\"GB2312\" ?>\n") +
+                                 "<Map State=\"1\" MTime=\"\" MAddr=\"\" MMemo=\"\">\n\t<NodeSet>\n\t\t<Node Name=\"中心主题\" Code=\"" +
+                                 doc.RightRoot->Code.str() +
+                                 "\" Hgap=\"0\" Vshift=\"0\" Type=\"1\" Color=\"#8B0000\" Edge=\"#C0C0C0\" Border=\"#C0C0C0\" "
+                                 "Open=\"1\" Conn=\"0\" Round=\"0\" Size=\"100\" Password=\"0\" Blink=\"0\" Font=\"新宋体\" "
+                                 "Direct=\"1\" Unit=\"0\" />\n\t\t<Node Name=\"中心主题\" Code=\"" +
+                                 doc.LeftRoot->Code.str() +
+                                 "\" Hgap=\"0\" Vshift=\"0\" Type=\"1\" Color=\"#8B0000\" Edge=\"#C0C0C0\" Border=\"#C0C0C0\" "
+                                 "Open=\"1\" Conn=\"0\" Round=\"0\" Size=\"100\" Password=\"0\" Blink=\"0\" Font=\"新宋体\" "
+                                 "Direct=\"0\" Unit=\"0\" />\n\t</NodeSet>\n\t<LinkSet />\n\t<FloatSet />\n\t<ImageSet />\n</Map>\n";
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(MapXmlWrite, WholeMapWritesSideOfTreeCopiesWriteField)
+{
+    CTreeNode* left = doc.AppendChild(doc.LeftRoot, "L", 0, true, false);
+    left->Direct = 1;  // a stray field: the whole-map writers go by the tree
+    EXPECT_EQ(AttributeAfter(doc.ExportMapXml().str(), "Name=\"L\"", "Direct"), "0");
+    EXPECT_EQ(AttributeAfter(doc.MapToSnapshotXml().str(), "Name=\"L\"", "Direct"), "0");
+    doc.BranchToXml(left);
+    EXPECT_EQ(AttributeAfter(doc.CopyBuffer.str(), "Name=\"L\"", "Direct"), "1");
+    left->Direct = 0;
+}
+
+TEST_F(MapXmlWrite, SymbolsAndAttachments)
+{
+    struct Case {
+        int symbol;
+        int kind;
+        const char* unit;
+        bool imageBinInFull;
+    } cases[] = {{5, 4, "6", false}, {1025, 0, "2", true}, {0, 64, "64", false}};
+    for (const Case& c : cases) {
+        doc.NewMap();
+        CTreeNode* n = doc.AppendChild(doc.RightRoot, "n", 0, true, false);
+        n->Symbol.Shown = c.symbol != 0;
+        n->Symbol.Id = c.symbol;
+        n->Attachment.Shown = c.kind != 0;
+        n->Attachment.Id = c.kind;
+        n->Attachment.Text = "att";
+        const std::string full = doc.ExportMapXml().str();
+        const std::string light = doc.MapToSnapshotXml().str();
+        EXPECT_EQ(AttributeAfter(full, "Name=\"n\"", "Unit"), c.unit);
+        EXPECT_EQ(AttributeAfter(full, "Name=\"n\"", "Icon").has_value(), c.symbol != 0);
+        EXPECT_EQ(AttributeAfter(full, "Name=\"n\"", "ImageBin").has_value(), c.imageBinInFull) << c.symbol;
+        EXPECT_FALSE(AttributeAfter(light, "Name=\"n\"", "ImageBin").has_value());
+        EXPECT_EQ(AttributeAfter(full, "Name=\"n\"", "Tach"), c.kind ? std::optional<std::string>("att") : std::nullopt);
+    }
+    EXPECT_EQ(AttributeAfter(doc.ExportMapXml().str(), "Name=\"n\"", "Tach"), "att");
+
+    CTreeNode* packed = doc.AppendChild(doc.RightRoot, "p", 0, true, false);
+    packed->Attachment.Shown = 1;
+    packed->Attachment.Id = 16;
+    packed->Attachment.Text = "packed";
+    auto tach = AttributeAfter(doc.MapToSnapshotXml().str(), "Name=\"p\"", "Tach");
+    ASSERT_TRUE(tach);
+    EXPECT_EQ(tach->substr(0, 8), "504B0304");
+    EXPECT_EQ(tach->find_first_not_of("0123456789ABCDEF"), std::string::npos);
+}
+
+TEST_F(MapXmlWrite, RecordsWithoutBothEndsAreLeftOut)
+{
+    CTreeNode* a = doc.AppendChild(doc.RightRoot, "a", 0, true, false);
+    CLinkLine& line = doc.RelationLines[static_cast<size_t>(doc.TakeLineSlot())];
+    line.Start = a;
+    doc.NodeArms[static_cast<size_t>(doc.TakeArmSlot())].Target = nullptr;
+    for (const CString& text : {doc.ExportMapXml(), doc.MapToSnapshotXml()}) {
+        EXPECT_EQ(text.Find("<Link "), -1);
+        EXPECT_EQ(text.Find("<Curv "), -1);
+    }
+}
+
+TEST_F(MapXmlWrite, PicturesKeepTheirBytesWhateverTheirType)
+{
+    doc.AddImageNodeFromData(0, 0, "\xFF\xD8jpeg", "JPG");
+    doc.AddImageNodeFromData(0, 0, "png!", "png");
+    const std::string full = doc.ExportMapXml().str();
+    EXPECT_EQ(AttributeAfter(full, "<Image Type=\"JPG\"", "XBin"), "FFD86A706567");
+    EXPECT_EQ(AttributeAfter(full, "<Image Type=\"png\"", "XBin"), "706E6721");
+}
+
+TEST_F(MapXmlWrite, NodeCopyCarriesStateOnly)
+{
+    CTreeNode* a = doc.AppendChild(doc.RightRoot, "a", 0, true, false);
+    doc.AppendChild(a, "a1", 0, true, false);
+    doc.MMemo = "memo";
+    EXPECT_TRUE(doc.CopyNodeToBuffer(a));
+    const std::string text = doc.CopyBuffer.str();
+    EXPECT_NE(text.find("<Map State=\"1\">"), std::string::npos) << text;
+    EXPECT_EQ(text.find("a1"), std::string::npos);
+    EXPECT_TRUE(doc.CopyBranchToBuffer(a));
+    EXPECT_NE(doc.CopyBuffer.Find("a1"), -1);
+    EXPECT_NE(doc.CopyBuffer.Find("MMemo=\"memo\""), -1);
+    EXPECT_EQ(doc.CopyBuffer.Find("<LinkSet"), -1);
+}
+
+TEST_F(MapXmlWrite, MapFileHasCrLfAndFourSpaceIndent)
+{
+    BuildSampleMap(doc);
+    const std::string folder = ScratchFolder("tmap");
+    std::filesystem::create_directories(folder);
+    const CString path = CString(folder + "/sample.tmap");
+    ASSERT_TRUE(doc.ExportTmapFile(path));
+    auto bytes = files::ReadAll(path.str());
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->substr(0, 5), "<?xml");  // no byte-order mark
+    EXPECT_NE(bytes->find("\r\n    <NodeSet>\r\n        <Node "), std::string::npos);
+    EXPECT_EQ(bytes->find("\t"), std::string::npos);
+    size_t lf = 0, crlf = 0;
+    for (size_t i = 0; i < bytes->size(); ++i) {
+        if ((*bytes)[i] == '\n') {
+            ++lf;
+            crlf += i > 0 && (*bytes)[i - 1] == '\r';
+        }
+    }
+    EXPECT_EQ(lf, crlf);
+    EXPECT_FALSE(doc.ExportTmapFile(CString(folder + "/missing/folder/x.tmap")));
+}
+
+TEST_F(MapXmlWrite, FullFormIsWellFormedForAnOutsideParser)
+{
+    BuildSampleMap(doc);
+    const std::string folder = ScratchFolder("xmllint");
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, text] : {std::pair{"full.xml", doc.ExportMapXml()}, {"light.xml", doc.MapToSnapshotXml()}}) {
+        const std::string path = folder + "/" + name;
+        ASSERT_TRUE(files::WriteAtomically(path, text.view()));
+        EXPECT_EQ(RunProgram({"xmllint", "--noout", path}), 0) << name;
+    }
+    const std::string tmap = folder + "/sample.tmap";
+    ASSERT_TRUE(doc.ExportTmapFile(CString(tmap)));
+    EXPECT_EQ(RunProgram({"xmllint", "--noout", tmap}), 0);
+}
+
+TEST_F(MapXmlWrite, TextIsWhatTheXmlLibraryPrintsForTheSameDocument)
+{
+    // Every byte below 32, the five markup characters, a character reference written
+    // by the user, and code page text: parsed and printed again by the XML library, the
+    // writer's text comes back byte for byte, in both layouts.
+    std::string tricky = "&#x41; <a href=\"x\">'q'</a> & more " + Gbk("中文").str();
+    for (char c = 1; c < 32; ++c)
+        tricky += c;
+    BuildSampleMap(doc);
+    CTreeNode* n = doc.AppendChild(doc.LeftRoot, CString(tricky), 0, true, false);
+    n->Memo = std::make_unique<CMemoNode>(CString("it's"));
+    doc.MMemo = CString(tricky);
+    doc.AddFloatNode(-5, 7, "\"quoted\"", 0);
+    for (const auto& [indent, lineBreak] : {std::pair{"\t", "\n"}, {"    ", "\r\n"}}) {
+        CString text;
+        if (std::string(lineBreak) == "\n") {
+            text = doc.ExportMapXml();
+        } else {
+            const std::string path = ScratchFolder("printer") + ".tmap";
+            ASSERT_TRUE(doc.ExportTmapFile(CString(path)));
+            text = CString(*files::ReadAll(path));
+        }
+        TiXmlDocument parsed;
+        std::string input = text.str();
+        if (std::string(lineBreak) != "\n") {
+            std::string lf;
+            for (size_t i = 0; i < input.size(); ++i)
+                if (!(input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n'))
+                    lf += input[i];
+            input = lf;
+        }
+        parsed.Parse(input.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+        ASSERT_FALSE(parsed.Error()) << parsed.ErrorDesc();
+        TiXmlPrinter printer;
+        printer.SetIndent(indent);
+        printer.SetLineBreak(lineBreak);
+        parsed.Accept(&printer);
+        EXPECT_EQ(std::string(printer.Str()), text.str());
+        EXPECT_EQ(std::string(parsed.FirstChildElement("Map")->Attribute("MMemo")), tricky);
+    }
+}

@@ -1,0 +1,106 @@
+// Threads, events, critical sections and the clocks they run against.
+#include "platform/backend/HeadlessBackend.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Threads.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+
+TEST(BackendThreads, ThreadsRunJoinAndReportTheirExitCode)
+{
+    static std::atomic<int> ran{0};
+    ran = 0;
+    DWORD id = 0;
+    HANDLE suspended = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+        ++ran;
+        return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(p));
+    }, reinterpret_cast<LPVOID>(7), CREATE_SUSPENDED, &id);
+    ASSERT_NE(suspended, nullptr);
+    EXPECT_NE(id, 0u);
+    EXPECT_NE(id, GetCurrentThreadId());
+    EXPECT_EQ(WaitForSingleObject(suspended, 20), WAIT_TIMEOUT);
+    DWORD code = 0;
+    GetExitCodeThread(suspended, &code);
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_EQ(ran, 0);
+    ResumeThread(suspended);
+    EXPECT_EQ(WaitForSingleObject(suspended, INFINITE), WAIT_OBJECT_0);
+    GetExitCodeThread(suspended, &code);
+    EXPECT_EQ(code, 7u);
+    EXPECT_TRUE(CloseHandle(suspended));
+    EXPECT_FALSE(CloseHandle(suspended));
+    EXPECT_EQ(WaitForSingleObject(suspended, 0), WAIT_FAILED);
+}
+
+TEST(BackendThreads, EventsAndCriticalSectionsGuardAQueue)
+{
+    struct Shared {
+        CRITICAL_SECTION lock;
+        HANDLE wake = nullptr;
+        HANDLE done = nullptr;
+        int total = 0;
+    } shared;
+    InitializeCriticalSection(&shared.lock);
+    shared.wake = CreateEvent(nullptr, FALSE, FALSE, nullptr);  // auto-reset
+    shared.done = CreateEvent(nullptr, TRUE, FALSE, nullptr);   // manual-reset
+    HANDLE worker = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+        auto* s = static_cast<Shared*>(p);
+        for (int round = 0; round < 3; ++round) {
+            WaitForSingleObject(s->wake, INFINITE);
+            EnterCriticalSection(&s->lock);
+            EnterCriticalSection(&s->lock);  // recursive
+            s->total += 10;
+            LeaveCriticalSection(&s->lock);
+            LeaveCriticalSection(&s->lock);
+        }
+        SetEvent(s->done);
+        return 0;
+    }, &shared, 0, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        SetEvent(shared.wake);
+        // An auto-reset event releases one wait: wait until the worker took this round.
+        while (true) {
+            EnterCriticalSection(&shared.lock);
+            int seen = shared.total;
+            LeaveCriticalSection(&shared.lock);
+            if (seen == 10 * (round + 1))
+                break;
+        }
+    }
+    EXPECT_EQ(WaitForSingleObject(shared.done, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(shared.done, 0), WAIT_OBJECT_0) << "manual-reset stays signalled";
+    ResetEvent(shared.done);
+    EXPECT_EQ(WaitForSingleObject(shared.done, 0), WAIT_TIMEOUT);
+    WaitForSingleObject(worker, INFINITE);
+    CloseHandle(worker);
+    CloseHandle(shared.wake);
+    CloseHandle(shared.done);
+    DeleteCriticalSection(&shared.lock);
+    EXPECT_EQ(shared.total, 30);
+}
+
+TEST(BackendThreads, VirtualClockDrivesTicksAndSleeps)
+{
+    DWORD before = GetTickCount();
+    {
+        headless::HeadlessBackend backend;
+        EXPECT_EQ(GetTickCount(), 0u);
+        Sleep(250);  // the driving thread's sleep moves time on
+        EXPECT_EQ(GetTickCount64(), 250u);
+        // A worker's sleep waits for the virtual time to pass.
+        static std::atomic<bool> woke{false};
+        woke = false;
+        HANDLE sleeper = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
+            Sleep(900);
+            woke = true;
+            return 0;
+        }, nullptr, 0, nullptr);
+        EXPECT_EQ(WaitForSingleObject(sleeper, 50), WAIT_TIMEOUT);
+        EXPECT_FALSE(woke);
+        backend.AdvanceClock(900);
+        EXPECT_EQ(WaitForSingleObject(sleeper, 5000), WAIT_OBJECT_0);
+        EXPECT_TRUE(woke);
+        CloseHandle(sleeper);
+    }
+    EXPECT_GE(GetTickCount(), before) << "the system clock is back";
+}

@@ -1,0 +1,84 @@
+#include "spreadsheet/CCSVFile.h"
+
+#include "platform/base/CodePage.h"
+#include "tests/spreadsheet/SpreadsheetTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Strings(const CStringArray& fields)
+{
+    std::vector<std::string> out;
+    for (const CString& f : fields)
+        out.push_back(f.str());
+    return out;
+}
+
+std::vector<std::vector<std::string>> ReadAllRecords(const std::string& text)
+{
+    const std::string path = testfiles::OutPath("read.csv");
+    testfiles::WriteFile(path, std::vector<unsigned char>(text.begin(), text.end()));
+    CCSVFile file(path.c_str(), 0);
+    std::vector<std::vector<std::string>> records;
+    CStringArray fields;
+    while (file.ReadData(fields))
+        records.push_back(Strings(fields));
+    return records;
+}
+
+} // namespace
+
+TEST(CsvFile, WritesQuotedFieldsThatReadBack)
+{
+    const std::string path = testfiles::OutPath("write.csv");
+    const std::vector<CStringArray> records = {
+        {"a", "b,c", "x\"y"},
+        {},
+        {"line\nbreak", "", Gbk("中文")},
+        {"\"", "tail,"},
+    };
+    {
+        CCSVFile file(path.c_str(), 1);
+        for (const CStringArray& r : records)
+            ASSERT_TRUE(file.WriteData(r));
+    }
+    EXPECT_EQ(testfiles::ReadText(path),
+              "a,\"b,c\",\"x\"\"y\"\r\n\r\n\"line\r\nbreak\",," + Gbk("中文").str() + "\r\n\"\"\"\",\"tail,\"\r\n");
+    CCSVFile file(path.c_str(), 0);
+    CStringArray fields{"stale", "stale", "stale", "stale", "stale"};
+    for (const CStringArray& r : records) {
+        ASSERT_TRUE(file.ReadData(fields));
+        EXPECT_EQ(Strings(fields), Strings(r));
+    }
+    EXPECT_FALSE(file.ReadData(fields));
+    EXPECT_EQ(Strings(fields), Strings(records.back()));  // untouched at the end
+}
+
+TEST(CsvFile, ReadsTheLinesOfOtherWriters)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::vector<std::string>> records;
+    };
+    const Case cases[] = {
+        {"a,b,\n", {{"a", "b"}}},
+        {",a\n", {{"", "a"}}},
+        {"a,,b\r\n", {{"a", "", "b"}}},
+        {"\"x\"y,z\n", {{"x", "", "z"}}},  // one character after a closing quote is skipped
+        {"\"open,field\n", {{"open,field"}}},
+        {"\"two\r\nlines\",b\r\nnext\r\n", {{"two\nlines", "b"}, {"next"}}},
+        {"\n\nlast", {{}, {}, {"last"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadAllRecords(c.text), c.records) << c.text;
+}
+
+TEST(CsvFile, MissingFileRaises)
+{
+    EXPECT_THROW(CCSVFile(testfiles::OutPath("nope/missing.csv").c_str(), 0), CCSVFileException);
+    EXPECT_THROW(CCSVFile(nullptr, 0), std::invalid_argument);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Runs the office suite headless as the outside judge of the files the program writes
+// and as the maker of files for it to read. Each caller gives its own profile folder, so
+// tests may run side by side.
+#include <string>
+#include <vector>
+
+namespace libreoffice {
+
+// Converts `input` into `outDir` with the given filter ("csv:...", "xls:..."); returns
+// the converter's exit status (0 on success) and fills `log` with its output.
+int Convert(const std::string& input, const std::string& filter, const std::string& outDir,
+            const std::string& profile, std::string& log);
+
+// The filter that writes CSV as UTF-8 with commas and double quotes.
+std::string CsvFilter();
+
+} // namespace libreoffice

@@ -1,0 +1,210 @@
+// The office suite as the outside judge: it reads the workbooks this program writes, and
+// writes workbooks and CSV files for this program to read.
+#include "spreadsheet/CCSVFile.h"
+#include "spreadsheet/ExcelBook.h"
+
+#include "platform/base/CodePage.h"
+#include "tests/spreadsheet/LibreOffice.h"
+#include "tests/spreadsheet/SpreadsheetTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+std::string Folder(const std::string& name)
+{
+    const std::string path = testfiles::OutPath(name);
+    ::mkdir(path.c_str(), 0755);
+    return path;
+}
+
+std::string Utf8(const std::u16string& text)
+{
+    return codepage::FromUtf16(text, CP_UTF8);
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    testfiles::WriteFile(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+std::string Convert(const std::string& input, const std::string& filter, const std::string& work)
+{
+    std::string log;
+    const int status = libreoffice::Convert(input, filter, work, work + "/profile", log);
+    EXPECT_EQ(status, 0) << log;
+    return log;
+}
+
+// A flat spreadsheet document with the given table elements.
+std::string FlatDocument(const std::string& tables)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+           "xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\" office:version=\"1.2\" "
+           "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
+           "<office:body><office:spreadsheet>" +
+           tables + "</office:spreadsheet></office:body></office:document>\n";
+}
+
+std::string Number(const std::string& value)
+{
+    return "<table:table-cell office:value-type=\"float\" office:value=\"" + value + "\"><text:p>" + value +
+           "</text:p></table:table-cell>";
+}
+
+std::string Text(const std::string& value)
+{
+    return "<table:table-cell office:value-type=\"string\"><text:p>" + value + "</text:p></table:table-cell>";
+}
+
+} // namespace
+
+TEST(OutsideJudge, OurWorkbookConvertsToTheExpectedCsv)
+{
+    const std::string work = Folder("judge-ours");
+    const std::string path = work + "/ours.xls";
+    // A first string of 8217 16-bit characters whose rest fills one CONTINUE piece exactly,
+    // then strings that cross further pieces.
+    const std::u16string exact(8217, u'\u5B57');
+    const std::u16string crossing(6000, u'\u6587');
+    const std::string latin(9000, 'q');
+    std::string expected;
+    {
+        ExcelBook book;
+        book.CreateNew(1);
+        ExcelSheet* s = book.GetWorksheet(0);
+        s->Cell(0, 0)->SetWideString(exact.c_str());
+        s->Cell(0, 1)->SetWideString(crossing.c_str());
+        s->Cell(0, 2)->SetString(latin.c_str());
+        s->Cell(0, 3)->SetString(Gbk("中文表格").GetString());
+        expected += Utf8(exact) + "," + Utf8(crossing) + "," + latin + ",中文表格\n";
+        for (int r = 1; r < 40; ++r) {
+            s->Cell(static_cast<unsigned>(r), 0)->SetString(Gbk(r % 2 ? "重复" : "again").GetString());
+            s->Cell(static_cast<unsigned>(r), 1)->SetInteger(r * 1000);
+            s->Cell(static_cast<unsigned>(r), 2)->SetDouble(r + 0.25);
+            s->Cell(static_cast<unsigned>(r), 3)->SetDouble(r / 8.0 + 1e-7);
+            char line[160];
+            std::snprintf(line, sizeof line, "%s,%d,%g,%.7f\n", r % 2 ? "重复" : "again", r * 1000, r + 0.25,
+                          r / 8.0 + 1e-7);
+            expected += line;
+        }
+        s->Cell(40, 1)->SetInteger(536870912);
+        s->Cell(40, 2)->SetInteger(-536870912);
+        s->Cell(40, 3)->SetDouble(0.001);
+        expected += ",536870912,-536870912,0.001\n";
+        ASSERT_TRUE(book.SaveAs(path.c_str()));
+    }
+    Convert(path, libreoffice::CsvFilter(), work);
+    EXPECT_EQ(testfiles::ReadText(work + "/ours.csv"), expected);
+}
+
+TEST(OutsideJudge, WorkbooksWrittenByTheOfficeSuiteLoad)
+{
+    const std::string work = Folder("judge-theirs");
+    const std::string source = work + "/theirs.fods";
+    std::string numbers = "<table:table table:name=\"Numbers\">"
+                          "<table:table-row>" + Number("1") + Number("2") + Number("3") + Number("-5") + "</table:table-row>"
+                          "<table:table-row>" + Number("2.5") + Number("0.123456789") + Number("123456789.125") +
+                          Number("1000000") + "</table:table-row>"
+                          "<table:table-row><table:table-cell table:formula=\"of:=[.A1]+[.B1]\" "
+                          "office:value-type=\"float\" office:value=\"3\"><text:p>3</text:p></table:table-cell>" +
+                          Text("after") + "</table:table-row></table:table>";
+    std::string texts = "<table:table table:name=\"Texts\">"
+                        "<table:table-row><table:table-cell table:number-columns-spanned=\"2\" "
+                        "table:number-rows-spanned=\"3\" office:value-type=\"string\"><text:p>合并</text:p>"
+                        "</table:table-cell><table:covered-table-cell/>" + Text("Ünïcode") + "</table:table-row>"
+                        "<table:table-row><table:covered-table-cell table:number-columns-repeated=\"2\"/>" +
+                        Text("中文") + "</table:table-row>"
+                        "<table:table-row><table:covered-table-cell table:number-columns-repeated=\"2\"/>" +
+                        Text("中文") + "</table:table-row></table:table>";
+    WriteText(source, FlatDocument(numbers + texts));
+    Convert(source, "xls:MS Excel 97", work);
+    ExcelBook book;
+    ASSERT_TRUE(book.Load((work + "/theirs.xls").c_str()));
+    ASSERT_EQ(book.GetSheetCount(), 2u);
+    EXPECT_EQ(book.Globals().boundSheets[0].name.Text(), u"Numbers");
+    ExcelSheet* n = book.GetWorksheet(0);
+    struct Case {
+        unsigned row;
+        unsigned column;
+        unsigned type;
+        double value;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1}, {0, 1, 1, 2}, {0, 2, 1, 3}, {0, 3, 1, -5},
+        {1, 0, 2, 2.5}, {1, 1, 2, 0.123456789}, {1, 2, 2, 123456789.125}, {1, 3, 1, 1000000},
+        {2, 0, 5, 3},
+    };
+    for (const Case& c : cases) {
+        ExcelCell* cell = n->Cell(c.row, c.column);
+        EXPECT_EQ(cell->GetType(), c.type) << c.row << "," << c.column;
+        EXPECT_EQ(cell->GetDouble(), c.value) << c.row << "," << c.column;
+    }
+    EXPECT_EQ(Utf8(n->Cell(2, 1)->WideText()), "after");
+    ExcelSheet* t = book.GetWorksheet(1);
+    EXPECT_EQ(Utf8(t->Cell(0, 0)->WideText()), "合并");
+    EXPECT_EQ(t->Cell(0, 0)->mergeColumns, 2);
+    EXPECT_EQ(t->Cell(0, 0)->mergeRows, 3);
+    EXPECT_EQ(Utf8(t->Cell(0, 2)->WideText()), "Ünïcode");
+    EXPECT_EQ(Utf8(t->Cell(2, 2)->WideText()), "中文");
+}
+
+TEST(OutsideJudge, CsvWrittenByTheOfficeSuiteReadsIntoFields)
+{
+    const std::string work = Folder("judge-csv");
+    const std::string source = work + "/fields.fods";
+    const std::string rows =
+        "<table:table table:name=\"Fields\">"
+        "<table:table-row>" + Text("a,b") + Text("say &quot;hi&quot;") +
+        "<table:table-cell office:value-type=\"string\"><text:p>line1</text:p><text:p>line2</text:p></table:table-cell>" +
+        Text("plain") + "</table:table-row>"
+        "<table:table-row>" + Text("中文,逗号") + Number("42") + "</table:table-row></table:table>";
+    WriteText(source, FlatDocument(rows));
+    Convert(source, libreoffice::CsvFilter(), work);
+    // The office suite wrote UTF-8; the program's own text is code page 936.
+    const std::string utf8 = testfiles::ReadText(work + "/fields.csv");
+    const std::string gbkPath = work + "/fields-gbk.csv";
+    WriteText(gbkPath, codepage::Utf8ToGbk(utf8));
+    CCSVFile file(gbkPath.c_str(), 0);
+    CStringArray fields;
+    ASSERT_TRUE(file.ReadData(fields));
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields[0].str(), "a,b");
+    EXPECT_EQ(fields[1].str(), "say \"hi\"");
+    EXPECT_EQ(fields[2].str(), "line1\nline2");
+    EXPECT_EQ(fields[3].str(), "plain");
+    ASSERT_TRUE(file.ReadData(fields));
+    ASSERT_GE(fields.size(), 2u);
+    EXPECT_EQ(fields[0], Gbk("中文,逗号"));
+    EXPECT_EQ(fields[1].str(), "42");
+    EXPECT_FALSE(file.ReadData(fields));
+}
+
+TEST(OutsideJudge, OurCsvReadsBackInTheOfficeSuite)
+{
+    const std::string work = Folder("judge-our-csv");
+    const std::string path = work + "/ours.csv";
+    {
+        CCSVFile file(path.c_str(), 1);
+        ASSERT_TRUE(file.WriteData({"a,b", "x\"y", "two\nlines", "plain"}));
+        ASSERT_TRUE(file.WriteData({"1", "", "3"}));
+    }
+    // Read by the office suite (as UTF-8: these fields are ASCII) and written out as a workbook.
+    Convert(path, "xls:MS Excel 97", work);
+    ExcelBook book;
+    ASSERT_TRUE(book.Load((work + "/ours.xls").c_str()));
+    ExcelSheet* s = book.GetWorksheet(0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(Utf8(s->Cell(0, 0)->WideText()), "a,b");
+    EXPECT_EQ(Utf8(s->Cell(0, 1)->WideText()), "x\"y");
+    EXPECT_EQ(Utf8(s->Cell(0, 2)->WideText()), "two\nlines");
+    EXPECT_EQ(Utf8(s->Cell(0, 3)->WideText()), "plain");
+    EXPECT_EQ(s->Cell(1, 2)->GetDouble(), 3.0);
+}
