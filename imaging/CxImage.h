@@ -129,6 +129,12 @@ public:
     const BITMAPINFOHEADER& GetHeader() const { return m_header; }
     LONG GetNumFrames() const { return m_info.frameCount; }
     LONG GetFrame() const { return m_info.frame; }
+    // One picture of the frame list that a decode with all frames retrieved fills (null
+    // outside the list).
+    CxImage* GetFrame(LONG frame) const
+    {
+        return (m_frames && frame >= 0 && frame < m_info.frameCount) ? m_frames[frame] : nullptr;
+    }
     void SetFrame(LONG frame) { m_info.frame = frame; }
     DWORD GetFrameDelay() const { return m_info.frameDelay; }
     void SetFrameDelay(DWORD d) { m_info.frameDelay = d; }

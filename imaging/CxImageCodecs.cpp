@@ -1,7 +1,15 @@
 #include "imaging/CxImageCodecs.h"
 
+#include "imaging/CxImageBMP.h"
+#include "imaging/CxImageGIF.h"
+#include "imaging/CxImageICO.h"
+#include "imaging/CxImageJPG.h"
+#include "imaging/CxImagePCX.h"
 #include "imaging/CxImagePNG.h"
+#include "imaging/CxImageTGA.h"
 #include "imaging/CxImageUnsupported.h"
+#include "imaging/CxImageWBMP.h"
+#include "imaging/CxImageWMF.h"
 
 #include <array>
 
@@ -37,15 +45,15 @@ CxImageCodec UnbuiltEntry()
 std::array<CxImageCodec, 9>& Table()
 {
     static std::array<CxImageCodec, 9> table = {
-        UnbuiltEntry<CxImageFormat::Bmp>(),
-        UnbuiltEntry<CxImageFormat::Gif>(),
-        UnbuiltEntry<CxImageFormat::Jpeg>(),
+        Entry<CxImageBMP>(CxImageFormat::Bmp, "BMP"),
+        Entry<CxImageGIF>(CxImageFormat::Gif, "GIF"),
+        Entry<CxImageJPG>(CxImageFormat::Jpeg, "JPEG"),
         Entry<CxImagePNG>(CxImageFormat::Png, "PNG"),
-        UnbuiltEntry<CxImageFormat::Ico>(),
-        UnbuiltEntry<CxImageFormat::Tga>(),
-        UnbuiltEntry<CxImageFormat::Pcx>(),
-        UnbuiltEntry<CxImageFormat::Wbmp>(),
-        UnbuiltEntry<CxImageFormat::Wmf>(),
+        Entry<CxImageICO>(CxImageFormat::Ico, "ICO"),
+        Entry<CxImageTGA>(CxImageFormat::Tga, "TGA"),
+        Entry<CxImagePCX>(CxImageFormat::Pcx, "PCX"),
+        Entry<CxImageWBMP>(CxImageFormat::Wbmp, "WBMP"),
+        Entry<CxImageWMF>(CxImageFormat::Wmf, "WMF"),
     };
     return table;
 }

@@ -196,8 +196,8 @@ TEST(ImageObject, DispatchErrorTexts)
     CxImage empty;
     EXPECT_FALSE(empty.Encode(&file, CxImageFormat::Png));
     EXPECT_STREQ(empty.GetLastError(), "null image!!!");
-    EXPECT_FALSE(image.Encode(&file, CxImageFormat::Jpeg));
-    EXPECT_STREQ(image.GetLastError(), "unsupported format: JPEG");
+    EXPECT_FALSE(image.Encode(&file, CxImageFormat::Wmf));
+    EXPECT_STREQ(image.GetLastError(), "Save WMF not supported");
     EXPECT_TRUE(image.IsValid());  // failed decodes leave the target untouched
 }
 
@@ -314,7 +314,7 @@ TEST(ImageObject, LoadFallsBackToDetectionAndKeepsTheNamedCodecsError)
     imagingtest::WriteFile(junkPath, std::vector<BYTE>(100, 0x42));
     CxImage junk;
     EXPECT_FALSE(junk.Load(junkPath.c_str(), CxImageFormat::Jpeg));
-    EXPECT_STREQ(junk.GetLastError(), "unsupported format: JPEG");
+    EXPECT_STREQ(junk.GetLastError(), "Not a JPEG file: starts with 0x42 0x42");
     EXPECT_FALSE(junk.Load(junkPath.c_str(), 0));
     EXPECT_STREQ(junk.GetLastError(), "Decode: Unknown or wrong format");
     EXPECT_FALSE(junk.Load((folder + "/missing.png").c_str(), 0));
