@@ -1,0 +1,12 @@
+#include "platform/controls/CommCtrl.h"
+
+namespace controls {
+void RegisterTreeView();
+void RegisterListView();
+void RegisterProgress();
+} // namespace controls
+
+void InitCommonControls()
+{
+    controls::RegisterTreeView();
+}
