@@ -3,6 +3,7 @@ set(PLATFORM_COMMONCTL_SOURCES
   CommonControls.cpp
   ImageList.cpp
   ImageListDrag.cpp
+  ListView.cpp
   TreeView.cpp
   LabelEditor.cpp)
 brellix_library(platform_commonctl ${PLATFORM_COMMONCTL_SOURCES})

@@ -9,4 +9,5 @@ void RegisterProgress();
 void InitCommonControls()
 {
     controls::RegisterTreeView();
+    controls::RegisterListView();
 }
