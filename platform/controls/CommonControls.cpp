@@ -4,10 +4,15 @@ namespace controls {
 void RegisterTreeView();
 void RegisterListView();
 void RegisterProgress();
+void RegisterTooltip();
+void RegisterAnimation();
 } // namespace controls
 
 void InitCommonControls()
 {
     controls::RegisterTreeView();
     controls::RegisterListView();
+    controls::RegisterProgress();
+    controls::RegisterTooltip();
+    controls::RegisterAnimation();
 }
