@@ -203,6 +203,10 @@ namespace controls {
 
 void RegisterAnimationStrip(int resourceId, HIMAGELIST frames, int frameMs)
 {
+    if (!frames) {
+        Strips().erase(resourceId);
+        return;
+    }
     Strips()[resourceId] = Strip{frames, frameMs > 0 ? frameMs : 100};
 }
 

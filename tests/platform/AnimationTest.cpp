@@ -68,6 +68,8 @@ TEST_F(AnimationTest, RegisteredStripPlaysAndStops)
     EXPECT_FALSE(SendMessage(anim, ACM_OPEN, 0, reinterpret_cast<LPARAM>("clip.avi")));  // no files
     ASSERT_TRUE(SendMessage(anim, ACM_OPEN, 0, 0));
     EXPECT_EQ(controls::AnimationFrame(anim), -1);
+    controls::RegisterAnimationStrip(305, nullptr, 0);
+    ImageList_Destroy(frames);
     DeleteObject(strip);
 }
 
