@@ -101,6 +101,18 @@ void RetargetSurfaceDC(HDC hdc, Surface& surface, POINT origin, const RECT& clip
     dc->ClipChanged();
 }
 
+void SetSurfaceDCVisibleRegion(HDC hdc, const Region* visible)
+{
+    HDC__* dc = FindDc(hdc);
+    if (!dc || dc->kind != HDC__::Kind::Window)
+        return;
+    if (visible)
+        dc->visible = *visible;
+    else
+        dc->visible.reset();
+    dc->ClipChanged();
+}
+
 Surface* SurfaceOf(HDC hdc, POINT* origin)
 {
     HDC__* dc = FindDc(hdc);
@@ -147,10 +159,15 @@ bool HDC__::Mono() const
 
 const Region& HDC__::SurfaceClip()
 {
-    if (m_clipValid)
+    Surface* target = Target();
+    if (m_clipValid && target == m_clipSurface && (!target || (target->Width() == m_clipWidth &&
+                                                               target->Height() == m_clipHeight)))
         return m_clip;
+    m_clipSurface = target;
+    m_clipWidth = target ? target->Width() : -1;
+    m_clipHeight = target ? target->Height() : -1;
     RECT area{};
-    if (Surface* s = Target()) {
+    if (Surface* s = target) {
         area = RECT{0, 0, s->Width(), s->Height()};
         if (kind == Kind::Window) {
             area.left = std::max(area.left, bounds.left);
@@ -160,6 +177,8 @@ const Region& HDC__::SurfaceClip()
         }
     }
     m_clip = Region(area);
+    if (kind == Kind::Window && visible)
+        m_clip = Region::Combine(m_clip, *visible, RGN_AND);
     if (state.clip) {
         Region user = *state.clip;
         user.Offset(origin.x, origin.y);

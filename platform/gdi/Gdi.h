@@ -187,6 +187,9 @@ BOOL GetCharWidth(HDC hdc, UINT first, UINT last, INT* widths);
 DWORD GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
 int GetSystemMetrics(int index);
+// SPI_GETWORKAREA (the screen), SPI_GETANIMATION (off), SPI_GETDRAGFULLWINDOWS (on) and
+// SPI_GETNONCLIENTMETRICS (the UI's Song face at 9 points for caption, menu, status and messages).
+BOOL SystemParametersInfo(UINT action, UINT param, void* data, UINT winIni);
 
 namespace gdi {
 // The screen size that SM_CXSCREEN/SM_CYSCREEN, HORZRES and VERTRES report (the back end sets it).

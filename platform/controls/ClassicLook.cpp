@@ -1,0 +1,187 @@
+#include "platform/controls/ClassicLook.h"
+
+#include "platform/controls/ControlStyles.h"
+#include "platform/gdi/Gdi.h"
+
+namespace classic {
+
+void Fill(HDC dc, const RECT& r, COLORREF colour)
+{
+    HBRUSH brush = ::CreateSolidBrush(colour);
+    ::FillRect(dc, &r, brush);
+    ::DeleteObject(brush);
+}
+
+void RaisedPanel(HDC dc, const RECT& r, COLORREF face)
+{
+    Fill(dc, r, face);
+    RECT edge = r;
+    ::DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+}
+
+void SunkenField(HDC dc, RECT& r, COLORREF inside)
+{
+    ::DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    Fill(dc, r, inside);
+}
+
+void PushButton(HDC dc, const RECT& r, bool pressed, bool isDefault)
+{
+    RECT face = r;
+    if (isDefault) {
+        HBRUSH black = ::CreateSolidBrush(::GetSysColor(COLOR_WINDOWFRAME));
+        ::FrameRect(dc, &face, black);
+        ::DeleteObject(black);
+        ::InflateRect(&face, -1, -1);
+    }
+    Fill(dc, face, ::GetSysColor(COLOR_BTNFACE));
+    if (pressed) {
+        HBRUSH shadow = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
+        ::FrameRect(dc, &face, shadow);
+        ::DeleteObject(shadow);
+    } else {
+        ::DrawEdge(dc, &face, EDGE_RAISED, BF_RECT);
+    }
+}
+
+void CheckBox(HDC dc, const RECT& box, UINT check, bool pressed, bool enabled)
+{
+    UINT state = DFCS_BUTTONCHECK | (check == BST_CHECKED ? DFCS_CHECKED : 0) | (pressed ? DFCS_PUSHED : 0) |
+                 (enabled ? 0 : DFCS_INACTIVE);
+    if (check == BST_INDETERMINATE)
+        state = DFCS_BUTTON3STATE | DFCS_CHECKED | (enabled ? 0 : DFCS_INACTIVE);
+    RECT r = box;
+    ::DrawFrameControl(dc, &r, DFC_BUTTON, state);
+}
+
+void RadioButton(HDC dc, const RECT& box, bool checked, bool pressed, bool enabled)
+{
+    UINT state = DFCS_BUTTONRADIO | (checked ? DFCS_CHECKED : 0) | (pressed ? DFCS_PUSHED : 0) |
+                 (enabled ? 0 : DFCS_INACTIVE);
+    RECT r = box;
+    ::DrawFrameControl(dc, &r, DFC_BUTTON, state);
+}
+
+void GroupBox(HDC dc, const RECT& r, const char* text)
+{
+    TEXTMETRIC tm{};
+    ::GetTextMetrics(dc, &tm);
+    RECT frame = r;
+    frame.top += tm.tmHeight / 2;
+    ::DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    if (!text || !*text)
+        return;
+    std::string label = WithoutPrefix(text);
+    SIZE extent{};
+    ::GetTextExtentPoint(dc, label.c_str(), static_cast<int>(label.size()), &extent);
+    RECT caption{r.left + 8, r.top, r.left + 12 + extent.cx, r.top + tm.tmHeight};
+    Fill(dc, caption, ::GetSysColor(COLOR_BTNFACE));
+    caption.left += 2;
+    Label(dc, caption, text, DT_LEFT | DT_SINGLELINE | DT_TOP, true);
+}
+
+void DropArrowButton(HDC dc, const RECT& r, bool pressed)
+{
+    RECT button = r;
+    ::DrawFrameControl(dc, &button, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (pressed ? DFCS_PUSHED | DFCS_FLAT : 0));
+}
+
+void ScrollArrow(HDC dc, const RECT& r, int direction, bool pressed, bool enabled)
+{
+    static const UINT kinds[] = {DFCS_SCROLLUP, DFCS_SCROLLDOWN, DFCS_SCROLLLEFT, DFCS_SCROLLRIGHT};
+    RECT button = r;
+    ::DrawFrameControl(dc, &button, DFC_SCROLL,
+                       kinds[direction & 3] | (pressed ? DFCS_PUSHED | DFCS_FLAT : 0) | (enabled ? 0 : DFCS_INACTIVE));
+}
+
+void Label(HDC dc, RECT r, const char* text, UINT format, bool enabled)
+{
+    if (!text)
+        return;
+    int mode = ::SetBkMode(dc, TRANSPARENT);
+    COLORREF old = ::GetTextColor(dc);
+    if (!enabled) {
+        RECT lit = r;
+        ::OffsetRect(&lit, 1, 1);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+        ::DrawText(dc, text, -1, &lit, format);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
+    }
+    ::DrawText(dc, text, -1, &r, format);
+    ::SetTextColor(dc, old);
+    ::SetBkMode(dc, mode);
+}
+
+void MenuItem(HDC dc, const RECT& r, const char* text, UINT flags, bool selected, bool isDefault)
+{
+    if (flags & MF_SEPARATOR) {
+        Fill(dc, r, ::GetSysColor(COLOR_MENU));
+        RECT line{r.left + 1, (r.top + r.bottom) / 2 - 1, r.right - 1, (r.top + r.bottom) / 2 + 1};
+        ::DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
+        return;
+    }
+    bool enabled = !(flags & (MF_GRAYED | MF_DISABLED));
+    Fill(dc, r, ::GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
+    COLORREF old = ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+    if (flags & MF_CHECKED) {
+        RECT mark{r.left + 2, r.top + 2, r.left + 18, r.bottom - 2};
+        ::DrawFrameControl(dc, &mark, DFC_MENU, DFCS_MENUCHECK);
+    }
+    std::string label = text ? text : "";
+    std::string accelerator;
+    if (size_t tab = label.find('\t'); tab != std::string::npos) {
+        accelerator = label.substr(tab + 1);
+        label.resize(tab);
+    }
+    RECT textRect{r.left + 22, r.top, r.right - 8, r.bottom};
+    HFONT bold = nullptr;
+    HGDIOBJ oldFont = nullptr;
+    if (isDefault) {
+        LOGFONT lf{};
+        ::GetObject(::GetCurrentObject(dc, OBJ_FONT), sizeof lf, &lf);
+        lf.lfWeight = FW_BOLD;
+        bold = ::CreateFontIndirect(&lf);
+        oldFont = ::SelectObject(dc, bold);
+    }
+    bool grey = !enabled && !selected;
+    Label(dc, textRect, label.c_str(), DT_LEFT | DT_VCENTER | DT_SINGLELINE, !grey);
+    if (!accelerator.empty())
+        Label(dc, textRect, accelerator.c_str(), DT_RIGHT | DT_VCENTER | DT_SINGLELINE, !grey);
+    if (flags & MF_POPUP) {
+        RECT arrow{r.right - 16, r.top + 2, r.right - 2, r.bottom - 2};
+        ::DrawFrameControl(dc, &arrow, DFC_MENU, DFCS_MENUARROW);
+    }
+    if (bold) {
+        ::SelectObject(dc, oldFont);
+        ::DeleteObject(bold);
+    }
+    ::SetTextColor(dc, old);
+}
+
+void MenuBarTitle(HDC dc, const RECT& r, const char* text, UINT flags, bool open)
+{
+    Fill(dc, r, ::GetSysColor(COLOR_MENU));
+    if (open) {
+        RECT edge = r;
+        ::DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+    }
+    RECT textRect = r;
+    if (open)
+        ::OffsetRect(&textRect, 1, 1);
+    COLORREF old = ::SetTextColor(dc, ::GetSysColor(COLOR_MENUTEXT));
+    Label(dc, textRect, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE, !(flags & (MF_GRAYED | MF_DISABLED)));
+    ::SetTextColor(dc, old);
+}
+
+std::string WithoutPrefix(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace classic

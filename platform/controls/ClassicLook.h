@@ -1,0 +1,26 @@
+#pragma once
+// The one look every control of the layer is drawn in: flat grey faces with light and dark
+// bevels, sunken white fields, the system colours, and the symbol face for glyphs.
+#include "platform/base/Geometry.h"
+#include "platform/base/Handles.h"
+#include "platform/base/WinTypes.h"
+
+#include <string>
+
+namespace classic {
+
+void Fill(HDC dc, const RECT& r, COLORREF colour);
+void RaisedPanel(HDC dc, const RECT& r, COLORREF face);  // a popup's outer frame and face
+void SunkenField(HDC dc, RECT& r, COLORREF inside);       // shrinks r to the inside
+void PushButton(HDC dc, const RECT& r, bool pressed, bool isDefault);
+void CheckBox(HDC dc, const RECT& box, UINT check, bool pressed, bool enabled);
+void RadioButton(HDC dc, const RECT& box, bool checked, bool pressed, bool enabled);
+void GroupBox(HDC dc, const RECT& r, const char* text);
+void DropArrowButton(HDC dc, const RECT& r, bool pressed);
+void ScrollArrow(HDC dc, const RECT& r, int direction, bool pressed, bool enabled);  // 0 up 1 down 2 left 3 right
+void Label(HDC dc, RECT r, const char* text, UINT format, bool enabled);  // '&' marks an underlined key
+void MenuItem(HDC dc, const RECT& r, const char* text, UINT flags, bool selected, bool isDefault);
+void MenuBarTitle(HDC dc, const RECT& r, const char* text, UINT flags, bool open);
+std::string WithoutPrefix(const std::string& text);
+
+} // namespace classic

@@ -1,0 +1,47 @@
+#pragma once
+// What every control of the layer shares: its font, notifying its parent, asking the parent
+// for colours, and per-window state kept beside the window table.
+#include "platform/controls/ControlStyles.h"
+#include "platform/window/WinUser.h"
+
+#include <memory>
+#include <unordered_map>
+
+namespace controls::detail {
+
+void Notify(HWND control, UINT code);
+// Sends WM_CTLCOLOR* to the parent; selects the colours it set and returns its brush (or a
+// default brush of `fallback` colour).
+HBRUSH ParentColours(HWND control, HDC dc, UINT message, int fallback);
+DWORD Style(HWND hwnd);
+bool Enabled(HWND hwnd);
+
+// State of one kind of control per window, created on WM_NCCREATE and freed on WM_NCDESTROY.
+template <typename State>
+class StateTable {
+public:
+    State* Get(HWND hwnd)
+    {
+        auto it = m_states.find(hwnd);
+        return it == m_states.end() ? nullptr : it->second.get();
+    }
+    State& Create(HWND hwnd) { return *(m_states[hwnd] = std::make_unique<State>()); }
+    void Erase(HWND hwnd) { m_states.erase(hwnd); }
+
+private:
+    std::unordered_map<HWND, std::unique_ptr<State>> m_states;
+};
+
+// Font bookkeeping every control answers the same way: WM_SETFONT, WM_GETFONT.
+bool HandleFont(HFONT& font, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+void RegisterMenuClasses();
+void RegisterDialogClass();
+void RegisterStatic();
+void RegisterButton();
+void RegisterEdit();
+void RegisterListBox();
+void RegisterComboBox();
+void RegisterScrollBar();
+
+} // namespace controls::detail

@@ -1,0 +1,81 @@
+#include "platform/controls/Controls.h"
+
+#include "platform/controls/ControlSupport.h"
+#include "platform/gdi/Gdi.h"
+
+#include <mutex>
+
+namespace controls {
+
+void RegisterClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        detail::RegisterMenuClasses();
+        detail::RegisterDialogClass();
+        detail::RegisterStatic();
+        detail::RegisterButton();
+        detail::RegisterEdit();
+        detail::RegisterListBox();
+        detail::RegisterComboBox();
+        detail::RegisterScrollBar();
+    });
+}
+
+HFONT DefaultFont()
+{
+    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+}
+
+namespace detail {
+
+void Notify(HWND control, UINT code)
+{
+    HWND parent = ::GetParent(control);
+    if (parent)
+        ::SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(control)), static_cast<WORD>(code)),
+                      reinterpret_cast<LPARAM>(control));
+}
+
+HBRUSH ParentColours(HWND control, HDC dc, UINT message, int fallback)
+{
+    ::SetTextColor(dc, ::GetSysColor(Enabled(control) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    ::SetBkColor(dc, ::GetSysColor(fallback));
+    HWND parent = ::GetParent(control);
+    HBRUSH brush = nullptr;
+    if (parent)
+        brush = reinterpret_cast<HBRUSH>(::SendMessage(parent, message, reinterpret_cast<WPARAM>(dc),
+                                                       reinterpret_cast<LPARAM>(control)));
+    if (!Enabled(control))
+        ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
+    return brush ? brush : ::GetSysColorBrush(fallback);
+}
+
+DWORD Style(HWND hwnd)
+{
+    return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE));
+}
+
+bool Enabled(HWND hwnd)
+{
+    return ::IsWindowEnabled(hwnd) != FALSE;
+}
+
+bool HandleFont(HFONT& font, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (message == WM_SETFONT) {
+        font = reinterpret_cast<HFONT>(wParam);
+        if (LOWORD(lParam))
+            ::InvalidateRect(hwnd, nullptr, TRUE);
+        result = 0;
+        return true;
+    }
+    if (message == WM_GETFONT) {
+        result = reinterpret_cast<LRESULT>(font);
+        return true;
+    }
+    return false;
+}
+
+} // namespace detail
+} // namespace controls

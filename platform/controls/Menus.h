@@ -1,0 +1,83 @@
+#pragma once
+// Menus: item lists held by the layer, popup tracking as a modal loop, the menu bar a frame
+// shows, menus and accelerator tables described in code and loaded by id.
+#include "platform/controls/ControlStyles.h"
+#include "platform/window/WinUser.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+HMENU CreateMenu();
+HMENU CreatePopupMenu();
+BOOL DestroyMenu(HMENU menu);
+BOOL IsMenu(HMENU menu);
+BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text);
+BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCSTR text);
+BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCSTR text);
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);  // destroys a submenu
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);  // keeps a submenu
+int GetMenuItemCount(HMENU menu);
+UINT GetMenuItemID(HMENU menu, int position);            // -1 for a submenu
+HMENU GetSubMenu(HMENU menu, int position);
+UINT EnableMenuItem(HMENU menu, UINT item, UINT flags);  // previous state, or -1
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
+BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition);
+ULONG_PTR GetMenuItemData(HMENU menu, UINT position);  // the data of an owner-drawn item
+
+// The menu a top-level window (a frame) shows in its bar.
+BOOL SetMenu(HWND hwnd, HMENU menu);
+HMENU GetMenu(HWND hwnd);
+BOOL DrawMenuBar(HWND hwnd);
+
+// Shows the popup at screen point (x, y) and runs a modal loop until an item is chosen or the
+// menu is dismissed. Keys: arrows, Enter, Esc; the mouse: a click on an item chooses it, a
+// click elsewhere dismisses. With TPM_RETURNCMD the chosen id is returned (0 = none);
+// otherwise it is posted to the owner as WM_COMMAND and TRUE is returned.
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* ignored);
+BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const void* params);
+
+// ---- described in code ----
+struct MenuSpec {
+    std::string text;  // UTF-8; empty with id 0 is a separator
+    UINT id = 0;
+    UINT flags = 0;
+    std::vector<MenuSpec> items;  // a non-empty list makes a submenu
+};
+void RegisterMenuResource(UINT id, std::vector<MenuSpec> bar);
+HMENU LoadMenu(HINSTANCE instance, LPCSTR name);  // a menu bar built from the description
+
+HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);
+BOOL DestroyAcceleratorTable(HACCEL table);
+void RegisterAcceleratorResource(UINT id, std::vector<ACCEL> entries);
+HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name);
+// Turns a key message matching the table into WM_COMMAND (HIWORD 1) sent to `hwnd`.
+int TranslateAccelerator(HWND hwnd, HACCEL table, LPMSG msg);
+
+namespace menus {
+
+// The popup window of the innermost tracking loop (null when none).
+HWND TrackingWindow();
+// The menu whose owner-drawn item is being measured or drawn.
+HMENU CurrentOwnerDrawMenu();
+// Where item `position` of the open popup lies, in the popup's client coordinates.
+RECT PopupItemRect(int position);
+// Where title `position` of a frame's menu bar lies, in the bar's client coordinates.
+RECT BarItemRect(HWND bar, int position);
+// Creates the bar window that shows GetMenu(frame), as child `id` of the frame.
+HWND CreateMenuBar(HWND frame, UINT id);
+int MenuBarHeight();
+
+} // namespace menus
+
+namespace modal {
+
+// Called each time a modal loop (a dialog or a popup menu) has shown its window and is about
+// to wait for input; tests script their keys and clicks here.
+using EnterHook = std::function<void(HWND)>;
+void SetEnterHook(EnterHook hook);
+void NotifyEnter(HWND hwnd);
+
+} // namespace modal

@@ -1,0 +1,88 @@
+#pragma once
+// Frames: a window with a menu bar (drawn by the frame's bar window), control bars laid out
+// along its edges (WM_SIZEPARENT) and a view filling the rest. Commands go to the active view
+// first, then to the frame, and from the outermost frame to the application.
+#include "platform/mfc/CWnd.h"
+
+class CControlBar;
+
+constexpr DWORD FWS_ADDTOTITLE = 0x8000;
+constexpr UINT reposDefault = 0;
+constexpr UINT reposQuery = 1;
+constexpr UINT reposExtra = 2;
+
+// What WM_SIZEPARENT carries: the space left so far; each bar takes its part from it.
+struct AFX_SIZEPARENTPARAMS {
+    void* hDWP = nullptr;
+    RECT rect;
+    SIZE sizeTotal;
+    BOOL bStretch = TRUE;
+};
+
+// What a frame needs to create its view.
+struct CCreateContext {
+    const CRuntimeClass* m_pNewViewClass = nullptr;
+};
+
+extern const RECT rectDefault;
+
+class CFrameWnd : public CWnd {
+    DECLARE_DYNCREATE(CFrameWnd)
+public:
+    CFrameWnd();
+    ~CFrameWnd() override;
+
+    HACCEL m_hAccelTable = nullptr;
+    HMENU m_hMenuDefault = nullptr;
+    UINT m_nIDHelp = 0;
+
+    BOOL Create(LPCSTR className, LPCSTR title, DWORD style = WS_OVERLAPPEDWINDOW, const RECT& rect = rectDefault,
+                CWnd* parent = nullptr, LPCSTR menuName = nullptr, DWORD exStyle = 0,
+                CCreateContext* context = nullptr);
+    // Creates the frame with the menu, accelerators, icon and title registered under `resourceId`.
+    virtual BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr,
+                           CCreateContext* context = nullptr);
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    virtual BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context);
+    CWnd* CreateView(CCreateContext* context, UINT id = AFX_IDW_PANE_FIRST);
+
+    virtual void RecalcLayout(BOOL notify = TRUE);
+    void DelayRecalcLayout(BOOL notify = TRUE);
+    void RepositionBars(UINT first, UINT last, UINT leftOver, UINT flags = reposDefault, LPRECT param = nullptr,
+                        LPCRECT client = nullptr, BOOL stretch = TRUE);
+    virtual void ActivateFrame(int cmdShow = -1);
+
+    CWnd* GetActiveView() const;
+    void SetActiveView(CWnd* view, BOOL notify = TRUE);
+    virtual CFrameWnd* GetActiveFrame() { return this; }
+    CWnd* GetMenuBar() const { return FromHandle(m_hWndMenuBar); }
+
+    CString GetTitle() const { return m_strTitle; }
+    void SetTitle(LPCSTR title) { m_strTitle = title; }
+    virtual void OnUpdateFrameTitle(BOOL addToTitle);
+    virtual void OnUpdateFrameMenu(HMENU alternate);
+
+    CMenu* GetMenu() const override;
+    BOOL SetMenu(CMenu* menu) override;
+    BOOL SetMenu(HMENU menu);
+
+    BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnSize(UINT type, int cx, int cy);
+    void OnSetFocus(CWnd* old);
+    void OnClose();
+    void OnDestroy();
+    void OnInitMenuPopup(CMenu* popup, UINT index, BOOL system);
+    LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
+
+protected:
+    CWnd* m_pViewActive = nullptr;
+    HWND m_hWndMenuBar = nullptr;
+    CString m_strTitle;
+    CCreateContext* m_pendingContext = nullptr;
+    bool m_inRecalc = false;
+
+    DECLARE_MESSAGE_MAP()
+};

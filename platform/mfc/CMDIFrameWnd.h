@@ -1,0 +1,53 @@
+#pragma once
+// MDI: a frame whose client area is an MDI client window holding child frames, each shown
+// maximised. The active child's menu replaces the frame's while it is active; keys try the
+// active child's accelerators first, then the frame's; commands go to the active child (its
+// view first) before the frame itself.
+#include "platform/mfc/CFrameWnd.h"
+
+class CMDIChildWnd;
+
+class CMDIFrameWnd : public CFrameWnd {
+    DECLARE_DYNCREATE(CMDIFrameWnd)
+public:
+    HWND m_hWndMDIClient = nullptr;
+
+    BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+    virtual BOOL CreateClient(LPCREATESTRUCT cs, CMenu* windowMenu);
+    CMDIChildWnd* MDIGetActive(BOOL* maximized = nullptr) const;
+    void MDIActivate(CWnd* child);
+    void MDINext();
+    CMDIChildWnd* CreateNewChild(const CRuntimeClass* cls, UINT resource, HMENU menu = nullptr, HACCEL accel = nullptr);
+    CFrameWnd* GetActiveFrame() override;
+    void OnUpdateFrameMenu(HMENU alternate) override;
+
+    BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    void RecalcLayout(BOOL notify = TRUE) override;
+};
+
+class CMDIChildWnd : public CFrameWnd {
+    DECLARE_DYNCREATE(CMDIChildWnd)
+public:
+    HMENU m_hMenuShared = nullptr;  // shown in the frame's bar while this child is active
+
+    BOOL Create(LPCSTR className, LPCSTR title, DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                const RECT& rect = rectDefault, CMDIFrameWnd* parent = nullptr, CCreateContext* context = nullptr);
+    BOOL LoadFrame(UINT resourceId, DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                   CWnd* parent = nullptr, CCreateContext* context = nullptr) override;
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    CMDIFrameWnd* GetMDIFrame() const;
+    void MDIActivate();
+    void MDIDestroy();
+    void MDIMaximize() {}
+    void MDIRestore() {}
+    void ActivateFrame(int cmdShow = -1) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated);
+    void OnClose();
+    void OnDestroy();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};

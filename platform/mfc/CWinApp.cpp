@@ -1,0 +1,141 @@
+#include "platform/mfc/CWinApp.h"
+
+#include "platform/base/Profile.h"
+#include "platform/controls/Controls.h"
+#include "platform/controls/Icons.h"
+#include "platform/mfc/CMenu.h"
+#include "platform/mfc/CWnd.h"
+
+namespace {
+CWinApp* g_app = nullptr;
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
+
+CWnd* AfxGetMainWnd()
+{
+    return g_app ? g_app->m_pMainWnd : nullptr;
+}
+
+HINSTANCE AfxGetInstanceHandle()
+{
+    return g_app ? g_app->m_hInstance : nullptr;
+}
+
+BOOL AfxPreTranslateMessage(MSG* msg)
+{
+    CWnd* main = AfxGetMainWnd();
+    for (HWND hwnd = msg->hwnd; hwnd; hwnd = ::GetParent(hwnd)) {
+        CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
+        if (wnd && wnd->PreTranslateMessage(msg))
+            return TRUE;
+        if (wnd && wnd == main)
+            return FALSE;
+    }
+    return main && main->m_hWnd && main->PreTranslateMessage(msg);
+}
+
+CWinApp::CWinApp(LPCSTR appName) : m_pszAppName(appName ? appName : "")
+{
+    g_app = this;
+    controls::RegisterClasses();
+    window::SetPreTranslateHook([](MSG& msg) { return g_app && g_app->PreTranslateMessage(&msg); });
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_app == this) {
+        window::SetPreTranslateHook(nullptr);
+        g_app = nullptr;
+    }
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* msg)
+{
+    return AfxPreTranslateMessage(msg);
+}
+
+BOOL CWinApp::PumpMessage()
+{
+    MSG msg;
+    if (!::GetMessage(&msg, nullptr, 0, 0)) {
+        m_exitCode = static_cast<int>(msg.wParam);
+        return FALSE;
+    }
+    if (!PreTranslateMessage(&msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+    return TRUE;
+}
+
+BOOL CWinApp::OnIdle(LONG count)
+{
+    if (count == 0 && m_pMainWnd && m_pMainWnd->m_hWnd) {
+        m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+        m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+    }
+    CWnd::DeleteTempMap();
+    CMenu::DeleteTempMap();
+    return FALSE;
+}
+
+int CWinApp::Run()
+{
+    LONG idleCount = 0;
+    MSG peek;
+    while (true) {
+        while (!::PeekMessage(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (!OnIdle(idleCount++))
+                break;
+        }
+        if (!::PeekMessage(&peek, nullptr, 0, 0, PM_NOREMOVE) && idleCount > 0)
+            ::WaitMessage();
+        if (!PumpMessage())
+            return ExitInstance();
+        idleCount = 0;
+    }
+}
+
+CString CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue)
+{
+    return profile::GetString(section, entry, defaultValue ? defaultValue : "");
+}
+
+UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue)
+{
+    return static_cast<UINT>(profile::GetInt(section, entry, defaultValue));
+}
+
+BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value)
+{
+    return profile::WriteString(section, entry, value) ? TRUE : FALSE;
+}
+
+BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int value)
+{
+    return profile::WriteInt(section, entry, value) ? TRUE : FALSE;
+}
+
+HICON CWinApp::LoadIcon(UINT id) const
+{
+    return ::LoadIcon(m_hInstance, MAKEINTRESOURCE(id));
+}
+
+HICON CWinApp::LoadStandardIcon(LPCSTR name) const
+{
+    return ::LoadIcon(nullptr, name);
+}
+
+HCURSOR CWinApp::LoadCursor(UINT id) const
+{
+    return ::LoadCursor(m_hInstance, MAKEINTRESOURCE(id));
+}
+
+HCURSOR CWinApp::LoadStandardCursor(LPCSTR name) const
+{
+    return ::LoadCursor(nullptr, name);
+}
