@@ -1,0 +1,18 @@
+#include "platform/controls/CommCtrl.h"
+
+namespace controls {
+void RegisterTreeView();
+void RegisterListView();
+void RegisterProgress();
+void RegisterTooltip();
+void RegisterAnimation();
+} // namespace controls
+
+void InitCommonControls()
+{
+    controls::RegisterTreeView();
+    controls::RegisterListView();
+    controls::RegisterProgress();
+    controls::RegisterTooltip();
+    controls::RegisterAnimation();
+}

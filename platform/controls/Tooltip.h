@@ -1,0 +1,45 @@
+#pragma once
+// Tooltip messages, styles and records (class TOOLTIPS_CLASS). A tool is a rectangle of a
+// window (or a whole window with TTF_IDISHWND); the tip shows after the hover delay once
+// mouse messages relayed to the control (TTM_RELAYEVENT, or TTF_SUBCLASS) rest on a tool.
+#include "platform/controls/CommCtrl.h"
+
+constexpr DWORD TTS_ALWAYSTIP = 0x1;
+constexpr DWORD TTS_NOPREFIX = 0x2;
+constexpr UINT TTF_IDISHWND = 0x1;
+constexpr UINT TTF_CENTERTIP = 0x2;
+constexpr UINT TTF_SUBCLASS = 0x10;
+constexpr UINT TTM_ACTIVATE = 0x401;
+constexpr UINT TTM_SETDELAYTIME = 0x403;
+constexpr UINT TTM_ADDTOOL = 0x404;
+constexpr UINT TTM_DELTOOL = 0x405;
+constexpr UINT TTM_NEWTOOLRECT = 0x406;
+constexpr UINT TTM_RELAYEVENT = 0x407;
+constexpr UINT TTM_GETTOOLINFO = 0x408;
+constexpr UINT TTM_GETTEXT = 0x40B;
+constexpr UINT TTM_UPDATETIPTEXT = 0x40C;
+constexpr UINT TTM_GETTOOLCOUNT = 0x40D;
+constexpr UINT TTM_SETMAXTIPWIDTH = 0x418;
+constexpr UINT TTM_POP = 0x41C;
+constexpr WPARAM TTDT_AUTOMATIC = 0;
+constexpr WPARAM TTDT_RESHOW = 1;
+constexpr WPARAM TTDT_AUTOPOP = 2;
+constexpr WPARAM TTDT_INITIAL = 3;
+constexpr UINT TTN_SHOW = static_cast<UINT>(-521);
+constexpr UINT TTN_POP = static_cast<UINT>(-522);
+
+struct TOOLINFO {
+    UINT cbSize = sizeof(TOOLINFO);
+    UINT uFlags = 0;
+    HWND hwnd = nullptr;
+    UINT_PTR uId = 0;
+    RECT rect;
+    HINSTANCE hinst = nullptr;
+    LPSTR lpszText = nullptr;
+    LPARAM lParam = 0;
+};
+
+namespace controls {
+// The tool whose tip shows now (-1 when none), for tests.
+bool TooltipShowing(HWND tooltip, UINT_PTR* id = nullptr);
+} // namespace controls
