@@ -856,8 +856,9 @@ void SetEnterHook(EnterHook hook)
 
 void NotifyEnter(HWND hwnd)
 {
-    if (Hook())
-        Hook()(hwnd);
+    EnterHook hook = Hook();  // a copy: the hook may replace itself while it runs
+    if (hook)
+        hook(hwnd);
 }
 
 } // namespace modal
