@@ -81,7 +81,7 @@ MenuItem* Locate(HMENU handle, UINT item, UINT flags, Menu** owner = nullptr, in
 MenuItem MakeItem(UINT flags, UINT_PTR idOrPopup, LPCSTR text)
 {
     MenuItem item;
-    item.flags = flags & ~(MF_BYPOSITION | MF_CHANGE | MF_APPEND | MF_DELETE | MF_REMOVE);
+    item.flags = flags & ~MF_BYPOSITION;  // MF_APPEND, MF_CHANGE, ... share bits with item flags
     item.id = idOrPopup;
     if (flags & MF_OWNERDRAW)
         item.data = reinterpret_cast<ULONG_PTR>(text);
