@@ -1,5 +1,7 @@
-// The program's entry point. Until the program has a window it opens (or creates) the
-// library store in the current folder and says so.
+// The program's entry point: it opens (or creates) the library store in the current folder,
+// then starts the windows. Until the shell has a main frame, one empty window stands in.
+#include "platform/backend/Application.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
@@ -31,5 +33,6 @@ int main()
     }
     std::printf("brellix: %s the library store %s in this folder (%d library items)\n",
                 existed ? "opened" : "created", store::kStoreFileName, library.items);
-    return 0;
+    std::fflush(stdout);
+    return backend::RunApplicationWindow("Brellix");
 }

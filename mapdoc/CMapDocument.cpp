@@ -283,8 +283,11 @@ void CMapDocument::ClearMap(bool reload)
     FreeRegistryRecords();
 
     if (!reload) {
+        // A new map starts without the digests and sounds of the map before.
         Digest1.Empty();
         Digest2.Empty();
+        Sounds.clear();
+        Sounds.resize(kInitialPoolSize);
     }
     MMemo.Empty();
     MTime.Empty();

@@ -118,6 +118,9 @@ public:
     bool NodeToXml(const CTreeNode* node);
     bool CopyBranchToBuffer(const CTreeNode* node) { return BranchToXml(node); }
     bool CopyNodeToBuffer(const CTreeNode* node) { return NodeToXml(node); }
+    // The packed form (zip archive) of a node's attachment text, as hex; empty when it
+    // cannot be made.
+    std::string PackedAttachmentHex(const CBasicNode* node) const;
 
     // ---- own XML readers ------------------------------------------------------------
     bool LoadMapXmlText(const CString& text);
@@ -206,12 +209,13 @@ private:
     void ResetRoot(CTreeNode* root, int direct);
     void ResetPictures();
     // Empties the map; a reload from an undo snapshot keeps the picture pool, the
-    // connection words and the digests, which snapshots do not carry.
+    // connection words, the digests and the sounds, which snapshots do not carry.
     void ClearMap(bool reload);
     void Repaint(bool repaint) { if (repaint) m_host->Invalidate(); }
 
     // Readers share one pass record: codes of the text mapped to the nodes made for them.
     struct ReadPass;
+    void ReadCode(CBasicNode* node, const char* code, ReadPass& pass);
     void ReadNodeAttributes(const TiXmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass);
     CTreeNode* ReadTreeNode(const TiXmlElement* e, CTreeNode* parent, bool paste, ReadPass& pass);
     void ReadFloatSet(const TiXmlElement* set, bool withCode, ReadPass& pass);
@@ -237,10 +241,6 @@ private:
         std::string Hex;
     };
     mutable std::unordered_map<const CBasicNode*, PackedAttachment> m_packed;
-
-public:
-    // The packed form of a node's attachment text, as hex; empty when it cannot be made.
-    std::string PackedAttachmentHex(const CBasicNode* node) const;
 };
 
 template <class Node, class... Args> inline Node* CMapDocument::CreateNode(Args&&... args)

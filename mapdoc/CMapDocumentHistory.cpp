@@ -2,6 +2,8 @@
 // autosave file, and what saving the map hands to the library.
 #include "mapdoc/CMapDocument.h"
 
+#include "mapdoc/MapPlainText.h"
+
 namespace {
 
 constexpr size_t kMaxUndoSnapshots = 11;
@@ -102,6 +104,7 @@ MapSaveTexts CMapDocument::TakeSaveTexts()
 {
     MapSaveTexts texts;
     texts.FullXml = ExportMapXml();
+    texts.PlainText = MapPlainText(*this).GetMapPlainText();
     BuildNodeIndexRows();
     texts.Rows = NodeRowList;
     Modified = 0;

@@ -72,11 +72,19 @@ const TiXmlElement* ParseMap(TiXmlDocument& doc, const CString& text)
 
 // ---- nodes ----------------------------------------------------------------------------
 
-void CMapDocument::ReadNodeAttributes(const TiXmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass)
+void CMapDocument::ReadCode(CBasicNode* node, const char* code, ReadPass& pass)
 {
-    const std::string code = Text(e, "Code");
+    // A node without a code keeps the one it has, so that every node can be referred
+    // to; a code another node holds already is replaced (see ReadPass).
+    if (!*code)
+        return;
     SetNodeCode(node, CString(code));
     pass.codes.emplace(code, node);
+}
+
+void CMapDocument::ReadNodeAttributes(const TiXmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass)
+{
+    ReadCode(node, Text(e, "Code"), pass);
 
     const bool readAll = !root;
     // A root keeps what it holds for any of these that the element lacks.
@@ -192,11 +200,8 @@ void CMapDocument::ReadFloatSet(const TiXmlElement* set, bool withCode, ReadPass
 {
     for (const TiXmlElement* e = set->FirstChildElement("Float"); e; e = e->NextSiblingElement("Float")) {
         CFloatNode* node = AddFloatNode(Int(e, "XRef", 0), Int(e, "YRef", 0), CString(Text(e, "Text")), 0);
-        if (withCode) {
-            const std::string code = Text(e, "Code");
-            SetNodeCode(node, CString(code));
-            pass.codes.emplace(code, node);
-        }
+        if (withCode)
+            ReadCode(node, Text(e, "Code"), pass);
         node->Font = Has(e, "Font") ? CString(Text(e, "Font")) : DefaultFontFace();
         node->Size = Int(e, "Size", 100);
         node->Color = Color(e, "Color");

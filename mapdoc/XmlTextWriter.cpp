@@ -45,25 +45,31 @@ void XmlTextWriter::BeginElement(std::string_view name)
 void XmlTextWriter::Escape(std::string_view text)
 {
     static const char hex[] = "0123456789ABCDEF";
-    for (char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
+    size_t plain = 0;  // start of the bytes not yet copied
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const char* entity = nullptr;
         switch (c) {
-        case '&': m_out += "&amp;"; break;
-        case '<': m_out += "&lt;"; break;
-        case '>': m_out += "&gt;"; break;
-        case '"': m_out += "&quot;"; break;
-        case '\'': m_out += "&apos;"; break;
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '"': entity = "&quot;"; break;
+        case '\'': entity = "&apos;"; break;
         default:
-            if (c < 32) {
-                m_out += "&#x";
-                m_out += hex[c >> 4];
-                m_out += hex[c & 15];
-                m_out += ';';
-            } else {
-                m_out += ch;
-            }
+            if (c >= 32)
+                continue;
+        }
+        // Runs of bytes that need nothing are copied whole.
+        m_out.append(text.data() + plain, i - plain);
+        plain = i + 1;
+        if (entity) {
+            m_out += entity;
+        } else {
+            const char reference[6] = {'&', '#', 'x', hex[c >> 4], hex[c & 15], ';'};
+            m_out.append(reference, sizeof reference);
         }
     }
+    m_out.append(text.data() + plain, text.size() - plain);
 }
 
 void XmlTextWriter::Attribute(std::string_view name, std::string_view value)

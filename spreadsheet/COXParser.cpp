@@ -212,8 +212,12 @@ int COXParser::ReadToken()
 bool COXParser::ReadName(std::string& name)
 {
     name.clear();
-    while (!AtEnd() && IsNameChar(PeekChar()))
+    while (!AtEnd() && IsNameChar(PeekChar())) {
+        const bool lead = IsGbkLeadByte(static_cast<unsigned char>(PeekChar()));
         name.push_back(GetChar());
+        if (lead && !AtEnd())
+            name.push_back(GetChar());  // the trail byte of a double-byte character, whatever it is
+    }
     if (AtEnd()) {
         name.clear();
         Error(102, "Unexpected end of buffer while name.");

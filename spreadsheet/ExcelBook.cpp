@@ -42,10 +42,10 @@ DWORD RKOf(const ExcelCell& cell)
     return Varnex::EncodeRKDouble(cell.GetDouble());
 }
 
-// Shared-string indexes of one save: equal texts of the same form share an entry.
+// Shared-string indexes of one save: equal texts share an entry. Every text is stored in
+// 16-bit form, so narrow and wide cells of the same text share one too.
 struct StringIndex {
     Varnex::Workbook::SharedStringTable& sst;
-    std::unordered_map<std::string, DWORD> narrow;
     std::unordered_map<std::u16string, DWORD> wide;
 
     DWORD Add(const std::u16string& text)
@@ -69,6 +69,129 @@ struct StringIndex {
 };
 
 const ExcelCell kUndefinedCell;
+
+// A cell of the sheet's rectangle; cells that were never asked for are undefined.
+const ExcelCell& CellAt(const ExcelSheet& sheet, unsigned row, unsigned column)
+{
+    const ExcelCell* cell = sheet.Peek(row, column);
+    return cell ? *cell : kUndefinedCell;
+}
+
+template <typename T>
+T& SetCell(CellBlock& record, unsigned row, unsigned column, const ExcelCell& cell)
+{
+    T& r = record.Set<T>();
+    r.row = static_cast<WORD>(row);
+    r.column = static_cast<WORD>(column);
+    r.xfIndex = static_cast<WORD>(cell.xfIndex);
+    return r;
+}
+
+void StoreFormula(const ExcelCell& cell, CellBlock::Formula& formula)
+{
+    const ExcelCell::FormulaResult& kept = *cell.GetFormulaResult();
+    formula.result = kept.result;
+    formula.tokens = kept.tokens;
+    switch (kept.followingCode) {
+    case 0x0221: case 0x0236: case 0x00BC: case 0x04BC:
+        formula.kind = static_cast<int16_t>(kept.followingCode);
+        break;
+    default:
+        formula.kind = -1;
+    }
+    if (kept.followingCode == 0x04BC) {
+        formula.shrFmla1.firstRow = kept.sharedFirstRow;
+        formula.shrFmla1.lastRow = kept.sharedLastRow;
+        formula.shrFmla1.firstColumn = kept.sharedFirstColumn;
+        formula.shrFmla1.lastColumn = kept.sharedLastColumn;
+        formula.shrFmla1.useCount = kept.sharedUseCount;
+        formula.shrFmla1.tokens = kept.sharedTokens;
+    }
+    const std::string& bytes = cell.NarrowText();
+    formula.string.bytes.assign(bytes.begin(), bytes.end());
+}
+
+// Appends the record of the cell at (row, column) and returns the column after the cells
+// it covers: a run of two or more numbers of one kind that fit RK values becomes one MULRK.
+unsigned StoreCell(const ExcelSheet& sheet, unsigned row, unsigned column, unsigned columns, CellBlock& record,
+                   StringIndex& strings)
+{
+    const ExcelCell& cell = CellAt(sheet, row, column);
+    const unsigned type = cell.GetType();
+    const bool number = type == ExcelCell::kInteger || type == ExcelCell::kDouble;
+    if (number && FitsRK(cell)) {
+        unsigned end = column + 1;
+        while (end < columns && CellAt(sheet, row, end).GetType() == type && FitsRK(CellAt(sheet, row, end)))
+            ++end;
+        if (end - column < 2) {
+            SetCell<CellBlock::RK>(record, row, column, cell).value = RKOf(cell);
+            return column + 1;
+        }
+        auto& mulRK = record.Set<CellBlock::MulRK>();
+        mulRK.row = static_cast<WORD>(row);
+        mulRK.firstColumn = static_cast<WORD>(column);
+        mulRK.lastColumn = static_cast<WORD>(end - 1);
+        for (unsigned c = column; c < end; ++c) {
+            const ExcelCell& item = CellAt(sheet, row, c);
+            mulRK.items.push_back({static_cast<WORD>(item.xfIndex), static_cast<int32_t>(RKOf(item))});
+        }
+        return end;
+    }
+    if (number) {
+        SetCell<CellBlock::Number>(record, row, column, cell).value = cell.GetDouble();
+    } else if (type == ExcelCell::kWideText) {
+        SetCell<CellBlock::LabelSST>(record, row, column, cell).sstIndex = strings.Add(cell.WideText());
+    } else if (type == ExcelCell::kNarrowText) {
+        // Narrow texts are code page 936; the file keeps them as UTF-16.
+        SetCell<CellBlock::LabelSST>(record, row, column, cell).sstIndex =
+            strings.Add(codepage::ToUtf16(cell.NarrowText(), CP_ACP));
+    } else if (type == ExcelCell::kFormula && cell.GetFormulaResult() != nullptr) {
+        StoreFormula(cell, SetCell<CellBlock::Formula>(record, row, column, cell));
+    } else {
+        SetCell<CellBlock::Blank>(record, row, column, cell);
+    }
+    return column + 1;
+}
+
+// Rebuilds a worksheet's records from the sheet's cells: every cell of the rectangle
+// becomes a record, 32 rows to a row block.
+void StoreSheet(const ExcelSheet& sheet, Worksheet& worksheet, StringIndex& strings)
+{
+    const unsigned rows = sheet.GetRowCount();
+    const unsigned columns = sheet.GetColumnCount();
+    worksheet.index.firstRow = 0;
+    worksheet.index.lastRowPlus1 = rows;
+    worksheet.dimensions.firstRow = 0;
+    worksheet.dimensions.lastRowPlus1 = rows;
+    worksheet.dimensions.firstColumn = 0;
+    worksheet.dimensions.lastColumnPlus1 = static_cast<WORD>(columns);
+    worksheet.colInfos.entries = sheet.columnInformation.entries;
+    auto& blocks = worksheet.cellTable.blocks;
+    blocks.resize((rows + kRowsPerBlock - 1) / kRowsPerBlock);
+    worksheet.index.positions.assign(blocks.size(), 0);
+    for (unsigned j = 0; j < rows && columns > 0; ++j) {
+        RowBlock& block = blocks[j / kRowsPerBlock];
+        RowBlock::Row row;
+        row.row = static_cast<WORD>(j);
+        row.lastColumnPlus1 = static_cast<WORD>(columns);
+        block.rows.push_back(row);
+        block.dbCell.offsets.push_back(0);
+        if (block.cells.empty())
+            block.cells.reserve(kRowsPerBlock * columns);  // at most one record per cell of the block
+        for (unsigned k = 0; k < columns;)
+            k = StoreCell(sheet, j, k, columns, block.cells.emplace_back(), strings);
+    }
+    for (unsigned j = 0; j < rows; ++j) {
+        for (unsigned k = 0; k < columns; ++k) {
+            const ExcelCell* cell = sheet.Peek(j, k);
+            if (cell && (cell->mergeRows > 1 || cell->mergeColumns > 1)) {
+                worksheet.mergedCells.ranges.emplace_back(
+                    static_cast<WORD>(j), static_cast<WORD>(j + std::max<int>(cell->mergeRows, 1) - 1),
+                    static_cast<WORD>(k), static_cast<WORD>(k + std::max<int>(cell->mergeColumns, 1) - 1));
+            }
+        }
+    }
+}
 
 } // namespace
 
@@ -238,122 +361,11 @@ void ExcelBook::StoreCells()
     m_globals.sst.total = 0;
     m_globals.sst.unique = 0;
     m_globals.sst.strings.clear();
-    StringIndex strings{m_globals.sst, {}, {}};
+    StringIndex strings{m_globals.sst, {}};
     for (size_t i = 0; i < m_sheets.size(); ++i) {
-        Worksheet& worksheet = m_worksheets[i];
         if (i > 0)
-            worksheet.window2.options &= static_cast<WORD>(~kSheetSelected);
-        ExcelSheet& sheet = *m_sheets[i];
-        const unsigned rows = sheet.GetRowCount();
-        const unsigned columns = sheet.GetColumnCount();
-        worksheet.index.firstRow = 0;
-        worksheet.index.lastRowPlus1 = rows;
-        worksheet.dimensions.firstRow = 0;
-        worksheet.dimensions.lastRowPlus1 = rows;
-        worksheet.dimensions.firstColumn = 0;
-        worksheet.dimensions.lastColumnPlus1 = static_cast<WORD>(columns);
-        worksheet.colInfos.entries = sheet.columnInformation.entries;
-        auto& blocks = worksheet.cellTable.blocks;
-        blocks.resize((rows + kRowsPerBlock - 1) / kRowsPerBlock);
-        worksheet.index.positions.assign(blocks.size(), 0);
-        for (unsigned j = 0; j < rows; ++j) {
-            RowBlock& block = blocks[j / kRowsPerBlock];
-            if (columns == 0)
-                continue;
-            RowBlock::Row row;
-            row.row = static_cast<WORD>(j);
-            row.lastColumnPlus1 = static_cast<WORD>(columns);
-            block.rows.push_back(row);
-            block.dbCell.offsets.push_back(0);
-            if (block.cells.empty())
-                block.cells.reserve(kRowsPerBlock * columns);  // at most one record per cell of the block
-            auto at = [&](unsigned k) -> const ExcelCell& {
-                const ExcelCell* cell = sheet.Peek(j, k);
-                return cell ? *cell : kUndefinedCell;
-            };
-            for (unsigned k = 0; k < columns;) {
-                const ExcelCell& cell = at(k);
-                const auto xf = static_cast<WORD>(cell.xfIndex);
-                const unsigned type = cell.GetType();
-                CellBlock& record = block.cells.emplace_back();
-                if ((type == ExcelCell::kInteger || type == ExcelCell::kDouble) && FitsRK(cell)) {
-                    unsigned end = k + 1;
-                    while (end < columns && at(end).GetType() == type && FitsRK(at(end)))
-                        ++end;
-                    if (end - k >= 2) {
-                        auto& mulRK = record.Set<CellBlock::MulRK>();
-                        mulRK.row = static_cast<WORD>(j);
-                        mulRK.firstColumn = static_cast<WORD>(k);
-                        mulRK.lastColumn = static_cast<WORD>(end - 1);
-                        for (unsigned c = k; c < end; ++c)
-                            mulRK.items.push_back({static_cast<WORD>(at(c).xfIndex), static_cast<int32_t>(RKOf(at(c)))});
-                        k = end;
-                        continue;
-                    }
-                    auto& rk = record.Set<CellBlock::RK>();
-                    rk.value = RKOf(cell);
-                    rk.row = static_cast<WORD>(j);
-                    rk.column = static_cast<WORD>(k);
-                    rk.xfIndex = xf;
-                } else if (type == ExcelCell::kInteger || type == ExcelCell::kDouble) {
-                    auto& number = record.Set<CellBlock::Number>();
-                    number.value = cell.GetDouble();
-                    number.row = static_cast<WORD>(j);
-                    number.column = static_cast<WORD>(k);
-                    number.xfIndex = xf;
-                } else if (type == ExcelCell::kNarrowText || type == ExcelCell::kWideText) {
-                    // Narrow texts are code page 936; the file keeps them as UTF-16.
-                    const std::u16string text =
-                        type == ExcelCell::kWideText ? cell.WideText() : codepage::ToUtf16(cell.NarrowText(), CP_ACP);
-                    auto& label = record.Set<CellBlock::LabelSST>();
-                    label.sstIndex = strings.Add(text);
-                    label.row = static_cast<WORD>(j);
-                    label.column = static_cast<WORD>(k);
-                    label.xfIndex = xf;
-                } else if (type == ExcelCell::kFormula && cell.GetFormulaResult() != nullptr) {
-                    const ExcelCell::FormulaResult& kept = *cell.GetFormulaResult();
-                    auto& formula = record.Set<CellBlock::Formula>();
-                    formula.row = static_cast<WORD>(j);
-                    formula.column = static_cast<WORD>(k);
-                    formula.xfIndex = xf;
-                    formula.result = kept.result;
-                    formula.tokens = kept.tokens;
-                    switch (kept.followingCode) {
-                    case 0x0221: case 0x0236: case 0x00BC: case 0x04BC:
-                        formula.kind = static_cast<int16_t>(kept.followingCode);
-                        break;
-                    default:
-                        formula.kind = -1;
-                    }
-                    if (kept.followingCode == 0x04BC) {
-                        formula.shrFmla1.firstRow = kept.sharedFirstRow;
-                        formula.shrFmla1.lastRow = kept.sharedLastRow;
-                        formula.shrFmla1.firstColumn = kept.sharedFirstColumn;
-                        formula.shrFmla1.lastColumn = kept.sharedLastColumn;
-                        formula.shrFmla1.useCount = kept.sharedUseCount;
-                        formula.shrFmla1.tokens = kept.sharedTokens;
-                    }
-                    const std::string& bytes = cell.NarrowText();
-                    formula.string.bytes.assign(bytes.begin(), bytes.end());
-                } else {
-                    auto& blank = record.Set<CellBlock::Blank>();
-                    blank.row = static_cast<WORD>(j);
-                    blank.column = static_cast<WORD>(k);
-                    blank.xfIndex = xf;
-                }
-                ++k;
-            }
-        }
-        for (unsigned j = 0; j < rows; ++j) {
-            for (unsigned k = 0; k < columns; ++k) {
-                const ExcelCell* cell = sheet.Peek(j, k);
-                if (cell && (cell->mergeRows > 1 || cell->mergeColumns > 1)) {
-                    worksheet.mergedCells.ranges.emplace_back(
-                        static_cast<WORD>(j), static_cast<WORD>(j + std::max<int>(cell->mergeRows, 1) - 1),
-                        static_cast<WORD>(k), static_cast<WORD>(k + std::max<int>(cell->mergeColumns, 1) - 1));
-                }
-            }
-        }
+            m_worksheets[i].window2.options &= static_cast<WORD>(~kSheetSelected);
+        StoreSheet(*m_sheets[i], m_worksheets[i], strings);
     }
 }
 

@@ -47,7 +47,6 @@ public:
 
 private:
     void Reset();
-    void StoreSheet(ExcelSheet& sheet, Varnex::Worksheet& worksheet);
 
     CompoundDocument m_storage;
     Varnex::Workbook m_globals;

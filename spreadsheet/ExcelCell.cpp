@@ -128,15 +128,17 @@ void ExcelCell::SetWideString(const char16_t* text)
     SetWideString(text ? std::u16string(text) : std::u16string());
 }
 
-void ExcelCell::SetWideString(const std::u16string& text)
+void ExcelCell::SetWideString(std::u16string text)
 {
     const size_t zero = text.find(u'\0');
     if (text.empty() || zero == 0) {
         Clear();
         return;
     }
+    if (zero != std::u16string::npos)
+        text.resize(zero);  // the text ends at its terminator
     m_type = kWideText;
-    m_wide = zero == std::u16string::npos ? text : text.substr(0, zero);
+    m_wide = std::move(text);
     if (m_extra)
         m_extra->narrow.clear();
 }

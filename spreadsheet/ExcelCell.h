@@ -46,7 +46,7 @@ public:
     // Code page 936 text, converted to UTF-16.
     void SetString(const char* text);
     void SetWideString(const char16_t* text);
-    void SetWideString(const std::u16string& text);
+    void SetWideString(std::u16string text);
     void Clear();
     void DecodeRK(DWORD rk);
     void SetFormula(const Varnex::Worksheet::CellTable::RowBlock::CellBlock::Formula& record);

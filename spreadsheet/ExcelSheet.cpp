@@ -20,9 +20,14 @@ ExcelCell* ExcelSheet::Cell(unsigned row, unsigned column)
     if (row >= kMaxRows || column >= kMaxColumns)
         return nullptr;
     Grow(row + 1, column + 1);
+    // A row holds cells up to the last one asked for; the rest of the rectangle reads as
+    // undefined cells without taking room.
     std::vector<ExcelCell>& cells = m_rows[row];
-    if (cells.size() < m_columnCount)
-        cells.resize(m_columnCount);
+    if (cells.size() <= column) {
+        if (cells.capacity() <= column)
+            cells.reserve(std::max(column + 1, m_columnCount));
+        cells.resize(column + 1);
+    }
     return &cells[column];
 }
 
@@ -55,7 +60,11 @@ void ExcelSheet::LoadCells()
     Grow(rows, columns);
     auto cellAt = [this](unsigned row, unsigned column) { return Cell(row, column); };
     for (auto& block : worksheet.cellTable.blocks) {
-        for (CellBlock& record : block.cells) {
+        // Each block's records are let go once they are cells, so the two are not held in
+        // full at the same time.
+        std::vector<CellBlock> records = std::move(block.cells);
+        block.cells.clear();
+        for (CellBlock& record : records) {
             const unsigned row = record.GetRow();
             const unsigned column = record.GetColumn();
             if (auto* r = record.Get<CellBlock::MulRK>()) {

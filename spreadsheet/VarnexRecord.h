@@ -31,9 +31,10 @@ public:
 template <typename T>
 void GetLE(const BYTE* bytes, size_t size, T& value, size_t offset, int width = 0)
 {
+    static_assert(std::is_integral_v<T>, "doubles are read with GetDouble");
     if (width < 0)
         return;
-    using U = std::make_unsigned_t<std::conditional_t<std::is_integral_v<T>, T, std::uint64_t>>;
+    using U = std::make_unsigned_t<T>;
     const int n = width == 0 ? static_cast<int>(sizeof(T)) : width;
     U bits = 0;
     for (int i = n - 1; i >= 0; --i) {

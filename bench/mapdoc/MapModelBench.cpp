@@ -127,10 +127,34 @@ void Undo(benchmark::State& state)
     doc.OnNcDestroy();
 }
 
+// The commit of a map whose one node carries a packed 5 MB attachment: the archive is
+// made once and reused while the text stays the same.
+void CommitWithLargeAttachment(benchmark::State& state)
+{
+    CMapDocument doc;
+    doc.SetDataFolder(CString(ScratchFolder()));
+    BuildLargeMap(doc);
+    CTreeNode* node = doc.RightRoot->FirstChild;
+    node->Attachment.Shown = 1;
+    node->Attachment.Id = 16;
+    std::mt19937 rng(3);
+    std::string text(5 << 20, '\0');
+    for (char& c : text)
+        c = static_cast<char>('a' + rng() % 26);
+    node->Attachment.Text = CString(std::move(text));
+    doc.CommitChange(1);
+    for (auto _ : state) {
+        node->Hgap ^= 1;
+        doc.CommitChange(0);
+    }
+    doc.OnNcDestroy();
+}
+
 } // namespace
 
 BENCHMARK(FullSerialise)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseAndRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(Commit)->Unit(benchmark::kMillisecond);
 BENCHMARK(Undo)->Unit(benchmark::kMillisecond);
+BENCHMARK(CommitWithLargeAttachment)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

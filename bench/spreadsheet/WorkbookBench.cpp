@@ -65,9 +65,10 @@ int Write(const std::string& path)
     ExcelBook book;
     book.CreateNew(1);
     Fill(*book.GetWorksheet(0));
+    const double filled = Seconds(start);
     const bool saved = book.SaveAs(path.c_str());
-    std::printf("write: %.3f s (cpu %.3f s), peak %ld MB, %s\n", Seconds(start), CpuSeconds(), PeakMegabytes(),
-                saved ? "saved" : "FAILED");
+    std::printf("write: %.3f s (cells filled in %.3f s; cpu %.3f s), peak %ld MB, %s\n", Seconds(start), filled,
+                CpuSeconds(), PeakMegabytes(), saved ? "saved" : "FAILED");
     return saved ? 0 : 1;
 }
 

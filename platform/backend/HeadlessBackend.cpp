@@ -1,5 +1,6 @@
 #include "platform/backend/HeadlessBackend.h"
 
+#include "platform/gdi/Gdi.h"
 #include "platform/window/SurfaceGlue.h"
 
 #include <chrono>
@@ -10,12 +11,20 @@ HeadlessBackend::HeadlessBackend() : m_driver(std::this_thread::get_id())
 {
     ticks::Install(this);
     window::InstallHost(this);
+    gdi::SetScreenSize(m_screen.cx, m_screen.cy);
 }
 
 HeadlessBackend::~HeadlessBackend()
 {
     window::InstallHost(nullptr);
     ticks::Install(nullptr);
+}
+
+void HeadlessBackend::SetScreen(SIZE size, RECT workArea)
+{
+    m_screen = size;
+    m_workArea = workArea;
+    gdi::SetScreenSize(size.cx, size.cy);
 }
 
 std::uint64_t HeadlessBackend::NowMs()
@@ -148,6 +157,18 @@ void HeadlessBackend::Wheel(HWND hwnd, POINT client, int delta)
 void HeadlessBackend::PointerLeaves(HWND hwnd)
 {
     window::input::MouseLeft(GetAncestor(hwnd, GA_ROOT));
+}
+
+BYTE HeadlessBackend::OpacityOf(HWND top) const
+{
+    auto it = m_opacity.find(top);
+    return it == m_opacity.end() ? 255 : it->second;
+}
+
+bool HeadlessBackend::KeptAbove(HWND top) const
+{
+    auto it = m_above.find(top);
+    return it != m_above.end() && it->second;
 }
 
 void HeadlessBackend::Present(HWND, const RECT&)

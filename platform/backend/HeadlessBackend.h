@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,8 +53,11 @@ public:
 
     // Failure injection and settings.
     void FailClipboardOpen(bool fail) { m_failClipboard = fail; }
-    void SetScreen(SIZE size, RECT workArea) { m_screen = size; m_workArea = workArea; }
+    void SetScreen(SIZE size, RECT workArea);
     int PresentCount() const { return m_presents; }
+    // What the desktop was told about a top-level window (255 and false when nothing).
+    BYTE OpacityOf(HWND top) const;
+    bool KeptAbove(HWND top) const;
 
     // ticks::Source
     std::uint64_t NowMs() override;
@@ -61,6 +65,8 @@ public:
 
     // window::Host
     void Present(HWND top, const RECT& part) override;
+    void TopLevelKeepAbove(HWND top, bool above) override { m_above[top] = above; }
+    void TopLevelOpacity(HWND top, BYTE alpha) override { m_opacity[top] = alpha; }
     bool CaretBlinks() override { return false; }
     RECT WorkArea() override { return m_workArea; }
     SIZE ScreenSize() override { return m_screen; }
@@ -82,6 +88,8 @@ private:
     bool m_quitSeen = false;
     int m_quitCode = 0;
     int m_presents = 0;
+    std::map<HWND, BYTE> m_opacity;
+    std::map<HWND, bool> m_above;
     SIZE m_screen{1280, 800};
     RECT m_workArea{0, 0, 1280, 770};
 };

@@ -222,9 +222,9 @@ void AggCanvas::Stroke(COLORREF color, const StrokeStyle& style, BYTE alpha)
             outline.clip_box(m.clipBox.left - 2, m.clipBox.top - 2, m.clipBox.right + 2, m.clipBox.bottom + 2);
             agg::rasterizer_outline_aa<agg::renderer_outline_aa<Base>> lines(outline);
             lines.round_cap(style.cap == Cap::Round);
-            lines.line_join(style.join == Join::Round   ? agg::outline_round_join
-                            : style.join == Join::Miter ? agg::outline_miter_accurate_join
-                                                        : agg::outline_miter_join);
+            // At these widths a join is under a pixel, so every join is drawn as a mitre, which
+            // costs a fraction of a round one.
+            lines.line_join(agg::outline_miter_accurate_join);
             lines.add_path(source);
         });
     };

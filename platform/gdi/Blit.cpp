@@ -46,9 +46,36 @@ using PixelOp = std::function<bool(uint32_t pattern, uint32_t source, uint32_t& 
 
 // Destination surface rectangle `d` (may be mirrored: sign of the source extent) gets pixels from
 // source surface coordinates (sx0 + (x - d.left + 0.5) * scaleX, ...).
-void Transfer(HDC__& dst, Painter& painter, RECT d, const Source& src, double sx0, double sy0, double scaleX,
-              double scaleY, bool needPattern, const PixelOp& op)
+// The average colour of the source pixels under one destination pixel (HALFTONE shrinking).
+uint32_t AveragePixel(const Surface& from, const RECT& bounds, double x0, double x1, double y0, double y1)
 {
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    const int left = std::max<int>(bounds.left, static_cast<int>(std::floor(x0)));
+    const int right = std::min<int>(bounds.right, std::max(left + 1, static_cast<int>(std::ceil(x1))));
+    const int top = std::max<int>(bounds.top, static_cast<int>(std::floor(y0)));
+    const int bottom = std::min<int>(bounds.bottom, std::max(top + 1, static_cast<int>(std::ceil(y1))));
+    uint64_t a = 0, r = 0, g = 0, b = 0, n = 0;
+    for (int y = top; y < bottom; ++y) {
+        const uint32_t* row = from.Row(y);
+        for (int x = left; x < right; ++x) {
+            const uint32_t p = row[x];
+            a += p >> 24;
+            r += (p >> 16) & 0xFF;
+            g += (p >> 8) & 0xFF;
+            b += p & 0xFF;
+            ++n;
+        }
+    }
+    if (n == 0)
+        return 0xFF000000u;
+    return static_cast<uint32_t>(((a / n) << 24) | ((r / n) << 16) | ((g / n) << 8) | (b / n));
+}
+
+void Transfer(HDC__& dst, Painter& painter, RECT d, const Source& src, double sx0, double sy0, double scaleX,
+              double scaleY, bool needPattern, const PixelOp& op, bool average = false)
+{
+    average = average && !src.mono && !dst.Mono() && (std::fabs(scaleX) > 1 || std::fabs(scaleY) > 1);
     d = NormalRect(d);
     const RECT box = painter.clip().Bounds();
     const int top = std::max(d.top, box.top), bottom = std::min(d.bottom, box.bottom);
@@ -89,6 +116,11 @@ void Transfer(HDC__& dst, Painter& painter, RECT d, const Source& src, double sx
                 if (sxi < fromBounds.left || sxi >= fromBounds.right)
                     continue;
                 uint32_t s = srcRow[sxi];
+                if (average) {
+                    const double fx = sx0 + (x - d.left) * scaleX - shiftX;
+                    const double fy = sy0 + (y - d.top) * scaleY - shiftY;
+                    s = AveragePixel(*from, fromBounds, fx, fx + scaleX, fy, fy + scaleY);
+                }
                 if (src.mono && !dstMono)
                     s = (s & 0xFFFFFF) ? bkPixel : textPixel;
                 else if (!src.mono && dstMono)
@@ -147,7 +179,8 @@ BOOL DcBlit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int s
         if (dw < 0) { startX = a1x; d.left = d1.x; d.right = d0.x; }
         if (dh < 0) { startY = a1y; d.top = d1.y; d.bottom = d0.y; }
         Source source = SourceOf(*s, *sourceAccess.surface());
-        Transfer(dc, painter, d, source, startX, startY, scaleX, scaleY, UsesPattern(rop), op);
+        const bool average = dc.state.stretchMode == HALFTONE && rop == SRCCOPY;
+        Transfer(dc, painter, d, source, startX, startY, scaleX, scaleY, UsesPattern(rop), op, average);
     });
 }
 
@@ -552,7 +585,8 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, i
         RECT d{d0.x, d0.y, d1.x, d1.y};
         if (dw < 0) { d.left = d1.x; d.right = d0.x; startX = sx + sw; }
         if (dh < 0) { d.top = d1.y; d.bottom = d0.y; startY = top + sh; }
-        Transfer(dc, painter, d, source, startX, startY, scaleX, scaleY, UsesPattern(rop), RopOp(rop));
+        Transfer(dc, painter, d, source, startX, startY, scaleX, scaleY, UsesPattern(rop), RopOp(rop),
+                 dc.state.stretchMode == HALFTONE && rop == SRCCOPY);
     });
     return ok ? std::abs(sh) : 0;
 }

@@ -101,6 +101,18 @@ void RetargetSurfaceDC(HDC hdc, Surface& surface, POINT origin, const RECT& clip
     dc->ClipChanged();
 }
 
+void SetSurfaceDCVisibleRegion(HDC hdc, const Region* visible)
+{
+    HDC__* dc = FindDc(hdc);
+    if (!dc || dc->kind != HDC__::Kind::Window)
+        return;
+    if (visible)
+        dc->visible = *visible;
+    else
+        dc->visible.reset();
+    dc->ClipChanged();
+}
+
 Surface* SurfaceOf(HDC hdc, POINT* origin)
 {
     HDC__* dc = FindDc(hdc);
@@ -147,10 +159,15 @@ bool HDC__::Mono() const
 
 const Region& HDC__::SurfaceClip()
 {
-    if (m_clipValid)
+    Surface* target = Target();
+    if (m_clipValid && target == m_clipSurface && (!target || (target->Width() == m_clipWidth &&
+                                                               target->Height() == m_clipHeight)))
         return m_clip;
+    m_clipSurface = target;
+    m_clipWidth = target ? target->Width() : -1;
+    m_clipHeight = target ? target->Height() : -1;
     RECT area{};
-    if (Surface* s = Target()) {
+    if (Surface* s = target) {
         area = RECT{0, 0, s->Width(), s->Height()};
         if (kind == Kind::Window) {
             area.left = std::max(area.left, bounds.left);
@@ -160,6 +177,8 @@ const Region& HDC__::SurfaceClip()
         }
     }
     m_clip = Region(area);
+    if (kind == Kind::Window && visible)
+        m_clip = Region::Combine(m_clip, *visible, RGN_AND);
     if (state.clip) {
         Region user = *state.clip;
         user.Offset(origin.x, origin.y);
@@ -304,6 +323,12 @@ void SetDcPrinting(HDC hdc, bool printing)
         dc->printing = printing;
 }
 
+void SetDcResolution(HDC hdc, int dotsPerInch)
+{
+    if (HDC__* dc = FindDc(hdc); dc && dotsPerInch > 0)
+        dc->dpi = dotsPerInch;
+}
+
 BOOL IsDcPrinting(HDC hdc)
 {
     HDC__* dc = FindDc(hdc);
@@ -325,8 +350,8 @@ int GetDeviceCaps(HDC hdc, int index)
     case TECHNOLOGY: return dc && dc->printing ? DT_RASPRINTER : DT_RASDISPLAY;
     case HORZRES: return w;
     case VERTRES: return h;
-    case HORZSIZE: return w * 254 / 960;  // millimetres at 96 dpi
-    case VERTSIZE: return h * 254 / 960;
+    case HORZSIZE: return w * 254 / (10 * (dc ? dc->dpi : 96));  // millimetres
+    case VERTSIZE: return h * 254 / (10 * (dc ? dc->dpi : 96));
     case BITSPIXEL: return mono ? 1 : 32;
     case PLANES: return 1;
     case NUMCOLORS: return -1;
@@ -334,7 +359,7 @@ int GetDeviceCaps(HDC hdc, int index)
     case NUMPENS: return -1;
     case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
+    case LOGPIXELSY: return dc ? dc->dpi : 96;
     case SIZEPALETTE: return 0;
     case COLORRES: return 24;
     case PHYSICALWIDTH: return dc && dc->printing ? w : 0;

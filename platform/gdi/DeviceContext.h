@@ -52,7 +52,9 @@ struct HDC__ {
     gdi::Surface* windowSurface = nullptr;  // window DCs
     POINT origin;                           // device (0,0) on the surface
     RECT bounds;                            // window DCs: the drawable part of the surface
+    std::optional<gdi::Region> visible;     // window DCs: a finer visible region (surface coordinates)
     bool printing = false;
+    int dpi = 96;  // printer DCs report their own resolution
     gdi::DcState state;
     std::vector<gdi::DcState> saved;
 
@@ -79,6 +81,10 @@ struct HDC__ {
 private:
     gdi::Region m_clip;
     bool m_clipValid = false;
+    // What the cached clip was computed for: a resized or swapped surface invalidates it.
+    const gdi::Surface* m_clipSurface = nullptr;
+    int m_clipWidth = -1;
+    int m_clipHeight = -1;
 };
 
 namespace gdi {

@@ -14,6 +14,7 @@ BOOL RestoreDC(HDC hdc, int saved);  // a depth, or -1 for the last one
 int GetDeviceCaps(HDC hdc, int index);
 void SetDcPrinting(HDC hdc, bool printing);  // for printer DCs built on surfaces
 BOOL IsDcPrinting(HDC hdc);
+void SetDcResolution(HDC hdc, int dotsPerInch);  // LOGPIXELSX/Y and the sizes in mm (default 96)
 
 // ---- objects
 HGDIOBJ GetStockObject(int index);
@@ -186,6 +187,9 @@ BOOL GetCharWidth(HDC hdc, UINT first, UINT last, INT* widths);
 DWORD GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
 int GetSystemMetrics(int index);
+// SPI_GETWORKAREA (the screen), SPI_GETANIMATION (off), SPI_GETDRAGFULLWINDOWS (on) and
+// SPI_GETNONCLIENTMETRICS (the UI's Song face at 9 points for caption, menu, status and messages).
+BOOL SystemParametersInfo(UINT action, UINT param, void* data, UINT winIni);
 
 namespace gdi {
 // The screen size that SM_CXSCREEN/SM_CYSCREEN, HORZRES and VERTRES report (the back end sets it).

@@ -35,6 +35,29 @@ SpanList CombineSpans(const SpanList& a, const SpanList& b, int mode)
 {
     if (mode == RGN_COPY)
         return a;
+    if (a.size() <= 1 && b.size() <= 1 && (mode == RGN_AND || mode == RGN_DIFF)) {
+        // The common case of single intervals, without building the break list.
+        if (a.empty())
+            return {};
+        if (b.empty())
+            return mode == RGN_AND ? SpanList{} : a;
+        const Span& p = a[0];
+        const Span& q = b[0];
+        if (mode == RGN_AND) {
+            const int l = std::max(p.first, q.first), r = std::min(p.second, q.second);
+            return l < r ? SpanList{{l, r}} : SpanList{};
+        }
+        SpanList out;
+        if (q.first > p.first)
+            out.emplace_back(p.first, std::min(p.second, q.first));
+        if (q.second < p.second)
+            out.emplace_back(std::max(p.first, q.second), p.second);
+        if (out.size() == 2 && out[0].second >= out[1].first)
+            out = SpanList{{out[0].first, out[1].second}};
+        if (!out.empty() && out[0].first >= out[0].second)
+            out.erase(out.begin());
+        return out;
+    }
     std::vector<int> xs;
     xs.reserve((a.size() + b.size()) * 2);
     for (const auto& s : a) { xs.push_back(s.first); xs.push_back(s.second); }

@@ -45,19 +45,26 @@ void DrawPolyline(HDC__& dc, Painter& painter, const std::vector<POINT>& pts, bo
 
 // A closed shape given by its outer outline `outer` (covering whole boundary pixels) and its
 // centre line `centre` (through the boundary pixel centres, for wide pens).
-void DrawClosedShape(HDC__& dc, Painter& painter, const PointList& outer, const PointList& centre,
-                     const PointList& withoutPen)
+// The outlines come from `outline(kind)`: kind 0 the outer one, 1 the centre line, 2 the
+// shape drawn without a pen (one pixel smaller); only the ones needed are built.
+template <class Outline>
+void DrawClosedShape(HDC__& dc, Painter& painter, Outline&& outline)
 {
     const Ink brush = painter.BrushInk();
     const Ink pen = painter.PenInk();
     if (!pen.Visible()) {
-        painter.FillRows(ScanPolygons({withoutPen}, false), brush);
+        if (brush.Visible())
+            painter.FillRows(ScanPolygons({outline(2)}, false), brush);
         return;
     }
-    const RowSet shape = ScanPolygons({outer}, false);
+    const RowSet shape = ScanPolygons({outline(0)}, false);
     if (painter.PenWidth() > 1) {
         painter.FillRows(shape, brush);
-        painter.WideStroke(centre, true, painter.PenWidth(), dc.state.pen->style, pen);
+        painter.WideStroke(outline(1), true, painter.PenWidth(), dc.state.pen->style, pen);
+        return;
+    }
+    if (!brush.Visible()) {
+        painter.FillRows(Boundary(shape), pen);
         return;
     }
     painter.FillRows(Inside(shape), brush);
@@ -80,8 +87,13 @@ void EllipseShape(HDC__& dc, Painter& painter, RECT r)
     r = FrameBox(painter, dc, r);
     const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
     const double rx = (r.right - r.left) / 2.0, ry = (r.bottom - r.top) / 2.0;
-    DrawClosedShape(dc, painter, EllipsePoints(cx, cy, rx, ry), EllipsePoints(cx, cy, rx - 0.5, ry - 0.5),
-                    EllipsePoints(cx - 0.5, cy - 0.5, rx - 0.5, ry - 0.5));
+    DrawClosedShape(dc, painter, [&](int kind) {
+        switch (kind) {
+        case 0: return EllipsePoints(cx, cy, rx, ry);
+        case 1: return EllipsePoints(cx, cy, rx - 0.5, ry - 0.5);
+        default: return EllipsePoints(cx - 0.5, cy - 0.5, rx - 0.5, ry - 0.5);
+        }
+    });
 }
 
 enum class ArcKind { Arc, Pie, Chord };
@@ -104,7 +116,20 @@ void ArcShape(HDC__& dc, Painter& painter, RECT r, POINT s, POINT e, ArcKind kin
             pts.push_back(PointD{cx - shift, cy - shift});
         return pts;
     };
-    DrawClosedShape(dc, painter, outline(0, 0), outline(0.5, 0), outline(0.5, 0.5));
+    DrawClosedShape(dc, painter, [&](int which) {
+        return which == 0 ? outline(0, 0) : which == 1 ? outline(0.5, 0) : outline(0.5, 0.5);
+    });
+    if (kind == ArcKind::Pie && painter.PenVisible() && painter.PenWidth() == 1) {
+        // The radii run from the centre pixel to the ends of the arc, both included.
+        const PointList ends = ArcPoints(cx, cy, rx - 0.5, ry - 0.5, a0, a1);
+        const POINT centre{static_cast<LONG>(std::floor(cx)), static_cast<LONG>(std::floor(cy))};
+        const Ink pen = painter.PenInk();
+        for (const PointD& end : {ends.front(), ends.back()}) {
+            const POINT e{static_cast<LONG>(std::floor(end.x)), static_cast<LONG>(std::floor(end.y))};
+            painter.CosmeticPolyline({centre, e}, false, pen);
+            painter.Plot(e.x, e.y, pen);
+        }
+    }
 }
 
 std::vector<POINT> ToSurface(const HDC__& dc, const POINT* points, int count)
@@ -262,9 +287,13 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int ellipseWid
     return PaintCall(hdc, [&](HDC__& dc, Painter& painter) {
         RECT r = FrameBox(painter, dc, SurfaceRect(dc, left, top, right, bottom));
         const double rx = dc.DeviceLengthX(ellipseWidth) / 2.0, ry = dc.DeviceLengthY(ellipseHeight) / 2.0;
-        DrawClosedShape(dc, painter, RoundRectPoints(r.left, r.top, r.right, r.bottom, rx, ry),
-                        RoundRectPoints(r.left + 0.5, r.top + 0.5, r.right - 0.5, r.bottom - 0.5, rx - 0.5, ry - 0.5),
-                        RoundRectPoints(r.left, r.top, r.right - 1, r.bottom - 1, rx - 0.5, ry - 0.5));
+        DrawClosedShape(dc, painter, [&](int kind) {
+            switch (kind) {
+            case 0: return RoundRectPoints(r.left, r.top, r.right, r.bottom, rx, ry);
+            case 1: return RoundRectPoints(r.left + 0.5, r.top + 0.5, r.right - 0.5, r.bottom - 0.5, rx - 0.5, ry - 0.5);
+            default: return RoundRectPoints(r.left, r.top, r.right - 1, r.bottom - 1, rx - 0.5, ry - 0.5);
+            }
+        });
     });
 }
 

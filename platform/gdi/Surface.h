@@ -5,6 +5,7 @@
 // (little-endian). Drawing through a DC writes opaque pixels (alpha 0xFF).
 #include "platform/base/Geometry.h"
 #include "platform/base/Handles.h"
+#include "platform/gdi/Region.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +63,12 @@ HDC CreateScreenDC();
 // Changes where an existing surface DC points (after the window moved or its surface was resized);
 // the DC's own state (objects, colours, clip region, map mode) is kept.
 void RetargetSurfaceDC(HDC hdc, Surface& surface, POINT origin, const RECT& clip);
+
+// Narrows where a surface DC may draw to `visible` (surface coordinates) within its clip
+// rectangle: the part of a window that other windows leave uncovered, or the update region while
+// painting. It is the DC's own visible region: SelectClipRgn, SaveDC and RestoreDC work inside it
+// and do not change it. Null restores the plain clip rectangle.
+void SetSurfaceDCVisibleRegion(HDC hdc, const Region* visible);
 
 // The surface (and the offset of the DC's device origin on it) a DC draws on: a window DC's surface,
 // or the surface of the bitmap selected into a memory DC. Null for an unknown DC.

@@ -2,7 +2,9 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiObject.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace gdi {
 int ScreenWidth();
@@ -125,5 +127,75 @@ int GetSystemMetrics(int index)
     case SM_CMONITORS: return 1;
     case SM_SWAPBUTTON: return 0;
     default: return 0;
+    }
+}
+
+// ---- SystemParametersInfo: the fixed answers the program asks for.
+
+namespace {
+
+LOGFONT UiFont(LONG weight = FW_NORMAL)
+{
+    LOGFONT lf;
+    lf.lfHeight = -12;
+    lf.lfWeight = weight;
+    lf.lfCharSet = GB2312_CHARSET;
+    lf.lfQuality = DEFAULT_QUALITY;
+    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    std::strncpy(lf.lfFaceName, "\xcb\xce\xcc\xe5", LF_FACESIZE - 1);  // the Song face of the UI
+    return lf;
+}
+
+} // namespace
+
+BOOL SystemParametersInfo(UINT action, UINT param, void* data, UINT)
+{
+    switch (action) {
+    case SPI_GETWORKAREA: {
+        if (!data)
+            return FALSE;
+        *static_cast<RECT*>(data) = RECT{0, 0, gdi::ScreenWidth(), gdi::ScreenHeight()};
+        return TRUE;
+    }
+    case SPI_GETDRAGFULLWINDOWS:
+        if (!data)
+            return FALSE;
+        *static_cast<BOOL*>(data) = TRUE;
+        return TRUE;
+    case SPI_GETANIMATION: {
+        auto* info = static_cast<ANIMATIONINFO*>(data);
+        if (!info || (param && param != sizeof(ANIMATIONINFO)))
+            return FALSE;
+        info->iMinAnimate = FALSE;
+        return TRUE;
+    }
+    case SPI_GETNONCLIENTMETRICS: {
+        auto* m = static_cast<NONCLIENTMETRICS*>(data);
+        if (!m)
+            return FALSE;
+        const UINT size = m->cbSize ? m->cbSize : param;
+        if (size < sizeof(NONCLIENTMETRICS) - sizeof(int))
+            return FALSE;
+        NONCLIENTMETRICS out;
+        out.cbSize = size;
+        out.iBorderWidth = 1;
+        out.iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+        out.iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+        out.iCaptionWidth = GetSystemMetrics(SM_CXSIZE);
+        out.iCaptionHeight = GetSystemMetrics(SM_CYSIZE);
+        out.lfCaptionFont = UiFont(FW_BOLD);
+        out.iSmCaptionWidth = GetSystemMetrics(SM_CXSMSIZE);
+        out.iSmCaptionHeight = GetSystemMetrics(SM_CYSMSIZE);
+        out.lfSmCaptionFont = UiFont(FW_BOLD);
+        out.iMenuWidth = GetSystemMetrics(SM_CXMENUSIZE);
+        out.iMenuHeight = GetSystemMetrics(SM_CYMENUSIZE);
+        out.lfMenuFont = UiFont();
+        out.lfStatusFont = UiFont();
+        out.lfMessageFont = UiFont();
+        out.iPaddedBorderWidth = 0;
+        std::memcpy(m, &out, std::min<size_t>(size, sizeof(NONCLIENTMETRICS)));
+        return TRUE;
+    }
+    default: return FALSE;
     }
 }

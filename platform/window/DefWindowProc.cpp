@@ -103,7 +103,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCCREATE:
         return TRUE;
     case WM_NCCALCSIZE: {
-        auto* r = reinterpret_cast<RECT*>(lParam);
+        auto* r = reinterpret_cast<RECT*>(lParam);  // rgrc[0] when wParam is TRUE
         if (!r)
             return 0;
         RECT client = detail::DefaultClientFor(*w, *r);
@@ -195,6 +195,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             SendMessage(hwnd, WM_CHAR, trail, lParam);
         return 0;
     }
+    case WM_RBUTTONUP: {
+        // Releasing the right button asks for a context menu, at the pointer on the screen.
+        POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(hwnd, &screen);
+        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), PointToLParam(screen));
+        return 0;
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_APPS || (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0))
+            SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);  // from the keyboard: (-1,-1)
+        return 0;
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
         if (w->IsChild())

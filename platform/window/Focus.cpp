@@ -93,12 +93,20 @@ HWND SetFocus(HWND hwnd)
     HWND old = here.focus;
     if (old == hwnd)
         return old;
+    // A window that was given the focus but not yet told so (a kill-focus handler moved the
+    // focus on) is not told it lost it either.
+    bool oldWasTold = old != here.focusPending;
     here.focus = hwnd;
-    if (old && detail::Find(old))
+    here.focusPending = hwnd;
+    if (old && oldWasTold && detail::Find(old))
         SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     // A kill-focus handler may have moved the focus on; then that move stands.
-    if (here.focus != hwnd || !hwnd)
+    if (here.focus != hwnd || !hwnd) {
+        if (!hwnd)
+            here.focusPending = nullptr;
         return old;
+    }
+    here.focusPending = nullptr;
     if (detail::Find(hwnd))
         SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     return old;

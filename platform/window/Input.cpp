@@ -191,11 +191,13 @@ void MouseButton(HWND top, POINT point, Button button, bool down)
     bool nonClient = target.hit != HTCLIENT;
     UINT downMessage = ButtonMessage(button, true, nonClient);
     if (down) {
+        // Child windows hear of every press (a frame makes the clicked view active this way);
+        // a top-level window only when the press would activate it.
         HWND targetTop = detail::TopLevelOf(target.hwnd);
-        if (targetTop != here.active) {
+        if (targetTop != here.active || target.hwnd != targetTop) {
             LRESULT answer = SendMessage(target.hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(targetTop),
                                          MAKELPARAM(static_cast<WORD>(target.hit), static_cast<WORD>(downMessage)));
-            if (answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT)
+            if ((answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT) && targetTop != here.active)
                 detail::ActivateTopLevel(targetTop, WA_CLICKACTIVE);
             if (answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT || !detail::Find(target.hwnd))
                 return;
@@ -234,7 +236,7 @@ void MouseLeft(HWND)
     LeaveTracked(detail::Here());
 }
 
-void Key(UINT virtualKey, bool down)
+void Key(UINT virtualKey, bool down, bool characterFollows)
 {
     UINT vk = virtualKey & 0xff;
     bool wasDown = (g_asyncKeys[vk] & 0x80) != 0;
@@ -256,6 +258,8 @@ void Key(UINT virtualKey, bool down)
         lParam |= 1 << 30;
     if (!down)
         lParam |= static_cast<LPARAM>(1u << 31);
+    if (characterFollows)
+        lParam |= detail::kCharacterSuppliedBit;
     if (!target) {
         MSG lost;
         lost.message = message;

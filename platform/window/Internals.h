@@ -30,7 +30,7 @@ POINT ClientOriginInTop(const WindowRecord& window);
 RECT VisibleClientInTop(const WindowRecord& window);
 RECT VisibleWindowInTop(const WindowRecord& window);
 // Recomputes the client rectangle through WM_NCCALCSIZE.
-void RecalcClient(const WindowPtr& window);
+void RecalcClient(const WindowPtr& window, bool calcValidRects);
 // Non-client insets the default frame takes (borders, edges, scroll bars).
 RECT DefaultClientFor(const WindowRecord& window, const RECT& windowRect);
 
@@ -49,6 +49,8 @@ void ResizeSurface(const WindowPtr& top);
 void AddDamage(HWND top, const RECT& surfaceRect);
 // The next window of this thread that needs WM_PAINT, parents before children.
 HWND FindPaintTarget(HWND filter);
+// True (and the frame marked painted) when only the window's frame needs painting.
+bool PaintsFrameOnly(HWND hwnd);
 void CreateSurface(const WindowPtr& top);
 void DefaultNcPaint(const WindowPtr& window);
 LRESULT DefaultEraseBackground(const WindowPtr& window, HDC dc);
@@ -70,6 +72,10 @@ void DrawScrollBars(const WindowPtr& window);
 
 // Cursors.
 HCURSOR ArrowCursor();
+
+// A bit of a key message's lParam that the desktop leaves unused: set when the back end
+// sends the key's character itself, so TranslateMessage makes none.
+constexpr LPARAM kCharacterSuppliedBit = LPARAM{1} << 25;
 
 // Key state shared by the whole process (GetAsyncKeyState).
 BYTE& AsyncKey(UINT vk);

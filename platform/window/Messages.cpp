@@ -31,7 +31,13 @@ bool NextMessage(MSG& out, HWND filter, UINT minMsg, UINT maxMsg, bool remove)
     if (here.TakeQuit(out, remove))
         return true;
     if (InRange(WM_PAINT, minMsg, maxMsg)) {
-        if (HWND target = detail::FindPaintTarget(filter)) {
+        // A window whose frame alone needs painting gets WM_NCPAINT, not WM_PAINT.
+        HWND target = detail::FindPaintTarget(filter);
+        while (target && detail::PaintsFrameOnly(target)) {
+            SendMessage(target, WM_NCPAINT, 1, 0);
+            target = detail::FindPaintTarget(filter);
+        }
+        if (target) {
             out = MSG{};
             out.hwnd = target;
             out.message = WM_PAINT;
@@ -268,7 +274,7 @@ BOOL TranslateMessage(const MSG* msg)
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
         return FALSE;
     UINT vk = static_cast<UINT>(msg->wParam & 0xff);
-    if (vk == VK_PROCESSKEY)
+    if (vk == VK_PROCESSKEY || (msg->lParam & detail::kCharacterSuppliedBit))
         return FALSE;
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool control = GetKeyState(VK_CONTROL) < 0;

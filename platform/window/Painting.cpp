@@ -170,6 +170,15 @@ HWND FindPaintTarget(HWND filter)
     return nullptr;
 }
 
+bool PaintsFrameOnly(HWND hwnd)
+{
+    WindowPtr w = Find(hwnd);
+    if (!w || !w->framePending || !w->update.IsEmpty() || w->internalPaint)
+        return false;
+    w->framePending = false;
+    return true;
+}
+
 LRESULT DefaultEraseBackground(const WindowPtr& w, HDC dc)
 {
     HBRUSH brush = w->windowClass->background;
@@ -305,14 +314,16 @@ void UpdateTree(HWND hwnd)
 
 } // namespace
 
-BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags)
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags)
 {
     if (!hwnd)
         return InvalidateRect(nullptr, nullptr, (flags & RDW_ERASE) != 0);
     WindowPtr w = detail::FindHere(hwnd);
     if (!w)
         return FALSE;
-    if (flags & RDW_INVALIDATE) {
+    if ((flags & RDW_INVALIDATE) && region) {
+        InvalidateRgn(hwnd, region, (flags & RDW_ERASE) != 0);
+    } else if (flags & RDW_INVALIDATE) {
         detail::InvalidateClient(w, rect, (flags & RDW_ERASE) != 0, (flags & RDW_ALLCHILDREN) != 0);
         if (flags & RDW_FRAME)
             detail::InvalidateFrame(w);
@@ -341,6 +352,84 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL)
     return rects::IsEmpty(bounds) ? FALSE : TRUE;
 }
 
+namespace {
+
+HRGN RegionOf(const UpdateRegion& update)
+{
+    HRGN all = CreateRectRgn(0, 0, 0, 0);
+    for (const RECT& r : update.Rects()) {
+        HRGN piece = CreateRectRgnIndirect(&r);
+        CombineRgn(all, all, piece, RGN_OR);
+        DeleteObject(piece);
+    }
+    return all;
+}
+
+// The rectangles of a region. The drawing layer hands out no band list, so a complex region
+// is read row by row with PtInRegion; the regions that reach the window layer are small.
+std::vector<RECT> RectsOf(HRGN region)
+{
+    std::vector<RECT> pieces;
+    RECT box{};
+    int kind = GetRgnBox(region, &box);
+    if (kind == NULLREGION || kind == ERROR || rects::IsEmpty(box))
+        return pieces;
+    if (kind == SIMPLEREGION) {
+        pieces.push_back(box);
+        return pieces;
+    }
+    for (int y = box.top; y < box.bottom; ++y) {
+        int x = box.left;
+        while (x < box.right) {
+            while (x < box.right && !PtInRegion(region, x, y))
+                ++x;
+            int start = x;
+            while (x < box.right && PtInRegion(region, x, y))
+                ++x;
+            if (x > start)
+                pieces.push_back(RECT{start, y, x, y + 1});
+        }
+    }
+    return pieces;
+}
+
+} // namespace
+
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL)
+{
+    WindowPtr w = detail::FindHere(hwnd);
+    if (!w || !region)
+        return ERROR;
+    HRGN update = RegionOf(w->update);
+    int kind = CombineRgn(region, update, nullptr, RGN_COPY);
+    DeleteObject(update);
+    return kind;
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase)
+{
+    if (!region)
+        return InvalidateRect(hwnd, nullptr, erase);
+    WindowPtr w = detail::FindHere(hwnd);
+    if (!w)
+        return FALSE;
+    for (const RECT& r : RectsOf(region))
+        detail::InvalidateClient(w, &r, erase != FALSE, false);
+    return TRUE;
+}
+
+BOOL ValidateRgn(HWND hwnd, HRGN region)
+{
+    if (!region)
+        return ValidateRect(hwnd, nullptr);
+    WindowPtr w = detail::FindHere(hwnd);
+    if (!w)
+        return FALSE;
+    for (const RECT& r : RectsOf(region))
+        w->update.Subtract(r);
+    return TRUE;
+}
+
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint)
 {
     WindowPtr w = detail::FindHere(hwnd);
@@ -353,6 +442,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint)
     }
     RECT bounds = w->update.Bounds();
     bool erase = w->erasePending;
+    HRGN exact = w->update.Rects().size() > 1 ? RegionOf(w->update) : nullptr;
     w->update.Clear();
     w->erasePending = false;
     w->internalPaint = false;
@@ -360,6 +450,12 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint)
     POINT origin = detail::ClientOriginInTop(*w);
     RECT clip = rects::Intersect(rects::Offset(bounds, origin.x, origin.y), detail::VisibleClientInTop(*w));
     HDC dc = MakeWindowDC(*w, origin, clip);
+    if (exact) {
+        // Paint only what was invalid, not the whole box around it.
+        if (dc)
+            ExtSelectClipRgn(dc, exact, RGN_AND);
+        DeleteObject(exact);
+    }
     *paint = PAINTSTRUCT{};
     paint->hdc = dc;
     paint->rcPaint = bounds;

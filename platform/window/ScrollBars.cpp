@@ -1,6 +1,7 @@
 // Window scroll bars: their state, their place in the non-client area, drawing, and the
 // tracking loop that turns presses on arrows, page areas and the thumb into WM_HSCROLL and
 // WM_VSCROLL codes.
+#include "platform/gdi/Gdi.h"
 #include "platform/window/Internals.h"
 #include "platform/window/SurfaceGlue.h"
 
@@ -11,7 +12,11 @@ namespace detail = window::detail;
 
 namespace {
 
-constexpr int kBar = 17;  // width of a vertical bar, height of a horizontal one, arrow size
+// Width of a vertical bar, height of a horizontal one, and the size of an arrow button.
+int BarSize()
+{
+    return GetSystemMetrics(SM_CXVSCROLL);
+}
 
 struct BarGeometry {
     RECT bar{};       // window coordinates
@@ -41,24 +46,24 @@ BarGeometry Geometry(const window::WindowRecord& w, int which)
     BarGeometry g;
     g.vertical = which == SB_VERT;
     if (g.vertical) {
-        g.bar = RECT{w.client.right, w.client.top, w.client.right + kBar, w.client.bottom};
+        g.bar = RECT{w.client.right, w.client.top, w.client.right + BarSize(), w.client.bottom};
         int len = g.bar.bottom - g.bar.top;
-        int arrow = std::min(kBar, len / 2);
+        int arrow = std::min(BarSize(), len / 2);
         g.lowArrow = RECT{g.bar.left, g.bar.top, g.bar.right, g.bar.top + arrow};
         g.highArrow = RECT{g.bar.left, g.bar.bottom - arrow, g.bar.right, g.bar.bottom};
         g.trackStart = g.bar.top + arrow;
         g.trackLength = std::max(0, len - 2 * arrow);
     } else {
-        g.bar = RECT{w.client.left, w.client.bottom, w.client.right, w.client.bottom + kBar};
+        g.bar = RECT{w.client.left, w.client.bottom, w.client.right, w.client.bottom + BarSize()};
         int len = g.bar.right - g.bar.left;
-        int arrow = std::min(kBar, len / 2);
+        int arrow = std::min(BarSize(), len / 2);
         g.lowArrow = RECT{g.bar.left, g.bar.top, g.bar.left + arrow, g.bar.bottom};
         g.highArrow = RECT{g.bar.right - arrow, g.bar.top, g.bar.right, g.bar.bottom};
         g.trackStart = g.bar.left + arrow;
         g.trackLength = std::max(0, len - 2 * arrow);
     }
     long long range = static_cast<long long>(s.max) - s.min + 1;
-    g.thumbLength = s.page ? static_cast<int>(g.trackLength * static_cast<long long>(s.page) / std::max(range, 1LL)) : kBar;
+    g.thumbLength = s.page ? static_cast<int>(g.trackLength * static_cast<long long>(s.page) / std::max(range, 1LL)) : BarSize();
     g.thumbLength = std::clamp(g.thumbLength, std::min(8, g.trackLength), g.trackLength);
     int span = MaxPos(s) - s.min;
     int offset = span > 0 ? static_cast<int>(static_cast<long long>(g.trackLength - g.thumbLength) * (s.pos - s.min) / span) : 0;
@@ -155,7 +160,7 @@ void DrawScrollBars(const WindowPtr& w)
             Raised(dc, g.thumb);
     }
     if (w->bars[SB_VERT].shown && w->bars[SB_HORZ].shown)  // the corner between both bars
-        glue::FillSolid(dc, RECT{w->client.right, w->client.bottom, w->client.right + kBar, w->client.bottom + kBar},
+        glue::FillSolid(dc, RECT{w->client.right, w->client.bottom, w->client.right + BarSize(), w->client.bottom + BarSize()},
                         RGB(212, 208, 200));
     glue::FreeDC(dc);
 }

@@ -72,6 +72,7 @@ public:
 
     // Focus, activation, capture.
     HWND focus = nullptr;
+    HWND focusPending = nullptr;  // has the focus but has not yet been told (WM_SETFOCUS pending)
     HWND active = nullptr;
     HWND capture = nullptr;
     HWND mouseOver = nullptr;  // window under the pointer, for WM_MOUSELEAVE

@@ -38,6 +38,9 @@ public:
     virtual void TopLevelMinimize(HWND top) {}
     virtual void TopLevelActivate(HWND top) {}
     virtual void TopLevelBeginMove(HWND top, POINT screenPoint) {}
+    virtual void TopLevelKeepAbove(HWND top, bool above) {}
+    // 0 (clear) to 255 (opaque); a desktop that cannot blend leaves the window opaque.
+    virtual void TopLevelOpacity(HWND top, BYTE alpha) {}
     // Part of the surface (surface coordinates) has new pixels.
     virtual void Present(HWND top, const RECT& part) {}
 

@@ -18,7 +18,9 @@ void MouseWheel(HWND top, POINT point, int delta);
 void MouseLeft(HWND top);  // the pointer left the top-level window
 
 // A key went down or up (a generic VK: VK_SHIFT, VK_CONTROL, VK_MENU for either side).
-void Key(UINT virtualKey, bool down);
+// With characterFollows the back end sends the key's character itself (through Text, from
+// the desktop's layout), and TranslateMessage makes none from this key.
+void Key(UINT virtualKey, bool down, bool characterFollows = false);
 // Committed text (UTF-8): each character becomes WM_CHAR, or WM_IME_CHAR when it takes two
 // bytes in code page 936. Characters that code page 936 lacks are dropped.
 void Text(std::string_view utf8);

@@ -51,6 +51,7 @@ struct WindowRecord {
     HMENU menu = nullptr;
     HINSTANCE instance = nullptr;
     std::string text;
+    std::vector<BYTE> extra;  // the class's cbWndExtra bytes
 
     HWND parent = nullptr;         // children only
     HWND owner = nullptr;          // top-levels only

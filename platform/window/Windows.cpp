@@ -1,10 +1,13 @@
 // Windows: create and destroy, the tree and z-order, geometry, show and enable, text and
 // window longs, and the framework's hooks on them.
+#include "platform/gdi/Gdi.h"
 #include "platform/window/Internals.h"
 #include "platform/window/WindowTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <map>
 
 using window::WindowPtr;
 using window::WindowRecord;
@@ -13,7 +16,6 @@ namespace detail = window::detail;
 
 namespace window::detail {
 
-constexpr int kScrollBarSize = 17;
 
 WindowPtr Find(HWND hwnd)
 {
@@ -145,19 +147,24 @@ RECT DefaultClientFor(const WindowRecord& w, const RECT& windowRect)
     client.right -= inset;
     client.bottom -= inset;
     if (w.bars[SB_VERT].shown)
-        client.right -= kScrollBarSize;
+        client.right -= GetSystemMetrics(SM_CXVSCROLL);
     if (w.bars[SB_HORZ].shown)
-        client.bottom -= kScrollBarSize;
+        client.bottom -= GetSystemMetrics(SM_CYHSCROLL);
     client.right = std::max(client.right, client.left);
     client.bottom = std::max(client.bottom, client.top);
     return client;
 }
 
-void RecalcClient(const WindowPtr& w)
+void RecalcClient(const WindowPtr& w, bool calcValidRects)
 {
+    // The record starts with the rectangle, so handlers of either form read rgrc[0].
     NCCALCSIZE_PARAMS params;
+    WINDOWPOS pos{w->hwnd, nullptr, w->rect.left, w->rect.top, w->Width(), w->Height(), 0};
     params.rgrc[0] = w->rect;
-    Call(w, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&params.rgrc[0]));
+    params.rgrc[1] = w->rect;
+    params.rgrc[2] = w->rect;
+    params.lppos = &pos;
+    Call(w, WM_NCCALCSIZE, calcValidRects ? TRUE : FALSE, reinterpret_cast<LPARAM>(&params));
     RECT r = params.rgrc[0];
     // The answer is in the same coordinates as the window rectangle; keep it relative.
     w->client = rects::Offset(r, -w->rect.left, -w->rect.top);
@@ -286,10 +293,16 @@ void ReorderChild(const WindowPtr& parent, HWND hwnd, HWND insertAfter)
 void ReorderTopLevel(const WindowPtr& w, HWND insertAfter)
 {
     WindowTable& table = WindowTable::Instance();
+    bool wasAbove = (w->exStyle & WS_EX_TOPMOST) != 0;
     if (insertAfter == HWND_TOPMOST)
         w->exStyle |= WS_EX_TOPMOST;
     else if (insertAfter == HWND_NOTOPMOST)
         w->exStyle &= ~WS_EX_TOPMOST;
+    bool above = (w->exStyle & WS_EX_TOPMOST) != 0;
+    if (above != wasAbove) {
+        if (window::Host* host = window::CurrentHost())
+            host->TopLevelKeepAbove(w->hwnd, above);
+    }
     if (insertAfter == HWND_BOTTOM)
         table.LowerTopLevel(w->hwnd);
     else
@@ -350,6 +363,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     w->style = style & ~WS_VISIBLE;
     w->exStyle = exStyle;
     w->instance = instance;
+    w->extra.assign(static_cast<size_t>(std::max(windowClass->windowExtra, 0)), 0);
     w->text = windowName && !IS_INTRESOURCE(windowName) ? windowName : "";
     if (x == CW_USEDEFAULT) {
         x = child ? 0 : 100;
@@ -379,8 +393,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     } else {
         table.AddTopLevel(hwnd);
         detail::CreateSurface(w);
-        if (window::Host* host = window::CurrentHost())
+        if (window::Host* host = window::CurrentHost()) {
             host->TopLevelCreated(hwnd);
+            host->TopLevelTitleChanged(hwnd, w->text);
+        }
     }
 
     CREATESTRUCT cs;
@@ -421,7 +437,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     }
     if (!detail::Find(hwnd))
         return nullptr;
-    detail::RecalcClient(w);
+    detail::RecalcClient(w, false);
     if (detail::Call(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
@@ -728,7 +744,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         }
     }
     if (sized || (flags & SWP_FRAMECHANGED))
-        detail::RecalcClient(w);
+        detail::RecalcClient(w, true);
     bool clientSized = (w->client.right - w->client.left) != (oldClient.right - oldClient.left) ||
                        (w->client.bottom - w->client.top) != (oldClient.bottom - oldClient.top);
     if (!w->IsChild()) {
@@ -833,6 +849,69 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement)
     placement->ptMinPosition = {-1, -1};
     placement->ptMaxPosition = {-1, -1};
     placement->rcNormalPosition = w->zoomed ? w->normalRect : w->rect;
+    return TRUE;
+}
+
+namespace {
+
+struct DeferLists {
+    std::map<std::uintptr_t, std::vector<WINDOWPOS>> lists;
+    std::uintptr_t next = 0x100;
+};
+
+DeferLists& Deferred()
+{
+    thread_local DeferLists lists;
+    return lists;
+}
+
+} // namespace
+
+HDWP BeginDeferWindowPos(int count)
+{
+    DeferLists& all = Deferred();
+    std::uintptr_t id = all.next;
+    all.next += 8;
+    all.lists[id].reserve(static_cast<size_t>(std::max(count, 0)));
+    return reinterpret_cast<HDWP>(id);
+}
+
+HDWP DeferWindowPos(HDWP list, HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags)
+{
+    DeferLists& all = Deferred();
+    auto it = all.lists.find(reinterpret_cast<std::uintptr_t>(list));
+    if (it == all.lists.end())
+        return nullptr;
+    if (!detail::FindHere(hwnd)) {
+        all.lists.erase(it);
+        return nullptr;
+    }
+    it->second.push_back(WINDOWPOS{hwnd, insertAfter, x, y, width, height, flags});
+    return list;
+}
+
+BOOL EndDeferWindowPos(HDWP list)
+{
+    DeferLists& all = Deferred();
+    auto it = all.lists.find(reinterpret_cast<std::uintptr_t>(list));
+    if (it == all.lists.end())
+        return FALSE;
+    std::vector<WINDOWPOS> moves = std::move(it->second);
+    all.lists.erase(it);
+    for (const WINDOWPOS& move : moves)
+        SetWindowPos(move.hwnd, move.hwndInsertAfter, move.x, move.y, move.cx, move.cy, move.flags);
+    return TRUE;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags)
+{
+    WindowPtr w = detail::FindHere(hwnd);
+    if (!w || w->IsChild() || !(w->exStyle & WS_EX_LAYERED))
+        return FALSE;
+    if (flags & LWA_ALPHA) {
+        if (window::Host* host = window::CurrentHost())
+            host->TopLevelOpacity(hwnd, alpha);
+    }
     return TRUE;
 }
 
@@ -986,11 +1065,30 @@ int GetWindowTextLength(HWND hwnd)
     return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
+namespace {
+
+// The class's extra window bytes (cbWndExtra), read and written a pointer at a time.
+LONG_PTR* ExtraSlot(WindowRecord& w, int index)
+{
+    if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > w.extra.size())
+        return nullptr;
+    return reinterpret_cast<LONG_PTR*>(w.extra.data() + index);
+}
+
+} // namespace
+
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index)
 {
     WindowPtr w = detail::Find(hwnd);
     if (!w)
         return 0;
+    if (index >= 0) {
+        LONG_PTR* slot = ExtraSlot(*w, index);
+        LONG_PTR value = 0;
+        if (slot)
+            std::memcpy(&value, slot, sizeof value);
+        return value;
+    }
     switch (index) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
     case GWLP_USERDATA: return w->userData;
@@ -1009,6 +1107,13 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
     if (!w)
         return 0;
     LONG_PTR old = GetWindowLongPtr(hwnd, index);
+    if (index >= 0) {
+        LONG_PTR* slot = ExtraSlot(*w, index);
+        if (!slot)
+            return 0;
+        std::memcpy(slot, &value, sizeof value);
+        return old;
+    }
     switch (index) {
     case GWLP_WNDPROC:
         w->proc = reinterpret_cast<WNDPROC>(value);

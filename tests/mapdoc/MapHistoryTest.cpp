@@ -208,6 +208,7 @@ TEST_F(MapHistory, UndoKeepsWhatSnapshotsDoNotCarry)
     EXPECT_EQ(doc.NodeArms[0].InUse, 1);
     EXPECT_EQ(doc.NodeArms[0].Target, b);
     EXPECT_EQ(doc.Digest1, Gbk("摘要一"));
+    EXPECT_EQ(doc.Sounds[3].Data, "534E44");
     ASSERT_EQ(doc.ImageNodes.size(), 1u);
     auto* picture = static_cast<CImageNode*>(doc.ImageNodes.begin()->Node);
     EXPECT_EQ(picture->Image.Bytes, std::string("\x89PNG\r\n\x1a\n", 8));

@@ -385,6 +385,7 @@ TEST_F(MapTree, NewMapDestroysEverythingButTheRoots)
     EXPECT_EQ(doc.MMemo, "");
     EXPECT_EQ(doc.Modified, 0);
     EXPECT_EQ(doc.ImageElements[1].InUse, 0);
+    EXPECT_EQ(doc.Sounds[3].InUse, 0);
     for (const CLinkLine& line : doc.RelationLines)
         EXPECT_EQ(line.InUse, 0);
     ExpectConsistent(doc);

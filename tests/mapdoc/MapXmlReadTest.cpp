@@ -130,7 +130,8 @@ TEST_F(MapXmlRead, CodesAndLinks)
         "<CurvSet><Curv CvTo=\"N9\" Text=\"w\"/><Curv CvTo=\"N404\"/></CurvSet>")));
     std::vector<CTreeNode*> kids = Children(doc.RightRoot);
     ASSERT_EQ(kids.size(), 3u);
-    EXPECT_EQ(kids[0]->Code, "");
+    EXPECT_NE(kids[0]->Code, "");  // a node without a code keeps the one it was made with
+    EXPECT_EQ(doc.FindNodeByCode(kids[0]->Code), kids[0]);
     EXPECT_EQ(kids[1]->Code, "N1");
     EXPECT_NE(kids[2]->Code, "N1");  // a taken code is replaced
     const CLinkLine& noStart = doc.RelationLines[0];

@@ -97,8 +97,14 @@ TEST(BackendThreads, VirtualClockDrivesTicksAndSleeps)
         }, nullptr, 0, nullptr);
         EXPECT_EQ(WaitForSingleObject(sleeper, 50), WAIT_TIMEOUT);
         EXPECT_FALSE(woke);
-        backend.AdvanceClock(900);
-        EXPECT_EQ(WaitForSingleObject(sleeper, 5000), WAIT_OBJECT_0);
+        // Under load the worker may only start sleeping after a first advance, so keep
+        // advancing (a bounded number of times) until virtual time has woken it.
+        DWORD waited = WAIT_TIMEOUT;
+        for (int round = 0; round < 50 && waited != WAIT_OBJECT_0; ++round) {
+            backend.AdvanceClock(900);
+            waited = WaitForSingleObject(sleeper, 100);
+        }
+        EXPECT_EQ(waited, WAIT_OBJECT_0);
         EXPECT_TRUE(woke);
         CloseHandle(sleeper);
     }

@@ -122,6 +122,19 @@ TEST(GdiBlit, StretchTransparentAndAlphaBlend)
     EXPECT_EQ(stretched.At(4, 4), RGB(0, 0, 255));
     EXPECT_EQ(stretched.At(4, 3), RGB(255, 0, 255));
 
+    // HALFTONE shrinking averages what falls under each destination pixel.
+    MemoryBitmap checker(2, 2, RGB(0, 0, 0));
+    SetPixel(checker.dc, 0, 0, RGB(255, 255, 255));
+    SetPixel(checker.dc, 1, 1, RGB(255, 255, 255));
+    MemoryBitmap averaged(1, 1, RGB(255, 0, 0));
+    SetStretchBltMode(averaged.dc, HALFTONE);
+    StretchBlt(averaged.dc, 0, 0, 1, 1, checker.dc, 0, 0, 2, 2, SRCCOPY);
+    EXPECT_EQ(averaged.At(0, 0), RGB(127, 127, 127));
+    SetStretchBltMode(averaged.dc, COLORONCOLOR);
+    StretchBlt(averaged.dc, 0, 0, 1, 1, checker.dc, 0, 0, 2, 2, SRCCOPY);
+    const COLORREF nearest = averaged.At(0, 0);
+    EXPECT_TRUE(nearest == RGB(0, 0, 0) || nearest == RGB(255, 255, 255));
+
     MemoryBitmap mirrored(2, 2, RGB(255, 255, 255));
     StretchBlt(mirrored.dc, 2, 0, -2, 2, src.dc, 0, 0, 2, 2, SRCCOPY);  // flipped left to right
     EXPECT_EQ(mirrored.At(1, 0), RGB(255, 0, 0));

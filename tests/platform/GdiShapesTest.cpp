@@ -263,3 +263,189 @@ TEST(GdiShapes, RegionsCombineAsRectangleLists)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GdiShapes, RegionCombinationTable)
+{
+    struct Case {
+        const char* name;
+        RECT a, b;
+        int mode;
+        int kind;
+        std::vector<POINT> inside, outside;
+    };
+    const Case cases[] = {
+        {"and of disjoint", {0, 0, 5, 5}, {6, 0, 9, 5}, RGN_AND, NULLREGION, {}, {{2, 2}, {7, 2}}},
+        {"and of one band and two", {0, 0, 10, 4}, {2, 2, 4, 8}, RGN_AND, SIMPLEREGION, {{2, 2}, {3, 3}}, {{2, 1}, {2, 4}}},
+        {"diff punches a hole", {0, 0, 10, 10}, {3, 3, 6, 6}, RGN_DIFF, COMPLEXREGION, {{2, 4}, {6, 4}, {4, 2}}, {{3, 3}, {5, 5}}},
+        {"diff with nothing left", {3, 3, 6, 6}, {0, 0, 10, 10}, RGN_DIFF, NULLREGION, {}, {{4, 4}}},
+        {"diff of a far rectangle", {0, 0, 4, 4}, {20, 20, 30, 30}, RGN_DIFF, SIMPLEREGION, {{0, 0}, {3, 3}}, {{4, 4}}},
+        {"xor of overlapping", {0, 0, 6, 6}, {3, 3, 9, 9}, RGN_XOR, COMPLEXREGION, {{1, 1}, {7, 7}}, {{4, 4}, {7, 1}}},
+        {"or of touching", {0, 0, 5, 5}, {5, 0, 9, 5}, RGN_OR, SIMPLEREGION, {{4, 4}, {5, 4}, {8, 0}}, {{9, 0}}},
+    };
+    for (const auto& c : cases) {
+        HRGN a = CreateRectRgnIndirect(&c.a);
+        HRGN b = CreateRectRgnIndirect(&c.b);
+        HRGN out = CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(CombineRgn(out, a, b, c.mode), c.kind) << c.name;
+        for (const auto& p : c.inside)
+            EXPECT_TRUE(PtInRegion(out, p.x, p.y)) << c.name << " " << p.x << "," << p.y;
+        for (const auto& p : c.outside)
+            EXPECT_FALSE(PtInRegion(out, p.x, p.y)) << c.name << " " << p.x << "," << p.y;
+        for (HRGN r : {a, b, out})
+            DeleteObject(r);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GdiShapes, ASurfaceResizedUnderItsDcKeepsDrawingInside)
+{
+    gdi::Surface surface(40, 40);
+    HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, 40, 40});
+    const RECT all{0, 0, 40, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    surface.Resize(10, 10);  // the window shrank before the DC was retargeted
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(gdi::PixelColor(surface, 9, 9), RGB(0, 0, 0));
+    RECT box{};
+    GetClipBox(dc, &box);
+    EXPECT_EQ(box.right, 10);
+    DeleteDC(dc);
+}
+
+} // namespace
+
+namespace {
+
+// The box of non-white pixels.
+RECT InkBox(const Canvas& canvas)
+{
+    RECT r{24, 24, -1, -1};
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            if (canvas.At(x, y) != kWhite) {
+                r.left = std::min<LONG>(r.left, x);
+                r.top = std::min<LONG>(r.top, y);
+                r.right = std::max<LONG>(r.right, x + 1);
+                r.bottom = std::max<LONG>(r.bottom, y + 1);
+            }
+    return r;
+}
+
+TEST(GdiShapes, EveryPrimitiveCoversExactlyItsBox)
+{
+    struct Case {
+        const char* name;
+        bool nullPen;
+        void (*draw)(HDC);
+        RECT box;
+    };
+    static const POINT square[4] = {{2, 3}, {10, 3}, {10, 9}, {2, 9}};
+    const Case cases[] = {
+        {"Rectangle", false, [](HDC dc) { Rectangle(dc, 2, 3, 10, 9); }, {2, 3, 10, 9}},
+        {"Rectangle, null pen", true, [](HDC dc) { Rectangle(dc, 2, 3, 10, 9); }, {2, 3, 9, 8}},
+        {"Rectangle, reversed corners", false, [](HDC dc) { Rectangle(dc, 10, 9, 2, 3); }, {2, 3, 10, 9}},
+        {"Ellipse", false, [](HDC dc) { Ellipse(dc, 2, 3, 10, 9); }, {2, 3, 10, 9}},
+        {"Ellipse, null pen", true, [](HDC dc) { Ellipse(dc, 2, 3, 10, 9); }, {2, 3, 9, 8}},
+        {"RoundRect", false, [](HDC dc) { RoundRect(dc, 2, 3, 10, 9, 4, 4); }, {2, 3, 10, 9}},
+        {"Polygon outline takes its vertices", false, [](HDC dc) { Polygon(dc, square, 4); }, {2, 3, 11, 10}},
+        {"Polygon fill samples pixel centres", true, [](HDC dc) { Polygon(dc, square, 4); }, {2, 3, 10, 9}},
+        {"Polyline leaves its last point", false, [](HDC dc) { Polyline(dc, square, 4); }, {2, 3, 11, 10}},
+        {"LineTo", false, [](HDC dc) { MoveToEx(dc, 2, 3, nullptr); LineTo(dc, 10, 3); }, {2, 3, 10, 4}},
+        {"FillRect", false, [](HDC dc) { const RECT r{2, 3, 10, 9}; FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))); }, {2, 3, 10, 9}},
+        {"FrameRect", false, [](HDC dc) { const RECT r{2, 3, 10, 9}; FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))); }, {2, 3, 10, 9}},
+        {"InvertRect", false, [](HDC dc) { const RECT r{2, 3, 10, 9}; InvertRect(dc, &r); }, {2, 3, 10, 9}},
+        {"PatBlt", false, [](HDC dc) { PatBlt(dc, 2, 3, 8, 6, PATCOPY); }, {2, 3, 10, 9}},
+        {"PatBlt with a negative extent", false, [](HDC dc) { PatBlt(dc, 10, 9, -8, -6, PATCOPY); }, {2, 3, 10, 9}},
+        {"Pie quadrant", false, [](HDC dc) { Pie(dc, 2, 3, 10, 9, 10, 6, 6, 3); }, {6, 3, 10, 7}},
+        {"Arc upper half", false, [](HDC dc) { Arc(dc, 2, 3, 10, 9, 10, 6, 2, 6); }, {2, 3, 10, 7}},
+        {"DrawEdge", false, [](HDC dc) { RECT r{2, 3, 10, 9}; DrawEdge(dc, &r, EDGE_RAISED, BF_RECT); }, {2, 3, 10, 9}},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas;
+        if (c.nullPen)
+            SelectObject(canvas.dc, GetStockObject(NULL_PEN));
+        c.draw(canvas.dc);
+        const RECT ink = InkBox(canvas);
+        EXPECT_EQ(ink.left, c.box.left) << c.name;
+        EXPECT_EQ(ink.top, c.box.top) << c.name;
+        EXPECT_EQ(ink.right, c.box.right) << c.name;
+        EXPECT_EQ(ink.bottom, c.box.bottom) << c.name;
+    }
+}
+
+TEST(GdiShapes, WidePensGrowTheShapeEvenlyAndInsideFrameKeepsItInTheBox)
+{
+    for (UINT style : {PS_SOLID, PS_INSIDEFRAME}) {
+        Canvas canvas;
+        HPEN pen = CreatePen(static_cast<int>(style), 5, kRed);
+        SelectObject(canvas.dc, pen);
+        Ellipse(canvas.dc, 3, 3, 21, 19);
+        const RECT ink = InkBox(canvas);
+        if (style == PS_INSIDEFRAME) {
+            EXPECT_EQ(ink.left, 3);
+            EXPECT_EQ(ink.top, 3);
+            EXPECT_EQ(ink.right, 21);
+            EXPECT_EQ(ink.bottom, 19);
+        } else {
+            EXPECT_LT(ink.left, 3);
+            EXPECT_GT(ink.right, 21);
+        }
+        EXPECT_EQ(ink.left - 3, 21 - ink.right) << style;  // symmetric
+        EXPECT_EQ(canvas.At(12, 11), kBlue) << style;
+        SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+    }
+}
+
+TEST(GdiShapes, DashedPensAlternateAndPaintGapsOnlyWhenOpaque)
+{
+    for (int mode : {TRANSPARENT, OPAQUE}) {
+        Canvas canvas;
+        HPEN pen = CreatePen(PS_DOT, 1, kRed);
+        SelectObject(canvas.dc, pen);
+        SetBkMode(canvas.dc, mode);
+        SetBkColor(canvas.dc, kBlue);
+        MoveToEx(canvas.dc, 0, 5, nullptr);
+        LineTo(canvas.dc, 12, 5);
+        EXPECT_EQ(canvas.Row(5, 0, 13), mode == OPAQUE ? "rrrbbbrrrbbb." : "rrr...rrr....");
+        SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GdiShapes, VisibleRegionOfAWindowDcSurvivesClipChanges)
+{
+    gdi::Surface surface(30, 30);
+    surface.Fill(0xFFFFFFFFu);
+    HDC dc = gdi::CreateSurfaceDC(surface, POINT{5, 5}, RECT{5, 5, 25, 25});
+    // A child window covers (10..15) x (10..15) on the surface.
+    const gdi::Region visible = gdi::Region::Combine(gdi::Region(RECT{5, 5, 25, 25}), gdi::Region(RECT{10, 10, 15, 15}),
+                                                     RGN_DIFF);
+    gdi::SetSurfaceDCVisibleRegion(dc, &visible);
+    IntersectClipRect(dc, 0, 0, 15, 15);
+    SelectClipRgn(dc, nullptr);  // drops the clip region, not the visible region
+    const RECT all{-5, -5, 40, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(gdi::PixelColor(surface, 6, 6), RGB(0, 0, 0));
+    EXPECT_EQ(gdi::PixelColor(surface, 24, 24), RGB(0, 0, 0));
+    EXPECT_EQ(gdi::PixelColor(surface, 12, 12), RGB(255, 255, 255));
+    EXPECT_EQ(gdi::PixelColor(surface, 25, 24), RGB(255, 255, 255));
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), COMPLEXREGION);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.right, 20);
+    gdi::SetSurfaceDCVisibleRegion(dc, nullptr);
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    DeleteDC(dc);
+}
+
+} // namespace

@@ -118,6 +118,22 @@ TEST(GdiWrappers, SymbolFaceDrawsCaptionGlyphs)
     c.dc.SelectStockObject(SYSTEM_FONT);
 }
 
+TEST(GdiWrappers, NonClientMetricsUseTheUiFace)
+{
+    NONCLIENTMETRICS m;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(m), &m, 0));
+    EXPECT_EQ(m.lfMessageFont.lfHeight, -12);
+    EXPECT_EQ(m.lfCaptionFont.lfWeight, FW_BOLD);
+    EXPECT_EQ(m.iScrollWidth, GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(GetSystemMetrics(SM_CXHTHUMB), GetSystemMetrics(SM_CXVSCROLL));
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(work.right, GetSystemMetrics(SM_CXSCREEN));
+    ANIMATIONINFO animation;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETANIMATION, sizeof(animation), &animation, 0));
+    EXPECT_EQ(animation.iMinAnimate, FALSE);
+}
+
 TEST(GdiWrappers, DisplayDcMeasuresAndGivesColourBitmaps)
 {
     HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);

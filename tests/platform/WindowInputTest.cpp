@@ -85,6 +85,26 @@ TEST_F(Input, KeysTranslateToCharactersOfTheUsLayout)
     }
 }
 
+TEST_F(Input, KeysWhoseCharacterTheDesktopSuppliesAreNotTranslatedTwice)
+{
+    HWND top = TopLevel();
+    HWND edit = Child(top, {0, 0, 100, 30});
+    SetFocus(edit);
+    Log().clear();
+    // Shift+7 typed '/' on the desktop's layout: the key and that character, nothing more.
+    window::input::Key(VK_SHIFT, true);
+    window::input::Key('7', true, true);
+    window::input::Text("/");
+    window::input::Key('7', false);
+    window::input::Key(VK_SHIFT, false);
+    backend.RunUntilIdle();
+    auto chars = Only({WM_CHAR}, edit);
+    ASSERT_EQ(chars.size(), 1u);
+    EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>('/'));
+    EXPECT_EQ(Kinds(Only({WM_KEYDOWN, WM_CHAR, WM_KEYUP}, edit)),
+              (std::vector<UINT>{WM_KEYDOWN, WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYUP}));
+}
+
 TEST_F(Input, KeyStateFollowsTheMessageBeingHandled)
 {
     HWND top = TopLevel();
@@ -193,6 +213,16 @@ TEST_F(Input, ClickActivatesAndDisabledWindowsGetNothing)
     EXPECT_EQ(activate[0].message, static_cast<UINT>(WM_MOUSEACTIVATE));
     EXPECT_EQ(LOWORD(activate[1].wParam), WA_CLICKACTIVE);
 
+    // Inside the active window, children still hear of each press (views become active so).
+    HWND view = Child(first, {0, 0, 100, 100});
+    backend.RunUntilIdle();
+    Log().clear();
+    backend.Click(view, {10, 10});
+    backend.RunUntilIdle();
+    EXPECT_EQ(Kinds(Only({WM_MOUSEACTIVATE, WM_LBUTTONDOWN}, view)),
+              (std::vector<UINT>{WM_MOUSEACTIVATE, WM_LBUTTONDOWN}));
+    EXPECT_TRUE(Only({WM_ACTIVATE}).empty());
+
     EnableWindow(second, FALSE);
     Log().clear();
     backend.Click(second, {20, 20});
@@ -200,4 +230,24 @@ TEST_F(Input, ClickActivatesAndDisabledWindowsGetNothing)
     backend.RunUntilIdle();
     EXPECT_TRUE(Only({WM_LBUTTONDOWN, WM_LBUTTONUP}, second).empty());
     EXPECT_EQ(GetActiveWindow(), first);
+}
+
+TEST_F(Input, RightButtonAndMenuKeyAskForAContextMenu)
+{
+    HWND top = TopLevel();
+    HWND inner = Child(top, {10, 10, 110, 110});
+    backend.RunUntilIdle();
+    SetFocus(inner);
+    Log().clear();
+    backend.Click(inner, {20, 30}, Button::Right);
+    backend.PressKey(VK_APPS);
+    backend.RunUntilIdle();
+    auto menus = Only({WM_CONTEXTMENU}, inner);
+    ASSERT_EQ(menus.size(), 2u);
+    POINT screen{20, 30};
+    ClientToScreen(inner, &screen);
+    EXPECT_EQ(GET_X_LPARAM(menus[0].lParam), screen.x);
+    EXPECT_EQ(GET_Y_LPARAM(menus[0].lParam), screen.y);
+    EXPECT_EQ(menus[1].lParam, -1) << "from the keyboard";
+    EXPECT_EQ(Only({WM_CONTEXTMENU}, top).size(), 2u) << "unhandled, it goes up to the parent";
 }

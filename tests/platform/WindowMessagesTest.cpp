@@ -110,7 +110,7 @@ TEST_F(Messages, FocusMovesKillFirstThenSet)
     Log().clear();
     SetFocus(a);
     EXPECT_EQ(GetFocus(), c);
-    EXPECT_TRUE(Only({WM_SETFOCUS}, a).empty());
+    EXPECT_TRUE(Only({WM_SETFOCUS, WM_KILLFOCUS}, a).empty()) << "a never knew it had the focus";
     EXPECT_EQ(Only({WM_SETFOCUS}, c).size(), 1u);
     CurrentHandler() = nullptr;
 
@@ -197,6 +197,37 @@ TEST_F(Messages, WindowDestroyingItselfInItsHandler)
     EXPECT_GE(IndexOf(WM_KEYDOWN, editor), 0);
     EXPECT_EQ(IndexOf(WM_CHAR, editor), -1);
     EXPECT_EQ(GetFocus(), top);
+}
+
+TEST_F(Messages, ChildDestroyingItsTopLevelAndReentrantDestroys)
+{
+    HWND top = TopLevel();
+    HWND child = Child(top, {0, 0, 100, 100}, 1);
+    HWND sibling = Child(top, {100, 0, 200, 100}, 2);
+    backend.RunUntilIdle();
+    int destroyCalls = 0;
+    CurrentHandler() = [&](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT&) {
+        if (hwnd == child && message == WM_LBUTTONDOWN) {
+            DestroyWindow(top);  // the whole tree goes while the child is still dispatching
+            EXPECT_FALSE(IsWindow(hwnd));
+            EXPECT_EQ(window::GetObject(hwnd), nullptr);
+            return true;
+        }
+        if (message == WM_DESTROY) {
+            ++destroyCalls;
+            EXPECT_TRUE(DestroyWindow(top)) << "destroying again while it goes is harmless";
+            EXPECT_TRUE(IsWindow(hwnd)) << "the handle lives until WM_NCDESTROY";
+        }
+        return false;
+    };
+    Log().clear();
+    backend.Click(child, {5, 5});
+    backend.RunUntilIdle();
+    EXPECT_EQ(destroyCalls, 3);
+    EXPECT_FALSE(IsWindow(sibling));
+    EXPECT_EQ(Only({WM_NCDESTROY}).size(), 3u);
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(GetFocus(), nullptr);
 }
 
 TEST_F(Messages, PostMessageFromWorkerThreads)

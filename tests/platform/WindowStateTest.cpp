@@ -2,7 +2,9 @@
 // window scroll bars and the clipboard.
 #include "WindowTestSupport.h"
 
+#include "platform/base/DibTypes.h"
 #include "platform/base/GlobalMemory.h"
+#include "platform/gdi/Gdi.h"
 
 #include <cstring>
 
@@ -53,6 +55,32 @@ TEST_F(WindowState, TreeZOrderAndGeometry)
     EXPECT_EQ(WindowFromPoint(POINT{150, 100}), second);
     ShowWindow(second, SW_HIDE);
     EXPECT_EQ(WindowFromPoint(POINT{150, 100}), first);
+
+    // Top-level extras reach the desktop.
+    HWND note = CreateWindowEx(WS_EX_LAYERED | WS_EX_TOOLWINDOW, kPlainClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                               nullptr, nullptr, nullptr, nullptr);
+    m_created.push_back(note);
+    EXPECT_TRUE(SetLayeredWindowAttributes(note, 0, 200, LWA_ALPHA));
+    EXPECT_EQ(backend.OpacityOf(note), 200);
+    EXPECT_FALSE(SetLayeredWindowAttributes(top, 0, 128, LWA_ALPHA)) << "not a layered window";
+    SetWindowPos(note, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_TRUE(backend.KeptAbove(note));
+    EXPECT_EQ(GetWindow(top, GW_HWNDFIRST), note) << "topmost windows stay above the others";
+    SetActiveWindow(top);
+    EXPECT_EQ(GetWindow(top, GW_HWNDFIRST), note);
+
+    // Deferred moves happen together at the end.
+    HDWP moves = BeginDeferWindowPos(2);
+    moves = DeferWindowPos(moves, first, nullptr, 0, 0, 30, 30, SWP_NOZORDER);
+    moves = DeferWindowPos(moves, big, nullptr, 5, 5, 40, 40, SWP_NOZORDER);
+    GetWindowRect(first, &r);
+    EXPECT_EQ(r.right - r.left, 50) << "nothing moves before EndDeferWindowPos";
+    EXPECT_TRUE(EndDeferWindowPos(moves));
+    GetWindowRect(first, &r);
+    EXPECT_EQ(r.right - r.left, 30);
+    GetClientRect(big, &r);
+    EXPECT_EQ(r.right, 40);
+    EXPECT_EQ(DeferWindowPos(BeginDeferWindowPos(1), reinterpret_cast<HWND>(0x99), nullptr, 0, 0, 1, 1, 0), nullptr);
 
     // Scroll bars and borders come out of the client area.
     HWND framed = CreateWindowEx(WS_EX_CLIENTEDGE, kPlainClass, "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 100, 100,
@@ -171,9 +199,9 @@ TEST_F(WindowState, ScrollBarsClampShowAndTrack)
     EXPECT_EQ(SetScrollInfo(view, SB_VERT, &info, TRUE), 900) << "clamped to max - page + 1";
     RECT client;
     GetClientRect(view, &client);
-    EXPECT_EQ(client.right, 200 - 17);
+    EXPECT_EQ(client.right, 200 - GetSystemMetrics(SM_CXVSCROLL));
     ASSERT_FALSE(Only({WM_SIZE}, view).empty());
-    EXPECT_EQ(LOWORD(Only({WM_SIZE}, view).back().lParam), 183);
+    EXPECT_EQ(LOWORD(Only({WM_SIZE}, view).back().lParam), 200 - GetSystemMetrics(SM_CXVSCROLL));
 
     // A click on the lower arrow scrolls one line and ends the scroll.
     Log().clear();
@@ -239,4 +267,100 @@ TEST_F(WindowState, ClipboardTextRoundTripAndFailures)
     EXPECT_FALSE(OpenClipboard(top));
     backend.FailClipboardOpen(false);
     EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr) << "reading needs an open clipboard";
+}
+
+TEST_F(WindowState, ClipboardPicturesConvertBetweenDibAndBitmap)
+{
+    // A 2x2 bottom-up 32-bit DIB: bottom row red, blue; top row green, white.
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 2;
+    header.biHeight = 2;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    const DWORD pixels[4] = {0x00FF0000, 0x000000FF, 0x0000FF00, 0x00FFFFFF};
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof header + sizeof pixels);
+    auto* bytes = static_cast<BYTE*>(GlobalLock(block));
+    std::memcpy(bytes, &header, sizeof header);
+    std::memcpy(bytes + sizeof header, pixels, sizeof pixels);
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_DIB, block);
+    CloseClipboard();
+
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP info{};
+    GetObject(bitmap, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 2);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 0, 0)) << "the bottom row comes first in the DIB";
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 255));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    CloseClipboard();
+
+    // A header that claims more than the block holds is refused, not read past its end.
+    header.biWidth = 5000;
+    HGLOBAL lying = GlobalAlloc(GMEM_MOVEABLE, sizeof header + 16);
+    std::memcpy(GlobalLock(lying), &header, sizeof header);
+    GlobalUnlock(lying);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_DIB, lying);
+    EXPECT_EQ(GetClipboardData(CF_BITMAP), nullptr);
+    CloseClipboard();
+}
+
+TEST_F(WindowState, ExtraBytesAndOwnNonClientAreas)
+{
+    WNDCLASS wc;
+    wc.lpfnWndProc = &RecordingProc;
+    wc.cbWndExtra = 3 * sizeof(LONG_PTR);
+    wc.lpszClassName = "WindowTestExtraBytes";
+    if (!GetClassInfo(nullptr, wc.lpszClassName, nullptr)) {
+        ASSERT_NE(RegisterClass(&wc), 0);
+    }
+    EXPECT_EQ(RegisterClass(&wc), 0) << "a class is registered once";
+    HWND top = TopLevel();
+    HWND dialog = CreateWindowEx(0, "windowtestextrabytes", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr) << "class names ignore case";
+    EXPECT_EQ(GetWindowLongPtr(dialog, sizeof(LONG_PTR)), 0);
+    SetWindowLongPtr(dialog, sizeof(LONG_PTR), 0x12345678);
+    EXPECT_EQ(GetWindowLongPtr(dialog, sizeof(LONG_PTR)), 0x12345678);
+    EXPECT_EQ(SetWindowLongPtr(dialog, 3 * sizeof(LONG_PTR), 1), 0) << "past the extra bytes";
+
+    // A window that keeps its own non-client border (as sizing bars do) in WM_NCCALCSIZE.
+    CurrentHandler() = [&](HWND hwnd, UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+        if (hwnd != dialog || message != WM_NCCALCSIZE)
+            return false;
+        auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
+        params->rgrc[0].left += 7;
+        params->rgrc[0].top += 5;
+        result = 0;
+        return true;
+    };
+    SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    RECT client;
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(client.right, 93);
+    EXPECT_EQ(client.bottom, 95);
+    POINT origin{0, 0};
+    ClientToScreen(dialog, &origin);
+    RECT window;
+    GetWindowRect(dialog, &window);
+    EXPECT_EQ(origin.x - window.left, 7);
+    // The border is not client area: a press there is a non-client message.
+    CurrentHandler() = nullptr;
+    Log().clear();
+    backend.Click(dialog, {-3, 10});
+    backend.RunUntilIdle();
+    EXPECT_FALSE(Only({WM_NCLBUTTONDOWN}, dialog).empty());
+    EXPECT_TRUE(Only({WM_LBUTTONDOWN}, dialog).empty());
 }

@@ -1,5 +1,7 @@
 #include "spreadsheet/CompoundDocument.h"
 
+#include "platform/base/CodePage.h"
+
 #include "tests/spreadsheet/SpreadsheetTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -302,4 +304,25 @@ TEST(CompoundDocument, DamagedFilesFailCleanly)
     EXPECT_FALSE(doc.OpenA(testfiles::OutPath("does-not-exist.cfb").c_str(), BlockFile::kRead));
     testfiles::WriteFile(testfiles::OutPath("empty-file.cfb"), {});
     EXPECT_FALSE(doc.OpenA(testfiles::OutPath("empty-file.cfb").c_str(), BlockFile::kRead));
+}
+
+TEST(CompoundDocument, BlockFileMovesBlocks)
+{
+    const std::string path = testfiles::OutPath("blocks.bin");
+    BlockFile file;
+    ASSERT_TRUE(file.Create(codepage::ToUtf16(path)));
+    auto block = [](BYTE value) { return std::vector<BYTE>(512, value); };
+    for (BYTE b : {BYTE{'A'}, BYTE{'B'}, BYTE{'C'}})
+        ASSERT_TRUE(file.WriteBlock(b - 'A', block(b).data()));
+    ASSERT_TRUE(file.InsertBlock(1, block('X').data()));
+    ASSERT_TRUE(file.SwapBlocks(2, 3));
+    ASSERT_TRUE(file.MoveBlock(0, 3));
+    EXPECT_EQ(file.GetBlockCount(), 4u);
+    file.Close();
+    std::string order;
+    const std::vector<BYTE> bytes = testfiles::ReadFile(path);
+    ASSERT_EQ(bytes.size(), 2048u);
+    for (size_t i = 0; i < 4; ++i)
+        order.push_back(static_cast<char>(bytes[i * 512]));
+    EXPECT_EQ(order, "XCBA");  // A X B C, then A X C B, then A moved to the end
 }

@@ -343,7 +343,13 @@ TEST(ExcelBookFiles, SaveAndLoadKeepEveryKindOfCell)
         ASSERT_TRUE(book.SaveAs(path.c_str()));
         ASSERT_TRUE(book.SaveAs(path.c_str()));  // a book may be saved again
     }
-    ExcelBook back(path.c_str());
+    // Paths are program text (code page 936), Chinese names included.
+    const std::string chinese = testfiles::OutPath("") + Gbk("表格.xls").str();
+    {
+        ExcelBook book(path.c_str());
+        ASSERT_TRUE(book.SaveAs(chinese.c_str()));
+    }
+    ExcelBook back(chinese.c_str());
     ASSERT_EQ(back.GetSheetCount(), 2u);
     ExcelSheet* s = back.GetWorksheet(0);
     EXPECT_EQ(s->Cell(0, 0)->GetInteger(), -7);
@@ -386,6 +392,24 @@ TEST(ExcelBookFiles, FixturesFromOtherPrograms)
     ASSERT_EQ(again.GetSheetCount(), 4u);
     EXPECT_EQ(again.GetWorksheet(2)->Cell(5, 0)->GetDouble(), 4321.0);
     EXPECT_EQ(again.GetWorksheet(2)->Cell(9, 5)->GetDouble(), 512.0);
+}
+
+TEST(ExcelBookFiles, ColumnInformationGoesThroughLoadAndSave)
+{
+    ExcelBook book(testfiles::FixturePath("xls/xlrd-Formate.xls").c_str());
+    ASSERT_GT(book.GetSheetCount(), 0u);
+    const auto& before = book.GetWorksheet(0)->columnInformation.entries;
+    ASSERT_FALSE(before.empty());
+    const std::string path = testfiles::OutPath("colinfo.xls");
+    ASSERT_TRUE(book.SaveAs(path.c_str()));
+    ExcelBook back(path.c_str());
+    const auto& after = back.GetWorksheet(0)->columnInformation.entries;
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].firstColumn, before[i].firstColumn);
+        EXPECT_EQ(after[i].lastColumn, before[i].lastColumn);
+        EXPECT_EQ(after[i].width, before[i].width);
+    }
 }
 
 TEST(ExcelBookFiles, LoadFailures)

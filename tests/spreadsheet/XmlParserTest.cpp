@@ -1,6 +1,7 @@
 #include "spreadsheet/COXParser.h"
 
 #include "platform/base/CodePage.h"
+#include "tests/spreadsheet/SpreadsheetTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,56 @@ TEST(XmlParser, TextWrapsAtTheWidth)
         parser.GetRoot()->AddElement("t")->AddChild(std::move(text));
         EXPECT_EQ(Print(parser), c.printed) << c.text;
     }
+}
+
+TEST(XmlParser, ChineseNamesAndTextPassThrough)
+{
+    // The second byte of 乗 is that of a backslash: it stays in the name.
+    const std::string name = Gbk("乗表格").str();
+    ASSERT_EQ(name[1], '\\');
+    const std::string text = "<" + name + " a='" + Gbk("值").str() + "'>" + Gbk("中文").str() + "</" + name + ">";
+    COXParser parser;
+    ASSERT_EQ(parser.Parse(text.c_str()), 1);
+    COXParserElement* e = Element(parser.GetRoot()->GetChild(0));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->GetName()), name);
+    EXPECT_EQ(std::string(e->FindAttributeByName("a", 1)->GetText()), Gbk("值").str());
+    EXPECT_EQ(std::string(e->GetChild(0)->GetName()), Gbk("中文").str());
+}
+
+TEST(XmlParser, SpreadsheetFilesOfOtherProgramsParseAndPrintStably)
+{
+    for (const char* name : {"spreadsheetml/phpspreadsheet-datavalidations.xml",
+                             "spreadsheetml/phpspreadsheet-excel2003.iso8859-1.xml",
+                             "spreadsheetml/phpspreadsheet-splits.xml"}) {
+        const std::string text = testfiles::ReadText(testfiles::FixturePath(name));
+        COXParser parser;
+        Parsed p = ParseWith(parser, text);
+        EXPECT_EQ(p.result, 1) << name;
+        EXPECT_TRUE(p.reports.empty()) << name << ": " << (p.reports.empty() ? "" : p.reports[0].message);
+        COXParserElement* book = parser.GetRoot()->FindElementByPath("Workbook", 0);
+        ASSERT_NE(book, nullptr) << name;
+        EXPECT_NE(book->FindElementByPath("Worksheet", 0), nullptr) << name;
+        // Printing, parsing the print and printing again gives the same text.
+        const std::string printed = Print(parser);
+        COXParser again;
+        ASSERT_EQ(again.Parse(printed.c_str()), 1) << name;
+        EXPECT_EQ(Print(again), printed) << name;
+    }
+}
+
+TEST(XmlParser, WritesIntoAnOpenFile)
+{
+    COXParser parser;
+    ASSERT_EQ(parser.Parse("<a><b x=1/></a>"), 1);
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(parser.Write(file), 1);
+    std::rewind(file);
+    char buffer[64] = {};
+    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
+    EXPECT_EQ(std::string(buffer, n), "<a>\r\n   <b x=1/>\r\n</a>\r\n");
 }
 
 TEST(XmlParser, WriteOfEmptyTreeReturnsZero)

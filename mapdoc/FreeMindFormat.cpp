@@ -1,0 +1,296 @@
+#include "mapdoc/FreeMindFormat.h"
+
+#include "mapdoc/CMapDocument.h"
+#include "mapdoc/ChineseCodeLib.h"
+#include "mapdoc/MapText.h"
+#include "mapdoc/MapWalk.h"
+#include "mapdoc/XmlLimits.h"
+#include "platform/base/FileSystem.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <tinyxml.h>
+
+namespace {
+
+const char* Attr(const TiXmlElement* e, const char* name)
+{
+    const char* value = e->Attribute(name);
+    return value ? value : "";
+}
+
+CString FromUtf8(std::string_view text)
+{
+    std::string gbk;
+    CChineseCodeLib().Utf8ToGB2312(gbk, text.data(), static_cast<int>(text.size()));
+    return CString(std::move(gbk));
+}
+
+// A title as an attribute value: the characters markup needs and control characters are
+// escaped, every other non-ASCII character becomes "&#xHHHH;". The references are
+// written here, not left to an XML printer, which would escape their "&" once more.
+void AppendTitleValue(std::string& out, const CString& title)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const std::string_view text = title.view();
+    CChineseCodeLib codes;
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            // A run of code-page characters goes to the converter in one piece.
+            size_t end = i;
+            while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80)
+                end += (end + 1 < text.size() && static_cast<unsigned char>(text[end]) != 0x80) ? 2 : 1;
+            end = std::min(end, text.size());
+            std::string refs;
+            codes.GB2312ToXmlCharRefs(refs, text.data() + i, static_cast<int>(end - i));
+            out += refs;
+            i = end;
+            continue;
+        }
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+            if (c < 32) {
+                out += "&#x";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+                out += ';';
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        ++i;
+    }
+}
+
+bool IsBlockElement(const char* name)
+{
+    static const char* const blocks[] = {"p", "div", "br", "li", "tr", "pre", "h1", "h2", "h3", "h4", "h5", "h6"};
+    for (const char* block : blocks) {
+        if (std::strcmp(name, block) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The visible text of an HTML fragment: runs of white space become one blank, block
+// elements start a new line.
+void CollectHtmlText(const TiXmlNode* node, std::string& out)
+{
+    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+        if (const TiXmlText* text = child->ToText()) {
+            // The parser trims the blanks at the ends of a text piece, so pieces on
+            // either side of an inline element are joined with one blank.
+            if (!out.empty() && out.back() != ' ' && out.back() != '\n')
+                out += ' ';
+            for (const char* p = text->Value(); *p; ++p) {
+                const bool space = *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r';
+                if (!space)
+                    out += *p;
+                else if (!out.empty() && out.back() != ' ' && out.back() != '\n')
+                    out += ' ';
+            }
+        } else if (const TiXmlElement* element = child->ToElement()) {
+            if (IsBlockElement(element->Value()) && !out.empty()) {
+                while (!out.empty() && out.back() == ' ')
+                    out.pop_back();
+                if (!out.empty() && out.back() != '\n')
+                    out += '\n';
+            }
+            CollectHtmlText(element, out);
+        }
+    }
+}
+
+// A node whose title is kept as HTML (`richcontent` of type NODE) instead of `TEXT`.
+std::string RichContentTitle(const TiXmlElement* node)
+{
+    for (const TiXmlElement* rich = node->FirstChildElement("richcontent"); rich;
+         rich = rich->NextSiblingElement("richcontent")) {
+        if (std::strcmp(Attr(rich, "TYPE"), "NODE") != 0)
+            continue;
+        std::string text;
+        CollectHtmlText(rich, text);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
+            text.pop_back();
+        return text;
+    }
+    return std::string();
+}
+
+// Files carry the colour as COLOR; the map's own name for it is Color.
+const char* ColorAttr(const TiXmlElement* e)
+{
+    const char* value = e->Attribute("Color");
+    return value ? value : e->Attribute("COLOR");
+}
+
+} // namespace
+
+// ---- export ---------------------------------------------------------------------------
+
+void FreeMindFormat::WriteFreeMindNode(std::string& out) const
+{
+    int id = 0;
+    // Each open element is closed after its children; one without children closes itself.
+    MapWalk(m_doc).Run(
+        [&](const MapWalkStep& step) {
+            out.append(static_cast<size_t>(step.Depth + 1) * 4, ' ');
+            out += "<node ID=\"";
+            out += std::to_string(++id);
+            out += "\" TEXT=\"";
+            AppendTitleValue(out, step.Node->Title.Text);
+            out += '"';
+            if (step.Depth > 0)
+                out += step.Left ? " POSITION=\"left\"" : " POSITION=\"right\"";
+            out += step.Node->FirstChild || (step.Depth == 0 && m_doc.LeftRoot && m_doc.LeftRoot->FirstChild)
+                       ? ">\n"
+                       : " />\n";
+        },
+        [&](const MapWalkStep& step) {
+            if (!(step.Node->FirstChild || (step.Depth == 0 && m_doc.LeftRoot && m_doc.LeftRoot->FirstChild)))
+                return;
+            out.append(static_cast<size_t>(step.Depth + 1) * 4, ' ');
+            out += "</node>\n";
+        });
+}
+
+std::string FreeMindFormat::FreeMindText() const
+{
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<map>\n";
+    out.reserve(96 * (m_doc.LeftNodes.size() + m_doc.RightNodes.size()));
+    WriteFreeMindNode(out);
+    out += "</map>\n";
+    return out;
+}
+
+bool FreeMindFormat::ExportFreeMind(const CString& path) const
+{
+    return files::WriteAtomically(files::NativePath(path.view()), FreeMindText());
+}
+
+// ---- import ---------------------------------------------------------------------------
+
+bool FreeMindFormat::LoadFreeMindFile(const CString& path)
+{
+    const std::string native = files::NativePath(path.view());
+    std::error_code error;
+    const auto size = std::filesystem::file_size(native, error);
+    if (error || size > kMaxXmlBytes)
+        return false;
+    const auto bytes = files::ReadAll(native);
+    return bytes && LoadFreeMindText(*bytes);
+}
+
+bool FreeMindFormat::LoadFreeMindText(std::string_view utf8)
+{
+    if (!WithinXmlLimits(utf8))
+        return false;
+    TiXmlDocument doc;
+    // Maps carry no declaration and are UTF-8; left to guess, the parser would read
+    // character references as single bytes.
+    doc.Parse(std::string(utf8).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    const TiXmlElement* map = doc.Error() ? nullptr : doc.RootElement();
+    if (!map || std::strcmp(map->Value(), "map") != 0)
+        return false;
+    m_doc.MTime.Empty();
+    m_doc.MAddr.Empty();
+    m_doc.MMemo.Empty();
+    ImportFreeMind(map);
+    return true;
+}
+
+CBasicNode* FreeMindFormat::FindById(const char* id) const
+{
+    if (!id || !*id)
+        return nullptr;
+    auto found = m_ids.find(id);
+    return found != m_ids.end() ? found->second : m_doc.FindNodeByCode(CString(id));
+}
+
+void FreeMindFormat::ImportFreeMind(const TiXmlElement* map)
+{
+    const TiXmlElement* centre = map->FirstChildElement("node");
+    if (!centre)
+        return;
+    m_ids.clear();
+    m_lastChild.clear();
+    const CString title = centre->Attribute("TEXT") ? FromUtf8(Attr(centre, "TEXT")) : FromUtf8(RichContentTitle(centre));
+    for (CTreeNode* root : {m_doc.RightRoot, m_doc.LeftRoot}) {
+        root->Title.Text = title;
+        root->Title.Style = BuildLineStyleCodes(title, 0);
+    }
+    if (const char* id = centre->Attribute("ID")) {
+        // Codes are unique in a map: the right root takes it, the left root keeps its own.
+        m_doc.SetNodeCode(m_doc.RightRoot, CString(id));
+        m_doc.SetNodeCode(m_doc.LeftRoot, CString(id));
+        m_ids.emplace(id, m_doc.RightRoot);
+    }
+    for (const TiXmlElement* e = centre->FirstChildElement("node"); e; e = e->NextSiblingElement("node"))
+        ReadFreeMindNode(e, nullptr);
+    for (const TiXmlElement* e = centre->FirstChildElement("node"); e; e = e->NextSiblingElement("node"))
+        ReadFreeMindArrowLink(e);
+}
+
+CTreeNode* FreeMindFormat::ReadFreeMindNode(const TiXmlElement* e, CTreeNode* parent)
+{
+    if (!parent)
+        parent = std::strcmp(Attr(e, "POSITION"), "right") == 0 ? m_doc.RightRoot : m_doc.LeftRoot;
+    const CString title = e->Attribute("TEXT") ? FromUtf8(Attr(e, "TEXT")) : FromUtf8(RichContentTitle(e));
+
+    CTreeNode* node = nullptr;
+    auto last = m_lastChild.find(parent);
+    if (last != m_lastChild.end())
+        node = m_doc.InsertSiblingAfter(last->second, title, 0, true, false);
+    else if (CTreeNode* existing = parent->GetLastChild())
+        node = m_doc.InsertSiblingAfter(existing, title, 0, true, false);
+    else
+        node = m_doc.InsertFirstChild(parent, title, 0, true, false);
+    m_lastChild[parent] = node;
+
+    if (const char* id = e->Attribute("ID")) {
+        m_doc.SetNodeCode(node, CString(id));
+        m_ids.emplace(id, node);
+    }
+    node->Hgap = std::atoi(Attr(e, "HGAP"));
+    node->Vshift = std::atoi(Attr(e, "VSHIFT"));
+    node->Type = std::strcmp(Attr(e, "STYLE"), "bubble") == 0 ? 2 : 1;
+    node->Color = HexToColor(ColorAttr(e));
+    node->Open = std::strcmp(Attr(e, "FOLDED"), "true") == 0 ? 0 : 1;
+    if (const TiXmlElement* edge = e->FirstChildElement("edge"))
+        node->Edge = HexToColor(ColorAttr(edge));
+
+    for (const TiXmlElement* child = e->FirstChildElement("node"); child; child = child->NextSiblingElement("node"))
+        ReadFreeMindNode(child, node);
+    return node;
+}
+
+void FreeMindFormat::ReadFreeMindArrowLink(const TiXmlElement* e)
+{
+    if (CBasicNode* source = FindById(e->Attribute("ID"))) {
+        const TiXmlElement* link = e->FirstChildElement("arrowlink");
+        if (link)
+            source->Conn = 1;
+        for (; link; link = link->NextSiblingElement("arrowlink")) {
+            CLinkLine& line = m_doc.RelationLines[static_cast<size_t>(m_doc.TakeLineSlot())];
+            line.Start = source;
+            line.End = FindById(link->Attribute("DESTINATION"));
+            const CString start = Attr(link, "STARTINCLINATION");
+            const CString end = Attr(link, "ENDINCLINATION");
+            line.SGap = ParseFirstNumber(start);
+            line.SSht = ParseSecondNumber(start);
+            line.EGap = ParseFirstNumber(end);
+            line.ESht = ParseSecondNumber(end);
+        }
+    }
+    for (const TiXmlElement* child = e->FirstChildElement("node"); child; child = child->NextSiblingElement("node"))
+        ReadFreeMindArrowLink(child);
+}

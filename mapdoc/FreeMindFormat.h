@@ -1,0 +1,46 @@
+#pragma once
+// FreeMind maps (*.mm): one XML file whose root `map` holds nested `node` elements.
+// Export writes the titles and the side of every node; import reads titles, codes,
+// offsets, shape, colours, folding and the `arrowlink` relation lines into the map,
+// which the caller has emptied with NewMap and commits afterwards.
+#include "platform/base/CString.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+class CBasicNode;
+class CMapDocument;
+class CTreeNode;
+class TiXmlElement;
+
+class FreeMindFormat {
+public:
+    explicit FreeMindFormat(CMapDocument& doc) : m_doc(doc) {}
+
+    // The whole file as written: declaration, `map`, the central `node` with every branch.
+    std::string FreeMindText() const;
+    // Writes the file through a temporary file; false when it cannot be written.
+    bool ExportFreeMind(const CString& path) const;
+    // Appends the central `node` element with all nodes inside it, indented one level.
+    void WriteFreeMindNode(std::string& out) const;
+
+    // Reads the file as UTF-8 (a declaration naming another encoding is not obeyed).
+    // False, with the map unchanged, when the file cannot be read, is too large or too
+    // deeply nested, cannot be parsed or has no root `map`. The map view repaints after it.
+    bool LoadFreeMindFile(const CString& path);
+    bool LoadFreeMindText(std::string_view utf8);
+
+    void ImportFreeMind(const TiXmlElement* map);
+    CTreeNode* ReadFreeMindNode(const TiXmlElement* element, CTreeNode* parent);
+    void ReadFreeMindArrowLink(const TiXmlElement* element);
+
+private:
+    CBasicNode* FindById(const char* id) const;
+
+    CMapDocument& m_doc;
+    // The nodes made by this import by their file ID, so links find them even when the
+    // map had to give a node another code.
+    std::unordered_map<std::string, CBasicNode*> m_ids;
+    std::unordered_map<const CTreeNode*, CTreeNode*> m_lastChild;
+};

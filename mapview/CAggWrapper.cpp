@@ -1,0 +1,412 @@
+#include "mapview/CAggWrapper.h"
+
+#include "mapview/LineStyle.h"
+#include "platform/gdi/FontEngine.h"
+
+#include <agg_conv_clip_polyline.h>
+#include <agg_conv_curve.h>
+#include <agg_conv_dash.h>
+#include <agg_conv_stroke.h>
+#include <agg_curves.h>
+#include <agg_ellipse.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_rounded_rect.h>
+#include <agg_scanline_u.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using PixelFormat = agg::pixfmt_bgra32;
+using BaseRenderer = agg::renderer_base<PixelFormat>;
+// Clipping in doubles before the conversion to subpixel integers: coordinates from map files can
+// be far outside the bitmap, and integer clipping would overflow there.
+using Rasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
+
+// Coordinates beyond this are pulled in before paths are built, so curve flattening stays bounded.
+constexpr double kFar = 1 << 22;
+constexpr int kMaxCurveChars = 64;
+
+double Near(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return std::clamp(v, -kFar, kFar);
+}
+
+agg::rgba8 Colour(int r, int g, int b, double opacity, double scale)
+{
+    auto ch = [scale](int v) { return static_cast<agg::int8u>(std::clamp(std::lround(v / scale * 255.0), 0L, 255L)); };
+    const auto a = static_cast<agg::int8u>(std::clamp(std::lround(opacity * 255.0), 0L, 255L));
+    return agg::rgba8(ch(r), ch(g), ch(b), a);
+}
+
+void AddCurve(agg::path_storage& path, const CurvePoints& p)
+{
+    path.move_to(Near(p.x0), Near(p.y0));
+    path.curve4(Near(p.x1), Near(p.y1), Near(p.x2), Near(p.y2), Near(p.x3), Near(p.y3));
+}
+
+void AddPolyline(agg::path_storage& path, const CurvePoints& p)
+{
+    path.move_to(Near(p.x0), Near(p.y0));
+    path.line_to(Near(p.x1), Near(p.y1));
+    path.line_to(Near(p.x2), Near(p.y2));
+    path.line_to(Near(p.x3), Near(p.y3));
+}
+
+// The band's thickness where it leaves P0: 10 pixels per whole unit of slope plus 10, upwards
+// when P3 is not lower than P0. A vertical connector has no slope; it gets the thickest band.
+double BandThickness(const CurvePoints& p)
+{
+    constexpr double kThickest = 100;
+    const double dx = p.x0 - p.x3;
+    double d = kThickest;
+    if (dx != 0) {
+        const double slope = std::fabs((p.y0 - p.y3) / dx);
+        d = std::min(kThickest, (std::floor(std::min(slope, 1e6)) + 1) * 10);
+    }
+    return p.y0 >= p.y3 ? -d : d;
+}
+
+} // namespace
+
+struct CAggWrapper::Impl {
+    agg::rendering_buffer buffer;
+    PixelFormat pixels{buffer};
+    BaseRenderer base{pixels};
+    Rasterizer rasterizer;
+    agg::scanline_u8 scanline;
+    bool attached = false;
+
+    void Render(const agg::rgba8& colour)
+    {
+        agg::render_scanlines_aa_solid(rasterizer, scanline, base, colour);
+        rasterizer.reset();
+    }
+
+    template <class Source> void Fill(Source& source, const agg::rgba8& colour)
+    {
+        if (!attached)
+            return;
+        rasterizer.reset();
+        rasterizer.add_path(source);
+        Render(colour);
+    }
+
+    // Open paths are cut to the bitmap (with a margin for the pen) before they are dashed and
+    // stroked: a connector or relation line of a large map may run for many screens.
+    template <class Source> void StrokeOpen(Source& source, double width, const agg::rgba8& colour, bool dashed)
+    {
+        if (!attached)
+            return;
+        agg::conv_clip_polyline<Source> clipped(source);
+        const double margin = width + 8;
+        clipped.clip_box(-margin, -margin, pixels.width() + margin, pixels.height() + margin);
+        Stroke(clipped, width, colour, dashed);
+    }
+
+    template <class Source> void Stroke(Source& source, double width, const agg::rgba8& colour, bool dashed)
+    {
+        if (!attached)
+            return;
+        rasterizer.reset();
+        if (dashed) {
+            agg::conv_dash<Source> dash(source);
+            dash.add_dash(6, 3);
+            agg::conv_stroke<agg::conv_dash<Source>> stroke(dash);
+            stroke.width(width);
+            rasterizer.add_path(stroke);
+        } else {
+            agg::conv_stroke<Source> stroke(source);
+            stroke.width(width);
+            rasterizer.add_path(stroke);
+        }
+        Render(colour);
+    }
+
+    void StrokePath(agg::path_storage& path, double width, const agg::rgba8& colour, bool dashed)
+    {
+        agg::conv_curve<agg::path_storage> curve(path);
+        StrokeOpen(curve, width, colour, dashed);
+    }
+
+    void BlendGlyph(const gdi::Glyph& g, int penX, int penY, const agg::rgba8& colour)
+    {
+        const int w = static_cast<int>(pixels.width()), h = static_cast<int>(pixels.height());
+        for (int j = 0; j < g.height; ++j) {
+            const int y = penY - g.top + j;
+            if (y < 0 || y >= h)
+                continue;
+            for (int i = 0; i < g.width; ++i) {
+                const int x = penX + g.left + i;
+                const agg::int8u cover = g.coverage[static_cast<size_t>(j * g.width + i)];
+                if (x < 0 || x >= w || cover == 0)
+                    continue;
+                pixels.blend_pixel(x, y, colour, cover);
+            }
+        }
+    }
+};
+
+CAggWrapper::CAggWrapper() : m_impl(std::make_unique<Impl>()) {}
+
+CAggWrapper::~CAggWrapper() = default;
+
+void CAggWrapper::Attach(void* pixels, int width, int height, int strideBytes)
+{
+    if (!pixels || width <= 0 || height <= 0) {
+        Detach();
+        return;
+    }
+    m_impl->buffer.attach(static_cast<agg::int8u*>(pixels), static_cast<unsigned>(width), static_cast<unsigned>(height),
+                          strideBytes ? strideBytes : width * 4);
+    m_impl->pixels.attach(m_impl->buffer);
+    m_impl->base.attach(m_impl->pixels);
+    m_impl->base.reset_clipping(true);
+    m_impl->rasterizer.clip_box(0, 0, width, height);
+    m_impl->attached = true;
+}
+
+void CAggWrapper::Detach()
+{
+    m_impl->attached = false;
+    m_impl->buffer.attach(nullptr, 0, 0, 0);
+}
+
+bool CAggWrapper::IsAttached() const
+{
+    return m_impl->attached;
+}
+
+void CAggWrapper::DrawLine(double x1, double y1, double x2, double y2, double width, int r, int g, int b, double opacity)
+{
+    agg::path_storage path;
+    path.move_to(Near(x1), Near(y1));
+    path.line_to(Near(x2), Near(y2));
+    m_impl->StrokeOpen(path, width, Colour(r, g, b, opacity, 256), false);
+}
+
+void CAggWrapper::DrawDashedLine(double x1, double y1, double x2, double y2, double width, int r, int g, int b)
+{
+    agg::path_storage path;
+    path.move_to(Near(x1), Near(y1));
+    path.line_to(Near(x2), Near(y2));
+    m_impl->StrokeOpen(path, width, Colour(r, g, b, 1.0, 256), true);
+}
+
+void CAggWrapper::DrawPolyline(const CurvePoints& p, double width, int r, int g, int b)
+{
+    agg::path_storage path;
+    AddPolyline(path, p);
+    m_impl->StrokeOpen(path, width, Colour(r, g, b, 1.0, 256), false);
+}
+
+void CAggWrapper::DrawDashedPolyline(const CurvePoints& p, double width, int r, int g, int b)
+{
+    agg::path_storage path;
+    AddPolyline(path, p);
+    m_impl->StrokeOpen(path, width, Colour(r, g, b, 1.0, 256), true);
+}
+
+void CAggWrapper::DrawCurve(const CurvePoints& p, double width, int r, int g, int b, double opacity)
+{
+    agg::path_storage path;
+    AddCurve(path, p);
+    m_impl->StrokePath(path, width, Colour(r, g, b, opacity, 256), false);
+}
+
+void CAggWrapper::DrawDashedBezier(const CurvePoints& p, double width, int r, int g, int b, double opacity)
+{
+    agg::path_storage path;
+    AddCurve(path, p);
+    m_impl->StrokePath(path, width, Colour(r, g, b, opacity, 256), true);
+}
+
+void CAggWrapper::DrawTaperedCurve(const CurvePoints& p, double, int r, int g, int b, double opacity)
+{
+    const double d = BandThickness(p);
+    agg::path_storage path;
+    AddCurve(path, p);
+    path.curve4(Near(p.x2), Near(p.y2), Near(p.x1), Near(p.y1 + d), Near(p.x0), Near(p.y0));
+    path.close_polygon();
+    agg::conv_curve<agg::path_storage> curve(path);
+    m_impl->Fill(curve, Colour(r, g, b, opacity, 256));
+}
+
+void CAggWrapper::DrawRoundRect(double x1, double y1, double x2, double y2, double radius, double width, int r, int g,
+                                int b)
+{
+    agg::rounded_rect shape(Near(x1), Near(y1), Near(x2), Near(y2), radius);
+    shape.normalize_radius();
+    m_impl->Stroke(shape, width, Colour(r, g, b, 1.0, 256), false);
+}
+
+void CAggWrapper::DrawDashedRoundRect(double x1, double y1, double x2, double y2, double radius, double width, int r,
+                                      int g, int b, double opacity)
+{
+    agg::rounded_rect shape(Near(x1), Near(y1), Near(x2), Near(y2), radius);
+    shape.normalize_radius();
+    m_impl->Stroke(shape, width, Colour(r, g, b, opacity, 255), true);
+}
+
+void CAggWrapper::FillRoundRect(double x1, double y1, double x2, double y2, double radius, int r, int g, int b,
+                                double opacity)
+{
+    agg::rounded_rect shape(Near(x1), Near(y1), Near(x2), Near(y2), radius);
+    shape.normalize_radius();
+    m_impl->Fill(shape, Colour(r, g, b, opacity, 256));
+}
+
+void CAggWrapper::DrawEllipse(double cx, double cy, double rx, double ry, double, double width, int r, int g, int b,
+                              double opacity)
+{
+    agg::ellipse shape(Near(cx), Near(cy), std::min(std::fabs(rx), kFar), std::min(std::fabs(ry), kFar));
+    m_impl->Stroke(shape, width, Colour(r, g, b, opacity, 256), false);
+}
+
+void CAggWrapper::FillEllipse(double cx, double cy, double rx, double ry, double, int r, int g, int b, double opacity)
+{
+    agg::ellipse shape(Near(cx), Near(cy), std::min(std::fabs(rx), kFar), std::min(std::fabs(ry), kFar));
+    m_impl->Fill(shape, Colour(r, g, b, opacity, 256));
+}
+
+void CAggWrapper::FillBubble(double x1, double y1, double x2, double y2, double corner, double pointerX, int r, int g,
+                             int b)
+{
+    x1 = Near(x1), y1 = Near(y1), x2 = Near(x2), y2 = Near(y2);
+    if (x2 < x1)
+        std::swap(x1, x2);
+    if (y2 < y1)
+        std::swap(y1, y2);
+    const double c = std::clamp(corner, 0.0, std::min(x2 - x1, y2 - y1) / 2);
+    constexpr double kPointer = 5;
+    const double px = std::clamp(pointerX, x1 + c + kPointer, std::max(x1 + c + kPointer, x2 - c - kPointer));
+    agg::path_storage path;
+    path.move_to(x1 + c, y1);
+    path.line_to(x2 - c, y1);
+    path.curve4(x2, y1, x2, y1, x2, y1 + c);
+    path.line_to(x2, y2 - c);
+    path.curve4(x2, y2, x2, y2, x2 - c, y2);
+    path.line_to(px + kPointer, y2);
+    path.line_to(px, y2 + kPointer);
+    path.line_to(px - kPointer, y2);
+    path.line_to(x1 + c, y2);
+    path.curve4(x1, y2, x1, y2, x1, y2 - c);
+    path.line_to(x1, y1 + c);
+    path.curve4(x1, y1, x1, y1, x1 + c, y1);
+    path.close_polygon();
+    agg::conv_curve<agg::path_storage> curve(path);
+    m_impl->Fill(curve, Colour(r, g, b, 0.5, 256));
+}
+
+void CAggWrapper::DrawText(const CurvePoints& p, double, int r, int g, int b, double opacity, const CString& text,
+                           const CString& style, const CString& face, int pointTenths)
+{
+    if (!m_impl->attached || text.IsEmpty())
+        return;
+    // The curve as a polyline with the running length at each vertex.
+    agg::curve4 curve(Near(p.x0), Near(p.y0), Near(p.x1), Near(p.y1), Near(p.x2), Near(p.y2), Near(p.x3), Near(p.y3));
+    std::vector<double> xs, ys, lengths;
+    double x = 0, y = 0;
+    for (unsigned cmd = curve.vertex(&x, &y); !agg::is_stop(cmd); cmd = curve.vertex(&x, &y)) {
+        lengths.push_back(xs.empty() ? 0.0 : lengths.back() + std::hypot(x - xs.back(), y - ys.back()));
+        xs.push_back(x);
+        ys.push_back(y);
+    }
+    if (xs.size() < 2 || lengths.back() <= 0)
+        return;
+
+    LOGFONT lf{};
+    lf.lfHeight = -std::max(1, (pointTenths > 0 ? pointTenths : DefaultFontHeight * 10) * 96 / 720);
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::strncpy(lf.lfFaceName, face.GetString(), LF_FACESIZE - 1);
+    auto font = gdi::FontFor(lf);
+    if (!font)
+        return;
+
+    const std::vector<gdi::TextChar> chars = gdi::DecodeGbk(std::string_view(text.GetString(), text.GetLength()));
+    const LineStyles styles = DecodeLineStyleCodes(style);
+    struct Placed {
+        char32_t ch;
+        int advance;
+        COLORREF colour;
+    };
+    std::vector<Placed> placed;
+    double total = 0;
+    int column = 0, line = 0;
+    const COLORREF fallback = RGB(std::min(r, 255), std::min(g, 255), std::min(b, 255));
+    for (const gdi::TextChar& c : chars) {
+        if (static_cast<int>(placed.size()) >= kMaxCurveChars)
+            break;
+        if (c.ch == U'\n') {
+            ++line;
+            column = 0;
+            continue;
+        }
+        const int advance = font->Advance(c.ch);
+        placed.push_back({c.ch, advance, StyleColorAt(styles, line, column, fallback)});
+        total += advance;
+        column += c.bytes;
+    }
+    // Centred along the path when it fits, else from its start; glyphs past its end are dropped.
+    double at = std::max(0.0, (lengths.back() - total) / 2);
+    const double lift = 3;  // the baseline sits a little above the line so the text does not cross it
+    size_t seg = 1;
+    for (const Placed& c : placed) {
+        const double mid = at + c.advance / 2.0;
+        if (mid > lengths.back())
+            break;
+        while (seg + 1 < lengths.size() && lengths[seg] < mid)
+            ++seg;
+        const double dx = xs[seg] - xs[seg - 1], dy = ys[seg] - ys[seg - 1];
+        const double len = std::max(1e-9, lengths[seg] - lengths[seg - 1]);
+        const double t = std::clamp((mid - lengths[seg - 1]) / len, 0.0, 1.0);
+        const double angle = std::atan2(dy, dx);
+        const double cx = xs[seg - 1] + dx * t, cy = ys[seg - 1] + dy * t;
+        // Pen position: half an advance back along the tangent, lifted along the normal.
+        const double penX = cx - std::cos(angle) * c.advance / 2.0 + std::sin(angle) * lift;
+        const double penY = cy - std::sin(angle) * c.advance / 2.0 - std::cos(angle) * lift;
+        double ax = 0, ay = 0;
+        const gdi::Glyph glyph = font->RotatedGlyph(c.ch, -angle, ax, ay);
+        const agg::rgba8 colour =
+            Colour(Channel(GetRValue(c.colour)), Channel(GetGValue(c.colour)), Channel(GetBValue(c.colour)), opacity, 256);
+        m_impl->BlendGlyph(glyph, static_cast<int>(std::lround(penX)), static_cast<int>(std::lround(penY)), colour);
+        at += c.advance;
+    }
+}
+
+void CAggWrapper::DrawDashedRoundRectColor(double x1, double y1, double x2, double y2, double radius, double width,
+                                           COLORREF color, double opacity)
+{
+    DrawDashedRoundRect(x1, y1, x2, y2, radius, width, Channel(GetRValue(color)), Channel(GetGValue(color)),
+                        Channel(GetBValue(color)), opacity);
+}
+
+void CAggWrapper::FillRoundRectColor(double x1, double y1, double x2, double y2, double radius, COLORREF color,
+                                     double opacity)
+{
+    FillRoundRect(x1, y1, x2, y2, radius, Channel(GetRValue(color)), Channel(GetGValue(color)),
+                  Channel(GetBValue(color)), opacity);
+}
+
+void CAggWrapper::FillBubbleColor(double x1, double y1, double x2, double y2, double corner, double pointerX,
+                                  COLORREF color)
+{
+    FillBubble(x1, y1, x2, y2, corner, pointerX, Channel(GetRValue(color)), Channel(GetGValue(color)),
+               Channel(GetBValue(color)));
+}
+
+COLORREF Rgb555ToColor(WORD color)
+{
+    auto expand = [](int v) { return v == 0 ? 0 : v == 31 ? 255 : 8 * (v + 1); };
+    return RGB(expand(color & 0x1F), expand((color >> 5) & 0x1F), expand((color >> 10) & 0x1F));
+}

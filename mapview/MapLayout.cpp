@@ -1,0 +1,430 @@
+#include "mapview/MapLayout.h"
+
+#include "mapdoc/CMapDocument.h"
+#include "mapview/CanvasText.h"
+
+#include <algorithm>
+
+namespace {
+
+// Manual offsets come from map files; anything beyond this is taken as this, and positions are
+// summed in 64 bits and kept inside this range, so no layout word overflows.
+constexpr long long kMaxOffset = 1 << 20;
+constexpr long long kMaxPosition = 1 << 29;
+
+int Offset(int v)
+{
+    return static_cast<int>(std::clamp<long long>(v, -kMaxOffset, kMaxOffset));
+}
+
+int Position(long long v)
+{
+    return static_cast<int>(std::clamp(v, -kMaxPosition, kMaxPosition));
+}
+
+bool Expanded(const CTreeNode* node)
+{
+    return node->Open != 0 && node->FirstChild != nullptr;
+}
+
+void MoveWithDescendants(CTreeNode* node, int d)
+{
+    node->Layout[kY] = Position(static_cast<long long>(node->Layout[kY]) + d);
+    if (node->Open)
+        for (CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
+            MoveWithDescendants(c, d);
+}
+
+} // namespace
+
+// ---- hit maps ------------------------------------------------------------------------------
+
+void HitMap::Clear()
+{
+    m_records.clear();
+    m_index.clear();
+}
+
+void HitMap::Add(const HitRecord& record)
+{
+    auto found = m_index.find(record.Node);
+    if (found != m_index.end()) {
+        m_records[found->second] = record;
+        return;
+    }
+    m_index.emplace(record.Node, m_records.size());
+    m_records.push_back(record);
+}
+
+const HitRecord* HitMap::Find(const CTreeNode* node) const
+{
+    auto found = m_index.find(node);
+    return found == m_index.end() ? nullptr : &m_records[found->second];
+}
+
+const HitRecord* HitMap::At(POINT mapPoint) const
+{
+    for (auto it = m_records.rbegin(); it != m_records.rend(); ++it)
+        if (it->Contains(mapPoint))
+            return &*it;
+    return nullptr;
+}
+
+void HitMap::Remove(const CTreeNode* node)
+{
+    if (!m_index.count(node))
+        return;
+    std::vector<HitRecord> kept;
+    kept.reserve(m_records.size());
+    for (const HitRecord& r : m_records)
+        if (r.Node != node)
+            kept.push_back(r);
+    Clear();
+    for (const HitRecord& r : kept)
+        Add(r);
+}
+
+// ---- the layout ------------------------------------------------------------------------------
+
+void MapLayout::Run(TextMeasurer& m, SIZE client, POINT scrollPos)
+{
+    Client = client;
+    const int cw = client.cx, ch = client.cy;
+    ScrollExtent = CRect(0, 0, cw, ch);
+    MapExtent = CRect(cw / 2, ch / 2, cw / 2, ch / 2);
+    LeftReach = RightReach = 0;
+    ScrollOriginX = -scrollPos.x;
+    ScrollOriginY = -scrollPos.y;
+    RightHitMap.Clear();
+    LeftHitMap.Clear();
+
+    CTreeNode* right = m_doc.RightRoot;
+    CTreeNode* left = m_doc.LeftRoot;
+    if (!right || !left)
+        return;
+    const int rightHeight = MeasureSubtree(m, right, 0);
+    const int leftHeight = MeasureSubtree(m, left, 0);
+    RightTreeTop = (ch - rightHeight) / 2;
+    LeftTreeTop = (ch - leftHeight) / 2;
+    CentreX = cw / 2 - GetCentreWidth() / 2;
+    CentreY = ch / 2 - GetCentreHeight() / 2;
+
+    LayoutSubtree(right, RightTreeTop, 0, 0, true);
+    OffsetSide(right);
+    LayoutSubtree(left, LeftTreeTop, 0, 0, false);
+    OffsetSide(left);
+}
+
+int MapLayout::MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top)
+{
+    const SIZE title = MeasureNodeText(m, node, Zoom, m_doc.IsRootNode(node));
+    const SIZE memo = MeasureMemo(m, node, Zoom);
+    if (memo.cy >= 1) {
+        node->Layout[kMemoBlock] = memo.cy + 10;
+        node->Layout[kHeight] = title.cy + memo.cy + 10;
+    } else {
+        node->Layout[kMemoBlock] = 0;
+        node->Layout[kHeight] = title.cy;
+    }
+    node->Layout[kWidth] = title.cx;
+    const int height = node->Layout[kHeight];
+    if (!Expanded(node))
+        return top + height + NodeGap;
+
+    int y = top;
+    for (CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
+        y = MeasureSubtree(m, c, y);
+    const int childBottom = y - NodeGap;
+    const int offset = (childBottom - top) / 2 - height / 2;
+    const int nodeTop = offset < NodeGap ? top : top + offset;
+    return std::max(nodeTop + height, childBottom) + NodeGap;
+}
+
+int MapLayout::LayoutSubtree(CTreeNode* node, int top, int depth, long long ancestorSum, bool right)
+{
+    const int height = node->Layout[kHeight];
+    const bool root = depth == 0;
+    if (root) {
+        node->Layout[kX] = CentreX;
+        node->Layout[kY] = CentreY;
+    } else if (right) {
+        node->Layout[kX] = Position(CentreX + ancestorSum + static_cast<long long>(DepthIndent) * depth);
+    } else {
+        node->Layout[kX] = Position(static_cast<long long>(CentreX) + GetCentreWidth() -
+                                    static_cast<long long>(DepthIndent) * depth - node->Layout[kWidth] - ancestorSum);
+    }
+
+    int result = top + height + NodeGap;
+    int nodeTop = top;
+    if (Expanded(node)) {
+        int y = top;
+        for (CTreeNode* c = node->FirstChild; c; c = c->NextSibling) {
+            // Right: each step adds the child's Hgap and this node's width; left: this width minus the Hgap.
+            const long long step = right ? static_cast<long long>(Offset(c->Hgap)) + node->Layout[kWidth]
+                                         : static_cast<long long>(node->Layout[kWidth]) - Offset(c->Hgap);
+            y = LayoutSubtree(c, y, depth + 1, ancestorSum + step, right);
+        }
+        const int childBottom = y - NodeGap;
+        const int offset = (childBottom - top) / 2 - height / 2;
+        nodeTop = offset < NodeGap ? top : top + offset;
+        result = std::max(nodeTop + height, childBottom) + NodeGap;
+    }
+    if (!root)
+        node->Layout[kY] = nodeTop;
+    return result;
+}
+
+void MapLayout::OffsetSide(CTreeNode* root)
+{
+    // Children before their parent, through expanded nodes only.
+    struct Frame {
+        CTreeNode* node;
+        bool childrenDone;
+    };
+    std::vector<Frame> stack{{root, false}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (!top.childrenDone) {
+            top.childrenDone = true;
+            CTreeNode* node = top.node;
+            if (node->Open) {
+                std::vector<CTreeNode*> children;
+                for (CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
+                    children.push_back(c);
+                for (auto it = children.rbegin(); it != children.rend(); ++it)
+                    stack.push_back({*it, false});
+            }
+            continue;
+        }
+        CTreeNode* node = top.node;
+        stack.pop_back();
+        OffsetNode(node, root);
+    }
+}
+
+void MapLayout::OffsetNode(CTreeNode* node, const CTreeNode* root)
+{
+    const int d = Offset(node->Vshift);
+    if (d != 0) {
+        MoveWithDescendants(node, d);
+        for (CTreeNode* n = node; n != root && n && n->Parent; n = n->Parent) {
+            if (n->Parent == nullptr)
+                break;
+            if (d >= 1) {
+                for (CTreeNode* s = n->NextSibling; s; s = s->NextSibling)
+                    MoveWithDescendants(s, d);
+            } else {
+                for (CTreeNode* s = n->Parent->FirstChild; s && s != n; s = s->NextSibling)
+                    MoveWithDescendants(s, d);
+            }
+            if (n->Parent == root)
+                break;
+        }
+    }
+    Extend(BoxOf(node));
+}
+
+void MapLayout::Extend(const RECT& box)
+{
+    ScrollExtent.left = std::min(ScrollExtent.left, box.left);
+    ScrollExtent.top = std::min(ScrollExtent.top, box.top);
+    ScrollExtent.right = std::max(ScrollExtent.right, box.right);
+    ScrollExtent.bottom = std::max(ScrollExtent.bottom, box.bottom);
+    MapExtent.left = std::min(MapExtent.left, box.left);
+    MapExtent.top = std::min(MapExtent.top, box.top);
+    MapExtent.right = std::max(MapExtent.right, box.right);
+    MapExtent.bottom = std::max(MapExtent.bottom, box.bottom);
+}
+
+void MapLayout::LayoutFreeNodes(TextMeasurer& m)
+{
+    for (NodeRegistryEntry& entry : m_doc.FloatNodes) {
+        auto* node = static_cast<CFloatNode*>(entry.Node);
+        if (!node)
+            continue;
+        const SIZE size = MeasureNodeText(m, node, Zoom, false);
+        node->Layout[kX] = Position(static_cast<long long>(CentreX) + Offset(node->XRef));
+        node->Layout[kY] = Position(static_cast<long long>(CentreY) + Offset(node->YRef));
+        node->Layout[kWidth] = size.cx;
+        node->Layout[kHeight] = size.cy;
+        node->Layout[kMemoBlock] = 0;
+        Extend(BoxOf(node));
+    }
+}
+
+// ---- zoom and scrolling ----------------------------------------------------------------------
+
+bool MapLayout::SetZoom(int mode)
+{
+    switch (mode) {
+    case 1:
+        if (Zoom > 300)
+            return false;
+        Zoom += 20;
+        break;
+    case 0:
+        if (Zoom < 60)
+            return false;
+        Zoom -= 20;
+        break;
+    case 2:
+        Zoom = 100;
+        break;
+    default:
+        return false;
+    }
+    NodeGap = Zoom * 10 / 100;
+    DepthIndent = Zoom * 40 / 100;
+    return true;
+}
+
+namespace {
+
+// Shown while the map does not fit with 600 pixels to spare; the range runs 300 pixels beyond
+// the extent of map and client on either side.
+ScrollRange RangeFor(int client, int mapSpan, int extentLow, int extentHigh)
+{
+    ScrollRange range;
+    if (client >= mapSpan + 600)
+        return range;
+    range.Visible = true;
+    range.Min = extentLow - 300;
+    range.Max = extentHigh + 300;
+    range.Page = client;
+    return range;
+}
+
+} // namespace
+
+ScrollRange MapLayout::VerticalRange() const
+{
+    return RangeFor(Client.cy, MapExtent.Height(), ScrollExtent.top, ScrollExtent.bottom);
+}
+
+ScrollRange MapLayout::HorizontalRange() const
+{
+    return RangeFor(Client.cx, MapExtent.Width(), ScrollExtent.left, ScrollExtent.right);
+}
+
+POINT MapLayout::EnsureVisiblePosition(const CTreeNode* node, POINT pos) const
+{
+    if (!node)
+        return pos;
+    RECT box = BoxOf(node);
+    OffsetRect(&box, ScrollOriginX, ScrollOriginY);
+    if (box.left < 0)
+        pos.x = pos.x + box.left - 30;
+    else if (box.right > Client.cx)
+        pos.x = pos.x - Client.cx + box.right + 30;
+    if (box.top < 0)
+        pos.y = pos.y + box.top - 30;
+    else if (box.bottom > Client.cy)
+        pos.y = pos.y - Client.cy + box.bottom + 30;
+    return pos;
+}
+
+// ---- culling and hit testing -------------------------------------------------------------------
+
+int MapLayout::GetOffscreenEdge(const RECT& box) const
+{
+    if (RenderWholeMap)
+        return 0;
+    if (box.left + ScrollOriginX > Client.cx)
+        return 1;
+    if (box.top + ScrollOriginY > Client.cy)
+        return 2;
+    if (box.right + ScrollOriginX < 0)
+        return 3;
+    if (box.bottom + ScrollOriginY < 0)
+        return 4;
+    return 0;
+}
+
+int MapLayout::GetOffscreenEdge(const CBasicNode* node) const
+{
+    return node ? GetOffscreenEdge(BoxOf(node)) : 0;
+}
+
+CTreeNode* MapLayout::HitTest(POINT client) const
+{
+    const POINT p{client.x - ScrollOriginX, client.y - ScrollOriginY};
+    if (const HitRecord* r = RightHitMap.At(p))
+        return r->Node;
+    if (const HitRecord* r = LeftHitMap.At(p))
+        return r->Node;
+    return nullptr;
+}
+
+void MapLayout::ForgetNode(const CBasicNode* node)
+{
+    auto* tree = static_cast<const CTreeNode*>(node);
+    RightHitMap.Remove(tree);
+    LeftHitMap.Remove(tree);
+    if (HoverNode == node)
+        HoverNode = nullptr;
+    if (DropTargetNode == node)
+        DropTargetNode = nullptr;
+    if (EdgeHandleNode == node)
+        EdgeHandleNode = nullptr;
+}
+
+// ---- measures ------------------------------------------------------------------------------------
+
+bool MapLayout::IsShownInTree(const CTreeNode* node)
+{
+    return CTreeNode::IsVisible(node);
+}
+
+int MapLayout::SumAncestorWidthsRight(const CTreeNode* node, const CTreeNode* head) const
+{
+    long long sum = 0;
+    for (const CTreeNode* n = node; n && n != head && n->Parent; n = n->Parent)
+        sum += static_cast<long long>(Offset(n->Hgap)) + n->Parent->Layout[kWidth];
+    return Position(sum);
+}
+
+int MapLayout::SumAncestorWidthsLeft(const CTreeNode* node, const CTreeNode* head) const
+{
+    long long sum = 0;
+    for (const CTreeNode* n = node; n && n != head && n->Parent; n = n->Parent)
+        sum += static_cast<long long>(n->Parent->Layout[kWidth]) - Offset(n->Hgap);
+    return Position(sum);
+}
+
+void MapLayout::MeasureLeftReach(const CTreeNode* node, const CTreeNode* head, int depth)
+{
+    const long long reach = static_cast<long long>(DepthIndent) * depth + SumAncestorWidthsLeft(node, head) +
+                            node->Layout[kWidth];
+    LeftReach = std::max(LeftReach, Position(reach));
+    if (node->Open)
+        for (const CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
+            MeasureLeftReach(c, head, depth + 1);
+}
+
+void MapLayout::MeasureBranchWidth(const CTreeNode* node, const CTreeNode* head, int depth)
+{
+    const long long reach = static_cast<long long>(DepthIndent) * depth + SumAncestorWidthsRight(node, head) +
+                            node->Layout[kWidth];
+    RightReach = std::max(RightReach, Position(reach));
+    if (node->Open)
+        for (const CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
+            MeasureBranchWidth(c, head, depth + 1);
+}
+
+int MapLayout::GetCentreWidth() const
+{
+    return m_doc.RightRoot ? m_doc.RightRoot->Layout[kWidth] : 0;
+}
+
+int MapLayout::GetCentreHeight() const
+{
+    const CTreeNode* r = m_doc.RightRoot;
+    return r ? r->Layout[kHeight] - r->Layout[kMemoBlock] : 0;
+}
+
+RECT MapLayout::BoxOf(const CBasicNode* node)
+{
+    const int* l = node->Layout;
+    return RECT{l[kX], l[kY], Position(static_cast<long long>(l[kX]) + l[kWidth]),
+                Position(static_cast<long long>(l[kY]) + l[kHeight])};
+}

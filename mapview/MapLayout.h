@@ -1,0 +1,134 @@
+#pragma once
+// The map view's layout state and the layout itself, computable without a window: given the
+// map document, a text measurer and the client size, it places both trees around the central
+// topic, applies the nodes' manual offsets, and works out the extents that set the scroll
+// ranges. The painter records the drawn boxes in the two hit maps.
+//
+// Positions are map pixels (unscrolled); the drawing origin (minus the scroll positions) is
+// added when drawing and subtracted when hit testing. Node layout words: Layout[0] X,
+// Layout[1] Y, Layout[2] Width, Layout[3] Height (memo block included), Layout[4] the memo
+// block above the body, Layout[5] non-zero puts the symbol above the title.
+#include "platform/base/Geometry.h"
+
+#include <unordered_map>
+#include <vector>
+
+class CBasicNode;
+class CMapDocument;
+class CTreeNode;
+class TextMeasurer;
+
+enum LayoutWord { kX = 0, kY = 1, kWidth = 2, kHeight = 3, kMemoBlock = 4, kSymbolAbove = 5 };
+
+// One drawn node: its body box (below the memo block) in map pixels.
+struct HitRecord {
+    CTreeNode* Node = nullptr;
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int TextHeight = 0;
+    bool Contains(POINT p) const { return p.x >= X && p.x <= X + Width && p.y >= Y && p.y <= Y + TextHeight; }
+};
+
+// The boxes of one side in the order they were drawn, with a lookup by node.
+class HitMap {
+public:
+    void Clear();
+    void Add(const HitRecord& record);
+    const HitRecord* Find(const CTreeNode* node) const;
+    // The last drawn record containing the point (the topmost), or null.
+    const HitRecord* At(POINT mapPoint) const;
+    void Remove(const CTreeNode* node);
+    const std::vector<HitRecord>& Records() const { return m_records; }
+    bool empty() const { return m_records.empty(); }
+
+private:
+    std::vector<HitRecord> m_records;
+    std::unordered_map<const CTreeNode*, size_t> m_index;
+};
+
+// What a scroll bar shows after a layout.
+struct ScrollRange {
+    bool Visible = false;
+    int Min = 0;
+    int Max = 0;
+    int Page = 0;
+};
+
+class MapLayout {
+public:
+    explicit MapLayout(CMapDocument& document) : m_doc(document) {}
+
+    // ---- the whole layout, in its order ----------------------------------------------
+    // `client` is the client size, `scrollPos` the current scroll positions.
+    void Run(TextMeasurer& m, SIZE client, POINT scrollPos = POINT{0, 0});
+    // Free nodes sit relative to the central topic with their measured title size.
+    void LayoutFreeNodes(TextMeasurer& m);
+    // Widens both extents by a box.
+    void Extend(const RECT& box);
+
+    // ---- zoom: 1 in, 0 out, 2 reset; true when anything changed ----------------------
+    bool SetZoom(int mode);
+
+    // ---- scroll bars and scrolling ----------------------------------------------------
+    ScrollRange VerticalRange() const;
+    ScrollRange HorizontalRange() const;
+    // The scroll positions that bring the node's box into the client area with a 30-pixel
+    // margin, starting from `scrollPos`; unchanged for no node.
+    POINT EnsureVisiblePosition(const CTreeNode* node, POINT scrollPos) const;
+
+    // ---- culling and hit testing --------------------------------------------------------
+    // 1 right of the client, 2 below, 3 left, 4 above; 0 when on screen or rendering the whole map.
+    int GetOffscreenEdge(const RECT& mapBox) const;
+    int GetOffscreenEdge(const CBasicNode* node) const;
+    // The drawn tree node under a client point (right side first), or null.
+    CTreeNode* HitTest(POINT client) const;
+    // A node is about to be destroyed: no record and no pointer of the layout keeps it.
+    void ForgetNode(const CBasicNode* node);
+
+    // ---- measures the painter uses -------------------------------------------------------
+    static bool IsShownInTree(const CTreeNode* node);
+    int SumAncestorWidthsRight(const CTreeNode* node, const CTreeNode* head) const;
+    int SumAncestorWidthsLeft(const CTreeNode* node, const CTreeNode* head) const;
+    // Raise LeftReach / RightReach to the widest reach of the branch below `head`.
+    void MeasureLeftReach(const CTreeNode* node, const CTreeNode* head, int depth);
+    void MeasureBranchWidth(const CTreeNode* node, const CTreeNode* head, int depth);
+    int GetCentreWidth() const;
+    int GetCentreHeight() const;
+    static RECT BoxOf(const CBasicNode* node);
+
+    CMapDocument& Document() { return m_doc; }
+    const CMapDocument& Document() const { return m_doc; }
+
+    // ---- view state ------------------------------------------------------------------------
+    int Zoom = 100;
+    int NodeGap = 10;
+    int DepthIndent = 40;
+    int ScrollOriginX = 0;
+    int ScrollOriginY = 0;
+    int CentreX = 0;
+    int CentreY = 0;
+    int RightTreeTop = 0;
+    int LeftTreeTop = 0;
+    SIZE Client{0, 0};
+    CRect ScrollExtent;
+    CRect MapExtent;
+    int LeftReach = 0;
+    int RightReach = 0;
+    int RenderWholeMap = 0;
+    HitMap RightHitMap;
+    HitMap LeftHitMap;
+    CTreeNode* HoverNode = nullptr;
+    CTreeNode* DropTargetNode = nullptr;
+    CTreeNode* EdgeHandleNode = nullptr;
+    int CentreFoldHover = 0;
+    int CentreFoldHoverLeft = 0;
+
+private:
+    int MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top);
+    int LayoutSubtree(CTreeNode* node, int top, int depth, long long ancestorSum, bool right);
+    void OffsetSide(CTreeNode* root);
+    void OffsetNode(CTreeNode* node, const CTreeNode* root);
+
+    CMapDocument& m_doc;
+};

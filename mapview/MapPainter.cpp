@@ -1,0 +1,731 @@
+#include "mapview/MapPainter.h"
+
+#include "imaging/CxImage.h"
+#include "mapdoc/CMapDocument.h"
+#include "mapview/CanvasText.h"
+#include "platform/base/CodePage.h"
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/Surface.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kSelectedFill = 0xC8FFFF;
+constexpr COLORREF kDropFill = 0xDEFFFF;
+constexpr COLORREF kGrey = 0xC0C0C0;
+constexpr COLORREF kMarkerFill = 0xD8DFDF;
+constexpr COLORREF kHandle = 0x62B0FF;
+constexpr COLORREF kClockPanel = 0x004080;
+constexpr COLORREF kHoverOutline = 0x0000FF;
+constexpr int kMaxSymbol = 1 << 16;  // symbol indexes beyond any palette draw nothing
+
+int R(COLORREF c) { return CAggWrapper::Channel(GetRValue(c)); }
+int G(COLORREF c) { return CAggWrapper::Channel(GetGValue(c)); }
+int B(COLORREF c) { return CAggWrapper::Channel(GetBValue(c)); }
+
+int BodyTop(const CBasicNode* n) { return n->Layout[kY] + n->Layout[kMemoBlock]; }
+int BodyHeight(const CBasicNode* n) { return n->Layout[kHeight] - n->Layout[kMemoBlock]; }
+
+// Both ends off-screen on the same side.
+bool BothOff(int a, int b) { return a != 0 && a == b; }
+
+COLORREF Blend(COLORREF a, COLORREF b, int i, int n)
+{
+    auto ch = [&](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * (n > 1 ? double(i) / (n - 1) : 0.0))); };
+    return RGB(ch(GetRValue(a), GetRValue(b)), ch(GetGValue(a), GetGValue(b)), ch(GetBValue(a), GetBValue(b)));
+}
+
+CPoint BezierAt(const CurvePoints& p, double t)
+{
+    const double u = 1 - t;
+    const double x = u * u * u * p.x0 + 3 * u * u * t * p.x1 + 3 * u * t * t * p.x2 + t * t * t * p.x3;
+    const double y = u * u * u * p.y0 + 3 * u * u * t * p.y1 + 3 * u * t * t * p.y2 + t * t * t * p.y3;
+    return CPoint(static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y)));
+}
+
+} // namespace
+
+// ---- the off-screen bitmap -----------------------------------------------------------------
+
+struct PaintBuffer::Impl {
+    CDC dc;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+};
+
+PaintBuffer::PaintBuffer(int width, int height) : m_impl(std::make_unique<Impl>()), m_width(width), m_height(height)
+{
+    m_impl->dc.CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = std::max(1, width);
+    info.bmiHeader.biHeight = -std::max(1, height);  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    m_impl->bitmap = CreateDIBSection(m_impl->dc.m_hDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!m_impl->bitmap)
+        return;
+    m_impl->old = ::SelectObject(m_impl->dc.m_hDC, m_impl->bitmap);
+    m_pixels = static_cast<uint32_t*>(bits);
+}
+
+PaintBuffer::~PaintBuffer()
+{
+    if (m_impl->old)
+        ::SelectObject(m_impl->dc.m_hDC, m_impl->old);
+    if (m_impl->bitmap)
+        DeleteObject(m_impl->bitmap);
+}
+
+PaintTarget PaintBuffer::Target()
+{
+    return PaintTarget{&m_impl->dc, m_pixels, m_width, m_height};
+}
+
+CDC& PaintBuffer::Dc()
+{
+    return m_impl->dc;
+}
+
+bool PaintBuffer::SavePng(const std::string& utf8Path) const
+{
+    const gdi::Surface* surface = gdi::SurfaceOf(m_impl->dc.m_hDC);
+    return surface && gdi::SaveSurfacePng(*surface, utf8Path);
+}
+
+// ---- the paint -------------------------------------------------------------------------------
+
+MapPainter::MapPainter(MapLayout& layout) : m_layout(layout) {}
+
+MapPainter::~MapPainter() = default;
+
+void MapPainter::Paint(const PaintTarget& target, POINT scrollPos, COLORREF background, std::uint64_t nowMs,
+                       const int localTime[3])
+{
+    if (!target.Dc || !target.Pixels)
+        return;
+    m_target = target;
+    m_agg.Attach(target.Pixels, target.Width, target.Height);
+    CDC& dc = *target.Dc;
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    dc.FillSolidRect(0, 0, target.Width, target.Height, background);
+
+    m_measurer = std::make_unique<DcTextMeasurer>(dc);
+    m_layout.Run(*m_measurer, SIZE{target.Width, target.Height}, scrollPos);
+    m_layout.LayoutFreeNodes(*m_measurer);
+    DrawSelectedLinkHandles();
+
+    CMapDocument& doc = m_layout.Document();
+    if (doc.RightRoot)
+        DrawBranch(doc.RightRoot, true);
+    if (doc.LeftRoot)
+        DrawBranch(doc.LeftRoot, false);
+
+    DrawImageNodes();
+    DrawFreeNodes();
+    DrawClock(nowMs, localTime);
+    DrawInputMarker();
+    if (doc.LeftRoot)
+        DrawBoundaries(doc.LeftRoot, false);
+    if (doc.RightRoot)
+        DrawBoundaries(doc.RightRoot, true);
+    DrawNodeArms();
+    DrawLinkLines();
+
+    dc.SetBkMode(oldMode);
+    m_measurer.reset();
+    m_agg.Detach();
+}
+
+// ---- branches and nodes ------------------------------------------------------------------------
+
+CurvePoints MapPainter::ConnectorTo(const CTreeNode* n, const CTreeNode* k, bool right) const
+{
+    const bool root = m_layout.Document().IsRootNode(n);
+    const int* l = n->Layout;
+    const int bodyTop = BodyTop(n), th = BodyHeight(n);
+    const int cy = (n->Type == 1 && !root) ? bodyTop + th : bodyTop + th / 2;
+    POINT start = root ? POINT{l[kX] + l[kWidth] / 2, bodyTop + th / 2}
+                       : POINT{right ? l[kX] + l[kWidth] + 11 : l[kX] - 11, cy};
+    const int* kl = k->Layout;
+    const int my = kl[kY] + kl[kMemoBlock] + (kl[kHeight] - kl[kMemoBlock]) / 2;
+    const int ex = right ? kl[kX] : kl[kX] + kl[kWidth];
+    const double mx = (start.x + ex) / 2.0;
+    CurvePoints p;
+    p.x0 = start.x, p.y0 = start.y;
+    p.x1 = root ? p.x0 : mx, p.y1 = p.y0;
+    p.x2 = mx, p.y2 = my;
+    p.x3 = ex, p.y3 = my;
+    if (k->Type == 1)
+        p.y2 = p.y3 = kl[kY] + kl[kHeight];
+    const POINT o = Draw(0, 0);
+    p.x0 += o.x, p.x1 += o.x, p.x2 += o.x, p.x3 += o.x;
+    p.y0 += o.y, p.y1 += o.y, p.y2 += o.y, p.y3 += o.y;
+    return p;
+}
+
+void MapPainter::DrawFrame(const RECT& box, COLORREF color)
+{
+    const POINT a = Draw(box.left, box.top), b = Draw(box.right, box.bottom);
+    m_agg.DrawRoundRect(a.x, a.y, b.x, b.y, 10, 2, R(color), G(color), B(color));
+}
+
+void MapPainter::DrawBranch(CTreeNode* n, bool right)
+{
+    const int edge = m_layout.GetOffscreenEdge(n);
+    if (!n->FirstChild) {
+        if (!edge)
+            DrawNode(n, right);
+        return;
+    }
+    const bool root = m_layout.Document().IsRootNode(n);
+    if (n->Open) {
+        for (CTreeNode* c = n->FirstChild; c; c = c->NextSibling)
+            DrawBranch(c, right);
+        for (CTreeNode* k = n->FirstChild; k; k = k->NextSibling) {
+            if (BothOff(edge, m_layout.GetOffscreenEdge(k)))
+                continue;
+            const CurvePoints p = ConnectorTo(n, k, right);
+            const COLORREF c = k->Border;
+            const int* kl = k->Layout;
+            if (k->Type == 1) {
+                const POINT a = Draw(kl[kX], kl[kY] + kl[kHeight]);
+                m_agg.DrawLine(a.x, a.y, a.x + kl[kWidth], a.y, 2, R(c), G(c), B(c), 1.0);
+            } else {
+                DrawFrame(RECT{kl[kX], BodyTop(k), kl[kX] + kl[kWidth], kl[kY] + kl[kHeight]}, c);
+            }
+            m_agg.DrawCurve(p, 2, R(c), G(c), B(c), 1.0);
+            if (root && k->Type == 1)
+                m_agg.DrawTaperedCurve(p, 2, R(c), G(c), B(c), 1.0);
+            if (k == m_layout.HoverNode)
+                DrawFrame(MapLayout::BoxOf(k), kGrey);
+        }
+    }
+    // Fold marker just beyond the outer edge; the central topic's only while the mouse is over it.
+    const bool markerShown = !root || (right ? m_layout.CentreFoldHover : m_layout.CentreFoldHoverLeft);
+    if (!edge && markerShown) {
+        const int* l = n->Layout;
+        const int bodyTop = BodyTop(n), th = BodyHeight(n);
+        const int cy = (n->Type == 1 && !root) ? bodyTop + th : bodyTop + th / 2;
+        const int left = right ? l[kX] + l[kWidth] : l[kX] - 11;
+        const POINT a = Draw(left, cy - 5);
+        const COLORREF c = n->Border;
+        m_agg.DrawEllipse(a.x + 5.5, a.y + 5.5, 5.5, 5.5, 0, 1, R(c), G(c), B(c), 1.0);
+        if (!n->Open)
+            m_agg.FillEllipse(a.x + 5.5, a.y + 5.5, 3, 3, 0, R(c), G(c), B(c), 1.0);
+    }
+    if (!edge)
+        DrawNode(n, right);
+}
+
+void MapPainter::DrawMemo(CTreeNode* n, bool right)
+{
+    if (!n->Memo || !n->Memo->Show)
+        return;
+    const SIZE size = MeasureMemo(*m_measurer, n, m_layout.Zoom);
+    const int* l = n->Layout;
+    const bool root = m_layout.Document().IsRootNode(n);
+    const int bodyTop = root ? m_layout.CentreY : BodyTop(n);
+    int x = l[kX] + (l[kWidth] - size.cx) / 2;
+    if (right)
+        x = std::max(x, l[kX]);
+    const int y = bodyTop - 10 - size.cy;
+    const POINT a = Draw(x, y);
+    m_agg.FillBubbleColor(a.x - 4, a.y - 2, a.x + size.cx + 4, a.y + size.cy + 2, 4, Draw(l[kX] + l[kWidth] / 2, 0).x,
+                          kGrey);
+    DrawTextBlock(*m_target.Dc, a.x, a.y, n->Memo->Text, n->Memo->Style, n->Font, n->Size, 0, m_layout.Zoom, 0x0000FF,
+                  0);
+}
+
+void MapPainter::DrawSymbol(int index, int x, int y)
+{
+    if (index < 1 || index > kMaxSymbol)
+        return;
+    uint32_t icon[16 * 16];
+    if (SymbolIcon && SymbolIcon(index, icon)) {
+        for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 16; ++i) {
+                const int px = x + i, py = y + j;
+                const uint32_t v = icon[j * 16 + i];
+                if (px < 0 || py < 0 || px >= m_target.Width || py >= m_target.Height || (v >> 24) == 0)
+                    continue;
+                m_target.Pixels[static_cast<size_t>(py) * m_target.Width + px] = v | 0xFF000000u;
+            }
+        return;
+    }
+    // Without a palette: a marker in the symbol's place, so the node still shows that it has one.
+    m_agg.FillEllipse(x + 8, y + 8, 7, 7, 0, 0, 0x80, 256, 1.0);
+    m_agg.FillEllipse(x + 8, y + 8, 3, 3, 0, 256, 256, 256, 1.0);
+}
+
+void MapPainter::DrawAttachmentIcon(int x, int y)
+{
+    // A small sheet with a folded corner.
+    m_agg.FillRoundRect(x + 2, y + 1, x + 14, y + 15, 1, 256, 256, 256, 1.0);
+    m_agg.DrawRoundRect(x + 2.5, y + 1.5, x + 13.5, y + 14.5, 1, 1, 0x40, 0x60, 0xA0);
+    m_agg.DrawLine(x + 5, y + 6, x + 11, y + 6, 1, 0x40, 0x60, 0xA0, 1.0);
+    m_agg.DrawLine(x + 5, y + 9, x + 11, y + 9, 1, 0x40, 0x60, 0xA0, 1.0);
+    m_agg.DrawLine(x + 5, y + 12, x + 9, y + 12, 1, 0x40, 0x60, 0xA0, 1.0);
+}
+
+void MapPainter::DrawNode(CTreeNode* n, bool right)
+{
+    CMapDocument& doc = m_layout.Document();
+    DrawMemo(n, right);
+    if (doc.IsRootNode(n)) {
+        DrawCentralTopic(n, right);
+        return;
+    }
+    const int* l = n->Layout;
+    const int bodyTop = BodyTop(n), th = BodyHeight(n), w = l[kWidth];
+    const POINT a = Draw(l[kX], bodyTop);
+    COLORREF fill = kWhite;
+    if (n == doc.SelectedNode)
+        fill = kSelectedFill;
+    else if (n == m_layout.DropTargetNode)
+        fill = kDropFill;
+    m_target.Dc->FillSolidRect(a.x, a.y, w, th, fill);
+    if (n == m_layout.EdgeHandleNode) {
+        const double cx = right ? a.x - 8 : a.x + w + 8;
+        m_agg.DrawEllipse(cx, a.y + th / 2.0, 8, th / 2.0, 0, 1, R(n->Border), G(n->Border), B(n->Border), 1.0);
+    }
+    int textX = a.x + 10;
+    if (n->Symbol.Shown) {
+        DrawSymbol(n->Symbol.Id, a.x + 10, a.y + 6);
+        textX += 26;
+    }
+    if (n->BlinkShown)
+        DrawTextBlock(*m_target.Dc, textX, a.y + 6, n->Title.Text, n->Title.Style, n->Font, n->Size, n->Password,
+                      m_layout.Zoom, n->Color, 0);
+    if (n->Attachment.Shown && (n->Attachment.Id == 4 || n->Attachment.Id == 8 || n->Attachment.Id == 16 ||
+                                n->Attachment.Id == 32 || n->Attachment.Id == 64))
+        DrawAttachmentIcon(a.x + w - 26, a.y + 6);
+    HitMap& hits = n->Direct == 1 ? m_layout.RightHitMap : m_layout.LeftHitMap;
+    hits.Add(HitRecord{n, l[kX], bodyTop, w, th});
+}
+
+void MapPainter::DrawCentralTopic(CTreeNode* n, bool right)
+{
+    CMapDocument& doc = m_layout.Document();
+    const int w = n->Layout[kWidth], th = BodyHeight(n);
+    const POINT a = Draw(m_layout.CentreX, m_layout.CentreY);
+    CDC& dc = *m_target.Dc;
+
+    // Body: a gradient from left to right, clipped to the rounded rectangle (an ellipse for Type 1).
+    CRgn region;
+    if (n->Type == 1)
+        region.CreateEllipticRgn(a.x, a.y, a.x + w + 1, a.y + th + 1);
+    else
+        region.CreateRoundRectRgn(a.x, a.y, a.x + w + 1, a.y + th + 1, 10, 10);
+    dc.SelectClipRgn(&region);
+    const bool plain = doc.SelectedLine >= 0 || doc.SelectedFloat != nullptr;
+    const COLORREF from = plain ? kWhite : (doc.State == 1 ? kWhite : kSelectedFill);
+    const COLORREF to = plain ? kWhite : (doc.State == 1 ? kSelectedFill : kWhite);
+    for (int i = 0; i <= w; ++i)
+        dc.FillSolidRect(a.x + i, a.y, 1, th + 1, Blend(from, to, i, w + 1));
+    dc.SelectClipRgn(nullptr);
+
+    const COLORREF outline = n == m_layout.HoverNode ? kHoverOutline : n->Border;
+    if (n->Type == 1)
+        m_agg.DrawEllipse(a.x + w / 2.0, a.y + th / 2.0, w / 2.0, th / 2.0, 0, 2, R(outline), G(outline), B(outline), 1.0);
+    else
+        m_agg.DrawRoundRect(a.x, a.y, a.x + w, a.y + th, 10, 2, R(outline), G(outline), B(outline));
+
+    int textX = a.x + 30;
+    if (n->Symbol.Shown) {
+        DrawSymbol(n->Symbol.Id, a.x + 30, a.y + 20);
+        textX += 26;
+    }
+    if (n->BlinkShown)
+        DrawTextBlock(dc, textX, a.y + 20, n->Title.Text, n->Title.Style, n->Font, n->Size, n->Password & kMaskCharacters,
+                      m_layout.Zoom, n->Color, 2);
+    if (n->Attachment.Shown)
+        DrawAttachmentIcon(a.x + w - 46, a.y + 20);
+    HitMap& hits = right ? m_layout.RightHitMap : m_layout.LeftHitMap;
+    hits.Add(HitRecord{n, m_layout.CentreX, m_layout.CentreY, w, th});
+}
+
+// ---- boundary frames ------------------------------------------------------------------------------
+
+void MapPainter::DrawBoundaries(CTreeNode* node, bool right)
+{
+    if (node->Open)
+        for (CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
+            DrawBoundaries(c, right);
+    if (m_layout.Document().IsRootNode(node) || !node->Round)
+        return;
+    if (m_layout.GetOffscreenEdge(node) == (right ? 1 : 3))
+        return;
+    const CTreeNode* first = CMapDocument::GetDeepestOpenFirst(node);
+    const CTreeNode* last = CMapDocument::GetDeepestOpenLast(node);
+    const int* l = node->Layout;
+    const int top = std::min(l[kY], first ? first->Layout[kY] : l[kY]);
+    const int bottom = std::max(l[kY] + l[kHeight], last ? last->Layout[kY] + last->Layout[kHeight] : 0);
+    int x1 = 0, x2 = 0;
+    if (right) {
+        m_layout.RightReach = 0;
+        m_layout.MeasureBranchWidth(node, node, 0);
+        x1 = l[kX] - 5;
+        x2 = l[kX] + m_layout.RightReach + 5;
+    } else {
+        m_layout.LeftReach = 0;
+        m_layout.MeasureLeftReach(node, node, 0);
+        x2 = l[kX] + l[kWidth] + 5;
+        x1 = l[kX] + l[kWidth] - m_layout.LeftReach - 5;
+    }
+    const POINT a = Draw(x1, top - 5), b = Draw(x2, bottom + 10);
+    m_agg.DrawDashedRoundRectColor(a.x, a.y, b.x, b.y, 10, 1, kGrey, 0.5);
+}
+
+// ---- relation lines and connection words -----------------------------------------------------------
+
+namespace {
+
+RECT Widened(const CBasicNode* n)
+{
+    RECT r = MapLayout::BoxOf(n);
+    return RECT{r.left - 20, r.top - 10, r.right + 20, r.bottom + 10};
+}
+
+} // namespace
+
+bool MapPainter::ConnectBoxes(const RECT& a, const RECT& b, POINT& onA, POINT& onB)
+{
+    const double ax = (a.left + a.right) / 2.0, ay = (a.top + a.bottom) / 2.0;
+    const double bx = (b.left + b.right) / 2.0, by = (b.top + b.bottom) / 2.0;
+    const double slope = bx == ax ? 9999.0 : (by - ay) / (bx - ax);
+    auto crossings = [&](const RECT& r) {
+        std::vector<POINT> points;
+        for (LONG x : {r.left, r.right}) {
+            const double y = ay + slope * (x - ax);
+            if (slope != 9999.0 && y >= r.top && y <= r.bottom)
+                points.push_back(POINT{x, static_cast<LONG>(std::lround(y))});
+        }
+        for (LONG y : {r.top, r.bottom}) {
+            const double x = slope == 0 ? 1e18 : (slope == 9999.0 ? ax : ax + (y - ay) / slope);
+            if (x >= r.left && x <= r.right)
+                points.push_back(POINT{static_cast<LONG>(std::lround(x)), y});
+        }
+        return points;
+    };
+    double best = 9999;
+    bool found = false;
+    for (POINT p : crossings(a))
+        for (POINT q : crossings(b)) {
+            const double d = PointDistance(p, q);
+            if (d < best) {
+                best = d;
+                onA = p;
+                onB = q;
+                found = true;
+            }
+        }
+    return found;
+}
+
+bool MapPainter::LinkAnchors(const CLinkLine& line, POINT& s, POINT& e) const
+{
+    auto corner = [](const CBasicNode* n) {
+        const int* l = n->Layout;
+        return POINT{n->Direct == 1 ? l[kX] + l[kWidth] : l[kX], l[kY] + l[kHeight]};
+    };
+    if (line.Type == 2) {
+        const RECT endBox = line.End->Kind == kFloatNode ? Widened(line.End) : MapLayout::BoxOf(line.End);
+        return ConnectBoxes(Widened(line.Start), endBox, s, e);
+    }
+    s = corner(line.Start);
+    e = corner(line.End);
+    return true;
+}
+
+void MapPainter::DrawLinkLines()
+{
+    CMapDocument& doc = m_layout.Document();
+    for (CLinkLine& line : doc.RelationLines) {
+        if (!line.InUse || !line.Start || !line.End)
+            continue;
+        if (line.Type != 2) {
+            if (line.Start->Kind == kTreeNode && !CTreeNode::IsVisible(static_cast<CTreeNode*>(line.Start)))
+                continue;
+            if (line.End->Kind == kTreeNode && !CTreeNode::IsVisible(static_cast<CTreeNode*>(line.End)))
+                continue;
+        }
+        if (BothOff(m_layout.GetOffscreenEdge(line.Start), m_layout.GetOffscreenEdge(line.End)))
+            continue;
+        POINT s, e;
+        if (!LinkAnchors(line, s, e))
+            continue;
+        s = Draw(s.x, s.y);
+        e = Draw(e.x, e.y);
+        const CurvePoints p{double(s.x), double(s.y), double(s.x + line.SGap), double(s.y + line.SSht),
+                            double(e.x + line.EGap), double(e.y + line.ESht), double(e.x), double(e.y)};
+        const COLORREF c = line.LineColor;
+        const bool dashed = line.LineType == 1;
+        if (line.Type == 1) {
+            if (dashed)
+                m_agg.DrawDashedPolyline(p, 2, R(c), G(c), B(c));
+            else
+                m_agg.DrawPolyline(p, 2, R(c), G(c), B(c));
+            const SIZE box = MeasureLinkText(*m_measurer, line.Text, line.Font, line.Size, m_layout.Zoom);
+            const int top = static_cast<int>((p.y1 + p.y2) / 2) - box.cy / 2;
+            const int left = static_cast<int>((p.x1 + p.x2) / 2) - box.cx / 2;
+            line.Geometry[0] = left - m_layout.ScrollOriginX;
+            line.Geometry[1] = top - m_layout.ScrollOriginY;
+            line.Geometry[2] = box.cx;
+            line.Geometry[3] = box.cy;
+            if (top > 0 && !line.Text.IsEmpty())
+                DrawTextBlock(*m_target.Dc, left + 10, top + 6, line.Text, line.Style, line.Font, line.Size, 0,
+                              m_layout.Zoom, line.Color, 0);
+            continue;
+        }
+        if (dashed)
+            m_agg.DrawDashedBezier(p, 2, R(c), G(c), B(c), 1.0);
+        else
+            m_agg.DrawCurve(p, 2, R(c), G(c), B(c), 1.0);
+        const CurvePoints textPath = s.x > e.x ? p.Reversed() : p;
+        m_agg.DrawText(textPath, 2, R(line.Color), G(line.Color), B(line.Color), 1.0, line.Text, line.Style, line.Font,
+                       ZoomedPointSize(m_layout.Zoom, line.Size));
+    }
+}
+
+void MapPainter::DrawSelectedLinkHandles()
+{
+    CMapDocument& doc = m_layout.Document();
+    if (doc.SelectedLine < 0 || doc.SelectedLine >= static_cast<int>(doc.RelationLines.size()))
+        return;
+    const CLinkLine& line = doc.RelationLines[static_cast<size_t>(doc.SelectedLine)];
+    if (!line.InUse || !line.Start || !line.End)
+        return;
+    POINT s, e;
+    if (!LinkAnchors(line, s, e))
+        return;
+    s = Draw(s.x, s.y);
+    e = Draw(e.x, e.y);
+    const COLORREF c = line.LineColor;
+    const POINT hs{s.x + line.SGap, s.y + line.SSht}, he{e.x + line.EGap, e.y + line.ESht};
+    m_agg.DrawDashedLine(s.x, s.y, hs.x, hs.y, 1, R(c), G(c), B(c));
+    m_agg.DrawDashedLine(e.x, e.y, he.x, he.y, 1, R(c), G(c), B(c));
+    m_agg.FillEllipse(hs.x, hs.y, 3, 3, 0, R(c), G(c), B(c), 1.0);
+    m_agg.FillEllipse(he.x, he.y, 3, 3, 0, R(c), G(c), B(c), 1.0);
+}
+
+void MapPainter::DrawNodeArms()
+{
+    CMapDocument& doc = m_layout.Document();
+    for (CNodeArm& arm : doc.NodeArms) {
+        if (!arm.InUse || !arm.Target || arm.Target->Kind != kTreeNode)
+            continue;
+        auto* target = static_cast<CTreeNode*>(arm.Target);
+        if (!target->Parent || !CTreeNode::IsVisible(target))
+            continue;
+        if (BothOff(m_layout.GetOffscreenEdge(target->Parent), m_layout.GetOffscreenEdge(target)))
+            continue;
+        const CurvePoints p = ConnectorTo(target->Parent, target, target->Direct == 1);
+        const CurvePoints path = p.x0 > p.x3 ? p.Reversed() : p;
+        m_agg.DrawText(path, 2, R(target->Border), G(target->Border), B(target->Border), 1.0, arm.Text, arm.Style,
+                       target->Font, ZoomedPointSize(m_layout.Zoom, target->Size));
+    }
+}
+
+int MapPainter::HitTestNodeArm(POINT client) const
+{
+    const CMapDocument& doc = m_layout.Document();
+    int index = 0;
+    for (const CNodeArm& arm : doc.NodeArms) {
+        if (arm.InUse && arm.Target && arm.Target->Kind == kTreeNode) {
+            auto* target = static_cast<const CTreeNode*>(arm.Target);
+            if (target->Parent && CTreeNode::IsVisible(target)) {
+                const CurvePoints p = ConnectorTo(target->Parent, target, target->Direct == 1);
+                for (int i = 0; i <= 64; ++i)
+                    if (PointDistance(BezierAt(p, i / 64.0), client) < 10)
+                        return index;
+            }
+        }
+        ++index;
+    }
+    return -1;
+}
+
+// ---- free nodes, pictures, clock and input marker -------------------------------------------------------
+
+void MapPainter::DrawFreeNodes()
+{
+    CMapDocument& doc = m_layout.Document();
+    for (NodeRegistryEntry& entry : doc.FloatNodes) {
+        auto* n = static_cast<CFloatNode*>(entry.Node);
+        if (!n || m_layout.GetOffscreenEdge(n))
+            continue;
+        const int* l = n->Layout;
+        const POINT a = Draw(l[kX], l[kY]);
+        m_target.Dc->FillSolidRect(a.x - 20, a.y - 10, l[kWidth] + 40, l[kHeight] + 20, kWhite);
+        if (n->BorderType == 1)
+            m_agg.DrawRoundRect(a.x - 20, a.y - 10, a.x + l[kWidth] + 20, a.y + l[kHeight] + 10, 10, 2, R(n->Border),
+                                G(n->Border), B(n->Border));
+        if (n == doc.SelectedFloat)
+            m_agg.FillRoundRectColor(a.x - 20, a.y - 10, a.x + l[kWidth] + 20, a.y + l[kHeight] + 10, 10, kSelectedFill,
+                                     0.5);
+        DrawTextBlock(*m_target.Dc, a.x + 10, a.y + 6, n->Title.Text, n->Title.Style, n->Font, n->Size, n->Password,
+                      m_layout.Zoom, n->Color, 0);
+    }
+}
+
+SIZE MapPainter::FitPicture(int width, int height)
+{
+    if (width >= height && width >= 201)
+        return SIZE{200, static_cast<LONG>(static_cast<long long>(height) * 200 / width)};
+    if (height >= 201 && height >= width)
+        return SIZE{static_cast<LONG>(static_cast<long long>(width) * 200 / height), 200};
+    return SIZE{width, height};
+}
+
+const MapPainter::Decoded* MapPainter::Picture(const CImageNode* node)
+{
+    const std::string& bytes = node->Image.Bytes;
+    if (bytes.empty())
+        return nullptr;
+    auto found = m_pictures.find(node);
+    if (found != m_pictures.end() && found->second.SourceSize == bytes.size())
+        return found->second.Pixels.empty() ? nullptr : &found->second;
+    Decoded decoded;
+    decoded.SourceSize = bytes.size();
+    std::string copy = bytes;
+    CxImage image(reinterpret_cast<BYTE*>(copy.data()), static_cast<DWORD>(copy.size()), 0);
+    if (image.IsValid()) {
+        decoded.Width = static_cast<int>(image.GetWidth());
+        decoded.Height = static_cast<int>(image.GetHeight());
+        decoded.Pixels.resize(static_cast<size_t>(decoded.Width) * decoded.Height);
+        for (int y = 0; y < decoded.Height; ++y)
+            for (int x = 0; x < decoded.Width; ++x) {
+                const RGBQUAD q = image.GetPixelColor(x, decoded.Height - 1 - y, false);
+                decoded.Pixels[static_cast<size_t>(y) * decoded.Width + x] =
+                    0xFF000000u | (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
+            }
+    }
+    auto& slot = m_pictures[node] = std::move(decoded);
+    return slot.Pixels.empty() ? nullptr : &slot;
+}
+
+void MapPainter::BlitPicture(const Decoded& picture, const RECT& box)
+{
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    if (w <= 0 || h <= 0)
+        return;
+    const int x0 = std::max<int>(0, box.left), x1 = std::min<int>(m_target.Width, box.right);
+    const int y0 = std::max<int>(0, box.top), y1 = std::min<int>(m_target.Height, box.bottom);
+    for (int y = y0; y < y1; ++y) {
+        const int sy = static_cast<int>(static_cast<long long>(y - box.top) * picture.Height / h);
+        for (int x = x0; x < x1; ++x) {
+            const int sx = static_cast<int>(static_cast<long long>(x - box.left) * picture.Width / w);
+            m_target.Pixels[static_cast<size_t>(y) * m_target.Width + x] =
+                picture.Pixels[static_cast<size_t>(sy) * picture.Width + sx];
+        }
+    }
+}
+
+void MapPainter::DrawImageNodes()
+{
+    CMapDocument& doc = m_layout.Document();
+    for (NodeRegistryEntry& entry : doc.ImageNodes) {
+        auto* n = static_cast<CImageNode*>(entry.Node);
+        if (!n)
+            continue;
+        const Decoded* picture = Picture(n);
+        const SIZE size = picture ? FitPicture(picture->Width, picture->Height) : SIZE{32, 32};
+        int* l = n->Layout;
+        l[kX] = m_layout.CentreX + std::clamp(n->XRef, -(1 << 20), 1 << 20);
+        l[kY] = m_layout.CentreY + std::clamp(n->YRef, -(1 << 20), 1 << 20);
+        l[kWidth] = size.cx;
+        l[kHeight] = size.cy;
+        l[kMemoBlock] = 0;
+        m_layout.Extend(MapLayout::BoxOf(n));
+        if (m_layout.GetOffscreenEdge(n))
+            continue;
+        const POINT a = Draw(l[kX], l[kY]);
+        const RECT box{a.x, a.y, a.x + size.cx, a.y + size.cy};
+        if (picture)
+            BlitPicture(*picture, box);
+        else
+            m_target.Dc->FillSolidRect(&box, kGrey);
+        if (n->BorderType == 1)
+            m_agg.DrawRoundRect(box.left, box.top, box.right, box.bottom, 10, 2, R(n->Border), G(n->Border), B(n->Border));
+        if (n == doc.SelectedImage)
+            for (POINT c : {POINT{box.left, box.top}, POINT{box.right, box.top}, POINT{box.left, box.bottom},
+                            POINT{box.right, box.bottom}})
+                m_target.Dc->FillSolidRect(c.x - 2, c.y - 2, 4, 4, kHandle);
+    }
+}
+
+void MapPainter::DrawClock(std::uint64_t nowMs, const int localTime[3])
+{
+    if (!Clock.On)
+        return;
+    const CRect& p = Clock.Panel;
+    m_agg.FillRoundRect(p.left, p.top, p.right, p.bottom, 5, R(kClockPanel), G(kClockPanel), B(kClockPanel), 0.5);
+    const CString text = Clock.Text(nowMs, localTime[0], localTime[1], localTime[2]);
+    DrawLinkTextBlock(*m_target.Dc, 8, 4, text, kWhite, "Arial Black", 150, 0, 100, 0);
+    if (((Clock.Mode() % 3) + 3) % 3 != 1)
+        DrawLinkTextBlock(*m_target.Dc, p.right - 30, 10, "v", kWhite, "Marlett", 150, 0, 100, 0);
+}
+
+void MapPainter::DrawInputMarker()
+{
+    if (!InputMarkerShown)
+        return;
+    const CString label = Gbk("思考点输入位置");
+    const CString face = Gbk("新宋体");
+    InputMarkerSize = MeasureText(*m_measurer, label, face, 100, 100, 0);
+    const POINT a = Draw(m_layout.CentreX + InputMarkerX, m_layout.CentreY + InputMarkerY);
+    m_target.Dc->FillSolidRect(a.x - 20, a.y - 10, InputMarkerSize.cx + 40, InputMarkerSize.cy + 20, kMarkerFill);
+    // The marker's small picture: a pointer towards the label.
+    m_agg.FillEllipse(a.x - 8, a.y + 6, 6, 6, 0, R(kHandle), G(kHandle), B(kHandle), 1.0);
+    DrawLinkTextBlock(*m_target.Dc, a.x, a.y, label, 0, face, 100, 0, 100, 0);
+}
+
+// ---- blinking and forgetting ----------------------------------------------------------------------------
+
+int MapPainter::OnBlinkTick(std::vector<RECT>& invalid)
+{
+    if (Clock.On)
+        invalid.push_back(Clock.Panel);
+    if (!BlinkingOn)
+        return 0;
+    const int shown = BlinkPhase == 0 ? 1 : 0;
+    CMapDocument& doc = m_layout.Document();
+    for (NodeRegistry* registry : {&doc.RightNodes, &doc.LeftNodes}) {
+        for (NodeRegistryEntry& entry : *registry) {
+            auto* n = static_cast<CTreeNode*>(entry.Node);
+            if (!n || !n->Blink || !CTreeNode::IsVisible(n))
+                continue;
+            n->BlinkShown = shown;
+            const HitMap& hits = n->Direct == 1 ? m_layout.RightHitMap : m_layout.LeftHitMap;
+            if (const HitRecord* r = hits.Find(n)) {
+                RECT box{r->X, r->Y, r->X + r->Width, r->Y + r->TextHeight};
+                OffsetRect(&box, m_layout.ScrollOriginX, m_layout.ScrollOriginY);
+                invalid.push_back(box);
+            }
+        }
+    }
+    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
+        if (root && root->Blink) {
+            root->BlinkShown = shown;
+            const HitMap& hits = root == doc.RightRoot ? m_layout.RightHitMap : m_layout.LeftHitMap;
+            if (const HitRecord* r = hits.Find(root)) {
+                RECT box{r->X, r->Y, r->X + r->Width, r->Y + r->TextHeight};
+                OffsetRect(&box, m_layout.ScrollOriginX, m_layout.ScrollOriginY);
+                invalid.push_back(box);
+            }
+        }
+    BlinkPhase = BlinkPhase == 0 ? 1 : 0;
+    return 1;
+}
+
+void MapPainter::ForgetNode(const CBasicNode* node)
+{
+    m_pictures.erase(static_cast<const CImageNode*>(node));
+    m_layout.ForgetNode(node);
+}

@@ -1,0 +1,127 @@
+#pragma once
+// Painting of the map view: lays the map out and draws every element into an off-screen
+// 32-bit bitmap through a device context (texts, pictures) and the anti-aliasing wrapper
+// (curves, frames, bands, bubbles): connectors, node bodies, fold markers, memos, symbols and
+// attachments, the central topic, boundary frames, free and picture nodes, relation lines with
+// their texts, connection words, the clock panel, the input marker and the hover, selection
+// and drop-target feedback. Drawn nodes get their hit records in the layout's hit maps.
+#include "mapview/CanvasClock.h"
+#include "mapview/CAggWrapper.h"
+#include "mapview/MapLayout.h"
+#include "platform/base/Geometry.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class CDC;
+class CImageNode;
+class CLinkLine;
+class CTreeNode;
+class DcTextMeasurer;
+
+// Where one paint draws: a device context over a top-down 32-bit bitmap and its pixels.
+struct PaintTarget {
+    CDC* Dc = nullptr;
+    uint32_t* Pixels = nullptr;
+    int Width = 0;
+    int Height = 0;
+};
+
+// An off-screen bitmap with a memory device context, the size of a client area.
+class PaintBuffer {
+public:
+    PaintBuffer(int width, int height);
+    ~PaintBuffer();
+    PaintBuffer(const PaintBuffer&) = delete;
+    PaintBuffer& operator=(const PaintBuffer&) = delete;
+
+    bool IsValid() const { return m_pixels != nullptr; }
+    PaintTarget Target();
+    CDC& Dc();
+    uint32_t Pixel(int x, int y) const { return m_pixels[static_cast<size_t>(y) * m_width + x] & 0xFFFFFF; }
+    bool SavePng(const std::string& utf8Path) const;
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    uint32_t* m_pixels = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+class MapPainter {
+public:
+    explicit MapPainter(MapLayout& layout);
+    ~MapPainter();
+
+    // The whole paint: background, layout, then every element in its order. `nowMs` is the
+    // tick count (for the clock), `localTime` the hour, minute and second shown in clock mode 1.
+    void Paint(const PaintTarget& target, POINT scrollPos, COLORREF background, std::uint64_t nowMs,
+               const int localTime[3]);
+
+    // A blink tick: toggles the titles of blinking nodes and lists the client rectangles to
+    // repaint (the clock panel while the clock is on). Returns 1 while blinking is on, else 0.
+    int OnBlinkTick(std::vector<RECT>& invalid);
+
+    // A node is about to be destroyed: nothing here keeps it.
+    void ForgetNode(const class CBasicNode* node);
+
+    // The size a picture is drawn at: fitted into 200 pixels on its larger side.
+    static SIZE FitPicture(int width, int height);
+    // The nearest pair of points where the line through two boxes' centres crosses their edges.
+    static bool ConnectBoxes(const RECT& a, const RECT& b, POINT& onA, POINT& onB);
+    // Index of the first connection word whose connector passes within 10 pixels of a client
+    // point, -1 for none.
+    int HitTestNodeArm(POINT client) const;
+
+    // The symbol palette: fills 16 x 16 BGRA pixels for a symbol index, false when there is none.
+    std::function<bool(int index, uint32_t* pixels)> SymbolIcon;
+
+    CanvasClock Clock;
+    int InputMarkerShown = 0;
+    int InputMarkerX = 0;
+    int InputMarkerY = 0;
+    SIZE InputMarkerSize{0, 0};
+    int BlinkPhase = 0;
+    bool BlinkingOn = false;
+
+private:
+    struct Decoded {
+        int Width = 0;
+        int Height = 0;
+        std::vector<uint32_t> Pixels;
+        size_t SourceSize = 0;
+    };
+
+    POINT Draw(int x, int y) const { return POINT{x + m_layout.ScrollOriginX, y + m_layout.ScrollOriginY}; }
+    void DrawBranch(CTreeNode* node, bool right);
+    void DrawNode(CTreeNode* node, bool right);
+    void DrawCentralTopic(CTreeNode* node, bool right);
+    void DrawMemo(CTreeNode* node, bool right);
+    void DrawSymbol(int index, int x, int y);
+    void DrawAttachmentIcon(int x, int y);
+    CurvePoints ConnectorTo(const CTreeNode* parent, const CTreeNode* child, bool right) const;
+    void DrawBoundaries(CTreeNode* root, bool right);
+    void DrawLinkLines();
+    bool LinkAnchors(const CLinkLine& line, POINT& s, POINT& e) const;
+    void DrawSelectedLinkHandles();
+    void DrawNodeArms();
+    void DrawFreeNodes();
+    void DrawImageNodes();
+    void DrawClock(std::uint64_t nowMs, const int localTime[3]);
+    void DrawInputMarker();
+    void DrawFrame(const RECT& box, COLORREF color);
+    const Decoded* Picture(const CImageNode* node);
+    void BlitPicture(const Decoded& picture, const RECT& box);
+
+    MapLayout& m_layout;
+    PaintTarget m_target;
+    CAggWrapper m_agg;
+    std::unique_ptr<DcTextMeasurer> m_measurer;
+    std::unordered_map<const CImageNode*, Decoded> m_pictures;
+};

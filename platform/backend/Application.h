@@ -1,0 +1,21 @@
+#pragma once
+// Starting the program's windows: choosing and starting the back end, and (until the main
+// frame exists) one empty top-level window with the program's name.
+#include "platform/window/WindowHost.h"
+
+#include <memory>
+#include <string>
+
+namespace backend {
+
+// The back end the environment asks for: the headless one when BRELLIX_BACKEND=headless,
+// otherwise GTK on the display. Null, with the reason in error, when none can start.
+std::unique_ptr<window::Host> StartBackend(std::string& error);
+
+// Starts the back end, shows one empty top-level window titled `title` (code page 936) and
+// runs the message loop until that window is closed. Returns the program's exit code; 1 when
+// no back end could start. With the headless back end the window is shown, painted and, when
+// BRELLIX_SCREENSHOT names a file, saved there as PNG; then the program ends.
+int RunApplicationWindow(const char* title);
+
+} // namespace backend

@@ -1,0 +1,647 @@
+#include "platform/backend/GtkBackend.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/base/DibTypes.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/window/WinUser.h"
+#include "platform/window/WindowInput.h"
+
+#include <cstring>
+#include <gtk/gtk.h>
+#include <vector>
+
+namespace gtkbackend {
+namespace {
+
+using Frame = GtkBackend::Frame;
+
+GtkBackend* g_backend = nullptr;
+
+// The key as a virtual-key code, from the key's unshifted meaning on the current layout.
+UINT VirtualKeyFor(const GdkEventKey* event)
+{
+    guint keyval = event->keyval;
+    guint base = keyval;
+    gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                        event->hardware_keycode, static_cast<GdkModifierType>(0), event->group,
+                                        &base, nullptr, nullptr, nullptr);
+    if (base >= GDK_KEY_a && base <= GDK_KEY_z)
+        return static_cast<UINT>('A' + (base - GDK_KEY_a));
+    if (base >= GDK_KEY_0 && base <= GDK_KEY_9)
+        return static_cast<UINT>('0' + (base - GDK_KEY_0));
+    if (keyval >= GDK_KEY_KP_0 && keyval <= GDK_KEY_KP_9)
+        return VK_NUMPAD0 + (keyval - GDK_KEY_KP_0);
+    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
+        return VK_F1 + (keyval - GDK_KEY_F1);
+    switch (base) {
+    case GDK_KEY_Return: case GDK_KEY_KP_Enter: case GDK_KEY_ISO_Enter: return VK_RETURN;
+    case GDK_KEY_Escape: return VK_ESCAPE;
+    case GDK_KEY_BackSpace: return VK_BACK;
+    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: return VK_TAB;
+    case GDK_KEY_space: return VK_SPACE;
+    case GDK_KEY_Left: case GDK_KEY_KP_Left: return VK_LEFT;
+    case GDK_KEY_Right: case GDK_KEY_KP_Right: return VK_RIGHT;
+    case GDK_KEY_Up: case GDK_KEY_KP_Up: return VK_UP;
+    case GDK_KEY_Down: case GDK_KEY_KP_Down: return VK_DOWN;
+    case GDK_KEY_Home: case GDK_KEY_KP_Home: return VK_HOME;
+    case GDK_KEY_End: case GDK_KEY_KP_End: return VK_END;
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return VK_PRIOR;
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return VK_NEXT;
+    case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return VK_INSERT;
+    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return VK_DELETE;
+    case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: return VK_SHIFT;
+    case GDK_KEY_Control_L: case GDK_KEY_Control_R: return VK_CONTROL;
+    case GDK_KEY_Alt_L: case GDK_KEY_Alt_R: case GDK_KEY_Meta_L: case GDK_KEY_Meta_R: return VK_MENU;
+    case GDK_KEY_Caps_Lock: return VK_CAPITAL;
+    case GDK_KEY_Num_Lock: return VK_NUMLOCK;
+    case GDK_KEY_Pause: return VK_PAUSE;
+    case GDK_KEY_Menu: return VK_APPS;
+    case GDK_KEY_KP_Add: return VK_ADD;
+    case GDK_KEY_KP_Subtract: return VK_SUBTRACT;
+    case GDK_KEY_KP_Multiply: return VK_MULTIPLY;
+    case GDK_KEY_KP_Divide: return VK_DIVIDE;
+    case GDK_KEY_KP_Decimal: return VK_DECIMAL;
+    case GDK_KEY_semicolon: return VK_OEM_1;
+    case GDK_KEY_equal: return VK_OEM_PLUS;
+    case GDK_KEY_comma: return VK_OEM_COMMA;
+    case GDK_KEY_minus: return VK_OEM_MINUS;
+    case GDK_KEY_period: return VK_OEM_PERIOD;
+    case GDK_KEY_slash: return VK_OEM_2;
+    case GDK_KEY_grave: return VK_OEM_3;
+    case GDK_KEY_bracketleft: return VK_OEM_4;
+    case GDK_KEY_backslash: return VK_OEM_5;
+    case GDK_KEY_bracketright: return VK_OEM_6;
+    case GDK_KEY_apostrophe: return VK_OEM_7;
+    default: return 0;
+    }
+}
+
+const char* CursorName(HCURSOR cursor)
+{
+    switch (reinterpret_cast<UINT_PTR>(cursor)) {
+    case 0: return "none";
+    case 32513: return "text";
+    case 32514: return "wait";
+    case 32515: return "crosshair";
+    case 32642: return "nwse-resize";
+    case 32643: return "nesw-resize";
+    case 32644: return "ew-resize";
+    case 32645: return "ns-resize";
+    case 32646: return "move";
+    case 32648: return "not-allowed";
+    case 32649: return "pointer";
+    case 32650: return "progress";
+    case 32651: return "help";
+    default: return "default";
+    }
+}
+
+gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
+{
+    auto* frame = static_cast<Frame*>(data);
+    gdi::Surface* surface = window::TopLevelSurface(frame->hwnd);
+    if (!surface)
+        return FALSE;
+    // BGRX rows top-down are cairo's RGB24 on a little-endian machine.
+    cairo_surface_t* image = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(surface->Row(0)), CAIRO_FORMAT_RGB24, surface->Width(), surface->Height(),
+        static_cast<int>(surface->StrideBytes()));
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_paint(cr);
+    cairo_surface_destroy(image);
+    return TRUE;
+}
+
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data)
+{
+    auto* frame = static_cast<Frame*>(data);
+    // The event's position can be relative to a window manager's frame; ask for the root one.
+    gint x = event->x;
+    gint y = event->y;
+    if (GdkWindow* w = gtk_widget_get_window(frame->window))
+        gdk_window_get_origin(w, &x, &y);
+    window::input::TopLevelConfigured(frame->hwnd, RECT{x, y, x + event->width, y + event->height});
+    return FALSE;
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    window::input::TopLevelCloseRequest(static_cast<Frame*>(data)->hwnd);
+    return TRUE;  // the window closes itself when its WM_CLOSE says so
+}
+
+gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data)
+{
+    auto state = event->new_window_state;
+    window::input::TopLevelStateChanged(static_cast<Frame*>(data)->hwnd, (state & GDK_WINDOW_STATE_MAXIMIZED) != 0,
+                                        (state & GDK_WINDOW_STATE_ICONIFIED) != 0);
+    return FALSE;
+}
+
+gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
+{
+    g_backend->OnFocusIn(*static_cast<Frame*>(data));
+    return FALSE;
+}
+
+gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data)
+{
+    g_backend->OnFocusOut(*static_cast<Frame*>(data));
+    return FALSE;
+}
+
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    g_backend->OnKey(*static_cast<Frame*>(data), event, true);
+    return TRUE;
+}
+
+gboolean OnKeyRelease(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    g_backend->OnKey(*static_cast<Frame*>(data), event, false);
+    return TRUE;
+}
+
+bool ButtonOf(guint number, window::input::Button& button)
+{
+    switch (number) {
+    case 1: button = window::input::Button::Left; return true;
+    case 2: button = window::input::Button::Middle; return true;
+    case 3: button = window::input::Button::Right; return true;
+    default: return false;
+    }
+}
+
+gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data)
+{
+    // GDK's own double-click events are ignored: the window layer makes double clicks.
+    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE)
+        return TRUE;
+    window::input::Button button;
+    if (!ButtonOf(event->button, button))
+        return TRUE;
+    POINT p{static_cast<LONG>(event->x), static_cast<LONG>(event->y)};
+    window::input::MouseButton(static_cast<Frame*>(data)->hwnd, p, button, event->type == GDK_BUTTON_PRESS);
+    return TRUE;
+}
+
+gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data)
+{
+    window::input::MouseMove(static_cast<Frame*>(data)->hwnd, POINT{static_cast<LONG>(event->x), static_cast<LONG>(event->y)});
+    return TRUE;
+}
+
+gboolean OnLeave(GtkWidget*, GdkEventCrossing*, gpointer data)
+{
+    window::input::MouseLeft(static_cast<Frame*>(data)->hwnd);
+    return FALSE;
+}
+
+gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data)
+{
+    int delta = 0;
+    if (event->direction == GDK_SCROLL_UP)
+        delta = WHEEL_DELTA;
+    else if (event->direction == GDK_SCROLL_DOWN)
+        delta = -WHEEL_DELTA;
+    else if (event->direction == GDK_SCROLL_SMOOTH)
+        delta = static_cast<int>(-event->delta_y * WHEEL_DELTA);
+    if (delta)
+        window::input::MouseWheel(static_cast<Frame*>(data)->hwnd,
+                                  POINT{static_cast<LONG>(event->x), static_cast<LONG>(event->y)}, delta);
+    return TRUE;
+}
+
+void OnImCommit(GtkIMContext*, gchar* text, gpointer)
+{
+    g_backend->OnCommit(text);
+}
+
+void OnOwnerChange(GtkClipboard*, GdkEvent*, gpointer)
+{
+    // Someone else (or we) took the clipboard; ClipboardWrite sets the flag again after.
+    g_backend->ownsClipboard = false;
+}
+
+// A 24- or 32-bit uncompressed DIB as a picture for the desktop clipboard; null for anything
+// else or for a header that does not fit its bytes.
+GdkPixbuf* PixbufFromDib(const std::vector<BYTE>& dib)
+{
+    BITMAPINFOHEADER header;
+    if (dib.size() < sizeof header)
+        return nullptr;
+    std::memcpy(&header, dib.data(), sizeof header);
+    bool bitfields = header.biCompression == BI_BITFIELDS && header.biBitCount == 32;
+    if (header.biSize < sizeof header || (header.biCompression != BI_RGB && !bitfields) ||
+        (header.biBitCount != 24 && header.biBitCount != 32) || header.biWidth <= 0 || header.biWidth > 32768 ||
+        header.biHeight == 0 || header.biHeight > 32768 || header.biHeight < -32768)
+        return nullptr;
+    int width = header.biWidth;
+    int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    std::size_t offset = header.biSize + (bitfields && header.biSize == sizeof header ? 12 : 0) +
+                         static_cast<std::size_t>(header.biClrUsed) * 4;
+    std::size_t stride = ((static_cast<std::size_t>(width) * header.biBitCount + 31) / 32) * 4;
+    if (offset > dib.size() || stride * static_cast<std::size_t>(height) > dib.size() - offset)
+        return nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    if (!pixbuf)
+        return nullptr;
+    guchar* out = gdk_pixbuf_get_pixels(pixbuf);
+    int outStride = gdk_pixbuf_get_rowstride(pixbuf);
+    int step = header.biBitCount / 8;
+    for (int y = 0; y < height; ++y) {
+        int sourceRow = header.biHeight > 0 ? height - 1 - y : y;
+        const BYTE* in = dib.data() + offset + stride * static_cast<std::size_t>(sourceRow);
+        guchar* row = out + static_cast<std::size_t>(outStride) * y;
+        for (int x = 0; x < width; ++x) {
+            row[x * 3 + 0] = in[x * step + 2];
+            row[x * 3 + 1] = in[x * step + 1];
+            row[x * 3 + 2] = in[x * step + 0];
+        }
+    }
+    return pixbuf;
+}
+
+// A desktop picture as a 24-bit bottom-up DIB.
+std::vector<BYTE> DibFromPixbuf(GdkPixbuf* pixbuf)
+{
+    int width = gdk_pixbuf_get_width(pixbuf);
+    int height = gdk_pixbuf_get_height(pixbuf);
+    int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    int inStride = gdk_pixbuf_get_rowstride(pixbuf);
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3 || width <= 0 || height <= 0)
+        return {};
+    const guchar* in = gdk_pixbuf_read_pixels(pixbuf);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    std::size_t stride = ((static_cast<std::size_t>(width) * 24 + 31) / 32) * 4;
+    std::vector<BYTE> dib(sizeof header + stride * static_cast<std::size_t>(height), 0);
+    std::memcpy(dib.data(), &header, sizeof header);
+    for (int y = 0; y < height; ++y) {
+        const guchar* row = in + static_cast<std::size_t>(inStride) * y;
+        BYTE* out = dib.data() + sizeof header + stride * static_cast<std::size_t>(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            out[x * 3 + 0] = row[x * channels + 2];
+            out[x * 3 + 1] = row[x * channels + 1];
+            out[x * 3 + 2] = row[x * channels + 0];
+        }
+    }
+    return dib;
+}
+
+gboolean WakeTimeout(gpointer)
+{
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+std::unique_ptr<GtkBackend> GtkBackend::Start(std::string& error)
+{
+    if (!gtk_init_check(nullptr, nullptr)) {
+        error = "no display could be opened";
+        return nullptr;
+    }
+    std::unique_ptr<GtkBackend> backend(new GtkBackend());
+    g_backend = backend.get();
+    window::InstallHost(backend.get());
+    SIZE screen = backend->ScreenSize();
+    gdi::SetScreenSize(screen.cx, screen.cy);
+    return backend;
+}
+
+GtkBackend::GtkBackend()
+{
+    m_im = gtk_im_multicontext_new();
+    gtk_im_context_set_use_preedit(m_im, FALSE);  // the input method shows its own composition window
+    g_signal_connect(m_im, "commit", G_CALLBACK(OnImCommit), nullptr);
+    g_signal_connect(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "owner-change", G_CALLBACK(OnOwnerChange), nullptr);
+}
+
+GtkBackend::~GtkBackend()
+{
+    window::InstallHost(nullptr);
+    for (auto& [hwnd, frame] : m_frames)
+        gtk_widget_destroy(frame->window);
+    m_frames.clear();
+    g_object_unref(m_im);
+    g_backend = nullptr;
+}
+
+GtkBackend::Frame* GtkBackend::FrameOf(HWND top)
+{
+    auto it = m_frames.find(top);
+    return it == m_frames.end() ? nullptr : it->second.get();
+}
+
+void GtkBackend::TopLevelCreated(HWND top)
+{
+    DWORD style = static_cast<DWORD>(GetWindowLongPtr(top, GWL_STYLE));
+    DWORD exStyle = static_cast<DWORD>(GetWindowLongPtr(top, GWL_EXSTYLE));
+    bool captioned = (style & WS_CAPTION) == WS_CAPTION;
+    // Menus, tooltips and drop-downs float above everything and never take the focus.
+    bool floating = (style & WS_POPUP) && !captioned && (exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE));
+    auto frame = std::make_unique<Frame>();
+    frame->hwnd = top;
+    frame->window = gtk_window_new(floating ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_decorated(GTK_WINDOW(frame->window), captioned);
+    gtk_window_set_resizable(GTK_WINDOW(frame->window), captioned || (style & WS_THICKFRAME));
+    if (exStyle & WS_EX_TOOLWINDOW)
+        gtk_window_set_skip_taskbar_hint(GTK_WINDOW(frame->window), TRUE);
+    if (exStyle & WS_EX_TOPMOST)
+        gtk_window_set_keep_above(GTK_WINDOW(frame->window), TRUE);
+    frame->area = gtk_drawing_area_new();
+    gtk_widget_set_can_focus(frame->area, TRUE);
+    gtk_widget_add_events(frame->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                           GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                           GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+    gtk_container_add(GTK_CONTAINER(frame->window), frame->area);
+    Frame* f = frame.get();
+    g_signal_connect(frame->area, "draw", G_CALLBACK(OnDraw), f);
+    g_signal_connect(frame->area, "button-press-event", G_CALLBACK(OnButton), f);
+    g_signal_connect(frame->area, "button-release-event", G_CALLBACK(OnButton), f);
+    g_signal_connect(frame->area, "motion-notify-event", G_CALLBACK(OnMotion), f);
+    g_signal_connect(frame->area, "leave-notify-event", G_CALLBACK(OnLeave), f);
+    g_signal_connect(frame->area, "scroll-event", G_CALLBACK(OnScroll), f);
+    g_signal_connect(frame->window, "key-press-event", G_CALLBACK(OnKeyPress), f);
+    g_signal_connect(frame->window, "key-release-event", G_CALLBACK(OnKeyRelease), f);
+    g_signal_connect(frame->window, "focus-in-event", G_CALLBACK(gtkbackend::OnFocusIn), f);
+    g_signal_connect(frame->window, "focus-out-event", G_CALLBACK(gtkbackend::OnFocusOut), f);
+    g_signal_connect(frame->window, "configure-event", G_CALLBACK(OnConfigure), f);
+    g_signal_connect(frame->window, "delete-event", G_CALLBACK(OnDelete), f);
+    g_signal_connect(frame->window, "window-state-event", G_CALLBACK(OnWindowState), f);
+    RECT r;
+    GetWindowRect(top, &r);
+    gtk_window_move(GTK_WINDOW(frame->window), r.left, r.top);
+    gtk_window_set_default_size(GTK_WINDOW(frame->window), std::max<int>(r.right - r.left, 1), std::max<int>(r.bottom - r.top, 1));
+    m_frames[top] = std::move(frame);
+}
+
+void GtkBackend::TopLevelDestroyed(HWND top)
+{
+    auto it = m_frames.find(top);
+    if (it == m_frames.end())
+        return;
+    gtk_widget_destroy(it->second->window);
+    m_frames.erase(it);
+}
+
+void GtkBackend::TopLevelShown(HWND top, bool visible)
+{
+    Frame* frame = FrameOf(top);
+    if (!frame)
+        return;
+    if (!visible) {
+        gtk_widget_hide(frame->window);
+        return;
+    }
+    // The smallest size the window accepts, as it answers WM_GETMINMAXINFO.
+    MINMAXINFO info{};
+    info.ptMinTrackSize = POINT{112, 27};
+    info.ptMaxTrackSize = POINT{32767, 32767};
+    SendMessage(top, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    GdkGeometry geometry{};
+    geometry.min_width = std::max<int>(info.ptMinTrackSize.x, 1);
+    geometry.min_height = std::max<int>(info.ptMinTrackSize.y, 1);
+    gtk_window_set_geometry_hints(GTK_WINDOW(frame->window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    gtk_widget_show_all(frame->window);
+}
+
+void GtkBackend::TopLevelMoved(HWND top, const RECT& r)
+{
+    Frame* frame = FrameOf(top);
+    if (!frame)
+        return;
+    gtk_window_move(GTK_WINDOW(frame->window), r.left, r.top);
+    gtk_window_resize(GTK_WINDOW(frame->window), std::max<int>(r.right - r.left, 1), std::max<int>(r.bottom - r.top, 1));
+}
+
+void GtkBackend::TopLevelTitleChanged(HWND top, const std::string& title)
+{
+    if (Frame* frame = FrameOf(top))
+        gtk_window_set_title(GTK_WINDOW(frame->window), codepage::GbkToUtf8(title).c_str());
+}
+
+void GtkBackend::TopLevelMaximize(HWND top, bool maximize)
+{
+    Frame* frame = FrameOf(top);
+    if (!frame)
+        return;
+    if (maximize)
+        gtk_window_maximize(GTK_WINDOW(frame->window));
+    else
+        gtk_window_unmaximize(GTK_WINDOW(frame->window));
+}
+
+void GtkBackend::TopLevelMinimize(HWND top)
+{
+    if (Frame* frame = FrameOf(top))
+        gtk_window_iconify(GTK_WINDOW(frame->window));
+}
+
+void GtkBackend::TopLevelActivate(HWND top)
+{
+    Frame* frame = FrameOf(top);
+    if (frame && gtk_widget_get_visible(frame->window) && !gtk_window_is_active(GTK_WINDOW(frame->window)))
+        gtk_window_present(GTK_WINDOW(frame->window));
+}
+
+void GtkBackend::TopLevelBeginMove(HWND top, POINT screenPoint)
+{
+    if (Frame* frame = FrameOf(top))
+        gtk_window_begin_move_drag(GTK_WINDOW(frame->window), 1, screenPoint.x, screenPoint.y, GDK_CURRENT_TIME);
+}
+
+void GtkBackend::TopLevelKeepAbove(HWND top, bool above)
+{
+    if (Frame* frame = FrameOf(top))
+        gtk_window_set_keep_above(GTK_WINDOW(frame->window), above ? TRUE : FALSE);
+}
+
+void GtkBackend::TopLevelOpacity(HWND top, BYTE alpha)
+{
+    // Without a compositing desktop GTK keeps the window opaque, which is the wanted fallback.
+    if (Frame* frame = FrameOf(top))
+        gtk_widget_set_opacity(frame->window, alpha / 255.0);
+}
+
+void GtkBackend::Present(HWND top, const RECT& part)
+{
+    if (Frame* frame = FrameOf(top))
+        gtk_widget_queue_draw_area(frame->area, part.left, part.top, part.right - part.left, part.bottom - part.top);
+}
+
+void GtkBackend::CursorChanged(HCURSOR cursor)
+{
+    m_cursor = cursor;
+    GdkCursor* gdkCursor = gdk_cursor_new_from_name(gdk_display_get_default(), CursorName(cursor));
+    for (auto& [hwnd, frame] : m_frames) {
+        if (GdkWindow* w = gtk_widget_get_window(frame->area))
+            gdk_window_set_cursor(w, gdkCursor);
+    }
+    if (gdkCursor)
+        g_object_unref(gdkCursor);
+}
+
+void GtkBackend::CaretMoved(HWND, const RECT& caret)
+{
+    GdkRectangle area{caret.left, caret.top, caret.right - caret.left, caret.bottom - caret.top};
+    gtk_im_context_set_cursor_location(m_im, &area);
+}
+
+RECT GtkBackend::WorkArea()
+{
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
+    if (!monitor)
+        monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
+    if (!monitor)
+        return Host::WorkArea();
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    return RECT{area.x, area.y, area.x + area.width, area.y + area.height};
+}
+
+SIZE GtkBackend::ScreenSize()
+{
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
+    if (!monitor)
+        monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
+    if (!monitor)
+        return Host::ScreenSize();
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    return SIZE{area.width, area.height};
+}
+
+std::optional<window::ClipboardContent> GtkBackend::ClipboardRead()
+{
+    if (ownsClipboard)
+        return std::nullopt;
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    window::ClipboardContent content;
+    if (gchar* text = gtk_clipboard_wait_for_text(clipboard)) {
+        // Our own text coming back (the owner-change notice of our own write arrives late):
+        // the layer's copy, with every format the program put there, stays.
+        bool ours = m_lastWritten && *m_lastWritten == text;
+        content.text = codepage::Utf8ToGbk(text);
+        g_free(text);
+        if (ours)
+            return std::nullopt;
+    }
+    if (gtk_clipboard_wait_is_image_available(clipboard)) {
+        if (GdkPixbuf* image = gtk_clipboard_wait_for_image(clipboard)) {
+            std::vector<BYTE> dib = DibFromPixbuf(image);
+            if (!dib.empty())
+                content.dib = std::move(dib);
+            g_object_unref(image);
+        }
+    }
+    if (!content.text && !content.dib)
+        return std::nullopt;
+    return content;
+}
+
+void GtkBackend::ClipboardWrite(const window::ClipboardContent& content)
+{
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    if (content.text) {
+        std::string utf8 = codepage::GbkToUtf8(*content.text);
+        gtk_clipboard_set_text(clipboard, utf8.c_str(), static_cast<gint>(utf8.size()));
+        m_lastWritten = utf8;
+    } else if (content.dib) {
+        if (GdkPixbuf* image = PixbufFromDib(*content.dib)) {
+            gtk_clipboard_set_image(clipboard, image);
+            g_object_unref(image);
+        }
+    }
+    ownsClipboard = true;
+}
+
+void GtkBackend::Wait(int timeoutMs)
+{
+    // A timer source bounds the wait; it is removed whether or not it fired.
+    GSource* timer = nullptr;
+    if (timeoutMs >= 0) {
+        timer = g_timeout_source_new(static_cast<guint>(timeoutMs));
+        g_source_set_callback(timer, WakeTimeout, nullptr, nullptr);
+        g_source_attach(timer, nullptr);
+    }
+    g_main_context_iteration(nullptr, TRUE);
+    if (timer) {
+        g_source_destroy(timer);
+        g_source_unref(timer);
+    }
+}
+
+void GtkBackend::Poll()
+{
+    for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
+}
+
+void GtkBackend::Wake()
+{
+    g_main_context_wakeup(nullptr);
+}
+
+void GtkBackend::OnFocusIn(Frame& frame)
+{
+    gtk_im_context_set_client_window(m_im, gtk_widget_get_window(frame.window));
+    gtk_im_context_focus_in(m_im);
+    window::input::TopLevelActivated(frame.hwnd, true);
+}
+
+void GtkBackend::OnFocusOut(Frame&)
+{
+    gtk_im_context_focus_out(m_im);
+}
+
+void GtkBackend::OnCommit(const char* utf8)
+{
+    if (m_filtering)
+        m_commit += utf8;
+    else
+        window::input::Text(utf8);
+}
+
+void GtkBackend::OnKey(Frame&, void* rawEvent, bool press)
+{
+    auto* event = static_cast<GdkEventKey*>(rawEvent);
+    m_filtering = true;
+    m_commit.clear();
+    bool taken = gtk_im_context_filter_keypress(m_im, event);
+    m_filtering = false;
+    UINT vk = VirtualKeyFor(event);
+    if (!press) {
+        if (vk)
+            window::input::Key(vk, false);
+        if (!m_commit.empty())
+            window::input::Text(m_commit);
+        return;
+    }
+    if (!taken) {
+        if (vk)
+            window::input::Key(vk, true);
+        return;
+    }
+    // The input method took the key. A key that simply typed its character arrives as that
+    // key followed by the character the desktop's layout made; anything else (composition)
+    // arrives as VK_PROCESSKEY followed by the committed text.
+    bool plain = !(event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK));
+    if (vk && plain && m_commit.size() == 1 && m_commit[0] >= 0x20 && m_commit[0] < 0x7F) {
+        window::input::Key(vk, true, true);
+        window::input::Text(m_commit);
+        return;
+    }
+    window::input::Key(VK_PROCESSKEY, true);
+    window::input::Key(VK_PROCESSKEY, false);
+    if (!m_commit.empty())
+        window::input::Text(m_commit);
+}
+
+} // namespace gtkbackend

@@ -1,0 +1,71 @@
+#pragma once
+// The desktop back end on GTK 3: each top-level window lives in a GtkWindow whose drawing
+// area shows the window's surface through cairo; GDK events become window messages; typed
+// text goes through GTK's input-method context; the clipboard is the desktop's. The window
+// layer's waits iterate GLib's main context.
+#include "platform/window/WindowHost.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkIMContext GtkIMContext;
+
+namespace gtkbackend {
+
+class GtkBackend : public window::Host {
+public:
+    // Null (with the reason in error) when GTK cannot reach a display.
+    static std::unique_ptr<GtkBackend> Start(std::string& error);
+    ~GtkBackend() override;
+    GtkBackend(const GtkBackend&) = delete;
+    GtkBackend& operator=(const GtkBackend&) = delete;
+
+    void TopLevelCreated(HWND top) override;
+    void TopLevelDestroyed(HWND top) override;
+    void TopLevelShown(HWND top, bool visible) override;
+    void TopLevelMoved(HWND top, const RECT& screenRect) override;
+    void TopLevelTitleChanged(HWND top, const std::string& title) override;
+    void TopLevelMaximize(HWND top, bool maximize) override;
+    void TopLevelMinimize(HWND top) override;
+    void TopLevelActivate(HWND top) override;
+    void TopLevelBeginMove(HWND top, POINT screenPoint) override;
+    void TopLevelKeepAbove(HWND top, bool above) override;
+    void TopLevelOpacity(HWND top, BYTE alpha) override;
+    void Present(HWND top, const RECT& part) override;
+    void CursorChanged(HCURSOR cursor) override;
+    void CaretMoved(HWND top, const RECT& caretInTop) override;
+    RECT WorkArea() override;
+    SIZE ScreenSize() override;
+    std::optional<window::ClipboardContent> ClipboardRead() override;
+    void ClipboardWrite(const window::ClipboardContent& content) override;
+    void Wait(int timeoutMs) override;
+    void Poll() override;
+    void Wake() override;
+
+    // Event handlers (called from GTK's signal callbacks).
+    struct Frame {
+        HWND hwnd = nullptr;
+        GtkWidget* window = nullptr;
+        GtkWidget* area = nullptr;
+    };
+    void OnKey(Frame& frame, void* event, bool press);
+    void OnCommit(const char* utf8);
+    void OnFocusIn(Frame& frame);
+    void OnFocusOut(Frame& frame);
+    bool ownsClipboard = false;
+
+private:
+    GtkBackend();
+    Frame* FrameOf(HWND top);
+
+    std::map<HWND, std::unique_ptr<Frame>> m_frames;
+    GtkIMContext* m_im = nullptr;
+    bool m_filtering = false;
+    std::string m_commit;
+    HCURSOR m_cursor = nullptr;
+    std::optional<std::string> m_lastWritten;  // UTF-8 text this program last put on the desktop
+};
+
+} // namespace gtkbackend

@@ -1,0 +1,306 @@
+// FreeMind maps: what the export writes, what the import reads, and both checked against
+// the real maps and the text export stylesheet of a program that uses the format.
+#include "InterchangeSupport.h"
+#include "MapFixtures.h"
+#include "mapdoc/FreeMindFormat.h"
+#include "mapdoc/MapPlainText.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+const char kPeerMaps[] = "/usr/share/freeplane";
+
+std::string Wrap(const std::string& nodes) { return "<map version=\"1.0.1\">\n" + nodes + "</map>\n"; }
+
+TEST(FreeMind, TitlesAreWrittenAsCharacterReferences)
+{
+    CMapDocument doc;
+    const std::string text = FreeMindFormat(doc).FreeMindText();
+    EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<map>\n"
+                    "    <node ID=\"1\" TEXT=\"&#x4E2D;&#x5FC3;&#x4E3B;&#x9898;\" />\n</map>\n");
+}
+
+TEST(FreeMind, MarkupInTitlesIsEscapedOnceAndReadBackUnchanged)
+{
+    const CString titles[] = {"a & b", "<tag>", "\"quoted\" 'single'", "&#x41; stays text", "line\nbreak",
+                              G("混合 & <中文>")};
+    CMapDocument doc;
+    for (const CString& title : titles)
+        doc.AppendChild(doc.RightRoot, title, 0, true, false);
+    const std::string text = FreeMindFormat(doc).FreeMindText();
+    EXPECT_NE(text.find("TEXT=\"a &amp; b\""), std::string::npos);
+    EXPECT_NE(text.find("TEXT=\"&amp;#x41; stays text\""), std::string::npos);
+    EXPECT_NE(text.find("TEXT=\"&#x6DF7;&#x5408; &amp; &lt;&#x4E2D;&#x6587;&gt;\""), std::string::npos);
+
+    // An independent parser reads exactly the titles back.
+    const std::string path = FreshFolder("fm-escape") + "/map.mm";
+    WriteBytes(path, text);
+    const PeerResult lint = RunPeer({"xmllint", "--noout", path});
+    EXPECT_EQ(lint.exitCode, 0) << lint.errors;
+
+    CMapDocument back;
+    ASSERT_TRUE(FreeMindFormat(back).LoadFreeMindText(text));
+    std::vector<CTreeNode*> children = Children(back.RightRoot);
+    ASSERT_EQ(children.size(), std::size(titles));
+    for (size_t i = 0; i < children.size(); ++i)
+        EXPECT_EQ(U8(children[i]->Title.Text), U8(titles[i]));
+}
+
+TEST(FreeMind, ExportNumbersNodesAndMarksTheirSide)
+{
+    CMapDocument doc;
+    BuildAbefMap(doc);
+    const std::string text = FreeMindFormat(doc).FreeMindText();
+    EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<map>\n"
+                    "    <node ID=\"1\" TEXT=\"A\">\n"
+                    "        <node ID=\"2\" TEXT=\"B\" POSITION=\"right\">\n"
+                    "            <node ID=\"3\" TEXT=\"E\" POSITION=\"right\" />\n"
+                    "        </node>\n"
+                    "        <node ID=\"4\" TEXT=\"F\" POSITION=\"left\" />\n"
+                    "    </node>\n</map>\n");
+}
+
+TEST(FreeMind, RoundTripKeepsTitlesAndSidesAndTakesTheIdsAsCodes)
+{
+    CMapDocument doc;
+    BuildAbefMap(doc);
+    doc.AppendChild(doc.LeftRoot->FirstChild, G("左边的孩子"), 0, true, false);
+    CMapDocument back;
+    ASSERT_TRUE(FreeMindFormat(back).LoadFreeMindText(FreeMindFormat(doc).FreeMindText()));
+    EXPECT_EQ(U8(MapPlainText(back).GetMapPlainText()), U8(MapPlainText(doc).GetMapPlainText()));
+    EXPECT_EQ(ChildTitles(back.RightRoot), "B");
+    EXPECT_EQ(ChildTitles(back.LeftRoot), "F");
+    EXPECT_EQ(back.LeftRoot->FirstChild->FirstChild->Direct, 0);
+    EXPECT_EQ(std::string(back.RightRoot->Code), "1");
+    EXPECT_EQ(std::string(back.RightRoot->FirstChild->Code), "2");
+    EXPECT_EQ(std::string(back.RightRoot->FirstChild->FirstChild->Code), "3");
+    EXPECT_EQ(std::string(back.LeftRoot->FirstChild->Code), "4");
+    EXPECT_EQ(back.FindNodeByCode("5"), back.LeftRoot->FirstChild->FirstChild);
+    ExpectConsistent(back);
+}
+
+TEST(FreeMind, FirstLevelPositionDecidesTheSideExactly)
+{
+    const std::string text = Wrap("<node TEXT=\"c\">"
+                                  "<node TEXT=\"r\" POSITION=\"right\"><node TEXT=\"r1\" POSITION=\"left\"/></node>"
+                                  "<node TEXT=\"R\" POSITION=\"Right\"/>"
+                                  "<node TEXT=\"none\"/>"
+                                  "<node TEXT=\"l\" POSITION=\"left\"/></node>");
+    CMapDocument doc;
+    ASSERT_TRUE(FreeMindFormat(doc).LoadFreeMindText(text));
+    EXPECT_EQ(ChildTitles(doc.RightRoot), "r");
+    EXPECT_EQ(ChildTitles(doc.RightRoot->FirstChild), "r1");  // below the first level the side is inherited
+    EXPECT_EQ(doc.RightRoot->FirstChild->FirstChild->Direct, 1);
+    EXPECT_EQ(ChildTitles(doc.LeftRoot), "R,none,l");
+    EXPECT_EQ(std::string(doc.RightRoot->Title.Text), "c");
+    EXPECT_EQ(std::string(doc.LeftRoot->Title.Text), "c");
+    ExpectConsistent(doc);
+}
+
+TEST(FreeMind, NodeAttributesAreRead)
+{
+    struct Case {
+        const char* attributes;
+        int type, open, hgap, vshift;
+        COLORREF color, edge;
+    } cases[] = {
+        {"", 1, 1, 0, 0, 0xC0C0C0, 0xC0C0C0},
+        {"STYLE=\"bubble\" FOLDED=\"true\" HGAP=\"30\" VSHIFT=\"-12\"", 2, 0, 30, -12, 0xC0C0C0, 0xC0C0C0},
+        {"STYLE=\"fork\" FOLDED=\"false\"", 1, 1, 0, 0, 0xC0C0C0, 0xC0C0C0},
+        {"Color=\"#102030\"", 1, 1, 0, 0, 0x302010, 0xC0C0C0},
+        {"COLOR=\"#a0b0c0\"", 1, 1, 0, 0, 0xC0B0A0, 0xC0C0C0},  // the spelling real files use
+        {"COLOR=\"#fff\"", 1, 1, 0, 0, 0xC0C0C0, 0xC0C0C0},      // too short
+    };
+    for (const Case& c : cases) {
+        const std::string text = Wrap(std::string("<node TEXT=\"c\"><node TEXT=\"n\" POSITION=\"right\" ") +
+                                      c.attributes + "/></node>");
+        CMapDocument doc;
+        ASSERT_TRUE(FreeMindFormat(doc).LoadFreeMindText(text)) << c.attributes;
+        const CTreeNode* n = doc.RightRoot->FirstChild;
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->Type, c.type) << c.attributes;
+        EXPECT_EQ(n->Open, c.open) << c.attributes;
+        EXPECT_EQ(n->Hgap, c.hgap) << c.attributes;
+        EXPECT_EQ(n->Vshift, c.vshift) << c.attributes;
+        EXPECT_EQ(n->Color, c.color) << c.attributes;
+        EXPECT_EQ(n->Edge, c.edge) << c.attributes;
+    }
+    CMapDocument doc;
+    ASSERT_TRUE(FreeMindFormat(doc).LoadFreeMindText(
+        Wrap("<node TEXT=\"c\"><node TEXT=\"n\"><edge COLOR=\"#0000ff\"/><edge COLOR=\"#ff0000\"/></node></node>")));
+    EXPECT_EQ(doc.LeftRoot->FirstChild->Edge, 0xFF0000u);  // the first edge: blue
+}
+
+TEST(FreeMind, ArrowLinksBecomeRelationLines)
+{
+    struct Case {
+        const char* start;
+        int sgap, ssht;
+    } cases[] = {{"120;45;", 120, 45}, {"132;0;", 132, 0}, {"-20;7", -20, 7}, {"120", 0, 0}, {"", 0, 0}};
+    for (const Case& c : cases) {
+        const std::string text =
+            Wrap(std::string("<node ID=\"root\" TEXT=\"c\"><arrowlink DESTINATION=\"b\"/>"
+                             "<node ID=\"a\" TEXT=\"a\" POSITION=\"right\">"
+                             "<arrowlink DESTINATION=\"b\" STARTINCLINATION=\"") +
+                 c.start + "\" ENDINCLINATION=\"5;6;\"/><arrowlink DESTINATION=\"nowhere\"/>"
+                           "<node ID=\"b\" TEXT=\"b\"><arrowlink DESTINATION=\"root\"/></node></node>"
+                           "<node TEXT=\"no id\"><arrowlink DESTINATION=\"a\"/></node></node>");
+        CMapDocument doc;
+        ASSERT_TRUE(FreeMindFormat(doc).LoadFreeMindText(text));
+        CBasicNode* a = doc.FindNodeByCode("a");
+        CBasicNode* b = doc.FindNodeByCode("b");
+        ASSERT_TRUE(a && b);
+        std::vector<const CLinkLine*> lines;
+        for (const CLinkLine& line : doc.RelationLines) {
+            if (line.InUse)
+                lines.push_back(&line);
+        }
+        // The central node's own links and those of a node without ID are not read.
+        ASSERT_EQ(lines.size(), 3u) << c.start;
+        EXPECT_EQ(lines[0]->Start, a);
+        EXPECT_EQ(lines[0]->End, b);
+        EXPECT_EQ(lines[0]->SGap, c.sgap) << c.start;
+        EXPECT_EQ(lines[0]->SSht, c.ssht) << c.start;
+        EXPECT_EQ(lines[0]->EGap, 5);
+        EXPECT_EQ(lines[0]->ESht, 6);
+        EXPECT_EQ(lines[1]->End, nullptr);  // a destination that names no node
+        EXPECT_EQ(lines[2]->Start, b);
+        EXPECT_EQ(lines[2]->End, doc.RightRoot);
+        EXPECT_EQ(a->Conn, 1);
+        EXPECT_EQ(doc.RightRoot->Conn, 0);
+        ExpectConsistent(doc);
+    }
+}
+
+TEST(FreeMind, ManyArrowLinksAreAllKept)
+{
+    std::string nodes = "<node TEXT=\"c\"><node ID=\"t\" TEXT=\"t\"/><node ID=\"s\" TEXT=\"s\">";
+    for (int i = 0; i < 150; ++i)
+        nodes += "<arrowlink DESTINATION=\"t\"/>";
+    nodes += "</node></node>";
+    CMapDocument doc;
+    ASSERT_TRUE(FreeMindFormat(doc).LoadFreeMindText(Wrap(nodes)));
+    int used = 0;
+    for (const CLinkLine& line : doc.RelationLines)
+        used += line.InUse;
+    EXPECT_EQ(used, 150);
+}
+
+TEST(FreeMind, RichContentTitlesAreTakenAsText)
+{
+    const std::string text = Wrap("<node TEXT=\"c\"><node ID=\"r\"><richcontent TYPE=\"NODE\"><html><head/><body>"
+                                  "<p>First   line</p><p>second <b>bold</b></p></body></html></richcontent>"
+                                  "<richcontent TYPE=\"NOTE\"><html><body><p>note</p></body></html></richcontent>"
+                                  "</node></node>");
+    CMapDocument doc;
+    ASSERT_TRUE(FreeMindFormat(doc).LoadFreeMindText(text));
+    EXPECT_EQ(std::string(doc.LeftRoot->FirstChild->Title.Text), "First line\nsecond bold");
+}
+
+TEST(FreeMind, FilesWithoutDeclarationAreReadAsUtf8)
+{
+    const std::string path = FreshFolder("fm-utf8") + "/map.mm";
+    WriteBytes(path, "<map version=\"0.9.0\"><node TEXT=\"&#x4e2d;&#x5FC3; \xE4\xB8\xBB\xE9\xA2\x98\">"
+                     "<node TEXT=\"caf\xC3\xA9\" POSITION=\"right\"/></node></map>");
+    CMapDocument doc;
+    ASSERT_TRUE(FreeMindFormat(doc).LoadFreeMindFile(path.c_str()));
+    EXPECT_EQ(U8(doc.RightRoot->Title.Text), "中心 主题");
+    EXPECT_EQ(U8(doc.RightRoot->FirstChild->Title.Text), "café");
+}
+
+TEST(FreeMind, UnreadableFilesChangeNothing)
+{
+    const std::string folder = FreshFolder("fm-bad");
+    WriteBytes(folder + "/other.mm", "<?xml version=\"1.0\"?><mindmap><node TEXT=\"x\"/></mindmap>");
+    WriteBytes(folder + "/broken.mm", "<map><node TEXT=\"x\"></map>");
+    std::string deep = "<map><node TEXT=\"c\">";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<node>";
+    WriteBytes(folder + "/deep.mm", deep);
+    for (const char* name : {"other.mm", "broken.mm", "deep.mm", "missing.mm"}) {
+        CMapDocument doc;
+        EXPECT_FALSE(FreeMindFormat(doc).LoadFreeMindFile((folder + "/" + name).c_str())) << name;
+        EXPECT_EQ(TreeNodeCount(doc), 0u);
+        EXPECT_EQ(U8(doc.RightRoot->Title.Text), "中心主题");
+    }
+}
+
+TEST(FreeMind, ExportReportsFailure)
+{
+    CMapDocument doc;
+    const std::string folder = FreshFolder("fm-fail");
+    EXPECT_FALSE(FreeMindFormat(doc).ExportFreeMind((folder + "/missing/map.mm").c_str()));
+    EXPECT_TRUE(FreeMindFormat(doc).ExportFreeMind((folder + "/map.mm").c_str()));
+    EXPECT_EQ(ReadBytes(folder + "/map.mm"), FreeMindFormat(doc).FreeMindText());
+}
+
+// ---- against a program that uses the format -------------------------------------------
+
+std::vector<std::string> PeerMaps()
+{
+    std::vector<std::string> maps;
+    for (const char* folder : {kPeerMaps, BRELLIX_FIXTURES_DIR "/freemind"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file() && entry.path().extension() == ".mm")
+                maps.push_back(entry.path().string());
+        }
+    }
+    std::sort(maps.begin(), maps.end());
+    return maps;
+}
+
+TEST(FreeMindPeer, EveryShippedMapImportsWithAllItsNodes)
+{
+    const std::vector<std::string> maps = PeerMaps();
+    ASSERT_GE(maps.size(), 12u) << "the freeplane package ships its maps in " << kPeerMaps;
+    for (const std::string& path : maps) {
+        const PeerResult count = RunPeer({"xmllint", "--xpath", "count(/map/node//node)", path});
+        ASSERT_EQ(count.exitCode, 0) << path << count.errors;
+        CMapDocument doc;
+        ASSERT_TRUE(FreeMindFormat(doc).LoadFreeMindFile(path.c_str())) << path;
+        EXPECT_EQ(std::to_string(TreeNodeCount(doc)) + "\n", count.output) << path;
+        ExpectConsistent(doc);
+    }
+}
+
+// The outline the peer's text export makes of a file: depth from its numbering, title after it.
+std::string OutlineFromPeerText(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line;
+    std::string outline;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t blank = line.find(' ');
+        const std::string number = line.substr(0, blank);
+        const int depth = static_cast<int>(std::count(number.begin(), number.end(), '.'));
+        if (!outline.empty())
+            outline += "\r\n";
+        outline += std::string(static_cast<size_t>(depth), '\t') + line.substr(blank + 1);
+    }
+    return outline;
+}
+
+TEST(FreeMindPeer, ItsTextExportOfOurFileGivesOurOutline)
+{
+    CMapDocument doc;
+    doc.RightRoot->Title.Text = G("项目计划");
+    CTreeNode* a = doc.AppendChild(doc.RightRoot, G("目标 & 范围"), 0, true, false);
+    doc.AppendChild(a, "<scope> \"one\"", 0, true, false);
+    doc.AppendChild(a, G("里程碑"), 0, true, false);
+    CTreeNode* b = doc.AppendChild(doc.LeftRoot, G("风险"), 0, true, false);
+    doc.AppendChild(doc.AppendChild(b, G("资源"), 0, true, false), "&#x41;", 0, true, false);
+    doc.AppendChild(doc.LeftRoot, "Plain ASCII", 0, true, false);
+
+    const std::string path = FreshFolder("fm-peer") + "/ours.mm";
+    ASSERT_TRUE(FreeMindFormat(doc).ExportFreeMind(path.c_str()));
+    const PeerResult text = RunPeer({"xsltproc", std::string(kPeerMaps) + "/resources/xslt/mm2text.xsl", path});
+    ASSERT_EQ(text.exitCode, 0) << text.errors;
+    EXPECT_EQ(OutlineFromPeerText(text.output), U8(MapPlainText(doc).GetMapPlainText()));
+}
+
+} // namespace

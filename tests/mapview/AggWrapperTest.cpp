@@ -1,0 +1,147 @@
+// The drawing wrapper on a raw pixel buffer, and the 15-bit colour table.
+#include "mapview/CAggWrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+struct Buffer {
+    int w, h;
+    std::vector<uint32_t> px;
+    Buffer(int width, int height) : w(width), h(height), px(static_cast<size_t>(width * height), 0xFFFFFFFFu) {}
+    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y * w + x)] & 0xFFFFFF; }
+};
+
+TEST(AggWrapper, Rgb555TableEnds)
+{
+    EXPECT_EQ(Rgb555ToColor(0x7FFF), 0xFFFFFFu);
+    EXPECT_EQ(Rgb555ToColor(0x0001), 0x000010u);
+    EXPECT_EQ(Rgb555ToColor(0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AggWrapper, RedLineIsPureAlongItsLength)
+{
+    Buffer b(140, 10);
+    CAggWrapper agg;
+    agg.Attach(b.px.data(), b.w, b.h);
+    agg.DrawLine(0, 0, 100, 0, 2, 256, 0, 0, 1.0);
+    for (int x : {1, 50, 98})
+        EXPECT_EQ(b.At(x, 0), 0xFF0000u) << x;
+    EXPECT_EQ(b.At(120, 0), 0xFFFFFFu);
+    EXPECT_EQ(b.At(50, 3), 0xFFFFFFu);
+}
+
+TEST(AggWrapper, UnattachedDrawsNothingAndFarPointsAreClipped)
+{
+    CAggWrapper idle;
+    idle.DrawLine(0, 0, 10, 10, 2, 256, 0, 0, 1.0);  // nothing to draw on: no effect, no crash
+    EXPECT_FALSE(idle.IsAttached());
+
+    Buffer b(100, 20);
+    CAggWrapper agg;
+    agg.Attach(b.px.data(), b.w, b.h);
+    agg.DrawLine(-1e12, 10, 1e12, 10, 2, 0, 0, 256, 1.0);
+    EXPECT_EQ(b.At(50, 10), 0x0000FFu);
+    agg.DrawCurve(CurvePoints{-3e9, 0, 5e9, 1e9, -7e9, 2e9, 4e9, 0}, 2, 0, 0, 256, 1.0);
+}
+
+TEST(AggWrapper, DashesRunSixOnThreeOff)
+{
+    Buffer b(40, 6);
+    CAggWrapper agg;
+    agg.Attach(b.px.data(), b.w, b.h);
+    agg.DrawDashedLine(0, 2, 40, 2, 2, 256, 0, 0);
+    EXPECT_EQ(b.At(2, 2), 0xFF0000u);
+    EXPECT_EQ(b.At(7, 2), 0xFFFFFFu);
+    EXPECT_EQ(b.At(11, 2), 0xFF0000u);
+    EXPECT_EQ(b.At(16, 2), 0xFFFFFFu);
+}
+
+TEST(AggWrapper, TaperedBandThickensWithSlope)
+{
+    // The closing curve's first control point lies d below P1 (d = 10 per whole unit of slope,
+    // plus 10), so the band is widest (4/9 of d) a third of the way along.
+    struct Case {
+        double x3, y3, widest;
+    };
+    const Case cases[] = {{200, 150, 10 * 4 / 9.0}, {50, 150, 20 * 4 / 9.0}};
+    for (const Case& c : cases) {
+        Buffer b(240, 420);
+        CAggWrapper agg;
+        agg.Attach(b.px.data(), b.w, b.h);
+        agg.DrawTaperedCurve(CurvePoints{10, 100, 10, 100, c.x3, c.y3, c.x3, c.y3}, 2, 0, 0, 256, 1.0);
+        int widest = 0;
+        for (int x = 0; x < b.w; ++x) {
+            int run = 0;
+            for (int y = 0; y < b.h; ++y)
+                run += b.At(x, y) != 0xFFFFFFu;
+            widest = std::max(widest, run);
+        }
+        // Columns cut a steep band at a slant, so the run is at least the band's width.
+        EXPECT_GE(widest, c.widest - 1.5) << c.x3;
+        EXPECT_LE(widest, c.widest * 2 + 2) << c.x3;
+    }
+    // A vertical connector has no slope to divide by: its band is capped.
+    Buffer b(240, 420);
+    CAggWrapper agg;
+    agg.Attach(b.px.data(), b.w, b.h);
+    agg.DrawTaperedCurve(CurvePoints{10, 100, 10, 100, 150, 300, 10, 300}, 2, 0, 0, 256, 1.0);
+    int inked = 0;
+    for (uint32_t p : b.px)
+        inked += (p & 0xFFFFFF) != 0xFFFFFFu;
+    EXPECT_GT(inked, 0);
+    EXPECT_LT(inked, 240 * 420 / 4);
+}
+
+TEST(AggWrapper, BubbleIsHalfTransparent)
+{
+    Buffer b(60, 40);
+    CAggWrapper agg;
+    agg.Attach(b.px.data(), b.w, b.h);
+    agg.FillBubble(5, 5, 55, 30, 4, 30, 0, 0, 0);
+    const uint32_t mid = b.At(30, 15);
+    EXPECT_NEAR(static_cast<int>(mid & 0xFF), 128, 2);
+    // The pointer reaches below the box.
+    EXPECT_NE(b.At(30, 32), 0xFFFFFFu);
+    EXPECT_EQ(b.At(10, 33), 0xFFFFFFu);
+}
+
+TEST(AggWrapper, TextFollowsTheCurve)
+{
+    Buffer b(300, 200);
+    CAggWrapper agg;
+    agg.Attach(b.px.data(), b.w, b.h);
+    // A rising diagonal: ink lies near the path, nowhere far from it.
+    agg.DrawText(CurvePoints{20, 180, 100, 100, 200, 20, 280, 20}, 2, 0, 0, 256, 1.0, "Hello along", "", "Arial", 110);
+    const CurvePoints c{20, 180, 100, 100, 200, 20, 280, 20};
+    auto distance = [&](int x, int y) {
+        double best = 1e9;
+        for (int i = 0; i <= 400; ++i) {
+            const double t = i / 400.0, u = 1 - t;
+            const double px = u * u * u * c.x0 + 3 * u * u * t * c.x1 + 3 * u * t * t * c.x2 + t * t * t * c.x3;
+            const double py = u * u * u * c.y0 + 3 * u * u * t * c.y1 + 3 * u * t * t * c.y2 + t * t * t * c.y3;
+            best = std::min(best, std::hypot(px - x, py - y));
+        }
+        return best;
+    };
+    int near = 0, far = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            if (b.At(x, y) == 0xFFFFFFu)
+                continue;
+            distance(x, y) < 22 ? ++near : ++far;
+        }
+    EXPECT_GT(near, 50);
+    EXPECT_EQ(far, 0);
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// Painting a small two-sided map into an off-screen bitmap: screenshots for a person to look
+// at (every element kind; smallest and largest zoom; hover, selection and drop target), checked
+// by key pixels, and the hit records painting leaves behind.
+#include "SampleMap.h"
+#include "mapview/MapLayout.h"
+#include "mapview/MapPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kCanvasWidth = 1000;
+constexpr int kCanvasHeight = 640;
+
+// A COLORREF as the bitmap holds it (0xRRGGBB).
+uint32_t Px(COLORREF c)
+{
+    return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+// Each channel within `tolerance` (anti-aliased edges and rounded gradients).
+bool Near(uint32_t got, uint32_t want, int tolerance = 3)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+struct Canvas {
+    SampleMap map;
+    MapLayout layout{map.doc};
+    MapPainter painter{layout};
+    PaintBuffer buffer{kCanvasWidth, kCanvasHeight};
+
+    void Paint(POINT scroll = POINT{0, 0}, std::uint64_t nowMs = 0)
+    {
+        const int time[3] = {10, 20, 30};
+        painter.Paint(buffer.Target(), scroll, 0xFFFFFF, nowMs, time);
+    }
+    // Where a node's body starts on screen.
+    POINT Body(const CBasicNode* n) const
+    {
+        return POINT{n->Layout[kX] + layout.ScrollOriginX, n->Layout[kY] + n->Layout[kMemoBlock] + layout.ScrollOriginY};
+    }
+    void Save(const char* name) { EXPECT_TRUE(buffer.SavePng(TestOut(name))); }
+};
+
+TEST(MapPaint, EveryElementKind)
+{
+    Canvas c;
+    ASSERT_TRUE(c.buffer.IsValid());
+    c.painter.Clock.On = true;
+    c.painter.InputMarkerShown = 1;
+    c.painter.InputMarkerX = -300;
+    c.painter.InputMarkerY = -250;
+    c.Paint();
+    c.Save("mapview-every-element.png");
+
+    // Plain bodies are white; a folded node's marker has a dot in its border colour.
+    const POINT step1 = c.Body(c.map.Step1);
+    EXPECT_EQ(c.buffer.Pixel(step1.x + 5, step1.y + 5), 0xFFFFFFu);
+    const CTreeNode* f = c.map.Folded;
+    const int markerX = f->Layout[kX] + f->Layout[kWidth] + 5, markerY = c.Body(f).y + (f->Layout[kHeight]) / 2;
+    EXPECT_EQ(c.buffer.Pixel(markerX + c.layout.ScrollOriginX, markerY), Px(f->Border));
+    // The central topic's gradient runs from white at its left to 0xC8FFFF at its right.
+    const int cy = c.layout.CentreY + 8;
+    EXPECT_TRUE(Near(c.buffer.Pixel(c.layout.CentreX + 4, cy), 0xFFFFFF));
+    EXPECT_EQ(c.buffer.Pixel(c.layout.CentreX + c.layout.GetCentreWidth() - 4, cy) & 0xFFFF00u, 0xFFFF00u);
+    EXPECT_LT(c.buffer.Pixel(c.layout.CentreX + c.layout.GetCentreWidth() - 4, cy) & 0xFF, 0xE0u);
+    // The 400 x 100 picture is drawn 200 x 50: its left half blue, right half orange.
+    const POINT pic = c.Body(c.map.Picture);
+    EXPECT_EQ(c.map.Picture->Layout[kWidth], 200);
+    EXPECT_EQ(c.map.Picture->Layout[kHeight], 50);
+    EXPECT_EQ(c.buffer.Pixel(pic.x + 50, pic.y + 25), 0x2080E0u);
+    EXPECT_EQ(c.buffer.Pixel(pic.x + 150, pic.y + 25), 0xF0A020u);
+    // The clock panel darkens the corner.
+    EXPECT_NE(c.buffer.Pixel(4, 36), 0xFFFFFFu);
+    // Every drawn tree node has its hit record; the hidden child has none.
+    EXPECT_NE(c.layout.RightHitMap.Find(c.map.Step1), nullptr);
+    EXPECT_NE(c.layout.LeftHitMap.Find(c.map.L1), nullptr);
+    EXPECT_EQ(c.layout.RightHitMap.Find(c.map.Folded->FirstChild), nullptr);
+    EXPECT_EQ(c.layout.HitTest(POINT{step1.x + 3, step1.y + 3}), c.map.Step1);
+}
+
+TEST(MapPaint, SmallestAndLargestZoom)
+{
+    for (int zoom : {40, 320}) {
+        Canvas c;
+        while (c.layout.Zoom != zoom)
+            c.layout.SetZoom(zoom < 100 ? 0 : 1);
+        c.Paint();
+        c.Save(zoom == 40 ? "mapview-zoom-40.png" : "mapview-zoom-320.png");
+        const POINT body = c.Body(c.map.Plan);
+        if (c.layout.GetOffscreenEdge(c.map.Plan) == 0) {
+            EXPECT_EQ(c.buffer.Pixel(body.x + 5, body.y + c.map.Plan->Layout[kHeight] / 2), 0xFFFFFFu) << zoom;
+        }
+        EXPECT_EQ(c.layout.NodeGap, zoom / 10);
+    }
+}
+
+TEST(MapPaint, HoverSelectionAndDropTarget)
+{
+    Canvas c;
+    c.map.doc.SelectedNode = c.map.Step1;
+    c.layout.DropTargetNode = c.map.L1;
+    c.layout.HoverNode = c.map.Step2;
+    c.layout.EdgeHandleNode = c.map.Blinker;
+    c.layout.CentreFoldHover = 1;
+    c.map.doc.SelectedImage = c.map.Picture;
+    c.Paint();
+    c.Save("mapview-states.png");
+    const POINT sel = c.Body(c.map.Step1);
+    EXPECT_EQ(c.buffer.Pixel(sel.x + 5, sel.y + 5), Px(0xC8FFFF));
+    const POINT drop = c.Body(c.map.L1);
+    EXPECT_EQ(c.buffer.Pixel(drop.x + 5, drop.y + 5), Px(0xDEFFFF));
+    // The hover frame surrounds the whole box (memo included) in 0xC0C0C0.
+    const CTreeNode* h = c.map.Step2;
+    const int midY = h->Layout[kY] + h->Layout[kHeight] / 2;
+    EXPECT_TRUE(Near(c.buffer.Pixel(h->Layout[kX], midY), Px(0xC0C0C0))) << "hover frame";
+    // The selected picture has its corner handles.
+    const POINT pic = c.Body(c.map.Picture);
+    EXPECT_EQ(c.buffer.Pixel(pic.x - 1, pic.y - 1), Px(0x62B0FF));
+}
+
+TEST(MapPaint, ScrolledAwayNodesGetNoHitRecords)
+{
+    Canvas c;
+    // Scrolled 600 down: the whole map lies above the window.
+    c.Paint(POINT{0, 600});
+    EXPECT_TRUE(c.layout.RightHitMap.empty());
+    EXPECT_TRUE(c.layout.LeftHitMap.empty());
+    EXPECT_EQ(c.layout.HitTest(POINT{500, 10}), nullptr);
+}
+
+TEST(MapPaint, BlinkTicksHideAndShowTitlesButKeepTheBody)
+{
+    Canvas c;
+    c.painter.BlinkingOn = true;
+    c.Paint();
+    std::vector<RECT> invalid;
+    EXPECT_EQ(c.painter.OnBlinkTick(invalid), 1);  // phase 0: shown
+    EXPECT_EQ(c.map.Blinker->BlinkShown, 1);
+    ASSERT_EQ(invalid.size(), 1u);
+    invalid.clear();
+    EXPECT_EQ(c.painter.OnBlinkTick(invalid), 1);  // phase 1: hidden
+    EXPECT_EQ(c.map.Blinker->BlinkShown, 0);
+    EXPECT_EQ(c.map.Step1->BlinkShown, 1);
+    c.Paint();
+    // The hidden title leaves a plain white body behind.
+    const POINT b = c.Body(c.map.Blinker);
+    bool inked = false;
+    for (int y = b.y + 4; y < b.y + c.map.Blinker->Layout[kHeight] - 4; ++y)
+        for (int x = b.x + 10; x < b.x + c.map.Blinker->Layout[kWidth] - 10; ++x)
+            inked |= c.buffer.Pixel(x, y) != 0xFFFFFFu;
+    EXPECT_FALSE(inked);
+    c.painter.BlinkingOn = false;
+    invalid.clear();
+    EXPECT_EQ(c.painter.OnBlinkTick(invalid), 0);
+    EXPECT_TRUE(invalid.empty());
+}
+
+TEST(MapPaint, PictureFitAndBoxConnection)
+{
+    EXPECT_EQ(CSize(MapPainter::FitPicture(400, 100)), CSize(200, 50));
+    EXPECT_EQ(CSize(MapPainter::FitPicture(150, 150)), CSize(150, 150));
+    EXPECT_EQ(CSize(MapPainter::FitPicture(100, 400)), CSize(50, 200));
+    POINT a{}, b{};
+    ASSERT_TRUE(MapPainter::ConnectBoxes(RECT{0, 0, 100, 50}, RECT{300, 0, 400, 50}, a, b));
+    EXPECT_EQ(CPoint(a), CPoint(100, 25));
+    EXPECT_EQ(CPoint(b), CPoint(300, 25));
+    ASSERT_TRUE(MapPainter::ConnectBoxes(RECT{0, 0, 100, 50}, RECT{0, 200, 100, 250}, a, b));
+    EXPECT_EQ(CPoint(a), CPoint(50, 50));
+    EXPECT_EQ(CPoint(b), CPoint(50, 200));
+}
+
+TEST(MapPaint, ConnectionWordIsHitAlongItsConnector)
+{
+    Canvas c;
+    c.Paint();
+    const CTreeNode* u = c.map.Under;
+    // The connector ends at the child's inner edge, at its bottom (Type 1).
+    const POINT end{u->Layout[kX] + c.layout.ScrollOriginX, u->Layout[kY] + u->Layout[kHeight] + c.layout.ScrollOriginY};
+    EXPECT_EQ(c.painter.HitTestNodeArm(POINT{end.x - 2, end.y + 3}), 0) << end.x << "," << end.y;
+    EXPECT_EQ(c.painter.HitTestNodeArm(POINT{end.x + 200, end.y + 100}), -1);
+}
+
+} // namespace
