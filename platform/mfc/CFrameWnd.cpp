@@ -26,7 +26,11 @@ CFrameWnd::CFrameWnd()
     m_bAutoDelete = true;
 }
 
-CFrameWnd::~CFrameWnd() = default;
+CFrameWnd::~CFrameWnd()
+{
+    if (m_hMenuDefault && ::IsMenu(m_hMenuDefault))
+        ::DestroyMenu(m_hMenuDefault);  // loaded by LoadFrame/Create for this frame
+}
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
 {

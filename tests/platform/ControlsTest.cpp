@@ -197,29 +197,26 @@ TEST_F(Controls, EditTable)
         {"backspace removes a whole character", ES_AUTOHSCROLL, "", {T("a中"), K(VK_BACK)}, "a", {1, 1}},
         {"select all and replace", ES_AUTOHSCROLL, "old", {M(EM_SETSEL, 0, -1), M(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("new"))}, "new", {3, 3}},
         {"copy and paste", ES_AUTOHSCROLL, "ab", {M(EM_SETSEL, 0, -1), K('C', kControl), K(VK_END), K('V', kControl)}, "abab", {4, 4}},
+        {"shift+insert pastes", ES_AUTOHSCROLL, "", {K(VK_INSERT, kShift)}, "zz", {2, 2}},
         {"cut", ES_AUTOHSCROLL, "abc", {M(EM_SETSEL, 1, 2), K('X', kControl), K(VK_END), K('V', kControl)}, "acb", {3, 3}},
         {"undo", ES_AUTOHSCROLL, "", {T("ab"), K('Z', kControl)}, "a", {1, 1}},
         {"limit", ES_AUTOHSCROLL, "", {M(EM_LIMITTEXT, 3), T("abcdef")}, "abc", {3, 3}},
         {"upper case", ES_AUTOHSCROLL | ES_UPPERCASE, "", {T("abC")}, "ABC", {3, 3}},
         {"read-only ignores typing", ES_AUTOHSCROLL | ES_READONLY, "x", {T("abc")}, "x", {0, 0}},
-        {"password refuses copy", ES_AUTOHSCROLL | ES_PASSWORD, "", {T("pw"), M(EM_SETSEL, 0, -1), K('C', kControl), K(VK_END), K('V', kControl)}, "pwpw", {4, 4}},
+        {"password refuses copy", ES_AUTOHSCROLL | ES_PASSWORD, "", {T("pw"), M(EM_SETSEL, 0, -1), K('C', kControl), K(VK_END), K('V', kControl)}, "pwzz", {4, 4}},
+        {"password refuses cut", ES_AUTOHSCROLL | ES_PASSWORD, "", {T("pw"), M(EM_SETSEL, 0, -1), K('X', kControl)}, "pw", {0, 2}},
         {"one line drops line breaks", ES_AUTOHSCROLL, "", {M(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("a\r\nb"))}, "a", {1, 1}},
         {"multi-line: ctrl+enter breaks the line", ES_MULTILINE, "", {T("a"), K(VK_RETURN, kControl), T("b")}, "a\r\nb", {4, 4}},
         {"multi-line: up goes to the line above", ES_MULTILINE | ES_AUTOHSCROLL, "ab\r\ncd", {M(EM_SETSEL, 6, 6), K(VK_UP)}, "ab\r\ncd", {2, 2}},
         {"input-method text", ES_AUTOHSCROLL, "", {T("输入法")}, "输入法", {6, 6}},
     };
-    // The "password refuses copy" case pastes what the clipboard held before: "pw" itself was
-    // never copied, so the clipboard is primed with it.
     for (const Case& c : cases) {
         HWND parent = Parent();
+        // The clipboard starts with "zz": a password edit must leave it so.
+        HWND source = Control(parent, "EDIT", "zz", ES_AUTOHSCROLL, {10, 80, 100, 100}, 4);
+        SendMessage(source, EM_SETSEL, 0, -1);
+        SendMessage(source, WM_COPY, 0, 0);
         HWND edit = Control(parent, "EDIT", Gbk(c.initial), c.style | WS_BORDER, {10, 10, 300, 70}, 3);
-        if (std::string(c.name) == "password refuses copy") {
-            HWND source = Control(parent, "EDIT", "pw", ES_AUTOHSCROLL, {10, 80, 100, 100}, 4);
-            SendMessage(source, EM_SETSEL, 0, -1);
-            SendMessage(source, WM_COPY, 0, 0);
-            SendMessage(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
-            // Replace the clipboard by copying from the password edit: it must stay "pw".
-        }
         SetFocus(edit);
         backend.RunUntilIdle();
         for (const EditStep& step : c.steps) {
