@@ -101,7 +101,7 @@ int Measure(HWND hwnd, ListState& s, int index)
     measure.CtlID = static_cast<UINT>(::GetDlgCtrlID(s.combo ? s.combo : hwnd));
     measure.itemID = static_cast<UINT>(index);
     measure.itemHeight = static_cast<UINT>(s.itemHeight);
-    measure.itemData = index >= 0 ? s.items[static_cast<size_t>(index)].data : 0;
+    measure.itemData = index >= 0 && index < static_cast<int>(s.items.size()) ? s.items[static_cast<size_t>(index)].data : 0;
     HWND target = s.combo ? ::GetParent(s.combo) : ::GetParent(hwnd);
     ::SendMessage(target, WM_MEASUREITEM, measure.CtlID, reinterpret_cast<LPARAM>(&measure));
     return static_cast<int>(measure.itemHeight);

@@ -81,7 +81,7 @@ MenuItem* Locate(HMENU handle, UINT item, UINT flags, Menu** owner = nullptr, in
 MenuItem MakeItem(UINT flags, UINT_PTR idOrPopup, LPCSTR text)
 {
     MenuItem item;
-    item.flags = flags & ~(MF_BYPOSITION | MF_CHANGE | MF_APPEND | MF_DELETE | MF_REMOVE);
+    item.flags = flags & ~MF_BYPOSITION;  // MF_APPEND, MF_CHANGE, ... share bits with item flags
     item.id = idOrPopup;
     if (flags & MF_OWNERDRAW)
         item.data = reinterpret_cast<ULONG_PTR>(text);
@@ -856,8 +856,9 @@ void SetEnterHook(EnterHook hook)
 
 void NotifyEnter(HWND hwnd)
 {
-    if (Hook())
-        Hook()(hwnd);
+    EnterHook hook = Hook();  // a copy: the hook may replace itself while it runs
+    if (hook)
+        hook(hwnd);
 }
 
 } // namespace modal

@@ -41,6 +41,10 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const vo
 
 // ---- described in code ----
 struct MenuSpec {
+    MenuSpec(std::string text = {}, UINT id = 0, UINT flags = 0, std::vector<MenuSpec> items = {})
+        : text(std::move(text)), id(id), flags(flags), items(std::move(items))
+    {
+    }
     std::string text;  // UTF-8; empty with id 0 is a separator
     UINT id = 0;
     UINT flags = 0;

@@ -52,7 +52,7 @@ LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam)
 
 LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM)
 {
-    if (!IsWindowVisible())
+    if (!(GetStyle() & WS_VISIBLE))
         return 0;
     CFrameWnd* frame = GetParentFrame();
     if (frame) {

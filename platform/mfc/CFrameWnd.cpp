@@ -26,7 +26,11 @@ CFrameWnd::CFrameWnd()
     m_bAutoDelete = true;
 }
 
-CFrameWnd::~CFrameWnd() = default;
+CFrameWnd::~CFrameWnd()
+{
+    if (m_hMenuDefault && ::IsMenu(m_hMenuDefault))
+        ::DestroyMenu(m_hMenuDefault);  // loaded by LoadFrame/Create for this frame
+}
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
 {
@@ -168,7 +172,7 @@ void CFrameWnd::RepositionBars(UINT first, UINT last, UINT leftOver, UINT flags,
         auto id = static_cast<UINT>(::GetDlgCtrlID(child));
         if (id == leftOver)
             leftOverWnd = child;
-        else if (id >= first && id <= last && ::IsWindowVisible(child))
+        else if (id >= first && id <= last && (::GetWindowLong(child, GWL_STYLE) & WS_VISIBLE))
             ::SendMessage(child, WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&layout));
     }
     if (flags == reposQuery) {
@@ -195,7 +199,7 @@ void CFrameWnd::RecalcLayout(BOOL)
     m_inRecalc = true;
     RECT client;
     ::GetClientRect(m_hWnd, &client);
-    if (m_hWndMenuBar && ::IsWindowVisible(m_hWndMenuBar)) {
+    if (m_hWndMenuBar && (::GetWindowLong(m_hWndMenuBar, GWL_STYLE) & WS_VISIBLE)) {
         ::MoveWindow(m_hWndMenuBar, 0, 0, client.right, menus::MenuBarHeight(), TRUE);
         client.top += menus::MenuBarHeight();
     }

@@ -241,10 +241,18 @@ BOOL CMDIChildWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const REC
     return ok;
 }
 
+CMDIChildWnd::~CMDIChildWnd()
+{
+    if (m_ownsSharedMenu && m_hMenuShared && ::IsMenu(m_hMenuShared))
+        ::DestroyMenu(m_hMenuShared);
+}
+
 BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context)
 {
-    if (!m_hMenuShared)
+    if (!m_hMenuShared) {
         m_hMenuShared = ::LoadMenu(nullptr, MAKEINTRESOURCE(resourceId));
+        m_ownsSharedMenu = m_hMenuShared != nullptr;
+    }
     if (!m_hAccelTable)
         m_hAccelTable = ::LoadAccelerators(nullptr, MAKEINTRESOURCE(resourceId));
     return Create(nullptr, m_strTitle.GetString(), style, rectDefault, dynamic_cast<CMDIFrameWnd*>(parent), context);

@@ -29,6 +29,7 @@ public:
 class CMDIChildWnd : public CFrameWnd {
     DECLARE_DYNCREATE(CMDIChildWnd)
 public:
+    ~CMDIChildWnd() override;
     HMENU m_hMenuShared = nullptr;  // shown in the frame's bar while this child is active
 
     BOOL Create(LPCSTR className, LPCSTR title, DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
@@ -49,5 +50,6 @@ public:
     void OnDestroy();
 
 protected:
+    bool m_ownsSharedMenu = false;  // loaded by LoadFrame rather than handed in by the caller
     DECLARE_MESSAGE_MAP()
 };

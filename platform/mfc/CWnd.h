@@ -7,6 +7,7 @@
 #include "platform/controls/ControlStyles.h"
 #include "platform/gdi/CDC.h"
 #include "platform/mfc/CCmdTarget.h"
+#include "platform/mfc/CCmdUI.h"
 #include "platform/window/WinUser.h"
 
 class CMenu;

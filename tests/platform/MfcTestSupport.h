@@ -1,0 +1,164 @@
+#pragma once
+// A headless back end and an application object per test, a log of what handled what, and a
+// parent window that records the notifications its controls send.
+#include "platform/backend/HeadlessBackend.h"
+#include "platform/controls/Controls.h"
+#include "platform/controls/Menus.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/mfc/CWinApp.h"
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace mfctest {
+
+inline std::vector<std::string>& Trail()
+{
+    static std::vector<std::string> trail;
+    return trail;
+}
+
+inline std::string OutPath(const std::string& name)
+{
+    const char* out = std::getenv("BRELLIX_TEST_OUT");
+    std::filesystem::path folder = out ? out : "test-out";
+    std::filesystem::create_directories(folder / "platform");
+    return (folder / "platform" / name).string();
+}
+
+struct Notification {
+    UINT message;
+    int id;
+    UINT code;
+};
+
+inline std::vector<Notification>& Notes()
+{
+    static std::vector<Notification> notes;
+    return notes;
+}
+
+// The parent of the controls under test: records WM_COMMAND, WM_HSCROLL/WM_VSCROLL and
+// owner-draw requests.
+inline LRESULT RecordingParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        Notes().push_back({message, LOWORD(wParam), HIWORD(wParam)});
+        return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        Notes().push_back({message, static_cast<int>(HIWORD(wParam)), LOWORD(wParam)});
+        return 0;
+    case WM_DRAWITEM: {
+        auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        Notes().push_back({message, static_cast<int>(draw->CtlID), draw->CtlType});
+        return TRUE;
+    }
+    case WM_MEASUREITEM: {
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        measure->itemHeight = 18;
+        Notes().push_back({message, static_cast<int>(measure->CtlID), measure->CtlType});
+        return TRUE;
+    }
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+inline std::vector<UINT> Codes(UINT message = WM_COMMAND)
+{
+    std::vector<UINT> codes;
+    for (const Notification& n : Notes()) {
+        if (n.message == message)
+            codes.push_back(n.code);
+    }
+    return codes;
+}
+
+// Scripted input in steps: each step runs once the loop has handled everything before it, so
+// keys of a later step reach the window that has the focus by then.
+using Step = std::function<void(HWND)>;
+
+struct StepPlayer {
+    HWND hwnd = nullptr;
+    std::deque<Step> steps;
+};
+
+inline StepPlayer& Player()
+{
+    static StepPlayer player;
+    return player;
+}
+
+inline void PlayNextStep(HWND hwnd, UINT, UINT_PTR id, DWORD)
+{
+    StepPlayer& player = Player();
+    if (player.steps.empty()) {
+        KillTimer(hwnd, id);
+        return;
+    }
+    Step step = std::move(player.steps.front());
+    player.steps.pop_front();
+    step(player.hwnd);
+}
+
+// Starts playing `steps` against the modal window `hwnd` (call it from the modal enter hook).
+inline void PlaySteps(HWND hwnd, std::vector<Step> steps)
+{
+    Player().hwnd = hwnd;
+    Player().steps.assign(steps.begin(), steps.end());
+    SetTimer(hwnd, 0x5EED, 10, &PlayNextStep);
+}
+
+class MfcTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Trail().clear();
+        Notes().clear();
+        controls::RegisterClasses();
+        if (!GetClassInfo(nullptr, "MfcTestParent", nullptr)) {
+            WNDCLASS wc;
+            wc.lpfnWndProc = &RecordingParentProc;
+            wc.lpszClassName = "MfcTestParent";
+            wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+            wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+            RegisterClass(&wc);
+        }
+    }
+    void TearDown() override { modal::SetEnterHook(nullptr); }
+
+    HWND Parent(int width = 400, int height = 300)
+    {
+        HWND top = CreateWindowEx(0, "MfcTestParent", "test", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                                  nullptr, nullptr, nullptr);
+        backend.RunUntilIdle();
+        return top;
+    }
+
+    HWND Control(HWND parent, const char* cls, const char* text, DWORD style, RECT r, int id)
+    {
+        HWND control = CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                                      r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                      nullptr, nullptr);
+        SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(controls::DefaultFont()), FALSE);
+        return control;
+    }
+
+    void Save(HWND hwnd, const std::string& name)
+    {
+        backend.RunUntilIdle();
+        UpdateWindow(hwnd);
+        ASSERT_TRUE(headless::SaveWindowPng(hwnd, OutPath(name)));
+    }
+
+    headless::HeadlessBackend backend;
+};
+
+} // namespace mfctest
