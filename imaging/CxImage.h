@@ -9,10 +9,14 @@
 // CxImagePixels.cpp (pixels, palette, planes), CxImageTransform.cpp (flip, mirror,
 // negative, expand, resample, thumbnail, bit depths), CxImageInterpolate.cpp
 // (interpolation, overflow modes, kernels), CxImageDib.cpp (packed DIB blocks),
-// CxImageDraw.cpp (the pixel side of drawing).
+// CxImageDraw.cpp (the pixel side of drawing), CxImageWindows.cpp (device contexts,
+// global memory handles and GDI bitmaps).
 #include "imaging/CxFile.h"
 #include "imaging/CxImageFormat.h"
 #include "platform/base/DibTypes.h"
+#include "platform/base/Geometry.h"
+#include "platform/base/Handles.h"
+#include "platform/base/WinTypes.h"
 
 #include <cstdio>
 #include <vector>
@@ -196,6 +200,18 @@ public:
         LONG height;
     };
     bool DrawToBuffer(const DrawTarget& target, LONG x, LONG y, LONG cx = -1, LONG cy = -1, bool smooth = false);
+
+    // Drawing on a device context: at (x, y) with size cx x cy (negative sizes mean the
+    // image's own), optionally limited to clipRect. Returns 1 when drawn, 0 otherwise.
+    LONG Draw(HDC hdc, LONG x = 0, LONG y = 0, LONG cx = -1, LONG cy = -1, RECT* clipRect = nullptr,
+              bool smooth = false);
+    LONG DrawRect(HDC hdc, const RECT& rect, RECT* clipRect = nullptr, bool smooth = false);
+    // Scales the image onto the DC by the device; a transparent index is honoured by a mask.
+    LONG Stretch(HDC hdc, LONG x, LONG y, LONG cx, LONG cy);
+    // The packed DIB in a movable global block (null without an image or memory).
+    HGLOBAL CopyToHandle() const;
+    bool CreateFromHANDLE(HGLOBAL hMem);
+    bool CreateFromHBITMAP(HBITMAP hbitmap, HPALETTE hpal = nullptr);
 
     // Pixels (x from the left, y from the bottom row).
     bool IsInside(LONG x, LONG y) const;
