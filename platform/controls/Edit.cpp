@@ -2,6 +2,7 @@
 // selection moving by whole characters, the clipboard keys, a password character, a length
 // limit, one level of undo, scrolling that keeps the caret in view, and EN_ notifications.
 // A multi-line edit without ES_AUTOHSCROLL wraps its lines at the window's width.
+#include "platform/base/CString.h"
 #include "platform/base/GlobalMemory.h"
 #include "platform/controls/ClassicLook.h"
 #include "platform/controls/ControlSupport.h"
@@ -46,8 +47,7 @@ StateTable<EditState> g_edits;
 
 bool IsLead(char c)
 {
-    auto b = static_cast<unsigned char>(c);
-    return b >= 0x81 && b <= 0xFE;
+    return IsGbkLeadByte(static_cast<unsigned char>(c));
 }
 
 bool Multi(HWND hwnd)

@@ -1,5 +1,6 @@
 #include "platform/gdi/Surface.h"
 
+#include "platform/base/FileSystem.h"
 #include "platform/gdi/DeviceContext.h"
 
 #include <png.h>
@@ -72,12 +73,14 @@ bool SaveSurfacePng(const Surface& surface, const std::string& utf8Path, const R
     image.width = static_cast<png_uint_32>(w);
     image.height = static_cast<png_uint_32>(h);
     image.format = PNG_FORMAT_RGB;
-    const std::string temp = utf8Path + ".part";
-    if (!png_image_write_to_file(&image, temp.c_str(), 0, rgb.data(), w * 3, nullptr)) {
-        std::remove(temp.c_str());
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), w * 3, nullptr))
         return false;
-    }
-    return std::rename(temp.c_str(), utf8Path.c_str()) == 0;
+    std::string encoded(size, '\0');
+    if (!png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb.data(), w * 3, nullptr))
+        return false;
+    encoded.resize(size);
+    return files::WriteAtomically(utf8Path, encoded);
 }
 
 } // namespace gdi
