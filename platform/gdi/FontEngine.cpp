@@ -113,9 +113,12 @@ std::string Lower(std::string s)
 
 class FtSizedFont final : public SizedFont {
 public:
-    FtSizedFont(FT_Face face, FT_Face fallback, int em, bool bold, bool italic, std::string family)
-        : m_face(face), m_fallback(fallback), m_em(std::max(1, em)), m_bold(bold), m_italic(italic),
-          m_family(std::move(family))
+    // `emX` is the horizontal em when the font is narrowed or widened (0: the same as `em`);
+    // `aliased` renders without grey levels.
+    FtSizedFont(FT_Face face, FT_Face fallback, int em, int emX, bool bold, bool italic, bool aliased,
+                std::string family)
+        : m_face(face), m_fallback(fallback), m_em(std::max(1, em)), m_emX(emX > 0 ? emX : std::max(1, em)),
+          m_bold(bold), m_italic(italic), m_aliased(aliased), m_family(std::move(family))
     {
         FT_New_Size(m_face, &m_size);
         if (m_fallback && m_fallback != m_face)
@@ -161,9 +164,10 @@ private:
     {
         std::lock_guard lock(FtLock());
         FT_Activate_Size(m_size);
-        FT_Set_Pixel_Sizes(m_face, 0, static_cast<FT_UInt>(m_em));
+        FT_Set_Pixel_Sizes(m_face, static_cast<FT_UInt>(m_emX), static_cast<FT_UInt>(m_em));
         const double upem = m_face->units_per_EM ? m_face->units_per_EM : 2048;
         const double scale = m_em / upem;
+        const double scaleX = m_emX / upem;
         double ascent = m_face->ascender, descent = -m_face->descender;
         double avg = 0;
         if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2))) {
@@ -181,10 +185,10 @@ private:
         m.internalLeading = std::max(0, m.height - m_em);
         m.externalLeading = 0;
         m.fixedPitch = FT_IS_FIXED_WIDTH(m_face);
-        m.maxCharWidth = static_cast<int>(std::lround(m_face->max_advance_width * scale));
+        m.maxCharWidth = static_cast<int>(std::lround(m_face->max_advance_width * scaleX));
         // The average width of Latin letters: a CJK face's own average would be a full-width one.
         const int x = GlyphFor(U'x').advance;
-        m.aveCharWidth = avg > 0 && avg * scale <= m_em * 0.75 ? static_cast<int>(std::lround(avg * scale)) : x;
+        m.aveCharWidth = avg > 0 && avg * scale <= m_em * 0.75 ? static_cast<int>(std::lround(avg * scaleX)) : x;
         if (m.aveCharWidth <= 0)
             m.aveCharWidth = std::max(1, m_em / 2);
         if (m_bold)
@@ -209,7 +213,7 @@ private:
             }
         }
         FT_Activate_Size(size);
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(m_em));
+        FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(m_emX), static_cast<FT_UInt>(m_em));
         const bool rotated = radians != 0.0 || advanceX;
         FT_Int32 flags = FT_LOAD_DEFAULT;
         if (rotated || m_bold || m_italic)
@@ -244,7 +248,7 @@ private:
             *advanceY = slot->advance.y / 64.0;
         }
         g.advance = static_cast<int>((slot->advance.x + extra + 32) >> 6);
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        if (FT_Render_Glyph(slot, m_aliased ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
             return g;
         const FT_Bitmap& bm = slot->bitmap;
         g.left = slot->bitmap_left;
@@ -271,8 +275,10 @@ private:
     FT_Size m_size = nullptr;
     FT_Size m_fallbackSize = nullptr;
     int m_em;
+    int m_emX;
     bool m_bold;
     bool m_italic;
+    bool m_aliased;
     std::string m_family;
     FontMetrics m_metrics;
     std::unordered_map<char32_t, std::unique_ptr<Glyph>> m_glyphs;
@@ -444,13 +450,24 @@ std::shared_ptr<SizedFont> FontFor(const LOGFONT& log, double scale)
     em = std::clamp(em, 1, 2048);
     const bool synthBold = bold && !file.bold;
     const bool synthItalic = italic && !file.italic;
-    static std::map<std::tuple<FT_Face, int, bool, bool>, std::weak_ptr<SizedFont>> cache;
+    const bool aliased = log.lfQuality == NONANTIALIASED_QUALITY;
+    // A width asks for that average character width: the em is stretched horizontally to match.
+    int emX = 0;
+    if (log.lfWidth != 0) {
+        double average = 0;
+        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)))
+            average = os2->xAvgCharWidth * static_cast<double>(em) / face->units_per_EM;
+        if (average <= 0 || average > em * 0.75)
+            average = em / 2.0;
+        emX = std::clamp(static_cast<int>(std::lround(em * std::fabs(log.lfWidth * scale) / average)), 1, 4096);
+    }
+    static std::map<std::tuple<FT_Face, int, int, bool, bool, bool>, std::weak_ptr<SizedFont>> cache;
     static std::vector<std::shared_ptr<SizedFont>> recent;  // keeps the latest fonts warm
-    const auto key = std::make_tuple(face, em, synthBold, synthItalic);
+    const auto key = std::make_tuple(face, em, emX, synthBold, synthItalic, aliased);
     if (auto it = cache.find(key); it != cache.end())
         if (auto live = it->second.lock())
             return live;
-    auto font = std::make_shared<FtSizedFont>(face, fallback, em, synthBold, synthItalic, file.family);
+    auto font = std::make_shared<FtSizedFont>(face, fallback, em, emX, synthBold, synthItalic, aliased, file.family);
     cache[key] = font;
     recent.push_back(font);
     if (recent.size() > 64)

@@ -2,6 +2,8 @@
 // Runs one drawing call against a DC's pixels. Internal to platform/gdi.
 #include "platform/gdi/Painter.h"
 
+#include <algorithm>
+
 namespace gdi {
 
 template <class F>
@@ -21,8 +23,11 @@ BOOL PaintCall(HDC hdc, F&& paint)
 // A logical point on the surface.
 inline POINT SurfacePoint(const HDC__& dc, int x, int y)
 {
-    POINT p = dc.ToDevice(x, y);
-    return POINT{p.x + dc.origin.x, p.y + dc.origin.y};
+    const POINT p = dc.ToDevice(x, y);
+    auto add = [](LONG a, LONG b) {
+        return static_cast<LONG>(std::clamp<long long>(static_cast<long long>(a) + b, -2147483647LL, 2147483647LL));
+    };
+    return POINT{add(p.x, dc.origin.x), add(p.y, dc.origin.y)};
 }
 
 } // namespace gdi

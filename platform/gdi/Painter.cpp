@@ -285,13 +285,53 @@ void Painter::Plot(int x, int y, const Ink& ink)
 
 void Painter::CosmeticLine(POINT a, POINT b, const Ink& ink)
 {
-    // Lines far outside the surface are cut to a box around it first, keeping their slope.
-    const long long dxl = std::llabs(static_cast<long long>(b.x) - a.x);
-    const long long dyl = std::llabs(static_cast<long long>(b.y) - a.y);
-    if (dxl > (1 << 24) || dyl > (1 << 24))
+    // Very long lines are first cut to the clip box (with a margin), so that stepping through
+    // them costs what their visible part costs.
+    const long long spanX = std::llabs(static_cast<long long>(b.x) - a.x);
+    const long long spanY = std::llabs(static_cast<long long>(b.y) - a.y);
+    if (spanX > 65536 || spanY > 65536) {
+        const RECT box = m_clip.Bounds();
+        const double x0 = a.x, y0 = a.y, ddx = static_cast<double>(b.x) - a.x, ddy = static_cast<double>(b.y) - a.y;
+        double t0 = 0, t1 = 1;
+        auto cut = [&](double p, double q) {
+            if (p == 0)
+                return q >= 0;
+            const double r = q / p;
+            if (p < 0) {
+                if (r > t1) return false;
+                t0 = std::max(t0, r);
+            } else {
+                if (r < t0) return false;
+                t1 = std::min(t1, r);
+            }
+            return true;
+        };
+        const double margin = 2;
+        if (!cut(-ddx, x0 - (box.left - margin)) || !cut(ddx, (box.right + margin) - x0) ||
+            !cut(-ddy, y0 - (box.top - margin)) || !cut(ddy, (box.bottom + margin) - y0) || t0 > t1)
+            return;
+        if (m_dashes) {
+            // Keep the dash phase as if the cut-off part had been stepped through.
+            const long long skipped = static_cast<long long>(std::max(spanX, spanY) * t0);
+            long long period = 0;
+            for (int d : *m_dashes) period += d;
+            for (long long left = skipped % period; left > 0;) {
+                const int step = static_cast<int>(std::min<long long>(left, m_dashLeft));
+                m_dashLeft -= step;
+                left -= step;
+                if (m_dashLeft <= 0) {
+                    m_dashIndex = (m_dashIndex + 1) % static_cast<int>(m_dashes->size());
+                    m_dashLeft = (*m_dashes)[static_cast<size_t>(m_dashIndex)];
+                }
+            }
+        }
+        const POINT ca{static_cast<LONG>(std::lround(x0 + ddx * t0)), static_cast<LONG>(std::lround(y0 + ddy * t0))};
+        const POINT cb{static_cast<LONG>(std::lround(x0 + ddx * t1)), static_cast<LONG>(std::lround(y0 + ddy * t1))};
+        CosmeticLine(ca, cb, ink);
         return;
+    }
     int x = a.x, y = a.y;
-    const int dx = static_cast<int>(dxl), dy = static_cast<int>(dyl);
+    const int dx = static_cast<int>(spanX), dy = static_cast<int>(spanY);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     int err = dx - dy;
     const RECT box = m_clip.Bounds();

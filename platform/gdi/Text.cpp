@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 using namespace gdi;
 
@@ -22,6 +23,9 @@ std::shared_ptr<SizedFont> DcFont(HDC__& dc)
         font = dc.state.font.get();
     }
     const double scale = std::fabs(dc.ScaleY());
+    // A font object may be measured from several threads; its cached face is guarded.
+    static std::mutex guard;
+    std::lock_guard lock(guard);
     if (!font->resolved || font->resolvedScale != scale) {
         font->resolved = FontFor(font->log, scale);
         font->resolvedScale = scale;

@@ -449,3 +449,19 @@ TEST(GdiShapes, VisibleRegionOfAWindowDcSurvivesClipChanges)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GdiShapes, VeryLongLinesStillShowTheirVisiblePart)
+{
+    Canvas canvas;
+    MoveToEx(canvas.dc, -50000000, 5, nullptr);
+    LineTo(canvas.dc, 50000000, 5);
+    MoveToEx(canvas.dc, 7, -2000000000, nullptr);
+    LineTo(canvas.dc, 7, 2000000000);
+    EXPECT_EQ(canvas.Row(5, 0, 24), "rrrrrrrrrrrrrrrrrrrrrrrr");
+    for (int y = 0; y < 24; ++y)
+        EXPECT_EQ(canvas.At(7, y), kRed) << y;
+}
+
+} // namespace

@@ -323,3 +323,33 @@ TEST(GdiText, EscapementTurnsTheText)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GdiText, WidthAndQualityOfTheLogFontApply)
+{
+    TextCanvas natural(Face("Arial", -20));
+    TEXTMETRIC tm{};
+    GetTextMetrics(natural.dc, &tm);
+    LOGFONT wide = Face("Arial", -20);
+    wide.lfWidth = tm.tmAveCharWidth * 2;
+    TextCanvas stretched(wide);
+    TEXTMETRIC wideTm{};
+    GetTextMetrics(stretched.dc, &wideTm);
+    EXPECT_NEAR(wideTm.tmAveCharWidth, 2 * tm.tmAveCharWidth, 1);
+    EXPECT_EQ(wideTm.tmHeight, tm.tmHeight);
+    const int narrowWidth = natural.Extent("Stretch").cx;
+    EXPECT_NEAR(stretched.Extent("Stretch").cx, 2 * narrowWidth, narrowWidth / 8);
+
+    LOGFONT plain = Face("Arial", -20);
+    plain.lfQuality = NONANTIALIASED_QUALITY;
+    TextCanvas aliased(plain);
+    TextOut(aliased.dc, 5, 5, "Grey", 4);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const COLORREF c = gdi::PixelColor(aliased.surface, x, y);
+            ASSERT_TRUE(c == RGB(0, 0, 0) || c == RGB(255, 255, 255)) << x << "," << y;
+        }
+}
+
+} // namespace
