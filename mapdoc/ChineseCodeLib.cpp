@@ -43,43 +43,49 @@ private:
     CodePageTables()
         : m_fromPair(static_cast<size_t>((kLeadLast - kLeadFirst + 1) * kTrailCount), 0), m_toCodePage(0x10000, 0)
     {
-        for (int lead = kLeadFirst; lead <= kLeadLast; ++lead) {
-            for (int trail = kTrailFirst; trail <= kTrailLast; ++trail) {
-                if (!isTrailByte(static_cast<unsigned char>(trail)))
-                    continue;
-                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                WCHAR unit = 0;
-                if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pair, 2, &unit, 1) == 1 && unit != kReplacement)
-                    m_fromPair[static_cast<size_t>((lead - kLeadFirst) * kTrailCount + (trail - kTrailFirst))] = unit;
-            }
-        }
+        fillForward();
         fillReverse();
     }
 
-    // Converts every unit of the Basic Multilingual Plane in one call; each unit gives one
-    // byte (ASCII, the euro sign 0x80 or '?' for a unit the code page lacks) or a pair.
+    // Converts every pair in one call, each followed by a line feed (which is never a trail
+    // byte, so it always stands alone): a pair that forms a character gives exactly one unit
+    // before its line feed, one that does not gives replacements and stray bytes.
+    void fillForward()
+    {
+        std::string pairs;
+        pairs.reserve(m_fromPair.size() * 3);
+        for (int lead = kLeadFirst; lead <= kLeadLast; ++lead) {
+            for (int trail = kTrailFirst; trail <= kTrailLast; ++trail) {
+                pairs += static_cast<char>(lead);
+                pairs += static_cast<char>(trail);
+                pairs += '\n';
+            }
+        }
+        const std::u16string units = codepage::ToUtf16(pairs, CP_ACP);
+        size_t pos = 0;
+        for (size_t slot = 0; slot < m_fromPair.size(); ++slot) {
+            const size_t end = units.find(u'\n', pos);
+            if (end == std::u16string::npos)
+                return;
+            const int trail = kTrailFirst + static_cast<int>(slot % kTrailCount);
+            if (end - pos == 1 && units[pos] != kReplacement && isTrailByte(static_cast<unsigned char>(trail)))
+                m_fromPair[slot] = units[pos];
+            pos = end + 1;
+        }
+    }
+
+    // The code page maps its characters one to one, so the way back is the way there
+    // reversed (the test of the whole code page checks this against iconv).
     void fillReverse()
     {
-        std::u16string units;
-        units.reserve(0x10000);
-        for (unsigned u = 1; u < 0x10000; ++u) {
-            if (u < 0xD800 || u > 0xDFFF)
-                units.push_back(static_cast<char16_t>(u));
-        }
-        const std::string bytes = codepage::FromUtf16(units, CP_ACP);
-        size_t pos = 0;
-        for (char16_t u : units) {
-            if (pos >= bytes.size())
-                return;
-            const unsigned char first = static_cast<unsigned char>(bytes[pos]);
-            if (first >= kLeadFirst && first <= kLeadLast && pos + 1 < bytes.size()) {
-                m_toCodePage[u] = static_cast<WORD>((first << 8) | static_cast<unsigned char>(bytes[pos + 1]));
-                pos += 2;
+        m_toCodePage[0x20AC] = 0x80;
+        for (size_t slot = 0; slot < m_fromPair.size(); ++slot) {
+            const WCHAR unit = m_fromPair[slot];
+            if (unit == 0 || m_toCodePage[unit] != 0)
                 continue;
-            }
-            if (first != '?' || u == u'?')
-                m_toCodePage[u] = first;
-            ++pos;
+            const int lead = kLeadFirst + static_cast<int>(slot / kTrailCount);
+            const int trail = kTrailFirst + static_cast<int>(slot % kTrailCount);
+            m_toCodePage[unit] = static_cast<WORD>((lead << 8) | trail);
         }
     }
 
