@@ -16,7 +16,6 @@ class ConsoleLibrary : public CTextDataBaseCore {
 public:
     int items = 0;
 
-protected:
     void InsertTreeItem(int, int, const CString&, int, int) override { ++items; }
 };
 

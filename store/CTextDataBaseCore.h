@@ -22,12 +22,12 @@ public:
     // The "CREATE TABLE if not exists" statements of the store's 21 tables, in order.
     static const std::vector<const char*>& TableStatements();
 
-protected:
     // One library row: its id, its parent's id, display name, kind (3 root, 1 default
     // folder, 0 folder, 9 map) and list flag. The first row handed over is the root; every
     // later row's parent has been handed over before it.
     virtual void InsertTreeItem(int sid, int spid, const CString& name, int kind, int slist) = 0;
 
+protected:
     // The owner window of the restore question (the main window).
     virtual void* MessageBoxOwner() const { return nullptr; }
 

@@ -140,9 +140,12 @@ int ReadMainDb(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offs
 int WriteMainDb(CipherFile* f, const unsigned char* data, int amount, sqlite3_int64 offset)
 {
     if (!f->context || !f->context->writeKey) return SQLITE_IOERR_WRITE;
+    // Pages that a failed key change restores from the journal are old pages: they keep the
+    // old (read) key, as journal pages do.
+    const int op = f->context->changingKey && f->context->rollingBack ? kPageWriteJournal : kPageWriteStore;
     if (offset % kPageSize == 0 && amount % kPageSize == 0) {
         for (int at = 0; at < amount; at += kPageSize) {
-            const void* copy = PageCallback(f->context.get(), const_cast<unsigned char*>(data + at), 0, kPageWriteStore);
+            const void* copy = PageCallback(f->context.get(), const_cast<unsigned char*>(data + at), 0, op);
             const int rc = RealMethods(f)->xWrite(f->real, copy, kPageSize, offset + at);
             if (rc != SQLITE_OK) return rc;
         }
@@ -159,7 +162,7 @@ int WriteMainDb(CipherFile* f, const unsigned char* data, int amount, sqlite3_in
         const int rc = ReadStorePages(f, page, kPageSize, pageStart);
         if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
         std::memcpy(page + skip, data + done, static_cast<size_t>(n));
-        const void* copy = PageCallback(f->context.get(), page, 0, kPageWriteStore);
+        const void* copy = PageCallback(f->context.get(), page, 0, op);
         const int wrc = RealMethods(f)->xWrite(f->real, copy, kPageSize, pageStart);
         if (wrc != SQLITE_OK) return wrc;
         done += n;
@@ -187,6 +190,7 @@ int ReadJournal(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 off
     }
     if (rc != SQLITE_OK) return rc;
     for (int at = 0; at < amount; at += kPageSize) PageCallback(f->context.get(), out + at, 0, kPageRead);
+    if (f->context->changingKey) f->context->rollingBack = true;
     return SQLITE_OK;
 }
 

@@ -153,8 +153,12 @@ int sqlite3_rekey(sqlite3* db, const void* key, int length)
     context->writeCipher = KeyedCipher(*newKey);
     // VACUUM rewrites every page. With cache spilling off no page reaches the file before
     // the commit, so every page is still read with the old key while the new one writes.
+    context->changingKey = true;
+    context->rollingBack = false;
     int rc = sqlite3_exec(db, "PRAGMA cache_spill=OFF", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
+    context->changingKey = false;
+    context->rollingBack = false;
     sqlite3_exec(db, "PRAGMA cache_spill=ON", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         context->readKey = newKey;

@@ -44,6 +44,10 @@ struct CodecContext {
     // Key schedules of the keys above, made once; every page starts again from a zero chain.
     std::unique_ptr<CRijndael> readCipher;
     std::unique_ptr<CRijndael> writeCipher;
+    // During a key change: set once a journal page has been read back, that is once SQLite
+    // rolls the change back; from then on pages go to the store under the read key again.
+    bool changingKey = false;
+    bool rollingBack = false;
 };
 
 // Creates a context with the given keys, or zeroes the page buffer of an existing one

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -28,10 +29,13 @@ public:
     SqlParam(long value) : m_value(static_cast<std::int64_t>(value)) {}
     SqlParam(long long value) : m_value(static_cast<std::int64_t>(value)) {}
     SqlParam(unsigned value) : m_value(static_cast<std::int64_t>(value)) {}
+    SqlParam(unsigned long value) : m_value(static_cast<std::int64_t>(value)) {}
+    SqlParam(unsigned long long value) : m_value(static_cast<std::int64_t>(value)) {}
     SqlParam(double value) : m_value(value) {}
     SqlParam(const char* text) : m_value(std::string(text ? text : "")) {}
     SqlParam(const CString& text) : m_value(text.str()) {}
     SqlParam(std::string text) : m_value(std::move(text)) {}
+    SqlParam(std::string_view text) : m_value(std::string(text)) {}
     SqlParam(SqlBlob blob) : m_value(blob) {}
 
     const std::variant<std::monostate, std::int64_t, double, std::string, SqlBlob>& value() const { return m_value; }

@@ -244,8 +244,12 @@ TEST_F(DatabaseTest, BoundTextRoundTripsUnchanged)
         EXPECT_EQ(q.get_int("select count(*) from t where b = ?", {text}), 1) << text;
         ++id;
     }
-    EXPECT_EQ(q.get_int("select count(*) from t"), 2 + static_cast<int>(std::size(texts)));
+    EXPECT_EQ(q.get_int("select count(*) from t"), 2 + static_cast<int>(std::size(texts)));  // nothing dropped
 
+    const size_t count = 3;
+    const std::string_view view = "view text";
+    ASSERT_TRUE(q.execute("insert into t (a, b) values (?, ?)", {count, view}));
+    EXPECT_STREQ(q.get_text("select b from t where a = ?", {3u}), "view text");
     ASSERT_TRUE(q.execute("insert into t (a, b, c) values (?, ?, ?)", {7000000000LL, 2.5, nullptr}));
     EXPECT_EQ(q.get_double("select b from t where a = ?", {7000000000LL}), 2.5);
     EXPECT_EQ(q.get_int("select count(*) from t where c is null and a = ?", {7000000000LL}), 1);

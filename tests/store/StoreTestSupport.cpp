@@ -64,7 +64,10 @@ bool Contains(const std::string& haystack, const std::string& needle)
 ToolResult RunTool(const std::vector<std::string>& argv, const std::string& input)
 {
     ToolResult result;
-    char inName[] = "/tmp/brellix-tool-inXXXXXX";
+    const char* out = std::getenv("BRELLIX_TEST_OUT");
+    if (!out) return result;
+    std::string nameTemplate = std::string(out) + "/tool-input-XXXXXX";
+    char* inName = nameTemplate.data();
     const int inFd = mkstemp(inName);
     if (inFd < 0) return result;
     if (!input.empty() && write(inFd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {

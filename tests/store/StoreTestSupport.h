@@ -45,7 +45,6 @@ class RecordingLibrary : public CTextDataBaseCore {
 public:
     std::vector<TreeRow> rows;
 
-protected:
     void InsertTreeItem(int sid, int spid, const CString& name, int kind, int) override
     {
         rows.push_back({sid, spid, name.str(), kind});
