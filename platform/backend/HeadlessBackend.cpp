@@ -17,6 +17,13 @@ HeadlessBackend::HeadlessBackend() : m_driver(std::this_thread::get_id())
 HeadlessBackend::~HeadlessBackend()
 {
     window::InstallHost(nullptr);
+    {
+        // Workers asleep on this clock wake now (their time is up); Install waits for them
+        // to leave before the clock goes away.
+        std::lock_guard lock(m_mutex);
+        m_closing = true;
+    }
+    m_changed.notify_all();
     ticks::Install(nullptr);
 }
 
@@ -42,7 +49,15 @@ void HeadlessBackend::SleepMs(std::uint64_t milliseconds)
         return;
     }
     std::uint64_t until = m_now + milliseconds;
-    m_changed.wait(lock, [&] { return m_now >= until; });
+    ++m_sleepers;
+    m_changed.wait(lock, [&] { return m_now >= until || m_closing; });
+    --m_sleepers;
+}
+
+int HeadlessBackend::Sleepers()
+{
+    std::lock_guard lock(m_mutex);
+    return m_sleepers;
 }
 
 void HeadlessBackend::AdvanceClock(std::uint64_t milliseconds)

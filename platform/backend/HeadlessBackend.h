@@ -30,6 +30,8 @@ public:
 
     // The virtual clock. Advancing it runs the message loop until idle.
     void AdvanceClock(std::uint64_t milliseconds);
+    // Worker threads asleep on the virtual clock now (tests wait for them to get there).
+    int Sleepers();
 
     // Dispatches queued messages (pre-translating and translating them as the standard loop
     // does), paints and fires due timers, until nothing is left or the bound is reached.
@@ -83,6 +85,8 @@ private:
     std::condition_variable m_changed;
     std::uint64_t m_now = 0;
     bool m_woken = false;
+    bool m_closing = false;
+    int m_sleepers = 0;
     std::thread::id m_driver;
     bool m_failClipboard = false;
     bool m_quitSeen = false;

@@ -24,6 +24,30 @@ private:
 };
 
 std::atomic<Source*> g_current{nullptr};
+// Threads between reading g_current and registering as a user of what they read.
+std::atomic<int> g_acquiring{0};
+
+// Holds the current source for the length of one call. Install waits until nobody uses
+// the source it replaced, so a source (the headless back end) can be destroyed once it
+// is no longer installed; sleepers on other sources do not delay it.
+class Use {
+public:
+    Use()
+    {
+        g_acquiring.fetch_add(1, std::memory_order_seq_cst);
+        Source* current = g_current.load(std::memory_order_seq_cst);
+        m_source = current ? current : &System();
+        m_source->m_users.fetch_add(1, std::memory_order_seq_cst);
+        g_acquiring.fetch_sub(1, std::memory_order_seq_cst);
+    }
+    ~Use() { m_source->m_users.fetch_sub(1, std::memory_order_seq_cst); }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    Source* operator->() const { return m_source; }
+
+private:
+    Source* m_source;
+};
 
 } // namespace
 
@@ -41,22 +65,26 @@ Source& Current()
 
 void Install(Source* source)
 {
-    g_current.store(source, std::memory_order_release);
+    Source* old = g_current.exchange(source, std::memory_order_seq_cst);
+    while (g_acquiring.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+    while (old && old->m_users.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
 }
 
 } // namespace ticks
 
 DWORD GetTickCount()
 {
-    return static_cast<DWORD>(ticks::Current().NowMs());
+    return static_cast<DWORD>(ticks::Use()->NowMs());
 }
 
 ULONGLONG GetTickCount64()
 {
-    return ticks::Current().NowMs();
+    return ticks::Use()->NowMs();
 }
 
 void Sleep(DWORD milliseconds)
 {
-    ticks::Current().SleepMs(milliseconds);
+    ticks::Use()->SleepMs(milliseconds);
 }

@@ -4,6 +4,7 @@
 // headless one installs a virtual clock that tests advance by hand.
 #include "platform/base/WinTypes.h"
 
+#include <atomic>
 #include <cstdint>
 
 DWORD GetTickCount();
@@ -17,9 +18,14 @@ public:
     virtual ~Source() = default;
     virtual std::uint64_t NowMs() = 0;
     virtual void SleepMs(std::uint64_t milliseconds) = 0;
+
+    // Calls running in this source now (kept by the clock functions).
+    std::atomic<int> m_users{0};
 };
 
 // The process's clock source; never null. Installing nullptr restores the system clock.
+// Install returns once no call is running in the source it replaced: a source that wakes
+// its sleepers first can then be destroyed safely.
 Source& Current();
 void Install(Source* source);
 

@@ -110,3 +110,28 @@ TEST(BackendThreads, VirtualClockDrivesTicksAndSleeps)
     }
     EXPECT_GE(GetTickCount(), before) << "the system clock is back";
 }
+
+TEST(BackendThreads, ClosingTheVirtualClockWakesWorkersStillAsleepOnIt)
+{
+    static std::atomic<int> woke{0};
+    woke = 0;
+    HANDLE sleepers[3] = {};
+    {
+        headless::HeadlessBackend backend;
+        for (HANDLE& sleeper : sleepers) {
+            sleeper = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
+                Sleep(60'000);  // never reached on the virtual clock
+                ++woke;
+                return 0;
+            }, nullptr, 0, nullptr);
+        }
+        for (int round = 0; round < 1000 && backend.Sleepers() < 3; ++round)
+            WaitForSingleObject(sleepers[0], 10);
+        ASSERT_EQ(backend.Sleepers(), 3);
+    }  // destroying the back end must neither hang nor leave them on a dead clock
+    for (HANDLE sleeper : sleepers) {
+        EXPECT_EQ(WaitForSingleObject(sleeper, 10'000), WAIT_OBJECT_0);
+        CloseHandle(sleeper);
+    }
+    EXPECT_EQ(woke, 3);
+}
