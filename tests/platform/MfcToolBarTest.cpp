@@ -6,6 +6,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/controls/StringTable.h"
 #include "platform/controls/Tooltip.h"
+#include "platform/mfc/CMDIFrameWnd.h"
 #include "platform/mfc/CToolBar.h"
 #include "platform/mfc/ToolBarResources.h"
 
@@ -387,6 +388,93 @@ TEST_F(ToolBars, ScreenshotShowsEveryButtonLook)
     const int middle = (separator.left + separator.right) / 2 - 1;
     EXPECT_EQ(ToolbarPixel(middle, 10), shadow);
     EXPECT_EQ(ToolbarPixel(middle + 1, 10), light);
+}
+
+// ---- an MDI frame: the buttons ask the active child's view and frame before the main frame ----
+
+class MdiView : public CWnd {
+    DECLARE_DYNCREATE(MdiView)
+public:
+    void OnCut() { Trail().push_back("view cut"); }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(MdiView, CWnd)
+BEGIN_MESSAGE_MAP(MdiView, CWnd)
+    ON_COMMAND(kCut, &MdiView::OnCut)
+END_MESSAGE_MAP()
+
+class MdiChild : public CMDIChildWnd {
+    DECLARE_DYNCREATE(MdiChild)
+public:
+    BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext*) override
+    {
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(MdiView);
+        return CreateView(&context) != nullptr;
+    }
+    void OnUpdateBold(CCmdUI* ui) { ui->SetCheck(1); }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(MdiChild, CMDIChildWnd)
+BEGIN_MESSAGE_MAP(MdiChild, CMDIChildWnd)
+    ON_UPDATE_COMMAND_UI(kBold, &MdiChild::OnUpdateBold)
+END_MESSAGE_MAP()
+
+class MdiMain : public CMDIFrameWnd {
+public:
+    CToolBar toolbar;
+    int OnCreate(LPCREATESTRUCT cs)
+    {
+        if (CMDIFrameWnd::OnCreate(cs) == -1)
+            return -1;
+        return toolbar.CreateEx(this, 0x8810, 0x50002834, CRect(0, 0, 0, 0), 0xE800) && toolbar.LoadToolBar(kToolBarId)
+                   ? 0
+                   : -1;
+    }
+    void OnOpen() { Trail().push_back("main open"); }
+    void OnCut() { Trail().push_back("main cut"); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(MdiMain, CMDIFrameWnd)
+    ON_WM_CREATE()
+    ON_COMMAND(kOpen, &MdiMain::OnOpen)
+    ON_COMMAND(kCut, &MdiMain::OnCut)
+END_MESSAGE_MAP()
+
+TEST_F(ToolBars, MdiButtonsAreUpdatedAndRoutedThroughTheActiveChildFirst)
+{
+    auto* main = new MdiMain;
+    ASSERT_TRUE(main->Create(nullptr, "mdi", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 420, 260}));
+    app.m_pMainWnd = main;
+    ASSERT_NE(main->CreateNewChild(RUNTIME_CLASS(MdiChild), 0), nullptr);
+    backend.RunUntilIdle();
+    Idle();
+    CToolBarCtrl& ctrl = main->toolbar.GetToolBarCtrl();
+    struct Case {
+        UINT id;
+        BOOL enabled;
+        BOOL checked;
+        std::vector<std::string> click;
+    };
+    const Case cases[] = {
+        {kOpen, TRUE, FALSE, {"main open"}},  // only the main frame handles it
+        {kCut, TRUE, FALSE, {"view cut"}},    // the active child's view comes first
+        {kBold, TRUE, TRUE, {}},              // the child's update handler checks it, nobody runs it
+        {kNoHandler, FALSE, FALSE, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ctrl.IsButtonEnabled(static_cast<int>(c.id)) != FALSE, c.enabled != FALSE) << c.id;
+        EXPECT_EQ(ctrl.IsButtonChecked(static_cast<int>(c.id)) != FALSE, c.checked != FALSE) << c.id;
+        Trail().clear();
+        RECT r{};
+        ctrl.GetRect(static_cast<int>(c.id), &r);
+        backend.Click(main->toolbar.m_hWnd, Centre(r));
+        backend.RunUntilIdle();
+        EXPECT_EQ(Trail(), c.click) << c.id;
+    }
+    app.m_pMainWnd = frame;
+    main->DestroyWindow();
+    backend.RunUntilIdle();
 }
 
 } // namespace

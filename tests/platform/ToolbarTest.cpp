@@ -458,3 +458,48 @@ TEST_F(ToolbarTest, TipsAreAskedOfTheParentAfterTheHoverDelay)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ToolbarTest, HotButtonFollowsThePointerOverEnabledButtons)
+{
+    HWND bar = StandardBar();
+    struct Step {
+        const char* name;
+        POINT at;  // {-1, -1}: the pointer leaves the bar
+        LRESULT hot;
+    };
+    const Step steps[] = {
+        {"over a button", Centre(Rect(bar, TB_GETITEMRECT, 0)), 0},
+        {"over the separator", Centre(Rect(bar, TB_GETITEMRECT, 1)), -1},
+        {"over the check button", Centre(Rect(bar, TB_GETITEMRECT, 2)), 2},
+        {"over a disabled button", Centre(Rect(bar, TB_GETITEMRECT, 3)), -1},
+        {"back over the drop-down", Centre(Rect(bar, TB_GETITEMRECT, 4)), 4},
+        {"off the bar", {-1, -1}, -1},
+    };
+    for (const Step& s : steps) {
+        if (s.at.x < 0)
+            backend.PointerLeaves(bar);
+        else
+            backend.MouseMove(bar, s.at);
+        backend.RunUntilIdle();
+        EXPECT_EQ(SendMessage(bar, TB_GETHOTITEM, 0, 0), s.hot) << s.name;
+    }
+}
+
+TEST_F(ToolbarTest, ParentMayDestroyTheBarWhileItDropsDown)
+{
+    HWND bar = StandardBar();
+    windowtest::CurrentHandler() = [&](HWND hwnd, UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+        if (hwnd != parent || message != WM_NOTIFY || reinterpret_cast<const NMHDR*>(lParam)->code != TBN_DROPDOWN)
+            return false;
+        DestroyWindow(bar);
+        result = TBDDRET_TREATPRESSED;
+        return true;
+    };
+    backend.Click(bar, Centre(Rect(bar, TB_GETRECT, kNew)));
+    backend.RunUntilIdle();
+    EXPECT_FALSE(IsWindow(bar));
+}
+
+} // namespace
