@@ -57,6 +57,8 @@ public:
 CToolBar::~CToolBar()
 {
     m_ctrl.ViewOf(nullptr);
+    if (m_hWnd && ::IsWindow(m_hWnd))
+        ::SendMessage(m_hWnd, TB_SETIMAGELIST, 0, 0);  // the strip goes before the window does
 }
 
 BOOL CToolBar::Create(CWnd* parent, DWORD style, UINT id)

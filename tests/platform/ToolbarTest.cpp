@@ -278,8 +278,9 @@ TEST_F(ToolbarTest, RowsFollowTheWidthOrTheAskedCount)
         DestroyWindow(pop);
     }
 
-    // Auto-size without CCS_NORESIZE: the parent's width, the buttons' height.
-    HWND top = Toolbar(TBSTYLE_FLAT | CCS_NODIVIDER, {10, 50, 20, 60});
+    // Auto-size without CCS_NORESIZE: the parent's width, the buttons' height below the etched
+    // divider that a bar without CCS_NODIVIDER draws along its top.
+    HWND top = Toolbar(TBSTYLE_FLAT, {10, 50, 20, 60});
     const TBBUTTON one = Button(400, 0);
     SendMessage(top, TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&one));
     SendMessage(top, TB_AUTOSIZE, 0, 0);
@@ -287,7 +288,11 @@ TEST_F(ToolbarTest, RowsFollowTheWidthOrTheAskedCount)
     GetWindowRect(top, &r);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
     GetClientRect(parent, &parentClient);
-    EXPECT_TRUE(SameRect(r, RECT{0, 0, parentClient.right, 22}));
+    EXPECT_TRUE(SameRect(r, RECT{0, 0, parentClient.right, 24}));
+    EXPECT_TRUE(SameRect(Rect(top, TB_GETITEMRECT, 0), RECT{0, 2, 23, 24}));
+    UpdateWindow(top);
+    EXPECT_EQ(controltest::PixelOf(top, 50, 0), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(controltest::PixelOf(top, 50, 1), GetSysColor(COLOR_BTNHIGHLIGHT));
 }
 
 TEST_F(ToolbarTest, ClicksSendCommandsOnlyFromEnabledButtons)
@@ -500,6 +505,53 @@ TEST_F(ToolbarTest, ParentMayDestroyTheBarWhileItDropsDown)
     backend.Click(bar, Centre(Rect(bar, TB_GETRECT, kNew)));
     backend.RunUntilIdle();
     EXPECT_FALSE(IsWindow(bar));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ToolbarTest, HotAndDisabledListsGiveTheirOwnPictures)
+{
+    HWND bar = StandardBar();
+    auto list = [](COLORREF colour) {
+        HIMAGELIST l = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 0, 0);
+        HBITMAP strip = controltest::MakeBitmap(64, 16, [&](int x, int) { return x % 16 == 0 ? RGB(255, 0, 255) : colour; });
+        ImageList_AddMasked(l, strip, RGB(255, 0, 255));
+        DeleteObject(strip);
+        return l;
+    };
+    HIMAGELIST normal = list(RGB(200, 0, 0)), hot = list(RGB(0, 200, 0)), disabled = list(RGB(0, 0, 200));
+    SendMessage(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(normal));
+    SendMessage(bar, TB_SETHOTIMAGELIST, 0, reinterpret_cast<LPARAM>(hot));
+    SendMessage(bar, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(disabled));
+    const POINT open = Centre(Rect(bar, TB_GETITEMRECT, 0));
+    struct Step {
+        const char* name;
+        bool pointerOver;
+        BOOL enabled;
+        COLORREF centre;
+    };
+    const Step steps[] = {
+        {"normal", false, TRUE, RGB(200, 0, 0)},
+        {"hot", true, TRUE, RGB(0, 200, 0)},
+        {"disabled under the pointer", true, FALSE, RGB(0, 0, 200)},
+        {"disabled", false, FALSE, RGB(0, 0, 200)},
+    };
+    for (const Step& s : steps) {
+        SendMessage(bar, TB_ENABLEBUTTON, kOpen, s.enabled);
+        backend.MouseMove(bar, s.pointerOver ? open : POINT{250, 10});
+        backend.RunUntilIdle();
+        UpdateWindow(bar);
+        EXPECT_EQ(controltest::PixelOf(bar, open.x, open.y), s.centre) << s.name;
+    }
+    // The key colour shows the bar through.
+    const RECT r = Rect(bar, TB_GETITEMRECT, 0);
+    const int pictureLeft = (r.left + r.right - 16) / 2;
+    EXPECT_EQ(controltest::PixelOf(bar, pictureLeft, open.y), GetSysColor(COLOR_BTNFACE));
+    DestroyWindow(bar);
+    for (HIMAGELIST l : {normal, hot, disabled})
+        ImageList_Destroy(l);
 }
 
 } // namespace
