@@ -184,4 +184,77 @@ std::string WithoutPrefix(const std::string& text)
     return out;
 }
 
+void ToolButtonFrame(HDC dc, const RECT& r, bool flat, bool hot, bool down)
+{
+    RECT edge = r;
+    if (down)
+        ::DrawEdge(dc, &edge, flat ? BDR_SUNKENOUTER : EDGE_SUNKEN, BF_RECT);
+    else if (!flat)
+        ::DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+    else if (hot)
+        ::DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
+}
+
+void CheckedFace(HDC dc, const RECT& r)
+{
+    Fill(dc, r, ::GetSysColor(COLOR_BTNFACE));
+    const COLORREF light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left + ((r.left + y) & 1); x < r.right; x += 2)
+            ::SetPixelV(dc, x, y, light);
+}
+
+void EtchedLine(HDC dc, int x, int y, int length, bool vertical)
+{
+    const RECT shadow = vertical ? RECT{x, y, x + 1, y + length} : RECT{x, y, x + length, y + 1};
+    RECT light = shadow;
+    ::OffsetRect(&light, vertical ? 1 : 0, vertical ? 0 : 1);
+    Fill(dc, shadow, ::GetSysColor(COLOR_BTNSHADOW));
+    Fill(dc, light, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+}
+
+namespace {
+
+void ArrowShape(HDC dc, int left, int top, COLORREF colour)
+{
+    for (int row = 0; row < 3; ++row) {
+        const RECT line{left + row, top + row, left + 5 - row, top + row + 1};
+        Fill(dc, line, colour);
+    }
+}
+
+} // namespace
+
+void DropDownGlyph(HDC dc, const RECT& r, bool enabled)
+{
+    const int left = (r.left + r.right - 5) / 2, top = (r.top + r.bottom - 3) / 2;
+    if (!enabled) {
+        ArrowShape(dc, left + 1, top + 1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+        ArrowShape(dc, left, top, ::GetSysColor(COLOR_BTNSHADOW));
+        return;
+    }
+    ArrowShape(dc, left, top, ::GetSysColor(COLOR_BTNTEXT));
+}
+
+void EmbossedPicture(HDC dc, int x, int y, int cx, int cy, const std::vector<std::uint32_t>& argb)
+{
+    if (cx <= 0 || cy <= 0 || argb.size() < static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy))
+        return;
+    auto inShape = [&](int px, int py) {
+        const std::uint32_t p = argb[static_cast<std::size_t>(py * cx + px)];
+        if ((p >> 24) < 0x80)
+            return false;
+        const std::uint32_t luminance = (((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100;
+        return luminance < 0xC0;  // light parts of a picture vanish, as on a classic disabled button
+    };
+    const COLORREF colours[2] = {::GetSysColor(COLOR_BTNHIGHLIGHT), ::GetSysColor(COLOR_BTNSHADOW)};
+    for (int pass = 0; pass < 2; ++pass) {
+        const int offset = pass == 0 ? 1 : 0;
+        for (int py = 0; py < cy; ++py)
+            for (int px = 0; px < cx; ++px)
+                if (inShape(px, py))
+                    ::SetPixelV(dc, x + px + offset, y + py + offset, colours[pass]);
+    }
+}
+
 } // namespace classic

@@ -5,7 +5,9 @@
 #include "platform/base/Handles.h"
 #include "platform/base/WinTypes.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace classic {
 
@@ -22,5 +24,15 @@ void Label(HDC dc, RECT r, const char* text, UINT format, bool enabled);  // '&'
 void MenuItem(HDC dc, const RECT& r, const char* text, UINT flags, bool selected, bool isDefault);
 void MenuBarTitle(HDC dc, const RECT& r, const char* text, UINT flags, bool open);
 std::string WithoutPrefix(const std::string& text);
+
+// Tool buttons: a flat bar frames a button only under the pointer (thin raised) or while it is
+// down or checked (thin sunken); a bar that is not flat frames every button.
+void ToolButtonFrame(HDC dc, const RECT& r, bool flat, bool hot, bool down);
+void CheckedFace(HDC dc, const RECT& r);  // the dithered face of a checked button
+void EtchedLine(HDC dc, int x, int y, int length, bool vertical);  // shadow then highlight
+void DropDownGlyph(HDC dc, const RECT& r, bool enabled);  // a small down arrow, centred
+// A picture (0xAARRGGBB, rows top-down) drawn as its disabled self: the shape of its darker
+// pixels in the highlight colour one pixel down and right, then in the shadow colour.
+void EmbossedPicture(HDC dc, int x, int y, int cx, int cy, const std::vector<std::uint32_t>& argb);
 
 } // namespace classic

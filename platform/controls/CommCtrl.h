@@ -1,6 +1,6 @@
 #pragma once
-// The common controls: image lists, tree view, list view, tooltip, progress bar and the
-// animation control's stand-in, at the window-message level. Texts are code page 936.
+// The common controls: image lists, tree view, list view, toolbar, tooltip, progress bar and
+// the animation control's stand-in, at the window-message level. Texts are code page 936.
 #include "platform/base/Geometry.h"
 #include "platform/base/Handles.h"
 #include "platform/base/WinTypes.h"
@@ -14,6 +14,7 @@ constexpr const char* WC_LISTVIEW = "SysListView32";
 constexpr const char* TOOLTIPS_CLASS = "tooltips_class32";
 constexpr const char* PROGRESS_CLASS = "msctls_progress32";
 constexpr const char* ANIMATE_CLASS = "SysAnimate32";
+constexpr const char* TOOLBARCLASSNAME = "ToolbarWindow32";
 
 // ---- common notifications
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
@@ -22,6 +23,15 @@ constexpr UINT NM_RETURN = static_cast<UINT>(-4);
 constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
 constexpr UINT NM_SETFOCUS = static_cast<UINT>(-7);
 constexpr UINT NM_KILLFOCUS = static_cast<UINT>(-8);
+
+// ---- styles shared by the bar controls (toolbar, status bar, rebar)
+constexpr DWORD CCS_TOP = 0x1;
+constexpr DWORD CCS_NOMOVEY = 0x2;
+constexpr DWORD CCS_BOTTOM = 0x3;
+constexpr DWORD CCS_NORESIZE = 0x4;        // TB_AUTOSIZE leaves the window's size alone
+constexpr DWORD CCS_NOPARENTALIGN = 0x8;   // ... and its place
+constexpr DWORD CCS_NODIVIDER = 0x40;      // no etched line along the top
+constexpr DWORD CCS_VERT = 0x80;
 
 // ---- image lists
 constexpr UINT ILC_MASK = 0x1;
@@ -85,6 +95,140 @@ BOOL ImageList_DragMove(int x, int y);
 BOOL ImageList_DragLeave(HWND lock);
 BOOL ImageList_DragShowNolock(BOOL show);
 void ImageList_EndDrag();
+
+// ---- toolbar (class TOOLBARCLASSNAME)
+// Window styles.
+constexpr DWORD TBSTYLE_TOOLTIPS = 0x0100;     // the toolbar makes a tooltip and asks its parent for texts
+constexpr DWORD TBSTYLE_WRAPABLE = 0x0200;     // buttons that do not fit go to the next row
+constexpr DWORD TBSTYLE_FLAT = 0x0800;         // frames only under the pointer, etched separators
+constexpr DWORD TBSTYLE_TRANSPARENT = 0x8000;
+// Extended styles (TB_SETEXTENDEDSTYLE).
+constexpr DWORD TBSTYLE_EX_DRAWDDARROWS = 0x1;  // drop-down buttons get a separate arrow part
+// Button styles (TBBUTTON::fsStyle).
+constexpr BYTE TBSTYLE_BUTTON = 0x00;
+constexpr BYTE TBSTYLE_SEP = 0x01;       // iBitmap is the width (0: the default)
+constexpr BYTE TBSTYLE_CHECK = 0x02;     // a click toggles TBSTATE_CHECKED
+constexpr BYTE TBSTYLE_GROUP = 0x04;     // with TBSTYLE_CHECK: one checked in a run of them
+constexpr BYTE TBSTYLE_CHECKGROUP = TBSTYLE_GROUP | TBSTYLE_CHECK;
+constexpr BYTE TBSTYLE_DROPDOWN = 0x08;  // sends TBN_DROPDOWN
+constexpr BYTE TBSTYLE_AUTOSIZE = 0x10;
+constexpr BYTE TBSTYLE_NOPREFIX = 0x20;
+constexpr BYTE BTNS_BUTTON = TBSTYLE_BUTTON;
+constexpr BYTE BTNS_SEP = TBSTYLE_SEP;
+constexpr BYTE BTNS_CHECK = TBSTYLE_CHECK;
+constexpr BYTE BTNS_GROUP = TBSTYLE_GROUP;
+constexpr BYTE BTNS_CHECKGROUP = TBSTYLE_CHECKGROUP;
+constexpr BYTE BTNS_DROPDOWN = TBSTYLE_DROPDOWN;
+constexpr BYTE BTNS_AUTOSIZE = TBSTYLE_AUTOSIZE;
+constexpr BYTE BTNS_NOPREFIX = TBSTYLE_NOPREFIX;
+// Button states (TBBUTTON::fsState).
+constexpr BYTE TBSTATE_CHECKED = 0x01;
+constexpr BYTE TBSTATE_PRESSED = 0x02;
+constexpr BYTE TBSTATE_ENABLED = 0x04;
+constexpr BYTE TBSTATE_HIDDEN = 0x08;
+constexpr BYTE TBSTATE_INDETERMINATE = 0x10;
+constexpr BYTE TBSTATE_WRAP = 0x20;  // the next button starts a new row
+constexpr BYTE TBSTATE_ELLIPSES = 0x40;
+constexpr BYTE TBSTATE_MARKED = 0x80;
+
+// Messages. wParam "id" is a command id, "index" a position among the buttons.
+constexpr UINT TB_ENABLEBUTTON = 0x401;      // id, MAKELONG(enable, 0) -> TRUE when found
+constexpr UINT TB_CHECKBUTTON = 0x402;       // id, MAKELONG(check, 0)
+constexpr UINT TB_PRESSBUTTON = 0x403;       // id, MAKELONG(press, 0)
+constexpr UINT TB_HIDEBUTTON = 0x404;        // id, MAKELONG(hide, 0)
+constexpr UINT TB_ISBUTTONENABLED = 0x409;   // id -> nonzero when enabled
+constexpr UINT TB_ISBUTTONCHECKED = 0x40A;
+constexpr UINT TB_ISBUTTONPRESSED = 0x40B;
+constexpr UINT TB_ISBUTTONHIDDEN = 0x40C;
+constexpr UINT TB_SETSTATE = 0x411;          // id, MAKELONG(state, 0)
+constexpr UINT TB_GETSTATE = 0x412;          // id -> state, -1 when not found
+constexpr UINT TB_ADDBUTTONSA = 0x414;       // count, TBBUTTON array
+constexpr UINT TB_INSERTBUTTONA = 0x415;     // index, TBBUTTON*
+constexpr UINT TB_DELETEBUTTON = 0x416;      // index
+constexpr UINT TB_GETBUTTON = 0x417;         // index, TBBUTTON* out
+constexpr UINT TB_BUTTONCOUNT = 0x418;
+constexpr UINT TB_COMMANDTOINDEX = 0x419;    // id -> index, -1 when not found
+constexpr UINT TB_GETITEMRECT = 0x41D;       // index, RECT* out (client coordinates)
+constexpr UINT TB_BUTTONSTRUCTSIZE = 0x41E;  // sizeof(TBBUTTON)
+constexpr UINT TB_SETBUTTONSIZE = 0x41F;     // 0, MAKELONG(cx, cy)
+constexpr UINT TB_SETBITMAPSIZE = 0x420;     // 0, MAKELONG(cx, cy)
+constexpr UINT TB_AUTOSIZE = 0x421;
+constexpr UINT TB_GETTOOLTIPS = 0x423;
+constexpr UINT TB_SETPARENT = 0x425;         // HWND -> the previous one
+constexpr UINT TB_SETROWS = 0x427;           // MAKEWPARAM(rows, larger), RECT* out: the buttons' bounds
+constexpr UINT TB_GETROWS = 0x428;
+constexpr UINT TB_GETBITMAP = 0x42C;         // id -> image index
+constexpr UINT TB_SETIMAGELIST = 0x430;      // 0, HIMAGELIST -> the previous list (the caller owns lists)
+constexpr UINT TB_GETIMAGELIST = 0x431;
+constexpr UINT TB_GETRECT = 0x433;           // id, RECT* out -> TRUE when found
+constexpr UINT TB_SETHOTIMAGELIST = 0x434;
+constexpr UINT TB_GETHOTIMAGELIST = 0x435;
+constexpr UINT TB_SETDISABLEDIMAGELIST = 0x436;
+constexpr UINT TB_GETDISABLEDIMAGELIST = 0x437;
+constexpr UINT TB_GETBUTTONSIZE = 0x43A;     // -> MAKELONG(cx, cy)
+constexpr UINT TB_GETBUTTONINFOA = 0x441;    // id (or index with TBIF_BYINDEX), TBBUTTONINFO* -> index or -1
+constexpr UINT TB_SETBUTTONINFOA = 0x442;
+constexpr UINT TB_HITTEST = 0x445;           // 0, POINT* -> button index, else -1 - the separator's or nearest button's
+constexpr UINT TB_GETHOTITEM = 0x447;
+constexpr UINT TB_GETMAXSIZE = 0x453;        // 0, SIZE* out: the extent of every visible button
+constexpr UINT TB_SETEXTENDEDSTYLE = 0x454;  // 0, style -> the previous one
+constexpr UINT TB_GETEXTENDEDSTYLE = 0x455;
+constexpr UINT TB_GETPADDING = 0x456;        // -> MAKELONG(cx, cy): button size less picture size
+constexpr UINT TB_SETPADDING = 0x457;
+constexpr UINT TB_ADDBUTTONS = TB_ADDBUTTONSA;
+constexpr UINT TB_INSERTBUTTON = TB_INSERTBUTTONA;
+constexpr UINT TB_GETBUTTONINFO = TB_GETBUTTONINFOA;
+constexpr UINT TB_SETBUTTONINFO = TB_SETBUTTONINFOA;
+
+// Notifications (WM_NOTIFY to the parent).
+constexpr UINT TBN_FIRST = static_cast<UINT>(-700);
+constexpr UINT TBN_DROPDOWN = TBN_FIRST - 10;      // NMTOOLBAR; the answer is one of TBDDRET_
+constexpr LRESULT TBDDRET_DEFAULT = 0;
+constexpr LRESULT TBDDRET_NODEFAULT = 1;
+constexpr LRESULT TBDDRET_TREATPRESSED = 2;         // a whole-button drop-down then acts as a click
+
+struct TBBUTTON {
+    int iBitmap = 0;
+    int idCommand = 0;
+    BYTE fsState = 0;
+    BYTE fsStyle = 0;
+    BYTE bReserved[6] = {};
+    DWORD_PTR dwData = 0;
+    INT_PTR iString = 0;
+};
+using LPTBBUTTON = TBBUTTON*;
+
+constexpr DWORD TBIF_IMAGE = 0x1;
+constexpr DWORD TBIF_TEXT = 0x2;
+constexpr DWORD TBIF_STATE = 0x4;
+constexpr DWORD TBIF_STYLE = 0x8;
+constexpr DWORD TBIF_LPARAM = 0x10;
+constexpr DWORD TBIF_COMMAND = 0x20;
+constexpr DWORD TBIF_SIZE = 0x40;
+constexpr DWORD TBIF_BYINDEX = 0x80000000;
+
+struct TBBUTTONINFO {
+    UINT cbSize = sizeof(TBBUTTONINFO);
+    DWORD dwMask = 0;
+    int idCommand = 0;
+    int iImage = 0;
+    BYTE fsState = 0;
+    BYTE fsStyle = 0;
+    WORD cx = 0;
+    DWORD_PTR lParam = 0;
+    LPSTR pszText = nullptr;  // buttons carry no text here
+    int cchText = 0;
+};
+
+struct NMTOOLBAR {
+    NMHDR hdr;
+    int iItem = 0;  // the button's command id
+    TBBUTTON tbButton;
+    int cchText = 0;
+    LPSTR pszText = nullptr;
+    RECT rcButton{};  // client coordinates of the toolbar
+};
+using LPNMTOOLBAR = NMTOOLBAR*;
 
 namespace controls {
 // The pixels of one image as 0xAARRGGBB with alpha 0 for transparent (for tests and painting).

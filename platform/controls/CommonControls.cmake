@@ -1,4 +1,4 @@
-# The common controls (image lists, tree view, list view, tooltip, progress bar, animation).
+# The common controls (image lists, tree view, list view, toolbar, tooltip, progress bar, animation).
 set(PLATFORM_COMMONCTL_SOURCES
   Animation.cpp
   CommonControls.cpp
@@ -7,7 +7,10 @@ set(PLATFORM_COMMONCTL_SOURCES
   LabelEditor.cpp
   ListView.cpp
   Progress.cpp
+  StringTable.cpp
+  Toolbar.cpp
   Tooltip.cpp
   TreeView.cpp)
 brellix_library(platform_commonctl ${PLATFORM_COMMONCTL_SOURCES})
-target_link_libraries(platform_commonctl PUBLIC platform_window platform_gdi platform_base)
+# The toolbar draws in the classic look that platform_controls shares.
+target_link_libraries(platform_commonctl PUBLIC platform_controls platform_window platform_gdi platform_base)

@@ -6,6 +6,7 @@ void RegisterListView();
 void RegisterProgress();
 void RegisterTooltip();
 void RegisterAnimation();
+void RegisterToolbar();
 } // namespace controls
 
 void InitCommonControls()
@@ -15,4 +16,5 @@ void InitCommonControls()
     controls::RegisterProgress();
     controls::RegisterTooltip();
     controls::RegisterAnimation();
+    controls::RegisterToolbar();
 }

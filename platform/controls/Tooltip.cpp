@@ -2,9 +2,11 @@
 // hides on a click, when the pointer leaves the tool, or after the auto-pop time.
 #include "platform/controls/Tooltip.h"
 
+#include "platform/controls/StringTable.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@ struct Tool {
     UINT_PTR id = 0;
     RECT rect;
     std::string text;
+    bool callback = false;  // LPSTR_TEXTCALLBACK: the text is asked for each time
     LPARAM data = 0;
 };
 
@@ -33,6 +36,7 @@ struct Tip {
     int maxWidth = -1;
     int hover = -1;   // the tool under the pointer
     int shown = -1;   // the tool whose tip shows
+    std::string shownText;
     POINT cursor;     // screen
 };
 
@@ -114,10 +118,52 @@ void Hide(Tip& t)
     Notify(t, t.tools[static_cast<std::size_t>(shown)], TTN_POP);
 }
 
-void Show(Tip& t, int index)
+// Asks the tool's window for the text of a LPSTR_TEXTCALLBACK tool. The owner may add or
+// remove tools, or destroy the tooltip, while it answers: the caller looks everything up again.
+std::string AskText(Tip& t, int index)
 {
     const Tool& tool = t.tools[static_cast<std::size_t>(index)];
-    if (tool.text.empty())
+    NMTTDISPINFO info;
+    info.hdr.hwndFrom = t.hwnd;
+    info.hdr.idFrom = tool.id;
+    info.hdr.code = TTN_GETDISPINFO;
+    info.lpszText = info.szText;
+    info.uFlags = tool.flags;
+    info.lParam = tool.data;
+    HWND to = tool.hwnd ? tool.hwnd : GetParent(t.hwnd);
+    if (!to)
+        return {};
+    SendMessage(to, WM_NOTIFY, tool.id, reinterpret_cast<LPARAM>(&info));
+    std::string text;
+    if (info.lpszText == info.szText)
+        text.assign(info.szText, strnlen(info.szText, sizeof info.szText));
+    else if (IS_INTRESOURCE(info.lpszText)) {
+        if (info.hinst && info.lpszText)
+            controls::FindString(static_cast<UINT>(reinterpret_cast<UINT_PTR>(info.lpszText)), text);
+    } else if (info.lpszText != LPSTR_TEXTCALLBACK) {
+        text = info.lpszText;
+    }
+    if (info.uFlags & TTF_DI_SETITEM) {
+        Tip* still = Of(t.hwnd);
+        if (still == &t && index < static_cast<int>(t.tools.size())) {
+            t.tools[static_cast<std::size_t>(index)].text = text;
+            t.tools[static_cast<std::size_t>(index)].callback = false;
+        }
+    }
+    return text;
+}
+
+void Show(Tip& t, int index)
+{
+    const HWND self = t.hwnd;
+    std::string text = t.tools[static_cast<std::size_t>(index)].text;
+    if (t.tools[static_cast<std::size_t>(index)].callback) {
+        text = AskText(t, index);
+        if (Of(self) != &t || index >= static_cast<int>(t.tools.size()))
+            return;  // the owner changed the tools or destroyed the tooltip meanwhile
+    }
+    const Tool& tool = t.tools[static_cast<std::size_t>(index)];
+    if (text.empty())
         return;
     const DWORD style = static_cast<DWORD>(GetWindowLongPtr(t.hwnd, GWL_STYLE));
     HWND top = tool.hwnd ? GetAncestor(tool.hwnd, GA_ROOT) : nullptr;
@@ -126,7 +172,7 @@ void Show(Tip& t, int index)
     HDC dc = GetDC(t.hwnd);
     HGDIOBJ old = SelectObject(dc, Font());
     RECT measure{0, 0, t.maxWidth >= 0 ? t.maxWidth : 10000, 0};
-    DrawText(dc, tool.text.c_str(), -1, &measure, TextFormat(t) | DT_CALCRECT);
+    DrawText(dc, text.c_str(), -1, &measure, TextFormat(t) | DT_CALCRECT);
     SelectObject(dc, old);
     ReleaseDC(t.hwnd, dc);
     const int width = measure.right - measure.left + 8, height = measure.bottom - measure.top + 4;
@@ -141,6 +187,7 @@ void Show(Tip& t, int index)
         y = corner.y + 2;
     }
     t.shown = index;
+    t.shownText = text;
     SetWindowPos(t.hwnd, HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(t.hwnd, nullptr, TRUE);
     Notify(t, tool, TTN_SHOW);
@@ -221,8 +268,23 @@ void Paint(Tip& t, HDC dc)
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
     RECT text{r.left + 4, r.top + 2, r.right - 4, r.bottom - 2};
-    DrawText(dc, t.tools[static_cast<std::size_t>(t.shown)].text.c_str(), -1, &text, TextFormat(t));
+    DrawText(dc, t.shownText.c_str(), -1, &text, TextFormat(t));
     SelectObject(dc, old);
+}
+
+// A tool's text as a TOOLINFO gives it: a string, a string id, or the callback marker.
+void SetText(Tool& tool, const TOOLINFO& info)
+{
+    tool.callback = info.lpszText == LPSTR_TEXTCALLBACK;
+    tool.text.clear();
+    if (tool.callback || !info.lpszText)
+        return;
+    if (IS_INTRESOURCE(info.lpszText)) {
+        if (info.hinst)
+            controls::FindString(static_cast<UINT>(reinterpret_cast<UINT_PTR>(info.lpszText)), tool.text);
+        return;
+    }
+    tool.text = info.lpszText;
 }
 
 Tool FromInfo(const TOOLINFO& info)
@@ -232,7 +294,7 @@ Tool FromInfo(const TOOLINFO& info)
     tool.hwnd = info.hwnd;
     tool.id = info.uId;
     tool.rect = info.rect;
-    tool.text = info.lpszText ? info.lpszText : "";
+    SetText(tool, info);
     tool.data = info.lParam;
     return tool;
 }
@@ -337,7 +399,7 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (message == TTM_NEWTOOLRECT) {
             tool.rect = info->rect;
         } else {
-            tool.text = info->lpszText ? info->lpszText : "";
+            SetText(tool, *info);
             if (t.shown == index)
                 Show(t, index);
         }
@@ -383,13 +445,15 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 namespace controls {
 
-bool TooltipShowing(HWND tooltip, UINT_PTR* id)
+bool TooltipShowing(HWND tooltip, UINT_PTR* id, std::string* text)
 {
     Tip* t = Of(tooltip);
     if (!t || t->shown < 0 || !IsWindowVisible(tooltip))
         return false;
     if (id)
         *id = t->tools[static_cast<std::size_t>(t->shown)].id;
+    if (text)
+        *text = t->shownText;
     return true;
 }
 

@@ -54,11 +54,10 @@ LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM)
 {
     if (!(GetStyle() & WS_VISIBLE))
         return 0;
-    CFrameWnd* frame = GetParentFrame();
-    if (frame) {
-        CFrameWnd* target = frame->GetActiveFrame();
-        OnUpdateCmdUI(target ? target : frame, static_cast<BOOL>(wParam));
-    }
+    // Items ask the frame the bar sits on, which routes like the bar's commands themselves: an
+    // MDI frame offers each one to its active child (and that child's view) first, then itself.
+    if (CFrameWnd* frame = GetParentFrame())
+        OnUpdateCmdUI(frame, static_cast<BOOL>(wParam));
     return 0;
 }
 

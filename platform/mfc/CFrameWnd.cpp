@@ -2,10 +2,15 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/controls/Icons.h"
+#include "platform/controls/StringTable.h"
+#include "platform/controls/Tooltip.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/CCmdUI.h"
 #include "platform/mfc/CMenu.h"
 #include "platform/mfc/CWinApp.h"
+
+#include <algorithm>
+#include <string>
 
 const RECT rectDefault{0, 0, 800, 600};
 
@@ -231,6 +236,45 @@ BOOL CFrameWnd::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
         return FALSE;  // the outermost frame offers it to the application
     CWinApp* app = AfxGetApp();
     return app && app->OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+BOOL CFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (CWnd::OnNotify(wParam, lParam, result))
+        return TRUE;
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header && header->code == TTN_GETDISPINFO)
+        return OnToolTipText(0, header, result);
+    return FALSE;
+}
+
+BOOL CFrameWnd::OnToolTipText(UINT, NMHDR* header, LRESULT* result)
+{
+    auto* info = reinterpret_cast<NMTTDISPINFO*>(header);
+    UINT_PTR id = header->idFrom;
+    if (info->uFlags & TTF_IDISHWND)
+        id = static_cast<UINT_PTR>(::GetDlgCtrlID(reinterpret_cast<HWND>(id)));
+    std::string tip;
+    if (id != 0 && controls::FindString(static_cast<UINT>(id), tip)) {
+        const std::size_t feed = tip.find('\n');
+        tip = feed == std::string::npos ? std::string() : tip.substr(feed + 1);
+        if (const std::size_t next = tip.find('\n'); next != std::string::npos)
+            tip.resize(next);
+    }
+    // Into the record's own buffer, cut where a whole character still fits.
+    std::size_t n = 0;
+    while (n < tip.size()) {
+        const std::size_t step = IsGbkLeadByte(static_cast<unsigned char>(tip[n])) && n + 1 < tip.size() ? 2 : 1;
+        if (n + step > sizeof info->szText - 1)
+            break;
+        n += step;
+    }
+    std::copy_n(tip.data(), n, info->szText);
+    info->szText[n] = '\0';
+    info->lpszText = info->szText;
+    if (result)
+        *result = 0;
+    return TRUE;
 }
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* msg)

@@ -67,7 +67,11 @@ public:
     BOOL SetMenu(HMENU menu);
 
     BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    // A toolbar button's tip (TTN_GETDISPINFO): the part after the line feed of the command's
+    // string ("prompt\ntip"); no string or no tip part shows no tip.
+    virtual BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
 
     int OnCreate(LPCREATESTRUCT cs);
     void OnSize(UINT type, int cx, int cy);

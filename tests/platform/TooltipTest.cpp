@@ -1,7 +1,10 @@
 #include "ControlTestSupport.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/controls/StringTable.h"
 #include "platform/controls/Tooltip.h"
+
+#include <cstdio>
 
 class TooltipTest : public windowtest::WindowTest {
 protected:
@@ -120,4 +123,68 @@ TEST_F(TooltipTest, SubclassedWindowToolAndScreenshot)
     backend.RunUntilIdle();
     EXPECT_EQ(Showing(), 0u);
     EXPECT_FALSE(IsWindowVisible(tip));
+}
+
+TEST_F(TooltipTest, TextsComeFromTheOwnerOrTheStringTable)
+{
+    controls::RegisterString(7001, codepage::Utf8ToGbk("表中的提示"));
+    int asked = 0;
+    windowtest::CurrentHandler() = [&](HWND hwnd, UINT message, WPARAM, LPARAM lParam, LRESULT&) {
+        if (hwnd != owner || message != WM_NOTIFY)
+            return false;
+        auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
+        if (info->hdr.code != TTN_GETDISPINFO)
+            return false;
+        ++asked;
+        EXPECT_EQ(info->hdr.hwndFrom, tip);
+        EXPECT_EQ(info->lParam, 77);
+        if (info->hdr.idFrom == 1) {
+            std::snprintf(info->szText, sizeof info->szText, "call %d", asked);  // asked every time
+        } else {
+            std::snprintf(info->szText, sizeof info->szText, "kept");
+            info->uFlags |= TTF_DI_SETITEM;  // asked once, then kept
+        }
+        return true;
+    };
+    TOOLINFO info;
+    info.hwnd = owner;
+    info.lParam = 77;
+    info.lpszText = LPSTR_TEXTCALLBACK;
+    info.uId = 1;
+    info.rect = {0, 0, 50, 50};
+    SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info));
+    info.uId = 2;
+    info.rect = {60, 0, 110, 50};
+    SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info));
+    info.uId = 3;
+    info.rect = {120, 0, 170, 50};
+    info.hinst = reinterpret_cast<HINSTANCE>(1);
+    info.lpszText = MAKEINTRESOURCE(7001);
+    SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info));
+
+    struct Step {
+        POINT at;
+        UINT_PTR tool;
+        const char* text;  // UTF-8
+        int askedSoFar;
+    };
+    const Step steps[] = {
+        {{10, 10}, 1, "call 1", 1},
+        {{70, 10}, 2, "kept", 2},
+        {{10, 10}, 1, "call 3", 3},
+        {{70, 10}, 2, "kept", 3},
+        {{130, 10}, 3, "表中的提示", 3},
+    };
+    for (const Step& s : steps) {
+        Relay(owner, WM_MOUSEMOVE, {300, 300});
+        backend.AdvanceClock(1000);
+        Relay(owner, WM_MOUSEMOVE, s.at);
+        backend.AdvanceClock(600);
+        UINT_PTR id = 0;
+        std::string text;
+        ASSERT_TRUE(controls::TooltipShowing(tip, &id, &text)) << s.at.x;
+        EXPECT_EQ(id, s.tool);
+        EXPECT_EQ(text, codepage::Utf8ToGbk(s.text));
+        EXPECT_EQ(asked, s.askedSoFar) << s.at.x;
+    }
 }
