@@ -348,13 +348,23 @@ void MenuLoop::OpenLevel(HMENU menu, int x, int y, int parentItem, bool selectFi
         y -= size.cy;
     else if (align & TPM_VCENTERALIGN)
         y -= size.cy / 2;
-    if (!m_levels.empty()) {
-        // A submenu that would leave the screen on the right opens to the left of its parent.
-        RECT parent;
-        ::GetWindowRect(m_levels.back().popup, &parent);
-        if (x + size.cx > ::GetSystemMetrics(SM_CXSCREEN))
-            x = std::max(0, static_cast<int>(parent.left) - size.cx + 3);
+    // Popups stay on the screen: a submenu that would leave it on the right opens to the left
+    // of its parent, a context menu near the bottom opens upwards, anything else is pushed in.
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    if (x + size.cx > screenWidth) {
+        if (m_levels.empty()) {
+            x = screenWidth - size.cx;
+        } else {
+            RECT parent;
+            ::GetWindowRect(m_levels.back().popup, &parent);
+            x = static_cast<int>(parent.left) - size.cx + 3;
+        }
     }
+    if (y + size.cy > screenHeight)
+        y = m_levels.empty() && !m_bar && y - size.cy >= 0 ? y - size.cy : screenHeight - size.cy;
+    x = std::max(0, x);
+    y = std::max(0, y);
     level.popup = ::CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kPopupClass, "", WS_POPUP, x,
                                    y, size.cx, size.cy, m_owner, nullptr, nullptr, nullptr);
     m_levels.push_back(std::move(level));
@@ -578,6 +588,12 @@ void MenuLoop::OnKeyDown(MSG& msg)
     case VK_UP:
         ::KillTimer(level.popup, kHoverTimer);
         Step(deepest, vk == VK_DOWN ? 1 : -1);
+        return;
+    case VK_HOME:
+    case VK_END:
+        ::KillTimer(level.popup, kHoverTimer);
+        level.selected = -1;  // Step starts from the first or last item
+        Step(deepest, vk == VK_HOME ? 1 : -1);
         return;
     case VK_RIGHT:
         if (Usable(selected) && selected->Sub())

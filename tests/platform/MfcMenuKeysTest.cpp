@@ -287,6 +287,8 @@ TEST_F(MenuKeys, KeySequencesOpenMenusAndChooseCommands)
         {"Right in a submenu item moves to the next title", {{'F', alt}, {'R'}, {VK_RIGHT}}, Open(1, {"Edit"}, 0), {}},
         {"the greyed item is skipped going down", {{'E', alt}, {VK_DOWN}}, Open(1, {"Edit"}, 2), {}},
         {"the greyed item is skipped going up", {{'E', alt}, {VK_DOWN}, {VK_UP}}, Open(1, {"Edit"}, 0), {}},
+        {"End selects the last item", {{'E', alt}, {VK_END}}, Open(1, {"Edit"}, 2), {}},
+        {"Home selects the first item", {{'F', alt}, {VK_END}, {VK_HOME}}, Open(0, {"File"}, 0), {}},
         {"the greyed item's mnemonic does nothing", {{'E', alt}, {'C'}}, Open(1, {"Edit"}, 0), {}},
         {"Up skips the separator, Enter opens the submenu", {{'F', alt}, {VK_UP}, {VK_UP}, {VK_RETURN}},
          Open(0, {"File", "Recent"}, 0), {}},
@@ -448,6 +450,46 @@ TEST_F(MenuKeys, MouseMenusShowNoMnemonicsKeyboardMenusDo)
     ASSERT_FALSE(mouse.empty());
     ASSERT_EQ(mouse.size(), keyboard.size());
     EXPECT_NE(mouse, keyboard);
+}
+
+TEST_F(MenuKeys, PopupsStayOnTheScreen)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    HMENU popup = GetSubMenu(GetMenu(frame->m_hWnd), 0);
+    struct Case {
+        const char* name;
+        POINT at;
+        std::vector<Press> keys;  // pressed once the popup shows, ending with the Esc that closes it
+        bool above;               // the first popup opens upwards from the point
+    };
+    const Case cases[] = {
+        {"near the bottom right corner", {width - 5, height - 5}, {{VK_ESCAPE}}, true},
+        {"near the right edge, with its submenu", {width - 150, 100},
+         {{VK_UP}, {VK_UP}, {VK_RIGHT}, {VK_ESCAPE}, {VK_ESCAPE}}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<RECT> placed;
+        modal::SetEnterHook([&](HWND p) {
+            RECT r;
+            GetWindowRect(p, &r);
+            placed.push_back(r);
+            if (placed.size() == 1) {
+                for (const Press& press : c.keys)
+                    backend.PressKey(press.vk, press.modifiers);
+            }
+        });
+        TrackPopupMenu(popup, TPM_RETURNCMD, c.at.x, c.at.y, 0, frame->m_hWnd, nullptr);
+        backend.RunUntilIdle();
+        ASSERT_EQ(placed.size(), c.keys.size() == 1 ? 1u : 2u) << c.name;
+        for (const RECT& r : placed) {
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height) << c.name;
+        }
+        EXPECT_EQ(placed[0].bottom == c.at.y, c.above) << c.name;
+        if (placed.size() == 2) {
+            EXPECT_LT(placed[1].left, placed[0].left) << c.name << ": the submenu opens to the left";
+        }
+    }
 }
 
 // Copies each window's pixels onto one picture of the screen, in the order given.
