@@ -239,8 +239,8 @@ UINT MenuLoop::Run(const std::function<void(MenuLoop&)>& start)
         ::SetCapture(m_bar);
     }
     start(*this);
-    if (!m_bar && m_levels.empty())
-        m_done = true;
+    if (m_bar ? m_barItem < 0 : m_levels.empty())
+        m_done = true;  // nothing could be opened or selected (a greyed title, an empty menu)
     MSG msg;
     while (!m_done) {
         if (!::IsWindow(m_owner))

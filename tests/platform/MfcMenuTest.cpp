@@ -231,6 +231,26 @@ TEST_F(Menus, ChildAcceleratorsComeBeforeTheFrames)
     EXPECT_EQ(Trail(), (std::vector<std::string>{"frame 57600"}));
 }
 
+TEST_F(Menus, KeyboardReachesTheMainMenuBarFromAChildView)
+{
+    auto* child = frame->CreateNewChild(RUNTIME_CLASS(MenuChild), 129);
+    ASSERT_NE(child, nullptr);
+    backend.RunUntilIdle();
+    ASSERT_TRUE(child->GetActiveView() != nullptr);
+    child->GetActiveView()->SetFocus();
+    backend.RunUntilIdle();
+    // Alt+E, then Down: the greyed item (no handler anywhere on the route) is skipped back to
+    // the first, which the frame handles.
+    Trail().clear();
+    backend.PressKey('E', headless::kAlt);
+    backend.PressKey(VK_DOWN);
+    backend.PressKey(VK_RETURN);
+    backend.RunUntilIdle();
+    EXPECT_EQ(Trail(), (std::vector<std::string>{"frame 32774"}));
+    child->MDIDestroy();
+    backend.RunUntilIdle();
+}
+
 TEST_F(Menus, MenuBarScreenshot)
 {
     modal::SetEnterHook([this](HWND p) {
