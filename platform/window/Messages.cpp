@@ -177,6 +177,7 @@ void NoteRetrieved(const MSG& msg)
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
     case WM_NCRBUTTONDOWN:
+        here.menuKeyAlone = 0;
         press(VK_RBUTTON, true);
         break;
     case WM_RBUTTONUP:
@@ -185,6 +186,7 @@ void NoteRetrieved(const MSG& msg)
         break;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
+        here.menuKeyAlone = 0;
         press(VK_MBUTTON, true);
         break;
     case WM_MBUTTONUP:
