@@ -156,8 +156,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             SendMessage(detail::TopLevelOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
         return 0;
     case WM_SYSCHAR:
-        // Alt and a letter: the menu title with that mnemonic.
-        if (wParam >= 0x20)
+        // Alt and a letter: the menu title with that mnemonic. (Without Alt, a system character
+        // only comes from a window without focus, and means nothing.)
+        if (wParam >= 0x20 && (lParam & (LPARAM{1} << 29)))
             SendMessage(detail::TopLevelOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam & 0xff));
         return 0;
     case WM_SETTEXT: {

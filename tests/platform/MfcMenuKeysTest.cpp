@@ -316,6 +316,15 @@ TEST_F(MenuKeys, AWindowThatHandlesAltLettersKeepsThem)
     EXPECT_EQ(PlayKeys({{VK_MENU}}), OnBar(0));
 }
 
+TEST_F(MenuKeys, WithNoFocusOnlyAltLettersReachTheMenu)
+{
+    SetFocus(nullptr);  // keys go to the active frame as system keys
+    backend.RunUntilIdle();
+    ASSERT_EQ(GetFocus(), nullptr);
+    EXPECT_EQ(PlayKeys({{'F'}}), Closed());
+    EXPECT_EQ(PlayKeys({{'F', headless::kAlt}}), Open(0, {"File"}, 0));
+}
+
 TEST_F(MenuKeys, NotificationsAroundTheMenuLoop)
 {
     frame->recordNotices = true;
