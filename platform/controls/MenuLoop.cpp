@@ -242,9 +242,10 @@ UINT MenuLoop::Run(const std::function<void(MenuLoop&)>& start)
     if (m_bar ? m_barItem < 0 : m_levels.empty())
         m_done = true;  // nothing could be opened or selected (a greyed title, an empty menu)
     MSG msg;
+    const bool owned = ::IsWindow(m_owner);
     while (!m_done) {
-        if (!::IsWindow(m_owner))
-            break;
+        if (owned && !::IsWindow(m_owner))
+            break;  // the owner went away while the menu was open
         if (!::GetMessage(&msg, nullptr, 0, 0)) {
             ::PostQuitMessage(static_cast<int>(msg.wParam));
             break;
@@ -252,8 +253,7 @@ UINT MenuLoop::Run(const std::function<void(MenuLoop&)>& start)
         Handle(msg);
     }
     CloseFrom(0);
-    HWND captured = m_bar;
-    if (captured && ::GetCapture() == captured)
+    if (m_bar && ::GetCapture() == m_bar)
         ::ReleaseCapture();
     t_loops.erase(std::find(t_loops.begin(), t_loops.end(), this));
     RepaintBar();

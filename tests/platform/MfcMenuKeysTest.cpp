@@ -3,7 +3,6 @@
 // screenshot of a keyboard-opened menu with its submenu.
 #include "MfcTestSupport.h"
 
-#include "platform/base/CodePage.h"
 #include "platform/gdi/Surface.h"
 #include "platform/mfc/CCmdUI.h"
 #include "platform/mfc/CFrameWnd.h"
