@@ -112,7 +112,30 @@ void Label(HDC dc, RECT r, const char* text, UINT format, bool enabled)
     ::SetBkMode(dc, mode);
 }
 
-void MenuItem(HDC dc, const RECT& r, const char* text, UINT flags, bool selected, bool isDefault)
+namespace {
+
+// The check mark and the submenu arrow of a menu item, in the item's text colour (white on the
+// highlight), centred in `box`.
+void MenuCheckGlyph(HDC dc, const RECT& box, COLORREF colour)
+{
+    static const int tops[7] = {2, 3, 4, 3, 2, 1, 0};
+    int x = box.left + (box.right - box.left - 7) / 2;
+    int y = box.top + (box.bottom - box.top - 7) / 2;
+    for (int i = 0; i < 7; ++i)
+        Fill(dc, RECT{x + i, y + tops[i], x + i + 1, y + tops[i] + 3}, colour);
+}
+
+void MenuArrowGlyph(HDC dc, const RECT& box, COLORREF colour)
+{
+    int x = box.left + (box.right - box.left - 4) / 2;
+    int cy = (box.top + box.bottom) / 2;
+    for (int i = 0; i < 4; ++i)
+        Fill(dc, RECT{x + i, cy - 3 + i, x + i + 1, cy + 4 - i}, colour);
+}
+
+} // namespace
+
+void MenuItem(HDC dc, const RECT& r, const char* text, UINT flags, bool selected, bool isDefault, bool showPrefix)
 {
     if (flags & MF_SEPARATOR) {
         Fill(dc, r, ::GetSysColor(COLOR_MENU));
@@ -122,18 +145,17 @@ void MenuItem(HDC dc, const RECT& r, const char* text, UINT flags, bool selected
     }
     bool enabled = !(flags & (MF_GRAYED | MF_DISABLED));
     Fill(dc, r, ::GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
-    COLORREF old = ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
-    if (flags & MF_CHECKED) {
-        RECT mark{r.left + 2, r.top + 2, r.left + 18, r.bottom - 2};
-        ::DrawFrameControl(dc, &mark, DFC_MENU, DFCS_MENUCHECK);
-    }
+    COLORREF ink = ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+    COLORREF old = ::SetTextColor(dc, ink);
+    if (flags & MF_CHECKED)
+        MenuCheckGlyph(dc, RECT{r.left + 2, r.top + 2, r.left + 18, r.bottom - 2}, ink);
     std::string label = text ? text : "";
     std::string accelerator;
     if (size_t tab = label.find('\t'); tab != std::string::npos) {
         accelerator = label.substr(tab + 1);
         label.resize(tab);
     }
-    RECT textRect{r.left + 22, r.top, r.right - 8, r.bottom};
+    RECT textRect{r.left + 22, r.top, r.right - 20, r.bottom};
     HFONT bold = nullptr;
     HGDIOBJ oldFont = nullptr;
     if (isDefault) {
@@ -143,14 +165,19 @@ void MenuItem(HDC dc, const RECT& r, const char* text, UINT flags, bool selected
         bold = ::CreateFontIndirect(&lf);
         oldFont = ::SelectObject(dc, bold);
     }
-    bool grey = !enabled && !selected;
-    Label(dc, textRect, label.c_str(), DT_LEFT | DT_VCENTER | DT_SINGLELINE, !grey);
-    if (!accelerator.empty())
-        Label(dc, textRect, accelerator.c_str(), DT_RIGHT | DT_VCENTER | DT_SINGLELINE, !grey);
-    if (flags & MF_POPUP) {
-        RECT arrow{r.right - 16, r.top + 2, r.right - 2, r.bottom - 2};
-        ::DrawFrameControl(dc, &arrow, DFC_MENU, DFCS_MENUARROW);
+    UINT format = DT_VCENTER | DT_SINGLELINE | (showPrefix ? 0 : DT_HIDEPREFIX);
+    if (!enabled && selected) {
+        // On the highlight a disabled item is grey text without the etched shadow.
+        ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
+        Label(dc, textRect, label.c_str(), DT_LEFT | format, true);
+        Label(dc, textRect, accelerator.c_str(), DT_RIGHT | DT_NOPREFIX | format, true);
+    } else {
+        Label(dc, textRect, label.c_str(), DT_LEFT | format, enabled);
+        Label(dc, textRect, accelerator.c_str(), DT_RIGHT | DT_NOPREFIX | format, enabled);
     }
+    if (flags & MF_POPUP)
+        MenuArrowGlyph(dc, RECT{r.right - 16, r.top + 2, r.right - 2, r.bottom - 2},
+                       enabled || selected ? ink : ::GetSysColor(COLOR_GRAYTEXT));
     if (bold) {
         ::SelectObject(dc, oldFont);
         ::DeleteObject(bold);
@@ -158,18 +185,20 @@ void MenuItem(HDC dc, const RECT& r, const char* text, UINT flags, bool selected
     ::SetTextColor(dc, old);
 }
 
-void MenuBarTitle(HDC dc, const RECT& r, const char* text, UINT flags, bool open)
+void MenuBarTitle(HDC dc, const RECT& r, const char* text, UINT flags, TitleState state, bool showPrefix)
 {
     Fill(dc, r, ::GetSysColor(COLOR_MENU));
-    if (open) {
-        RECT edge = r;
+    RECT edge = r;
+    if (state == TitleState::Open)
         ::DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
-    }
+    else if (state == TitleState::Selected)
+        ::DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
     RECT textRect = r;
-    if (open)
+    if (state == TitleState::Open)
         ::OffsetRect(&textRect, 1, 1);
     COLORREF old = ::SetTextColor(dc, ::GetSysColor(COLOR_MENUTEXT));
-    Label(dc, textRect, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE, !(flags & (MF_GRAYED | MF_DISABLED)));
+    Label(dc, textRect, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | (showPrefix ? 0 : DT_HIDEPREFIX),
+          !(flags & (MF_GRAYED | MF_DISABLED)));
     ::SetTextColor(dc, old);
 }
 

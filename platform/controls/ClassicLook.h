@@ -21,8 +21,12 @@ void GroupBox(HDC dc, const RECT& r, const char* text);
 void DropArrowButton(HDC dc, const RECT& r, bool pressed);
 void ScrollArrow(HDC dc, const RECT& r, int direction, bool pressed, bool enabled);  // 0 up 1 down 2 left 3 right
 void Label(HDC dc, RECT r, const char* text, UINT format, bool enabled);  // '&' marks an underlined key
-void MenuItem(HDC dc, const RECT& r, const char* text, UINT flags, bool selected, bool isDefault);
-void MenuBarTitle(HDC dc, const RECT& r, const char* text, UINT flags, bool open);
+// A popup menu item; showPrefix underlines the mnemonic (menus opened from the keyboard).
+void MenuItem(HDC dc, const RECT& r, const char* text, UINT flags, bool selected, bool isDefault,
+              bool showPrefix = true);
+// A menu bar title: plain, selected from the keyboard (raised) or with its popup open (sunken).
+enum class TitleState { Plain, Selected, Open };
+void MenuBarTitle(HDC dc, const RECT& r, const char* text, UINT flags, TitleState state, bool showPrefix = true);
 std::string WithoutPrefix(const std::string& text);
 
 // Tool buttons: a flat bar frames a button only under the pointer (thin raised) or while it is

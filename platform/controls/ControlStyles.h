@@ -311,6 +311,7 @@ constexpr UINT MF_MENUBARBREAK = 0x20;
 constexpr UINT MF_MENUBREAK = 0x40;
 constexpr UINT MF_HILITE = 0x80;
 constexpr UINT MF_DEFAULT = 0x1000;
+constexpr UINT MF_MOUSESELECT = 0x8000;  // WM_MENUSELECT: highlighted by the pointer
 constexpr UINT TPM_LEFTBUTTON = 0x0;
 constexpr UINT TPM_RIGHTBUTTON = 0x2;
 constexpr UINT TPM_LEFTALIGN = 0x0;

@@ -1,41 +1,26 @@
 #include "platform/controls/Menus.h"
 
+#include "platform/base/CString.h"
 #include "platform/base/CodePage.h"
-#include "platform/controls/ClassicLook.h"
-#include "platform/controls/Controls.h"
-#include "platform/gdi/Gdi.h"
+#include "platform/controls/MenuLoop.h"
+#include "platform/controls/MenuModel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <unordered_map>
 
+using menus::detail::Find;
+using menus::detail::Menu;
+using menus::detail::MenuItem;
+
 namespace {
-
-struct MenuItem {
-    UINT flags = 0;
-    UINT_PTR id = 0;  // the command id, or the submenu handle
-    std::string text;
-    ULONG_PTR data = 0;  // what an owner-drawn item was given instead of text
-    HMENU Sub() const { return (flags & MF_POPUP) ? reinterpret_cast<HMENU>(id) : nullptr; }
-};
-
-struct Menu {
-    std::vector<MenuItem> items;
-    bool popup = false;
-    int defaultItem = -1;
-};
 
 std::unordered_map<HMENU, std::unique_ptr<Menu>>& AllMenus()
 {
     static std::unordered_map<HMENU, std::unique_ptr<Menu>> menus;
     return menus;
-}
-
-Menu* Find(HMENU menu)
-{
-    auto it = AllMenus().find(menu);
-    return it == AllMenus().end() ? nullptr : it->second.get();
 }
 
 HMENU NewMenu(bool popup)
@@ -120,368 +105,6 @@ modal::EnterHook& Hook()
 {
     static modal::EnterHook hook;
     return hook;
-}
-
-// ---- popup tracking --------------------------------------------------------------------------
-
-constexpr int kItemHeight = 20;
-constexpr int kSeparatorHeight = 8;
-const char* kPopupClass = "BrellixPopupMenu";
-const char* kBarClass = "BrellixMenuBar";
-
-struct Tracking {
-    HMENU menu = nullptr;
-    HWND popup = nullptr;
-    HWND owner = nullptr;
-    int selected = -1;
-    std::vector<RECT> rects;
-};
-thread_local std::vector<Tracking*> t_tracking;
-thread_local HMENU t_ownerDrawMenu = nullptr;
-
-void Layout(Tracking& t, SIZE& size)
-{
-    Menu* menu = Find(t.menu);
-    HDC dc = ::GetDC(nullptr);
-    HGDIOBJ old = ::SelectObject(dc, controls::DefaultFont());
-    int width = 120;
-    int y = 2;
-    t.rects.clear();
-    for (size_t i = 0; i < menu->items.size(); ++i) {
-        const MenuItem& item = menu->items[i];
-        int height = (item.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
-        if (item.flags & MF_OWNERDRAW) {
-            MEASUREITEMSTRUCT measure;
-            measure.CtlType = ODT_MENU;
-            measure.itemID = static_cast<UINT>(item.id);
-            measure.itemData = item.data;
-            measure.itemHeight = static_cast<UINT>(kItemHeight);
-            t_ownerDrawMenu = t.menu;
-            ::SendMessage(t.owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
-            t_ownerDrawMenu = nullptr;
-            height = static_cast<int>(measure.itemHeight);
-            width = std::max(width, static_cast<int>(measure.itemWidth) + 4);
-        } else if (!item.text.empty()) {
-            SIZE extent{};
-            ::GetTextExtentPoint(dc, item.text.c_str(), static_cast<int>(item.text.size()), &extent);
-            width = std::max(width, static_cast<int>(extent.cx) + 48);
-        }
-        t.rects.push_back(RECT{2, y, 0, y + height});
-        y += height;
-    }
-    for (RECT& r : t.rects)
-        r.right = width - 2;
-    ::SelectObject(dc, old);
-    ::ReleaseDC(nullptr, dc);
-    size = SIZE{width, y + 2};
-}
-
-int HitItem(const Tracking& t, POINT p)
-{
-    for (size_t i = 0; i < t.rects.size(); ++i) {
-        const RECT& r = t.rects[i];
-        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-bool Selectable(const MenuItem& item)
-{
-    return !(item.flags & MF_SEPARATOR);
-}
-
-void PaintPopup(HWND hwnd)
-{
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(hwnd, &ps);
-    Tracking* t = nullptr;
-    for (Tracking* candidate : t_tracking) {
-        if (candidate->popup == hwnd)
-            t = candidate;
-    }
-    RECT client;
-    ::GetClientRect(hwnd, &client);
-    classic::RaisedPanel(dc, client, ::GetSysColor(COLOR_MENU));
-    if (t) {
-        Menu* menu = Find(t->menu);
-        HGDIOBJ old = ::SelectObject(dc, controls::DefaultFont());
-        for (size_t i = 0; i < menu->items.size() && i < t->rects.size(); ++i) {
-            const MenuItem& item = menu->items[i];
-            bool selected = static_cast<int>(i) == t->selected;
-            if (item.flags & MF_OWNERDRAW) {
-                DRAWITEMSTRUCT draw;
-                draw.CtlType = ODT_MENU;
-                draw.itemID = static_cast<UINT>(item.id);
-                draw.itemAction = ODA_DRAWENTIRE;
-                draw.itemState = (selected ? ODS_SELECTED : 0) | ((item.flags & MF_GRAYED) ? ODS_GRAYED : 0) |
-                                 ((item.flags & MF_DISABLED) ? ODS_DISABLED : 0) |
-                                 ((item.flags & MF_CHECKED) ? ODS_CHECKED : 0);
-                draw.hwndItem = reinterpret_cast<HWND>(t->menu);
-                draw.hDC = dc;
-                draw.rcItem = t->rects[i];
-                draw.itemData = item.data;
-                t_ownerDrawMenu = t->menu;
-                ::SendMessage(t->owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
-                t_ownerDrawMenu = nullptr;
-                continue;
-            }
-            classic::MenuItem(dc, t->rects[i], item.text.c_str(), item.flags, selected,
-                              static_cast<int>(i) == menu->defaultItem);
-        }
-        ::SelectObject(dc, old);
-    }
-    ::EndPaint(hwnd, &ps);
-}
-
-LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_PAINT:
-        PaintPopup(hwnd);
-        return 0;
-    case WM_ERASEBKGND:
-        return TRUE;
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
-    default:
-        return ::DefWindowProc(hwnd, message, wParam, lParam);
-    }
-}
-
-void MoveSelection(Tracking& t, int step)
-{
-    Menu* menu = Find(t.menu);
-    int count = static_cast<int>(menu->items.size());
-    if (count == 0)
-        return;
-    int at = t.selected;
-    for (int tries = 0; tries < count; ++tries) {
-        at = at < 0 ? (step > 0 ? 0 : count - 1) : (at + step + count) % count;
-        if (Selectable(menu->items[static_cast<size_t>(at)])) {
-            t.selected = at;
-            break;
-        }
-    }
-    ::InvalidateRect(t.popup, nullptr, TRUE);
-}
-
-UINT Track(HMENU handle, UINT flags, int x, int y, HWND owner);
-
-// Chooses item `index`: a command returns its id, a submenu is tracked beside it.
-bool Choose(Tracking& t, int index, UINT flags, UINT& chosen)
-{
-    Menu* menu = Find(t.menu);
-    if (index < 0 || index >= static_cast<int>(menu->items.size()))
-        return false;
-    const MenuItem& item = menu->items[static_cast<size_t>(index)];
-    if (!Selectable(item) || (item.flags & (MF_GRAYED | MF_DISABLED)))
-        return false;
-    if (HMENU sub = item.Sub()) {
-        POINT corner{t.rects[static_cast<size_t>(index)].right, t.rects[static_cast<size_t>(index)].top};
-        ::ClientToScreen(t.popup, &corner);
-        chosen = Track(sub, flags, corner.x, corner.y, t.owner);
-        if (chosen == 0) {
-            ::SetCapture(t.popup);
-            return false;
-        }
-        return true;
-    }
-    chosen = static_cast<UINT>(item.id);
-    return true;
-}
-
-UINT Track(HMENU handle, UINT flags, int x, int y, HWND owner)
-{
-    controls::RegisterClasses();
-    if (!Find(handle))
-        return 0;
-    if (!(flags & TPM_NONOTIFY))
-        ::SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handle), 0);
-    Tracking t;
-    t.menu = handle;
-    t.owner = owner;
-    SIZE size{};
-    Layout(t, size);
-    if (flags & TPM_RIGHTALIGN)
-        x -= size.cx;
-    else if (flags & TPM_CENTERALIGN)
-        x -= size.cx / 2;
-    if (flags & TPM_BOTTOMALIGN)
-        y -= size.cy;
-    else if (flags & TPM_VCENTERALIGN)
-        y -= size.cy / 2;
-    t.popup = ::CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kPopupClass, "",
-                               WS_POPUP, x, y, size.cx, size.cy, owner, nullptr, nullptr, nullptr);
-    t_tracking.push_back(&t);
-    ::ShowWindow(t.popup, SW_SHOWNA);
-    ::UpdateWindow(t.popup);
-    ::SetCapture(t.popup);
-    modal::NotifyEnter(t.popup);
-
-    UINT chosen = 0;
-    bool done = false;
-    bool rightButton = (flags & TPM_RIGHTBUTTON) != 0;
-    MSG msg;
-    while (!done) {
-        if (!::GetMessage(&msg, nullptr, 0, 0)) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        switch (msg.message) {
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN:
-            if (msg.wParam == VK_DOWN)
-                MoveSelection(t, 1);
-            else if (msg.wParam == VK_UP)
-                MoveSelection(t, -1);
-            else if (msg.wParam == VK_RETURN || msg.wParam == VK_RIGHT)
-                done = Choose(t, t.selected, flags, chosen);
-            else if (msg.wParam == VK_ESCAPE || msg.wParam == VK_LEFT || msg.wParam == VK_MENU)
-                done = true;
-            break;
-        case WM_KEYUP:
-        case WM_SYSKEYUP:
-        case WM_CHAR:
-        case WM_SYSCHAR:
-        case WM_IME_CHAR:
-            break;
-        case WM_MOUSEMOVE:
-            if (msg.hwnd == t.popup) {
-                int hit = HitItem(t, POINT{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)});
-                if (hit != t.selected && hit >= 0) {
-                    t.selected = hit;
-                    ::InvalidateRect(t.popup, nullptr, TRUE);
-                }
-            }
-            break;
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-        case WM_MBUTTONDOWN:
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP: {
-            POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
-            if (msg.hwnd != t.popup) {
-                ::ClientToScreen(msg.hwnd, &p);
-                ::ScreenToClient(t.popup, &p);
-            }
-            int hit = HitItem(t, p);
-            bool down = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN;
-            bool usable = msg.message == WM_LBUTTONUP || (rightButton && msg.message == WM_RBUTTONUP);
-            if (hit < 0 && down)
-                done = true;  // a press outside dismisses
-            else if (hit >= 0 && usable)
-                done = Choose(t, hit, flags, chosen);
-            break;
-        }
-        default:
-            ::DispatchMessage(&msg);
-        }
-    }
-    t_tracking.pop_back();
-    if (::GetCapture() == t.popup)
-        ::ReleaseCapture();
-    ::DestroyWindow(t.popup);
-    return chosen;
-}
-
-// ---- the menu bar ----------------------------------------------------------------------------
-
-struct BarState {
-    int hot = -1;
-};
-std::unordered_map<HWND, BarState>& Bars()
-{
-    static std::unordered_map<HWND, BarState> bars;
-    return bars;
-}
-
-std::vector<RECT> BarLayout(HWND bar)
-{
-    std::vector<RECT> rects;
-    Menu* menu = Find(GetMenu(::GetParent(bar)));
-    if (!menu)
-        return rects;
-    HDC dc = ::GetDC(bar);
-    HGDIOBJ old = ::SelectObject(dc, controls::DefaultFont());
-    int x = 2;
-    for (const MenuItem& item : menu->items) {
-        SIZE extent{};
-        std::string label = classic::WithoutPrefix(item.text);
-        ::GetTextExtentPoint(dc, label.c_str(), static_cast<int>(label.size()), &extent);
-        rects.push_back(RECT{x, 1, x + static_cast<int>(extent.cx) + 16, menus::MenuBarHeight() - 1});
-        x = rects.back().right;
-    }
-    ::SelectObject(dc, old);
-    ::ReleaseDC(bar, dc);
-    return rects;
-}
-
-void OpenBarItem(HWND bar, int index)
-{
-    HWND frame = ::GetParent(bar);
-    HMENU menu = GetMenu(frame);
-    std::vector<RECT> rects = BarLayout(bar);
-    if (index < 0 || index >= static_cast<int>(rects.size()))
-        return;
-    HMENU sub = GetSubMenu(menu, index);
-    Bars()[bar].hot = index;
-    ::InvalidateRect(bar, nullptr, TRUE);
-    ::UpdateWindow(bar);
-    UINT chosen = 0;
-    if (sub) {
-        ::SendMessage(frame, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
-        POINT corner{rects[static_cast<size_t>(index)].left, rects[static_cast<size_t>(index)].bottom};
-        ::ClientToScreen(bar, &corner);
-        chosen = Track(sub, TPM_LEFTALIGN | TPM_RETURNCMD, corner.x, corner.y, frame);
-    } else {
-        chosen = GetMenuItemID(menu, index);
-    }
-    Bars()[bar].hot = -1;
-    ::InvalidateRect(bar, nullptr, TRUE);
-    if (chosen)
-        ::PostMessage(frame, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(chosen), 0), 0);
-}
-
-LRESULT BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
-        RECT client;
-        ::GetClientRect(hwnd, &client);
-        classic::Fill(dc, client, ::GetSysColor(COLOR_MENU));
-        Menu* menu = Find(GetMenu(::GetParent(hwnd)));
-        std::vector<RECT> rects = BarLayout(hwnd);
-        HGDIOBJ old = ::SelectObject(dc, controls::DefaultFont());
-        for (size_t i = 0; menu && i < rects.size(); ++i) {
-            classic::MenuBarTitle(dc, rects[i], menu->items[i].text.c_str(), menu->items[i].flags,
-                                  Bars()[hwnd].hot == static_cast<int>(i));
-        }
-        ::SelectObject(dc, old);
-        ::EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return TRUE;
-    case WM_LBUTTONDOWN: {
-        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        std::vector<RECT> rects = BarLayout(hwnd);
-        for (size_t i = 0; i < rects.size(); ++i) {
-            if (::PtInRect(&rects[i], p)) {
-                OpenBarItem(hwnd, static_cast<int>(i));
-                break;
-            }
-        }
-        return 0;
-    }
-    case WM_NCDESTROY:
-        Bars().erase(hwnd);
-        return ::DefWindowProc(hwnd, message, wParam, lParam);
-    default:
-        return ::DefWindowProc(hwnd, message, wParam, lParam);
-    }
 }
 
 void AppendSpec(HMENU menu, const MenuSpec& spec)
@@ -705,9 +328,7 @@ HMENU GetMenu(HWND hwnd)
 BOOL DrawMenuBar(HWND hwnd)
 {
     for (HWND child = ::GetWindow(hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        char name[32] = {};
-        ::GetClassName(child, name, sizeof name);
-        if (std::string(name) == kBarClass)
+        if (menus::detail::IsMenuBar(child))
             ::InvalidateRect(child, nullptr, TRUE);
     }
     return TRUE;
@@ -715,7 +336,7 @@ BOOL DrawMenuBar(HWND hwnd)
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*)
 {
-    UINT chosen = Track(menu, flags, x, y, owner);
+    UINT chosen = menus::detail::TrackPopup(menu, flags, x, y, owner);
     if (flags & TPM_RETURNCMD)
         return static_cast<BOOL>(chosen);
     if (chosen)
@@ -802,50 +423,59 @@ int TranslateAccelerator(HWND hwnd, HACCEL handle, LPMSG msg)
     return 0;
 }
 
-// ---- framework hooks -------------------------------------------------------------------------
+// ---- the menu model ------------------------------------------------------------------------
 
-namespace menus {
+namespace menus::detail {
 
-HWND TrackingWindow()
+Menu* Find(HMENU menu)
 {
-    return t_tracking.empty() ? nullptr : t_tracking.back()->popup;
+    auto it = AllMenus().find(menu);
+    return it == AllMenus().end() ? nullptr : it->second.get();
 }
 
-HMENU CurrentOwnerDrawMenu()
+namespace {
+
+std::string Folded(std::string key)
 {
-    return t_ownerDrawMenu;
+    if (key.size() == 1)
+        key[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])));
+    return key;
 }
 
-RECT PopupItemRect(int position)
+} // namespace
+
+std::string Mnemonic(const std::string& text)
 {
-    if (t_tracking.empty() || position < 0 || position >= static_cast<int>(t_tracking.back()->rects.size()))
-        return RECT{};
-    return t_tracking.back()->rects[static_cast<size_t>(position)];
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (IsGbkLeadByte(byte)) {
+            ++i;  // a double-byte character never holds '&'
+            continue;
+        }
+        if (byte != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            ++i;  // "&&" shows one '&'
+            continue;
+        }
+        bool wide = IsGbkLeadByte(static_cast<unsigned char>(text[i + 1])) && i + 2 < text.size();
+        return Folded(text.substr(i + 1, wide ? 2 : 1));
+    }
+    return {};
 }
 
-RECT BarItemRect(HWND bar, int position)
+std::string MnemonicOfCharacter(UINT character)
 {
-    std::vector<RECT> rects = BarLayout(bar);
-    if (position < 0 || position >= static_cast<int>(rects.size()))
-        return RECT{};
-    return rects[static_cast<size_t>(position)];
+    if (character > 0xff) {
+        std::string pair{static_cast<char>((character >> 8) & 0xff), static_cast<char>(character & 0xff)};
+        return pair;
+    }
+    if (character < 0x20 || character == 0x7f)
+        return {};
+    return Folded(std::string(1, static_cast<char>(character)));
 }
 
-HWND CreateMenuBar(HWND frame, UINT id)
-{
-    controls::RegisterClasses();
-    RECT client;
-    ::GetClientRect(frame, &client);
-    return ::CreateWindowEx(0, kBarClass, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, MenuBarHeight(), frame,
-                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
-}
-
-int MenuBarHeight()
-{
-    return 22;
-}
-
-} // namespace menus
+} // namespace menus::detail
 
 namespace modal {
 
@@ -862,22 +492,3 @@ void NotifyEnter(HWND hwnd)
 }
 
 } // namespace modal
-
-namespace controls::detail {
-
-void RegisterMenuClasses()
-{
-    WNDCLASS popup;
-    popup.style = CS_SAVEBITS | CS_DROPSHADOW;
-    popup.lpfnWndProc = &PopupProc;
-    popup.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-    popup.lpszClassName = kPopupClass;
-    ::RegisterClass(&popup);
-    WNDCLASS bar;
-    bar.lpfnWndProc = &BarProc;
-    bar.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-    bar.lpszClassName = kBarClass;
-    ::RegisterClass(&bar);
-}
-
-} // namespace controls::detail

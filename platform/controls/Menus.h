@@ -33,11 +33,16 @@ HMENU GetMenu(HWND hwnd);
 BOOL DrawMenuBar(HWND hwnd);
 
 // Shows the popup at screen point (x, y) and runs a modal loop until an item is chosen or the
-// menu is dismissed. Keys: arrows, Enter, Esc; the mouse: a click on an item chooses it, a
-// click elsewhere dismisses. With TPM_RETURNCMD the chosen id is returned (0 = none);
-// otherwise it is posted to the owner as WM_COMMAND and TRUE is returned.
+// menu is dismissed. Keys: arrows (greyed items are skipped), Enter, Esc, mnemonic letters; the
+// mouse: a click on an item chooses it, resting on a submenu item opens it after the menu show
+// delay, a click elsewhere dismisses. The owner hears WM_ENTERMENULOOP, WM_INITMENUPOPUP before
+// each popup opens, WM_MENUSELECT and WM_EXITMENULOOP (none of them with TPM_NONOTIFY). With
+// TPM_RETURNCMD the chosen id is returned (0 = none); otherwise it is posted to the owner as
+// WM_COMMAND and TRUE is returned.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* ignored);
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const void* params);
+// Dismisses the menu that is being tracked on this thread (FALSE when none).
+BOOL EndMenu();
 
 // ---- described in code ----
 struct MenuSpec {
@@ -62,8 +67,22 @@ int TranslateAccelerator(HWND hwnd, HACCEL table, LPMSG msg);
 
 namespace menus {
 
-// The popup window of the innermost tracking loop (null when none).
+// A frame's menu bar is entered from the keyboard through DefWindowProc: Alt or F10 tapped
+// alone selects the first title, Alt with a letter opens the title with that mnemonic (both as
+// WM_SYSCOMMAND SC_KEYMENU). Left and Right move between titles, Down or Enter opens one, Esc
+// closes a popup and then leaves the bar. Mnemonics are underlined once the keyboard drives
+// the menu; a menu opened and used with the mouse shows none.
+
+// The deepest open popup window of the innermost menu loop (null when none).
 HWND TrackingWindow();
+// The menus open in the innermost menu loop, outermost first.
+std::vector<HMENU> OpenMenus();
+// The selected item of the deepest open popup (-1: none).
+int SelectedItem();
+// The selected title of a menu bar while its menu loop runs (-1: none).
+int SelectedTitle(HWND bar);
+// How long the pointer rests on an item before its submenu opens (ms).
+int MenuShowDelay();
 // The menu whose owner-drawn item is being measured or drawn.
 HMENU CurrentOwnerDrawMenu();
 // Where item `position` of the open popup lies, in the popup's client coordinates.

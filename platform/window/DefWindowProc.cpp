@@ -56,9 +56,15 @@ LRESULT DefaultSetCursor(HWND hwnd, WPARAM wParam, LPARAM lParam)
     return FALSE;
 }
 
+window::KeyMenuHandler g_keyMenuHandler = nullptr;
+
 LRESULT DefaultSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
 {
     switch (wParam & 0xFFF0) {
+    case SC_KEYMENU:
+        if (g_keyMenuHandler)
+            g_keyMenuHandler(detail::TopLevelOf(hwnd), static_cast<UINT>(lParam));
+        return 0;
     case SC_CLOSE: return SendMessage(hwnd, WM_CLOSE, 0, 0);
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
@@ -137,8 +143,23 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
         return DefaultSysCommand(hwnd, wParam, lParam);
     case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && !w->IsChild())
-            PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // Keys typed with Alt work from any window: they act on its top-level window.
+        if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29)))
+            PostMessage(detail::TopLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+        else if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0)
+            SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);  // from the keyboard: (-1,-1)
+        return 0;
+    case WM_SYSKEYUP:
+    case WM_KEYUP:
+        // Alt or F10 tapped alone enters the menu bar.
+        if ((wParam == VK_MENU || wParam == VK_F10) && detail::Here().menuKeyTap == wParam)
+            SendMessage(detail::TopLevelOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+        return 0;
+    case WM_SYSCHAR:
+        // Alt and a letter: the menu title with that mnemonic. (Without Alt, a system character
+        // only comes from a window without focus, and means nothing.)
+        if (wParam >= 0x20 && (lParam & (LPARAM{1} << 29)))
+            SendMessage(detail::TopLevelOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam & 0xff));
         return 0;
     case WM_SETTEXT: {
         auto text = reinterpret_cast<LPCSTR>(lParam);
@@ -220,3 +241,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
 }
+
+namespace window {
+
+void SetKeyMenuHandler(KeyMenuHandler handler)
+{
+    g_keyMenuHandler = handler;
+}
+
+} // namespace window

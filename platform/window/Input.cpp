@@ -244,7 +244,9 @@ void Key(UINT virtualKey, bool down, bool characterFollows)
     ThreadState& here = detail::Here();
     bool alt = (g_asyncKeys[VK_MENU] & 0x80) != 0;
     bool control = (g_asyncKeys[VK_CONTROL] & 0x80) != 0;
-    bool system = (alt && !control) || vk == VK_F10;
+    // Releasing Alt itself is a system key too, so a tap of Alt reaches DefWindowProc as
+    // WM_SYSKEYDOWN then WM_SYSKEYUP.
+    bool system = (alt && !control) || vk == VK_F10 || (vk == VK_MENU && !control);
     HWND target = detail::Find(here.focus) ? here.focus : nullptr;
     if (!target) {
         target = detail::Find(here.active) ? here.active : nullptr;

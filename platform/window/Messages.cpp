@@ -117,6 +117,27 @@ RegisteredMessages& Registered()
 
 namespace window::detail {
 
+// Follows Alt and F10 pressed and released with no other key or click in between: such a tap
+// opens the menu bar (DefWindowProc, on the key-up). With Shift or Control held it is no tap.
+void NoteMenuKey(ThreadState& here, const MSG& msg, bool down)
+{
+    UINT vk = static_cast<UINT>(msg.wParam & 0xff);
+    bool menuKey = vk == VK_MENU || vk == VK_F10;
+    if (!down) {
+        here.menuKeyTap = menuKey && vk == here.menuKeyAlone ? vk : 0;
+        if (vk == here.menuKeyAlone)
+            here.menuKeyAlone = 0;
+        return;
+    }
+    here.menuKeyTap = 0;
+    bool repeat = (msg.lParam & (LPARAM{1} << 30)) != 0;
+    if (menuKey && repeat && here.menuKeyAlone == vk)
+        return;
+    bool modified = (here.keyState[VK_SHIFT] & 0x80) || (here.keyState[VK_CONTROL] & 0x80) ||
+                    (vk == VK_F10 && (here.keyState[VK_MENU] & 0x80));
+    here.menuKeyAlone = menuKey && !modified ? vk : 0;
+}
+
 void NoteRetrieved(const MSG& msg)
 {
     ThreadState& here = Here();
@@ -135,15 +156,18 @@ void NoteRetrieved(const MSG& msg)
     switch (msg.message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+        NoteMenuKey(here, msg, true);
         press(static_cast<UINT>(msg.wParam & 0xff), true);
         break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
+        NoteMenuKey(here, msg, false);
         press(static_cast<UINT>(msg.wParam & 0xff), false);
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_NCLBUTTONDOWN:
+        here.menuKeyAlone = 0;  // Alt held while clicking is no tap
         press(VK_LBUTTON, true);
         break;
     case WM_LBUTTONUP:
@@ -153,6 +177,7 @@ void NoteRetrieved(const MSG& msg)
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
     case WM_NCRBUTTONDOWN:
+        here.menuKeyAlone = 0;
         press(VK_RBUTTON, true);
         break;
     case WM_RBUTTONUP:
@@ -161,6 +186,7 @@ void NoteRetrieved(const MSG& msg)
         break;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
+        here.menuKeyAlone = 0;
         press(VK_MBUTTON, true);
         break;
     case WM_MBUTTONUP:

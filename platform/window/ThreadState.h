@@ -85,6 +85,10 @@ public:
     DWORD messageTime = 0;
     DWORD messagePos = 0;
     ClickMemory lastClick;
+    // Alt or F10 went down with nothing else pressed since (the key, or 0); when that key comes
+    // up again, menuKeyTap holds it for the key-up message being handled, which opens the menu bar.
+    UINT menuKeyAlone = 0;
+    UINT menuKeyTap = 0;
 
     window::CreateHook createHook;
     window::PreTranslateHook preTranslate;

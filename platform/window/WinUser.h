@@ -388,4 +388,10 @@ int RunMessageLoop();
 // How many calls of the window procedure for this window are in progress.
 int DispatchDepth(HWND hwnd);
 
+// What WM_SYSCOMMAND SC_KEYMENU does in DefWindowProc: the menu layer enters the menu bar of
+// the top-level window `top` from the keyboard (character 0: Alt or F10 tapped alone; otherwise
+// the character typed with Alt, which picks a title by its mnemonic).
+using KeyMenuHandler = void (*)(HWND top, UINT character);
+void SetKeyMenuHandler(KeyMenuHandler handler);
+
 } // namespace window

@@ -86,6 +86,14 @@ protected:
     {
         return [this, vk, modifiers](HWND) { backend.PressKey(vk, modifiers); };
     }
+    // One step: the popup that plays the steps is gone after the first Esc.
+    Step EscapeTwice()
+    {
+        return [this](HWND) {
+            backend.PressKey(VK_ESCAPE);
+            backend.PressKey(VK_ESCAPE);
+        };
+    }
     CWinApp app;
     MenuFrame* frame = nullptr;
 };
@@ -102,8 +110,9 @@ TEST_F(Menus, MenuBarItemChosenByMouseAndByKeys)
         {"click the second item", 0, {ClickItem(1)}, {"frame 32789"}},
         {"keys down, down, enter", 0, {Key(VK_DOWN), Key(VK_DOWN), Key(VK_RETURN)}, {"frame 32789"}},
         {"the separator is skipped", 0, {Key(VK_UP), Key(VK_UP), Key(VK_RETURN)}, {"frame 32789"}},
-        {"escape chooses nothing", 0, {Key(VK_DOWN), Key(VK_ESCAPE)}, {}},
-        {"a greyed item cannot be chosen", 1, {ClickItem(1), Key(VK_ESCAPE)}, {}},
+        // Esc closes the popup and leaves its title selected; a second Esc leaves the bar.
+        {"escape chooses nothing", 0, {Key(VK_DOWN), EscapeTwice()}, {}},
+        {"a greyed item cannot be chosen", 1, {ClickItem(1), EscapeTwice()}, {}},
         {"a click outside dismisses", 1, {[this](HWND popup) { backend.Click(popup, {-50, 200}); }}, {}},
     };
     for (const Case& c : cases) {
@@ -222,12 +231,32 @@ TEST_F(Menus, ChildAcceleratorsComeBeforeTheFrames)
     EXPECT_EQ(Trail(), (std::vector<std::string>{"frame 57600"}));
 }
 
+TEST_F(Menus, KeyboardReachesTheMainMenuBarFromAChildView)
+{
+    auto* child = frame->CreateNewChild(RUNTIME_CLASS(MenuChild), 129);
+    ASSERT_NE(child, nullptr);
+    backend.RunUntilIdle();
+    ASSERT_TRUE(child->GetActiveView() != nullptr);
+    child->GetActiveView()->SetFocus();
+    backend.RunUntilIdle();
+    // Alt+E, then Down: the greyed item (no handler anywhere on the route) is skipped back to
+    // the first, which the frame handles.
+    Trail().clear();
+    backend.PressKey('E', headless::kAlt);
+    backend.PressKey(VK_DOWN);
+    backend.PressKey(VK_RETURN);
+    backend.RunUntilIdle();
+    EXPECT_EQ(Trail(), (std::vector<std::string>{"frame 32774"}));
+    child->MDIDestroy();
+    backend.RunUntilIdle();
+}
+
 TEST_F(Menus, MenuBarScreenshot)
 {
     modal::SetEnterHook([this](HWND p) {
         Save(frame->m_hWnd, "MfcMenuBar.png");
         Save(p, "MfcMenuBarPopup.png");
-        PlaySteps(p, {Key(VK_ESCAPE)});
+        PlaySteps(p, {EscapeTwice()});
     });
     backend.Click(Bar(), Center(menus::BarItemRect(Bar(), 0)));
     backend.RunUntilIdle();
