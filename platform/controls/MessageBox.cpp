@@ -241,9 +241,7 @@ std::vector<HWND> EnabledTopLevels(HWND except)
 int RunBox(Box& box)
 {
     DialogTemplate frame;
-    frame.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    if (box.type & (MB_TOPMOST | MB_SYSTEMMODAL))
-        frame.exStyle = WS_EX_TOPMOST;
+    frame.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;  // kept above by Build when asked
     HWND dialog = CreateDialogIndirectParam(nullptr, &frame, box.owner, &BoxProc, reinterpret_cast<LPARAM>(&box));
     if (!dialog)
         return 0;

@@ -408,6 +408,7 @@ TEST_F(DialogTemplates, TruncatedAndMalformedTemplatesMakeNoWindow)
 
 struct Answer {
     std::string name;
+    int helpAskedFor = 0;  // the control of the last WM_HELP
 };
 Answer g_answer;
 
@@ -415,6 +416,10 @@ INT_PTR NameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
         SetDlgItemText(dialog, 1002, reinterpret_cast<LPCSTR>(lParam));
+        return TRUE;
+    }
+    if (message == WM_HELP) {
+        g_answer.helpAskedFor = reinterpret_cast<HELPINFO*>(lParam)->iCtrlId;
         return TRUE;
     }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
@@ -455,7 +460,8 @@ TEST_F(DialogTemplates, ModalIndirectDialogAnsweredByScriptedKeys)
 
     EXPECT_EQ(run({type("思维导图"), key(VK_RETURN)}), IDOK);  // the initial text was selected: replaced
     EXPECT_EQ(g_answer.name, std::string(Gbk("思维导图").GetString()));
-    EXPECT_EQ(run({type("x"), key(VK_ESCAPE)}), IDCANCEL);
+    EXPECT_EQ(run({type("x"), key(VK_F1), key(VK_ESCAPE)}), IDCANCEL);
+    EXPECT_EQ(g_answer.helpAskedFor, 1002);  // F1 in the edit asked the dialog for help on it
     EXPECT_EQ(run({key(VK_TAB), key(VK_TAB), key(VK_SPACE)}), IDCANCEL);  // edit, OK, Cancel
     DestroyWindow(owner);
 }

@@ -203,6 +203,28 @@ TEST_F(MessageBoxes, LongTextWrapsAndTheBoxCentresOnItsOwner)
     DestroyWindow(owner);
 }
 
+TEST_F(MessageBoxes, TaskModalDisablesTheThreadsWindowsAndSystemModalStaysAbove)
+{
+    HWND first = Parent();
+    HWND second = Parent();
+    bool bothDisabled = false;
+    bool above = false;
+    modal::SetEnterHook([&](HWND box) {
+        bothDisabled = !IsWindowEnabled(first) && !IsWindowEnabled(second);
+        above = backend.KeptAbove(box);
+        PlaySteps(box, {Key(VK_RETURN)});
+    });
+    EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_OK | MB_TASKMODAL), IDOK);
+    EXPECT_TRUE(bothDisabled);
+    EXPECT_FALSE(above);
+    EXPECT_TRUE(IsWindowEnabled(first) && IsWindowEnabled(second));
+    EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_OK | MB_SYSTEMMODAL), IDOK);
+    EXPECT_FALSE(bothDisabled);  // without an owner only a task-modal box disables windows
+    EXPECT_TRUE(above);
+    DestroyWindow(first);
+    DestroyWindow(second);
+}
+
 TEST_F(MessageBoxes, ScreenshotWithIconAndChineseText)
 {
     HWND owner = Parent(640, 480);
