@@ -6,6 +6,7 @@
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Icons.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/window/WindowHost.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -283,6 +284,14 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         g_script->m_answers.pop_front();
         g_script->m_log.push_back(shown);
         return shown.result;
+    }
+    if (!window::CurrentHost()) {
+        // No desktop to show it on (a program without a back end): nobody could answer, so the
+        // box fails as one that cannot be created, instead of waiting for input forever.
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+        if (g_script)
+            g_script->m_log.push_back(shown);
+        return 0;
     }
     bool hasCancel = std::any_of(box.buttons.begin(), box.buttons.end(),
                                  [](const ButtonSpec& b) { return b.id == IDCANCEL; });

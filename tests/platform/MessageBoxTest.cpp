@@ -263,6 +263,18 @@ TEST_F(MessageBoxes, ScriptedAnswersAreGivenWithoutShowingAndEveryBoxIsLogged)
     EXPECT_TRUE(MessageBeep(MB_ICONEXCLAMATION));
 }
 
+// Without a back end nothing can show or answer the box: it fails at once instead of waiting,
+// while scripted answers still come.
+TEST(MessageBoxWithoutDesktop, FailsAtOnceButTakesScriptedAnswers)
+{
+    msgbox::Script script;
+    EXPECT_EQ(MessageBox(nullptr, "a", "b", MB_YESNO), 0);
+    script.Answer(IDYES);
+    EXPECT_EQ(MessageBox(nullptr, "a", "b", MB_YESNO), IDYES);
+    ASSERT_EQ(script.Log().size(), 2u);
+    EXPECT_EQ(script.Log()[0].result, 0);
+}
+
 TEST_F(MessageBoxes, AfxMessageBoxUsesTheAppNameAndTheStringTable)
 {
     CWinApp app(Gbk("思维导图").GetString());
