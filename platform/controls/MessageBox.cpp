@@ -119,6 +119,10 @@ void Layout(Box& box)
     ::SelectObject(dc, old);
     ::ReleaseDC(nullptr, dc);
 
+    // A message taller than the work area is cut off, so the buttons stay on the screen.
+    int roomForText = (work.bottom - work.top) - buttonHeight - 4 * margin - ::GetSystemMetrics(SM_CYCAPTION);
+    text.cy = std::max<LONG>(by, std::min<LONG>(text.cy, roomForText));
+
     SIZE iconSize = box.icon ? IconSize(box.icon) : SIZE{0, 0};
     int textLeft = margin + (box.icon ? iconSize.cx + margin : 0);
     int contentHeight = std::max<int>(text.cy, iconSize.cy);

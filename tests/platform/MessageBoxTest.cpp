@@ -196,6 +196,14 @@ TEST_F(MessageBoxes, LongTextWrapsAndTheBoxCentresOnItsOwner)
     EXPECT_TRUE(longBox.hasIcon);
     EXPECT_FALSE(shortBox.hasIcon);
     EXPECT_GE(longBox.text.left, 32);  // the message stands right of the icon
+    std::string manyLines;
+    for (int i = 0; i < 200; ++i)
+        manyLines += "一行\n";
+    Seen tallBox;
+    Run(child, manyLines.c_str(), MB_OK, {Key(VK_RETURN)}, &tallBox);
+    EXPECT_LE(tallBox.box.bottom - tallBox.box.top, work.bottom - work.top);  // cut, buttons on screen
+    EXPECT_GE(tallBox.box.top, work.top);
+
     for (const Seen& s : {shortBox, longBox}) {
         EXPECT_NEAR((s.box.left + s.box.right) / 2, 100 + 700 / 2, 1);
         EXPECT_NEAR((s.box.top + s.box.bottom) / 2, 80 + 500 / 2, 1);
