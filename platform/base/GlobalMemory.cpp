@@ -78,3 +78,18 @@ HGLOBAL GlobalFree(HGLOBAL block)
     std::lock_guard lock(blocks.mutex);
     return blocks.live.erase(block) ? nullptr : block;
 }
+
+HGLOBAL GlobalHandle(LPCVOID memory)
+{
+    if (!memory)
+        return nullptr;
+    auto at = reinterpret_cast<std::uintptr_t>(memory);
+    Blocks& blocks = AllBlocks();
+    std::lock_guard lock(blocks.mutex);
+    for (const auto& [handle, bytes] : blocks.live) {
+        auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+        if (!bytes.empty() && at >= begin && at < begin + bytes.size())
+            return handle;
+    }
+    return nullptr;
+}

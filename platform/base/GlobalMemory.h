@@ -16,3 +16,5 @@ LPVOID GlobalLock(HGLOBAL block);
 BOOL GlobalUnlock(HGLOBAL block);
 std::size_t GlobalSize(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);  // NULL on success, as the original
+// The block whose memory holds `memory` (anywhere inside it), or NULL.
+HGLOBAL GlobalHandle(LPCVOID memory);

@@ -63,3 +63,19 @@ constexpr COLORREF RGB(int r, int g, int b)
 constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xff); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xff); }
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xff); }
+
+// number × numerator ÷ denominator with a 64-bit intermediate, rounded to the nearest integer
+// (halves away from zero); -1 when the denominator is 0 or the result does not fit an int.
+constexpr int MulDiv(int number, int numerator, int denominator)
+{
+    if (denominator == 0)
+        return -1;
+    long long product = static_cast<long long>(number) * numerator;
+    bool negative = (product < 0) != (denominator < 0);
+    long long magnitude = product < 0 ? -product : product;
+    long long divisor = denominator < 0 ? -static_cast<long long>(denominator) : denominator;
+    long long result = (magnitude + divisor / 2) / divisor;
+    if (result > 0x7FFFFFFFLL)
+        return -1;
+    return static_cast<int>(negative ? -result : result);
+}

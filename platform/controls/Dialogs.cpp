@@ -2,10 +2,16 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/controls/Controls.h"
+#include "platform/controls/DialogTemplate.h"
+#include "platform/controls/Icons.h"
 #include "platform/controls/Menus.h"
 #include "platform/gdi/Gdi.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -16,6 +22,8 @@ struct DialogState {
     INT_PTR result = 0;
     int defaultId = IDOK;
     HWND lastFocus = nullptr;
+    SIZE units{};              // dialog base units of the dialog's font
+    HFONT ownFont = nullptr;   // the template's font, deleted with the dialog
 };
 
 std::unordered_map<HWND, DialogState>& States()
@@ -39,28 +47,73 @@ DialogState* StateOf(HWND hwnd)
     return it == States().end() ? nullptr : &it->second;
 }
 
+// Dialog base units of a font: the average width of the Latin letters and the line height.
+SIZE BaseUnitsFor(HFONT font)
+{
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE extent{};
+    ::GetTextExtentPoint(dc, letters, 52, &extent);
+    TEXTMETRIC tm{};
+    ::GetTextMetrics(dc, &tm);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return SIZE{std::max<LONG>(1, (extent.cx / 26 + 1) / 2), std::max<LONG>(1, tm.tmHeight)};
+}
+
 SIZE BaseUnits()
 {
-    static SIZE units = [] {
-        HDC dc = ::GetDC(nullptr);
-        HGDIOBJ old = ::SelectObject(dc, controls::DefaultFont());
-        const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-        SIZE extent{};
-        ::GetTextExtentPoint(dc, letters, 52, &extent);
-        TEXTMETRIC tm{};
-        ::GetTextMetrics(dc, &tm);
-        ::SelectObject(dc, old);
-        ::ReleaseDC(nullptr, dc);
-        return SIZE{static_cast<LONG>((extent.cx / 26 + 1) / 2), static_cast<LONG>(tm.tmHeight)};
-    }();
+    static SIZE units = BaseUnitsFor(controls::DefaultFont());
     return units;
 }
 
-RECT ToPixels(short x, short y, short cx, short cy)
+SIZE UnitsOf(HWND dialog)
 {
-    SIZE base = BaseUnits();
+    auto it = States().find(dialog);
+    return it != States().end() && it->second.units.cx > 0 ? it->second.units : BaseUnits();
+}
+
+RECT ToPixels(SIZE base, int x, int y, int cx, int cy)
+{
     RECT r{x * base.cx / 4, y * base.cy / 8, (x + cx) * base.cx / 4, (y + cy) * base.cy / 8};
     return r;
+}
+
+// The template's own font (DS_SETFONT), or null for the standard one. The point size 0x7FFF
+// asks for the message font, which is the standard one here.
+HFONT TemplateFont(const DialogTemplate& dialog)
+{
+    if (dialog.pointSize == 0 || dialog.pointSize >= 0x7FFF)
+        return nullptr;
+    std::string face = codepage::Utf8ToGbk(dialog.faceName);
+    return ::CreateFont(-::MulDiv(dialog.pointSize, 96, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                        GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+}
+
+// A resource named "#123" is the ordinal 123.
+LPCSTR ResourceName(const std::string& name)
+{
+    if (name.size() > 1 && name[0] == '#') {
+        int id = std::atoi(name.c_str() + 1);
+        if (id > 0 && id < 0x10000)
+            return MAKEINTRESOURCE(id);
+    }
+    return name.c_str();
+}
+
+// A static icon control whose title was a resource ordinal shows that icon: the program's own
+// first, else the system's.
+void SetTemplateIcon(HWND control, HINSTANCE instance, const DialogItemTemplate& item)
+{
+    if (!item.titleOrdinal || (item.style & SS_TYPEMASK) != SS_ICON)
+        return;
+    HICON icon = ::LoadIcon(instance, MAKEINTRESOURCE(item.titleOrdinal));
+    if (!icon)
+        icon = ::LoadIcon(nullptr, MAKEINTRESOURCE(item.titleOrdinal));
+    if (icon)
+        ::SendMessage(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
 }
 
 bool IsPushButton(HWND hwnd)
@@ -96,6 +149,81 @@ void FocusControl(HWND dialog, HWND control)
     if (code & DLGC_HASSETSEL)
         ::SendMessage(control, EM_SETSEL, 0, -1);
     ShowDefaultFor(dialog, control);
+}
+
+// The character after the single '&' of a caption ("是(&Y)" -> 'Y'), upper-cased; 0 when none.
+// '&' never occurs as the second byte of a double-byte character, so a plain scan is safe.
+char MnemonicOf(const std::string& text)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        unsigned char c = static_cast<unsigned char>(text[i + 1]);
+        return c < 0x80 ? static_cast<char>(std::toupper(c)) : 0;
+    }
+    return 0;
+}
+
+std::string WindowText(HWND hwnd)
+{
+    int length = ::GetWindowTextLength(hwnd);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    text.resize(static_cast<size_t>(::GetWindowText(hwnd, text.data(), length + 1)));
+    return text;
+}
+
+// The first tab stop after `control` in the dialog's order (a label's mnemonic moves there).
+HWND NextTabStopAfter(HWND control)
+{
+    for (HWND next = ::GetWindow(control, GW_HWNDNEXT); next; next = ::GetWindow(next, GW_HWNDNEXT)) {
+        DWORD style = static_cast<DWORD>(::GetWindowLong(next, GWL_STYLE));
+        if ((style & WS_TABSTOP) && ::IsWindowVisible(next) && ::IsWindowEnabled(next))
+            return next;
+    }
+    return nullptr;
+}
+
+// A mnemonic key: the next control (after the focus, wrapping) whose caption marks that letter
+// or digit. A push button is pressed, a check box or radio button is focused and clicked, a
+// label or group box hands the focus to the tab stop that follows it.
+bool PressMnemonic(HWND dialog, WPARAM key)
+{
+    if (key >= 0x80 || !std::isalnum(static_cast<int>(key)))
+        return false;
+    char wanted = static_cast<char>(std::toupper(static_cast<int>(key)));
+    std::vector<HWND> children;
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    size_t start = 0;
+    HWND focus = ::GetFocus();
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (children[i] == focus || (focus && ::IsChild(children[i], focus)))
+            start = i + 1;
+    }
+    for (size_t n = 0; n < children.size(); ++n) {
+        HWND child = children[(start + n) % children.size()];
+        if (!::IsWindowVisible(child) || !::IsWindowEnabled(child))
+            continue;
+        UINT code = static_cast<UINT>(::SendMessage(child, WM_GETDLGCODE, 0, 0));
+        if (!(code & (DLGC_BUTTON | DLGC_STATIC)) || MnemonicOf(WindowText(child)) != wanted)
+            continue;
+        if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+            int id = ::GetDlgCtrlID(child);
+            ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                          reinterpret_cast<LPARAM>(child));
+        } else if (code & DLGC_BUTTON) {
+            FocusControl(dialog, child);
+            ::SendMessage(child, BM_CLICK, 0, 0);
+        } else {
+            FocusControl(dialog, NextTabStopAfter(child));
+        }
+        return true;
+    }
+    return false;
 }
 
 LRESULT DialogClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -173,6 +301,8 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         ::SetTextColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_BTNTEXT));
         return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
     case WM_NCDESTROY:
+        if (state && state->ownFont)
+            ::DeleteObject(state->ownFont);
         States().erase(hwnd);
         return ::DefWindowProc(hwnd, message, wParam, lParam);
     default:
@@ -186,10 +316,27 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogTemplate* dialog,
     controls::RegisterClasses();
     if (!dialog)
         return nullptr;
-    RECT client = ToPixels(dialog->x, dialog->y, dialog->cx, dialog->cy);
-    int width = client.right - client.left;
-    int height = client.bottom - client.top;
-    POINT origin{client.left, client.top};
+    const char* windowClass = dialog->className.empty() ? kDialogClass : dialog->className.c_str();
+    if (!::GetClassInfo(instance, windowClass, nullptr) && !::GetClassInfo(nullptr, windowClass, nullptr))
+        return nullptr;
+    HMENU menu = nullptr;
+    if (!dialog->menu.empty() && !(dialog->style & WS_CHILD)) {
+        menu = ::LoadMenu(instance, ResourceName(dialog->menu));
+        if (!menu)
+            return nullptr;
+    }
+    HFONT ownFont = TemplateFont(*dialog);
+    HFONT font = ownFont ? ownFont : controls::DefaultFont();
+    SIZE units = ownFont ? BaseUnitsFor(ownFont) : BaseUnits();
+
+    // The template gives the client area; the window adds its frame, caption and menu.
+    RECT frame = ToPixels(units, 0, 0, dialog->cx, dialog->cy);
+    DWORD exStyle = dialog->exStyle | WS_EX_CONTROLPARENT;
+    ::AdjustWindowRectEx(&frame, dialog->style & ~WS_VISIBLE, menu != nullptr, exStyle);
+    int width = frame.right - frame.left;
+    int height = frame.bottom - frame.top;
+    RECT at = ToPixels(units, dialog->x, dialog->y, 0, 0);
+    POINT origin{at.left, at.top};
     if (dialog->style & DS_CENTER) {
         RECT area{};
         if (parent && ::IsWindow(parent)) {
@@ -199,40 +346,86 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogTemplate* dialog,
             area = RECT{0, 0, screen.cx, screen.cy};
         }
         origin = POINT{area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2};
-    } else if (parent) {
+    } else if (parent && !(dialog->style & WS_CHILD)) {
         ::ClientToScreen(parent, &origin);
     }
     std::string title = codepage::Utf8ToGbk(dialog->title);
     t_pendingProc = proc;
-    HWND hwnd = ::CreateWindowEx(dialog->exStyle | WS_EX_CONTROLPARENT, kDialogClass, title.c_str(),
-                                 dialog->style & ~WS_VISIBLE, origin.x, origin.y, width, height, parent, nullptr,
-                                 instance, nullptr);
+    HWND hwnd = ::CreateWindowEx(exStyle, windowClass, title.c_str(), dialog->style & ~WS_VISIBLE, origin.x,
+                                 origin.y, width, height, parent, menu, instance, nullptr);
     t_pendingProc = nullptr;
-    if (!hwnd)
+    if (!hwnd) {
+        if (ownFont)
+            ::DeleteObject(ownFont);
+        if (menu)
+            ::DestroyMenu(menu);
         return nullptr;
+    }
     if (!StateOf(hwnd))
         States()[hwnd].proc = proc;
-    HFONT font = controls::DefaultFont();
+    States()[hwnd].units = units;
+    States()[hwnd].ownFont = ownFont;
+    if (ownFont)
+        ::SendMessage(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     for (const DialogItemTemplate& item : dialog->items) {
-        RECT r = ToPixels(item.x, item.y, item.cx, item.cy);
+        RECT r = ToPixels(units, item.x, item.y, item.cx, item.cy);
         std::string text = codepage::Utf8ToGbk(item.text);
+        void* creation = item.creationData.empty() ? nullptr : const_cast<BYTE*>(item.creationData.data());
         HWND control = ::CreateWindowEx(item.exStyle, item.className.c_str(), text.c_str(),
                                         (item.style | WS_CHILD), r.left, r.top, r.right - r.left, r.bottom - r.top,
                                         hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), instance,
-                                        nullptr);
-        if (!control)
+                                        creation);
+        if (!control || !::IsWindow(hwnd))
             continue;
         ::SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        SetTemplateIcon(control, instance, item);
         DWORD style = static_cast<DWORD>(::GetWindowLong(control, GWL_STYLE));
         if ((::SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) && (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
             States()[hwnd].defaultId = item.id;
     }
+    if (!::IsWindow(hwnd))
+        return nullptr;
     HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE);
     if (::SendMessage(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && ::IsWindow(hwnd))
         FocusControl(hwnd, first);
     if (::IsWindow(hwnd) && (dialog->style & WS_VISIBLE))
         ::ShowWindow(hwnd, SW_SHOW);
-    return hwnd;
+    return ::IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+namespace {
+
+std::optional<DialogTemplate> ReadBounded(const DLGTEMPLATE* dialog, std::size_t size)
+{
+    return dialog && size ? dialogs::ReadTemplate(dialog, size) : std::nullopt;
+}
+
+} // namespace
+
+HWND CreateDialogIndirectParam(HINSTANCE instance, const DLGTEMPLATE* dialog, std::size_t size, HWND parent,
+                               DLGPROC proc, LPARAM param)
+{
+    std::optional<DialogTemplate> read = ReadBounded(dialog, size);
+    return read ? CreateDialogIndirectParam(instance, &*read, parent, proc, param) : nullptr;
+}
+
+HWND CreateDialogIndirectParam(HINSTANCE instance, const DLGTEMPLATE* dialog, HWND parent, DLGPROC proc,
+                               LPARAM param)
+{
+    return CreateDialogIndirectParam(instance, dialog, dialogs::BytesInGlobalBlock(dialog), parent, proc, param);
+}
+
+INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DLGTEMPLATE* dialog, std::size_t size, HWND parent,
+                               DLGPROC proc, LPARAM param)
+{
+    std::optional<DialogTemplate> read = ReadBounded(dialog, size);
+    return read ? DialogBoxIndirectParam(instance, &*read, parent, proc, param) : -1;
+}
+
+INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DLGTEMPLATE* dialog, HWND parent, DLGPROC proc,
+                               LPARAM param)
+{
+    return DialogBoxIndirectParam(instance, dialog, dialogs::BytesInGlobalBlock(dialog), parent, proc, param);
 }
 
 INT_PTR RunModalDialogLoop(HWND dialog, HWND owner)
@@ -323,7 +516,8 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg)
         return FALSE;
     bool key = msg->message == WM_KEYDOWN;
     bool character = msg->message == WM_CHAR;
-    if (key || character) {
+    bool systemCharacter = msg->message == WM_SYSCHAR;
+    if (key || character || systemCharacter) {
         UINT code = static_cast<UINT>(::SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)));
         bool wantsAll = (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) != 0;
         WPARAM k = msg->wParam;
@@ -361,17 +555,22 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg)
             FocusControl(dialog, GetNextDlgTabItem(dialog, ::GetFocus(), back));
             return TRUE;
         }
+        // Letters and digits pick a control by its mnemonic: with Alt always, plain ones while
+        // the focus is on a button or label, which take no typed characters.
+        bool plainTakesMnemonics = character && !(code & DLGC_WANTCHARS) && (code & (DLGC_BUTTON | DLGC_STATIC));
+        if ((systemCharacter || plainTakesMnemonics) && !wantsAll && PressMnemonic(dialog, k))
+            return TRUE;
     }
     ::TranslateMessage(msg);
     ::DispatchMessage(msg);
     return TRUE;
 }
 
-BOOL MapDialogRect(HWND, LPRECT rect)
+BOOL MapDialogRect(HWND dialog, LPRECT rect)
 {
     if (!rect)
         return FALSE;
-    SIZE base = BaseUnits();
+    SIZE base = UnitsOf(dialog);
     rect->left = rect->left * base.cx / 4;
     rect->right = rect->right * base.cx / 4;
     rect->top = rect->top * base.cy / 8;

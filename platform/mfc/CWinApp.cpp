@@ -3,6 +3,8 @@
 #include "platform/base/Profile.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Icons.h"
+#include "platform/controls/MessageBox.h"
+#include "platform/controls/StringTable.h"
 #include "platform/mfc/CMenu.h"
 #include "platform/mfc/CWnd.h"
 
@@ -138,4 +140,47 @@ HCURSOR CWinApp::LoadCursor(UINT id) const
 HCURSOR CWinApp::LoadStandardCursor(LPCSTR name) const
 {
     return ::LoadCursor(nullptr, name);
+}
+
+CString CWinApp::HelpFilePath() const
+{
+    if (!m_pszHelpFilePath.IsEmpty() || m_pszExeName.IsEmpty())
+        return m_pszHelpFilePath;
+    CString file = m_pszExeName;
+    file += ".hlp";
+    return file;
+}
+
+void CWinApp::WinHelp(DWORD_PTR data, UINT command)
+{
+    if (m_pMainWnd && m_pMainWnd->m_hWnd)
+        m_pMainWnd->WinHelp(data, command);
+    else
+        ::WinHelp(nullptr, HelpFilePath().GetString(), command, data);
+}
+
+int CWinApp::DoMessageBox(LPCSTR prompt, UINT type, UINT)
+{
+    // The owner: the main window, or the active window when the main one is disabled or absent
+    // (a modal dialog is up), so the box comes up over what the user sees.
+    HWND owner = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+    if (!owner || !::IsWindow(owner) || !::IsWindowEnabled(owner))
+        owner = ::GetActiveWindow();
+    if (owner && ::IsWindow(owner))
+        owner = ::GetLastActivePopup(::GetAncestor(owner, GA_ROOT));
+    return ::MessageBox(owner, prompt, m_pszAppName.GetString(), type);
+}
+
+int AfxMessageBox(LPCSTR text, UINT type, UINT helpId)
+{
+    if (CWinApp* app = AfxGetApp())
+        return app->DoMessageBox(text, type, helpId);
+    return ::MessageBox(::GetActiveWindow(), text, "", type);
+}
+
+int AfxMessageBox(UINT promptId, UINT type, UINT helpId)
+{
+    char prompt[4096];
+    ::LoadString(AfxGetInstanceHandle(), promptId, prompt, static_cast<int>(sizeof prompt));
+    return AfxMessageBox(prompt, type, helpId == static_cast<UINT>(-1) ? promptId : helpId);
 }

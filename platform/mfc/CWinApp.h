@@ -18,6 +18,7 @@ public:
     CString m_pszAppName;
     CString m_pszExeName;
     HINSTANCE m_hInstance = nullptr;
+    CString m_pszHelpFilePath;  // empty: the executable's name with ".hlp"
 
     virtual BOOL InitInstance() { return TRUE; }
     virtual int ExitInstance() { return m_exitCode; }
@@ -32,6 +33,12 @@ public:
     BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value);  // a null value deletes the entry
     BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int value);
 
+    // Help requests go to the help stub with the help file and the main window.
+    virtual void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT);
+    CString HelpFilePath() const;
+    // Shows AfxMessageBox's box; the caption is the application's name.
+    virtual int DoMessageBox(LPCSTR prompt, UINT type, UINT promptId);
+
     HICON LoadIcon(UINT id) const;
     HICON LoadStandardIcon(LPCSTR name) const;
     HCURSOR LoadCursor(UINT id) const;
@@ -45,5 +52,9 @@ CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 inline void AfxEnableControlContainer() {}
+// The system message box over the main window (or the window that is active), captioned with
+// the application's name. The id form loads the prompt from the string table.
+int AfxMessageBox(LPCSTR text, UINT type = 0, UINT helpId = 0);
+int AfxMessageBox(UINT promptId, UINT type = 0, UINT helpId = static_cast<UINT>(-1));
 // Offers a message to the windows under it (innermost first) and then the main window.
 BOOL AfxPreTranslateMessage(MSG* msg);

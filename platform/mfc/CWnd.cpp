@@ -3,6 +3,8 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Menus.h"
+#include "platform/controls/MessageBox.h"
+#include "platform/mfc/CWinApp.h"
 #include "platform/mfc/CCmdUI.h"
 #include "platform/mfc/CFrameWnd.h"
 #include "platform/mfc/CMenu.h"
@@ -589,4 +591,18 @@ CWindowDC::CWindowDC(CWnd* wnd) : m_hwnd(wnd ? wnd->m_hWnd : nullptr)
 CWindowDC::~CWindowDC()
 {
     ::ReleaseDC(m_hwnd, Detach());
+}
+
+int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type)
+{
+    if (!caption)
+        caption = AfxGetApp() ? AfxGetApp()->m_pszAppName.GetString() : "";
+    return ::MessageBox(m_hWnd, text, caption, type);
+}
+
+void CWnd::WinHelp(DWORD_PTR data, UINT command)
+{
+    CWinApp* app = AfxGetApp();
+    CString file = app ? app->HelpFilePath() : CString();
+    ::WinHelp(m_hWnd, file.GetString(), command, data);
 }

@@ -32,6 +32,15 @@ constexpr UINT AFX_IDW_STATUS_BAR = 0xE801;
 constexpr UINT AFX_IDW_MENUBAR = 0xE8F0;  // the frame's own menu bar
 
 constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
+constexpr UINT WM_HELPHITTEST = 0x0366;  // context help: which help id lies under lParam's point
+
+// Framework help commands.
+constexpr UINT ID_HELP_INDEX = 0xE142;
+constexpr UINT ID_HELP_FINDER = 0xE143;
+constexpr UINT ID_HELP_USING = 0xE144;
+constexpr UINT ID_CONTEXT_HELP = 0xE145;
+constexpr UINT ID_HELP = 0xE146;
+constexpr UINT ID_DEFAULT_HELP = 0xE147;
 
 class CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)
@@ -136,6 +145,9 @@ public:
     void SetFont(CFont* font, BOOL redraw = TRUE) { SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font ? font->m_hObject : nullptr), redraw); }
     CFont* GetFont() const;
     void CheckDlgButton(int id, UINT check) const;
+    // The system message box owned by this window; a null caption is the application's name.
+    int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = 0);
+    virtual void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT);
     UINT IsDlgButtonChecked(int id) const;
 
     // ---- painting, timers, scrolling, menus ----
@@ -211,6 +223,7 @@ public:
     void OnEnable(BOOL) { Default(); }
     void OnWindowPosChanged(WINDOWPOS*) { Default(); }
     void OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
+    BOOL OnHelpInfo(HELPINFO*) { return static_cast<BOOL>(Default()); }
 
 protected:
     WNDPROC m_pfnSuper = nullptr;  // the procedure the window had before the framework took it

@@ -232,6 +232,20 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (w->IsChild())
             return SendMessage(w->parent, message, wParam, lParam);
         return 0;
+    case WM_KEYF1: {
+        HELPINFO info;
+        info.iContextType = HELPINFO_WINDOW;
+        info.iCtrlId = w->IsChild() ? static_cast<int>(w->id) : 0;
+        info.hItemHandle = hwnd;
+        GetCursorPos(&info.MousePos);
+        SendMessage(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+        return 0;
+    }
+    case WM_HELP: {
+        // Unanswered requests go to the parent of a child window, or the owner of a top-level one.
+        HWND up = w->IsChild() ? w->parent : GetWindow(hwnd, GW_OWNER);
+        return up ? SendMessage(up, WM_HELP, wParam, lParam) : 0;
+    }
     case WM_SETREDRAW:
         w->redrawLocked = !wParam;
         return 0;

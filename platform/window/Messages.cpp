@@ -300,6 +300,15 @@ BOOL TranslateMessage(const MSG* msg)
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
         return FALSE;
     UINT vk = static_cast<UINT>(msg->wParam & 0xff);
+    if (vk == VK_F1 && msg->message == WM_KEYDOWN && GetKeyState(VK_CONTROL) >= 0) {
+        // A help request follows the key at once, while F1 is still down.
+        MSG request = *msg;
+        request.message = WM_KEYF1;
+        request.wParam = 0;
+        request.lParam = 0;
+        detail::Here().PostFront(request);
+        return TRUE;
+    }
     if (vk == VK_PROCESSKEY || (msg->lParam & detail::kCharacterSuppliedBit))
         return FALSE;
     bool shift = GetKeyState(VK_SHIFT) < 0;

@@ -9,6 +9,7 @@
 #include "platform/base/Geometry.h"
 #include "platform/base/Handles.h"
 #include "platform/base/WinTypes.h"
+#include "platform/window/Help.h"
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/WindowMessages.h"
 #include "platform/window/WindowStyles.h"
