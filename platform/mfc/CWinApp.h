@@ -2,6 +2,7 @@
 // The application object: one per program. Run is the message loop (pre-translation by the
 // windows under the message, then dispatch, and idle time that brings bars up to date).
 #include "platform/base/CString.h"
+#include "platform/base/Resources.h"
 #include "platform/mfc/CCmdTarget.h"
 #include "platform/window/WinUser.h"
 
@@ -17,7 +18,7 @@ public:
     CWnd* m_pMainWnd = nullptr;
     CString m_pszAppName;
     CString m_pszExeName;
-    HINSTANCE m_hInstance = nullptr;
+    HINSTANCE m_hInstance = resources::ProgramModule();
 
     virtual BOOL InitInstance() { return TRUE; }
     virtual int ExitInstance() { return m_exitCode; }
@@ -33,8 +34,10 @@ public:
     BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int value);
 
     HICON LoadIcon(UINT id) const;
+    HICON LoadIcon(LPCSTR name) const;
     HICON LoadStandardIcon(LPCSTR name) const;
     HCURSOR LoadCursor(UINT id) const;
+    HCURSOR LoadCursor(LPCSTR name) const;
     HCURSOR LoadStandardCursor(LPCSTR name) const;
 
 private:
@@ -43,7 +46,8 @@ private:
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
-HINSTANCE AfxGetInstanceHandle();
+HINSTANCE AfxGetInstanceHandle();  // the program's module, with or without an application object
+HINSTANCE AfxGetResourceHandle();
 inline void AfxEnableControlContainer() {}
 // Offers a message to the windows under it (innermost first) and then the main window.
 BOOL AfxPreTranslateMessage(MSG* msg);
