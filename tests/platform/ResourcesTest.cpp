@@ -9,6 +9,7 @@
 #include "platform/controls/Icons.h"
 #include "platform/gdi/CBitmap.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/mfc/CImageList.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/window/WinUser.h"
 
@@ -362,6 +363,26 @@ TEST_F(Resources, IconInfoGivesMaskColoursAndHotSpot)
     DeleteObject(info.hbmMask);
     DeleteObject(info.hbmColor);
     EXPECT_FALSE(GetIconInfo(LoadCursor(nullptr, IDC_ARROW), &info));  // the desktop draws those
+}
+
+TEST_F(Resources, IconsJoinImageLists)
+{
+    CImageList list;
+    ASSERT_TRUE(list.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 1));
+    EXPECT_EQ(list.Add(LoadIcon(nullptr, Id(kAlphaIcon))), 0);  // 32x32, scaled to the list's size
+    EXPECT_EQ(list.Add(LoadIcon(nullptr, IDI_HAND)), 1);
+    EXPECT_EQ(list.Add(static_cast<HICON>(nullptr)), -1);
+    EXPECT_EQ(list.Add(LoadCursor(nullptr, IDC_ARROW)), -1);  // the desktop's cursors have no pixels here
+    EXPECT_EQ(list.Replace(1, LoadIcon(nullptr, Id(kSizedIcon))), 1);
+    EXPECT_EQ(list.Replace(5, LoadIcon(nullptr, Id(kSizedIcon))), -1);
+    EXPECT_EQ(list.GetImageCount(), 2);
+    Canvas canvas(40, 20);
+    ASSERT_TRUE(ImageList_Draw(list.GetSafeHandle(), 0, canvas.dc(), 0, 0, ILD_TRANSPARENT));
+    ASSERT_TRUE(ImageList_Draw(list.GetSafeHandle(), 1, canvas.dc(), 20, 0, ILD_TRANSPARENT));
+    EXPECT_TRUE(Near(GetPixel(canvas.dc(), 3, 3), RGB(255, 0, 0)));
+    EXPECT_TRUE(Near(GetPixel(canvas.dc(), 12, 3), RGB(127, 127, 255)));
+    EXPECT_TRUE(Near(GetPixel(canvas.dc(), 12, 12), RGB(255, 255, 255)));
+    EXPECT_TRUE(Near(GetPixel(canvas.dc(), 28, 8), RGB(0, 0, 255)));
 }
 
 TEST_F(Resources, BitmapsLoadAsDeviceBitmapsOrDibSections)
