@@ -6,6 +6,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/GlobalMemory.h"
 #include "platform/base/Resources.h"
+#include "platform/controls/Controls.h"
 #include "platform/controls/Icons.h"
 #include "platform/gdi/CBitmap.h"
 #include "platform/gdi/Gdi.h"
@@ -383,6 +384,33 @@ TEST_F(Resources, IconsJoinImageLists)
     EXPECT_TRUE(Near(GetPixel(canvas.dc(), 12, 3), RGB(127, 127, 255)));
     EXPECT_TRUE(Near(GetPixel(canvas.dc(), 12, 12), RGB(255, 255, 255)));
     EXPECT_TRUE(Near(GetPixel(canvas.dc(), 28, 8), RGB(0, 0, 255)));
+}
+
+TEST_F(Resources, IconStaticsLoadTheIconTheirTextNames)
+{
+    controls::RegisterClasses();
+    struct Case {
+        const char* text;
+        HICON icon;
+    };
+    const Case cases[] = {
+        {"#7001", LoadIcon(nullptr, Id(kAlphaIcon))},
+        {"applogo", LoadIcon(nullptr, "AppLogo")},
+        {"#7999", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        HWND icon = CreateWindowEx(0, "STATIC", c.text, WS_POPUP | SS_ICON, 0, 0, 32, 32, nullptr, nullptr, nullptr,
+                                   nullptr);
+        ASSERT_NE(icon, nullptr) << c.text;
+        EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(icon, STM_GETICON, 0, 0)), c.icon) << c.text;
+        DestroyWindow(icon);
+    }
+    // A text static keeps its text as text.
+    HWND text = CreateWindowEx(0, "STATIC", "#7001", WS_POPUP | SS_LEFT, 0, 0, 32, 32, nullptr, nullptr, nullptr,
+                               nullptr);
+    EXPECT_EQ(SendMessage(text, STM_GETICON, 0, 0), 0);
+    DestroyWindow(text);
 }
 
 TEST_F(Resources, BitmapsLoadAsDeviceBitmapsOrDibSections)
