@@ -78,8 +78,9 @@ HICON LoadIconOrCursor(HINSTANCE instance, LPCSTR name, bool cursor, int cx, int
         entry = Find(instance, cursor ? RT_GROUP_CURSOR : RT_GROUP_ICON, name);
     if (!entry || entry->sources.empty() || cx < 0 || cy < 0)
         return nullptr;
-    const SIZE natural = NaturalSize(entry->sources.front());
     const bool system = flags & LR_DEFAULTSIZE;
+    // The first picture's own size is read only when it decides the size.
+    const SIZE natural = (cx && cy) || system ? SIZE{0, 0} : NaturalSize(entry->sources.front());
     const int w = cx ? cx : system ? ::GetSystemMetrics(cursor ? SM_CXCURSOR : SM_CXICON) : natural.cx;
     const int h = cy ? cy : system ? ::GetSystemMetrics(cursor ? SM_CYCURSOR : SM_CYICON) : natural.cy;
     if (w <= 0 || h <= 0)

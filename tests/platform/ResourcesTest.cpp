@@ -260,6 +260,13 @@ TEST_F(Resources, IconSizesPickTheClosestPicture)
     }
     EXPECT_EQ(IconSize(LoadIcon(Program(), Id(kSizedIcon))).cx, 32);  // LoadIcon: the system size
 
+    // Icons registered as plain pixels (straight alpha, top row first).
+    RegisterIconResource(7010, 2, 1, {0xFF102030u, 0x40FFFFFFu});
+    auto pixels = static_cast<HICON>(LoadImage(Program(), Id(7010), IMAGE_ICON, 0, 0, 0));
+    EXPECT_EQ(PixelOf(pixels, 0, 0), 0xFF102030u);
+    EXPECT_EQ(PixelOf(pixels, 1, 0), 0x40FFFFFFu);
+    DestroyIcon(pixels);
+
     // A drawn icon is drawn at the size asked for, and what it leaves alone is transparent.
     auto drawn = static_cast<HICON>(LoadImage(Program(), Id(kDrawnIcon), IMAGE_ICON, 48, 48, 0));
     ASSERT_NE(drawn, nullptr);
