@@ -3,7 +3,6 @@
 #include "platform/base/FileSystem.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <deque>
 #include <filesystem>
@@ -95,8 +94,15 @@ Name::Name(LPCSTR idOrName)
             return;
         }
     }
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // Fold ASCII letters only, stepping over double-byte characters whole: a trail byte may look
+    // like a letter and must keep its value.
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (IsGbkLeadByte(byte) && i + 1 < text.size())
+            ++i;
+        else if (byte >= 'a' && byte <= 'z')
+            text[i] = static_cast<char>(byte - 'a' + 'A');
+    }
     m_name = std::move(text);
 }
 

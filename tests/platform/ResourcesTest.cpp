@@ -507,6 +507,12 @@ TEST_F(Resources, BlocksComeAsBytes)
     EXPECT_EQ(header->biHeight, 4);
     EXPECT_EQ(header->biBitCount, 24);
 
+    // Names ignore the case of ASCII letters only: a double-byte character whose trail byte
+    // looks like a letter keeps it.
+    resources::RegisterPng("\xB0\x61x", Bytes({1, 2, 3}));
+    EXPECT_NE(FindResource(nullptr, "\xB0\x61X", "PNG"), nullptr);
+    EXPECT_EQ(FindResource(nullptr, "\xB0\x41x", "PNG"), nullptr);
+
     EXPECT_EQ(FindResource(nullptr, Id(kPngBlock), "AVI"), nullptr);
     EXPECT_EQ(FindResource(nullptr, Id(kMissing), "PNG"), nullptr);
     EXPECT_EQ(FindResource(reinterpret_cast<HMODULE>(0x7700000), Id(kPngBlock), "PNG"), nullptr);
