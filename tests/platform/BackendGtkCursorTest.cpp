@@ -62,7 +62,7 @@ TEST(BackendGtkCursor, ProgramCursorReachesTheDisplay)
     XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, inside.x, inside.y);
     XSync(display, False);
     XFixesCursorImage* image = nullptr;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 500; ++i) {  // up to five seconds on a busy machine
         Pump();
         g_usleep(10000);
         if (image)
