@@ -3,9 +3,12 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/DibTypes.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Icons.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowInput.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <gtk/gtk.h>
 #include <vector>
@@ -94,6 +97,36 @@ const char* CursorName(HCURSOR cursor)
     case 32651: return "help";
     default: return "default";
     }
+}
+
+// A cursor of the program's own (pixels and a hot spot) as a desktop cursor; null for a system
+// cursor, which goes by name.
+GdkCursor* ProgramCursor(HCURSOR cursor)
+{
+    const auto image = resources::ImageOf(cursor);
+    if (!image || image->pixels.width <= 0 || image->pixels.height <= 0)
+        return nullptr;
+    const resources::Pixels& pixels = image->pixels;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, pixels.width, pixels.height);
+    if (!pixbuf)
+        return nullptr;
+    guchar* rows = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < pixels.height; ++y) {
+        guchar* out = rows + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < pixels.width; ++x) {
+            const std::uint32_t p = pixels.At(x, y);  // straight alpha, as the pixbuf wants it
+            out[x * 4] = static_cast<guchar>(p >> 16);
+            out[x * 4 + 1] = static_cast<guchar>(p >> 8);
+            out[x * 4 + 2] = static_cast<guchar>(p);
+            out[x * 4 + 3] = static_cast<guchar>(p >> 24);
+        }
+    }
+    const int hotX = std::clamp<int>(image->hotSpot.x, 0, pixels.width - 1);
+    const int hotY = std::clamp<int>(image->hotSpot.y, 0, pixels.height - 1);
+    GdkCursor* result = gdk_cursor_new_from_pixbuf(gdk_display_get_default(), pixbuf, hotX, hotY);
+    g_object_unref(pixbuf);
+    return result;
 }
 
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
@@ -479,7 +512,9 @@ void GtkBackend::Present(HWND top, const RECT& part)
 void GtkBackend::CursorChanged(HCURSOR cursor)
 {
     m_cursor = cursor;
-    GdkCursor* gdkCursor = gdk_cursor_new_from_name(gdk_display_get_default(), CursorName(cursor));
+    GdkCursor* gdkCursor = ProgramCursor(cursor);
+    if (!gdkCursor)
+        gdkCursor = gdk_cursor_new_from_name(gdk_display_get_default(), CursorName(cursor));
     for (auto& [hwnd, frame] : m_frames) {
         if (GdkWindow* w = gtk_widget_get_window(frame->area))
             gdk_window_set_cursor(w, gdkCursor);

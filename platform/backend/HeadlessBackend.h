@@ -60,6 +60,8 @@ public:
     // What the desktop was told about a top-level window (255 and false when nothing).
     BYTE OpacityOf(HWND top) const;
     bool KeptAbove(HWND top) const;
+    // The cursor the desktop was last told to show (null when hidden or never set).
+    HCURSOR ShownCursor() const { return m_cursor; }
 
     // ticks::Source
     std::uint64_t NowMs() override;
@@ -69,6 +71,7 @@ public:
     void Present(HWND top, const RECT& part) override;
     void TopLevelKeepAbove(HWND top, bool above) override { m_above[top] = above; }
     void TopLevelOpacity(HWND top, BYTE alpha) override { m_opacity[top] = alpha; }
+    void CursorChanged(HCURSOR cursor) override { m_cursor = cursor; }
     bool CaretBlinks() override { return false; }
     RECT WorkArea() override { return m_workArea; }
     SIZE ScreenSize() override { return m_screen; }
@@ -94,6 +97,7 @@ private:
     int m_presents = 0;
     std::map<HWND, BYTE> m_opacity;
     std::map<HWND, bool> m_above;
+    HCURSOR m_cursor = nullptr;
     SIZE m_screen{1280, 800};
     RECT m_workArea{0, 0, 1280, 770};
 };

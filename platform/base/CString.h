@@ -99,6 +99,8 @@ public:
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void FormatV(const char* format, va_list args);
+    // Takes string `id` of the program's resources (platform/base/Resources.h); FALSE when missing.
+    BOOL LoadString(UINT id);
 
 private:
     // True when a double-byte character starts at `pos`.

@@ -61,6 +61,10 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF key);
 BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask);
 BOOL ImageList_Remove(HIMAGELIST list, int index);  // -1 removes all
 HIMAGELIST ImageList_Duplicate(HIMAGELIST list);
+// An icon, scaled to the list's size, with its alpha. Index -1 appends. Returns the image's
+// index, -1 on failure.
+int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
+inline int ImageList_AddIcon(HIMAGELIST list, HICON icon) { return ImageList_ReplaceIcon(list, -1, icon); }
 // Transparent pixels are always left alone (ILD_NORMAL draws the background colour only when
 // one is set with ImageList_SetBkColor). ILD_SELECTED/ILD_FOCUS blend with the highlight colour.
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);

@@ -1,6 +1,7 @@
 #include "platform/controls/ImageList.h"
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Icons.h"
 
 #include <algorithm>
 #include <cstring>
@@ -226,6 +227,26 @@ BOOL ImageList_Remove(HIMAGELIST list, int index)
         return FALSE;
     l->images.erase(l->images.begin() + index);
     return TRUE;
+}
+
+int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon)
+{
+    HIMAGELIST__* l = Valid(list);
+    const auto image = resources::ImageOf(icon);
+    if (!l || !image || index < -1 || index >= static_cast<int>(l->images.size()))
+        return -1;
+    const resources::Pixels& own = image->pixels;
+    const resources::Pixels pixels =
+        own.width == l->cx && own.height == l->cy ? own : resources::Scale(own, l->cx, l->cy);
+    std::vector<uint32_t> picture(pixels.argb.size());
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = (pixels.argb[i] >> 24) ? pixels.argb[i] : 0;  // the icon's own alpha is kept
+    if (index == -1) {
+        l->images.push_back(std::move(picture));
+        return static_cast<int>(l->images.size()) - 1;
+    }
+    l->images[static_cast<std::size_t>(index)] = std::move(picture);
+    return index;
 }
 
 HIMAGELIST ImageList_Duplicate(HIMAGELIST list)

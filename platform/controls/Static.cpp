@@ -1,5 +1,6 @@
-// The static control: text (aligned, wrapped or not, with or without '&' prefixes), an icon,
-// rectangles and frames, or owner drawing; SS_NOTIFY makes clicks into STN_ notifications.
+// The static control: text (aligned, wrapped or not, with or without '&' prefixes), an icon (set
+// by STM_SETICON or named by the creation text), rectangles and frames, or owner drawing;
+// SS_NOTIFY makes clicks into STN_ notifications.
 #include "platform/controls/ClassicLook.h"
 #include "platform/controls/ControlSupport.h"
 #include "platform/controls/Controls.h"
@@ -128,6 +129,14 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ENABLE:
         ::InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
+    case WM_CREATE: {
+        // An icon static names its icon in its text ("#128" or a resource name), as a dialog
+        // template's icon item does.
+        const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+        if ((Style(hwnd) & SS_TYPEMASK) == SS_ICON && cs && cs->lpszName && *cs->lpszName)
+            state->icon = ::LoadIcon(cs->hInstance, cs->lpszName);
+        return ::DefWindowProc(hwnd, message, wParam, lParam);
+    }
     case STM_SETICON: {
         HICON old = state->icon;
         state->icon = reinterpret_cast<HICON>(wParam);

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/gdi/CGdiObject.h"
+#include "platform/gdi/ResourceLoading.h"
 
 class CDC;
 
@@ -14,6 +15,9 @@ public:
         return bm && CreateBitmap(bm->bmWidth, bm->bmHeight, bm->bmPlanes, bm->bmBitsPixel, bm->bmBits);
     }
     BOOL CreateCompatibleBitmap(CDC* dc, int w, int h);
+    // A bitmap of the program's resources, at its own size (FALSE when there is none).
+    BOOL LoadBitmap(UINT id) { return Attach(::LoadBitmap(resources::ProgramModule(), reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(id)))); }
+    BOOL LoadBitmap(LPCSTR name) { return Attach(::LoadBitmap(resources::ProgramModule(), name)); }
     int GetBitmap(BITMAP* out) const { return ::GetObject(m_hObject, sizeof(BITMAP), out); }
     LONG GetBitmapBits(LONG size, void* bits) const { return ::GetBitmapBits(static_cast<HBITMAP>(m_hObject), size, bits); }
     LONG SetBitmapBits(DWORD size, const void* bits) { return ::SetBitmapBits(static_cast<HBITMAP>(m_hObject), size, bits); }

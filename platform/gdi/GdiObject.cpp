@@ -12,7 +12,8 @@ struct Table {
     std::mutex mutex;
     std::unordered_map<uintptr_t, std::shared_ptr<GdiObject>> objects;
     std::unordered_map<uintptr_t, bool> stock;
-    uintptr_t next = 1;
+    // Keys start above 31, so no handle is mistaken for a (HBRUSH)(COLOR_x + 1) system brush.
+    uintptr_t next = 2;
 };
 
 Table& TheTable()

@@ -107,12 +107,18 @@ void CDialog::GotoDlgCtrl(CWnd* control)
 
 BOOL CDialog::OnInitDialog()
 {
+    // The members' values go into the controls; a dialog whose data cannot be shown ends at once.
+    if (!UpdateData(FALSE)) {
+        EndDialog(-1);
+        return FALSE;
+    }
     return TRUE;
 }
 
 void CDialog::OnOK()
 {
-    UpdateData(TRUE);
+    if (!UpdateData(TRUE))
+        return;  // a refused value: the dialog stays open with the focus on that field
     EndDialog(IDOK);
 }
 

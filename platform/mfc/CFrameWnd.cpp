@@ -77,7 +77,7 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
                      MAKEINTRESOURCE(resourceId), 0, context);
     if (!ok)
         return FALSE;
-    if (HICON icon = ::LoadIcon(nullptr, MAKEINTRESOURCE(resourceId)))
+    if (HICON icon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(resourceId)))
         SendMessage(WM_SETICON, 1, reinterpret_cast<LPARAM>(icon));
     OnUpdateFrameTitle(TRUE);
     return TRUE;

@@ -60,6 +60,8 @@ public:
         return ImageList_Replace(m_hImageList, index, bitmap ? static_cast<HBITMAP>(*bitmap) : nullptr,
                                  mask ? static_cast<HBITMAP>(*mask) : nullptr);
     }
+    int Add(HICON icon) { return ImageList_AddIcon(m_hImageList, icon); }
+    int Replace(int index, HICON icon) { return ImageList_ReplaceIcon(m_hImageList, index, icon); }
     BOOL Remove(int index) { return ImageList_Remove(m_hImageList, index); }
     BOOL SetImageCount(UINT count) { return ImageList_SetImageCount(m_hImageList, count); }
     int GetImageCount() const { return ImageList_GetImageCount(m_hImageList); }

@@ -2,6 +2,8 @@
 
 #include "platform/controls/ClassicLook.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/ResourceLoading.h"
+#include "platform/mfc/CWinApp.h"
 #include "platform/mfc/CCmdUI.h"
 #include "platform/mfc/ToolBarResources.h"
 
@@ -96,11 +98,18 @@ BOOL CToolBar::LoadToolBar(UINT id)
     SetSizes(SIZE{resource.imageSize.cx + 7, resource.imageSize.cy + 7}, resource.imageSize);
     if (!SetButtons(resource.commands.data(), static_cast<int>(resource.commands.size())))
         return FALSE;
-    if (!resource.bitmap)
-        return TRUE;
-    HBITMAP strip = resource.bitmap();
-    if (!strip)
-        return FALSE;
+    // The strip comes from the resource's own maker, else from the bitmap registered under
+    // the toolbar's id; with neither, the bar gets its pictures from image lists.
+    HBITMAP strip = nullptr;
+    if (resource.bitmap) {
+        strip = resource.bitmap();
+        if (!strip)
+            return FALSE;
+    } else {
+        strip = ::LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(id));
+        if (!strip)
+            return TRUE;
+    }
     const BOOL ok = SetBitmap(strip);
     ::DeleteObject(strip);
     return ok;

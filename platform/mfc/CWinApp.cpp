@@ -24,7 +24,12 @@ CWnd* AfxGetMainWnd()
 
 HINSTANCE AfxGetInstanceHandle()
 {
-    return g_app ? g_app->m_hInstance : nullptr;
+    return g_app && g_app->m_hInstance ? g_app->m_hInstance : resources::ProgramModule();
+}
+
+HINSTANCE AfxGetResourceHandle()
+{
+    return AfxGetInstanceHandle();
 }
 
 BOOL AfxPreTranslateMessage(MSG* msg)
@@ -127,6 +132,11 @@ HICON CWinApp::LoadIcon(UINT id) const
     return ::LoadIcon(m_hInstance, MAKEINTRESOURCE(id));
 }
 
+HICON CWinApp::LoadIcon(LPCSTR name) const
+{
+    return ::LoadIcon(m_hInstance, name);
+}
+
 HICON CWinApp::LoadStandardIcon(LPCSTR name) const
 {
     return ::LoadIcon(nullptr, name);
@@ -135,6 +145,11 @@ HICON CWinApp::LoadStandardIcon(LPCSTR name) const
 HCURSOR CWinApp::LoadCursor(UINT id) const
 {
     return ::LoadCursor(m_hInstance, MAKEINTRESOURCE(id));
+}
+
+HCURSOR CWinApp::LoadCursor(LPCSTR name) const
+{
+    return ::LoadCursor(m_hInstance, name);
 }
 
 HCURSOR CWinApp::LoadStandardCursor(LPCSTR name) const

@@ -2,6 +2,7 @@
 // The application object: one per program. Run is the message loop (pre-translation by the
 // windows under the message, then dispatch, and idle time that brings bars up to date).
 #include "platform/base/CString.h"
+#include "platform/base/Resources.h"
 #include "platform/mfc/CCmdTarget.h"
 #include "platform/window/WinUser.h"
 
@@ -17,7 +18,7 @@ public:
     CWnd* m_pMainWnd = nullptr;
     CString m_pszAppName;
     CString m_pszExeName;
-    HINSTANCE m_hInstance = nullptr;
+    HINSTANCE m_hInstance = resources::ProgramModule();
     CString m_pszHelpFilePath;  // empty: the executable's name with ".hlp"
 
     virtual BOOL InitInstance() { return TRUE; }
@@ -40,8 +41,10 @@ public:
     virtual int DoMessageBox(LPCSTR prompt, UINT type, UINT promptId);
 
     HICON LoadIcon(UINT id) const;
+    HICON LoadIcon(LPCSTR name) const;
     HICON LoadStandardIcon(LPCSTR name) const;
     HCURSOR LoadCursor(UINT id) const;
+    HCURSOR LoadCursor(LPCSTR name) const;
     HCURSOR LoadStandardCursor(LPCSTR name) const;
 
 private:
@@ -50,7 +53,8 @@ private:
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
-HINSTANCE AfxGetInstanceHandle();
+HINSTANCE AfxGetInstanceHandle();  // the program's module, with or without an application object
+HINSTANCE AfxGetResourceHandle();
 inline void AfxEnableControlContainer() {}
 // The system message box over the main window (or the window that is active), captioned with
 // the application's name. The id form loads the prompt from the string table.

@@ -6,6 +6,7 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/CCmdUI.h"
+#include "platform/mfc/CDataExchange.h"
 #include "platform/mfc/CFrameWnd.h"
 #include "platform/mfc/CMenu.h"
 
@@ -337,6 +338,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     HWND control = reinterpret_cast<HWND>(lParam);
     if (control && ReflectChildNotify(control, WM_COMMAND, wParam, lParam, nullptr))
         return TRUE;
+    if (control && AfxNotificationsLockedOut(m_hWnd))
+        return TRUE;  // a control reporting what UpdateData just put into it
     if (!control)
         code = CN_COMMAND;  // menus and accelerators
     return OnCmdMsg(id, static_cast<int>(code), nullptr, nullptr);
@@ -543,11 +546,6 @@ CMenu* CWnd::GetMenu() const
 BOOL CWnd::SetMenu(CMenu* menu)
 {
     return ::SetMenu(m_hWnd, menu ? menu->m_hMenu : nullptr);
-}
-
-BOOL CWnd::UpdateData(BOOL)
-{
-    return TRUE;  // the program's dialogs move their data themselves
 }
 
 void CWnd::UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler)

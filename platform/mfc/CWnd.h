@@ -13,6 +13,7 @@
 class CMenu;
 class CScrollBar;
 class CFrameWnd;
+class CDataExchange;
 
 // Control-colour kinds handed to OnCtlColor.
 constexpr UINT CTLCOLOR_MSGBOX = 0;
@@ -166,7 +167,11 @@ public:
     void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE) { ::SetScrollRange(m_hWnd, bar, minPos, maxPos, redraw); }
     virtual CMenu* GetMenu() const;
     virtual BOOL SetMenu(CMenu* menu);
+    // Moves data between the controls and the members through DoDataExchange: TRUE takes it from
+    // the controls (FALSE when a value is refused; the focus is then on that control), FALSE
+    // puts it into them. Control notifications to this window are ignored meanwhile.
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    virtual void DoDataExchange(CDataExchange*) {}
     void UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler);
     static const char* RegisterDefaultClass();  // "AfxWnd"
 

@@ -12,8 +12,8 @@
 struct ToolBarResource {
     CSize imageSize{16, 15};
     std::vector<UINT> commands;
-    // Makes the strip; the caller deletes the bitmap. Empty: the bar gets its pictures otherwise
-    // (image lists), so loading needs none.
+    // Makes the strip; the caller deletes the bitmap. Empty: the bitmap resource with the
+    // toolbar's id, and without one the bar gets its pictures otherwise (image lists).
     std::function<HBITMAP()> bitmap;
 };
 

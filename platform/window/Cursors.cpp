@@ -1,5 +1,8 @@
-// Cursors: the system cursors by their numbers, the current cursor and the display count.
-// A system cursor's handle carries its number; the back end turns it into a desktop cursor.
+// Cursors: the system cursors by their numbers, the program's from its resources, the current
+// cursor and the display count. A system cursor's handle carries its number and the back end
+// turns it into a desktop cursor; a program cursor's handle has pixels and a hot spot
+// (platform/gdi/Icons.h).
+#include "platform/gdi/ResourceLoading.h"
 #include "platform/window/Internals.h"
 
 namespace {
@@ -20,16 +23,8 @@ HCURSOR ArrowCursor()
 
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name)
 {
-    if (instance || !IS_INTRESOURCE(name))
-        return nullptr;  // program cursors come from the resource table
-    auto id = reinterpret_cast<UINT_PTR>(name);
-    switch (id) {
-    case 32512: case 32513: case 32514: case 32515: case 32516: case 32642: case 32643:
-    case 32644: case 32645: case 32646: case 32648: case 32649: case 32650: case 32651:
-        return reinterpret_cast<HCURSOR>(id);
-    default:
-        return nullptr;
-    }
+    // System cursors by number with a null instance; the program's own from its resources.
+    return static_cast<HCURSOR>(LoadImage(instance, name, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
 }
 
 HCURSOR SetCursor(HCURSOR cursor)

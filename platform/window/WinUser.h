@@ -332,7 +332,7 @@ BOOL SetCaretBlinkTime(UINT milliseconds);
 
 // ---- cursors ---------------------------------------------------------------------------------
 
-HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);  // system cursors with a NULL instance
+HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);  // system cursors with a NULL instance, else the program's
 HCURSOR SetCursor(HCURSOR cursor);                     // returns the previous one
 HCURSOR GetCursor();
 int ShowCursor(BOOL show);                             // returns the new display count

@@ -465,3 +465,18 @@ TEST(GdiShapes, VeryLongLinesStillShowTheirVisiblePart)
 }
 
 } // namespace
+
+TEST(GdiShapes, TheFirstBrushOfAProcessFillsWithItsOwnColour)
+{
+    // Each test runs in a process of its own: this brush may be the first GDI object made, and
+    // its handle must not read as a (HBRUSH)(COLOR_x + 1) system brush.
+    HBRUSH grey = CreateSolidBrush(RGB(200, 200, 200));
+    EXPECT_GT(reinterpret_cast<uintptr_t>(grey), 31u);
+    gdi::Surface surface{4, 4};
+    HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, 4, 4});
+    RECT all{0, 0, 4, 4};
+    FillRect(dc, &all, grey);
+    EXPECT_EQ(gdi::PixelColor(surface, 1, 1), RGB(200, 200, 200));
+    DeleteDC(dc);
+    DeleteObject(grey);
+}

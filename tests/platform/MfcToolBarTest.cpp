@@ -4,6 +4,7 @@
 #include "MfcTestSupport.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/Resources.h"
 #include "platform/controls/StringTable.h"
 #include "platform/controls/Tooltip.h"
 #include "platform/mfc/CMDIFrameWnd.h"
@@ -209,6 +210,31 @@ TEST_F(ToolBars, LoadsItsResourceAndAnswersAboutItsButtons)
         EXPECT_EQ(Ctrl().IsButtonChecked(static_cast<int>(kCut)), c.checked) << c.style;
     }
     EXPECT_FALSE(bar.LoadToolBar(9999));  // not registered
+}
+
+TEST_F(ToolBars, WithoutItsOwnStripTheBarTakesTheBitmapRegisteredUnderItsId)
+{
+    constexpr UINT kPlain = 4711;
+    ToolBarResource plain;
+    plain.imageSize = CSize(16, 16);
+    plain.commands = {kOpen, ID_SEPARATOR, kCut};
+    RegisterToolBarResource(kPlain, plain);
+
+    CToolBar bare;
+    ASSERT_TRUE(bare.CreateEx(frame, 0x8810, 0x50002834, CRect(0, 0, 0, 0), 0xE800 + 7));
+    EXPECT_TRUE(bare.LoadToolBar(kPlain));  // no strip anywhere: pictures come from image lists
+    EXPECT_EQ(ImageList_GetImageCount(bare.GetToolBarCtrl().GetImageList()), 0);
+
+    resources::RegisterBitmap(kPlain, resources::Drawn(SIZE{32, 16}, [](HDC dc, int width, int height) {
+        RECT all{0, 0, width, height};
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &all, red);
+        DeleteObject(red);
+    }));
+    CToolBar drawn;
+    ASSERT_TRUE(drawn.CreateEx(frame, 0x8810, 0x50002834, CRect(0, 0, 0, 0), 0xE800 + 8));
+    EXPECT_TRUE(drawn.LoadToolBar(kPlain));
+    EXPECT_EQ(ImageList_GetImageCount(drawn.GetToolBarCtrl().GetImageList()), 2);
 }
 
 TEST_F(ToolBars, FramePlacesToolbarOnTopStatusBarBelowAndTheViewBetween)
