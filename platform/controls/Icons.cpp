@@ -159,3 +159,42 @@ SIZE IconSize(HICON handle)
     const Icon* icon = Find(handle);
     return icon ? SIZE{icon->width, icon->height} : SIZE{0, 0};
 }
+
+std::vector<std::uint32_t> IconPixels(HICON handle, SIZE* size)
+{
+    const Icon* icon = Find(handle);
+    if (size)
+        *size = icon ? SIZE{icon->width, icon->height} : SIZE{0, 0};
+    if (!icon)
+        return {};
+    if (!icon->system)
+        return icon->argb;
+    // Drawn on a colour the drawing never uses; what keeps it is transparent.
+    constexpr std::uint32_t key = 0x00FF00FF;
+    const std::size_t count = static_cast<std::size_t>(icon->width * icon->height);
+    std::vector<std::uint32_t> pixels(count, 0);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = icon->width;
+    info.bmiHeader.biHeight = -icon->height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC memory = ::CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits) {
+        ::DeleteDC(memory);
+        return pixels;
+    }
+    auto* out = static_cast<std::uint32_t*>(bits);
+    std::fill(out, out + count, key);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    DrawSystem(memory, 0, 0, icon->width, icon->height, icon->system);
+    for (std::size_t i = 0; i < count; ++i)
+        pixels[i] = (out[i] & 0xFFFFFF) == key ? 0 : (0xFF000000u | (out[i] & 0xFFFFFF));
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    return pixels;
+}

@@ -26,3 +26,6 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flicker, UINT flags);
 BOOL DestroyIcon(HICON icon);  // icons from LoadIcon are shared; destroying them does nothing
 SIZE IconSize(HICON icon);
+// The icon's pixels at its own size, top row first, 0xAARRGGBB (not premultiplied); the
+// system icons as the layer draws them. Empty for an unknown handle.
+std::vector<std::uint32_t> IconPixels(HICON icon, SIZE* size);
