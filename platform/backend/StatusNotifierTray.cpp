@@ -185,12 +185,21 @@ struct StatusNotifierTray::Item {
         return g_variant_new_string("");  // the icon, overlay, attention and movie names
     }
 
-    // The desktop's clicks, as the mouse messages the icon's window expects of its callback.
-    void Clicked(const std::string& method)
+    // The desktop's clicks, as the mouse messages the icon's window expects of its callback. The
+    // window shows its menu at the cursor, so the cursor is where the desktop says it clicked
+    // (when it says: some desktops give 0, 0).
+    void Clicked(const std::string& method, GVariant* parameters)
     {
         std::lock_guard lock(mutex);
         if (!callbackMessage || !hwnd)
             return;
+        if (method != "Scroll") {
+            gint32 x = 0;
+            gint32 y = 0;
+            g_variant_get(parameters, "(ii)", &x, &y);
+            if (x || y)
+                SetCursorPos(x, y);
+        }
         auto post = [&](UINT mouse) { PostMessage(hwnd, callbackMessage, id, mouse); };
         if (method == "Activate") {
             // The desktop has already made its clicks into "activate", the icon's default action,
@@ -225,10 +234,10 @@ namespace {
 
 using ItemRef = std::shared_ptr<StatusNotifierTray::Item>;
 
-void OnItemMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
-                  GDBusMethodInvocation* invocation, gpointer data)
+void OnItemMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                  GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data)
 {
-    (*static_cast<ItemRef*>(data))->Clicked(method);
+    (*static_cast<ItemRef*>(data))->Clicked(method, parameters);
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 

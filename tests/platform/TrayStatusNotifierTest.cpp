@@ -332,11 +332,12 @@ TEST_F(StatusNotifierTray, ClicksOnTheIndicatorReachTheIconsWindow)
     };
     const Case cases[] = {
         {"Activate", [] { return g_variant_new("(ii)", 10, 20); }, {WM_LBUTTONUP, WM_LBUTTONDBLCLK}},
-        {"ContextMenu", [] { return g_variant_new("(ii)", 10, 20); }, {WM_RBUTTONUP}},
+        {"ContextMenu", [] { return g_variant_new("(ii)", 630, 470); }, {WM_RBUTTONUP}},
         {"SecondaryActivate", [] { return g_variant_new("(ii)", 10, 20); }, {WM_MBUTTONUP}},
         {"Scroll", [] { return g_variant_new("(is)", 120, "vertical"); }, {}},
     };
     for (const Case& c : cases) {
+        SetCursorPos(1, 1);
         windowtest::Log().clear();
         Variant reply = Call(watcher->connection, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", c.method,
                              c.parameters());
@@ -348,7 +349,19 @@ TEST_F(StatusNotifierTray, ClicksOnTheIndicatorReachTheIconsWindow)
             mouse.push_back(e.lParam);
         }
         EXPECT_EQ(mouse, c.mouse) << c.method;
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        if (std::string(c.method) == "ContextMenu") {  // the menu opens where the desktop was clicked
+            EXPECT_EQ(std::make_pair(cursor.x, cursor.y), std::make_pair(LONG{630}, LONG{470}));
+        }
     }
+    // A desktop that does not know where it was clicked leaves the cursor alone.
+    SetCursorPos(5, 6);
+    Call(watcher->connection, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "ContextMenu",
+         g_variant_new("(ii)", 0, 0));
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    EXPECT_EQ(std::make_pair(cursor.x, cursor.y), std::make_pair(LONG{5}, LONG{6}));
 }
 
 TEST_F(StatusNotifierTray, ChangesAreAnnouncedAndDeletingTakesTheIndicatorOff)
