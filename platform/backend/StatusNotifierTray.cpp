@@ -321,6 +321,7 @@ StatusNotifierTray::~StatusNotifierTray()
         g_bus_unwatch_name(m_watch);
     RemoveAll();
     if (m_bus) {
+        g_dbus_connection_flush_sync(m_bus, nullptr, nullptr);  // balloons taken down on the way out
         g_dbus_connection_close_sync(m_bus, nullptr, nullptr);
         g_object_unref(m_bus);
     }
