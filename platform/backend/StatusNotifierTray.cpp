@@ -382,6 +382,15 @@ std::string StatusNotifierTray::BusNameOf(HWND hwnd, UINT id) const
     return it == m_items.end() ? std::string() : it->second->busName;
 }
 
+unsigned StatusNotifierTray::BalloonOf(HWND hwnd, UINT id) const
+{
+    auto it = m_items.find(std::make_pair(hwnd, id));
+    if (it == m_items.end())
+        return 0;
+    std::lock_guard lock(it->second->mutex);
+    return it->second->notification;
+}
+
 void StatusNotifierTray::Add(const shell::TrayEvent& event)
 {
     GDBusInterfaceInfo* interface = ItemInterface();

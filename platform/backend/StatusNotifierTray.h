@@ -37,6 +37,8 @@ public:
 
     // The bus name of the indicator that shows an icon (empty when none does).
     std::string BusNameOf(HWND hwnd, UINT id) const;
+    // The notification server's id of the icon's balloon on display (0: none, or not known yet).
+    unsigned BalloonOf(HWND hwnd, UINT id) const;
 
     struct Item;
 

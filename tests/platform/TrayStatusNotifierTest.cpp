@@ -452,7 +452,7 @@ TEST_F(StatusNotifierTray, BalloonsBecomeDesktopNotifications)
     EXPECT_FALSE(first.application.empty());
 
     // The next balloon of the icon replaces the one the server gave id 41.
-    Settle();  // the id comes back
+    ASSERT_TRUE(PumpUntil([&] { return tray->BalloonOf(hwnd, kIconId) == 41; }));
     data.uFlags = NIF_INFO;
     std::strcpy(data.szInfo, "second");
     data.szInfoTitle[0] = '\0';
@@ -485,16 +485,16 @@ TEST_F(StatusNotifierTray, BalloonsBecomeDesktopNotifications)
     };
     EXPECT_EQ(closedIds(), std::set<guint32>{41});
     EXPECT_EQ(notifications->CallsOf("Notify").size(), 2u);
-    const std::size_t closes = notifications->CallsOf("CloseNotification").size();
+
 
     // Deleting the icon takes its balloon with it.
     data.uFlags = NIF_INFO;
     std::strcpy(data.szInfo, "third");
     ASSERT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &data));
     ASSERT_TRUE(PumpUntil([&] { return notifications->CallsOf("Notify").size() == 3; }));
-    Settle();  // the id comes back
+    ASSERT_TRUE(PumpUntil([&] { return tray->BalloonOf(hwnd, kIconId) == 42; }));
     ASSERT_TRUE(Shell_NotifyIcon(NIM_DELETE, &data));
-    ASSERT_TRUE(PumpUntil([&] { return notifications->CallsOf("CloseNotification").size() > closes; }));
+    ASSERT_TRUE(PumpUntil([&] { return closedIds().count(42) == 1; }));
     EXPECT_EQ(notice(2).replaces, 0u);  // the last one was taken down
     EXPECT_EQ(closedIds(), (std::set<guint32>{41, 42}));
 }
