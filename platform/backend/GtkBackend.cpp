@@ -1,4 +1,5 @@
 #include "platform/backend/GtkBackend.h"
+#include "platform/backend/StatusNotifierTray.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/base/DibTypes.h"
@@ -343,6 +344,7 @@ std::unique_ptr<GtkBackend> GtkBackend::Start(std::string& error)
     std::unique_ptr<GtkBackend> backend(new GtkBackend());
     g_backend = backend.get();
     window::InstallHost(backend.get());
+    backend->m_tray = StatusNotifierTray::Install();
     SIZE screen = backend->ScreenSize();
     gdi::SetScreenSize(screen.cx, screen.cy);
     return backend;

@@ -14,6 +14,8 @@ typedef struct _GtkIMContext GtkIMContext;
 
 namespace gtkbackend {
 
+class StatusNotifierTray;
+
 class GtkBackend : public window::Host {
 public:
     // Null (with the reason in error) when GTK cannot reach a display.
@@ -66,6 +68,7 @@ private:
     std::string m_commit;
     HCURSOR m_cursor = nullptr;
     std::optional<std::string> m_lastWritten;  // UTF-8 text this program last put on the desktop
+    std::unique_ptr<StatusNotifierTray> m_tray;  // the tray icons, as application indicators
 };
 
 } // namespace gtkbackend

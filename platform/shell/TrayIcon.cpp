@@ -1,5 +1,7 @@
 #include "platform/shell/TrayIcon.h"
 
+#include "platform/window/WinUser.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -77,6 +79,19 @@ void ResetTrayRecorder(bool available)
     g_icons.clear();
 }
 
+void ForgetTrayIcons()
+{
+    std::lock_guard lock(g_trayMutex);
+    g_icons.clear();
+}
+
+void AnnounceTaskbarCreated()
+{
+    const UINT taskbarCreated = RegisterWindowMessage("TaskbarCreated");
+    for (HWND top = GetTopWindow(nullptr); top; top = GetWindow(top, GW_HWNDNEXT))
+        PostMessage(top, taskbarCreated, 0, 0);
+}
+
 } // namespace shell
 
 BOOL Shell_NotifyIcon(DWORD message, PNOTIFYICONDATA data)
@@ -111,9 +126,14 @@ BOOL Shell_NotifyIcon(DWORD message, PNOTIFYICONDATA data)
         break;
     default: return FALSE;
     }
-    if (message != NIM_DELETE && (data->uFlags & NIF_INFO)) {
-        event.balloon = CutGbk(data->szInfo, 255);
-        event.balloonTitle = CutGbk(data->szInfoTitle, 63);
+    if (message != NIM_DELETE) {
+        event.changed = data->uFlags & (NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO);
+        if (data->uFlags & NIF_INFO) {
+            event.balloon = CutGbk(data->szInfo, 255);
+            event.balloonTitle = CutGbk(data->szInfoTitle, 63);
+            event.balloonTimeout = data->uTimeout;
+            event.balloonFlags = data->dwInfoFlags;
+        }
     }
     Host().Show(event);
     return TRUE;

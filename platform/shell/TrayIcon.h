@@ -17,6 +17,8 @@ constexpr UINT NIF_TIP = 0x4;
 constexpr UINT NIF_INFO = 0x10;
 constexpr DWORD NIIF_NONE = 0;
 constexpr DWORD NIIF_INFO = 1;
+constexpr DWORD NIIF_WARNING = 2;
+constexpr DWORD NIIF_ERROR = 3;
 
 struct NOTIFYICONDATA {
     DWORD cbSize = sizeof(NOTIFYICONDATA);
@@ -53,8 +55,11 @@ struct TrayIconState {
 struct TrayEvent {
     DWORD message = 0;      // NIM_*
     TrayIconState icon;     // after the change
-    std::string balloon;    // NIF_INFO text, code page 936
+    UINT changed = 0;       // NIF_* flags of what this message set
+    std::string balloon;    // NIF_INFO text, code page 936; empty with NIF_INFO takes it down
     std::string balloonTitle;
+    UINT balloonTimeout = 0;  // milliseconds
+    DWORD balloonFlags = 0;   // NIIF_*
 };
 
 // Where icons go. The default keeps them in memory (the headless tray).
@@ -72,6 +77,12 @@ const std::vector<TrayEvent>& RecordedTrayEvents();
 std::vector<TrayIconState> TrayIcons();
 // Makes the recorder act as if there were no tray; clears its history.
 void ResetTrayRecorder(bool available = true);
+// For hosts: the desktop's tray went away and took every icon with it, so the program's next
+// NIM_ADD adds them afresh.
+void ForgetTrayIcons();
+// For hosts: a tray has appeared on the desktop. Posts the registered "TaskbarCreated"
+// message to every top-level window, on which programs add their icons again.
+void AnnounceTaskbarCreated();
 // Cuts a code page 936 text to at most `maxBytes` bytes without splitting a character.
 std::string CutGbk(const char* text, std::size_t maxBytes);
 

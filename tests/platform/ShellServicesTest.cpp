@@ -81,7 +81,7 @@ TEST(ShellProcesses, SpawnRunsAnArgumentVectorWithoutAShell)
     const std::string marker = shelltest::FreshFolder("spawn") + "/out;touch injected";
     shell::SpawnRequest request;
     request.argv = {"touch", marker};
-    const int pid = shell::SpawnProcess(request);
+    const int pid = shell::SpawnProcess(request).pid;
     ASSERT_GT(pid, 0);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -89,7 +89,7 @@ TEST(ShellProcesses, SpawnRunsAnArgumentVectorWithoutAShell)
     EXPECT_TRUE(PathFileExists(marker.c_str()));
     EXPECT_FALSE(PathFileExists("injected"));
     request.argv = {"/nonexistent/program"};
-    EXPECT_EQ(shell::SpawnProcess(request), -1);
+    EXPECT_EQ(shell::SpawnProcess(request).pid, -1);
 }
 
 class NamedMutexTest : public IsolatedHome {};
