@@ -234,7 +234,7 @@ protected:
         data.uID = kIconId;
         data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
         data.uCallbackMessage = kCallback;
-        data.hIcon = LoadIcon(nullptr, MAKEINTRESOURCE(9001));
+        data.hIcon = static_cast<HICON>(LoadImage(nullptr, MAKEINTRESOURCE(9001), IMAGE_ICON, 0, 0, 0));  // at its own size
         std::strncpy(data.szTip, tip.c_str(), sizeof data.szTip - 1);
         return data;
     }
@@ -391,7 +391,7 @@ TEST_F(StatusNotifierTray, ChangesAreAnnouncedAndDeletingTakesTheIndicatorOff)
 
     signals.clear();
     data.uFlags = NIF_ICON;
-    data.hIcon = LoadIcon(nullptr, MAKEINTRESOURCE(9002));
+    data.hIcon = static_cast<HICON>(LoadImage(nullptr, MAKEINTRESOURCE(9002), IMAGE_ICON, 0, 0, 0));
     ASSERT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &data));
     ASSERT_TRUE(PumpUntil([&] { return !signals.empty(); }));
     EXPECT_EQ(signals, (std::vector<std::string>{"NewIcon"}));
