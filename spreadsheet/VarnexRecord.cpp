@@ -94,40 +94,76 @@ size_t Record::Write(BYTE* p)
     return at;
 }
 
-// ---- BOF ----
+// ---- FieldExchange and FieldRecord ----
 
-BOF::BOF(WORD substreamType) : type(substreamType)
+void FieldExchange::operator()(std::vector<BYTE>& bytes, size_t offset)
 {
-    code = 0x0809;
-    dataSize = 16;
-    recordSize = 20;
+    bytes.resize(Count(bytes.size(), offset, 1));
+    if (bytes.empty())
+        return;
+    if (m_out != nullptr)
+        std::memcpy(m_out + offset, bytes.data(), bytes.size());
+    else
+        std::memcpy(bytes.data(), m_in + offset, bytes.size());
 }
 
-size_t BOF::Read(const BYTE* p, size_t available)
+void FieldExchange::operator()(ByteCountString& text, size_t offset)
+{
+    if (m_out != nullptr)
+        text.Write(m_out + offset);
+    else if (offset < m_size)
+        text.Read(m_in + offset, m_size - offset);
+    else
+        text = std::string();
+}
+
+void FieldExchange::operator()(WordCountString& text, size_t offset)
+{
+    if (m_out != nullptr) {
+        text.Write(m_out + offset);
+        return;
+    }
+    text = WordCountString();
+    if (offset < m_size)
+        text.Read(m_in + offset, m_size - offset);
+}
+
+size_t FieldRecord::Read(const BYTE* p, size_t available)
 {
     const size_t n = Record::Read(p, available);
     if (n == 0)
         return 0;
-    GetLE(data, version, 0);
-    GetLE(data, type, 2);
-    GetLE(data, build, 4);
-    GetLE(data, year, 6);
-    GetLE(data, history, 8);
-    GetLE(data, lowestVersion, 12);
+    FieldExchange body = FieldExchange::Reading(data.data(), data.size());
+    Fields(body);
     return n;
 }
 
-size_t BOF::Write(BYTE* p)
+size_t FieldRecord::Write(BYTE* p)
 {
     continueOffsets.clear();
     PrepareBody();
-    PutLE(data, version, 0);
-    PutLE(data, type, 2);
-    PutLE(data, build, 4);
-    PutLE(data, year, 6);
-    PutLE(data, history, 8);
-    PutLE(data, lowestVersion, 12);
+    FieldExchange body = FieldExchange::Writing(data.data(), data.size());
+    Fields(body);
+    recordSize = ChunkedSize(dataSize);
     return Record::Write(p);
+}
+
+// ---- BOF ----
+
+BOF::BOF(WORD substreamType) : FieldRecord(0x0809), type(substreamType)
+{
+    dataSize = 16;
+    recordSize = 20;
+}
+
+void BOF::Fields(FieldExchange& body)
+{
+    body(version, 0);
+    body(type, 2);
+    body(build, 4);
+    body(year, 6);
+    body(history, 8);
+    body(lowestVersion, 12);
 }
 
 // ---- ByteCountString ----

@@ -1,10 +1,12 @@
 #pragma once
 // BIFF8 record framing: the base record (4-byte header, body, CONTINUE records), the
-// little-endian field accessors and the two string field types that records embed.
+// little-endian field accessors, the two string field types that records embed, and the
+// field exchange through which a record describes its body once for reading and writing.
 // Every read is bounded by the bytes the caller says are available: a record that does
 // not fit reads as 0 bytes consumed, and fields beyond a short body read as zero.
 #include "platform/base/WinTypes.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -123,27 +125,6 @@ protected:
     void PrepareBody();
 };
 
-// ---- BOF and EOF ----
-
-class BOF : public Record {
-public:
-    BOF(WORD type = 0x0005);
-    size_t Read(const BYTE* p, size_t available) override;
-    size_t Write(BYTE* p) override;
-
-    WORD version = 0x0600;
-    WORD type = 0x0005;
-    WORD build = 0x19A0;
-    WORD year = 0x07CD;
-    DWORD history = 0xC0C9;
-    DWORD lowestVersion = 0x0306;
-};
-
-class VarnexEOF : public Record {
-public:
-    VarnexEOF() { code = 0x000A; }
-};
-
 // ---- strings ----
 
 // A string with an 8-bit character count (FONT and BOUNDSHEET names).
@@ -192,6 +173,133 @@ public:
     BYTE flags = 0xFF;
     int16_t runCount = 0;
     DWORD phoneticSize = 0;
+};
+
+// ---- records described by their fields ----
+
+// One walk over the fields of a record body, in one direction: reading them from the body
+// or writing them into it. A record describes its body once (FieldRecord::Fields) and both
+// directions follow that description, so a field is read from where it is written.
+// Reading is bounded by the body: fields beyond its end read as zero. Writing relies on
+// the body having the size the record reports.
+class FieldExchange {
+public:
+    static FieldExchange Reading(const BYTE* body, size_t size) { return FieldExchange(body, nullptr, size); }
+    static FieldExchange Writing(BYTE* body, size_t size) { return FieldExchange(body, body, size); }
+
+    bool IsReading() const { return m_out == nullptr; }
+    size_t Size() const { return m_size; }
+
+    // An integer (little-endian, its own width) or a double (its 8 bytes) at `offset`.
+    template <typename T>
+    void operator()(T& value, size_t offset)
+    {
+        if constexpr (std::is_floating_point_v<T>) {
+            static_assert(sizeof(T) == sizeof(std::uint64_t), "doubles are 8 bytes");
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            (*this)(bits, offset);
+            std::memcpy(&value, &bits, sizeof bits);
+        } else if (m_out != nullptr) {
+            PutLE(m_out, m_size, value, offset);
+        } else {
+            GetLE(m_in, m_size, value, offset);
+        }
+    }
+
+    // A fixed number of values, one after another from `offset`.
+    template <typename T, size_t N>
+    void operator()(std::array<T, N>& values, size_t offset)
+    {
+        for (size_t i = 0; i < N; ++i)
+            (*this)(values[i], offset + i * sizeof(T));
+    }
+
+    // Values one after another from `offset` to the end of the body: reading takes as many
+    // whole values as the body holds there.
+    template <typename T>
+    void operator()(std::vector<T>& values, size_t offset)
+    {
+        values.resize(Count(values.size(), offset, sizeof(T)));
+        for (size_t i = 0; i < values.size(); ++i)
+            (*this)(values[i], offset + i * sizeof(T));
+    }
+    void operator()(std::vector<BYTE>& bytes, size_t offset);
+
+    // A string from `offset`; reading a string that lies beyond the body gives an empty one.
+    void operator()(ByteCountString& text, size_t offset);
+    void operator()(WordCountString& text, size_t offset);
+
+    // The number of items of `stride` bytes from `offset` on: the `count` there are when
+    // writing, as many as the body holds when reading.
+    size_t Count(size_t count, size_t offset, size_t stride) const
+    {
+        if (!IsReading())
+            return count;
+        return m_size > offset ? (m_size - offset) / stride : 0;
+    }
+
+private:
+    FieldExchange(const BYTE* in, BYTE* out, size_t size) : m_in(in), m_out(out), m_size(size) {}
+
+    const BYTE* m_in;
+    BYTE* m_out;  // null when reading
+    size_t m_size;
+};
+
+// A record whose body is described once, by Fields(): Read parses the record and reads the
+// fields from its body, Write lays out a body of BodySize() bytes and writes the fields
+// into it. The sizes it reports (DataSize, RecordSize) are those of what Write writes.
+class FieldRecord : public Record {
+public:
+    size_t Read(const BYTE* p, size_t available) override;
+    size_t Write(BYTE* p) override;
+    DWORD DataSize() override { return dataSize = BodySize(); }
+    DWORD RecordSize() override { return recordSize = ChunkedSize(DataSize()); }
+
+    // Reads or writes every field of the body.
+    virtual void Fields(FieldExchange& body) = 0;
+
+protected:
+    explicit FieldRecord(WORD recordCode) { code = recordCode; }
+    // The size of the body that Write lays out.
+    virtual DWORD BodySize() const = 0;
+};
+
+// A record whose body has the same size whatever it holds.
+template <DWORD Size>
+class FixedRecord : public FieldRecord {
+protected:
+    explicit FixedRecord(WORD recordCode) : FieldRecord(recordCode)
+    {
+        dataSize = Size;
+        recordSize = Size + 4;
+    }
+    DWORD BodySize() const override { return Size; }
+};
+
+// ---- BOF and EOF ----
+
+class BOF : public FieldRecord {
+public:
+    BOF(WORD type = 0x0005);
+    void Fields(FieldExchange& body) override;
+
+    WORD version = 0x0600;
+    WORD type = 0x0005;
+    WORD build = 0x19A0;
+    WORD year = 0x07CD;
+    DWORD history = 0xC0C9;
+    DWORD lowestVersion = 0x0306;
+
+protected:
+    // A BOF keeps the body size it was read with (16 bytes when made here).
+    DWORD BodySize() const override { return dataSize; }
+};
+
+class VarnexEOF : public Record {
+public:
+    VarnexEOF() { code = 0x000A; }
 };
 
 } // namespace Varnex

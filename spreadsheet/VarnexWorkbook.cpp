@@ -1,265 +1,95 @@
 #include "spreadsheet/VarnexWorkbook.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace Varnex {
 
 // ---- WINDOW1 ----
 
-Workbook::Window1::Window1()
+void Workbook::Window1::Fields(FieldExchange& body)
 {
-    code = 0x003D;
-    dataSize = 18;
-    recordSize = 22;
-}
-
-size_t Workbook::Window1::Read(const BYTE* p, size_t available)
-{
-    const size_t n = Record::Read(p, available);
     WORD* fields[] = {&left, &top, &width, &height, &options, &activeSheet, &firstTab, &selectedTabs, &tabRatio};
-    for (size_t i = 0; n != 0 && i < 9; ++i)
-        GetLE(data, *fields[i], 2 * i);
-    return n;
-}
-
-size_t Workbook::Window1::Write(BYTE* p)
-{
-    continueOffsets.clear();
-    dataSize = 18;
-    PrepareBody();
-    const WORD fields[] = {left, top, width, height, options, activeSheet, firstTab, selectedTabs, tabRatio};
-    for (size_t i = 0; i < 9; ++i)
-        PutLE(data, fields[i], 2 * i);
-    return Record::Write(p);
+    for (size_t i = 0; i < std::size(fields); ++i)
+        body(*fields[i], 2 * i);
 }
 
 // ---- FONT ----
 
-Workbook::Font::Font()
+Workbook::Font::Font() : FieldRecord(0x0031)
 {
-    code = 0x0031;
     name = std::u16string(u"Arial");
-    dataSize = DataSize();
-    recordSize = dataSize + 4;
 }
 
-DWORD Workbook::Font::DataSize()
+void Workbook::Font::Fields(FieldExchange& body)
 {
-    dataSize = static_cast<DWORD>(14 + name.Size());
-    return dataSize;
-}
-
-size_t Workbook::Font::Read(const BYTE* p, size_t available)
-{
-    const size_t n = Record::Read(p, available);
-    if (n == 0)
-        return 0;
-    GetLE(data, height, 0);
-    GetLE(data, options, 2);
-    GetLE(data, colour, 4);
-    GetLE(data, weight, 6);
-    GetLE(data, escapement, 8);
-    GetLE(data, underline, 10);
-    GetLE(data, family, 11);
-    GetLE(data, characterSet, 12);
-    GetLE(data, reserved, 13);
-    if (data.size() > 14)
-        name.Read(data.data() + 14, data.size() - 14);
-    else
-        name = std::string();
-    return n;
-}
-
-size_t Workbook::Font::Write(BYTE* p)
-{
-    continueOffsets.clear();
-    PrepareBody();
-    PutLE(data, height, 0);
-    PutLE(data, options, 2);
-    PutLE(data, colour, 4);
-    PutLE(data, weight, 6);
-    PutLE(data, escapement, 8);
-    PutLE(data, underline, 10);
-    PutLE(data, family, 11);
-    PutLE(data, characterSet, 12);
-    PutLE(data, reserved, 13);
-    name.Write(data.data() + 14);
-    recordSize = dataSize + 4;
-    return Record::Write(p);
+    body(height, 0);
+    body(options, 2);
+    body(colour, 4);
+    body(weight, 6);
+    body(escapement, 8);
+    body(underline, 10);
+    body(family, 11);
+    body(characterSet, 12);
+    body(reserved, 13);
+    body(name, 14);
 }
 
 // ---- FORMAT ----
 
-Workbook::Format::Format()
+Workbook::Format::Format() : FieldRecord(0x041E)
 {
-    code = 0x041E;
     text = std::u16string(u"General");
-    dataSize = DataSize();
-    recordSize = dataSize + 4;
 }
 
-DWORD Workbook::Format::DataSize()
+void Workbook::Format::Fields(FieldExchange& body)
 {
-    dataSize = static_cast<DWORD>(2 + text.Size());
-    return dataSize;
-}
-
-size_t Workbook::Format::Read(const BYTE* p, size_t available)
-{
-    const size_t n = Record::Read(p, available);
-    if (n == 0)
-        return 0;
-    GetLE(data, index, 0);
-    text = WordCountString();
-    if (data.size() > 2)
-        text.Read(data.data() + 2, data.size() - 2);
-    return n;
-}
-
-size_t Workbook::Format::Write(BYTE* p)
-{
-    continueOffsets.clear();
-    PrepareBody();
-    PutLE(data, index, 0);
-    text.Write(data.data() + 2);
-    recordSize = dataSize + 4;
-    return Record::Write(p);
+    body(index, 0);
+    body(text, 2);
 }
 
 // ---- XF ----
 
-Workbook::XF::XF()
+void Workbook::XF::Fields(FieldExchange& body)
 {
-    code = 0x00E0;
-    dataSize = 20;
-    recordSize = 24;
-}
-
-size_t Workbook::XF::Read(const BYTE* p, size_t available)
-{
-    const size_t n = Record::Read(p, available);
-    if (n == 0)
-        return 0;
-    GetLE(data, fontIndex, 0);
-    GetLE(data, formatIndex, 2);
-    GetLE(data, protection, 4);
-    GetLE(data, alignment, 6);
-    GetLE(data, rotation, 7);
-    GetLE(data, indent, 8);
-    GetLE(data, usedAttributes, 9);
-    GetLE(data, borderLines, 10);
-    GetLE(data, borderColours, 14);
-    GetLE(data, fillColours, 18);
-    return n;
-}
-
-size_t Workbook::XF::Write(BYTE* p)
-{
-    continueOffsets.clear();
-    dataSize = 20;
-    PrepareBody();
-    PutLE(data, fontIndex, 0);
-    PutLE(data, formatIndex, 2);
-    PutLE(data, protection, 4);
-    PutLE(data, alignment, 6);
-    PutLE(data, rotation, 7);
-    PutLE(data, indent, 8);
-    PutLE(data, usedAttributes, 9);
-    PutLE(data, borderLines, 10);
-    PutLE(data, borderColours, 14);
-    PutLE(data, fillColours, 18);
-    recordSize = 24;
-    return Record::Write(p);
+    body(fontIndex, 0);
+    body(formatIndex, 2);
+    body(protection, 4);
+    body(alignment, 6);
+    body(rotation, 7);
+    body(indent, 8);
+    body(usedAttributes, 9);
+    body(borderLines, 10);
+    body(borderColours, 14);
+    body(fillColours, 18);
 }
 
 // ---- STYLE ----
 
-Workbook::Style::Style()
+void Workbook::Style::Fields(FieldExchange& body)
 {
-    code = 0x0293;
-    dataSize = 4;
-    recordSize = 8;
-}
-
-DWORD Workbook::Style::DataSize()
-{
-    dataSize = (xfIndex & 0x8000) ? 4 : static_cast<DWORD>(2 + name.Size());
-    return dataSize;
-}
-
-size_t Workbook::Style::Read(const BYTE* p, size_t available)
-{
-    const size_t n = Record::Read(p, available);
-    if (n == 0)
-        return 0;
-    GetLE(data, xfIndex, 0);
-    if (static_cast<int16_t>(xfIndex) < 0) {
-        GetLE(data, builtInId, 2);
-        GetLE(data, outlineLevel, 3);
-    } else {
-        name = WordCountString();
-        if (data.size() > 2)
-            name.Read(data.data() + 2, data.size() - 2);
-    }
-    return n;
-}
-
-size_t Workbook::Style::Write(BYTE* p)
-{
-    continueOffsets.clear();
-    PrepareBody();
-    PutLE(data, xfIndex, 0);
+    body(xfIndex, 0);
     if (xfIndex & 0x8000) {
-        PutLE(data, builtInId, 2);
-        PutLE(data, outlineLevel, 3);
+        body(builtInId, 2);
+        body(outlineLevel, 3);
     } else {
-        name.Write(data.data() + 2);
+        body(name, 2);
     }
-    recordSize = dataSize + 4;
-    return Record::Write(p);
 }
 
 // ---- BOUNDSHEET ----
 
-Workbook::BoundSheet::BoundSheet()
+Workbook::BoundSheet::BoundSheet() : FieldRecord(0x0085)
 {
-    code = 0x0085;
     name = std::string("Sheet1");
-    dataSize = DataSize();
-    recordSize = dataSize + 4;
 }
 
-DWORD Workbook::BoundSheet::DataSize()
+void Workbook::BoundSheet::Fields(FieldExchange& body)
 {
-    dataSize = static_cast<DWORD>(6 + name.Size());
-    return dataSize;
-}
-
-size_t Workbook::BoundSheet::Read(const BYTE* p, size_t available)
-{
-    const size_t n = Record::Read(p, available);
-    if (n == 0)
-        return 0;
-    GetLE(data, position, 0);
-    GetLE(data, visibility, 4);
-    GetLE(data, sheetType, 5);
-    if (data.size() > 6)
-        name.Read(data.data() + 6, data.size() - 6);
-    else
-        name = std::string();
-    return n;
-}
-
-size_t Workbook::BoundSheet::Write(BYTE* p)
-{
-    continueOffsets.clear();
-    PrepareBody();
-    PutLE(data, position, 0);
-    PutLE(data, visibility, 4);
-    PutLE(data, sheetType, 5);
-    name.Write(data.data() + 6);
-    recordSize = dataSize + 4;
-    return Record::Write(p);
+    body(position, 0);
+    body(visibility, 4);
+    body(sheetType, 5);
+    body(name, 6);
 }
 
 // ---- SST ----
@@ -442,48 +272,18 @@ size_t Workbook::SharedStringTable::Write(BYTE* p)
 
 // ---- EXTSST ----
 
-Workbook::ExtSST::ExtSST()
+void Workbook::ExtSST::Fields(FieldExchange& body)
 {
-    code = 0x00FF;
-    dataSize = 2;
-    recordSize = 6;
-}
-
-size_t Workbook::ExtSST::Read(const BYTE* p, size_t available)
-{
-    const size_t n = Record::Read(p, available);
-    positions.clear();
-    offsets.clear();
-    reserved.clear();
-    if (n == 0)
-        return 0;
-    GetLE(data, stringsPerBucket, 0);
-    const size_t buckets = data.size() >= 2 ? (data.size() - 2) / 8 : 0;
+    body(stringsPerBucket, 0);
+    const size_t buckets = body.Count(positions.size(), 2, 8);
     positions.resize(buckets);
     offsets.resize(buckets);
     reserved.resize(buckets);
     for (size_t i = 0; i < buckets; ++i) {
-        GetLE(data, positions[i], 2 + 8 * i);
-        GetLE(data, offsets[i], 6 + 8 * i);
-        GetLE(data, reserved[i], 8 + 8 * i);
+        body(positions[i], 2 + 8 * i);
+        body(offsets[i], 6 + 8 * i);
+        body(reserved[i], 8 + 8 * i);
     }
-    return n;
-}
-
-size_t Workbook::ExtSST::Write(BYTE* p)
-{
-    continueOffsets.clear();
-    offsets.resize(positions.size());
-    reserved.resize(positions.size());
-    PrepareBody();
-    PutLE(data, stringsPerBucket, 0);
-    for (size_t i = 0; i < positions.size(); ++i) {
-        PutLE(data, positions[i], 2 + 8 * i);
-        PutLE(data, offsets[i], 6 + 8 * i);
-        PutLE(data, reserved[i], 8 + 8 * i);
-    }
-    recordSize = ChunkedSize(dataSize);
-    return Record::Write(p);
 }
 
 // ---- the globals group ----

@@ -10,11 +10,10 @@ namespace Varnex {
 
 class Workbook {
 public:
-    class Window1 : public Record {
+    class Window1 : public FixedRecord<18> {
     public:
-        Window1();
-        size_t Read(const BYTE* p, size_t available) override;
-        size_t Write(BYTE* p) override;
+        Window1() : FixedRecord(0x003D) {}
+        void Fields(FieldExchange& body) override;
 
         WORD left = 120;
         WORD top = 120;
@@ -27,13 +26,10 @@ public:
         WORD tabRatio = 600;
     };
 
-    class Font : public Record {
+    class Font : public FieldRecord {
     public:
         Font();
-        size_t Read(const BYTE* p, size_t available) override;
-        size_t Write(BYTE* p) override;
-        DWORD DataSize() override;
-        DWORD RecordSize() override { return DataSize() + 4; }
+        void Fields(FieldExchange& body) override;
 
         WORD height = 200;
         WORD options = 0;
@@ -45,25 +41,27 @@ public:
         BYTE characterSet = 0;
         BYTE reserved = 0;
         ByteCountString name;
+
+    protected:
+        DWORD BodySize() const override { return static_cast<DWORD>(14 + name.Size()); }
     };
 
-    class Format : public Record {
+    class Format : public FieldRecord {
     public:
         Format();
-        size_t Read(const BYTE* p, size_t available) override;
-        size_t Write(BYTE* p) override;
-        DWORD DataSize() override;
-        DWORD RecordSize() override { return DataSize() + 4; }
+        void Fields(FieldExchange& body) override;
 
         WORD index = 0;
         WordCountString text;
+
+    protected:
+        DWORD BodySize() const override { return static_cast<DWORD>(2 + text.Size()); }
     };
 
-    class XF : public Record {
+    class XF : public FixedRecord<20> {
     public:
-        XF();
-        size_t Read(const BYTE* p, size_t available) override;
-        size_t Write(BYTE* p) override;
+        XF() : FixedRecord(0x00E0) {}
+        void Fields(FieldExchange& body) override;
 
         WORD fontIndex = 0;
         WORD formatIndex = 0;
@@ -77,32 +75,32 @@ public:
         WORD fillColours = 0x20C0;
     };
 
-    class Style : public Record {
+    class Style : public FieldRecord {
     public:
-        Style();
-        size_t Read(const BYTE* p, size_t available) override;
-        size_t Write(BYTE* p) override;
-        DWORD DataSize() override;
-        DWORD RecordSize() override { return DataSize() + 4; }
+        Style() : FieldRecord(0x0293) {}
+        void Fields(FieldExchange& body) override;
 
         WORD xfIndex = 0x8000;  // bit 15: a built-in style
         BYTE builtInId = 0;
         BYTE outlineLevel = 0xFF;
         WordCountString name;
+
+    protected:
+        DWORD BodySize() const override { return (xfIndex & 0x8000) ? 4 : static_cast<DWORD>(2 + name.Size()); }
     };
 
-    class BoundSheet : public Record {
+    class BoundSheet : public FieldRecord {
     public:
         BoundSheet();
-        size_t Read(const BYTE* p, size_t available) override;
-        size_t Write(BYTE* p) override;
-        DWORD DataSize() override;
-        DWORD RecordSize() override { return DataSize() + 4; }
+        void Fields(FieldExchange& body) override;
 
         DWORD position = 0;
         BYTE visibility = 0;
         BYTE sheetType = 0;
         ByteCountString name;
+
+    protected:
+        DWORD BodySize() const override { return static_cast<DWORD>(6 + name.Size()); }
     };
 
     class SharedStringTable : public Record {
@@ -124,18 +122,18 @@ public:
         DWORD Layout(std::vector<BYTE>* body);
     };
 
-    class ExtSST : public Record {
+    class ExtSST : public FieldRecord {
     public:
-        ExtSST();
-        size_t Read(const BYTE* p, size_t available) override;
-        size_t Write(BYTE* p) override;
-        DWORD DataSize() override { return 2 + 8 * static_cast<DWORD>(positions.size()); }
-        DWORD RecordSize() override { return ChunkedSize(DataSize()); }
+        ExtSST() : FieldRecord(0x00FF) {}
+        void Fields(FieldExchange& body) override;
 
         WORD stringsPerBucket = 0;
         std::vector<DWORD> positions;
         std::vector<WORD> offsets;
         std::vector<WORD> reserved;
+
+    protected:
+        DWORD BodySize() const override { return 2 + 8 * static_cast<DWORD>(positions.size()); }
     };
 
     Workbook();

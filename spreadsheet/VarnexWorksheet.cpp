@@ -77,116 +77,34 @@ RKValue DecodeRK(DWORD rk)
     return value;
 }
 
-// ---- INDEX ----
+// ---- INDEX, DIMENSIONS and COLINFO ----
 
-Worksheet::Index::Index() : positions(1, 0)
+void Worksheet::Index::Fields(FieldExchange& body)
 {
-    code = 0x020B;
-    dataSize = 20;
-    recordSize = 24;
+    body(reserved0, 0);
+    body(firstRow, 4);
+    body(lastRowPlus1, 8);
+    body(reserved12, 12);
+    body(positions, 16);
 }
 
-size_t Worksheet::Index::Read(const BYTE* p, size_t available)
+void Worksheet::Dimensions::Fields(FieldExchange& body)
 {
-    const size_t n = Record::Read(p, available);
-    if (n == 0)
-        return 0;
-    GetLE(data, reserved0, 0);
-    GetLE(data, firstRow, 4);
-    GetLE(data, lastRowPlus1, 8);
-    GetLE(data, reserved12, 12);
-    positions.assign(data.size() > 16 ? (data.size() - 16) / 4 : 0, 0);
-    for (size_t i = 0; i < positions.size(); ++i)
-        GetLE(data, positions[i], 16 + 4 * i);
-    return n;
+    body(firstRow, 0);
+    body(lastRowPlus1, 4);
+    body(firstColumn, 8);
+    body(lastColumnPlus1, 10);
+    body(reserved, 12);
 }
 
-size_t Worksheet::Index::Write(BYTE* p)
+void Worksheet::ColInfo::Fields(FieldExchange& body)
 {
-    continueOffsets.clear();
-    PrepareBody();
-    PutLE(data, reserved0, 0);
-    PutLE(data, firstRow, 4);
-    PutLE(data, lastRowPlus1, 8);
-    PutLE(data, reserved12, 12);
-    for (size_t i = 0; i < positions.size(); ++i)
-        PutLE(data, positions[i], 16 + 4 * i);
-    RecordSize();
-    return Record::Write(p);
-}
-
-// ---- DIMENSIONS ----
-
-Worksheet::Dimensions::Dimensions()
-{
-    code = 0x0200;
-    dataSize = 14;
-    recordSize = 18;
-}
-
-size_t Worksheet::Dimensions::Read(const BYTE* p, size_t available)
-{
-    const size_t n = Record::Read(p, available);
-    if (n == 0)
-        return 0;
-    GetLE(data, firstRow, 0);
-    GetLE(data, lastRowPlus1, 4);
-    GetLE(data, firstColumn, 8);
-    GetLE(data, lastColumnPlus1, 10);
-    GetLE(data, reserved, 12);
-    return n;
-}
-
-size_t Worksheet::Dimensions::Write(BYTE* p)
-{
-    continueOffsets.clear();
-    dataSize = 14;
-    PrepareBody();
-    PutLE(data, firstRow, 0);
-    PutLE(data, lastRowPlus1, 4);
-    PutLE(data, firstColumn, 8);
-    PutLE(data, lastColumnPlus1, 10);
-    PutLE(data, reserved, 12);
-    recordSize = 18;
-    return Record::Write(p);
-}
-
-// ---- COLINFO ----
-
-Worksheet::ColInfo::ColInfo()
-{
-    code = 0x007D;
-    dataSize = 12;
-    recordSize = 16;
-}
-
-size_t Worksheet::ColInfo::Read(const BYTE* p, size_t available)
-{
-    const size_t n = Record::Read(p, available);
-    if (n == 0)
-        return 0;
-    GetLE(data, firstColumn, 0);
-    GetLE(data, lastColumn, 2);
-    GetLE(data, width, 4);
-    GetLE(data, xfIndex, 6);
-    GetLE(data, options, 8);
-    GetLE(data, reserved, 10);
-    return n;
-}
-
-size_t Worksheet::ColInfo::Write(BYTE* p)
-{
-    continueOffsets.clear();
-    dataSize = 12;
-    PrepareBody();
-    PutLE(data, firstColumn, 0);
-    PutLE(data, lastColumn, 2);
-    PutLE(data, width, 4);
-    PutLE(data, xfIndex, 6);
-    PutLE(data, options, 8);
-    PutLE(data, reserved, 10);
-    recordSize = 16;
-    return Record::Write(p);
+    body(firstColumn, 0);
+    body(lastColumn, 2);
+    body(width, 4);
+    body(xfIndex, 6);
+    body(options, 8);
+    body(reserved, 10);
 }
 
 size_t Worksheet::ColInfos::Read(const BYTE* p, size_t available)
@@ -216,44 +134,16 @@ DWORD Worksheet::ColInfos::RecordSize()
 
 // ---- WINDOW2 ----
 
-Worksheet::Window2::Window2()
+void Worksheet::Window2::Fields(FieldExchange& body)
 {
-    code = 0x023E;
-    dataSize = 18;
-    recordSize = 22;
-}
-
-size_t Worksheet::Window2::Read(const BYTE* p, size_t available)
-{
-    const size_t n = Record::Read(p, available);
-    if (n == 0)
-        return 0;
-    GetLE(data, options, 0);
-    GetLE(data, firstRow, 2);
-    GetLE(data, firstColumn, 4);
-    GetLE(data, gridColour, 6);
-    GetLE(data, reserved, 8);
-    GetLE(data, pageBreakZoom, 10);
-    GetLE(data, normalZoom, 12);
-    GetLE(data, reserved14, 14);
-    return n;
-}
-
-size_t Worksheet::Window2::Write(BYTE* p)
-{
-    continueOffsets.clear();
-    dataSize = 18;
-    PrepareBody();
-    PutLE(data, options, 0);
-    PutLE(data, firstRow, 2);
-    PutLE(data, firstColumn, 4);
-    PutLE(data, gridColour, 6);
-    PutLE(data, reserved, 8);
-    PutLE(data, pageBreakZoom, 10);
-    PutLE(data, normalZoom, 12);
-    PutLE(data, reserved14, 14);
-    recordSize = 22;
-    return Record::Write(p);
+    body(options, 0);
+    body(firstRow, 2);
+    body(firstColumn, 4);
+    body(gridColour, 6);
+    body(reserved, 8);
+    body(pageBreakZoom, 10);
+    body(normalZoom, 12);
+    body(reserved14, 14);
 }
 
 // ---- MERGEDCELLS ----
@@ -324,79 +214,27 @@ DWORD Worksheet::MergedCells::RecordSize() const
 
 // ---- ROW and DBCELL ----
 
-RowBlock::Row::Row()
+void RowBlock::Row::Fields(FieldExchange& body)
 {
-    code = 0x0208;
-    dataSize = 16;
-    recordSize = 20;
+    body(row, 0);
+    body(firstColumn, 2);
+    body(lastColumnPlus1, 4);
+    body(height, 6);
+    body(reserved8, 8);
+    body(reserved10, 10);
+    body(flags, 12);
 }
 
-size_t RowBlock::Row::Read(const BYTE* p, size_t available)
+void RowBlock::DBCell::Fields(FieldExchange& body)
 {
-    const size_t n = Record::Read(p, available);
-    if (n == 0)
-        return 0;
-    GetLE(data, row, 0);
-    GetLE(data, firstColumn, 2);
-    GetLE(data, lastColumnPlus1, 4);
-    GetLE(data, height, 6);
-    GetLE(data, reserved8, 8);
-    GetLE(data, reserved10, 10);
-    GetLE(data, flags, 12);
-    return n;
-}
-
-size_t RowBlock::Row::Write(BYTE* p)
-{
-    continueOffsets.clear();
-    dataSize = 16;
-    PrepareBody();
-    PutLE(data, row, 0);
-    PutLE(data, firstColumn, 2);
-    PutLE(data, lastColumnPlus1, 4);
-    PutLE(data, height, 6);
-    PutLE(data, reserved8, 8);
-    PutLE(data, reserved10, 10);
-    PutLE(data, flags, 12);
-    recordSize = 20;
-    return Record::Write(p);
-}
-
-RowBlock::DBCell::DBCell()
-{
-    code = 0x00D7;
-    dataSize = 4;
-    recordSize = 8;
-}
-
-size_t RowBlock::DBCell::Read(const BYTE* p, size_t available)
-{
-    const size_t n = Record::Read(p, available);
-    if (n == 0)
-        return 0;
-    GetLE(data, firstRowOffset, 0);
-    offsets.assign(data.size() > 4 ? (data.size() - 4) / 2 : 0, 0);
-    for (size_t i = 0; i < offsets.size(); ++i)
-        GetLE(data, offsets[i], 4 + 2 * i);
-    return n;
-}
-
-size_t RowBlock::DBCell::Write(BYTE* p)
-{
-    continueOffsets.clear();
-    PrepareBody();
-    PutLE(data, firstRowOffset, 0);
-    for (size_t i = 0; i < offsets.size(); ++i)
-        PutLE(data, offsets[i], 4 + 2 * i);
-    RecordSize();
-    return Record::Write(p);
+    body(firstRowOffset, 0);
+    body(offsets, 4);
 }
 
 // ---- cell records ----
 
-CellBlock::CellRecord::CellRecord(WORD recordCode, DWORD bodySize) : m_bodySize(bodySize)
+CellBlock::CellRecord::CellRecord(WORD recordCode, DWORD bodySize) : FieldRecord(recordCode), m_bodySize(bodySize)
 {
-    code = recordCode;
     dataSize = bodySize;
     recordSize = bodySize + 4;
 }
@@ -418,10 +256,8 @@ size_t CellBlock::CellRecord::Read(const BYTE* p, size_t available)
         body = data.data();
         size = data.size();
     }
-    GetLE(body, size, row, 0);
-    GetLE(body, size, column, 2);
-    GetLE(body, size, xfIndex, 4);
-    Decode(body, size);
+    FieldExchange fields = FieldExchange::Reading(body, size);
+    Fields(fields);
     dataSize = static_cast<DWORD>(size);
     recordSize = static_cast<DWORD>(consumed);
     std::vector<BYTE>().swap(data);
@@ -434,319 +270,164 @@ size_t CellBlock::CellRecord::Write(BYTE* p)
     std::memset(p, 0, 4 + m_bodySize);
     WriteU16(p, code);
     WriteU16(p + 2, static_cast<WORD>(m_bodySize));
-    BYTE* body = p + 4;
-    WriteU16(body, row);
-    WriteU16(body + 2, column);
-    WriteU16(body + 4, xfIndex);
-    Encode(body);
+    FieldExchange body = FieldExchange::Writing(p + 4, m_bodySize);
+    Fields(body);
     dataSize = m_bodySize;
     recordSize = 4 + m_bodySize;
     return recordSize;
 }
 
-void CellBlock::BoolErr::Decode(const BYTE* body, size_t size)
+void CellBlock::CellRecord::Fields(FieldExchange& body)
 {
-    GetLE(body, size, value, 6);
-    GetLE(body, size, isError, 7);
+    body(row, 0);
+    body(column, 2);
+    body(xfIndex, 4);
 }
 
-void CellBlock::BoolErr::Encode(BYTE* body) const
+void CellBlock::BoolErr::Fields(FieldExchange& body)
 {
-    body[6] = value;
-    body[7] = isError;
+    CellRecord::Fields(body);
+    body(value, 6);
+    body(isError, 7);
 }
 
-void CellBlock::LabelSST::Decode(const BYTE* body, size_t size)
+void CellBlock::LabelSST::Fields(FieldExchange& body)
 {
-    GetLE(body, size, sstIndex, 6);
+    CellRecord::Fields(body);
+    body(sstIndex, 6);
 }
 
-void CellBlock::LabelSST::Encode(BYTE* body) const
+void CellBlock::Number::Fields(FieldExchange& body)
 {
-    PutLE(body, 10, sstIndex, 6);
+    CellRecord::Fields(body);
+    body(value, 6);
 }
 
-void CellBlock::Number::Decode(const BYTE* body, size_t size)
+void CellBlock::RK::Fields(FieldExchange& body)
 {
-    std::uint64_t bits = 0;
-    GetLE(body, size, bits, 6, 8);
-    std::memcpy(&value, &bits, sizeof value);
+    CellRecord::Fields(body);
+    body(value, 6);
 }
 
-void CellBlock::Number::Encode(BYTE* body) const
-{
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    PutLE(body, 14, bits, 6, 8);
-}
+namespace {
 
-void CellBlock::RK::Decode(const BYTE* body, size_t size)
+// MULBLANK and MULRK: row, first column, an item of `stride` bytes for each column, last
+// column. Reading takes as many items as the columns name and the body holds.
+template <typename Item, typename ItemFields>
+void ColumnRun(FieldExchange& body, WORD& row, WORD& firstColumn, std::vector<Item>& items, WORD& lastColumn,
+               size_t stride, ItemFields itemFields)
 {
-    GetLE(body, size, value, 6);
-}
-
-void CellBlock::RK::Encode(BYTE* body) const
-{
-    PutLE(body, 10, value, 6);
-}
-
-CellBlock::MulBlank::MulBlank()
-{
-    code = 0x00BE;
-    dataSize = 6;
-    recordSize = 10;
-}
-
-size_t CellBlock::MulBlank::Read(const BYTE* p, size_t available)
-{
-    const size_t n = Record::Read(p, available);
-    xfIndexes.clear();
-    if (n == 0)
-        return 0;
-    GetLE(data, row, 0);
-    GetLE(data, firstColumn, 2);
-    if (data.size() < 6)
-        return n;
-    GetLE(data, lastColumn, data.size() - 2);
-    const int count = static_cast<int16_t>(lastColumn) - static_cast<int>(firstColumn) + 1;
-    const size_t fits = (data.size() - 6) / 2;
-    for (size_t i = 0; count > 0 && i < std::min<size_t>(static_cast<size_t>(count), fits); ++i) {
-        WORD xf = 0;
-        GetLE(data, xf, 4 + 2 * i);
-        xfIndexes.push_back(xf);
+    body(row, 0);
+    body(firstColumn, 2);
+    if (body.IsReading())
+        items.clear();
+    if (body.Size() < 6)
+        return;
+    body(lastColumn, body.Size() - 2);
+    if (body.IsReading()) {
+        const int count = static_cast<int16_t>(lastColumn) - static_cast<int>(firstColumn) + 1;
+        const size_t fits = (body.Size() - 6) / stride;
+        items.resize(count > 0 ? std::min<size_t>(static_cast<size_t>(count), fits) : 0);
     }
-    return n;
+    for (size_t i = 0; i < items.size(); ++i)
+        itemFields(items[i], 4 + stride * i);
 }
 
-size_t CellBlock::MulBlank::Write(BYTE* p)
+} // namespace
+
+void CellBlock::MulBlank::Fields(FieldExchange& body)
 {
-    continueOffsets.clear();
-    PrepareBody();
-    PutLE(data, row, 0);
-    PutLE(data, firstColumn, 2);
-    for (size_t i = 0; i < xfIndexes.size(); ++i)
-        PutLE(data, xfIndexes[i], 4 + 2 * i);
-    PutLE(data, lastColumn, data.size() - 2);
-    RecordSize();
-    return Record::Write(p);
+    ColumnRun(body, row, firstColumn, xfIndexes, lastColumn, 2, [&](WORD& xf, size_t at) { body(xf, at); });
 }
 
-CellBlock::MulRK::MulRK()
+void CellBlock::MulRK::Fields(FieldExchange& body)
 {
-    code = 0x00BD;
-    dataSize = 6;
-    recordSize = 10;
-}
-
-size_t CellBlock::MulRK::Read(const BYTE* p, size_t available)
-{
-    const size_t n = Record::Read(p, available);
-    items.clear();
-    if (n == 0)
-        return 0;
-    GetLE(data, row, 0);
-    GetLE(data, firstColumn, 2);
-    if (data.size() < 6)
-        return n;
-    GetLE(data, lastColumn, data.size() - 2);
-    const int count = static_cast<int16_t>(lastColumn) - static_cast<int>(firstColumn) + 1;
-    const size_t fits = (data.size() - 6) / 6;
-    for (size_t i = 0; count > 0 && i < std::min<size_t>(static_cast<size_t>(count), fits); ++i) {
-        Item item;
-        GetLE(data, item.xfIndex, 4 + 6 * i);
-        GetLE(data, item.rk, 6 + 6 * i);
-        items.push_back(item);
-    }
-    return n;
-}
-
-size_t CellBlock::MulRK::Write(BYTE* p)
-{
-    continueOffsets.clear();
-    PrepareBody();
-    PutLE(data, row, 0);
-    PutLE(data, firstColumn, 2);
-    for (size_t i = 0; i < items.size(); ++i) {
-        PutLE(data, items[i].xfIndex, 4 + 6 * i);
-        PutLE(data, items[i].rk, 6 + 6 * i);
-    }
-    PutLE(data, lastColumn, data.size() - 2);
-    RecordSize();
-    return Record::Write(p);
+    ColumnRun(body, row, firstColumn, items, lastColumn, 6, [&](Item& item, size_t at) {
+        body(item.xfIndex, at);
+        body(item.rk, at + 2);
+    });
 }
 
 // ---- FORMULA and the records behind it ----
 
-Formula::Array::Array()
+void Formula::RangeRecord::Fields(FieldExchange& body)
 {
-    code = 0x0221;
-    dataSize = 12;
-    recordSize = 16;
+    body(firstRow, 0);
+    body(lastRow, 2);
+    body(firstColumn, 4);
+    body(lastColumn, 5);
 }
 
-size_t Formula::Array::Read(const BYTE* p, size_t available)
+void Formula::Array::Fields(FieldExchange& body)
 {
-    const size_t n = Record::Read(p, available);
-    if (n == 0)
-        return 0;
-    GetLE(data, firstRow, 0);
-    GetLE(data, lastRow, 2);
-    GetLE(data, firstColumn, 4);
-    GetLE(data, lastColumn, 5);
-    GetLE(data, options, 6);
-    GetLE(data, reserved, 8);
-    tokens.assign(data.begin() + std::min<size_t>(12, data.size()), data.end());
-    return n;
-}
-
-size_t Formula::Array::Write(BYTE* p)
-{
-    continueOffsets.clear();
-    PrepareBody();
-    PutLE(data, firstRow, 0);
-    PutLE(data, lastRow, 2);
-    PutLE(data, firstColumn, 4);
-    PutLE(data, lastColumn, 5);
-    PutLE(data, options, 6);
-    PutLE(data, reserved, 8);
-    std::copy(tokens.begin(), tokens.end(), data.begin() + 12);
-    RecordSize();
-    return Record::Write(p);
-}
-
-Formula::ShrFmla::ShrFmla(WORD recordCode)
-{
-    code = recordCode;
-    dataSize = 8;
-    recordSize = 12;
+    RangeRecord::Fields(body);
+    body(options, 6);
+    body(reserved, 8);
+    body(tokens, 12);
 }
 
 size_t Formula::ShrFmla::Read(const BYTE* p, size_t available)
 {
     const WORD own = code;
-    const size_t n = Record::Read(p, available);
+    const size_t n = RangeRecord::Read(p, available);
     code = own;
-    if (n == 0)
-        return 0;
-    GetLE(data, firstRow, 0);
-    GetLE(data, lastRow, 2);
-    GetLE(data, firstColumn, 4);
-    GetLE(data, lastColumn, 5);
-    GetLE(data, useCount, 6);
-    tokens.assign(data.begin() + std::min<size_t>(8, data.size()), data.end());
     return n;
 }
 
-size_t Formula::ShrFmla::Write(BYTE* p)
+void Formula::ShrFmla::Fields(FieldExchange& body)
 {
-    continueOffsets.clear();
-    PrepareBody();
-    PutLE(data, firstRow, 0);
-    PutLE(data, lastRow, 2);
-    PutLE(data, firstColumn, 4);
-    PutLE(data, lastColumn, 5);
-    PutLE(data, useCount, 6);
-    std::copy(tokens.begin(), tokens.end(), data.begin() + 8);
-    RecordSize();
-    return Record::Write(p);
+    RangeRecord::Fields(body);
+    body(useCount, 6);
+    body(tokens, 8);
 }
 
-Formula::Table::Table()
+void Formula::Table::Fields(FieldExchange& body)
 {
-    code = 0x0236;
-    dataSize = 16;
-    recordSize = 20;
+    RangeRecord::Fields(body);
+    body(options, 6);
+    body(inputCells, 8);
 }
 
-size_t Formula::Table::Read(const BYTE* p, size_t available)
+void Formula::String::Fields(FieldExchange& body)
 {
-    const size_t n = Record::Read(p, available);
-    if (n == 0)
-        return 0;
-    GetLE(data, firstRow, 0);
-    GetLE(data, lastRow, 2);
-    GetLE(data, firstColumn, 4);
-    GetLE(data, lastColumn, 5);
-    GetLE(data, options, 6);
-    for (size_t i = 0; i < 4; ++i)
-        GetLE(data, inputCells[i], 8 + 2 * i);
-    return n;
+    body(bytes, 0);
 }
 
-size_t Formula::Table::Write(BYTE* p)
+void Formula::Fields(FieldExchange& body)
 {
-    continueOffsets.clear();
-    dataSize = 16;
-    PrepareBody();
-    PutLE(data, firstRow, 0);
-    PutLE(data, lastRow, 2);
-    PutLE(data, firstColumn, 4);
-    PutLE(data, lastColumn, 5);
-    PutLE(data, options, 6);
-    for (size_t i = 0; i < 4; ++i)
-        PutLE(data, inputCells[i], 8 + 2 * i);
-    recordSize = 20;
-    return Record::Write(p);
+    body(row, 0);
+    body(column, 2);
+    body(xfIndex, 4);
+    body(result, 6);
+    body(options, 14);
+    body(reserved, 16);
+    body(tokens, 20);
 }
 
-Formula::String::String()
+Record* Formula::Follower(int recordCode)
 {
-    code = 0x0207;
-    dataSize = 0;
-    recordSize = 4;
-}
-
-size_t Formula::String::Read(const BYTE* p, size_t available)
-{
-    const size_t n = Record::Read(p, available);
-    if (n == 0)
-        return 0;
-    bytes = data;
-    return n;
-}
-
-size_t Formula::String::Write(BYTE* p)
-{
-    continueOffsets.clear();
-    data = bytes;
-    RecordSize();
-    return Record::Write(p);
-}
-
-Formula::Formula()
-{
-    code = 0x0006;
-    dataSize = 20;
-    recordSize = 24;
+    switch (recordCode) {
+    case 0x0221: return &array;
+    case 0x0236: return &table;
+    case 0x00BC: return &shrFmla;
+    case 0x04BC: return &shrFmla1;
+    default: return nullptr;
+    }
 }
 
 size_t Formula::Read(const BYTE* p, size_t available)
 {
-    size_t pos = Record::Read(p, available);
+    size_t pos = FieldRecord::Read(p, available);
     if (pos == 0)
         return 0;
-    GetLE(data, row, 0);
-    GetLE(data, column, 2);
-    GetLE(data, xfIndex, 4);
-    for (size_t i = 0; i < 8; ++i)
-        result[i] = i + 6 < data.size() ? data[i + 6] : 0;
-    GetLE(data, options, 14);
-    GetLE(data, reserved, 16);
-    tokens.assign(data.begin() + std::min<size_t>(20, data.size()), data.end());
     kind = -1;
     const int next = PeekCode(p + pos, available - pos);
-    size_t n = 0;
-    if (next == 0x0221)
-        n = array.Read(p + pos, available - pos);
-    else if (next == 0x0236)
-        n = table.Read(p + pos, available - pos);
-    else if (next == 0x00BC)
-        n = shrFmla.Read(p + pos, available - pos);
-    else if (next == 0x04BC)
-        n = shrFmla1.Read(p + pos, available - pos);
-    if (n != 0) {
-        kind = static_cast<int16_t>(next);
-        pos += n;
+    if (Record* follower = Follower(next)) {
+        const size_t n = follower->Read(p + pos, available - pos);
+        if (n != 0) {
+            kind = static_cast<int16_t>(next);
+            pos += n;
+        }
     }
     if (PeekCode(p + pos, available - pos) == 0x0207)
         pos += string.Read(p + pos, available - pos);
@@ -756,13 +437,8 @@ size_t Formula::Read(const BYTE* p, size_t available)
 DWORD Formula::RecordSize()
 {
     DWORD size = ChunkedSize(DataSize());
-    switch (kind) {
-    case 0x0221: size += array.RecordSize(); break;
-    case 0x0236: size += table.RecordSize(); break;
-    case 0x00BC: size += shrFmla.RecordSize(); break;
-    case 0x04BC: size += shrFmla1.RecordSize(); break;
-    default: break;
-    }
+    if (Record* follower = Follower(kind))
+        size += follower->RecordSize();
     if (string.DataSize() != 0)
         size += string.RecordSize();
     return size;
@@ -770,24 +446,10 @@ DWORD Formula::RecordSize()
 
 size_t Formula::Write(BYTE* p)
 {
-    continueOffsets.clear();
     reserved = 0;
-    PrepareBody();
-    PutLE(data, row, 0);
-    PutLE(data, column, 2);
-    PutLE(data, xfIndex, 4);
-    std::copy(result.begin(), result.end(), data.begin() + 6);
-    PutLE(data, options, 14);
-    PutLE(data, reserved, 16);
-    std::copy(tokens.begin(), tokens.end(), data.begin() + 20);
-    size_t at = Record::Write(p);
-    switch (kind) {
-    case 0x0221: at += array.Write(p + at); break;
-    case 0x0236: at += table.Write(p + at); break;
-    case 0x00BC: at += shrFmla.Write(p + at); break;
-    case 0x04BC: at += shrFmla1.Write(p + at); break;
-    default: break;
-    }
+    size_t at = FieldRecord::Write(p);
+    if (Record* follower = Follower(kind))
+        at += follower->Write(p + at);
     if (string.DataSize() != 0)
         at += string.Write(p + at);
     return at;

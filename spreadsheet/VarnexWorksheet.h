@@ -52,26 +52,25 @@ private:
 
 class Worksheet {
 public:
-    class Index : public Record {
+    class Index : public FieldRecord {
     public:
-        Index();
-        size_t Read(const BYTE* p, size_t available) override;
-        size_t Write(BYTE* p) override;
-        DWORD DataSize() override { return dataSize = 16 + 4 * static_cast<DWORD>(positions.size()); }
-        DWORD RecordSize() override { return recordSize = ChunkedSize(DataSize()); }
+        Index() : FieldRecord(0x020B), positions(1, 0) {}
+        void Fields(FieldExchange& body) override;
 
         DWORD reserved0 = 0;
         DWORD firstRow = 0;
         DWORD lastRowPlus1 = 0;
         DWORD reserved12 = 0;
         std::vector<DWORD> positions;
+
+    protected:
+        DWORD BodySize() const override { return 16 + 4 * static_cast<DWORD>(positions.size()); }
     };
 
-    class Dimensions : public Record {
+    class Dimensions : public FixedRecord<14> {
     public:
-        Dimensions();
-        size_t Read(const BYTE* p, size_t available) override;
-        size_t Write(BYTE* p) override;
+        Dimensions() : FixedRecord(0x0200) {}
+        void Fields(FieldExchange& body) override;
 
         DWORD firstRow = 0;
         DWORD lastRowPlus1 = 0;
@@ -80,11 +79,10 @@ public:
         WORD reserved = 0;
     };
 
-    class ColInfo : public Record {
+    class ColInfo : public FixedRecord<12> {
     public:
-        ColInfo();
-        size_t Read(const BYTE* p, size_t available) override;
-        size_t Write(BYTE* p) override;
+        ColInfo() : FixedRecord(0x007D) {}
+        void Fields(FieldExchange& body) override;
 
         WORD firstColumn = 0;
         WORD lastColumn = 255;
@@ -105,11 +103,10 @@ public:
         std::vector<ColInfo> entries;
     };
 
-    class Window2 : public Record {
+    class Window2 : public FixedRecord<18> {
     public:
-        Window2();
-        size_t Read(const BYTE* p, size_t available) override;
-        size_t Write(BYTE* p) override;
+        Window2() : FixedRecord(0x023E) {}
+        void Fields(FieldExchange& body) override;
 
         WORD options = 0x06B6;
         WORD firstRow = 0;
@@ -153,11 +150,10 @@ public:
     public:
         class RowBlock {
         public:
-            class Row : public Record {
+            class Row : public FixedRecord<16> {
             public:
-                Row();
-                size_t Read(const BYTE* p, size_t available) override;
-                size_t Write(BYTE* p) override;
+                Row() : FixedRecord(0x0208) {}
+                void Fields(FieldExchange& body) override;
 
                 WORD row = 0;
                 WORD firstColumn = 0;
@@ -168,16 +164,16 @@ public:
                 DWORD flags = 0x00000100;
             };
 
-            class DBCell : public Record {
+            class DBCell : public FieldRecord {
             public:
-                DBCell();
-                size_t Read(const BYTE* p, size_t available) override;
-                size_t Write(BYTE* p) override;
-                DWORD DataSize() override { return dataSize = 4 + 2 * static_cast<DWORD>(offsets.size()); }
-                DWORD RecordSize() override { return recordSize = ChunkedSize(DataSize()); }
+                DBCell() : FieldRecord(0x00D7) {}
+                void Fields(FieldExchange& body) override;
 
                 DWORD firstRowOffset = 0;
                 std::vector<WORD> offsets;
+
+            protected:
+                DWORD BodySize() const override { return 4 + 2 * static_cast<DWORD>(offsets.size()); }
             };
 
             class CellBlock {
@@ -185,10 +181,12 @@ public:
                 // The part every cell record starts with: row, column, XF index. These
                 // records are small and many, so they are read from and written to the
                 // stream directly, without keeping a copy of their body.
-                class CellRecord : public Record {
+                class CellRecord : public FieldRecord {
                 public:
                     size_t Read(const BYTE* p, size_t available) override;
                     size_t Write(BYTE* p) override;
+                    // Row, column and XF index; the cell types add the fields behind them.
+                    void Fields(FieldExchange& body) override;
 
                     WORD row = 0;
                     WORD column = 0;
@@ -196,9 +194,7 @@ public:
 
                 protected:
                     CellRecord(WORD recordCode, DWORD bodySize);
-                    // The fields behind the first 6 bytes of the body.
-                    virtual void Decode(const BYTE* /*body*/, size_t /*size*/) {}
-                    virtual void Encode(BYTE* /*body*/) const {}
+                    DWORD BodySize() const override { return m_bodySize; }
 
                 private:
                     DWORD m_bodySize;
@@ -212,139 +208,138 @@ public:
                 class BoolErr : public CellRecord {
                 public:
                     BoolErr() : CellRecord(0x0205, 8) {}
+                    void Fields(FieldExchange& body) override;
+
                     BYTE value = 0;
                     BYTE isError = 0;
-
-                protected:
-                    void Decode(const BYTE* body, size_t size) override;
-                    void Encode(BYTE* body) const override;
                 };
 
                 class LabelSST : public CellRecord {
                 public:
                     LabelSST() : CellRecord(0x00FD, 10) {}
-                    DWORD sstIndex = 0;
+                    void Fields(FieldExchange& body) override;
 
-                protected:
-                    void Decode(const BYTE* body, size_t size) override;
-                    void Encode(BYTE* body) const override;
+                    DWORD sstIndex = 0;
                 };
 
                 class Number : public CellRecord {
                 public:
                     Number() : CellRecord(0x0203, 14) {}
-                    double value = 0;
+                    void Fields(FieldExchange& body) override;
 
-                protected:
-                    void Decode(const BYTE* body, size_t size) override;
-                    void Encode(BYTE* body) const override;
+                    double value = 0;
                 };
 
                 class RK : public CellRecord {
                 public:
                     RK() : CellRecord(0x027E, 10) {}
-                    DWORD value = 0;
+                    void Fields(FieldExchange& body) override;
 
-                protected:
-                    void Decode(const BYTE* body, size_t size) override;
-                    void Encode(BYTE* body) const override;
+                    DWORD value = 0;
                 };
 
-                class MulBlank : public Record {
+                class MulBlank : public FieldRecord {
                 public:
-                    MulBlank();
-                    size_t Read(const BYTE* p, size_t available) override;
-                    size_t Write(BYTE* p) override;
-                    DWORD DataSize() override { return dataSize = 6 + 2 * static_cast<DWORD>(xfIndexes.size()); }
-                    DWORD RecordSize() override { return recordSize = ChunkedSize(DataSize()); }
+                    MulBlank() : FieldRecord(0x00BE) {}
+                    void Fields(FieldExchange& body) override;
 
                     WORD row = 0;
                     WORD firstColumn = 0;
                     std::vector<WORD> xfIndexes;
                     WORD lastColumn = 0;
+
+                protected:
+                    DWORD BodySize() const override { return 6 + 2 * static_cast<DWORD>(xfIndexes.size()); }
                 };
 
-                class MulRK : public Record {
+                class MulRK : public FieldRecord {
                 public:
                     struct Item {
                         WORD xfIndex = 0;
                         int32_t rk = 0;
                     };
-                    MulRK();
-                    size_t Read(const BYTE* p, size_t available) override;
-                    size_t Write(BYTE* p) override;
-                    DWORD DataSize() override { return dataSize = 6 + 6 * static_cast<DWORD>(items.size()); }
-                    DWORD RecordSize() override { return recordSize = ChunkedSize(DataSize()); }
+                    MulRK() : FieldRecord(0x00BD) {}
+                    void Fields(FieldExchange& body) override;
 
                     WORD row = 0;
                     WORD firstColumn = 0;
                     std::vector<Item> items;
                     WORD lastColumn = 0;
+
+                protected:
+                    DWORD BodySize() const override { return 6 + 6 * static_cast<DWORD>(items.size()); }
                 };
 
-                class Formula : public Record {
+                class Formula : public FieldRecord {
                 public:
                     // The records that may stand behind a FORMULA. Their bodies are kept as they are.
-                    class Array : public Record {
+
+                    // ARRAY, SHRFMLA and TABLE start with the range of cells they cover.
+                    class RangeRecord : public FieldRecord {
                     public:
-                        Array();
-                        size_t Read(const BYTE* p, size_t available) override;
-                        size_t Write(BYTE* p) override;
-                        DWORD DataSize() override { return dataSize = 12 + static_cast<DWORD>(tokens.size()); }
-                        DWORD RecordSize() override { return recordSize = ChunkedSize(DataSize()); }
+                        void Fields(FieldExchange& body) override;
+
                         WORD firstRow = 0;
                         WORD lastRow = 0;
                         BYTE firstColumn = 0;
                         BYTE lastColumn = 0;
+
+                    protected:
+                        using FieldRecord::FieldRecord;
+                    };
+                    class Array : public RangeRecord {
+                    public:
+                        Array() : RangeRecord(0x0221) {}
+                        void Fields(FieldExchange& body) override;
                         WORD options = 0;
                         DWORD reserved = 0;
                         std::vector<BYTE> tokens;
+
+                    protected:
+                        DWORD BodySize() const override { return 12 + static_cast<DWORD>(tokens.size()); }
                     };
-                    class ShrFmla : public Record {
+                    class ShrFmla : public RangeRecord {
                     public:
-                        explicit ShrFmla(WORD recordCode = 0x00BC);
+                        explicit ShrFmla(WORD recordCode = 0x00BC) : RangeRecord(recordCode) {}
+                        // Keeps its own code (SHRFMLA or the older SHRFMLA1) whatever it reads.
                         size_t Read(const BYTE* p, size_t available) override;
-                        size_t Write(BYTE* p) override;
-                        DWORD DataSize() override { return dataSize = 8 + static_cast<DWORD>(tokens.size()); }
-                        DWORD RecordSize() override { return recordSize = ChunkedSize(DataSize()); }
-                        WORD firstRow = 0;
-                        WORD lastRow = 0;
-                        BYTE firstColumn = 0;
-                        BYTE lastColumn = 0;
+                        void Fields(FieldExchange& body) override;
                         WORD useCount = 0;
                         std::vector<BYTE> tokens;
+
+                    protected:
+                        DWORD BodySize() const override { return 8 + static_cast<DWORD>(tokens.size()); }
                     };
                     class ShrFmla1 : public ShrFmla {
                     public:
                         ShrFmla1() : ShrFmla(0x04BC) {}
                     };
-                    class Table : public Record {
+                    class Table : public RangeRecord {
                     public:
-                        Table();
-                        size_t Read(const BYTE* p, size_t available) override;
-                        size_t Write(BYTE* p) override;
-                        WORD firstRow = 0;
-                        WORD lastRow = 0;
-                        BYTE firstColumn = 0;
-                        BYTE lastColumn = 0;
+                        Table() : RangeRecord(0x0236) {}
+                        void Fields(FieldExchange& body) override;
                         WORD options = 0;
                         std::array<WORD, 4> inputCells{};
+
+                    protected:
+                        DWORD BodySize() const override { return 16; }
                     };
-                    class String : public Record {
+                    class String : public FieldRecord {
                     public:
-                        String();
-                        size_t Read(const BYTE* p, size_t available) override;
-                        size_t Write(BYTE* p) override;
-                        DWORD DataSize() override { return dataSize = static_cast<DWORD>(bytes.size()); }
-                        DWORD RecordSize() override { return recordSize = ChunkedSize(DataSize()); }
+                        String() : FieldRecord(0x0207) {}
+                        void Fields(FieldExchange& body) override;
                         std::vector<BYTE> bytes;
+
+                    protected:
+                        DWORD BodySize() const override { return static_cast<DWORD>(bytes.size()); }
                     };
 
-                    Formula();
+                    Formula() : FieldRecord(0x0006) {}
                     // Reads the FORMULA and the ARRAY, SHRFMLA, TABLE and STRING records behind it.
                     size_t Read(const BYTE* p, size_t available) override;
                     size_t Write(BYTE* p) override;
-                    DWORD DataSize() override { return dataSize = 20 + static_cast<DWORD>(tokens.size()); }
+                    void Fields(FieldExchange& body) override;
+                    // The FORMULA with the records behind it.
                     DWORD RecordSize() override;
 
                     WORD row = 0;
@@ -360,6 +355,13 @@ public:
                     ShrFmla1 shrFmla1;
                     Table table;
                     String string;
+
+                protected:
+                    DWORD BodySize() const override { return 20 + static_cast<DWORD>(tokens.size()); }
+
+                private:
+                    // The record behind the formula that `recordCode` names, or null.
+                    Record* Follower(int recordCode);
                 };
 
                 CellBlock() = default;

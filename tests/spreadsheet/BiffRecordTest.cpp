@@ -439,6 +439,53 @@ TEST(CellRecords, FormulaReadsTheRecordsBehindIt)
     EXPECT_EQ(block.Read(other.data(), other.size()), 0u);
 }
 
+TEST(RecordSizes, SizeAfterReadingIsWhatWriteWrites)
+{
+    // Bodies of other lengths than the ones written here, as other programs may store
+    // them: the size a record reports after reading one must be that of what it then
+    // writes, since a save sizes its buffer and its stream offsets from it.
+    std::vector<BYTE> longFormat = Header(0x041E, 8224);  // 5000 16-bit characters
+    Append(longFormat, {0, 1, 0x88, 0x13, 0x01});
+    longFormat.resize(4 + 8224, 'a');
+    Append(longFormat, Header(kContinueCode, 10005 - 8224));
+    longFormat.resize(longFormat.size() + 10005 - 8224, 'b');
+    std::vector<BYTE> continued = MakeRecord(0x00E0, 20);
+    Append(continued, MakeRecord(kContinueCode, 4));
+    std::vector<BYTE> bofContinued = MakeRecord(0x0809, 16);
+    Append(bofContinued, MakeRecord(kContinueCode, 4));
+
+    Worksheet::ColInfo colInfo;
+    Workbook::Window1 window1;
+    Workbook::XF xf;
+    BOF bof;
+    CellBlock::Blank blank;
+    CellBlock::Number number;
+    Workbook::Format format;
+    struct Case {
+        const char* name;
+        Record& record;
+        std::vector<BYTE> stream;
+        WORD written;  // the body it writes back
+    };
+    const Case cases[] = {
+        {"COLINFO of 11 bytes", colInfo, MakeRecord(0x007D, 11), 12},
+        {"WINDOW1 of 20 bytes", window1, MakeRecord(0x003D, 20), 18},
+        {"XF with a CONTINUE", xf, continued, 20},
+        {"BOF with a CONTINUE", bof, bofContinued, 20},
+        {"BLANK of 8 bytes", blank, MakeRecord(0x0201, 8), 6},
+        {"NUMBER of 10 bytes", number, MakeRecord(0x0203, 10), 14},
+        {"FORMAT beyond one piece", format, longFormat, 8224},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.record.Read(c.stream.data(), c.stream.size()), c.stream.size()) << c.name;
+        const DWORD size = c.record.RecordSize();
+        const std::vector<BYTE> out = WriteAll(c.record);
+        EXPECT_EQ(out.size(), size) << c.name;
+        ASSERT_FALSE(Pieces(out).empty()) << c.name;
+        EXPECT_EQ(Pieces(out).front().second, c.written) << c.name;
+    }
+}
+
 TEST(SheetRecords, IndexPositionsFromTheBody)
 {
     std::vector<BYTE> stream = MakeRecord(0x020B, 24);

@@ -412,6 +412,48 @@ TEST(ExcelBookFiles, ColumnInformationGoesThroughLoadAndSave)
     }
 }
 
+TEST(ExcelBookFiles, ShortColumnRecordsOfOtherWritersSaveAgain)
+{
+    // Some writers end COLINFO after 11 bytes. The book keeps those records and writes
+    // them back whole, so the save must size them as it writes them.
+    const std::vector<BYTE> stream = StreamOf(testfiles::FixturePath("xls/xlrd-Formate.xls"));
+    std::vector<BYTE> shortened;
+    size_t shortenedRecords = 0;
+    for (size_t at = 0; at + 4 <= stream.size();) {
+        const WORD length = Varnex::ReadU16(stream.data() + at + 2);
+        std::vector<BYTE> record(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                                 stream.begin() + static_cast<std::ptrdiff_t>(at + 4 + length));
+        if (Code(stream, at) == 0x007D && length == 12) {
+            record.pop_back();
+            record[2] = 11;
+            ++shortenedRecords;
+        }
+        shortened.insert(shortened.end(), record.begin(), record.end());
+        at += 4 + length;
+    }
+    ASSERT_GT(shortenedRecords, 0u);
+    const std::string path = testfiles::OutPath("short-colinfo.xls");
+    {
+        CompoundDocument doc;
+        ASSERT_TRUE(doc.CreateA(path.c_str()));
+        ASSERT_EQ(doc.CreateStream("Workbook"), 1);
+        ASSERT_EQ(doc.WriteStreamA("Workbook", shortened, shortened.size()), 1);
+    }
+    ExcelBook book(path.c_str());
+    ExcelBook original(testfiles::FixturePath("xls/xlrd-Formate.xls").c_str());
+    ASSERT_EQ(book.GetSheetCount(), original.GetSheetCount());
+    const std::string saved = testfiles::OutPath("short-colinfo-saved.xls");
+    ASSERT_TRUE(book.SaveAs(saved.c_str()));
+    ExcelBook back(saved.c_str());
+    const auto& before = original.GetWorksheet(0)->columnInformation.entries;
+    const auto& after = back.GetWorksheet(0)->columnInformation.entries;
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].lastColumn, before[i].lastColumn);
+        EXPECT_EQ(after[i].width, before[i].width);
+    }
+}
+
 TEST(ExcelBookFiles, LoadFailures)
 {
     ExcelBook book;
