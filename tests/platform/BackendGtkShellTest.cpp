@@ -813,4 +813,64 @@ TEST_F(GtkShell, UriListDropsBecomeDroppedFiles)
     EXPECT_TRUE(g_log.dropped.empty());
 }
 
+void SetDraggedUris(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer data)
+{
+    gtk_selection_data_set_uris(selection, static_cast<gchar**>(data));
+}
+
+// A real drag on the display: a GTK window of another kind offers a file, the pointer (moved
+// by xdotool through the X test extension) drags it onto the program's window and lets go.
+TEST_F(GtkShell, FilesDraggedOnTheDisplayArriveAsDroppedFiles)
+{
+    DragAcceptFiles(owner, TRUE);
+    const std::string dir = Folder("drag");
+    const std::string file = dir + "/拖放 文件.txt";
+    Touch(file);
+    std::string uri = Owned(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+    gchar* uris[] = {uri.data(), nullptr};
+
+    GtkWidget* source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* box = gtk_event_box_new();
+    gtk_container_add(GTK_CONTAINER(source), box);
+    gtk_window_set_default_size(GTK_WINDOW(source), 100, 100);
+    gtk_window_move(GTK_WINDOW(source), 600, 40);
+    static const GtkTargetEntry uriList[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
+    gtk_drag_source_set(box, GDK_BUTTON1_MASK, uriList, 1, GDK_ACTION_COPY);
+    g_signal_connect(box, "drag-data-get", G_CALLBACK(SetDraggedUris), uris);
+    gtk_widget_show_all(source);
+
+    RECT window;
+    GetWindowRect(owner, &window);
+    const POINT target{window.left + 150, window.top + 150};
+    for (int i = 0; i < 50; ++i)  // let both windows appear
+        g_main_context_iteration(nullptr, FALSE);
+    g_usleep(200000);
+    const std::string moves = "xdotool mousemove 650 90 sleep 0.3 mousedown 1 sleep 0.2 mousemove 640 95 sleep 0.2 "
+                              "mousemove 500 120 sleep 0.2 mousemove " + std::to_string(target.x + 5) + " " +
+                              std::to_string(target.y) + " sleep 0.3 mousemove " + std::to_string(target.x) + " " +
+                              std::to_string(target.y) + " sleep 0.5 mouseup 1";
+    gchar** argv = nullptr;
+    ASSERT_TRUE(g_shell_parse_argv(moves.c_str(), nullptr, &argv, nullptr));
+    GError* error = nullptr;
+    ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error))
+        << (error ? error->message : "");
+    g_strfreev(argv);
+
+    const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (g_log.dropped.empty() && g_get_monotonic_time() < deadline) {
+        g_main_context_iteration(nullptr, FALSE);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        g_usleep(5000);
+    }
+    gtk_widget_destroy(source);
+    ASSERT_EQ(g_log.dropped, std::vector<std::string>{G(file)});
+    EXPECT_EQ(g_log.dropReceiver, owner);
+    POINT expected = target;
+    ScreenToClient(owner, &expected);
+    EXPECT_NEAR(g_log.dropPoint.x, expected.x, 2);
+    EXPECT_NEAR(g_log.dropPoint.y, expected.y, 2);
+}
+
 } // namespace
