@@ -1,10 +1,13 @@
 #include "platform/backend/GtkBackend.h"
 #include "platform/backend/StatusNotifierTray.h"
 
+#include "platform/backend/GtkFileDialogHost.h"
+#include "platform/backend/GtkPrinterHost.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/DibTypes.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Icons.h"
+#include "platform/shell/DropFiles.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowInput.h"
 
@@ -328,6 +331,37 @@ std::vector<BYTE> DibFromPixbuf(GdkPixbuf* pixbuf)
     return dib;
 }
 
+constexpr guint kUriListInfo = 1;
+
+// Dragging over a top-level window: the copy is offered only over a window that takes files.
+gboolean OnDragMotion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer data)
+{
+    const bool accepts = g_backend->AcceptsDropAt(static_cast<Frame*>(data)->hwnd, POINT{x, y});
+    gdk_drag_status(context, accepts ? GDK_ACTION_COPY : static_cast<GdkDragAction>(0), time);
+    return TRUE;
+}
+
+gboolean OnDragDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data)
+{
+    if (!g_backend->AcceptsDropAt(static_cast<Frame*>(data)->hwnd, POINT{x, y}))
+        return FALSE;
+    gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
+    return TRUE;
+}
+
+void OnDragDataReceived(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* selection,
+                        guint, guint time, gpointer data)
+{
+    bool delivered = false;
+    const guchar* bytes = gtk_selection_data_get_data(selection);
+    const gint length = gtk_selection_data_get_length(selection);
+    if (bytes && length > 0) {
+        const std::string uriList(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+        delivered = g_backend->DropUriList(static_cast<Frame*>(data)->hwnd, POINT{x, y}, uriList);
+    }
+    gtk_drag_finish(context, delivered, FALSE, time);
+}
+
 gboolean WakeTimeout(gpointer)
 {
     return G_SOURCE_REMOVE;
@@ -345,6 +379,11 @@ std::unique_ptr<GtkBackend> GtkBackend::Start(std::string& error)
     g_backend = backend.get();
     window::InstallHost(backend.get());
     backend->m_tray = StatusNotifierTray::Install();
+    auto finder = [raw = backend.get()](HWND hwnd) { return raw->GtkWindowOf(hwnd); };
+    backend->m_fileDialogs = std::make_unique<GtkFileDialogHost>(finder);
+    backend->m_printer = std::make_unique<GtkPrinterHost>(finder);
+    shell::SetFileDialogHost(backend->m_fileDialogs.get());
+    shell::SetPrinterHost(backend->m_printer.get());
     SIZE screen = backend->ScreenSize();
     gdi::SetScreenSize(screen.cx, screen.cy);
     return backend;
@@ -360,6 +399,10 @@ GtkBackend::GtkBackend()
 
 GtkBackend::~GtkBackend()
 {
+    if (m_fileDialogs)
+        shell::SetFileDialogHost(nullptr);
+    if (m_printer)
+        shell::SetPrinterHost(nullptr);
     window::InstallHost(nullptr);
     for (auto& [hwnd, frame] : m_frames)
         gtk_widget_destroy(frame->window);
@@ -410,11 +453,71 @@ void GtkBackend::TopLevelCreated(HWND top)
     g_signal_connect(frame->window, "configure-event", G_CALLBACK(OnConfigure), f);
     g_signal_connect(frame->window, "delete-event", G_CALLBACK(OnDelete), f);
     g_signal_connect(frame->window, "window-state-event", G_CALLBACK(OnWindowState), f);
+    // Every top-level window can be a drop site; whether a drop is taken depends on the
+    // window under the pointer (DragAcceptFiles may come any time after creation).
+    static const GtkTargetEntry uriList[] = {{const_cast<gchar*>("text/uri-list"), 0, kUriListInfo}};
+    gtk_drag_dest_set(frame->area, static_cast<GtkDestDefaults>(0), uriList, 1, GDK_ACTION_COPY);
+    g_signal_connect(frame->area, "drag-motion", G_CALLBACK(OnDragMotion), f);
+    g_signal_connect(frame->area, "drag-drop", G_CALLBACK(OnDragDrop), f);
+    g_signal_connect(frame->area, "drag-data-received", G_CALLBACK(OnDragDataReceived), f);
     RECT r;
     GetWindowRect(top, &r);
     gtk_window_move(GTK_WINDOW(frame->window), r.left, r.top);
     gtk_window_set_default_size(GTK_WINDOW(frame->window), std::max<int>(r.right - r.left, 1), std::max<int>(r.bottom - r.top, 1));
     m_frames[top] = std::move(frame);
+}
+
+GtkWindow* GtkBackend::GtkWindowOf(HWND hwnd)
+{
+    Frame* frame = hwnd ? FrameOf(GetAncestor(hwnd, GA_ROOT)) : nullptr;
+    return frame ? GTK_WINDOW(frame->window) : nullptr;
+}
+
+namespace {
+
+// The deepest window of `top` under a point of its surface, and the point in that window's
+// client coordinates.
+HWND WindowAt(HWND top, POINT surfacePoint, POINT& client)
+{
+    RECT r;
+    if (!GetWindowRect(top, &r))
+        return nullptr;
+    const POINT screen{r.left + surfacePoint.x, r.top + surfacePoint.y};
+    HWND hit = WindowFromPoint(screen);
+    if (!hit || GetAncestor(hit, GA_ROOT) != top)
+        hit = top;
+    client = screen;
+    ScreenToClient(hit, &client);
+    return hit;
+}
+
+bool TakesFiles(HWND hwnd)
+{
+    for (; hwnd; hwnd = GetParent(hwnd)) {
+        if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)
+            return true;
+        if (!(GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD))
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool GtkBackend::AcceptsDropAt(HWND top, POINT surfacePoint)
+{
+    POINT client;
+    return TakesFiles(WindowAt(top, surfacePoint, client));
+}
+
+bool GtkBackend::DropUriList(HWND top, POINT surfacePoint, const std::string& uriList)
+{
+    POINT client;
+    HWND target = WindowAt(top, surfacePoint, client);
+    const std::vector<std::string> paths = shell::PathsFromUriList(uriList);
+    if (!target || paths.empty())
+        return false;
+    return shell::DeliverDrop(target, paths, client);
 }
 
 void GtkBackend::TopLevelDestroyed(HWND top)

@@ -1,8 +1,9 @@
 #pragma once
 // The desktop back end on GTK 3: each top-level window lives in a GtkWindow whose drawing
 // area shows the window's surface through cairo; GDK events become window messages; typed
-// text goes through GTK's input-method context; the clipboard is the desktop's. The window
-// layer's waits iterate GLib's main context.
+// text goes through GTK's input-method context; the clipboard is the desktop's; files dropped
+// from the desktop become WM_DROPFILES; the file dialogs and printing are GTK's (installed
+// while the back end runs). The window layer's waits iterate GLib's main context.
 #include "platform/window/WindowHost.h"
 
 #include <map>
@@ -11,10 +12,13 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkIMContext GtkIMContext;
+typedef struct _GtkWindow GtkWindow;
 
 namespace gtkbackend {
 
 class StatusNotifierTray;
+class GtkFileDialogHost;
+class GtkPrinterHost;
 
 class GtkBackend : public window::Host {
 public:
@@ -46,6 +50,18 @@ public:
     void Poll() override;
     void Wake() override;
 
+    // The GTK window that shows `hwnd`'s top-level window (null when there is none).
+    GtkWindow* GtkWindowOf(HWND hwnd);
+    // The printer host, for tests and for PDF output without a dialog.
+    GtkPrinterHost& Printer() { return *m_printer; }
+
+    // Dropped files: whether the window under a point of a top-level surface (or its nearest
+    // ancestor) takes files, and the drop of a text/uri-list there. The drop posts
+    // WM_DROPFILES with the file: URIs' paths and the point in the receiver's client
+    // coordinates; false when nobody takes it or nothing in the list is a local file.
+    bool AcceptsDropAt(HWND top, POINT surfacePoint);
+    bool DropUriList(HWND top, POINT surfacePoint, const std::string& uriList);
+
     // Event handlers (called from GTK's signal callbacks).
     struct Frame {
         HWND hwnd = nullptr;
@@ -69,6 +85,8 @@ private:
     HCURSOR m_cursor = nullptr;
     std::optional<std::string> m_lastWritten;  // UTF-8 text this program last put on the desktop
     std::unique_ptr<StatusNotifierTray> m_tray;  // the tray icons, as application indicators
+    std::unique_ptr<GtkFileDialogHost> m_fileDialogs;
+    std::unique_ptr<GtkPrinterHost> m_printer;
 };
 
 } // namespace gtkbackend

@@ -79,6 +79,8 @@ BOOL RunFileDialog(LPOPENFILENAME ofn, FileDialogKind kind)
     request.filterIndex = ofn->nFilterIndex ? static_cast<int>(ofn->nFilterIndex) : 1;
     request.multiple = kind == FileDialogKind::Open && (ofn->Flags & OFN_ALLOWMULTISELECT);
     request.overwritePrompt = kind == FileDialogKind::Save && (ofn->Flags & OFN_OVERWRITEPROMPT);
+    if (kind == FileDialogKind::Save && ofn->lpstrDefExt)
+        request.defaultExtension = Utf8(ofn->lpstrDefExt);
 
     FileDialogAnswer answer = Ask(request);
     if (!answer.ok || answer.paths.empty())

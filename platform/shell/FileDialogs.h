@@ -77,6 +77,7 @@ struct FileDialogRequest {
     int filterIndex = 1;  // 1-based
     bool multiple = false;
     bool overwritePrompt = false;
+    std::string defaultExtension;        // saves: added to a chosen name without one
     std::vector<std::string> shortcuts;  // folder dialogs: folders offered besides the tree
 };
 

@@ -33,8 +33,6 @@ PrinterHost* g_host = nullptr;
 std::map<HDC, PrinterState> g_printers;
 int g_nextJob = 1;
 
-PrinterHost& Host() { return g_host ? *g_host : g_recorder; }
-
 // Forgets printer DCs that were deleted (their handle no longer draws on our surface).
 void PurgeDeleted()
 {
@@ -62,14 +60,27 @@ std::shared_ptr<gdi::Surface> Copy(const gdi::Surface& source)
     return copy;
 }
 
-void Finish(PrinterState& state, bool aborted)
+// Ends the document and hands it over. The host runs outside the lock: a desktop printer
+// may turn the event loop while it works.
+PrintJob Finish(PrinterState& state, bool aborted)
 {
     state.job.aborted = aborted;
     PrintJob job = std::move(state.job);
     state.job = {};
     state.inDocument = false;
     state.inPage = false;
-    Host().Print(job);
+    return job;
+}
+
+void Deliver(std::unique_lock<std::mutex>& lock, const PrintJob& job)
+{
+    if (!g_host) {
+        g_recorder.Print(job);  // the recorder's list stays under the lock
+        return;
+    }
+    PrinterHost* host = g_host;
+    lock.unlock();
+    host->Print(job);
 }
 
 } // namespace
@@ -125,8 +136,16 @@ BOOL PrintDlg(LPPRINTDLG pd)
         return FALSE;
     shell::PrintDialogAnswer answer;
     {
-        std::lock_guard lock(shell::g_printMutex);
-        answer = shell::Host().Ask(*pd);
+        std::unique_lock lock(shell::g_printMutex);
+        if (!shell::g_host) {
+            answer = shell::g_recorder.Ask(*pd);
+        } else {
+            // A desktop dialog runs outside the lock: its modal loop dispatches the program's
+            // messages, which may print.
+            shell::PrinterHost* host = shell::g_host;
+            lock.unlock();
+            answer = host->Ask(*pd);
+        }
     }
     if (!answer.printerPresent) {
         shell::SetCommDlgError(PDERR_NODEFAULTPRN);
@@ -180,7 +199,7 @@ int EndPage(HDC hdc)
 
 int EndDoc(HDC hdc)
 {
-    std::lock_guard lock(shell::g_printMutex);
+    std::unique_lock lock(shell::g_printMutex);
     shell::PrinterState* state = shell::Find(hdc);
     if (!state || !state->inDocument)
         return SP_ERROR;
@@ -188,16 +207,16 @@ int EndDoc(HDC hdc)
         state->job.pages.push_back({shell::Copy(*state->surface)});
         state->inPage = false;
     }
-    shell::Finish(*state, false);
+    shell::Deliver(lock, shell::Finish(*state, false));
     return 1;
 }
 
 int AbortDoc(HDC hdc)
 {
-    std::lock_guard lock(shell::g_printMutex);
+    std::unique_lock lock(shell::g_printMutex);
     shell::PrinterState* state = shell::Find(hdc);
     if (!state || !state->inDocument)
         return SP_ERROR;
-    shell::Finish(*state, true);
+    shell::Deliver(lock, shell::Finish(*state, true));
     return 1;
 }

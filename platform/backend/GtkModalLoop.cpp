@@ -1,0 +1,78 @@
+#include "platform/backend/GtkModalLoop.h"
+
+#include "platform/window/WinUser.h"
+
+#include <gtk/gtk.h>
+
+namespace gtkbackend {
+namespace {
+
+struct ModalState {
+    bool done = false;
+    int response = GTK_RESPONSE_NONE;
+};
+
+void OnResponse(GtkDialog*, gint response, gpointer data)
+{
+    auto* state = static_cast<ModalState*>(data);
+    state->done = true;
+    state->response = response;
+}
+
+void OnDestroyed(GtkWidget*, gpointer data)
+{
+    auto* state = static_cast<ModalState*>(data);
+    if (!state->done) {
+        state->done = true;
+        state->response = GTK_RESPONSE_DELETE_EVENT;
+    }
+}
+
+} // namespace
+
+int RunModalDialog(GtkDialog* dialog, GtkWindow* parent, HWND owner)
+{
+    ModalState state;
+    g_object_ref(dialog);
+    gulong responded = g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &state);
+    gulong destroyed = g_signal_connect(dialog, "destroy", G_CALLBACK(OnDestroyed), &state);
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+    if (ownerWasEnabled)
+        EnableWindow(owner, FALSE);
+    gtk_window_present(GTK_WINDOW(dialog));
+
+    bool quit = false;
+    int quitCode = 0;
+    while (!state.done) {
+        MSG msg;
+        while (!state.done && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                quitCode = static_cast<int>(msg.wParam);
+                gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
+                break;
+            }
+            if (window::PreTranslate(msg))
+                continue;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        if (!state.done)
+            WaitMessage();
+    }
+
+    if (g_signal_handler_is_connected(dialog, responded))
+        g_signal_handler_disconnect(dialog, responded);
+    if (g_signal_handler_is_connected(dialog, destroyed))
+        g_signal_handler_disconnect(dialog, destroyed);
+    g_object_unref(dialog);
+    if (ownerWasEnabled && IsWindow(owner))
+        EnableWindow(owner, TRUE);
+    if (quit)
+        PostQuitMessage(quitCode);
+    return state.response;
+}
+
+} // namespace gtkbackend

@@ -1,0 +1,876 @@
+// The GTK back end's file dialogs, printing and dropped files on a virtual display (these
+// tests run under xvfb-run). The dialogs are driven from inside the process: a GLib timeout
+// finds the dialog on screen, fills it in as a person would and answers it, while the
+// program's own message loop (with a running timer) keeps turning underneath.
+#include "platform/backend/GtkBackend.h"
+#include "platform/backend/GtkFileDialogHost.h"
+#include "platform/backend/GtkPrinterHost.h"
+#include "platform/base/CodePage.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/shell/DropFiles.h"
+#include "platform/shell/FileDialogs.h"
+#include "platform/shell/Printing.h"
+#include "platform/window/WinUser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string G(std::string_view utf8) { return codepage::Utf8ToGbk(utf8); }
+
+std::string Folder(const std::string& name)
+{
+    const char* out = std::getenv("BRELLIX_TEST_OUT");
+    const std::string dir = std::string(out ? out : "/tmp") + "/gtkshell-" + std::to_string(::getpid()) + "-" + name;
+    gchar* quoted = g_shell_quote(dir.c_str());
+    std::system((std::string("rm -rf ") + quoted).c_str());
+    g_free(quoted);
+    g_mkdir_with_parents(dir.c_str(), 0700);
+    return dir;
+}
+
+void Touch(const std::string& path) { std::ofstream(path) << "x"; }
+
+std::string RunTool(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[512];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+    return output;
+}
+
+// The window that owns the dialogs: it counts its timer ticks and keeps every drop it gets.
+struct OwnerLog {
+    int ticks = 0;
+    std::vector<std::string> dropped;  // code page 936
+    POINT dropPoint{-1, -1};
+    HWND dropReceiver = nullptr;
+};
+OwnerLog g_log;
+
+LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TIMER) {
+        ++g_log.ticks;
+        return 0;
+    }
+    if (message == WM_DROPFILES) {
+        auto drop = reinterpret_cast<HDROP>(wParam);
+        const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::string path(DragQueryFile(drop, i, nullptr, 0), '\0');
+            DragQueryFile(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
+            g_log.dropped.push_back(path);
+        }
+        DragQueryPoint(drop, &g_log.dropPoint);
+        g_log.dropReceiver = hwnd;
+        DragFinish(drop);
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Calls `step` every 20 ms on the GLib main context until it says it is done; gives up
+// (cancelling whatever dialog is up) after 30 s so a test fails instead of hanging.
+class Driver {
+public:
+    using Step = std::function<bool()>;
+    explicit Driver(std::vector<Step> steps) : m_steps(std::move(steps))
+    {
+        m_deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+        m_source = g_timeout_add(20, &Driver::Tick, this);
+    }
+    ~Driver()
+    {
+        if (m_source)
+            g_source_remove(m_source);
+    }
+    bool Finished() const { return m_next == m_steps.size(); }
+    bool TimedOut() const { return m_timedOut; }
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        auto* self = static_cast<Driver*>(data);
+        if (self->m_next < self->m_steps.size() && self->m_steps[self->m_next]())
+            ++self->m_next;
+        if (self->Finished()) {
+            self->m_source = 0;
+            return G_SOURCE_REMOVE;
+        }
+        if (g_get_monotonic_time() > self->m_deadline) {
+            self->m_timedOut = true;
+            for (GtkWidget* dialog : OpenDialogs())
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+            self->m_source = 0;
+            return G_SOURCE_REMOVE;
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
+public:
+    static std::vector<GtkWidget*> OpenDialogs()
+    {
+        std::vector<GtkWidget*> dialogs;
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* item = tops; item; item = item->next) {
+            auto* widget = static_cast<GtkWidget*>(item->data);
+            if (GTK_IS_DIALOG(widget) && gtk_widget_get_mapped(widget))
+                dialogs.push_back(widget);
+        }
+        g_list_free(tops);
+        return dialogs;
+    }
+
+private:
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    guint m_source = 0;
+    gint64 m_deadline = 0;
+    bool m_timedOut = false;
+};
+
+template <typename Type>
+Type* Find(GType type)
+{
+    for (GtkWidget* dialog : Driver::OpenDialogs()) {
+        if (G_TYPE_CHECK_INSTANCE_TYPE(dialog, type))
+            return reinterpret_cast<Type*>(dialog);
+    }
+    return nullptr;
+}
+
+GtkFileChooser* Chooser() { return Find<GtkFileChooser>(GTK_TYPE_FILE_CHOOSER_DIALOG); }
+
+std::string Owned(gchar* text)
+{
+    std::string value = text ? text : "";
+    g_free(text);
+    return value;
+}
+
+std::set<std::string> ChosenNames(GtkFileChooser* chooser)
+{
+    std::set<std::string> names;
+    GSList* list = gtk_file_chooser_get_filenames(chooser);
+    for (GSList* item = list; item; item = item->next)
+        names.insert(Owned(static_cast<gchar*>(item->data)));
+    g_slist_free(list);
+    return names;
+}
+
+bool IsOpen(GtkWidget* dialog)
+{
+    const std::vector<GtkWidget*> open = Driver::OpenDialogs();
+    return std::find(open.begin(), open.end(), dialog) != open.end();
+}
+
+// Answers the chooser with `response` and waits until it has gone (the chooser may check the
+// answer before it lets the dialog end).
+Driver::Step Respond(int response)
+{
+    auto answered = std::make_shared<GtkWidget*>(nullptr);
+    return [response, answered] {
+        if (*answered)
+            return !IsOpen(*answered);
+        GtkFileChooser* chooser = Chooser();
+        if (!chooser)
+            return false;
+        *answered = GTK_WIDGET(chooser);
+        gtk_dialog_response(GTK_DIALOG(chooser), response);
+        return false;
+    };
+}
+
+void FindTreeViews(GtkWidget* widget, gpointer found)
+{
+    if (GTK_IS_TREE_VIEW(widget))
+        static_cast<std::vector<GtkTreeView*>*>(found)->push_back(GTK_TREE_VIEW(widget));
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), FindTreeViews, found);
+}
+
+// Selects the rows of the chooser's file list that show these files, as a person would with
+// the Ctrl key held (the chooser's own select call replaces the selection each time).
+void SelectRows(GtkFileChooser* chooser, const std::set<std::string>& paths)
+{
+    std::vector<GtkTreeView*> views;
+    FindTreeViews(GTK_WIDGET(chooser), &views);
+    for (GtkTreeView* view : views) {
+        GtkTreeModel* model = gtk_tree_view_get_model(view);
+        if (!model)
+            continue;
+        int fileColumn = -1;
+        for (int column = 0; column < gtk_tree_model_get_n_columns(model); ++column) {
+            if (gtk_tree_model_get_column_type(model, column) == G_TYPE_FILE)
+                fileColumn = column;
+        }
+        if (fileColumn < 0)
+            continue;
+        GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
+        GtkTreeIter row;
+        for (bool more = gtk_tree_model_get_iter_first(model, &row); more; more = gtk_tree_model_iter_next(model, &row)) {
+            GFile* file = nullptr;
+            gtk_tree_model_get(model, &row, fileColumn, &file, -1);
+            if (!file)
+                continue;
+            if (paths.count(Owned(g_file_get_path(file))))
+                gtk_tree_selection_select_iter(selection, &row);
+            g_object_unref(file);
+        }
+    }
+}
+
+// Selects files (or a folder) in the chooser, again now and then while the chooser is still
+// loading the folder, until it reports exactly them.
+Driver::Step Select(std::vector<std::string> paths)
+{
+    auto tries = std::make_shared<int>(0);
+    return [paths, tries] {
+        GtkFileChooser* chooser = Chooser();
+        if (!chooser)
+            return false;
+        if (ChosenNames(chooser) == std::set<std::string>(paths.begin(), paths.end()))
+            return true;
+        if ((*tries)++ % 10 == 0) {
+            gtk_file_chooser_unselect_all(chooser);
+            if (paths.size() == 1) {
+                gtk_file_chooser_select_filename(chooser, paths[0].c_str());
+            } else {
+                SelectRows(chooser, std::set<std::string>(paths.begin(), paths.end()));
+            }
+        }
+        return false;
+    };
+}
+
+Driver::Step Name(std::string name)
+{
+    return [name] {
+        GtkFileChooser* chooser = Chooser();
+        if (!chooser)
+            return false;
+        gtk_file_chooser_set_current_name(chooser, name.c_str());
+        return true;
+    };
+}
+
+Driver::Step WaitForTicks(int ticks)
+{
+    return [ticks] { return g_log.ticks >= ticks; };
+}
+
+class GtkShell : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        backend = gtkbackend::GtkBackend::Start(error);
+        ASSERT_TRUE(backend) << error << " (these tests need a display: they run under xvfb-run)";
+        WNDCLASS wc;
+        wc.lpfnWndProc = &OwnerProc;
+        wc.lpszClassName = "GtkShellOwner";
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+        if (!GetClassInfo(nullptr, wc.lpszClassName, nullptr))
+            RegisterClass(&wc);
+        g_log = OwnerLog{};
+        owner = CreateWindowEx(0, "GtkShellOwner", "owner", WS_OVERLAPPEDWINDOW, 40, 40, 400, 300, nullptr, nullptr,
+                               nullptr, nullptr);
+        ASSERT_TRUE(owner);
+        ShowWindow(owner, SW_SHOW);
+        SetTimer(owner, 1, 10, nullptr);
+        char* here = ::getcwd(nullptr, 0);
+        startFolder = here;
+        std::free(here);
+    }
+
+    void TearDown() override
+    {
+        if (owner)
+            DestroyWindow(owner);
+        char* here = ::getcwd(nullptr, 0);
+        EXPECT_EQ(std::string(here), startFolder) << "a dialog changed the current folder";
+        std::free(here);
+        backend.reset();
+    }
+
+    // An OPENFILENAME with a result buffer; texts in code page 936.
+    struct FileRequest {
+        std::string filter;  // '|'-separated here, turned into the zero-separated form
+        std::string initialDir;
+        std::string title;
+        std::string defExt;
+        std::vector<char> buffer = std::vector<char>(4096, '\0');
+        OPENFILENAME ofn;
+
+        OPENFILENAME& Build(HWND owner, DWORD flags)
+        {
+            for (char& c : filter) {
+                if (c == '|')
+                    c = '\0';
+            }
+            filter.push_back('\0');
+            ofn = OPENFILENAME{};
+            ofn.hwndOwner = owner;
+            ofn.lpstrFilter = filter.c_str();
+            ofn.nFilterIndex = 1;
+            ofn.lpstrFile = buffer.data();
+            ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+            ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
+            ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+            ofn.lpstrDefExt = defExt.empty() ? nullptr : defExt.c_str();
+            ofn.Flags = flags;
+            return ofn;
+        }
+
+        // The zero-separated names of the result.
+        std::vector<std::string> Result() const
+        {
+            std::vector<std::string> parts;
+            for (const char* p = buffer.data(); *p; p += std::strlen(p) + 1)
+                parts.emplace_back(p);
+            return parts;
+        }
+    };
+
+    std::unique_ptr<gtkbackend::GtkBackend> backend;
+    HWND owner = nullptr;
+    std::string startFolder;
+};
+
+TEST_F(GtkShell, OpenOneFileWhileTheProgramKeepsRunning)
+{
+    const std::string dir = Folder("open-one");
+    Touch(dir + "/map.tmap");
+    Touch(dir + "/notes.txt");
+    FileRequest request;
+    request.filter = G("思维导图(*.tmap)|*.tmap|所有文件(*.*)|*.*|");
+    request.initialDir = G(dir);
+    request.title = G("打开导图");
+    request.Build(owner, OFN_HIDEREADONLY | OFN_NOCHANGEDIR).nFilterIndex = 2;
+
+    std::string seenTitle, seenFolder, seenFilter;
+    bool ownerDisabled = false;
+    Driver driver({[&] {
+                       GtkFileChooser* chooser = Chooser();
+                       if (!chooser)
+                           return false;
+                       seenTitle = gtk_window_get_title(GTK_WINDOW(chooser));
+                       seenFolder = Owned(gtk_file_chooser_get_current_folder(chooser));
+                       GtkFileFilter* filter = gtk_file_chooser_get_filter(chooser);
+                       seenFilter = filter ? gtk_file_filter_get_name(filter) : "";
+                       ownerDisabled = !IsWindowEnabled(owner);
+                       return !seenFolder.empty();
+                   },
+                   WaitForTicks(5), Select({dir + "/map.tmap"}), Respond(GTK_RESPONSE_ACCEPT)});
+    ASSERT_TRUE(GetOpenFileName(&request.ofn));
+    EXPECT_FALSE(driver.TimedOut());
+    EXPECT_EQ(seenTitle, "打开导图");
+    EXPECT_EQ(seenFolder, dir);
+    EXPECT_EQ(seenFilter, "所有文件(*.*)");
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_GE(g_log.ticks, 5) << "timers stopped while the dialog was up";
+    EXPECT_EQ(request.Result(), std::vector<std::string>{G(dir + "/map.tmap")});
+    EXPECT_EQ(request.ofn.nFilterIndex, 2u);
+    EXPECT_EQ(request.ofn.nFileOffset, G(dir).size() + 1);
+}
+
+TEST_F(GtkShell, OpenSeveralFilesWithChineseNames)
+{
+    const std::string dir = Folder("open-several");
+    const std::string first = dir + "/中文名字.tmap";
+    const std::string second = dir + "/second.TMAP";
+    Touch(first);
+    Touch(second);
+    Touch(dir + "/other.txt");
+    FileRequest request;
+    request.filter = G("思维导图(*.tmap)|*.tmap|");
+    request.initialDir = G(dir);
+    request.Build(owner, OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR);
+
+    bool multiple = false;
+    Driver driver({[&] {
+                       GtkFileChooser* chooser = Chooser();
+                       if (chooser)
+                           multiple = gtk_file_chooser_get_select_multiple(chooser);
+                       return chooser != nullptr;
+                   },
+                   Select({first, second}), Respond(GTK_RESPONSE_ACCEPT)});
+    ASSERT_TRUE(GetOpenFileName(&request.ofn));
+    EXPECT_FALSE(driver.TimedOut());
+    EXPECT_TRUE(multiple);
+    const std::vector<std::string> parts = request.Result();
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0], G(dir));
+    EXPECT_EQ(std::set<std::string>(parts.begin() + 1, parts.end()),
+              (std::set<std::string>{G("中文名字.tmap"), "second.TMAP"}));
+    EXPECT_EQ(request.ofn.nFilterIndex, 1u);
+}
+
+TEST_F(GtkShell, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing)
+{
+    const std::string dir = Folder("save");
+    Touch(dir + "/已有.tmap");
+    FileRequest request;
+    request.filter = G("思维导图(*.tmap)|*.tmap|");
+    request.initialDir = G(dir);
+    request.defExt = "tmap";
+    std::strcpy(request.buffer.data(), G("导出").c_str());
+    request.Build(owner, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR);
+
+    std::string offeredName, question;
+    Driver driver({[&] {
+                       GtkFileChooser* chooser = Chooser();
+                       if (!chooser)
+                           return false;
+                       offeredName = Owned(gtk_file_chooser_get_current_name(chooser));
+                       return true;
+                   },
+                   Name("已有"),
+                   [] {  // the question comes before the chooser ends
+                       gtk_dialog_response(GTK_DIALOG(Chooser()), GTK_RESPONSE_ACCEPT);
+                       return true;
+                   },
+                   [&] {  // the file with the added extension exists: the question comes; say No
+                       GtkMessageDialog* box = Find<GtkMessageDialog>(GTK_TYPE_MESSAGE_DIALOG);
+                       if (!box)
+                           return false;
+                       gchar* text = nullptr;
+                       g_object_get(box, "text", &text, nullptr);
+                       question = Owned(text);
+                       gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
+                       return true;
+                   },
+                   [&] { return Find<GtkMessageDialog>(GTK_TYPE_MESSAGE_DIALOG) == nullptr; },
+                   Name("报告"), Respond(GTK_RESPONSE_ACCEPT)});
+    ASSERT_TRUE(GetSaveFileName(&request.ofn));
+    EXPECT_FALSE(driver.TimedOut());
+    EXPECT_EQ(offeredName, "导出");
+    EXPECT_NE(question.find("已有.tmap"), std::string::npos) << question;
+    EXPECT_EQ(request.Result(), std::vector<std::string>{G(dir + "/报告.tmap")});
+    EXPECT_EQ(request.ofn.nFileExtension, G(dir + "/报告.").size());
+}
+
+TEST_F(GtkShell, FolderChoiceOffersHistoryAndAsksAgainWhenRefused)
+{
+    const std::string dir = Folder("folder");
+    const std::string refused = dir + "/导出一";
+    const std::string accepted = dir + "/导出二";
+    const std::string history = dir + "/以前";
+    for (const std::string& folder : {refused, accepted, history})
+        g_mkdir_with_parents(folder.c_str(), 0700);
+
+    std::vector<std::string> shortcuts, startFolders;
+    auto look = [&] {
+        GtkFileChooser* chooser = Chooser();
+        if (!chooser || gtk_file_chooser_get_action(chooser) != GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER)
+            return false;
+        const std::string folder = Owned(gtk_file_chooser_get_current_folder(chooser));
+        if (folder.empty())
+            return false;
+        startFolders.push_back(folder);
+        GSList* list = gtk_file_chooser_list_shortcut_folders(chooser);
+        shortcuts.clear();
+        for (GSList* item = list; item; item = item->next)
+            shortcuts.push_back(Owned(static_cast<gchar*>(item->data)));
+        g_slist_free(list);
+        return true;
+    };
+    Driver driver({look, Select({refused}), Respond(GTK_RESPONSE_ACCEPT), look, Select({accepted}),
+                   Respond(GTK_RESPONSE_ACCEPT)});
+    std::vector<std::string> asked;
+    std::string chosen;
+    ASSERT_TRUE(shell::ChooseFolder(owner, G("选择导出目录"), G(dir), {G(history), G(dir + "/不存在")}, chosen,
+                                    [&](const std::string& folder) {
+                                        asked.push_back(folder);
+                                        return asked.size() > 1;
+                                    }));
+    EXPECT_FALSE(driver.TimedOut());
+    EXPECT_EQ(chosen, G(accepted));
+    EXPECT_EQ(asked, (std::vector<std::string>{G(refused), G(accepted)}));
+    // The history is offered (GTK may add the current folder); a folder that is gone is left out.
+    EXPECT_EQ(std::count(shortcuts.begin(), shortcuts.end(), history), 1);
+    EXPECT_EQ(std::count(shortcuts.begin(), shortcuts.end(), dir + "/不存在"), 0);
+    ASSERT_EQ(startFolders.size(), 2u);
+    EXPECT_EQ(startFolders[0], dir);
+    EXPECT_EQ(startFolders[1], refused);  // asked again where the refused answer was
+}
+
+TEST_F(GtkShell, CancelAndCloseGiveNoFile)
+{
+    const std::string dir = Folder("cancel");
+    for (const bool closeBox : {false, true}) {
+        FileRequest request;
+        request.filter = "All|*.*|";
+        request.initialDir = G(dir);
+        request.Build(owner, OFN_HIDEREADONLY);
+        Driver driver({[&] {
+            GtkFileChooser* chooser = Chooser();
+            if (!chooser)
+                return false;
+            if (closeBox)
+                gtk_window_close(GTK_WINDOW(chooser));
+            else
+                gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+            return true;
+        }});
+        EXPECT_FALSE(GetOpenFileName(&request.ofn)) << closeBox;
+        EXPECT_EQ(CommDlgExtendedError(), 0u);
+        EXPECT_FALSE(driver.TimedOut());
+        EXPECT_EQ(request.buffer[0], '\0');
+        EXPECT_TRUE(Driver::OpenDialogs().empty());
+    }
+}
+
+TEST(GtkFileFilters, PatternsMatchAsOnTheDesktopTheyWereWrittenFor)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    struct Case {
+        const char* patterns;
+        std::vector<std::string> globs;
+        std::vector<std::pair<const char*, bool>> names;
+    };
+    const std::vector<Case> cases = {
+        {"*.tmap", {"*.[tT][mM][aA][pP]"}, {{"a.tmap", true}, {"B.TMAP", true}, {"a.tmapx", false}, {"tmap", false}}},
+        {"*.*", {"*"}, {{"README", true}, {"x.y", true}}},
+        {"*.jpg; *.JPEG;;", {"*.[jJ][pP][gG]", "*.[jJ][pP][eE][gG]"}, {{"p.Jpg", true}, {"p.jpeg", true}, {"p.png", false}}},
+        {"报告?.xls", {"报告?.[xX][lL][sS]"}, {{"报告1.XLS", true}, {"报告12.xls", false}}},
+        {"", {}, {{"a.txt", false}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> globs = gtkbackend::FilterGlobs(c.patterns);
+        EXPECT_EQ(globs, c.globs) << c.patterns;
+        GtkFileFilter* filter = g_object_ref_sink(gtk_file_filter_new());
+        for (const std::string& glob : globs)
+            gtk_file_filter_add_pattern(filter, glob.c_str());
+        for (const auto& [name, matches] : c.names) {
+            GtkFileFilterInfo info{};
+            info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+            info.display_name = name;
+            EXPECT_EQ(gtk_file_filter_filter(filter, &info) != FALSE, matches) << c.patterns << " / " << name;
+        }
+        g_object_unref(filter);
+    }
+}
+
+// Paints a page: a coloured block over part of it (page coordinates in device pixels).
+void PaintPage(HDC printer, const RECT& block, COLORREF colour)
+{
+    ASSERT_GT(StartPage(printer), 0);
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(printer, &block, brush);
+    DeleteObject(brush);
+    ASSERT_GT(EndPage(printer), 0);
+}
+
+// A PPM (P6) page rendered by pdftoppm.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    static Picture Read(const std::string& path)
+    {
+        Picture picture;
+        std::ifstream in(path, std::ios::binary);
+        std::string magic;
+        int maxValue = 0;
+        in >> magic >> picture.width >> picture.height >> maxValue;
+        in.get();
+        picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+        in.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
+        return picture;
+    }
+    // The colour at a point given as a fraction of the page, each channel rounded to a
+    // multiple of 16 (the PDF's colour conversion may move a channel by a step or two).
+    COLORREF At(double fx, double fy) const
+    {
+        const std::size_t i = (static_cast<std::size_t>(fy * height) * width + static_cast<std::size_t>(fx * width)) * 3;
+        auto level = [](unsigned char c) { return static_cast<BYTE>(std::min(255, (c + 8) / 16 * 16)); };
+        return RGB(level(rgb[i]), level(rgb[i + 1]), level(rgb[i + 2]));
+    }
+};
+
+TEST_F(GtkShell, PrintsRecordedPagesToAPdfWithoutADialog)
+{
+    const std::string dir = Folder("pdf");
+    const std::string pdf = dir + "/两页.pdf";
+    backend->Printer().SetPdfOutput(pdf);
+    PRINTDLG pd;
+    pd.hwndOwner = owner;
+    pd.Flags = PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE | PD_ALLPAGES | PD_NOPAGENUMS;
+    ASSERT_TRUE(PrintDlg(&pd));
+    ASSERT_NE(pd.hDC, nullptr);
+    HDC printer = pd.hDC;
+    EXPECT_EQ(GetDeviceCaps(printer, HORZRES), 2480);
+    EXPECT_EQ(GetDeviceCaps(printer, VERTRES), 3508);
+    EXPECT_EQ(GetDeviceCaps(printer, LOGPIXELSX), 300);
+    EXPECT_EQ(GetDeviceCaps(printer, LOGPIXELSY), 300);
+    EXPECT_NEAR(GetDeviceCaps(printer, HORZSIZE), 210, 1);  // millimetres
+    EXPECT_NEAR(GetDeviceCaps(printer, VERTSIZE), 297, 1);
+
+    DOCINFO info;
+    info.lpszDocName = "Quorvane";
+    ASSERT_GT(StartDoc(printer, &info), 0);
+    PaintPage(printer, RECT{0, 0, 1240, 3508}, RGB(255, 0, 0));     // page 1: left half red
+    PaintPage(printer, RECT{0, 1754, 2480, 3508}, RGB(0, 0, 255));  // page 2: lower half blue
+    ASSERT_GT(EndDoc(printer), 0);
+    DeleteDC(printer);
+    ASSERT_TRUE(backend->Printer().LastPrintSucceeded()) << backend->Printer().LastError();
+
+    const std::string infoText = RunTool("pdfinfo '" + pdf + "'");
+    EXPECT_NE(infoText.find("Pages:           2"), std::string::npos) << infoText;
+    EXPECT_NE(infoText.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << infoText;
+    RunTool("pdftoppm -r 20 '" + pdf + "' '" + dir + "/page'");
+    const Picture first = Picture::Read(dir + "/page-1.ppm");
+    const Picture second = Picture::Read(dir + "/page-2.ppm");
+    ASSERT_GT(first.width, 100);
+    EXPECT_EQ(first.At(0.25, 0.5), RGB(255, 0, 0));
+    EXPECT_EQ(first.At(0.75, 0.5), RGB(255, 255, 255));
+    EXPECT_EQ(first.At(0.02, 0.02), RGB(255, 0, 0));  // the image fills the page to its edges
+    EXPECT_EQ(second.At(0.5, 0.25), RGB(255, 255, 255));
+    EXPECT_EQ(second.At(0.5, 0.75), RGB(0, 0, 255));
+}
+
+// The desktop's "print to file" printer (its name follows the desktop's language).
+std::string FilePrinterName()
+{
+    std::string name;
+    gtk_enumerate_printers(
+        [](::GtkPrinter* printer, gpointer data) -> gboolean {
+            if (!gtk_printer_is_virtual(printer) || !gtk_printer_accepts_pdf(printer))
+                return FALSE;
+            *static_cast<std::string*>(data) = gtk_printer_get_name(printer);
+            return TRUE;
+        },
+        &name, nullptr, TRUE);
+    return name;
+}
+
+TEST_F(GtkShell, PrintDialogChoosesPrintToFileAndThePagesArriveThere)
+{
+    const std::string dir = Folder("dialog-pdf");
+    const std::string pdf = dir + "/dialog.pdf";
+    const std::string printerName = FilePrinterName();
+    ASSERT_FALSE(printerName.empty());
+
+    std::string title;
+    Driver driver({[&] {
+                       GtkPrintUnixDialog* dialog = Find<GtkPrintUnixDialog>(GTK_TYPE_PRINT_UNIX_DIALOG);
+                       if (!dialog)
+                           return false;
+                       title = gtk_window_get_title(GTK_WINDOW(dialog));
+                       GtkPrintSettings* settings = gtk_print_settings_new();
+                       gtk_print_settings_set_printer(settings, printerName.c_str());
+                       gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+                       gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, Owned(g_filename_to_uri(pdf.c_str(), nullptr, nullptr)).c_str());
+                                              gtk_print_unix_dialog_set_settings(dialog, settings);
+                       g_object_unref(settings);
+                       return true;
+                   },
+                   [&] {
+                       GtkPrintUnixDialog* dialog = Find<GtkPrintUnixDialog>(GTK_TYPE_PRINT_UNIX_DIALOG);
+                       ::GtkPrinter* chosen = dialog ? gtk_print_unix_dialog_get_selected_printer(dialog) : nullptr;
+                       if (!chosen || printerName != gtk_printer_get_name(chosen))
+                           return false;
+                       gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+                       return true;
+                   }});
+    PRINTDLG pd;
+    pd.hwndOwner = owner;
+    pd.Flags = PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE | PD_ALLPAGES | PD_NOPAGENUMS;
+    ASSERT_TRUE(PrintDlg(&pd));
+    EXPECT_FALSE(driver.TimedOut());
+    EXPECT_EQ(title, "打印");
+    EXPECT_GE(pd.nCopies, 1);
+    HDC printer = pd.hDC;
+    ASSERT_NE(printer, nullptr);
+    const int dpi = GetDeviceCaps(printer, LOGPIXELSX);
+    const int width = GetDeviceCaps(printer, HORZRES);
+    const int height = GetDeviceCaps(printer, VERTRES);
+    EXPECT_GE(dpi, 72);
+    EXPECT_GT(width, 0);
+    EXPECT_GT(height, width);  // portrait
+    EXPECT_EQ(GetDeviceCaps(printer, HORZSIZE), width * 254 / (10 * dpi));
+
+    DOCINFO info;
+    info.lpszDocName = "Quorvane.2";
+    ASSERT_GT(StartDoc(printer, &info), 0);
+    PaintPage(printer, RECT{0, 0, width, height / 2}, RGB(0, 128, 0));  // upper half green
+    ASSERT_GT(EndDoc(printer), 0);
+    DeleteDC(printer);
+    ASSERT_TRUE(backend->Printer().LastPrintSucceeded()) << backend->Printer().LastError();
+
+    const std::string infoText = RunTool("pdfinfo '" + pdf + "'");
+    EXPECT_NE(infoText.find("Pages:"), std::string::npos) << infoText;
+    RunTool("pdftoppm -r 20 -f 1 -l 1 '" + pdf + "' '" + dir + "/page'");
+    const Picture page = Picture::Read(dir + "/page-1.ppm");
+    ASSERT_GT(page.width, 100);
+    EXPECT_EQ(page.At(0.5, 0.25), RGB(0, 128, 0));  // 128 is a multiple of 16
+    EXPECT_EQ(page.At(0.5, 0.75), RGB(255, 255, 255));
+}
+
+TEST_F(GtkShell, PrintDialogCancelGivesNoPrinter)
+{
+    Driver driver({[&] {
+        GtkPrintUnixDialog* dialog = Find<GtkPrintUnixDialog>(GTK_TYPE_PRINT_UNIX_DIALOG);
+        if (!dialog)
+            return false;
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        return true;
+    }});
+    PRINTDLG pd;
+    pd.hwndOwner = owner;
+    pd.Flags = PD_RETURNDC;
+    EXPECT_FALSE(PrintDlg(&pd));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_EQ(pd.hDC, nullptr);
+    EXPECT_FALSE(driver.TimedOut());
+}
+
+void PumpMessages()
+{
+    for (int i = 0; i < 20; ++i)
+        g_main_context_iteration(nullptr, FALSE);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+}
+
+TEST_F(GtkShell, UriListDropsBecomeDroppedFiles)
+{
+    HWND child = CreateWindowEx(0, "GtkShellOwner", "", WS_CHILD | WS_VISIBLE, 50, 60, 100, 80, owner, nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(child);
+    RECT window, client{0, 0, 0, 0};
+    GetWindowRect(owner, &window);
+    ClientToScreen(owner, reinterpret_cast<POINT*>(&client));
+    const POINT origin{client.left - window.left, client.top - window.top};  // client area in the surface
+    const std::string list =
+        "# dropped by a file manager\r\n"
+        "file:///tmp/%E4%B8%AD%E6%96%87/a%20b.txt\r\n"
+        "http://example.com/page.html\r\n"
+        "file://localhost/tmp/second.png\r\n";
+
+    struct Case {
+        const char* what;
+        HWND accepting;
+        POINT surface;
+        bool delivered;
+        HWND receiver;
+        POINT client;
+    };
+    const std::vector<Case> cases = {
+        {"nobody takes files", nullptr, {origin.x + 10, origin.y + 10}, false, nullptr, {}},
+        {"the top-level takes them", owner, {origin.x + 10, origin.y + 20}, true, owner, {10, 20}},
+        {"over a child, its parent takes them", owner, {origin.x + 55, origin.y + 65}, true, owner, {55, 65}},
+        {"the child takes them itself", child, {origin.x + 55, origin.y + 65}, true, child, {5, 5}},
+        {"beside the accepting child", child, {origin.x + 10, origin.y + 10}, false, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        DragAcceptFiles(owner, c.accepting == owner);
+        DragAcceptFiles(child, c.accepting == child);
+        g_log = OwnerLog{};
+        EXPECT_EQ(backend->AcceptsDropAt(owner, c.surface), c.delivered) << c.what;
+        EXPECT_EQ(backend->DropUriList(owner, c.surface, list), c.delivered) << c.what;
+        PumpMessages();
+        if (!c.delivered) {
+            EXPECT_TRUE(g_log.dropped.empty()) << c.what;
+            continue;
+        }
+        EXPECT_EQ(g_log.dropReceiver, c.receiver) << c.what;
+        EXPECT_EQ(g_log.dropped, (std::vector<std::string>{G("/tmp/中文/a b.txt"), "/tmp/second.png"})) << c.what;
+        EXPECT_EQ(g_log.dropPoint.x, c.client.x) << c.what;
+        EXPECT_EQ(g_log.dropPoint.y, c.client.y) << c.what;
+    }
+    // A list without a local file, and a name with no code page 936 form, deliver nothing.
+    DragAcceptFiles(owner, TRUE);
+    EXPECT_FALSE(backend->DropUriList(owner, origin, "http://example.com/\r\nftp://host/file\r\n"));
+    EXPECT_FALSE(backend->DropUriList(owner, origin, "file:///tmp/%F0%9F%98%80.txt\r\n"));
+    g_log = OwnerLog{};
+    PumpMessages();
+    EXPECT_TRUE(g_log.dropped.empty());
+}
+
+void SetDraggedUris(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer data)
+{
+    gtk_selection_data_set_uris(selection, static_cast<gchar**>(data));
+}
+
+// A real drag on the display: a GTK window of another kind offers a file, the pointer (moved
+// by xdotool through the X test extension) drags it onto the program's window and lets go.
+TEST_F(GtkShell, FilesDraggedOnTheDisplayArriveAsDroppedFiles)
+{
+    DragAcceptFiles(owner, TRUE);
+    const std::string dir = Folder("drag");
+    const std::string file = dir + "/拖放 文件.txt";
+    Touch(file);
+    std::string uri = Owned(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+    gchar* uris[] = {uri.data(), nullptr};
+
+    GtkWidget* source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* box = gtk_event_box_new();
+    gtk_container_add(GTK_CONTAINER(source), box);
+    gtk_window_set_default_size(GTK_WINDOW(source), 100, 100);
+    gtk_window_move(GTK_WINDOW(source), 600, 40);
+    static const GtkTargetEntry uriList[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
+    gtk_drag_source_set(box, GDK_BUTTON1_MASK, uriList, 1, GDK_ACTION_COPY);
+    g_signal_connect(box, "drag-data-get", G_CALLBACK(SetDraggedUris), uris);
+    gtk_widget_show_all(source);
+
+    RECT window;
+    GetWindowRect(owner, &window);
+    const POINT target{window.left + 150, window.top + 150};
+    for (int i = 0; i < 50; ++i)  // let both windows appear
+        g_main_context_iteration(nullptr, FALSE);
+    g_usleep(200000);
+    const std::string moves = "xdotool mousemove 650 90 sleep 0.3 mousedown 1 sleep 0.2 mousemove 640 95 sleep 0.2 "
+                              "mousemove 500 120 sleep 0.2 mousemove " + std::to_string(target.x + 5) + " " +
+                              std::to_string(target.y) + " sleep 0.3 mousemove " + std::to_string(target.x) + " " +
+                              std::to_string(target.y) + " sleep 0.5 mouseup 1";
+    gchar** argv = nullptr;
+    ASSERT_TRUE(g_shell_parse_argv(moves.c_str(), nullptr, &argv, nullptr));
+    GError* error = nullptr;
+    ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error))
+        << (error ? error->message : "");
+    g_strfreev(argv);
+
+    const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (g_log.dropped.empty() && g_get_monotonic_time() < deadline) {
+        g_main_context_iteration(nullptr, FALSE);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        g_usleep(5000);
+    }
+    gtk_widget_destroy(source);
+    ASSERT_EQ(g_log.dropped, std::vector<std::string>{G(file)});
+    EXPECT_EQ(g_log.dropReceiver, owner);
+    POINT expected = target;
+    ScreenToClient(owner, &expected);
+    EXPECT_NEAR(g_log.dropPoint.x, expected.x, 2);
+    EXPECT_NEAR(g_log.dropPoint.y, expected.y, 2);
+}
+
+} // namespace
