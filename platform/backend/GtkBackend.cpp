@@ -6,6 +6,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/DibTypes.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/controls/Menus.h"
 #include "platform/gdi/Icons.h"
 #include "platform/shell/DropFiles.h"
 #include "platform/window/WinUser.h"
@@ -739,6 +740,31 @@ void GtkBackend::OnFocusIn(Frame& frame)
 void GtkBackend::OnFocusOut(Frame&)
 {
     gtk_im_context_focus_out(m_im);
+    // Whether the focus went to another of our windows is known only once GTK has handled
+    // the focus-in that may follow; look when the main context is idle again.
+    g_idle_add([](gpointer) -> gboolean {
+        if (g_backend && !g_backend->AnyFrameActive())
+            g_backend->OnApplicationDeactivated();
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+}
+
+bool GtkBackend::AnyFrameActive() const
+{
+    for (const auto& [hwnd, frame] : m_frames) {
+        if (gtk_window_is_active(GTK_WINDOW(frame->window)))
+            return true;
+    }
+    return false;
+}
+
+void GtkBackend::OnApplicationDeactivated()
+{
+    // Another program took the focus: an open menu closes and a window that holds the mouse
+    // captured (a drag, a drop-down list) lets go, as they would when clicked away from.
+    EndMenu();
+    if (HWND captured = GetCapture())
+        SendMessage(captured, WM_CANCELMODE, 0, 0);
 }
 
 void GtkBackend::OnCommit(const char* utf8)

@@ -72,6 +72,10 @@ public:
     void OnCommit(const char* utf8);
     void OnFocusIn(Frame& frame);
     void OnFocusOut(Frame& frame);
+    // True while one of the program's top-level windows has the desktop's focus.
+    bool AnyFrameActive() const;
+    // The program lost the focus to another one.
+    void OnApplicationDeactivated();
     bool ownsClipboard = false;
 
 private:

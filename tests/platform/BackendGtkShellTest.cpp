@@ -6,6 +6,7 @@
 #include "platform/backend/GtkFileDialogHost.h"
 #include "platform/backend/GtkPrinterHost.h"
 #include "platform/base/CodePage.h"
+#include "platform/controls/Menus.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/shell/DropFiles.h"
 #include "platform/shell/FileDialogs.h"
@@ -874,3 +875,52 @@ TEST_F(GtkShell, FilesDraggedOnTheDisplayArriveAsDroppedFiles)
 }
 
 } // namespace
+
+TEST_F(GtkShell, AnOpenMenuClosesWhenAnotherProgramTakesTheFocus)
+{
+    GtkWindow* ours = backend->GtkWindowOf(owner);
+    ASSERT_TRUE(ours);
+    // Give our window the focus first (there is no window manager on the virtual display).
+    const gint64 until = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!gtk_window_is_active(ours) && g_get_monotonic_time() < until) {
+        gdk_window_focus(gtk_widget_get_window(GTK_WIDGET(ours)), GDK_CURRENT_TIME);
+        for (int i = 0; i < 50 && g_main_context_iteration(nullptr, FALSE); ++i) {
+        }
+        g_usleep(20'000);
+    }
+    ASSERT_TRUE(gtk_window_is_active(ours));
+
+    // A plain GTK window stands for another program's window.
+    GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_move(GTK_WINDOW(other), 600, 400);
+    gtk_window_set_default_size(GTK_WINDOW(other), 100, 100);
+    gtk_widget_show(other);
+
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 101, G("打开").c_str());
+    AppendMenu(menu, MF_STRING, 102, G("关闭").c_str());
+    bool forced = false;
+    gint64 giveUp = 0;
+    Driver driver({[&] {
+                       if (menus::OpenMenus().empty())
+                           return false;
+                       gdk_window_focus(gtk_widget_get_window(other), GDK_CURRENT_TIME);
+                       giveUp = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+                       return true;
+                   },
+                   [&] {
+                       if (menus::OpenMenus().empty())
+                           return true;
+                       if (g_get_monotonic_time() < giveUp)
+                           return false;
+                       forced = true;  // the menu stayed open: close it so the test ends
+                       EndMenu();
+                       return true;
+                   }});
+    const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, 100, 100, 0, owner, nullptr);
+    EXPECT_EQ(chosen, 0);
+    EXPECT_FALSE(forced) << "the menu stayed open after the program lost the focus";
+    EXPECT_TRUE(menus::OpenMenus().empty());
+    DestroyMenu(menu);
+    gtk_widget_destroy(other);
+}
