@@ -59,13 +59,7 @@ struct PaintBuffer::Impl {
 PaintBuffer::PaintBuffer(int width, int height) : m_impl(std::make_unique<Impl>()), m_width(width), m_height(height)
 {
     m_impl->dc.CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = std::max(1, width);
-    info.bmiHeader.biHeight = -std::max(1, height);  // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownInfo32(std::max(1, width), std::max(1, height));  // top-down rows
     void* bits = nullptr;
     m_impl->bitmap = CreateDIBSection(m_impl->dc.m_hDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!m_impl->bitmap)

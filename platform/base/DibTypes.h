@@ -62,6 +62,20 @@ struct BITMAPINFO {
     RGBQUAD bmiColors[1];
 };
 
+// The header of a 32-bit picture stored top row first (a negative height), the layout the
+// drawing code hands to CreateDIBSection for pixels it reads and writes directly.
+inline BITMAPINFO TopDownInfo32(int width, int height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 struct BITMAP {
     LONG bmType;
     LONG bmWidth;

@@ -66,13 +66,7 @@ bool BitmapPixels(HBITMAP bitmap, int& width, int& height, std::vector<uint32_t>
         return false;
     width = info.bmWidth;
     height = std::abs(info.bmHeight);
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    header.bmiHeader.biWidth = width;
-    header.bmiHeader.biHeight = -height;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO header = TopDownInfo32(width, height);
     pixels.assign(static_cast<std::size_t>(width * height), 0);
     HDC screen = GetDC(nullptr);
     const int lines = GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &header, DIB_RGB_COLORS);
@@ -84,13 +78,7 @@ bool BitmapPixels(HBITMAP bitmap, int& width, int& height, std::vector<uint32_t>
 
 void DrawPixels(HDC dc, int x, int y, int cx, int cy, const std::vector<uint32_t>& pixels)
 {
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    header.bmiHeader.biWidth = cx;
-    header.bmiHeader.biHeight = -cy;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO header = TopDownInfo32(cx, cy);
     void* bits = nullptr;
     HBITMAP section = CreateDIBSection(dc, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!section)
