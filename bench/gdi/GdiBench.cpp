@@ -1,11 +1,18 @@
 // Drawing benchmarks: one full-HD frame of anti-aliased shapes and text runs, and text extents
 // with a warm glyph cache.
+//
+// Two environment variables help when changing the drawing code:
+//   BENCH_DUMP=<prefix>  writes the last frame of each part to <prefix><part>.png, so the output of
+//                        two builds can be compared byte for byte (cmp);
+//   BENCH_QUICK=1        runs the frame parts briefly (one iteration), e.g. under callgrind, whose
+//                        instruction counts are steadier than times on a busy machine.
 #include "platform/base/CodePage.h"
 #include "platform/gdi/AggCanvas.h"
 #include "platform/gdi/Gdi.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -106,11 +113,19 @@ void Frame(benchmark::State& state)
     static const char* const labels[] = {"", "fills only", "outlines and curves only", "", "text runs only", "", "",
                                          "1920x1080, 2000 anti-aliased shapes + 2000 text runs"};
     state.SetLabel(labels[state.range(0) & 7]);
+    if (const char* dump = std::getenv("BENCH_DUMP"))
+        gdi::SaveSurfacePng(surface, std::string(dump) + std::to_string(state.range(0)) + ".png", nullptr);
     DeleteDC(dc);
     DeleteObject(song);
     DeleteObject(arial);
 }
-BENCHMARK(Frame)->Arg(7)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Frame)
+    ->Arg(7)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(std::getenv("BENCH_QUICK") ? 0.01 : 2.0);
 
 void AliasedFrame(benchmark::State& state)
 {

@@ -35,6 +35,42 @@ using BaseRenderer = agg::renderer_base<PixelFormat>;
 // Lines up to this width (surface pixels) use the outline renderer.
 constexpr double kThinLine = 2.5;
 
+// Hands the thin-line renderer's spans on to the base renderer without the pixels of zero
+// coverage at either end: the renderer computes a few pixels on each side of a line that the
+// profile leaves untouched, and blending them changes nothing but costs as much as any other.
+template <class Base>
+class TrimmedSpans {
+public:
+    using color_type = typename Base::color_type;
+    explicit TrimmedSpans(Base& base) : m_base(base) {}
+
+    void blend_solid_hspan(int x, int y, int len, const color_type& c, const agg::cover_type* covers)
+    {
+        if (Trim(x, len, covers))
+            m_base.blend_solid_hspan(x, y, len, c, covers);
+    }
+    void blend_solid_vspan(int x, int y, int len, const color_type& c, const agg::cover_type* covers)
+    {
+        if (Trim(y, len, covers))
+            m_base.blend_solid_vspan(x, y, len, c, covers);
+    }
+
+private:
+    static bool Trim(int& start, int& len, const agg::cover_type*& covers)
+    {
+        while (len > 0 && *covers == 0) {
+            ++start;
+            ++covers;
+            --len;
+        }
+        while (len > 0 && covers[len - 1] == 0)
+            --len;
+        return len > 0;
+    }
+
+    Base& m_base;
+};
+
 struct AggCanvas::Impl {
     HDC__* dc = nullptr;
     std::unique_ptr<TargetAccess> access;
@@ -49,16 +85,71 @@ struct AggCanvas::Impl {
     agg::scanline_p8 packed;
     RECT clipBox{};
 
-    std::unique_ptr<agg::line_profile_aa> profile;  // thin-line profile for the last width used
+    agg::line_profile_aa profile;  // thin-line profile for the last width used
     double profileWidth = -1;
 
     agg::line_profile_aa& Profile(double width)
     {
-        if (!profile || profileWidth != width) {
-            profile = std::make_unique<agg::line_profile_aa>(width, agg::gamma_none());
+        if (profileWidth != width) {
+            profile.width(width);
             profileWidth = width;
         }
-        return *profile;
+        return profile;
+    }
+
+    // The thin-line renderer and its vertex store, kept across strokes so that their storage is
+    // reused; one of the two is made, for the kind of clip the DC has.
+    template <class Base>
+    struct ThinLines {
+        TrimmedSpans<Base> spans;
+        agg::renderer_outline_aa<TrimmedSpans<Base>> renderer;
+        agg::rasterizer_outline_aa<agg::renderer_outline_aa<TrimmedSpans<Base>>> lines;
+        ThinLines(Base& base, agg::line_profile_aa& profile) : spans(base), renderer(spans, profile), lines(renderer) {}
+    };
+    std::unique_ptr<ThinLines<BaseRenderer>> thinSingle;
+    std::unique_ptr<ThinLines<MultiClipRenderer>> thinMulti;
+
+    ThinLines<BaseRenderer>& Thin(BaseRenderer& base)
+    {
+        if (!thinSingle)
+            thinSingle = std::make_unique<ThinLines<BaseRenderer>>(base, profile);
+        return *thinSingle;
+    }
+    ThinLines<MultiClipRenderer>& Thin(MultiClipRenderer& base)
+    {
+        if (!thinMulti)
+            thinMulti = std::make_unique<ThinLines<MultiClipRenderer>>(base, profile);
+        return *thinMulti;
+    }
+
+    // Where the current path can paint, in surface pixels: the box of its points and control
+    // points (a Bezier curve stays inside the hull of its control points), widened by `pad`.
+    enum class Reach { Outside, Inside, Crossing };
+    Reach PathReach(double pad) const
+    {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        const unsigned n = path.total_vertices();
+        for (unsigned i = 0; i < n; ++i) {
+            double x = 0, y = 0;
+            if (!agg::is_vertex(path.vertex(i, &x, &y)))
+                continue;
+            toSurface.transform(&x, &y);
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+        if (x0 > x1)
+            return Reach::Outside;
+        x0 -= pad;
+        y0 -= pad;
+        x1 += pad;
+        y1 += pad;
+        if (x1 < clipBox.left || y1 < clipBox.top || x0 > clipBox.right || y0 > clipBox.bottom)
+            return Reach::Outside;
+        if (x0 >= clipBox.left && y0 >= clipBox.top && x1 <= clipBox.right && y1 <= clipBox.bottom)
+            return Reach::Inside;
+        return Reach::Crossing;
     }
 
     template <class F>
@@ -76,10 +167,14 @@ struct AggCanvas::Impl {
     }
 
     template <class Source>
-    void Rasterize(Source& source)
+    void Rasterize(Source& source, Reach reach)
     {
         ras.reset();
-        ras.clip_box(clipBox.left - 1, clipBox.top - 1, clipBox.right + 1, clipBox.bottom + 1);
+        // A path inside the clip box needs no clipping in the rasteriser; it would change nothing.
+        if (reach == Reach::Inside)
+            ras.reset_clipping();
+        else
+            ras.clip_box(clipBox.left - 1, clipBox.top - 1, clipBox.right + 1, clipBox.bottom + 1);
         ras.add_path(source);
     }
 
@@ -188,10 +283,13 @@ void AggCanvas::Fill(COLORREF color, BYTE alpha)
     Impl& m = *m_impl;
     if (!m.dc)
         return;
+    const Impl::Reach reach = m.PathReach(1);
+    if (reach == Impl::Reach::Outside)
+        return;
     agg::conv_curve<agg::path_storage> curves(m.path);
     agg::conv_transform<decltype(curves)> mapped(curves, m.toSurface);
     m.ras.filling_rule(agg::fill_non_zero);
-    m.Rasterize(mapped);
+    m.Rasterize(mapped, reach);
     m.RenderSolid(m.Color(color, alpha));
 }
 
@@ -211,16 +309,26 @@ void AggCanvas::Stroke(COLORREF color, const StrokeStyle& style, BYTE alpha)
                                                       : agg::round_join);
     };
     const double width = std::max(0.1, style.width * scale);
+    // Mitre joins reach at most twice the width from a point (the default mitre limit is 4) and
+    // caps less, so the stroke stays inside the path's box widened by that.
+    const Impl::Reach reach = m.PathReach(2 * width + 2);
+    if (reach == Impl::Reach::Outside)
+        return;
     const agg::rgba8 rgba = m.Color(color, alpha);
     // Thin lines go through AGG's outline renderer, which draws them without the cell sort of
     // the general rasteriser; wider ones are stroked into polygons.
     auto thin = [&](auto& source) {
         m.WithRenderer([&](auto& base) {
-            using Base = std::remove_reference_t<decltype(base)>;
-            agg::renderer_outline_aa<Base> outline(base, m.Profile(width));
+            auto& thinLines = m.Thin(base);
+            auto& outline = thinLines.renderer;
+            outline.profile(m.Profile(width));
             outline.color(rgba);
-            outline.clip_box(m.clipBox.left - 2, m.clipBox.top - 2, m.clipBox.right + 2, m.clipBox.bottom + 2);
-            agg::rasterizer_outline_aa<agg::renderer_outline_aa<Base>> lines(outline);
+            // Clipping splits segments that cross the box; a stroke well inside it needs none.
+            if (reach == Impl::Reach::Inside)
+                outline.reset_clipping();
+            else
+                outline.clip_box(m.clipBox.left - 2, m.clipBox.top - 2, m.clipBox.right + 2, m.clipBox.bottom + 2);
+            auto& lines = thinLines.lines;
             lines.round_cap(style.cap == Cap::Round);
             // At these widths a join is under a pixel, so every join is drawn as a mitre, which
             // costs a fraction of a round one.
@@ -239,7 +347,7 @@ void AggCanvas::Stroke(COLORREF color, const StrokeStyle& style, BYTE alpha)
         }
         agg::conv_stroke<decltype(dashed)> stroke(dashed);
         setup(stroke);
-        m.Rasterize(stroke);
+        m.Rasterize(stroke, reach);
     } else {
         if (width <= kThinLine) {
             thin(mapped);
@@ -247,7 +355,7 @@ void AggCanvas::Stroke(COLORREF color, const StrokeStyle& style, BYTE alpha)
         }
         agg::conv_stroke<decltype(mapped)> stroke(mapped);
         setup(stroke);
-        m.Rasterize(stroke);
+        m.Rasterize(stroke, reach);
     }
     m.RenderSolid(rgba);
 }
@@ -256,6 +364,9 @@ void AggCanvas::FillLinearGradient(double x1, double y1, COLORREF c1, double x2,
 {
     Impl& m = *m_impl;
     if (!m.dc)
+        return;
+    const Impl::Reach reach = m.PathReach(1);
+    if (reach == Impl::Reach::Outside)
         return;
     double sx1 = x1, sy1 = y1, sx2 = x2, sy2 = y2;
     m.toSurface.transform(&sx1, &sy1);
@@ -283,7 +394,7 @@ void AggCanvas::FillLinearGradient(double x1, double y1, COLORREF c1, double x2,
     agg::conv_curve<agg::path_storage> curves(m.path);
     agg::conv_transform<decltype(curves)> mapped(curves, m.toSurface);
     m.ras.filling_rule(agg::fill_non_zero);
-    m.Rasterize(mapped);
+    m.Rasterize(mapped, reach);
     m.WithRenderer([&](auto& ren) { agg::render_scanlines_aa(m.ras, m.sl, ren, allocator, spans); });
 }
 
