@@ -1,6 +1,7 @@
 // The animation stand-in: a frame strip stepped by a timer.
 #include "platform/controls/Animation.h"
 
+#include "platform/controls/ControlSupport.h"
 #include "platform/controls/ImageList.h"
 #include "platform/gdi/Gdi.h"
 
@@ -218,13 +219,7 @@ int AnimationFrame(HWND animation)
 
 void RegisterAnimation()
 {
-    if (GetClassInfo(nullptr, ANIMATE_CLASS, nullptr))
-        return;
-    WNDCLASS wc;
-    wc.lpfnWndProc = &AnimateProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = ANIMATE_CLASS;
-    RegisterClass(&wc);
+    detail::RegisterControlClass(ANIMATE_CLASS, &AnimateProc);
 }
 
 } // namespace controls

@@ -35,6 +35,10 @@ private:
 // Font bookkeeping every control answers the same way: WM_SETFONT, WM_GETFONT.
 bool HandleFont(HFONT& font, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
+// Registers a common control's window class with the arrow cursor, unless a class of that name
+// is registered already (an application may have put its own in place).
+void RegisterControlClass(LPCSTR name, WNDPROC proc, UINT style = 0);
+
 void RegisterMenuClasses();
 void RegisterDialogClass();
 void RegisterStatic();

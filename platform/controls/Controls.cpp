@@ -29,6 +29,18 @@ HFONT DefaultFont()
 
 namespace detail {
 
+void RegisterControlClass(LPCSTR name, WNDPROC proc, UINT style)
+{
+    if (::GetClassInfo(nullptr, name, nullptr))
+        return;
+    WNDCLASS wc;
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    ::RegisterClass(&wc);
+}
+
 void Notify(HWND control, UINT code)
 {
     HWND parent = ::GetParent(control);

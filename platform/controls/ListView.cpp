@@ -2,6 +2,7 @@
 // its change notifications, find, hit tests and painting in the classic look.
 #include "platform/controls/ListView.h"
 
+#include "platform/controls/ControlSupport.h"
 #include "platform/controls/ImageList.h"
 #include "platform/gdi/Gdi.h"
 
@@ -814,14 +815,7 @@ namespace controls {
 
 void RegisterListView()
 {
-    if (GetClassInfo(nullptr, WC_LISTVIEW, nullptr))
-        return;
-    WNDCLASS wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &ListProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = WC_LISTVIEW;
-    RegisterClass(&wc);
+    detail::RegisterControlClass(WC_LISTVIEW, &ListProc, CS_DBLCLKS);
 }
 
 } // namespace controls

@@ -1,6 +1,7 @@
 // The progress bar: a range, a position and a step, drawn as blocks or (PBS_SMOOTH) one bar.
 #include "platform/controls/Progress.h"
 
+#include "platform/controls/ControlSupport.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
@@ -133,13 +134,7 @@ namespace controls {
 
 void RegisterProgress()
 {
-    if (GetClassInfo(nullptr, PROGRESS_CLASS, nullptr))
-        return;
-    WNDCLASS wc;
-    wc.lpfnWndProc = &ProgressProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = PROGRESS_CLASS;
-    RegisterClass(&wc);
+    detail::RegisterControlClass(PROGRESS_CLASS, &ProgressProc);
 }
 
 } // namespace controls

@@ -12,6 +12,7 @@
 #include "platform/controls/ClassicLook.h"
 #include "platform/controls/CommCtrl.h"
 #include "platform/controls/ControlStyles.h"
+#include "platform/controls/ControlSupport.h"
 #include "platform/controls/ImageList.h"
 #include "platform/controls/Tooltip.h"
 #include "platform/gdi/Gdi.h"
@@ -872,13 +873,7 @@ namespace controls {
 
 void RegisterToolbar()
 {
-    if (GetClassInfo(nullptr, TOOLBARCLASSNAME, nullptr))
-        return;
-    WNDCLASS wc;
-    wc.lpfnWndProc = &ToolbarProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = TOOLBARCLASSNAME;
-    RegisterClass(&wc);
+    detail::RegisterControlClass(TOOLBARCLASSNAME, &ToolbarProc);
 }
 
 } // namespace controls

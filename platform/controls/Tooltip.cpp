@@ -2,6 +2,7 @@
 // hides on a click, when the pointer leaves the tool, or after the auto-pop time.
 #include "platform/controls/Tooltip.h"
 
+#include "platform/controls/ControlSupport.h"
 #include "platform/controls/StringTable.h"
 #include "platform/gdi/Gdi.h"
 
@@ -459,13 +460,7 @@ bool TooltipShowing(HWND tooltip, UINT_PTR* id, std::string* text)
 
 void RegisterTooltip()
 {
-    if (GetClassInfo(nullptr, TOOLTIPS_CLASS, nullptr))
-        return;
-    WNDCLASS wc;
-    wc.lpfnWndProc = &TooltipProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = TOOLTIPS_CLASS;
-    RegisterClass(&wc);
+    detail::RegisterControlClass(TOOLTIPS_CLASS, &TooltipProc);
 }
 
 } // namespace controls

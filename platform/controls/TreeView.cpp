@@ -2,6 +2,7 @@
 // painting in the classic look, mouse and keyboard, label editing and drag notifications.
 #include "platform/controls/TreeView.h"
 
+#include "platform/controls/ControlSupport.h"
 #include "platform/controls/ImageList.h"
 #include "platform/controls/LabelEditor.h"
 #include "platform/gdi/Gdi.h"
@@ -980,14 +981,7 @@ namespace controls {
 
 void RegisterTreeView()
 {
-    if (GetClassInfo(nullptr, WC_TREEVIEW, nullptr))
-        return;
-    WNDCLASS wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &TreeProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = WC_TREEVIEW;
-    RegisterClass(&wc);
+    detail::RegisterControlClass(WC_TREEVIEW, &TreeProc, CS_DBLCLKS);
 }
 
 } // namespace controls
