@@ -32,13 +32,7 @@ DWORD Kind(HWND hwnd)
 
 int FaceHeight(HWND hwnd, const ComboState& s)
 {
-    HDC dc = ::GetDC(hwnd);
-    HGDIOBJ old = ::SelectObject(dc, s.font ? s.font : DefaultFont());
-    TEXTMETRIC tm{};
-    ::GetTextMetrics(dc, &tm);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(hwnd, dc);
-    return static_cast<int>(tm.tmHeight) + 8;
+    return FontHeight(hwnd, s.font ? s.font : DefaultFont()) + 8;
 }
 
 RECT ArrowRect(HWND hwnd)

@@ -14,6 +14,8 @@ void Notify(HWND control, UINT code);
 // default brush of `fallback` colour).
 HBRUSH ParentColours(HWND control, HDC dc, UINT message, int fallback);
 DWORD Style(HWND hwnd);
+// The character height of `font` on the window's DC.
+int FontHeight(HWND hwnd, HFONT font);
 bool Enabled(HWND hwnd);
 
 // State of one kind of control per window, created on WM_NCCREATE and freed on WM_NCDESTROY.

@@ -78,13 +78,7 @@ void NotifyParent(HWND hwnd, const ListState& s, UINT code)
 
 int DefaultHeight(HWND hwnd, const ListState& s)
 {
-    HDC dc = ::GetDC(hwnd);
-    HGDIOBJ old = ::SelectObject(dc, s.font ? s.font : DefaultFont());
-    TEXTMETRIC tm{};
-    ::GetTextMetrics(dc, &tm);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(hwnd, dc);
-    return static_cast<int>(tm.tmHeight) + 2;
+    return detail::FontHeight(hwnd, s.font ? s.font : DefaultFont()) + 2;
 }
 
 int HeightOf(HWND hwnd, const ListState& s, int index)

@@ -61,13 +61,7 @@ bool ValidIndex(List& l, int i) { return i >= 0 && i < Count(l); }
 
 int LineHeight(List& l)
 {
-    HDC dc = GetDC(l.hwnd);
-    HGDIOBJ old = SelectObject(dc, Font(l));
-    TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(l.hwnd, dc);
-    return tm.tmHeight;
+    return controls::detail::FontHeight(l.hwnd, Font(l));
 }
 
 SIZE IconSize(HIMAGELIST list, int fallback)

@@ -80,13 +80,7 @@ int RowHeight(Tree& t)
 {
     if (t.itemHeight > 0)
         return t.itemHeight;
-    HDC dc = GetDC(t.hwnd);
-    HGDIOBJ old = SelectObject(dc, Font(t));
-    TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(t.hwnd, dc);
-    int h = tm.tmHeight + 3;
+    int h = controls::detail::FontHeight(t.hwnd, Font(t)) + 3;
     int cx = 0, cy = 0;
     if (t.images && ImageList_GetIconSize(t.images, &cx, &cy))
         h = std::max(h, cy + 2);
