@@ -152,13 +152,8 @@ LRESULT AnimateProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     Player& p = it->second;
     switch (message) {
     case WM_NCDESTROY: Players().erase(it); return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, p, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return controls::detail::PaintWith(hwnd, [&](HDC dc) { Paint(hwnd, p, dc); });
     case WM_ERASEBKGND: return 1;
     case WM_TIMER:
         if (wParam == kFrameTimer && p.playing)

@@ -605,13 +605,8 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             s.itemHeight = Measure(hwnd, s, 0);
         UpdateBar(hwnd, s);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc, s);
-        ::EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return detail::PaintWith(hwnd, [&](HDC dc) { Paint(hwnd, dc, s); });
     case WM_ERASEBKGND:
         return TRUE;
     case WM_SIZE:

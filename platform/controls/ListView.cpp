@@ -557,17 +557,8 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        if (wParam) {
-            Paint(l, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(l, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PRINTCLIENT:
+        return controls::detail::PaintOrPrint(hwnd, wParam, [&](HDC dc) { Paint(l, dc); });
     case WM_ERASEBKGND: return 1;
     case WM_SIZE:
     case WM_STYLECHANGED: Changed(l); return 0;

@@ -71,17 +71,8 @@ LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_NCDESTROY: Bars().erase(it); return 0;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        if (wParam) {
-            Paint(hwnd, b, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, b, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PRINTCLIENT:
+        return controls::detail::PaintOrPrint(hwnd, wParam, [&](HDC dc) { Paint(hwnd, b, dc); });
     case WM_ERASEBKGND: return 1;
     case PBM_SETRANGE:
     case PBM_SETRANGE32: {

@@ -772,17 +772,8 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             DeleteItem(t, t.root.children.back());
         return 0;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        if (wParam) {  // a supplied DC: paint into it, whatever is pending
-            Paint(t, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(t, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PRINTCLIENT:
+        return controls::detail::PaintOrPrint(hwnd, wParam, [&](HDC dc) { Paint(t, dc); });
     case WM_ERASEBKGND: return 1;
     case WM_SIZE: UpdateScrollBars(t); return 0;
     case WM_SETFONT:
