@@ -1,6 +1,7 @@
 // The animation stand-in: a frame strip stepped by a timer.
 #include "platform/controls/Animation.h"
 
+#include "platform/controls/ControlSupport.h"
 #include "platform/controls/ImageList.h"
 #include "platform/gdi/Gdi.h"
 
@@ -151,13 +152,8 @@ LRESULT AnimateProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     Player& p = it->second;
     switch (message) {
     case WM_NCDESTROY: Players().erase(it); return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, p, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return controls::detail::PaintWith(hwnd, [&](HDC dc) { Paint(hwnd, p, dc); });
     case WM_ERASEBKGND: return 1;
     case WM_TIMER:
         if (wParam == kFrameTimer && p.playing)
@@ -218,13 +214,7 @@ int AnimationFrame(HWND animation)
 
 void RegisterAnimation()
 {
-    if (GetClassInfo(nullptr, ANIMATE_CLASS, nullptr))
-        return;
-    WNDCLASS wc;
-    wc.lpfnWndProc = &AnimateProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = ANIMATE_CLASS;
-    RegisterClass(&wc);
+    detail::RegisterControlClass(ANIMATE_CLASS, &AnimateProc);
 }
 
 } // namespace controls

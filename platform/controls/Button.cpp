@@ -159,13 +159,8 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return result;
     DWORD type = Type(hwnd);
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
-        PaintButton(hwnd, dc, *state);
-        ::EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) { PaintButton(hwnd, dc, *state); });
     case WM_PRINTCLIENT:
         PaintButton(hwnd, reinterpret_cast<HDC>(wParam), *state);
         return 0;

@@ -32,13 +32,7 @@ DWORD Kind(HWND hwnd)
 
 int FaceHeight(HWND hwnd, const ComboState& s)
 {
-    HDC dc = ::GetDC(hwnd);
-    HGDIOBJ old = ::SelectObject(dc, s.font ? s.font : DefaultFont());
-    TEXTMETRIC tm{};
-    ::GetTextMetrics(dc, &tm);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(hwnd, dc);
-    return static_cast<int>(tm.tmHeight) + 8;
+    return FontHeight(hwnd, s.font ? s.font : DefaultFont()) + 8;
 }
 
 RECT ArrowRect(HWND hwnd)
@@ -238,13 +232,8 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         ::SetWindowPos(hwnd, nullptr, 0, 0, cs->cx, FaceHeight(hwnd, s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
-        PaintFace(hwnd, dc, s);
-        ::EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) { PaintFace(hwnd, dc, s); });
     case WM_ERASEBKGND:
         return TRUE;
     case WM_GETDLGCODE: {

@@ -14,6 +14,8 @@ void Notify(HWND control, UINT code);
 // default brush of `fallback` colour).
 HBRUSH ParentColours(HWND control, HDC dc, UINT message, int fallback);
 DWORD Style(HWND hwnd);
+// The character height of `font` on the window's DC.
+int FontHeight(HWND hwnd, HFONT font);
 bool Enabled(HWND hwnd);
 
 // State of one kind of control per window, created on WM_NCCREATE and freed on WM_NCDESTROY.
@@ -34,6 +36,33 @@ private:
 
 // Font bookkeeping every control answers the same way: WM_SETFONT, WM_GETFONT.
 bool HandleFont(HFONT& font, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+// Answers WM_PAINT: hands the paint DC to `paint` between BeginPaint and EndPaint.
+template <typename Paint>
+LRESULT PaintWith(HWND hwnd, Paint&& paint)
+{
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(hwnd, &ps);
+    paint(dc);
+    ::EndPaint(hwnd, &ps);
+    return 0;
+}
+
+// Answers WM_PAINT and WM_PRINTCLIENT alike: paints into the DC that wParam carries, if any,
+// otherwise between BeginPaint and EndPaint.
+template <typename Paint>
+LRESULT PaintOrPrint(HWND hwnd, WPARAM wParam, Paint&& paint)
+{
+    if (wParam) {
+        paint(reinterpret_cast<HDC>(wParam));
+        return 0;
+    }
+    return PaintWith(hwnd, paint);
+}
+
+// Registers a common control's window class with the arrow cursor, unless a class of that name
+// is registered already (an application may have put its own in place).
+void RegisterControlClass(LPCSTR name, WNDPROC proc, UINT style = 0);
 
 void RegisterMenuClasses();
 void RegisterDialogClass();

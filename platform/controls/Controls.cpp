@@ -29,6 +29,29 @@ HFONT DefaultFont()
 
 namespace detail {
 
+int FontHeight(HWND hwnd, HFONT font)
+{
+    HDC dc = ::GetDC(hwnd);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    TEXTMETRIC tm{};
+    ::GetTextMetrics(dc, &tm);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(hwnd, dc);
+    return static_cast<int>(tm.tmHeight);
+}
+
+void RegisterControlClass(LPCSTR name, WNDPROC proc, UINT style)
+{
+    if (::GetClassInfo(nullptr, name, nullptr))
+        return;
+    WNDCLASS wc;
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    ::RegisterClass(&wc);
+}
+
 void Notify(HWND control, UINT code)
 {
     HWND parent = ::GetParent(control);

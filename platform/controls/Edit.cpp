@@ -599,13 +599,8 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CREATE:
         s.text = Transform(hwnd, s.text);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
-        PaintEdit(hwnd, dc, s);
-        ::EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) { PaintEdit(hwnd, dc, s); });
     case WM_ERASEBKGND:
         return TRUE;
     case WM_NCCALCSIZE:

@@ -78,13 +78,7 @@ void NotifyParent(HWND hwnd, const ListState& s, UINT code)
 
 int DefaultHeight(HWND hwnd, const ListState& s)
 {
-    HDC dc = ::GetDC(hwnd);
-    HGDIOBJ old = ::SelectObject(dc, s.font ? s.font : DefaultFont());
-    TEXTMETRIC tm{};
-    ::GetTextMetrics(dc, &tm);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(hwnd, dc);
-    return static_cast<int>(tm.tmHeight) + 2;
+    return detail::FontHeight(hwnd, s.font ? s.font : DefaultFont()) + 2;
 }
 
 int HeightOf(HWND hwnd, const ListState& s, int index)
@@ -611,13 +605,8 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             s.itemHeight = Measure(hwnd, s, 0);
         UpdateBar(hwnd, s);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc, s);
-        ::EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return detail::PaintWith(hwnd, [&](HDC dc) { Paint(hwnd, dc, s); });
     case WM_ERASEBKGND:
         return TRUE;
     case WM_SIZE:

@@ -2,6 +2,7 @@
 // its change notifications, find, hit tests and painting in the classic look.
 #include "platform/controls/ListView.h"
 
+#include "platform/controls/ControlSupport.h"
 #include "platform/controls/ImageList.h"
 #include "platform/gdi/Gdi.h"
 
@@ -60,13 +61,7 @@ bool ValidIndex(List& l, int i) { return i >= 0 && i < Count(l); }
 
 int LineHeight(List& l)
 {
-    HDC dc = GetDC(l.hwnd);
-    HGDIOBJ old = SelectObject(dc, Font(l));
-    TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(l.hwnd, dc);
-    return tm.tmHeight;
+    return controls::detail::FontHeight(l.hwnd, Font(l));
 }
 
 SIZE IconSize(HIMAGELIST list, int fallback)
@@ -562,17 +557,8 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        if (wParam) {
-            Paint(l, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(l, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PRINTCLIENT:
+        return controls::detail::PaintOrPrint(hwnd, wParam, [&](HDC dc) { Paint(l, dc); });
     case WM_ERASEBKGND: return 1;
     case WM_SIZE:
     case WM_STYLECHANGED: Changed(l); return 0;
@@ -814,14 +800,7 @@ namespace controls {
 
 void RegisterListView()
 {
-    if (GetClassInfo(nullptr, WC_LISTVIEW, nullptr))
-        return;
-    WNDCLASS wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &ListProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = WC_LISTVIEW;
-    RegisterClass(&wc);
+    detail::RegisterControlClass(WC_LISTVIEW, &ListProc, CS_DBLCLKS);
 }
 
 } // namespace controls

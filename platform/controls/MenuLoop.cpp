@@ -834,13 +834,8 @@ void PaintPopup(HWND hwnd, HDC dc)
 LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
-        PaintPopup(hwnd, dc);
-        ::EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return controls::detail::PaintWith(hwnd, [&](HDC dc) { PaintPopup(hwnd, dc); });
     case WM_ERASEBKGND:
         return TRUE;
     case WM_MOUSEACTIVATE:
@@ -874,13 +869,8 @@ void PaintBar(HWND hwnd, HDC dc)
 LRESULT BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
-        PaintBar(hwnd, dc);
-        ::EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return controls::detail::PaintWith(hwnd, [&](HDC dc) { PaintBar(hwnd, dc); });
     case WM_ERASEBKGND:
         return TRUE;
     case WM_LBUTTONDOWN: {

@@ -1,6 +1,7 @@
 // The progress bar: a range, a position and a step, drawn as blocks or (PBS_SMOOTH) one bar.
 #include "platform/controls/Progress.h"
 
+#include "platform/controls/ControlSupport.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
@@ -70,17 +71,8 @@ LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_NCDESTROY: Bars().erase(it); return 0;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        if (wParam) {
-            Paint(hwnd, b, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, b, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PRINTCLIENT:
+        return controls::detail::PaintOrPrint(hwnd, wParam, [&](HDC dc) { Paint(hwnd, b, dc); });
     case WM_ERASEBKGND: return 1;
     case PBM_SETRANGE:
     case PBM_SETRANGE32: {
@@ -133,13 +125,7 @@ namespace controls {
 
 void RegisterProgress()
 {
-    if (GetClassInfo(nullptr, PROGRESS_CLASS, nullptr))
-        return;
-    WNDCLASS wc;
-    wc.lpfnWndProc = &ProgressProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = PROGRESS_CLASS;
-    RegisterClass(&wc);
+    detail::RegisterControlClass(PROGRESS_CLASS, &ProgressProc);
 }
 
 } // namespace controls

@@ -151,13 +151,8 @@ LRESULT BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return ::DefWindowProc(hwnd, message, wParam, lParam);
     BarState& s = *state;
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc, s);
-        ::EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) { Paint(hwnd, dc, s); });
     case WM_ERASEBKGND:
         return TRUE;
     case WM_LBUTTONDOWN:

@@ -109,13 +109,8 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (HandleFont(state->font, hwnd, message, wParam, lParam, result))
         return result;
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
-        PaintStatic(hwnd, dc, *state);
-        ::EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) { PaintStatic(hwnd, dc, *state); });
     case WM_PRINTCLIENT:
         PaintStatic(hwnd, reinterpret_cast<HDC>(wParam), *state);
         return 0;

@@ -12,6 +12,7 @@
 #include "platform/controls/ClassicLook.h"
 #include "platform/controls/CommCtrl.h"
 #include "platform/controls/ControlStyles.h"
+#include "platform/controls/ControlSupport.h"
 #include "platform/controls/ImageList.h"
 #include "platform/controls/Tooltip.h"
 #include "platform/gdi/Gdi.h"
@@ -810,17 +811,8 @@ LRESULT ToolbarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_NCDESTROY: Bars().erase(hwnd); return 0;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        if (wParam) {
-            Paint(b, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(b, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PRINTCLIENT:
+        return controls::detail::PaintOrPrint(hwnd, wParam, [&](HDC dc) { Paint(b, dc); });
     case WM_ERASEBKGND: return 1;
     case WM_SIZE: Layout(b, LOWORD(lParam)); InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_STYLECHANGED: Relayout(b); return 0;
@@ -872,13 +864,7 @@ namespace controls {
 
 void RegisterToolbar()
 {
-    if (GetClassInfo(nullptr, TOOLBARCLASSNAME, nullptr))
-        return;
-    WNDCLASS wc;
-    wc.lpfnWndProc = &ToolbarProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = TOOLBARCLASSNAME;
-    RegisterClass(&wc);
+    detail::RegisterControlClass(TOOLBARCLASSNAME, &ToolbarProc);
 }
 
 } // namespace controls

@@ -2,6 +2,7 @@
 // hides on a click, when the pointer leaves the tool, or after the auto-pop time.
 #include "platform/controls/Tooltip.h"
 
+#include "platform/controls/ControlSupport.h"
 #include "platform/controls/StringTable.h"
 #include "platform/gdi/Gdi.h"
 
@@ -319,13 +320,8 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                 Unsubclass(tool.flags & TTF_IDISHWND ? reinterpret_cast<HWND>(tool.id) : tool.hwnd);
         Tips().erase(hwnd);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(t, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return controls::detail::PaintWith(hwnd, [&](HDC dc) { Paint(t, dc); });
     case WM_ERASEBKGND: return 1;
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_MOUSEACTIVATE: return 3;  // MA_NOACTIVATE
@@ -459,13 +455,7 @@ bool TooltipShowing(HWND tooltip, UINT_PTR* id, std::string* text)
 
 void RegisterTooltip()
 {
-    if (GetClassInfo(nullptr, TOOLTIPS_CLASS, nullptr))
-        return;
-    WNDCLASS wc;
-    wc.lpfnWndProc = &TooltipProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = TOOLTIPS_CLASS;
-    RegisterClass(&wc);
+    detail::RegisterControlClass(TOOLTIPS_CLASS, &TooltipProc);
 }
 
 } // namespace controls

@@ -2,6 +2,7 @@
 // painting in the classic look, mouse and keyboard, label editing and drag notifications.
 #include "platform/controls/TreeView.h"
 
+#include "platform/controls/ControlSupport.h"
 #include "platform/controls/ImageList.h"
 #include "platform/controls/LabelEditor.h"
 #include "platform/gdi/Gdi.h"
@@ -79,13 +80,7 @@ int RowHeight(Tree& t)
 {
     if (t.itemHeight > 0)
         return t.itemHeight;
-    HDC dc = GetDC(t.hwnd);
-    HGDIOBJ old = SelectObject(dc, Font(t));
-    TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(t.hwnd, dc);
-    int h = tm.tmHeight + 3;
+    int h = controls::detail::FontHeight(t.hwnd, Font(t)) + 3;
     int cx = 0, cy = 0;
     if (t.images && ImageList_GetIconSize(t.images, &cx, &cy))
         h = std::max(h, cy + 2);
@@ -777,17 +772,8 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             DeleteItem(t, t.root.children.back());
         return 0;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        if (wParam) {  // a supplied DC: paint into it, whatever is pending
-            Paint(t, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(t, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PRINTCLIENT:
+        return controls::detail::PaintOrPrint(hwnd, wParam, [&](HDC dc) { Paint(t, dc); });
     case WM_ERASEBKGND: return 1;
     case WM_SIZE: UpdateScrollBars(t); return 0;
     case WM_SETFONT:
@@ -980,14 +966,7 @@ namespace controls {
 
 void RegisterTreeView()
 {
-    if (GetClassInfo(nullptr, WC_TREEVIEW, nullptr))
-        return;
-    WNDCLASS wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &TreeProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = WC_TREEVIEW;
-    RegisterClass(&wc);
+    detail::RegisterControlClass(WC_TREEVIEW, &TreeProc, CS_DBLCLKS);
 }
 
 } // namespace controls

@@ -833,6 +833,30 @@ void FixIsotropic(DcState& s)
     }
 }
 
+// Sets the window or the viewport origin, handing back the one before.
+BOOL SetOrigin(HDC hdc, POINT DcState::*origin, int x, int y, POINT* previous)
+{
+    DC_OR(FALSE)
+    if (previous) *previous = dc->state.*origin;
+    dc->state.*origin = POINT{x, y};
+    return TRUE;
+}
+
+// Sets the window or the viewport extent, handing back the one before. Only the isotropic and
+// anisotropic modes take a new extent, and never a zero one.
+BOOL SetExtent(HDC hdc, SIZE DcState::*extent, int x, int y, SIZE* previous)
+{
+    DC_OR(FALSE)
+    if (previous) *previous = dc->state.*extent;
+    if (dc->state.mapMode != MM_ISOTROPIC && dc->state.mapMode != MM_ANISOTROPIC)
+        return TRUE;
+    if (x == 0 || y == 0)
+        return FALSE;
+    dc->state.*extent = SIZE{x, y};
+    FixIsotropic(dc->state);
+    return TRUE;
+}
+
 } // namespace
 
 int SetMapMode(HDC hdc, int mode)
@@ -864,10 +888,7 @@ int GetMapMode(HDC hdc) { DC_OR(0) return dc->state.mapMode; }
 
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous)
 {
-    DC_OR(FALSE)
-    if (previous) *previous = dc->state.windowOrg;
-    dc->state.windowOrg = POINT{x, y};
-    return TRUE;
+    return SetOrigin(hdc, &DcState::windowOrg, x, y, previous);
 }
 BOOL GetWindowOrgEx(HDC hdc, POINT* out) { DC_OR(FALSE) if (out) *out = dc->state.windowOrg; return TRUE; }
 BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, POINT* previous)
@@ -877,10 +898,7 @@ BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, POINT* previous)
 }
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous)
 {
-    DC_OR(FALSE)
-    if (previous) *previous = dc->state.viewportOrg;
-    dc->state.viewportOrg = POINT{x, y};
-    return TRUE;
+    return SetOrigin(hdc, &DcState::viewportOrg, x, y, previous);
 }
 BOOL GetViewportOrgEx(HDC hdc, POINT* out) { DC_OR(FALSE) if (out) *out = dc->state.viewportOrg; return TRUE; }
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, POINT* previous)
@@ -890,28 +908,12 @@ BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, POINT* previous)
 }
 BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous)
 {
-    DC_OR(FALSE)
-    if (previous) *previous = dc->state.windowExt;
-    if (dc->state.mapMode != MM_ISOTROPIC && dc->state.mapMode != MM_ANISOTROPIC)
-        return TRUE;
-    if (x == 0 || y == 0)
-        return FALSE;
-    dc->state.windowExt = SIZE{x, y};
-    FixIsotropic(dc->state);
-    return TRUE;
+    return SetExtent(hdc, &DcState::windowExt, x, y, previous);
 }
 BOOL GetWindowExtEx(HDC hdc, SIZE* out) { DC_OR(FALSE) if (out) *out = dc->state.windowExt; return TRUE; }
 BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* previous)
 {
-    DC_OR(FALSE)
-    if (previous) *previous = dc->state.viewportExt;
-    if (dc->state.mapMode != MM_ISOTROPIC && dc->state.mapMode != MM_ANISOTROPIC)
-        return TRUE;
-    if (x == 0 || y == 0)
-        return FALSE;
-    dc->state.viewportExt = SIZE{x, y};
-    FixIsotropic(dc->state);
-    return TRUE;
+    return SetExtent(hdc, &DcState::viewportExt, x, y, previous);
 }
 BOOL GetViewportExtEx(HDC hdc, SIZE* out) { DC_OR(FALSE) if (out) *out = dc->state.viewportExt; return TRUE; }
 BOOL LPtoDP(HDC hdc, POINT* points, int count)

@@ -536,6 +536,22 @@ void MetafilePlayer::PlayEmf(const std::vector<BYTE>& bytes)
     }
 }
 
+// Draws a polygon, polyline or Bezier record of 32-bit type `type` (2 to 6); a Bezier whose point
+// count does not make whole segments is skipped.
+void DrawPointRecord(HDC hdc, uint32_t type, const std::vector<POINT>& pts)
+{
+    if (type == 3)
+        Polygon(hdc, pts.data(), int(pts.size()));
+    else if (type == 4)
+        Polyline(hdc, pts.data(), int(pts.size()));
+    else if (type == 6)
+        PolylineTo(hdc, pts.data(), DWORD(pts.size()));
+    else if (type == 2 && pts.size() % 3 == 1)
+        PolyBezier(hdc, pts.data(), DWORD(pts.size()));
+    else if (type == 5 && pts.size() % 3 == 0)
+        PolyBezierTo(hdc, pts.data(), DWORD(pts.size()));
+}
+
 void MetafilePlayer::EmfRecord(uint32_t type, const RecordView& r)
 {
     auto rectl = [&](size_t at, POINT& a, POINT& b) {
@@ -637,17 +653,7 @@ void MetafilePlayer::EmfRecord(uint32_t type, const RecordView& r)
     case 6:
     case 2:
     case 5: {
-        auto pts = poly32(16, 20);
-        if (type == 3)
-            Polygon(m_hdc, pts.data(), int(pts.size()));
-        else if (type == 4)
-            Polyline(m_hdc, pts.data(), int(pts.size()));
-        else if (type == 6)
-            PolylineTo(m_hdc, pts.data(), DWORD(pts.size()));
-        else if (type == 2 && pts.size() % 3 == 1)
-            PolyBezier(m_hdc, pts.data(), DWORD(pts.size()));
-        else if (type == 5 && pts.size() % 3 == 0)
-            PolyBezierTo(m_hdc, pts.data(), DWORD(pts.size()));
+        DrawPointRecord(m_hdc, type, poly32(16, 20));
         break;
     }
     case 85:
@@ -655,17 +661,8 @@ void MetafilePlayer::EmfRecord(uint32_t type, const RecordView& r)
     case 87:
     case 88:
     case 89: {
-        auto pts = poly16(16, 20);
-        if (type == 86)
-            Polygon(m_hdc, pts.data(), int(pts.size()));
-        else if (type == 87)
-            Polyline(m_hdc, pts.data(), int(pts.size()));
-        else if (type == 89)
-            PolylineTo(m_hdc, pts.data(), DWORD(pts.size()));
-        else if (type == 85 && pts.size() % 3 == 1)
-            PolyBezier(m_hdc, pts.data(), DWORD(pts.size()));
-        else if (type == 88 && pts.size() % 3 == 0)
-            PolyBezierTo(m_hdc, pts.data(), DWORD(pts.size()));
+        // The 16-bit point records are the 32-bit ones 83 type numbers further on.
+        DrawPointRecord(m_hdc, type - 83, poly16(16, 20));
         break;
     }
     case 90:
