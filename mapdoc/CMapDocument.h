@@ -204,6 +204,7 @@ private:
     CTreeNode* NewNodeUnder(CTreeNode* parent, CTreeNode* ref, const CString& title, COLORREF color,
                             bool useDefault);
     static void LinkInPlaceOf(CTreeNode* ref, CTreeNode* node);
+    bool LoadXmlText(const CString& text, void (CMapDocument::*readMap)(const TiXmlElement*));
     COLORREF NextBranchColor();
     void FreeLine(CLinkLine& line);
     void FreeLinesTouching(const CBasicNode* node);
