@@ -244,6 +244,25 @@ const char* CxImageBMP::ReadBitfields(CxFile* hFile, const BITMAPINFOHEADER& bmp
     return nullptr;
 }
 
+// The escapes both run-length forms share: 0 ends the line, 1 ends the picture, 2 moves
+// the position by the two bytes that follow. False where decoding stops.
+static bool ReadRleEscape(CxFile* hFile, BYTE code, DWORD& x, DWORD& y)
+{
+    if (code == 0) {
+        y++;
+        x = 0;
+        return true;
+    }
+    if (code == 1)
+        return false;
+    BYTE delta[2];
+    if (hFile->Read(delta, 1, 2) != 2)
+        return false;
+    x += delta[0];
+    y += delta[1];
+    return true;
+}
+
 // RLE8: runs and absolute runs are clipped to the row; rows past the image end it.
 void CxImageBMP::ReadRle8(CxFile* hFile)
 {
@@ -260,31 +279,18 @@ void CxImageBMP::ReadRle8(CxFile* hFile)
                 row[x++] = pair[1];
             continue;
         }
-        switch (pair[1]) {
-        case 0:
-            y++;
-            x = 0;
-            break;
-        case 1:
+        if (pair[1] < 3) {
+            if (!ReadRleEscape(hFile, pair[1], x, y))
+                return;
+            continue;
+        }
+        DWORD count = pair[1];
+        DWORD padded = count + (count & 1);
+        DWORD got = DWORD(hFile->Read(run, 1, padded));
+        for (DWORD n = 0; n < count && n < got && x < stride; n++)
+            row[x++] = run[n];
+        if (got < padded)
             return;
-        case 2: {
-            BYTE delta[2];
-            if (hFile->Read(delta, 1, 2) != 2)
-                return;
-            x += delta[0];
-            y += delta[1];
-            break;
-        }
-        default: {
-            DWORD count = pair[1];
-            DWORD padded = count + (count & 1);
-            DWORD got = DWORD(hFile->Read(run, 1, padded));
-            for (DWORD n = 0; n < count && n < got && x < stride; n++)
-                row[x++] = run[n];
-            if (got < padded)
-                return;
-        }
-        }
     }
 }
 
@@ -313,32 +319,19 @@ void CxImageBMP::ReadRle4(CxFile* hFile)
                 put((n & 1) ? BYTE(pair[1] & 0x0F) : BYTE(pair[1] >> 4));
             continue;
         }
-        switch (pair[1]) {
-        case 0:
-            y++;
-            x = 0;
-            break;
-        case 1:
+        if (pair[1] < 3) {
+            if (!ReadRleEscape(hFile, pair[1], x, y))
+                return;
+            continue;
+        }
+        DWORD count = pair[1];
+        DWORD bytes = (count + 1) / 2;
+        DWORD padded = bytes + (bytes & 1);
+        DWORD got = DWORD(hFile->Read(run, 1, padded));
+        for (DWORD n = 0; n < count && n / 2 < got && x < rowPixels; n++)
+            put((n & 1) ? BYTE(run[n / 2] & 0x0F) : BYTE(run[n / 2] >> 4));
+        if (got < padded)
             return;
-        case 2: {
-            BYTE delta[2];
-            if (hFile->Read(delta, 1, 2) != 2)
-                return;
-            x += delta[0];
-            y += delta[1];
-            break;
-        }
-        default: {
-            DWORD count = pair[1];
-            DWORD bytes = (count + 1) / 2;
-            DWORD padded = bytes + (bytes & 1);
-            DWORD got = DWORD(hFile->Read(run, 1, padded));
-            for (DWORD n = 0; n < count && n / 2 < got && x < rowPixels; n++)
-                put((n & 1) ? BYTE(run[n / 2] & 0x0F) : BYTE(run[n / 2] >> 4));
-            if (got < padded)
-                return;
-        }
-        }
     }
 }
 

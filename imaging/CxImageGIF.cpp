@@ -310,6 +310,38 @@ int32_t CxImageGIF::seek_next_image(CxFile* fp, int32_t position)
     }
 }
 
+// One byte of the stream between frames: an extension is decoded, the trailer or a
+// failed extension ends the scan, an image separator starts a frame. Separators and
+// introducers count only at the start or after an empty sub-block.
+CxImageGIF::BlockStep CxImageGIF::ScanBlock(CxFile* fp, int ch, bool& prevZero)
+{
+    if (!(prevZero || ch == 0)) {
+        prevZero = false;
+        return BlockStep::Skip;
+    }
+    if (ch == '!')
+        return DecodeExtension(fp) ? BlockStep::Skip : BlockStep::End;
+    if (ch == ';')
+        return BlockStep::End;
+    if (ch != ',') {
+        prevZero = ch == 0;
+        return BlockStep::Skip;
+    }
+    return BlockStep::Image;
+}
+
+// Reads an image descriptor and turns its little-endian fields into host order.
+bool CxImageGIF::ReadImageDescriptor(CxFile* fp, GifImageDescriptor& image) const
+{
+    if (fp->Read(&image, sizeof image, 1) != 1)
+        return false;
+    image.l = ntohs(image.l);
+    image.t = ntohs(image.t);
+    image.w = ntohs(image.w);
+    image.h = ntohs(image.h);
+    return true;
+}
+
 int CxImageGIF::get_num_frames(CxFile* fp, GifHeader& dscgif)
 {
     int32_t pos = fp->Tell();
@@ -324,28 +356,14 @@ int CxImageGIF::get_num_frames(CxFile* fp, GifHeader& dscgif)
         int ch = fp->GetC();
         if (ch < 0)
             break;
-        if (!(prevZero || ch == 0)) {
-            prevZero = false;
-            continue;
-        }
-        if (ch == '!') {
-            if (!DecodeExtension(fp))
-                break;
-            continue;
-        }
-        if (ch == ';')
+        const BlockStep step = ScanBlock(fp, ch, prevZero);
+        if (step == BlockStep::End)
             break;
-        if (ch != ',') {
-            prevZero = ch == 0;
+        if (step == BlockStep::Skip)
             continue;
-        }
         GifImageDescriptor image;
-        if (fp->Read(&image, sizeof image, 1) != 1)
+        if (!ReadImageDescriptor(fp, image))
             break;
-        image.l = ntohs(image.l);
-        image.t = ntohs(image.t);
-        image.w = ntohs(image.w);
-        image.h = ntohs(image.h);
         if (dscgif.scrwidth == 0 && dscgif.scrheight == 0) {
             dscgif.scrwidth = image.w;
             dscgif.scrheight = image.h;
@@ -480,29 +498,15 @@ bool CxImageGIF::Decode(CxFile* fp)
             break;
         if (m_info.escape > 0)
             return false;
-        if (!(prevZero || ch == 0)) {
-            prevZero = false;
-            continue;
-        }
-        if (ch == '!') {
-            if (!DecodeExtension(fp))
-                break;
-            continue;
-        }
-        if (ch == ';')
+        const BlockStep step = ScanBlock(fp, ch, prevZero);
+        if (step == BlockStep::End)
             break;
-        if (ch != ',') {
-            prevZero = ch == 0;
+        if (step == BlockStep::Skip)
             continue;
-        }
 
         GifImageDescriptor image;
-        if (fp->Read(&image, sizeof image, 1) != 1)
+        if (!ReadImageDescriptor(fp, image))
             break;
-        image.l = ntohs(image.l);
-        image.t = ntohs(image.t);
-        image.w = ntohs(image.w);
-        image.h = ntohs(image.h);
         if (image.l + image.w > dscgif.scrwidth || image.t + image.h > dscgif.scrheight || image.w == 0 ||
             image.h == 0)
             continue;
@@ -955,10 +959,10 @@ void CxImageGIF::output(int code)
     }
 }
 
-void CxImageGIF::compressLZW(int init_bits, CxFile* outfile)
+// Resets the code writer for a new image: codes start at `init_bits` bits, the
+// dictionary is empty and nothing is buffered.
+void CxImageGIF::StartCodeStream(int init_bits, CxFile* outfile)
 {
-    htab.reset(new long[HSIZE]);
-    codetab.reset(new unsigned short[HSIZE]());
     g_outfile = outfile;
     g_init_bits = init_bits;
     n_bits = init_bits;
@@ -971,6 +975,13 @@ void CxImageGIF::compressLZW(int init_bits, CxFile* outfile)
     cur_bits = 0;
     a_count = 0;
     packetMax = 254;
+}
+
+void CxImageGIF::compressLZW(int init_bits, CxFile* outfile)
+{
+    htab.reset(new long[HSIZE]);
+    codetab.reset(new unsigned short[HSIZE]());
+    StartCodeStream(init_bits, outfile);
 
     int hshift = 0;
     for (long fcode = HSIZE; fcode < 65536L; fcode *= 2)
@@ -1028,18 +1039,7 @@ void CxImageGIF::compressLZW(int init_bits, CxFile* outfile)
 
 void CxImageGIF::compressNONE(int init_bits, CxFile* outfile)
 {
-    g_outfile = outfile;
-    g_init_bits = init_bits;
-    n_bits = init_bits;
-    maxcode = (1 << n_bits) - 1;
-    ClearCode = 1 << (init_bits - 1);
-    EOFCode = ClearCode + 1;
-    free_ent = ClearCode + 2;
-    clear_flg = false;
-    cur_accum = 0;
-    cur_bits = 0;
-    a_count = 0;
-    packetMax = 254;
+    StartCodeStream(init_bits, outfile);
 
     int ent = GifNextPixel();
     output(ClearCode);

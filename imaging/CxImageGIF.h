@@ -49,6 +49,9 @@ public:
 private:
     // decoding
     bool DecodeExtension(CxFile* fp);
+    enum class BlockStep { Skip, Image, End };
+    BlockStep ScanBlock(CxFile* fp, int ch, bool& prevZero);
+    bool ReadImageDescriptor(CxFile* fp, GifImageDescriptor& image) const;
     int get_num_frames(CxFile* f, GifHeader& dscgif);
     int32_t seek_next_image(CxFile* fp, int32_t position);
     void init_exp(int size);
@@ -69,6 +72,7 @@ private:
     bool EncodeRGB(CxFile* fp);
     void Putword(int w, CxFile* fp);
     int GifNextPixel();
+    void StartCodeStream(int init_bits, CxFile* outfile);
     void compressLZW(int init_bits, CxFile* outfile);
     void compressNONE(int init_bits, CxFile* outfile);
     void compressRLE(int init_bits, CxFile* outfile);

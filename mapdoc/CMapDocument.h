@@ -201,10 +201,16 @@ private:
     void IndexCode(CBasicNode* node);
     void UnindexCode(CBasicNode* node);
     CTreeNode* NewTreeNode(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault);
+    CTreeNode* NewNodeUnder(CTreeNode* parent, CTreeNode* ref, const CString& title, COLORREF color,
+                            bool useDefault);
+    static void LinkInPlaceOf(CTreeNode* ref, CTreeNode* node);
+    bool LoadXmlText(const CString& text, void (CMapDocument::*readMap)(const TiXmlElement*));
     COLORREF NextBranchColor();
     void FreeLine(CLinkLine& line);
     void FreeLinesTouching(const CBasicNode* node);
     void FreeArmsTargeting(const CBasicNode* node);
+    void FreeAndDestroy(CBasicNode* node);
+    void DestroyAllIn(NodeRegistry& nodes);
     void ForgetNode(CBasicNode* node);
     void ResetRoot(CTreeNode* root, int direct);
     void ResetPictures();

@@ -338,7 +338,9 @@ void CMapDocument::PasteNodeSet(const TiXmlElement* map)
         ReadPastedNodeElement(e, SelectedNode);
 }
 
-bool CMapDocument::LoadMapXmlText(const CString& text)
+// Parses a whole map text, takes its header fields and hands the map element to
+// `readMap` for the body.
+bool CMapDocument::LoadXmlText(const CString& text, void (CMapDocument::*readMap)(const TiXmlElement*))
 {
     TiXmlDocument doc;
     const TiXmlElement* map = ParseMap(doc, text);
@@ -347,9 +349,14 @@ bool CMapDocument::LoadMapXmlText(const CString& text)
     MTime = Text(map, "MTime");
     MAddr = Text(map, "MAddr");
     MMemo = Text(map, "MMemo");
-    ReadMapElement(map);
+    (this->*readMap)(map);
     m_host->Invalidate();
     return true;
+}
+
+bool CMapDocument::LoadMapXmlText(const CString& text)
+{
+    return LoadXmlText(text, &CMapDocument::ReadMapElement);
 }
 
 bool CMapDocument::LoadMapXmlFile(const CString& path)
@@ -376,16 +383,7 @@ bool CMapDocument::LoadMapXmlFile(const CString& path)
 
 bool CMapDocument::LoadSnapshotXmlText(const CString& text)
 {
-    TiXmlDocument doc;
-    const TiXmlElement* map = ParseMap(doc, text);
-    if (!map)
-        return false;
-    MTime = Text(map, "MTime");
-    MAddr = Text(map, "MAddr");
-    MMemo = Text(map, "MMemo");
-    ReadSnapshotElement(map);
-    m_host->Invalidate();
-    return true;
+    return LoadXmlText(text, &CMapDocument::ReadSnapshotElement);
 }
 
 bool CMapDocument::PasteMapXml(const CString& text)

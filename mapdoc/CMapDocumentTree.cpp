@@ -61,14 +61,33 @@ CTreeNode* CMapDocument::NewTreeNode(CTreeNode* ref, const CString& title, COLOR
     return node;
 }
 
+// A new node that will hang below `parent`: a node placed directly under a root opens a
+// branch and takes the next branch colour, any other keeps the border of `ref`.
+CTreeNode* CMapDocument::NewNodeUnder(CTreeNode* parent, CTreeNode* ref, const CString& title, COLORREF color,
+                                      bool useDefault)
+{
+    CTreeNode* node = NewTreeNode(ref, title, color, useDefault);
+    node->Border = IsRootNode(parent) ? NextBranchColor() : ref->Border;
+    node->Parent = parent;
+    return node;
+}
+
+// Points whatever led to `ref` in its parent's child list (the previous sibling or the
+// parent itself) at `node` instead.
+void CMapDocument::LinkInPlaceOf(CTreeNode* ref, CTreeNode* node)
+{
+    if (CTreeNode* prev = ref->GetPrevSibling())
+        prev->NextSibling = node;
+    else
+        ref->Parent->FirstChild = node;
+}
+
 CTreeNode* CMapDocument::InsertFirstChild(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault,
                                           bool repaint)
 {
     if (!ref)
         return nullptr;
-    CTreeNode* node = NewTreeNode(ref, title, color, useDefault);
-    node->Border = IsRootNode(ref) ? NextBranchColor() : ref->Border;
-    node->Parent = ref;
+    CTreeNode* node = NewNodeUnder(ref, ref, title, color, useDefault);
     node->NextSibling = ref->FirstChild;
     ref->FirstChild = node;
     Repaint(repaint);
@@ -80,9 +99,7 @@ CTreeNode* CMapDocument::AppendChild(CTreeNode* ref, const CString& title, COLOR
 {
     if (!ref)
         return nullptr;
-    CTreeNode* node = NewTreeNode(ref, title, color, useDefault);
-    node->Border = IsRootNode(ref) ? NextBranchColor() : ref->Border;
-    node->Parent = ref;
+    CTreeNode* node = NewNodeUnder(ref, ref, title, color, useDefault);
     if (CTreeNode* last = ref->GetLastChild())
         last->NextSibling = node;
     else
@@ -97,9 +114,7 @@ CTreeNode* CMapDocument::InsertSiblingAfter(CTreeNode* ref, const CString& title
     // A root has no parent chain to join.
     if (!ref || !ref->Parent)
         return nullptr;
-    CTreeNode* node = NewTreeNode(ref, title, color, useDefault);
-    node->Border = IsRootNode(ref->Parent) ? NextBranchColor() : ref->Border;
-    node->Parent = ref->Parent;
+    CTreeNode* node = NewNodeUnder(ref->Parent, ref, title, color, useDefault);
     node->NextSibling = ref->NextSibling;
     ref->NextSibling = node;
     Repaint(repaint);
@@ -111,14 +126,9 @@ CTreeNode* CMapDocument::InsertSiblingBefore(CTreeNode* ref, const CString& titl
 {
     if (!ref || !ref->Parent)
         return nullptr;
-    CTreeNode* node = NewTreeNode(ref, title, color, useDefault);
-    node->Border = IsRootNode(ref->Parent) ? NextBranchColor() : ref->Border;
-    node->Parent = ref->Parent;
+    CTreeNode* node = NewNodeUnder(ref->Parent, ref, title, color, useDefault);
     node->NextSibling = ref;
-    if (CTreeNode* prev = ref->GetPrevSibling())
-        prev->NextSibling = node;
-    else
-        ref->Parent->FirstChild = node;
+    LinkInPlaceOf(ref, node);
     Repaint(repaint);
     return node;
 }
@@ -134,10 +144,7 @@ CTreeNode* CMapDocument::InsertParent(CTreeNode* ref, const CString& title, COLO
     node->Border = ref->Border;
     node->Parent = ref->Parent;
     node->NextSibling = ref->NextSibling;
-    if (CTreeNode* prev = ref->GetPrevSibling())
-        prev->NextSibling = node;
-    else
-        ref->Parent->FirstChild = node;
+    LinkInPlaceOf(ref, node);
     ref->Parent = node;
     ref->NextSibling = nullptr;
     node->FirstChild = ref;
@@ -282,6 +289,26 @@ void CMapDocument::DeleteBranch(CTreeNode* node, bool repaint)
     Repaint(repaint);
 }
 
+
+// Drops the lines and arms that reach a free node, then the node itself.
+void CMapDocument::FreeAndDestroy(CBasicNode* node)
+{
+    FreeLinesTouching(node);
+    FreeArmsTargeting(node);
+    DestroyNode(node);
+}
+
+// Destroys every node a registry holds and empties it.
+void CMapDocument::DestroyAllIn(NodeRegistry& nodes)
+{
+    std::vector<CBasicNode*> held;
+    for (auto& entry : nodes)
+        held.push_back(entry.Node);
+    for (CBasicNode* node : held)
+        FreeAndDestroy(node);
+    nodes.Clear();
+}
+
 void CMapDocument::DeleteNodeKeepChildren(CTreeNode* node, bool repaint)
 {
     if (!node || IsRootNode(node) || !node->Parent)
@@ -299,10 +326,7 @@ void CMapDocument::DeleteNodeKeepChildren(CTreeNode* node, bool repaint)
             last = c;
         }
         last->NextSibling = node->NextSibling;
-        if (CTreeNode* prev = node->GetPrevSibling())
-            prev->NextSibling = children;
-        else
-            parent->FirstChild = children;
+        LinkInPlaceOf(node, children);
         node->FirstChild = nullptr;
         SelectedNode = children;
     }
@@ -327,9 +351,7 @@ void CMapDocument::DeleteFloatNode(CFloatNode* node, bool repaint)
         if (SelectedLine == static_cast<int>(i))
             SelectedLine = -1;
     }
-    FreeLinesTouching(node);
-    FreeArmsTargeting(node);
-    DestroyNode(node);
+    FreeAndDestroy(node);
     Repaint(repaint);
 }
 
@@ -339,37 +361,19 @@ void CMapDocument::DeleteImageNode(CImageNode* node, bool repaint)
         return;
     if (node->PoolSlot >= 0 && node->PoolSlot < static_cast<int>(ImageElements.size()))
         ImageElements[static_cast<size_t>(node->PoolSlot)].InUse = 0;
-    FreeLinesTouching(node);
-    FreeArmsTargeting(node);
-    DestroyNode(node);
+    FreeAndDestroy(node);
     Repaint(repaint);
 }
 
 void CMapDocument::DeleteAllFloatNodes(bool repaint)
 {
-    std::vector<CBasicNode*> nodes;
-    for (auto& entry : FloatNodes)
-        nodes.push_back(entry.Node);
-    for (CBasicNode* node : nodes) {
-        FreeLinesTouching(node);
-        FreeArmsTargeting(node);
-        DestroyNode(node);
-    }
-    FloatNodes.Clear();
+    DestroyAllIn(FloatNodes);
     Repaint(repaint);
 }
 
 void CMapDocument::DeleteAllImageNodes(bool repaint)
 {
-    std::vector<CBasicNode*> nodes;
-    for (auto& entry : ImageNodes)
-        nodes.push_back(entry.Node);
-    for (CBasicNode* node : nodes) {
-        FreeLinesTouching(node);
-        FreeArmsTargeting(node);
-        DestroyNode(node);
-    }
-    ImageNodes.Clear();
+    DestroyAllIn(ImageNodes);
     Repaint(repaint);
 }
 

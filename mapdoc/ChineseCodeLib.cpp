@@ -100,6 +100,31 @@ void appendUtf8(std::string& out, WCHAR unit)
     out.append(bytes, static_cast<size_t>(length));
 }
 
+// Converts `count` bytes of `text` into `out`, which is emptied first and sized for
+// `bytesPerInput` output bytes an input byte. The result ends at a zero byte, as a
+// zero-terminated text does; ASCII bytes pass as they are, and at any other byte
+// `convertOne(at, available)` appends what the sequence there becomes and returns how
+// many input bytes it used.
+template <typename ConvertOne>
+void convertText(std::string& out, const char* text, int count, std::size_t bytesPerInput, ConvertOne convertOne)
+{
+    out.clear();
+    if (count < 1 || !text)
+        return;
+    out.reserve(static_cast<size_t>(count) * bytesPerInput);
+    for (int i = 0; i < count;) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b == 0)
+            break;
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        i += convertOne(text + i, count - i);
+    }
+}
+
 } // namespace
 
 WCHAR CChineseCodeLib::GB2312ToUnicode(const char* gbk, int available, int& length)
@@ -207,73 +232,37 @@ bool CChineseCodeLib::Utf8ToUnicode(const char* utf8, int available, WCHAR& unit
 
 void CChineseCodeLib::GB2312ToUtf8(std::string& out, const char* text, int count)
 {
-    out.clear();
-    if (count < 1 || !text)
-        return;
-    out.reserve(static_cast<size_t>(count) * 3);
-    for (int i = 0; i < count;) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (b == 0)
-            break;  // the result ends at a zero byte, as a zero-terminated text does
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
-            continue;
-        }
+    convertText(out, text, count, 3, [this, &out](const char* at, int available) {
         int length = 0;
-        const WCHAR unit = GB2312ToUnicode(text + i, count - i, length);
+        const WCHAR unit = GB2312ToUnicode(at, available, length);
         if (unit == kReplacement)
             out.push_back('?');
         else
             appendUtf8(out, unit);
-        i += length;
-    }
+        return length;
+    });
 }
 
 void CChineseCodeLib::Utf8ToGB2312(std::string& out, const char* text, int count)
 {
-    out.clear();
-    if (count < 1 || !text)
-        return;
-    out.reserve(static_cast<size_t>(count) * 2);
-    for (int i = 0; i < count;) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (b == 0)
-            break;
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
-            continue;
-        }
+    convertText(out, text, count, 2, [this, &out](const char* at, int available) {
         WCHAR unit = 0;
         int length = 0;
-        if (!Utf8ToUnicode(text + i, count - i, unit, length)) {
+        if (!Utf8ToUnicode(at, available, unit, length)) {
             out.push_back('?');
         } else {
             char bytes[2];
             out.append(bytes, static_cast<size_t>(UnicodeToGB2312(unit, bytes)));
         }
-        i += length;
-    }
+        return length;
+    });
 }
 
 void CChineseCodeLib::GB2312ToXmlCharRefs(std::string& out, const char* text, int count)
 {
-    out.clear();
-    if (count < 1 || !text)
-        return;
-    out.reserve(static_cast<size_t>(count) * 4);
-    for (int i = 0; i < count;) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (b == 0)
-            break;
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
-            continue;
-        }
+    convertText(out, text, count, 4, [this, &out](const char* at, int available) {
         int length = 0;
-        const WCHAR unit = GB2312ToUnicode(text + i, count - i, length);
+        const WCHAR unit = GB2312ToUnicode(at, available, length);
         if (unit == kReplacement) {
             out.push_back('?');
         } else {
@@ -281,8 +270,8 @@ void CChineseCodeLib::GB2312ToXmlCharRefs(std::string& out, const char* text, in
             std::snprintf(reference, sizeof reference, "&#x%04X;", static_cast<unsigned>(unit));
             out.append(reference, 8);
         }
-        i += length;
-    }
+        return length;
+    });
 }
 
 void CChineseCodeLib::BytesToHex(const BYTE* bytes, char* out, int count)
