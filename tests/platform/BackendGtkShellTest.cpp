@@ -483,13 +483,21 @@ TEST_F(GtkShell, FolderChoiceOffersHistoryAndAsksAgainWhenRefused)
         g_mkdir_with_parents(folder.c_str(), 0700);
 
     std::vector<std::string> shortcuts, startFolders;
+    // GTK settles a new chooser's folder asynchronously: take it once it has read the same
+    // for a few ticks in a row.
+    std::string lastSeen;
+    int sameReads = 0;
     auto look = [&] {
         GtkFileChooser* chooser = Chooser();
         if (!chooser || gtk_file_chooser_get_action(chooser) != GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER)
             return false;
         const std::string folder = Owned(gtk_file_chooser_get_current_folder(chooser));
-        if (folder.empty())
+        sameReads = folder == lastSeen ? sameReads + 1 : 0;
+        lastSeen = folder;
+        if (folder.empty() || sameReads < 5)
             return false;
+        lastSeen.clear();
+        sameReads = 0;
         startFolders.push_back(folder);
         GSList* list = gtk_file_chooser_list_shortcut_folders(chooser);
         shortcuts.clear();
