@@ -111,3 +111,18 @@ private:
 
 // True for a byte that starts a double-byte character in code page 936.
 constexpr bool IsGbkLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+// How many of the first `length` bytes of `text` fit in `maxBytes` without splitting a
+// double-byte character (a lone lead byte at the very end counts as a character of its own).
+constexpr std::size_t GbkFitLength(const char* text, std::size_t length, std::size_t maxBytes)
+{
+    std::size_t taken = 0;
+    while (taken < length) {
+        const std::size_t step =
+            IsGbkLeadByte(static_cast<unsigned char>(text[taken])) && taken + 1 < length ? 2 : 1;
+        if (taken + step > maxBytes)
+            break;
+        taken += step;
+    }
+    return taken;
+}

@@ -237,18 +237,11 @@ int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size)
     if (!text)
         return 0;
     // Take whole characters only, so a cut never leaves half of a double-byte character.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text->GetString());
-    const int length = text->GetLength();
-    int taken = 0;
-    while (taken < length) {
-        const int step = IsGbkLeadByte(bytes[taken]) && taken + 1 < length ? 2 : 1;
-        if (taken + step > size - 1)
-            break;
-        taken += step;
-    }
+    const std::size_t taken = GbkFitLength(text->GetString(), static_cast<std::size_t>(text->GetLength()),
+                                           static_cast<std::size_t>(size - 1));
     std::copy_n(text->GetString(), taken, buffer);
     buffer[taken] = '\0';
-    return taken;
+    return static_cast<int>(taken);
 }
 
 BOOL CString::LoadString(UINT id)

@@ -262,13 +262,7 @@ BOOL CFrameWnd::OnToolTipText(UINT, NMHDR* header, LRESULT* result)
             tip.resize(next);
     }
     // Into the record's own buffer, cut where a whole character still fits.
-    std::size_t n = 0;
-    while (n < tip.size()) {
-        const std::size_t step = IsGbkLeadByte(static_cast<unsigned char>(tip[n])) && n + 1 < tip.size() ? 2 : 1;
-        if (n + step > sizeof info->szText - 1)
-            break;
-        n += step;
-    }
+    const std::size_t n = GbkFitLength(tip.data(), tip.size(), sizeof info->szText - 1);
     std::copy_n(tip.data(), n, info->szText);
     info->szText[n] = '\0';
     info->lpszText = info->szText;
