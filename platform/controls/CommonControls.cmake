@@ -7,7 +7,6 @@ set(PLATFORM_COMMONCTL_SOURCES
   LabelEditor.cpp
   ListView.cpp
   Progress.cpp
-  StringTable.cpp
   Toolbar.cpp
   Tooltip.cpp
   TreeView.cpp)

@@ -3,7 +3,7 @@
 #include "platform/controls/Tooltip.h"
 
 #include "platform/controls/ControlSupport.h"
-#include "platform/controls/StringTable.h"
+#include "platform/base/Resources.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
@@ -14,6 +14,13 @@
 #include <vector>
 
 namespace {
+
+// A tip given as a string id: the program's string of that id (left empty when there is none).
+void StringById(UINT id, std::string& text)
+{
+    if (const auto found = resources::FindString(resources::ProgramModule(), id))
+        text.assign(found->GetString(), static_cast<std::size_t>(found->GetLength()));
+}
 
 constexpr UINT_PTR kShowTimer = 1;
 constexpr UINT_PTR kPopTimer = 2;
@@ -140,7 +147,7 @@ std::string AskText(Tip& t, int index)
         text.assign(info.szText, strnlen(info.szText, sizeof info.szText));
     else if (IS_INTRESOURCE(info.lpszText)) {
         if (info.hinst && info.lpszText)
-            controls::FindString(static_cast<UINT>(reinterpret_cast<UINT_PTR>(info.lpszText)), text);
+            StringById(static_cast<UINT>(reinterpret_cast<UINT_PTR>(info.lpszText)), text);
     } else if (info.lpszText != LPSTR_TEXTCALLBACK) {
         text = info.lpszText;
     }
@@ -282,7 +289,7 @@ void SetText(Tool& tool, const TOOLINFO& info)
         return;
     if (IS_INTRESOURCE(info.lpszText)) {
         if (info.hinst)
-            controls::FindString(static_cast<UINT>(reinterpret_cast<UINT_PTR>(info.lpszText)), tool.text);
+            StringById(static_cast<UINT>(reinterpret_cast<UINT_PTR>(info.lpszText)), tool.text);
         return;
     }
     tool.text = info.lpszText;

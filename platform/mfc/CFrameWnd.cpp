@@ -2,7 +2,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/controls/Icons.h"
-#include "platform/controls/StringTable.h"
+#include "platform/base/Resources.h"
 #include "platform/controls/Tooltip.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/CCmdUI.h"
@@ -255,7 +255,9 @@ BOOL CFrameWnd::OnToolTipText(UINT, NMHDR* header, LRESULT* result)
     if (info->uFlags & TTF_IDISHWND)
         id = static_cast<UINT_PTR>(::GetDlgCtrlID(reinterpret_cast<HWND>(id)));
     std::string tip;
-    if (id != 0 && controls::FindString(static_cast<UINT>(id), tip)) {
+    const auto text = id != 0 ? resources::FindString(resources::ProgramModule(), static_cast<UINT>(id)) : std::nullopt;
+    if (text) {
+        tip.assign(text->GetString(), static_cast<std::size_t>(text->GetLength()));
         const std::size_t feed = tip.find('\n');
         tip = feed == std::string::npos ? std::string() : tip.substr(feed + 1);
         if (const std::size_t next = tip.find('\n'); next != std::string::npos)

@@ -4,7 +4,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/Icons.h"
 #include "platform/controls/MessageBox.h"
-#include "platform/controls/StringTable.h"
+#include "platform/base/Resources.h"
 #include "platform/mfc/CMenu.h"
 #include "platform/mfc/CWnd.h"
 

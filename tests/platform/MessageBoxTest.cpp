@@ -6,7 +6,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/LastError.h"
 #include "platform/controls/MessageBox.h"
-#include "platform/controls/StringTable.h"
+#include "platform/base/Resources.h"
 #include "platform/mfc/CWnd.h"
 
 using namespace mfctest;
@@ -290,7 +290,7 @@ TEST_F(MessageBoxes, AfxMessageBoxUsesTheAppNameAndTheStringTable)
     ASSERT_TRUE(main.CreateEx(0, CWnd::RegisterDefaultClass(), "main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                               nullptr));
     app.m_pMainWnd = &main;
-    RegisterStringResource(4101, "无法打开文件。");
+    resources::RegisterString(4101, Gbk("无法打开文件。"));
     msgbox::Script script;
     script.Answer(IDOK);
     script.Answer(IDYES);

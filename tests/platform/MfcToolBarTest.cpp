@@ -5,7 +5,6 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/base/Resources.h"
-#include "platform/controls/StringTable.h"
 #include "platform/controls/Tooltip.h"
 #include "platform/mfc/CMDIFrameWnd.h"
 #include "platform/mfc/CToolBar.h"
@@ -311,8 +310,8 @@ TEST_F(ToolBars, DropDownArrowIsReflectedToTheBar)
 
 TEST_F(ToolBars, FrameGivesTheCommandsTipAfterTheHoverDelay)
 {
-    controls::RegisterString(kOpen, codepage::Utf8ToGbk("打开一个文件\n打开"));
-    controls::RegisterString(kCut, codepage::Utf8ToGbk("只有提示行"));  // no tip part
+    resources::RegisterString(kOpen, Gbk("打开一个文件\n打开"));
+    resources::RegisterString(kCut, Gbk("只有提示行"));  // no tip part
     HWND tip = Ctrl().GetToolTips();
     struct Case {
         UINT id;
@@ -338,7 +337,7 @@ TEST_F(ToolBars, FrameGivesTheCommandsTipAfterTheHoverDelay)
 
 TEST_F(ToolBars, ScreenshotShowsEveryButtonLook)
 {
-    controls::RegisterString(kOpen, codepage::Utf8ToGbk("打开一个文件\n打开文件"));
+    resources::RegisterString(kOpen, Gbk("打开一个文件\n打开文件"));
     CToolBar& bar = frame->toolbar;
     Ctrl().SetExtendedStyle(TBSTYLE_EX_DRAWDDARROWS);
     const int index = bar.CommandToIndex(kNew);

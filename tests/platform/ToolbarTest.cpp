@@ -4,7 +4,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/controls/ControlStyles.h"
-#include "platform/controls/StringTable.h"
+#include "platform/base/Resources.h"
 #include "platform/controls/Tooltip.h"
 
 #include <algorithm>
@@ -414,7 +414,7 @@ TEST_F(ToolbarTest, DropDownButtonsAskTheParent)
 
 TEST_F(ToolbarTest, TipsAreAskedOfTheParentAfterTheHoverDelay)
 {
-    controls::RegisterString(kTipString, codepage::Utf8ToGbk("新建"));
+    resources::RegisterString(kTipString, Gbk("新建"));
     HWND bar = StandardBar(TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER | CCS_NORESIZE);
     HWND tip = reinterpret_cast<HWND>(SendMessage(bar, TB_GETTOOLTIPS, 0, 0));
     ASSERT_NE(tip, nullptr);

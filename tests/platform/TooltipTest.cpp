@@ -1,7 +1,7 @@
 #include "ControlTestSupport.h"
 
 #include "platform/base/CodePage.h"
-#include "platform/controls/StringTable.h"
+#include "platform/base/Resources.h"
 #include "platform/controls/Tooltip.h"
 
 #include <cstdio>
@@ -127,7 +127,7 @@ TEST_F(TooltipTest, SubclassedWindowToolAndScreenshot)
 
 TEST_F(TooltipTest, TextsComeFromTheOwnerOrTheStringTable)
 {
-    controls::RegisterString(7001, codepage::Utf8ToGbk("表中的提示"));
+    resources::RegisterString(7001, Gbk("表中的提示"));
     int asked = 0;
     windowtest::CurrentHandler() = [&](HWND hwnd, UINT message, WPARAM, LPARAM lParam, LRESULT&) {
         if (hwnd != owner || message != WM_NOTIFY)
