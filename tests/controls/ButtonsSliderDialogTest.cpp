@@ -487,7 +487,9 @@ TEST_F(OwnControls, Screenshots)
     for (int i = 0; i < 4; ++i) {
         auto button = std::make_unique<CButtonST>();
         ASSERT_TRUE(button->SubclassWindow(PlainButton(*dialog, RECT{8 + 30 * i, 3, 36 + 30 * i, 27}, 301 + i)));
-        button->SetBitmaps(kIcon, kMagenta, static_cast<UINT>(0), 0);
+        // The out image is the darker copy, so the hovered button stands out.
+        button->SetBitmaps(LoadBitmap(AfxGetInstanceHandle(), MAKEINTRESOURCE(kIcon)), kMagenta,
+                           reinterpret_cast<HBITMAP>(CButtonST::BTNST_AUTO_DARKER), kMagenta);
         button->DrawTransparent(TRUE);
         buttons.push_back(std::move(button));
     }
@@ -505,6 +507,8 @@ TEST_F(OwnControls, Screenshots)
     backend.MouseMove(buttons[1]->GetSafeHwnd(), POINT{10, 10});
     backend.RunUntilIdle();
     Shot(dialog->GetSafeHwnd(), "own-controls-buttons-slider-background.png");
+    EXPECT_EQ(PixelOf(buttons[1]->GetSafeHwnd(), 14, 12), kGreen) << "hovered: the bright image";
+    EXPECT_EQ(PixelOf(buttons[0]->GetSafeHwnd(), 14, 12), RGB(0, 120, 0)) << "normal: the darker copy";
     // The slider at 30 %: orange up to pixel 22, grey after.
     EXPECT_EQ(PixelOf(slider.GetSafeHwnd(), 10, 8), RGB(240, 140, 20));
     EXPECT_EQ(PixelOf(slider.GetSafeHwnd(), 40, 8), RGB(190, 190, 190));
