@@ -13,6 +13,7 @@ BEGIN_MESSAGE_MAP(MapChildFrame, ItemChildFrame)
     ON_COMMAND(shell::ID_ITEM_SAVE_AS, &MapChildFrame::OnSaveAs)
     ON_COMMAND(shell::ID_EDIT_UNDO, &MapChildFrame::OnUndo)
     ON_COMMAND(shell::ID_EDIT_REDO, &MapChildFrame::OnRedo)
+    ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 MapChildFrame::MapChildFrame() : m_view(&m_viewShell) { m_strName = DefaultName(); }
@@ -66,6 +67,13 @@ void MapChildFrame::OnRedo()
 {
     Document().OnRedo();
     m_view.Invalidate(FALSE);
+}
+
+void MapChildFrame::OnDestroy()
+{
+    // A closed map leaves no autosave file behind.
+    Document().OnNcDestroy();
+    ItemChildFrame::OnDestroy();
 }
 
 void MapChildFrame::Commit(CTreeNode* node)

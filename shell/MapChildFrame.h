@@ -42,6 +42,7 @@ protected:
     void OnSaveAs();
     void OnUndo();
     void OnRedo();
+    void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:
