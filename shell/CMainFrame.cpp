@@ -508,11 +508,15 @@ void CMainFrame::HideSideBarsIfNoMap()
 void CMainFrame::RemoveItemTab(CWnd* view, CMDIChildWnd* frame)
 {
     const int tab = FindTab(view);
+    const bool wasCurrent = tab >= 0 && tab == m_wndTab.GetCurSel();
     if (tab >= 0)
         m_wndTab.DeleteItem(tab);
     RemoveFrameEntries(frame);
     if (m_pCurrentView == view)
         m_pCurrentView = nullptr;
+    // The tab that takes the closed one's place brings its child forward.
+    if (wasCurrent && m_wndTab.GetCurSel() >= 0)
+        ActivateFrameOf(m_wndTab.GetItemData(m_wndTab.GetCurSel()));
 }
 
 // ---- requests ---------------------------------------------------------------------------------

@@ -205,10 +205,23 @@ BOOL TabbedFrameBase::AddTab(CString title, CWnd* view, CString)
     if (index < 0)
         return FALSE;
     m_wndTab.SetCurSel(index);
-    if (view && view->GetParentFrame())
-        ::SendMessage(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(view->GetParentFrame()->m_hWnd), 0);
+    ActivateFrameOf(view);
     OnTabActivate(view, 1);
     return TRUE;
+}
+
+void TabbedFrameBase::ActivateFrameOf(CWnd* view)
+{
+    CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
+    if (!frame)
+        return;
+    ::SendMessage(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame->m_hWnd), 0);
+    // Only the current tab's child is shown; the others wait hidden behind it.
+    for (CMDIChildWnd* other : m_frames) {
+        if (other != frame && other->m_hWnd && other->IsWindowVisible())
+            other->ShowWindow(SW_HIDE);
+    }
+    ::RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 int TabbedFrameBase::FindTab(CWnd* view) const
@@ -227,8 +240,7 @@ BOOL TabbedFrameBase::ActivateTabByIndex(int index)
     if (m_wndTab.GetCurSel() != index)
         m_wndTab.SetCurSel(index);
     CWnd* view = m_wndTab.GetItemData(index);
-    if (view && view->GetParentFrame())
-        ::SendMessage(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(view->GetParentFrame()->m_hWnd), 0);
+    ActivateFrameOf(view);
     return TRUE;
 }
 

@@ -82,6 +82,9 @@ public:
     void RecalcLayout(BOOL notify = TRUE) override;
 
 protected:
+    // Makes the frame of `view` the active child.
+    void ActivateFrameOf(CWnd* view);
+
     std::vector<int> m_itemIds;              // parallel to m_frames
     std::vector<CMDIChildWnd*> m_frames;
     ItemTabStrip m_wndTab;

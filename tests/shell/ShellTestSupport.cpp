@@ -30,8 +30,11 @@ int ScriptedBoxes::XMessageBox(void*, const CString& text, const CString& captio
 
 std::filesystem::path OutFolder()
 {
-    const char* out = std::getenv("BRELLIX_TEST_OUT");
-    std::filesystem::path folder = std::filesystem::path(out ? out : "test-out") / "shell";
+    // Fixed at the first call, before any test changes the current folder.
+    static const std::filesystem::path folder = [] {
+        const char* out = std::getenv("BRELLIX_TEST_OUT");
+        return std::filesystem::absolute(std::filesystem::path(out ? out : "test-out") / "shell");
+    }();
     std::filesystem::create_directories(folder);
     return folder;
 }
