@@ -358,9 +358,11 @@ CTreeNode* MapLayout::HitTest(POINT client) const
 
 void MapLayout::ForgetNode(const CBasicNode* node)
 {
-    auto* tree = static_cast<const CTreeNode*>(node);
-    RightHitMap.Remove(tree);
-    LeftHitMap.Remove(tree);
+    if (node && node->Kind == kTreeNode) {
+        auto* tree = static_cast<const CTreeNode*>(node);
+        RightHitMap.Remove(tree);
+        LeftHitMap.Remove(tree);
+    }
     if (HoverNode == node)
         HoverNode = nullptr;
     if (DropTargetNode == node)
