@@ -5,6 +5,7 @@
 #include "ViewFixture.h"
 
 #include "mapdoc/MapText.h"
+#include "mapview/CChildView.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,49 @@ TEST(EditingFlow, TextColourCommandColoursTheEditorsSelection)
     const CTreeNode* b = FindTitle(f.Doc(), "abcd");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(std::string(b->Title.Style.GetString()), "000001#FF0000002003#000080");
+}
+
+} // namespace
+
+namespace {
+
+// A map view put into any frame window edits with the keyboard with nothing wired beyond the
+// shell interface: keys, typed text and the editor's notices all reach it through its own messages.
+TEST(EditingFlow, AViewInAnyFrameEditsWithTheKeyboard)
+{
+    headless::HeadlessBackend backend;
+    static const bool registered = [] {
+        WNDCLASS wc;
+        wc.lpfnWndProc = &DefWindowProc;
+        wc.lpszClassName = "AnyFrame";
+        return RegisterClass(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    HWND frame = CreateWindowEx(0, "AnyFrame", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 500, nullptr, nullptr,
+                                nullptr, nullptr);
+    ReportingShell shell;
+    {
+        CChildView view(&shell);
+        FillSmallMap(view.Document());
+        ASSERT_TRUE(view.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), CWnd::FromHandle(frame),
+                                59648));
+        view.Document().CommitChange(1);
+        view.SetFocus();
+        view.Canvas().SelectNode(FindTitle(view.Document(), "b"));
+        backend.PressKey(VK_INSERT);
+        backend.RunUntilIdle();
+        backend.TypeText("x");
+        backend.RunUntilIdle();
+        backend.PressKey(VK_RETURN);
+        backend.RunUntilIdle();
+        EXPECT_EQ(Shape(view.Document()), "R:C[a[a1,a2],b[x]] L:C[c[c1],d]");
+        EXPECT_EQ(view.Document().UndoList.size(), 3u);
+        EXPECT_EQ(view.Canvas().Editor(), nullptr);
+        EXPECT_FALSE(shell.reports.empty());
+        EXPECT_EQ(GetFocus(), view.m_hWnd);
+    }
+    DestroyWindow(frame);
+    backend.RunUntilIdle();
 }
 
 } // namespace

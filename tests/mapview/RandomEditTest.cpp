@@ -56,7 +56,8 @@ std::string Check(MapCanvas& canvas)
 
 TEST(RandomEdit, TwoThousandSteps)
 {
-    ViewFixture f;
+    // A small window keeps the many repaints cheap.
+    ViewFixture f(true, nullptr, SIZE{480, 320});
     std::mt19937 rng(20);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     struct KeyStep {
@@ -91,7 +92,7 @@ TEST(RandomEdit, TwoThousandSteps)
             what = std::string("text ") + texts[pick(static_cast<int>(std::size(texts)))];
             f.Type(what.substr(5));
         } else if (kind < 17) {
-            const POINT at{pick(900), pick(600)};
+            const POINT at{pick(480), pick(320)};
             what = "click";
             f.backend.Click(f.hwnd, at);
             f.backend.RunUntilIdle();

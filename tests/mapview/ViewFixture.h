@@ -97,12 +97,12 @@ struct ViewFixture {
     std::unique_ptr<MapCanvas> canvas;
     HWND hwnd = nullptr;
 
-    explicit ViewFixture(bool fill = true, ReportingShell* sharedShell = nullptr)
+    explicit ViewFixture(bool fill = true, ReportingShell* sharedShell = nullptr, SIZE size = SIZE{900, 600})
     {
         canvas = std::make_unique<MapCanvas>(sharedShell ? sharedShell : &shell);
         if (fill)
             FillSmallMap(canvas->Document());
-        hwnd = canvas->Create(nullptr, RECT{0, 0, 900, 600}, 0);
+        hwnd = canvas->Create(nullptr, RECT{0, 0, size.cx, size.cy}, 0);
         canvas->Painter().BlinkingOn = false;
         canvas->Document().CommitChange(1);
         SetFocus(hwnd);
