@@ -188,3 +188,44 @@ TEST(MapPaint, ConnectionWordIsHitAlongItsConnector)
 }
 
 } // namespace
+
+namespace {
+
+// A picture with a transparent left band over black and white one-pixel stripes.
+std::string StripedPngWithTransparentBand()
+{
+    CxImage image(400, 100, 24);
+    image.AlphaCreate();
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const BYTE v = (x % 2) ? 255 : 0;
+            image.SetPixelColor(x, y, RGB(v, v, v));
+            image.AlphaSet(x, y, x < 40 ? 0 : 255);
+        }
+    BYTE* buffer = nullptr;
+    LONG size = 0;
+    if (!image.EncodeToBuffer(buffer, size, CxImageFormat::Png))
+        return std::string();
+    std::string bytes(reinterpret_cast<char*>(buffer), static_cast<size_t>(size));
+    CxImage::FreeMemory(buffer);
+    return bytes;
+}
+
+TEST(MapPaint, PicturesKeepTheirTransparencyAndShrinkByAreaAverage)
+{
+    Canvas c;
+    const std::string png = StripedPngWithTransparentBand();
+    ASSERT_FALSE(png.empty());
+    c.map.Picture->Image.Bytes = png;
+    c.Paint();
+    c.Save("mapview-picture-alpha.png");
+    ASSERT_EQ(c.map.Picture->Layout[kWidth], 200);
+    const POINT pic = c.Body(c.map.Picture);
+    // The transparent band shows the canvas below it, not black.
+    EXPECT_EQ(c.buffer.Pixel(pic.x + 5, pic.y + 25), 0xFFFFFFu);
+    // Two source stripes meet in every drawn pixel: grey, not a picked black or white pixel.
+    for (int x : {30, 31, 100, 151})
+        EXPECT_TRUE(Near(c.buffer.Pixel(pic.x + x, pic.y + 25), 0x7F7F7F, 2)) << x;
+}
+
+} // namespace
