@@ -38,6 +38,29 @@ COLORREF Blend(COLORREF a, COLORREF b, int i, int n)
     return RGB(ch(GetRValue(a), GetRValue(b)), ch(GetGValue(a), GetGValue(b)), ch(GetBValue(a), GetBValue(b)));
 }
 
+CPoint BezierAt(const CurvePoints& p, double t);
+
+// True when text of the given width can follow the curve: the curve is long enough for it and
+// never turns back on itself (no two successive pieces point more than a right angle apart).
+bool CurveCarriesText(const CurvePoints& p, int textWidth)
+{
+    constexpr int kPieces = 32;
+    double length = 0, px = p.x0, py = p.y0, dx0 = 0, dy0 = 0;
+    for (int i = 1; i <= kPieces; ++i) {
+        const double t = double(i) / kPieces, u = 1 - t;
+        const double x = u * u * u * p.x0 + 3 * u * u * t * p.x1 + 3 * u * t * t * p.x2 + t * t * t * p.x3;
+        const double y = u * u * u * p.y0 + 3 * u * u * t * p.y1 + 3 * u * t * t * p.y2 + t * t * t * p.y3;
+        const double dx = x - px, dy = y - py;
+        if ((dx0 != 0 || dy0 != 0) && (dx != 0 || dy != 0) && dx * dx0 + dy * dy0 < 0)
+            return false;
+        if (dx != 0 || dy != 0)
+            dx0 = dx, dy0 = dy;
+        length += std::hypot(dx, dy);
+        px = x, py = y;
+    }
+    return length >= textWidth * 1.1;
+}
+
 CPoint BezierAt(const CurvePoints& p, double t)
 {
     const double u = 1 - t;
@@ -482,6 +505,15 @@ void MapPainter::DrawLinkLines()
         else
             m_agg.DrawCurve(p, 2, R(c), G(c), B(c), 1.0);
         const CurvePoints textPath = s.x > e.x ? p.Reversed() : p;
+        const SIZE box = MeasureLinkText(*m_measurer, line.Text, line.Font, line.Size, m_layout.Zoom);
+        if (!line.Text.IsEmpty() && !CurveCarriesText(p, box.cx)) {
+            // Too short or doubled back: glyphs along it would pile up, so the text is a plain label
+            // at the curve's middle.
+            const CPoint mid = BezierAt(p, 0.5);
+            DrawTextBlock(*m_target.Dc, mid.x - box.cx / 2 + 10, mid.y - box.cy / 2 + 6, line.Text, line.Style,
+                          line.Font, line.Size, 0, m_layout.Zoom, line.Color, 0);
+            continue;
+        }
         m_agg.DrawText(textPath, 2, R(line.Color), G(line.Color), B(line.Color), 1.0, line.Text, line.Style, line.Font,
                        ZoomedPointSize(m_layout.Zoom, line.Size));
     }

@@ -229,3 +229,38 @@ TEST(MapPaint, PicturesKeepTheirTransparencyAndShrinkByAreaAverage)
 }
 
 } // namespace
+
+namespace {
+
+// A relation line between two nodes close together cannot carry its text along the curve: the
+// text becomes one straight label, a band as wide as the text and one line high.
+TEST(MapPaint, ShortCurveTextBecomesAStraightLabel)
+{
+    Canvas c;
+    const int slot = c.map.doc.TakeLineSlot();
+    CLinkLine& line = c.map.doc.RelationLines[static_cast<size_t>(slot)];
+    line.Start = c.map.Step1;
+    line.End = c.map.Step2;
+    line.Type = 0;
+    line.LineType = 0;
+    line.Text = "a rather long label for a short curve";
+    line.Style.Empty();
+    line.Color = RGB(255, 0, 255);
+    line.LineColor = RGB(0x80, 0x80, 0x80);
+    c.Paint();
+    c.Save("mapview-short-curve-label.png");
+    int left = 100000, right = -1, top = 100000, bottom = -1;
+    for (int y = 0; y < kCanvasHeight; ++y)
+        for (int x = 0; x < kCanvasWidth; ++x) {
+            const uint32_t p = c.buffer.Pixel(x, y);
+            if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) > 200) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    ASSERT_GE(right, 0);
+    EXPECT_GT(right - left, 150);
+    EXPECT_LT(bottom - top, 24);
+}
+
+} // namespace
