@@ -322,9 +322,13 @@ TEST_F(Splitter, DoubleClickSharesTheSpaceEquallyWithTheOddPixelSecond)
     EXPECT_EQ(Rows(), "0-140 146-213");
     backend.AdvanceClock(1000);
     const CPoint p = splitter->GetRowDividerRect(0).CenterPoint();
-    backend.Click(splitter->GetSafeHwnd(), p);
-    backend.Click(splitter->GetSafeHwnd(), p);
-    backend.RunUntilIdle();
+    for (int click = 0; click < 2; ++click) {  // each press handled before its release comes
+        backend.MouseDown(splitter->GetSafeHwnd(), p);
+        backend.RunUntilIdle();
+        backend.MouseUp(splitter->GetSafeHwnd(), p);
+        backend.RunUntilIdle();
+    }
+    EXPECT_FALSE(splitter->IsDragging());
     EXPECT_EQ(Rows(), "0-103 109-213");
     EXPECT_NEAR(splitter->GetCell(0, 0).now.rowPart, 103.0 / 207, 1e-9);  // keep-size layout rewrites the shares
 }
