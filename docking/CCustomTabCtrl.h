@@ -179,7 +179,7 @@ private:
     int UsableEnd(const Band& band) const;
     int LastRightFrom(int first, const Band& band) const;
     void Place(const Band& band);
-    void BuildCorners(CCustomTabCtrlItem& item, int h) const;
+    void BuildCorners(CCustomTabCtrlItem& item) const;
     CRect BandButtonRect(TabButton button, const Band& band) const;
     void PlaceEditor(const Band& band);
     void UpdateToolRects(const Band& band);
@@ -189,7 +189,7 @@ private:
 
     // ---- painting (CCustomTabCtrlPaint.cpp) ----
     void PaintBand(CDC& dc, const Band& band);
-    void PaintTab(CDC& dc, const CCustomTabCtrlItem& item, int h);
+    void PaintTab(CDC& dc, const CCustomTabCtrlItem& item);
     void PaintButton(CDC& dc, TabButton button, const Band& band);
     void PaintGlyph(CDC& dc, int cell, const CRect& r, COLORREF colour);
     void TakeThemeLook();
@@ -207,7 +207,6 @@ private:
     void CommitEdit();
     void CancelEdit();
     void FreeTheme();
-    CFont& BoldFont() { return m_fontBold; }
 
     std::vector<std::unique_ptr<CCustomTabCtrlItem>> m_items;
     int m_selected = -1;
