@@ -135,6 +135,8 @@ public:
     // A button's rectangle for hit testing and its tool (client coordinates; empty when hidden).
     CRect GetButtonRect(TabButton button) const;
     BOOL IsThemed() const { return m_themeBitmaps[0] != nullptr; }
+    // How many times a frame's layout has docked the strip (WM_SIZEPARENT).
+    UINT GetDockCount() const { return m_dockCount; }
     // Runs one layout operation (the scroll buttons and the frame's code call these).
     void Layout(TabLayoutOp op, int item = -1);
 
@@ -232,6 +234,7 @@ private:
     int m_totalLength = 0;       // the measured tabs' length
     bool m_tracking = false;     // a WM_MOUSELEAVE is requested
     bool m_leaveEditor = false;  // the editor loop ends
+    UINT m_dockCount = 0;
 
     DECLARE_MESSAGE_MAP()
 };

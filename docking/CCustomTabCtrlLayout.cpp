@@ -358,6 +358,7 @@ LRESULT CCustomTabCtrl::OnSizeParent(WPARAM, LPARAM lParam)
     auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
     if (!layout)
         return 0;
+    ++m_dockCount;
     CRect window;
     GetWindowRect(&window);
     const DWORD style = GetStyle();
