@@ -184,6 +184,15 @@ void StoreSheet(const ExcelSheet& sheet, Worksheet& worksheet, StringIndex& stri
     blocks.resize((rows + kRowsPerBlock - 1) / kRowsPerBlock);
     worksheet.index.positions.assign(blocks.size(), 0);
     for (unsigned j = 0; j < rows && columns > 0; ++j) {
+        if (j % kRowsPerBlock == 0) {
+            // Room for the block's records at once: at most one per cell held.
+            size_t held = 0;
+            for (unsigned r = j; r < std::min<unsigned>(rows, j + kRowsPerBlock); ++r) {
+                for (unsigned k = 0; k < columns; ++k)
+                    held += Holds(sheet, r, k) ? 1 : 0;
+            }
+            blocks[j / kRowsPerBlock].cells.reserve(held);
+        }
         unsigned first = 0;
         while (first < columns && !Holds(sheet, j, first))
             ++first;

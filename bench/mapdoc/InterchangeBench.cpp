@@ -137,9 +137,12 @@ void MpxImport(benchmark::State& state)
     CMapDocument source;
     BuildLargeMap(source);
     int n = 0;
-    for (CTreeNode* node = source.RightRoot->FirstChild; node; node = CTreeNode::GetNextInSubtree(node, source.RightRoot)) {
-        if (++n % 50 == 0)
-            node->Title.Text += "3.5\" disk";
+    for (CTreeNode* root : {source.RightRoot, source.LeftRoot}) {
+        for (CTreeNode* node = root->FirstChild; node; node = CTreeNode::GetNextInSubtree(node, root)) {
+            node->Title.Text = node->Title.Text + node->Title.Text + node->Title.Text + node->Title.Text;
+            if (++n % 50 == 0)
+                node->Title.Text += "3.5\" disk";
+        }
     }
     const std::string path = ScratchFolder() + "/large.mpx";
     MpxFormat(source).ExportMpx(path.c_str());
