@@ -65,6 +65,8 @@ CBRELLIXApp::CBRELLIXApp() : CWinApp("Quorvane.2") {}
 
 CBRELLIXApp::~CBRELLIXApp()
 {
+    if (m_installedMessageBox && store::InstalledMessageBox() == &m_messageBox)
+        store::InstallMessageBox(nullptr);
     for (HMENU menu : m_menus) {
         if (menu && ::IsMenu(menu))
             ::DestroyMenu(menu);
@@ -93,6 +95,10 @@ BOOL CBRELLIXApp::InitInstance()
     // left as it is.
     AfxEnableControlContainer();
     RegisterShellResources();
+    if (!store::InstalledMessageBox()) {
+        store::InstallMessageBox(&m_messageBox);
+        m_installedMessageBox = true;
+    }
     const std::string failure = ShellLibrary().ProbeStore();
     if (!failure.empty()) {
         m_storeFailure = CString(failure);

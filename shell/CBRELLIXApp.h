@@ -4,6 +4,7 @@
 // the main window shown) and down again (the restart mutex given up), and makes the children
 // of every kind: new maps, documents and tables, items opened from the store and the
 // single-instance tool pages.
+#include "controls/StoreMessageBoxAdapter.h"
 #include "platform/controls/Menus.h"
 #include "platform/mfc/CWinApp.h"
 
@@ -78,6 +79,8 @@ private:
     bool CheckStartPassword();
     void Step(const char* name);
 
+    StoreMessageBoxAdapter m_messageBox;  // the store's questions go through the program's box
+    bool m_installedMessageBox = false;
     HMENU m_menus[kKinds] = {};
     HACCEL m_accels[kKinds] = {};
     std::chrono::steady_clock::time_point m_stepStart;

@@ -5,6 +5,7 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/MessageMap.h"
+#include "controls/CProgressWnd.h"
 #include "shell/CBRELLIXApp.h"
 #include "shell/CSaveAsDlg.h"
 #include "shell/MapChildFrame.h"
@@ -18,9 +19,9 @@
 
 using namespace shell;
 
-IMPLEMENT_DYNCREATE(CMainFrame, TabbedFrameBase)
+IMPLEMENT_DYNCREATE(CMainFrame, CTabMDIFrameWnd)
 
-BEGIN_MESSAGE_MAP(CMainFrame, TabbedFrameBase)
+BEGIN_MESSAGE_MAP(CMainFrame, CTabMDIFrameWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
     ON_MESSAGE(WM_FRAME_REQUEST, &CMainFrame::OnFrameRequest)
@@ -106,7 +107,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
     const CString slogan = m_library.ReadTitleText();
     m_strTitle = CString("Quorvane 2.1 - ") + (slogan.IsEmpty() ? Gbk("让思想自由奔跑.") : slogan);
     cs.lpszName = m_strTitle.GetString();
-    return TabbedFrameBase::PreCreateWindow(cs);
+    return CTabMDIFrameWnd::PreCreateWindow(cs);
 }
 
 int CMainFrame::OnCreate(LPCREATESTRUCT cs)
@@ -121,8 +122,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
         return -1;
     const UINT indicators[] = {0};
     m_wndStatusBar.SetIndicators(indicators, 1);
-    if (!m_wndTab.Create(this, kTabStripId))
+    if (!m_tabCtrl.Create(0x50000708, RECT{0, 0, 0, kTabStripHeight}, this, kTabStripId))
         return -1;
+    m_tabCtrl.SetItemTooltipText(TabHitPrev, Gbk("向前"));
+    m_tabCtrl.SetItemTooltipText(TabHitNext, Gbk("向后"));
     HideTabBarIfSingle();
     if (!m_wndMDIClient.SubclassWindow(m_hWndMDIClient))
         return -1;
@@ -245,7 +248,7 @@ bool CMainFrame::Register(ItemChildFrame* frame, int id, const CString& name, co
     frame->m_strName = name;
     CWnd* view = frame->GetView();
     m_pCurrentView = view;
-    if (!AddTab(tabTitle, view, CString())) {
+    if (!AddTab(CutName(tabTitle, kTabLabelMax), view, CString())) {
         RemoveFrameEntries(frame);
         frame->DestroyWindow();
         return false;
@@ -397,8 +400,9 @@ bool CMainFrame::SaveItem(ItemChildFrame* frame, const CString& defaultName, int
         ShowMessageBox(m_hWnd, Gbk("名称已经存在!"), Gbk("警告"), 0x20000030, Gbk("取消"));
         return false;
     }
+    std::unique_ptr<CProgressWnd> progress;
     if (map)
-        ShowSaveProgress(true);
+        progress = StartSaveProgress();
     ItemSave save;
     save.id = id;
     save.name = name;
@@ -415,8 +419,13 @@ bool CMainFrame::SaveItem(ItemChildFrame* frame, const CString& defaultName, int
         save.tag = text->GetContent();
     }
     const bool saved = m_library.SaveItem(save);
-    if (map)
-        ShowSaveProgress(false);
+    if (progress) {
+        for (int step = 0; step < 3; ++step) {
+            progress->StepIt();
+            progress->PeekAndPump(FALSE);
+        }
+        progress->DestroyWindow();
+    }
     if (!saved) {
         restore();
         if (map)
@@ -428,17 +437,21 @@ bool CMainFrame::SaveItem(ItemChildFrame* frame, const CString& defaultName, int
     frame->SetModified(false);
     const int tab = FindTab(frame->GetView());
     if (tab >= 0)
-        m_wndTab.SetItemText(tab, CString("  ") + name + "  ");
+        SetTabText(tab, CString("  ") + name + "  ");
     return true;
 }
 
-void CMainFrame::ShowSaveProgress(bool on)
+std::unique_ptr<CProgressWnd> CMainFrame::StartSaveProgress()
 {
-    if (!m_wndStatusBar.m_hWnd)
-        return;
-    m_wndStatusBar.SetPaneText(0, on ? Gbk("保存: 正在进行...") : CString());
-    if (on)
-        WaitPumping(m_saveWaitMs);
+    auto progress = std::make_unique<CProgressWnd>();
+    if (!progress->Create(this, Gbk("保存")))
+        return nullptr;
+    progress->SetRange(0, 4, 1);
+    progress->SetText("%s", Gbk("正在进行...").GetString());
+    WaitPumping(m_saveWaitMs);
+    progress->StepIt();
+    progress->PeekAndPump(FALSE);
+    return progress;
 }
 
 void CMainFrame::WaitPumping(int milliseconds)
@@ -462,20 +475,50 @@ void CMainFrame::WaitPumping(int milliseconds)
 
 // ---- tab strip and side bars --------------------------------------------------------------------
 
+int CMainFrame::TabStripHeight() const
+{
+    if (!m_tabCtrl.GetSafeHwnd())
+        return 0;
+    RECT r;
+    m_tabCtrl.GetWindowRect(&r);
+    return r.bottom - r.top;
+}
+
+void CMainFrame::SetTabStripHeight(int height)
+{
+    if (!m_tabCtrl.GetSafeHwnd())
+        return;
+    RECT r;
+    m_tabCtrl.GetWindowRect(&r);
+    ScreenToClient(&r);
+    m_tabCtrl.MoveWindow(r.left, r.top, r.right - r.left, height);
+    RecalcLayout();
+}
+
+CString CMainFrame::TabText(int index) const
+{
+    CString text;
+    m_tabCtrl.GetItemText(index, text);
+    return text;
+}
+
+void CMainFrame::SetTabText(int index, const CString& text)
+{
+    m_tabCtrl.SetItemText(index, CutName(text, kTabLabelMax));
+}
+
 void CMainFrame::ResetTabBar()
 {
-    if (m_wndTab.GetItemCount() != 0)
+    if (m_tabCtrl.GetItemCount() != 0)
         return;
-    m_wndTab.SetHeight(kTabStripHeight);
-    RecalcLayout();
+    SetTabStripHeight(kTabStripHeight);
 }
 
 void CMainFrame::HideTabBarIfSingle()
 {
-    if (m_wndTab.GetItemCount() >= 2)
+    if (m_tabCtrl.GetItemCount() >= 2)
         return;
-    m_wndTab.SetHeight(0);
-    RecalcLayout();
+    SetTabStripHeight(0);
 }
 
 void CMainFrame::MarkTabModified(CWnd* view)
@@ -483,12 +526,12 @@ void CMainFrame::MarkTabModified(CWnd* view)
     const int tab = FindTab(view);
     if (tab < 0)
         return;
-    CString text = m_wndTab.GetItemText(tab);
+    CString text = TabText(tab);
     if (text.IsEmpty())
         text = "*";
     else
         text.SetAt(0, '*');
-    m_wndTab.SetItemText(tab, text);
+    SetTabText(tab, text);
 }
 
 void CMainFrame::ShowSideBars() {}
@@ -508,15 +551,15 @@ void CMainFrame::HideSideBarsIfNoMap()
 void CMainFrame::RemoveItemTab(CWnd* view, CMDIChildWnd* frame)
 {
     const int tab = FindTab(view);
-    const bool wasCurrent = tab >= 0 && tab == m_wndTab.GetCurSel();
+    const bool wasCurrent = tab >= 0 && tab == m_tabCtrl.GetCurSel();
     if (tab >= 0)
-        m_wndTab.DeleteItem(tab);
+        m_tabCtrl.DeleteItem(tab);
     RemoveFrameEntries(frame);
     if (m_pCurrentView == view)
         m_pCurrentView = nullptr;
     // The tab that takes the closed one's place brings its child forward.
-    if (wasCurrent && m_wndTab.GetCurSel() >= 0)
-        ActivateFrameOf(m_wndTab.GetItemData(m_wndTab.GetCurSel()));
+    if (wasCurrent && m_tabCtrl.GetCurSel() >= 0)
+        ActivateFrameOf(ViewOfTab(m_tabCtrl.GetCurSel()));
 }
 
 // ---- requests ---------------------------------------------------------------------------------
@@ -665,7 +708,7 @@ LRESULT CMainFrame::OnTreeRenamed(WPARAM item, LPARAM)
     frame->m_strName = name;
     const int tab = FindTab(frame->GetView());
     if (tab >= 0)
-        m_wndTab.SetItemText(tab, CString("  ") + name + "  ");
+        SetTabText(tab, CString("  ") + name + "  ");
     return 1;
 }
 
@@ -748,5 +791,5 @@ void CMainFrame::OnClose()
     }
     m_bars->SaveBottomBarPages();
     m_bars->RemoveTrayIcon();
-    TabbedFrameBase::OnClose();
+    CTabMDIFrameWnd::OnClose();
 }

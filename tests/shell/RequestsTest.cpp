@@ -258,7 +258,7 @@ TEST_F(Requests, CommandTable)
     // A map activated through its tab shows its properties.
     bars.calls.clear();
     Command(ID_NEW_DOCUMENT);
-    Frame().OnStripSelect(0);
+    StripNotify(TabNotifySelChanged, 0);
     Settle();
     EXPECT_EQ(bars.calls, Calls{"ShowMapProperties " + std::to_string(Frame().ItemIdAt(0))});
     // The exit request closes through the close prompt.
