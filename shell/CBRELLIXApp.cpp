@@ -34,6 +34,7 @@ BEGIN_MESSAGE_MAP(CBRELLIXApp, CWinApp)
     ON_COMMAND(ID_SHOW_RECENT, &CBRELLIXApp::OnShowRecent)
     ON_COMMAND(ID_SHOW_OPTIONS, &CBRELLIXApp::OnShowOptions)
     ON_COMMAND(ID_APP_ABOUT, &CBRELLIXApp::OnAppAbout)
+    ON_COMMAND(ID_APP_EXIT, &CBRELLIXApp::OnAppExit)
 END_MESSAGE_MAP()
 
 namespace {
@@ -273,6 +274,12 @@ void CBRELLIXApp::OnShowSummary() { ShowToolPage(kSummaryPageId, kSummary, "    
 void CBRELLIXApp::OnShowLocate() { ShowToolPage(kLocatePageId, kLocate, "    定位    "); }
 void CBRELLIXApp::OnShowRecent() { ShowToolPage(kRecentPageId, kRecent, "    最近    "); }
 void CBRELLIXApp::OnShowOptions() { ShowToolPage(kOptionsPageId, kOptions, "    选项    "); }
+
+void CBRELLIXApp::OnAppExit()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->PostMessage(WM_CLOSE);
+}
 
 void CBRELLIXApp::OnAppAbout()
 {

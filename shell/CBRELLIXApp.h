@@ -55,6 +55,7 @@ public:
     void OnShowRecent();
     void OnShowOptions();
     void OnAppAbout();
+    void OnAppExit();  // "退出": the main window closes through its close prompt
 
     // ---- children from the store and from files ----------------------------------------------
     // Opens an item under `id` with its name and stored content: kind 0 a map (XML), 1 a
