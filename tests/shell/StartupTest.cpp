@@ -185,8 +185,9 @@ TEST_F(ShellTest, RecoveryAnswersOpenDeleteOrKeepTheAutosaveFiles)
         ASSERT_TRUE(Start());
         // The question, and for "是" the map that could not be read.
         ASSERT_EQ(boxes.shown.size(), c.tabs == 1 ? 2u : 1u);
-        if (c.tabs == 1)
+        if (c.tabs == 1) {
             EXPECT_EQ(boxes.shown[1].text.rfind("Error for: ", 0), 0u) << boxes.shown[1].text;
+        }
         EXPECT_EQ(boxes.shown[0].text,
                   "发现可以恢复的临时文件.\n选择[是]进行恢复, 选择[否]会删除这些临时文件, 选择[取消]留待以后处理!");
         EXPECT_EQ(boxes.shown[0].caption, "提示");
