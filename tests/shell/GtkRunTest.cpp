@@ -1,7 +1,8 @@
 // The built program as a person uses it, on a virtual X display with the GTK back end: it
 // starts over a new store in its folder, Ctrl+N makes a map, the edit menu puts a node on it,
-// Ctrl+S saves it, the file menu's "保存为 ..." saves it again under a typed name, and Alt+F4
-// ends the program. The store, read through Query afterwards, holds both maps.
+// Insert and typing put a titled node on the canvas, Ctrl+S saves it, the file menu's
+// "保存为 ..." saves it again under a typed name, and Alt+F4 ends the program. The store, read
+// through Query afterwards, holds both maps.
 #include "platform/base/CodePage.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -52,6 +53,12 @@ TEST(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
               // node is inserted.
               "xdotool key --delay 150 alt+e Down Down Return\n"
               "sleep 0.5\n"
+              // On the canvas: Insert adds a child of the new node, typing titles it.
+              "xdotool key --delay 150 Insert\n"
+              "sleep 0.3\n"
+              "xdotool type --delay 80 'Idea one'\n"
+              "xdotool key --delay 150 Return\n"
+              "sleep 0.5\n"
               "import -window root edited.png\n"
               "xdotool key --delay 100 ctrl+s\n"
               "sleep 2\n"
@@ -83,6 +90,7 @@ TEST(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
         const std::string topic = codepage::GbkToUtf8(q.get_text("select sxml from sinfo where sname = ?",
                                                                  {Gbk("中心主题")}));
         EXPECT_NE(topic.find("新思考点"), std::string::npos) << topic.substr(0, 400);
+        EXPECT_NE(topic.find("Idea one"), std::string::npos) << topic.substr(0, 600);
         EXPECT_EQ(q.get_int("select count(*) from sinfo where sname = 'Plan A' and stree = 9"), 1);
         EXPECT_GE(q.get_int("select count(*) from snode where pname = 'Plan A'"), 2);
     }
