@@ -143,6 +143,9 @@ void OpenAndSave()
     frame.SetSaveWait(0);
     std::vector<double> opens;
     std::vector<double> saves;
+    std::vector<double> texts;
+    std::vector<double> writes;
+    size_t xmlBytes = 0;
     size_t nodes = 0;
     for (int run = 0; run < kRuns; ++run) {
         const auto begin = Clock::now();
@@ -158,6 +161,21 @@ void OpenAndSave()
         const auto saveBegin = Clock::now();
         frame.SaveItemAs(0);
         saves.push_back(Ms(Clock::now() - saveBegin));
+        // The two halves of a save apart: taking the texts and rows, and the store write.
+        const auto textBegin = Clock::now();
+        MapSaveTexts taken = map->Document().TakeSaveTexts();
+        texts.push_back(Ms(Clock::now() - textBegin));
+        shell::ItemSave save;
+        save.id = kMapId;
+        save.name = Gbk("大图");
+        save.tag = taken.PlainText;
+        save.xml = taken.FullXml;
+        save.properties = &map->m_properties;
+        save.nodeRows = &taken.Rows;
+        xmlBytes = static_cast<size_t>(taken.FullXml.GetLength());
+        const auto writeBegin = Clock::now();
+        frame.Library().SaveItem(save);
+        writes.push_back(Ms(Clock::now() - writeBegin));
         map->DestroyWindow();
         backend.RunUntilIdle();
     }
@@ -166,6 +184,8 @@ void OpenAndSave()
     std::printf("save it (XML, plain text, node-search rows, store write; progress wait 0 instead of 1000 ms): "
                 "median %.1f ms (goal <= 50 ms)\n",
                 Median(saves));
+    std::printf("  texts and node rows     %8.2f ms\n  store write (%zu rows, %zu bytes of XML)  %8.2f ms\n",
+                Median(texts), nodes, xmlBytes, Median(writes));
     app.m_pMainWnd->DestroyWindow();
     backend.RunUntilIdle();
     app.ExitInstance();
