@@ -155,6 +155,9 @@ TEST_F(OwnControls, TransparentBitmapButtonShowsTheBackgroundThroughMagenta)
     backend.RunUntilIdle();
     EXPECT_TRUE(button.IsMouseOver());
     EXPECT_EQ(PixelOf(button.GetSafeHwnd(), 0, 0), kBlue2);
+    // The tooltip comes up after the hover delay (the moves reach it through the relay).
+    backend.AdvanceClock(600);
+    EXPECT_TRUE(IsWindowVisible(button.Tooltip().GetSafeHwnd()));
     backend.PointerLeaves(button.GetSafeHwnd());
     backend.RunUntilIdle();
     EXPECT_FALSE(button.IsMouseOver());
