@@ -982,11 +982,6 @@ UINT XMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style, const Mess
     return shown.result;
 }
 
-UINT XMessageBox(HWND owner, const CString& text, const CString& caption, UINT style, const MessageBoxParams* params)
-{
-    return XMessageBox(owner, text.GetString(), caption.GetString(), style, params);
-}
-
 std::string XMessageBoxAnswerKeyPath(LPCSTR company)
 {
     std::string path = "Software\\";

@@ -95,13 +95,10 @@ struct MessageBoxParams {
 // bit when it was ticked, plus XMB_TIMEOUT_BIT when the countdown pressed it;
 // XMB_CANNOT_CREATE when the dialog cannot be made. `text` and `caption` are strings or
 // string ids (MAKEINTRESOURCE); a null caption is "Error"; a null owner means the last active
-// popup of the active window.
+// popup of the active window. The program's notices take the short form
+//     XMessageBox(m_hWnd, Gbk("因名称冲突,无法移动."), Gbk("警告"));
+// (CString converts to LPCSTR), questions add a style and a MessageBoxParams.
 UINT XMessageBox(HWND owner, LPCSTR text, LPCSTR caption = nullptr, UINT style = MB_OK | MB_ICONEXCLAMATION,
-                 const MessageBoxParams* params = nullptr);
-
-// The simple call the program uses for its notices, warnings and questions: text and caption
-// written in UTF-8 in the source become code page 936 here.
-UINT XMessageBox(HWND owner, const CString& text, const CString& caption, UINT style = MB_OK | MB_ICONEXCLAMATION,
                  const MessageBoxParams* params = nullptr);
 
 // Remembered answers: a DWORD per answer under

@@ -637,7 +637,8 @@ TEST_F(XMessageBoxes, ScriptedAnswersAreGivenInOrderAndLogged)
     MessageBoxParams params = Custom("是\n否\n取消");
     params.countdownSeconds = 5;
     EXPECT_EQ(XMessageBox(owner, G("删除目录操作,继续吗?").c_str(), G("提示").c_str(), MB_DEFBUTTON2, &params), 24u);
-    EXPECT_EQ(XMessageBox(owner, Gbk("第二个"), Gbk("警告")), 0x80000019u);
+    const CString second = Gbk("第二个");
+    EXPECT_EQ(XMessageBox(owner, second, "Notice"), 0x80000019u) << "CString and text mix in the short form";
     // Answers used up: the box is shown and driven as usual.
     EXPECT_EQ(Run(owner, "第三个", MB_OK, nullptr, {Key(VK_RETURN)}), static_cast<UINT>(IDOK));
     ASSERT_EQ(script.Log().size(), 3u);
@@ -645,7 +646,7 @@ TEST_F(XMessageBoxes, ScriptedAnswersAreGivenInOrderAndLogged)
     EXPECT_EQ(script.Log()[0].customButtons, G("是\n否\n取消"));
     EXPECT_EQ(script.Log()[0].countdownSeconds, 5);
     EXPECT_TRUE(script.Log()[0].scripted);
-    EXPECT_EQ(script.Log()[1].caption, G("警告"));
+    EXPECT_EQ(script.Log()[1].caption, "Notice");
     EXPECT_EQ(script.Log()[1].style, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION)) << "the simple form's style";
     EXPECT_FALSE(script.Log()[2].scripted);
     EXPECT_EQ(script.Log()[2].result, static_cast<UINT>(IDOK));
