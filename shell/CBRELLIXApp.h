@@ -70,12 +70,13 @@ public:
 
     // The recovery offer for the autosave files in the data folder; true when some were found.
     bool OfferRecovery();
+    // A new map child with the map menu (not yet registered by the main frame).
+    MapChildFrame* NewMapChild();
 
 protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    MapChildFrame* NewMapChild();
     void ShowToolPage(int id, int kind, const char* caption);
     bool CheckStartPassword();
     void Step(const char* name);

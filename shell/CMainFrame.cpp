@@ -12,6 +12,9 @@
 #include "shell/ShellMessageBox.h"
 #include "shell/TextItemFrame.h"
 #include "store/CTextDataBaseCore.h"
+#include "store/Database.h"
+#include "store/Query.h"
+#include "mapview/ViewCommands.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -621,12 +624,7 @@ LRESULT CMainFrame::OnForwardToView(WPARAM code, LPARAM)
     if (!map)
         return 1;
     if (code == kForwardAttachmentMark) {
-        if (CTreeNode* node = map->Document().GetSelectedNode()) {
-            node->Attachment.Id = 4;
-            node->Attachment.Shown = 1;
-            map->Document().CommitChange(0);
-            map->View().Invalidate(FALSE);
-        }
+        map->View().Canvas().ToggleAttachmentMark();
         return 1;
     }
     map->SetNodeSymbol(static_cast<int>(code));
@@ -723,8 +721,33 @@ LRESULT CMainFrame::OnOpenItemRequest(WPARAM mode, LPARAM value)
     if (mode == 0 && value != 0)
         OpenOrActivateItem(static_cast<int>(value));
     else if (mode == 1 && value >= 0)
-        m_bars->NewMapFromNote(static_cast<int>(value));
+        NewMapFromItem(static_cast<int>(value));
     return 1;
+}
+
+void CMainFrame::NewMapFromItem(int noteId)
+{
+    CBRELLIXApp* app = App();
+    if (!app)
+        return;
+    m_noteStrings.clear();
+    CString name;
+    {
+        Database db(m_library.StorePath().c_str());
+        Query q(db);
+        name = q.get_text("select sname from snote where sid = ?", {noteId});
+        if (q.get_result("select stext from sitem where sid = ?", {noteId})) {
+            while (q.next_row())
+                m_noteStrings.emplace_back(q.column_text(0));
+        }
+        q.release_result();
+    }
+    MapChildFrame* child = app->NewMapChild();
+    if (!child || !OnNewMap(child))
+        return;
+    BuildMapFromStrings(child->Document(), name, m_noteStrings);
+    child->View().Invalidate(FALSE);
+    child->Document().CommitChange(1);
 }
 
 void CMainFrame::OnExit() { PostMessage(WM_CLOSE); }

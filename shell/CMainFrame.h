@@ -103,6 +103,8 @@ public:
     LRESULT OnTreeRenamed(WPARAM item, LPARAM);
     LRESULT OnTreeFolderAdded(WPARAM parent, LPARAM item);
     LRESULT OnOpenItemRequest(WPARAM mode, LPARAM value);
+    // A new map from sticky note `noteId`: its name the central topic, its lines the branches.
+    void NewMapFromItem(int noteId);
     void NodeTextHook(const CString&) {}
     void NodeLinkHook(const CString&, int) {}
     void OnExit();

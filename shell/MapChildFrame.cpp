@@ -124,10 +124,10 @@ void MapChildFrame::InsertLowerSiblingWithText(const CString& text)
 
 void MapChildFrame::SetNodeSymbol(int code)
 {
+    m_view.SetFocus();
     CTreeNode* node = Document().GetSelectedNode();
     if (!node)
         return;
-    m_view.SetFocus();
     node->Symbol.Id = code;
     node->Symbol.Shown = code > 0 ? 1 : 0;
     Document().CommitChange(0);
@@ -180,4 +180,11 @@ void MapChildFrame::ViewShell::HideSideBarsIfNoMap()
 {
     if (m_frame.m_main)
         m_frame.m_main->HideSideBarsIfNoMap();
+}
+
+void MapChildFrame::ViewShell::NotifySelectionProperties(const SelectionProperties& properties)
+{
+    // Sent, not posted: the record lives for this call only.
+    if (m_frame.m_main)
+        m_frame.m_main->SendMessage(shell::WM_BAR_NOTIFY, shell::kBarSelection, reinterpret_cast<LPARAM>(&properties));
 }
