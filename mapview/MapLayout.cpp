@@ -117,8 +117,8 @@ void MapLayout::Run(TextMeasurer& m, SIZE client, POINT scrollPos)
 
 int MapLayout::MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top)
 {
-    const SIZE title = MeasureNodeText(m, node, Zoom, m_doc.IsRootNode(node));
-    const SIZE memo = MeasureMemo(m, node, Zoom);
+    SIZE title{}, memo{};
+    MeasureCached(m, node, title, memo);
     if (memo.cy >= 1) {
         node->Layout[kMemoBlock] = memo.cy + 10;
         node->Layout[kHeight] = title.cy + memo.cy + 10;
@@ -192,11 +192,11 @@ void MapLayout::OffsetSide(CTreeNode* root)
             top.childrenDone = true;
             CTreeNode* node = top.node;
             if (node->Open) {
-                std::vector<CTreeNode*> children;
+                // Pushed in order, then reversed in place, so the first child comes off first.
+                const size_t from = stack.size();
                 for (CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
-                    children.push_back(c);
-                for (auto it = children.rbegin(); it != children.rend(); ++it)
-                    stack.push_back({*it, false});
+                    stack.push_back({c, false});
+                std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(from), stack.end());
             }
             continue;
         }
@@ -360,8 +360,42 @@ CTreeNode* MapLayout::HitTest(POINT client) const
     return nullptr;
 }
 
+// The measures of a node's title and memo are kept until one of the things they depend on changes
+// (texts, face, size, display flags, symbol and attachment marks, zoom): a frame then measures only
+// what changed, however large the map.
+bool MapLayout::Measured::Matches(const CTreeNode* n, int zoom, bool root) const
+{
+    return Zoom == zoom && Root == root && Size == n->Size && Password == n->Password &&
+           SymbolShown == n->Symbol.Shown && SymbolAbove == n->Layout[kSymbolAbove] && IconWidth == n->IconWidth &&
+           IconHeight == n->IconHeight && AttachmentShown == n->Attachment.Shown && Title == n->Title.Text &&
+           Font == n->Font && HasMemo == (n->Memo != nullptr) && (!n->Memo || (MemoShown == n->Memo->Show &&
+                                                                             MemoText == n->Memo->Text));
+}
+
+void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo)
+{
+    const bool root = m_doc.IsRootNode(node);
+    Measured& entry = m_measured[node];
+    if (!entry.Valid || !entry.Matches(node, Zoom, root)) {
+        entry.Valid = true;
+        entry.Zoom = Zoom, entry.Root = root, entry.Size = node->Size, entry.Password = node->Password;
+        entry.SymbolShown = node->Symbol.Shown, entry.SymbolAbove = node->Layout[kSymbolAbove];
+        entry.IconWidth = node->IconWidth, entry.IconHeight = node->IconHeight;
+        entry.AttachmentShown = node->Attachment.Shown;
+        entry.Title = node->Title.Text, entry.Font = node->Font;
+        entry.HasMemo = node->Memo != nullptr;
+        entry.MemoShown = node->Memo ? node->Memo->Show : 0;
+        entry.MemoText = node->Memo ? node->Memo->Text : CString();
+        entry.TitleSize = MeasureNodeText(m, node, Zoom, root);
+        entry.MemoSize = MeasureMemo(m, node, Zoom);
+    }
+    title = entry.TitleSize;
+    memo = entry.MemoSize;
+}
+
 void MapLayout::ForgetNode(const CBasicNode* node)
 {
+    m_measured.erase(static_cast<const void*>(node));
     if (node && node->Kind == kTreeNode) {
         auto* tree = static_cast<const CTreeNode*>(node);
         RightHitMap.Remove(tree);

@@ -8,6 +8,7 @@
 // added when drawing and subtracted when hit testing. Node layout words: Layout[0] X,
 // Layout[1] Y, Layout[2] Width, Layout[3] Height (memo block included), Layout[4] the memo
 // block above the body, Layout[5] non-zero puts the symbol above the title.
+#include "platform/base/CString.h"
 #include "platform/base/Geometry.h"
 
 #include <unordered_map>
@@ -125,10 +126,32 @@ public:
     int CentreFoldHoverLeft = 0;
 
 private:
+    struct Measured {
+        bool Valid = false;
+        int Zoom = 0;
+        bool Root = false;
+        int Size = 0;
+        int Password = 0;
+        int SymbolShown = 0;
+        int SymbolAbove = 0;
+        int IconWidth = 0;
+        int IconHeight = 0;
+        int AttachmentShown = 0;
+        bool HasMemo = false;
+        int MemoShown = 0;
+        CString Title;
+        CString Font;
+        CString MemoText;
+        SIZE TitleSize{0, 0};
+        SIZE MemoSize{0, 0};
+        bool Matches(const CTreeNode* n, int zoom, bool root) const;
+    };
+    void MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo);
     int MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top);
     int LayoutSubtree(CTreeNode* node, int top, int depth, long long ancestorSum, bool right);
     void OffsetSide(CTreeNode* root);
     void OffsetNode(CTreeNode* node, const CTreeNode* root);
 
     CMapDocument& m_doc;
+    std::unordered_map<const void*, Measured> m_measured;
 };
