@@ -12,6 +12,7 @@
 #include "platform/base/Geometry.h"
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CBasicNode;
@@ -82,6 +83,9 @@ public:
     // 1 right of the client, 2 below, 3 left, 4 above; 0 when on screen or rendering the whole map.
     int GetOffscreenEdge(const RECT& mapBox) const;
     int GetOffscreenEdge(const CBasicNode* node) const;
+    // True when the node's whole branch lies above or below the client area (known for branches
+    // near the heads), so the painter can pass it by without looking at each node.
+    bool SubtreeOffscreen(const CTreeNode* node) const;
     // The drawn tree node under a client point (right side first), or null.
     CTreeNode* HitTest(POINT client) const;
     // A node is about to be destroyed: no record and no pointer of the layout keeps it.
@@ -124,6 +128,8 @@ public:
     CTreeNode* EdgeHandleNode = nullptr;
     int CentreFoldHover = 0;
     int CentreFoldHoverLeft = 0;
+    // Set by the last layout: some shown node below a head draws a boundary frame.
+    bool AnyRoundNode = true;
 
 private:
     struct Measured {
@@ -153,5 +159,11 @@ private:
     void OffsetNode(CTreeNode* node, const CTreeNode* root);
 
     CMapDocument& m_doc;
+    bool m_anyShift = true;
     std::unordered_map<const void*, Measured> m_measured;
+    // The entries in the order the last layout visited the nodes.
+    std::vector<std::pair<const void*, Measured*>> m_order;
+    size_t m_visit = 0;
+    // The vertical span of the branches placed at depths 1 to 3, top and bottom.
+    std::unordered_map<const void*, std::pair<int, int>> m_spans;
 };

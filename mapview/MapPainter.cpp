@@ -205,7 +205,8 @@ void MapPainter::DrawBranch(CTreeNode* n, bool right)
     const bool root = m_layout.Document().IsRootNode(n);
     if (n->Open) {
         for (CTreeNode* c = n->FirstChild; c; c = c->NextSibling)
-            DrawBranch(c, right);
+            if (!m_layout.SubtreeOffscreen(c))
+                DrawBranch(c, right);
         for (CTreeNode* k = n->FirstChild; k; k = k->NextSibling) {
             if (BothOff(edge, m_layout.GetOffscreenEdge(k)))
                 continue;
@@ -373,6 +374,8 @@ void MapPainter::DrawCentralTopic(CTreeNode* n, bool right)
 
 void MapPainter::DrawBoundaries(CTreeNode* node, bool right)
 {
+    if (!m_layout.AnyRoundNode)
+        return;
     if (node->Open)
         for (CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
             DrawBoundaries(c, right);

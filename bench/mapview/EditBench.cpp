@@ -74,12 +74,14 @@ void Report(const char* what, const Stats& s, const char* goal)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // "--frames" times only the whole frames of the growing maps.
+    const bool framesOnly = argc > 1 && std::string(argv[1]) == "--frames";
     headless::HeadlessBackend backend;
     const std::string folder = "edit-bench-autosave";
     CreateDirectory(folder.c_str(), nullptr);
-    {
+    if (!framesOnly) {
         MapCanvas canvas;
         CTreeNode* anchor = BuildMap(canvas.Document(), 24);
         canvas.Document().SetDataFolder(folder.c_str());
@@ -146,14 +148,14 @@ int main()
         backend.RunUntilIdle();
     }
     // Whole frames of growing maps: the frame should not grow with the nodes that are not drawn.
-    for (int leaves : {24, 98, 398}) {
+    for (int leaves : framesOnly ? std::vector<int>{398} : std::vector<int>{24, 98, 398}) {
         MapCanvas canvas;
         BuildMap(canvas.Document(), leaves);
         HWND hwnd = canvas.Create(nullptr, RECT{0, 0, 1280, 800}, 0);
         canvas.Painter().BlinkingOn = false;
         backend.RunUntilIdle();
         std::vector<double> ms;
-        for (int i = 0; i < 21; ++i) {
+        for (int i = 0; i < (framesOnly ? 101 : 21); ++i) {
             const auto start = std::chrono::steady_clock::now();
             InvalidateRect(hwnd, nullptr, TRUE);
             UpdateWindow(hwnd);
