@@ -1,5 +1,7 @@
 #include "controls/GetFileNameError.h"
 
+#include "platform/base/CString.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -67,6 +69,12 @@ int GetFileNameError(const char* text)
         }
         if (firstOther < 0)
             firstOther = i;
+        // A double-byte character is accepted whole: its trail byte may be 0x5C or 0x7C
+        // ("乗" is 81 5C), which are no backslash or bar there.
+        if (IsGbkLeadByte(c) && i + 1 < kScanLimit && text[i + 1] != '\0') {
+            ++i;
+            continue;
+        }
         if (IsForbidden(c))
             return c;
     }

@@ -4,5 +4,5 @@
 // the value of the first forbidden byte (a control character or one of " * / : < > ? \ |);
 // 46 a text of dots only; -2 .. -24 a reserved device name (CLOCK$, AUX, CON, NUL, PRN,
 // COM1-COM9, LPT1-LPT9) before the first dot, in any case. A text that starts with a dot
-// is accepted. Bytes of 128 and above (double-byte characters) are accepted.
+// is accepted. Double-byte characters are accepted whole, whatever their trail byte.
 int GetFileNameError(const char* text);

@@ -135,6 +135,8 @@ public:
     // A button's rectangle for hit testing and its tool (client coordinates; empty when hidden).
     CRect GetButtonRect(TabButton button) const;
     BOOL IsThemed() const { return m_themeBitmaps[0] != nullptr; }
+    // How many times a frame's layout has docked the strip (WM_SIZEPARENT).
+    UINT GetDockCount() const { return m_dockCount; }
     // Runs one layout operation (the scroll buttons and the frame's code call these).
     void Layout(TabLayoutOp op, int item = -1);
 
@@ -179,7 +181,7 @@ private:
     int UsableEnd(const Band& band) const;
     int LastRightFrom(int first, const Band& band) const;
     void Place(const Band& band);
-    void BuildCorners(CCustomTabCtrlItem& item, int h) const;
+    void BuildCorners(CCustomTabCtrlItem& item) const;
     CRect BandButtonRect(TabButton button, const Band& band) const;
     void PlaceEditor(const Band& band);
     void UpdateToolRects(const Band& band);
@@ -189,7 +191,7 @@ private:
 
     // ---- painting (CCustomTabCtrlPaint.cpp) ----
     void PaintBand(CDC& dc, const Band& band);
-    void PaintTab(CDC& dc, const CCustomTabCtrlItem& item, int h);
+    void PaintTab(CDC& dc, const CCustomTabCtrlItem& item);
     void PaintButton(CDC& dc, TabButton button, const Band& band);
     void PaintGlyph(CDC& dc, int cell, const CRect& r, COLORREF colour);
     void TakeThemeLook();
@@ -207,7 +209,6 @@ private:
     void CommitEdit();
     void CancelEdit();
     void FreeTheme();
-    CFont& BoldFont() { return m_fontBold; }
 
     std::vector<std::unique_ptr<CCustomTabCtrlItem>> m_items;
     int m_selected = -1;
@@ -233,6 +234,7 @@ private:
     int m_totalLength = 0;       // the measured tabs' length
     bool m_tracking = false;     // a WM_MOUSELEAVE is requested
     bool m_leaveEditor = false;  // the editor loop ends
+    UINT m_dockCount = 0;
 
     DECLARE_MESSAGE_MAP()
 };

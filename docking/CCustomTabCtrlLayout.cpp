@@ -174,9 +174,8 @@ CRect CCustomTabCtrl::GetButtonRect(TabButton button) const
     return ToClient(BandButtonRect(button, GetBand()));
 }
 
-void CCustomTabCtrl::BuildCorners(CCustomTabCtrlItem& item, int h) const
+void CCustomTabCtrl::BuildCorners(CCustomTabCtrlItem& item) const
 {
-    (void)h;
     auto& p = item.m_corners;
     const bool top = m_hWnd && (GetStyle() & TabStyleTop);
     const LONG l = item.m_rectTab.left;
@@ -247,7 +246,7 @@ void CCustomTabCtrl::Place(const Band& band)
             item.m_rectLabel.OffsetRect(shift, 0);
             item.m_shape = (i == m_selected || i == count - 1) ? TabShapeWhole : TabShapeUnderNext;
         }
-        BuildCorners(item, h);
+        BuildCorners(item);
     }
 }
 
@@ -359,6 +358,7 @@ LRESULT CCustomTabCtrl::OnSizeParent(WPARAM, LPARAM lParam)
     auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
     if (!layout)
         return 0;
+    ++m_dockCount;
     CRect window;
     GetWindowRect(&window);
     const DWORD style = GetStyle();

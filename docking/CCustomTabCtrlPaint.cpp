@@ -76,10 +76,10 @@ void CCustomTabCtrl::PaintBand(CDC& dc, const Band& band)
     for (int i = 0; i < GetItemCount(); ++i) {
         const CCustomTabCtrlItem& item = *m_items[static_cast<std::size_t>(i)];
         if (i != m_selected && visible(item))
-            PaintTab(dc, item, h);
+            PaintTab(dc, item);
     }
     if (const CCustomTabCtrlItem* selected = GetItem(m_selected); selected && visible(*selected))
-        PaintTab(dc, *selected, h);
+        PaintTab(dc, *selected);
 
     const int area = ButtonAreaLength(band);
     if (area == 0)
@@ -100,9 +100,8 @@ void CCustomTabCtrl::PaintBand(CDC& dc, const Band& band)
     }
 }
 
-void CCustomTabCtrl::PaintTab(CDC& dc, const CCustomTabCtrlItem& item, int h)
+void CCustomTabCtrl::PaintTab(CDC& dc, const CCustomTabCtrlItem& item)
 {
-    (void)h;
     const bool marked = item.m_selected || item.m_highlighted;
     const auto& p = item.m_corners;
     HRGN region = ::CreatePolygonRgn(p.data(), static_cast<int>(p.size()), WINDING);

@@ -97,10 +97,13 @@ void CTabMDIFrameWnd::RemoveFrameEntries(CMDIChildWnd* frame)
 
 void CTabMDIFrameWnd::RecalcLayout(BOOL notify)
 {
+    const UINT docked = m_tabCtrl.GetDockCount();
     CMDIFrameWnd::RecalcLayout(notify);
-    // The base lays out the control bars and gives the rest to the MDI client; the strip then
-    // takes its side of that rest (WM_SIZEPARENT) and the client keeps what is left.
-    if (!m_tabCtrl.GetSafeHwnd() || !m_hWndMDIClient || !m_tabCtrl.IsWindowVisible())
+    // The base lays out the control bars and gives the rest to the MDI client; unless it docked
+    // the strip too, the strip takes its side of that rest (WM_SIZEPARENT) and the client keeps
+    // what is left.
+    if (!m_tabCtrl.GetSafeHwnd() || !m_hWndMDIClient || !m_tabCtrl.IsWindowVisible() ||
+        m_tabCtrl.GetDockCount() != docked)
         return;
     AFX_SIZEPARENTPARAMS layout;
     ::GetWindowRect(m_hWndMDIClient, &layout.rect);

@@ -6,7 +6,7 @@
 //   window            creation, growth, painting, caret, focus notices, clipboard
 #include "mapview/CBasicEdit.h"
 
-#include "mapview/CMemDC.h"
+#include "platform/gdi/CMemDC.h"
 #include "mapdoc/MapText.h"
 #include "platform/base/GlobalMemory.h"
 #include "platform/mfc/MessageMap.h"

@@ -4,11 +4,13 @@
 #include "../platform/MfcTestSupport.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/mfc/CWinApp.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -69,6 +71,8 @@ protected:
     void SetUp() override
     {
         MfcTest::SetUp();
+        // The application object gives the loop its pre-translation by the windows.
+        m_app = std::make_unique<CWinApp>("controls");
         Pending().clear();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_home = std::filesystem::temp_directory_path() /
@@ -80,6 +84,7 @@ protected:
     void TearDown() override
     {
         MfcTest::TearDown();
+        m_app.reset();
         unsetenv("BRELLIX_REGISTRY");
         std::filesystem::remove_all(m_home);
     }
@@ -92,6 +97,7 @@ protected:
     }
 
     std::filesystem::path m_home;
+    std::unique_ptr<CWinApp> m_app;
 };
 
 } // namespace controlstest

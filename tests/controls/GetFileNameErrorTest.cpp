@@ -18,6 +18,8 @@ TEST(GetFileNameError, CodesForEachKindOfText)
         {"report.txt", 0},
         {Gbk("新导图").GetString(), 0},
         {Gbk("新导图.tmap").GetString(), 0},
+        {Gbk("乗車").GetString(), 0},   // trail byte 0x5C
+        {Gbk("億元|").GetString(), '|'},  // trail byte 0x7C, then a real bar
         {"a:b", ':'},
         {"a\"b", '"'},
         {"a*b", '*'},

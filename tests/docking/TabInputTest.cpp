@@ -6,6 +6,8 @@
 #include "platform/mfc/CWinApp.h"
 #include "platform/window/VirtualKeys.h"
 
+#include <cstring>
+
 using namespace tabtest;
 
 namespace {
@@ -207,6 +209,65 @@ TEST_F(TabInput, DraggingATabMovesItWhenTheMoveCursorIsHeld)
     EXPECT_EQ(Notes().back().item, 1);
     EXPECT_EQ(strip->GetPressed(), TabHitNowhere);
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
+}
+
+TEST_F(TabInput, CtrlDragCopiesATabAndADragWithoutItsKeyIsAbandoned)
+{
+    MakeStrip(kMainStyle | TabStyleDragMove | TabStyleDragCopy);
+    AddTabs({"A", "B", "C"});
+    strip->SetDragCursors(LoadCursor(nullptr, IDC_SIZEALL), LoadCursor(nullptr, IDC_CROSS));
+    const HWND hwnd = strip->GetSafeHwnd();
+    // With Ctrl held from the press to the release: a copy lands where the drag ends.
+    backend.KeyDown(VK_CONTROL);
+    backend.MouseDown(hwnd, LabelCentre(0));
+    backend.RunUntilIdle();
+    backend.AdvanceClock(300);
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_CROSS));
+    for (int i = 0; i < 2; ++i) {
+        backend.MouseMove(hwnd, LabelCentre(1));
+        backend.RunUntilIdle();
+    }
+    backend.AdvanceClock(20);
+    backend.MouseUp(hwnd, LabelCentre(1));
+    backend.KeyUp(VK_CONTROL);
+    backend.RunUntilIdle();
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"A", "A (2)", "B", "C"}));
+    EXPECT_EQ(strip->GetCurSel(), 1);
+    ASSERT_FALSE(Notes().empty());
+    EXPECT_EQ(Notes().back().code, TabNotifyItemCopied);
+    EXPECT_EQ(Notes().back().item, 1);
+
+    // A move drag of a strip that only copies is dropped once the drag timer sees Ctrl is up.
+    MakeStrip(kMainStyle | TabStyleDragCopy);
+    AddTabs({"A", "B"});
+    strip->SetDragCursors(LoadCursor(nullptr, IDC_SIZEALL), LoadCursor(nullptr, IDC_CROSS));
+    backend.AdvanceClock(1000);
+    backend.KeyDown(VK_CONTROL);
+    backend.MouseDown(strip->GetSafeHwnd(), LabelCentre(0));
+    backend.RunUntilIdle();
+    backend.KeyUp(VK_CONTROL);
+    backend.RunUntilIdle();
+    backend.AdvanceClock(300);
+    EXPECT_EQ(strip->GetPressed(), TabHitNowhere);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    backend.MouseUp(strip->GetSafeHwnd(), LabelCentre(1));
+    backend.RunUntilIdle();
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(TabInput, ANewFontRemeasuresTheTabs)
+{
+    MakeStrip(kMainStyle, 600);
+    AddTabs({"一二三", "四五六"});
+    const int before = strip->GetItem(0)->m_rectTab.Width();
+    LOGFONT lf;
+    lf.lfHeight = 24;
+    lf.lfWeight = FW_NORMAL;
+    std::strcpy(lf.lfFaceName, G("新宋体").c_str());
+    strip->SetControlFont(lf, TRUE);
+    const int after = strip->GetItem(0)->m_rectTab.Width();
+    EXPECT_GT(after, before);
+    EXPECT_EQ(strip->GetItem(1)->m_rectTab.left, strip->GetItem(0)->m_rectTab.right - 11);
 }
 
 TEST_F(TabInput, TooltipsFollowTheirTabsAcrossInserts)

@@ -163,6 +163,21 @@ TEST_F(TabFrame, StripDocksAboveTheMdiClient)
     EXPECT_TRUE(RUNTIME_CLASS(TestFrame)->IsDerivedFrom(RUNTIME_CLASS(CTabMDIFrameWnd)));
 }
 
+TEST_F(TabFrame, ACollapsedStripLeavesTheWholeAreaToTheClient)
+{
+    frame->Strip().SetWindowPos(nullptr, 0, 0, 640, 0, SWP_NOMOVE | SWP_NOZORDER);
+    frame->RecalcLayout();
+    CRect client;
+    ::GetWindowRect(frame->m_hWndMDIClient, &client);
+    frame->ScreenToClient(&client);
+    EXPECT_EQ(client.top, 0);
+    frame->Strip().SetWindowPos(nullptr, 0, 0, 640, 22, SWP_NOMOVE | SWP_NOZORDER);
+    frame->RecalcLayout();
+    ::GetWindowRect(frame->m_hWndMDIClient, &client);
+    frame->ScreenToClient(&client);
+    EXPECT_EQ(client.top, 22);
+}
+
 TEST_F(TabFrame, EmptyStripFindsNothingAndRemovesNothing)
 {
     CWnd stranger;

@@ -136,4 +136,20 @@ TEST_F(ThemeUtil, StripTakesTheStyleOnlyWhenEverythingIsThere)
     }
 }
 
+TEST_F(ThemeUtil, ThemeChangeTakesOrDropsTheStyleLook)
+{
+    FakeStyles styles;
+    CThemeUtil::InstallLibrary(&styles);
+    MakeStrip(0x708);
+    EXPECT_TRUE(strip->IsThemed());
+    styles.active = false;
+    strip->SendMessage(WM_THEMECHANGED);
+    EXPECT_FALSE(strip->IsThemed());
+    styles.active = true;
+    strip->SendMessage(WM_THEMECHANGED);
+    EXPECT_TRUE(strip->IsThemed());
+    strip.reset();
+    EXPECT_EQ(styles.opened, styles.closed);
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 // Text measuring through a real device context, the zoomed font sizes, line-style decoding
 // and the memory DC.
-#include "mapview/CMemDC.h"
+#include "platform/gdi/CMemDC.h"
 #include "mapview/CanvasText.h"
 #include "mapview/LineStyle.h"
 #include "mapview/MapPainter.h"
