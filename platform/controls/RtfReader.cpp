@@ -99,6 +99,13 @@ public:
                 iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
             }
         }
+        // Some code pages (1258) hold a letter back for a combining mark that may follow.
+        char* dst = buffer.data();
+        size_t room = buffer.size();
+        iconv(m_cd, nullptr, nullptr, &dst, &room);
+        for (size_t i = 0; i + 1 < buffer.size() - room; i += 2)
+            out.push_back(static_cast<char16_t>(static_cast<unsigned char>(buffer[i]) |
+                                                (static_cast<unsigned char>(buffer[i + 1]) << 8)));
     }
 
 private:

@@ -114,6 +114,7 @@ TEST(Rtf, ReaderTakesWhatWordProcessorsWrite)
         {"truncated", R"({\rtf1 half a docu)", "half a docu"},
         {"stray closing braces", R"({\rtf1 a}}}b)", "ab"},
         {"unknown code page", R"({\rtf1\ansi\ansicpg99999 x\'41y})", "xAy"},
+        {"a code page that holds letters back for marks", R"({\rtf1{\fonttbl{\f0\fcharset163 V;}}\f0 ab\par cd})", "ab|cd"},
         {"hyperlink field", R"({\rtf1{\field{\*\fldinst{HYPERLINK "http://a.b/"}}{\fldrslt{link}}} after})", "link after"},
     };
     for (const Case& c : cases) {
