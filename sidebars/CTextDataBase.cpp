@@ -111,7 +111,13 @@ BEGIN_MESSAGE_MAP(CTextDataBase, CStatic)
     ON_WM_ERASEBKGND()
     ON_WM_PAINT()
     ON_LBN_DBLCLK(CTextDataBase::kListId, &CTextDataBase::OnResultDoubleClick)
-    ON_NOTIFY(NM_DBLCLK, CTextDataBase::kTreeId, &CTextDataBase::OnTreeDoubleClick)
+    ON_NOTIFY(TVN_BEGINLABELEDIT, CTextDataBase::kTreeId, &CTextDataBase::OnTreeBeginLabelEdit)
+    ON_NOTIFY(TVN_ENDLABELEDIT, CTextDataBase::kTreeId, &CTextDataBase::OnTreeEndLabelEdit)
+    ON_MESSAGE(WM_OPEN_ITEM, &CTextDataBase::OnTreeOpenItem)
+    ON_MESSAGE(WM_TREE_ITEM_MOVED, &CTextDataBase::OnTreeToFrame)
+    ON_MESSAGE(WM_TREE_ITEM_DELETED, &CTextDataBase::OnTreeToFrame)
+    ON_MESSAGE(WM_TREE_RENAMED, &CTextDataBase::OnTreeToFrame)
+    ON_MESSAGE(WM_TREE_FOLDER_ADDED, &CTextDataBase::OnTreeToFrame)
 END_MESSAGE_MAP()
 
 CTextDataBase::CTextDataBase() = default;
@@ -140,6 +146,10 @@ int CTextDataBase::OnCreate(LPCREATESTRUCT)
     m_list.SetFont(&m_font);
     CreateImages();
     m_tree.SetImageList(&m_images, TVSIL_NORMAL);
+    m_tree.SetFont(&m_font);
+    m_tree.SetOwnerWindow(GetSafeHwnd());
+    m_tree.SetLabelCheckWindow(GetSafeHwnd());
+    m_tree.SetUniqueNames(true);
     return 0;
 }
 
@@ -182,13 +192,52 @@ void CTextDataBase::OnResultDoubleClick()
     ::PostMessage(m_frame, WM_FRAME_REQUEST, kFrameRequestOpenItem, line.sid);
 }
 
-void CTextDataBase::OnTreeDoubleClick(NMHDR*, LRESULT* result)
+LRESULT CTextDataBase::OnTreeOpenItem(WPARAM, LPARAM sid)
 {
-    if (result) *result = 0;
-    HTREEITEM item = m_tree.GetSelectedItem();
-    if (!item || !m_frame) return;
-    const MapTreeItemData data = MapTreeItemData::Unpack(static_cast<LPARAM>(m_tree.GetItemData(item)));
-    if (data.present && data.kind == kKindMap) ::PostMessage(m_frame, WM_FRAME_REQUEST, kFrameRequestOpenItem, data.sid);
+    if (m_frame) ::PostMessage(m_frame, WM_FRAME_REQUEST, kFrameRequestOpenItem, sid);
+    return 0;
+}
+
+LRESULT CTextDataBase::OnTreeToFrame(WPARAM wParam, LPARAM lParam)
+{
+    const MSG* current = GetCurrentMessage();
+    if (!m_frame || !current) return 0;
+    return ::SendMessage(m_frame, current->message, wParam, lParam);
+}
+
+bool CTextDataBase::MoveItemRow(HTREEITEM parent, HTREEITEM item)
+{
+    if (!parent || parent == TVI_ROOT || !item) return false;
+    const MapTreeItemData moved = m_tree.DataOf(item);
+    const MapTreeItemData into = m_tree.DataOf(parent);
+    if (!moved.present || !into.present) return false;
+    return MoveMap(moved.sid, into.sid);
+}
+
+bool CTextDataBase::DeleteItemRow(HTREEITEM item)
+{
+    const MapTreeItemData data = m_tree.DataOf(item);
+    return data.present && DeleteMap(data.sid);
+}
+
+bool CTextDataBase::RenameItemRow(HTREEITEM item)
+{
+    const MapTreeItemData data = m_tree.DataOf(item);
+    return data.present && RenameMap(data.sid, m_tree.GetItemText(item));
+}
+
+bool CTextDataBase::AddFolderRow(HTREEITEM parent, HTREEITEM item)
+{
+    const MapTreeItemData into = m_tree.DataOf(parent == TVI_ROOT ? nullptr : parent);
+    const int sid = into.present ? InsertMap(0, into.sid, m_tree.GetItemText(item), CString(""), CString(""),
+                                             kKindFolder, 0)
+                                 : -1;
+    if (sid < 0) {
+        m_tree.DeleteItem(item);
+        return false;
+    }
+    m_tree.SetItemData(item, static_cast<DWORD_PTR>(MapTreeItemData::Pack(sid, kKindFolder)));
+    return true;
 }
 
 // ---- store operations -------------------------------------------------------------------------

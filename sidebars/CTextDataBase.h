@@ -8,7 +8,7 @@
 #include "platform/mfc/CImageList.h"
 #include "platform/mfc/CListBox.h"
 #include "platform/mfc/CStatic.h"
-#include "platform/mfc/CTreeCtrl.h"
+#include "sidebars/CTreeCtrlDrag.h"
 #include "sidebars/MapTreeItemData.h"
 #include "store/CTextDataBaseCore.h"
 
@@ -48,8 +48,20 @@ public:
     ~CTextDataBase() override;
 
     BOOL CreatePane(CWnd* parent, const RECT& rect, UINT id);
-    // Where open requests and tag searches typed over the header go (the main frame).
+    // The main frame: it receives open requests (posted WM_FRAME_REQUEST) and the folder tree's
+    // announcements of moved, deleted, renamed and new items, and answers them by calling the
+    // row operations below.
     void SetFrameWindow(HWND frame) { m_frame = frame; }
+
+    // ---- rows of tree items, for the main frame ----
+    // The dragged item's row under the new parent's row; false (the tree keeps the item where
+    // it was) when the store refused or the new place is beside the root.
+    bool MoveItemRow(HTREEITEM parent, HTREEITEM item);
+    bool DeleteItemRow(HTREEITEM item);
+    bool RenameItemRow(HTREEITEM item);
+    // Stores a new folder the tree made and gives the item its record; a folder that cannot
+    // be stored is taken out of the tree again.
+    bool AddFolderRow(HTREEITEM parent, HTREEITEM item);
 
     // ---- store operations; false / -1 when the store refused ----
     bool DeleteMap(int sid);
@@ -87,7 +99,7 @@ public:
     void DeleteTreeItem(HTREEITEM item);
     int GetItemMapId(HTREEITEM item) const;
     void RemoveMapItem(int sid);
-    CTreeCtrl& Tree() { return m_tree; }
+    CTreeCtrlDrag& Tree() { return m_tree; }
     CTagResultList& ResultList() { return m_list; }
 
 protected:
@@ -99,7 +111,10 @@ protected:
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     void OnPaint();
     void OnResultDoubleClick();
-    void OnTreeDoubleClick(NMHDR* header, LRESULT* result);
+    LRESULT OnTreeOpenItem(WPARAM, LPARAM sid);
+    void OnTreeBeginLabelEdit(NMHDR* header, LRESULT* result) { m_tree.OnBeginLabelEdit(header, result); }
+    void OnTreeEndLabelEdit(NMHDR* header, LRESULT* result) { m_tree.OnEndLabelEdit(header, result); }
+    LRESULT OnTreeToFrame(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -109,7 +124,7 @@ private:
     void CreateImages();
 
     CTagResultList m_list;
-    CTreeCtrl m_tree;
+    CTreeCtrlDrag m_tree;
     CImageList m_images;
     CFont m_font;
     int m_lineHeight = 0;

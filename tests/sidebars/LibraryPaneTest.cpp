@@ -4,17 +4,6 @@
 
 using namespace sidebarstest;
 
-namespace {
-
-std::vector<std::string> Lines(std::initializer_list<const char*> utf8)
-{
-    std::vector<std::string> out;
-    for (const char* line : utf8) out.push_back(G(line));
-    return out;
-}
-
-} // namespace
-
 class LibraryPane : public SidebarsTest {};
 
 TEST_F(LibraryPane, NewStoreShowsTheRootWithTheDefaultFolder)

@@ -18,6 +18,13 @@ namespace sidebarstest {
 
 inline std::string G(const char* utf8) { return Gbk(utf8).GetString(); }
 
+inline std::vector<std::string> Lines(std::initializer_list<const char*> utf8)
+{
+    std::vector<std::string> out;
+    for (const char* line : utf8) out.push_back(G(line));
+    return out;
+}
+
 inline std::string OutFile(const std::string& name)
 {
     const char* out = std::getenv("BRELLIX_TEST_OUT");
