@@ -460,19 +460,32 @@ void CTextDataBase::InsertTreeItem(int sid, int spid, const CString& name, int k
     const LPARAM data = MapTreeItemData::Pack(sid, kind);
     constexpr UINT mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
     if (!m_tree.GetRootItem()) {
-        m_tree.InsertItem(mask, name, 0, 0, 0, 0, data, TVI_ROOT, TVI_LAST);
+        m_itemBySid.clear();
+        if (HTREEITEM root = m_tree.InsertItem(mask, name, 0, 0, 0, 0, data, TVI_ROOT, TVI_LAST))
+            m_itemBySid[sid] = root;
         return;
     }
     HTREEITEM parent = FindItemBySid(spid);
     if (!parent) return;
-    m_tree.InsertItem(mask, name, image, image, 0, 0, data, parent, TVI_LAST);
+    if (HTREEITEM item = m_tree.InsertItem(mask, name, image, image, 0, 0, data, parent, TVI_LAST))
+        m_itemBySid[sid] = item;
     m_tree.Expand(parent, TVE_EXPAND);
 }
 
 HTREEITEM CTextDataBase::FindItemBySid(int sid) const
 {
+    auto cached = m_itemBySid.find(sid);
+    if (cached != m_itemBySid.end()) {
+        TVITEM probe;
+        probe.mask = TVIF_PARAM;
+        probe.hItem = cached->second;
+        const bool alive = m_tree.GetItem(&probe);
+        const MapTreeItemData data = MapTreeItemData::Unpack(alive ? probe.lParam : 0);
+        if (data.present && data.sid == sid) return cached->second;
+        m_itemBySid.erase(cached);
+    }
     for (HTREEITEM item = m_tree.GetRootItem(); item; item = m_tree.GetNextSiblingItem(item))
-        if (HTREEITEM found = FindFrom(item, sid)) return found;
+        if (HTREEITEM found = FindFrom(item, sid)) return m_itemBySid[sid] = found;
     return nullptr;
 }
 

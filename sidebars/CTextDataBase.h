@@ -13,6 +13,7 @@
 #include "store/CTextDataBaseCore.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -130,4 +131,7 @@ private:
     int m_lineHeight = 0;
     std::vector<TagResultLine> m_lines;
     HWND m_frame = nullptr;
+    // Items by sid as inserted here; checked before use, since the tree moves and deletes
+    // items on its own.
+    mutable std::unordered_map<int, HTREEITEM> m_itemBySid;
 };

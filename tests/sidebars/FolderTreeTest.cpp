@@ -228,6 +228,11 @@ TEST_F(FolderTree, MovingAFolderCarriesItsSubtreeAndOneRow)
     EXPECT_EQ(tree.DataOf(Item(30)).kind, kKindMap);
     EXPECT_EQ(Int("select spid from sinfo where sid = 21"), 1);
     EXPECT_EQ(Int("select count(*) from sinfo where spid = 21"), 2);
+
+    // And back to the top level, before "A".
+    ASSERT_TRUE(tree.Drop(Item(21), {Item(20), true}));
+    EXPECT_EQ(TreeLines(), Lines({"0:所有", "1:未分类", "2:x", "2:y", "1:B", "2:b1", "2:b2", "1:A"}));
+    EXPECT_EQ(Int("select spid from sinfo where sid = 21"), 0);
 }
 
 TEST_F(FolderTree, AMoveTheStoreRefusesLeavesTheItemWhereItWas)
