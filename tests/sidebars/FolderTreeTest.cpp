@@ -344,3 +344,36 @@ TEST_F(FolderTree, DoubleClickOnAMapPostsAnOpenRequest)
     EXPECT_EQ(g_requests[0].first, kFrameRequestOpenItem);
     EXPECT_EQ(g_requests[0].second, 40);
 }
+
+TEST_F(FolderTree, HoveringOpensAFolderAndARightClickEndsTheDragWithoutADrop)
+{
+    OpenLibrary();
+    CTreeCtrlDrag& tree = pane.Tree();
+    HTREEITEM b = Item(21);
+    tree.Expand(b, TVE_COLLAPSE);
+    backend.RunUntilIdle();
+    HTREEITEM x = Item(40);
+    const POINT from{Label(x).left + 4, Row(x).top + Row(x).Height() / 2};
+    backend.MouseDown(TreeWnd(), from);
+    backend.RunUntilIdle();
+    backend.MouseMove(TreeWnd(), POINT{from.x + 10, from.y + 10});
+    backend.RunUntilIdle();
+    ASSERT_TRUE(tree.IsDragging());
+    backend.MouseMove(TreeWnd(), Upper(b));
+    backend.RunUntilIdle();
+    EXPECT_FALSE(tree.GetItemState(b, TVIS_EXPANDED) & TVIS_EXPANDED);
+    backend.AdvanceClock(1100);  // a second without moving opens the folder under the cursor
+    backend.RunUntilIdle();
+    EXPECT_TRUE(tree.GetItemState(b, TVIS_EXPANDED) & TVIS_EXPANDED);
+    EXPECT_TRUE(tree.IsDragging());
+
+    backend.MouseDown(TreeWnd(), Upper(b), window::input::Button::Right);
+    backend.RunUntilIdle();
+    EXPECT_FALSE(tree.IsDragging());
+    EXPECT_EQ(tree.GetSelectedItem(), b);
+    backend.MouseUp(TreeWnd(), Upper(b), window::input::Button::Right);
+    backend.MouseUp(TreeWnd(), Upper(b));
+    backend.RunUntilIdle();
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(Int("select spid from sinfo where sid = 40"), 1);
+}
