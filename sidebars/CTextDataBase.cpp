@@ -12,12 +12,14 @@
 
 namespace {
 
-// Colours of the result list's lines, by index: 3 date lines, 9 the header, the others the
-// colours a map may carry in scolor.
+// The result list's sixteen line colours, by index (3 the date lines, 9 the header).
 constexpr COLORREF kLineColors[] = {
-    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(0, 0, 160),   RGB(128, 0, 128),
-    RGB(0, 128, 128),   RGB(160, 80, 0),  RGB(80, 80, 80),  RGB(200, 0, 0),   RGB(0, 64, 192),
+    0x000000, 0xFFFFFF, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
+    0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00,
 };
+// The time column's colours.
+constexpr COLORREF kTimeText = 0x505050;
+constexpr COLORREF kTimeBack = 0xF5F5F5;
 
 // True when `needle` starts at a character boundary of the code page 936 text `hay` at
 // `at`: a match that begins on the second byte of a double-byte character is no match.
@@ -81,7 +83,7 @@ void CTagResultList::DrawItem(LPDRAWITEMSTRUCT draw)
     CDC* dc = CDC::FromHandle(draw->hDC);
     CRect row(draw->rcItem);
     const bool selected = (draw->itemState & ODS_SELECTED) != 0 && line.kind == TagResultLine::Map;
-    dc->FillSolidRect(&row, line.kind == TagResultLine::Header ? RGB(0xF5, 0xF5, 0xF5)
+    dc->FillSolidRect(&row, line.kind == TagResultLine::Header ? kTimeBack
                             : selected                         ? ::GetSysColor(COLOR_HIGHLIGHT)
                                                                : ::GetSysColor(COLOR_WINDOW));
     dc->SetBkMode(TRANSPARENT);
@@ -92,14 +94,15 @@ void CTagResultList::DrawItem(LPDRAWITEMSTRUCT draw)
     if (line.kind == TagResultLine::Map) {
         CString time;
         time.Format("%02d:%02d", line.hour, line.minute);
-        CRect clock = row;
-        clock.left += 8;
-        dc->SetTextColor(selected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0x50, 0x50, 0x50));
+        CRect clock(row.left, row.top, row.left + 42, row.bottom);
+        dc->FillSolidRect(&clock, kTimeBack);
+        clock.left += 4;
+        dc->SetTextColor(kTimeText);
         dc->DrawText(time, &clock, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
     if (line.kind == TagResultLine::Date) {
         CRect rule(row.left + 2, row.bottom - 1, row.right - 2, row.bottom);
-        dc->FillSolidRect(&rule, RGB(0x50, 0x50, 0x50));
+        dc->FillSolidRect(&rule, kTimeText);
     }
 }
 

@@ -240,7 +240,7 @@ TEST_F(LibraryPane, ScreenshotAfterASearch)
         ASSERT_TRUE(Sql("insert into sinfo(sid, spid, sname, stag, sdate, scolor, stree, slist) "
                         "values (?, 1, ?, ?, ?, ?, 9, 0)",
                         {10 + i, G(i == 0 ? "项目计划" : i == 1 ? "读书笔记" : "周报"), G("工作"),
-                         1295078700 + i * 90000, 2 + i * 3}));
+                         1295078700 + i * 90000, 2 + i * 3 + (i == 2 ? 1 : 0)}));
     pane.DestroyWindow();
     ASSERT_TRUE(pane.CreatePane(&parent, CRect(0, 0, 260, 420), 100));
     pane.OpenDatabase();
