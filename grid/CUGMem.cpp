@@ -284,7 +284,8 @@ int CUGMem::SortBy(int* cols, int count, int flags)
         size_t keys = SIZE_MAX; // first key cell in `keyCells`, SIZE_MAX for an empty run
     };
     std::vector<Entry> entries;
-    std::vector<CUGCell> keyCells;
+    // The stored cells themselves are compared (null where a row has no cell in a column).
+    std::vector<CUGCell*> keyCells;
     const size_t width = static_cast<size_t>(count);
     long next = 0;
     auto addGap = [&](long upTo) {
@@ -295,10 +296,8 @@ int CUGMem::SortBy(int* cols, int count, int flags)
         addGap(it->first);
         Entry entry{it->first, 1, keyCells.size()};
         for (size_t k = 0; k < width; ++k) {
-            keyCells.emplace_back();
             auto found = it->second.cells.find(cols[k]);
-            if (found != it->second.cells.end())
-                keyCells.back().CopyInfoFrom(found->second);
+            keyCells.push_back(found != it->second.cells.end() ? &found->second : nullptr);
         }
         entries.push_back(entry);
         next = it->first + 1;
@@ -309,12 +308,17 @@ int CUGMem::SortBy(int* cols, int count, int flags)
     CUGCell emptyA, emptyB;
     auto less = [&](const Entry& a, const Entry& b) {
         for (size_t k = 0; k < width; ++k) {
-            if (a.keys == SIZE_MAX)
+            CUGCell* cellA = a.keys == SIZE_MAX ? nullptr : keyCells[a.keys + k];
+            CUGCell* cellB = b.keys == SIZE_MAX ? nullptr : keyCells[b.keys + k];
+            // A missing cell compares as an empty default cell.
+            if (!cellA) {
                 emptyA.ClearAll();
-            if (b.keys == SIZE_MAX)
+                cellA = &emptyA;
+            }
+            if (!cellB) {
                 emptyB.ClearAll();
-            CUGCell* cellA = a.keys == SIZE_MAX ? &emptyA : &keyCells[a.keys + k];
-            CUGCell* cellB = b.keys == SIZE_MAX ? &emptyB : &keyCells[b.keys + k];
+                cellB = &emptyB;
+            }
             const int result = host.OnSortEvaluate(cellA, cellB, flags);
             if (result != 0)
                 return result < 0;
