@@ -193,13 +193,23 @@ int CUGMem::SearchCols() const
     return widest;
 }
 
-bool CUGMem::Matches(int col, long row, const CString& wanted, int flags) const
+bool CUGMem::Matches(const Row& record, int col, const CString& wanted, int flags) const
 {
-    const CUGCell* stored = PeekCell(col, row);
-    if (!stored || !stored->IsPropertySet(UGCELL_TEXT_SET))
+    auto found = record.cells.find(col);
+    if (found == record.cells.end())
         return false;
+    const CUGCell* stored = &found->second;
+    if (!stored->IsPropertySet(UGCELL_TEXT_SET))
+        return false;
+    const bool number = stored->GetDataType() == UGCELLDATA_NUMBER;
+    if (!number && !(flags & UG_FIND_CASEINSENSITIVE)) {
+        const CString& raw = stored->GetRawText();
+        if (raw.IsEmpty())
+            return false;
+        return (flags & UG_FIND_PARTIAL) ? raw.Find(wanted.GetString()) >= 0 : raw == wanted;
+    }
     CString text;
-    if (stored->GetDataType() == UGCELLDATA_NUMBER) {
+    if (number) {
         CUGCell copy(*stored);
         text = copy.GetTextAsString();
     } else {
@@ -242,6 +252,9 @@ int CUGMem::FindNext(CString* text, int* col, long* row, int flags)
     long r = *row;
     int c = *col;
     long rowChanges = 0;
+    // The row being searched, looked up once per row change.
+    long cachedRow = LONG_MIN;
+    const Row* record = nullptr;
     auto changeRow = [&] {
         r += step;
         if (r >= rows)
@@ -262,7 +275,12 @@ int CUGMem::FindNext(CString* text, int* col, long* row, int flags)
         }
         if (rowChanges >= rows + 1)
             return 1;
-        if (r >= 0 && r < rows && Matches(c, r, wanted, flags)) {
+        if (r != cachedRow) {
+            cachedRow = r;
+            auto found = m_rows.find(r);
+            record = found == m_rows.end() ? nullptr : &found->second;
+        }
+        if (record && r >= 0 && r < rows && Matches(*record, c, wanted, flags)) {
             *col = c;
             *row = r;
             return 0;

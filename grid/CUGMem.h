@@ -44,7 +44,7 @@ private:
     bool HasRow(long row) const { return m_hasRows && m_rowMin <= row && row <= m_rowMax; }
     long SearchRows() const;
     int SearchCols() const;
-    bool Matches(int col, long row, const CString& wanted, int flags) const;
+    bool Matches(const Row& record, int col, const CString& wanted, int flags) const;
 
     std::map<long, Row> m_rows;
     bool m_hasRows = false;
