@@ -60,6 +60,23 @@ int HeadlessBackend::Sleepers()
     return m_sleepers;
 }
 
+void HeadlessBackend::SetWallClock(std::int64_t unixMs)
+{
+    std::lock_guard lock(m_mutex);
+    m_wallPinned = true;
+    m_wallAtZero = unixMs - static_cast<std::int64_t>(m_now);
+}
+
+std::int64_t HeadlessBackend::WallMs()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_wallPinned)
+            return m_wallAtZero + static_cast<std::int64_t>(m_now);
+    }
+    return ticks::Source::WallMs();
+}
+
 void HeadlessBackend::AdvanceClock(std::uint64_t milliseconds)
 {
     {

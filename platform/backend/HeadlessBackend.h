@@ -30,6 +30,9 @@ public:
 
     // The virtual clock. Advancing it runs the message loop until idle.
     void AdvanceClock(std::uint64_t milliseconds);
+    // Pins the calendar time ("now", ms since 1970 UTC) to the virtual clock: from here on it
+    // moves only when the clock is advanced. Until then "now" is the system's.
+    void SetWallClock(std::int64_t unixMs);
     // Worker threads asleep on the virtual clock now (tests wait for them to get there).
     int Sleepers();
 
@@ -66,6 +69,7 @@ public:
     // ticks::Source
     std::uint64_t NowMs() override;
     void SleepMs(std::uint64_t milliseconds) override;
+    std::int64_t WallMs() override;
 
     // window::Host
     void Present(HWND top, const RECT& part) override;
@@ -87,6 +91,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::uint64_t m_now = 0;
+    bool m_wallPinned = false;
+    std::int64_t m_wallAtZero = 0;  // calendar time when the virtual clock read 0
     bool m_woken = false;
     bool m_closing = false;
     int m_sleepers = 0;

@@ -2,16 +2,44 @@
 // window scroll bars and the clipboard.
 #include "WindowTestSupport.h"
 
+#include "platform/base/DateTime.h"
 #include "platform/base/DibTypes.h"
 #include "platform/base/GlobalMemory.h"
 #include "platform/gdi/Gdi.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 using namespace windowtest;
 using WindowState = WindowTest;
 
 namespace {
+
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone)
+    {
+        const char* old = std::getenv("TZ");
+        m_had = old != nullptr;
+        m_old = old ? old : "";
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ZoneScope()
+    {
+        if (m_had)
+            ::setenv("TZ", m_old.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    bool m_had;
+    std::string m_old;
+};
 
 LRESULT Subclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -363,4 +391,21 @@ TEST_F(WindowState, ExtraBytesAndOwnNonClientAreas)
     backend.RunUntilIdle();
     EXPECT_FALSE(Only({WM_NCLBUTTONDOWN}, dialog).empty());
     EXPECT_TRUE(Only({WM_LBUTTONDOWN}, dialog).empty());
+}
+
+TEST_F(WindowState, NowIsPinnedThroughTheBackEndAndMovesWithTheVirtualClock)
+{
+    ZoneScope zone("Asia/Shanghai");
+    backend.SetWallClock(1320451200000LL + 500);  // 2011-11-05 08:00:00.500 in Shanghai
+    SYSTEMTIME local{}, utc{};
+    GetLocalTime(&local);
+    GetSystemTime(&utc);
+    EXPECT_EQ(local.wHour, 8);
+    EXPECT_EQ(utc.wHour, 0);
+    EXPECT_EQ(local.wMilliseconds, 500);
+    EXPECT_EQ(local.wDayOfWeek, 6);  // Saturday
+    EXPECT_EQ(COleDateTime::GetCurrentTime(), COleDateTime(2011, 11, 5, 8, 0, 0));
+    backend.AdvanceClock(3600 * 1000 + 500);
+    EXPECT_EQ(COleDateTime::GetCurrentTime(), COleDateTime(2011, 11, 5, 9, 0, 1));
+    EXPECT_EQ(ticks::WallSeconds(), 1320454801);
 }
