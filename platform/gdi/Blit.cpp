@@ -4,12 +4,15 @@
 // colour (1 bits) of the destination DC; a colour source lands on monochrome as white where it
 // equals the source DC's background colour and black elsewhere.
 #include "platform/gdi/Gdi.h"
+#include "platform/base/LastError.h"
 #include "platform/gdi/PaintCall.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <functional>
+#include <new>
 
 using namespace gdi;
 
@@ -450,16 +453,43 @@ HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bitsPerPixel, const void* b
     return handle;
 }
 
-HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD)
+namespace {
+HBITMAP NewDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD);
+} // namespace
+
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset)
+{
+    try {
+        return NewDIBSection(hdc, info, usage, bits, section, offset);
+    } catch (const std::bad_alloc&) {
+        if (bits)
+            *bits = nullptr;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+}
+
+namespace {
+
+HBITMAP NewDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD)
 {
     if (bits)
         *bits = nullptr;
     if (!info)
         return nullptr;
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    const int w = h.biWidth, height = std::abs(h.biHeight), bpp = h.biBitCount;
-    if (w <= 0 || height <= 0 || w > 32768 || height > 32768)
+    const int w = h.biWidth, bpp = h.biBitCount;
+    const int height = h.biHeight == INT32_MIN ? 0 : std::abs(h.biHeight);
+    if (w <= 0 || height <= 0)
         return nullptr;
+    // Any shape memory allows, up to a cap on the pixels (a whole large map exported at full
+    // zoom is far taller than 32,768): past it, or when memory runs out, the call fails with
+    // ERROR_NOT_ENOUGH_MEMORY instead of giving a bitmap nobody can fill.
+    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(height) > kMaxDibPixels ||
+        w > kMaxDibSide || height > kMaxDibSide) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)
         return nullptr;
     if (h.biCompression != BI_RGB && !(bpp == 32 && h.biCompression == BI_BITFIELDS))
@@ -494,6 +524,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     }
     return static_cast<HBITMAP>(RegisterObject(b));
 }
+
+} // namespace
 
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
                        UINT usage)

@@ -1,8 +1,10 @@
 // Blits, raster operations, monochrome conversions and DIBs.
+#include "platform/base/LastError.h"
 #include "platform/gdi/Gdi.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -319,6 +321,49 @@ TEST(GdiBlit, PlainCopiesMatchThePixelRuleUnderClipsOffsetsAndEdges)
     ASSERT_TRUE(BitBlt(same.dc, 0, 0, 30, 20, same.dc, 3, 2, SRCCOPY));
     EXPECT_EQ(same.At(0, 0), code(0, 0));
     EXPECT_EQ(same.At(29, 19), code(29, 19));
+}
+
+TEST(GdiBlit, TallDibSectionsWithinMemoryAndAClearFailurePastTheCap)
+{
+    struct Case {
+        LONG width, height;
+        bool made;
+    };
+    const Case cases[] = {
+        {64, 93630, true},     // a whole big map, top-down
+        {40000, -8, true},     // wider than the old limit, bottom-up
+        {1 << 20, 1 << 20, false},
+        {1 << 25, 1, false},
+        {0, 10, false},
+    };
+    for (const Case& c : cases) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = c.width;
+        info.bmiHeader.biHeight = -c.height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = reinterpret_cast<void*>(1);
+        SetLastError(0);
+        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        EXPECT_EQ(bitmap != nullptr, c.made) << c.width << "x" << c.height;
+        if (!bitmap) {
+            EXPECT_EQ(bits, nullptr);
+            if (c.width > 0) {
+                EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+            }
+            continue;
+        }
+        // The last row is there and drawable.
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        const int last = std::abs(static_cast<int>(c.height)) - 1;
+        SetPixel(dc, static_cast<int>(c.width) - 1, last, RGB(1, 2, 3));
+        EXPECT_EQ(GetPixel(dc, static_cast<int>(c.width) - 1, last), RGB(1, 2, 3));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
 }
 
 } // namespace
