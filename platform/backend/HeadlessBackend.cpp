@@ -197,6 +197,23 @@ BYTE HeadlessBackend::OpacityOf(HWND top) const
     return it == m_opacity.end() ? 255 : it->second;
 }
 
+bool HeadlessBackend::TopLevelColorKey(HWND top, bool enabled, COLORREF key)
+{
+    if (enabled)
+        m_colorKey[top] = key;
+    else
+        m_colorKey.erase(top);
+    return true;
+}
+
+std::optional<COLORREF> HeadlessBackend::ColorKeyOf(HWND top) const
+{
+    auto it = m_colorKey.find(top);
+    if (it == m_colorKey.end())
+        return std::nullopt;
+    return it->second;
+}
+
 bool HeadlessBackend::KeptAbove(HWND top) const
 {
     auto it = m_above.find(top);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -63,6 +64,8 @@ public:
     // What the desktop was told about a top-level window (255 and false when nothing).
     BYTE OpacityOf(HWND top) const;
     bool KeptAbove(HWND top) const;
+    // The colour keyed out of a top-level window, if any.
+    std::optional<COLORREF> ColorKeyOf(HWND top) const;
     // The cursor the desktop was last told to show (null when hidden or never set).
     HCURSOR ShownCursor() const { return m_cursor; }
 
@@ -75,6 +78,7 @@ public:
     void Present(HWND top, const RECT& part) override;
     void TopLevelKeepAbove(HWND top, bool above) override { m_above[top] = above; }
     void TopLevelOpacity(HWND top, BYTE alpha) override { m_opacity[top] = alpha; }
+    bool TopLevelColorKey(HWND top, bool enabled, COLORREF key) override;
     void CursorChanged(HCURSOR cursor) override { m_cursor = cursor; }
     bool CaretBlinks() override { return false; }
     RECT WorkArea() override { return m_workArea; }
@@ -103,6 +107,7 @@ private:
     int m_presents = 0;
     std::map<HWND, BYTE> m_opacity;
     std::map<HWND, bool> m_above;
+    std::map<HWND, COLORREF> m_colorKey;
     HCURSOR m_cursor = nullptr;
     SIZE m_screen{1280, 800};
     RECT m_workArea{0, 0, 1280, 770};
