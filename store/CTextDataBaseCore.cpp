@@ -6,13 +6,22 @@
 #include "store/Query.h"
 #include "store/StoreMessageBox.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr const char* kBackupFileName = "Vidadara.mapx.BAK";
+// Where a restore puts the store it replaces, with that store's rollback journal beside it
+// under the name SQLite gives a journal, so the pair stays together.
+constexpr const char* kReplacedFileName = "Vidadara.mapx.OLD";
+constexpr const char* kReplacedJournalName = "Vidadara.mapx.OLD-journal";
+constexpr const char* kStoreJournalName = "Vidadara.mapx-journal";
 
 // The store's tables, in the order they are created.
 const std::vector<const char*> kCreateTables = {
@@ -50,35 +59,137 @@ struct LibraryRow {
     int slist;
 };
 
+// The default rows go in together: a start killed half-way must not leave a root without
+// its counters (every later id would be 0). A counter that already has its row keeps it.
 void InsertDefaultRows(Query& q)
 {
-    q.execute("insert into sinfo(sid,spid, sname, stree, slist) values (0, -1, ?,3, 0)", {Gbk("所有")});
-    q.execute("insert into sinfo(sid,spid, sname, stree, slist) values (1, 0, ?, 1, 0)", {Gbk("未分类")});
-    q.execute("insert into ainit(aid, aname, amode, apass, abar) values (1, ?, 0, '', 1)", {Gbk("让思想自由奔跑.")});
-    q.execute("insert into xsid(xid) values(1)");
-    q.execute("insert into ysid(yid) values(1)");
-    q.execute("insert into zsid(zid, zid2) values(2, 1)");
-    q.execute("insert into qsid(qid) values(1)");
+    if (!q.execute("begin immediate")) return;
+    bool ok = q.execute("insert into sinfo(sid,spid, sname, stree, slist) values (0, -1, ?,3, 0)", {Gbk("所有")}) &&
+              q.execute("insert into sinfo(sid,spid, sname, stree, slist) values (1, 0, ?, 1, 0)", {Gbk("未分类")}) &&
+              q.execute("insert into ainit(aid, aname, amode, apass, abar) values (1, ?, 0, '', 1)",
+                        {Gbk("让思想自由奔跑.")}) &&
+              q.execute("insert into xsid(xid) select 1 where not exists (select * from xsid)") &&
+              q.execute("insert into ysid(yid) select 1 where not exists (select * from ysid)") &&
+              q.execute("insert into zsid(zid, zid2) select 2, 1 where not exists (select * from zsid)") &&
+              q.execute("insert into qsid(qid) select 1 where not exists (select * from qsid)");
+    if (ok) ok = q.execute("commit");
+    if (!ok) q.execute("rollback");
 }
 
-// Orders the rows so that each comes after its parent: the first row (the root) first, then
-// level by level, siblings in the order they were read. Rows whose parent never appears
-// (orphans, cycles) are left out.
+// A counter table left without its row (a store made before the default rows went in
+// together, or emptied by hand) hands out the same id for ever: give it back its row, with
+// a value above every id of the tables it numbers.
+void RepairCounters(Query& q)
+{
+    struct Counter {
+        const char* table;
+        const char* insertSql;  // one '?' per counter column, all given the same value
+        int firstValue;
+        const char* highestIdSql;
+    };
+    const Counter counters[] = {
+        {"xsid", "insert into xsid(xid) values(?)", 1,
+         "select max(coalesce((select max(xid) from xfile), 0), coalesce((select max(xid) from xfile2), 0))"},
+        {"ysid", "insert into ysid(yid) values(?)", 1, "select coalesce((select max(bid) from yicon), 0)"},
+        {"zsid", "insert into zsid(zid, zid2) values(?, ?)", 2, "select coalesce((select max(sid) from sinfo), 0)"},
+        {"qsid", "insert into qsid(qid) values(?)", 1,
+         "select max(coalesce((select max(sid) from fnode), 0), coalesce((select max(scid) from cnode), 0), "
+         "coalesce((select max(sid) from snote), 0), coalesce((select max(scid) from sitem), 0), "
+         "coalesce((select max(sid) from sbuff), 0))"},
+    };
+    for (const Counter& c : counters) {
+        const std::string countSql = std::string("select count(*) from ") + c.table;
+        if (q.get_int(countSql.c_str()) != 0 || q.last_error() != 0) continue;
+        const int highest = q.get_int(c.highestIdSql);
+        if (q.last_error() != 0) continue;
+        const int value = std::max(c.firstValue, highest + 1);
+        if (std::string(c.table) == "zsid")
+            q.execute(c.insertSql, {value, std::max(1, highest + 1)});
+        else
+            q.execute(c.insertSql, {value});
+    }
+}
+
+// The root of the library: the row of kind 3 (with parent -1 and the lowest id among
+// several); a store without one falls back to its first row.
+size_t FindRoot(const std::vector<LibraryRow>& rows)
+{
+    size_t root = rows.size();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].kind != 3) continue;
+        if (root == rows.size()) {
+            root = i;
+            continue;
+        }
+        const bool better = (rows[i].spid == -1) != (rows[root].spid == -1) ? rows[i].spid == -1
+                                                                                 : rows[i].sid < rows[root].sid;
+        if (better) root = i;
+    }
+    return root == rows.size() ? 0 : root;
+}
+
+// Orders the rows so that each comes after its parent: the root first, then level by level,
+// siblings in the order they were read. A row that cannot be reached from the root (its
+// parent is missing, negative or NULL, or it sits in a cycle) is not dropped: it is handed
+// over under the root, after the rest, followed by the rows beneath it.
 std::vector<LibraryRow> ParentsFirst(std::vector<LibraryRow> rows)
 {
     std::vector<LibraryRow> ordered;
     if (rows.empty()) return ordered;
+    const size_t root = FindRoot(rows);
     std::multimap<int, size_t> childrenOf;
-    for (size_t i = 1; i < rows.size(); ++i) childrenOf.emplace(rows[i].spid, i);
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (i != root) childrenOf.emplace(rows[i].spid, i);
+    std::vector<bool> placed(rows.size(), false);
     std::set<int> expanded;
-    ordered.push_back(rows[0]);
-    for (size_t next = 0; next < ordered.size(); ++next) {
-        const int sid = ordered[next].sid;
-        if (!expanded.insert(sid).second) continue;
-        auto [first, last] = childrenOf.equal_range(sid);
-        for (auto it = first; it != last; ++it) ordered.push_back(rows[it->second]);
+    auto placeFrom = [&](size_t first) {
+        placed[first] = true;
+        ordered.push_back(rows[first]);
+        for (size_t next = ordered.size() - 1; next < ordered.size(); ++next) {
+            const int sid = ordered[next].sid;
+            if (!expanded.insert(sid).second) continue;
+            auto [begin, end] = childrenOf.equal_range(sid);
+            for (auto it = begin; it != end; ++it) {
+                if (placed[it->second]) continue;
+                placed[it->second] = true;
+                ordered.push_back(rows[it->second]);
+            }
+        }
+    };
+    placeFrom(root);
+    const int rootSid = rows[root].sid;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (placed[i]) continue;
+        rows[i].spid = rootSid;
+        placeFrom(i);
     }
     return ordered;
+}
+
+bool IsRegularFile(const char* path)
+{
+    struct stat info {};
+    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Puts the backup in the store's place. The store it replaces goes aside together with its
+// rollback journal: a journal left behind would be played back onto the restored file at its
+// first open and corrupt it. When the backup cannot take the store's place, everything is
+// moved back.
+void RestoreBackup()
+{
+    if (!IsRegularFile(kBackupFileName)) return;
+    DeleteFile(kReplacedJournalName);
+    const bool hadJournal = PathFileExists(kStoreJournalName);
+    if (hadJournal && !MoveFileEx(kStoreJournalName, kReplacedJournalName, MOVEFILE_REPLACE_EXISTING)) return;
+    const bool hadStore = PathFileExists(store::kStoreFileName);
+    if (hadStore && !MoveFileEx(store::kStoreFileName, kReplacedFileName, MOVEFILE_REPLACE_EXISTING)) {
+        if (hadJournal) MoveFileEx(kReplacedJournalName, kStoreJournalName, MOVEFILE_REPLACE_EXISTING);
+        return;
+    }
+    if (MoveFileEx(kBackupFileName, store::kStoreFileName, MOVEFILE_REPLACE_EXISTING)) return;
+    if (hadStore) MoveFileEx(kReplacedFileName, store::kStoreFileName, MOVEFILE_REPLACE_EXISTING);
+    if (hadJournal) MoveFileEx(kReplacedJournalName, kStoreJournalName, MOVEFILE_REPLACE_EXISTING);
 }
 
 } // namespace
@@ -102,8 +213,7 @@ void CTextDataBaseCore::OfferBackupRestore()
             : store::kCustomButton3;
     switch (result & 0xFF) {
     case store::kCustomButton1:
-        // One rename replaces the store: if it fails, the old store is still there.
-        MoveFileEx(kBackupFileName, store::kStoreFileName, MOVEFILE_REPLACE_EXISTING);
+        RestoreBackup();
         break;
     case store::kCustomButton2:
         DeleteFile(kBackupFileName);
@@ -117,10 +227,15 @@ void CTextDataBaseCore::OpenDatabase()
 {
     OfferBackupRestore();
 
+    m_problem = store::StoreProblem::None;
     Database db(store::kStoreFileName);
     Query q(db);
-    for (const char* sql : kCreateTables) q.execute(sql);
-    if (q.get_int("select count(*) from sinfo where stree = 1 or stree = 3") == 0) InsertDefaultRows(q);
+    bool failed = false;
+    for (const char* sql : kCreateTables) failed = !q.execute(sql) || failed;
+    const int defaultRows = q.get_int("select count(*) from sinfo where stree = 1 or stree = 3");
+    failed = q.last_error() != 0 || failed;
+    if (defaultRows == 0 && !failed) InsertDefaultRows(q);
+    if (!failed) RepairCounters(q);
 
     std::vector<LibraryRow> rows;
     q.get_result("select sid,spid,sname,stree, slist from sinfo order by spid, sid");
@@ -133,7 +248,12 @@ void CTextDataBaseCore::OpenDatabase()
         row.sid = static_cast<int>(q.column_double(0));
         rows.push_back(row);
     }
+    failed = q.last_error() != 0 || failed;
     q.release_result();
+    // Tell start-up why the store is not usable; a store that could not even be read
+    // whole is damaged when the file itself looks right.
+    m_problem = store::DiagnoseStore(store::kStoreFileName, failed);
+    if (failed && m_problem == store::StoreProblem::None) m_problem = store::StoreProblem::Damaged;
     for (const LibraryRow& row : ParentsFirst(std::move(rows)))
         InsertTreeItem(row.sid, row.spid, row.name, row.kind, row.slist);
 }
@@ -142,8 +262,15 @@ int CTextDataBaseCore::NextCounter(const char* selectSql, const char* updateSql)
 {
     Database db(store::kStoreFileName);
     Query q(db);
+    // Read and advance under one write lock taken up front, so that two programs on the
+    // same store never get the same id.
+    if (!q.execute("begin immediate")) return -1;
     const int n = q.get_int(selectSql);
-    q.execute(updateSql, {n + 1});
+    const bool ok = q.last_error() == 0 && q.execute(updateSql, {n + 1}) && q.execute("commit");
+    if (!ok) {
+        q.execute("rollback");
+        return -1;
+    }
     return n;
 }
 

@@ -3,6 +3,7 @@
 // tables, default rows), hands the library rows to the pane, and gives out new ids from the
 // counter tables. The side bar's tree pane derives from it and shows the rows.
 #include "platform/base/CString.h"
+#include "store/StoreProblem.h"
 
 #include <vector>
 
@@ -14,7 +15,12 @@ public:
     // rows into a new store and hands every library row to InsertTreeItem, parents first.
     void OpenDatabase();
 
-    // Each returns the current value of its counter and stores that value plus one.
+    // What the last OpenDatabase found wrong with the store, for start-up to tell the user
+    // (store::StoreProblemText gives the sentence); None when the store is usable.
+    store::StoreProblem OpenProblem() const { return m_problem; }
+
+    // Each returns the current value of its counter and stores that value plus one, in one
+    // transaction; -1 when the store could not be read or written (no id was given out).
     int NextQid();
     int NextZid();
     int NextZid2();
@@ -34,4 +40,6 @@ protected:
 private:
     void OfferBackupRestore();
     int NextCounter(const char* selectSql, const char* updateSql);
+
+    store::StoreProblem m_problem = store::StoreProblem::None;
 };

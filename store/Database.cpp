@@ -25,8 +25,12 @@ std::string NextCharacterUtf8(const unsigned char* in, int remaining, int& used)
         used = 1;
         return std::string(1, static_cast<char>(in[0]));
     }
-    // A lead byte with its trail byte, or a single byte (0x80, or a lead byte at the end).
-    used = (in[0] >= 0x81 && in[0] <= 0xFE && remaining >= 2) ? 2 : 1;
+    // A lead byte with its trail byte, or a single byte (0x80, 0xFF, or a lead byte at the
+    // end or before a byte that cannot trail it: that byte starts the next character).
+    const bool lead = in[0] >= 0x81 && in[0] <= 0xFE;
+    const bool trail = remaining >= 2 && in[1] >= 0x40 && in[1] <= 0xFE && in[1] != 0x7F;
+    used = lead && trail ? 2 : 1;
+    if (lead && !trail) return "\xEF\xBF\xBD";
     WCHAR unit[2] = {};
     const int n = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, reinterpret_cast<const char*>(in), used, unit, 2);
     const char32_t c = n >= 1 ? static_cast<char32_t>(unit[0]) : 0xFFFD;
@@ -43,6 +47,12 @@ std::string NextCharacterUtf8(const unsigned char* in, int remaining, int& used)
     }
     return utf8;
 }
+
+// A transaction in which a statement failed must not commit what is left of it: the commit
+// becomes a rollback, and the COMMIT statement fails.
+int RefuseCommitAfterFailure(void* odb) { return static_cast<OPENDB*>(odb)->failedInTransaction ? 1 : 0; }
+
+void TransactionEnded(void* odb) { static_cast<OPENDB*>(odb)->failedInTransaction = false; }
 
 std::mutex g_passwordMutex;
 std::optional<CString> g_password;
@@ -152,6 +162,8 @@ OPENDB* Database::grabdb()
     // instead of failing at once. New stores get the page size the cipher works in.
     sqlite3_busy_timeout(odb->db, kBusyTimeoutMs);
     sqlite3_exec(odb->db, "PRAGMA page_size=1024", nullptr, nullptr, nullptr);
+    sqlite3_commit_hook(odb->db, RefuseCommitAfterFailure, odb.get());
+    sqlite3_rollback_hook(odb->db, TransactionEnded, odb.get());
 
     odb->busy = true;
     m_pool.push_back(std::move(odb));

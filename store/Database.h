@@ -16,6 +16,8 @@ class Query;
 struct OPENDB {
     sqlite3* db = nullptr;
     bool busy = false;
+    // A statement failed inside the open transaction: its commit is turned into a rollback.
+    bool failedInTransaction = false;
 };
 
 // Receives the reports of a Database and its queries. Nothing in the program installs one;

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,18 @@ struct Overloaded : Ts... {
 };
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// True for the statements that end a transaction (COMMIT, END, ROLLBACK): their own failure
+// leaves the transaction as it was, for the caller to try again or roll back.
+bool EndsTransaction(const std::string& sql)
+{
+    size_t at = sql.find_first_not_of(" \t\r\n");
+    if (at == std::string::npos) return false;
+    std::string word;
+    for (; at < sql.size() && std::isalpha(static_cast<unsigned char>(sql[at])); ++at)
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(sql[at])));
+    return word == "commit" || word == "end" || word == "rollback";
+}
 
 } // namespace
 
@@ -43,6 +56,23 @@ void Query::error(const char* format, ...)
     handler->error(m_database, *this, std::string(buffer));
 }
 
+void Query::StartStatement(const char* sql)
+{
+    m_lastSql = sql ? sql : "";
+    m_lastError = SQLITE_OK;
+}
+
+int Query::last_error() const { return m_odb ? m_lastError : SQLITE_CANTOPEN; }
+
+void Query::NoteFailure(int rc)
+{
+    m_lastError = rc == SQLITE_OK ? SQLITE_ERROR : rc;
+    // Inside a transaction, a statement that did not run leaves the transaction incomplete:
+    // mark the connection so that its commit rolls everything back instead.
+    if (m_odb && m_odb->db && !sqlite3_get_autocommit(m_odb->db) && !EndsTransaction(m_lastSql))
+        m_odb->failedInTransaction = true;
+}
+
 sqlite3_stmt* Query::Prepare(const char* sql, Caller caller)
 {
     const char* prefix = caller == Caller::Execute ? "execute" : "get_result";
@@ -50,11 +80,17 @@ sqlite3_stmt* Query::Prepare(const char* sql, Caller caller)
     const int length = sql ? static_cast<int>(std::strlen(sql)) : 0;
     // The first form of prepare, as the store has always used; only the first statement of
     // the text runs.
-    if (sqlite3_prepare(m_odb->db, sql ? sql : "", length, &statement, nullptr) != SQLITE_OK) {
+    const int rc = sqlite3_prepare(m_odb->db, sql ? sql : "", length, &statement, nullptr);
+    if (rc != SQLITE_OK) {
         error("%s: prepare query failed", prefix);
+        NoteFailure(rc);
         return nullptr;
     }
-    if (!statement) error("%s: query failed", prefix);
+    if (!statement) {
+        // Nothing but blanks or comments: no statement to run.
+        error("%s: query failed", prefix);
+        m_lastError = SQLITE_MISUSE;
+    }
     return statement;
 }
 
@@ -98,9 +134,10 @@ void Query::ReportStepResult(int rc)
 bool Query::ExecuteWith(const char* sql, const SqlParams* params, const SqlBlob* blob)
 {
     if (!m_odb) return false;
-    m_lastSql = sql ? sql : "";
+    StartStatement(sql);
     if (m_res) {
         error("execute: query busy");
+        NoteFailure(SQLITE_MISUSE);
         return false;
     }
     m_res = Prepare(sql, Caller::Execute);
@@ -108,11 +145,17 @@ bool Query::ExecuteWith(const char* sql, const SqlParams* params, const SqlBlob*
     bool bound = true;
     if (blob) bound = sqlite3_bind_blob(m_res, 1, blob->data, blob->length, SQLITE_STATIC) == SQLITE_OK;
     if (params) bound = Bind(*params);
+    const bool failedBefore = m_odb->failedInTransaction;
+    // Values the statement cannot take are the caller's misuse: the statement does not run.
     const int rc = bound ? sqlite3_step(m_res) : SQLITE_MISUSE;
     sqlite3_finalize(m_res);
     m_res = nullptr;
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
-    if (bound) ReportStepResult(rc);
+    if (failedBefore && sqlite3_get_autocommit(m_odb->db))
+        error("execute: transaction rolled back, a statement in it had failed");
+    else
+        ReportStepResult(rc);
+    NoteFailure(rc);
     return false;
 }
 
@@ -129,19 +172,22 @@ bool Query::execute_blob(const char* sql, int /*kind*/, const void* data, int le
 sqlite3_stmt* Query::GetResultWith(const char* sql, const SqlParams* params)
 {
     if (!m_odb) return nullptr;
-    m_lastSql = sql ? sql : "";
+    StartStatement(sql);
     if (m_res) {
         error("get_result: query busy");
+        NoteFailure(SQLITE_MISUSE);
         return m_res;
     }
     m_res = Prepare(sql, Caller::GetResult);
     if (!m_res) return nullptr;
     if (params && !Bind(*params)) {
+        NoteFailure(SQLITE_MISUSE);
         sqlite3_finalize(m_res);
         m_res = nullptr;
         return nullptr;
     }
     m_preStepResult = sqlite3_step(m_res);
+    if (m_preStepResult != SQLITE_ROW && m_preStepResult != SQLITE_DONE) NoteFailure(m_preStepResult);
     m_preStepPending = true;
     m_ended = false;
     return m_res;
@@ -170,7 +216,10 @@ bool Query::next_row()
         return true;
     }
     m_ended = true;
-    if (rc != SQLITE_DONE) ReportStepResult(rc);
+    if (rc != SQLITE_DONE) {
+        ReportStepResult(rc);
+        NoteFailure(rc);
+    }
     return false;
 }
 
@@ -213,14 +262,16 @@ const unsigned char* Query::get_blob(const char* sql, long* length)
 {
     if (length) *length = 0;
     if (!m_odb) return nullptr;
-    m_lastSql = sql ? sql : "";
+    StartStatement(sql);
     if (m_res) {
         error("get_result: query busy");
+        NoteFailure(SQLITE_MISUSE);
         return nullptr;
     }
     m_res = Prepare(sql, Caller::GetResult);
     if (!m_res) return nullptr;
-    sqlite3_step(m_res);
+    const int rc = sqlite3_step(m_res);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) NoteFailure(rc);
     const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(m_res, 0));
     if (length) *length = sqlite3_column_bytes(m_res, 0);
     return data;
@@ -231,8 +282,9 @@ bool Query::BeginSingleValue(const char* sql, const SqlParams* params)
     // A row set still open on this query stays untouched: reading its rows here would hand
     // back a value of another statement and end that statement under its caller.
     if (m_odb && m_res) {
-        m_lastSql = sql ? sql : "";
+        StartStatement(sql);
         error("get_result: query busy");
+        NoteFailure(SQLITE_MISUSE);
         return false;
     }
     return GetResultWith(sql, params) != nullptr;

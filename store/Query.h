@@ -82,6 +82,9 @@ public:
     Database& database() const { return m_database; }
     // The SQL text of the last statement started.
     const std::string& last_sql() const { return m_lastSql; }
+    // The result code with which the last statement failed, 0 (SQLITE_OK) when it has not;
+    // SQLITE_CANTOPEN when the query has no connection.
+    int last_error() const;
 
     void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -94,6 +97,8 @@ private:
     sqlite3_stmt* GetResultWith(const char* sql, const SqlParams* params);
     bool BeginSingleValue(const char* sql, const SqlParams* params);
     void ReportStepResult(int rc);
+    void StartStatement(const char* sql);
+    void NoteFailure(int rc);
 
     Database& m_database;
     OPENDB* m_odb = nullptr;
@@ -105,4 +110,5 @@ private:
     int m_preStepResult = 0;
     bool m_preStepPending = false;
     bool m_ended = false;  // the open statement has given its last row (or failed)
+    int m_lastError = 0;
 };

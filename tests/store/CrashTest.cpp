@@ -2,6 +2,7 @@
 #include "store/CipherVfs.h"
 #include "store/Database.h"
 #include "store/Query.h"
+#include "store/StoreMessageBox.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -72,7 +73,81 @@ std::uint32_t BigEndian32(const std::string& bytes, size_t at)
     return value;
 }
 
+// Leaves a hot journal beside the store: a child is killed in the middle of a large
+// transaction.
+void KillAWriter()
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        WriteUntilKilled(fds[1], false);
+    }
+    close(fds[1]);
+    char ready = 0;
+    ASSERT_EQ(read(fds[0], &ready, 1), 1);
+    close(fds[0]);
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+}
+
+class AnswerRestore : public store::MessageBoxHost {
+public:
+    int XMessageBox(void*, const CString&, const CString&, UINT, const store::MessageBoxParams&) override
+    {
+        return store::kCustomButton1;
+    }
+};
+
 } // namespace
+
+TEST_F(StoreFolderTest, RestoredBackupIsNotOverwrittenByTheOldStoresJournal)
+{
+    {
+        RecordingLibrary library;
+        library.OpenDatabase();
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute("update sinfo set sname = 'from the backup' where sid = 1"));
+        for (int i = 0; i < kCommittedRows; ++i)
+            ASSERT_TRUE(q.execute("insert into snode (sid, snodetext) values (?, ?)", {i, kOldText + std::to_string(i)}));
+    }
+    std::filesystem::copy_file(store::kStoreFileName, "Vidadara.mapx.BAK");
+    const std::string backup = ReadFile("Vidadara.mapx.BAK");
+    KillAWriter();
+    if (HasFatalFailure()) return;
+    const std::string journal = ReadFile("Vidadara.mapx-journal");
+    ASSERT_GT(journal.size(), 1024u);
+    const std::string crashed = ReadFile(store::kStoreFileName);
+
+    AnswerRestore answer;
+    store::InstallMessageBox(&answer);
+    RecordingLibrary library;
+    library.OpenDatabase();
+    store::InstallMessageBox(nullptr);
+    ASSERT_EQ(library.rows.size(), 2u);
+    EXPECT_EQ(library.rows[1].name, "from the backup");
+    EXPECT_EQ(library.OpenProblem(), store::StoreProblem::None);
+    // The restored store is the backup, byte for byte, and whole.
+    EXPECT_TRUE(ReadFile(store::kStoreFileName) == backup);
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        EXPECT_STREQ(q.get_text("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(q.get_int("select count(*) from snode"), kCommittedRows);
+    }
+    // The replaced store keeps its journal beside it, and rolls back whole when opened.
+    EXPECT_FALSE(std::filesystem::exists("Vidadara.mapx-journal"));
+    EXPECT_TRUE(ReadFile("Vidadara.mapx.OLD-journal") == journal);
+    EXPECT_TRUE(ReadFile("Vidadara.mapx.OLD") == crashed);
+    Database old("Vidadara.mapx.OLD");
+    Query q(old);
+    EXPECT_STREQ(q.get_text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(q.get_int("select count(*) from snode"), kCommittedRows);
+}
 
 class CrashTest : public StoreFolderTest, public ::testing::WithParamInterface<bool> {};
 

@@ -195,6 +195,12 @@ TEST(DatabasePath, ConvertsCodePageToUtf8)
         {gbkAll + "/a.mapx", 256, "所有/a.mapx"},
         {"\x80", 256, "\xE2\x82\xAC"},                 // 0x80 is one character of code page 936
         {std::string("ab") + gbkAll[0], 256, "ab\xEF\xBF\xBD"},  // a lead byte at the end
+        // A lead byte before a byte that cannot trail it (a UTF-8 name read as code page
+        // 936): one replacement character, and the next byte is kept.
+        {"\xE4\xB8\xAD/b.mapx", 256, "\xE6\xB6\x93" "\xEF\xBF\xBD/b.mapx"},
+        {"\xC3\x20x", 256, "\xEF\xBF\xBD x"},
+        {"a\x81\x7F" "b", 256, "a\xEF\xBF\xBD\x7F" "b"},
+        {"a\x81\xFF" "b", 256, "a\xEF\xBF\xBD\xEF\xBF\xBD" "b"},
         {"abcdef", 4, "abc"},                          // room for three bytes and the zero
         {gbkAll, 6, "所"},                             // the second character does not fit whole
         {"", 256, ""},

@@ -165,11 +165,16 @@ TEST_F(SchemaTest, TreeRowsComeParentsFirstWhateverTheirOrder)
         Database db(store::kStoreFileName);
         Query q(db);
         // Folder 30 in the default folder; folder 20 moved into it; map 21 in folder 20. By
-        // (spid, sid) the map's row comes before its folder's row.
-        const int rows[][3] = {{30, 1, 0}, {20, 30, 0}, {21, 20, 9}, {22, 1, 9}, {40, 999, 0}, {41, 42, 0}, {42, 41, 0}};
+        // (spid, sid) the map's row comes before its folder's row. Stray rows: 40 under a
+        // missing parent, 41 and 42 each other's parent, 50 under a negative parent, -3 with
+        // the root's parent -1 (it sorts before the root), 51 with no parent at all (it
+        // sorts first of all).
+        const int rows[][3] = {{30, 1, 0}, {20, 30, 0}, {21, 20, 9}, {22, 1, 9}, {40, 999, 0},
+                               {41, 42, 0}, {42, 41, 0}, {50, -5, 9}, {-3, -1, 0}};
         for (const auto& r : rows)
             ASSERT_TRUE(q.execute("insert into sinfo (sid, spid, sname, stree, slist) values (?, ?, ?, ?, 0)",
                                   {r[0], r[1], "item " + std::to_string(r[0]), r[2]}));
+        ASSERT_TRUE(q.execute("insert into sinfo (sid, spid, sname, stree, slist) values (51, NULL, 'item 51', 0, 0)"));
     }
     RecordingLibrary library;
     library.OpenDatabase();
@@ -182,9 +187,16 @@ TEST_F(SchemaTest, TreeRowsComeParentsFirstWhateverTheirOrder)
         shown.insert(row.sid);
         order.push_back(row.sid);
     }
-    // Every row under the root appears; the orphan (40) and the cycle (41, 42) do not.
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 22, 30, 20, 21}));
-    EXPECT_EQ(library.rows[5].kind, 9);
+    // The real root comes first, then every row under it; the rows it cannot place follow
+    // under the root itself (the one without a parent reads as a child of the root).
+    EXPECT_EQ(order, (std::vector<int>{0, 51, 1, 22, 30, 20, 21, 50, -3, 42, 41, 40}));
+    ASSERT_EQ(library.rows.size(), 12u);
+    EXPECT_EQ(library.rows[0].kind, 3);
+    EXPECT_EQ(library.rows[6].kind, 9);
+    for (size_t i = 7; i < library.rows.size(); ++i) {
+        const bool underRoot = library.rows[i].spid == 0 || library.rows[i].sid == 41;
+        EXPECT_TRUE(underRoot) << library.rows[i].sid;
+    }
 }
 
 TEST_F(SchemaTest, BackupRestoreFollowsTheAnswer)

@@ -1,0 +1,126 @@
+#include "store/StoreProblem.h"
+
+#include "platform/base/CodePage.h"
+#include "store/CipherVfs.h"
+#include "store/Database.h"
+#include "store/PageCipher.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace store {
+namespace {
+
+std::string NativePath(const char* path)
+{
+    const size_t length = path ? std::strlen(path) : 0;
+    std::string out(4 * length + 1, '\0');
+    const int n = Database::ConvertPath(out.data(), static_cast<int>(out.size()), path, 0);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info {};
+    // A folder removed while it is the current folder still answers, with no links left.
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_nlink > 0;
+}
+
+// The first page of the file, or less when the file is shorter.
+std::string FirstPage(const std::string& path)
+{
+    std::string page;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return page;
+    page.resize(storecipher::kPageSize);
+    page.resize(std::fread(page.data(), 1, page.size(), file));
+    std::fclose(file);
+    return page;
+}
+
+bool PageOneOpensWith(std::string page, const CString& password)
+{
+    const auto key = storecipher::BuildPageKey(password.GetString(), password.GetLength());
+    if (!key || page.size() != static_cast<size_t>(storecipher::kPageSize)) return false;
+    storecipher::DecipherPage(reinterpret_cast<unsigned char*>(page.data()), storecipher::kPageSize, *key);
+    return std::memcmp(page.data(), "SQLite format 3", 16) == 0;
+}
+
+// Reads every page through the cipher, without writing anything.
+bool PagesReadWhole(const std::string& path)
+{
+    const char* vfs = storecipher::RegisterCipherVfs();
+    if (!vfs) return false;
+    sqlite3* db = nullptr;
+    bool whole = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, vfs) == SQLITE_OK) {
+        const CString password = StorePassword();
+        sqlite3_stmt* check = nullptr;
+        if (storecipher::sqlite3_key(db, password.GetString(), password.GetLength()) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
+            sqlite3_step(check) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+            whole = text && std::strcmp(text, "ok") == 0;
+        }
+        sqlite3_finalize(check);
+    }
+    sqlite3_close(db);
+    return whole;
+}
+
+} // namespace
+
+StoreProblem DiagnoseStore(const char* path, bool deep)
+{
+    const std::string native = NativePath(path);
+    if (native.empty()) return StoreProblem::MissingFolder;
+    const std::string folder = FolderOf(native);
+    if (!IsFolder(folder)) return StoreProblem::MissingFolder;
+    struct stat info {};
+    if (::stat(native.c_str(), &info) != 0) {
+        // A new store is made in the folder, with its journal beside it.
+        return ::access(folder.c_str(), W_OK) == 0 ? StoreProblem::None : StoreProblem::ReadOnly;
+    }
+    if (!S_ISREG(info.st_mode)) return StoreProblem::NotAStore;
+    if (info.st_size > 0) {
+        const std::string page = FirstPage(native);
+        if (page.size() < static_cast<size_t>(storecipher::kPageSize)) return StoreProblem::NotAStore;
+        // A database in clear, or a file that is not made of whole pages, is no store.
+        if (std::memcmp(page.data(), "SQLite format 3", 16) == 0) return StoreProblem::NotAStore;
+        if (!PageOneOpensWith(page, StorePassword()))
+            return info.st_size % storecipher::kPageSize == 0 ? StoreProblem::WrongKey : StoreProblem::NotAStore;
+        if (info.st_size % storecipher::kPageSize != 0) return StoreProblem::Damaged;
+        if (deep && !PagesReadWhole(native)) return StoreProblem::Damaged;
+    }
+    if (::access(native.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0) return StoreProblem::ReadOnly;
+    return StoreProblem::None;
+}
+
+CString StoreProblemText(StoreProblem problem)
+{
+    switch (problem) {
+    case StoreProblem::None: return CString();
+    case StoreProblem::WrongKey: return Gbk("资料库文件无法用当前的密码打开, 请检查设置中的资料库密码.");
+    case StoreProblem::Damaged: return Gbk("资料库文件已损坏, 请从备份中恢复.");
+    case StoreProblem::NotAStore: return Gbk("这个文件不是资料库文件.");
+    case StoreProblem::ReadOnly: return Gbk("资料库文件或它所在的文件夹是只读的, 所做的修改无法保存.");
+    case StoreProblem::MissingFolder: return Gbk("资料库所在的文件夹不存在.");
+    }
+    return CString();
+}
+
+} // namespace store

@@ -1,0 +1,26 @@
+#pragma once
+// Why a store file cannot serve as the library: found by looking at the file and its folder,
+// so that start-up can tell the user which of the causes it is instead of showing one report
+// for all of them.
+#include "platform/base/CString.h"
+
+namespace store {
+
+enum class StoreProblem {
+    None,           // usable, or not there yet in a writable folder (it will be created)
+    WrongKey,       // a store file that the store password does not open
+    Damaged,        // opens with the password, but its pages do not read as a database
+    NotAStore,      // some other file: text, a database in clear, a folder
+    ReadOnly,       // the file or its folder cannot be written
+    MissingFolder,  // the folder that should hold it does not exist
+};
+
+// Looks at the store file `path` (code page 936). `deep` also reads every page (slow on a
+// large store); otherwise only the first page and the file system are examined.
+StoreProblem DiagnoseStore(const char* path, bool deep = false);
+
+// The sentence, in the program's code page, that start-up shows in its message box; empty
+// for None.
+CString StoreProblemText(StoreProblem problem);
+
+} // namespace store
