@@ -4,13 +4,12 @@
 // quotes (inner quotes doubled), and a quoted field may run over several lines when read.
 // Lines end with CR LF on disk; a lone LF is accepted when reading.
 #include "platform/base/CString.h"
+#include "platform/base/Collections.h"
 
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-using CStringArray = std::vector<CString>;
 
 // Raised when the file cannot be opened.
 class CCSVFileException : public std::runtime_error {
