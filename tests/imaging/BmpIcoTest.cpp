@@ -385,10 +385,15 @@ TEST(Bmp, FixturesDecodeAsImageMagickReadsThem)
         CxImage image;
         EXPECT_TRUE(image.Load(codectest::Fixture(name).c_str(), CxImageFormat::Bmp)) << name;
     }
-    // alpha is taken from plain 32-bit files only, not from bit-field ones
+    // a bit-field file with an alpha mask keeps its alpha
     CxImage rgba;
     ASSERT_TRUE(rgba.Load(codectest::Fixture("bmp/rgba32.bmp").c_str(), CxImageFormat::Bmp));
-    EXPECT_FALSE(rgba.AlphaIsValid());
+    ASSERT_TRUE(rgba.AlphaIsValid());
+    BYTE lowest = 255;
+    for (LONG y = 0; y < LONG(rgba.GetHeight()); y++)
+        for (LONG x = 0; x < LONG(rgba.GetWidth()); x++)
+            lowest = std::min(lowest, rgba.AlphaGet(x, y));
+    EXPECT_LT(lowest, 255);
 }
 
 ////////////////////////////////////////////////////////////////////////////////
