@@ -1,37 +1,64 @@
-// The program's entry point: it opens (or creates) the library store in the current folder,
-// then starts the windows. Until the shell has a main frame, one empty window stands in.
+// The program's entry point: picks the back end (GTK on a desktop, the headless one when
+// BRELLIX_BACKEND=headless) and runs the application object over the library store in the
+// current folder.
 #include "platform/backend/Application.h"
-#include "platform/base/CodePage.h"
-#include "platform/base/FileSystem.h"
-#include "store/CTextDataBaseCore.h"
-#include "store/Database.h"
-#include "store/Query.h"
+#include "platform/backend/HeadlessBackend.h"
+#include "platform/mfc/CWnd.h"
+#include "shell/CBRELLIXApp.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 
 namespace {
 
-// Counts the library rows the store hands over; the side bar shows them later.
-class ConsoleLibrary : public CTextDataBaseCore {
-public:
-    int items = 0;
+bool WantsHeadless()
+{
+    const char* choice = std::getenv("BRELLIX_BACKEND");
+    return choice && std::strcmp(choice, "headless") == 0;
+}
 
-    void InsertTreeItem(int, int, const CString&, int, int) override { ++items; }
-};
+// Headless: start up, let the window settle, save it when BRELLIX_SCREENSHOT names a file,
+// and end.
+int RunHeadless()
+{
+    headless::HeadlessBackend backend;
+    CBRELLIXApp app;
+    if (!app.InitInstance()) {
+        app.ExitInstance();
+        return app.m_startEnd == CBRELLIXApp::StartEnd::StoreFailed ? 1 : 0;
+    }
+    backend.RunUntilIdle();
+    const char* shot = std::getenv("BRELLIX_SCREENSHOT");
+    int code = 0;
+    if (shot && *shot && !headless::SaveWindowPng(app.m_pMainWnd->m_hWnd, shot)) {
+        std::fprintf(stderr, "brellix: could not write the screenshot %s\n", shot);
+        code = 1;
+    }
+    app.m_pMainWnd->DestroyWindow();
+    backend.RunUntilIdle();
+    app.ExitInstance();
+    return code;
+}
 
 } // namespace
 
 int main()
 {
-    const bool existed = PathFileExists(store::kStoreFileName);
-    ConsoleLibrary library;
-    library.OpenDatabase();
-    if (library.items == 0) {
-        std::fprintf(stderr, "brellix: could not open the library store %s in this folder\n", store::kStoreFileName);
+    if (WantsHeadless())
+        return RunHeadless();
+    std::string error;
+    std::unique_ptr<window::Host> host = backend::StartBackend(error);
+    if (!host) {
+        std::fprintf(stderr, "brellix: %s\n", error.c_str());
         return 1;
     }
-    std::printf("brellix: %s the library store %s in this folder (%d library items)\n",
-                existed ? "opened" : "created", store::kStoreFileName, library.items);
-    std::fflush(stdout);
-    return backend::RunApplicationWindow("Brellix");
+    CBRELLIXApp app;
+    if (!app.InitInstance()) {
+        app.ExitInstance();
+        return app.m_startEnd == CBRELLIXApp::StartEnd::StoreFailed ? 1 : 0;
+    }
+    return app.Run();
 }

@@ -1,5 +1,6 @@
 #include "mapview/CChildView.h"
 
+#include "mapview/CBasicEdit.h"
 #include "platform/mfc/MessageMap.h"
 
 BEGIN_MESSAGE_MAP(CChildView, CWnd)
@@ -11,6 +12,14 @@ BEGIN_MESSAGE_MAP(CChildView, CWnd)
     ON_WM_MOUSEWHEEL()
     ON_WM_HSCROLL()
     ON_WM_VSCROLL()
+    ON_WM_GETDLGCODE()
+    ON_WM_KEYDOWN()
+    ON_WM_CHAR()
+    ON_WM_IME_CHAR()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_RBUTTONDOWN()
+    ON_MESSAGE(WM_EDITOR_DONE, &CChildView::OnEditorDone)
+    ON_MESSAGE(WM_RELEASE_EDITOR, &CChildView::OnReleaseEditor)
 END_MESSAGE_MAP()
 
 CChildView::CChildView(MapViewShell* shell) : m_canvas(shell) {}
@@ -65,12 +74,64 @@ BOOL CChildView::OnMouseWheel(UINT, short delta, CPoint)
     return m_canvas.OnMouseWheel(delta);
 }
 
-void CChildView::OnHScroll(UINT code, UINT pos, CScrollBar*)
+void CChildView::OnHScroll(UINT code, UINT, CScrollBar*)
 {
-    m_canvas.OnScroll(SB_HORZ, code, static_cast<short>(pos));
+    m_canvas.OnScroll(SB_HORZ, code, MapCanvas::TrackPosition(m_hWnd, SB_HORZ));
 }
 
-void CChildView::OnVScroll(UINT code, UINT pos, CScrollBar*)
+void CChildView::OnVScroll(UINT code, UINT, CScrollBar*)
 {
-    m_canvas.OnScroll(SB_VERT, code, static_cast<short>(pos));
+    m_canvas.OnScroll(SB_VERT, code, MapCanvas::TrackPosition(m_hWnd, SB_VERT));
+}
+
+UINT CChildView::OnGetDlgCode()
+{
+    return DLGC_WANTARROWS | DLGC_WANTCHARS;
+}
+
+void CChildView::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    m_canvas.OnKeyDown(key);
+    CWnd::OnKeyDown(key, repeat, flags);
+}
+
+void CChildView::OnChar(UINT ch, UINT, UINT)
+{
+    m_canvas.OnChar(ch);
+}
+
+void CChildView::OnImeChar(UINT ch, UINT, UINT)
+{
+    m_canvas.OnImeChar(ch);
+}
+
+void CChildView::OnLButtonDown(UINT, CPoint point)
+{
+    m_canvas.OnLButtonDown(point);
+}
+
+void CChildView::OnRButtonDown(UINT, CPoint point)
+{
+    m_canvas.OnRButtonDown(point);
+}
+
+LRESULT CChildView::OnEditorDone(WPARAM wParam, LPARAM)
+{
+    return m_canvas.OnEditorDone(wParam);
+}
+
+LRESULT CChildView::OnReleaseEditor(WPARAM, LPARAM)
+{
+    m_canvas.ReleaseRetiredEditors();
+    return 0;
+}
+
+BOOL CChildView::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (HIWORD(wParam) == 0 && id >= 1622 && id <= 1708) {
+        m_canvas.OnContextCommand(id);
+        return TRUE;
+    }
+    return CWnd::OnCommand(wParam, lParam);
 }

@@ -3,7 +3,8 @@
 // canvas, which is the map document's host) and hands its messages to the canvas: creation
 // starts the blink thread, destruction stops and joins it and tells the shell, painting lays
 // the map out and draws it off-screen before one copy, and the scroll bars, the wheel and the
-// blink ticks are handled here.
+// blink ticks are handled here, and so are the keys, the typed characters, the in-place editor's
+// notices and the context menu's commands.
 #include "mapview/MapCanvas.h"
 #include "platform/mfc/CWnd.h"
 
@@ -31,6 +32,15 @@ protected:
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
     void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+    UINT OnGetDlgCode();
+    void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    void OnChar(UINT ch, UINT repeat, UINT flags);
+    void OnImeChar(UINT ch, UINT repeat, UINT flags);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnRButtonDown(UINT flags, CPoint point);
+    LRESULT OnEditorDone(WPARAM wParam, LPARAM lParam);
+    LRESULT OnReleaseEditor(WPARAM wParam, LPARAM lParam);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     DECLARE_MESSAGE_MAP()
 

@@ -37,10 +37,11 @@ template <class Visit> void ForEachLine(const CString& text, bool firstOnly, Vis
         line(s + start, n - start);
 }
 
-// True when the byte at `i` starts a double-byte character of code page 936.
+// True when the byte at `i` starts a double-byte character of code page 936: lead bytes run from
+// 0x81 to 0xFE; 0x80 ("€") and 0xFF stand alone.
 bool LeadByte(const CString& text, int i)
 {
-    return static_cast<unsigned char>(text[i]) > 127 && i + 1 < text.GetLength();
+    return IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.GetLength();
 }
 
 } // namespace

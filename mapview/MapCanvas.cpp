@@ -1,5 +1,7 @@
 #include "mapview/MapCanvas.h"
 
+#include "mapview/CBasicEdit.h"
+#include "platform/mfc/CMenu.h"
 #include "platform/base/Clock.h"
 #include "platform/gdi/CDC.h"
 
@@ -23,13 +25,30 @@ void LocalTime(int out[3])
 
 } // namespace
 
+int MapCanvas::TrackPosition(HWND hwnd, int bar)
+{
+    // The 32-bit track position: the message's 16-bit thumb field wraps on tall maps.
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_TRACKPOS;
+    return GetScrollInfo(hwnd, bar, &info) ? info.nTrackPos : 0;
+}
+
 MapCanvas::MapCanvas(MapViewShell* shell) : m_shell(shell ? shell : &m_noShell)
 {
     m_doc.SetHost(this);
 }
 
+CString& SharedCopyBuffer()
+{
+    static CString buffer;
+    return buffer;
+}
+
 MapCanvas::~MapCanvas()
 {
+    m_editor.reset();
+    m_retiredEditors.clear();
     if (m_hwnd)
         DestroyWindow(m_hwnd);
     m_blink.reset();
@@ -91,10 +110,41 @@ LRESULT MapCanvas::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEWHEEL:
         return self->OnMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam));
     case WM_HSCROLL:
-        self->OnScroll(SB_HORZ, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+        self->OnScroll(SB_HORZ, LOWORD(wParam), TrackPosition(hwnd, SB_HORZ));
         return 0;
     case WM_VSCROLL:
-        self->OnScroll(SB_VERT, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+        self->OnScroll(SB_VERT, LOWORD(wParam), TrackPosition(hwnd, SB_VERT));
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_KEYDOWN:
+        self->OnKeyDown(static_cast<UINT>(wParam));
+        break;  // every key goes on to the default procedure as well
+    case WM_CHAR:
+        self->OnChar(static_cast<UINT>(wParam));
+        return 0;
+    case WM_IME_CHAR:
+        self->OnImeChar(static_cast<UINT>(wParam));
+        return 0;
+    case WM_EDITOR_DONE:
+        return self->OnEditorDone(wParam);
+    case WM_RELEASE_EDITOR:
+        self->m_retiredEditors.clear();
+        return 0;
+    case WM_LBUTTONDOWN:
+        self->OnLButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_RBUTTONDOWN:
+        self->OnRButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:
+        if (CMenu::DispatchOwnerDraw(message, lParam))
+            return TRUE;
+        break;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == 0 && LOWORD(wParam) >= 1622 && LOWORD(wParam) <= 1708)
+            self->OnContextCommand(LOWORD(wParam));
         return 0;
     default:
         break;

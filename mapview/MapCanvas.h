@@ -9,9 +9,28 @@
 #include "mapview/MapPainter.h"
 #include "platform/window/WinUser.h"
 
+#include <ctime>
 #include <memory>
+#include <vector>
 
+class CBasicEdit;
+class CxImage;
 class MapCanvas;
+
+// What the property bar is told after every selection change and committed edit. Kinds: 0 tree
+// node, 10 the central topic, 1 free node, 2 relation line, 3 picture node.
+struct SelectionProperties {
+    int Kind = 0;
+    int ShapeType = 0;
+    CString Title;
+    CString FontFace;
+    COLORREF TextColor = 0;
+    COLORREF BorderColor = 0;
+};
+
+// The main window's copy buffer: one string shared by every map view of the process (the shell
+// may keep its own by overriding MapViewShell::CopyBuffer).
+CString& SharedCopyBuffer();
 
 // What the view tells the main frame and the tabbed frame base around it when its window is
 // made and destroyed; the shell implements it. Every call does nothing by default.
@@ -24,7 +43,34 @@ public:
     // Removes the tab of a closing view and its entries in the frame's lists of ids and frames.
     virtual void RemoveTab(MapCanvas* view) {}
     virtual void HideSideBarsIfNoMap() {}
+    // The selection report for the property bar; the record is valid during the call only.
+    virtual void NotifySelectionProperties(const SelectionProperties& properties) {}
+    // The copy buffer every map view copies into and pastes from.
+    virtual CString& CopyBuffer() { return SharedCopyBuffer(); }
+    // A picture pasted from the clipboard: the main window hands it to its active map view
+    // (InsertImageFromMainFrame). Without a shell the view that pasted takes it.
+    virtual bool HandImageToMainFrame(MapCanvas* from, std::unique_ptr<CxImage>& image) { return false; }
+    // The main window's digest pane shows a digest text read from a map file.
+    virtual void ShowDigestText(const CString& text) {}
 };
+
+// What an open in-place editor edits; at most one at a time.
+enum class EditKind { None, Title, Memo, LinkText, FreeNode, NodeArm, NewFreeNode };
+
+// The format remembered by the format painter.
+struct RememberedFormat {
+    bool Valid = false;
+    COLORREF Border = 0;
+    int Type = 0;
+    COLORREF Edge = 0;
+    COLORREF Color = 0;
+    int Size = 100;
+    CString Font;
+};
+
+// Private messages of the canvas window.
+constexpr UINT WM_RELEASE_EDITOR = 0x8842;  // deletes editors closed during their own handlers
+
 
 class MapCanvas : public CMapHost {
 public:
@@ -61,6 +107,20 @@ public:
     LRESULT OnBlinkTick();
     BOOL OnMouseWheel(short delta);
     void OnScroll(int bar, UINT code, int thumb);
+    // The thumb's 32-bit position while it is dragged.
+    static int TrackPosition(HWND hwnd, int bar);
+    // Keyboard (MapCanvasKeys.cpp).
+    void OnKeyDown(UINT key);
+    void OnChar(UINT ch);
+    void OnImeChar(UINT ch);
+    // The in-place editor's notice (MapCanvasEdit.cpp); wParam 1 commit, 0 cancel.
+    LRESULT OnEditorDone(WPARAM commit);
+    void ReleaseRetiredEditors();
+    // A left press on the canvas: an open edit is committed, the canvas takes the focus and the
+    // tree node under the point becomes the selection.
+    void OnLButtonDown(POINT client);
+    // A right press: the context menu at the screen point.
+    void OnRButtonDown(POINT client);
 
     // ---- view operations -----------------------------------------------------------------------
     // 1 in, 0 out, 2 reset; an effective change redraws the whole window at once.
@@ -71,6 +131,97 @@ public:
     // Shows or hides the clock panel; switching it on sizes the panel to the text it shows.
     void SetClockOn(bool on);
 
+    // ---- selection and keyboard moves (MapCanvasKeys.cpp) -----------------------------------------
+    void SelectNode(CTreeNode* node);
+    void SelectPreviousSibling();
+    void SelectNextSibling();
+    void SelectLeft();
+    void SelectRight();
+    void MoveNodeUp();
+    void MoveNodeDown();
+    void MoveNodeLeft();
+    void MoveNodeRight();
+    void MoveNodeBeforePrevious();
+    void MoveNodeAfterNext();
+    void CommitChange() { m_doc.CommitChange(0); }
+    int CurrentSide = 1;
+
+    // ---- in-place editing (MapCanvasEdit.cpp) ---------------------------------------------------
+    void EditSelection();
+    void EditFloatNode();
+    void EditLinkText();
+    void EditNodeArm();
+    void EditMemo();
+    void OpenEditorForTyping(UINT ch);
+    void ApplyNodeTitleEdit(bool commit);
+    void ApplyFreeNodeTextEdit(bool commit);
+    void ApplyLinkLineTextEdit(bool commit);
+    void ApplyNodeArmTextEdit(bool commit);
+    void ApplyMemoEdit(bool commit);
+    void ApplyNewFreeNodeEdit(bool commit);
+    // Ends an open edit as a press elsewhere does (commit) or as Esc does.
+    void EndEdit(bool commit);
+    CBasicEdit* Editor() const { return m_editor.get(); }
+    EditKind EditingKind() const { return m_editKind; }
+    // A double click on empty canvas arms a new free node at a map point relative to the left root.
+    void SetPendingFreeNode(POINT relative, SIZE size);
+    bool PendingFreeNode() const { return m_pendingFree; }
+
+    // ---- editing commands (MapCanvasCommands.cpp) -----------------------------------------------
+    void InsertNode(int kind);
+    void InsertNodeWithText(int kind, const CString& title);
+    void InsertRelative(CTreeNode* node, int kind, const CString& title);
+    void DeleteSelection();
+    void DeleteSelectedNodeOnly();
+    void DeleteLinkLine();
+    void CopyBranch();
+    void CopyNode();
+    void CutBranch();
+    void CutNode();
+    void PasteFromCopyBuffer();
+    void PasteClipboardText();
+    void PasteImage();
+    void LinesToNodes(const CString& text);
+    void SetSymbol(int index);
+    void ClearSymbol();
+    void ToggleAttachmentMark();
+    void ClearAttachmentMark();
+    void ToggleMemo();
+    void SetNodeTextColor(COLORREF color, bool wholeBranch);
+    void SetNodeBorderColor(COLORREF color, bool wholeBranch, CTreeNode* node = nullptr);
+    void SetNodeEdgeColor(COLORREF color, bool wholeBranch, CTreeNode* node = nullptr);
+    void SetNodeType(int type, bool wholeBranch);
+    void SetNodeFont(const CString& face, bool wholeBranch);
+    void SetFreeNodeTextColor(COLORREF color);
+    void SetSelectedNodeText(const CString& text);
+    void SetExpanded(int flag);
+    void CopyFormat();
+    void PasteFormat();
+    void ToggleBoundary();
+    void ToggleBlink();
+    void ToggleMosaic();
+    void ToggleMultiLineHide();
+    void ToggleClock() { SetClockOn(!m_painter.Clock.On); Redraw(); }
+    void ClearArmOfNode();
+    void InsertFreeNode();
+    void InsertImageFromMainFrame(std::unique_ptr<CxImage> image);
+    bool ImportTabText(const CString& path);
+    // 99999999 a week plan from this week's Sunday, 99999998 ten days from today; `today`
+    // stands in for the local date (tests).
+    void BuildDatePlanMap(int code, const std::tm* today = nullptr);
+    void ShowDigestText(const CString& text);
+    void ShowContextMenu(POINT screen);
+    void OnContextCommand(UINT id);
+    void NotifySelectionProperties(int flag, int kind);
+
+    const CString& CopyXml() const { return m_copyXml; }
+    const CString& CopyPlainText() const { return m_copyText; }
+    const RememberedFormat& Format() const { return m_format; }
+    // Where the next free node or picture is put (client point of the pointer), for commands that
+    // place at the cursor; tests set it.
+    POINT CursorClient() const;
+    void SetCursorOverride(const POINT* client);
+
     // ---- CMapHost ------------------------------------------------------------------------------
     void Invalidate() override;
     void OnMapReset() override;
@@ -79,6 +230,19 @@ public:
 private:
     static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void Redraw();
+    void Tail();
+    void ReportTreeSelection();
+    bool OpenEditor(EditKind kind, RECT mapRect, int reserveExtra, const CString& text, const CString& style,
+                    bool collapse, const CString& face, int size);
+    void CloseEditor();
+    bool EditorAlive() const;
+    bool EditedNodeAlive() const;
+    CTreeNode* Selected() const { return m_doc.SelectedNode; }
+    CTreeNode* RootOfSide(int side) const { return side == 1 ? m_doc.RightRoot : m_doc.LeftRoot; }
+    bool CopyToClipboard(const CString& text);
+    CString ClipboardText();
+    // The node and both heads when it is the central topic.
+    template <class Set> void ApplyToNode(CTreeNode* node, Set set);
 
     MapViewShell m_noShell;
     MapViewShell* m_shell = &m_noShell;
@@ -87,4 +251,33 @@ private:
     MapPainter m_painter{m_layout};
     std::unique_ptr<CBlinkThread> m_blink;
     HWND m_hwnd = nullptr;
+
+    std::unique_ptr<CBasicEdit> m_editor;
+    std::vector<std::unique_ptr<CBasicEdit>> m_retiredEditors;
+    EditKind m_editKind = EditKind::None;
+    CTreeNode* m_editNode = nullptr;
+    CString m_editCode;
+    CFloatNode* m_editFloat = nullptr;
+    int m_editLine = -1;
+    int m_editArm = -1;
+    bool m_pendingFree = false;
+    POINT m_pendingPos{0, 0};
+    SIZE m_pendingSize{0, 0};
+    CString m_copyXml;
+    CString m_copyText;
+    RememberedFormat m_format;
+    bool m_cursorOverridden = false;
+    POINT m_cursorOverride{0, 0};
 };
+
+template <class Set> void MapCanvas::ApplyToNode(CTreeNode* node, Set set)
+{
+    if (!node)
+        return;
+    if (m_doc.IsRootNode(node)) {
+        set(m_doc.LeftRoot);
+        set(m_doc.RightRoot);
+        return;
+    }
+    set(node);
+}

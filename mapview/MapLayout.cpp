@@ -126,7 +126,9 @@ int MapLayout::MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top)
         node->Layout[kMemoBlock] = 0;
         node->Layout[kHeight] = title.cy;
     }
-    node->Layout[kWidth] = title.cx;
+    // The memo's bubble sits above the title: the node takes its width too, so the bubble never
+    // reaches over the next column of titles.
+    node->Layout[kWidth] = memo.cy >= 1 ? std::max<int>(title.cx, memo.cx + 8) : title.cx;
     const int height = node->Layout[kHeight];
     if (!Expanded(node))
         return top + height + NodeGap;
@@ -145,8 +147,10 @@ int MapLayout::LayoutSubtree(CTreeNode* node, int top, int depth, long long ance
     const int height = node->Layout[kHeight];
     const bool root = depth == 0;
     if (root) {
+        // The topic's body is at the centre and its memo block above it, as for every node, so
+        // connectors, the fold marker and relation lines start from the topic itself.
         node->Layout[kX] = CentreX;
-        node->Layout[kY] = CentreY;
+        node->Layout[kY] = Position(static_cast<long long>(CentreY) - node->Layout[kMemoBlock]);
     } else if (right) {
         node->Layout[kX] = Position(CentreX + ancestorSum + static_cast<long long>(DepthIndent) * depth);
     } else {
@@ -358,9 +362,11 @@ CTreeNode* MapLayout::HitTest(POINT client) const
 
 void MapLayout::ForgetNode(const CBasicNode* node)
 {
-    auto* tree = static_cast<const CTreeNode*>(node);
-    RightHitMap.Remove(tree);
-    LeftHitMap.Remove(tree);
+    if (node && node->Kind == kTreeNode) {
+        auto* tree = static_cast<const CTreeNode*>(node);
+        RightHitMap.Remove(tree);
+        LeftHitMap.Remove(tree);
+    }
     if (HoverNode == node)
         HoverNode = nullptr;
     if (DropTargetNode == node)

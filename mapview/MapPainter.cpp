@@ -38,6 +38,29 @@ COLORREF Blend(COLORREF a, COLORREF b, int i, int n)
     return RGB(ch(GetRValue(a), GetRValue(b)), ch(GetGValue(a), GetGValue(b)), ch(GetBValue(a), GetBValue(b)));
 }
 
+CPoint BezierAt(const CurvePoints& p, double t);
+
+// True when text of the given width can follow the curve: the curve is long enough for it and
+// never turns back on itself (no two successive pieces point more than a right angle apart).
+bool CurveCarriesText(const CurvePoints& p, int textWidth)
+{
+    constexpr int kPieces = 32;
+    double length = 0, px = p.x0, py = p.y0, dx0 = 0, dy0 = 0;
+    for (int i = 1; i <= kPieces; ++i) {
+        const double t = double(i) / kPieces, u = 1 - t;
+        const double x = u * u * u * p.x0 + 3 * u * u * t * p.x1 + 3 * u * t * t * p.x2 + t * t * t * p.x3;
+        const double y = u * u * u * p.y0 + 3 * u * u * t * p.y1 + 3 * u * t * t * p.y2 + t * t * t * p.y3;
+        const double dx = x - px, dy = y - py;
+        if ((dx0 != 0 || dy0 != 0) && (dx != 0 || dy != 0) && dx * dx0 + dy * dy0 < 0)
+            return false;
+        if (dx != 0 || dy != 0)
+            dx0 = dx, dy0 = dy;
+        length += std::hypot(dx, dy);
+        px = x, py = y;
+    }
+    return length >= textWidth * 1.1;
+}
+
 CPoint BezierAt(const CurvePoints& p, double t)
 {
     const double u = 1 - t;
@@ -482,6 +505,15 @@ void MapPainter::DrawLinkLines()
         else
             m_agg.DrawCurve(p, 2, R(c), G(c), B(c), 1.0);
         const CurvePoints textPath = s.x > e.x ? p.Reversed() : p;
+        const SIZE box = MeasureLinkText(*m_measurer, line.Text, line.Font, line.Size, m_layout.Zoom);
+        if (!line.Text.IsEmpty() && !CurveCarriesText(p, box.cx)) {
+            // Too short or doubled back: glyphs along it would pile up, so the text is a plain label
+            // at the curve's middle.
+            const CPoint mid = BezierAt(p, 0.5);
+            DrawTextBlock(*m_target.Dc, mid.x - box.cx / 2 + 10, mid.y - box.cy / 2 + 6, line.Text, line.Style,
+                          line.Font, line.Size, 0, m_layout.Zoom, line.Color, 0);
+            continue;
+        }
         m_agg.DrawText(textPath, 2, R(line.Color), G(line.Color), B(line.Color), 1.0, line.Text, line.Style, line.Font,
                        ZoomedPointSize(m_layout.Zoom, line.Size));
     }
@@ -593,15 +625,59 @@ const MapPainter::Decoded* MapPainter::Picture(const CImageNode* node)
         decoded.Width = static_cast<int>(image.GetWidth());
         decoded.Height = static_cast<int>(image.GetHeight());
         decoded.Pixels.resize(static_cast<size_t>(decoded.Width) * decoded.Height);
+        // Transparency comes from the alpha plane, palette alpha or the transparent colour index.
+        const bool alpha = image.AlphaIsValid() || image.AlphaPaletteIsValid();
+        const bool keyed = !alpha && image.IsTransparent();
+        const RGBQUAD key = keyed ? image.GetTransColor() : RGBQUAD{};
         for (int y = 0; y < decoded.Height; ++y)
             for (int x = 0; x < decoded.Width; ++x) {
-                const RGBQUAD q = image.GetPixelColor(x, decoded.Height - 1 - y, false);
+                const RGBQUAD q = image.GetPixelColor(x, decoded.Height - 1 - y, alpha);
+                uint32_t a = alpha ? q.rgbReserved : 255u;
+                if (keyed && q.rgbRed == key.rgbRed && q.rgbGreen == key.rgbGreen && q.rgbBlue == key.rgbBlue)
+                    a = 0;
                 decoded.Pixels[static_cast<size_t>(y) * decoded.Width + x] =
-                    0xFF000000u | (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
+                    (a << 24) | (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
             }
     }
     auto& slot = m_pictures[node] = std::move(decoded);
     return slot.Pixels.empty() ? nullptr : &slot;
+}
+
+// The picture at the drawn size: each drawn pixel is the average of the source pixels it covers
+// (colours weighted by their alpha), so shrinking keeps thin lines and soft edges. Made once per size.
+const std::vector<uint32_t>& MapPainter::Scaled(const Decoded& picture, int w, int h)
+{
+    const Decoded& cache = picture;
+    if (cache.ScaledWidth == w && cache.ScaledHeight == h)
+        return cache.Scaled;
+    cache.ScaledWidth = w;
+    cache.ScaledHeight = h;
+    cache.Scaled.assign(static_cast<size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        const int sy0 = static_cast<int>(static_cast<long long>(y) * picture.Height / h);
+        const int sy1 = std::max(sy0 + 1, static_cast<int>(static_cast<long long>(y + 1) * picture.Height / h));
+        for (int x = 0; x < w; ++x) {
+            const int sx0 = static_cast<int>(static_cast<long long>(x) * picture.Width / w);
+            const int sx1 = std::max(sx0 + 1, static_cast<int>(static_cast<long long>(x + 1) * picture.Width / w));
+            uint64_t r = 0, g = 0, b = 0, a = 0, n = 0;
+            for (int sy = sy0; sy < sy1 && sy < picture.Height; ++sy)
+                for (int sx = sx0; sx < sx1 && sx < picture.Width; ++sx) {
+                    const uint32_t p = picture.Pixels[static_cast<size_t>(sy) * picture.Width + sx];
+                    const uint32_t pa = p >> 24;
+                    r += ((p >> 16) & 0xFF) * pa;
+                    g += ((p >> 8) & 0xFF) * pa;
+                    b += (p & 0xFF) * pa;
+                    a += pa;
+                    ++n;
+                }
+            if (n == 0 || a == 0)
+                continue;
+            const uint32_t out = (uint32_t((a + n / 2) / n) << 24) | (uint32_t(r / a) << 16) | (uint32_t(g / a) << 8) |
+                                 uint32_t(b / a);
+            cache.Scaled[static_cast<size_t>(y) * w + x] = out;
+        }
+    }
+    return cache.Scaled;
 }
 
 void MapPainter::BlitPicture(const Decoded& picture, const RECT& box)
@@ -609,14 +685,26 @@ void MapPainter::BlitPicture(const Decoded& picture, const RECT& box)
     const int w = box.right - box.left, h = box.bottom - box.top;
     if (w <= 0 || h <= 0)
         return;
+    const std::vector<uint32_t>& scaled = Scaled(picture, w, h);
     const int x0 = std::max<int>(0, box.left), x1 = std::min<int>(m_target.Width, box.right);
     const int y0 = std::max<int>(0, box.top), y1 = std::min<int>(m_target.Height, box.bottom);
     for (int y = y0; y < y1; ++y) {
-        const int sy = static_cast<int>(static_cast<long long>(y - box.top) * picture.Height / h);
         for (int x = x0; x < x1; ++x) {
-            const int sx = static_cast<int>(static_cast<long long>(x - box.left) * picture.Width / w);
-            m_target.Pixels[static_cast<size_t>(y) * m_target.Width + x] =
-                picture.Pixels[static_cast<size_t>(sy) * picture.Width + sx];
+            const uint32_t p = scaled[static_cast<size_t>(y - box.top) * w + (x - box.left)];
+            const uint32_t a = p >> 24;
+            uint32_t& dst = m_target.Pixels[static_cast<size_t>(y) * m_target.Width + x];
+            if (a == 255) {
+                dst = p;
+                continue;
+            }
+            if (a == 0)
+                continue;
+            // Blended over what is already drawn.
+            auto mix = [&](int shift) {
+                const uint32_t s = (p >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+                return ((s * a + d * (255 - a) + 127) / 255) << shift;
+            };
+            dst = 0xFF000000u | mix(16) | mix(8) | mix(0);
         }
     }
 }

@@ -94,8 +94,12 @@ private:
     struct Decoded {
         int Width = 0;
         int Height = 0;
-        std::vector<uint32_t> Pixels;
+        std::vector<uint32_t> Pixels;  // alpha in the top byte
         size_t SourceSize = 0;
+        // The picture at its last drawn size.
+        mutable int ScaledWidth = 0;
+        mutable int ScaledHeight = 0;
+        mutable std::vector<uint32_t> Scaled;
     };
 
     POINT Draw(int x, int y) const { return POINT{x + m_layout.ScrollOriginX, y + m_layout.ScrollOriginY}; }
@@ -118,6 +122,7 @@ private:
     void DrawFrame(const RECT& box, COLORREF color);
     const Decoded* Picture(const CImageNode* node);
     void BlitPicture(const Decoded& picture, const RECT& box);
+    static const std::vector<uint32_t>& Scaled(const Decoded& picture, int w, int h);
 
     MapLayout& m_layout;
     PaintTarget m_target;

@@ -1,6 +1,6 @@
 // Text measuring through a real device context, the zoomed font sizes, line-style decoding
 // and the memory DC.
-#include "mapview/CMemDC.h"
+#include "platform/gdi/CMemDC.h"
 #include "mapview/CanvasText.h"
 #include "mapview/LineStyle.h"
 #include "mapview/MapPainter.h"
@@ -134,6 +134,39 @@ TEST(MemDC, CopiesBackOnDestruction)
         CMemDC mem(&target.Dc(), &part, false);  // filled with the target's background colour
     }
     EXPECT_EQ(target.Pixel(2, 2), 0x00FF00u);
+}
+
+// "€" is the single byte 0x80 in code page 936, never a lead byte: a title with it followed by
+// Chinese text draws each character once, coloured by its own columns.
+TEST(CanvasText, EuroSignBeforeChineseIsOneCharacter)
+{
+    PaintBuffer buffer(200, 40);
+    buffer.Dc().FillSolidRect(0, 0, 200, 40, 0xFFFFFF);
+    buffer.Dc().SetBkMode(TRANSPARENT);
+    const CString text = Gbk("€中文");
+    ASSERT_EQ(text.GetLength(), 5);
+    // "€" red, "中" blue, "文" green.
+    DrawTextBlock(buffer.Dc(), 4, 4, text, "000000#FF0000001002#0000FF003004#00C000", "Arial", 200, 0, 100, 0, 0);
+    int firstGreen = 1000, lastRed = -1, blue = 0;
+    for (int x = 0; x < 200; ++x)
+        for (int y = 0; y < 40; ++y) {
+            const uint32_t p = buffer.Pixel(x, y);
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (r > 160 && g < 90 && b < 90)
+                lastRed = std::max(lastRed, x);
+            if (b > 160 && r < 90 && g < 90)
+                ++blue;
+            if (g > 120 && r < 90 && b < 90)
+                firstGreen = std::min(firstGreen, x);
+        }
+    EXPECT_GE(lastRed, 0);
+    EXPECT_GT(blue, 10);
+    EXPECT_LT(lastRed, firstGreen);
+    // "文" starts where "€中" measured in one piece ends (a lead byte taken for "€" would
+    // swallow half of "中" and shift everything behind it).
+    DcTextMeasurer m(buffer.Dc());
+    const SIZE front = m.MeasureLine(text.GetString(), 3, "Arial", ZoomedPointSize(100, 200));
+    EXPECT_NEAR(firstGreen, 4 + front.cx, 4);
 }
 
 } // namespace

@@ -181,6 +181,27 @@ TEST(MapLayout, MemoBlockSitsAboveTheBody)
     EXPECT_EQ(a->Layout[kHeight], 28 + 32 + 10);
 }
 
+// A memo wider than its title widens the node, so the children's column starts behind the bubble;
+// the central topic's memo lies above the topic, whose body stays at the centre.
+TEST(MapLayout, MemosTakeTheirWidthAndTheCentralMemoSitsAboveTheTopic)
+{
+    CMapDocument doc;
+    NameCentre(doc, "Centre");
+    CTreeNode* a = Add(doc, doc.RightRoot, "ab");
+    CTreeNode* child = Add(doc, a, "c");
+    a->Memo = std::make_unique<CMemoNode>(CString("a memo much wider than the title"));
+    doc.RightRoot->Memo = std::make_unique<CMemoNode>(CString("centre memo"));
+    MapLayout layout(doc);
+    FixedTestFont font;
+    layout.Run(font, SIZE{800, 600});
+    EXPECT_GE(a->Layout[kWidth], 7 * 32 + 8);
+    EXPECT_GE(child->Layout[kX], a->Layout[kX] + a->Layout[kWidth]);
+    const CTreeNode* root = doc.RightRoot;
+    EXPECT_GT(root->Layout[kMemoBlock], 0);
+    EXPECT_EQ(root->Layout[kY] + root->Layout[kMemoBlock], layout.CentreY);
+    EXPECT_EQ(layout.GetCentreHeight(), root->Layout[kHeight] - root->Layout[kMemoBlock]);
+}
+
 TEST(MapLayout, ScrollRangesFollowTheExtents)
 {
     Map m;

@@ -188,3 +188,79 @@ TEST(MapPaint, ConnectionWordIsHitAlongItsConnector)
 }
 
 } // namespace
+
+namespace {
+
+// A picture with a transparent left band over black and white one-pixel stripes.
+std::string StripedPngWithTransparentBand()
+{
+    CxImage image(400, 100, 24);
+    image.AlphaCreate();
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const BYTE v = (x % 2) ? 255 : 0;
+            image.SetPixelColor(x, y, RGB(v, v, v));
+            image.AlphaSet(x, y, x < 40 ? 0 : 255);
+        }
+    BYTE* buffer = nullptr;
+    LONG size = 0;
+    if (!image.EncodeToBuffer(buffer, size, CxImageFormat::Png))
+        return std::string();
+    std::string bytes(reinterpret_cast<char*>(buffer), static_cast<size_t>(size));
+    CxImage::FreeMemory(buffer);
+    return bytes;
+}
+
+TEST(MapPaint, PicturesKeepTheirTransparencyAndShrinkByAreaAverage)
+{
+    Canvas c;
+    const std::string png = StripedPngWithTransparentBand();
+    ASSERT_FALSE(png.empty());
+    c.map.Picture->Image.Bytes = png;
+    c.Paint();
+    c.Save("mapview-picture-alpha.png");
+    ASSERT_EQ(c.map.Picture->Layout[kWidth], 200);
+    const POINT pic = c.Body(c.map.Picture);
+    // The transparent band shows the canvas below it, not black.
+    EXPECT_EQ(c.buffer.Pixel(pic.x + 5, pic.y + 25), 0xFFFFFFu);
+    // Two source stripes meet in every drawn pixel: grey, not a picked black or white pixel.
+    for (int x : {30, 31, 100, 151})
+        EXPECT_TRUE(Near(c.buffer.Pixel(pic.x + x, pic.y + 25), 0x7F7F7F, 2)) << x;
+}
+
+} // namespace
+
+namespace {
+
+// A relation line between two nodes close together cannot carry its text along the curve: the
+// text becomes one straight label, a band as wide as the text and one line high.
+TEST(MapPaint, ShortCurveTextBecomesAStraightLabel)
+{
+    Canvas c;
+    const int slot = c.map.doc.TakeLineSlot();
+    CLinkLine& line = c.map.doc.RelationLines[static_cast<size_t>(slot)];
+    line.Start = c.map.Step1;
+    line.End = c.map.Step2;
+    line.Type = 0;
+    line.LineType = 0;
+    line.Text = "a rather long label for a short curve";
+    line.Style.Empty();
+    line.Color = RGB(255, 0, 255);
+    line.LineColor = RGB(0x80, 0x80, 0x80);
+    c.Paint();
+    c.Save("mapview-short-curve-label.png");
+    int left = 100000, right = -1, top = 100000, bottom = -1;
+    for (int y = 0; y < kCanvasHeight; ++y)
+        for (int x = 0; x < kCanvasWidth; ++x) {
+            const uint32_t p = c.buffer.Pixel(x, y);
+            if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) > 200) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    ASSERT_GE(right, 0);
+    EXPECT_GT(right - left, 150);
+    EXPECT_LT(bottom - top, 24);
+}
+
+} // namespace

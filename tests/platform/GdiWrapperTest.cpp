@@ -1,5 +1,6 @@
 // The framework wrappers (CDC and the object classes) and the helpers built on them.
 #include "platform/gdi/CDC.h"
+#include "platform/gdi/CMemDC.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,28 @@ TEST(GdiWrappers, DisplayDcMeasuresAndGivesColourBitmaps)
     EXPECT_TRUE(Rectangle(screen, 0, 0, 10, 10));  // nothing to see, but harmless
     DeleteObject(bitmap);
     DeleteDC(screen);
+}
+
+TEST(GdiWrappers, MemDCDrawsOffScreenAndCopiesBackWhenDestroyed)
+{
+    WindowCanvas c;
+    {
+        const RECT part{8, 4, 40, 36};
+        CMemDC mem(&c.dc, &part, true);
+        ASSERT_TRUE(mem.IsMemDC());
+        EXPECT_EQ(CRect(mem.GetRect()), CRect(part));
+        mem.FillSolidRect(10, 6, 5, 5, RGB(0, 0, 255));  // the target's logical coordinates
+        EXPECT_EQ(c.At(11, 7), RGB(255, 255, 255));        // nothing reaches the target yet
+    }
+    EXPECT_EQ(c.At(11, 7), RGB(0, 0, 255));
+    EXPECT_EQ(c.At(20, 20), RGB(255, 255, 255));  // copied in first, so the rest is unchanged
+    c.dc.SetBkColor(RGB(0, 200, 0));
+    {
+        const RECT part{0, 40, 10, 50};
+        CMemDC mem(&c.dc, &part);
+    }
+    EXPECT_EQ(c.At(5, 45), RGB(0, 200, 0));  // without the copy the rectangle takes the background
+    EXPECT_EQ(c.At(12, 45), RGB(255, 255, 255));
 }
 
 } // namespace

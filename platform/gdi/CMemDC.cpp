@@ -1,4 +1,4 @@
-#include "mapview/CMemDC.h"
+#include "platform/gdi/CMemDC.h"
 
 CMemDC::CMemDC(CDC* target, const RECT* rect, bool copy) : m_target(target)
 {

@@ -1,0 +1,336 @@
+#include "shell/CBRELLIXApp.h"
+
+#include "mapdoc/MapSettings.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
+#include "platform/controls/MessageBox.h"
+#include "platform/mfc/MessageMap.h"
+#include "platform/shell/Processes.h"
+#include "shell/CMainFrame.h"
+#include "shell/CSaveAsDlg.h"
+#include "shell/MapChildFrame.h"
+#include "shell/RestartHandshake.h"
+#include "shell/ShellIds.h"
+#include "shell/ShellMessageBox.h"
+#include "shell/ShellResources.h"
+#include "shell/StartPassword.h"
+#include "shell/TextItemFrame.h"
+#include "store/Database.h"
+#include "store/Query.h"
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace shell;
+
+BEGIN_MESSAGE_MAP(CBRELLIXApp, CWinApp)
+    ON_COMMAND(ID_FILE_NEW, &CBRELLIXApp::OnFileNew)
+    ON_COMMAND(ID_NEW_DOCUMENT, &CBRELLIXApp::OnNewDocument)
+    ON_COMMAND(ID_NEW_TABLE, &CBRELLIXApp::OnNewTable)
+    ON_COMMAND(ID_SHOW_SHORTCUTS, &CBRELLIXApp::OnShowShortcuts)
+    ON_COMMAND(ID_SHOW_CALENDAR, &CBRELLIXApp::OnShowCalendar)
+    ON_COMMAND(ID_SHOW_SUMMARY, &CBRELLIXApp::OnShowSummary)
+    ON_COMMAND(ID_SHOW_LOCATE, &CBRELLIXApp::OnShowLocate)
+    ON_COMMAND(ID_SHOW_RECENT, &CBRELLIXApp::OnShowRecent)
+    ON_COMMAND(ID_SHOW_OPTIONS, &CBRELLIXApp::OnShowOptions)
+    ON_COMMAND(ID_APP_ABOUT, &CBRELLIXApp::OnAppAbout)
+END_MESSAGE_MAP()
+
+namespace {
+
+// The menu and accelerator resources of each child kind, in ChildKind order.
+constexpr UINT kMenuIds[CBRELLIXApp::kKinds] = {IDR_MAPFRAME, 128, 128, 128, 128, IDR_DOCUMENT, IDR_TABLE, 128, 128};
+constexpr UINT kAccelIds[CBRELLIXApp::kKinds] = {IDR_MAPFRAME, 128, 128, 128, 128, 128, 128, 128, 128};
+
+// The autosave files in the data folder, sorted by name, taken before any is opened (opening
+// one writes a new autosave file into the same folder).
+std::vector<std::filesystem::path> AutosaveFiles(const CString& folder)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    const std::filesystem::path root(codepage::GbkToUtf8(folder.view()));
+    for (std::filesystem::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        std::string ext = it->path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (ext == ".txx" && it->is_regular_file(error))
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace
+
+CBRELLIXApp::CBRELLIXApp() : CWinApp("Quorvane.2") {}
+
+CBRELLIXApp::~CBRELLIXApp()
+{
+    for (HMENU menu : m_menus) {
+        if (menu && ::IsMenu(menu))
+            ::DestroyMenu(menu);
+    }
+}
+
+CMainFrame* CBRELLIXApp::MainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+
+void CBRELLIXApp::Step(const char* name)
+{
+    const auto now = std::chrono::steady_clock::now();
+    m_stepTimes.emplace_back(name, std::chrono::duration<double, std::milli>(now - m_stepStart).count());
+    m_stepStart = now;
+}
+
+BOOL CBRELLIXApp::InitInstance()
+{
+    m_stepTimes.clear();
+    m_stepStart = std::chrono::steady_clock::now();
+    // 1. A restarted instance waits until its predecessor has exited.
+    const std::string commandLine = m_commandLine.empty() ? std::string(::GetCommandLine()) : m_commandLine;
+    if (IsRestartRequested(commandLine))
+        WaitForPreviousInstance();
+    Step("handshake");
+    // 2. Resources; a store that cannot be used stops here, naming the cause, with its file
+    // left as it is.
+    AfxEnableControlContainer();
+    RegisterShellResources();
+    const std::string failure = ShellLibrary().ProbeStore();
+    if (!failure.empty()) {
+        m_storeFailure = CString(failure);
+        ShowMessageBox(nullptr, Gbk("无法打开数据库 Vidadara.mapx:\n") + m_storeFailure, Gbk("错误"), MB_ICONERROR,
+                       CString());
+        m_startEnd = StartEnd::StoreFailed;
+        return FALSE;
+    }
+    Step("store probe");
+    // 3. The main frame (its creation brings the store up).
+    auto* frame = new CMainFrame;
+    m_pMainWnd = frame;
+    if (!frame->LoadFrame(IDR_MAINFRAME, 0x00CF8000)) {
+        m_pMainWnd = nullptr;
+        m_startEnd = StartEnd::FrameFailed;
+        return FALSE;
+    }
+    Step("main frame and store");
+    // 4. One menu and accelerator table per child kind.
+    for (int kind = 0; kind < kKinds; ++kind) {
+        m_menus[kind] = ::LoadMenu(nullptr, MAKEINTRESOURCE(kMenuIds[kind]));
+        m_accels[kind] = ::LoadAccelerators(nullptr, MAKEINTRESOURCE(kAccelIds[kind]));
+    }
+    Step("menus");
+    // 6. The data folder, private to the user.
+    frame->m_dataFolder = MapDataFolder();
+    if (!PathFileExists(frame->m_dataFolder))
+        CreateDirectoryPath(frame->m_dataFolder);
+    Step("data folder");
+    // 8, 9. Settings.
+    const ShellLibrary& library = frame->Library();
+    const int mapStyle = library.ReadSettingInt("select bvalue1 from binit where bid = 1");
+    const CString fontFace = library.ReadSettingString("select bvalue2 from binit where bid = 2");
+    const int floatMode = library.ReadSettingInt("select bvalue1 from binit where bid = 3");
+    ApplyMapSettings(fontFace, mapStyle);
+    m_floatWindowHidden = floatMode == 2;
+    m_leftBarStartPage = library.ReadLeftBarStartPage();
+    Step("settings");
+    // 10. The start-up password.
+    if (!CheckStartPassword()) {
+        frame->DestroyWindow();
+        m_pMainWnd = nullptr;
+        m_startEnd = StartEnd::PasswordRefused;
+        return FALSE;
+    }
+    Step("password");
+    // 11. Autosave files left by the last run. (12: the sticky-note start would come here when
+    // none were found.)
+    OfferRecovery();
+    Step("recovery");
+    // 13. Shown.
+    frame->ShowWindow(m_showMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
+    frame->UpdateWindow();
+    Step("show");
+    m_startEnd = StartEnd::Shown;
+    return TRUE;
+}
+
+int CBRELLIXApp::ExitInstance()
+{
+    const int code = CWinApp::ExitInstance();
+    ReleaseRestartMutex();
+    return code;
+}
+
+bool CBRELLIXApp::CheckStartPassword()
+{
+    CMainFrame* frame = MainFrame();
+    const CString stored = frame->Library().ReadStartPassword();
+    if (stored.IsEmpty())
+        return true;
+    CPwdDlg dialog(frame);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    if (!shell::CheckStartPassword(stored, dialog.m_strText))
+        return false;
+    if (!IsHashedPassword(stored)) {
+        // A value kept in clear by an older version: from now on only its hash is kept.
+        const CString hashed = HashStartPassword(dialog.m_strText);
+        if (!hashed.IsEmpty())
+            frame->Library().WriteStartPassword(hashed);
+    }
+    return true;
+}
+
+bool CBRELLIXApp::OfferRecovery()
+{
+    CMainFrame* frame = MainFrame();
+    const std::vector<std::filesystem::path> files = AutosaveFiles(frame->m_dataFolder);
+    if (files.empty())
+        return false;
+    const int answer =
+        ShowMessageBox(frame->m_hWnd,
+                       Gbk("发现可以恢复的临时文件.\n选择[是]进行恢复, 选择[否]会删除这些临时文件, 选择[取消]留待以后处理!"),
+                       Gbk("提示"), MB_DEFBUTTON3, Gbk("是\n否\n取消")) &
+        0xFF;
+    m_recoveryAnswer = answer;
+    std::error_code error;
+    if (answer == store::kCustomButton1) {
+        // A file whose map could not be read stays for a later start.
+        for (const std::filesystem::path& file : files) {
+            if (OpenMapFile(CString(codepage::Utf8ToGbk(file.string()))))
+                std::filesystem::remove(file, error);
+        }
+    } else if (answer == store::kCustomButton2) {
+        for (const std::filesystem::path& file : files)
+            std::filesystem::remove(file, error);
+    }
+    return true;
+}
+
+// ---- children --------------------------------------------------------------------------------
+
+MapChildFrame* CBRELLIXApp::NewMapChild()
+{
+    CMainFrame* frame = MainFrame();
+    if (!frame)
+        return nullptr;
+    return dynamic_cast<MapChildFrame*>(
+        frame->CreateNewChild(RUNTIME_CLASS(MapChildFrame), IDR_MAPFRAME, m_menus[kMap], m_accels[kMap]));
+}
+
+void CBRELLIXApp::OnFileNew()
+{
+    CMainFrame* frame = MainFrame();
+    MapChildFrame* child = NewMapChild();
+    if (!child || !frame->OnNewMap(child))
+        return;
+    child->Document().CommitChange(1);
+}
+
+void CBRELLIXApp::OnNewDocument()
+{
+    CMainFrame* frame = MainFrame();
+    if (!frame)
+        return;
+    auto* child = dynamic_cast<TextItemFrame*>(
+        frame->CreateNewChild(RUNTIME_CLASS(DocumentChildFrame), 128, m_menus[kDocument], m_accels[kDocument]));
+    if (child)
+        frame->OnNewDocument(child);
+}
+
+void CBRELLIXApp::OnNewTable()
+{
+    CMainFrame* frame = MainFrame();
+    if (!frame)
+        return;
+    auto* child = dynamic_cast<TextItemFrame*>(
+        frame->CreateNewChild(RUNTIME_CLASS(TableChildFrame), 128, m_menus[kTable], m_accels[kTable]));
+    if (child)
+        frame->OnNewTable(child);
+}
+
+void CBRELLIXApp::ShowToolPage(int id, int kind, const char* caption)
+{
+    CMainFrame* frame = MainFrame();
+    if (!frame)
+        return;
+    if (auto* open = dynamic_cast<ItemChildFrame*>(frame->FindFrameBySid(id))) {
+        frame->ActivateTab(open->GetView());
+        return;
+    }
+    auto* child = dynamic_cast<ItemChildFrame*>(
+        frame->CreateNewChild(RUNTIME_CLASS(ToolPageFrame), 128, m_menus[kind], m_accels[kind]));
+    if (child)
+        frame->OnNewToolPage(child, id, Gbk(caption));
+}
+
+void CBRELLIXApp::OnShowShortcuts() { ShowToolPage(kShortcutKeysPageId, kShortcutKeys, "    快捷键  "); }
+void CBRELLIXApp::OnShowCalendar() { ShowToolPage(kCalendarPageId, kCalendar, "    日历    "); }
+void CBRELLIXApp::OnShowSummary() { ShowToolPage(kSummaryPageId, kSummary, "    摘要    "); }
+void CBRELLIXApp::OnShowLocate() { ShowToolPage(kLocatePageId, kLocate, "    定位    "); }
+void CBRELLIXApp::OnShowRecent() { ShowToolPage(kRecentPageId, kRecent, "    最近    "); }
+void CBRELLIXApp::OnShowOptions() { ShowToolPage(kOptionsPageId, kOptions, "    选项    "); }
+
+void CBRELLIXApp::OnAppAbout()
+{
+    CAboutDlg dialog(m_pMainWnd);
+    dialog.DoModal();
+}
+
+bool CBRELLIXApp::NewMapTabWithText(int id, const CString& name, const CString& content, int kind)
+{
+    CMainFrame* frame = MainFrame();
+    if (!frame)
+        return false;
+    if (kind == 0) {
+        MapChildFrame* child = NewMapChild();
+        if (!child || !frame->OnOpenMap(child, id, name, content, true))
+            return false;
+        child->Document().CommitChange(1);
+        return true;
+    }
+    const bool document = kind == 1;
+    const int menu = document ? kDocument : kTable;
+    auto* child = dynamic_cast<TextItemFrame*>(frame->CreateNewChild(
+        document ? RUNTIME_CLASS(DocumentChildFrame) : RUNTIME_CLASS(TableChildFrame), 128, m_menus[menu], m_accels[menu]));
+    return child && frame->OnOpenTextItem(child, id, name, content);
+}
+
+bool CBRELLIXApp::OpenMapFile(const CString& path)
+{
+    CMainFrame* frame = MainFrame();
+    MapChildFrame* child = NewMapChild();
+    if (!child || !frame->OnNewMap(child))
+        return false;
+    if (!child->Document().LoadMapXmlFile(path)) {
+        child->DestroyWindow();
+        return false;
+    }
+    child->Document().CommitChange(1);
+    // Recovered edits were never saved: the map counts as changed until it is.
+    child->SetModified(true);
+    frame->MarkTabModified(child->GetView());
+    return true;
+}
+
+void CBRELLIXApp::OpenMapBuffer(int id)
+{
+    CMainFrame* frame = MainFrame();
+    if (!frame)
+        return;
+    if (id > kBuiltInTemplateFloor) {
+        OnFileNew();
+        return;
+    }
+    const int fresh = frame->Library().NextMapId(0);
+    if (fresh <= 0)
+        return;
+    Database db(frame->Library().StorePath().c_str());
+    Query q(db);
+    CString name;
+    CString xml;
+    if (q.get_result("select sname, sxml from sbuff where sid = ?", {id}) && q.next_row()) {
+        name = q.column_text(0);
+        xml = q.column_text(1);
+    }
+    q.release_result();
+    if (!xml.IsEmpty())
+        NewMapTabWithText(fresh, name, xml, 0);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The application object: brings the program up in a fixed order (restart handshake, store,
+// main frame, menus, data folder, settings, start-up password, recovery of autosave files,
+// the main window shown) and down again (the restart mutex given up), and makes the children
+// of every kind: new maps, documents and tables, items opened from the store and the
+// single-instance tool pages.
+#include "platform/controls/Menus.h"
+#include "platform/mfc/CWinApp.h"
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CMainFrame;
+class MapChildFrame;
+
+class CBRELLIXApp : public CWinApp {
+public:
+    // How start-up ended.
+    enum class StartEnd { NotStarted, Shown, StoreFailed, FrameFailed, PasswordRefused };
+    // The child kinds, in the order of their menu and accelerator pairs.
+    enum ChildKind { kMap, kShortcutKeys, kCalendar, kSummary, kLocate, kDocument, kTable, kOptions, kRecent, kKinds };
+
+    CBRELLIXApp();
+    ~CBRELLIXApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    // ---- set before InitInstance (main and tests) -------------------------------------------
+    std::string m_commandLine;  // this process's command line unless set
+    bool m_showMaximized = true;
+
+    // ---- what start-up did -------------------------------------------------------------------
+    StartEnd m_startEnd = StartEnd::NotStarted;
+    CString m_storeFailure;      // the cause the store gave when it could not be opened
+    int m_leftBarStartPage = 0;
+    bool m_floatWindowHidden = false;
+    int m_recoveryAnswer = 0;    // the low byte of the recovery question's answer (0: not asked)
+    // Time of each start-up step in milliseconds, in order.
+    std::vector<std::pair<const char*, double>> m_stepTimes;
+
+    CMainFrame* MainFrame() const;
+
+    // ---- commands ---------------------------------------------------------------------------
+    void OnFileNew();
+    void OnNewDocument();
+    void OnNewTable();
+    void OnShowShortcuts();
+    void OnShowCalendar();
+    void OnShowSummary();
+    void OnShowLocate();
+    void OnShowRecent();
+    void OnShowOptions();
+    void OnAppAbout();
+
+    // ---- children from the store and from files ----------------------------------------------
+    // Opens an item under `id` with its name and stored content: kind 0 a map (XML), 1 a
+    // document (RTF), 2 a table (SpreadsheetML). False when no child could be made.
+    bool NewMapTabWithText(int id, const CString& name, const CString& content, int kind);
+    // Opens a map file (an autosave file at start-up) as a new map. False when the child
+    // could not be made or the file could not be read (the new tab is then closed again).
+    bool OpenMapFile(const CString& path);
+    // A stored template (id up to 90,000,000) as a new, unsaved map under a fresh id; a
+    // built-in one (above) as a new map.
+    void OpenMapBuffer(int id);
+
+    // The recovery offer for the autosave files in the data folder; true when some were found.
+    bool OfferRecovery();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    MapChildFrame* NewMapChild();
+    void ShowToolPage(int id, int kind, const char* caption);
+    bool CheckStartPassword();
+    void Step(const char* name);
+
+    HMENU m_menus[kKinds] = {};
+    HACCEL m_accels[kKinds] = {};
+    std::chrono::steady_clock::time_point m_stepStart;
+};

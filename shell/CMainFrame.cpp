@@ -1,0 +1,752 @@
+#include "shell/CMainFrame.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/controls/Controls.h"
+#include "platform/controls/MessageBox.h"
+#include "platform/mfc/CWinApp.h"
+#include "platform/mfc/MessageMap.h"
+#include "shell/CBRELLIXApp.h"
+#include "shell/CSaveAsDlg.h"
+#include "shell/MapChildFrame.h"
+#include "shell/ShellMessageBox.h"
+#include "shell/TextItemFrame.h"
+#include "store/CTextDataBaseCore.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+using namespace shell;
+
+IMPLEMENT_DYNCREATE(CMainFrame, TabbedFrameBase)
+
+BEGIN_MESSAGE_MAP(CMainFrame, TabbedFrameBase)
+    ON_WM_CREATE()
+    ON_WM_CLOSE()
+    ON_MESSAGE(WM_FRAME_REQUEST, &CMainFrame::OnFrameRequest)
+    ON_MESSAGE(WM_FORWARD_TO_VIEW, &CMainFrame::OnForwardToView)
+    ON_MESSAGE(WM_MODE_REQUEST, &CMainFrame::OnModeRequest)
+    ON_MESSAGE(WM_BAR_NOTIFY, &CMainFrame::OnBarNotify)
+    ON_MESSAGE(WM_TREE_ITEM_MOVED, &CMainFrame::OnTreeItemMoved)
+    ON_MESSAGE(WM_TREE_ITEM_DELETED, &CMainFrame::OnTreeItemDeleted)
+    ON_MESSAGE(WM_TREE_RENAMED, &CMainFrame::OnTreeRenamed)
+    ON_MESSAGE(WM_TREE_FOLDER_ADDED, &CMainFrame::OnTreeFolderAdded)
+    ON_MESSAGE(WM_OPEN_ITEM, &CMainFrame::OnOpenItemRequest)
+    ON_COMMAND(ID_VIEW_LEFT_BAR, &CMainFrame::OnToggleLeftBar)
+    ON_COMMAND(ID_VIEW_TOOLBAR, &CMainFrame::OnToggleToolBar)
+    ON_COMMAND(ID_VIEW_STATUS_BAR, &CMainFrame::OnToggleStatusBar)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_LEFT_BAR, &CMainFrame::OnUpdateLeftBar)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, &CMainFrame::OnUpdateToolBar)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, &CMainFrame::OnUpdateStatusBar)
+    ON_COMMAND_RANGE(ID_INSERT_FIRST, ID_INSERT_LAST, &CMainFrame::OnInsertCommand)
+    ON_COMMAND(ID_STICKY_MODE, &CMainFrame::OnStickyMode)
+    ON_COMMAND_RANGE(ID_TRAY_NORMAL, ID_TRAY_EXIT, &CMainFrame::OnTrayCommand)
+    ON_COMMAND_RANGE(ID_LOAD_SAMPLES, ID_LOAD_SAMPLES, &CMainFrame::OnMaintenanceCommand)
+    ON_COMMAND_RANGE(ID_DELETE_SAMPLES, ID_DELETE_SAMPLES, &CMainFrame::OnMaintenanceCommand)
+    ON_COMMAND_RANGE(ID_DELETE_ALL_DATA, ID_DELETE_ALL_DATA, &CMainFrame::OnMaintenanceCommand)
+    ON_COMMAND_RANGE(ID_IMPORT_CUSTOM_ICONS, ID_IMPORT_CUSTOM_ICONS, &CMainFrame::OnMaintenanceCommand)
+    ON_COMMAND_RANGE(ID_CLEAR_CUSTOM_ICONS, ID_CLEAR_CUSTOM_ICONS, &CMainFrame::OnMaintenanceCommand)
+    ON_COMMAND_RANGE(ID_IMPORT_SHARED_IMAGES, ID_CLEAR_SHARED_IMAGES, &CMainFrame::OnMaintenanceCommand)
+    ON_COMMAND_RANGE(ID_SAVE_AS_TEMPLATE, ID_SAVE_AS_TEMPLATE, &CMainFrame::OnMaintenanceCommand)
+    ON_COMMAND_RANGE(ID_CLOUD_BACKUP, ID_CLOUD_RESTORE, &CMainFrame::OnMaintenanceCommand)
+    ON_COMMAND_RANGE(32771, 32772, &CMainFrame::OnIgnoredCommand)
+    ON_COMMAND_RANGE(32781, 32781, &CMainFrame::OnIgnoredCommand)
+    ON_COMMAND_RANGE(32872, 32874, &CMainFrame::OnIgnoredCommand)
+    ON_COMMAND_RANGE(32887, 32888, &CMainFrame::OnIgnoredCommand)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr int kMaxOpenedNameBytes = 50;
+
+// Cuts `text` to at most `limit` bytes without splitting a double-byte character.
+CString CutName(const CString& text, int limit)
+{
+    int end = 0;
+    while (end < text.GetLength()) {
+        const int step = (static_cast<unsigned char>(text[end]) >= 0x81 && end + 1 < text.GetLength()) ? 2 : 1;
+        if (end + step > limit)
+            break;
+        end += step;
+    }
+    return text.Left(end);
+}
+
+CString IdText(int id)
+{
+    CString text;
+    text.Format("%d", id);
+    return text;
+}
+
+CBRELLIXApp* App() { return dynamic_cast<CBRELLIXApp*>(AfxGetApp()); }
+
+// The library tree's store side, until the left bar carries it: brings the store up (the
+// backup restore offer, tables, default rows) with the main frame as the owner of its question.
+class StartupLibrary : public CTextDataBaseCore {
+public:
+    explicit StartupLibrary(HWND owner) : m_owner(owner) {}
+    void InsertTreeItem(int, int, const CString&, int, int) override {}
+
+protected:
+    void* MessageBoxOwner() const override { return m_owner; }
+
+private:
+    HWND m_owner;
+};
+
+} // namespace
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() = default;
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
+    const CString slogan = m_library.ReadTitleText();
+    m_strTitle = CString("Quorvane 2.1 - ") + (slogan.IsEmpty() ? Gbk("让思想自由奔跑.") : slogan);
+    cs.lpszName = m_strTitle.GetString();
+    return TabbedFrameBase::PreCreateWindow(cs);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CFrameWnd::OnCreate(cs) == -1)
+        return -1;
+    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_FLYBY,
+                               RECT{0, 0, 0, 0}, kToolBarId) ||
+        !m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
+        return -1;
+    if (!m_wndStatusBar.CreateEx(this, 0, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, kStatusBarId))
+        return -1;
+    const UINT indicators[] = {0};
+    m_wndStatusBar.SetIndicators(indicators, 1);
+    if (!m_wndTab.Create(this, kTabStripId))
+        return -1;
+    HideTabBarIfSingle();
+    if (!m_wndMDIClient.SubclassWindow(m_hWndMDIClient))
+        return -1;
+    m_wndMDIClient.SetBackgroundColor(::GetSysColor(COLOR_BTNFACE));
+    StartupLibrary(m_hWnd).OpenDatabase();
+    return 0;
+}
+
+// ---- item lists ------------------------------------------------------------------------------
+
+CMDIChildWnd* CMainFrame::FindFrameBySid(int id) const
+{
+    for (size_t i = 0; i < m_itemIds.size(); ++i) {
+        if (m_itemIds[i] == id)
+            return m_frames[i];
+    }
+    return nullptr;
+}
+
+int CMainFrame::GetChildFrameId(CMDIChildWnd* frame) const
+{
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        if (m_frames[i] == frame)
+            return m_itemIds[i];
+    }
+    return -1;
+}
+
+void CMainFrame::SetItemIdOfFrame(CMDIChildWnd* frame, int newId)
+{
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        if (m_frames[i] == frame)
+            m_itemIds[i] = newId;
+    }
+}
+
+BOOL CMainFrame::IsAnyMapOpen() const
+{
+    for (int id : m_itemIds) {
+        if (ItemKindOfId(id) == ItemKind::Map)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CMainFrame::HasUnsavedItem() const
+{
+    for (size_t i = 0; i < m_itemIds.size(); ++i) {
+        if (ItemKindOfId(m_itemIds[i]) == ItemKind::ToolPage)
+            continue;
+        auto* frame = dynamic_cast<ItemChildFrame*>(m_frames[i]);
+        if (frame && frame->IsModified())
+            return TRUE;
+    }
+    return FALSE;
+}
+
+ItemChildFrame* CMainFrame::ActiveItemFrame() const
+{
+    CMDIChildWnd* child = MDIGetActive();
+    if (!child || child == static_cast<const CWnd*>(this))
+        return nullptr;
+    return dynamic_cast<ItemChildFrame*>(child);
+}
+
+MapChildFrame* CMainFrame::ActiveMapFrame() const { return dynamic_cast<MapChildFrame*>(ActiveItemFrame()); }
+
+// ---- opening ---------------------------------------------------------------------------------
+
+void CMainFrame::OpenOrActivateItem(int id)
+{
+    if (CMDIChildWnd* frame = FindFrameBySid(id)) {
+        if (ItemKindOfId(id) == ItemKind::ToolPage)
+            return;
+        if (auto* item = dynamic_cast<ItemChildFrame*>(frame))
+            ActivateTab(item->GetView());
+        return;
+    }
+    OpenItem(id);
+}
+
+void CMainFrame::OpenItem(int id)
+{
+    CBRELLIXApp* app = App();
+    if (!app || id <= 0)
+        return;
+    const ItemKind kind = ItemKindOfId(id);
+    if (kind == ItemKind::Map) {
+        const ItemRow row = m_library.ReadMapRow(id);
+        app->NewMapTabWithText(id, row.name, row.content, 0);
+        return;
+    }
+    const ItemRow row = m_library.ReadTaggedRow(id);
+    if (row.content.IsEmpty())
+        return;
+    app->NewMapTabWithText(id, row.name, row.content, kind == ItemKind::Document ? 1 : 2);
+}
+
+int CMainFrame::FreshId(ItemKind kind)
+{
+    if (kind == ItemKind::Map)
+        return m_library.NextMapId(0);
+    const int next = m_library.NextMapId(1);
+    if (next <= 0)
+        return 0;
+    return (kind == ItemKind::Document ? kFirstDocumentId : kFirstTableId) + next;
+}
+
+bool CMainFrame::Register(ItemChildFrame* frame, int id, const CString& name, const CString& tabTitle)
+{
+    if (!frame || !frame->m_hWnd || id <= 0) {
+        if (frame && frame->m_hWnd)
+            frame->DestroyWindow();
+        return false;
+    }
+    m_itemIds.push_back(id);
+    m_frames.push_back(frame);
+    frame->m_strId = IdText(id);
+    ResetTabBar();
+    frame->m_strName = name;
+    CWnd* view = frame->GetView();
+    m_pCurrentView = view;
+    if (!AddTab(tabTitle, view, CString())) {
+        RemoveFrameEntries(frame);
+        frame->DestroyWindow();
+        return false;
+    }
+    return true;
+}
+
+bool CMainFrame::OnNewMap(MapChildFrame* frame)
+{
+    const CString name = MapChildFrame::DefaultName();
+    if (!Register(frame, FreshId(ItemKind::Map), name, CString("   ") + name + "    "))
+        return false;
+    frame->SetDataFolder(m_dataFolder);
+    return true;
+}
+
+bool CMainFrame::OnOpenMap(MapChildFrame* frame, int id, const CString& name, const CString& xml, bool fromRow)
+{
+    const CString shown = name.IsEmpty() ? MapChildFrame::DefaultName() : name;
+    const CString title = fromRow ? CString(" ") + CutName(shown, kMaxOpenedNameBytes) + " "
+                                  : CString("   ") + shown + "    ";
+    if (!Register(frame, id, shown, title))
+        return false;
+    frame->SetDataFolder(m_dataFolder);
+    if (fromRow)
+        frame->m_properties = m_library.ReadMapProperties(id);
+    if (!xml.IsEmpty())
+        frame->Document().LoadMapXmlText(xml);
+    return true;
+}
+
+bool CMainFrame::OnNewDocument(TextItemFrame* frame)
+{
+    return Register(frame, FreshId(ItemKind::Document), CString(), Gbk("    新建文档    "));
+}
+
+bool CMainFrame::OnNewTable(TextItemFrame* frame)
+{
+    return Register(frame, FreshId(ItemKind::Table), CString(), Gbk("    新建表格    "));
+}
+
+bool CMainFrame::OnOpenTextItem(TextItemFrame* frame, int id, const CString& name, const CString& content)
+{
+    if (!Register(frame, id, name, CString(" ") + CutName(name, kMaxOpenedNameBytes) + " "))
+        return false;
+    frame->SetContent(content);
+    return true;
+}
+
+bool CMainFrame::OnNewToolPage(ItemChildFrame* frame, int id, const CString& caption)
+{
+    return Register(frame, id, CString(), caption);
+}
+
+void CMainFrame::OnTabActivate(CWnd* view, int isNew)
+{
+    if (!view)
+        return;
+    auto* frame = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
+    const int id = GetChildFrameId(frame);
+    if (id < 0)
+        return;
+    if (ItemKindOfId(id) == ItemKind::Map) {
+        m_bars->ShowMapProperties(id, isNew != 0);
+        ShowSideBars();
+    } else {
+        HideSideBars();
+    }
+}
+
+// ---- saving ------------------------------------------------------------------------------------
+
+void CMainFrame::SaveItemAs(int kind)
+{
+    if (kind < 10) {
+        m_saveAsName.Empty();
+    } else {
+        CSaveAsDlg dialog(this);
+        if (dialog.DoModal() != IDOK || dialog.m_strText.IsEmpty())
+            return;
+        m_saveAsName = dialog.m_strText;
+    }
+    ItemChildFrame* frame = ActiveItemFrame();
+    if (!frame)
+        return;
+    switch (kind % 10) {
+    case 0:
+        if (auto* map = dynamic_cast<MapChildFrame*>(frame))
+            SaveMapItem(map);
+        break;
+    case 1:
+        if (auto* text = dynamic_cast<TextItemFrame*>(frame); text && text->Kind() == ItemKind::Document)
+            SaveDocumentItem(text);
+        break;
+    case 2:
+        if (auto* text = dynamic_cast<TextItemFrame*>(frame); text && text->Kind() == ItemKind::Table)
+            SaveTableItem(text);
+        break;
+    default:
+        break;
+    }
+}
+
+BOOL CMainFrame::SaveMapItem(MapChildFrame* frame) { return SaveItem(frame, MapChildFrame::DefaultName(), 0) ? TRUE : FALSE; }
+
+BOOL CMainFrame::SaveDocumentItem(TextItemFrame* frame) { return SaveItem(frame, Gbk("新建文档"), 1) ? TRUE : FALSE; }
+
+BOOL CMainFrame::SaveTableItem(TextItemFrame* frame) { return SaveItem(frame, Gbk("新建表格"), 2) ? TRUE : FALSE; }
+
+bool CMainFrame::SaveItem(ItemChildFrame* frame, const CString& defaultName, int slist)
+{
+    auto* map = dynamic_cast<MapChildFrame*>(frame);
+    auto* text = dynamic_cast<TextItemFrame*>(frame);
+    if (!map && !text)
+        return false;
+    const int oldId = std::atoi(frame->m_strId);
+    const CString oldName = frame->m_strName;
+    int id = oldId;
+    CString name;
+    if (m_saveAsName.IsEmpty()) {
+        name = frame->m_strName.IsEmpty() ? defaultName : frame->m_strName;
+        if (map && name == MapChildFrame::DefaultName()) {
+            CString topic = map->Document().GetTitleText();
+            const int lineEnd = topic.FindOneOf("\r\n");
+            if (lineEnd >= 0)
+                topic = topic.Left(lineEnd);
+            name = topic.IsEmpty() ? MapChildFrame::DefaultName() : topic;
+        }
+    } else {
+        if (!frame->m_strName.IsEmpty()) {
+            id = FreshId(ItemKindOfId(oldId));
+            if (id <= 0) {
+                ShowMessageBox(m_hWnd, Gbk("保存失败!"), Gbk("错误"), MB_ICONERROR, CString());
+                return false;
+            }
+        }
+        name = m_saveAsName;
+    }
+    // Put the item back as it was when the save does not go through.
+    auto restore = [&] {
+        SetItemIdOfFrame(frame, oldId);
+        frame->m_strId = IdText(oldId);
+        frame->m_strName = oldName;
+    };
+    SetItemIdOfFrame(frame, id);
+    frame->m_strId = IdText(id);
+    if (m_library.NameExists(name) && !m_library.MapExists(id)) {
+        restore();
+        ShowMessageBox(m_hWnd, Gbk("名称已经存在!"), Gbk("警告"), 0x20000030, Gbk("取消"));
+        return false;
+    }
+    if (map)
+        ShowSaveProgress(true);
+    ItemSave save;
+    save.id = id;
+    save.name = name;
+    save.slist = slist;
+    MapSaveTexts texts;
+    const bool mapWasModified = map && map->IsModified();
+    if (map) {
+        texts = map->Document().TakeSaveTexts();
+        save.tag = texts.PlainText;
+        save.xml = texts.FullXml;
+        save.properties = &map->m_properties;
+        save.nodeRows = &texts.Rows;
+    } else {
+        save.tag = text->GetContent();
+    }
+    const bool saved = m_library.SaveItem(save);
+    if (map)
+        ShowSaveProgress(false);
+    if (!saved) {
+        restore();
+        if (map)
+            map->SetModified(mapWasModified);  // taking the texts cleared it
+        ShowMessageBox(m_hWnd, Gbk("保存失败!"), Gbk("错误"), MB_ICONERROR, CString());
+        return false;
+    }
+    frame->m_strName = name;
+    frame->SetModified(false);
+    const int tab = FindTab(frame->GetView());
+    if (tab >= 0)
+        m_wndTab.SetItemText(tab, CString("  ") + name + "  ");
+    return true;
+}
+
+void CMainFrame::ShowSaveProgress(bool on)
+{
+    if (!m_wndStatusBar.m_hWnd)
+        return;
+    m_wndStatusBar.SetPaneText(0, on ? Gbk("保存: 正在进行...") : CString());
+    if (on)
+        WaitPumping(m_saveWaitMs);
+}
+
+void CMainFrame::WaitPumping(int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    MSG msg;
+    do {
+        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                ::PostQuitMessage(static_cast<int>(msg.wParam));
+                return;
+            }
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (true);
+}
+
+// ---- tab strip and side bars --------------------------------------------------------------------
+
+void CMainFrame::ResetTabBar()
+{
+    if (m_wndTab.GetItemCount() != 0)
+        return;
+    m_wndTab.SetHeight(kTabStripHeight);
+    RecalcLayout();
+}
+
+void CMainFrame::HideTabBarIfSingle()
+{
+    if (m_wndTab.GetItemCount() >= 2)
+        return;
+    m_wndTab.SetHeight(0);
+    RecalcLayout();
+}
+
+void CMainFrame::MarkTabModified(CWnd* view)
+{
+    const int tab = FindTab(view);
+    if (tab < 0)
+        return;
+    CString text = m_wndTab.GetItemText(tab);
+    if (text.IsEmpty())
+        text = "*";
+    else
+        text.SetAt(0, '*');
+    m_wndTab.SetItemText(tab, text);
+}
+
+void CMainFrame::ShowSideBars() {}
+
+void CMainFrame::HideSideBars() {}
+
+void CMainFrame::HideSideBarsIfNoMap()
+{
+    if (IsAnyMapOpen())
+        return;
+    m_rightBarShown = 0;
+    m_bottomBarShown = 0;
+    HideSideBars();
+    RecalcLayout();
+}
+
+void CMainFrame::RemoveItemTab(CWnd* view, CMDIChildWnd* frame)
+{
+    const int tab = FindTab(view);
+    const bool wasCurrent = tab >= 0 && tab == m_wndTab.GetCurSel();
+    if (tab >= 0)
+        m_wndTab.DeleteItem(tab);
+    RemoveFrameEntries(frame);
+    if (m_pCurrentView == view)
+        m_pCurrentView = nullptr;
+    // The tab that takes the closed one's place brings its child forward.
+    if (wasCurrent && m_wndTab.GetCurSel() >= 0)
+        ActivateFrameOf(m_wndTab.GetItemData(m_wndTab.GetCurSel()));
+}
+
+// ---- requests ---------------------------------------------------------------------------------
+
+LRESULT CMainFrame::OnFrameRequest(WPARAM code, LPARAM value)
+{
+    switch (code) {
+    case kRequestOpenItem:
+        OpenOrActivateItem(static_cast<int>(value));
+        break;
+    case kRequestTagSearch:
+        if (value)
+            m_bars->SearchByTag(CString(reinterpret_cast<const char*>(value)));
+        break;
+    case kRequestWatchSearch:
+        if (value)
+            m_bars->SearchWatchedByTag(CString(reinterpret_cast<const char*>(value)));
+        break;
+    case kRequestDay: {
+        const int encoded = static_cast<int>(value);
+        std::tm day{};
+        day.tm_year = encoded / 10000;
+        day.tm_mon = encoded / 100 % 100;
+        day.tm_mday = encoded % 100;
+        day.tm_isdst = -1;  // the zone decides, so a summer day is not shifted by an hour
+        std::tm last = day;
+        last.tm_hour = 23;
+        last.tm_min = 59;
+        last.tm_sec = 59;
+        m_bars->ListMapsByDate(std::mktime(&day), std::mktime(&last));
+        m_bars->SelectLeftBarPage(2);
+        break;
+    }
+    case kRequestCalendarDate:
+        if (FindFrameBySid(kCalendarPageId))
+            m_bars->CalendarGoTo(value);
+        break;
+    case kRequestTemplate:
+        if (CBRELLIXApp* app = App())
+            app->OpenMapBuffer(static_cast<int>(value));
+        break;
+    case kRequestSavedSearch:
+        if (CBRELLIXApp* app = App())
+            app->OnShowLocate();
+        if (auto* page = dynamic_cast<ItemChildFrame*>(FindFrameBySid(kLocatePageId))) {
+            ActivateTab(page->GetView());
+            m_bars->LoadSavedSearch(static_cast<int>(value));
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+LRESULT CMainFrame::OnForwardToView(WPARAM code, LPARAM)
+{
+    MapChildFrame* map = ActiveMapFrame();
+    if (!map)
+        return 1;
+    if (code == kForwardAttachmentMark) {
+        if (CTreeNode* node = map->Document().GetSelectedNode()) {
+            node->Attachment.Id = 4;
+            node->Attachment.Shown = 1;
+            map->Document().CommitChange(0);
+            map->View().Invalidate(FALSE);
+        }
+        return 1;
+    }
+    map->SetNodeSymbol(static_cast<int>(code));
+    return 1;
+}
+
+LRESULT CMainFrame::OnModeRequest(WPARAM code, LPARAM)
+{
+    if (code == 1)
+        OnExit();
+    else
+        m_bars->EnterStickyNoteMode();
+    return 1;
+}
+
+LRESULT CMainFrame::OnBarNotify(WPARAM code, LPARAM value)
+{
+    switch (code) {
+    case kBarSelection:
+        m_bars->BuildNodeProperties(value);
+        break;
+    case kBarListFavourites:
+        if (ActiveItemFrame())
+            m_bars->ListFavourites(static_cast<int>(value));
+        break;
+    case kBarDeleteFavourite:
+        m_bars->DeleteFavourite(static_cast<int>(value));
+        break;
+    case kBarInsertChildText:
+    case kBarInsertSiblingText:
+        if (MapChildFrame* map = ActiveMapFrame(); map && value) {
+            const CString text(reinterpret_cast<const char*>(value));
+            if (code == kBarInsertChildText)
+                map->InsertChildNodeWithText(text);
+            else
+                map->InsertLowerSiblingWithText(text);
+        }
+        break;
+    case kBarInsertImage:
+        if (ActiveMapFrame() && value)
+            m_bars->ImageNodeRequest(value);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+LRESULT CMainFrame::OnTreeItemMoved(WPARAM parent, LPARAM item)
+{
+    m_bars->MoveItem(reinterpret_cast<HANDLE>(parent), reinterpret_cast<HANDLE>(item));
+    return 1;
+}
+
+LRESULT CMainFrame::OnTreeItemDeleted(WPARAM item, LPARAM)
+{
+    const TreeItemData data = m_bars->ItemData(reinterpret_cast<HANDLE>(item));
+    if (data.kind == 9) {
+        if (CMDIChildWnd* open = FindFrameBySid(data.sid))
+            open->DestroyWindow();
+    }
+    m_bars->DeleteItemRow(reinterpret_cast<HANDLE>(item));
+    if (data.kind == 9 && FindFrameBySid(kCalendarPageId))
+        m_bars->ReloadCalendarItems();
+    return 1;
+}
+
+LRESULT CMainFrame::OnTreeRenamed(WPARAM item, LPARAM)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(item);
+    m_bars->RenameItemRow(handle);
+    const TreeItemData data = m_bars->ItemData(handle);
+    if (data.kind != 9)
+        return 1;
+    auto* frame = dynamic_cast<ItemChildFrame*>(FindFrameBySid(data.sid));
+    if (!frame)
+        return 1;
+    const CString name = m_bars->ItemText(handle);
+    frame->m_strName = name;
+    const int tab = FindTab(frame->GetView());
+    if (tab >= 0)
+        m_wndTab.SetItemText(tab, CString("  ") + name + "  ");
+    return 1;
+}
+
+LRESULT CMainFrame::OnTreeFolderAdded(WPARAM parent, LPARAM item)
+{
+    m_bars->AddFolderRow(reinterpret_cast<HANDLE>(parent), reinterpret_cast<HANDLE>(item));
+    return 1;
+}
+
+LRESULT CMainFrame::OnOpenItemRequest(WPARAM mode, LPARAM value)
+{
+    if (mode == 0 && value != 0)
+        OpenOrActivateItem(static_cast<int>(value));
+    else if (mode == 1 && value >= 0)
+        m_bars->NewMapFromNote(static_cast<int>(value));
+    return 1;
+}
+
+void CMainFrame::OnExit() { PostMessage(WM_CLOSE); }
+
+// ---- commands -----------------------------------------------------------------------------------
+
+void CMainFrame::ToggleBar(CControlBar& bar)
+{
+    if (!bar.m_hWnd)
+        return;
+    bar.ShowWindow(bar.IsWindowVisible() ? SW_HIDE : SW_SHOW);
+    RecalcLayout();
+}
+
+void CMainFrame::OnToggleLeftBar()
+{
+    m_bars->ToggleLeftBar();
+    RecalcLayout();
+}
+
+void CMainFrame::OnToggleToolBar() { ToggleBar(m_wndToolBar); }
+void CMainFrame::OnToggleStatusBar() { ToggleBar(m_wndStatusBar); }
+void CMainFrame::OnUpdateLeftBar(CCmdUI* ui) { ui->SetCheck(m_bars->LeftBarVisible() ? 1 : 0); }
+void CMainFrame::OnUpdateToolBar(CCmdUI* ui) { ui->SetCheck(m_wndToolBar.IsWindowVisible() ? 1 : 0); }
+void CMainFrame::OnUpdateStatusBar(CCmdUI* ui) { ui->SetCheck(m_wndStatusBar.IsWindowVisible() ? 1 : 0); }
+
+void CMainFrame::OnInsertCommand(UINT id)
+{
+    MapChildFrame* map = ActiveMapFrame();
+    if (!map)
+        return;
+    switch (id) {
+    case ID_INSERT_CHILD:
+        map->InsertChildNode();
+        break;
+    case ID_INSERT_PARENT:
+        map->InsertParentNode();
+        break;
+    case ID_INSERT_UPPER_SIBLING:
+        map->InsertUpperSiblingNode();
+        break;
+    case ID_INSERT_LOWER_SIBLING:
+        map->InsertLowerSiblingNode();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OnStickyMode() { m_bars->EnterStickyNoteMode(); }
+void CMainFrame::OnTrayCommand(UINT id) { m_bars->TrayCommand(id); }
+void CMainFrame::OnMaintenanceCommand(UINT id) { m_bars->MaintenanceCommand(id); }
+void CMainFrame::OnIgnoredCommand(UINT) {}
+
+void CMainFrame::OnClose()
+{
+    if (HasUnsavedItem()) {
+        const int answer = ShowMessageBox(m_hWnd, Gbk("有文件尚未保存,是否丢弃!"), Gbk("提示"), MB_DEFBUTTON2,
+                                          Gbk("是\n否"));
+        if ((answer & 0xFF) == store::kCustomButton2) {
+            ShowWindow(SW_SHOW);
+            return;
+        }
+    }
+    m_bars->SaveBottomBarPages();
+    m_bars->RemoveTrayIcon();
+    TabbedFrameBase::OnClose();
+}

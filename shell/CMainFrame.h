@@ -1,0 +1,139 @@
+#pragma once
+// The program's one top-level window: a tabbed MDI frame with the toolbar, the status bar and
+// the MDI client, in which every library item (map, document, table) and every tool page is a
+// child with a tab. It names each open child by its item id, opens or activates items,
+// makes new ones, saves them in place or under a new name, marks a changed item's tab with
+// "*", and answers the private requests of the windows around it.
+#include "platform/mfc/CControlBar.h"
+#include "platform/mfc/CToolBar.h"
+#include "shell/CMDIClient.h"
+#include "shell/ShellLibrary.h"
+#include "shell/ShellIds.h"
+#include "shell/SideBarHost.h"
+#include "shell/TabbedFrameBase.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ItemChildFrame;
+class MapChildFrame;
+class TextItemFrame;
+
+class CMainFrame : public TabbedFrameBase {
+    DECLARE_DYNCREATE(CMainFrame)
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // ---- members the other windows rely on --------------------------------------------------
+    int m_stickyMode = 0;
+    int m_rightBarShown = 0;
+    int m_bottomBarShown = 0;
+    CString m_saveAsName;           // empty for a plain save; the typed name for a new name
+    CWnd* m_pCurrentView = nullptr;  // the view whose window was created last
+    CString m_dataFolder;
+    std::vector<CString> m_noteStrings;  // a sticky note's item texts on their way into a map
+
+    // ---- the frame's parts and collaborators --------------------------------------------------
+    shell::ShellLibrary& Library() { return m_library; }
+    void SetLibrary(shell::ShellLibrary library) { m_library = std::move(library); }
+    void SetSideBars(shell::SideBarHost* bars) { m_bars = bars ? bars : &m_noBars; }
+    // How long a map save waits with its progress shown (1000 ms; tests and benchmarks set 0).
+    void SetSaveWait(int milliseconds) { m_saveWaitMs = milliseconds; }
+    CStatusBar& StatusBar() { return m_wndStatusBar; }
+    CToolBar& ToolBar() { return m_wndToolBar; }
+    CMDIClient& MDIClient() { return m_wndMDIClient; }
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+
+    // ---- item lists -----------------------------------------------------------------------------
+    CMDIChildWnd* FindFrameBySid(int id) const;
+    int GetChildFrameId(CMDIChildWnd* frame) const;
+    void SetItemIdOfFrame(CMDIChildWnd* frame, int newId);
+    BOOL IsAnyMapOpen() const;
+    BOOL HasUnsavedItem() const;
+    int ItemCount() const { return static_cast<int>(m_itemIds.size()); }
+    int ItemIdAt(int index) const { return m_itemIds.at(static_cast<size_t>(index)); }
+
+    // ---- opening ---------------------------------------------------------------------------------
+    void OpenOrActivateItem(int id);
+    void OpenItem(int id);
+    // The openers: register a child the application object has just created and give it its
+    // tab. A new item takes a fresh id of its kind; an opened one keeps `id`. False (and the
+    // child destroyed) when the child cannot be registered.
+    bool OnNewMap(MapChildFrame* frame);
+    bool OnOpenMap(MapChildFrame* frame, int id, const CString& name, const CString& xml, bool fromRow);
+    bool OnNewDocument(TextItemFrame* frame);
+    bool OnNewTable(TextItemFrame* frame);
+    bool OnOpenTextItem(TextItemFrame* frame, int id, const CString& name, const CString& content);
+    bool OnNewToolPage(ItemChildFrame* frame, int id, const CString& caption);
+    void OnTabActivate(CWnd* view, int isNew) override;
+
+    // ---- saving ---------------------------------------------------------------------------------
+    void SaveItemAs(int kind);
+    BOOL SaveMapItem(MapChildFrame* frame);
+    BOOL SaveDocumentItem(TextItemFrame* frame);
+    BOOL SaveTableItem(TextItemFrame* frame);
+
+    // ---- the tab strip and the side bars --------------------------------------------------------
+    void ResetTabBar();
+    void HideTabBarIfSingle();
+    void MarkTabModified(CWnd* view);
+    void ShowSideBars();
+    void HideSideBars();
+    void HideSideBarsIfNoMap();
+    // A child's view is going: its tab and its list entries go with it.
+    void RemoveItemTab(CWnd* view, CMDIChildWnd* frame);
+
+    // ---- requests ---------------------------------------------------------------------------------
+    LRESULT OnFrameRequest(WPARAM code, LPARAM value);
+    LRESULT OnForwardToView(WPARAM code, LPARAM);
+    LRESULT OnModeRequest(WPARAM code, LPARAM);
+    LRESULT OnBarNotify(WPARAM code, LPARAM value);
+    LRESULT OnTreeItemMoved(WPARAM parent, LPARAM item);
+    LRESULT OnTreeItemDeleted(WPARAM item, LPARAM);
+    LRESULT OnTreeRenamed(WPARAM item, LPARAM);
+    LRESULT OnTreeFolderAdded(WPARAM parent, LPARAM item);
+    LRESULT OnOpenItemRequest(WPARAM mode, LPARAM value);
+    void NodeTextHook(const CString&) {}
+    void NodeLinkHook(const CString&, int) {}
+    void OnExit();
+
+    // The active map frame, or null when the active child is not a map.
+    MapChildFrame* ActiveMapFrame() const;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnClose();
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnToggleLeftBar();
+    void OnToggleToolBar();
+    void OnToggleStatusBar();
+    void OnUpdateLeftBar(CCmdUI* ui);
+    void OnUpdateToolBar(CCmdUI* ui);
+    void OnUpdateStatusBar(CCmdUI* ui);
+    void OnInsertCommand(UINT id);
+    void OnStickyMode();
+    void OnTrayCommand(UINT id);
+    void OnMaintenanceCommand(UINT id);
+    void OnIgnoredCommand(UINT id);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool Register(ItemChildFrame* frame, int id, const CString& name, const CString& tabTitle);
+    bool SaveItem(ItemChildFrame* frame, const CString& defaultName, int slist);
+    int FreshId(shell::ItemKind kind);
+    void ShowSaveProgress(bool on);
+    void WaitPumping(int milliseconds);
+    void ToggleBar(CControlBar& bar);
+    ItemChildFrame* ActiveItemFrame() const;
+
+    shell::ShellLibrary m_library;
+    shell::SideBarHost m_noBars;
+    shell::SideBarHost* m_bars = &m_noBars;
+    int m_saveWaitMs = 1000;
+    CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
+    CMDIClient m_wndMDIClient;
+};

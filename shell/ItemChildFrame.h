@@ -1,0 +1,29 @@
+#pragma once
+// What the main frame reads and writes on every child frame with a tab: the item id as
+// decimal text, the item's name and its view; items (maps, documents, tables) also have a
+// modified flag and a stored content.
+#include "platform/mfc/CMDIFrameWnd.h"
+#include "shell/ShellIds.h"
+
+class CMainFrame;
+
+class ItemChildFrame : public CMDIChildWnd {
+    DECLARE_DYNAMIC(ItemChildFrame)
+public:
+    CString m_strId;    // the item id, decimal
+    CString m_strName;  // the item's name; empty for a new document or table
+
+    virtual shell::ItemKind Kind() const = 0;
+    virtual CWnd* GetView() = 0;
+    virtual bool IsModified() const { return false; }
+    virtual void SetModified(bool modified) {}
+
+protected:
+    // The main frame this child lives in (null before it is created, or in another frame).
+    CMainFrame* MainFrame() const;
+    // Tells the main frame this child's view is the one created last.
+    void AnnounceView();
+    // The child is being destroyed: its tab and its list entries go (the strip collapses when
+    // this was the last tab).
+    void ReleaseTab();
+};

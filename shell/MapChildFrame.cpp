@@ -1,0 +1,179 @@
+#include "shell/MapChildFrame.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/controls/MessageBox.h"
+#include "platform/mfc/MessageMap.h"
+#include "shell/CMainFrame.h"
+#include "shell/ShellMessageBox.h"
+
+IMPLEMENT_DYNCREATE(MapChildFrame, ItemChildFrame)
+
+BEGIN_MESSAGE_MAP(MapChildFrame, ItemChildFrame)
+    ON_COMMAND(shell::ID_ITEM_SAVE, &MapChildFrame::OnSave)
+    ON_COMMAND(shell::ID_ITEM_SAVE_AS, &MapChildFrame::OnSaveAs)
+    ON_COMMAND(shell::ID_EDIT_UNDO, &MapChildFrame::OnUndo)
+    ON_COMMAND(shell::ID_EDIT_REDO, &MapChildFrame::OnRedo)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+MapChildFrame::MapChildFrame() : m_view(&m_viewShell) { m_strName = DefaultName(); }
+
+MapChildFrame::~MapChildFrame() = default;
+
+CString MapChildFrame::DefaultName() { return Gbk(kDefaultName); }
+
+bool MapChildFrame::IsModified() const { return const_cast<CChildView&>(m_view).Document().Modified != 0; }
+
+void MapChildFrame::SetModified(bool modified) { m_view.Document().Modified = modified ? 1 : 0; }
+
+void MapChildFrame::SetDataFolder(const CString& folder)
+{
+    m_dataFolder = folder;
+    Document().SetDataFolder(folder);
+}
+
+BOOL MapChildFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext*)
+{
+    RECT area{0, 0, 0, 0};
+    GetClientRect(&area);
+    if (!m_view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, area, this, AFX_IDW_PANE_FIRST))
+        return FALSE;
+    Document().SetHost(&m_relay);
+    m_main = MainFrame();
+    SetActiveView(&m_view);
+    AnnounceView();
+    return TRUE;
+}
+
+void MapChildFrame::OnSave()
+{
+    if (CMainFrame* main = MainFrame())
+        main->SaveItemAs(0);
+}
+
+void MapChildFrame::OnSaveAs()
+{
+    if (CMainFrame* main = MainFrame())
+        main->SaveItemAs(10);
+}
+
+void MapChildFrame::OnUndo()
+{
+    Document().OnUndo();
+    m_view.Invalidate(FALSE);
+}
+
+void MapChildFrame::OnRedo()
+{
+    Document().OnRedo();
+    m_view.Invalidate(FALSE);
+}
+
+void MapChildFrame::OnDestroy()
+{
+    // A closed map leaves no autosave file behind.
+    Document().OnNcDestroy();
+    ItemChildFrame::OnDestroy();
+}
+
+void MapChildFrame::Commit(CTreeNode* node)
+{
+    if (!node)
+        return;
+    Document().SelectedNode = node;
+    m_view.EnsureVisible(node);
+    Document().CommitChange(0);
+    m_view.Invalidate(FALSE);
+}
+
+static CTreeNode* SelectedOrRoot(CMapDocument& doc)
+{
+    return doc.GetSelectedNode() ? doc.GetSelectedNode() : doc.RightRoot;
+}
+
+void MapChildFrame::InsertChildNode() { Commit(Document().AppendChild(SelectedOrRoot(Document()), CString(), 0, true, true)); }
+
+void MapChildFrame::InsertParentNode()
+{
+    Commit(Document().InsertParent(SelectedOrRoot(Document()), CString(), 0, true, true));
+}
+
+void MapChildFrame::InsertUpperSiblingNode()
+{
+    Commit(Document().InsertSiblingBefore(SelectedOrRoot(Document()), CString(), 0, true, true));
+}
+
+void MapChildFrame::InsertLowerSiblingNode()
+{
+    Commit(Document().InsertSiblingAfter(SelectedOrRoot(Document()), CString(), 0, true, true));
+}
+
+void MapChildFrame::InsertChildNodeWithText(const CString& text)
+{
+    Commit(Document().AppendChild(SelectedOrRoot(Document()), text, 0, true, true));
+}
+
+void MapChildFrame::InsertLowerSiblingWithText(const CString& text)
+{
+    Commit(Document().InsertSiblingAfter(SelectedOrRoot(Document()), text, 0, true, true));
+}
+
+void MapChildFrame::SetNodeSymbol(int code)
+{
+    CTreeNode* node = Document().GetSelectedNode();
+    if (!node)
+        return;
+    m_view.SetFocus();
+    node->Symbol.Id = code;
+    node->Symbol.Shown = code > 0 ? 1 : 0;
+    Document().CommitChange(0);
+    m_view.Invalidate(FALSE);
+}
+
+// ---- relay -----------------------------------------------------------------------------------
+
+CMapHost& MapChildFrame::Relay::Canvas() { return m_frame.m_view.Canvas(); }
+void MapChildFrame::Relay::Invalidate() { Canvas().Invalidate(); }
+void MapChildFrame::Relay::OnMapReset() { Canvas().OnMapReset(); }
+void MapChildFrame::Relay::OnNodeDestroyed(CBasicNode* node) { Canvas().OnNodeDestroyed(node); }
+void MapChildFrame::Relay::ShowDigestText(int which, const CString& text) { Canvas().ShowDigestText(which, text); }
+std::string MapChildFrame::Relay::GetSymbolIcon(int index) { return Canvas().GetSymbolIcon(index); }
+bool MapChildFrame::Relay::SetCustomSymbolIcon(int index, const std::string& iconBytes)
+{
+    return Canvas().SetCustomSymbolIcon(index, iconBytes);
+}
+MapPicture MapChildFrame::Relay::PlaceholderPicture() { return Canvas().PlaceholderPicture(); }
+CString MapChildFrame::Relay::PickImageFile(const CString& filter) { return Canvas().PickImageFile(filter); }
+
+void MapChildFrame::Relay::MarkTabModified()
+{
+    Canvas().MarkTabModified();
+    if (CMainFrame* main = m_frame.MainFrame())
+        main->MarkTabModified(&m_frame.m_view);
+}
+
+void MapChildFrame::Relay::ReportError(const CString& message)
+{
+    Canvas().ReportError(message);
+    shell::ShowMessageBox(m_frame.m_hWnd, message, Gbk("错误"), MB_ICONERROR, CString());
+}
+
+// ---- view shell -------------------------------------------------------------------------------
+
+void MapChildFrame::ViewShell::HideTabBarIfSingle()
+{
+    if (m_frame.m_main)
+        m_frame.m_main->HideTabBarIfSingle();
+}
+
+void MapChildFrame::ViewShell::RemoveTab(MapCanvas*)
+{
+    if (m_frame.m_main)
+        m_frame.m_main->RemoveItemTab(&m_frame.m_view, &m_frame);
+}
+
+void MapChildFrame::ViewShell::HideSideBarsIfNoMap()
+{
+    if (m_frame.m_main)
+        m_frame.m_main->HideSideBarsIfNoMap();
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The store work of the application shell, each operation on its own connection for its own
+// length: the start-up settings, the item rows the main frame opens and saves, the id
+// counters and the node-search rows of a saved map. Every value from a user, a file or the
+// store travels as a bound parameter; the statements keep the shape the library has always
+// used.
+#include "mapdoc/CMapLibrary.h"
+#include "platform/base/CString.h"
+
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// The properties kept in a map's row beside its texts.
+struct MapRowProperties {
+    CString stxt;
+    int scolor = 0;
+    int sstate = 0;
+    CString spass;
+    int sdate1 = 0;
+    int sdate2 = 0;
+    int spercent = 0;
+    CString sresource;
+    int sshape = 0;
+};
+
+// One item row as the openers read it.
+struct ItemRow {
+    bool found = false;
+    CString name;
+    CString content;  // sxml for a map, stag for documents and tables
+};
+
+// What a save writes for one item.
+struct ItemSave {
+    int id = 0;
+    CString name;
+    CString tag;   // plain text of a map, RTF of a document, SpreadsheetML of a table
+    CString xml;   // a map's full XML text; empty for the other kinds
+    int slist = 0; // 0 map, 1 document, 2 table
+    const MapRowProperties* properties = nullptr;  // maps only
+    const std::vector<NodeIndexRow>* nodeRows = nullptr;  // maps only
+};
+
+class ShellLibrary {
+public:
+    explicit ShellLibrary(std::string storePath = "Vidadara.mapx");
+
+    const std::string& StorePath() const { return m_path; }
+
+    // Opens the store once and reports why it cannot be used; empty when it can.
+    std::string ProbeStore() const;
+
+    // ---- settings ---------------------------------------------------------------------------
+    int ReadSettingInt(const char* sql) const;
+    CString ReadSettingString(const char* sql) const;
+    CString ReadTitleText() const;           // ainit aname of the first row
+    CString ReadStartPassword() const;       // ainit apass
+    bool WriteStartPassword(const CString& stored) const;
+    int ReadLeftBarStartPage() const;        // ainit abar
+    int ReadStartMode() const;               // ainit amode
+
+    // ---- ids --------------------------------------------------------------------------------
+    // The next map id (kind 0, counter zid) or document/table counter (other kinds, zid2);
+    // the counter is advanced. 0 when the store cannot be used.
+    int NextMapId(int kind) const;
+
+    // ---- rows -------------------------------------------------------------------------------
+    ItemRow ReadMapRow(int id) const;        // sname, sxml
+    ItemRow ReadTaggedRow(int id) const;     // sname, stag (documents and tables)
+    MapRowProperties ReadMapProperties(int id) const;
+    bool NameExists(const CString& name) const;  // among the listed items of the default folder
+    bool MapExists(int id) const;
+    // Writes the item's row (updated when it exists, else inserted into the default folder),
+    // and for a map its properties and node-search rows, all in one transaction: true only
+    // when everything was written; on failure nothing of it stays.
+    bool SaveItem(const ItemSave& save) const;
+
+private:
+    std::string m_path;
+};
+
+} // namespace shell

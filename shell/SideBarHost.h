@@ -1,0 +1,57 @@
+#pragma once
+// What the main frame's requests and commands ask of the side bars, the tray, the tool pages
+// and the store maintenance around it. Each call does nothing here; the windows that carry
+// them implement the calls they own and are installed on the main frame, so the requests
+// reach them through one place (and tests see every call).
+#include "platform/base/CString.h"
+#include "platform/window/WinUser.h"
+
+#include <ctime>
+
+namespace shell {
+
+// A tree item's data in the library tree: its row id and kind (9 a map, 0 a folder).
+struct TreeItemData {
+    int sid = 0;
+    int kind = 0;
+};
+
+class SideBarHost {
+public:
+    virtual ~SideBarHost() = default;
+
+    // Left bar and its panes.
+    virtual void SearchByTag(const CString& text) {}
+    virtual void SearchWatchedByTag(const CString& text) {}
+    virtual void ListMapsByDate(std::time_t from, std::time_t to) {}
+    virtual void SelectLeftBarPage(int page) {}
+    virtual void ListFavourites(int group) {}
+    virtual void DeleteFavourite(int group) {}
+    virtual void ToggleLeftBar() {}
+    virtual bool LeftBarVisible() const { return false; }
+    // Right bar and bottom bar.
+    virtual void BuildNodeProperties(LPARAM selection) {}
+    virtual void ShowMapProperties(int mapId, bool loadRow) {}
+    virtual void SaveBottomBarPages() {}
+    // Tool pages.
+    virtual void CalendarGoTo(LPARAM date) {}
+    virtual void ReloadCalendarItems() {}
+    virtual void LoadSavedSearch(int searchId) {}
+    virtual void OpenTemplate(int templateId) {}
+    // Library tree.
+    virtual TreeItemData ItemData(HANDLE item) { return TreeItemData{}; }
+    virtual CString ItemText(HANDLE item) { return CString(); }
+    virtual void MoveItem(HANDLE parent, HANDLE item) {}
+    virtual void DeleteItemRow(HANDLE item) {}
+    virtual void RenameItemRow(HANDLE item) {}
+    virtual void AddFolderRow(HANDLE parent, HANDLE item) {}
+    virtual void NewMapFromNote(int noteId) {}
+    // Tray, sticky notes, maintenance and cloud commands.
+    virtual void EnterStickyNoteMode() {}
+    virtual void TrayCommand(UINT id) {}
+    virtual void MaintenanceCommand(UINT id) {}
+    virtual void ImageNodeRequest(LPARAM picture) {}
+    virtual void RemoveTrayIcon() {}
+};
+
+} // namespace shell

@@ -1,0 +1,290 @@
+// Editing texts in place, driven by scripted keys and text through the headless back end: F2 and
+// typing open the editor, Enter stores the text with one undo step, Esc changes nothing, the
+// central topic's two heads edit together, free nodes, memos and relation-line texts edit the
+// same way, and an editor whose node was deleted meanwhile closes without touching it.
+#include "ViewFixture.h"
+
+#include "mapdoc/MapText.h"
+#include "mapview/CChildView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using headless::kControl;
+using headless::kShift;
+
+TEST(EditingFlow, F2SelectsDefaultTitlesAndPutsTheCaretBehindOthers)
+{
+    ViewFixture f;
+    f.Select("a");
+    f.Key(VK_INSERT);  // a new "新思考点"
+    f.Key(VK_F2);
+    ASSERT_TRUE(f.EditorOpen());
+    const CBasicEdit* e = f.canvas->Editor();
+    EXPECT_EQ(f.EditorText(), "新思考点");
+    EXPECT_TRUE(e->Selected());
+    EXPECT_EQ(e->Anchor().x, 0);
+    EXPECT_EQ(e->Caret().x, 8);
+    f.Key(VK_ESCAPE);
+    EXPECT_FALSE(f.EditorOpen());
+
+    f.Select("b");
+    f.Key(VK_F2);
+    ASSERT_TRUE(f.EditorOpen());
+    EXPECT_FALSE(f.canvas->Editor()->Selected());
+    EXPECT_EQ(f.canvas->Editor()->Caret().x, 1);
+    // The editor lies over the node's title, left of it by the margins, and has the focus.
+    EXPECT_EQ(GetFocus(), f.canvas->Editor()->m_hWnd);
+}
+
+TEST(EditingFlow, TypingAppendsCommitsOnceAndReports)
+{
+    ViewFixture f;
+    f.Select("b");
+    FindTitle(f.Doc(), "b")->Title.Text = "abc";
+    f.Type("x");
+    ASSERT_TRUE(f.EditorOpen());
+    EXPECT_EQ(f.EditorText(), "abcx");
+    f.Type("yz");
+    f.Key(VK_RETURN);
+    EXPECT_FALSE(f.EditorOpen());
+    EXPECT_EQ(Shape(f.Doc()), "R:C[a[a1,a2],abcxyz] L:C[c[c1],d]");
+    EXPECT_EQ(f.Depth(), 2);
+    ASSERT_FALSE(f.shell.reports.empty());
+    EXPECT_EQ(f.shell.reports.back().Kind, 0);
+    EXPECT_EQ(f.shell.reports.back().Title, "abcxyz");
+    // The focus is back on the canvas: the next Enter inserts a node.
+    EXPECT_EQ(GetFocus(), f.hwnd);
+    f.Key(VK_RETURN);
+    EXPECT_EQ(Shape(f.Doc()), "R:C[a[a1,a2],abcxyz,下平行思考点] L:C[c[c1],d]");
+}
+
+TEST(EditingFlow, NewNodeTitleIsReplacedByTyping)
+{
+    ViewFixture f;
+    f.Select("a");
+    f.Key(VK_RETURN);
+    f.Type("中文 text");
+    f.Key(VK_RETURN);
+    EXPECT_EQ(Shape(f.Doc()), "R:C[a[a1,a2],中文 text,b] L:C[c[c1],d]");
+    EXPECT_EQ(f.Depth(), 3);
+    // Its style string covers the typed bytes in the editor's default colour.
+    const CTreeNode* n = FindTitle(f.Doc(), "中文 text");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(std::string(n->Title.Style.GetString()), "000008#000080");
+}
+
+TEST(EditingFlow, CtrlEnterBreaksTheLineAndEscChangesNothing)
+{
+    ViewFixture f;
+    f.Select("b");
+    f.Type("1");
+    f.Key(VK_RETURN, kControl);
+    f.Type("2");
+    f.Key(VK_RETURN);
+    EXPECT_EQ(codepage::GbkToUtf8(FindTitle(f.Doc(), "<R>")->FirstChild->NextSibling->Title.Text.view()), "b1\n2");
+    const int depth = f.Depth();
+    const std::string before = Shape(f.Doc());
+    f.Select("a");
+    f.Type("zzz");
+    f.Key(VK_ESCAPE);
+    EXPECT_FALSE(f.EditorOpen());
+    EXPECT_EQ(Shape(f.Doc()), before);
+    EXPECT_EQ(f.Depth(), depth);
+}
+
+TEST(EditingFlow, TheCentralTopicEditsBothHeads)
+{
+    ViewFixture f;
+    f.Select("<L>");
+    f.Key(VK_F2);
+    f.Key(VK_END);
+    f.Type("!");
+    f.Key(VK_RETURN);
+    EXPECT_EQ(f.Doc().LeftRoot->Title.Text, "C!");
+    EXPECT_EQ(f.Doc().RightRoot->Title.Text, "C!");
+    EXPECT_EQ(f.shell.reports.back().Kind, 10);
+}
+
+TEST(EditingFlow, FreeNodesOldAndNew)
+{
+    ViewFixture f;
+    f.Doc().SelectedNode = nullptr;
+    f.canvas->SetPendingFreeNode(POINT{40, 50}, SIZE{60, 20});
+    f.Type("free");
+    f.Key(VK_ESCAPE);
+    EXPECT_EQ(f.Doc().FloatNodes.size(), 0u);
+    EXPECT_EQ(f.Depth(), 1);
+
+    f.canvas->SetPendingFreeNode(POINT{40, 50}, SIZE{60, 20});
+    f.Type("free");
+    f.Key(VK_RETURN);
+    ASSERT_EQ(f.Doc().FloatNodes.size(), 1u);
+    CFloatNode* free = f.Doc().SelectedFloat;
+    ASSERT_NE(free, nullptr);
+    EXPECT_EQ(free->Title.Text, "free");
+    EXPECT_EQ(free->XRef, 40);
+    EXPECT_EQ(free->YRef, 50);
+    EXPECT_EQ(free->Color, RGB(0, 0, 128));
+    EXPECT_FALSE(f.canvas->PendingFreeNode());
+    EXPECT_EQ(f.shell.reports.back().Kind, 1);
+    EXPECT_EQ(f.Depth(), 2);
+
+    // Typing on the selected free node edits it.
+    f.Type("!");
+    f.Key(VK_RETURN);
+    EXPECT_EQ(free->Title.Text, "free!");
+    EXPECT_EQ(f.Depth(), 3);
+}
+
+TEST(EditingFlow, MemoAndRelationLineTexts)
+{
+    ViewFixture f;
+    f.Select("a");
+    f.canvas->ToggleMemo();
+    CTreeNode* a = FindTitle(f.Doc(), "a");
+    ASSERT_TRUE(a->Memo);
+    f.canvas->EditMemo();
+    ASSERT_EQ(f.canvas->EditingKind(), EditKind::Memo);
+    f.Type("memo");  // the default memo text is selected and replaced
+    f.Key(VK_RETURN);
+    EXPECT_EQ(a->Memo->Text, "memo");
+
+    const int slot = f.Doc().TakeLineSlot();
+    CLinkLine& line = f.Doc().RelationLines[static_cast<size_t>(slot)];
+    line.Start = a;
+    line.End = FindTitle(f.Doc(), "b");
+    line.Type = 1;
+    line.Text = "old";
+    f.Doc().SelectedNode = nullptr;
+    f.Doc().SelectedLine = slot;
+    UpdateWindow(f.hwnd);
+    f.canvas->EditLinkText();
+    ASSERT_EQ(f.canvas->EditingKind(), EditKind::LinkText);
+    f.Type("er");
+    f.Key(VK_RETURN);
+    EXPECT_EQ(line.Text, "older");
+    EXPECT_EQ(f.shell.reports.back().Kind, 2);
+}
+
+TEST(EditingFlow, ANodeDeletedUnderAnOpenEditorIsLeftAlone)
+{
+    ViewFixture f;
+    f.Select("a1");
+    f.Type("q");
+    ASSERT_TRUE(f.EditorOpen());
+    // The branch goes while the editor is open (a command from the main window, say).
+    f.Doc().DeleteBranch(FindTitle(f.Doc(), "a"), true);
+    const int depth = f.Depth();
+    SetFocus(f.canvas->Editor()->m_hWnd);
+    f.Key(VK_RETURN);
+    EXPECT_FALSE(f.EditorOpen());
+    EXPECT_EQ(Shape(f.Doc()), "R:C[b] L:C[c[c1],d]");
+    EXPECT_EQ(f.Depth(), depth);
+}
+
+TEST(EditingFlow, APressOnTheCanvasCommitsAndSelects)
+{
+    ViewFixture f;
+    f.Select("b");
+    f.Type("!");
+    ASSERT_TRUE(f.EditorOpen());
+    const HitRecord* rec = f.canvas->Layout().RightHitMap.Find(FindTitle(f.Doc(), "a"));
+    ASSERT_NE(rec, nullptr);
+    const POINT at{rec->X + f.canvas->Layout().ScrollOriginX + 3, rec->Y + f.canvas->Layout().ScrollOriginY + 3};
+    f.backend.Click(f.hwnd, at);
+    f.backend.RunUntilIdle();
+    EXPECT_FALSE(f.EditorOpen());
+    EXPECT_EQ(Shape(f.Doc()), "R:C[a[a1,a2],b!] L:C[c[c1],d]");
+    EXPECT_EQ(SelectedName(f.Doc()), "a");
+    EXPECT_EQ(GetFocus(), f.hwnd);
+}
+
+TEST(EditingFlow, ScreenshotOfTheEditorOverANode)
+{
+    ViewFixture f;
+    CTreeNode* b = FindTitle(f.Doc(), "b");
+    b->Title.Text = Gbk("红绿 blue 标题");
+    b->Title.Style = "000003#FF0000005008#0000FF010013#00A000";
+    f.canvas->SelectNode(b);
+    UpdateWindow(f.hwnd);
+    f.Key(VK_F2);
+    ASSERT_TRUE(f.EditorOpen());
+    f.Key(VK_HOME);
+    f.Key(VK_RIGHT, kShift);
+    f.Key(VK_RIGHT, kShift);
+    f.Key(VK_RIGHT, kShift);
+    EXPECT_EQ(f.canvas->Editor()->Caret().x, 5);
+    UpdateWindow(f.hwnd);
+    EXPECT_TRUE(headless::SaveWindowPng(f.hwnd, TestOut("mapview-editor-over-node.png")));
+    // The editor sits over the node on the canvas.
+    RECT editor{};
+    GetWindowRect(f.canvas->Editor()->m_hWnd, &editor);
+    RECT canvas{};
+    GetWindowRect(f.hwnd, &canvas);
+    EXPECT_GT(editor.left, canvas.left);
+    EXPECT_LT(editor.right, canvas.right);
+}
+
+TEST(EditingFlow, TextColourCommandColoursTheEditorsSelection)
+{
+    ViewFixture f;
+    f.Select("b");
+    FindTitle(f.Doc(), "b")->Title.Text = "abcd";
+    FindTitle(f.Doc(), "abcd")->Title.Style = "000003#000080";
+    f.Key(VK_F2);
+    f.Key(VK_HOME);
+    f.Key(VK_RIGHT, kShift);
+    f.Key(VK_RIGHT, kShift);
+    f.canvas->SetNodeTextColor(RGB(255, 0, 0), false);
+    f.Key(VK_RETURN);
+    const CTreeNode* b = FindTitle(f.Doc(), "abcd");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(std::string(b->Title.Style.GetString()), "000001#FF0000002003#000080");
+}
+
+} // namespace
+
+namespace {
+
+// A map view put into any frame window edits with the keyboard with nothing wired beyond the
+// shell interface: keys, typed text and the editor's notices all reach it through its own messages.
+TEST(EditingFlow, AViewInAnyFrameEditsWithTheKeyboard)
+{
+    headless::HeadlessBackend backend;
+    static const bool registered = [] {
+        WNDCLASS wc;
+        wc.lpfnWndProc = &DefWindowProc;
+        wc.lpszClassName = "AnyFrame";
+        return RegisterClass(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    HWND frame = CreateWindowEx(0, "AnyFrame", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 500, nullptr, nullptr,
+                                nullptr, nullptr);
+    ReportingShell shell;
+    {
+        CChildView view(&shell);
+        FillSmallMap(view.Document());
+        ASSERT_TRUE(view.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), CWnd::FromHandle(frame),
+                                59648));
+        view.Document().CommitChange(1);
+        view.SetFocus();
+        view.Canvas().SelectNode(FindTitle(view.Document(), "b"));
+        backend.PressKey(VK_INSERT);
+        backend.RunUntilIdle();
+        backend.TypeText("x");
+        backend.RunUntilIdle();
+        backend.PressKey(VK_RETURN);
+        backend.RunUntilIdle();
+        EXPECT_EQ(Shape(view.Document()), "R:C[a[a1,a2],b[x]] L:C[c[c1],d]");
+        EXPECT_EQ(view.Document().UndoList.size(), 3u);
+        EXPECT_EQ(view.Canvas().Editor(), nullptr);
+        EXPECT_FALSE(shell.reports.empty());
+        EXPECT_EQ(GetFocus(), view.m_hWnd);
+    }
+    DestroyWindow(frame);
+    backend.RunUntilIdle();
+}
+
+} // namespace

@@ -1,0 +1,359 @@
+// Item tabs against a real store in a private folder: new maps, documents and tables, saving
+// in place and under a new name, the duplicate-name refusal, the "*" mark, opening and
+// activating stored items, a failed save, and the tool pages as single instances.
+#include "ShellTestSupport.h"
+
+#include "mapdoc/CMapDocument.h"
+#include "platform/controls/Controls.h"
+#include "platform/controls/Menus.h"
+#include "shell/CSaveAsDlg.h"
+#include "shell/ShellResources.h"
+#include "shell/MapChildFrame.h"
+#include "shell/ShellIds.h"
+#include "shell/TextItemFrame.h"
+#include "store/Database.h"
+#include "store/Query.h"
+
+using namespace shelltest;
+using namespace shell;
+
+namespace {
+
+class ItemTabs : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ASSERT_TRUE(Start());
+        Frame().SetSaveWait(0);
+    }
+    MapChildFrame* ActiveMap() { return Frame().ActiveMapFrame(); }
+    void AddChild(const char* utf8)
+    {
+        const CString text = G(utf8);
+        Frame().SendMessage(WM_BAR_NOTIFY, kBarInsertChildText, reinterpret_cast<LPARAM>(text.GetString()));
+    }
+    void SetTopic(const char* utf8)
+    {
+        MapChildFrame* map = ActiveMap();
+        ASSERT_NE(map, nullptr);
+        map->Document().RightRoot->Title.Text = G(utf8);
+        map->Document().LeftRoot->Title.Text = G(utf8);
+        map->Document().CommitChange(0);
+    }
+    int ActiveId() { return std::atoi(dynamic_cast<ItemChildFrame*>(Frame().MDIGetActive())->m_strId); }
+    void SaveAs(const std::string& utf8)
+    {
+        AnswerNextDialog(utf8);
+        Command(ID_ITEM_SAVE_AS);
+    }
+    std::string RowName(int id) { return Text("select sname from sinfo where sid = " + std::to_string(id)); }
+};
+
+} // namespace
+
+TEST_F(ItemTabs, NewMapGetsTheNextIdAndItsTabAndItsMarkOnTheFirstChange)
+{
+    Command(ID_FILE_NEW);
+    ASSERT_NE(ActiveMap(), nullptr);
+    EXPECT_EQ(ActiveId(), 2);  // the map counter of a new store starts at 2
+    EXPECT_EQ(TabTexts(), std::vector<std::string>{"   新建导图    "});
+    EXPECT_EQ(Frame().TabStrip().Height(), kTabStripHeight);
+    EXPECT_FALSE(Frame().HasUnsavedItem());
+    AddChild("第一个");
+    AddChild("第二个");  // the mark goes on once
+    EXPECT_EQ(TabTexts(), std::vector<std::string>{"*  新建导图    "});
+    EXPECT_TRUE(Frame().HasUnsavedItem());
+    Command(ID_FILE_NEW);
+    EXPECT_EQ(ActiveId(), 3);
+    EXPECT_EQ(Frame().ItemCount(), 2);
+    EXPECT_TRUE(Frame().IsAnyMapOpen());
+}
+
+TEST_F(ItemTabs, PlainSaveStoresANewMapUnderItsTopicAndClearsTheMark)
+{
+    Command(ID_FILE_NEW);
+    SetTopic("计划\n第二行");
+    AddChild("分支'一'");
+    Command(ID_ITEM_SAVE);
+    const int id = ActiveId();
+    EXPECT_EQ(RowName(id), "计划");
+    EXPECT_EQ(TabTexts(), std::vector<std::string>{"  计划  "});
+    EXPECT_FALSE(Frame().HasUnsavedItem());
+    EXPECT_EQ(Count("select count(*) from sinfo where sid = " + std::to_string(id) + " and spid = 1 and stree = 9"), 1);
+    EXPECT_NE(Text("select sxml from sinfo where sid = " + std::to_string(id)).find("分支"), std::string::npos);
+    EXPECT_NE(Text("select stag from sinfo where sid = " + std::to_string(id)).find("分支'一'"), std::string::npos);
+    // One node-search row per tree node, under the folder and map names.
+    EXPECT_GE(Count("select count(*) from snode where sid = " + std::to_string(id)), 3);
+    EXPECT_EQ(Count("select count(*) from snode where sid = " + std::to_string(id) +
+                    " and sname = '未分类' and pname = '计划'"),
+              Count("select count(*) from snode where sid = " + std::to_string(id)));
+    // Saved again after a change: the row is updated, not doubled.
+    AddChild("再加");
+    Command(ID_ITEM_SAVE);
+    EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 1);
+    EXPECT_NE(Text("select sxml from sinfo where sid = " + std::to_string(id)).find("再加"), std::string::npos);
+}
+
+TEST_F(ItemTabs, NewMapWithAnEmptyTopicKeepsTheDefaultName)
+{
+    Command(ID_FILE_NEW);
+    SetTopic("");
+    Command(ID_ITEM_SAVE);
+    EXPECT_EQ(RowName(ActiveId()), "新建导图");
+}
+
+TEST_F(ItemTabs, SaveAsMakesANewItemAndLeavesTheOldRow)
+{
+    Command(ID_FILE_NEW);
+    SetTopic("原图");
+    Command(ID_ITEM_SAVE);
+    const int first = ActiveId();
+    const std::string firstXml = Text("select sxml from sinfo where sid = " + std::to_string(first));
+    AddChild("只在新图里");
+    const std::string name = "它's 100% \"新\"";
+    SaveAs(name);
+    const int second = ActiveId();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(Frame().GetChildFrameId(Frame().MDIGetActive()), second);
+    EXPECT_EQ(Frame().FindFrameBySid(first), nullptr);
+    EXPECT_EQ(RowName(second), name);
+    EXPECT_EQ(RowName(first), "原图");
+    EXPECT_EQ(Text("select sxml from sinfo where sid = " + std::to_string(first)), firstXml);
+    EXPECT_EQ(TabTexts(), std::vector<std::string>{"  " + name + "  "});
+    // Found again by its name.
+    Database db(store::kStoreFileName);
+    Query q(db);
+    EXPECT_EQ(q.get_int("select sid from sinfo where sname = ?", {G(name.c_str())}), second);
+}
+
+TEST_F(ItemTabs, SaveAsOfANewMapKeepsItsIdAndCancelSavesNothing)
+{
+    Command(ID_FILE_NEW);
+    AddChild("x");
+    AnswerNextDialog("", false);
+    Command(ID_ITEM_SAVE_AS);
+    EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 0);
+    EXPECT_TRUE(Frame().HasUnsavedItem());
+    // A new map already has the default name, so its first save under a name takes a fresh id.
+    SaveAs("命名");
+    EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 1);
+    EXPECT_EQ(RowName(ActiveId()), "命名");
+}
+
+TEST_F(ItemTabs, ADuplicateNameIsRefusedForANewItemOnly)
+{
+    Command(ID_FILE_NEW);
+    SetTopic("同名");
+    Command(ID_ITEM_SAVE);
+    const int stored = ActiveId();
+    Command(ID_FILE_NEW);
+    SetTopic("同名");
+    Command(ID_ITEM_SAVE);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "名称已经存在!");
+    EXPECT_EQ(boxes.shown[0].caption, "警告");
+    EXPECT_EQ(boxes.shown[0].style, 0x20000030u);
+    EXPECT_EQ(boxes.shown[0].buttons, "取消");
+    EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 1);
+    EXPECT_TRUE(Frame().HasUnsavedItem());
+    EXPECT_EQ(TabTexts()[1].substr(0, 1), "*");
+    // A stored item may keep that name.
+    Frame().OpenOrActivateItem(stored);
+    Settle();
+    AddChild("改了");
+    Command(ID_ITEM_SAVE);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(Text("select sxml from sinfo where sid = " + std::to_string(stored)).find("改了"), std::string::npos);
+}
+
+TEST_F(ItemTabs, OpeningAStoredItemAndOpeningItAgain)
+{
+    Command(ID_FILE_NEW);
+    SetTopic("旧的图");
+    AddChild("节点甲");
+    Command(ID_ITEM_SAVE);
+    const int id = ActiveId();
+    Frame().MDIGetActive()->DestroyWindow();
+    Settle();
+    EXPECT_EQ(Frame().ItemCount(), 0);
+    EXPECT_EQ(Frame().TabStrip().Height(), 0);  // the last tab closed: the strip collapses
+    Frame().SendMessage(WM_OPEN_ITEM, 0, id);
+    Settle();
+    ASSERT_EQ(Frame().ItemCount(), 1);
+    EXPECT_EQ(TabTexts(), std::vector<std::string>{" 旧的图 "});
+    EXPECT_EQ(Frame().TabStrip().Height(), kTabStripHeight);
+    EXPECT_NE(U(ActiveMap()->Document().ExportMapXml()).find("节点甲"), std::string::npos);
+    EXPECT_FALSE(Frame().HasUnsavedItem());
+    Command(ID_FILE_NEW);
+    EXPECT_EQ(Frame().TabStrip().GetCurSel(), 1);
+    // Asked again: its tab is activated, no second child.
+    Frame().SendMessage(WM_FRAME_REQUEST, kRequestOpenItem, id);
+    Settle();
+    EXPECT_EQ(Frame().ItemCount(), 2);
+    EXPECT_EQ(Frame().TabStrip().GetCurSel(), 0);
+    EXPECT_EQ(ActiveId(), id);
+}
+
+TEST_F(ItemTabs, AMapWithoutARowOpensEmptyUnderItsId)
+{
+    Frame().OpenOrActivateItem(4242);
+    Settle();
+    ASSERT_NE(ActiveMap(), nullptr);
+    EXPECT_EQ(ActiveId(), 4242);
+    // A document or table without a row opens nothing.
+    Frame().OpenOrActivateItem(kFirstDocumentId + 77);
+    Frame().OpenOrActivateItem(kFirstTableId + 77);
+    Settle();
+    EXPECT_EQ(Frame().ItemCount(), 1);
+}
+
+TEST_F(ItemTabs, LongNamesAreCutAtWholeCharacters)
+{
+    std::string name;
+    for (int i = 0; i < 30; ++i)
+        name += "长";  // 60 bytes in code page 936
+    PrepareStore({"insert into sinfo(sid, spid, sname, sxml, stree, slist) values (77, 1, '" + name + "', '', 9, 0)"});
+    Frame().OpenOrActivateItem(77);
+    Settle();
+    std::string cut;
+    for (int i = 0; i < 25; ++i)
+        cut += "长";
+    EXPECT_EQ(TabTexts(), std::vector<std::string>{" " + cut + " "});
+}
+
+TEST_F(ItemTabs, DocumentsAndTablesOpenChangeAndSave)
+{
+    Command(ID_NEW_DOCUMENT);
+    auto* doc = dynamic_cast<TextItemFrame*>(Frame().MDIGetActive());
+    ASSERT_NE(doc, nullptr);
+    const int docId = ActiveId();
+    EXPECT_EQ(docId, kFirstDocumentId + 1);
+    Command(ID_NEW_TABLE);
+    const int tableId = ActiveId();
+    EXPECT_EQ(tableId, kFirstTableId + 2);  // documents and tables share one counter
+    EXPECT_EQ(TabTexts(), (std::vector<std::string>{"    新建文档    ", "    新建表格    "}));
+    Frame().ActivateTab(doc->GetView());
+    Settle();
+    doc->GetView()->SetFocus();
+    backend.TypeText("{\\rtf1 it's}");
+    Settle();
+    EXPECT_EQ(TabTexts()[0], "*   新建文档    ");
+    Command(ID_ITEM_SAVE);
+    EXPECT_EQ(RowName(docId), "新建文档");
+    EXPECT_EQ(Text("select stag from sinfo where sid = " + std::to_string(docId)), "{\\rtf1 it's}");
+    EXPECT_EQ(Count("select slist from sinfo where sid = " + std::to_string(docId)), 1);
+    EXPECT_EQ(TabTexts()[0], "  新建文档  ");
+    // Closed and opened again from its row.
+    doc->DestroyWindow();
+    Settle();
+    Frame().OpenOrActivateItem(docId);
+    Settle();
+    auto* reopened = dynamic_cast<TextItemFrame*>(Frame().MDIGetActive());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->Kind(), ItemKind::Document);
+    EXPECT_EQ(U(reopened->GetContent()), "{\\rtf1 it's}");
+    EXPECT_FALSE(reopened->IsModified());
+}
+
+TEST_F(ItemTabs, AFailedSaveKeepsTheMarkAndTheOldRow)
+{
+    Command(ID_FILE_NEW);
+    SetTopic("稳定");
+    Command(ID_ITEM_SAVE);
+    const int id = ActiveId();
+    const std::string before = Text("select sxml from sinfo where sid = " + std::to_string(id));
+    AddChild("不会保存");
+    PrepareStore({"drop table snode"});  // the node-search rows cannot be written now
+    Command(ID_ITEM_SAVE);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "错误");
+    EXPECT_TRUE(Frame().HasUnsavedItem());
+    EXPECT_EQ(TabTexts()[0].substr(0, 1), "*");
+    EXPECT_EQ(Text("select sxml from sinfo where sid = " + std::to_string(id)), before);
+    // A failed save under a new name leaves the item as it was.
+    SaveAs("新名字");
+    EXPECT_EQ(ActiveId(), id);
+    EXPECT_EQ(U(ActiveMap()->m_strName), "稳定");
+    EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 1);
+}
+
+TEST_F(ItemTabs, ToolPagesAreSingleInstances)
+{
+    struct Page {
+        UINT command;
+        int id;
+        const char* tab;
+    };
+    const Page pages[] = {
+        {ID_SHOW_SHORTCUTS, kShortcutKeysPageId, "    快捷键  "}, {ID_SHOW_CALENDAR, kCalendarPageId, "    日历    "},
+        {ID_SHOW_SUMMARY, kSummaryPageId, "    摘要    "},       {ID_SHOW_LOCATE, kLocatePageId, "    定位    "},
+        {ID_SHOW_RECENT, kRecentPageId, "    最近    "},         {ID_SHOW_OPTIONS, kOptionsPageId, "    选项    "},
+    };
+    for (const Page& page : pages)
+        Command(page.command);
+    Command(ID_SHOW_CALENDAR);
+    Command(ID_SHOW_OPTIONS);
+    ASSERT_EQ(Frame().ItemCount(), 6);
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(Frame().ItemIdAt(static_cast<int>(i)), pages[i].id);
+        EXPECT_EQ(TabTexts()[i], pages[i].tab);
+    }
+    EXPECT_EQ(ActiveId(), kOptionsPageId);
+    EXPECT_FALSE(Frame().HasUnsavedItem());
+    EXPECT_FALSE(Frame().IsAnyMapOpen());
+    // Tool-page ids through the open request activate nothing.
+    Frame().OpenOrActivateItem(kCalendarPageId);
+    EXPECT_EQ(ActiveId(), kOptionsPageId);
+}
+
+TEST_F(ItemTabs, TabsAndListsFollowClosingChildren)
+{
+    Command(ID_FILE_NEW);
+    Command(ID_NEW_DOCUMENT);
+    Command(ID_FILE_NEW);
+    ASSERT_EQ(Frame().ItemCount(), 3);
+    // The strip's close button closes the active child.
+    Frame().OnStripClose();
+    Settle();
+    EXPECT_EQ(Frame().ItemCount(), 2);
+    EXPECT_EQ(Frame().TabStrip().GetItemCount(), 2);
+    // A double click on a tab closes that tab's child.
+    Frame().OnStripDoubleClick(0);
+    Settle();
+    EXPECT_EQ(Frame().ItemCount(), 1);
+    EXPECT_EQ(Frame().ItemIdAt(0), kFirstDocumentId + 1);
+    EXPECT_FALSE(Frame().IsAnyMapOpen());
+    EXPECT_EQ(Frame().TabStrip().Height(), kTabStripHeight);
+    // The last one closes: the strip collapses.
+    Frame().OnStripClose();
+    Settle();
+    EXPECT_EQ(Frame().ItemCount(), 0);
+    EXPECT_EQ(Frame().TabStrip().Height(), 0);
+}
+
+TEST(SaveAsDialog, EscapeLeavesTheNameEmptyAndOkTakesIt)
+{
+    headless::HeadlessBackend backend;
+    controls::RegisterClasses();
+    shell::RegisterShellResources();
+    CSaveAsDlg cancelled;
+    modal::SetEnterHook([&](HWND) {
+        modal::SetEnterHook(nullptr);
+        backend.TypeText("abc");
+        backend.PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+    EXPECT_TRUE(cancelled.m_strText.IsEmpty());
+    CSaveAsDlg taken;
+    HWND seen = nullptr;
+    modal::SetEnterHook([&](HWND dialog) {
+        modal::SetEnterHook(nullptr);
+        seen = dialog;
+        backend.TypeText("名字");
+        backend.PressKey(VK_RETURN);
+    });
+    EXPECT_EQ(taken.DoModal(), IDOK);
+    EXPECT_EQ(U(taken.m_strText), "名字");
+    ASSERT_NE(seen, nullptr);
+}

@@ -1,0 +1,70 @@
+// The restart handshake with real processes: the old instance starts its successor with
+// "--Restart" and holds the restart mutex until it exits; the successor waits for it.
+#include "ShellTestSupport.h"
+
+#include "platform/base/Threads.h"
+#include "platform/shell/Processes.h"
+#include "shell/RestartHandshake.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using namespace shelltest;
+
+namespace {
+
+long long ReadMark(const std::filesystem::path& file)
+{
+    for (int i = 0; i < 1000 && !std::filesystem::exists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    long long value = 0;
+    std::ifstream(file) >> value;
+    return value;
+}
+
+} // namespace
+
+TEST(RestartHandshake, TheFlagCountsAnywhereInTheCommandLine)
+{
+    EXPECT_TRUE(shell::IsRestartRequested("brellix --Restart"));
+    EXPECT_TRUE(shell::IsRestartRequested("brellix x--Restartx"));
+    EXPECT_FALSE(shell::IsRestartRequested("brellix --restart"));
+    EXPECT_FALSE(shell::IsRestartRequested("brellix"));
+}
+
+TEST_F(ShellTest, ASuccessorWaitsForItsPredecessorToExit)
+{
+    setenv("BRELLIX_PROBE_OUT", folder.c_str(), 1);
+    STARTUPINFO startup;
+    PROCESS_INFORMATION info;
+    const auto started = std::chrono::system_clock::now();
+    ASSERT_TRUE(CreateProcess(BRELLIX_RESTART_PROBE, ProcessArguments{"probe"}, nullptr, nullptr, FALSE, 0, nullptr,
+                              nullptr, &startup, &info));
+    WaitForSingleObject(info.hProcess, 10000);
+    DWORD code = 1;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    EXPECT_EQ(code, 0u);
+    const long long oldMark = ReadMark(folder / "old");
+    const long long newMark = ReadMark(folder / "new");
+    unsetenv("BRELLIX_PROBE_OUT");
+    ASSERT_GT(oldMark, 0);
+    ASSERT_GT(newMark, 0);
+    // The successor went on only once the old one had let go, after its lingering.
+    EXPECT_GE(newMark, oldMark);
+    EXPECT_GE(oldMark - std::chrono::duration_cast<std::chrono::milliseconds>(started.time_since_epoch()).count(),
+              500);
+}
+
+TEST_F(ShellTest, NobodyHoldingTheMutexLetsARestartGoOnAtOnce)
+{
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(shell::WaitForPreviousInstance(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    // And a start with the flag runs to the main window.
+    app->m_commandLine = "brellix --Restart";
+    EXPECT_TRUE(Start());
+}

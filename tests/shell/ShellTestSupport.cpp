@@ -1,0 +1,142 @@
+#include "ShellTestSupport.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/controls/Controls.h"
+#include "platform/controls/Menus.h"
+#include "platform/mfc/CWnd.h"
+#include "shell/ShellIds.h"
+#include "store/CTextDataBaseCore.h"
+#include "store/Database.h"
+#include "store/Query.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace shelltest {
+
+CString G(const char* utf8) { return Gbk(utf8); }
+std::string U(const CString& gbk) { return codepage::GbkToUtf8(gbk.view()); }
+
+int ScriptedBoxes::XMessageBox(void*, const CString& text, const CString& caption, UINT style,
+                               const store::MessageBoxParams& params)
+{
+    shown.push_back({U(text), U(caption), style, U(params.customButtons), params.timeoutSeconds});
+    if (answers.empty())
+        return store::kCustomButton1;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+std::filesystem::path OutFolder()
+{
+    // Fixed at the first call, before any test changes the current folder.
+    static const std::filesystem::path folder = [] {
+        const char* out = std::getenv("BRELLIX_TEST_OUT");
+        return std::filesystem::absolute(std::filesystem::path(out ? out : "test-out") / "shell");
+    }();
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+namespace {
+
+class NoTree : public CTextDataBaseCore {
+public:
+    void InsertTreeItem(int, int, const CString&, int, int) override {}
+};
+
+} // namespace
+
+void ShellTest::SetUp()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder = std::filesystem::absolute(OutFolder() / (std::string(info->test_suite_name()) + "." + info->name()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "runtime");
+    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+    controls::RegisterClasses();
+    boxes = ScriptedBoxes();
+    store::InstallMessageBox(&boxes);
+    app = std::make_unique<CBRELLIXApp>();
+    app->m_commandLine = "brellix";
+}
+
+void ShellTest::TearDown()
+{
+    modal::SetEnterHook(nullptr);
+    if (app && app->m_pMainWnd && IsWindow(app->m_pMainWnd->m_hWnd))
+        app->m_pMainWnd->DestroyWindow();
+    backend.RunUntilIdle();
+    if (app && app->m_startEnd == CBRELLIXApp::StartEnd::Shown)
+        app->ExitInstance();
+    app.reset();
+    backend.RunUntilIdle();
+    store::InstallMessageBox(nullptr);
+    std::filesystem::current_path(previous);
+}
+
+void ShellTest::PrepareStore(const std::vector<std::string>& statements)
+{
+    NoTree().OpenDatabase();
+    Database db(store::kStoreFileName);
+    Query q(db);
+    for (const std::string& sql : statements)
+        EXPECT_TRUE(q.execute(codepage::Utf8ToGbk(sql).c_str())) << sql;
+}
+
+bool ShellTest::Start()
+{
+    app->m_showMaximized = true;
+    const BOOL started = app->InitInstance();
+    backend.RunUntilIdle();
+    return started == TRUE;
+}
+
+void ShellTest::Command(UINT id)
+{
+    Frame().PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+    backend.RunUntilIdle();
+}
+
+void ShellTest::AnswerNextDialog(const std::string& utf8, bool accept)
+{
+    modal::SetEnterHook([this, utf8, accept](HWND) {
+        modal::SetEnterHook(nullptr);
+        if (!utf8.empty())
+            backend.TypeText(utf8);
+        backend.PressKey(accept ? VK_RETURN : VK_ESCAPE);
+    });
+}
+
+int ShellTest::Count(const std::string& sql)
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    return q.get_int(codepage::Utf8ToGbk(sql).c_str());
+}
+
+std::string ShellTest::Text(const std::string& sql)
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    return codepage::GbkToUtf8(q.get_text(codepage::Utf8ToGbk(sql).c_str()));
+}
+
+std::vector<std::string> ShellTest::TabTexts()
+{
+    std::vector<std::string> texts;
+    ItemTabStrip& strip = Frame().TabStrip();
+    for (int i = 0; i < strip.GetItemCount(); ++i)
+        texts.push_back(U(strip.GetItemText(i)));
+    return texts;
+}
+
+std::filesystem::path ShellTest::DataFolder() const { return folder / "data" / "Tovrelde" / "Quorvane.2" / "2011"; }
+
+} // namespace shelltest

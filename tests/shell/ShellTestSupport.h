@@ -1,0 +1,74 @@
+#pragma once
+// Helpers of the shell tests: each test runs in a fresh folder that is the current folder (the
+// store lives there) and the user's data, config and runtime folders; the program's message
+// box is replaced by a script that answers and records; the application object starts on the
+// headless back end.
+#include "platform/backend/HeadlessBackend.h"
+#include "platform/base/CString.h"
+#include "shell/CBRELLIXApp.h"
+#include "shell/CMainFrame.h"
+#include "store/StoreMessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace shelltest {
+
+// CString from UTF-8 text, and back.
+CString G(const char* utf8);
+std::string U(const CString& gbk);
+
+struct ShownBox {
+    std::string text;     // UTF-8
+    std::string caption;  // UTF-8
+    UINT style = 0;
+    std::string buttons;  // UTF-8
+    int timeout = 0;
+};
+
+class ScriptedBoxes : public store::MessageBoxHost {
+public:
+    std::deque<int> answers;  // given in order; with none left, the first custom button
+    std::vector<ShownBox> shown;
+    int XMessageBox(void* owner, const CString& text, const CString& caption, UINT style,
+                    const store::MessageBoxParams& params) override;
+};
+
+// The folder of the test's screenshots and other artefacts.
+std::filesystem::path OutFolder();
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the store's start-up once so that statements can prepare rows before the program
+    // starts; runs each statement on it.
+    void PrepareStore(const std::vector<std::string>& statements);
+    // Starts the application; true when the main window is shown.
+    bool Start();
+    void Settle() { backend.RunUntilIdle(); }
+    CMainFrame& Frame() { return *app->MainFrame(); }
+    // A command as a menu or accelerator sends it.
+    void Command(UINT id);
+    // Plays steps in the next modal loop (a dialog): type `text`, then press Enter (or Escape).
+    void AnswerNextDialog(const std::string& utf8, bool accept = true);
+    // Query helpers on the store in the current folder.
+    int Count(const std::string& sql);
+    std::string Text(const std::string& sql);  // UTF-8
+    // The tab texts, UTF-8.
+    std::vector<std::string> TabTexts();
+    std::filesystem::path DataFolder() const;
+
+    std::filesystem::path folder;
+    std::filesystem::path previous;
+    headless::HeadlessBackend backend;
+    ScriptedBoxes boxes;
+    std::unique_ptr<CBRELLIXApp> app;
+};
+
+} // namespace shelltest
