@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -385,4 +388,123 @@ TEST(Hostile, TgaGreyWithAlpha)
     EXPECT_EQ(image.AlphaGet(0, 0), 50);
     EXPECT_EQ(image.GetPixelColor(1, 0).rgbRed, 200);
     EXPECT_EQ(image.AlphaGet(1, 0), 255);
+}
+
+namespace {
+
+struct Sample {
+    std::string name;
+    std::vector<BYTE> bytes;
+    DWORD type;
+};
+
+// Files that leave parts of a picture unwritten by the reader: cut short, rows wider than
+// their data, odd widths with row padding, and every fixture.
+std::vector<Sample> FillSamples()
+{
+    std::vector<Sample> samples;
+    samples.push_back({"gif no pixels", MakeGif(64, 64, 64, 64, {}, {kClear, kEnd}), CxImageFormat::Gif});
+    samples.push_back({"gif one pixel", MakeGif(64, 64, 64, 64, {}, {kClear, 1, kEnd}), CxImageFormat::Gif});
+    samples.push_back({"gif small frame", MakeGif(9, 7, 3, 2, {}, {kClear, 1, 0, 1, kEnd}), CxImageFormat::Gif});
+    Bytes pcx;
+    pcx.u8(10).u8(5).u8(1).u8(8).u16(0).u16(0).u16(9).u16(1).u16(72).u16(72);
+    pcx.data.resize(65, 0);
+    pcx.u8(3).u16(4).u16(1);
+    pcx.data.resize(128, 0);
+    for (int i = 0; i < 24; i++)
+        pcx.u8(0x30);
+    samples.push_back({"pcx rows wider than their bytes", pcx.data, CxImageFormat::Pcx});
+    Bytes tga;
+    tga.u8(0).u8(0).u8(10).u16(0).u16(0).u8(0).u16(0).u16(0).u16(5).u16(4).u8(32).u8(0);
+    tga.u8(0x80 | 4).u8(1).u8(2).u8(3).u8(4);
+    samples.push_back({"tga run-length cut short", tga.data, CxImageFormat::Tga});
+    std::vector<BYTE> bmp = BmpFile(InfoHeader(40, 5, 3, 24, 0, 0), {}, std::vector<BYTE>(20, 0x77));
+    samples.push_back({"bmp cut short", bmp, CxImageFormat::Bmp});
+    samples.push_back({"bmp two bits", BmpFile(InfoHeader(40, 4, 4, 2, 0, 0), {}, std::vector<BYTE>(64, 1)),
+                       CxImageFormat::Bmp});
+    samples.push_back({"bmp rle cut short", BmpFile(InfoHeader(40, 7, 5, 8, 1, 2), Masks({0xFF0000, 0x00FF00}), {3, 1, 0, 0}),
+                       CxImageFormat::Bmp});
+    CxImage ramp = imagingtest::MakeRamp(5, 3);
+    ramp.AlphaCreate();
+    ramp.AlphaSet(1, 1, 99);
+    for (DWORD type : {CxImageFormat::Bmp, CxImageFormat::Gif, CxImageFormat::Jpeg, CxImageFormat::Png,
+                       CxImageFormat::Ico, CxImageFormat::Tga, CxImageFormat::Pcx}) {
+        CxImage copy(ramp);
+        samples.push_back({"ramp written as type " + std::to_string(type), codectest::Encode(copy, type), type});
+    }
+    for (const char* folder : {"bmp", "gif", "ico", "pcx", "png", "tga", "jpeg-exif"}) {
+        const std::string path = codectest::Fixture(folder);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path))
+            names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names)
+            samples.push_back({name.substr(name.rfind('/') + 1), imagingtest::ReadFile(name), 0});
+    }
+    return samples;
+}
+
+uint64_t Fnv(const BYTE* data, size_t size, uint64_t hash = 1469598103934665603ull)
+{
+    for (size_t i = 0; i < size; i++)
+        hash = (hash ^ data[i]) * 1099511628211ull;
+    return hash;
+}
+
+// One line per sample: whether it decoded, its size and a hash of every byte of the
+// picture (header, palette, pixels with their row padding, alpha plane).
+std::string Digest(const Sample& sample)
+{
+    CxImage image;
+    const bool ok = codectest::Decode(image, sample.bytes, sample.type);
+    std::ostringstream line;
+    line << "picture " << sample.name << ": " << (ok ? "decoded" : "refused");
+    if (ok && image.IsValid()) {
+        uint64_t hash = Fnv(static_cast<const BYTE*>(image.GetDIB()), image.GetSize());
+        if (image.AlphaIsValid())
+            hash = Fnv(image.AlphaGetPointer(), size_t(image.GetWidth()) * image.GetHeight(), hash);
+        line << " " << image.GetWidth() << "x" << image.GetHeight() << "x" << image.GetBpp() << " " << std::hex << hash;
+    }
+    return line.str();
+}
+
+} // namespace
+
+// Run by the test below in a child process whose allocator fills new blocks with a given byte.
+TEST(FillBytes, DISABLED_Dump)
+{
+    for (const Sample& sample : FillSamples())
+        std::printf("%s\n", Digest(sample).c_str());
+}
+
+TEST(FillBytes, DecodedPicturesDoNotDependOnWhatTheHeapHeld)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the allocator fill needs the address sanitizer";
+#else
+    auto run = [](int fill) {
+        const char* previous = std::getenv("ASAN_OPTIONS");
+        const std::string saved = previous ? previous : "";
+        const std::string options =
+            "detect_leaks=0:malloc_fill_byte=" + std::to_string(fill) + ":max_malloc_fill_size=1073741824";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+        imagingtest::ToolResult r = imagingtest::RunTool(
+            {"/proc/self/exe", "--gtest_filter=FillBytes.DISABLED_Dump", "--gtest_also_run_disabled_tests"});
+        if (previous)
+            setenv("ASAN_OPTIONS", saved.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+        std::vector<std::string> lines;
+        std::istringstream in(r.output);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("picture ", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> zeros = run(0x00), ones = run(0xFF);
+    ASSERT_EQ(zeros.size(), FillSamples().size());
+    ASSERT_EQ(ones.size(), zeros.size());
+    for (size_t i = 0; i < zeros.size(); i++)
+        EXPECT_EQ(zeros[i], ones[i]);
+#endif
 }
