@@ -9,6 +9,7 @@
 namespace {
 
 constexpr char kEntryName[] = "f16.dat";
+constexpr size_t kPieceBytes = size_t{1} << 20;
 
 struct WritingCloser {
     void operator()(ZipHandle* handle) const { CloseZipZ(handle); }
@@ -49,10 +50,19 @@ std::optional<std::string> UnpackAttachment(std::string_view archive)
     ZipEntry entry;
     if (FindZipItem(zip.get(), kEntryName, true, &index, &entry) != zipresult::Ok || entry.unc_size < 0)
         return std::nullopt;
-    std::string text(static_cast<size_t>(entry.unc_size), '\0');
-    if (text.empty())
-        return text;
-    if (UnzipItemToMemory(zip.get(), index, text.data(), static_cast<unsigned>(text.size())) != zipresult::Ok)
-        return std::nullopt;
+    // Room grows with the data that actually arrives, never ahead of it by more than
+    // one piece, whatever size the entry declares.
+    const size_t declared = static_cast<size_t>(entry.unc_size);
+    std::string text;
+    while (text.size() < declared) {
+        const size_t piece = std::min(declared - text.size(), kPieceBytes);
+        const size_t at = text.size();
+        text.resize(at + piece);
+        const ZipResult result = UnzipItemToMemory(zip.get(), index, text.data() + at, static_cast<unsigned>(piece));
+        if (result == zipresult::Ok)
+            return text.size() == declared ? std::optional<std::string>(std::move(text)) : std::nullopt;
+        if (result != zipresult::More)
+            return std::nullopt;
+    }
     return text;
 }

@@ -10,13 +10,12 @@ namespace {
 std::vector<std::string_view> SplitRecord(std::string_view line, char separator)
 {
     std::vector<std::string_view> parts;
-    bool quoted = false;
+    RecordQuoteState state(separator);
     size_t start = 0;
     for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == separator && !quoted) {
+        const bool inside = state.InsideQuotes();
+        state.Feed(line.substr(i, 1));
+        if (line[i] == separator && !inside && !state.InsideQuotes()) {
             parts.push_back(line.substr(start, i - start));
             start = i + 1;
         }
@@ -118,4 +117,32 @@ CString CBasicTool::QuoteField(const CString& text, char separator) const
     return CString(std::move(out));
 }
 
-bool CBasicTool::EndsInsideQuotes(const CString& line) const { return CountChar(line, '"') % 2 != 0; }
+bool CBasicTool::EndsInsideQuotes(const CString& line, char separator) const
+{
+    RecordQuoteState state(separator);
+    state.Feed(line.view());
+    return state.InsideQuotes();
+}
+
+void RecordQuoteState::Feed(std::string_view text)
+{
+    for (const char c : text) {
+        if (m_quoted) {
+            if (m_quoteSeen) {
+                m_quoteSeen = false;
+                if (c == '"')
+                    continue;  // a doubled quote stands for one
+                m_quoted = false;  // the quote before ended the field
+            } else {
+                m_quoteSeen = c == '"';
+                continue;
+            }
+        }
+        if (m_fieldStart && c == '"') {
+            m_quoted = true;
+            m_fieldStart = false;
+            continue;
+        }
+        m_fieldStart = c == m_separator;
+    }
+}

@@ -4,8 +4,28 @@
 //
 // Fields follow the usual quoting of separated records: a field that holds the separator,
 // a double quote or a line break is written between double quotes with its inner quotes
-// doubled, and reading takes such a field as one part and gives it back unquoted.
+// doubled, and reading takes such a field as one part and gives it back unquoted. Only
+// a field that opens with a double quote is quoted: a quote further into a field (a task
+// named `Buy 3.5" disks`) is a character like any other.
 #include "platform/base/CString.h"
+
+#include <string_view>
+
+// Follows the quoting of one record as its text arrives, piece by piece, so that a
+// record going on over several lines is scanned once in all.
+class RecordQuoteState {
+public:
+    explicit RecordQuoteState(char separator) : m_separator(separator) {}
+    void Feed(std::string_view text);
+    // True when the text so far ends inside a quoted field.
+    bool InsideQuotes() const { return m_quoted && !m_quoteSeen; }
+
+private:
+    char m_separator;
+    bool m_fieldStart = true;  // the next character opens a field
+    bool m_quoted = false;     // inside a field that opened with a quote
+    bool m_quoteSeen = false;  // a quote inside that field: its end, or the first of a pair
+};
 
 class CBasicTool {
 public:
@@ -35,5 +55,5 @@ public:
     // quote, a carriage return or a line feed; else unchanged.
     CString QuoteField(const CString& text, char separator) const;
     // True when the line ends inside a quoted field, so the record goes on in the next line.
-    bool EndsInsideQuotes(const CString& line) const;
+    bool EndsInsideQuotes(const CString& line, char separator = ',') const;
 };

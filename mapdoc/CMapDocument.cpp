@@ -6,6 +6,8 @@
 #include "mapdoc/MapText.h"
 #include "platform/base/CodePage.h"
 
+#include <algorithm>
+
 const COLORREF CMapDocument::BranchColors[16] = {
     0x8080FF, 0x80FF00, 0xFF8000, 0x4080FF, 0x808000, 0x400080, 0x008000, 0xFF0000,
     0x800080, 0x004080, 0xFF8080, 0xFF0080, 0x404080, 0x408000, 0x800040, 0x808040,
@@ -101,28 +103,38 @@ void CMapDocument::DestroyNode(CBasicNode* node)
 
 int CMapDocument::TakeLineSlot()
 {
-    for (size_t i = 0; i < RelationLines.size(); ++i) {
+    // Every slot below the hint is known to be taken, so a run of takes (a map with
+    // thousands of lines being read) costs linear time, not quadratic.
+    for (size_t i = std::min(m_lineSearchFrom, RelationLines.size()); i < RelationLines.size(); ++i) {
         if (!RelationLines[i].InUse) {
             RelationLines[i].InUse = 1;
+            m_lineSearchFrom = i + 1;
             return static_cast<int>(i);
         }
     }
     RelationLines.emplace_back().InUse = 1;
+    m_lineSearchFrom = RelationLines.size();
     return static_cast<int>(RelationLines.size() - 1);
 }
 
 int CMapDocument::TakeArmSlot()
 {
-    for (size_t i = 0; i < NodeArms.size(); ++i) {
+    for (size_t i = std::min(m_armSearchFrom, NodeArms.size()); i < NodeArms.size(); ++i) {
         if (!NodeArms[i].InUse) {
             NodeArms[i].InUse = 1;
             m_pendingArmCodes.erase(static_cast<int>(i));
+            m_armSearchFrom = i + 1;
             return static_cast<int>(i);
         }
     }
     NodeArms.emplace_back().InUse = 1;
+    m_armSearchFrom = NodeArms.size();
     return static_cast<int>(NodeArms.size() - 1);
 }
+
+void CMapDocument::LineSlotFreed(size_t index) { m_lineSearchFrom = std::min(m_lineSearchFrom, index); }
+
+void CMapDocument::ArmSlotFreed(size_t index) { m_armSearchFrom = std::min(m_armSearchFrom, index); }
 
 int CMapDocument::TakeImageSlot()
 {
@@ -138,6 +150,9 @@ int CMapDocument::TakeImageSlot()
 
 void CMapDocument::FreeLine(CLinkLine& line)
 {
+    // Callers free lines while walking the whole pool anyway: searching again from the
+    // start costs nothing more.
+    LineSlotFreed(0);
     line.InUse = 0;
     line.Start = nullptr;
     line.End = nullptr;
@@ -163,6 +178,7 @@ void CMapDocument::FreeArmsTargeting(const CBasicNode* node)
             continue;
         arm.InUse = 0;
         arm.Target = nullptr;
+        ArmSlotFreed(i);
         if (SelectedArm == static_cast<int>(i))
             SelectedArm = -1;
     }
@@ -205,6 +221,8 @@ void CMapDocument::InitMap()
     RelationLines.resize(kInitialPoolSize);
     NodeArms.clear();
     NodeArms.resize(kInitialPoolSize);
+    m_lineSearchFrom = 0;
+    m_armSearchFrom = 0;
     Sounds.clear();
     Sounds.resize(kInitialPoolSize);
     ResetPictures();
@@ -267,6 +285,7 @@ void CMapDocument::ClearMap(bool reload)
             arm.InUse = 0;
             arm.Target = nullptr;
         }
+        ArmSlotFreed(0);
         m_pendingArmCodes.clear();
     }
     for (CLinkLine& line : RelationLines)
@@ -347,15 +366,24 @@ CTreeNode* CMapDocument::GetDeepestOpenLast(CTreeNode* node)
     return node;
 }
 
-std::string CMapDocument::PackedAttachmentHex(const CBasicNode* node) const
+const std::string& CMapDocument::PackedAttachmentHex(const CBasicNode* node) const
 {
+    static const std::string none;
     auto cached = m_packed.find(node);
     if (cached != m_packed.end() && cached->second.Text == node->Attachment.Text)
         return cached->second.Hex;
     auto archive = PackAttachment(node->Attachment.Text.view());
     if (!archive)
-        return std::string();
-    std::string hex = BytesToHexText(*archive);
-    m_packed[node] = PackedAttachment{node->Attachment.Text, hex};
-    return hex;
+        return none;
+    PackedAttachment& packed = m_packed[node];
+    packed = PackedAttachment{node->Attachment.Text, BytesToHexText(*archive)};
+    return packed.Hex;
+}
+
+size_t CMapDocument::PackedAttachmentBytes() const
+{
+    size_t bytes = 0;
+    for (const auto& [node, packed] : m_packed)
+        bytes += packed.Hex.size();
+    return bytes;
 }

@@ -62,6 +62,8 @@ public:
     CTreeNode* AppendChild(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault, bool repaint);
     CTreeNode* InsertSiblingAfter(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault, bool repaint);
     CTreeNode* InsertSiblingBefore(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault, bool repaint);
+    // No node is made deeper than kMaxTreeDepth below the central topic: an insert that
+    // would is refused (null), as is one that would push a subtree below it.
     // A root as reference is refused: the root itself is returned, unchanged.
     CTreeNode* InsertParent(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault, bool repaint);
 
@@ -120,7 +122,9 @@ public:
     bool CopyNodeToBuffer(const CTreeNode* node) { return NodeToXml(node); }
     // The packed form (zip archive) of a node's attachment text, as hex; empty when it
     // cannot be made.
-    std::string PackedAttachmentHex(const CBasicNode* node) const;
+    const std::string& PackedAttachmentHex(const CBasicNode* node) const;
+    // Bytes of the packed attachments made so far, to size a text before writing it.
+    size_t PackedAttachmentBytes() const;
 
     // ---- own XML readers ------------------------------------------------------------
     bool LoadMapXmlText(const CString& text);
@@ -137,6 +141,7 @@ public:
     // ---- commit, undo, redo, autosave -----------------------------------------------
     void CommitChange(int initial);
     void PushUndoSnapshot(const CString& text);
+    void PushUndoSnapshot(CString&& text);
     void PushRedoSnapshot(const CString& text);
     void OnUndo();
     void OnRedo();
@@ -204,7 +209,9 @@ private:
     CTreeNode* NewNodeUnder(CTreeNode* parent, CTreeNode* ref, const CString& title, COLORREF color,
                             bool useDefault);
     static void LinkInPlaceOf(CTreeNode* ref, CTreeNode* node);
-    bool LoadXmlText(const CString& text, void (CMapDocument::*readMap)(const TiXmlElement*));
+    // `clearFirst` empties the map (as for a reload) once the text has parsed, so that
+    // a text that cannot be read leaves the map as it was.
+    bool LoadXmlText(const CString& text, void (CMapDocument::*readMap)(const TiXmlElement*), bool clearFirst = false);
     COLORREF NextBranchColor();
     void FreeLine(CLinkLine& line);
     void FreeLinesTouching(const CBasicNode* node);
@@ -229,7 +236,10 @@ private:
     void ReadLinkSet(const TiXmlElement* set, const ReadPass& pass);
     void ReadCurvSet(const TiXmlElement* set, const ReadPass& pass);
     CBasicNode* Resolve(const char* code, const ReadPass& pass) const;
-    void ReloadSnapshot(const CString& text);
+    // False, with the map unchanged, when the snapshot cannot be read.
+    bool ReloadSnapshot(const CString& text);
+    void LineSlotFreed(size_t index);
+    void ArmSlotFreed(size_t index);
 
     CMapHost m_noHost;
     CMapHost* m_host = &m_noHost;
@@ -238,6 +248,9 @@ private:
     // Connection words whose node is not in the map after an undo or redo, by slot:
     // the code they point at, so a later reload that brings the node back finds it.
     std::unordered_map<int, CString> m_pendingArmCodes;
+    // The first pool slots that may be free: every slot below is taken.
+    size_t m_lineSearchFrom = 0;
+    size_t m_armSearchFrom = 0;
     AutosaveFile m_autosave;
     // Packed attachments as last read or written, by node: an attachment whose text has
     // not changed is written with the same archive again, so texts stay byte for byte

@@ -4,6 +4,8 @@
 
 #include "mapdoc/MapPlainText.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr size_t kMaxUndoSnapshots = 11;
@@ -17,10 +19,10 @@ void CMapDocument::CommitChange(int initial)
             m_host->MarkTabModified();
         Modified = 1;
     }
-    const CString text = MapToSnapshotXml();
-    PushUndoSnapshot(text);
+    CString text = MapToSnapshotXml();
     RedoList.clear();
     WriteAutosaveFile(text);
+    PushUndoSnapshot(std::move(text));
 }
 
 void CMapDocument::PushUndoSnapshot(const CString& text)
@@ -30,15 +32,23 @@ void CMapDocument::PushUndoSnapshot(const CString& text)
     UndoList.push_front(text);
 }
 
+void CMapDocument::PushUndoSnapshot(CString&& text)
+{
+    if (UndoList.size() >= kMaxUndoSnapshots)
+        UndoList.pop_back();
+    UndoList.push_front(std::move(text));
+}
+
 void CMapDocument::PushRedoSnapshot(const CString& text) { RedoList.push_front(text); }
 
 void CMapDocument::OnUndo()
 {
     if (UndoList.size() <= 1)
         return;
+    if (!ReloadSnapshot(*std::next(UndoList.begin())))
+        return;  // the map stays as it is, and so does the history
     PushRedoSnapshot(UndoList.front());
     UndoList.pop_front();
-    ReloadSnapshot(UndoList.front());
 }
 
 void CMapDocument::OnRedo()
@@ -46,16 +56,18 @@ void CMapDocument::OnRedo()
     if (RedoList.empty())
         return;
     const CString text = RedoList.front();
+    if (!ReloadSnapshot(text))
+        return;
     RedoList.pop_front();
     PushUndoSnapshot(text);
-    ReloadSnapshot(text);
 }
 
-void CMapDocument::ReloadSnapshot(const CString& text)
+bool CMapDocument::ReloadSnapshot(const CString& text)
 {
     // Pictures, connection words and digests are not in snapshots: the reload keeps them.
-    ClearMap(true);
-    LoadSnapshotXmlText(text);
+    // A snapshot that does not parse never replaces the map on screen.
+    if (!LoadXmlText(text, &CMapDocument::ReadSnapshotElement, true))
+        return false;
     for (auto pending = m_pendingArmCodes.begin(); pending != m_pendingArmCodes.end();) {
         CNodeArm& arm = NodeArms[static_cast<size_t>(pending->first)];
         arm.Target = arm.InUse ? FindNodeByCode(pending->second) : nullptr;
@@ -70,6 +82,7 @@ void CMapDocument::ReloadSnapshot(const CString& text)
         m_host->MarkTabModified();
     Modified = 1;
     WriteAutosaveFile(text);
+    return true;
 }
 
 void CMapDocument::SetDataFolder(const CString& folder)

@@ -57,12 +57,15 @@ std::string Bytes(const TiXmlElement* e, const char* name)
     return bytes;
 }
 
-// Parses text with the encoding left to its declaration ("GB2312" passes bytes through).
+// Parses text as code-page bytes passed through, whatever it declares: map texts are
+// written in the code page (declared "GBK", in older files "GB2312"). Left to the
+// declaration, a text claiming UTF-8 would have the parser step over as many bytes as
+// each lead byte announces, past the end of the text.
 const TiXmlElement* ParseMap(TiXmlDocument& doc, const CString& text)
 {
     if (!WithinXmlLimits(text.view()))
         return nullptr;
-    doc.Parse(text.GetString(), nullptr, TIXML_ENCODING_UNKNOWN);
+    doc.Parse(text.GetString(), nullptr, TIXML_ENCODING_LEGACY);
     if (doc.Error())
         return nullptr;
     return doc.FirstChildElement("Map");
@@ -151,6 +154,8 @@ CTreeNode* CMapDocument::ReadTreeNode(const TiXmlElement* e, CTreeNode* parent, 
     } else {
         node = InsertFirstChild(parent, name, 0, true, false);
     }
+    if (!node)
+        return nullptr;  // deeper than a map may go: the branch is left out
     if (parent)
         pass.lastChild[parent] = node;
     // Children always stand on their parent's side, so every node stays in the
@@ -340,12 +345,14 @@ void CMapDocument::PasteNodeSet(const TiXmlElement* map)
 
 // Parses a whole map text, takes its header fields and hands the map element to
 // `readMap` for the body.
-bool CMapDocument::LoadXmlText(const CString& text, void (CMapDocument::*readMap)(const TiXmlElement*))
+bool CMapDocument::LoadXmlText(const CString& text, void (CMapDocument::*readMap)(const TiXmlElement*), bool clearFirst)
 {
     TiXmlDocument doc;
     const TiXmlElement* map = ParseMap(doc, text);
     if (!map)
         return false;
+    if (clearFirst)
+        ClearMap(true);
     MTime = Text(map, "MTime");
     MAddr = Text(map, "MAddr");
     MMemo = Text(map, "MMemo");

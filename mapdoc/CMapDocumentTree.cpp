@@ -2,9 +2,11 @@
 #include "mapdoc/CMapDocument.h"
 
 #include "mapdoc/MapText.h"
+#include "mapdoc/XmlLimits.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace {
@@ -35,6 +37,25 @@ void Unlink(CTreeNode* node)
     }
 }
 
+// Levels below the central topic.
+int DepthOf(const CTreeNode* node)
+{
+    int depth = 0;
+    for (const CTreeNode* n = node->Parent; n; n = n->Parent)
+        ++depth;
+    return depth;
+}
+
+// Levels the subtree of `top` reaches below `top`.
+int HeightOf(const CTreeNode* top)
+{
+    const int base = DepthOf(top);
+    int height = 0;
+    for (const CTreeNode* n = top; n; n = CTreeNode::GetNextInSubtree(n, top))
+        height = std::max(height, DepthOf(n) - base);
+    return height;
+}
+
 } // namespace
 
 // ---- insertion ------------------------------------------------------------------------
@@ -50,8 +71,8 @@ CTreeNode* CMapDocument::NewTreeNode(CTreeNode* ref, const CString& title, COLOR
 {
     CTreeNode* node = CreateNode<CTreeNode>();
     (ref->Direct == 1 ? RightNodes : LeftNodes).Add(node);
-    node->Title.Text = title;
-    node->Title.Style = BuildLineStyleCodes(title, color);
+    node->Title.Text = TitleText(title);
+    node->Title.Style = BuildLineStyleCodes(node->Title.Text, color);
     node->Title.Shown = 1;
     node->Direct = ref->Direct;
     if (useDefault)
@@ -66,6 +87,10 @@ CTreeNode* CMapDocument::NewTreeNode(CTreeNode* ref, const CString& title, COLOR
 CTreeNode* CMapDocument::NewNodeUnder(CTreeNode* parent, CTreeNode* ref, const CString& title, COLORREF color,
                                       bool useDefault)
 {
+    // Nothing is made deeper than the map readers take, so every map held can be
+    // written, undone and read back.
+    if (DepthOf(parent) + 1 > kMaxTreeDepth)
+        return nullptr;
     CTreeNode* node = NewTreeNode(ref, title, color, useDefault);
     node->Border = IsRootNode(parent) ? NextBranchColor() : ref->Border;
     node->Parent = parent;
@@ -88,6 +113,8 @@ CTreeNode* CMapDocument::InsertFirstChild(CTreeNode* ref, const CString& title, 
     if (!ref)
         return nullptr;
     CTreeNode* node = NewNodeUnder(ref, ref, title, color, useDefault);
+    if (!node)
+        return nullptr;
     node->NextSibling = ref->FirstChild;
     ref->FirstChild = node;
     Repaint(repaint);
@@ -100,6 +127,8 @@ CTreeNode* CMapDocument::AppendChild(CTreeNode* ref, const CString& title, COLOR
     if (!ref)
         return nullptr;
     CTreeNode* node = NewNodeUnder(ref, ref, title, color, useDefault);
+    if (!node)
+        return nullptr;
     if (CTreeNode* last = ref->GetLastChild())
         last->NextSibling = node;
     else
@@ -115,6 +144,8 @@ CTreeNode* CMapDocument::InsertSiblingAfter(CTreeNode* ref, const CString& title
     if (!ref || !ref->Parent)
         return nullptr;
     CTreeNode* node = NewNodeUnder(ref->Parent, ref, title, color, useDefault);
+    if (!node)
+        return nullptr;
     node->NextSibling = ref->NextSibling;
     ref->NextSibling = node;
     Repaint(repaint);
@@ -127,6 +158,8 @@ CTreeNode* CMapDocument::InsertSiblingBefore(CTreeNode* ref, const CString& titl
     if (!ref || !ref->Parent)
         return nullptr;
     CTreeNode* node = NewNodeUnder(ref->Parent, ref, title, color, useDefault);
+    if (!node)
+        return nullptr;
     node->NextSibling = ref;
     LinkInPlaceOf(ref, node);
     Repaint(repaint);
@@ -140,6 +173,9 @@ CTreeNode* CMapDocument::InsertParent(CTreeNode* ref, const CString& title, COLO
         return nullptr;
     if (IsRootNode(ref) || !ref->Parent)
         return ref;
+    // The new parent moves the whole subtree one level down.
+    if (DepthOf(ref) + HeightOf(ref) + 1 > kMaxTreeDepth)
+        return nullptr;
     CTreeNode* node = NewTreeNode(ref, title, color, useDefault);
     node->Border = ref->Border;
     node->Parent = ref->Parent;
@@ -155,8 +191,8 @@ CTreeNode* CMapDocument::InsertParent(CTreeNode* ref, const CString& title, COLO
 CFloatNode* CMapDocument::AddFloatNode(int x, int y, const CString& title, COLORREF textColor)
 {
     CFloatNode* node = CreateNode<CFloatNode>(x, y);
-    node->Title.Text = title;
-    node->Title.Style = BuildLineStyleCodes(title, textColor);
+    node->Title.Text = TitleText(title);
+    node->Title.Style = BuildLineStyleCodes(node->Title.Text, textColor);
     node->Title.Shown = 1;
     node->Type = 2;
     node->Color = textColor;
@@ -237,6 +273,7 @@ void CMapDocument::DestroySiblingChain(CTreeNode* first)
         if (arm.Target && set.count(arm.Target)) {
             arm.InUse = 0;
             arm.Target = nullptr;
+            ArmSlotFreed(i);
             if (SelectedArm == static_cast<int>(i))
                 SelectedArm = -1;
         }
@@ -346,6 +383,7 @@ void CMapDocument::DeleteFloatNode(CFloatNode* node, bool repaint)
         if (!line.InUse || (line.Start != node && line.End != node))
             continue;
         line.InitDefaults();
+        LineSlotFreed(i);
         line.Font = Gbk("新宋体");
         line.Style = BuildLineStyleCodes(line.Text, 0);
         if (SelectedLine == static_cast<int>(i))
@@ -409,6 +447,8 @@ CTreeNode* CMapDocument::MoveNodeUnder(CTreeNode* node, CTreeNode* newParent, bo
 {
     // A root has no place to leave, and a node cannot go below itself.
     if (!node || !newParent || IsRootNode(node) || !node->Parent || IsInSubtree(node, newParent))
+        return nullptr;
+    if (!detachOnly && DepthOf(newParent) + 1 + HeightOf(node) > kMaxTreeDepth)
         return nullptr;
     if (node->Direct != newParent->Direct) {
         SetSubtreeDirect(node, newParent->Direct);

@@ -63,7 +63,8 @@ struct NodeWriter {
         }
         if (unit & (4 | 8 | 16 | 32 | 64)) {
             if (node->Attachment.Id == 16) {
-                w.Attribute("Tach", doc.PackedAttachmentHex(node));
+                // Hex digits need no escaping: the cached text goes out as it is.
+                w.PlainAttribute("Tach", doc.PackedAttachmentHex(node));
             } else {
                 Text(w, "Tach", node->Attachment.Text);
             }
@@ -260,8 +261,8 @@ XmlTextWriter BeginMap(const CMapDocument& map, Layout layout, bool stateOnly)
     // Texts indent with tabs and end lines with "\n"; map files indent with four
     // spaces and end lines with CR LF, as their first program wrote them.
     XmlTextWriter w(layout == Layout::Text ? "\t" : "    ", layout == Layout::Text ? "\n" : "\r\n");
-    w.Reserve(256 + 300 * (map.LeftNodes.size() + map.RightNodes.size()));
-    w.Declaration("1.0", "GB2312");
+    w.Reserve(256 + 300 * (map.LeftNodes.size() + map.RightNodes.size()) + map.PackedAttachmentBytes());
+    w.Declaration("1.0", "GBK");
     w.BeginElement("Map");
     w.Attribute("State", map.State);
     if (!stateOnly) {

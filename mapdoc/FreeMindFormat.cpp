@@ -192,12 +192,13 @@ bool FreeMindFormat::LoadFreeMindFile(const CString& path)
 
 bool FreeMindFormat::LoadFreeMindText(std::string_view utf8)
 {
-    if (!WithinXmlLimits(utf8))
+    const std::string text = RepairUtf8(utf8);
+    if (!WithinXmlLimits(text))
         return false;
     TiXmlDocument doc;
     // Maps carry no declaration and are UTF-8; left to guess, the parser would read
     // character references as single bytes.
-    doc.Parse(std::string(utf8).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* map = doc.Error() ? nullptr : doc.RootElement();
     if (!map || std::strcmp(map->Value(), "map") != 0)
         return false;
@@ -254,6 +255,8 @@ CTreeNode* FreeMindFormat::ReadFreeMindNode(const TiXmlElement* e, CTreeNode* pa
         node = m_doc.InsertSiblingAfter(existing, title, 0, true, false);
     else
         node = m_doc.InsertFirstChild(parent, title, 0, true, false);
+    if (!node)
+        return nullptr;  // deeper than a map may go
     m_lastChild[parent] = node;
 
     if (const char* id = e->Attribute("ID")) {

@@ -2,6 +2,7 @@
 
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/MapWalk.h"
+#include "mapdoc/XmlLimits.h"
 #include "platform/base/FileSystem.h"
 
 #include <algorithm>
@@ -126,9 +127,17 @@ void MapPlainText::LinesToNodes(const std::vector<OutlineLine>& lines)
     // The last child made under each parent, so appending stays cheap for wide parents.
     std::unordered_map<const CTreeNode*, CTreeNode*> lastChild;
     const int base = lines.front().Depth;
+    // Lines deeper than a map may go stand beside the deepest level allowed, so that
+    // their text is kept.
+    int topDepth = 0;
+    for (const CTreeNode* n = top->Parent; n; n = n->Parent)
+        ++topDepth;
+    const int deepest = kMaxTreeDepth - topDepth - 1;
+    if (deepest < 0)
+        return;
     int previous = 0;
     for (const OutlineLine& line : lines) {
-        const int depth = line.Depth - base < 0 ? 0 : line.Depth - base;
+        const int depth = std::min(line.Depth - base < 0 ? 0 : line.Depth - base, deepest);
         if (depth > previous + 1)
             break;
         CTreeNode* parent = parents[static_cast<size_t>(depth)];

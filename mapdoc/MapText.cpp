@@ -98,3 +98,16 @@ bool HexTextToBytes(std::string_view hex, std::string& bytes)
     bytes.resize(static_cast<size_t>(count));
     return count > 0 || text.empty();
 }
+
+CString TitleText(const CString& text)
+{
+    if (text.view().find('\0') == std::string_view::npos)
+        return text;
+    std::string kept;
+    kept.reserve(text.view().size());
+    for (const char c : text.view()) {
+        if (c != '\0')
+            kept += c;
+    }
+    return CString(std::move(kept));
+}

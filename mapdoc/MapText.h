@@ -19,6 +19,10 @@ CString GetTextLine(const CString& text, int n);
 // digits, then the colour; lines joined by "\n". An empty line has end column -01.
 CString BuildLineStyleCodes(const CString& text, COLORREF color);
 
+// A title as a map keeps it: without NUL characters, which no XML text can carry (they
+// would cut the title short on the next reading).
+CString TitleText(const CString& text);
+
 int ParseFirstNumber(const CString& text);
 int ParseSecondNumber(const CString& text);
 

@@ -166,10 +166,11 @@ bool MindManagerFormat::LoadMindManagerFile(const CString& path)
 
 bool MindManagerFormat::LoadDocumentXml(std::string_view utf8)
 {
-    if (!WithinXmlLimits(utf8))
+    const std::string text = RepairUtf8(utf8);
+    if (!WithinXmlLimits(text, kMaxXmlBytes, kMaxTopicXmlDepth))
         return false;
     TiXmlDocument doc;
-    doc.Parse(std::string(utf8).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* map = doc.Error() ? nullptr : doc.RootElement();
     if (!map || std::strcmp(map->Value(), "ap:Map") != 0)
         return false;
@@ -250,6 +251,8 @@ void MindManagerFormat::ReadMindManagerTopic(const TiXmlElement* element, CTreeN
         const CString title = FromUtf8(PlainTextOf(topic));
         CTreeNode* node = last ? m_doc.InsertSiblingAfter(last, title, 0, true, false)
                                : m_doc.InsertFirstChild(parent, title, 0, true, false);
+        if (!node)
+            return;  // deeper than a map may go
         last = node;
         if (const char* id = topic->Attribute("OId")) {
             m_doc.SetNodeCode(node, CString(id));

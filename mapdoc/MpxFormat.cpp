@@ -91,10 +91,17 @@ bool MpxFormat::ImportMpx(const CString& path)
     bool haveCentre = false;
     std::vector<OutlineLine> outline;
     while (file.ReadLine(line)) {
-        // A quoted field may hold line breaks: the record goes on in the next line.
+        // A quoted field may hold line breaks: the record goes on in the next line. Each
+        // piece is scanned once as it is appended, so long records join in linear time.
+        RecordQuoteState quotes(separator);
+        quotes.Feed(line.view());
         CString more;
-        while (tool.EndsInsideQuotes(line) && file.ReadLine(more))
-            line += "\n" + more;
+        while (quotes.InsideQuotes() && file.ReadLine(more)) {
+            line += "\n";
+            line += more;
+            quotes.Feed("\n");
+            quotes.Feed(more.view());
+        }
         if (tool.IsFieldRecord(line)) {
             tool.FindFieldColumn(line, separator, "90");  // the task id: located, not used
             levelField = tool.FindFieldColumn(line, separator, "3");
@@ -113,6 +120,7 @@ bool MpxFormat::ImportMpx(const CString& path)
         }
     }
     if (haveCentre) {
+        centre = TitleText(centre);
         for (CTreeNode* root : {m_doc.RightRoot, m_doc.LeftRoot}) {
             root->Title.Text = centre;
             root->Title.Style = BuildLineStyleCodes(centre, 0);

@@ -9,6 +9,16 @@ size_t After(std::string_view text, size_t from, std::string_view terminator)
     return at == std::string_view::npos ? at : at + terminator.size();
 }
 
+// True when the parser takes "<..." as an element: the "<" is followed by a letter, an
+// underscore or any byte above ASCII.
+bool OpensElement(std::string_view rest)
+{
+    if (rest.size() < 2)
+        return false;
+    const unsigned char c = static_cast<unsigned char>(rest[1]);
+    return c >= 127 || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 } // namespace
 
 bool WithinXmlLimits(std::string_view text, size_t maxBytes, int maxDepth)
@@ -26,8 +36,15 @@ bool WithinXmlLimits(std::string_view text, size_t maxBytes, int maxDepth)
         } else if (rest.starts_with("<?") || rest.starts_with("<!")) {
             at = After(text, at + 2, ">");
         } else if (rest.starts_with("</")) {
-            --depth;
+            // An end tag with nothing open (before the root, or one too many) must not
+            // give later elements room beyond the limit.
+            if (depth > 0)
+                --depth;
             at = After(text, at + 2, ">");
+        } else if (!OpensElement(rest)) {
+            // The parser reads "<" followed by anything but a name as an unknown node
+            // that ends at the next ">", quotes or not.
+            at = After(text, at + 1, ">");
         } else {
             // An opening tag: find its end outside quoted attribute values.
             char quote = 0;
@@ -53,4 +70,69 @@ bool WithinXmlLimits(std::string_view text, size_t maxBytes, int maxDepth)
             return true;
     }
     return true;
+}
+
+namespace {
+
+bool Continues(std::string_view text, size_t at)
+{
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+}
+
+// Bytes of the well-formed sequence starting at `at`, or 0 when it is malformed.
+size_t SequenceLength(std::string_view text, size_t at)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    unsigned char low = 0x80;  // the second byte's range, narrower after some leads
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;  // no overlong forms
+        if (lead == 0xED)
+            high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + 1 >= text.size())
+        return 0;
+    const unsigned char second = static_cast<unsigned char>(text[at + 1]);
+    if (second < low || second > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (!Continues(text, at + i))
+            return 0;
+    }
+    return length;
+}
+
+} // namespace
+
+std::string RepairUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t length = SequenceLength(text, at);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++at;
+            continue;
+        }
+        out.append(text.data() + at, length);
+        at += length;
+    }
+    return out;
 }

@@ -59,6 +59,12 @@ void XmlTextWriter::Escape(std::string_view text)
             if (c >= 32)
                 continue;
         }
+        if (c == 0) {
+            // No XML text can carry a NUL, not even as a reference: it is left out.
+            m_out.append(text.data() + plain, i - plain);
+            plain = i + 1;
+            continue;
+        }
         // Runs of bytes that need nothing are copied whole.
         m_out.append(text.data() + plain, i - plain);
         plain = i + 1;
@@ -82,6 +88,15 @@ void XmlTextWriter::Attribute(std::string_view name, std::string_view value)
     m_out += quote;
     Escape(value);
     m_out += quote;
+}
+
+void XmlTextWriter::PlainAttribute(std::string_view name, std::string_view value)
+{
+    m_out += ' ';
+    m_out += name;
+    m_out += "=\"";
+    m_out += value;
+    m_out += '"';
 }
 
 void XmlTextWriter::Attribute(std::string_view name, int value)

@@ -16,6 +16,9 @@ public:
     void BeginElement(std::string_view name);
     void Attribute(std::string_view name, std::string_view value);
     void Attribute(std::string_view name, int value);
+    // A value the caller knows to hold no character that needs escaping (hex digits,
+    // numbers): copied without a look at each byte.
+    void PlainAttribute(std::string_view name, std::string_view value);
     void EndElement();
 
     // The text, holding no more memory than it needs (undo keeps several of them);

@@ -15,6 +15,8 @@ public:
 
     std::size_t Read(void* buffer, std::size_t size);
     std::uint64_t Tell() const;
+    // Bytes of the whole archive (file or block).
+    std::uint64_t Size() const { return m_kind == Kind::File ? m_fileSize : m_length; }
     // origin: ZLIB_FILEFUNC_SEEK_SET, _CUR or _END. 0 on success.
     int Seek(std::int64_t offset, int origin);
     // True when the last read gave fewer bytes than asked for.

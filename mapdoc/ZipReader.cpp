@@ -10,6 +10,23 @@ namespace {
 
 constexpr uLong kMaxExtraField = 0xFFFF;
 constexpr std::uint16_t kExtendedTimestamp = 0x5455;  // "UT"
+// Deflate gives at most 258 bytes for two bits of data; a little slack covers the
+// block headers of very short streams.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+constexpr std::uint64_t kDeflateSlack = 1024;
+
+// True when the data an entry declares can fit in what the archive holds: its packed
+// bytes lie inside the archive, a stored entry unpacks to no more than it packs to, and
+// a deflated one to no more than deflate can give. Callers allocate room for the
+// declared size, so a record that lies is refused before that.
+bool plausibleSizes(const unz_file_info64& info, std::uint64_t archiveBytes)
+{
+    if (info.compressed_size > archiveBytes)
+        return false;
+    if (info.compression_method == 0)
+        return info.uncompressed_size <= info.compressed_size;
+    return info.uncompressed_size <= info.compressed_size * kMaxDeflateRatio + kDeflateSlack;
+}
 
 bool startsWithAny(const char* p, std::initializer_list<const char*> prefixes)
 {
@@ -170,6 +187,8 @@ ZipResult ZipReader::fillEntry(int index, ZipEntry& entry)
         UNZ_OK)
         return zipresult::Corrupt;
     if (info.uncompressed_size > GetZipMaxEntrySize() || info.compressed_size > 0xFFFFFFFFu)
+        return zipresult::Corrupt;
+    if (!plausibleSizes(info, m_input.Size()))
         return zipresult::Corrupt;
 
     entry.index = index;

@@ -28,9 +28,10 @@ void CCSVFile::Close()
     m_file = nullptr;
 }
 
-bool CCSVFile::ReadLine(std::string& line)
+bool CCSVFile::ReadLine(std::string& line, std::string& ending)
 {
     line.clear();
+    ending.clear();
     if (m_file == nullptr)
         return false;
     int c = std::fgetc(m_file);
@@ -40,62 +41,91 @@ bool CCSVFile::ReadLine(std::string& line)
         line.push_back(static_cast<char>(c));
         c = std::fgetc(m_file);
     }
-    if (!line.empty() && line.back() == '\r')
+    if (c == '\n')
+        ending = "\n";
+    if (!line.empty() && line.back() == '\r') {
         line.pop_back();
+        ending.insert(0, "\r");
+    }
     return true;
+}
+
+// A field that opens with a quote at `at` of `line`: its text up to the closing quote,
+// which must stand before a separator or the end of a line. The field may go on over
+// line breaks (kept as they are in the file); `line` and `at` then move on to where it
+// ended. Nullopt when the quote turns out to be a stray one: another lone quote inside,
+// or the end of the file first. The file position is then where it was.
+std::optional<std::string> CCSVFile::ReadQuotedField(std::string& line, std::string& ending, size_t& at)
+{
+    const long mark = std::ftell(m_file);
+    std::string text = line;
+    std::string textEnding = ending;
+    std::string value;
+    size_t j = at + 1;
+    for (;;) {
+        if (j >= text.size()) {
+            std::string next;
+            std::string nextEnding;
+            if (textEnding.empty() || !ReadLine(next, nextEnding))
+                break;  // the file ends inside the quotes
+            value += textEnding;
+            text = std::move(next);
+            textEnding = std::move(nextEnding);
+            j = 0;
+            continue;
+        }
+        if (text[j] != kQuote) {
+            value.push_back(text[j++]);
+            continue;
+        }
+        if (j + 1 < text.size() && text[j + 1] == kQuote) {
+            value.push_back(kQuote);
+            j += 2;
+            continue;
+        }
+        if (j + 1 < text.size() && text[j + 1] != kSeparator)
+            break;  // a quote inside the field: the opening one was not a quote at all
+        line = std::move(text);
+        ending = std::move(textEnding);
+        at = j + 1;
+        return value;
+    }
+    if (mark >= 0)
+        std::fseek(m_file, mark, SEEK_SET);
+    return std::nullopt;
 }
 
 bool CCSVFile::ReadData(CStringArray& fields)
 {
     std::string line;
-    if (!ReadLine(line))
+    std::string ending;
+    if (!ReadLine(line, ending))
         return false;
     size_t k = 0;
-    size_t i = 0;
     auto store = [&](std::string field) {
         if (k == fields.size())
             fields.emplace_back();
         fields[k++] = CString(std::move(field));
     };
-    while (i < line.size()) {
-        std::string field;
-        if (line[i] == kQuote) {
-            ++i;
-            for (;;) {
-                if (i >= line.size()) {
-                    // A quoted field goes on over the line break, when another line follows.
-                    std::string next;
-                    if (!ReadLine(next))
-                        break;
-                    field.push_back('\n');
-                    line = std::move(next);
-                    i = 0;
-                    continue;
-                }
-                if (line[i] == kQuote) {
-                    if (i + 1 < line.size() && line[i + 1] == kQuote) {
-                        field.push_back(kQuote);
-                        i += 2;
-                        continue;
-                    }
-                    ++i;  // the closing quote
-                    if (i < line.size())
-                        ++i;  // one character after it, normally the separator
-                    break;
-                }
-                field.push_back(line[i++]);
-            }
+    // Read as the usual readers of such files do: a field is quoted only when it opens
+    // with a quote that closes before a separator or a line end; otherwise its quotes are
+    // plain characters and it ends at the next separator of its line.
+    size_t i = 0;
+    while (!line.empty()) {
+        std::optional<std::string> quoted;
+        if (i < line.size() && line[i] == kQuote)
+            quoted = ReadQuotedField(line, ending, i);
+        if (quoted) {
+            store(std::move(*quoted));
         } else {
             const size_t comma = line.find(kSeparator, i);
-            if (comma == std::string::npos) {
-                field = line.substr(i);
-                i = line.size();
-            } else {
-                field = line.substr(i, comma - i);
-                i = comma + 1;
-            }
+            const size_t end = comma == std::string::npos ? line.size() : comma;
+            store(line.substr(i, end - i));
+            i = end;
         }
-        store(std::move(field));
+        if (i >= line.size())
+            break;
+        ++i;  // the separator; a field (maybe empty) follows it
     }
     fields.resize(k);
     return true;

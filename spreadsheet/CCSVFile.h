@@ -1,12 +1,15 @@
 #pragma once
 // Comma-separated text, one record per line, each record an array of fields. Fields
 // that hold the separator, the quote character or a line break are written between
-// quotes (inner quotes doubled), and a quoted field may run over several lines when read.
-// Lines end with CR LF on disk; a lone LF is accepted when reading.
+// quotes (inner quotes doubled), and a quoted field may run over several lines when read,
+// keeping its line breaks as the file has them. A quote that does not close its field
+// before a separator or a line end is an ordinary character. Lines end with CR LF on
+// disk; a lone LF is accepted when reading.
 #include "platform/base/CString.h"
 #include "platform/base/Collections.h"
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,8 +36,10 @@ public:
     void Close();
 
 private:
-    // One line without its line end; false at the end of the file.
-    bool ReadLine(std::string& line);
+    // One line without its line end, which goes to `ending` ("\r\n", "\n", or empty at
+    // the end of the file); false at the end of the file.
+    bool ReadLine(std::string& line, std::string& ending);
+    std::optional<std::string> ReadQuotedField(std::string& line, std::string& ending, size_t& at);
 
     FILE* m_file = nullptr;
 };

@@ -394,7 +394,7 @@ int COXParser::ParseAttributes(COXParserElement* element)
                 Error(102, "Unexpected end of buffer while parsing string.");
                 return 0;
             }
-            attribute->SetText(value.c_str());
+            attribute->SetText(DecodeEntities(value).c_str());
         } else if (token == kText) {
             std::string digits;
             if (PeekChar() == '-' || PeekChar() == '+')
@@ -575,6 +575,26 @@ std::unique_ptr<COXParserObject> COXParser::ParseText(COXParserElement*)
     return MakeObject(OX_TEXT, text.Str());
 }
 
+std::string COXParser::DecodeEntities(const std::string& value)
+{
+    // As in text, but quietly: a reference that is not one stays as it stands.
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        const size_t semicolon = value[i] == '&' ? value.find(';', i + 1) : std::string::npos;
+        std::optional<std::string> resolved;
+        if (semicolon != std::string::npos)
+            resolved = ResolveEntity(value.substr(i + 1, semicolon - i - 1).c_str());
+        if (!resolved) {
+            out.push_back(value[i]);
+            continue;
+        }
+        out += *resolved;
+        i = semicolon;
+    }
+    return out;
+}
+
 std::optional<std::string> COXParser::ResolveEntity(const char* name)
 {
     if (name == nullptr)
@@ -619,8 +639,12 @@ std::string COXParser::EscapeText(const char* text)
         return out;
     for (const char* p = text; *p != '\0'; ++p) {
         const auto b = static_cast<unsigned char>(*p);
-        if (IsGbkLeadByte(b) && p[1] != '\0') {
-            out.push_back(*p++);  // a trail byte is never an entity's character
+        // A double-byte character goes out whole, so its trail byte is never taken for an
+        // entity's character. Trail bytes lie at 0x40 and above: a markup character after
+        // a lead byte (as in UTF-8 text, whose bytes are no such pairs) is escaped.
+        const auto next = static_cast<unsigned char>(p[1]);
+        if (IsGbkLeadByte(b) && next >= 0x40 && next != 0x7F && next != 0xFF) {
+            out.push_back(*p++);
             out.push_back(*p);
             continue;
         }
@@ -717,13 +741,27 @@ int COXParser::WriteAttributes(FILE* file, COXParserElement* element)
         if (attribute->GetKind() == COXAttribute::kInteger)
             piece += attribute->GetText();
         else if (attribute->GetKind() == COXAttribute::kString)
-            piece += std::string("\"") + attribute->GetText() + "\"";
+            piece += std::string("\"") + EscapeAttribute(attribute->GetText()) + "\"";
         else
             piece += "\"\"";
         if (!Put(file, piece))
             return 0;
     }
     return 1;
+}
+
+std::string COXParser::EscapeAttribute(const char* value)
+{
+    std::string out;
+    for (const char* p = value ? value : ""; *p != '\0'; ++p) {
+        switch (*p) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out.push_back(*p);
+        }
+    }
+    return out;
 }
 
 int COXParser::WriteEnclosed(FILE* file, COXParserObject* object, int depth, const char* open, const char* close)
@@ -759,35 +797,9 @@ int COXParser::WriteText(FILE* file, COXParserObject* object, int depth)
     else
         text.SetString(object->Name().Str());
     text.Trim();
-    const std::string& all = text.Str();
     if (text.IsEmpty())
         return 1;
-    const std::string indent = Indent(depth);
-    const size_t width = m_wrapWidth > 0 ? static_cast<size_t>(m_wrapWidth) : 1;
-    std::string line;
-    size_t pos = 0;
-    while (pos < all.size()) {
-        // A word runs up to and including the next white-space character.
-        size_t end = pos;
-        while (end < all.size() && !IsBlank(all[end]))
-            ++end;
-        const bool endedByBlank = end < all.size();
-        const std::string word = all.substr(pos, endedByBlank ? end + 1 - pos : end - pos);
-        const size_t counted = endedByBlank ? word.size() : word.size() + 1;
-        if (!line.empty() && line.size() + counted >= width) {
-            if (!Put(file, indent + line + "\r\n"))
-                return 0;
-            line.clear();
-        }
-        line += word;
-        pos += word.size();
-        if (line.size() >= width || (endedByBlank && word.back() == '\n')) {
-            if (!Put(file, indent + line + "\r\n"))
-                return 0;
-            line.clear();
-        }
-    }
-    if (!line.empty() && !Put(file, indent + line + "\r\n"))
-        return 0;
-    return 1;
+    // The text goes out whole on one line: a line break put in between would become
+    // part of the text when it is read again.
+    return Put(file, Indent(depth) + text.Str() + "\r\n") ? 1 : 0;
 }

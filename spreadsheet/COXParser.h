@@ -39,6 +39,8 @@ public:
         m_errorUserData = userData;
     }
     void SetStrictEndTags(bool strict) { m_strictEndTags = strict; }
+    // Kept for callers; text is never wrapped, since a line break put into it would
+    // become part of it when it is read again.
     void SetWrapWidth(int width) { m_wrapWidth = width; }
     void AddEntity(const char* name, const std::string& value) { m_entities.Add(name, value); }
 
@@ -79,6 +81,10 @@ protected:
     virtual std::optional<std::string> ResolveEntity(const char* name);
     virtual const char* EntityForChar(char ch);
     virtual std::string EscapeText(const char* text);
+    // An attribute value for printing between double quotes.
+    static std::string EscapeAttribute(const char* value);
+    // An attribute value as read, with its entity and character references resolved.
+    std::string DecodeEntities(const std::string& value);
     virtual int WriteAttributes(FILE* file, COXParserElement* element);
     virtual int WriteCData(FILE* file, COXParserObject* object, int depth);
     virtual int WriteComment(FILE* file, COXParserObject* object, int depth);

@@ -361,24 +361,24 @@ bool CompoundDocument::OpenA(const char* name, int mode)
 bool CompoundDocument::Open(const std::u16string& name, int mode)
 {
     Close();
-    if (!m_file.Open(name, mode))
-        return false;
-    m_block.assign(kSector, 0);
-    if (!m_file.ReadBlock(0, m_block.data()) || !m_header.Parse(m_block.data())) {
+    auto fail = [this](OpenFailure why) {
         Close();
+        m_openFailure = why;
         return false;
-    }
+    };
+    if (!m_file.Open(name, mode))
+        return fail(OpenFailure::NoFile);
+    m_block.assign(kSector, 0);
+    if (!m_file.ReadBlock(0, m_block.data()) || !m_header.Parse(m_block.data()))
+        return fail(OpenFailure::NotCompound);
     // Only 512-byte sectors with 64-byte mini sectors are read; anything else is refused
     // rather than trusted.
-    if (m_header.sectorShift != 9 || m_header.miniSectorShift != 6 || m_header.miniStreamCutoff == 0) {
-        Close();
-        return false;
-    }
+    if (m_header.sectorShift != 9 || m_header.miniSectorShift != 6 || m_header.miniStreamCutoff == 0)
+        return fail(OpenFailure::UnsupportedSectors);
     m_file.SetBlockSize(m_header.sectorSize);
-    if (!LoadFat() || !LoadMiniFat() || !LoadDirectory()) {
-        Close();
-        return false;
-    }
+    if (!LoadFat() || !LoadMiniFat() || !LoadDirectory())
+        return fail(OpenFailure::DamagedTables);
+    m_openFailure = OpenFailure::None;
     return true;
 }
 
@@ -808,8 +808,19 @@ EntryTreeNode* CompoundDocument::ChildNamed(EntryTreeNode* storage, const std::u
 {
     if (storage == nullptr)
         return nullptr;
+    // The format compares entry names without regard to case.
+    auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
+    auto same = [&](const std::u16string& a) {
+        if (a.size() != name.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (fold(a[i]) != fold(name[i]))
+                return false;
+        }
+        return true;
+    };
     for (auto& child : storage->children)
-        if (child->entry->Name() == name)
+        if (same(child->entry->Name()))
             return child.get();
     return nullptr;
 }

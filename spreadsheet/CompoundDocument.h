@@ -124,8 +124,12 @@ public:
 
     bool Create(const std::u16string& name);
     bool CreateA(const char* name);
+    // Why the last Open failed.
+    enum class OpenFailure { None, NoFile, NotCompound, UnsupportedSectors, DamagedTables };
+
     bool Open(const std::u16string& name, int mode);
     bool OpenA(const char* name, int mode);
+    OpenFailure LastOpenFailure() const { return m_openFailure; }
     bool Close();
     bool IsOpen() const { return m_file.IsOpen(); }
 
@@ -181,6 +185,7 @@ private:
 
     std::vector<BYTE> m_block;
     BlockFile m_file;
+    OpenFailure m_openFailure = OpenFailure::None;
     CompoundHeader m_header;
     std::vector<int32_t> m_fat;
     std::vector<int32_t> m_miniFat;

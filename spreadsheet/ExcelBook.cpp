@@ -77,6 +77,14 @@ const ExcelCell& CellAt(const ExcelSheet& sheet, unsigned row, unsigned column)
     return cell ? *cell : kUndefinedCell;
 }
 
+// True when the cell at (row, column) needs a record: it holds a value, or a format of
+// its own (a blank cell with a style).
+bool Holds(const ExcelSheet& sheet, unsigned row, unsigned column)
+{
+    const ExcelCell* cell = sheet.Peek(row, column);
+    return cell && (cell->GetType() != ExcelCell::kUndefined || cell->xfIndex != 0);
+}
+
 template <typename T>
 T& SetCell(CellBlock& record, unsigned row, unsigned column, const ExcelCell& cell)
 {
@@ -145,6 +153,10 @@ unsigned StoreCell(const ExcelSheet& sheet, unsigned row, unsigned column, unsig
         // Narrow texts are code page 936; the file keeps them as UTF-16.
         SetCell<CellBlock::LabelSST>(record, row, column, cell).sstIndex =
             strings.Add(codepage::ToUtf16(cell.NarrowText(), CP_ACP));
+    } else if (type == ExcelCell::kError) {
+        auto& error = SetCell<CellBlock::BoolErr>(record, row, column, cell);
+        error.value = cell.GetErrorCode();
+        error.isError = 1;
     } else if (type == ExcelCell::kFormula && cell.GetFormulaResult() != nullptr) {
         StoreFormula(cell, SetCell<CellBlock::Formula>(record, row, column, cell));
     } else {
@@ -153,8 +165,10 @@ unsigned StoreCell(const ExcelSheet& sheet, unsigned row, unsigned column, unsig
     return column + 1;
 }
 
-// Rebuilds a worksheet's records from the sheet's cells: every cell of the rectangle
-// becomes a record, 32 rows to a row block.
+// Rebuilds a worksheet's records from the sheet's cells, 32 rows to a row block. Only
+// cells the sheet holds become records: the untouched rest of the rectangle, however
+// large, writes nothing (rows without cells have no ROW record, blocks without rows
+// are left out).
 void StoreSheet(const ExcelSheet& sheet, Worksheet& worksheet, StringIndex& strings)
 {
     const unsigned rows = sheet.GetRowCount();
@@ -170,17 +184,27 @@ void StoreSheet(const ExcelSheet& sheet, Worksheet& worksheet, StringIndex& stri
     blocks.resize((rows + kRowsPerBlock - 1) / kRowsPerBlock);
     worksheet.index.positions.assign(blocks.size(), 0);
     for (unsigned j = 0; j < rows && columns > 0; ++j) {
+        unsigned first = 0;
+        while (first < columns && !Holds(sheet, j, first))
+            ++first;
+        if (first == columns)
+            continue;
         RowBlock& block = blocks[j / kRowsPerBlock];
         RowBlock::Row row;
         row.row = static_cast<WORD>(j);
         row.lastColumnPlus1 = static_cast<WORD>(columns);
         block.rows.push_back(row);
         block.dbCell.offsets.push_back(0);
-        if (block.cells.empty())
-            block.cells.reserve(kRowsPerBlock * columns);  // at most one record per cell of the block
-        for (unsigned k = 0; k < columns;)
+        for (unsigned k = first; k < columns;) {
+            if (!Holds(sheet, j, k)) {
+                ++k;
+                continue;
+            }
             k = StoreCell(sheet, j, k, columns, block.cells.emplace_back(), strings);
+        }
     }
+    std::erase_if(blocks, [](const RowBlock& block) { return block.rows.empty(); });
+    worksheet.index.positions.assign(blocks.size(), 0);
     for (unsigned j = 0; j < rows; ++j) {
         for (unsigned k = 0; k < columns; ++k) {
             const ExcelCell* cell = sheet.Peek(j, k);
@@ -211,24 +235,75 @@ void ExcelBook::Reset()
     m_sheets.clear();
 }
 
+bool ExcelBook::Refuse(std::string reason)
+{
+    Reset();
+    m_loadError = std::move(reason);
+    return false;
+}
+
+// Says why the compound file could not be opened; a file of an older format, which is a
+// bare record stream, is named as such.
+void ExcelBook::ExplainOpenFailure(const char* path)
+{
+    using Failure = CompoundDocument::OpenFailure;
+    switch (m_storage.LastOpenFailure()) {
+    case Failure::NoFile: m_loadError = "the file cannot be opened"; return;
+    case Failure::UnsupportedSectors: m_loadError = "the file's sector sizes are not supported"; return;
+    case Failure::DamagedTables: m_loadError = "the file's allocation tables are damaged"; return;
+    default: break;
+    }
+    BYTE head[4] = {};
+    if (FILE* f = std::fopen(path, "rb")) {
+        const size_t n = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+        const WORD code = n >= 2 ? static_cast<WORD>(head[0] | (head[1] << 8)) : 0;
+        if (code == 0x0009 || code == 0x0209 || code == 0x0409 || code == 0x0809) {
+            m_loadError = "Excel 4.0 and older workbooks are not supported";
+            return;
+        }
+    }
+    m_loadError = "not an Excel 97-2003 workbook (no compound document)";
+}
+
 bool ExcelBook::Load(const char* path)
 {
+    m_loadError.clear();
     if (m_storage.IsOpen())
         m_storage.Close();
-    // Read access is enough to load, so read-only files can be imported too.
-    if (path == nullptr || !m_storage.OpenA(path, BlockFile::kRead))
+    if (path == nullptr) {
+        m_loadError = "no file name";
         return false;
+    }
+    // Read access is enough to load, so read-only files can be imported too.
+    if (!m_storage.OpenA(path, BlockFile::kRead)) {
+        ExplainOpenFailure(path);
+        return false;
+    }
     Reset();
     std::vector<BYTE> stream;
-    if (m_storage.ReadStreamA(kStreamName, stream) != CompoundDocument::kOk || stream.empty())
-        return false;
+    const int read = m_storage.ReadStreamA(kStreamName, stream);
+    if (read != CompoundDocument::kOk || stream.empty()) {
+        std::vector<BYTE> older;
+        if (m_storage.ReadStreamA("Book", older) == CompoundDocument::kOk)
+            return Refuse("Excel 5.0/95 workbooks are not supported");
+        if (read == CompoundDocument::kDamaged)
+            return Refuse("the workbook stream is damaged");
+        return Refuse("the file holds no workbook stream");
+    }
+    if (Varnex::PeekCode(stream.data(), stream.size()) != 0x0809)
+        return Refuse("the workbook stream does not begin with a BOF record");
     try {
         ParseWorkbookStream(stream.data(), stream.size());
         std::vector<BYTE>().swap(stream);  // the records hold what is needed now
+        if (m_globals.bof.version < 0x0600)
+            return Refuse("Excel 5.0/95 workbooks are not supported");
+        // What follows FILEPASS is enciphered: read as it stands it is only garbage.
+        if (m_globals.encrypted)
+            return Refuse("encrypted (password-protected) workbooks are not supported");
         BuildSheets();
-    } catch (const Varnex::FormatError&) {
-        Reset();
-        return false;
+    } catch (const Varnex::FormatError& error) {
+        return Refuse(std::string("the workbook stream is damaged: ") + error.what());
     }
     return true;
 }
@@ -301,11 +376,19 @@ ExcelSheet* ExcelBook::AddNamedWorksheet(const char* name, unsigned position)
 {
     if (name == nullptr)
         return nullptr;
+    // Names beyond ASCII go into the file as UTF-16: an 8-bit name would be read as
+    // Latin-1 by every reader.
+    const std::string narrow(name);
+    const bool ascii = std::all_of(narrow.begin(), narrow.end(), [](char c) { return static_cast<BYTE>(c) < 0x80; });
+    const std::u16string wide = codepage::ToUtf16(narrow, CP_ACP);
     for (const auto& bound : m_globals.boundSheets)
-        if (!(bound.name.flags & 1) && bound.name.narrow == name)
+        if (bound.name.Text() == wide)
             return nullptr;
     Varnex::Workbook::BoundSheet bound;
-    bound.name = std::string(name);
+    if (ascii)
+        bound.name = narrow;
+    else
+        bound.name = wide;
     Worksheet worksheet;
     worksheet.window2.options &= static_cast<WORD>(~kSheetSelected);
     ExcelSheet* added = nullptr;

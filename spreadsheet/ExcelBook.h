@@ -7,6 +7,7 @@
 #include "spreadsheet/VarnexWorksheet.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class ExcelBook {
@@ -21,15 +22,19 @@ public:
     ExcelBook& operator=(const ExcelBook&) = delete;
 
     // False when the file cannot be opened (the book is then unchanged) or when its
-    // workbook stream is missing or malformed (the book is then empty).
+    // workbook stream is missing, malformed, enciphered or of an older format (the book
+    // is then empty); GetLoadError then says why, in words a caller can show.
     bool Load(const char* path);
+    // Why the last Load failed; empty after a successful one.
+    const std::string& GetLoadError() const { return m_loadError; }
     bool SaveAs(const char* path);
     void CreateNew(unsigned sheets);
     // The sheet at index, or null beyond the last one.
     ExcelSheet* GetWorksheet(unsigned index);
     unsigned GetSheetCount() const { return static_cast<unsigned>(m_sheets.size()); }
     ExcelSheet* AddWorksheet(unsigned position = kAppend);
-    // Null when an 8-bit sheet name equals `name`.
+    // `name` is code page 936 text; names beyond ASCII are kept as 16-bit strings. Null
+    // when a sheet of that name exists.
     ExcelSheet* AddNamedWorksheet(const char* name, unsigned position = kAppend);
     bool WriteWorkbookStream();
 
@@ -47,9 +52,12 @@ public:
 
 private:
     void Reset();
+    bool Refuse(std::string reason);
+    void ExplainOpenFailure(const char* path);
 
     CompoundDocument m_storage;
     Varnex::Workbook m_globals;
     std::vector<Varnex::Worksheet> m_worksheets;
     std::vector<std::unique_ptr<ExcelSheet>> m_sheets;
+    std::string m_loadError;
 };

@@ -108,6 +108,12 @@ void ExcelCell::SetInteger(int32_t value)
     m_integer = value;
 }
 
+void ExcelCell::SetError(BYTE code)
+{
+    m_type = kError;
+    m_integer = code;
+}
+
 void ExcelCell::SetDouble(double value)
 {
     m_type = kDouble;

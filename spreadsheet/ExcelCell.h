@@ -10,7 +10,15 @@
 
 class ExcelCell {
 public:
-    enum Type : unsigned { kUndefined = 0, kInteger = 1, kDouble = 2, kNarrowText = 3, kWideText = 4, kFormula = 5 };
+    enum Type : unsigned {
+        kUndefined = 0,
+        kInteger = 1,
+        kDouble = 2,
+        kNarrowText = 3,
+        kWideText = 4,
+        kFormula = 5,
+        kError = 6,  // an error value such as #DIV/0! (code 0x07) or #N/A (0x2A)
+    };
 
     // What a formula cell keeps of its FORMULA record; shared by the cells that hold it.
     struct FormulaResult {
@@ -42,6 +50,9 @@ public:
     int32_t GetTextLength() const;
 
     void SetInteger(int32_t value);
+    void SetError(BYTE code);
+    // The error code of a type-6 cell, else 0.
+    BYTE GetErrorCode() const { return m_type == kError ? static_cast<BYTE>(m_integer) : 0; }
     void SetDouble(double value);
     // Code page 936 text, converted to UTF-16.
     void SetString(const char* text);

@@ -93,6 +93,8 @@ void ExcelSheet::LoadCells()
             } else if (auto* r = record.Get<CellBlock::BoolErr>()) {
                 if (r->isError == 0)
                     cell->SetInteger(r->value);
+                else
+                    cell->SetError(r->value);
                 cell->xfIndex = r->xfIndex;
             } else if (auto* r = record.Get<CellBlock::RK>()) {
                 cell->DecodeRK(r->value);

@@ -303,8 +303,20 @@ size_t Workbook::Read(const BYTE* p, size_t available)
         switch (recordCode) {
         case 0x000A:
             return pos + 4;  // the EOF is counted, not stored
-        case 0x0809: n = bof.Read(at, left); break;
+        case 0x0809:
+            // A second BOF begins the next substream: globals without their EOF end here.
+            if (pos > 0)
+                return pos;
+            n = bof.Read(at, left);
+            break;
         case 0x003D: n = window1.Read(at, left); break;
+        case 0x0022: n = dateMode.Read(at, left); break;
+        case 0x002F: {
+            encrypted = true;
+            Record skipped;
+            n = skipped.Read(at, left);
+            break;
+        }
         case 0x0031: fonts.emplace_back(); n = fonts.back().Read(at, left); break;
         case 0x00E0: xfs.emplace_back(); n = xfs.back().Read(at, left); break;
         case 0x0293: styles.emplace_back(); n = styles.back().Read(at, left); break;
@@ -326,6 +338,8 @@ size_t Workbook::Read(const BYTE* p, size_t available)
 DWORD Workbook::RecordSize()
 {
     DWORD size = bof.RecordSize() + window1.RecordSize() + sst.RecordSize() + eof.RecordSize();
+    if (dateMode.from1904)
+        size += dateMode.RecordSize();
     for (Font& f : fonts)
         size += f.RecordSize();
     for (Format& f : formats)
@@ -345,6 +359,8 @@ size_t Workbook::Write(BYTE* p)
     size_t at = 0;
     at += bof.Write(p + at);
     at += window1.Write(p + at);
+    if (dateMode.from1904)
+        at += dateMode.Write(p + at);
     for (Font& f : fonts)
         at += f.Write(p + at);
     for (Format& f : formats)

@@ -122,6 +122,15 @@ public:
         DWORD Layout(std::vector<BYTE>* body);
     };
 
+    // DATEMODE: 1 when the book counts dates from 1904, 0 from 1900.
+    class DateMode : public FixedRecord<2> {
+    public:
+        DateMode() : FixedRecord(0x0022) {}
+        void Fields(FieldExchange& body) override { body(from1904, 0); }
+
+        WORD from1904 = 0;
+    };
+
     class ExtSST : public FieldRecord {
     public:
         ExtSST() : FieldRecord(0x00FF) {}
@@ -138,14 +147,19 @@ public:
 
     Workbook();
 
-    // Reads the globals substream from its BOF up to and including its EOF; returns the
-    // bytes consumed. Throws FormatError when the stream ends first.
+    // Reads the globals substream from its BOF up to and including its EOF, or up to the
+    // next BOF when the EOF is missing; returns the bytes consumed. Throws FormatError
+    // when the stream ends first.
     size_t Read(const BYTE* p, size_t available);
     size_t Write(BYTE* p);
     DWORD RecordSize();
 
     BOF bof;
     Window1 window1;
+    // Written only for books that count from 1904, so other books keep their layout.
+    DateMode dateMode;
+    // A FILEPASS record was read: the records behind it are enciphered.
+    bool encrypted = false;
     std::vector<Font> fonts;
     std::vector<XF> xfs;
     std::vector<Style> styles;

@@ -658,7 +658,19 @@ size_t Worksheet::Read(const BYTE* p, size_t available)
         case 0x023E: n = window2.Read(at, left); break;
         case 0x00E5: n = mergedCells.Read(at, left); break;
         case 0x0208: n = cellTable.Read(at, left); break;
-        default: n = SkipRecord(at, left); break;
+        default:
+            if (IsCellCode(recordCode)) {
+                // Some writers put cells outside any row block (no ROW records at all):
+                // they are kept with the last block.
+                if (cellTable.blocks.empty())
+                    cellTable.blocks.emplace_back();
+                std::vector<CellBlock>& cells = cellTable.blocks.back().cells;
+                cells.emplace_back();
+                n = cells.back().Read(at, left);
+            } else {
+                n = SkipRecord(at, left);
+            }
+            break;
         }
         if (n == 0)
             throw FormatError("a worksheet record runs past the end of the stream");

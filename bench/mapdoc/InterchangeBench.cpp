@@ -6,6 +6,7 @@
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/FreeMindFormat.h"
 #include "mapdoc/MindManagerFormat.h"
+#include "mapdoc/MpxFormat.h"
 #include "mapdoc/Tiff2Pdf.h"
 #include "mapdoc/TiffStream.h"
 #include "platform/base/CodePage.h"
@@ -129,8 +130,36 @@ void PdfExport(benchmark::State& state)
     state.counters["pdf_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 }
 
+// An MPX file of about 800 KB (the tasks of the large map, some names holding a quote
+// that opens no field): goal 100 ms.
+void MpxImport(benchmark::State& state)
+{
+    CMapDocument source;
+    BuildLargeMap(source);
+    int n = 0;
+    for (CTreeNode* node = source.RightRoot->FirstChild; node; node = CTreeNode::GetNextInSubtree(node, source.RightRoot)) {
+        if (++n % 50 == 0)
+            node->Title.Text += "3.5\" disk";
+    }
+    const std::string path = ScratchFolder() + "/large.mpx";
+    MpxFormat(source).ExportMpx(path.c_str());
+    CMapDocument doc;
+    size_t nodes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.NewMap();
+        doc.SelectedNode = doc.RightRoot;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(MpxFormat(doc).ImportMpx(path.c_str()));
+        nodes = doc.LeftNodes.size() + doc.RightNodes.size() - 2;
+    }
+    state.counters["nodes"] = static_cast<double>(nodes);
+    state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e3;
+}
+
 } // namespace
 
+BENCHMARK(MpxImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(FreeMindImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(MindManagerExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(PdfExport)->Unit(benchmark::kMillisecond);

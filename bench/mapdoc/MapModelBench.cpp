@@ -2,7 +2,9 @@
 // writing the full text, reading it back into a map, the commit step after an edit
 // (light text plus autosave file), and undo. Goals: 50 ms, 100 ms, 50 ms, and 11
 // snapshots within 60 MB.
+#include "mapdoc/AttachmentPacking.h"
 #include "mapdoc/CMapDocument.h"
+#include "mapdoc/MapText.h"
 #include "platform/base/CodePage.h"
 
 #include <benchmark/benchmark.h>
@@ -150,8 +152,64 @@ void CommitWithLargeAttachment(benchmark::State& state)
     doc.OnNcDestroy();
 }
 
+// A map of 1,000 nodes with 100,000 relation lines between them: goal 1 s to load.
+void LoadManyRelationLines(benchmark::State& state)
+{
+    CMapDocument source;
+    std::vector<CTreeNode*> nodes;
+    for (int i = 0; i < 1000; ++i)
+        nodes.push_back(source.AppendChild(i % 2 ? source.LeftRoot : source.RightRoot, "n", 0, true, false));
+    for (int i = 0; i < 100000; ++i) {
+        CLinkLine& line = source.RelationLines[static_cast<size_t>(source.TakeLineSlot())];
+        line.Start = nodes[static_cast<size_t>(i) % nodes.size()];
+        line.End = nodes[static_cast<size_t>(i * 7 + 3) % nodes.size()];
+    }
+    const CString text = source.ExportMapXml();
+    CMapDocument doc;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.NewMap();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(doc.LoadMapXmlText(text));
+    }
+    state.counters["text_MB"] = static_cast<double>(text.GetLength()) / 1e6;
+}
+
+// A crafted map of about 57 KB whose packed attachments all claim 250 MB: goal 50 ms
+// to read (and drop them).
+void RefuseLyingAttachments(benchmark::State& state)
+{
+    std::string archive = *PackAttachment("hello hello hello");
+    auto put32 = [&archive](size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            archive[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put32(22, 250u << 20);
+    put32(archive.find("PK\x01\x02") + 24, 250u << 20);
+    const std::string hex = BytesToHexText(archive);
+    std::string nodes;
+    int count = 0;
+    while (nodes.size() < 57000) {
+        nodes += "<Node Name=\"a\" Unit=\"16\" Tach=\"" + hex + "\" />";
+        ++count;
+    }
+    const CString text("<?xml version=\"1.0\" encoding=\"GBK\" ?><Map><NodeSet><Node Name=\"c\" Direct=\"1\">" + nodes +
+                       "</Node></NodeSet></Map>");
+    CMapDocument doc;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.NewMap();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(doc.LoadMapXmlText(text));
+    }
+    state.counters["text_KB"] = static_cast<double>(text.GetLength()) / 1e3;
+    state.counters["attachments"] = count;
+}
+
 } // namespace
 
+BENCHMARK(LoadManyRelationLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(RefuseLyingAttachments)->Unit(benchmark::kMillisecond);
 BENCHMARK(FullSerialise)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseAndRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(Commit)->Unit(benchmark::kMillisecond);

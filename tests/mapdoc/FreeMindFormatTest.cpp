@@ -211,6 +211,23 @@ TEST(FreeMind, FilesWithoutDeclarationAreReadAsUtf8)
     EXPECT_EQ(U8(doc.RightRoot->FirstChild->Title.Text), "café");
 }
 
+// Malformed UTF-8 reaches the parser repaired: a lead byte ending a value (the last byte
+// of an 18-byte file) would otherwise send it past the end of the text.
+TEST(FreeMind, MalformedUtf8IsReadSafely)
+{
+    const std::string folder = FreshFolder("fm-lead");
+    for (const char* lead : {"\xF0", "\xE4", "\xC3", "\xE4\xB8", "\xFF"}) {
+        const std::string path = folder + "/lead.mm";
+        WriteBytes(path, std::string("<map><node TEXT=\"") + lead);
+        CMapDocument doc;
+        EXPECT_FALSE(FreeMindFormat(doc).LoadFreeMindFile(path.c_str()));
+        EXPECT_EQ(TreeNodeCount(doc), 0u);
+    }
+    CMapDocument doc;
+    ASSERT_TRUE(FreeMindFormat(doc).LoadFreeMindText("<map><node TEXT=\"a\xE4\xB8" "b\xF0\"/></map>"));
+    EXPECT_EQ(U8(doc.RightRoot->Title.Text), "a??b?");
+}
+
 TEST(FreeMind, UnreadableFilesChangeNothing)
 {
     const std::string folder = FreshFolder("fm-bad");

@@ -4,6 +4,7 @@
 #include "mapdoc/CBasicTool.h"
 #include "mapdoc/MapPlainText.h"
 #include "mapdoc/MpxFormat.h"
+#include "mapdoc/XmlLimits.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -111,10 +112,10 @@ TEST(MapPlainText, SubtreeLinesSkipTheLeftRoot)
     EXPECT_EQ(std::string(text), "\tF\r\n\tB\r\n\t\tE");
 }
 
-// Outlines can nest as deep as their lines go; every writer walks without recursion.
+// Maps nest as deep as the readers allow; every writer walks without recursion.
 TEST(MapPlainText, VeryDeepMapsAreWrittenByEveryFormat)
 {
-    const int depth = 5000;
+    const int depth = kMaxTreeDepth;
     CMapDocument doc;
     doc.RightRoot->Title.Text = "R";
     CTreeNode* node = doc.RightRoot;
@@ -207,6 +208,56 @@ TEST(Mpx, TitlesWithSeparatorsQuotesAndLineBreaksSurviveARoundTrip)
     for (size_t i = 0; i < children.size(); ++i)
         EXPECT_EQ(U8(children[i]->Title.Text), U8(titles[i]));
     ExpectConsistent(back);
+}
+
+// Only a field that opens with a quote is quoted: a quote inside a name (inches) is a
+// character, and the records after it stay records of their own.
+TEST(Mpx, QuoteInsideAFieldDoesNotSwallowLaterRecords)
+{
+    const std::string path = FreshFolder("mpx-inch") + "/inch.mpx";
+    WriteBytes(path, "MPX,x,4.0\r\n61,90,3,1\r\n70,1,1,Shop\r\n70,2,2,Buy 3.5\" disks\r\n70,3,2,Buy a 5\" ruler\r\n"
+                     "70,4,2,\"quoted, \"\"inner\"\"\r\nsecond line\"\r\n70,5,3,last\r\n");
+    CMapDocument doc;
+    ASSERT_TRUE(MpxFormat(doc).ImportMpx(path.c_str()));
+    EXPECT_EQ(std::string(doc.RightRoot->Title.Text), "Shop");
+    const std::vector<CTreeNode*> children = Children(doc.RightRoot);
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(std::string(children[0]->Title.Text), "Buy 3.5\" disks");
+    EXPECT_EQ(std::string(children[1]->Title.Text), "Buy a 5\" ruler");
+    EXPECT_EQ(std::string(children[2]->Title.Text), "quoted, \"inner\"\nsecond line");
+    EXPECT_EQ(ChildTitles(children[2]), "last");
+
+    CBasicTool tool;
+    EXPECT_FALSE(tool.EndsInsideQuotes("70,1,2,Buy 3.5\" disks"));
+    EXPECT_TRUE(tool.EndsInsideQuotes("70,1,2,\"a \"\" b"));
+    EXPECT_FALSE(tool.EndsInsideQuotes("70,1,2,\"a \"\"\""));
+    EXPECT_TRUE(tool.EndsInsideQuotes("70;1;\"a;b", ';'));
+    EXPECT_EQ(std::string(tool.GetField("70,1,Buy 3.5\" disks,x", ',', 3)), "x");
+}
+
+// A quoted field that never closes joins the rest of the file into one record, in
+// linear time; the task it opens keeps its name.
+TEST(Mpx, UnclosedQuoteJoinsTheRestIntoOneRecord)
+{
+    const std::string path = FreshFolder("mpx-open") + "/open.mpx";
+    std::string text = "MPX,x,4.0\r\n61,90,3,1\r\n70,1,1,Top\r\n70,2,2,\"open";
+    for (int i = 0; i < 20000; ++i)
+        text += "\r\n70," + std::to_string(i + 3) + ",2,line";
+    WriteBytes(path, text + "\r\n");
+    CMapDocument doc;
+    ASSERT_TRUE(MpxFormat(doc).ImportMpx(path.c_str()));
+    EXPECT_EQ(TreeNodeCount(doc), 1u);
+}
+
+// A NUL in a name is dropped on the way in.
+TEST(Mpx, NulInANameIsDropped)
+{
+    const std::string path = FreshFolder("mpx-nul") + "/nul.mpx";
+    WriteBytes(path, std::string("MPX,x,4.0\r\n61,90,3,1\r\n70,1,1,T\0op\r\n70,2,2,a\0b\r\n", 47));
+    CMapDocument doc;
+    ASSERT_TRUE(MpxFormat(doc).ImportMpx(path.c_str()));
+    EXPECT_EQ(std::string(doc.RightRoot->Title.Text), "Top");
+    EXPECT_EQ(ChildTitles(doc.RightRoot), "ab");
 }
 
 TEST(Mpx, ImportReadsFieldsWhereTheFieldRecordPutsThem)

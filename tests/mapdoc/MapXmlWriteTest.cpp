@@ -65,7 +65,7 @@ TEST_F(MapXmlWrite, GoldenFullAndLightTexts)
 TEST_F(MapXmlWrite, NewMapLightForm)
 {
     const std::string text = U8(doc.MapToSnapshotXml());
-    const std::string expected = std::string("<?xml version=\"1.0\" encoding=\"GB2312\" ?>\n") +
+    const std::string expected = std::string("<?xml version=\"1.0\" encoding=\"GBK\" ?>\n") +
                                  "<Map State=\"1\" MTime=\"\" MAddr=\"\" MMemo=\"\">\n\t<NodeSet>\n\t\t<Node Name=\"中心主题\" Code=\"" +
                                  doc.RightRoot->Code.str() +
                                  "\" Hgap=\"0\" Vshift=\"0\" Type=\"1\" Color=\"#8B0000\" Edge=\"#C0C0C0\" Border=\"#C0C0C0\" "
@@ -184,9 +184,13 @@ TEST_F(MapXmlWrite, MapFileHasCrLfAndFourSpaceIndent)
     EXPECT_FALSE(doc.ExportTmapFile(CString(folder + "/missing/folder/x.tmap")));
 }
 
+// The declaration names the code page the bytes are in, so titles with characters
+// outside the older, smaller code page (喆, 镕) still parse for outside tools.
 TEST_F(MapXmlWrite, FullFormIsWellFormedForAnOutsideParser)
 {
     BuildSampleMap(doc);
+    doc.AppendChild(doc.RightRoot, Gbk("朱镕基 喆"), 0, true, false);
+    doc.AddFloatNode(3, 4, Gbk("镕"), 0);
     const std::string folder = ScratchFolder("xmllint");
     std::filesystem::create_directories(folder);
     for (const auto& [name, text] : {std::pair{"full.xml", doc.ExportMapXml()}, {"light.xml", doc.MapToSnapshotXml()}}) {

@@ -237,6 +237,116 @@ TEST(MindManager, EntriesDeclaringTooMuchAreRefusedBeforeReading)
     EXPECT_TRUE(MindManagerFormat(doc).LoadMindManagerFile(path.c_str()));
 }
 
+// An archive whose records claim far more than the file could ever unpack to is refused
+// before anything is allocated for the claim.
+TEST(MindManager, ArchivesClaimingMoreThanTheyHoldAreRefused)
+{
+    const std::string folder = FreshFolder("mm-lie");
+    const std::string path = folder + "/small.mmap";
+    WriteArchive(path, {{"Document.xml", Document(Topic("c", "x"))}});
+    std::string bytes = ReadBytes(path);
+    const size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    for (size_t at : {size_t{22}, central + 24}) {
+        const std::uint32_t claim = 250u << 20;  // below the entry cap
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<size_t>(i)] = static_cast<char>((claim >> (8 * i)) & 0xFF);
+    }
+    WriteBytes(path, bytes);
+    CMapDocument doc;
+    EXPECT_FALSE(MindManagerFormat(doc).LoadMindManagerFile(path.c_str()));
+    EXPECT_EQ(TreeNodeCount(doc), 0u);
+}
+
+// Malformed UTF-8 reaches the parser repaired: a lead byte ending the text must not
+// send it past the end.
+TEST(MindManager, MalformedUtf8IsReadSafely)
+{
+    for (const char* lead : {"\xF0", "\xE4", "\xC3"}) {
+        CMapDocument doc;
+        EXPECT_FALSE(MindManagerFormat(doc).LoadDocumentXml(std::string("<ap:Map><ap:OneTopic PlainText=\"") + lead));
+    }
+    CMapDocument doc;
+    ASSERT_TRUE(MindManagerFormat(doc).LoadDocumentXml(Document(Topic("c", "a\xE4" "b"))));
+    EXPECT_EQ(std::string(doc.RightRoot->Title.Text), "a?b");
+}
+
+// A map as a user's program leaves it: our own export, then edited by hand the way the
+// other program writes its files (notes, pictures with their files in the archive,
+// floating topics, relationships, markers, a preview and schema files beside the
+// document). Every topic, title, memo and relationship arrives; what we do not read
+// is passed over.
+TEST(MindManager, RealWorldStyleMapReadsBackWhole)
+{
+    CMapDocument doc;
+    BuildAbefMap(doc);
+    doc.AppendChild(doc.RightRoot->FirstChild, G("笔记与图片"), 0, true, false);
+    const std::string folder = FreshFolder("mm-real");
+    const std::string ours = folder + "/ours.mmap";
+    ASSERT_TRUE(MindManagerFormat(doc).ExportMindManager(ours.c_str()));
+    std::string xml = RunPeer({"unzip", "-p", ours, "Document.xml"}).output;
+    ASSERT_FALSE(xml.empty());
+
+    // Hand edits: a note and a picture on B, markers on E, a floating topic on F, and
+    // relationships B -> F and E -> A after the topic tree.
+    auto insertBefore = [&xml](const std::string& marker, const std::string& text) {
+        const size_t at = xml.find(marker);
+        ASSERT_NE(at, std::string::npos) << marker;
+        xml.insert(at, text);
+    };
+    const std::string b = TopicId(2), e = TopicId(3), f = TopicId(5), a = TopicId(1);
+    insertBefore("<ap:Text PlainText=\"B\"",
+                 "<ap:NotesGroup><ap:NotesXhtmlData PreviewPlainText=\"note &amp; more\">"
+                 "<xhtml:html xmlns:xhtml=\"http://www.w3.org/1999/xhtml\"><xhtml:p>note &amp; more</xhtml:p>"
+                 "<xhtml:p>\xE7\xAC\xAC\xE4\xBA\x8C\xE8\xA1\x8C</xhtml:p></xhtml:html></ap:NotesXhtmlData></ap:NotesGroup>"
+                 "<ap:OneImage><ap:Image><ap:ImageData ImageType=\"urn:image:png\">"
+                 "<cor:Uri xmlns:cor=\"urn:core\">mmarch://bin/picture1.png</cor:Uri></ap:ImageData>"
+                 "<ap:ImageSize Width=\"32.0\" Height=\"32.0\"/></ap:Image></ap:OneImage>\n");
+    insertBefore("<ap:Text PlainText=\"E\"",
+                 "<ap:TaskPercentage TaskPercentage=\"50\"/><ap:IconsGroup><ap:Icons><ap:Icon IconType=\"urn:icon:flag\"/>"
+                 "</ap:Icons></ap:IconsGroup>\n");
+    insertBefore("<ap:Text PlainText=\"F\"",
+                 "<ap:FloatingTopics><ap:Topic OId=\"floating1\"><ap:Text PlainText=\"memo on F\"/></ap:Topic>"
+                 "</ap:FloatingTopics>\n");
+    auto relationship = [](const std::string& from, const std::string& to) {
+        return "<ap:Relationship OId=\"r" + from + "\"><ap:ConnectionGroup Index=\"0\"><ap:Connection CX=\"12.5\" CY=\"-3\">"
+               "<ap:ObjectReference OIdRef=\"" + from + "\"/></ap:Connection></ap:ConnectionGroup>"
+               "<ap:ConnectionGroup Index=\"1\"><ap:Connection CX=\"4\" CY=\"8\"><ap:ObjectReference OIdRef=\"" + to +
+               "\"/></ap:Connection></ap:ConnectionGroup><ap:LineStyle LineShape=\"urn:line:curved\"/></ap:Relationship>";
+    };
+    insertBefore("</ap:Map>", "\t<ap:Relationships>" + relationship(b, f) + relationship(e, a) + "</ap:Relationships>\n"
+                              "\t<ap:MapViewGroup ViewIndex=\"0\"><ap:ZoomFactor ZoomFactor=\"1.0\"/></ap:MapViewGroup>\n");
+    const std::string theirs = folder + "/theirs.mmap";
+    WriteArchive(theirs, {{"Document.xml", xml},
+                          {"bin/picture1.png", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(200, '\x07')},
+                          {"Preview.png", std::string("\x89PNG\r\n\x1A\n", 8)},
+                          {"xsd/Document.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>"}});
+    ASSERT_EQ(RunPeer({"unzip", "-tq", theirs}).exitCode, 0);
+
+    CMapDocument back;
+    ASSERT_TRUE(MindManagerFormat(back).LoadMindManagerFile(theirs.c_str()));
+    EXPECT_EQ(U8(MapPlainText(back).GetMapPlainText()), "A\r\n\tB\r\n\t\tE\r\n\t\t笔记与图片\r\n\tF");
+    CBasicNode* nodeB = back.FindNodeByCode(b.c_str());
+    CBasicNode* nodeE = back.FindNodeByCode(e.c_str());
+    CBasicNode* nodeF = back.FindNodeByCode(f.c_str());
+    ASSERT_TRUE(nodeB && nodeE && nodeF);
+    EXPECT_EQ(std::string(nodeB->Title.Text), "B");
+    ASSERT_NE(static_cast<CTreeNode*>(nodeF)->Memo, nullptr);
+    EXPECT_EQ(std::string(static_cast<CTreeNode*>(nodeF)->Memo->Text), "memo on F");
+    std::vector<const CLinkLine*> lines;
+    for (const CLinkLine& line : back.RelationLines) {
+        if (line.InUse)
+            lines.push_back(&line);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]->Start, nodeB);
+    EXPECT_EQ(lines[0]->End, nodeF);
+    EXPECT_EQ(lines[0]->SGap, 12);
+    EXPECT_EQ(lines[1]->Start, nodeE);
+    EXPECT_EQ(lines[1]->End, back.RightRoot);
+    ExpectConsistent(back);
+}
+
 TEST(MindManager, ExportReportsFailureAndKeepsTheOldFile)
 {
     CMapDocument doc;

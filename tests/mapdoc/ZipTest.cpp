@@ -393,8 +393,11 @@ TEST(Zip, DamagedArchivesGiveResultCodes)
          "doc.xml", zipresult::Flate},
         {"deflate stream broken", [&](Bytes& b) { for (size_t i = 0; i < compressed; ++i) b[54 + i] = '\xFF'; },
          "doc.xml", zipresult::Flate},
+        // Sizes the archive cannot hold are refused with the entry's record.
         {"compressed size past the end", [&](Bytes& b) { put32(b, 18, 0x7FFFFFF0); put32(b, central + 20, 0x7FFFFFF0); },
-         "doc.xml", zipresult::Flate},
+         "doc.xml", zipresult::Corrupt},
+        {"declared size beyond what deflate can give", [&](Bytes& b) { put32(b, 22, 250u << 20); put32(b, central + 24, 250u << 20); },
+         "doc.xml", zipresult::Corrupt},
         {"local header offset past the end", [&](Bytes& b) { put32(b, central + 42, 0x7FFFFFF0); },
          "doc.xml", zipresult::Flate},
         {"declared size above the cap", [&](Bytes& b) { put32(b, central + 24, 0xFFFFFFF0); },
@@ -411,6 +414,16 @@ TEST(Zip, DamagedArchivesGiveResultCodes)
         EXPECT_EQ(extract(zip, "raw.zip").second, "stored bytes") << d.what;
         CloseZipU(zip);
     }
+    // A stored entry unpacks to exactly what it packs: a larger claim is refused.
+    Bytes lying = good;
+    const size_t second = central + 46 + le16(lying, central + 28) + le16(lying, central + 30) + le16(lying, central + 32);
+    put32(lying, second + 24, le32(lying, second + 20) + 1);
+    std::vector<char> exact(lying.begin(), lying.end());
+    ZipHandle* zip = OpenZipMemory(exact.data(), static_cast<unsigned>(exact.size()), nullptr);
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(extract(zip, "raw.zip").first, zipresult::Corrupt);
+    EXPECT_EQ(extract(zip, "doc.xml").second, text);
+    CloseZipU(zip);
 }
 
 TEST(Zip, EveryTruncationIsRefusedOrReadSafely)

@@ -50,7 +50,10 @@ TEST(CsvFile, WritesQuotedFieldsThatReadBack)
               "a,\"b,c\",\"x\"\"y\"\r\n\r\n\"line\r\nbreak\",," + Gbk("中文").str() + "\r\n\"\"\"\",\"tail,\"\r\n");
     CCSVFile file(path.c_str(), 0);
     CStringArray fields{"stale", "stale", "stale", "stale", "stale"};
-    for (const CStringArray& r : records) {
+    for (CStringArray r : records) {
+        // Line breaks are written as CR LF, and a quoted field gives them back as written.
+        for (CString& field : r)
+            field.Replace("\n", "\r\n");
         ASSERT_TRUE(file.ReadData(fields));
         EXPECT_EQ(Strings(fields), Strings(r));
     }
@@ -65,12 +68,19 @@ TEST(CsvFile, ReadsTheLinesOfOtherWriters)
         std::vector<std::vector<std::string>> records;
     };
     const Case cases[] = {
-        {"a,b,\n", {{"a", "b"}}},
+        {"a,b,\n", {{"a", "b", ""}}},  // a separator at the end: an empty last field
         {",a\n", {{"", "a"}}},
         {"a,,b\r\n", {{"a", "", "b"}}},
-        {"\"x\"y,z\n", {{"x", "", "z"}}},  // one character after a closing quote is skipped
-        {"\"open,field\n", {{"open,field"}}},
-        {"\"two\r\nlines\",b\r\nnext\r\n", {{"two\nlines", "b"}, {"next"}}},
+        // A quote that does not close its field before a separator or the line end was no
+        // quote at all: the field is taken as it stands, up to the next separator.
+        {"\"x\"y,z\n", {{"\"x\"y", "z"}}},
+        {"a,b\"c\"d,e\n", {{"a", "b\"c\"d", "e"}}},
+        // One stray opening quote never swallows the rest of the file.
+        {"\"open,field\nnext,line\n", {{"\"open", "field"}, {"next", "line"}}},
+        {"a,\"b c,d\r\n1,2,3\r\n\"x\"\"y\"z,w\r\n", {{"a", "\"b c", "d"}, {"1", "2", "3"}, {"\"x\"\"y\"z", "w"}}},
+        // Quoted fields keep their line breaks as the file has them.
+        {"\"two\r\nlines\",b\r\nnext\r\n", {{"two\r\nlines", "b"}, {"next"}}},
+        {"\"lf\nonly\",\"q\"\"\r\n\"\r\n", {{"lf\nonly", "q\"\r\n"}}},
         {"\n\nlast", {{}, {}, {"last"}}},
     };
     for (const Case& c : cases)

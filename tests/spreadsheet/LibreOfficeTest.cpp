@@ -187,6 +187,61 @@ TEST(OutsideJudge, CsvWrittenByTheOfficeSuiteReadsIntoFields)
     EXPECT_FALSE(file.ReadData(fields));
 }
 
+// Stray quotes, quotes inside fields, fields over several lines and an empty last field:
+// our reader splits a file into the same fields as the office suite does (its own CSV,
+// written with every text quoted, is read back for the comparison).
+TEST(OutsideJudge, CsvFieldsAreSplitAsTheOfficeSuiteSplitsThem)
+{
+    const std::string work = Folder("judge-csv-split");
+    ::mkdir((work + "/in").c_str(), 0755);
+    const std::string source = work + "/in/tricky.csv";
+    WriteText(source, "a,\"b c,d\r\n1,2,3\r\n\"x\"\"y\"z,w\r\n\"p\nq\",r\r\nhalf\"quote,\"ok \"\"fine\"\"\"\r\n"
+                      "4,\"5x\",\r\n\"last,open\r\n");
+    Convert(source, libreoffice::CsvFilter(), work);
+    auto read = [](const std::string& path) {
+        std::vector<std::vector<std::string>> records;
+        CCSVFile file(path.c_str(), 0);
+        CStringArray fields;
+        while (file.ReadData(fields)) {
+            std::vector<std::string> record;
+            for (const CString& f : fields)
+                record.push_back(f.str());
+            records.push_back(record);
+        }
+        return records;
+    };
+    auto ours = read(source);
+    auto theirs = read(work + "/tricky.csv");
+    ASSERT_EQ(ours.size(), 7u);
+    EXPECT_EQ(ours[5], (std::vector<std::string>{"4", "5x", ""}));
+    // The suite writes every row as wide as the widest: empty fields at the ends differ.
+    for (auto* records : {&ours, &theirs}) {
+        for (auto& record : *records) {
+            while (!record.empty() && record.back().empty())
+                record.pop_back();
+        }
+    }
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(ours[0], (std::vector<std::string>{"a", "\"b c", "d"}));
+    EXPECT_EQ(ours[3], (std::vector<std::string>{"p\nq", "r"}));
+}
+
+// Sheet names beyond ASCII reach the office suite as they were named.
+TEST(OutsideJudge, ChineseSheetNamesArriveWhole)
+{
+    const std::string work = Folder("judge-sheet-names");
+    ExcelBook book;
+    book.CreateNew(1);
+    ExcelSheet* data = book.AddNamedWorksheet(Gbk("数据").GetString());
+    ASSERT_NE(data, nullptr);
+    data->Cell(0, 0)->SetInteger(7);
+    const std::string path = work + "/names.xls";
+    ASSERT_TRUE(book.SaveAs(path.c_str()));
+    Convert(path, "fods", work);
+    const std::string flat = testfiles::ReadText(work + "/names.fods");
+    EXPECT_NE(flat.find("table:name=\"数据\""), std::string::npos);
+}
+
 TEST(OutsideJudge, OurCsvReadsBackInTheOfficeSuite)
 {
     const std::string work = Folder("judge-our-csv");

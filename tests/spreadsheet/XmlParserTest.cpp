@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -254,7 +255,9 @@ TEST(XmlParser, AttributeWithEmptyValuePrintsSheetName)
     EXPECT_EQ(Print(parser), "<Worksheet ss:Name=\"Sheet 1\" ss:Name=\"second\" empty=\"\"/>\r\n");
 }
 
-TEST(XmlParser, TextWrapsAtTheWidth)
+// Text goes out whole on one line whatever the width: a line break put into it would be
+// part of the text when it is read again.
+TEST(XmlParser, TextIsNeverWrapped)
 {
     struct Case {
         std::string text;
@@ -262,10 +265,12 @@ TEST(XmlParser, TextWrapsAtTheWidth)
         std::string printed;
     };
     const std::string longWord(100, 'x');
+    const std::string longText = "word " + longWord + "   and   more blanks " + longWord;
     const Case cases[] = {
         {longWord, 80, "<t>\r\n   " + longWord + "\r\n</t>\r\n"},
-        {"aaa bbb", 5, "<t>\r\n   aaa \r\n   bbb\r\n</t>\r\n"},
+        {"aaa bbb", 5, "<t>\r\n   aaa bbb\r\n</t>\r\n"},
         {"aa bb cc", 80, "<t>\r\n   aa bb cc\r\n</t>\r\n"},
+        {longText, 80, "<t>\r\n   " + longText + "\r\n</t>\r\n"},
     };
     for (const Case& c : cases) {
         COXParser parser;
@@ -274,6 +279,120 @@ TEST(XmlParser, TextWrapsAtTheWidth)
         text->Name().SetString(c.text);
         parser.GetRoot()->AddElement("t")->AddChild(std::move(text));
         EXPECT_EQ(Print(parser), c.printed) << c.text;
+    }
+}
+
+// Markup characters in attribute values and in text are escaped, also right after a
+// Chinese character in UTF-8, whose bytes would pair up as a double-byte character.
+TEST(XmlParser, MarkupCharactersAreEscapedWherePrinted)
+{
+    COXParser parser;
+    COXParserElement* ws = parser.GetRoot()->AddElement("Worksheet");
+    ws->SetAttribute("ss:Name", "say \"hi\" & <b>");
+    auto text = std::make_unique<COXParserObject>(OX_TEXT);
+    text->Name().SetString("\xE4\xB8\xAD<\xE6\x96\x87&");  // UTF-8 "中<文&"
+    ws->AddChild(std::move(text));
+    EXPECT_EQ(Print(parser), "<Worksheet ss:Name=\"say &quot;hi&quot; &amp; &lt;b>\">\r\n"
+                             "   \xE4\xB8\xAD&lt;\xE6\x96\x87&amp;\r\n</Worksheet>\r\n");
+    // Code page 936 text keeps its pairs whole, the trail byte of 乗 being a backslash.
+    COXParser gbk;
+    auto pair = std::make_unique<COXParserObject>(OX_TEXT);
+    pair->Name().SetString(Gbk("乗<").str());
+    gbk.GetRoot()->AddElement("t")->AddChild(std::move(pair));
+    EXPECT_EQ(Print(gbk), "<t>\r\n   " + Gbk("乗").str() + "&lt;\r\n</t>\r\n");
+}
+
+namespace {
+
+// A random text of quotes, markup characters, runs of blanks, code page 936 and UTF-8
+// Chinese, and plain letters.
+std::string RandomText(std::mt19937& rng, bool utf8)
+{
+    static const char* const pieces[] = {"\"", "'", "<", ">", "&", "&amp;", " ", "    ", "\t", "\n", "]]>", "a", "Zz",
+                                         "0", ";", "=", "/", "&#x41;"};
+    std::string text;
+    const int n = 1 + static_cast<int>(rng() % 30);
+    for (int i = 0; i < n; ++i) {
+        switch (rng() % 4) {
+        case 0: text += utf8 ? "\xE4\xB8\xAD\xE6\x96\x87" : Gbk("中文乗").str(); break;
+        default: text += pieces[rng() % std::size(pieces)]; break;
+        }
+    }
+    if (rng() % 5 == 0)
+        text += std::string(90 + rng() % 40, ' ') + "tail";
+    return text;
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\n\v\f\r");
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of(" \t\n\v\f\r");
+    return text.substr(first, last - first + 1);
+}
+
+// The tree as one text: element names, attributes and texts in document order.
+void Describe(COXParserObject* object, std::string& out)
+{
+    if (object->GetType() == OX_TEXT) {
+        out += "T[" + std::string(object->GetName()) + "]";
+        return;
+    }
+    COXParserElement* e = Element(object);
+    if (e == nullptr)
+        return;
+    out += "E[" + std::string(e->GetName());
+    for (int i = 0; i < e->CountAttributes(); ++i) {
+        COXAttribute* a = e->GetAttribute(i);
+        out += " " + std::string(a->GetName()) + "=" + a->GetText();
+    }
+    out += "](";
+    for (int i = 0; i < e->CountChildren(); ++i)
+        Describe(e->GetChild(i), out);
+    out += ")";
+}
+
+} // namespace
+
+// Whatever the tree holds, its printed text parses back to the same tree and texts.
+TEST(XmlParser, PrintedTreesParseBackTheSame)
+{
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 300; ++round) {
+        const bool utf8 = round % 2 == 0;
+        COXParser parser;
+        std::vector<COXParserElement*> open{parser.GetRoot()->AddElement("Workbook")};
+        const int steps = 1 + static_cast<int>(rng() % 12);
+        for (int i = 0; i < steps; ++i) {
+            COXParserElement* parent = open[rng() % open.size()];
+            if (rng() % 2 == 0) {
+                COXParserElement* child = parent->AddElement(rng() % 2 ? "Row" : "ss:Cell");
+                for (int a = static_cast<int>(rng() % 3); a > 0; --a)
+                    child->SetAttribute(a == 1 ? "ss:Name" : "x", RandomText(rng, utf8).c_str());
+                open.push_back(child);
+            } else {
+                const std::string text = Trimmed(RandomText(rng, utf8));
+                if (text.empty())
+                    continue;
+                // Texts stand alone: the reader joins neighbouring ones.
+                if (parent->CountChildren() > 0 && parent->GetChild(parent->CountChildren() - 1)->GetType() == OX_TEXT)
+                    continue;
+                auto node = std::make_unique<COXParserObject>(OX_TEXT);
+                node->Name().SetString(text);
+                parent->AddChild(std::move(node));
+            }
+        }
+        std::string expected;
+        Describe(parser.GetRoot()->GetChild(0), expected);
+        const std::string printed = Print(parser);
+        COXParser again;
+        Parsed parsed = ParseWith(again, printed);
+        ASSERT_EQ(parsed.result, 1) << printed;
+        EXPECT_TRUE(parsed.reports.empty()) << printed;
+        std::string actual;
+        Describe(again.GetRoot()->GetChild(0), actual);
+        ASSERT_EQ(actual, expected) << printed;
     }
 }
 

@@ -1,0 +1,270 @@
+// Workbooks as other writers leave them, and the refusals of the ones that cannot be
+// read: cells without row blocks, globals without their EOF, enciphered books, stream
+// names in another case, the date system and error cells through load and save.
+#include "spreadsheet/ExcelBook.h"
+
+#include "platform/base/CodePage.h"
+#include "tests/spreadsheet/SpreadsheetTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+Bytes Record(WORD code, Bytes body)
+{
+    Bytes bytes{static_cast<BYTE>(code), static_cast<BYTE>(code >> 8), static_cast<BYTE>(body.size()),
+                static_cast<BYTE>(body.size() >> 8)};
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+}
+
+Bytes Bof(WORD type, WORD version = 0x0600)
+{
+    return Record(0x0809, {static_cast<BYTE>(version), static_cast<BYTE>(version >> 8), static_cast<BYTE>(type),
+                           static_cast<BYTE>(type >> 8), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+}
+
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+const Bytes kEof = Record(0x000A, {});
+
+// An RK cell holding the integer n.
+Bytes RkCell(WORD row, WORD column, int n)
+{
+    const DWORD rk = (static_cast<DWORD>(n) << 2) | 2;
+    return Record(0x027E, {static_cast<BYTE>(row), static_cast<BYTE>(row >> 8), static_cast<BYTE>(column),
+                           static_cast<BYTE>(column >> 8), 15, 0, static_cast<BYTE>(rk), static_cast<BYTE>(rk >> 8),
+                           static_cast<BYTE>(rk >> 16), static_cast<BYTE>(rk >> 24)});
+}
+
+// A compound file holding `stream` under `name`.
+void WriteWorkbookFile(const std::string& path, const Bytes& stream, const char* name = "Workbook")
+{
+    CompoundDocument doc;
+    ASSERT_TRUE(doc.CreateA(path.c_str()));
+    ASSERT_EQ(doc.CreateStream(name), CompoundDocument::kOk);
+    ASSERT_EQ(doc.WriteStreamA(name, stream, stream.size()), CompoundDocument::kOk);
+}
+
+Bytes ReadWorkbookStream(const std::string& path)
+{
+    CompoundDocument doc;
+    EXPECT_TRUE(doc.OpenA(path.c_str(), BlockFile::kRead));
+    Bytes stream;
+    EXPECT_EQ(doc.ReadStreamA("Workbook", stream), CompoundDocument::kOk);
+    return stream;
+}
+
+// A small book saved by our own writer: "a" and 1 .. 3 in the first sheet.
+std::string SavedBook(const std::string& name)
+{
+    ExcelBook book;
+    book.CreateNew(1);
+    book.GetWorksheet(0)->Cell(0, 0)->SetString("a");
+    for (int i = 1; i <= 3; ++i)
+        book.GetWorksheet(0)->Cell(static_cast<unsigned>(i), 0)->SetInteger(i);
+    const std::string path = testfiles::OutPath(name);
+    EXPECT_TRUE(book.SaveAs(path.c_str()));
+    return path;
+}
+
+size_t CellRecords(ExcelBook& book, size_t sheet)
+{
+    size_t count = 0;
+    for (auto& block : book.Worksheets().at(sheet).cellTable.blocks)
+        count += block.cells.size();
+    return count;
+}
+
+} // namespace
+
+// Some writers leave out ROW and DBCELL records: their cells stand loose in the sheet.
+TEST(WorkbookReading, CellsOutsideRowBlocksAreKept)
+{
+    const Bytes sheet = Join({Bof(0x10), RkCell(0, 0, 7), RkCell(2, 1, 9), RkCell(5, 3, 11), kEof});
+    const Bytes stream = Join({Bof(0x05), kEof, sheet});
+    const std::string path = testfiles::OutPath("loose-cells.xls");
+    WriteWorkbookFile(path, stream);
+    ExcelBook book;
+    ASSERT_TRUE(book.Load(path.c_str())) << book.GetLoadError();
+    ASSERT_EQ(book.GetSheetCount(), 1u);
+    ExcelSheet* s = book.GetWorksheet(0);
+    EXPECT_EQ(s->GetRowCount(), 6u);
+    EXPECT_EQ(s->GetColumnCount(), 4u);
+    EXPECT_EQ(s->Cell(0, 0)->GetInteger(), 7);
+    EXPECT_EQ(s->Cell(2, 1)->GetInteger(), 9);
+    EXPECT_EQ(s->Cell(5, 3)->GetInteger(), 11);
+}
+
+// Globals whose EOF is missing end at the next BOF; the sheet behind them stays a sheet,
+// and the saved book reloads with exactly that one sheet.
+TEST(WorkbookReading, GlobalsWithoutEofEndAtTheNextBof)
+{
+    const Bytes row = Record(0x0208, Bytes(16, 0));
+    const Bytes dbcell = Record(0x00D7, {0, 0, 0, 0});
+    const Bytes stream = Join({Bof(0x05), Join({Bof(0x10), row, RkCell(0, 0, 5), dbcell, kEof})});
+    const std::string path = testfiles::OutPath("globals-no-eof.xls");
+    WriteWorkbookFile(path, stream);
+    ExcelBook book;
+    ASSERT_TRUE(book.Load(path.c_str())) << book.GetLoadError();
+    ASSERT_EQ(book.GetSheetCount(), 1u);
+    EXPECT_EQ(book.GetWorksheet(0)->Cell(0, 0)->GetInteger(), 5);
+    const std::string again = testfiles::OutPath("globals-no-eof-saved.xls");
+    ASSERT_TRUE(book.SaveAs(again.c_str()));
+    ExcelBook back;
+    ASSERT_TRUE(back.Load(again.c_str()));
+    EXPECT_EQ(back.GetSheetCount(), 1u);
+    EXPECT_EQ(back.GetWorksheet(0)->Cell(0, 0)->GetInteger(), 5);
+}
+
+// The format compares compound-file names without case.
+TEST(WorkbookReading, StreamNamesAreComparedWithoutCase)
+{
+    const Bytes stream = ReadWorkbookStream(SavedBook("case-source.xls"));
+    for (const char* name : {"WorkBook", "WORKBOOK", "workbook"}) {
+        const std::string path = testfiles::OutPath(std::string("case-") + name + ".xls");
+        WriteWorkbookFile(path, stream, name);
+        ExcelBook book;
+        ASSERT_TRUE(book.Load(path.c_str())) << name << ": " << book.GetLoadError();
+        EXPECT_EQ(book.GetWorksheet(0)->Cell(3, 0)->GetInteger(), 3) << name;
+    }
+    CompoundDocument doc;
+    ASSERT_TRUE(doc.CreateA(testfiles::OutPath("case-twice.cfb").c_str()));
+    ASSERT_EQ(doc.CreateStream("Workbook"), CompoundDocument::kOk);
+    EXPECT_EQ(doc.CreateStream("WORKBOOK"), CompoundDocument::kNameExists);
+}
+
+// Every refusal says why, in words a caller can show; a successful load says nothing.
+TEST(WorkbookReading, RefusalsCarryTheirReason)
+{
+    const Bytes ours = ReadWorkbookStream(SavedBook("reason-source.xls"));
+    // FILEPASS (RC4) behind the globals' BOF: what follows would be read as garbage.
+    Bytes encrypted = ours;
+    const size_t bofEnd = 4 + Varnex::ReadU16(encrypted.data() + 2);
+    const Bytes filepass = Record(0x002F, Bytes(54, 0x11));
+    encrypted.insert(encrypted.begin() + static_cast<std::ptrdiff_t>(bofEnd), filepass.begin(), filepass.end());
+    Bytes older = ours;
+    older[4] = 0x00;  // BOF version 0x0500
+    older[5] = 0x05;
+    Bytes truncated(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(ours.size() / 2));
+
+    struct Case {
+        const char* file;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"missing.xls", [](const std::string&) {}, "cannot be opened"},
+        {"text.xls", [](const std::string& p) { testfiles::WriteFile(p, {'a', ',', 'b', '\n'}); }, "not an Excel 97-2003"},
+        {"biff4.xls", [](const std::string& p) { testfiles::WriteFile(p, Join({Record(0x0409, {0, 0, 0x10, 0, 0, 0}), kEof})); },
+         "Excel 4.0"},
+        {"biff5.xls", [](const std::string& p) { WriteWorkbookFile(p, Join({Bof(0x05, 0x0500), kEof}), "Book"); },
+         "Excel 5.0/95"},
+        {"biff5-named.xls", [&](const std::string& p) { WriteWorkbookFile(p, older); }, "Excel 5.0/95"},
+        {"encrypted.xls", [&](const std::string& p) { WriteWorkbookFile(p, encrypted); }, "encrypted"},
+        {"truncated.xls", [&](const std::string& p) { WriteWorkbookFile(p, truncated); }, "damaged"},
+        {"no-bof.xls", [&](const std::string& p) { WriteWorkbookFile(p, Join({kEof, ours})); }, "BOF"},
+        {"empty.cfb", [](const std::string& p) { WriteWorkbookFile(p, Bytes{1, 2, 3}, "Other"); }, "no workbook stream"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = testfiles::OutPath("reason-" + std::string(c.file));
+        std::remove(path.c_str());
+        c.make(path);
+        ExcelBook book;
+        EXPECT_FALSE(book.Load(path.c_str())) << c.file;
+        EXPECT_NE(book.GetLoadError().find(c.reason), std::string::npos) << c.file << ": " << book.GetLoadError();
+        EXPECT_EQ(book.GetSheetCount(), 0u) << c.file;
+    }
+    ExcelBook book;
+    ASSERT_TRUE(book.Load(testfiles::OutPath("reason-source.xls").c_str()));
+    EXPECT_TRUE(book.GetLoadError().empty());
+}
+
+// Saving writes records for the cells a sheet holds, never one per cell of its rectangle.
+TEST(WorkbookReading, SavingAnEmptyRectangleWritesNoRecords)
+{
+    ExcelBook book;
+    book.CreateNew(1);
+    ExcelSheet* sheet = book.GetWorksheet(0);
+    sheet->Cell(999, 99)->SetInteger(1);  // the rectangle is now 1,000 x 100
+    sheet->Cell(500, 50);                 // asked for, never given anything
+    sheet->Cell(3, 7)->xfIndex = 17;      // a formatted blank keeps its record
+    book.StoreCells();
+    EXPECT_EQ(CellRecords(book, 0), 2u);
+    const std::string path = testfiles::OutPath("sparse.xls");
+    ASSERT_TRUE(book.SaveAs(path.c_str()));
+    ExcelBook back;
+    ASSERT_TRUE(back.Load(path.c_str()));
+    EXPECT_EQ(back.GetWorksheet(0)->GetRowCount(), 1000u);
+    EXPECT_EQ(back.GetWorksheet(0)->Cell(999, 99)->GetInteger(), 1);
+    EXPECT_EQ(back.GetWorksheet(0)->Cell(3, 7)->xfIndex, 17);
+}
+
+// A book loaded and saved again keeps its date system and its error cells.
+TEST(WorkbookReading, DateSystemAndErrorCellsSurviveLoadAndSave)
+{
+    ExcelBook book;
+    book.CreateNew(1);
+    book.Globals().dateMode.from1904 = 1;
+    ExcelSheet* sheet = book.GetWorksheet(0);
+    sheet->Cell(0, 0)->SetDouble(1462.5);
+    sheet->Cell(0, 1)->SetError(0x07);  // #DIV/0!
+    sheet->Cell(1, 1)->SetError(0x2A);  // #N/A
+    const std::string first = testfiles::OutPath("datemode-1.xls");
+    ASSERT_TRUE(book.SaveAs(first.c_str()));
+    std::string source = first;
+    for (int round = 2; round <= 3; ++round) {
+        ExcelBook loaded;
+        ASSERT_TRUE(loaded.Load(source.c_str())) << loaded.GetLoadError();
+        EXPECT_EQ(loaded.Globals().dateMode.from1904, 1) << round;
+        ExcelSheet* s = loaded.GetWorksheet(0);
+        EXPECT_EQ(s->Cell(0, 0)->GetDouble(), 1462.5) << round;
+        EXPECT_EQ(s->Cell(0, 1)->GetType(), ExcelCell::kError) << round;
+        EXPECT_EQ(s->Cell(0, 1)->GetErrorCode(), 0x07) << round;
+        EXPECT_EQ(s->Cell(1, 1)->GetErrorCode(), 0x2A) << round;
+        source = testfiles::OutPath("datemode-" + std::to_string(round) + ".xls");
+        ASSERT_TRUE(loaded.SaveAs(source.c_str()));
+    }
+    // A book counting from 1900 writes no DATEMODE record, as before.
+    ExcelBook plain;
+    plain.CreateNew(1);
+    plain.GetWorksheet(0)->Cell(0, 0)->SetInteger(1);
+    const std::string path = testfiles::OutPath("datemode-none.xls");
+    ASSERT_TRUE(plain.SaveAs(path.c_str()));
+    const Bytes stream = ReadWorkbookStream(path);
+    for (size_t at = 0; at + 4 <= stream.size(); at += 4 + Varnex::ReadU16(stream.data() + at + 2))
+        EXPECT_NE(Varnex::ReadU16(stream.data() + at), 0x0022);
+}
+
+// Sheet names beyond ASCII are written as 16-bit strings and read back as they were.
+TEST(WorkbookReading, SheetNamesBeyondAsciiAreWide)
+{
+    ExcelBook book;
+    book.CreateNew(1);
+    ASSERT_NE(book.AddNamedWorksheet(Gbk("数据").GetString()), nullptr);
+    EXPECT_EQ(book.AddNamedWorksheet(Gbk("数据").GetString()), nullptr);
+    ASSERT_NE(book.AddNamedWorksheet("plain"), nullptr);
+    const std::string path = testfiles::OutPath("wide-names.xls");
+    ASSERT_TRUE(book.SaveAs(path.c_str()));
+    ExcelBook back;
+    ASSERT_TRUE(back.Load(path.c_str()));
+    ASSERT_EQ(back.Globals().boundSheets.size(), 3u);
+    EXPECT_EQ(back.Globals().boundSheets[1].name.Text(), u"数据");
+    EXPECT_EQ(back.Globals().boundSheets[1].name.flags & 1, 1);
+    EXPECT_EQ(back.Globals().boundSheets[2].name.Text(), u"plain");
+    EXPECT_EQ(back.Globals().boundSheets[2].name.flags & 1, 0);
+}
