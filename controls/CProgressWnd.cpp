@@ -23,6 +23,7 @@ constexpr size_t kTextLimit = 511;
 
 BEGIN_MESSAGE_MAP(CProgressWnd, CWnd)
     ON_WM_ERASEBKGND()
+    ON_WM_DESTROY()
     ON_BN_CLICKED(CProgressWnd::kCancelId, &CProgressWnd::OnCancel)
 END_MESSAGE_MAP()
 
@@ -150,17 +151,30 @@ void CProgressWnd::SetWindowSize(int lines, int width)
         Layout(width);
 }
 
+void CProgressWnd::ReleaseParent()
+{
+    if (!m_modal)
+        return;
+    m_modal = FALSE;
+    if (m_disabledParent && ::IsWindow(m_disabledParent))
+        ::EnableWindow(m_disabledParent, TRUE);
+    m_disabledParent = nullptr;
+}
+
 BOOL CProgressWnd::DestroyWindow()
 {
-    if (m_modal) {
-        m_modal = FALSE;
-        if (m_disabledParent && ::IsWindow(m_disabledParent))
-            ::EnableWindow(m_disabledParent, TRUE);
-        m_disabledParent = nullptr;
-    }
+    ReleaseParent();
     if (!GetSafeHwnd())
         return FALSE;
     return CWnd::DestroyWindow();
+}
+
+// A modal window closed by its cancel (WM_CLOSE) is destroyed without DestroyWindow above:
+// the parent is given back here too.
+void CProgressWnd::OnDestroy()
+{
+    ReleaseParent();
+    Default();
 }
 
 void CProgressWnd::GoModal(CWnd* parent)

@@ -44,10 +44,12 @@ public:
 protected:
     BOOL OnEraseBkgnd(CDC* dc);
     void OnCancel();
+    void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:
     void Reset();
+    void ReleaseParent();
     void Show();
     void CancelStep();
     void Layout(int width);

@@ -343,11 +343,12 @@ void FooButton::DrawItem(LPDRAWITEMSTRUCT draw)
                                       : disabled ? ::GetSysColor(COLOR_GRAYTEXT) : ::GetSysColor(COLOR_BTNTEXT);
         HPEN pen = ::CreatePen(PS_SOLID, 1, colour);
         HGDIOBJ oldPen = ::SelectObject(dc, pen);
+        // Lines of 5, 3 and 1 pixels from (right - 10, bottom - 8) down.
         const int ax = item.right - 10 + shift;
         const int ay = item.bottom - 8 + shift;
         for (int row = 0; row < 3; ++row) {
-            ::MoveToEx(dc, ax - 2 + row, ay - 3 + row, nullptr);
-            ::LineTo(dc, ax + 3 - row, ay - 3 + row);
+            ::MoveToEx(dc, ax + row, ay + row, nullptr);
+            ::LineTo(dc, ax + 5 - row, ay + row);
         }
         ::SelectObject(dc, oldPen);
         ::DeleteObject(pen);
@@ -408,8 +409,24 @@ void FooButton::DrawItem(LPDRAWITEMSTRUCT draw)
     if ((m_kind == PushButton || m_kind == PushButtonDropDown || m_kind == PushButtonMulti) &&
         m_focusStyle == DefaultFocus && focused && m_isDefault) {
         CRect frame = item;
-        if (selected)
+        if (selected) {
             frame.OffsetRect(-1, -1);
+            ::FrameRect(dc, &frame, ::GetSysColorBrush(COLOR_3DDKSHADOW));
+            return;
+        }
         ::FrameRect(dc, &frame, ::GetSysColorBrush(COLOR_3DDKSHADOW));
+        frame.DeflateRect(1, 1);
+        HPEN light = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_3DHILIGHT));
+        HPEN dark = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_3DSHADOW));
+        HGDIOBJ oldPen = ::SelectObject(dc, light);
+        ::MoveToEx(dc, frame.left, frame.bottom - 1, nullptr);
+        ::LineTo(dc, frame.left, frame.top);
+        ::LineTo(dc, frame.right - 1, frame.top);
+        ::SelectObject(dc, dark);
+        ::LineTo(dc, frame.right - 1, frame.bottom - 1);
+        ::LineTo(dc, frame.left - 1, frame.bottom - 1);
+        ::SelectObject(dc, oldPen);
+        ::DeleteObject(light);
+        ::DeleteObject(dark);
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/shell/Processes.h"
 #include "platform/shell/Registry.h"
 #include "platform/window/Help.h"
+#include "platform/window/WindowHost.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -957,15 +958,28 @@ UINT XMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style, const Mess
     LoadCaptions(box, p, strings);
     box.icon = LoadBoxIcon(p, style);
 
+    xmsgbox::Shown shown{owner, box.message, box.caption, style, Bounded(p.customButtons, sizeof p.customButtons, 259),
+                         box.countdown, 0, false};
+    xmsgbox::Script* script = xmsgbox::CurrentScript();
+    if (script && script->Take(&shown.result)) {
+        shown.scripted = true;
+        script->Record(shown);
+        return shown.result;
+    }
+    if (!window::CurrentHost()) {
+        // No desktop to show it on: nobody could answer, so the box fails as one that cannot
+        // be created instead of waiting for input forever.
+        if (script)
+            script->Record(shown);
+        return XMB_CANNOT_CREATE;
+    }
     Build(box);
     if (!(style & MB_NOSOUND))
         ::MessageBeep(style & MB_ICONMASK);
-    return Run(box);
-}
-
-UINT XMessageBox(HWND owner, const CString& text, const CString& caption, UINT style, const MessageBoxParams* params)
-{
-    return XMessageBox(owner, text.GetString(), caption.GetString(), style, params);
+    shown.result = Run(box);
+    if (script)
+        script->Record(shown);
+    return shown.result;
 }
 
 std::string XMessageBoxAnswerKeyPath(LPCSTR company)
@@ -1014,10 +1028,32 @@ void XMessageBoxWriteAnswer(LPCSTR company, LPCSTR valueName, DWORD value)
 
 namespace xmsgbox {
 
-std::string CopyText(HWND box)
+namespace {
+Script* g_script = nullptr;
+} // namespace
+
+Script::Script() : m_previous(g_script)
 {
-    Box* shown = BoxOf(box);
-    return shown ? BuildCopyText(*shown) : std::string();
+    g_script = this;
+}
+
+Script::~Script()
+{
+    g_script = m_previous;
+}
+
+bool Script::Take(UINT* result)
+{
+    if (m_answers.empty())
+        return false;
+    *result = m_answers.front();
+    m_answers.pop_front();
+    return true;
+}
+
+Script* CurrentScript()
+{
+    return g_script;
 }
 
 } // namespace xmsgbox

@@ -11,7 +11,9 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinUser.h"
 
+#include <deque>
 #include <string>
+#include <vector>
 
 // Style bits beyond those of the system message box.
 constexpr UINT MB_HELP = 0x00004000;
@@ -93,13 +95,10 @@ struct MessageBoxParams {
 // bit when it was ticked, plus XMB_TIMEOUT_BIT when the countdown pressed it;
 // XMB_CANNOT_CREATE when the dialog cannot be made. `text` and `caption` are strings or
 // string ids (MAKEINTRESOURCE); a null caption is "Error"; a null owner means the last active
-// popup of the active window.
+// popup of the active window. The program's notices take the short form
+//     XMessageBox(m_hWnd, Gbk("因名称冲突,无法移动."), Gbk("警告"));
+// (CString converts to LPCSTR), questions add a style and a MessageBoxParams.
 UINT XMessageBox(HWND owner, LPCSTR text, LPCSTR caption = nullptr, UINT style = MB_OK | MB_ICONEXCLAMATION,
-                 const MessageBoxParams* params = nullptr);
-
-// The simple call the program uses for its notices, warnings and questions: text and caption
-// written in UTF-8 in the source become code page 936 here.
-UINT XMessageBox(HWND owner, const CString& text, const CString& caption, UINT style = MB_OK | MB_ICONEXCLAMATION,
                  const MessageBoxParams* params = nullptr);
 
 // Remembered answers: a DWORD per answer under
@@ -111,7 +110,43 @@ void XMessageBoxWriteAnswer(LPCSTR company, LPCSTR valueName, DWORD value);
 
 namespace xmsgbox {
 
-// The text Ctrl+C copies from a box that is showing (empty for another window).
-std::string CopyText(HWND box);
+struct Shown {
+    HWND owner = nullptr;
+    std::string text;     // code page 936
+    std::string caption;  // code page 936
+    UINT style = 0;
+    std::string customButtons;  // as the caller gave them, "\n" between captions
+    int countdownSeconds = 0;
+    UINT result = 0;
+    bool scripted = false;  // answered from the script, never shown
+};
+
+// While a Script exists, every box is logged on it, and answers queued on it are given in
+// order without showing anything; once they are used up the boxes are shown and run as usual
+// (tests then drive them with scripted keys). Answers remembered with "don't ask again" are
+// returned before the script is asked. One script at a time, on the user-interface thread.
+class Script {
+public:
+    Script();
+    ~Script();
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
+
+    void Answer(UINT result) { m_answers.push_back(result); }
+    const std::vector<Shown>& Log() const { return m_log; }
+    size_t Pending() const { return m_answers.size(); }
+
+    // Used by the box.
+    bool Take(UINT* result);
+    void Record(Shown shown) { m_log.push_back(std::move(shown)); }
+
+private:
+    std::deque<UINT> m_answers;
+    std::vector<Shown> m_log;
+    Script* m_previous = nullptr;
+};
+
+// The script in effect, or null.
+Script* CurrentScript();
 
 } // namespace xmsgbox

@@ -154,13 +154,13 @@ void* CxImage::Create(DWORD dwWidth, DWORD dwHeight, DWORD wBpp, DWORD imagetype
     m_header.biSizeImage = static_cast<DWORD>(stride * dwHeight);
     m_info.type = imagetype;
 
-    m_dib = std::malloc(GetSize());
+    // Zeroed: a decoder that fills fewer pixels than the picture has (a file cut short) and
+    // the padding at the end of each row then hold zeros, never leftovers of the heap.
+    m_dib = std::calloc(1, GetSize());
     if (!m_dib) {
         SetLastError("CxImage::Create can't allocate memory");
         return nullptr;
     }
-    if (RGBQUAD* pal = GetPalette())
-        std::memset(pal, 0, GetPaletteSize());
     SelectionDelete();
     AlphaDelete();
     std::memcpy(m_dib, &m_header, sizeof m_header);
@@ -392,6 +392,14 @@ bool CxImage::EncodeSafeCheck(CxFile* hFile)
         return false;
     }
     return true;
+}
+
+bool CxImage::EncodeSizeCheck(LONG maxWidth, LONG maxHeight)
+{
+    if (m_header.biWidth <= maxWidth && m_header.biHeight <= maxHeight)
+        return true;
+    SetLastError("the picture is too large for this format");
+    return false;
 }
 
 bool CxImage::Encode(FILE* hFile, DWORD imagetype)

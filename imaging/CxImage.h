@@ -297,6 +297,12 @@ public:
 
     // Conversions and geometry.
     void Bitfield2RGB(const BYTE* src, DWORD redmask, DWORD greenmask, DWORD bluemask, BYTE bpp);
+    // The field of `pixel` under `mask` (any run of bits) as an 8-bit value: the top 8 bits
+    // of a wider field, a narrower one shifted up.
+    static BYTE MaskedChannel(DWORD pixel, DWORD mask);
+    // A number from a file as a 32-bit integer: cut toward zero and held to the range of a
+    // LONG; NaN gives 0. (A plain conversion of a value outside the range is undefined.)
+    static LONG ClampToLong(double value);
     bool Flip(bool bFlipSelection = false, bool bFlipAlpha = true);
     bool Mirror(bool bMirrorSelection = false, bool bMirrorAlpha = true);
     bool Negative();
@@ -339,6 +345,9 @@ public:
 protected:
     void Startup(DWORD imagetype);
     bool EncodeSafeCheck(CxFile* hFile);
+    // For formats that store the width and height in 16 bits: false (with the error text set)
+    // when the picture is larger than `maxWidth` x `maxHeight`.
+    bool EncodeSizeCheck(LONG maxWidth, LONG maxHeight);
     void SetLastError(const char* text);
     void CopyLastErrorFrom(const CxImage& other);
 

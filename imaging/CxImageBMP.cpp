@@ -1,5 +1,6 @@
 #include "imaging/CxImageBMP.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -52,17 +53,12 @@ bool CxImageBMP::DibReadBitmapInfo(CxFile* fh, BITMAPINFOHEADER* pdib)
     case 64:  // OS/2 2.x
         fh->Seek(24, SEEK_CUR);
         break;
-    default: {
-        if (pdib->biSize < sizeof(BITMAPINFOHEADER))
+    default:
+        // The larger headers (52, 56, 108 and 124 bytes) begin with this one; the masks they
+        // carry are read by the decoder, which then moves past them to the palette.
+        if (pdib->biSize < sizeof(BITMAPINFOHEADER) || pdib->biSize > 4096)
             return false;
-        int64_t rowBytes = ((int64_t(pdib->biBitCount) * pdib->biWidth + 31) / 32) * 4;
-        int64_t rows = std::llabs(int64_t(pdib->biHeight));
-        bool tooSmall = rowBytes < 0 || (rowBytes > 0 && rows > int64_t(pdib->biSizeImage) / rowBytes);
-        if (tooSmall || pdib->biPlanes != 1 || pdib->biClrUsed != 0)
-            return false;
-        if (pdib->biCompression == BI_RGB)
-            fh->Seek(LONG(pdib->biSize - sizeof(BITMAPINFOHEADER)), SEEK_CUR);
-    }
+        break;
     }
 
     if (pdib->biSizeImage == 0) {
@@ -93,6 +89,7 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
 {
     int32_t start = hFile->Tell();
     BITMAPFILEHEADER bf;
+    int32_t infoStart = start + int32_t(sizeof bf);
     if (hFile->Read(&bf, sizeof bf, 1) != 1)
         return "Not a BMP";
     bf.bfSize = ntohl(bf.bfSize);
@@ -100,6 +97,7 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
     if (ntohs(bf.bfType) != kBitmapSignature) {
         hFile->Seek(start, SEEK_SET);
         bf.bfOffBits = 0;
+        infoStart = start;
     }
 
     BITMAPINFOHEADER bmp;
@@ -116,6 +114,33 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
     }
     if (bmp.biWidth <= 0 || bmp.biHeight == 0)
         return "Error reading BMP info";
+    // Any other bit count would give a picture without a single pixel read.
+    switch (bmp.biBitCount) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
+    default: return "BMP: unsupported bit count";
+    }
+
+    // Masks inside the larger headers: red, green and blue at byte 40, alpha at byte 52.
+    DWORD masks[4] = {0, 0, 0, 0};
+    bool haveMasks = false;
+    const bool largeHeader = bmp.biSize > sizeof(BITMAPINFOHEADER) && bmp.biSize != 64;
+    if (largeHeader) {
+        BYTE extra[16] = {};
+        const size_t n = std::min<size_t>(sizeof extra, bmp.biSize - sizeof(BITMAPINFOHEADER));
+        hFile->Seek(infoStart + LONG(sizeof(BITMAPINFOHEADER)), SEEK_SET);
+        if (hFile->Read(extra, 1, n) != n)
+            return "Error reading BMP info";
+        for (size_t i = 0; i < n / 4; i++)
+            masks[i] = DWORD(extra[4 * i]) | DWORD(extra[4 * i + 1]) << 8 | DWORD(extra[4 * i + 2]) << 16 |
+                       DWORD(extra[4 * i + 3]) << 24;
+        haveMasks = bmp.biCompression == BI_BITFIELDS && n >= 12;
+        hFile->Seek(infoStart + LONG(bmp.biSize), SEEK_SET);
+    }
 
     if (m_info.escape == -1) {
         m_header.biWidth = bmp.biWidth;
@@ -127,8 +152,8 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
 
     if (!Create(DWORD(bmp.biWidth), DWORD(bmp.biHeight), bmp.biBitCount, CxImageFormat::Bmp))
         return "";
-    SetXDPI(LONG(std::floor(bmp.biXPelsPerMeter * 254.0 / 10000.0 + 0.5)));
-    SetYDPI(LONG(std::floor(bmp.biYPelsPerMeter * 254.0 / 10000.0 + 0.5)));
+    SetXDPI(ClampToLong(std::floor(bmp.biXPelsPerMeter * 254.0 / 10000.0 + 0.5)));
+    SetYDPI(ClampToLong(std::floor(bmp.biYPelsPerMeter * 254.0 / 10000.0 + 0.5)));
     if (m_info.escape)
         return "Cancelled";
 
@@ -154,13 +179,11 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
             return "Cancelled";
     }
 
-    // bit-field masks follow the header (inside the larger headers), before the data offset
-    DWORD masks[3] = {0, 0, 0};
-    bool haveMasks = false;
-    if ((bmp.biBitCount == 16 || bmp.biBitCount == 32) && bmp.biCompression == BI_BITFIELDS &&
-        hFile->Read(masks, sizeof masks, 1) == 1) {
-        for (DWORD& m : masks)
-            m = ntohl(m);
+    // with the 40-byte header, the bit-field masks follow it, before the data offset
+    if (!largeHeader && (bmp.biBitCount == 16 || bmp.biBitCount == 32) && bmp.biCompression == BI_BITFIELDS &&
+        hFile->Read(masks, 3 * sizeof(DWORD), 1) == 1) {
+        for (int i = 0; i < 3; i++)
+            masks[i] = ntohl(masks[i]);
         haveMasks = true;
     }
 
@@ -200,7 +223,7 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
 
 const char* CxImageBMP::ReadBitfields(CxFile* hFile, const BITMAPINFOHEADER& bmp, const DWORD* fileMasks)
 {
-    DWORD masks[3];
+    DWORD masks[4] = {0, 0, 0, 0};
     if (bmp.biBitCount == 16) {
         masks[0] = 0x7C00;
         masks[1] = 0x03E0;
@@ -213,6 +236,8 @@ const char* CxImageBMP::ReadBitfields(CxFile* hFile, const BITMAPINFOHEADER& bmp
     if (bmp.biCompression == BI_BITFIELDS) {
         if (fileMasks)
             std::memcpy(masks, fileMasks, sizeof masks);
+        // alpha only from bits that no colour uses
+        masks[3] &= ~(masks[0] | masks[1] | masks[2]);
     } else if (bmp.biCompression != BI_RGB) {
         return "unknown compression";
     }
@@ -220,7 +245,10 @@ const char* CxImageBMP::ReadBitfields(CxFile* hFile, const BITMAPINFOHEADER& bmp
     size_t width = GetWidth(), height = GetHeight();
     if (bmp.biBitCount == 16) {
         // 16-bit rows are never longer than the 24-bit rows they turn into
-        ReadOrClear(hFile, m_info.firstRow, ((width + 1) / 2) * 4 * height);
+        const size_t srcStride = ((width + 1) / 2) * 4;
+        ReadOrClear(hFile, m_info.firstRow, srcStride * height);
+        if (masks[3])
+            ReadAlphaField(m_info.firstRow, srcStride, 2, masks[3]);
         Bitfield2RGB(m_info.firstRow, masks[0], masks[1], masks[2], 16);
         return nullptr;
     }
@@ -229,19 +257,38 @@ const char* CxImageBMP::ReadBitfields(CxFile* hFile, const BITMAPINFOHEADER& bmp
     if (!buffer)
         return "can't allocate memory";
     ReadOrClear(hFile, buffer, width * height * 4);
-    if (bmp.biCompression == BI_RGB && AlphaCreate()) {
-        bool anyAlpha = false;
-        BYTE* alpha = AlphaGetPointer();
-        for (size_t i = 0; i < width * height; i++) {
-            alpha[i] = buffer[4 * i + 3];
-            anyAlpha |= alpha[i] != 0;
-        }
-        if (!anyAlpha)
-            AlphaDelete();
-    }
+    // Plain 32-bit pictures keep alpha in their fourth byte; bit-field ones where the alpha
+    // mask says.
+    const DWORD alphaMask = bmp.biCompression == BI_RGB ? 0xFF000000u : masks[3];
+    if (alphaMask)
+        ReadAlphaField(buffer, width * 4, 4, alphaMask);
     Bitfield2RGB(buffer, masks[0], masks[1], masks[2], 32);
     std::free(buffer);
     return nullptr;
+}
+
+// The alpha plane from the field `mask` of 2- or 4-byte pixels; dropped again when every
+// pixel has alpha 0 (the field is then unused, not a wholly transparent picture).
+void CxImageBMP::ReadAlphaField(const BYTE* pixels, size_t stride, int pixelBytes, DWORD mask)
+{
+    if (!AlphaCreate())
+        return;
+    const size_t width = GetWidth(), height = GetHeight();
+    BYTE* alpha = AlphaGetPointer();
+    bool anyAlpha = false;
+    for (size_t y = 0; y < height; y++) {
+        const BYTE* row = pixels + y * stride;
+        for (size_t x = 0; x < width; x++) {
+            const BYTE* s = row + x * size_t(pixelBytes);
+            DWORD p = DWORD(s[0]) | DWORD(s[1]) << 8;
+            if (pixelBytes == 4)
+                p |= DWORD(s[2]) << 16 | DWORD(s[3]) << 24;
+            alpha[y * width + x] = MaskedChannel(p, mask);
+            anyAlpha |= alpha[y * width + x] != 0;
+        }
+    }
+    if (!anyAlpha)
+        AlphaDelete();
 }
 
 // The escapes both run-length forms share: 0 ends the line, 1 ends the picture, 2 moves

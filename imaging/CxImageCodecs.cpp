@@ -7,7 +7,6 @@
 #include "imaging/CxImagePCX.h"
 #include "imaging/CxImagePNG.h"
 #include "imaging/CxImageTGA.h"
-#include "imaging/CxImageUnsupported.h"
 #include "imaging/CxImageWBMP.h"
 #include "imaging/CxImageWMF.h"
 
@@ -15,32 +14,6 @@
 
 namespace imagecodecs {
 namespace {
-
-template <DWORD Type>
-class Unbuilt : public CxImageUnsupported {
-public:
-    Unbuilt() : CxImageUnsupported(Type, NameOf()) {}
-    static const char* NameOf()
-    {
-        switch (Type) {
-        case CxImageFormat::Bmp: return "BMP";
-        case CxImageFormat::Gif: return "GIF";
-        case CxImageFormat::Jpeg: return "JPEG";
-        case CxImageFormat::Ico: return "ICO";
-        case CxImageFormat::Tga: return "TGA";
-        case CxImageFormat::Pcx: return "PCX";
-        case CxImageFormat::Wbmp: return "WBMP";
-        case CxImageFormat::Wmf: return "WMF";
-        default: return "?";
-        }
-    }
-};
-
-template <DWORD Type>
-CxImageCodec UnbuiltEntry()
-{
-    return Entry<Unbuilt<Type>>(Type, Unbuilt<Type>::NameOf());
-}
 
 std::array<CxImageCodec, 9>& Table()
 {

@@ -187,8 +187,8 @@ bool CxImage::CreateFromDibMemoryChecked(const BYTE* data, size_t size)
 
     if (!Create(DWORD(dib.width), DWORD(height), dib.bitCount, 0))
         return false;
-    SetXDPI(LONG(std::floor(dib.xPels * 254.0 / 10000.0 + 0.5)));
-    SetYDPI(LONG(std::floor(dib.yPels * 254.0 / 10000.0 + 0.5)));
+    SetXDPI(ClampToLong(std::floor(dib.xPels * 254.0 / 10000.0 + 0.5)));
+    SetYDPI(ClampToLong(std::floor(dib.yPels * 254.0 / 10000.0 + 0.5)));
 
     if (RGBQUAD* pal = GetPalette()) {
         const BYTE* entries = data + dib.headerSize;

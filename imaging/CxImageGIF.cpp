@@ -1,6 +1,7 @@
 #include "imaging/CxImageGIF.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,22 @@ int BitsForColours(int count)
     if (count <= 16)
         return 4;
     return 8;
+}
+
+// True when two frames have the same colour table (then a frame can use the global one).
+bool SamePalette(const CxImage& a, const CxImage& b)
+{
+    if (a.GetNumColors() != b.GetNumColors())
+        return false;
+    const RGBQUAD* pa = a.GetPalette();
+    const RGBQUAD* pb = b.GetPalette();
+    if (!pa || !pb)
+        return pa == pb;
+    for (DWORD i = 0; i < a.GetNumColors(); i++) {
+        if (pa[i].rgbRed != pb[i].rgbRed || pa[i].rgbGreen != pb[i].rgbGreen || pa[i].rgbBlue != pb[i].rgbBlue)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -42,11 +59,14 @@ bool CxImageGIF::DecodeExtension(CxFile* fp)
     if (label < 0)
         return false;
     BYTE block[256];
+    // An empty first sub-block is the extension's terminator: nothing follows it.
     switch (label) {
     case 0xF9: {
         int size = fp->GetC();
         if (size < 0 || fp->Read(block, 1, size_t(size)) != size_t(size))
             return false;
+        if (size == 0)
+            return true;
         if (size == 4) {
             gifgce.flags = block[0];
             gifgce.delaytime = ntohs(WORD(block[1] | (block[2] << 8)));
@@ -62,15 +82,23 @@ bool CxImageGIF::DecodeExtension(CxFile* fp)
         if (size < 0 || fp->Read(m_comment, 1, size_t(size)) != size_t(size))
             return false;
         m_comment[size] = 0;
+        if (size == 0)
+            return true;
         break;
     }
     case 0xFF: {
         int size = fp->GetC();
-        if (size != 11 || fp->Read(block, 1, 11) != 11)
+        if (size == 0)
+            return true;
+        if (size < 0 || fp->Read(block, 1, size_t(size)) != size_t(size))
             return false;
+        if (size != 11)
+            break;  // an application block of another shape: its data sub-blocks are skipped
         size = fp->GetC();
         if (size < 0 || fp->Read(block, 1, size_t(size)) != size_t(size))
             return false;
+        if (size == 0)
+            return true;
         if (size > 2)
             m_loops = block[1] + 256 * block[2];
         break;
@@ -78,7 +106,7 @@ bool CxImageGIF::DecodeExtension(CxFile* fp)
     default:
         break;
     }
-    // skip the remaining sub-blocks
+    // skip the remaining sub-blocks (for other labels: all of them)
     for (;;) {
         int size = fp->GetC();
         if (size < 0)
@@ -229,6 +257,7 @@ int CxImageGIF::decoder(CxFile* file, CImageIterator* iter, int linewidth, int& 
     int oc = 0, fc = 0;
 
     auto emit = [&](BYTE value) -> int {
+        ++pixelsDecoded;
         *bufptr++ = value;
         if (--bufcnt == 0) {
             int ret = out_line(iter, line.data(), linewidth);
@@ -364,12 +393,12 @@ int CxImageGIF::get_num_frames(CxFile* fp, GifHeader& dscgif)
         GifImageDescriptor image;
         if (!ReadImageDescriptor(fp, image))
             break;
-        if (dscgif.scrwidth == 0 && dscgif.scrheight == 0) {
-            dscgif.scrwidth = image.w;
-            dscgif.scrheight = image.h;
-        }
-        if (image.l + image.w > dscgif.scrwidth || image.t + image.h > dscgif.scrheight)
+        // A frame reaching past the logical screen widens the screen to hold it, as long as
+        // the result still has 16-bit sides.
+        if (image.w == 0 || image.h == 0 || image.l + image.w > 65535 || image.t + image.h > 65535)
             continue;
+        dscgif.scrwidth = WORD(std::max<int>(dscgif.scrwidth, image.l + image.w));
+        dscgif.scrheight = WORD(std::max<int>(dscgif.scrheight, image.t + image.h));
         nframes++;
         if (image.pf & 0x80)
             fp->Seek(3 * (1 << ((image.pf & 7) + 1)), SEEK_CUR);
@@ -478,8 +507,18 @@ bool CxImageGIF::Decode(CxFile* fp)
 
     const int numFrames = get_num_frames(fp, dscgif);
     m_info.frameCount = numFrames;
-    if (m_info.frame < 0 || m_info.frame >= numFrames)
+    if (m_info.frame < 0 || m_info.frame >= numFrames) {
+        SetLastError(numFrames == 0 ? "GIF: no image data" : "GIF: no such frame");
         return false;
+    }
+    // Every code of the compressed data takes at least 3 bits and gives at most 4,096
+    // pixels: a screen larger than the whole file could fill is a damaged header.
+    const int32_t fileSize = fp->Size();
+    if (fileSize >= 0 &&
+        std::uint64_t(dscgif.scrwidth) * dscgif.scrheight > std::uint64_t(fileSize) * 8 / 3 * 4096 + 65536) {
+        SetLastError("GIF: the picture is larger than its data");
+        return false;
+    }
     if (numFrames == 1)
         trueColour = 0;
 
@@ -576,7 +615,13 @@ bool CxImageGIF::Decode(CxFile* fp)
         const int32_t dataStart = fp->Tell();
         CImageIterator iter(this);
         int badcode = 0;
+        pixelsDecoded = 0;
         decoder(fp, &iter, image.w, badcode);
+        // A frame without a single pixel decoded is no picture (data cut off before it).
+        if (pixelsDecoded == 0 && iImage == m_info.frame) {
+            SetLastError("GIF: no image data");
+            return false;
+        }
         decodedAny = true;
         if (m_info.escape)
             return false;
@@ -777,13 +822,13 @@ int CxImageGIF::GifNextPixel()
 
 bool CxImageGIF::Encode(CxFile* fp)
 {
-    if (!EncodeSafeCheck(fp))
+    if (!EncodeSafeCheck(fp) || !EncodeSizeCheck(65535, 65535))
         return false;
     writeFailed = false;
     if (m_header.biBitCount > 8)
         return EncodeRGB(fp);
     if (m_info.frameCount > 1 && m_frames)
-        return Encode(fp, m_frames, m_info.frameCount);
+        return Encode(fp, m_frames, m_info.frameCount, true);
 
     EncodeHeader(fp);
     EncodeExtension(fp);
@@ -812,6 +857,12 @@ bool CxImageGIF::Encode(CxFile* fp, CxImage** pImages, int pagecount, bool bLoca
             SetLastError("Empty image");
             return false;
         }
+        const CxImage& page = *pImages[i];
+        if (page.GetWidth() + DWORD(std::max<LONG>(page.GetXOffset(), 0)) > 65535 ||
+            page.GetHeight() + DWORD(std::max<LONG>(page.GetYOffset(), 0)) > 65535) {
+            SetLastError("the picture is too large for this format");
+            return false;
+        }
         if (pImages[i]->GetNumColors() == 0) {
             SetLastError(
                 "CxImageGIF::Encode cannot create animated GIFs with a true color frame. Use DecreaseBpp before");
@@ -837,7 +888,8 @@ bool CxImageGIF::Encode(CxFile* fp, CxImage** pImages, int pagecount, bool bLoca
             ghost.EncodeComment(fp);
             ghost.EncodeBody(fp, false);
         } else {
-            ghost.EncodeBody(fp, bLocalColorMap);
+            // A frame whose colours differ from the first frame's brings its own table.
+            ghost.EncodeBody(fp, bLocalColorMap || !SamePalette(*pImages[0], *pImages[i]));
         }
         if (ghost.writeFailed) {
             writeFailed = true;

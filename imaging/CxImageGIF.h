@@ -110,6 +110,7 @@ private:
     int iheight = 0;
     int ipass = 0;
     int rowsWritten = 0;
+    long pixelsDecoded = 0;  // pixels the decoder produced for the current frame
 
     // LZW decoder
     static constexpr int kMaxCodes = 4096;

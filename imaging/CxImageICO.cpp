@@ -108,16 +108,24 @@ bool CxImageICO::DecodeDib(CxFile* hFile, const ICONDIRENTRY& entry)
         std::vector<BYTE> buffer(pixels * 4);
         size_t got = hFile->Read(buffer.data(), 1, buffer.size());
         std::memset(buffer.data() + got, 0, buffer.size() - got);
-        AlphaCreate();
+        if (!AlphaCreate())
+            return false;
         BYTE* alpha = AlphaGetPointer();
+        bool anyAlpha = false;
         for (DWORD y = 0; y < height; y++) {
             BYTE* row = GetBits(y);
             const BYTE* src = &buffer[size_t(y) * width * 4];
             for (DWORD x = 0; x < width; x++) {
                 std::memcpy(row + 3 * size_t(x), src + 4 * size_t(x), 3);
                 alpha[size_t(y) * width + x] = src[4 * size_t(x) + 3];
+                anyAlpha |= src[4 * size_t(x) + 3] != 0;
             }
         }
+        // A 32-bit entry with alpha is shown by its alpha alone: its AND mask (often all set)
+        // is not applied. One whose alpha is all 0 is an old-style entry: its mask decides.
+        if (anyAlpha)
+            return true;
+        AlphaDelete();
     } else {
         size_t got = hFile->Read(m_info.firstRow, 1, m_header.biSizeImage);
         std::memset(m_info.firstRow + got, 0, m_header.biSizeImage - got);
@@ -171,9 +179,9 @@ void CxImageICO::ApplyMask(const std::vector<BYTE>& mask, DWORD maskRow, WORD bi
     if (!hadAlpha && !anyMasked)
         AlphaDelete();
 
-    // A 32-bit entry keeps its own alpha: its masked pixels usually share one colour,
-    // and a transparent colour in place of the plane would lose the soft edges.
-    if (anyMasked && oneColour && !hadAlpha) {
+    // An indexed entry whose masked pixels share one colour gets that colour as its
+    // transparent one; other entries keep the mask as their alpha plane.
+    if (anyMasked && oneColour && !hadAlpha && IsIndexed()) {
         SetTransColor(firstColour);
         if (IsIndexed())
             SetTransIndex(GetPixelIndex(firstX, firstY));

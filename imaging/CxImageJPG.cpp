@@ -214,18 +214,18 @@ bool CxImageJPG::Decode(CxFile* hFile)
 
     if (isExif) {
         if (m_exifinfo.Xresolution != 0 && m_exifinfo.ResolutionUnit != 0)
-            SetXDPI(LONG(m_exifinfo.Xresolution / m_exifinfo.ResolutionUnit));
+            SetXDPI(ClampToLong(m_exifinfo.Xresolution / m_exifinfo.ResolutionUnit));
         if (m_exifinfo.Yresolution != 0 && m_exifinfo.ResolutionUnit != 0)
-            SetYDPI(LONG(m_exifinfo.Yresolution / m_exifinfo.ResolutionUnit));
+            SetYDPI(ClampToLong(m_exifinfo.Yresolution / m_exifinfo.ResolutionUnit));
     } else {
         switch (cinfo.density_unit) {
         case 0:
             if (cinfo.X_density > 0 && cinfo.Y_density > 0)
-                SetYDPI(LONG(GetXDPI() * (double(cinfo.Y_density) / cinfo.X_density)));
+                SetYDPI(ClampToLong(GetXDPI() * (double(cinfo.Y_density) / cinfo.X_density)));
             break;
         case 2:
-            SetXDPI(LONG(std::floor(cinfo.X_density * 2.54 + 0.5)));
-            SetYDPI(LONG(std::floor(cinfo.Y_density * 2.54 + 0.5)));
+            SetXDPI(ClampToLong(std::floor(cinfo.X_density * 2.54 + 0.5)));
+            SetYDPI(ClampToLong(std::floor(cinfo.Y_density * 2.54 + 0.5)));
             break;
         default:
             SetXDPI(cinfo.X_density);

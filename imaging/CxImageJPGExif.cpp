@@ -309,7 +309,7 @@ bool CxImageJPG::CxExifInfo::ProcessExifDir(unsigned char* DirStart, unsigned ch
         case TAG_EXIF_VERSION: CopyText(pInfo->Version, 5, ValuePtr, size_t(ByteCount)); break;
         case TAG_DATETIME_ORIGINAL: CopyText(pInfo->DateTime, 20, ValuePtr, size_t(ByteCount)); break;
         case TAG_ORIENTATION:
-            pInfo->Orientation = int(value);
+            pInfo->Orientation = int(CxImage::ClampToLong(value));
             if (pInfo->Orientation < 1 || pInfo->Orientation > 8) {
                 Fail("Undefined rotation value");
                 pInfo->Orientation = 0;
@@ -357,26 +357,26 @@ bool CxImageJPG::CxExifInfo::ProcessExifDir(unsigned char* DirStart, unsigned ch
             if (pInfo->ExposureTime == 0)
                 pInfo->ExposureTime = float(1 / std::exp(value * std::log(2.0)));
             break;
-        case TAG_FLASH: pInfo->FlashUsed = (int(value) & 7) != 0; break;
+        case TAG_FLASH: pInfo->FlashUsed = (int(CxImage::ClampToLong(value)) & 7) != 0; break;
         case TAG_EXIF_IMAGELENGTH:
         case TAG_EXIF_IMAGEWIDTH:
-            if (ExifImageWidth < int(value))
-                ExifImageWidth = int(value);
+            if (ExifImageWidth < int(CxImage::ClampToLong(value)))
+                ExifImageWidth = int(CxImage::ClampToLong(value));
             break;
         case TAG_FOCALPLANEXRES: pInfo->FocalplaneXRes = float(value); break;
         case TAG_FOCALPLANEYRES: pInfo->FocalplaneYRes = float(value); break;
-        case TAG_RESOLUTIONUNIT: pInfo->ResolutionUnit = UnitScale(int(value)); break;
-        case TAG_FOCALPLANEUNITS: pInfo->FocalplaneUnits = UnitScale(int(value)); break;
+        case TAG_RESOLUTIONUNIT: pInfo->ResolutionUnit = UnitScale(int(CxImage::ClampToLong(value))); break;
+        case TAG_FOCALPLANEUNITS: pInfo->FocalplaneUnits = UnitScale(int(CxImage::ClampToLong(value))); break;
         case TAG_EXPOSURE_BIAS: pInfo->ExposureBias = float(value); break;
-        case TAG_WHITEBALANCE: pInfo->Whitebalance = int(value); break;
-        case TAG_METERING_MODE: pInfo->MeteringMode = int(value); break;
-        case TAG_EXPOSURE_PROGRAM: pInfo->ExposureProgram = int(value); break;
+        case TAG_WHITEBALANCE: pInfo->Whitebalance = int(CxImage::ClampToLong(value)); break;
+        case TAG_METERING_MODE: pInfo->MeteringMode = int(CxImage::ClampToLong(value)); break;
+        case TAG_EXPOSURE_PROGRAM: pInfo->ExposureProgram = int(CxImage::ClampToLong(value)); break;
         case TAG_ISO_EQUIVALENT:
-            pInfo->ISOequivalent = int(value);
+            pInfo->ISOequivalent = int(CxImage::ClampToLong(value));
             if (pInfo->ISOequivalent < 50)
                 pInfo->ISOequivalent *= 200;
             break;
-        case TAG_COMPRESSION_LEVEL: pInfo->CompressionLevel = int(value); break;
+        case TAG_COMPRESSION_LEVEL: pInfo->CompressionLevel = int(CxImage::ClampToLong(value)); break;
         case TAG_XRESOLUTION: pInfo->Xresolution = float(value); break;
         case TAG_YRESOLUTION: pInfo->Yresolution = float(value); break;
         case TAG_THUMBNAIL_OFFSET: m_thumbOffset = uint64_t(value); break;

@@ -147,9 +147,9 @@ const char* CxImagePCX::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
         }
         const char* error;
         if (planes == 1)
-            error = PCX_UnpackPixels(pixels.data(), line, short(pcx.BytesPerLine), short(planes), short(bits));
+            error = PCX_UnpackPixels(pixels.data(), line, int(pcx.BytesPerLine), planes, bits);
         else
-            error = PCX_PlanesToPixels(pixels.data(), line, short(pcx.BytesPerLine), short(planes), short(bits));
+            error = PCX_PlanesToPixels(pixels.data(), line, int(pcx.BytesPerLine), planes, bits);
         if (error)
             return error;
         for (LONG x = 0; x < width; x++)
@@ -158,8 +158,8 @@ const char* CxImagePCX::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
     return nullptr;
 }
 
-const char* CxImagePCX::PCX_UnpackPixels(BYTE* pixels, const BYTE* bitplanes, short bytesperline, short planes,
-                                         short bitsperpixel)
+const char* CxImagePCX::PCX_UnpackPixels(BYTE* pixels, const BYTE* bitplanes, int bytesperline, int planes,
+                                         int bitsperpixel)
 {
     if (planes != 1)
         return "PCX_UnpackPixels: Can't handle packed pixels with more than 1 plane";
@@ -177,8 +177,8 @@ const char* CxImagePCX::PCX_UnpackPixels(BYTE* pixels, const BYTE* bitplanes, sh
     return nullptr;
 }
 
-const char* CxImagePCX::PCX_PlanesToPixels(BYTE* pixels, const BYTE* bitplanes, short bytesperline, short planes,
-                                           short bitsperpixel)
+const char* CxImagePCX::PCX_PlanesToPixels(BYTE* pixels, const BYTE* bitplanes, int bytesperline, int planes,
+                                           int bitsperpixel)
 {
     if (planes > 4 || bitsperpixel != 1)
         return "PCX_PlanesToPixels: more than 4 planes or more than 1 bit per pixel";
@@ -244,6 +244,11 @@ void CxImagePCX::PCX_PackPlanes(const BYTE* buff, const long size, CxFile& f)
 bool CxImagePCX::Encode(CxFile* hFile)
 {
     if (!EncodeSafeCheck(hFile))
+        return false;
+    // The last column and row are 16-bit numbers, and rows of byte pixels are padded to an
+    // even, 16-bit BytesPerLine.
+    const bool wideRows = m_header.biBitCount == 8 || m_header.biBitCount == 24;
+    if (!EncodeSizeCheck(wideRows ? 65534 : 65535, 65535))
         return false;
 
     PCXHEADER pcx;

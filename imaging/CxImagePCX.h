@@ -27,12 +27,13 @@ public:
     };
 #pragma pack(pop)
 
-    // Spreads the bytes of one plane row to one byte per pixel (8, 4, 2, 1 bits).
-    const char* PCX_UnpackPixels(BYTE* pixels, const BYTE* bitplanes, short bytesperline, short planes,
-                                 short bitsperpixel);
+    // Spreads the bytes of one plane row to one byte per pixel (8, 4, 2, 1 bits). The row
+    // length is the header's unsigned BytesPerLine, up to 65,535.
+    const char* PCX_UnpackPixels(BYTE* pixels, const BYTE* bitplanes, int bytesperline, int planes,
+                                 int bitsperpixel);
     // Builds pixel indexes from several 1-bit planes.
-    const char* PCX_PlanesToPixels(BYTE* pixels, const BYTE* bitplanes, short bytesperline, short planes,
-                                   short bitsperpixel);
+    const char* PCX_PlanesToPixels(BYTE* pixels, const BYTE* bitplanes, int bytesperline, int planes,
+                                   int bitsperpixel);
     void PCX_PixelsToPlanes(const BYTE* raw, long width, BYTE* buf, long plane);
     void PCX_PackPixels(const long p, BYTE& c, BYTE& n, CxFile& f);
     void PCX_PackPlanes(const BYTE* buff, const long size, CxFile& f);

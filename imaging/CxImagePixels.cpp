@@ -160,7 +160,7 @@ void CxImage::SetXDPI(LONG dpi)
     if (dpi <= 0)
         dpi = 96;
     m_info.xDpi = dpi;
-    m_header.biXPelsPerMeter = static_cast<LONG>(std::floor(dpi * 10000.0 / 254.0 + 0.5));
+    m_header.biXPelsPerMeter = ClampToLong(std::floor(dpi * 10000.0 / 254.0 + 0.5));
     if (m_dib)
         static_cast<BITMAPINFOHEADER*>(m_dib)->biXPelsPerMeter = m_header.biXPelsPerMeter;
 }
@@ -170,7 +170,7 @@ void CxImage::SetYDPI(LONG dpi)
     if (dpi <= 0)
         dpi = 96;
     m_info.yDpi = dpi;
-    m_header.biYPelsPerMeter = static_cast<LONG>(std::floor(dpi * 10000.0 / 254.0 + 0.5));
+    m_header.biYPelsPerMeter = ClampToLong(std::floor(dpi * 10000.0 / 254.0 + 0.5));
     if (m_dib)
         static_cast<BITMAPINFOHEADER*>(m_dib)->biYPelsPerMeter = m_header.biYPelsPerMeter;
 }
@@ -618,36 +618,31 @@ bool CxImage::SelectionMirror()
 ////////////////////////////////////////////////////////////////////////////////
 // Bit fields to 24 bits
 
-namespace {
-
-int CountBits(DWORD mask)
+LONG CxImage::ClampToLong(double value)
 {
-    int n = 0;
-    for (; mask; mask >>= 1)
-        n += mask & 1;
-    return n;
-}
-
-BYTE ShiftToByte(DWORD value, int left)
-{
-    if (left >= 32 || left <= -32)
+    if (!(value == value))
         return 0;
-    return static_cast<BYTE>(left >= 0 ? value << left : value >> -left);
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<LONG>(value);
 }
 
-int BytePosition(DWORD mask)
+BYTE CxImage::MaskedChannel(DWORD pixel, DWORD mask)
 {
-    int pos = 0;
-    if (mask >> 8)
-        pos++;
-    if (mask >> 16)
-        pos++;
-    if (mask >> 24)
-        pos++;
-    return pos;
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        shift++;
+    int bits = 0;
+    for (DWORD m = mask >> shift; m; m >>= 1)
+        bits += int(m & 1);
+    const DWORD value = (pixel & mask) >> shift;
+    // Wider fields keep their top 8 bits; narrower ones move up to the top of the byte.
+    return static_cast<BYTE>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
 }
-
-} // namespace
 
 void CxImage::Bitfield2RGB(const BYTE* src, DWORD redmask, DWORD greenmask, DWORD bluemask, BYTE bpp)
 {
@@ -657,9 +652,9 @@ void CxImage::Bitfield2RGB(const BYTE* src, DWORD redmask, DWORD greenmask, DWOR
     DWORD height = GetHeight();
     BYTE* dst = m_info.firstRow;
     if (bpp == 16) {
-        int r = CountBits(redmask & 0xFFFF);
-        int g = CountBits(greenmask & 0xFFFF);
-        int b = CountBits(bluemask & 0xFFFF);
+        redmask &= 0xFFFF;
+        greenmask &= 0xFFFF;
+        bluemask &= 0xFFFF;
         size_t srcStride = size_t((width + 1) / 2) * 4;
         // Last row and column first, so the source may be this image's own buffer.
         for (LONG y = LONG(height) - 1; y >= 0; y--) {
@@ -667,25 +662,22 @@ void CxImage::Bitfield2RGB(const BYTE* src, DWORD redmask, DWORD greenmask, DWOR
                 const BYTE* s = src + size_t(y) * srcStride + size_t(x) * 2;
                 DWORD p = DWORD{s[0]} | (DWORD{s[1]} << 8);
                 BYTE* d = dst + size_t(y) * m_info.rowStride + size_t(x) * 3;
-                d[0] = ShiftToByte(p & bluemask, 8 - r);
-                d[1] = ShiftToByte(p & greenmask, -(r + g - 8));
-                d[2] = ShiftToByte(p & redmask, -(r + g + b - 8));
+                d[0] = MaskedChannel(p, bluemask);
+                d[1] = MaskedChannel(p, greenmask);
+                d[2] = MaskedChannel(p, redmask);
             }
         }
     } else if (bpp == 32) {
-        int rp = BytePosition(redmask);
-        int gp = BytePosition(greenmask);
-        int bp = BytePosition(bluemask);
         size_t srcStride = size_t{width} * 4;
         // First row first: 24-bit rows are shorter than the source rows.
         for (DWORD y = 0; y < height; y++) {
             for (DWORD x = 0; x < width; x++) {
                 const BYTE* s = src + size_t{y} * srcStride + size_t{x} * 4;
                 BYTE* d = dst + size_t{y} * m_info.rowStride + size_t{x} * 3;
-                BYTE blue = s[bp], green = s[gp], red = s[rp];
-                d[0] = blue;
-                d[1] = green;
-                d[2] = red;
+                const DWORD p = DWORD{s[0]} | (DWORD{s[1]} << 8) | (DWORD{s[2]} << 16) | (DWORD{s[3]} << 24);
+                d[0] = MaskedChannel(p, bluemask);
+                d[1] = MaskedChannel(p, greenmask);
+                d[2] = MaskedChannel(p, redmask);
             }
         }
     }

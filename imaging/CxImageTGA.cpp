@@ -67,9 +67,11 @@ const char* CxImageTGA::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
 
     if (tgaHead.IdLength)
         hFile->Seek(tgaHead.IdLength, SEEK_CUR);
-    if (!Create(tgaHead.ImageWidth, tgaHead.ImageHeight, tgaHead.PixelDepth, CxImageFormat::Tga))
+    const bool grey = tgaHead.ImageType == 3 || tgaHead.ImageType == 11;
+    m_greyAlpha = grey && tgaHead.PixelDepth == 16;
+    if (!Create(tgaHead.ImageWidth, tgaHead.ImageHeight, m_greyAlpha ? 8 : tgaHead.PixelDepth, CxImageFormat::Tga))
         return "TGA Create failed";
-    if (tgaHead.PixelDepth == 32)
+    if (tgaHead.PixelDepth == 32 || m_greyAlpha)
         AlphaCreate();
     if (m_info.escape)
         return "Cancelled";
@@ -95,7 +97,7 @@ const char* CxImageTGA::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
             }
         }
     }
-    if (tgaHead.ImageType == 3 || tgaHead.ImageType == 11)
+    if (grey)
         SetGrayPalette();
 
     const bool topDown = (tgaHead.ImagDesc & 0x20) != 0;
@@ -123,6 +125,11 @@ void CxImageTGA::StorePixel(LONG row, LONG x, const BYTE* pixel)
     case 8: dst[x] = pixel[0]; break;
     case 15:
     case 16: {
+        if (m_greyAlpha) {
+            dst[x] = pixel[0];
+            AlphaSet(x, row, pixel[1]);
+            break;
+        }
         WORD p = WORD(pixel[0] | (pixel[1] << 8));
         BYTE* d = dst + 3 * size_t(x);
         d[0] = BYTE((p & 0x1F) << 3);
@@ -188,7 +195,7 @@ void CxImageTGA::ExpandCompressedLine(LONG row, CxFile* hFile, WORD width)
 
 bool CxImageTGA::Encode(CxFile* hFile)
 {
-    if (!EncodeSafeCheck(hFile))
+    if (!EncodeSafeCheck(hFile) || !EncodeSizeCheck(65535, 65535))
         return false;
     if (m_header.biBitCount < 8) {
         SetLastError("Bit depth must be 8 or 24");

@@ -35,6 +35,7 @@ private:
     const char* DecodeBody(CxFile* hFile, bool& dimensionsOnly);
 
     BYTE m_depth = 0;
+    bool m_greyAlpha = false;  // 16-bit grey pictures: a grey byte and an alpha byte per pixel
     // a run-length packet carries over from one row to the next
     int m_packetLeft = 0;
     bool m_packetIsRun = false;

@@ -1,5 +1,7 @@
 #include "imaging/CxImageWBMP.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 bool CxImageWBMP::ReadOctet(CxFile* hFile, DWORD* data)
@@ -58,6 +60,14 @@ bool CxImageWBMP::Decode(CxFile* hFile)
         m_header.biHeight = LONG(height);
         m_info.type = CxImageFormat::Wbmp;
         return true;
+    }
+    // One bit a pixel, uncompressed: a file shorter than its rows is refused before the
+    // picture is made (a few bytes can declare gigabytes).
+    const int32_t size = hFile->Size();
+    const int32_t at = hFile->Tell();
+    if (size >= 0 && at >= 0 && (uint64_t(width) + 7) / 8 * height > uint64_t(size - std::min(size, at))) {
+        SetLastError("Corrupted WBMP: the picture is larger than its data");
+        return false;
     }
     if (!Create(width, height, 1, CxImageFormat::Wbmp)) {
         SetLastError("WBMP Create failed");

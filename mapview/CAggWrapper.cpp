@@ -98,8 +98,19 @@ struct CAggWrapper::Impl {
         if (!attached)
             return;
         rasterizer.reset();
-        rasterizer.add_path(source);
+        AddPath(source);
         Render(colour);
+    }
+
+    // The rasteriser's own add_path leaves its vertex variables uninitialised, which GCC's
+    // optimiser reports once the ellipse source is inlined; this loop does the same work.
+    template <class Source> void AddPath(Source& source)
+    {
+        double x = 0.0;
+        double y = 0.0;
+        source.rewind(0);
+        for (unsigned command = source.vertex(&x, &y); !agg::is_stop(command); command = source.vertex(&x, &y))
+            rasterizer.add_vertex(x, y, command);
     }
 
     // Open paths are cut to the bitmap (with a margin for the pen) before they are dashed and

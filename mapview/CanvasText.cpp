@@ -71,6 +71,25 @@ SIZE DcTextMeasurer::MeasureLine(const char* text, int length, const CString& fa
     return size;
 }
 
+SIZE CachedTextMeasurer::MeasureLine(const char* text, int length, const CString& face, int pointTenths)
+{
+    constexpr size_t kMostLines = 1 << 19;  // a bound on the memory the sizes take
+    m_key.assign(face.GetString(), static_cast<size_t>(face.GetLength()));
+    m_key += '\0';
+    m_key.append(reinterpret_cast<const char*>(&pointTenths), sizeof pointTenths);
+    m_key.append(text, static_cast<size_t>(std::max(0, length)));
+    auto found = m_sizes.find(m_key);
+    if (found != m_sizes.end())
+        return found->second;
+    if (!m_inner)
+        return SIZE{0, 0};
+    const SIZE size = m_inner->MeasureLine(text, length, face, pointTenths);
+    if (m_sizes.size() >= kMostLines)
+        m_sizes.clear();
+    m_sizes.emplace(m_key, size);
+    return size;
+}
+
 SIZE MeasureLines(TextMeasurer& m, const CString& text, const CString& face, int pointTenths, bool firstLineOnly,
                   bool ellipsis)
 {

@@ -8,6 +8,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,21 @@ public:
 private:
     CDC& m_dc;
     std::map<std::pair<std::string, int>, std::unique_ptr<CFont>> m_fonts;
+};
+
+// Keeps the size of every line it measured, so that a frame measures only texts that changed
+// (or appear at a new zoom): a size depends on nothing but the bytes, the face and the point size.
+// Lines go to the inner measurer the first time.
+class CachedTextMeasurer : public TextMeasurer {
+public:
+    void SetInner(TextMeasurer* inner) { m_inner = inner; }
+    SIZE MeasureLine(const char* text, int length, const CString& face, int pointTenths) override;
+    size_t size() const { return m_sizes.size(); }
+
+private:
+    TextMeasurer* m_inner = nullptr;
+    std::unordered_map<std::string, SIZE> m_sizes;
+    std::string m_key;
 };
 
 // The size of a text's lines: the widest line and the sum of the line heights; 0 x 0 for an

@@ -181,7 +181,10 @@ void MapCanvas::OnDestroy()
 void MapCanvas::PaintInto(HDC target, const RECT& client)
 {
     const int w = std::max<int>(1, client.right - client.left), h = std::max<int>(1, client.bottom - client.top);
-    PaintBuffer buffer(w, h);
+    // The off-screen bitmap is kept from one paint to the next while the size stays.
+    if (!m_buffer || m_buffer->Width() != w || m_buffer->Height() != h)
+        m_buffer = std::make_unique<PaintBuffer>(w, h);
+    PaintBuffer& buffer = *m_buffer;
     if (!buffer.IsValid())
         return;
     HGDIOBJ font = m_hwnd ? reinterpret_cast<HGDIOBJ>(SendMessage(m_hwnd, WM_GETFONT, 0, 0)) : nullptr;

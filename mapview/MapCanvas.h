@@ -250,6 +250,7 @@ private:
     MapLayout m_layout{m_doc};
     MapPainter m_painter{m_layout};
     std::unique_ptr<CBlinkThread> m_blink;
+    std::unique_ptr<PaintBuffer> m_buffer;
     HWND m_hwnd = nullptr;
 
     std::unique_ptr<CBasicEdit> m_editor;

@@ -102,6 +102,10 @@ void MapLayout::Run(TextMeasurer& m, SIZE client, POINT scrollPos)
     CTreeNode* left = m_doc.LeftRoot;
     if (!right || !left)
         return;
+    AnyRoundNode = false;
+    m_anyShift = false;
+    m_visit = 0;
+    m_spans.clear();
     const int rightHeight = MeasureSubtree(m, right, 0);
     const int leftHeight = MeasureSubtree(m, left, 0);
     RightTreeTop = (ch - rightHeight) / 2;
@@ -110,15 +114,22 @@ void MapLayout::Run(TextMeasurer& m, SIZE client, POINT scrollPos)
     CentreY = ch / 2 - GetCentreHeight() / 2;
 
     LayoutSubtree(right, RightTreeTop, 0, 0, true);
-    OffsetSide(right);
     LayoutSubtree(left, LeftTreeTop, 0, 0, false);
-    OffsetSide(left);
+    // Without manual vertical offsets the places are final and the extents were taken on the way.
+    if (m_anyShift) {
+        OffsetSide(right);
+        OffsetSide(left);
+    }
 }
 
 int MapLayout::MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top)
 {
-    const SIZE title = MeasureNodeText(m, node, Zoom, m_doc.IsRootNode(node));
-    const SIZE memo = MeasureMemo(m, node, Zoom);
+    SIZE title{}, memo{};
+    MeasureCached(m, node, title, memo);
+    if (node->Vshift != 0)
+        m_anyShift = true;
+    if (node->Round && !m_doc.IsRootNode(node))
+        AnyRoundNode = true;
     if (memo.cy >= 1) {
         node->Layout[kMemoBlock] = memo.cy + 10;
         node->Layout[kHeight] = title.cy + memo.cy + 10;
@@ -175,6 +186,10 @@ int MapLayout::LayoutSubtree(CTreeNode* node, int top, int depth, long long ance
     }
     if (!root)
         node->Layout[kY] = nodeTop;
+    if (!m_anyShift)
+        Extend(BoxOf(node));
+    if (depth >= 1 && depth <= 3 && Expanded(node))
+        m_spans[node] = {top, result - NodeGap};
     return result;
 }
 
@@ -192,11 +207,11 @@ void MapLayout::OffsetSide(CTreeNode* root)
             top.childrenDone = true;
             CTreeNode* node = top.node;
             if (node->Open) {
-                std::vector<CTreeNode*> children;
+                // Pushed in order, then reversed in place, so the first child comes off first.
+                const size_t from = stack.size();
                 for (CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
-                    children.push_back(c);
-                for (auto it = children.rbegin(); it != children.rend(); ++it)
-                    stack.push_back({*it, false});
+                    stack.push_back({c, false});
+                std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(from), stack.end());
             }
             continue;
         }
@@ -345,6 +360,18 @@ int MapLayout::GetOffscreenEdge(const RECT& box) const
     return 0;
 }
 
+bool MapLayout::SubtreeOffscreen(const CTreeNode* node) const
+{
+    // Spans hold when no manual offset moved nodes after they were placed.
+    constexpr int kMargin = 40;
+    if (RenderWholeMap || m_anyShift)
+        return false;
+    auto found = m_spans.find(static_cast<const void*>(node));
+    if (found == m_spans.end())
+        return false;
+    return found->second.second + ScrollOriginY + kMargin < 0 || found->second.first + ScrollOriginY - kMargin > Client.cy;
+}
+
 int MapLayout::GetOffscreenEdge(const CBasicNode* node) const
 {
     return node ? GetOffscreenEdge(BoxOf(node)) : 0;
@@ -360,8 +387,56 @@ CTreeNode* MapLayout::HitTest(POINT client) const
     return nullptr;
 }
 
+// The measures of a node's title and memo are kept until one of the things they depend on changes
+// (texts, face, size, display flags, symbol and attachment marks, zoom): a frame then measures only
+// what changed, however large the map.
+bool MapLayout::Measured::Matches(const CTreeNode* n, int zoom, bool root) const
+{
+    return Zoom == zoom && Root == root && Size == n->Size && Password == n->Password &&
+           SymbolShown == n->Symbol.Shown && SymbolAbove == n->Layout[kSymbolAbove] && IconWidth == n->IconWidth &&
+           IconHeight == n->IconHeight && AttachmentShown == n->Attachment.Shown && Title == n->Title.Text &&
+           Font == n->Font && HasMemo == (n->Memo != nullptr) && (!n->Memo || (MemoShown == n->Memo->Show &&
+                                                                             MemoText == n->Memo->Text));
+}
+
+void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo)
+{
+    const bool root = m_doc.IsRootNode(node);
+    // Frames visit the nodes in the same order: the entry of the same place last time is tried first.
+    Measured* found = nullptr;
+    if (m_visit < m_order.size() && m_order[m_visit].first == node) {
+        found = m_order[m_visit].second;
+    } else {
+        found = &m_measured[node];
+        if (m_visit < m_order.size())
+            m_order[m_visit] = {node, found};
+        else
+            m_order.emplace_back(node, found);
+    }
+    ++m_visit;
+    Measured& entry = *found;
+    if (!entry.Valid || !entry.Matches(node, Zoom, root)) {
+        entry.Valid = true;
+        entry.Zoom = Zoom, entry.Root = root, entry.Size = node->Size, entry.Password = node->Password;
+        entry.SymbolShown = node->Symbol.Shown, entry.SymbolAbove = node->Layout[kSymbolAbove];
+        entry.IconWidth = node->IconWidth, entry.IconHeight = node->IconHeight;
+        entry.AttachmentShown = node->Attachment.Shown;
+        entry.Title = node->Title.Text, entry.Font = node->Font;
+        entry.HasMemo = node->Memo != nullptr;
+        entry.MemoShown = node->Memo ? node->Memo->Show : 0;
+        entry.MemoText = node->Memo ? node->Memo->Text : CString();
+        entry.TitleSize = MeasureNodeText(m, node, Zoom, root);
+        entry.MemoSize = MeasureMemo(m, node, Zoom);
+    }
+    title = entry.TitleSize;
+    memo = entry.MemoSize;
+}
+
 void MapLayout::ForgetNode(const CBasicNode* node)
 {
+    if (m_measured.erase(static_cast<const void*>(node)))
+        m_order.clear();
+    m_spans.erase(static_cast<const void*>(node));
     if (node && node->Kind == kTreeNode) {
         auto* tree = static_cast<const CTreeNode*>(node);
         RightHitMap.Remove(tree);

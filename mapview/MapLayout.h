@@ -8,9 +8,11 @@
 // added when drawing and subtracted when hit testing. Node layout words: Layout[0] X,
 // Layout[1] Y, Layout[2] Width, Layout[3] Height (memo block included), Layout[4] the memo
 // block above the body, Layout[5] non-zero puts the symbol above the title.
+#include "platform/base/CString.h"
 #include "platform/base/Geometry.h"
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CBasicNode;
@@ -81,6 +83,9 @@ public:
     // 1 right of the client, 2 below, 3 left, 4 above; 0 when on screen or rendering the whole map.
     int GetOffscreenEdge(const RECT& mapBox) const;
     int GetOffscreenEdge(const CBasicNode* node) const;
+    // True when the node's whole branch lies above or below the client area (known for branches
+    // near the heads), so the painter can pass it by without looking at each node.
+    bool SubtreeOffscreen(const CTreeNode* node) const;
     // The drawn tree node under a client point (right side first), or null.
     CTreeNode* HitTest(POINT client) const;
     // A node is about to be destroyed: no record and no pointer of the layout keeps it.
@@ -123,12 +128,42 @@ public:
     CTreeNode* EdgeHandleNode = nullptr;
     int CentreFoldHover = 0;
     int CentreFoldHoverLeft = 0;
+    // Set by the last layout: some shown node below a head draws a boundary frame.
+    bool AnyRoundNode = true;
 
 private:
+    struct Measured {
+        bool Valid = false;
+        int Zoom = 0;
+        bool Root = false;
+        int Size = 0;
+        int Password = 0;
+        int SymbolShown = 0;
+        int SymbolAbove = 0;
+        int IconWidth = 0;
+        int IconHeight = 0;
+        int AttachmentShown = 0;
+        bool HasMemo = false;
+        int MemoShown = 0;
+        CString Title;
+        CString Font;
+        CString MemoText;
+        SIZE TitleSize{0, 0};
+        SIZE MemoSize{0, 0};
+        bool Matches(const CTreeNode* n, int zoom, bool root) const;
+    };
+    void MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo);
     int MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top);
     int LayoutSubtree(CTreeNode* node, int top, int depth, long long ancestorSum, bool right);
     void OffsetSide(CTreeNode* root);
     void OffsetNode(CTreeNode* node, const CTreeNode* root);
 
     CMapDocument& m_doc;
+    bool m_anyShift = true;
+    std::unordered_map<const void*, Measured> m_measured;
+    // The entries in the order the last layout visited the nodes.
+    std::vector<std::pair<const void*, Measured*>> m_order;
+    size_t m_visit = 0;
+    // The vertical span of the branches placed at depths 1 to 3, top and bottom.
+    std::unordered_map<const void*, std::pair<int, int>> m_spans;
 };

@@ -133,8 +133,9 @@ void MapPainter::Paint(const PaintTarget& target, POINT scrollPos, COLORREF back
     dc.FillSolidRect(0, 0, target.Width, target.Height, background);
 
     m_measurer = std::make_unique<DcTextMeasurer>(dc);
-    m_layout.Run(*m_measurer, SIZE{target.Width, target.Height}, scrollPos);
-    m_layout.LayoutFreeNodes(*m_measurer);
+    m_sizes.SetInner(m_measurer.get());
+    m_layout.Run(m_sizes, SIZE{target.Width, target.Height}, scrollPos);
+    m_layout.LayoutFreeNodes(m_sizes);
     DrawSelectedLinkHandles();
 
     CMapDocument& doc = m_layout.Document();
@@ -155,6 +156,7 @@ void MapPainter::Paint(const PaintTarget& target, POINT scrollPos, COLORREF back
     DrawLinkLines();
 
     dc.SetBkMode(oldMode);
+    m_sizes.SetInner(nullptr);
     m_measurer.reset();
     m_agg.Detach();
 }
@@ -203,7 +205,8 @@ void MapPainter::DrawBranch(CTreeNode* n, bool right)
     const bool root = m_layout.Document().IsRootNode(n);
     if (n->Open) {
         for (CTreeNode* c = n->FirstChild; c; c = c->NextSibling)
-            DrawBranch(c, right);
+            if (!m_layout.SubtreeOffscreen(c))
+                DrawBranch(c, right);
         for (CTreeNode* k = n->FirstChild; k; k = k->NextSibling) {
             if (BothOff(edge, m_layout.GetOffscreenEdge(k)))
                 continue;
@@ -244,7 +247,7 @@ void MapPainter::DrawMemo(CTreeNode* n, bool right)
 {
     if (!n->Memo || !n->Memo->Show)
         return;
-    const SIZE size = MeasureMemo(*m_measurer, n, m_layout.Zoom);
+    const SIZE size = MeasureMemo(m_sizes, n, m_layout.Zoom);
     const int* l = n->Layout;
     const bool root = m_layout.Document().IsRootNode(n);
     const int bodyTop = root ? m_layout.CentreY : BodyTop(n);
@@ -371,6 +374,8 @@ void MapPainter::DrawCentralTopic(CTreeNode* n, bool right)
 
 void MapPainter::DrawBoundaries(CTreeNode* node, bool right)
 {
+    if (!m_layout.AnyRoundNode)
+        return;
     if (node->Open)
         for (CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
             DrawBoundaries(c, right);
@@ -488,7 +493,7 @@ void MapPainter::DrawLinkLines()
                 m_agg.DrawDashedPolyline(p, 2, R(c), G(c), B(c));
             else
                 m_agg.DrawPolyline(p, 2, R(c), G(c), B(c));
-            const SIZE box = MeasureLinkText(*m_measurer, line.Text, line.Font, line.Size, m_layout.Zoom);
+            const SIZE box = MeasureLinkText(m_sizes, line.Text, line.Font, line.Size, m_layout.Zoom);
             const int top = static_cast<int>((p.y1 + p.y2) / 2) - box.cy / 2;
             const int left = static_cast<int>((p.x1 + p.x2) / 2) - box.cx / 2;
             line.Geometry[0] = left - m_layout.ScrollOriginX;
@@ -505,7 +510,7 @@ void MapPainter::DrawLinkLines()
         else
             m_agg.DrawCurve(p, 2, R(c), G(c), B(c), 1.0);
         const CurvePoints textPath = s.x > e.x ? p.Reversed() : p;
-        const SIZE box = MeasureLinkText(*m_measurer, line.Text, line.Font, line.Size, m_layout.Zoom);
+        const SIZE box = MeasureLinkText(m_sizes, line.Text, line.Font, line.Size, m_layout.Zoom);
         if (!line.Text.IsEmpty() && !CurveCarriesText(p, box.cx)) {
             // Too short or doubled back: glyphs along it would pile up, so the text is a plain label
             // at the curve's middle.
@@ -760,7 +765,7 @@ void MapPainter::DrawInputMarker()
         return;
     const CString label = Gbk("思考点输入位置");
     const CString face = Gbk("新宋体");
-    InputMarkerSize = MeasureText(*m_measurer, label, face, 100, 100, 0);
+    InputMarkerSize = MeasureText(m_sizes, label, face, 100, 100, 0);
     const POINT a = Draw(m_layout.CentreX + InputMarkerX, m_layout.CentreY + InputMarkerY);
     m_target.Dc->FillSolidRect(a.x - 20, a.y - 10, InputMarkerSize.cx + 40, InputMarkerSize.cy + 20, kMarkerFill);
     // The marker's small picture: a pointer towards the label.

@@ -6,6 +6,7 @@
 // their texts, connection words, the clock panel, the input marker and the hover, selection
 // and drop-target feedback. Drawn nodes get their hit records in the layout's hit maps.
 #include "mapview/CanvasClock.h"
+#include "mapview/CanvasText.h"
 #include "mapview/CAggWrapper.h"
 #include "mapview/MapLayout.h"
 #include "platform/base/Geometry.h"
@@ -128,5 +129,7 @@ private:
     PaintTarget m_target;
     CAggWrapper m_agg;
     std::unique_ptr<DcTextMeasurer> m_measurer;
+    // Line sizes kept from one frame to the next.
+    CachedTextMeasurer m_sizes;
     std::unordered_map<const CBasicNode*, Decoded> m_pictures;
 };

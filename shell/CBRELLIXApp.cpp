@@ -34,6 +34,7 @@ BEGIN_MESSAGE_MAP(CBRELLIXApp, CWinApp)
     ON_COMMAND(ID_SHOW_RECENT, &CBRELLIXApp::OnShowRecent)
     ON_COMMAND(ID_SHOW_OPTIONS, &CBRELLIXApp::OnShowOptions)
     ON_COMMAND(ID_APP_ABOUT, &CBRELLIXApp::OnAppAbout)
+    ON_COMMAND(ID_APP_EXIT, &CBRELLIXApp::OnAppExit)
 END_MESSAGE_MAP()
 
 namespace {
@@ -65,6 +66,8 @@ CBRELLIXApp::CBRELLIXApp() : CWinApp("Quorvane.2") {}
 
 CBRELLIXApp::~CBRELLIXApp()
 {
+    if (m_installedMessageBox && store::InstalledMessageBox() == &m_messageBox)
+        store::InstallMessageBox(nullptr);
     for (HMENU menu : m_menus) {
         if (menu && ::IsMenu(menu))
             ::DestroyMenu(menu);
@@ -93,6 +96,10 @@ BOOL CBRELLIXApp::InitInstance()
     // left as it is.
     AfxEnableControlContainer();
     RegisterShellResources();
+    if (!store::InstalledMessageBox()) {
+        store::InstallMessageBox(&m_messageBox);
+        m_installedMessageBox = true;
+    }
     const std::string failure = ShellLibrary().ProbeStore();
     if (!failure.empty()) {
         m_storeFailure = CString(failure);
@@ -267,6 +274,12 @@ void CBRELLIXApp::OnShowSummary() { ShowToolPage(kSummaryPageId, kSummary, "    
 void CBRELLIXApp::OnShowLocate() { ShowToolPage(kLocatePageId, kLocate, "    定位    "); }
 void CBRELLIXApp::OnShowRecent() { ShowToolPage(kRecentPageId, kRecent, "    最近    "); }
 void CBRELLIXApp::OnShowOptions() { ShowToolPage(kOptionsPageId, kOptions, "    选项    "); }
+
+void CBRELLIXApp::OnAppExit()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->PostMessage(WM_CLOSE);
+}
 
 void CBRELLIXApp::OnAppAbout()
 {

@@ -4,6 +4,7 @@
 // the main window shown) and down again (the restart mutex given up), and makes the children
 // of every kind: new maps, documents and tables, items opened from the store and the
 // single-instance tool pages.
+#include "controls/StoreMessageBoxAdapter.h"
 #include "platform/controls/Menus.h"
 #include "platform/mfc/CWinApp.h"
 
@@ -54,6 +55,7 @@ public:
     void OnShowRecent();
     void OnShowOptions();
     void OnAppAbout();
+    void OnAppExit();  // "退出": the main window closes through its close prompt
 
     // ---- children from the store and from files ----------------------------------------------
     // Opens an item under `id` with its name and stored content: kind 0 a map (XML), 1 a
@@ -68,16 +70,19 @@ public:
 
     // The recovery offer for the autosave files in the data folder; true when some were found.
     bool OfferRecovery();
+    // A new map child with the map menu (not yet registered by the main frame).
+    MapChildFrame* NewMapChild();
 
 protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    MapChildFrame* NewMapChild();
     void ShowToolPage(int id, int kind, const char* caption);
     bool CheckStartPassword();
     void Step(const char* name);
 
+    StoreMessageBoxAdapter m_messageBox;  // the store's questions go through the program's box
+    bool m_installedMessageBox = false;
     HMENU m_menus[kKinds] = {};
     HACCEL m_accels[kKinds] = {};
     std::chrono::steady_clock::time_point m_stepStart;

@@ -5,12 +5,16 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/MessageMap.h"
+#include "controls/CProgressWnd.h"
 #include "shell/CBRELLIXApp.h"
 #include "shell/CSaveAsDlg.h"
 #include "shell/MapChildFrame.h"
 #include "shell/ShellMessageBox.h"
 #include "shell/TextItemFrame.h"
 #include "store/CTextDataBaseCore.h"
+#include "store/Database.h"
+#include "store/Query.h"
+#include "mapview/ViewCommands.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -18,9 +22,9 @@
 
 using namespace shell;
 
-IMPLEMENT_DYNCREATE(CMainFrame, TabbedFrameBase)
+IMPLEMENT_DYNCREATE(CMainFrame, CTabMDIFrameWnd)
 
-BEGIN_MESSAGE_MAP(CMainFrame, TabbedFrameBase)
+BEGIN_MESSAGE_MAP(CMainFrame, CTabMDIFrameWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
     ON_MESSAGE(WM_FRAME_REQUEST, &CMainFrame::OnFrameRequest)
@@ -106,7 +110,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
     const CString slogan = m_library.ReadTitleText();
     m_strTitle = CString("Quorvane 2.1 - ") + (slogan.IsEmpty() ? Gbk("让思想自由奔跑.") : slogan);
     cs.lpszName = m_strTitle.GetString();
-    return TabbedFrameBase::PreCreateWindow(cs);
+    return CTabMDIFrameWnd::PreCreateWindow(cs);
 }
 
 int CMainFrame::OnCreate(LPCREATESTRUCT cs)
@@ -121,8 +125,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
         return -1;
     const UINT indicators[] = {0};
     m_wndStatusBar.SetIndicators(indicators, 1);
-    if (!m_wndTab.Create(this, kTabStripId))
+    if (!m_tabCtrl.Create(0x50000708, RECT{0, 0, 0, kTabStripHeight}, this, kTabStripId))
         return -1;
+    m_tabCtrl.SetItemTooltipText(TabHitPrev, Gbk("向前"));
+    m_tabCtrl.SetItemTooltipText(TabHitNext, Gbk("向后"));
     HideTabBarIfSingle();
     if (!m_wndMDIClient.SubclassWindow(m_hWndMDIClient))
         return -1;
@@ -245,7 +251,7 @@ bool CMainFrame::Register(ItemChildFrame* frame, int id, const CString& name, co
     frame->m_strName = name;
     CWnd* view = frame->GetView();
     m_pCurrentView = view;
-    if (!AddTab(tabTitle, view, CString())) {
+    if (!AddTab(CutName(tabTitle, kTabLabelMax), view, CString())) {
         RemoveFrameEntries(frame);
         frame->DestroyWindow();
         return false;
@@ -397,8 +403,9 @@ bool CMainFrame::SaveItem(ItemChildFrame* frame, const CString& defaultName, int
         ShowMessageBox(m_hWnd, Gbk("名称已经存在!"), Gbk("警告"), 0x20000030, Gbk("取消"));
         return false;
     }
+    std::unique_ptr<CProgressWnd> progress;
     if (map)
-        ShowSaveProgress(true);
+        progress = StartSaveProgress();
     ItemSave save;
     save.id = id;
     save.name = name;
@@ -415,8 +422,13 @@ bool CMainFrame::SaveItem(ItemChildFrame* frame, const CString& defaultName, int
         save.tag = text->GetContent();
     }
     const bool saved = m_library.SaveItem(save);
-    if (map)
-        ShowSaveProgress(false);
+    if (progress) {
+        for (int step = 0; step < 3; ++step) {
+            progress->StepIt();
+            progress->PeekAndPump(FALSE);
+        }
+        progress->DestroyWindow();
+    }
     if (!saved) {
         restore();
         if (map)
@@ -428,17 +440,21 @@ bool CMainFrame::SaveItem(ItemChildFrame* frame, const CString& defaultName, int
     frame->SetModified(false);
     const int tab = FindTab(frame->GetView());
     if (tab >= 0)
-        m_wndTab.SetItemText(tab, CString("  ") + name + "  ");
+        SetTabText(tab, CString("  ") + name + "  ");
     return true;
 }
 
-void CMainFrame::ShowSaveProgress(bool on)
+std::unique_ptr<CProgressWnd> CMainFrame::StartSaveProgress()
 {
-    if (!m_wndStatusBar.m_hWnd)
-        return;
-    m_wndStatusBar.SetPaneText(0, on ? Gbk("保存: 正在进行...") : CString());
-    if (on)
-        WaitPumping(m_saveWaitMs);
+    auto progress = std::make_unique<CProgressWnd>();
+    if (!progress->Create(this, Gbk("保存")))
+        return nullptr;
+    progress->SetRange(0, 4, 1);
+    progress->SetText("%s", Gbk("正在进行...").GetString());
+    WaitPumping(m_saveWaitMs);
+    progress->StepIt();
+    progress->PeekAndPump(FALSE);
+    return progress;
 }
 
 void CMainFrame::WaitPumping(int milliseconds)
@@ -462,20 +478,50 @@ void CMainFrame::WaitPumping(int milliseconds)
 
 // ---- tab strip and side bars --------------------------------------------------------------------
 
+int CMainFrame::TabStripHeight() const
+{
+    if (!m_tabCtrl.GetSafeHwnd())
+        return 0;
+    RECT r;
+    m_tabCtrl.GetWindowRect(&r);
+    return r.bottom - r.top;
+}
+
+void CMainFrame::SetTabStripHeight(int height)
+{
+    if (!m_tabCtrl.GetSafeHwnd())
+        return;
+    RECT r;
+    m_tabCtrl.GetWindowRect(&r);
+    ScreenToClient(&r);
+    m_tabCtrl.MoveWindow(r.left, r.top, r.right - r.left, height);
+    RecalcLayout();
+}
+
+CString CMainFrame::TabText(int index) const
+{
+    CString text;
+    m_tabCtrl.GetItemText(index, text);
+    return text;
+}
+
+void CMainFrame::SetTabText(int index, const CString& text)
+{
+    m_tabCtrl.SetItemText(index, CutName(text, kTabLabelMax));
+}
+
 void CMainFrame::ResetTabBar()
 {
-    if (m_wndTab.GetItemCount() != 0)
+    if (m_tabCtrl.GetItemCount() != 0)
         return;
-    m_wndTab.SetHeight(kTabStripHeight);
-    RecalcLayout();
+    SetTabStripHeight(kTabStripHeight);
 }
 
 void CMainFrame::HideTabBarIfSingle()
 {
-    if (m_wndTab.GetItemCount() >= 2)
+    if (m_tabCtrl.GetItemCount() >= 2)
         return;
-    m_wndTab.SetHeight(0);
-    RecalcLayout();
+    SetTabStripHeight(0);
 }
 
 void CMainFrame::MarkTabModified(CWnd* view)
@@ -483,12 +529,12 @@ void CMainFrame::MarkTabModified(CWnd* view)
     const int tab = FindTab(view);
     if (tab < 0)
         return;
-    CString text = m_wndTab.GetItemText(tab);
+    CString text = TabText(tab);
     if (text.IsEmpty())
         text = "*";
     else
         text.SetAt(0, '*');
-    m_wndTab.SetItemText(tab, text);
+    SetTabText(tab, text);
 }
 
 void CMainFrame::ShowSideBars() {}
@@ -508,15 +554,15 @@ void CMainFrame::HideSideBarsIfNoMap()
 void CMainFrame::RemoveItemTab(CWnd* view, CMDIChildWnd* frame)
 {
     const int tab = FindTab(view);
-    const bool wasCurrent = tab >= 0 && tab == m_wndTab.GetCurSel();
+    const bool wasCurrent = tab >= 0 && tab == m_tabCtrl.GetCurSel();
     if (tab >= 0)
-        m_wndTab.DeleteItem(tab);
+        m_tabCtrl.DeleteItem(tab);
     RemoveFrameEntries(frame);
     if (m_pCurrentView == view)
         m_pCurrentView = nullptr;
     // The tab that takes the closed one's place brings its child forward.
-    if (wasCurrent && m_wndTab.GetCurSel() >= 0)
-        ActivateFrameOf(m_wndTab.GetItemData(m_wndTab.GetCurSel()));
+    if (wasCurrent && m_tabCtrl.GetCurSel() >= 0)
+        ActivateFrameOf(ViewOfTab(m_tabCtrl.GetCurSel()));
 }
 
 // ---- requests ---------------------------------------------------------------------------------
@@ -578,12 +624,7 @@ LRESULT CMainFrame::OnForwardToView(WPARAM code, LPARAM)
     if (!map)
         return 1;
     if (code == kForwardAttachmentMark) {
-        if (CTreeNode* node = map->Document().GetSelectedNode()) {
-            node->Attachment.Id = 4;
-            node->Attachment.Shown = 1;
-            map->Document().CommitChange(0);
-            map->View().Invalidate(FALSE);
-        }
+        map->View().Canvas().ToggleAttachmentMark();
         return 1;
     }
     map->SetNodeSymbol(static_cast<int>(code));
@@ -665,7 +706,7 @@ LRESULT CMainFrame::OnTreeRenamed(WPARAM item, LPARAM)
     frame->m_strName = name;
     const int tab = FindTab(frame->GetView());
     if (tab >= 0)
-        m_wndTab.SetItemText(tab, CString("  ") + name + "  ");
+        SetTabText(tab, CString("  ") + name + "  ");
     return 1;
 }
 
@@ -680,8 +721,33 @@ LRESULT CMainFrame::OnOpenItemRequest(WPARAM mode, LPARAM value)
     if (mode == 0 && value != 0)
         OpenOrActivateItem(static_cast<int>(value));
     else if (mode == 1 && value >= 0)
-        m_bars->NewMapFromNote(static_cast<int>(value));
+        NewMapFromItem(static_cast<int>(value));
     return 1;
+}
+
+void CMainFrame::NewMapFromItem(int noteId)
+{
+    CBRELLIXApp* app = App();
+    if (!app)
+        return;
+    m_noteStrings.clear();
+    CString name;
+    {
+        Database db(m_library.StorePath().c_str());
+        Query q(db);
+        name = q.get_text("select sname from snote where sid = ?", {noteId});
+        if (q.get_result("select stext from sitem where sid = ?", {noteId})) {
+            while (q.next_row())
+                m_noteStrings.emplace_back(q.column_text(0));
+        }
+        q.release_result();
+    }
+    MapChildFrame* child = app->NewMapChild();
+    if (!child || !OnNewMap(child))
+        return;
+    BuildMapFromStrings(child->Document(), name, m_noteStrings);
+    child->View().Invalidate(FALSE);
+    child->Document().CommitChange(1);
 }
 
 void CMainFrame::OnExit() { PostMessage(WM_CLOSE); }
@@ -748,5 +814,5 @@ void CMainFrame::OnClose()
     }
     m_bars->SaveBottomBarPages();
     m_bars->RemoveTrayIcon();
-    TabbedFrameBase::OnClose();
+    CTabMDIFrameWnd::OnClose();
 }

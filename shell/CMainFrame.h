@@ -4,23 +4,24 @@
 // child with a tab. It names each open child by its item id, opens or activates items,
 // makes new ones, saves them in place or under a new name, marks a changed item's tab with
 // "*", and answers the private requests of the windows around it.
+#include "docking/CTabMDIFrameWnd.h"
 #include "platform/mfc/CControlBar.h"
 #include "platform/mfc/CToolBar.h"
 #include "shell/CMDIClient.h"
 #include "shell/ShellLibrary.h"
 #include "shell/ShellIds.h"
 #include "shell/SideBarHost.h"
-#include "shell/TabbedFrameBase.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+class CProgressWnd;
 class ItemChildFrame;
 class MapChildFrame;
 class TextItemFrame;
 
-class CMainFrame : public TabbedFrameBase {
+class CMainFrame : public CTabMDIFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)
 public:
     CMainFrame();
@@ -39,11 +40,17 @@ public:
     shell::ShellLibrary& Library() { return m_library; }
     void SetLibrary(shell::ShellLibrary library) { m_library = std::move(library); }
     void SetSideBars(shell::SideBarHost* bars) { m_bars = bars ? bars : &m_noBars; }
-    // How long a map save waits with its progress shown (1000 ms; tests and benchmarks set 0).
+    // How long a map save waits with its progress window shown (1000 ms; tests and benchmarks
+    // set 0).
     void SetSaveWait(int milliseconds) { m_saveWaitMs = milliseconds; }
     CStatusBar& StatusBar() { return m_wndStatusBar; }
     CToolBar& ToolBar() { return m_wndToolBar; }
     CMDIClient& MDIClient() { return m_wndMDIClient; }
+    CCustomTabCtrl& TabStrip() { return m_tabCtrl; }
+    int TabStripHeight() const;
+    CString TabText(int index) const;
+    // Sets a tab's text, cut to what a tab holds at a whole character.
+    void SetTabText(int index, const CString& text);
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
@@ -96,6 +103,8 @@ public:
     LRESULT OnTreeRenamed(WPARAM item, LPARAM);
     LRESULT OnTreeFolderAdded(WPARAM parent, LPARAM item);
     LRESULT OnOpenItemRequest(WPARAM mode, LPARAM value);
+    // A new map from sticky note `noteId`: its name the central topic, its lines the branches.
+    void NewMapFromItem(int noteId);
     void NodeTextHook(const CString&) {}
     void NodeLinkHook(const CString&, int) {}
     void OnExit();
@@ -124,9 +133,11 @@ private:
     bool Register(ItemChildFrame* frame, int id, const CString& name, const CString& tabTitle);
     bool SaveItem(ItemChildFrame* frame, const CString& defaultName, int slist);
     int FreshId(shell::ItemKind kind);
-    void ShowSaveProgress(bool on);
+    // The progress window of a map's save, shown for the save wait and at its first step.
+    std::unique_ptr<CProgressWnd> StartSaveProgress();
     void WaitPumping(int milliseconds);
     void ToggleBar(CControlBar& bar);
+    void SetTabStripHeight(int height);
     ItemChildFrame* ActiveItemFrame() const;
 
     shell::ShellLibrary m_library;

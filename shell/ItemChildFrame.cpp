@@ -1,9 +1,26 @@
 #include "shell/ItemChildFrame.h"
 
 #include "platform/mfc/CWinApp.h"
+#include "platform/mfc/MessageMap.h"
 #include "shell/CMainFrame.h"
 
 IMPLEMENT_DYNAMIC(ItemChildFrame, CMDIChildWnd)
+
+BEGIN_MESSAGE_MAP(ItemChildFrame, CMDIChildWnd)
+    ON_WM_MDIACTIVATE()
+END_MESSAGE_MAP()
+
+void ItemChildFrame::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated)
+{
+    CMDIChildWnd::OnMDIActivate(activate, activated, deactivated);
+    if (!activate) {
+        if (activated && activated != this)
+            ShowWindow(SW_HIDE);
+        return;
+    }
+    ShowWindow(SW_SHOW);
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
 
 CMainFrame* ItemChildFrame::MainFrame() const
 {

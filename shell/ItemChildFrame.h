@@ -26,4 +26,8 @@ protected:
     // The child is being destroyed: its tab and its list entries go (the strip collapses when
     // this was the last tab).
     void ReleaseTab();
+    // Only the active child shows: a child put behind another hides, and shows again (drawn
+    // afresh) when it comes forward.
+    void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated);
+    DECLARE_MESSAGE_MAP()
 };

@@ -91,26 +91,30 @@ static CTreeNode* SelectedOrRoot(CMapDocument& doc)
     return doc.GetSelectedNode() ? doc.GetSelectedNode() : doc.RightRoot;
 }
 
-void MapChildFrame::InsertChildNode() { Commit(Document().AppendChild(SelectedOrRoot(Document()), CString(), 0, true, true)); }
+// New nodes are titled by how they were placed, as the map's own insert keys title them.
+void MapChildFrame::InsertChildNode()
+{
+    Commit(Document().InsertFirstChild(SelectedOrRoot(Document()), Gbk("新思考点"), 0, true, true));
+}
 
 void MapChildFrame::InsertParentNode()
 {
-    Commit(Document().InsertParent(SelectedOrRoot(Document()), CString(), 0, true, true));
+    Commit(Document().InsertParent(SelectedOrRoot(Document()), Gbk("父思考点"), 0, true, true));
 }
 
 void MapChildFrame::InsertUpperSiblingNode()
 {
-    Commit(Document().InsertSiblingBefore(SelectedOrRoot(Document()), CString(), 0, true, true));
+    Commit(Document().InsertSiblingBefore(SelectedOrRoot(Document()), Gbk("上平行思考点"), 0, true, true));
 }
 
 void MapChildFrame::InsertLowerSiblingNode()
 {
-    Commit(Document().InsertSiblingAfter(SelectedOrRoot(Document()), CString(), 0, true, true));
+    Commit(Document().InsertSiblingAfter(SelectedOrRoot(Document()), Gbk("下平行思考点"), 0, true, true));
 }
 
 void MapChildFrame::InsertChildNodeWithText(const CString& text)
 {
-    Commit(Document().AppendChild(SelectedOrRoot(Document()), text, 0, true, true));
+    Commit(Document().InsertFirstChild(SelectedOrRoot(Document()), text, 0, true, true));
 }
 
 void MapChildFrame::InsertLowerSiblingWithText(const CString& text)
@@ -120,10 +124,10 @@ void MapChildFrame::InsertLowerSiblingWithText(const CString& text)
 
 void MapChildFrame::SetNodeSymbol(int code)
 {
+    m_view.SetFocus();
     CTreeNode* node = Document().GetSelectedNode();
     if (!node)
         return;
-    m_view.SetFocus();
     node->Symbol.Id = code;
     node->Symbol.Shown = code > 0 ? 1 : 0;
     Document().CommitChange(0);
@@ -176,4 +180,11 @@ void MapChildFrame::ViewShell::HideSideBarsIfNoMap()
 {
     if (m_frame.m_main)
         m_frame.m_main->HideSideBarsIfNoMap();
+}
+
+void MapChildFrame::ViewShell::NotifySelectionProperties(const SelectionProperties& properties)
+{
+    // Sent, not posted: the record lives for this call only.
+    if (m_frame.m_main)
+        m_frame.m_main->SendMessage(shell::WM_BAR_NOTIFY, shell::kBarSelection, reinterpret_cast<LPARAM>(&properties));
 }

@@ -72,6 +72,7 @@ private:
         void HideTabBarIfSingle() override;
         void RemoveTab(MapCanvas* view) override;
         void HideSideBarsIfNoMap() override;
+        void NotifySelectionProperties(const SelectionProperties& properties) override;
 
     private:
         MapChildFrame& m_frame;

@@ -121,8 +121,7 @@ constexpr UINT IDD_SAVE_AS = 290;
 constexpr UINT IDD_ABOUT = 100;
 constexpr UINT IDC_NAME_EDIT = 1000;
 
-// Control ids of the main frame's parts.
-constexpr UINT kTabStripId = 100;
+// Control ids of the main frame's parts (the tab strip is 100, from the tabbed frame base).
 constexpr UINT kToolBarId = 0xE800;
 constexpr UINT kStatusBarId = 0xE801;
 constexpr int kTabStripHeight = 22;

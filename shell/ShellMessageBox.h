@@ -1,7 +1,7 @@
 #pragma once
 // The program's message box as the shell calls it: one call that goes to the installed
-// message box (the program's own, with custom buttons, a countdown and colours) and, while
-// none is installed, to the system message box with the nearest standard buttons.
+// message box host (tests install their own), else straight to the program's message box with
+// its custom buttons, countdown and colours.
 #include "platform/base/Handles.h"
 #include "store/StoreMessageBox.h"
 
@@ -16,12 +16,5 @@ constexpr COLORREF kBoxBackground = 0xFFFFFF;
 // "\n" and answer 23, 24, 25, 26 in caption order. Callers compare the low byte.
 int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT style, const CString& buttons);
 
-// The stand-in used while no message box is installed: the system message box with Yes/No,
-// Yes/No/Cancel or OK for one to three custom captions; the answer is mapped back to 23..25.
-class SystemMessageBoxHost : public store::MessageBoxHost {
-public:
-    int XMessageBox(void* owner, const CString& text, const CString& caption, UINT style,
-                    const store::MessageBoxParams& params) override;
-};
 
 } // namespace shell

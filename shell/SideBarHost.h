@@ -45,7 +45,6 @@ public:
     virtual void DeleteItemRow(HANDLE item) {}
     virtual void RenameItemRow(HANDLE item) {}
     virtual void AddFolderRow(HANDLE parent, HANDLE item) {}
-    virtual void NewMapFromNote(int noteId) {}
     // Tray, sticky notes, maintenance and cloud commands.
     virtual void EnterStickyNoteMode() {}
     virtual void TrayCommand(UINT id) {}

@@ -6,14 +6,13 @@
 // before a separator or a line end is an ordinary character. Lines end with CR LF on
 // disk; a lone LF is accepted when reading.
 #include "platform/base/CString.h"
+#include "platform/base/Collections.h"
 
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-using CStringArray = std::vector<CString>;
 
 // Raised when the file cannot be opened.
 class CCSVFileException : public std::runtime_error {

@@ -10,12 +10,24 @@
 #include "platform/gdi/AggCanvas.h"
 #include "platform/gdi/Gdi.h"
 
+#include <agg_conv_curve.h>
+#include <agg_conv_stroke.h>
+#include <agg_ellipse.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_rounded_rect.h>
+#include <agg_scanline_u.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -185,6 +197,78 @@ void TextExtents(benchmark::State& state)
     DeleteObject(arial);
 }
 BENCHMARK(TextExtents)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The reference for the frame's outlines: the same shapes stroked 1.5 px wide by AGG's own
+// scan-line rasteriser straight into the pixels, without the drawing layer in between.
+void AggOutlinesDirect(benchmark::State& state)
+{
+    static const Scene scene;
+    gdi::Surface surface(kWidth, kHeight);
+    agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(surface.Row(0)), kWidth, kHeight, kWidth * 4);
+    agg::pixfmt_bgra32_pre pixels(buffer);
+    agg::renderer_base<agg::pixfmt_bgra32_pre> base(pixels);
+    agg::rasterizer_scanline_aa<> ras;
+    agg::scanline_u8 sl;
+    agg::path_storage path;
+    auto stroke = [&](auto& source, COLORREF c) {
+        agg::conv_stroke<std::remove_reference_t<decltype(source)>> outline(source);
+        outline.width(1.5);
+        outline.line_join(agg::round_join);
+        outline.line_cap(agg::round_cap);
+        ras.reset();
+        ras.add_path(outline);
+        agg::render_scanlines_aa_solid(ras, sl, base, agg::rgba8(GetRValue(c), GetGValue(c), GetBValue(c)));
+    };
+    for (auto _ : state) {
+        base.clear(agg::rgba8(255, 255, 255));
+        for (const auto& s : scene.shapes) {
+            if (s.kind == 0) {
+                agg::ellipse e(s.x, s.y, s.w / 2, s.h / 2);
+                stroke(e, RGB(40, 40, 40));
+            } else if (s.kind == 1) {
+                agg::rounded_rect r(s.x, s.y, s.x + s.w, s.y + s.h, 6);
+                r.normalize_radius();
+                stroke(r, RGB(40, 40, 40));
+            } else {
+                path.remove_all();
+                path.move_to(s.x, s.y);
+                path.curve4(s.x + s.w, s.y - s.h, s.x + s.w, s.y + 2 * s.h, s.x + 2 * s.w, s.y + s.h);
+                agg::conv_curve<agg::path_storage> curve(path);
+                stroke(curve, s.color);
+            }
+        }
+        benchmark::DoNotOptimize(surface.Row(0));
+    }
+    state.SetLabel("reference: the frame's outlines and curves stroked by AGG directly");
+}
+BENCHMARK(AggOutlinesDirect)->Unit(benchmark::kMillisecond)->MinTime(std::getenv("BENCH_QUICK") ? 0.01 : 2.0);
+
+// A window-sized copy from a memory bitmap, as the canvas presents its frame; the argument is the
+// raster operation (SRCCOPY takes the row path, SRCINVERT the per-pixel one).
+void BitBltCopy(benchmark::State& state)
+{
+    constexpr int w = 1280, h = 800;
+    gdi::Surface window(w, h);
+    HDC screen = gdi::CreateSurfaceDC(window, POINT{0, 0}, RECT{0, 0, w, h});
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    const RECT all{0, 0, w, h};
+    HBRUSH brush = CreateSolidBrush(RGB(30, 120, 200));
+    FillRect(memory, &all, brush);
+    const auto rop = static_cast<DWORD>(state.range(0));
+    for (auto _ : state) {
+        BitBlt(screen, 0, 0, w, h, memory, 0, 0, rop);
+        benchmark::DoNotOptimize(window.Row(0));
+    }
+    state.SetLabel(rop == SRCCOPY ? "1280x800 SRCCOPY" : "1280x800 SRCINVERT");
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteObject(brush);
+    DeleteDC(memory);
+    DeleteDC(screen);
+}
+BENCHMARK(BitBltCopy)->Arg(SRCCOPY)->Arg(SRCINVERT)->Unit(benchmark::kMicrosecond)->MinTime(std::getenv("BENCH_QUICK") ? 0.01 : 1.0);
 
 } // namespace
 

@@ -1,31 +1,25 @@
 // Codec benchmarks, each beside its reference in the same run:
 // - JPEG decode and encode (quality 90) of a 12-megapixel picture through CxImage and
-//   through djpeg / cjpeg run as processes on a file in memory-backed /dev/shm;
+//   through libjpeg called here, from and to memory, each filling a fresh picture buffer;
 // - GIF decode of an 8-bit picture through CxImage and through giflib (DGifSlurp from
 //   memory), and the encoded sizes of our LZW coder and giflib's (counters);
-// - BMP decode of a 24-megapixel 24-bit file from memory (bytes per second).
+// - BMP decode of a 24-megapixel 24-bit file from memory (bytes per second), beside the
+//   least any reader does: copying the rows into a fresh buffer.
 #include "imaging/CxImage.h"
 #include "imaging/CxMemFile.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>  // before jpeglib.h, which uses FILE
 #include <gif_lib.h>
+#include <jpeglib.h>
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -58,39 +52,6 @@ std::vector<BYTE> EncodeTo(CxImage& image, DWORD type)
     return out;
 }
 
-std::string Folder()
-{
-    std::string dir = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
-    dir += "/brellix-codec-bench-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-void WriteFile(const std::string& path, const std::vector<BYTE>& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// Runs a program with its output thrown away; returns the wall time in seconds.
-double TimeProcess(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0)
-        waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return status == 0 ? seconds : -1;
-}
-
 // Keeps freed large blocks in the heap for the life of the object, so a benchmark
 // that decodes into a fresh picture every iteration measures the decoder rather than
 // the kernel zeroing new pages.
@@ -111,23 +72,10 @@ struct WarmHeap {
 struct JpegData {
     CxImage picture = PhotoLike(4000, 3000);
     std::vector<BYTE> jpeg;
-    std::string jpegPath, ppmPath;
     JpegData()
     {
         picture.SetJpegQuality(90);
         jpeg = EncodeTo(picture, CxImageFormat::Jpeg);
-        std::string dir = Folder();
-        jpegPath = dir + "/photo.jpg";
-        ppmPath = dir + "/photo.ppm";
-        WriteFile(jpegPath, jpeg);
-        std::string header = "P6\n4000 3000\n255\n";
-        std::vector<BYTE> ppm(header.begin(), header.end());
-        for (LONG y = 2999; y >= 0; y--) {
-            const BYTE* row = picture.GetBits(DWORD(y));
-            for (int x = 0; x < 4000; x++)
-                ppm.insert(ppm.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
-        }
-        WriteFile(ppmPath, ppm);
     }
 };
 
@@ -150,14 +98,31 @@ void BM_JpegDecode12M_CxImage(benchmark::State& state)
     }
 }
 
-void BM_JpegDecode12M_Djpeg(benchmark::State& state)
+// libjpeg's own decode into a fresh buffer of the picture's size, rows as CxImage keeps
+// them (BGR, bottom row first).
+void BM_JpegDecode12M_Libjpeg(benchmark::State& state)
 {
     JpegData& d = Jpeg();
+    std::unique_ptr<WarmHeap> warm(state.range(0) ? new WarmHeap : nullptr);
     for (auto _ : state) {
-        double t = TimeProcess({"djpeg", "-outfile", "/dev/null", d.jpegPath});
-        if (t < 0)
-            state.SkipWithError("djpeg failed");
-        state.SetIterationTime(t);
+        jpeg_decompress_struct cinfo{};
+        jpeg_error_mgr jerr{};
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, d.jpeg.data(), static_cast<unsigned long>(d.jpeg.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_EXT_BGR;
+        jpeg_start_decompress(&cinfo);
+        const size_t stride = (size_t(cinfo.output_width) * 3 + 3) & ~size_t{3};
+        std::unique_ptr<BYTE, decltype(&std::free)> pixels(static_cast<BYTE*>(std::calloc(stride, cinfo.output_height)),
+                                                           &std::free);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = pixels.get() + stride * (cinfo.output_height - 1 - cinfo.output_scanline);
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::DoNotOptimize(pixels.get());
     }
 }
 
@@ -173,14 +138,34 @@ void BM_JpegEncode12M_CxImage(benchmark::State& state)
     }
 }
 
-void BM_JpegEncode12M_Cjpeg(benchmark::State& state)
+// libjpeg's own encode of the same rows at quality 90 into memory.
+void BM_JpegEncode12M_Libjpeg(benchmark::State& state)
 {
     JpegData& d = Jpeg();
+    const DWORD width = d.picture.GetWidth(), height = d.picture.GetHeight();
     for (auto _ : state) {
-        double t = TimeProcess({"cjpeg", "-quality", "90", "-outfile", "/dev/null", d.ppmPath});
-        if (t < 0)
-            state.SkipWithError("cjpeg failed");
-        state.SetIterationTime(t);
+        jpeg_compress_struct cinfo{};
+        jpeg_error_mgr jerr{};
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_compress(&cinfo);
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&cinfo, &out, &size);
+        cinfo.image_width = width;
+        cinfo.image_height = height;
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_EXT_BGR;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, 90, TRUE);
+        jpeg_start_compress(&cinfo, TRUE);
+        while (cinfo.next_scanline < cinfo.image_height) {
+            JSAMPROW row = d.picture.GetBits(height - 1 - cinfo.next_scanline);
+            jpeg_write_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        jpeg_destroy_compress(&cinfo);
+        benchmark::DoNotOptimize(size);
+        std::free(out);
     }
 }
 
@@ -293,16 +278,22 @@ void BM_GifEncode_Giflib(benchmark::State& state)
         benchmark::DoNotOptimize(d.GiflibEncode().size());
 }
 
-void BM_BmpDecode24M_CxImage(benchmark::State& state)
+const std::vector<BYTE>& Bmp24M()
 {
-    std::unique_ptr<WarmHeap> warm(state.range(0) ? new WarmHeap : nullptr);
     static std::vector<BYTE> bmp = [] {
         CxImage picture = PhotoLike(6000, 4000);
         return EncodeTo(picture, CxImageFormat::Bmp);
     }();
+    return bmp;
+}
+
+void BM_BmpDecode24M_CxImage(benchmark::State& state)
+{
+    std::unique_ptr<WarmHeap> warm(state.range(0) ? new WarmHeap : nullptr);
+    const std::vector<BYTE>& bmp = Bmp24M();
     for (auto _ : state) {
         CxImage image;
-        CxMemFile file(bmp.data(), DWORD(bmp.size()));
+        CxMemFile file(const_cast<BYTE*>(bmp.data()), DWORD(bmp.size()));
         if (!image.Decode(&file, CxImageFormat::Bmp))
             state.SkipWithError(image.GetLastError());
         benchmark::DoNotOptimize(image.GetBits());
@@ -310,14 +301,30 @@ void BM_BmpDecode24M_CxImage(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bmp.size()));
 }
 
+// The floor for any BMP reader: the pixel rows copied into a fresh buffer.
+void BM_BmpDecode24M_RowCopy(benchmark::State& state)
+{
+    std::unique_ptr<WarmHeap> warm(state.range(0) ? new WarmHeap : nullptr);
+    const std::vector<BYTE>& bmp = Bmp24M();
+    const size_t offset = size_t(bmp[10]) | size_t(bmp[11]) << 8 | size_t(bmp[12]) << 16 | size_t(bmp[13]) << 24;
+    for (auto _ : state) {
+        std::unique_ptr<BYTE, decltype(&std::free)> pixels(static_cast<BYTE*>(std::calloc(1, bmp.size() - offset)),
+                                                           &std::free);
+        std::memcpy(pixels.get(), bmp.data() + offset, bmp.size() - offset);
+        benchmark::DoNotOptimize(pixels.get());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bmp.size()));
+}
+
 } // namespace
 
 BENCHMARK(BM_JpegDecode12M_CxImage)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_JpegDecode12M_Djpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(BM_JpegDecode12M_Libjpeg)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_JpegEncode12M_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_JpegEncode12M_Cjpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(BM_JpegEncode12M_Libjpeg)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_GifDecode_CxImage)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_GifDecode_Giflib)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_GifEncode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_GifEncode_Giflib)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BmpDecode24M_CxImage)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_BmpDecode24M_RowCopy)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -166,7 +166,8 @@ BENCHMARK(BM_GbkToUtf8_1MB)->Unit(benchmark::kMillisecond);
 // Runs a coreutils tool over a 10 MB file, output to /dev/null.
 void runTool(benchmark::State& state, std::vector<std::string> argv)
 {
-    const std::string path = "/tmp/mapdoc-bench-" + std::to_string(::getpid()) + ".bin";
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/mapdoc-bench-" + std::to_string(::getpid()) + ".bin";
     {
         const std::string data = randomBytes(10 << 20);
         FILE* f = std::fopen(path.c_str(), "wb");

@@ -60,6 +60,23 @@ int HeadlessBackend::Sleepers()
     return m_sleepers;
 }
 
+void HeadlessBackend::SetWallClock(std::int64_t unixMs)
+{
+    std::lock_guard lock(m_mutex);
+    m_wallPinned = true;
+    m_wallAtZero = unixMs - static_cast<std::int64_t>(m_now);
+}
+
+std::int64_t HeadlessBackend::WallMs()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_wallPinned)
+            return m_wallAtZero + static_cast<std::int64_t>(m_now);
+    }
+    return ticks::Source::WallMs();
+}
+
 void HeadlessBackend::AdvanceClock(std::uint64_t milliseconds)
 {
     {
@@ -178,6 +195,23 @@ BYTE HeadlessBackend::OpacityOf(HWND top) const
 {
     auto it = m_opacity.find(top);
     return it == m_opacity.end() ? 255 : it->second;
+}
+
+bool HeadlessBackend::TopLevelColorKey(HWND top, bool enabled, COLORREF key)
+{
+    if (enabled)
+        m_colorKey[top] = key;
+    else
+        m_colorKey.erase(top);
+    return true;
+}
+
+std::optional<COLORREF> HeadlessBackend::ColorKeyOf(HWND top) const
+{
+    auto it = m_colorKey.find(top);
+    if (it == m_colorKey.end())
+        return std::nullopt;
+    return it->second;
 }
 
 bool HeadlessBackend::KeptAbove(HWND top) const

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,9 @@ public:
 
     // The virtual clock. Advancing it runs the message loop until idle.
     void AdvanceClock(std::uint64_t milliseconds);
+    // Pins the calendar time ("now", ms since 1970 UTC) to the virtual clock: from here on it
+    // moves only when the clock is advanced. Until then "now" is the system's.
+    void SetWallClock(std::int64_t unixMs);
     // Worker threads asleep on the virtual clock now (tests wait for them to get there).
     int Sleepers();
 
@@ -60,17 +64,21 @@ public:
     // What the desktop was told about a top-level window (255 and false when nothing).
     BYTE OpacityOf(HWND top) const;
     bool KeptAbove(HWND top) const;
+    // The colour keyed out of a top-level window, if any.
+    std::optional<COLORREF> ColorKeyOf(HWND top) const;
     // The cursor the desktop was last told to show (null when hidden or never set).
     HCURSOR ShownCursor() const { return m_cursor; }
 
     // ticks::Source
     std::uint64_t NowMs() override;
     void SleepMs(std::uint64_t milliseconds) override;
+    std::int64_t WallMs() override;
 
     // window::Host
     void Present(HWND top, const RECT& part) override;
     void TopLevelKeepAbove(HWND top, bool above) override { m_above[top] = above; }
     void TopLevelOpacity(HWND top, BYTE alpha) override { m_opacity[top] = alpha; }
+    bool TopLevelColorKey(HWND top, bool enabled, COLORREF key) override;
     void CursorChanged(HCURSOR cursor) override { m_cursor = cursor; }
     bool CaretBlinks() override { return false; }
     RECT WorkArea() override { return m_workArea; }
@@ -87,6 +95,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::uint64_t m_now = 0;
+    bool m_wallPinned = false;
+    std::int64_t m_wallAtZero = 0;  // calendar time when the virtual clock read 0
     bool m_woken = false;
     bool m_closing = false;
     int m_sleepers = 0;
@@ -97,6 +107,7 @@ private:
     int m_presents = 0;
     std::map<HWND, BYTE> m_opacity;
     std::map<HWND, bool> m_above;
+    std::map<HWND, COLORREF> m_colorKey;
     HCURSOR m_cursor = nullptr;
     SIZE m_screen{1280, 800};
     RECT m_workArea{0, 0, 1280, 770};

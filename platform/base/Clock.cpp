@@ -51,6 +51,23 @@ private:
 
 } // namespace
 
+std::int64_t Source::WallMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int64_t WallMs()
+{
+    return Use()->WallMs();
+}
+
+std::int64_t WallSeconds()
+{
+    const std::int64_t ms = WallMs();
+    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+}
+
 Source& System()
 {
     static SystemClock system;

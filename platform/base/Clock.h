@@ -18,6 +18,8 @@ public:
     virtual ~Source() = default;
     virtual std::uint64_t NowMs() = 0;
     virtual void SleepMs(std::uint64_t milliseconds) = 0;
+    // The calendar time: milliseconds since 1970-01-01 UTC. The system's unless replaced.
+    virtual std::int64_t WallMs();
 
     // Calls running in this source now (kept by the clock functions).
     std::atomic<int> m_users{0};
@@ -31,5 +33,9 @@ void Install(Source* source);
 
 // The monotonic system clock.
 Source& System();
+
+// The current calendar time of the installed source (ms since 1970 UTC), and its seconds.
+std::int64_t WallMs();
+std::int64_t WallSeconds();
 
 } // namespace ticks

@@ -6,13 +6,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <random>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace files {
 
-std::string NativePath(std::string_view gbkPath)
+namespace {
+
+// Lossy renderings (as UTF-8 with '/' separators, so '?' stands where a character was lost)
+// mapped to the system paths they came from. Every key holds a '?'.
+struct LossyPaths {
+    std::mutex mutex;
+    std::map<std::string, std::string, std::less<>> originals;
+};
+
+LossyPaths& Lossy()
+{
+    static LossyPaths paths;
+    return paths;
+}
+
+std::string SlashSeparated(std::string_view gbkPath)
 {
     std::string path = codepage::GbkToUtf8(gbkPath);
     for (char& c : path) {
@@ -20,6 +38,84 @@ std::string NativePath(std::string_view gbkPath)
             c = '/';
     }
     return path;
+}
+
+std::vector<std::size_t> Slashes(std::string_view path)
+{
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '/')
+            at.push_back(i);
+    }
+    return at;
+}
+
+// Remembers the path and each of its lossy folders, so the folder of a remembered file
+// resolves too ("/home/j?rg/.config/a.ini" makes "/home/j?rg" known).
+void Remember(const std::string& rendering, std::string_view original)
+{
+    LossyPaths& lossy = Lossy();
+    std::lock_guard lock(lossy.mutex);
+    lossy.originals.insert_or_assign(rendering, std::string(original));
+    const std::vector<std::size_t> shown = Slashes(rendering);
+    const std::vector<std::size_t> native = Slashes(original);
+    if (shown.size() != native.size())
+        return;  // a backslash inside a system name: only the whole path is known
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        std::string_view folder = std::string_view(rendering).substr(0, shown[i]);
+        std::string_view nativeFolder = original.substr(0, native[i]);
+        if (folder != nativeFolder)
+            lossy.originals.insert_or_assign(std::string(folder), std::string(nativeFolder));
+    }
+}
+
+} // namespace
+
+std::string NativePath(std::string_view gbkPath)
+{
+    std::string path = SlashSeparated(gbkPath);
+    const std::size_t firstLoss = path.find('?');
+    if (firstLoss == std::string::npos)
+        return path;
+    LossyPaths& lossy = Lossy();
+    std::lock_guard lock(lossy.mutex);
+    if (lossy.originals.empty())
+        return path;
+    for (std::size_t length = path.size(); length > firstLoss; --length) {
+        auto it = lossy.originals.find(std::string_view(path).substr(0, length));
+        if (it != lossy.originals.end())
+            return it->second + path.substr(length);
+    }
+    return path;
+}
+
+std::string FromNativePath(std::string_view nativePath)
+{
+    std::string gbk = codepage::Utf8ToGbk(nativePath);
+    const std::string rendering = SlashSeparated(gbk);
+    if (rendering != nativePath)
+        Remember(rendering, nativePath);
+    return gbk;
+}
+
+std::string FromNativeName(std::string_view gbkFolder, std::string_view nativeName)
+{
+    std::string gbkName = codepage::Utf8ToGbk(nativeName);
+    if (codepage::GbkToUtf8(gbkName) == nativeName)
+        return gbkName;
+    std::string folder = NativePath(gbkFolder);
+    std::string rendering = SlashSeparated(gbkFolder);
+    if (!rendering.empty() && rendering.back() != '/') {
+        rendering += '/';
+        folder += '/';
+    }
+    Remember(rendering + SlashSeparated(gbkName), folder + std::string(nativeName));
+    return gbkName;
+}
+
+bool HasExactForm(std::string_view nativePath)
+{
+    return codepage::GbkToUtf8(codepage::Utf8ToGbk(nativePath)) == nativePath;
 }
 
 std::optional<std::string> ReadAll(const std::string& nativePath)

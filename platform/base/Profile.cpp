@@ -157,7 +157,7 @@ CString AppProfilePath()
 {
     const char* over = std::getenv("BRELLIX_PROFILE");
     std::string path = over && *over ? std::string(over) : files::ConfigHome() + "/brellix/brellix.ini";
-    return CString(codepage::Utf8ToGbk(path));
+    return CString(files::FromNativePath(path));
 }
 
 CString GetString(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue)

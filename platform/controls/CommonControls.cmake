@@ -7,6 +7,7 @@ set(PLATFORM_COMMONCTL_SOURCES
   LabelEditor.cpp
   ListView.cpp
   Progress.cpp
+  ReBar.cpp
   Toolbar.cpp
   Tooltip.cpp
   TreeView.cpp)

@@ -7,6 +7,7 @@ void RegisterProgress();
 void RegisterTooltip();
 void RegisterAnimation();
 void RegisterToolbar();
+void RegisterReBar();
 } // namespace controls
 
 void InitCommonControls()
@@ -17,4 +18,5 @@ void InitCommonControls()
     controls::RegisterTooltip();
     controls::RegisterAnimation();
     controls::RegisterToolbar();
+    controls::RegisterReBar();
 }

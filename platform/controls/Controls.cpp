@@ -1,6 +1,7 @@
 #include "platform/controls/Controls.h"
 
 #include "platform/controls/ControlSupport.h"
+#include "platform/controls/RichEdit.h"
 #include "platform/gdi/Gdi.h"
 
 #include <mutex>
@@ -19,6 +20,7 @@ void RegisterClasses()
         detail::RegisterListBox();
         detail::RegisterComboBox();
         detail::RegisterScrollBar();
+        RegisterRichEdit();
     });
 }
 

@@ -205,7 +205,7 @@ std::optional<DialogTemplate> ReadTemplate(const void* bytes, std::size_t size)
     if (cls.isOrdinal)
         return std::nullopt;  // a predefined system class cannot host a dialog here
     if (menu.isOrdinal)
-        dialog.menu = "#" + std::to_string(menu.ordinal);
+        dialog.menu = std::string(1, '#').append(std::to_string(menu.ordinal));  // "#" + ... trips GCC 12's -Wrestrict
     else
         dialog.menu = Utf8(menu.name);
     dialog.className = Utf8(cls.name);

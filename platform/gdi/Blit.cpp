@@ -4,12 +4,15 @@
 // colour (1 bits) of the destination DC; a colour source lands on monochrome as white where it
 // equals the source DC's background colour and black elsewhere.
 #include "platform/gdi/Gdi.h"
+#include "platform/base/LastError.h"
 #include "platform/gdi/PaintCall.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <functional>
+#include <new>
 
 using namespace gdi;
 
@@ -72,8 +75,33 @@ uint32_t AveragePixel(const Surface& from, const RECT& bounds, double x0, double
     return static_cast<uint32_t>(((a / n) << 24) | ((r / n) << 16) | ((g / n) << 8) | (b / n));
 }
 
+// A 1:1 copy between colour surfaces: whole rows of each clip span are moved at once.
+void CopyRows(Painter& painter, const RECT& d, int top, int bottom, const Surface& from, const RECT& fromBounds,
+              int offsetX, int offsetY)
+{
+    for (int y = top; y < bottom; ++y) {
+        const int sy = y + offsetY;
+        if (sy < fromBounds.top || sy >= fromBounds.bottom)
+            continue;
+        const SpanList* spans = painter.clip().RowSpans(y);
+        if (!spans)
+            continue;
+        const uint32_t* srcRow = from.Row(sy);
+        uint32_t* row = painter.surface().Row(y);
+        for (const auto& span : *spans) {
+            // Destination columns whose source column lies inside the readable bounds.
+            const int a = std::max({static_cast<int>(d.left), static_cast<int>(span.first),
+                                    static_cast<int>(fromBounds.left) - offsetX});
+            const int b = std::min({static_cast<int>(d.right), static_cast<int>(span.second),
+                                    static_cast<int>(fromBounds.right) - offsetX});
+            if (a < b)
+                std::memmove(row + a, srcRow + a + offsetX, static_cast<size_t>(b - a) * 4);
+        }
+    }
+}
+
 void Transfer(HDC__& dst, Painter& painter, RECT d, const Source& src, double sx0, double sy0, double scaleX,
-              double scaleY, bool needPattern, const PixelOp& op, bool average = false)
+              double scaleY, bool needPattern, const PixelOp& op, bool average = false, bool plainCopy = false)
 {
     average = average && !src.mono && !dst.Mono() && (std::fabs(scaleX) > 1 || std::fabs(scaleY) > 1);
     d = NormalRect(d);
@@ -97,6 +125,14 @@ void Transfer(HDC__& dst, Painter& painter, RECT d, const Source& src, double sx
         fromBounds = RECT{0, 0, b.right - b.left, b.bottom - b.top};
     }
     const bool dstMono = dst.Mono();
+    // Whole source pixels one for one: sx0 + (x - d.left + 0.5) lands on the same column each time.
+    const double columnStart = sx0 - d.left, rowStart = sy0 - d.top;
+    if (plainCopy && scaleX == 1.0 && scaleY == 1.0 && !average && !needPattern && !src.mono && !dstMono &&
+        columnStart == std::floor(columnStart) && rowStart == std::floor(rowStart)) {
+        CopyRows(painter, d, top, bottom, *from, fromBounds, static_cast<int>(columnStart) - shiftX,
+                 static_cast<int>(rowStart) - shiftY);
+        return;
+    }
     const uint32_t textPixel = ToPixel(dst.state.textColor);
     const uint32_t bkPixel = ToPixel(dst.state.bkColor);
     const Ink pattern = needPattern ? painter.BrushInk(dst.state.brush.get(), R2_COPYPEN) : Ink{};
@@ -152,8 +188,9 @@ Source SourceOf(HDC__& dc, Surface& surface)
 }
 
 // A blit between two DCs with logical rectangles on both sides.
+// `plainCopy`: `op` is the raster operation itself, so SRCCOPY may move rows instead.
 BOOL DcBlit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop,
-            const PixelOp& op)
+            const PixelOp& op, bool plainCopy = false)
 {
     HDC__* s = FindDc(src);
     if (!s)
@@ -180,7 +217,8 @@ BOOL DcBlit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int s
         if (dh < 0) { startY = a1y; d.top = d1.y; d.bottom = d0.y; }
         Source source = SourceOf(*s, *sourceAccess.surface());
         const bool average = dc.state.stretchMode == HALFTONE && rop == SRCCOPY;
-        Transfer(dc, painter, d, source, startX, startY, scaleX, scaleY, UsesPattern(rop), op, average);
+        Transfer(dc, painter, d, source, startX, startY, scaleX, scaleY, UsesPattern(rop), op, average,
+                 plainCopy && rop == SRCCOPY);
     });
 }
 
@@ -206,14 +244,14 @@ BOOL BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD
     const POINT d0 = d->ToDevice(x, y), d1 = d->ToDevice(x + w, y + h);
     const POINT s0 = s->ToDevice(sx, sy);
     const POINT sEnd = s->ToLogical(s0.x + (d1.x - d0.x), s0.y + (d1.y - d0.y));
-    return DcBlit(dest, x, y, w, h, src, sx, sy, sEnd.x - sx, sEnd.y - sy, rop, RopOp(rop));
+    return DcBlit(dest, x, y, w, h, src, sx, sy, sEnd.x - sx, sEnd.y - sy, rop, RopOp(rop), true);
 }
 
 BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop)
 {
     if (!UsesSource(rop))
         return PatBlt(dest, x, y, w, h, rop);
-    return DcBlit(dest, x, y, w, h, src, sx, sy, sw, sh, rop, RopOp(rop));
+    return DcBlit(dest, x, y, w, h, src, sx, sy, sw, sh, rop, RopOp(rop), true);
 }
 
 BOOL TransparentBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, UINT key)
@@ -415,16 +453,43 @@ HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bitsPerPixel, const void* b
     return handle;
 }
 
-HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD)
+namespace {
+HBITMAP NewDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD);
+} // namespace
+
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset)
+{
+    try {
+        return NewDIBSection(hdc, info, usage, bits, section, offset);
+    } catch (const std::bad_alloc&) {
+        if (bits)
+            *bits = nullptr;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+}
+
+namespace {
+
+HBITMAP NewDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD)
 {
     if (bits)
         *bits = nullptr;
     if (!info)
         return nullptr;
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    const int w = h.biWidth, height = std::abs(h.biHeight), bpp = h.biBitCount;
-    if (w <= 0 || height <= 0 || w > 32768 || height > 32768)
+    const int w = h.biWidth, bpp = h.biBitCount;
+    const int height = h.biHeight == INT32_MIN ? 0 : std::abs(h.biHeight);
+    if (w <= 0 || height <= 0)
         return nullptr;
+    // Any shape memory allows, up to a cap on the pixels (a whole large map exported at full
+    // zoom is far taller than 32,768): past it, or when memory runs out, the call fails with
+    // ERROR_NOT_ENOUGH_MEMORY instead of giving a bitmap nobody can fill.
+    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(height) > kMaxDibPixels ||
+        w > kMaxDibSide || height > kMaxDibSide) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)
         return nullptr;
     if (h.biCompression != BI_RGB && !(bpp == 32 && h.biCompression == BI_BITFIELDS))
@@ -459,6 +524,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     }
     return static_cast<HBITMAP>(RegisterObject(b));
 }
+
+} // namespace
 
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
                        UINT usage)

@@ -155,6 +155,10 @@ BOOL AlphaBlend(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, i
 BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int w, int h);
 HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bitsPerPixel, const void* bits);  // 1 or 32 bpp
+// Fails (ERROR_NOT_ENOUGH_MEMORY) past kMaxDibPixels pixels or kMaxDibSide a side, or when
+// memory runs out.
+constexpr std::uint64_t kMaxDibPixels = 1ULL << 29;  // 2 GiB at 32 bits a pixel
+constexpr int kMaxDibSide = 1 << 24;
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);

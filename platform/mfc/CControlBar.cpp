@@ -4,6 +4,9 @@
 #include "platform/controls/Controls.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/CCmdUI.h"
+#include "platform/mfc/CDockBar.h"
+
+#include <cstdlib>
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
@@ -11,6 +14,11 @@ IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
 BEGIN_MESSAGE_MAP(CControlBar, CWnd)
     ON_MESSAGE(WM_SIZEPARENT, &CControlBar::OnSizeParent)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, &CControlBar::OnIdleUpdateCmdUI)
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 BOOL CControlBar::CreateBar(DWORD style, CWnd* parent, UINT id, DWORD exStyle)
@@ -18,7 +26,163 @@ BOOL CControlBar::CreateBar(DWORD style, CWnd* parent, UINT id, DWORD exStyle)
     m_dwStyle = style & 0xFFFF;
     const char* cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW), ::GetSysColorBrush(COLOR_BTNFACE));
     RECT zero{0, 0, 0, 0};
-    return CWnd::CreateEx(exStyle, cls, "", (style & 0xFFFF0000u) | WS_CHILD, zero, parent, id);
+    if (!CWnd::CreateEx(exStyle, cls, "", (style & 0xFFFF0000u) | WS_CHILD, zero, parent, id))
+        return FALSE;
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->AddControlBar(this);
+    return TRUE;
+}
+
+CSize CControlBar::CalcDynamicLayout(int, DWORD mode)
+{
+    return CalcFixedLayout((mode & LM_STRETCH) != 0, (mode & LM_HORZ) != 0);
+}
+
+CFrameWnd* CControlBar::GetDockingFrame() const
+{
+    return m_pDockSite ? m_pDockSite : GetParentFrame();
+}
+
+void CControlBar::EnableDocking(DWORD style)
+{
+    m_dwDockStyle = style & CBRS_ALIGN_ANY;
+    if (!m_pDockSite)
+        m_pDockSite = GetParentFrame();
+}
+
+BOOL CControlBar::IsVisible() const
+{
+    if (m_delay != Delay::None)
+        return m_delay == Delay::Show;
+    return m_hWnd && (::GetWindowLong(m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void CControlBar::DelayShow(BOOL show)
+{
+    const bool visible = m_hWnd && (::GetWindowLong(m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    m_delay = (show != 0) == visible ? Delay::None : (show ? Delay::Show : Delay::Hide);
+    if (CFrameWnd* frame = GetDockingFrame())
+        frame->DelayRecalcLayout();
+}
+
+bool CControlBar::ApplyDelay()
+{
+    if (m_delay == Delay::None || !m_hWnd)
+        return false;
+    ::ShowWindow(m_hWnd, m_delay == Delay::Show ? SW_SHOWNA : SW_HIDE);
+    m_delay = Delay::None;
+    return true;
+}
+
+RECT CControlBar::GripperRect() const
+{
+    RECT r{};
+    ::GetClientRect(m_hWnd, &r);
+    if (!(m_dwStyle & CBRS_GRIPPER))
+        return RECT{0, 0, 0, 0};
+    if (m_dwStyle & CBRS_ORIENT_VERT)
+        r.bottom = r.top + 8;
+    else
+        r.right = r.left + 8;
+    return r;
+}
+
+void CControlBar::DrawGripper(HDC dc) const
+{
+    const RECT g = GripperRect();
+    if (g.right <= g.left || g.bottom <= g.top)
+        return;
+    const bool vertical = (m_dwStyle & CBRS_ORIENT_VERT) != 0;
+    // Two raised ridges along the bar's leading edge.
+    for (int i = 0; i < 2; ++i) {
+        RECT ridge = vertical ? RECT{g.left + 2, g.top + 2 + i * 3, g.right - 2, g.top + 5 + i * 3}
+                              : RECT{g.left + 2 + i * 3, g.top + 2, g.left + 5 + i * 3, g.bottom - 2};
+        ::DrawEdge(dc, &ridge, BDR_RAISEDINNER, BF_RECT);
+    }
+}
+
+void CControlBar::OnLButtonDown(UINT flags, CPoint point)
+{
+    const RECT g = GripperRect();
+    const POINT p{point.x, point.y};
+    if (!m_pDockSite || !m_dwDockStyle || !::PtInRect(&g, p)) {
+        Default();
+        return;
+    }
+    // A drag from the gripper: on release the bar docks where it is dropped, or floats there.
+    m_pressed = true;
+    m_dragging = false;
+    m_pressAt = p;
+    ::ClientToScreen(m_hWnd, &m_pressAt);
+    ::SetCapture(m_hWnd);
+    (void)flags;
+}
+
+void CControlBar::OnMouseMove(UINT, CPoint point)
+{
+    if (!m_pressed) {
+        Default();
+        return;
+    }
+    POINT p{point.x, point.y};
+    ::ClientToScreen(m_hWnd, &p);
+    if (std::abs(p.x - m_pressAt.x) > 3 || std::abs(p.y - m_pressAt.y) > 3)
+        m_dragging = true;
+}
+
+void CControlBar::OnLButtonUp(UINT, CPoint point)
+{
+    if (!m_pressed) {
+        Default();
+        return;
+    }
+    m_pressed = false;
+    ::ReleaseCapture();
+    POINT p{point.x, point.y};
+    ::ClientToScreen(m_hWnd, &p);
+    if (!m_dragging && std::abs(p.x - m_pressAt.x) <= 3 && std::abs(p.y - m_pressAt.y) <= 3)
+        return;
+    m_dragging = false;
+    CFrameWnd* frame = m_pDockSite;
+    // The bar keeps its grip: its top-left moves by what the pointer moved.
+    RECT now{};
+    ::GetWindowRect(m_hWnd, &now);
+    const int dx = p.x - m_pressAt.x;
+    const int dy = p.y - m_pressAt.y;
+    RECT moved{now.left + dx, now.top + dy, now.right + dx, now.bottom + dy};
+    const UINT side = frame->DockSideAt(p, m_dwDockStyle);
+    if (side)
+        frame->DockControlBar(this, side, &moved);
+    else
+        frame->FloatControlBar(this, CPoint(moved.left, moved.top));
+}
+
+void CControlBar::OnLButtonDblClk(UINT flags, CPoint point)
+{
+    const RECT g = GripperRect();
+    const POINT p{point.x, point.y};
+    if (!m_pDockSite || !m_dwDockStyle || !::PtInRect(&g, p)) {
+        Default();
+        return;
+    }
+    // Double-clicking the gripper floats a docked bar and docks a floating one back.
+    if (IsFloating()) {
+        m_pDockSite->DockControlBar(this, m_lastDockSide);
+    } else {
+        RECT r{};
+        ::GetWindowRect(m_hWnd, &r);
+        m_pDockSite->FloatControlBar(this, CPoint(r.left + 20, r.top + 20));
+    }
+    (void)flags;
+}
+
+void CControlBar::OnDestroy()
+{
+    if (m_pDockBar)
+        m_pDockBar->RemoveControlBar(this);
+    if (CFrameWnd* frame = GetDockingFrame())
+        frame->RemoveControlBar(this);
+    Default();
 }
 
 CSize CControlBar::CalcFixedLayout(BOOL, BOOL)
@@ -56,7 +220,7 @@ LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM)
         return 0;
     // Items ask the frame the bar sits on, which routes like the bar's commands themselves: an
     // MDI frame offers each one to its active child (and that child's view) first, then itself.
-    if (CFrameWnd* frame = GetParentFrame())
+    if (CFrameWnd* frame = GetDockingFrame())
         OnUpdateCmdUI(frame, static_cast<BOOL>(wParam));
     return 0;
 }

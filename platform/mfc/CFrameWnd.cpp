@@ -6,6 +6,8 @@
 #include "platform/controls/Tooltip.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/CCmdUI.h"
+#include "platform/mfc/CControlBar.h"
+#include "platform/mfc/CDockBar.h"
 #include "platform/mfc/CMenu.h"
 #include "platform/mfc/CWinApp.h"
 
@@ -24,6 +26,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_DESTROY()
     ON_WM_INITMENUPOPUP()
     ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdateCmdUI)
+    ON_MESSAGE(WM_DELAYEDLAYOUT, &CFrameWnd::OnDelayedLayout)
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd()
@@ -199,9 +202,37 @@ void CFrameWnd::RepositionBars(UINT first, UINT last, UINT leftOver, UINT flags,
 
 void CFrameWnd::RecalcLayout(BOOL)
 {
-    if (m_inRecalc || !m_hWnd)
+    if (!m_hWnd)
         return;
+    if (m_inRecalc) {
+        m_recalcAgain = true;  // runs again when the current layout is done
+        return;
+    }
     m_inRecalc = true;
+    m_recalcPending = false;
+    // A bar may ask for another layout while this one runs (its size changed); that request
+    // is honoured by another pass, a bounded number of times.
+    for (int pass = 0; pass < 8; ++pass) {
+        m_recalcAgain = false;
+        LayoutOnce();
+        if (!m_recalcAgain)
+            break;
+    }
+    m_recalcAgain = false;
+    m_inRecalc = false;
+}
+
+void CFrameWnd::LayoutOnce()
+{
+    // Delayed shows and hides first, so that the bars take their places at once.
+    std::vector<CMiniDockFrameWnd*> floating;
+    for (CControlBar* bar : std::vector<CControlBar*>(m_listControlBars)) {
+        if (bar->ApplyDelay() && bar->IsFloating() && bar->m_pDockBar)
+            floating.push_back(dynamic_cast<CMiniDockFrameWnd*>(CWnd::FromHandlePermanent(::GetParent(bar->m_pDockBar->m_hWnd))));
+    }
+    for (CMiniDockFrameWnd* mini : floating)
+        if (mini)
+            mini->RecalcLayout();
     RECT client;
     ::GetClientRect(m_hWnd, &client);
     if (m_hWndMenuBar && (::GetWindowLong(m_hWndMenuBar, GWL_STYLE) & WS_VISIBLE)) {
@@ -209,12 +240,190 @@ void CFrameWnd::RecalcLayout(BOOL)
         client.top += menus::MenuBarHeight();
     }
     RepositionBars(AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_MENUBAR - 1, AFX_IDW_PANE_FIRST, reposDefault, nullptr, &client);
-    m_inRecalc = false;
 }
 
-void CFrameWnd::DelayRecalcLayout(BOOL notify)
+void CFrameWnd::DelayRecalcLayout(BOOL)
 {
-    RecalcLayout(notify);
+    if (m_inRecalc) {
+        m_recalcAgain = true;
+        return;
+    }
+    m_recalcPending = true;
+    if (!m_recalcPosted && m_hWnd) {
+        m_recalcPosted = true;
+        ::PostMessage(m_hWnd, WM_DELAYEDLAYOUT, 0, 0);
+    }
+}
+
+LRESULT CFrameWnd::OnDelayedLayout(WPARAM, LPARAM)
+{
+    m_recalcPosted = false;
+    if (m_recalcPending)
+        RecalcLayout();
+    return 0;
+}
+
+// ---- docking ---------------------------------------------------------------------------------
+
+namespace {
+
+struct SideInfo {
+    DWORD align;
+    UINT id;
+};
+constexpr SideInfo kSides[] = {{CBRS_ALIGN_TOP, AFX_IDW_DOCKBAR_TOP},
+                               {CBRS_ALIGN_BOTTOM, AFX_IDW_DOCKBAR_BOTTOM},
+                               {CBRS_ALIGN_LEFT, AFX_IDW_DOCKBAR_LEFT},
+                               {CBRS_ALIGN_RIGHT, AFX_IDW_DOCKBAR_RIGHT}};
+
+DWORD AlignOf(UINT id)
+{
+    for (const SideInfo& side : kSides)
+        if (side.id == id)
+            return side.align;
+    return 0;
+}
+
+} // namespace
+
+void CFrameWnd::AddControlBar(CControlBar* bar)
+{
+    if (bar && std::find(m_listControlBars.begin(), m_listControlBars.end(), bar) == m_listControlBars.end())
+        m_listControlBars.push_back(bar);
+}
+
+void CFrameWnd::RemoveControlBar(CControlBar* bar)
+{
+    m_listControlBars.erase(std::remove(m_listControlBars.begin(), m_listControlBars.end(), bar), m_listControlBars.end());
+}
+
+CControlBar* CFrameWnd::GetControlBar(UINT id) const
+{
+    for (CControlBar* bar : m_listControlBars)
+        if (bar->m_hWnd && static_cast<UINT>(::GetDlgCtrlID(bar->m_hWnd)) == id)
+            return bar;
+    return nullptr;
+}
+
+void CFrameWnd::EnableDocking(DWORD dockStyle)
+{
+    // Top and bottom first: they take the whole width, the sides what is left between them.
+    for (const SideInfo& side : kSides) {
+        if (!(dockStyle & side.align) || GetControlBar(side.id))
+            continue;
+        auto* dock = new CDockBar();
+        dock->m_bAutoDelete = true;
+        if (!dock->Create(this, side.align, side.id)) {
+            delete dock;
+            continue;
+        }
+        AddControlBar(dock);
+    }
+    RecalcLayout();
+}
+
+UINT CFrameWnd::DockSideAt(POINT screen, DWORD allowed) const
+{
+    constexpr int kSnap = 20;  // how far into the frame a dock reaches for a dropped bar
+    for (const SideInfo& side : kSides) {
+        if (!(allowed & side.align))
+            continue;
+        CControlBar* dock = GetControlBar(side.id);
+        if (!dock || !dock->m_hWnd)
+            continue;
+        RECT r{};
+        ::GetWindowRect(dock->m_hWnd, &r);
+        RECT frame{};
+        ::GetClientRect(m_hWnd, &frame);
+        ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&frame.left));
+        ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&frame.right));
+        // Along its edge a dock spans the frame; across, its rows and a snapping margin.
+        switch (side.align) {
+        case CBRS_ALIGN_TOP: r = RECT{frame.left, r.top - kSnap, frame.right, r.bottom + kSnap}; break;
+        case CBRS_ALIGN_BOTTOM: r = RECT{frame.left, r.top - kSnap, frame.right, r.bottom + kSnap}; break;
+        case CBRS_ALIGN_LEFT: r = RECT{r.left - kSnap, r.top, r.right + kSnap, r.bottom}; break;
+        default: r = RECT{r.left - kSnap, r.top, r.right + kSnap, r.bottom}; break;
+        }
+        if (::PtInRect(&r, screen) && ::PtInRect(&frame, screen))
+            return side.id;
+    }
+    return 0;
+}
+
+void CFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId, LPCRECT screenRect)
+{
+    if (!bar || !bar->m_hWnd)
+        return;
+    if (!bar->m_pDockSite)
+        bar->m_pDockSite = this;
+    AddControlBar(bar);
+    const DWORD allowed = bar->m_dwDockStyle ? bar->m_dwDockStyle : CBRS_ALIGN_ANY;
+    auto* dock = dynamic_cast<CDockBar*>(GetControlBar(dockBarId));
+    if (!dock || !(AlignOf(dockBarId) & allowed)) {
+        // Not a side it may go to: the first side it allows that has a dock bar.
+        dock = nullptr;
+        for (const SideInfo& side : kSides)
+            if ((allowed & side.align) && !dock)
+                dock = dynamic_cast<CDockBar*>(GetControlBar(side.id));
+    }
+    if (!dock) {
+        RECT r{};
+        ::GetWindowRect(bar->m_hWnd, &r);
+        FloatControlBar(bar, CPoint(r.left, r.top));
+        return;
+    }
+    CDockBar* old = bar->m_pDockBar;
+    dock->DockControlBar(bar, screenRect);
+    bar->m_lastDockSide = static_cast<UINT>(::GetDlgCtrlID(dock->m_hWnd));
+    if (old && old != dock) {
+        if (auto* mini = dynamic_cast<CMiniDockFrameWnd*>(CWnd::FromHandlePermanent(::GetParent(old->m_hWnd)))) {
+            if (old->GetDockedCount() == 0)
+                mini->DestroyWindow();  // its last bar left
+            else
+                mini->RecalcLayout();
+        }
+    }
+    RecalcLayout();
+}
+
+void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint screenPoint, DWORD)
+{
+    if (!bar || !bar->m_hWnd)
+        return;
+    if (!bar->m_pDockSite)
+        bar->m_pDockSite = this;
+    AddControlBar(bar);
+    if (bar->IsFloating() && bar->m_pDockBar) {
+        if (CWnd* mini = CWnd::FromHandle(::GetParent(bar->m_pDockBar->m_hWnd)))
+            ::SetWindowPos(mini->m_hWnd, nullptr, screenPoint.x, screenPoint.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    auto* mini = new CMiniDockFrameWnd();
+    if (!mini->Create(this, screenPoint)) {
+        delete mini;
+        return;
+    }
+    mini->m_wndDockBar.DockControlBar(bar);
+    mini->RecalcLayout();
+    RecalcLayout();
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL delay)
+{
+    if (!bar || !bar->m_hWnd)
+        return;
+    AddControlBar(bar);
+    if (delay) {
+        bar->DelayShow(show);
+        DelayRecalcLayout();
+        return;
+    }
+    bar->m_delay = CControlBar::Delay::None;
+    ::ShowWindow(bar->m_hWnd, show ? SW_SHOWNA : SW_HIDE);
+    if (bar->IsFloating() && bar->m_pDockBar)
+        if (auto* mini = dynamic_cast<CMiniDockFrameWnd*>(CWnd::FromHandlePermanent(::GetParent(bar->m_pDockBar->m_hWnd))))
+            mini->RecalcLayout();
+    RecalcLayout();
 }
 
 void CFrameWnd::ActivateFrame(int cmdShow)
@@ -332,5 +541,7 @@ void CFrameWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL system)
 
 LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM)
 {
+    if (m_recalcPending)
+        RecalcLayout();  // a delayed layout is done at idle time at the latest
     return 0;
 }

@@ -4,7 +4,12 @@
 // first, then to the frame, and from the outermost frame to the application.
 #include "platform/mfc/CWnd.h"
 
+#include <vector>
+
 class CControlBar;
+
+// Posted by DelayRecalcLayout: the layout runs when the queue reaches it (or at idle, sooner).
+constexpr UINT WM_DELAYEDLAYOUT = 0x036E;
 
 constexpr DWORD FWS_ADDTOTITLE = 0x8000;
 constexpr UINT reposDefault = 0;
@@ -46,8 +51,28 @@ public:
     virtual BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context);
     CWnd* CreateView(CCreateContext* context, UINT id = AFX_IDW_PANE_FIRST);
 
+    // Lays the bars and the view out. Asked for again while it runs, it runs once more after,
+    // so that a request made during a layout is never lost.
     virtual void RecalcLayout(BOOL notify = TRUE);
+    // Asks for a layout later: one layout for any number of requests before it.
     void DelayRecalcLayout(BOOL notify = TRUE);
+    bool LayoutPending() const { return m_recalcPending; }
+
+    // Docking: dock bars along the sides named (CBRS_ALIGN_ bits), bars docked to them in rows,
+    // floating in small windows of their own, shown and hidden now or at the next layout.
+    void EnableDocking(DWORD dockStyle);
+    // Docks `bar` to the dock bar `dockBarId` (0: the first side the bar allows), in the row
+    // under `screenRect` when one is given. A side the bar does not allow, or one without a dock
+    // bar, gives the first side it allows; a bar that allows none floats.
+    void DockControlBar(CControlBar* bar, UINT dockBarId = 0, LPCRECT screenRect = nullptr);
+    void FloatControlBar(CControlBar* bar, CPoint screenPoint, DWORD style = 0x2000);
+    void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
+    CControlBar* GetControlBar(UINT id) const;
+    // The dock bar a bar dropped at `screen` would join, among the sides `allowed`; 0: none.
+    UINT DockSideAt(POINT screen, DWORD allowed) const;
+    void AddControlBar(CControlBar* bar);
+    void RemoveControlBar(CControlBar* bar);
+    std::vector<CControlBar*> m_listControlBars;
     void RepositionBars(UINT first, UINT last, UINT leftOver, UINT flags = reposDefault, LPRECT param = nullptr,
                         LPCRECT client = nullptr, BOOL stretch = TRUE);
     virtual void ActivateFrame(int cmdShow = -1);
@@ -80,6 +105,7 @@ public:
     void OnDestroy();
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL system);
     LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
+    LRESULT OnDelayedLayout(WPARAM, LPARAM);
 
 protected:
     CWnd* m_pViewActive = nullptr;
@@ -87,6 +113,10 @@ protected:
     CString m_strTitle;
     CCreateContext* m_pendingContext = nullptr;
     bool m_inRecalc = false;
+    bool m_recalcAgain = false;    // asked for during a layout
+    bool m_recalcPending = false;  // asked for by DelayRecalcLayout
+    bool m_recalcPosted = false;
+    void LayoutOnce();
 
     DECLARE_MESSAGE_MAP()
 };

@@ -35,6 +35,21 @@ constexpr UINT AFX_IDW_MENUBAR = 0xE8F0;  // the frame's own menu bar
 constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
 constexpr UINT WM_HELPHITTEST = 0x0366;  // context help: which help id lies under lParam's point
 
+// Framework edit commands.
+constexpr UINT ID_EDIT_CLEAR = 0xE120;
+constexpr UINT ID_EDIT_CLEAR_ALL = 0xE121;
+constexpr UINT ID_EDIT_COPY = 0xE122;
+constexpr UINT ID_EDIT_CUT = 0xE123;
+constexpr UINT ID_EDIT_FIND = 0xE124;
+constexpr UINT ID_EDIT_PASTE = 0xE125;
+constexpr UINT ID_EDIT_PASTE_LINK = 0xE126;
+constexpr UINT ID_EDIT_PASTE_SPECIAL = 0xE127;
+constexpr UINT ID_EDIT_REPEAT = 0xE128;
+constexpr UINT ID_EDIT_REPLACE = 0xE129;
+constexpr UINT ID_EDIT_SELECT_ALL = 0xE12A;
+constexpr UINT ID_EDIT_UNDO = 0xE12B;
+constexpr UINT ID_EDIT_REDO = 0xE12C;
+
 // Framework help commands.
 constexpr UINT ID_HELP_INDEX = 0xE142;
 constexpr UINT ID_HELP_FINDER = 0xE143;

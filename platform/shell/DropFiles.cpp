@@ -63,12 +63,8 @@ namespace shell {
 HDROP MakeDrop(const std::vector<std::string>& utf8Paths, POINT client, bool inClient)
 {
     auto drop = std::make_unique<HDROP__>();
-    for (const std::string& path : utf8Paths) {
-        std::string gbk = codepage::Utf8ToGbk(path);
-        if (codepage::GbkToUtf8(gbk) != path)
-            return nullptr;  // not representable: refuse the drop rather than name another file
-        drop->paths.push_back(std::move(gbk));
-    }
+    for (const std::string& path : utf8Paths)
+        drop->paths.push_back(files::FromNativePath(path));
     drop->point = client;
     drop->inClient = inClient;
     return drop.release();
@@ -132,7 +128,7 @@ std::string ResolveShortcut(const std::string& gbkPath)
     char resolved[PATH_MAX];
     if (!realpath(files::NativePath(gbkPath).c_str(), resolved))
         return gbkPath;
-    return codepage::Utf8ToGbk(resolved);
+    return files::FromNativePath(resolved);
 }
 
 } // namespace shell

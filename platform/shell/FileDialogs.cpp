@@ -43,11 +43,6 @@ FileDialogAnswer Ask(const FileDialogRequest& request)
 
 std::string Utf8(const char* gbk) { return gbk ? codepage::GbkToUtf8(gbk) : std::string(); }
 
-bool ToGbk(const std::string& utf8, std::string& gbk)
-{
-    gbk = codepage::Utf8ToGbk(utf8);
-    return codepage::GbkToUtf8(gbk) == utf8;
-}
 
 std::size_t NameStart(const std::string& path)
 {
@@ -89,12 +84,8 @@ BOOL RunFileDialog(LPOPENFILENAME ofn, FileDialogKind kind)
         answer.paths.resize(1);
 
     std::vector<std::string> gbk(answer.paths.size());
-    for (std::size_t i = 0; i < answer.paths.size(); ++i) {
-        if (!ToGbk(answer.paths[i], gbk[i])) {
-            t_dialogError = FNERR_INVALIDFILENAME;
-            return FALSE;
-        }
-    }
+    for (std::size_t i = 0; i < answer.paths.size(); ++i)
+        gbk[i] = files::FromNativePath(answer.paths[i]);
     if (kind == FileDialogKind::Save && !ExtensionStart(gbk[0]) && ofn->lpstrDefExt && *ofn->lpstrDefExt)
         gbk[0] += std::string(".") + ofn->lpstrDefExt;
 
@@ -204,9 +195,7 @@ bool ChooseFolder(HWND owner, const std::string& title, const std::string& initi
         FileDialogAnswer answer = Ask(request);
         if (!answer.ok || answer.paths.empty())
             return false;
-        std::string gbk;
-        if (!ToGbk(answer.paths[0], gbk))
-            continue;  // no code page 936 form: ask again
+        const std::string gbk = files::FromNativePath(answer.paths[0]);
         if (validate && !validate(gbk)) {
             request.initialFolder = answer.paths[0];
             continue;

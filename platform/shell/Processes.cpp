@@ -184,7 +184,7 @@ std::string CommandLineOfThisProcess()
         std::size_t end = raw.find('\0', start);
         if (end == std::string::npos)
             end = raw.size();
-        const std::string value = codepage::Utf8ToGbk(raw.substr(start, end - start));
+        const std::string value = files::FromNativePath(raw.substr(start, end - start));
         if (!line.empty())
             line += ' ';
         if (!value.empty() && value.find_first_of(" \t\"") == std::string::npos) {
@@ -392,7 +392,7 @@ DWORD GetCurrentProcessId()
 
 DWORD GetModuleFileName(HMODULE, LPSTR buffer, DWORD size)
 {
-    const std::string path = codepage::Utf8ToGbk(shell::ExecutableOfThisProcess());
+    const std::string path = files::FromNativePath(shell::ExecutableOfThisProcess());
     if (!buffer || size == 0 || path.empty()) {
         SetLastError(path.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INSUFFICIENT_BUFFER);
         return 0;

@@ -69,7 +69,7 @@ HKEY OpenPath(const std::string& path)
     return reinterpret_cast<HKEY>(id);
 }
 
-CString RegistryFile() { return CString(codepage::Utf8ToGbk(shell::RegistryPath())); }
+CString RegistryFile() { return CString(files::FromNativePath(shell::RegistryPath())); }
 
 bool ReadRaw(const std::string& section, LPCSTR name, std::string& raw)
 {

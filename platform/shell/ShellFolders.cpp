@@ -36,7 +36,7 @@ BOOL SHGetSpecialFolderPath(HWND, LPSTR path, int csidl, BOOL create)
         return FALSE;
     if ((create || (csidl & CSIDL_FLAG_CREATE)) && !files::MakeFolders(utf8, 0700))
         return FALSE;
-    const std::string gbk = codepage::Utf8ToGbk(utf8);
+    const std::string gbk = files::FromNativePath(utf8);
     if (gbk.size() + 1 > MAX_PATH)
         return FALSE;
     std::memcpy(path, gbk.c_str(), gbk.size() + 1);

@@ -341,7 +341,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags)
     return TRUE;
 }
 
-BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL)
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase)
 {
     WindowPtr w = detail::FindHere(hwnd);
     if (!w)
@@ -349,7 +349,21 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL)
     RECT bounds = w->update.Bounds();
     if (rect)
         *rect = bounds;
-    return rects::IsEmpty(bounds) ? FALSE : TRUE;
+    if (rects::IsEmpty(bounds))
+        return FALSE;
+    // Asked to erase: the background of the invalid part is erased now, as BeginPaint would,
+    // and BeginPaint then has nothing left to erase.
+    if (erase && w->erasePending) {
+        const POINT origin = detail::ClientOriginInTop(*w);
+        const RECT clip = rects::Intersect(rects::Offset(bounds, origin.x, origin.y), detail::VisibleClientInTop(*w));
+        if (HDC dc = MakeWindowDC(*w, origin, clip)) {
+            w->erasePending = false;
+            if (!SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0))
+                w->erasePending = true;  // nobody erased: BeginPaint reports it in fErase
+            ReleaseDC(hwnd, dc);
+        }
+    }
+    return TRUE;
 }
 
 namespace {
@@ -491,6 +505,14 @@ HDC GetWindowDC(HWND hwnd)
     if (!w)
         return nullptr;
     return MakeWindowDC(*w, detail::WindowOriginInTop(*w), detail::VisibleWindowInTop(*w), false);
+}
+
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags)
+{
+    HDC dc = (flags & DCX_WINDOW) ? GetWindowDC(hwnd) : GetDC(hwnd);
+    if (dc && clip && (flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN)))
+        ExtSelectClipRgn(dc, clip, (flags & DCX_EXCLUDERGN) ? RGN_DIFF : RGN_AND);
+    return dc;
 }
 
 int ReleaseDC(HWND, HDC dc)

@@ -41,6 +41,9 @@ public:
     virtual void TopLevelKeepAbove(HWND top, bool above) {}
     // 0 (clear) to 255 (opaque); a desktop that cannot blend leaves the window opaque.
     virtual void TopLevelOpacity(HWND top, BYTE alpha) {}
+    // Pixels of the key colour are seen through (or not, when `enabled` is false). A desktop
+    // that cannot do it answers false, and SetLayeredWindowAttributes then fails.
+    virtual bool TopLevelColorKey(HWND top, bool enabled, COLORREF key) { return false; }
     // Part of the surface (surface coordinates) has new pixels.
     virtual void Present(HWND top, const RECT& part) {}
 

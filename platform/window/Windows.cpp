@@ -903,19 +903,23 @@ BOOL EndDeferWindowPos(HDWP list)
     return TRUE;
 }
 
-BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags)
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags)
 {
     WindowPtr w = detail::FindHere(hwnd);
     if (!w || w->IsChild() || !(w->exStyle & WS_EX_LAYERED))
         return FALSE;
-    if (flags & LWA_ALPHA) {
-        if (window::Host* host = window::CurrentHost())
-            host->TopLevelOpacity(hwnd, alpha);
-    }
+    window::Host* host = window::CurrentHost();
+    if (!host)
+        return (flags & LWA_COLORKEY) ? FALSE : TRUE;
+    // The colour key first: when the desktop cannot key a colour out, nothing changes.
+    if (!host->TopLevelColorKey(hwnd, (flags & LWA_COLORKEY) != 0, key & 0xFFFFFF) && (flags & LWA_COLORKEY))
+        return FALSE;
+    if (flags & LWA_ALPHA)
+        host->TopLevelOpacity(hwnd, alpha);
     return TRUE;
 }
 
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle)
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle)
 {
     if (!rect)
         return FALSE;
@@ -927,6 +931,9 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle)
     rect->top -= client.top;
     rect->right += 1000 - client.right;
     rect->bottom += 1000 - client.bottom;
+    // A frame's menu bar takes one menu line at the top of what would be client area.
+    if (menu && !(style & WS_CHILD))
+        rect->top -= GetSystemMetrics(SM_CYMENU);
     return TRUE;
 }
 

@@ -155,6 +155,9 @@ TEST_F(OwnControls, TransparentBitmapButtonShowsTheBackgroundThroughMagenta)
     backend.RunUntilIdle();
     EXPECT_TRUE(button.IsMouseOver());
     EXPECT_EQ(PixelOf(button.GetSafeHwnd(), 0, 0), kBlue2);
+    // The tooltip comes up after the hover delay (the moves reach it through the relay).
+    backend.AdvanceClock(600);
+    EXPECT_TRUE(IsWindowVisible(button.Tooltip().GetSafeHwnd()));
     backend.PointerLeaves(button.GetSafeHwnd());
     backend.RunUntilIdle();
     EXPECT_FALSE(button.IsMouseOver());
@@ -271,6 +274,44 @@ TEST_F(OwnControls, SplitButtonDropPartAndKinds)
     EXPECT_TRUE(c.IsChecked());
     c.SetType(FooButton::PushButton);
     EXPECT_FALSE(c.IsChecked());
+}
+
+TEST_F(OwnControls, FlatButtonPaintingKeyPixels)
+{
+    auto dialog = Dialog();
+    FooButton split;
+    ASSERT_TRUE(split.SubclassWindow(PlainButton(*dialog, RECT{10, 40, 110, 66}, 401, G("新建").c_str())));
+    split.SetType(FooButton::PushButtonMulti);
+    FooButton link;
+    ASSERT_TRUE(link.SubclassWindow(PlainButton(*dialog, RECT{120, 40, 220, 66}, 402, G("打开网页").c_str())));
+    link.SetType(FooButton::Hyperlink);
+    SendMessage(link.GetSafeHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(controls::DefaultFont()), FALSE);
+    CButtonST disabled;
+    ASSERT_TRUE(disabled.SubclassWindow(PlainButton(*dialog, RECT{230, 36, 260, 66}, 403)));
+    disabled.SetBitmaps(kIcon, kMagenta);
+    disabled.EnableWindow(FALSE);
+    backend.RunUntilIdle();
+    UpdateWindow(dialog->GetSafeHwnd());
+    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+    // The drop arrow: 5, 3 and 1 pixels from (right - 10, bottom - 8).
+    EXPECT_EQ(PixelOf(split.GetSafeHwnd(), 90, 18), text);
+    EXPECT_EQ(PixelOf(split.GetSafeHwnd(), 94, 18), text);
+    EXPECT_EQ(PixelOf(split.GetSafeHwnd(), 92, 20), text);
+    EXPECT_NE(PixelOf(split.GetSafeHwnd(), 95, 18), text);
+    EXPECT_NE(PixelOf(split.GetSafeHwnd(), 91, 20), text);
+    // The link's text is blue (0xE00000 as a colour value).
+    RECT r;
+    GetClientRect(link.GetSafeHwnd(), &r);
+    HDC dc = GetDC(link.GetSafeHwnd());
+    int blue = 0;
+    for (int y = 0; y < r.bottom; ++y)
+        for (int x = 0; x < r.right; ++x)
+            blue += GetPixel(dc, x, y) == RGB(0, 0, 0xE0);
+    ReleaseDC(link.GetSafeHwnd(), dc);
+    EXPECT_GT(blue, 10);
+    // A disabled bitmap button draws its image embossed: no green left.
+    EXPECT_NE(PixelOf(disabled.GetSafeHwnd(), 15, 15), kGreen);
+    Shot(dialog->GetSafeHwnd(), "own-controls-flat-buttons.png");
 }
 
 TEST_F(OwnControls, SliderKeysAndMousePostTheirMoves)

@@ -101,6 +101,28 @@ TEST_F(ProgressWindows, EscapeAndCancelWhilePumpingCancel)
     }
 }
 
+TEST_F(ProgressWindows, AModalWindowHoldsItsParentUntilCancelled)
+{
+    HWND owner = Parent();
+    CWnd* parent = CWnd::FromHandle(owner);
+    CProgressWnd progress(parent, G("保存").c_str());
+    progress.SetRange(0, 4);
+    progress.GoModal(parent);
+    EXPECT_FALSE(IsWindowEnabled(owner));
+    progress.StepIt();
+    progress.PeekAndPump();
+    EXPECT_EQ(GetFocus(), progress.GetSafeHwnd()) << "a modal window takes the focus";
+    // A click on Cancel: the pump sees the release over the button and cancels; the window
+    // closes and the parent is enabled again.
+    backend.Click(GetDlgItem(progress.GetSafeHwnd(), CProgressWnd::kCancelId), POINT{5, 5});
+    progress.PeekAndPump();
+    EXPECT_TRUE(progress.Cancelled());
+    backend.RunUntilIdle();
+    EXPECT_FALSE(IsWindow(progress.GetSafeHwnd()));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    DestroyWindow(owner);
+}
+
 TEST_F(ProgressWindows, AWindowThatStaysHiddenIsNeverShown)
 {
     CProgressWnd progress(nullptr, G("保存").c_str(), FALSE, TRUE);

@@ -625,3 +625,46 @@ TEST_F(XMessageBoxes, Screenshots)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(XMessageBoxes, ScriptedAnswersAreGivenInOrderAndLogged)
+{
+    HWND owner = Parent();
+    xmsgbox::Script script;
+    script.Answer(24);
+    script.Answer(0x80000019u);
+    MessageBoxParams params = Custom("是\n否\n取消");
+    params.countdownSeconds = 5;
+    EXPECT_EQ(XMessageBox(owner, G("删除目录操作,继续吗?").c_str(), G("提示").c_str(), MB_DEFBUTTON2, &params), 24u);
+    const CString second = Gbk("第二个");
+    EXPECT_EQ(XMessageBox(owner, second, "Notice"), 0x80000019u) << "CString and text mix in the short form";
+    // Answers used up: the box is shown and driven as usual.
+    EXPECT_EQ(Run(owner, "第三个", MB_OK, nullptr, {Key(VK_RETURN)}), static_cast<UINT>(IDOK));
+    ASSERT_EQ(script.Log().size(), 3u);
+    EXPECT_EQ(script.Log()[0].text, G("删除目录操作,继续吗?"));
+    EXPECT_EQ(script.Log()[0].customButtons, G("是\n否\n取消"));
+    EXPECT_EQ(script.Log()[0].countdownSeconds, 5);
+    EXPECT_TRUE(script.Log()[0].scripted);
+    EXPECT_EQ(script.Log()[1].caption, "Notice");
+    EXPECT_EQ(script.Log()[1].style, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION)) << "the simple form's style";
+    EXPECT_FALSE(script.Log()[2].scripted);
+    EXPECT_EQ(script.Log()[2].result, static_cast<UINT>(IDOK));
+    DestroyWindow(owner);
+}
+
+TEST(XMessageBoxWithoutDesktop, FailsInsteadOfWaiting)
+{
+    xmsgbox::Script script;
+    EXPECT_EQ(XMessageBox(nullptr, "No desktop", "Notice", MB_OK, nullptr), XMB_CANNOT_CREATE);
+    ASSERT_EQ(script.Log().size(), 1u);
+    EXPECT_EQ(script.Log()[0].text, "No desktop");
+    // The store's restore offer then keeps every file: the low byte is none of 23, 24.
+    StoreMessageBoxAdapter adapter;
+    store::MessageBoxParams params;
+    params.customButtons = Gbk("是\n否\n取消");
+    EXPECT_EQ(adapter.XMessageBox(nullptr, Gbk("发现一个备份文件."), Gbk("提示"), store::kMbDefButton3, params) & 0xFF,
+              0xFF);
+}
+
+} // namespace

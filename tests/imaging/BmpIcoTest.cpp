@@ -385,10 +385,15 @@ TEST(Bmp, FixturesDecodeAsImageMagickReadsThem)
         CxImage image;
         EXPECT_TRUE(image.Load(codectest::Fixture(name).c_str(), CxImageFormat::Bmp)) << name;
     }
-    // alpha is taken from plain 32-bit files only, not from bit-field ones
+    // a bit-field file with an alpha mask keeps its alpha
     CxImage rgba;
     ASSERT_TRUE(rgba.Load(codectest::Fixture("bmp/rgba32.bmp").c_str(), CxImageFormat::Bmp));
-    EXPECT_FALSE(rgba.AlphaIsValid());
+    ASSERT_TRUE(rgba.AlphaIsValid());
+    BYTE lowest = 255;
+    for (LONG y = 0; y < LONG(rgba.GetHeight()); y++)
+        for (LONG x = 0; x < LONG(rgba.GetWidth()); x++)
+            lowest = std::min(lowest, rgba.AlphaGet(x, y));
+    EXPECT_LT(lowest, 255);
 }
 
 ////////////////////////////////////////////////////////////////////////////////
@@ -445,6 +450,54 @@ TEST(Icon, UnusedPaletteEntryBecomesTheTransparentIndex)
     EXPECT_EQ(image.GetPixelIndex(0, 0), 15);
     EXPECT_EQ(image.GetPixelIndex(3, 1), 15);
     EXPECT_EQ(image.GetPixelIndex(4, 1), 4);
+}
+
+TEST(Icon, TrueColourEntriesKeepTheirMaskAsTransparency)
+{
+    // 4 x 2, 24 bits (rows of 12 bytes); the mask covers the two left pixels of each row.
+    std::vector<BYTE> mask = {0xC0, 0, 0, 0, 0xC0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        BYTE maskedColour;  // the colour of masked pixels: one shared colour, or each its own
+    };
+    for (Case c : {Case{"masked pixels black", 0}, Case{"masked pixels of many colours", 1}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> pixels;
+        for (int i = 0; i < 8; i++) {
+            const bool masked = i % 4 < 2;
+            const BYTE v = masked ? BYTE(c.maskedColour * (i + 1) * 20) : BYTE(200);
+            pixels.insert(pixels.end(), {v, BYTE(v / 2), 50});
+        }
+        CxImage image;
+        ASSERT_TRUE(codectest::Decode(image, MakeIcon(4, 2, 24, {}, pixels, mask), CxImageFormat::Ico));
+        for (LONG y = 0; y < 2; y++)
+            for (LONG x = 0; x < 4; x++)
+                EXPECT_EQ(imagingtest::EffectiveAlpha(image, x, y), x < 2 ? 0 : 255) << x << "," << y;
+        EXPECT_EQ(image.GetPixelColor(3, 1).rgbBlue, 200);
+    }
+}
+
+TEST(Icon, ThirtyTwoBitEntriesAreShownByTheirAlphaWhateverTheMask)
+{
+    // 2 x 1 with alpha 255 and 128, an AND mask of all ones (as many writers leave it).
+    std::vector<BYTE> pixels = {10, 20, 30, 255, 40, 50, 60, 128};
+    std::vector<BYTE> mask = {0xFF, 0xFF, 0xFF, 0xFF};
+    CxImage image;
+    ASSERT_TRUE(codectest::Decode(image, MakeIcon(2, 1, 32, {}, pixels, mask), CxImageFormat::Ico));
+    RGBQUAD c = image.GetPixelColor(0, 0);
+    EXPECT_EQ(c.rgbBlue, 10);
+    EXPECT_EQ(c.rgbGreen, 20);
+    EXPECT_EQ(c.rgbRed, 30);
+    EXPECT_EQ(imagingtest::EffectiveAlpha(image, 0, 0), 255);
+    EXPECT_EQ(imagingtest::EffectiveAlpha(image, 1, 0), 128);
+    // Alpha of all zeros is an old-style entry: its mask decides.
+    std::vector<BYTE> noAlpha = {10, 20, 30, 0, 40, 50, 60, 0};
+    std::vector<BYTE> half = {0x80, 0, 0, 0};
+    CxImage old;
+    ASSERT_TRUE(codectest::Decode(old, MakeIcon(2, 1, 32, {}, noAlpha, half), CxImageFormat::Ico));
+    EXPECT_EQ(imagingtest::EffectiveAlpha(old, 0, 0), 0);
+    EXPECT_EQ(imagingtest::EffectiveAlpha(old, 1, 0), 255);
+    EXPECT_EQ(old.GetPixelColor(1, 0).rgbRed, 60);
 }
 
 TEST(Icon, LargeIconsAreWrittenAsPngEntriesAndReadBack)
@@ -540,6 +593,19 @@ TEST(Icon, FixturesDecode)
             }
     EXPECT_GT(compared, 0u);
     EXPECT_EQ(differing, 0u);
+    // and the mask makes the same pixels transparent as ImageMagick's alpha
+    Rgb alpha = codectest::ToolPicture(
+        {"convert-im6.q16", codectest::Fixture("ico/bmp-24bpp-mask.ico") + "[0]", "-alpha", "extract", "pgm:-"});
+    ASSERT_EQ(alpha.width, ours.width);
+    size_t transparent = 0, alphaDiffering = 0;
+    for (int y = 0; y < ours.height; y++)
+        for (int x = 0; x < ours.width; x++) {
+            const BYTE mine = imagingtest::EffectiveAlpha(masked, x, ours.height - 1 - y);
+            transparent += mine == 0;
+            alphaDiffering += mine != alpha.At(x, y)[0];
+        }
+    EXPECT_GT(transparent, 0u);
+    EXPECT_EQ(alphaDiffering, 0u);
 
     CxImage png;
     ASSERT_TRUE(png.Load(codectest::Fixture("ico/png-32bpp-alpha.ico").c_str(), CxImageFormat::Ico));

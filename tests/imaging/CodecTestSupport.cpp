@@ -130,7 +130,8 @@ std::vector<BYTE> PpmBytes(const Rgb& picture)
 
 size_t Differences(const Rgb& a, const Rgb& b)
 {
-    if (a.width != b.width || a.height != b.height)
+    // Two failed reads are not two equal pictures.
+    if (a.width != b.width || a.height != b.height || a.pixels.empty())
         return SIZE_MAX;
     size_t n = 0;
     for (size_t i = 0; i < a.pixels.size(); i++)
@@ -140,7 +141,7 @@ size_t Differences(const Rgb& a, const Rgb& b)
 
 int MaxDifference(const Rgb& a, const Rgb& b)
 {
-    if (a.width != b.width || a.height != b.height)
+    if (a.width != b.width || a.height != b.height || a.pixels.empty())
         return 256;
     int most = 0;
     for (size_t i = 0; i < a.pixels.size(); i++)

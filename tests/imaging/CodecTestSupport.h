@@ -26,7 +26,8 @@ Rgb ToolPicture(const std::vector<std::string>& argv);
 Rgb MagickPicture(const std::string& path);
 std::vector<BYTE> PpmBytes(const Rgb& picture);
 
-// Number of differing channel values (0 means equal); sizes must match.
+// Number of differing channel values (0 means equal); sizes must match, and two empty
+// pictures (two failed reads) never count as equal.
 size_t Differences(const Rgb& a, const Rgb& b);
 double Psnr(const Rgb& a, const Rgb& b);
 // The largest difference of one channel value (256 when the sizes differ).

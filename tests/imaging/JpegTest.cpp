@@ -420,8 +420,9 @@ TEST(Jpeg, ExifIsWrittenBackByTheObjectThatReadIt)
     imagingtest::WriteFile(path, written);
     imagingtest::ToolResult r = imagingtest::RunTool({"exiftool", "-s3", "-Make", path});
     EXPECT_EQ(r.output, "Canon\n");
-    EXPECT_EQ(codectest::Differences(codectest::FromImage(jpg), codectest::FromImage(jpg)), 0u);
     CxImage back;
     ASSERT_TRUE(codectest::Decode(back, written, CxImageFormat::Jpeg));
     EXPECT_EQ(back.GetWidth(), jpg.GetWidth());
+    // the picture written is the picture read, give or take a second lossy pass
+    EXPECT_GE(codectest::Psnr(codectest::FromImage(back), codectest::FromImage(jpg)), 30.0);
 }

@@ -4,6 +4,7 @@
 // under AddressSanitizer and UndefinedBehaviorSanitizer).
 #include "CodecTestSupport.h"
 #include "imaging/CxImageGIF.h"
+#include "imaging/CxMemFile.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,56 @@ std::vector<Sample> Corpus()
     corpus.push_back({"wbmp", CxImageFormat::Wbmp, Encoded(mono, CxImageFormat::Wbmp)});
     for (const char* f : {"wmf/libwmf-arrow01.wmf", "wmf/libwmf-sample2.wmf"})
         corpus.push_back({f, CxImageFormat::Wmf, imagingtest::ReadFile(codectest::Fixture(f))});
+
+    // Every reader, and the shapes of file the first ones met least: PNG in its colour
+    // types and interlaced, bit-field BMPs with alpha, grey and run-length TGAs, four-plane
+    // PCX, GIF animations with local colour tables.
+    corpus.push_back({"png24", CxImageFormat::Png, Encoded(ramp, CxImageFormat::Png)});
+    corpus.push_back({"png_alpha", CxImageFormat::Png, Encoded(alpha, CxImageFormat::Png)});
+    corpus.push_back({"png8", CxImageFormat::Png, Encoded(indexed, CxImageFormat::Png)});
+    corpus.push_back({"png1", CxImageFormat::Png, Encoded(mono, CxImageFormat::Png)});
+    struct Fixture {
+        const char* name;
+        DWORD type;
+    };
+    const Fixture fixtures[] = {
+        {"png/basn0g01.png", CxImageFormat::Png},   {"png/basi0g01.png", CxImageFormat::Png},
+        {"png/basn3p08.png", CxImageFormat::Png},   {"png/basn6a16.png", CxImageFormat::Png},
+        {"png/tbrn2c08.png", CxImageFormat::Png},   {"bmp/rgba32.bmp", CxImageFormat::Bmp},
+        {"tga/cbw8.tga", CxImageFormat::Tga},       {"tga/ctc24.tga", CxImageFormat::Tga},
+        {"tga/pillow-200x32_rgba_tl_rle.tga", CxImageFormat::Tga},
+        {"pcx/CGA_FSD.PCX", CxImageFormat::Pcx},    {"pcx/pillow-pil184.pcx", CxImageFormat::Pcx},
+        {"gif/pillow-dispose_prev.gif", CxImageFormat::Gif}, {"ico/bmp-24bpp-mask.ico", CxImageFormat::Ico},
+        {"jpeg-exif/Nikon_D70.jpg", CxImageFormat::Jpeg},
+    };
+    for (const Fixture& f : fixtures)
+        corpus.push_back({f.name, f.type, imagingtest::ReadFile(codectest::Fixture(f.name))});
+    // 16-bit 1-5-5-5 with its alpha bit in a 108-byte header, as hand-made as the readers meet it.
+    codectest::Bytes v4;
+    v4.text("BM").u32(14 + 108 + 4 * 3 * 2).u32(0).u32(14 + 108);
+    v4.u32(108).u32(3).u32(2).u16(1).u16(16).u32(3).u32(0).u32(2835).u32(2835).u32(0).u32(0);
+    v4.u32(0x7C00).u32(0x03E0).u32(0x001F).u32(0x8000);
+    v4.data.resize(14 + 108, 0);
+    for (int i = 0; i < 8; i++)
+        v4.u16(0x8000u | unsigned(i * 0x0C63));
+    corpus.push_back({"bmp16_alpha_v4", CxImageFormat::Bmp, v4.data});
+    codectest::Bytes greyAlpha;
+    greyAlpha.u8(0).u8(0).u8(11).u16(0).u16(0).u8(0).u16(0).u16(0).u16(6).u16(3).u8(16).u8(8);
+    for (int i = 0; i < 6; i++)
+        greyAlpha.u8(0x82).u8(unsigned(i * 40)).u8(unsigned(i * 30));  // runs of three pixels
+    corpus.push_back({"tga_grey_alpha_rle", CxImageFormat::Tga, greyAlpha.data});
+    {
+        CxImage a(ramp), b(ramp);
+        a.DecreaseBpp(8);
+        b.DecreaseBpp(4);
+        CxImage* frames[] = {&a, &b};
+        CxImageGIF writer;
+        CxMemFile file;
+        file.Open();
+        writer.Encode(&file, frames, 2, true);
+        corpus.push_back({"gif_animation", CxImageFormat::Gif,
+                          std::vector<BYTE>(file.GetBuffer(false), file.GetBuffer(false) + file.Size())});
+    }
     return corpus;
 }
 
@@ -131,6 +182,6 @@ TEST(Mutation, EveryMutatedFileDecodesOrFailsWithAReason)
             }
         }
     }
-    EXPECT_GE(cases, 3000u);
+    EXPECT_GE(cases, 5000u);
     EXPECT_GT(decoded, 0u);
 }

@@ -288,3 +288,24 @@ TEST(EditingFlow, AViewInAnyFrameEditsWithTheKeyboard)
 }
 
 } // namespace
+
+namespace {
+
+// A node deleted and pressed on before any repaint: no hit record, hover or selection keeps it.
+TEST(EditingFlow, APressBeforeTheRepaintFindsNoDeletedNode)
+{
+    ViewFixture f;
+    CTreeNode* a1 = FindTitle(f.Doc(), "a1");
+    const HitRecord* rec = f.canvas->Layout().RightHitMap.Find(a1);
+    ASSERT_NE(rec, nullptr);
+    const POINT at{rec->X + f.canvas->Layout().ScrollOriginX + 3, rec->Y + f.canvas->Layout().ScrollOriginY + 3};
+    f.canvas->Layout().HoverNode = a1;
+    f.Select("a");
+    f.canvas->DeleteSelection();  // no repaint in between
+    EXPECT_EQ(f.canvas->Layout().RightHitMap.Find(a1), nullptr);
+    EXPECT_EQ(f.canvas->Layout().HoverNode, nullptr);
+    SendMessage(f.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    EXPECT_NE(SelectedName(f.Doc()), "a1");
+}
+
+} // namespace

@@ -213,3 +213,38 @@ TEST(ChildView, FrameworkWindowPaintsScrollsAndStops)
 }
 
 } // namespace
+
+namespace {
+
+// Dragging the thumb of a map taller than 32,767 pixels scrolls to where the thumb is, read from
+// the scroll bar's 32-bit track position rather than the message's 16-bit field.
+TEST(MapCanvas, ThumbDragOnATallMapUsesTheWholePosition)
+{
+    Fixture f;
+    CTreeNode* tall = f.canvas->Document().RightRoot->FirstChild;
+    for (int i = 0; i < 4000; ++i)
+        f.canvas->Document().AppendChild(tall, "leaf", 0x800080, true, false);
+    InvalidateRect(f.hwnd, nullptr, TRUE);
+    f.backend.RunUntilIdle();
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(f.hwnd, SB_VERT, &info));
+    ASSERT_GT(info.nMax, 40000);
+    SetScrollPos(f.hwnd, SB_VERT, info.nMin, TRUE);
+    f.backend.RunUntilIdle();
+
+    RECT client{};
+    GetClientRect(f.hwnd, &client);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    const POINT grab{client.right + bar / 2, bar + 3};  // the thumb, right below the top arrow
+    f.backend.MouseDown(f.hwnd, grab);
+    const POINT low{grab.x, static_cast<LONG>(client.bottom - bar - 2)};  // down to the bottom arrow
+    f.backend.MouseMove(f.hwnd, low);
+    f.backend.MouseUp(f.hwnd, low);
+    f.backend.RunUntilIdle();
+    EXPECT_GT(f.VerticalPos(), 32767);
+    EXPECT_LT(f.VerticalPos(), info.nMax);
+}
+
+} // namespace

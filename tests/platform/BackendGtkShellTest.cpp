@@ -6,6 +6,7 @@
 #include "platform/backend/GtkFileDialogHost.h"
 #include "platform/backend/GtkPrinterHost.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
 #include "platform/controls/Menus.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/shell/DropFiles.h"
@@ -813,13 +814,17 @@ TEST_F(GtkShell, UriListDropsBecomeDroppedFiles)
         EXPECT_EQ(g_log.dropPoint.x, c.client.x) << c.what;
         EXPECT_EQ(g_log.dropPoint.y, c.client.y) << c.what;
     }
-    // A list without a local file, and a name with no code page 936 form, deliver nothing.
+    // A list without a local file delivers nothing.
     DragAcceptFiles(owner, TRUE);
     EXPECT_FALSE(backend->DropUriList(owner, origin, "http://example.com/\r\nftp://host/file\r\n"));
-    EXPECT_FALSE(backend->DropUriList(owner, origin, "file:///tmp/%F0%9F%98%80.txt\r\n"));
     g_log = OwnerLog{};
     PumpMessages();
     EXPECT_TRUE(g_log.dropped.empty());
+    // A name with no code page 936 form arrives with '?' and still names the dropped file.
+    EXPECT_TRUE(backend->DropUriList(owner, origin, "file:///tmp/%F0%9F%98%80.txt\r\n"));
+    PumpMessages();
+    ASSERT_EQ(g_log.dropped, (std::vector<std::string>{"/tmp/?.txt"}));
+    EXPECT_EQ(files::NativePath(g_log.dropped[0]), "/tmp/\xF0\x9F\x98\x80.txt");
 }
 
 void SetDraggedUris(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer data)

@@ -1,8 +1,10 @@
 // Blits, raster operations, monochrome conversions and DIBs.
+#include "platform/base/LastError.h"
 #include "platform/gdi/Gdi.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -262,6 +264,106 @@ TEST(GdiBlit, ScrollDcMovesPixelsAndReportsTheUncoveredPart)
     EXPECT_FALSE(PtInRegion(rgn, 5, 6));
     DeleteObject(rgn);
     DeleteDC(dc);
+}
+
+TEST(GdiBlit, PlainCopiesMatchThePixelRuleUnderClipsOffsetsAndEdges)
+{
+    // Source pixels carry their coordinates, so every landed pixel says where it came from.
+    constexpr int sw = 40, sh = 30;
+    auto code = [](int x, int y) { return RGB(x * 5, y * 7, 99); };
+    struct Case {
+        const char* what;
+        int x, y, w, h, sx, sy;
+        bool clip;  // a clip with a hole in the middle
+    };
+    const Case cases[] = {
+        {"inside", 5, 6, 20, 10, 3, 4, false},
+        {"source past the right and bottom edges", 0, 0, 30, 25, 20, 15, false},
+        {"source before the left and top edges", 10, 10, 20, 20, -5, -8, false},
+        {"clipped with a hole", 0, 0, 40, 30, 0, 0, true},
+        {"destination past its own edges", 30, 20, 40, 30, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        MemoryBitmap src(sw, sh, RGB(0, 0, 0));
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x)
+                SetPixel(src.dc, x, y, code(x, y));
+        MemoryBitmap dst(48, 36, RGB(1, 2, 3));
+        if (c.clip) {
+            HRGN outer = CreateRectRgn(2, 2, 38, 28);
+            HRGN hole = CreateRectRgn(10, 8, 20, 16);
+            CombineRgn(outer, outer, hole, RGN_DIFF);
+            SelectClipRgn(dst.dc, outer);
+            DeleteObject(outer);
+            DeleteObject(hole);
+        }
+        ASSERT_TRUE(BitBlt(dst.dc, c.x, c.y, c.w, c.h, src.dc, c.sx, c.sy, SRCCOPY)) << c.what;
+        SelectClipRgn(dst.dc, nullptr);
+        for (int y = 0; y < 36; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                const int fx = x - c.x + c.sx, fy = y - c.y + c.sy;
+                const bool inRect = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                const bool inSource = fx >= 0 && fx < sw && fy >= 0 && fy < sh;
+                const bool inClip = !c.clip || (x >= 2 && x < 38 && y >= 2 && y < 28 && !(x >= 10 && x < 20 && y >= 8 && y < 16));
+                const COLORREF expected = inRect && inSource && inClip ? code(fx, fy) : RGB(1, 2, 3);
+                ASSERT_EQ(dst.At(x, y), expected) << c.what << " at " << x << "," << y;
+            }
+        }
+    }
+    // Within one bitmap, overlapping both ways, as a scroll does.
+    MemoryBitmap same(sw, sh, RGB(0, 0, 0));
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x)
+            SetPixel(same.dc, x, y, code(x, y));
+    ASSERT_TRUE(BitBlt(same.dc, 3, 2, 30, 20, same.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(same.At(3, 2), code(0, 0));
+    EXPECT_EQ(same.At(32, 21), code(29, 19));
+    ASSERT_TRUE(BitBlt(same.dc, 0, 0, 30, 20, same.dc, 3, 2, SRCCOPY));
+    EXPECT_EQ(same.At(0, 0), code(0, 0));
+    EXPECT_EQ(same.At(29, 19), code(29, 19));
+}
+
+TEST(GdiBlit, TallDibSectionsWithinMemoryAndAClearFailurePastTheCap)
+{
+    struct Case {
+        LONG width, height;
+        bool made;
+    };
+    const Case cases[] = {
+        {64, 93630, true},     // a whole big map, top-down
+        {40000, -8, true},     // wider than the old limit, bottom-up
+        {1 << 20, 1 << 20, false},
+        {1 << 25, 1, false},
+        {0, 10, false},
+    };
+    for (const Case& c : cases) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = c.width;
+        info.bmiHeader.biHeight = -c.height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = reinterpret_cast<void*>(1);
+        SetLastError(0);
+        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        EXPECT_EQ(bitmap != nullptr, c.made) << c.width << "x" << c.height;
+        if (!bitmap) {
+            EXPECT_EQ(bits, nullptr);
+            if (c.width > 0) {
+                EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+            }
+            continue;
+        }
+        // The last row is there and drawable.
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        const int last = std::abs(static_cast<int>(c.height)) - 1;
+        SetPixel(dc, static_cast<int>(c.width) - 1, last, RGB(1, 2, 3));
+        EXPECT_EQ(GetPixel(dc, static_cast<int>(c.width) - 1, last), RGB(1, 2, 3));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The framework wrappers (CDC and the object classes) and the helpers built on them.
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CMemDC.h"
+#include "platform/gdi/Modules.h"
+#include "platform/base/LastError.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,26 @@ TEST(GdiWrappers, MemDCDrawsOffScreenAndCopiesBackWhenDestroyed)
     }
     EXPECT_EQ(c.At(5, 45), RGB(0, 200, 0));  // without the copy the rectangle takes the background
     EXPECT_EQ(c.At(12, 45), RGB(255, 255, 255));
+}
+
+TEST(GdiWrappers, TheImageLibraryLoadsAndOffersTheLayersBlitsOtherLibrariesDoNot)
+{
+    HMODULE images = LoadLibrary("MSIMG32.DLL");
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(LoadLibrary("C:\\Windows\\System32\\msimg32"), images);
+    using GradientFillProc = BOOL (*)(HDC, TRIVERTEX*, ULONG, void*, ULONG, ULONG);
+    auto gradient = reinterpret_cast<GradientFillProc>(GetProcAddress(images, "GradientFill"));
+    ASSERT_NE(gradient, nullptr);
+    WindowCanvas c;
+    TRIVERTEX v[2] = {{0, 0, 0xFF00, 0, 0, 0}, {10, 10, 0xFF00, 0, 0, 0}};
+    GRADIENT_RECT r{0, 1};
+    EXPECT_TRUE(gradient(c.dc.m_hDC, v, 2, &r, 1, GRADIENT_FILL_RECT_H));
+    EXPECT_EQ(c.At(5, 5), RGB(255, 0, 0));
+    EXPECT_EQ(GetProcAddress(images, "NoSuchCall"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+    EXPECT_TRUE(FreeLibrary(images));
+    EXPECT_EQ(LoadLibrary("UxTheme.dll"), nullptr);  // no themes: callers fall back
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 }
 
 } // namespace

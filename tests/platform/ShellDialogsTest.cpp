@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/shell/Printing.h"
@@ -88,7 +89,9 @@ TEST_F(FileDialogTest, SaveCasesAndErrors)
         {"/tmp/plan", 260, TRUE, 0, "/tmp/plan.mmap"},             // default extension added
         {"/tmp/plan.txt", 260, TRUE, 0, "/tmp/plan.txt"},          // an extension is kept
         {"/tmp/long-name.mmap", 8, FALSE, FNERR_BUFFERTOOSMALL, ""},
-        {"/tmp/\xF0\x9F\x98\x80.mmap", 260, FALSE, FNERR_INVALIDFILENAME, ""},  // no code page 936 form
+        // No code page 936 form: shown with '?', and the file calls still reach the chosen file.
+        {"/tmp/\xF0\x9F\x98\x80.mmap", 260, TRUE, 0, "/tmp/?.mmap"},
+        {"/tmp/\xC3\x9C" "bersicht", 260, TRUE, 0, "/tmp/?bersicht.mmap"},
     };
     for (const Case& c : cases) {
         std::vector<char> buffer(c.bufferSize, '\0');
@@ -103,6 +106,9 @@ TEST_F(FileDialogTest, SaveCasesAndErrors)
         EXPECT_EQ(CommDlgExtendedError(), c.error) << c.chosen;
         if (c.ok) {
             EXPECT_EQ(std::string(buffer.data()), c.result);
+            const bool named = c.chosen.find('.') != std::string::npos;
+            const std::string chosen = named ? c.chosen : c.chosen + ".mmap";
+            EXPECT_EQ(files::NativePath(buffer.data()), chosen);
         }
         EXPECT_TRUE(shell::FileDialogRequests().back().overwritePrompt);
         EXPECT_EQ(shell::FileDialogRequests().back().defaultName, "x");

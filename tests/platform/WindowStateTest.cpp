@@ -2,16 +2,44 @@
 // window scroll bars and the clipboard.
 #include "WindowTestSupport.h"
 
+#include "platform/base/DateTime.h"
 #include "platform/base/DibTypes.h"
 #include "platform/base/GlobalMemory.h"
 #include "platform/gdi/Gdi.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 using namespace windowtest;
 using WindowState = WindowTest;
 
 namespace {
+
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone)
+    {
+        const char* old = std::getenv("TZ");
+        m_had = old != nullptr;
+        m_old = old ? old : "";
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ZoneScope()
+    {
+        if (m_had)
+            ::setenv("TZ", m_old.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    bool m_had;
+    std::string m_old;
+};
 
 LRESULT Subclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -363,4 +391,118 @@ TEST_F(WindowState, ExtraBytesAndOwnNonClientAreas)
     backend.RunUntilIdle();
     EXPECT_FALSE(Only({WM_NCLBUTTONDOWN}, dialog).empty());
     EXPECT_TRUE(Only({WM_LBUTTONDOWN}, dialog).empty());
+}
+
+TEST_F(WindowState, NowIsPinnedThroughTheBackEndAndMovesWithTheVirtualClock)
+{
+    ZoneScope zone("Asia/Shanghai");
+    backend.SetWallClock(1320451200000LL + 500);  // 2011-11-05 08:00:00.500 in Shanghai
+    SYSTEMTIME local{}, utc{};
+    GetLocalTime(&local);
+    GetSystemTime(&utc);
+    EXPECT_EQ(local.wHour, 8);
+    EXPECT_EQ(utc.wHour, 0);
+    EXPECT_EQ(local.wMilliseconds, 500);
+    EXPECT_EQ(local.wDayOfWeek, 6);  // Saturday
+    EXPECT_EQ(COleDateTime::GetCurrentTime(), COleDateTime(2011, 11, 5, 8, 0, 0));
+    backend.AdvanceClock(3600 * 1000 + 500);
+    EXPECT_EQ(COleDateTime::GetCurrentTime(), COleDateTime(2011, 11, 5, 9, 0, 1));
+    EXPECT_EQ(ticks::WallSeconds(), 1320454801);
+}
+
+TEST_F(WindowState, ColourKeysReachTheDesktopOrFailAndFramesCountTheirMenu)
+{
+    HWND note = CreateWindowEx(WS_EX_LAYERED, kPlainClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+    m_created.push_back(note);
+    EXPECT_TRUE(SetLayeredWindowAttributes(note, RGB(255, 0, 255), 0, LWA_COLORKEY));
+    ASSERT_TRUE(backend.ColorKeyOf(note).has_value());
+    EXPECT_EQ(*backend.ColorKeyOf(note), RGB(255, 0, 255));
+    EXPECT_TRUE(SetLayeredWindowAttributes(note, 0, 180, LWA_ALPHA));
+    EXPECT_FALSE(backend.ColorKeyOf(note).has_value()) << "alpha alone turns the key off";
+    EXPECT_EQ(backend.OpacityOf(note), 180);
+
+    struct Case {
+        DWORD style;
+        BOOL menu;
+        int extraTop;  // beyond the same call without a menu
+    };
+    const Case cases[] = {
+        {WS_OVERLAPPEDWINDOW, TRUE, GetSystemMetrics(SM_CYMENU)},
+        {WS_POPUP | WS_CAPTION, TRUE, GetSystemMetrics(SM_CYMENU)},
+        {WS_CHILD | WS_BORDER, TRUE, 0},  // children have no menu bar
+        {WS_OVERLAPPEDWINDOW, FALSE, 0},
+    };
+    for (const Case& c : cases) {
+        RECT with{100, 100, 300, 200}, without{100, 100, 300, 200};
+        ASSERT_TRUE(AdjustWindowRectEx(&with, c.style, c.menu, 0));
+        ASSERT_TRUE(AdjustWindowRectEx(&without, c.style, FALSE, 0));
+        EXPECT_EQ(without.top - with.top, c.extraTop) << std::hex << c.style;
+        EXPECT_EQ(with.bottom, without.bottom);
+        EXPECT_EQ(with.left, without.left);
+    }
+}
+
+TEST_F(WindowState, GetUpdateRectErasesWhenAskedAndBeginPaintThenHasNothingToErase)
+{
+    HWND top = TopLevel();
+    backend.RunUntilIdle();
+    int erased = 0;
+    BOOL paintErase = -1;
+    CurrentHandler() = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+        if (hwnd != top)
+            return false;
+        if (message == WM_ERASEBKGND) {
+            ++erased;
+            RECT all{0, 0, 1000, 1000};
+            FillRect(reinterpret_cast<HDC>(wParam), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            result = 1;
+            return true;
+        }
+        if (message == WM_PAINT) {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            paintErase = ps.fErase;
+            EndPaint(hwnd, &ps);
+            return true;
+        }
+        return false;
+    };
+    const RECT part{10, 10, 30, 30};
+    InvalidateRect(top, &part, TRUE);
+    RECT box{};
+    ASSERT_TRUE(GetUpdateRect(top, &box, FALSE));
+    EXPECT_EQ(erased, 0) << "FALSE only reports";
+    ASSERT_TRUE(GetUpdateRect(top, &box, TRUE));
+    EXPECT_EQ(erased, 1);
+    EXPECT_EQ(box.left, 10);
+    EXPECT_EQ(box.bottom, 30);
+    backend.RunUntilIdle();
+    EXPECT_EQ(erased, 1) << "erased once, not again by BeginPaint";
+    EXPECT_EQ(paintErase, FALSE);
+    EXPECT_FALSE(GetUpdateRect(top, &box, TRUE));
+    EXPECT_EQ(erased, 1);
+
+    // GetDCEx: the client DC, or with DCX_WINDOW the whole window's, clipped by a region.
+    HDC client = GetDCEx(top, nullptr, DCX_CACHE);
+    HDC window = GetDCEx(top, nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
+    ASSERT_NE(client, nullptr);
+    ASSERT_NE(window, nullptr);
+    RECT clientBox{}, windowBox{};
+    GetClipBox(client, &clientBox);
+    GetClipBox(window, &windowBox);
+    RECT outer{};
+    GetWindowRect(top, &outer);
+    EXPECT_EQ(windowBox.right - windowBox.left, outer.right - outer.left);
+    EXPECT_LE(clientBox.bottom - clientBox.top, windowBox.bottom - windowBox.top);
+    ReleaseDC(top, client);
+    ReleaseDC(top, window);
+    HRGN corner = CreateRectRgn(0, 0, 5, 5);
+    HDC clipped = GetDCEx(top, corner, DCX_INTERSECTRGN);
+    RECT cornerBox{};
+    GetClipBox(clipped, &cornerBox);
+    EXPECT_EQ(cornerBox.right, 5);
+    EXPECT_EQ(cornerBox.bottom, 5);
+    ReleaseDC(top, clipped);
+    DeleteObject(corner);
 }

@@ -58,7 +58,7 @@ TEST_F(ItemTabs, NewMapGetsTheNextIdAndItsTabAndItsMarkOnTheFirstChange)
     ASSERT_NE(ActiveMap(), nullptr);
     EXPECT_EQ(ActiveId(), 2);  // the map counter of a new store starts at 2
     EXPECT_EQ(TabTexts(), std::vector<std::string>{"   新建导图    "});
-    EXPECT_EQ(Frame().TabStrip().Height(), kTabStripHeight);
+    EXPECT_EQ(Frame().TabStripHeight(), kTabStripHeight);
     EXPECT_FALSE(Frame().HasUnsavedItem());
     AddChild("第一个");
     AddChild("第二个");  // the mark goes on once
@@ -177,12 +177,12 @@ TEST_F(ItemTabs, OpeningAStoredItemAndOpeningItAgain)
     Frame().MDIGetActive()->DestroyWindow();
     Settle();
     EXPECT_EQ(Frame().ItemCount(), 0);
-    EXPECT_EQ(Frame().TabStrip().Height(), 0);  // the last tab closed: the strip collapses
+    EXPECT_EQ(Frame().TabStripHeight(), 0);  // the last tab closed: the strip collapses
     Frame().SendMessage(WM_OPEN_ITEM, 0, id);
     Settle();
     ASSERT_EQ(Frame().ItemCount(), 1);
     EXPECT_EQ(TabTexts(), std::vector<std::string>{" 旧的图 "});
-    EXPECT_EQ(Frame().TabStrip().Height(), kTabStripHeight);
+    EXPECT_EQ(Frame().TabStripHeight(), kTabStripHeight);
     EXPECT_NE(U(ActiveMap()->Document().ExportMapXml()).find("节点甲"), std::string::npos);
     EXPECT_FALSE(Frame().HasUnsavedItem());
     Command(ID_FILE_NEW);
@@ -314,22 +314,22 @@ TEST_F(ItemTabs, TabsAndListsFollowClosingChildren)
     Command(ID_FILE_NEW);
     ASSERT_EQ(Frame().ItemCount(), 3);
     // The strip's close button closes the active child.
-    Frame().OnStripClose();
+    StripNotify(NM_CLICK, TabHitClose);
     Settle();
     EXPECT_EQ(Frame().ItemCount(), 2);
     EXPECT_EQ(Frame().TabStrip().GetItemCount(), 2);
     // A double click on a tab closes that tab's child.
-    Frame().OnStripDoubleClick(0);
+    StripNotify(NM_DBLCLK, 0);
     Settle();
     EXPECT_EQ(Frame().ItemCount(), 1);
     EXPECT_EQ(Frame().ItemIdAt(0), kFirstDocumentId + 1);
     EXPECT_FALSE(Frame().IsAnyMapOpen());
-    EXPECT_EQ(Frame().TabStrip().Height(), kTabStripHeight);
+    EXPECT_EQ(Frame().TabStripHeight(), kTabStripHeight);
     // The last one closes: the strip collapses.
-    Frame().OnStripClose();
+    StripNotify(NM_CLICK, TabHitClose);
     Settle();
     EXPECT_EQ(Frame().ItemCount(), 0);
-    EXPECT_EQ(Frame().TabStrip().Height(), 0);
+    EXPECT_EQ(Frame().TabStripHeight(), 0);
 }
 
 TEST(SaveAsDialog, EscapeLeavesTheNameEmptyAndOkTakesIt)

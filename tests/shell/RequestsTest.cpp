@@ -7,6 +7,7 @@
 #include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -44,7 +45,6 @@ public:
     void DeleteItemRow(HANDLE) override { Log("DeleteItemRow"); }
     void RenameItemRow(HANDLE) override { Log("RenameItemRow"); }
     void AddFolderRow(HANDLE, HANDLE) override { Log("AddFolderRow"); }
-    void NewMapFromNote(int id) override { Log("NewMapFromNote " + std::to_string(id)); }
     void EnterStickyNoteMode() override { Log("EnterStickyNoteMode"); }
     void TrayCommand(UINT id) override { Log("TrayCommand " + std::to_string(id)); }
     void MaintenanceCommand(UINT id) override { Log("MaintenanceCommand " + std::to_string(id)); }
@@ -151,6 +151,7 @@ TEST_F(Requests, BarNotificationsAndForwardedCodesNeedAnActiveMap)
     EXPECT_EQ(Send(WM_BAR_NOTIFY, 1, 0), Calls{});
     EXPECT_EQ(Send(WM_BAR_NOTIFY, kBarInsertChildText, text), Calls{});
     EXPECT_EQ(Send(WM_FORWARD_TO_VIEW, 7, 0, &result), Calls{});
+    EXPECT_EQ(Frame().ItemCount(), 0);
     EXPECT_EQ(result, 1);
     // With a map.
     Command(ID_FILE_NEW);
@@ -171,6 +172,12 @@ TEST_F(Requests, BarNotificationsAndForwardedCodesNeedAnActiveMap)
     Send(WM_FORWARD_TO_VIEW, kForwardAttachmentMark, 0);
     EXPECT_EQ(map->Document().GetSelectedNode()->Attachment.Id, 4);
     EXPECT_EQ(map->Document().GetSelectedNode()->Symbol.Id, 23);
+    // The map reports each selection change to the property bar through the main frame.
+    bars.calls.clear();
+    map->View().SetFocus();
+    backend.PressKey(VK_INSERT);
+    Settle();
+    EXPECT_EQ(std::count(bars.calls.begin(), bars.calls.end(), "BuildNodeProperties"), 1);
 }
 
 TEST_F(Requests, TreeAndOpenRequests)
@@ -202,7 +209,7 @@ TEST_F(Requests, TreeAndOpenRequests)
     EXPECT_EQ(Send(WM_OPEN_ITEM, 0, 0), Calls{});
     EXPECT_EQ(Frame().ItemCount(), 1);
     EXPECT_EQ(Send(WM_OPEN_ITEM, 1, -1), Calls{});
-    EXPECT_EQ(Send(WM_OPEN_ITEM, 1, 0), Calls{"NewMapFromNote 0"});
+    EXPECT_EQ(Frame().ItemCount(), 1);
     Send(WM_OPEN_ITEM, 0, id);
     EXPECT_NE(Frame().FindFrameBySid(id), nullptr);
 }
@@ -258,7 +265,7 @@ TEST_F(Requests, CommandTable)
     // A map activated through its tab shows its properties.
     bars.calls.clear();
     Command(ID_NEW_DOCUMENT);
-    Frame().OnStripSelect(0);
+    StripNotify(TabNotifySelChanged, 0);
     Settle();
     EXPECT_EQ(bars.calls, Calls{"ShowMapProperties " + std::to_string(Frame().ItemIdAt(0))});
     // The exit request closes through the close prompt.
@@ -288,5 +295,22 @@ TEST_F(Requests, KeysReachTheCommandsThroughTheAccelerators)
     backend.PressKey('S', headless::kControl);
     Settle();
     EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 1);
+    EXPECT_FALSE(Frame().HasUnsavedItem());
+}
+
+TEST_F(Requests, AStickyNoteBecomesANewMap)
+{
+    PrepareStore({"insert into snote(sid, sname) values (7, '购物')", "insert into sitem(sid, stext) values (7, '牛奶')",
+                  "insert into sitem(sid, stext) values (7, '面包''s')", "insert into sitem(sid, stext) values (8, '别的')"});
+    Send(WM_OPEN_ITEM, 1, 7);
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(TabTexts(), std::vector<std::string>{"   新建导图    "});
+    const std::string xml = U(map->Document().ExportMapXml());
+    EXPECT_NE(xml.find("购物"), std::string::npos);
+    EXPECT_NE(xml.find("牛奶"), std::string::npos);
+    EXPECT_NE(xml.find("面包"), std::string::npos);
+    EXPECT_EQ(xml.find("别的"), std::string::npos);
+    EXPECT_EQ(map->Document().NodeCount(), 4u);
     EXPECT_FALSE(Frame().HasUnsavedItem());
 }

@@ -48,7 +48,7 @@ TEST_F(Screens, EmptyMainFrame)
     // The client area behind the children is the button face, edge to edge below the bars.
     RECT area;
     ::GetClientRect(Frame().m_hWndMDIClient, &area);
-    EXPECT_EQ(Frame().TabStrip().Height(), 0);
+    EXPECT_EQ(Frame().TabStripHeight(), 0);
     EXPECT_GE(area.right, 1270);
     EXPECT_EQ(Pixel(Frame().m_hWndMDIClient, 640, area.bottom / 2), ::GetSysColor(COLOR_BTNFACE));
 }
@@ -61,7 +61,7 @@ TEST_F(Screens, MainFrameWithThreeTabsOneMarked)
     const CString text = G("想法");
     Frame().SendMessage(WM_BAR_NOTIFY, kBarInsertChildText, reinterpret_cast<LPARAM>(text.GetString()));
     Command(ID_NEW_DOCUMENT);
-    Frame().OnStripSelect(1);
+    StripNotify(TabNotifySelChanged, 1);
     Settle();
     ASSERT_EQ(TabTexts(), (std::vector<std::string>{"  中心主题  ", "*  新建导图    ", "    新建文档    "}));
     Shot("main-frame-three-tabs.png");
@@ -71,12 +71,10 @@ TEST_F(Screens, MainFrameWithThreeTabsOneMarked)
     EXPECT_FALSE(Frame().FindFrameBySid(Frame().ItemIdAt(2))->IsWindowVisible());
     // The strip is 22 pixels high above the client, and the current tab is lighter than the
     // strip around it.
-    EXPECT_EQ(Frame().TabStrip().Height(), kTabStripHeight);
-    const RECT tab = Frame().TabStrip().ItemRect(1);
-    RECT strip;
-    Frame().TabStrip().GetWindowRect(&strip);
-    Frame().ScreenToClient(&strip);
-    EXPECT_EQ(strip.bottom - strip.top, kTabStripHeight);
-    EXPECT_EQ(Pixel(Frame().TabStrip().m_hWnd, tab.left + 5, 8), ::GetSysColor(COLOR_WINDOW));
-    EXPECT_EQ(Pixel(Frame().TabStrip().m_hWnd, tab.right + 3, 8), ::GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(Frame().TabStripHeight(), kTabStripHeight);
+    const RECT tab = Frame().TabStrip().GetItem(1)->m_rectTab;
+    const RECT other = Frame().TabStrip().GetItem(0)->m_rectTab;
+    const HWND strip = Frame().TabStrip().m_hWnd;
+    EXPECT_EQ(Pixel(strip, (tab.left + tab.right) / 2, tab.top + 3), ::GetSysColor(COLOR_WINDOW));
+    EXPECT_NE(Pixel(strip, (other.left + other.right) / 2, other.top + 3), ::GetSysColor(COLOR_WINDOW));
 }

@@ -128,12 +128,22 @@ std::string ShellTest::Text(const std::string& sql)
     return codepage::GbkToUtf8(q.get_text(codepage::Utf8ToGbk(sql).c_str()));
 }
 
+void ShellTest::StripNotify(UINT code, int item)
+{
+    CustomTabNotify note;
+    note.hdr.hwndFrom = Frame().TabStrip().m_hWnd;
+    note.hdr.idFrom = kTabStripId;
+    note.hdr.code = code;
+    note.item = item;
+    Frame().SendMessage(WM_NOTIFY, kTabStripId, reinterpret_cast<LPARAM>(&note));
+    backend.RunUntilIdle();
+}
+
 std::vector<std::string> ShellTest::TabTexts()
 {
     std::vector<std::string> texts;
-    ItemTabStrip& strip = Frame().TabStrip();
-    for (int i = 0; i < strip.GetItemCount(); ++i)
-        texts.push_back(U(strip.GetItemText(i)));
+    for (int i = 0; i < Frame().TabStrip().GetItemCount(); ++i)
+        texts.push_back(U(Frame().TabText(i)));
     return texts;
 }
 

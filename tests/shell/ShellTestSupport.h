@@ -60,6 +60,9 @@ protected:
     // Query helpers on the store in the current folder.
     int Count(const std::string& sql);
     std::string Text(const std::string& sql);  // UTF-8
+    // What the tab strip tells the frame: a click (on the close button: TabHitClose), a double
+    // click or a new current tab.
+    void StripNotify(UINT code, int item);
     // The tab texts, UTF-8.
     std::vector<std::string> TabTexts();
     std::filesystem::path DataFolder() const;

@@ -54,7 +54,7 @@ TEST_F(ShellTest, FirstStartShowsTheMainFrameOverANewStore)
     EXPECT_EQ(U(Frame().m_dataFolder), DataFolder().string());
     // No tab yet: the strip is collapsed; no question was asked.
     EXPECT_EQ(Frame().TabStrip().GetItemCount(), 0);
-    EXPECT_EQ(Frame().TabStrip().Height(), 0);
+    EXPECT_EQ(Frame().TabStripHeight(), 0);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(app->m_stepTimes.size(), 9u);
 }

@@ -1,0 +1,214 @@
+// Timed driver of the application shell on the headless back end, in a scratch folder:
+//  - start-up to the shown main frame, cold (no store: the schema is created) and warm, median
+//    of 10 runs each, with the median of every start-up step;
+//  - opening a stored map of 10,000 nodes into a tab (read, layout, first paint), median of 10;
+//  - saving it as the program does (XML, plain text, node-search rows, the store write) with
+//    the progress window's one-second wait set to zero, median of 10.
+// Arguments meant for other benchmark programs are ignored.
+#include "mapdoc/CMapDocument.h"
+#include "platform/backend/HeadlessBackend.h"
+#include "platform/base/CodePage.h"
+#include "platform/controls/Controls.h"
+#include "shell/CBRELLIXApp.h"
+#include "shell/CMainFrame.h"
+#include "shell/MapChildFrame.h"
+#include "shell/ShellIds.h"
+#include "store/Database.h"
+#include "store/Query.h"
+#include "store/StoreMessageBox.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 10;
+constexpr int kNodes = 10000;
+constexpr int kMapId = 500;
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Answers every question with its first button, so nothing waits for a person.
+class FirstButton : public store::MessageBoxHost {
+public:
+    int XMessageBox(void*, const CString&, const CString&, UINT, const store::MessageBoxParams&) override
+    {
+        return store::kCustomButton1;
+    }
+};
+
+struct Started {
+    double total = 0;
+    std::vector<std::pair<std::string, double>> steps;
+};
+
+Started StartOnce()
+{
+    headless::HeadlessBackend backend;
+    CBRELLIXApp app;
+    app.m_commandLine = "brellix";
+    const auto begin = Clock::now();
+    if (!app.InitInstance()) {
+        std::fprintf(stderr, "shell_bench: start-up failed\n");
+        std::exit(1);
+    }
+    backend.RunUntilIdle();
+    Started started;
+    started.total = Ms(Clock::now() - begin);
+    for (const auto& [name, ms] : app.m_stepTimes)
+        started.steps.emplace_back(name, ms);
+    app.m_pMainWnd->DestroyWindow();
+    backend.RunUntilIdle();
+    app.ExitInstance();
+    return started;
+}
+
+void Launch(bool cold)
+{
+    std::vector<double> totals;
+    std::map<std::string, std::vector<double>> steps;
+    std::vector<std::string> order;
+    for (int run = 0; run < kRuns; ++run) {
+        if (cold)
+            std::filesystem::remove(store::kStoreFileName);
+        const Started started = StartOnce();
+        totals.push_back(started.total);
+        for (const auto& [name, ms] : started.steps) {
+            if (!steps.count(name))
+                order.push_back(name);
+            steps[name].push_back(ms);
+        }
+    }
+    std::printf("launch to the shown main frame, %s: median %.1f ms (goal %s)\n", cold ? "cold" : "warm",
+                Median(totals), cold ? "<= 300 ms" : "<= 150 ms");
+    for (const std::string& name : order)
+        std::printf("  %-22s %8.2f ms\n", name.c_str(), Median(steps[name]));
+}
+
+// A stored map of kNodes nodes: 20 branches on both sides, each with children and grandchildren.
+void StoreBigMap()
+{
+    CMapDocument doc;
+    doc.NewMap();
+    int made = 2;
+    for (int b = 0; made < kNodes; ++b) {
+        CString title;
+        title.Format("%s %d", Gbk("分支").GetString(), b);
+        CTreeNode* branch = doc.AppendChild(b % 2 ? doc.LeftRoot : doc.RightRoot, title, 0, true, false);
+        ++made;
+        for (int c = 0; c < 24 && made < kNodes; ++c) {
+            CString text;
+            text.Format("node %d.%d %s", b, c, Gbk("思考点").GetString());
+            CTreeNode* child = doc.AppendChild(branch, text, 0, true, false);
+            ++made;
+            for (int g = 0; g < 20 && made < kNodes; ++g) {
+                text.Format("leaf %d.%d.%d", b, c, g);
+                doc.AppendChild(child, text, 0, true, false);
+                ++made;
+            }
+        }
+    }
+    Database db(store::kStoreFileName);
+    Query q(db);
+    q.execute("delete from sinfo where sid = ?", {kMapId});
+    q.execute("insert into sinfo(sid, spid, sname, sxml, stree, slist) values (?, 1, ?, ?, 9, 0)",
+              {kMapId, Gbk("大图"), doc.ExportMapXml()});
+}
+
+void OpenAndSave()
+{
+    StoreBigMap();
+    headless::HeadlessBackend backend;
+    backend.SetScreen(SIZE{1280, 800}, RECT{0, 0, 1280, 800});
+    CBRELLIXApp app;
+    app.m_commandLine = "brellix";
+    if (!app.InitInstance())
+        std::exit(1);
+    backend.RunUntilIdle();
+    CMainFrame& frame = *app.MainFrame();
+    frame.SetSaveWait(0);
+    std::vector<double> opens;
+    std::vector<double> saves;
+    std::vector<double> texts;
+    std::vector<double> writes;
+    size_t xmlBytes = 0;
+    size_t nodes = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto begin = Clock::now();
+        frame.OpenOrActivateItem(kMapId);
+        backend.RunUntilIdle();
+        opens.push_back(Ms(Clock::now() - begin));
+        auto* map = frame.ActiveMapFrame();
+        if (!map) {
+            std::fprintf(stderr, "shell_bench: the map did not open\n");
+            std::exit(1);
+        }
+        nodes = map->Document().NodeCount();
+        const auto saveBegin = Clock::now();
+        frame.SaveItemAs(0);
+        saves.push_back(Ms(Clock::now() - saveBegin));
+        // The two halves of a save apart: taking the texts and rows, and the store write.
+        const auto textBegin = Clock::now();
+        MapSaveTexts taken = map->Document().TakeSaveTexts();
+        texts.push_back(Ms(Clock::now() - textBegin));
+        shell::ItemSave save;
+        save.id = kMapId;
+        save.name = Gbk("大图");
+        save.tag = taken.PlainText;
+        save.xml = taken.FullXml;
+        save.properties = &map->m_properties;
+        save.nodeRows = &taken.Rows;
+        xmlBytes = static_cast<size_t>(taken.FullXml.GetLength());
+        const auto writeBegin = Clock::now();
+        frame.Library().SaveItem(save);
+        writes.push_back(Ms(Clock::now() - writeBegin));
+        map->DestroyWindow();
+        backend.RunUntilIdle();
+    }
+    std::printf("open a stored %zu-node map into a tab (read, layout, first paint): median %.1f ms (goal <= 150 ms)\n",
+                nodes, Median(opens));
+    std::printf("save it (XML, plain text, node-search rows, store write; progress wait 0 instead of 1000 ms): "
+                "median %.1f ms (goal <= 50 ms)\n",
+                Median(saves));
+    std::printf("  texts and node rows     %8.2f ms\n  store write (%zu rows, %zu bytes of XML)  %8.2f ms\n",
+                Median(texts), nodes, xmlBytes, Median(writes));
+    app.m_pMainWnd->DestroyWindow();
+    backend.RunUntilIdle();
+    app.ExitInstance();
+}
+
+} // namespace
+
+int main()
+{
+    const auto folder = std::filesystem::absolute("shell-bench");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "runtime");
+    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
+    std::filesystem::current_path(folder);
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+    controls::RegisterClasses();
+    FirstButton boxes;
+    store::InstallMessageBox(&boxes);
+    Launch(true);
+    Launch(false);
+    OpenAndSave();
+    store::InstallMessageBox(nullptr);
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// RTF in and out for the rich edit.
+//
+// The reader takes what desktop word processors write: font and colour tables, text as \'hh
+// bytes in the font's or the document's code page, \uN with its fallback, fields (a HYPERLINK
+// field's result becomes link text), paragraph and character properties, and the old and the
+// new ways of marking bullets. Destinations it does not know, pictures and objects' data are
+// skipped whole; tables give their text, a cell ending in a tab and a row in a paragraph. RTF is
+// outside input: groups nest at most kMaxDepth deep (deeper braces only count), \binN and every
+// parameter are bounded, and a truncated document gives what was read.
+//
+// The writer writes code page 936 with a font table of charset 134 faces, a colour table, and
+// per paragraph its alignment, indents and bullet; links become HYPERLINK fields so that they
+// come back as links.
+#include "platform/controls/RichText.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace richtext {
+
+constexpr int kMaxDepth = 1000;
+constexpr int kRtfDefaultSizeTwips = 240;  // the size RTF means when it names none
+
+// Pulls bytes: fills up to `size` bytes and returns how many; 0 ends the input.
+using ByteSource = std::function<size_t(char* buffer, size_t size)>;
+
+// Reads a whole RTF document into a new document over `formats`.
+Document ReadRtf(const ByteSource& source, std::shared_ptr<FormatTable> formats);
+Document ReadRtf(std::string_view rtf, std::shared_ptr<FormatTable> formats);
+bool LooksLikeRtf(std::string_view start);
+
+// Writes [from, to) of `doc` as an RTF document. `defaultFace` (code page 936) names the face of
+// runs whose format leaves it to the control.
+std::string WriteRtf(const Document& doc, int from, int to, const std::string& defaultFace);
+
+} // namespace richtext

@@ -1,0 +1,73 @@
+#pragma once
+// Docking: the dock bars a frame keeps along its edges, whose control bars sit in rows, and the
+// small top-level window a floating bar lives in.
+//
+// A dock bar is itself a control bar of the frame: WM_SIZEPARENT makes it as thick as its rows
+// and it places its bars inside. Rows are laid out by DockRows, arithmetic without windows.
+#include "platform/mfc/CControlBar.h"
+
+#include <vector>
+
+// One bar in a row: its size along and across the dock, and where along the row it would be.
+struct DockSlot {
+    CControlBar* bar = nullptr;
+    int preferred = 0;
+};
+
+// Places rows of sizes (cx along a horizontal dock) along a dock of `length`: each bar at its
+// preferred offset or after the one before it, pushed back so that it ends inside when it can.
+// Returns each bar's rectangle relative to the dock and sets the dock's thickness.
+std::vector<std::vector<RECT>> DockRows(const std::vector<std::vector<SIZE>>& sizes,
+                                        const std::vector<std::vector<int>>& preferred, bool horizontal,
+                                        int length, int& thickness);
+
+class CDockBar : public CControlBar {
+    DECLARE_DYNAMIC(CDockBar)
+public:
+    explicit CDockBar(bool floating = false) : m_floating(floating) {}
+    BOOL Create(CWnd* parent, DWORD style, UINT id);
+
+    // Puts `bar` in this dock: in the row under `screenRect` (a new row when none is), at its
+    // position along the row; without a rectangle in a new last row.
+    void DockControlBar(CControlBar* bar, const RECT* screenRect = nullptr);
+    void RemoveControlBar(CControlBar* bar);
+    int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+    int RowOf(const CControlBar* bar) const;
+    int GetDockedCount() const;
+    int GetDockedVisibleCount() const;
+    bool Horizontal() const { return (m_dwStyle & CBRS_ORIENT_HORZ) != 0 || m_floating; }
+
+    CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
+    void OnUpdateCmdUI(CFrameWnd*, BOOL) override {}
+    // Lays the rows out inside `client` (dock bar coordinates).
+    void LayoutBars(int length);
+
+    LRESULT OnSizeParent(WPARAM, LPARAM lParam);
+    void OnPaint();
+
+private:
+    void Rows(std::vector<std::vector<SIZE>>& sizes, std::vector<std::vector<int>>& preferred,
+              std::vector<std::vector<CControlBar*>>& bars) const;
+    bool m_floating = false;
+    std::vector<std::vector<DockSlot>> m_rows;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// The small top-level window of a floating bar: a caption and a dock bar filling the rest.
+// Closing it hides the bar; double-clicking the caption docks the bar back.
+class CMiniDockFrameWnd : public CWnd {
+    DECLARE_DYNAMIC(CMiniDockFrameWnd)
+public:
+    BOOL Create(CFrameWnd* owner, CPoint screenPoint);
+    CDockBar m_wndDockBar{true};
+    CFrameWnd* m_pDockSite = nullptr;
+    // Sizes the window around its bar.
+    void RecalcLayout();
+
+    void OnClose();
+    void OnNcLButtonDblClk(UINT hit, CPoint point);
+    void PostNcDestroy() override;
+
+    DECLARE_MESSAGE_MAP()
+};

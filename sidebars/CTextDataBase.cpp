@@ -1,0 +1,526 @@
+#include "sidebars/CTextDataBase.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/gdi/Gdi.h"
+#include "store/Database.h"
+#include "store/Query.h"
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The result list's sixteen line colours, by index (3 the date lines, 9 the header).
+constexpr COLORREF kLineColors[] = {
+    0x000000, 0xFFFFFF, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
+    0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00,
+};
+// The time column's colours.
+constexpr COLORREF kTimeText = 0x505050;
+constexpr COLORREF kTimeBack = 0xF5F5F5;
+
+// True when `needle` starts at a character boundary of the code page 936 text `hay` at
+// `at`: a match that begins on the second byte of a double-byte character is no match.
+bool OnCharacterBoundary(std::string_view hay, size_t at)
+{
+    size_t i = 0;
+    while (i < at) i += static_cast<unsigned char>(hay[i]) >= 0x81 && i + 1 < hay.size() ? 2 : 1;
+    return i == at;
+}
+
+bool ContainsText(std::string_view hay, std::string_view needle)
+{
+    for (size_t at = hay.find(needle); at != std::string_view::npos; at = hay.find(needle, at + 1))
+        if (OnCharacterBoundary(hay, at)) return true;
+    return false;
+}
+
+// The local date "yyyymmdd" of a stored time, the month counted from 1.
+CString DateLineText(std::int64_t sdate, int* hour, int* minute)
+{
+    const std::time_t when = static_cast<std::time_t>(sdate);
+    std::tm local{};
+    localtime_r(&when, &local);
+    *hour = local.tm_hour;
+    *minute = local.tm_min;
+    CString text;
+    text.Format("%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return text;
+}
+
+void FillFolderAndMap(std::vector<std::uint32_t>& pixels)
+{
+    // 32 x 16: a yellow folder in the left half, a written page in the right half, on white.
+    std::fill(pixels.begin(), pixels.end(), 0x00FFFFFFu);
+    auto set = [&](int x, int y, std::uint32_t colour) { pixels[static_cast<size_t>(y * 32 + x)] = colour; };
+    for (int y = 4; y < 14; ++y)
+        for (int x = 1; x < 15; ++x) set(x, y, y == 4 || y == 13 || x == 1 || x == 14 ? 0x00806000u : 0x00F0C850u);
+    for (int x = 2; x < 7; ++x) set(x, 3, 0x00806000u);
+    for (int y = 1; y < 15; ++y)
+        for (int x = 19; x < 29; ++x) set(x, y, y == 1 || y == 14 || x == 19 || x == 28 ? 0x00404080u : 0x00FAFAFAu);
+    for (int y = 4; y < 13; y += 2)
+        for (int x = 21; x < 27; ++x) set(x, y, 0x003050C0u);
+}
+
+} // namespace
+
+// ---- result list ------------------------------------------------------------------------------
+
+COLORREF CTagResultList::LineColor(int index)
+{
+    constexpr int count = static_cast<int>(sizeof kLineColors / sizeof kLineColors[0]);
+    return index >= 0 && index < count ? kLineColors[index] : kLineColors[0];
+}
+
+void CTagResultList::MeasureItem(LPMEASUREITEMSTRUCT measure) { measure->itemHeight = 16; }
+
+void CTagResultList::DrawItem(LPDRAWITEMSTRUCT draw)
+{
+    if (!m_lines || draw->itemID >= m_lines->size()) return;
+    const TagResultLine& line = (*m_lines)[draw->itemID];
+    CDC* dc = CDC::FromHandle(draw->hDC);
+    CRect row(draw->rcItem);
+    const bool selected = (draw->itemState & ODS_SELECTED) != 0 && line.kind == TagResultLine::Map;
+    dc->FillSolidRect(&row, line.kind == TagResultLine::Header ? kTimeBack
+                            : selected                         ? ::GetSysColor(COLOR_HIGHLIGHT)
+                                                               : ::GetSysColor(COLOR_WINDOW));
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(selected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : LineColor(line.color));
+    CRect text = row;
+    text.left += line.kind == TagResultLine::Map ? 46 : 4;
+    dc->DrawText(line.text, &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    if (line.kind == TagResultLine::Map) {
+        CString time;
+        time.Format("%02d:%02d", line.hour, line.minute);
+        CRect clock(row.left, row.top, row.left + 42, row.bottom);
+        dc->FillSolidRect(&clock, kTimeBack);
+        clock.left += 4;
+        dc->SetTextColor(kTimeText);
+        dc->DrawText(time, &clock, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+    if (line.kind == TagResultLine::Date) {
+        CRect rule(row.left + 2, row.bottom - 1, row.right - 2, row.bottom);
+        dc->FillSolidRect(&rule, kTimeText);
+    }
+}
+
+// ---- pane -------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CTextDataBase, CStatic)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+    ON_WM_ERASEBKGND()
+    ON_WM_PAINT()
+    ON_LBN_DBLCLK(CTextDataBase::kListId, &CTextDataBase::OnResultDoubleClick)
+    ON_NOTIFY(TVN_BEGINLABELEDIT, CTextDataBase::kTreeId, &CTextDataBase::OnTreeBeginLabelEdit)
+    ON_NOTIFY(TVN_ENDLABELEDIT, CTextDataBase::kTreeId, &CTextDataBase::OnTreeEndLabelEdit)
+    ON_MESSAGE(WM_OPEN_ITEM, &CTextDataBase::OnTreeOpenItem)
+    ON_MESSAGE(WM_TREE_ITEM_MOVED, &CTextDataBase::OnTreeToFrame)
+    ON_MESSAGE(WM_TREE_ITEM_DELETED, &CTextDataBase::OnTreeToFrame)
+    ON_MESSAGE(WM_TREE_RENAMED, &CTextDataBase::OnTreeToFrame)
+    ON_MESSAGE(WM_TREE_FOLDER_ADDED, &CTextDataBase::OnTreeToFrame)
+END_MESSAGE_MAP()
+
+CTextDataBase::CTextDataBase() = default;
+CTextDataBase::~CTextDataBase() = default;
+
+BOOL CTextDataBase::CreatePane(CWnd* parent, const RECT& rect, UINT id)
+{
+    return Create("", WS_VISIBLE | WS_CLIPCHILDREN | SS_NOTIFY, rect, parent, id);
+}
+
+std::int64_t CTextDataBase::Now() const { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+int CTextDataBase::OnCreate(LPCREATESTRUCT)
+{
+    if (Default() == -1) return -1;
+    const CRect none(0, 0, 0, 0);
+    if (!m_list.Create(WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT, none, this,
+                       kListId))
+        return -1;
+    if (!m_tree.Create(WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_EDITLABELS |
+                           TVS_SHOWSELALWAYS,
+                       none, this, kTreeId))
+        return -1;
+    m_list.SetLines(&m_lines);
+    m_font.CreatePointFont(100, Gbk("新宋体").GetString());
+    m_list.SetFont(&m_font);
+    CreateImages();
+    m_tree.SetImageList(&m_images, TVSIL_NORMAL);
+    m_tree.SetFont(&m_font);
+    m_tree.SetOwnerWindow(GetSafeHwnd());
+    m_tree.SetLabelCheckWindow(GetSafeHwnd());
+    m_tree.SetUniqueNames(true);
+    return 0;
+}
+
+void CTextDataBase::CreateImages()
+{
+    std::vector<std::uint32_t> pixels(32 * 16);
+    FillFolderAndMap(pixels);
+    HBITMAP bitmap = ::CreateBitmap(32, 16, 1, 32, pixels.data());
+    m_images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 1);
+    CBitmap strip;
+    strip.Attach(bitmap);
+    m_images.Add(&strip, RGB(255, 255, 255));
+}
+
+void CTextDataBase::OnSize(UINT, int cx, int cy)
+{
+    if (!m_tree.GetSafeHwnd()) return;
+    // Tree above, results below, half each, with a small divider between them.
+    const int split = cy / 2;
+    m_tree.MoveWindow(0, 0, cx, std::max(0, split - 2));
+    m_list.MoveWindow(0, split + 2, cx, std::max(0, cy - split - 2));
+}
+
+void CTextDataBase::OnPaint()
+{
+    CPaintDC paint(this);
+    CRect client;
+    GetClientRect(&client);
+    const int split = client.Height() / 2;
+    CRect divider(0, split - 2, client.right, split + 2);
+    paint.FillSolidRect(&divider, ::GetSysColor(COLOR_BTNFACE));
+}
+
+void CTextDataBase::OnResultDoubleClick()
+{
+    const int index = m_list.GetCurSel();
+    if (index < 0 || static_cast<size_t>(index) >= m_lines.size()) return;
+    const TagResultLine& line = m_lines[static_cast<size_t>(index)];
+    if (line.kind != TagResultLine::Map || !m_frame) return;
+    ::PostMessage(m_frame, WM_FRAME_REQUEST, kFrameRequestOpenItem, line.sid);
+}
+
+LRESULT CTextDataBase::OnTreeOpenItem(WPARAM, LPARAM sid)
+{
+    if (m_frame) ::PostMessage(m_frame, WM_FRAME_REQUEST, kFrameRequestOpenItem, sid);
+    return 0;
+}
+
+LRESULT CTextDataBase::OnTreeToFrame(WPARAM wParam, LPARAM lParam)
+{
+    const MSG* current = GetCurrentMessage();
+    if (!m_frame || !current) return 0;
+    return ::SendMessage(m_frame, current->message, wParam, lParam);
+}
+
+bool CTextDataBase::MoveItemRow(HTREEITEM parent, HTREEITEM item)
+{
+    if (!parent || parent == TVI_ROOT || !item) return false;
+    const MapTreeItemData moved = m_tree.DataOf(item);
+    const MapTreeItemData into = m_tree.DataOf(parent);
+    if (!moved.present || !into.present) return false;
+    return MoveMap(moved.sid, into.sid);
+}
+
+bool CTextDataBase::DeleteItemRow(HTREEITEM item)
+{
+    const MapTreeItemData data = m_tree.DataOf(item);
+    return data.present && DeleteMap(data.sid);
+}
+
+bool CTextDataBase::RenameItemRow(HTREEITEM item)
+{
+    const MapTreeItemData data = m_tree.DataOf(item);
+    return data.present && RenameMap(data.sid, m_tree.GetItemText(item));
+}
+
+bool CTextDataBase::AddFolderRow(HTREEITEM parent, HTREEITEM item)
+{
+    const MapTreeItemData into = m_tree.DataOf(parent == TVI_ROOT ? nullptr : parent);
+    const int sid = into.present ? InsertMap(0, into.sid, m_tree.GetItemText(item), CString(""), CString(""),
+                                             kKindFolder, 0)
+                                 : -1;
+    if (sid < 0) {
+        m_tree.DeleteItem(item);
+        return false;
+    }
+    m_tree.SetItemData(item, static_cast<DWORD_PTR>(MapTreeItemData::Pack(sid, kKindFolder)));
+    return true;
+}
+
+// ---- store operations -------------------------------------------------------------------------
+
+bool CTextDataBase::DeleteMap(int sid)
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    return q.execute("delete from sinfo where sid = ?", {sid});
+}
+
+bool CTextDataBase::MoveMap(int sid, int parentSid) { return MoveMaps({{sid, parentSid}}); }
+
+bool CTextDataBase::MoveMaps(const std::vector<std::pair<int, int>>& moves)
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    if (!q.execute("begin immediate")) return false;
+    bool ok = true;
+    for (const auto& [sid, parent] : moves) {
+        ok = q.execute("update sinfo set spid = ? where sid = ?", {parent, sid});
+        if (!ok) break;
+    }
+    if (ok) ok = q.execute("commit");
+    if (!ok) q.execute("rollback");
+    return ok;
+}
+
+bool CTextDataBase::RenameMap(int sid, const CString& name)
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    return q.execute("update sinfo set sname = ? where sid = ?", {name, sid});
+}
+
+bool CTextDataBase::UpdateMap(int sid, const CString& name, const CString& tag, const CString& xml)
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    return q.execute("update sinfo set sname = ?, stag = ?, sxml = ?, sdate = ? where sid = ?",
+                     {name, tag, xml, static_cast<long long>(Now()), sid});
+}
+
+int CTextDataBase::MapExists(int sid)
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    return q.get_int("select count(*) from sinfo where sid = ?", {sid});
+}
+
+CString CTextDataBase::LoadMapText(int sid)
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    const char* text = q.get_text("select stxt from sinfo where sid = ?", {sid});
+    return CString(text ? text : "");
+}
+
+int CTextDataBase::InsertMap(int sid, int parentSid, const CString& name, const CString& tag, const CString& xml,
+                             int kind, int slist)
+{
+    return InsertMapEx(sid, parentSid, name, tag, xml, kind, slist, Now());
+}
+
+int CTextDataBase::InsertMapEx(int sid, int parentSid, const CString& name, const CString& tag, const CString& xml,
+                               int kind, int slist, std::int64_t sdate)
+{
+    if (sid == 0) sid = NextZid();
+    if (sid < 0) return -1;
+    Database db(store::kStoreFileName);
+    Query q(db);
+    const bool ok = q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "
+                              "values (?, ?, ?, ?, ?, ?, ?, ?, 0)",
+                              {sid, parentSid, static_cast<long long>(sdate), name, tag, xml, kind, slist});
+    return ok ? sid : -1;
+}
+
+int CTextDataBase::NextMapId(int kind) { return kind != 0 ? NextZid2() : NextZid(); }
+
+int CTextDataBase::NameExists(const CString& name)
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    return q.get_int("select count(*) from sinfo where spid = 1 and slist = 0 and sname = ?", {name});
+}
+
+bool CTextDataBase::SaveMap(int sid, const CString& name, const CString& tag, const CString& xml, int slist)
+{
+    if (MapExists(sid) > 0) return UpdateMap(sid, name, tag, xml);
+    if (InsertMap(sid, 1, name, tag, xml, kKindMap, slist) < 0) return false;
+    InsertTreeItem(sid, 1, name, kKindMap, slist);
+    if (m_tree.GetSafeHwnd()) m_tree.Invalidate();
+    return true;
+}
+
+int CTextDataBase::AddMapItem(const CString& name, const CString& tag, const CString& xml)
+{
+    const int sid = NextMapId(0);
+    if (sid < 0) return -1;
+    if (InsertMapEx(sid, 1, name, tag, xml, kKindMap, 0, Now()) < 0) return -1;
+    InsertTreeItem(sid, 1, name, kKindMap, 0);
+    if (m_tree.GetSafeHwnd()) m_tree.Invalidate();
+    return sid;
+}
+
+bool CTextDataBase::MakeNoteFromMap(int mapSid)
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    const char* stored = q.get_text("select sname from sinfo where sid = ?", {mapSid});
+    if (q.last_error() != 0 || !stored) return false;
+    const CString name(stored);
+    if (!q.execute("begin immediate")) return false;
+    const int existing = q.get_int("select count(*) from snote where stype = 0 and sname = ?", {name});
+    if (q.last_error() != 0 || existing > 0) {
+        q.execute("rollback");
+        return false;
+    }
+    std::vector<std::string> texts;
+    q.get_result("select snodetext from snode where snodelevel = 1 and sid = ?", {mapSid});
+    while (q.next_row()) {
+        const char* text = q.column_text(0);
+        texts.emplace_back(text ? text : "");
+    }
+    bool ok = q.last_error() == 0;
+    q.release_result();
+    // The note takes the counter's value plus one and its lines the ids after it; the counter
+    // keeps the last id given.
+    const int noteId = ok ? q.get_int("select max(qid) from qsid") + 1 : 0;
+    ok = ok && q.last_error() == 0 && q.execute("update qsid set qid = ?", {noteId}) &&
+         q.execute("insert into snote(sid, sname, scolor, spercent, stype) values(?, ?, 0, 0, 0)", {noteId, name});
+    int lineId = noteId;
+    for (size_t i = 0; ok && i < texts.size(); ++i) {
+        ++lineId;
+        ok = q.execute("insert into sitem(sid, scid, stext, stype) values (?, ?, ?, 0)", {noteId, lineId, texts[i]});
+    }
+    ok = ok && q.execute("update qsid set qid = ?", {lineId}) && q.execute("commit");
+    if (!ok) q.execute("rollback");
+    return ok;
+}
+
+void CTextDataBase::AddLine(const TagResultLine& line)
+{
+    m_lines.push_back(line);
+    if (m_list.GetSafeHwnd()) m_list.AddString("");
+}
+
+void CTextDataBase::RaiseLineHeight()
+{
+    if (!m_list.GetSafeHwnd()) return;
+    const int reported = m_list.GetItemHeight(0);
+    if (reported <= 0 || reported == m_lineHeight) return;
+    m_lineHeight = reported * 3 / 2;
+    m_list.SetItemHeight(0, static_cast<UINT>(m_lineHeight));
+}
+
+void CTextDataBase::ResetResultList()
+{
+    m_lines.clear();
+    if (m_list.GetSafeHwnd()) m_list.ResetContent();
+    TagResultLine header;
+    header.text = "[...]";
+    header.color = 9;
+    header.kind = TagResultLine::Header;
+    AddLine(header);
+    RaiseLineHeight();
+}
+
+void CTextDataBase::SearchByTag(const CString& text)
+{
+    if (text.IsEmpty()) {
+        ResetResultList();
+        return;
+    }
+    m_lines.clear();
+    if (m_list.GetSafeHwnd()) m_list.ResetContent();
+    TagResultLine header;
+    header.text = "[" + text + "]";
+    header.color = 9;
+    header.kind = TagResultLine::Header;
+    AddLine(header);
+
+    Database db(store::kStoreFileName);
+    Query q(db);
+    // The store narrows by bytes; the exact match on whole characters is checked here.
+    q.get_result("select sid, sdate, sname, scolor, stag from sinfo "
+                 "where instr(cast(stag as blob), cast(? as blob)) > 0 order by sdate",
+                 {text});
+    const std::string_view needle(text.GetString(), static_cast<size_t>(text.GetLength()));
+    while (q.next_row()) {
+        const char* tag = q.column_text(4);
+        if (!tag || !ContainsText(tag, needle)) continue;
+        const int sid = q.column_int(0);
+        const auto sdate = static_cast<std::int64_t>(q.column_double(1));
+        const char* name = q.column_text(2);
+        TagResultLine line;
+        line.text = name ? name : "";
+        line.color = q.column_int(3);
+        line.sid = sid;
+        if (sdate != 0) {
+            TagResultLine date;
+            date.text = DateLineText(sdate, &line.hour, &line.minute);
+            date.color = 3;
+            date.kind = TagResultLine::Date;
+            AddLine(date);
+            RaiseLineHeight();
+        }
+        AddLine(line);
+    }
+    q.release_result();
+    if (m_list.GetSafeHwnd()) m_list.Invalidate();
+}
+
+// ---- tree -------------------------------------------------------------------------------------
+
+void CTextDataBase::InsertTreeItem(int sid, int spid, const CString& name, int kind, int)
+{
+    if (!m_tree.GetSafeHwnd()) return;
+    const int image = kind == kKindMap ? 1 : 0;
+    const LPARAM data = MapTreeItemData::Pack(sid, kind);
+    constexpr UINT mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+    if (!m_tree.GetRootItem()) {
+        m_itemBySid.clear();
+        if (HTREEITEM root = m_tree.InsertItem(mask, name, 0, 0, 0, 0, data, TVI_ROOT, TVI_LAST))
+            m_itemBySid[sid] = root;
+        return;
+    }
+    HTREEITEM parent = FindItemBySid(spid);
+    if (!parent) return;
+    if (HTREEITEM item = m_tree.InsertItem(mask, name, image, image, 0, 0, data, parent, TVI_LAST))
+        m_itemBySid[sid] = item;
+    m_tree.Expand(parent, TVE_EXPAND);
+}
+
+HTREEITEM CTextDataBase::FindItemBySid(int sid) const
+{
+    auto cached = m_itemBySid.find(sid);
+    if (cached != m_itemBySid.end()) {
+        TVITEM probe;
+        probe.mask = TVIF_PARAM;
+        probe.hItem = cached->second;
+        const bool alive = m_tree.GetItem(&probe);
+        const MapTreeItemData data = MapTreeItemData::Unpack(alive ? probe.lParam : 0);
+        if (data.present && data.sid == sid) return cached->second;
+        m_itemBySid.erase(cached);
+    }
+    for (HTREEITEM item = m_tree.GetRootItem(); item; item = m_tree.GetNextSiblingItem(item))
+        if (HTREEITEM found = FindFrom(item, sid)) return m_itemBySid[sid] = found;
+    return nullptr;
+}
+
+HTREEITEM CTextDataBase::FindFrom(HTREEITEM item, int sid) const
+{
+    // Depth first without recursion, so a deep tree cannot exhaust the stack.
+    std::vector<HTREEITEM> pending{item};
+    while (!pending.empty()) {
+        HTREEITEM current = pending.back();
+        pending.pop_back();
+        const MapTreeItemData data = MapTreeItemData::Unpack(static_cast<LPARAM>(m_tree.GetItemData(current)));
+        if (data.present && data.sid == sid) return current;
+        std::vector<HTREEITEM> children;
+        for (HTREEITEM child = m_tree.GetChildItem(current); child; child = m_tree.GetNextSiblingItem(child))
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return nullptr;
+}
+
+void CTextDataBase::DeleteTreeItem(HTREEITEM item)
+{
+    if (item) m_tree.DeleteItem(item);
+}
+
+int CTextDataBase::GetItemMapId(HTREEITEM item) const
+{
+    if (!item) return 0;
+    return MapTreeItemData::Unpack(static_cast<LPARAM>(m_tree.GetItemData(item))).sid;
+}
+
+void CTextDataBase::RemoveMapItem(int sid)
+{
+    if (HTREEITEM item = FindItemBySid(sid)) m_tree.DeleteItem(item);
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The library tree pane: the folders and maps of the library as a tree above a list of tag
+// search results. It owns the sinfo rows of maps and folders: it loads them into the tree and
+// inserts, updates, renames, moves and deletes them for the main frame, gives out map ids,
+// checks names, lists maps by tag and turns a map into a sticky note. Every statement binds
+// its values, so names, tags and XML reach the store exactly as typed.
+#include "platform/gdi/CFont.h"
+#include "platform/mfc/CImageList.h"
+#include "platform/mfc/CListBox.h"
+#include "platform/mfc/CStatic.h"
+#include "sidebars/CTreeCtrlDrag.h"
+#include "sidebars/MapTreeItemData.h"
+#include "store/CTextDataBaseCore.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// One line of the result list.
+struct TagResultLine {
+    enum Kind { Map = 0, Header = 1, Date = 2 };
+    CString text;
+    int color = 0;  // index into the list's colours
+    int kind = Map;
+    int sid = 0;
+    int hour = 0;
+    int minute = 0;
+};
+
+// The owner-drawn list under the tree; the pane fills it with lines and it draws them.
+class CTagResultList : public CListBox {
+public:
+    static COLORREF LineColor(int index);
+    void SetLines(const std::vector<TagResultLine>* lines) { m_lines = lines; }
+    void MeasureItem(LPMEASUREITEMSTRUCT measure) override;
+    void DrawItem(LPDRAWITEMSTRUCT draw) override;
+
+private:
+    const std::vector<TagResultLine>* m_lines = nullptr;
+};
+
+class CTextDataBase : public CStatic, public CTextDataBaseCore {
+public:
+    static constexpr UINT kTreeId = 23388;
+    static constexpr UINT kListId = 23399;
+
+    CTextDataBase();
+    ~CTextDataBase() override;
+
+    BOOL CreatePane(CWnd* parent, const RECT& rect, UINT id);
+    // The main frame: it receives open requests (posted WM_FRAME_REQUEST) and the folder tree's
+    // announcements of moved, deleted, renamed and new items, and answers them by calling the
+    // row operations below.
+    void SetFrameWindow(HWND frame) { m_frame = frame; }
+
+    // ---- rows of tree items, for the main frame ----
+    // The dragged item's row under the new parent's row; false (the tree keeps the item where
+    // it was) when the store refused or the new place is beside the root.
+    bool MoveItemRow(HTREEITEM parent, HTREEITEM item);
+    bool DeleteItemRow(HTREEITEM item);
+    bool RenameItemRow(HTREEITEM item);
+    // Stores a new folder the tree made and gives the item its record; a folder that cannot
+    // be stored is taken out of the tree again.
+    bool AddFolderRow(HTREEITEM parent, HTREEITEM item);
+
+    // ---- store operations; false / -1 when the store refused ----
+    bool DeleteMap(int sid);
+    bool MoveMap(int sid, int parentSid);
+    // Moves every (sid, new parent) pair in one transaction: all or none.
+    bool MoveMaps(const std::vector<std::pair<int, int>>& moves);
+    bool RenameMap(int sid, const CString& name);
+    bool UpdateMap(int sid, const CString& name, const CString& tag, const CString& xml);
+    int MapExists(int sid);
+    CString LoadMapText(int sid);
+    // sid 0 takes a new id; returns the row's sid, -1 when nothing was stored.
+    int InsertMap(int sid, int parentSid, const CString& name, const CString& tag, const CString& xml, int kind,
+                  int slist);
+    int InsertMapEx(int sid, int parentSid, const CString& name, const CString& tag, const CString& xml, int kind,
+                    int slist, std::int64_t sdate);
+    // The next map id (kind 0) or the next id of the second counter (any other kind).
+    int NextMapId(int kind);
+    // How many listed maps directly in "未分类" carry this name.
+    int NameExists(const CString& name);
+    // Updates the map's row when it exists, else stores it under "未分类" and shows it.
+    bool SaveMap(int sid, const CString& name, const CString& tag, const CString& xml, int slist);
+    // A new map under "未分类", shown in the tree; its sid, -1 on failure.
+    int AddMapItem(const CString& name, const CString& tag, const CString& xml);
+    // A sticky note named after the map, one line per first-level node; nothing when a
+    // current note of that name exists. All rows go in one transaction.
+    bool MakeNoteFromMap(int mapSid);
+    // Lists the maps whose tag holds `text` (a plain substring, no wildcards).
+    void SearchByTag(const CString& text);
+    void ResetResultList();
+    const std::vector<TagResultLine>& ResultLines() const { return m_lines; }
+
+    // ---- tree ----
+    void InsertTreeItem(int sid, int spid, const CString& name, int kind, int slist) override;
+    HTREEITEM FindItemBySid(int sid) const;
+    void DeleteTreeItem(HTREEITEM item);
+    int GetItemMapId(HTREEITEM item) const;
+    void RemoveMapItem(int sid);
+    CTreeCtrlDrag& Tree() { return m_tree; }
+    CTagResultList& ResultList() { return m_list; }
+
+protected:
+    // Seconds since 1970 stored as sdate; tests pin it.
+    virtual std::int64_t Now() const;
+
+    int OnCreate(LPCREATESTRUCT create);
+    void OnSize(UINT type, int cx, int cy);
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    void OnPaint();
+    void OnResultDoubleClick();
+    LRESULT OnTreeOpenItem(WPARAM, LPARAM sid);
+    void OnTreeBeginLabelEdit(NMHDR* header, LRESULT* result) { m_tree.OnBeginLabelEdit(header, result); }
+    void OnTreeEndLabelEdit(NMHDR* header, LRESULT* result) { m_tree.OnEndLabelEdit(header, result); }
+    LRESULT OnTreeToFrame(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    HTREEITEM FindFrom(HTREEITEM item, int sid) const;
+    void AddLine(const TagResultLine& line);
+    void RaiseLineHeight();
+    void CreateImages();
+
+    CTagResultList m_list;
+    CTreeCtrlDrag m_tree;
+    CImageList m_images;
+    CFont m_font;
+    int m_lineHeight = 0;
+    std::vector<TagResultLine> m_lines;
+    HWND m_frame = nullptr;
+    // Items by sid as inserted here; checked before use, since the tree moves and deletes
+    // items on its own.
+    mutable std::unordered_map<int, HTREEITEM> m_itemBySid;
+};

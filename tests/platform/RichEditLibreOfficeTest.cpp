@@ -1,0 +1,258 @@
+// The rich edit's RTF judged by the office suite's word processor: what the control writes
+// opens there with its text and formats, and what the word processor writes opens in the
+// control with its formats.
+#include "MfcTestSupport.h"
+
+#include "tests/spreadsheet/LibreOffice.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/controls/RichEdit.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace mfctest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+struct Stream {
+    std::string data;
+    size_t at = 0;
+};
+
+DWORD In(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* done)
+{
+    auto* s = reinterpret_cast<Stream*>(cookie);
+    const size_t n = std::min(static_cast<size_t>(size), s->data.size() - s->at);
+    std::memcpy(buffer, s->data.data() + s->at, n);
+    s->at += n;
+    *done = static_cast<LONG>(n);
+    return 0;
+}
+
+DWORD Out(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* done)
+{
+    reinterpret_cast<Stream*>(cookie)->data.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
+    *done = size;
+    return 0;
+}
+
+fs::path Folder(const std::string& name)
+{
+    fs::path folder = fs::path(OutPath("")) / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The properties of the automatic text style that the span holding `word` names ("" if none).
+std::string SpanProperties(const std::string& xml, const std::string& word)
+{
+    const std::string tail = "\">" + word + "</text:span>";
+    const size_t end = xml.find(tail);
+    if (end == std::string::npos)
+        return "";
+    const std::string head = "<text:span text:style-name=\"";
+    const size_t start = xml.rfind(head, end);
+    if (start == std::string::npos)
+        return "";
+    const std::string name = xml.substr(start + head.size(), end - start - head.size());
+    const size_t style = xml.find("<style:style style:name=\"" + name + "\"");
+    if (style == std::string::npos)
+        return "";
+    const size_t close = xml.find("</style:style>", style);
+    return xml.substr(style, close == std::string::npos ? std::string::npos : close - style);
+}
+
+class RichEditLibreOffice : public MfcTest {
+protected:
+    HWND MakeEdit()
+    {
+        m_parent = Parent();
+        HWND edit = CreateWindowEx(0, RICHEDIT_CLASS, "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 300, 200,
+                                   m_parent, nullptr, nullptr, nullptr);
+        return edit;
+    }
+    void TearDown() override
+    {
+        if (m_parent)
+            DestroyWindow(m_parent);
+        MfcTest::TearDown();
+    }
+    HWND m_parent = nullptr;
+};
+
+void Format(HWND edit, const std::string& utf8Word, DWORD mask, DWORD effects, COLORREF colour = 0, LONG height = 0)
+{
+    Stream out;
+    EDITSTREAM stream;
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&out);
+    stream.pfnCallback = &Out;
+    SendMessage(edit, EM_STREAMOUT, SF_TEXT, reinterpret_cast<LPARAM>(&stream));
+    const std::u16string all = codepage::ToUtf16(out.data, CP_GBK);
+    const std::u16string word = codepage::ToUtf16(utf8Word, CP_UTF8);
+    // Positions count characters, and "\r\n" is one paragraph mark.
+    std::u16string marks;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (!(all[i] == u'\n' && i > 0 && all[i - 1] == u'\r'))
+            marks.push_back(all[i]);
+    const auto at = static_cast<LONG>(marks.find(word));
+    ASSERT_GE(at, 0) << utf8Word;
+    SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(at), at + static_cast<LONG>(word.size()));
+    CHARFORMAT2 f;
+    f.dwMask = mask;
+    f.dwEffects = effects;
+    f.crTextColor = colour;
+    f.yHeight = height;
+    SendMessage(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
+}
+
+} // namespace
+
+TEST_F(RichEditLibreOffice, OurRtfOpensWithItsTextAndFormats)
+{
+    HWND edit = MakeEdit();
+    SendMessage(edit, WM_SETTEXT, 0,
+                reinterpret_cast<LPARAM>(static_cast<LPCSTR>(Gbk("普通 粗体 斜体 下划线 删除线 红色 大字\r\n第一项\r\n第二项\r\n结尾"))));
+    Format(edit, "粗体", CFM_BOLD, CFE_BOLD);
+    Format(edit, "斜体", CFM_ITALIC, CFE_ITALIC);
+    Format(edit, "下划线", CFM_UNDERLINE, CFE_UNDERLINE);
+    Format(edit, "删除线", CFM_STRIKEOUT, CFE_STRIKEOUT);
+    Format(edit, "红色", CFM_COLOR, 0, RGB(255, 0, 0));
+    Format(edit, "大字", CFM_SIZE, 0, 0, 480);
+    SendMessage(edit, EM_SETSEL, 23, 29);  // the two items
+    PARAFORMAT2 bullet;
+    bullet.dwMask = PFM_NUMBERING | PFM_OFFSET;
+    bullet.wNumbering = PFN_BULLET;
+    bullet.dxOffset = 360;
+    SendMessage(edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&bullet));
+    Stream rtf;
+    EDITSTREAM stream;
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&rtf);
+    stream.pfnCallback = &Out;
+    SendMessage(edit, EM_STREAMOUT, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+
+    const fs::path folder = Folder("richedit-ours");
+    WriteFile(folder / "ours.rtf", rtf.data);
+    std::string log;
+    ASSERT_EQ(libreoffice::Convert((folder / "ours.rtf").string(), "fodt", folder.string(),
+                                   (folder / "profile").string(), log), 0) << log;
+    ASSERT_EQ(libreoffice::Convert((folder / "ours.rtf").string(), "txt:Text (encoded):UTF8", folder.string(),
+                                   (folder / "profile").string(), log), 0) << log;
+    const std::string text = ReadFile(folder / "ours.txt");
+    for (const char* word : {"普通", "粗体", "斜体", "下划线", "删除线", "红色", "大字", "第一项", "第二项", "结尾"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << " in\n" << text;
+    const std::string xml = ReadFile(folder / "ours.fodt");
+    ASSERT_FALSE(xml.empty());
+    EXPECT_NE(SpanProperties(xml, "粗体").find("font-weight-asian=\"bold\""), std::string::npos) << SpanProperties(xml, "粗体");
+    EXPECT_NE(SpanProperties(xml, "斜体").find("font-style-asian=\"italic\""), std::string::npos);
+    EXPECT_NE(SpanProperties(xml, "下划线").find("text-underline-style=\"solid\""), std::string::npos);
+    EXPECT_NE(SpanProperties(xml, "删除线").find("text-line-through-style=\"solid\""), std::string::npos);
+    EXPECT_NE(SpanProperties(xml, "红色").find("fo:color=\"#ff0000\""), std::string::npos);
+    EXPECT_NE(SpanProperties(xml, "大字").find("font-size-asian=\"24pt\""), std::string::npos) << SpanProperties(xml, "大字");
+    // The two items are list paragraphs; the last one is not.
+    const size_t list = xml.find("<text:list ");
+    ASSERT_NE(list, std::string::npos);
+    const size_t listEnd = xml.find("</text:list>", list);
+    EXPECT_NE(xml.substr(list, listEnd - list).find("第一项"), std::string::npos);
+    EXPECT_NE(xml.substr(list, listEnd - list).find("第二项"), std::string::npos);
+    EXPECT_EQ(xml.substr(list, listEnd - list).find("结尾"), std::string::npos);
+}
+
+TEST_F(RichEditLibreOffice, TheWordProcessorsRtfOpensWithItsFormats)
+{
+    const std::string fodt = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:automatic-styles>
+  <style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="bold" style:font-weight-asian="bold"/></style:style>
+  <style:style style:name="I" style:family="text"><style:text-properties fo:font-style="italic" style:font-style-asian="italic"/></style:style>
+  <style:style style:name="U" style:family="text"><style:text-properties style:text-underline-style="solid" style:text-underline-width="auto" style:text-underline-color="font-color"/></style:style>
+  <style:style style:name="S" style:family="text"><style:text-properties style:text-line-through-style="solid"/></style:style>
+  <style:style style:name="R" style:family="text"><style:text-properties fo:color="#0000ff"/></style:style>
+  <style:style style:name="Z" style:family="text"><style:text-properties fo:font-size="20pt" style:font-size-asian="20pt"/></style:style>
+  <text:list-style style:name="L1"><text:list-level-style-bullet text:level="1" text:bullet-char="•"><style:list-level-properties text:list-level-position-and-space-mode="label-alignment"><style:list-level-label-alignment text:label-followed-by="listtab" text:list-tab-stop-position="0.635cm" fo:text-indent="-0.635cm" fo:margin-left="0.635cm"/></style:list-level-properties></text:list-level-style-bullet></text:list-style>
+ </office:automatic-styles>
+ <office:body><office:text>
+  <text:p>普通<text:span text:style-name="B">粗体</text:span><text:span text:style-name="I">斜体</text:span><text:span text:style-name="U">下划线</text:span><text:span text:style-name="S">删除线</text:span><text:span text:style-name="R">蓝色</text:span><text:span text:style-name="Z">大字</text:span></text:p>
+  <text:list text:style-name="L1"><text:list-item><text:p>第一项</text:p></text:list-item><text:list-item><text:p>第二项</text:p></text:list-item></text:list>
+  <text:p>结尾</text:p>
+ </office:text></office:body></office:document>
+)";
+    const fs::path folder = Folder("richedit-theirs");
+    WriteFile(folder / "theirs.fodt", fodt);
+    std::string log;
+    ASSERT_EQ(libreoffice::Convert((folder / "theirs.fodt").string(), "rtf", folder.string(),
+                                   (folder / "profile").string(), log), 0) << log;
+    Stream rtf;
+    rtf.data = ReadFile(folder / "theirs.rtf");
+    ASSERT_FALSE(rtf.data.empty());
+    HWND edit = MakeEdit();
+    EDITSTREAM stream;
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&rtf);
+    stream.pfnCallback = &In;
+    SendMessage(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    Stream text;
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&text);
+    stream.pfnCallback = &Out;
+    SendMessage(edit, EM_STREAMOUT, SF_TEXT, reinterpret_cast<LPARAM>(&stream));
+    EXPECT_EQ(codepage::GbkToUtf8(text.data), "普通粗体斜体下划线删除线蓝色大字\r\n第一项\r\n第二项\r\n结尾");
+    struct Case {
+        LONG from;
+        LONG to;
+        DWORD mask;
+        DWORD effects;
+    };
+    const Case cases[] = {
+        {2, 4, CFM_BOLD, CFE_BOLD},           {4, 6, CFM_ITALIC, CFE_ITALIC},
+        {6, 9, CFM_UNDERLINE, CFE_UNDERLINE}, {9, 12, CFM_STRIKEOUT, CFE_STRIKEOUT},
+    };
+    for (const Case& c : cases) {
+        SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(c.from), c.to);
+        CHARFORMAT2 f;
+        SendMessage(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
+        EXPECT_TRUE(f.dwMask & c.mask) << c.from;
+        EXPECT_EQ(f.dwEffects & c.mask, c.effects) << c.from;
+        SendMessage(edit, EM_SETSEL, 0, 2);
+        SendMessage(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
+        EXPECT_EQ(f.dwEffects & c.mask, 0u) << "plain text stays plain";
+    }
+    CHARFORMAT2 f;
+    SendMessage(edit, EM_SETSEL, 12, 14);
+    SendMessage(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
+    EXPECT_EQ(f.crTextColor, RGB(0, 0, 255));
+    EXPECT_FALSE(f.dwEffects & CFE_AUTOCOLOR);
+    SendMessage(edit, EM_SETSEL, 14, 16);
+    SendMessage(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
+    EXPECT_EQ(f.yHeight, 400);
+    PARAFORMAT2 p;
+    for (LONG at : {18L, 22L}) {
+        SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(at), at);
+        SendMessage(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&p));
+        EXPECT_EQ(p.wNumbering, PFN_BULLET) << at;
+    }
+    SendMessage(edit, EM_SETSEL, 26, 26);
+    SendMessage(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&p));
+    EXPECT_EQ(p.wNumbering, 0);
+}
