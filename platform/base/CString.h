@@ -36,7 +36,9 @@ public:
     void ReleaseBuffer(int newLength = -1);
 
     // Assignment and concatenation
-    CString& operator=(const char* text) { m_text = text ? text : ""; return *this; }
+    // Built whole and moved in: assigning through std::string's replace trips GCC 12's
+    // -Wrestrict in optimised builds of every caller.
+    CString& operator=(const char* text) { m_text = std::string(text ? text : ""); return *this; }
     CString& operator=(char ch) { m_text.assign(1, ch); return *this; }
     CString& operator+=(const CString& other) { m_text += other.m_text; return *this; }
     CString& operator+=(const char* text) { if (text) m_text += text; return *this; }
