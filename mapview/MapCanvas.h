@@ -137,6 +137,7 @@ public:
     void SelectNextSibling();
     void SelectLeft();
     void SelectRight();
+    void SelectTowardsSide(int side);
     void MoveNodeUp();
     void MoveNodeDown();
     void MoveNodeLeft();

@@ -174,36 +174,30 @@ void MapCanvas::SelectNextSibling()
 
 void MapCanvas::SelectLeft()
 {
-    CTreeNode* n = Selected();
-    if (!n)
-        return;
-    if (n == m_doc.RightRoot) {
-        SelectNode(m_doc.LeftRoot);
-        CurrentSide = 0;
-        return;
-    }
-    if (n == m_doc.LeftRoot || n->Direct == 0) {
-        if (!n->FirstChild)
-            return;
-        n->Open = 1;
-        SelectNode(n->FirstChild);
-        return;
-    }
-    if (n->Parent)
-        SelectNode(n->Parent);
+    SelectTowardsSide(0);
 }
 
 void MapCanvas::SelectRight()
 {
+    SelectTowardsSide(1);
+}
+
+// A move towards a side (0 left, 1 right): from the other head to this side's head, from this side's head
+// or a node on this side outwards to its first child (opening it), and from a node on the other side
+// inwards to its parent.
+void MapCanvas::SelectTowardsSide(int side)
+{
     CTreeNode* n = Selected();
     if (!n)
         return;
-    if (n == m_doc.LeftRoot) {
-        SelectNode(m_doc.RightRoot);
-        CurrentSide = 1;
+    CTreeNode* ownHead = side == 0 ? m_doc.LeftRoot : m_doc.RightRoot;
+    CTreeNode* otherHead = side == 0 ? m_doc.RightRoot : m_doc.LeftRoot;
+    if (n == otherHead) {
+        SelectNode(ownHead);
+        CurrentSide = side;
         return;
     }
-    if (n == m_doc.RightRoot || n->Direct == 1) {
+    if (n == ownHead || n->Direct == side) {
         if (!n->FirstChild)
             return;
         n->Open = 1;
