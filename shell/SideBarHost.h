@@ -45,6 +45,8 @@ public:
     virtual void DeleteItemRow(HANDLE item) {}
     virtual void RenameItemRow(HANDLE item) {}
     virtual void AddFolderRow(HANDLE parent, HANDLE item) {}
+    // An item was saved under `id` and `name` (slist: 0 map, 1 document, 2 table).
+    virtual void ItemSaved(int id, const CString& name, int slist) {}
     // Tray, sticky notes, maintenance and cloud commands.
     virtual void EnterStickyNoteMode() {}
     virtual void TrayCommand(UINT id) {}
