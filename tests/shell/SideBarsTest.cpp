@@ -213,9 +213,11 @@ TEST_F(SideBarsTest, ScreenshotsOfTheFrameWithItsBarsAndOfTheChevron)
     bars.LeftBar().GetWindowRect(&left);
     EXPECT_LE(rebar.bottom, left.top);
     EXPECT_TRUE(headless::SaveWindowPng(Frame().m_hWnd, (OutFolder() / "main-frame-docked-bars.png").string()));
-    // Narrow: the toolbar is cut off and the chevron offers the rest.
+    // Narrow, with the bars put away: the toolbar is cut off and the chevron offers the rest.
+    Command(ID_VIEW_LEFT_BAR);
+    Frame().HideSideBars();
     Frame().ShowWindow(SW_RESTORE);
-    Frame().SetWindowPos(nullptr, 0, 0, 120, 500, SWP_NOZORDER | SWP_NOMOVE);
+    Frame().SetWindowPos(nullptr, 0, 0, 130, 300, SWP_NOZORDER | SWP_NOMOVE);
     Settle();
     RECT band{};
     Frame().ReBar().GetReBarCtrl().GetRect(0, &band);
