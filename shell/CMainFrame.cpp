@@ -101,7 +101,19 @@ private:
 
 } // namespace
 
-CMainFrame::CMainFrame() = default;
+namespace {
+
+shell::LeftBarFactory& DefaultLeftBarFactory()
+{
+    static shell::LeftBarFactory factory;
+    return factory;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame() : m_leftBarFactory(DefaultLeftBarFactory() ? DefaultLeftBarFactory() : MakeLibraryPane) {}
+
+void CMainFrame::SetDefaultLeftBarFactory(shell::LeftBarFactory factory) { DefaultLeftBarFactory() = std::move(factory); }
 
 CMainFrame::~CMainFrame() = default;
 

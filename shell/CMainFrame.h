@@ -53,6 +53,8 @@ public:
     shell::SideBars* DockedBars() const { return m_sideBars.get(); }
     // What the left bar shows; set before the frame is created (the library pane by default).
     void SetLeftBarFactory(shell::LeftBarFactory factory) { m_leftBarFactory = std::move(factory); }
+    // What the left bar of main frames made from now on shows (null: the library pane).
+    static void SetDefaultLeftBarFactory(shell::LeftBarFactory factory);
     CMDIClient& MDIClient() { return m_wndMDIClient; }
     CCustomTabCtrl& TabStrip() { return m_tabCtrl; }
     int TabStripHeight() const;
@@ -156,6 +158,6 @@ private:
     CTrueColorToolBar m_wndToolBar;
     CChevBar m_wndReBar;
     CMDIClient m_wndMDIClient;
-    shell::LeftBarFactory m_leftBarFactory = shell::MakeLibraryPane;
+    shell::LeftBarFactory m_leftBarFactory;
     std::unique_ptr<shell::SideBars> m_sideBars;
 };

@@ -7,6 +7,7 @@
 #include "ShellTestSupport.h"
 
 #include "platform/gdi/Gdi.h"
+#include "docking/OutlookTabCtrl.h"
 #include "platform/mfc/CDockBar.h"
 #include "shell/ShellIds.h"
 #include "sidebars/CTextDataBase.h"
@@ -70,7 +71,83 @@ protected:
     }
 };
 
+// A left bar content of another kind: a page selector with twelve compact buttons whose first
+// page is the library pane, as the navigation bar will be.
+class TwelvePages : public OutlookTabCtrl {
+public:
+    CTextDataBase library;
+    std::vector<std::unique_ptr<CWnd>> pages;
+
+    bool Make(CWnd* bar)
+    {
+        if (!Create(bar, WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 100}, 1002))
+            return false;
+        CImageList images;
+        images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 12, 0);
+        for (int i = 0; i < 12; ++i) {
+            std::vector<std::uint32_t> bits(16 * 16, 0xFFFF00FF);
+            const std::uint32_t colour = 0xFF000000u | (static_cast<std::uint32_t>(i * 20) << 16) | 0x4080u;
+            for (int y = 3; y < 13; ++y)
+                for (int x = 3; x < 13; ++x)
+                    bits[static_cast<std::size_t>(y * 16 + x)] = colour;
+            HBITMAP bitmap = ::CreateBitmap(16, 16, 1, 32, bits.data());
+            ImageList_AddMasked(images, bitmap, RGB(255, 0, 255));
+            ::DeleteObject(bitmap);
+        }
+        SetImageLists(&images, &images, nullptr, nullptr);
+        static constexpr const char* names[12] = {"文件夹", "日历", "待办", "笔记", "收藏", "模板",
+                                                  "图片", "查询", "标签", "最近", "回收站", "设置"};
+        if (!library.CreatePane(this, RECT{0, 0, 10, 10}, 3000))
+            return false;
+        AddItem(library.m_hWnd, G(names[0]), 0, 0);
+        for (int i = 1; i < 12; ++i) {
+            auto page = std::make_unique<CWnd>();
+            const char* cls = AfxRegisterWndClass(0, nullptr, ::GetSysColorBrush(COLOR_WINDOW));
+            page->CreateEx(0, cls, G(names[i]), WS_CHILD, RECT{0, 0, 10, 10}, this, 3000 + static_cast<UINT>(i));
+            AddItem(page->m_hWnd, G(names[i]), i, i);
+            pages.push_back(std::move(page));
+        }
+        ShowMenuButton(false);
+        SetButtonsAlign(1);
+        for (int i = 0; i < 12; ++i)
+            ShowFewerButtons();
+        Update();
+        return true;
+    }
+};
+
 } // namespace
+
+TEST_F(SideBarsTest, TheLeftBarTakesAnotherContent)
+{
+    PrepareStore({"insert into sinfo(sid, spid, sname, sxml, stree, slist) values (77, 1, 'Alpha', '', 9, 0)"});
+    TwelvePages* made = nullptr;
+    // The frame is made by start-up: the factory goes in through the main frame's hook.
+    CMainFrame::SetDefaultLeftBarFactory([&made](CWnd* bar) {
+        LeftBarContent content;
+        auto selector = std::make_unique<TwelvePages>();
+        if (!selector->Make(bar))
+            return content;
+        made = selector.get();
+        content.library = &selector->library;
+        content.window = std::move(selector);
+        return content;
+    });
+    const bool started = Start();
+    CMainFrame::SetDefaultLeftBarFactory(nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(Frame().DockedBars()->LeftContent(), made);
+    EXPECT_EQ(made->GetCompactButtonCount(), 12);
+    EXPECT_EQ(made->GetLargeButtonCount(), 0);
+    // The library page works as the plain pane did: its tree holds the stored map.
+    ASSERT_NE(Item(77), nullptr);
+    Frame().m_bottomBarShown = 1;
+    Frame().m_rightBarShown = 1;
+    DoubleClick(Item(77));
+    ASSERT_NE(Frame().FindFrameBySid(77), nullptr);
+    EXPECT_TRUE(headless::SaveWindowPng(Frame().m_hWnd, (OutFolder() / "main-frame-left-selector.png").string()));
+}
 
 TEST_F(SideBarsTest, StoredItemsShowAndOpenByDoubleClickOrEnter)
 {
