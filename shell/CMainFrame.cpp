@@ -711,8 +711,8 @@ LRESULT CMainFrame::OnBarNotify(WPARAM code, LPARAM value)
 
 LRESULT CMainFrame::OnTreeItemMoved(WPARAM parent, LPARAM item)
 {
-    m_bars->MoveItem(reinterpret_cast<HANDLE>(parent), reinterpret_cast<HANDLE>(item));
-    return 1;
+    // The tree moves its item only when the row moved.
+    return m_bars->MoveItemRow(reinterpret_cast<HANDLE>(parent), reinterpret_cast<HANDLE>(item)) ? 1 : 0;
 }
 
 LRESULT CMainFrame::OnTreeItemDeleted(WPARAM item, LPARAM)

@@ -42,6 +42,12 @@ public:
     virtual TreeItemData ItemData(HANDLE item) { return TreeItemData{}; }
     virtual CString ItemText(HANDLE item) { return CString(); }
     virtual void MoveItem(HANDLE parent, HANDLE item) {}
+    // The same, answering whether the row moved (the tree keeps the item where it was if not).
+    virtual bool MoveItemRow(HANDLE parent, HANDLE item)
+    {
+        MoveItem(parent, item);
+        return true;
+    }
     virtual void DeleteItemRow(HANDLE item) {}
     virtual void RenameItemRow(HANDLE item) {}
     virtual void AddFolderRow(HANDLE parent, HANDLE item) {}

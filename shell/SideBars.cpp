@@ -129,10 +129,12 @@ CString SideBars::ItemText(HANDLE item)
     return library->Tree().GetItemText(reinterpret_cast<HTREEITEM>(item));
 }
 
-void SideBars::MoveItem(HANDLE parent, HANDLE item)
+void SideBars::MoveItem(HANDLE parent, HANDLE item) { MoveItemRow(parent, item); }
+
+bool SideBars::MoveItemRow(HANDLE parent, HANDLE item)
 {
-    if (CTextDataBase* library = Library())
-        library->MoveItemRow(reinterpret_cast<HTREEITEM>(parent), reinterpret_cast<HTREEITEM>(item));
+    CTextDataBase* library = Library();
+    return library && library->MoveItemRow(reinterpret_cast<HTREEITEM>(parent), reinterpret_cast<HTREEITEM>(item));
 }
 
 void SideBars::DeleteItemRow(HANDLE item)

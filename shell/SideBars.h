@@ -59,6 +59,7 @@ public:
     TreeItemData ItemData(HANDLE item) override;
     CString ItemText(HANDLE item) override;
     void MoveItem(HANDLE parent, HANDLE item) override;
+    bool MoveItemRow(HANDLE parent, HANDLE item) override;
     void DeleteItemRow(HANDLE item) override;
     void RenameItemRow(HANDLE item) override;
     void AddFolderRow(HANDLE parent, HANDLE item) override;

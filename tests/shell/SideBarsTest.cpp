@@ -192,6 +192,15 @@ TEST_F(SideBarsTest, RenameDeleteAndMoveReachTheStore)
     EXPECT_EQ(Count("select spid from sinfo where sid = 10000005"), 50);
     ASSERT_NE(Item(10000005), nullptr);
     EXPECT_EQ(Tree().GetParentItem(Item(10000005)), Item(50));
+    // A move the store refuses leaves the tree as it was.
+    struct Refusing : SideBarHost {
+        bool MoveItemRow(HANDLE, HANDLE) override { return false; }
+    } refusing;
+    Frame().SetSideBars(&refusing);
+    EXPECT_FALSE(Tree().Drop(Item(10000005), CTreeCtrlDrag::DropTarget{Item(1), false}));
+    Frame().SetSideBars(Frame().DockedBars());
+    EXPECT_EQ(Tree().GetParentItem(Item(10000005)), Item(50));
+    EXPECT_EQ(Count("select spid from sinfo where sid = 10000005"), 50);
     // Deleted with the Delete key: the open tab closes and the row goes.
     KeyOnTree(Item(77), VK_DELETE);
     EXPECT_EQ(Frame().FindFrameBySid(77), nullptr);
