@@ -75,16 +75,20 @@ BOOL CSizingControlBar::ReadSizesFromProfile(LPCSTR prefix)
         return FALSE;
     CString section;
     section.Format("%s-SCBar-%d", prefix ? prefix : "", ::GetDlgCtrlID(m_hWnd));
-    auto read = [&](const char* entry, LONG& value, LONG minimum) {
+    // A damaged profile (negative, zero or huge values) gives sizes between the minimum and the
+    // screen.
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    auto read = [&](const char* entry, LONG& value, LONG minimum, int maximum) {
         const int stored = static_cast<int>(app->GetProfileInt(section, entry, static_cast<int>(value)));
-        value = SizingBarLayout::ClampStored(stored, static_cast<int>(minimum));
+        value = SizingBarLayout::ClampStored(stored, static_cast<int>(minimum), maximum);
     };
-    read("sizeHorzCX", m_szHorz.cx, m_szMinHorz.cx);
-    read("sizeHorzCY", m_szHorz.cy, m_szMinHorz.cy);
-    read("sizeVertCX", m_szVert.cx, m_szMinVert.cx);
-    read("sizeVertCY", m_szVert.cy, m_szMinVert.cy);
-    read("sizeFloatCX", m_szFloat.cx, m_szMinFloat.cx);
-    read("sizeFloatCY", m_szFloat.cy, m_szMinFloat.cy);
+    read("sizeHorzCX", m_szHorz.cx, m_szMinHorz.cx, screenWidth);
+    read("sizeHorzCY", m_szHorz.cy, m_szMinHorz.cy, screenHeight);
+    read("sizeVertCX", m_szVert.cx, m_szMinVert.cx, screenWidth);
+    read("sizeVertCY", m_szVert.cy, m_szMinVert.cy, screenHeight);
+    read("sizeFloatCX", m_szFloat.cx, m_szMinFloat.cx, screenWidth);
+    read("sizeFloatCY", m_szFloat.cy, m_szMinFloat.cy, screenHeight);
     return TRUE;
 }
 

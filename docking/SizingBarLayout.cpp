@@ -317,7 +317,8 @@ SIZE SizingBarLayout::FloatingSize(SIZE current, SIZE minimum, int length, DWORD
     return size;
 }
 
-int SizingBarLayout::ClampStored(int value, int minimum)
+int SizingBarLayout::ClampStored(int value, int minimum, int maximum)
 {
-    return std::clamp(value, minimum, std::max(minimum, kMaxStoredSize));
+    const int top = maximum > 0 ? std::min(maximum, kMaxStoredSize) : kMaxStoredSize;
+    return std::clamp(value, minimum, std::max(minimum, top));
 }

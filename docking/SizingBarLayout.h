@@ -95,6 +95,7 @@ public:
     // corner drag, the size the cursor asks for. Each dimension is raised to its minimum.
     static SIZE FloatingSize(SIZE current, SIZE minimum, int length, DWORD mode, const SIZE* cornerDrag);
 
-    // A stored size read back: raised to the minimum and cut to kMaxStoredSize.
-    static int ClampStored(int value, int minimum);
+    // A stored size read back: raised to the minimum and cut to `maximum` (the screen's extent
+    // that way, and never beyond kMaxStoredSize).
+    static int ClampStored(int value, int minimum, int maximum = kMaxStoredSize);
 };

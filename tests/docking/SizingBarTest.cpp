@@ -258,6 +258,9 @@ TEST(SizingBarLayoutTest, FloatingAndStoredSizes)
     EXPECT_EQ(SizingBarLayout::ClampStored(-5, 33), 33);
     EXPECT_EQ(SizingBarLayout::ClampStored(0, 32), 32);
     EXPECT_EQ(SizingBarLayout::ClampStored(1000000000, 33), SizingBarLayout::kMaxStoredSize);
+    EXPECT_EQ(SizingBarLayout::ClampStored(1000000000, 33, 1280), 1280);
+    EXPECT_EQ(SizingBarLayout::ClampStored(20, 33, 10), 33);  // the minimum wins over a tiny screen
+    EXPECT_EQ(SizingBarLayout::ClampStored(500, 33, 0), 500);  // no screen size known
 }
 
 // ---- real bars on a frame -------------------------------------------------------------------------
@@ -559,7 +562,7 @@ TEST_F(SizingBars, SizesKeptInTheProfileAndDamagedValuesClamped)
         ASSERT_TRUE(other.ReadSizesFromProfile("Bars"));
         EXPECT_EQ(other.m_szVert.cx, 33);
         EXPECT_EQ(other.m_szFloat.cy, 32);
-        EXPECT_EQ(other.m_szHorz.cy, SizingBarLayout::kMaxStoredSize);
+        EXPECT_EQ(other.m_szHorz.cy, ::GetSystemMetrics(SM_CYSCREEN));
         std::ifstream in(ini);
         std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(all.find("[Bars-SCBar-123]"), std::string::npos);
