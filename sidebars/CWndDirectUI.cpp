@@ -339,17 +339,25 @@ void CWndDirectUI::EndEdit()
     Redraw();
 }
 
+CInPlaceEdit3* CWndDirectUI::TitleEditor() const
+{
+    if (!m_titleEditor || !::IsWindow(m_titleEditorWindow) ||
+        CWnd::FromHandlePermanent(m_titleEditorWindow) != m_titleEditor)
+        return nullptr;
+    return m_titleEditor;
+}
+
 void CWndDirectUI::DestroyTitleEditor()
 {
-    if (CInPlaceEdit3* editor = m_titleEditor) {
-        m_titleEditor = nullptr;
+    CInPlaceEdit3* editor = TitleEditor();
+    ForgetTitleEditor();
+    if (editor)
         ::DestroyWindow(editor->GetSafeHwnd());
-    }
 }
 
 void CWndDirectUI::BeginEditGroupTitle()
 {
-    if (m_titleEditor || !m_currentGroup || !m_hWnd)
+    if (TitleEditor() || !m_currentGroup || !m_hWnd)
         return;
     CRect box = m_currentGroup->m_rectTitle;
     if (box.IsRectEmpty()) {
@@ -362,9 +370,10 @@ void CWndDirectUI::BeginEditGroupTitle()
     }
     box.OffsetRect(0, -m_scroll);
     auto* editor = new CInPlaceEdit3(m_currentGroup->m_title);
-    m_titleEditor = editor;
     if (!editor->Create(WS_CHILD | WS_VISIBLE, box, this, card::kEditorId))
-        m_titleEditor = nullptr;
+        return;  // a window that failed has deleted its object on the way out
+    m_titleEditor = editor;
+    m_titleEditorWindow = editor->GetSafeHwnd();
 }
 
 void CWndDirectUI::ActivateItem(CDirectUIItem* item)
@@ -468,10 +477,10 @@ void CWndDirectUI::PlaceEditors()
             m_slider.ShowWindow(SW_HIDE);
         }
     }
-    if (m_titleEditor && g) {
+    if (CInPlaceEdit3* title = TitleEditor(); title && g) {
         CRect r = g->m_rectTitle;
         r.OffsetRect(0, -m_scroll);
-        m_titleEditor->SetWindowPos(nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+        title->SetWindowPos(nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (CDirectUIItemEdit* edit = CurrentEdit(); edit && edit->Editor()) {
         const CRect& m = edit->m_rect;
         CRect r(m.left + 10, m.top - m_scroll, m.right - 10, m.bottom - 10 - m_scroll);

@@ -61,6 +61,7 @@ public:
     int ColumnCount() const { return m_columnCount; }
     int ContentHeight() const { return m_contentHeight; }
     int ScrollPosition() const { return m_scroll; }
+    bool ScrollBarShown() const { return m_scrollShown; }
     CDirectUIGroup* CurrentGroup() const { return m_currentGroup; }
     CDirectUIItem* CurrentItem() const { return m_currentItem; }
     CDirectUIGroup* HoveredGroup() const { return m_hoverGroup; }
@@ -69,8 +70,9 @@ public:
     void SetHovered(CDirectUIGroup* group, CDirectUIItem* item) { m_hoverGroup = group; m_hoverItem = item; }
     const std::vector<std::unique_ptr<CDirectUIGroup>>& Groups() const { return m_groups; }
     CDirectUIGroup* GroupOf(const CDirectUIItem* item) const;
-    CInPlaceEdit3* TitleEditor() const { return m_titleEditor; }
-    void ForgetTitleEditor() { m_titleEditor = nullptr; }
+    // The open title editor; none once its window has gone, whoever destroyed it.
+    CInPlaceEdit3* TitleEditor() const;
+    void ForgetTitleEditor() { m_titleEditor = nullptr; m_titleEditorWindow = nullptr; }
     void DestroyTitleEditor();
     CBitmapSlider& Slider() { return m_slider; }
     bool SliderDragging() const { return m_sliderDragging != 0; }
@@ -125,6 +127,7 @@ private:
     CBitmapSlider m_slider;
     int m_sliderDragging = 0;
     CInPlaceEdit3* m_titleEditor = nullptr;
+    HWND m_titleEditorWindow = nullptr;
     CDirectUIItem* m_hoverItem = nullptr;
     CDirectUIGroup* m_hoverGroup = nullptr;
     int m_listMode = 4;
