@@ -123,7 +123,7 @@ void CDirectUIGroup::LayoutHeader(const CRect& header)
         // Priority letter, title, then the slider and the percent at the right.
         const int percentLeft = right - 40;
         m_rectSlider = CRect(percentLeft - 78, header.top, percentLeft - 4, header.top + 14);
-        m_rect4 = CRect(percentLeft, header.top, right, header.bottom);
+        m_rect4 = CRect(percentLeft, header.top, right - 6, header.bottom);
         left += 22;  // the priority letter
         right = (m_current ? m_rectSlider.left : percentLeft) - 4;
     }

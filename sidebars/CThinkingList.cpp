@@ -170,8 +170,8 @@ BOOL CThinkingList::OnInitDialog()
     m_cards.SetColumnLayout(CWndDirectUI::kFlowingColumns);
     m_cards.CreateSlider();
     ListNotes();
-    if (m_mainFrame && m_mainFrame->GetSafeHwnd())
-        m_mainFrame->SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(m_hWnd));
+    if (m_attach)
+        m_attach(m_hWnd);
     LayoutControls(client.Width(), client.Height());
     return TRUE;
 }
@@ -501,8 +501,8 @@ BOOL CThinkingList::OnCommand(WPARAM wParam, LPARAM lParam)
     case kDeleteNote: DeleteCurrentNote(); return TRUE;
     case kArchive: ArchiveCurrentNote(); return TRUE;
     case kMaximise: ToggleMaximised(); return TRUE;
-    case kExit: OnOK(); return TRUE;
-    case kStandardMode: OnCancel(); return TRUE;
+    case kExit: EndDialog(IDOK); return TRUE;
+    case kStandardMode: EndDialog(IDCANCEL); return TRUE;
     case kOneColumn: SetWidthColumns(1); return TRUE;
     case kTwoColumns: SetWidthColumns(2); return TRUE;
     case kThreeColumns: SetWidthColumns(3); return TRUE;
@@ -511,7 +511,10 @@ BOOL CThinkingList::OnCommand(WPARAM wParam, LPARAM lParam)
     }
 }
 
-void CThinkingList::OnOK() { EndDialog(IDOK); }
+// Enter pressed anywhere in the window must not end the program: only the exit button and
+// the tray's request do.
+void CThinkingList::OnOK() {}
+// Escape goes back to the main window, as the button does.
 void CThinkingList::OnCancel() { EndDialog(IDCANCEL); }
 
 LRESULT CThinkingList::OnEndStickyMode(WPARAM wParam, LPARAM)

@@ -13,6 +13,7 @@
 #include "sidebars/CWndDirectUI.h"
 
 #include <array>
+#include <functional>
 #include <string>
 
 class CThinkingList : public CBkDialogST {
@@ -40,9 +41,9 @@ public:
     explicit CThinkingList(CWnd* parent = nullptr);
     ~CThinkingList() override;
 
-    // The main frame to tell about the window once it is up (Part of the sticky-note mode);
-    // it receives nothing else.
-    void SetMainFrame(CWnd* frame) { m_mainFrame = frame; }
+    // Called with the window once it is up, so the main frame can end the sticky-note mode
+    // from its tray menu (it sends WM_END_STICKY_MODE).
+    void SetAttachHandler(std::function<void(HWND)> attach) { m_attach = std::move(attach); }
 
     // ---- what the buttons and card commands do ----
     void ListNotes();
@@ -106,7 +107,7 @@ private:
     int m_maximised = 0;
     int m_baseWidth = 0;
     int m_baseHeight = 0;
-    CWnd* m_mainFrame = nullptr;
+    std::function<void(HWND)> m_attach;
     std::array<CButtonST, 12> m_buttons;
     CLabel m_label;
     CSearchBox m_searchBox;
