@@ -1,52 +1,12 @@
 #include "sidebars/CDirectUIGroup.h"
 
-#include "platform/base/CodePage.h"
+#include "sidebars/CardLook.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
 
-namespace cardlook {
-
-COLORREF Lighten(COLORREF colour, double f)
-{
-    if (f < 0.0 || f > 1.0)
-        return colour;
-    auto up = [f](int c) { return static_cast<int>(c + (255 - c) * f); };
-    return RGB(up(GetRValue(colour)), up(GetGValue(colour)), up(GetBValue(colour)));
-}
-
-HFONT CardFont()
-{
-    static HFONT font = ::CreatePointFont(100, Gbk("新宋体").GetString());
-    return font;
-}
-
-// A finished card's title: the card font struck through.
-HFONT DoneFont()
-{
-    static HFONT font = [] {
-        LOGFONT log{};
-        ::GetObject(CardFont(), sizeof log, &log);
-        log.lfStrikeOut = TRUE;
-        return ::CreateFontIndirect(&log);
-    }();
-    return font;
-}
-
-int LineHeight() { return ::MulDiv(::GetSystemMetrics(SM_CYCAPTION), 9, 8); }
-
-} // namespace cardlook
 
 namespace {
-
-void Text(CDC& dc, const CString& text, CRect rect, HFONT font, COLORREF colour, UINT format)
-{
-    HGDIOBJ old = dc.SelectObject(font);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(colour);
-    dc.DrawText(text, &rect, format | DT_NOPREFIX);
-    dc.SelectObject(old);
-}
 
 const char* const kPriority[] = {"N  ", "L  ", "M  ", "H  "};
 
@@ -172,7 +132,7 @@ void CDirectUIGroup::DrawPaletteHeader(CDC& dc, const CRect& header)
     dc.FillSolidRect(header.left, header.bottom - 1, header.Width(), 1, line);
     CRect title = m_rectTitle;
     title.left = header.left + 4;
-    Text(dc, m_title, title, cardlook::CardFont(), ::GetSysColor(COLOR_WINDOWTEXT),
+    cardlook::DrawText(dc, m_title, title, cardlook::CardFont(), ::GetSysColor(COLOR_WINDOWTEXT),
          DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
 }
 
@@ -195,21 +155,21 @@ void CDirectUIGroup::DrawCardHeader(CDC& dc, const CRect& header)
         CString count;
         const int lines = std::max(0, ItemCount() - 1);
         count.Format("%c%d%c", m_collapsed ? 0x5B : 0x2D, lines, m_collapsed ? 0x5D : 0x2D);
-        Text(dc, count, m_rectToggle, cardlook::CardFont(), text, line | DT_CENTER);
+        cardlook::DrawText(dc, count, m_rectToggle, cardlook::CardFont(), text, line | DT_CENTER);
         CRect letter(m_rectToggle.right, header.top, m_rectToggle.right + 22, header.bottom);
-        Text(dc, CString(kPriority[std::clamp(m_priority, 0, 3)]), letter, cardlook::CardFont(), 0x0000C0, line);
-        Text(dc, m_title, m_rectTitle, m_percent == 100 ? cardlook::DoneFont() : cardlook::CardFont(), text, line);
+        cardlook::DrawText(dc, CString(kPriority[std::clamp(m_priority, 0, 3)]), letter, cardlook::CardFont(), 0x0000C0, line);
+        cardlook::DrawText(dc, m_title, m_rectTitle, m_percent == 100 ? cardlook::DoneFont() : cardlook::CardFont(), text, line);
         CString percent;
         percent.Format("%d%%", m_percent);
-        Text(dc, percent, m_rect4, cardlook::CardFont(), text, line | DT_RIGHT);
+        cardlook::DrawText(dc, percent, m_rect4, cardlook::CardFont(), text, line | DT_RIGHT);
         return;
     }
     if (!m_headerButtons)
-        Text(dc, CString(m_collapsed ? "+" : "-"), m_rectToggle, cardlook::CardFont(), text, line | DT_CENTER);
+        cardlook::DrawText(dc, CString(m_collapsed ? "+" : "-"), m_rectToggle, cardlook::CardFont(), text, line | DT_CENTER);
     CRect title = m_rectTitle;
     if (m_headerButtons)
         title.left += 8;
-    Text(dc, m_title, title, cardlook::CardFont(), text, line);
+    cardlook::DrawText(dc, m_title, title, cardlook::CardFont(), text, line);
 }
 
 void CDirectUIGroup::DrawHeaderButtons(CDC& dc)

@@ -2,6 +2,7 @@
 // One titled, collapsible group of a card list: a sticky note, a favourite, a palette row.
 // It owns its items, measures itself and draws its header and items in the list's mode.
 #include "sidebars/CDirectUIItem.h"
+#include "sidebars/CardLook.h"
 
 #include <memory>
 #include <vector>
@@ -60,12 +61,3 @@ private:
     void DrawHeaderButtons(CDC& dc);
     void LayoutHeader(const CRect& header);
 };
-
-namespace cardlook {
-// Moves each channel towards white by f (0..1); any other f leaves the colour as it is.
-COLORREF Lighten(COLORREF colour, double f);
-// 10-point "新宋体", the stock variable-width font, the one the 100 % title uses.
-HFONT CardFont();
-HFONT DoneFont();
-int LineHeight();
-} // namespace cardlook

@@ -7,6 +7,9 @@
 #include "controls/CBitmapSlider.h"
 #include "controls/CInPlaceEdit3.h"
 #include "sidebars/CDirectUIGroup.h"
+#include "sidebars/CDirectUIItemButtons.h"
+#include "sidebars/CDirectUIItemEdit.h"
+#include "sidebars/CDirectUIItemStatic.h"
 
 #include "platform/mfc/CWnd.h"
 
