@@ -98,19 +98,26 @@ TEST_F(StickyNotes, NotesAreListedWithTheirLinesAndTheFirstIsOpen)
     AddNote(20, "alpha", 1, 100, {});
     AddNote(30, "archived", 0, 0, {{"x", 31}}, 1);
     AddNote(40, "alpha", 1, 100, {{"twin", 41}});  // same title, grade and percent
+    AddNote(50, "zz odd", 9, 250, {{"z", 51}});     // values another program wrote
     Open();
-    ASSERT_EQ(Titles(), (std::vector<std::string>{"alpha", "alpha", G("购物")}));
+    ASSERT_EQ(Titles(), (std::vector<std::string>{"alpha", "alpha", "zz odd", G("购物")}));
+    EXPECT_EQ(Cards().Groups()[2]->m_priority, 3);
+    EXPECT_EQ(Cards().Groups()[2]->m_percent, 100);
+    Cards().ExpandGroup(Cards().Groups()[2]->m_id, TRUE);
+    Cards().UpdateWindow();  // paints without reading outside its tables
+    Cards().RemoveAllGroups();
+    window->ListNotes();
     // Notes of the same title stay whole; a note without lines has one empty line.
     EXPECT_EQ(LinesOf(0), (std::vector<std::string>{"+", ""}));
     EXPECT_EQ(LinesOf(1), (std::vector<std::string>{"+", "twin"}));
-    EXPECT_EQ(LinesOf(2), Lines({"+", "牛奶", "it's bread"}));
+    EXPECT_EQ(LinesOf(3), Lines({"+", "牛奶", "it's bread"}));
     const auto& g = Cards().Groups();
     EXPECT_EQ(g[0]->m_collapsed, 0);
     EXPECT_EQ(g[1]->m_collapsed, 1);
-    EXPECT_EQ(g[2]->m_priority, 2);
-    EXPECT_EQ(g[2]->m_percent, 40);
-    EXPECT_EQ(g[2]->m_data, 10);
-    EXPECT_EQ(g[2]->ItemAt(2)->m_data, 12);
+    EXPECT_EQ(g[3]->m_priority, 2);
+    EXPECT_EQ(g[3]->m_percent, 40);
+    EXPECT_EQ(g[3]->m_data, 10);
+    EXPECT_EQ(g[3]->ItemAt(2)->m_data, 12);
     EXPECT_EQ(g[0]->ItemAt(1)->m_data, 0);
     EXPECT_EQ(Cards().CurrentGroup(), g[0].get());
     EXPECT_EQ(Cards().CurrentItem(), nullptr);
