@@ -255,6 +255,25 @@ BOOL CThinkingList::CSearchBox::PreTranslateMessage(MSG* msg)
     return CEdit::PreTranslateMessage(msg);
 }
 
+LRESULT CThinkingList::CSearchBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = CEdit::WindowProc(message, wParam, lParam);
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
+        Invalidate(FALSE);
+    if (message != WM_PAINT || GetWindowTextLength() > 0 || ::GetFocus() == m_hWnd)
+        return result;
+    CClientDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    client.DeflateRect(2, 1);
+    HGDIOBJ old = dc.SelectObject(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(0x80, 0x80, 0x80));
+    dc.DrawText(Gbk("请输入查询文字"), &client, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+    dc.SelectObject(old);
+    return result;
+}
+
 // ---- notes -----------------------------------------------------------------------------------
 
 void CThinkingList::NewNote(const CString& name)

@@ -82,9 +82,14 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The search box: Enter searches; while it is empty and without the focus it shows its
+    // prompt in grey (the prompt is drawn, never the box's text).
     class CSearchBox : public CEdit {
     public:
         BOOL PreTranslateMessage(MSG* msg) override;
+
+    protected:
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     };
 
     static void RegisterTemplate();
