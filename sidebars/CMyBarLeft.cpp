@@ -145,7 +145,8 @@ int CMyBarLeft::OnCreate(LPCREATESTRUCT create)
     // The library tree first: its creation brings the store up for every page after it.
     if (!m_library.CreatePane(&m_selector, CRect(0, 0, 0, 0), kPages[kLibraryTree].id))
         return -1;
-    m_library.OpenDatabase();
+    if (m_openStoreOnCreate)
+        m_library.OpenDatabase();
     size_t placeholder = 0;
     auto nextPlaceholder = [&](int page) {
         return CreatePlaceholder(m_placeholders[placeholder++], page, kPages[page].id);
@@ -154,7 +155,8 @@ int CMyBarLeft::OnCreate(LPCREATESTRUCT create)
         return -1;
     if (!CreateCardList(m_favourites, kPages[kFavourites].id, 3))
         return -1;
-    FillFavourites();
+    if (m_openStoreOnCreate)
+        FillFavourites();
     if (!CreateCardList(m_nodeTypes, kPages[kNodeTypes].id, 3))
         return -1;
     FillNodeTypeHelp();
@@ -165,7 +167,8 @@ int CMyBarLeft::OnCreate(LPCREATESTRUCT create)
         return -1;
     if (!CreateCardList(m_customSymbols, kPages[kCustomSymbols].id, 2))
         return -1;
-    FillCustomSymbols();
+    if (m_openStoreOnCreate)
+        FillCustomSymbols();
     for (int page : {kSavedQueries, kTemplates, kSharedImages, kOutline, kStickyNotes})
         if (!nextPlaceholder(page))
             return -1;
@@ -221,6 +224,12 @@ void CMyBarLeft::OnSize(UINT type, int cx, int cy)
     m_selector.Update();
     for (auto& g : m_basicSymbols.Groups())
         g->m_needsMeasuring = 1;
+}
+
+void CMyBarLeft::StoreOpened()
+{
+    FillFavourites();
+    FillCustomSymbols();
 }
 
 void CMyBarLeft::SelectPage(int index)

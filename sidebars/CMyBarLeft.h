@@ -34,6 +34,12 @@ public:
     ~CMyBarLeft() override;
 
     BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+    // Whether creating the bar also brings the store up through its library pane (the
+    // default). A holder that opens the library pane itself, after it has told the pane where
+    // its requests go, turns this off and calls StoreOpened afterwards.
+    void SetOpenStoreOnCreate(bool open) { m_openStoreOnCreate = open; }
+    // Fills the pages that read the store: the favourites and the custom symbols.
+    void StoreOpened();
 
     void SelectPage(int index);
     int SelectedPage() const;
@@ -98,4 +104,5 @@ private:
     CImageList m_largeImages;
     CImageList m_smallImages;
     HWND m_notify = nullptr;
+    bool m_openStoreOnCreate = true;
 };

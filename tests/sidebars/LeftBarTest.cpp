@@ -313,3 +313,18 @@ TEST_F(LeftBar, FavouriteHeaderButtonsAskTheFrame)
     EXPECT_EQ(frame.log, (std::vector<Sent>{{N, 3, std::to_string(sid)}, {N, 4, std::to_string(sid)}}));
     EXPECT_TRUE(list.Groups().empty());
 }
+
+TEST_F(LeftBar, AHolderCanOpenTheStoreAfterCreatingTheBar)
+{
+    ASSERT_TRUE(frame.Make());
+    bar.SetOpenStoreOnCreate(false);
+    ASSERT_TRUE(bar.Create(&frame, CRect(0, 0, 280, 640), 0xE81B));
+    EXPECT_FALSE(std::filesystem::exists(store::kStoreFileName));
+    EXPECT_EQ(bar.BasicSymbols().Groups().size(), 5u);  // the palette needs no store
+    bar.Library().OpenDatabase();
+    ASSERT_TRUE(Sql("insert into fnode(sid, sname) values(5, 'g')"));
+    ASSERT_TRUE(Sql("insert into cnode(sid, scid, scname) values(5, 6, 'e')"));
+    bar.StoreOpened();
+    EXPECT_EQ(Titles(bar.Favourites()), (std::vector<std::string>{"g"}));
+    EXPECT_EQ(bar.Library().Tree().GetCount(), 2u);
+}
