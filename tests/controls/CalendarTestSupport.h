@@ -108,7 +108,7 @@ inline HWND RecordingHost(int width, int height)
     }
     ReceivedLog().clear();
     Vetoes().clear();
-    return CreateWindowEx(0, "Side3Host", "host", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+    return CreateWindowEx(0, "Side3Host", "host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width, height, nullptr, nullptr,
                           nullptr, nullptr);
 }
 
