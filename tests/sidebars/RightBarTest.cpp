@@ -13,6 +13,7 @@
 #include "controls/CPropTreeItemStatic.h"
 #include "imaging/CxImage.h"
 #include "sidebars/CMyBarRight.h"
+#include "sidebars/MapCanvasPropertyView.h"
 
 #include <cstdio>
 #include <string>
@@ -237,6 +238,43 @@ TEST_F(RightBar, CommittingARowInTheTreeAppliesIt)
     bar.StateItem()->CommitChanges();
     backend.RunUntilIdle();
     EXPECT_EQ(view.record.sstate, 3);
+}
+
+TEST_F(RightBar, EditsChangeTheSelectedNodeOfARealMap)
+{
+    MakeBar();
+    MapCanvas canvas;
+    CMapDocument& doc = canvas.Document();
+    CTreeNode* a = doc.AppendChild(doc.RightRoot, "a", 0x800080, true, false);
+    CTreeNode* a1 = doc.AppendChild(a, "a1", 0x800080, true, false);
+    MapCanvasPropertyView view(canvas);
+    canvas.SelectNode(a);
+    EXPECT_EQ(view.Selected(), PropertyBarView::Node);
+    bar.ShowMapProperties(&view);
+    bar.BuildNodeProperties(SelectionProperties{0, a->Type, a->Title.Text, a->Font, a->Color, a->Border});
+
+    static const CString face("DejaVu Serif");
+    bar.FontItem()->SetValue(reinterpret_cast<LPARAM>(face.GetString()));
+    bar.ApplyItem(bar.FontItem());
+    bar.TextColorItem()->SetValue(RGB(10, 20, 30));
+    bar.ApplyItem(bar.TextColorItem());
+    bar.TypeItem()->SetValue(1);
+    bar.ApplyItem(bar.TypeItem());
+    EXPECT_EQ(a->Font, face);
+    EXPECT_EQ(a->Color, RGB(10, 20, 30));
+    EXPECT_EQ(a->Type, 2);
+    EXPECT_NE(a1->Color, RGB(10, 20, 30));  // the branch only when the view says so
+
+    view.SetWholeBranch(true);
+    bar.BorderColorItem()->SetValue(RGB(1, 99, 1));
+    bar.ApplyItem(bar.BorderColorItem());
+    EXPECT_EQ(a->Border, RGB(1, 99, 1));
+    EXPECT_EQ(a1->Border, RGB(1, 99, 1));
+
+    // Map properties land in the view's record.
+    bar.PercentItem()->SetValue(30);
+    bar.ApplyItem(bar.PercentItem());
+    EXPECT_EQ(view.MapProperties().spercent, 30);
 }
 
 TEST_F(RightBar, SymbolIconsAreKeptAsPng)
