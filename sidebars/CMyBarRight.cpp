@@ -255,9 +255,13 @@ void CMyBarRight::ApplyItem(CPropTreeItem* item)
     const int index = static_cast<int>(item->GetValue());
 
     if (Is(item, "密码")) {
+        // The typed text goes to the view to be hashed and leaves the bar at once; an empty
+        // field keeps the password the map has.
         const CString typed = TextOf(item);
+        static const CString empty;
+        item->SetValue(Text(empty));
         if (!typed.IsEmpty())
-            r.spass = typed;
+            view.SetMapPassword(typed);
     } else if (Is(item, "关键词")) {
         r.stxt = TextOf(item);
     } else if (Is(item, "状态")) {

@@ -14,7 +14,8 @@ struct MapPropertiesRecord {
     CString stxt;
     int scolor = 0;
     int sstate = 0;
-    // A new map password typed in the bar; the stored one (a hash) is never shown or read back.
+    // The map password as stored: a salted hash, never shown; the bar replaces it only through
+    // PropertyBarView::SetMapPassword.
     CString spass;
     int sdate1 = 0;
     int sdate2 = 0;
@@ -34,6 +35,9 @@ public:
     virtual Selection Selected() const = 0;
     // The view's choice of applying node changes to the whole branch.
     virtual bool WholeBranch() const = 0;
+    // A new map password typed in the bar: the view keeps its hash in the record, never the
+    // text itself.
+    virtual void SetMapPassword(const CString& typed) = 0;
 
     // Thinking points (and, for the font, a free point or a relation line as well).
     virtual void SetNodeFont(const CString& face, bool wholeBranch) = 0;

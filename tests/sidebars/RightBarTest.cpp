@@ -34,6 +34,7 @@ public:
     MapPropertiesRecord& MapProperties() override { return record; }
     Selection Selected() const override { return selection; }
     bool WholeBranch() const override { return branch; }
+    void SetMapPassword(const CString& typed) override { record.spass = "hash of " + typed; }
     void SetNodeFont(const CString& face, bool b) override { Log("font " + face.str(), b); }
     void SetNodeTextColor(COLORREF c, bool b) override { Log("node text " + std::to_string(c), b); }
     void SetNodeBorderColor(COLORREF c, bool b) override { Log("node border " + std::to_string(c), b); }
@@ -209,14 +210,16 @@ TEST_F(RightBar, EditsReachTheViewThroughItsSetters)
               (std::vector<std::string>{"line type 1", "repaint", "line colour " + std::to_string(RGB(0, 0, 9)),
                                         "repaint"}));
 
-    // Map properties change the record only; an empty password keeps the stored one.
+    // Map properties change the record only; an empty password keeps the stored one, a typed
+    // one is handed over to be hashed and does not stay in the bar.
     view.record.spass = "stored";
     bar.PasswordItem()->SetValue(reinterpret_cast<LPARAM>(""));
     bar.ApplyItem(bar.PasswordItem());
     EXPECT_EQ(view.record.spass.str(), "stored");
     bar.PasswordItem()->SetValue(reinterpret_cast<LPARAM>("new secret"));
     bar.ApplyItem(bar.PasswordItem());
-    EXPECT_EQ(view.record.spass.str(), "new secret");
+    EXPECT_EQ(view.record.spass.str(), "hash of new secret");
+    EXPECT_EQ(bar.PasswordItem()->DisplayText(), CString());
     bar.StateItem()->SetValue(4);
     bar.ApplyItem(bar.StateItem());
     bar.PercentItem()->SetValue(75);
@@ -271,10 +274,17 @@ TEST_F(RightBar, EditsChangeTheSelectedNodeOfARealMap)
     EXPECT_EQ(a->Border, RGB(1, 99, 1));
     EXPECT_EQ(a1->Border, RGB(1, 99, 1));
 
-    // Map properties land in the view's record.
+    // Map properties land in the view's record; a password only as its hash.
     bar.PercentItem()->SetValue(30);
     bar.ApplyItem(bar.PercentItem());
     EXPECT_EQ(view.MapProperties().spercent, 30);
+    bar.PasswordItem()->SetValue(reinterpret_cast<LPARAM>("pw"));
+    bar.ApplyItem(bar.PasswordItem());
+    EXPECT_EQ(view.MapProperties().spass, CString());
+    view.SetPasswordHasher([](const CString& typed) { return CString("#") + typed; });
+    bar.PasswordItem()->SetValue(reinterpret_cast<LPARAM>("pw"));
+    bar.ApplyItem(bar.PasswordItem());
+    EXPECT_EQ(view.MapProperties().spass, CString("#pw"));
 }
 
 TEST_F(RightBar, SymbolIconsAreKeptAsPng)
