@@ -322,6 +322,30 @@ TEST_F(CalendarCtrlTest, AFullDayShowsTheMoreArrowAndTheMonthIsDrawn)
     ReleaseDC(hwnd, dc);
 }
 
+TEST_F(CalendarCtrlTest, ARangeOverADaylightSavingGapListsEachDayOnce)
+{
+    ZoneScope zone("America/Sao_Paulo");
+    backend.SetWallClock(LocalSeconds(2018, 11, 1, 10) * 1000);
+    m_host = RecordingHost(594, 400);
+    CCalendarCtrl calendar;
+    ASSERT_TRUE(calendar.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL, CRect(0, 0, 574, 380), CWnd::FromHandle(m_host),
+                                1891));
+    HWND hwnd = calendar.GetSafeHwnd();
+    const int from = IndexOf(calendar, 2018, 11, 3);
+    const int to = IndexOf(calendar, 2018, 11, 5);
+    ASSERT_GE(from, 0);
+    ASSERT_GE(to, 0);
+    backend.MouseDown(hwnd, Centre(calendar, from / 7, from % 7));
+    backend.MouseMove(hwnd, Centre(calendar, to / 7, to % 7));
+    backend.MouseUp(hwnd, Centre(calendar, to / 7, to % 7));
+    backend.RunUntilIdle();
+    // 4 November begins at 01:00 local (03:00 UTC), the days around it at midnight.
+    EXPECT_EQ(Selected(calendar),
+              (std::vector<DWORD>{static_cast<DWORD>(datetime::DaysFromCivil(2018, 11, 3) * 86400 + 3 * 3600),
+                                  static_cast<DWORD>(datetime::DaysFromCivil(2018, 11, 4) * 86400 + 3 * 3600),
+                                  static_cast<DWORD>(datetime::DaysFromCivil(2018, 11, 5) * 86400 + 2 * 3600)}));
+}
+
 TEST_F(CalendarCtrlTest, ShadeColoursFollowThePercentage)
 {
     EXPECT_EQ(CCalendarCtrl::ShadeColor(0), RGB(255, 192, 162));

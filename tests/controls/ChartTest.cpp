@@ -96,6 +96,13 @@ TEST_F(ChartTest, SlicesFollowTheSharesAndClicksPickThem)
     EXPECT_EQ(picked.iItem, 2);
     EXPECT_STREQ(picked.sLabel, "c");
     EXPECT_DOUBLE_EQ(picked.dValue, 2.0);
+    // After a reset the new values share the whole again.
+    chart.Reset();
+    chart.AddValue(3, "x");
+    chart.AddValue(1, "y", TRUE);
+    EXPECT_DOUBLE_EQ(chart.Total(), 4.0);
+    EXPECT_EQ(chart.HitTest(at(260)), 0);
+    EXPECT_EQ(chart.HitTest(at(300)), 1);
     const NSChartNotify none = chart.MakeNotify(-1);
     EXPECT_EQ(none.iItem, -1);
     EXPECT_STREQ(none.sLabel, "");
