@@ -313,6 +313,40 @@ TEST_F(PropTreeTest, ADropDownCommitsItsChoiceOnceAndNothingChosenGivesZero)
     EXPECT_EQ(m_state->GetValue(), 0);
 }
 
+TEST_F(PropTreeTest, AShortListScrollsByRowsAndEnterOpensTheFocusedValue)
+{
+    Make();
+    m_tree->ShowInfoText(FALSE);
+    m_tree->MoveWindow(0, 0, 300, 120);
+    Layout();
+    // The wheel moves one row.
+    m_tree->GetList().SetFocus();
+    backend.Wheel(List(), CPoint(50, 50), -120);
+    backend.RunUntilIdle();
+    EXPECT_EQ(m_tree->GetScrollOffset(), CPropTreeList::kLine);
+    // Bringing the last row into view leaves it one row above the bottom edge.
+    m_tree->EnsureVisible(m_check);
+    Layout();
+    CRect list;
+    m_tree->GetList().GetClientRect(&list);
+    const LONG bottom = m_check->GetLocation().y - m_tree->GetScrollOffset() + CPropTreeItem::kRowHeight;
+    EXPECT_EQ(bottom, list.Height() - CPropTreeItem::kRowHeight);
+    m_tree->EnsureVisible(m_map);
+    EXPECT_EQ(m_tree->GetScrollOffset(), 0);
+
+    // Enter opens the focused property's editor; a section has none.
+    m_tree->SetFocusedItem(m_map);
+    backend.PressKey(VK_RETURN);
+    backend.RunUntilIdle();
+    m_tree->SetFocusedItem(m_password);
+    m_tree->GetList().SetFocus();
+    backend.PressKey(VK_RETURN);
+    backend.RunUntilIdle();
+    EXPECT_TRUE(m_password->IsActivated());
+    ASSERT_TRUE(m_password->GetSafeHwnd());
+    EXPECT_TRUE(m_password->IsWindowVisible());
+}
+
 TEST_F(PropTreeTest, ValueWordsOfTheKinds)
 {
     CPropTreeItemColor2 date;
