@@ -317,6 +317,12 @@ void CTreeCtrlDrag::OnKeyDown(UINT key, UINT, UINT)
     case VK_INSERT:
         AddFolder();
         return;
+    case VK_RETURN: {
+        // Enter opens the selected item, as a double click does.
+        const MapTreeItemData data = DataOf(GetSelectedItem());
+        if (data.present && data.kind == kKindMap && m_owner) ::SendMessage(m_owner, WM_OPEN_ITEM, 0, data.sid);
+        return;
+    }
     default:
         Default();
     }
