@@ -8,6 +8,7 @@
 #include "platform/controls/Menus.h"
 #include "platform/mfc/CMDIFrameWnd.h"
 #include "platform/mfc/CWinApp.h"
+#include "platform/mfc/MessageMap.h"
 #include "store/StoreMessageBox.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,18 @@ public:
     void ActivateTab(CWnd* view) override { activeTab = view; }
     void RemoveTab(CWnd* view) override { std::erase(tabs, view); }
     void SetStatusText(const CString& text) override { status = text; }
+
+    // Commands that nobody before the main frame handled.
+    std::vector<UINT> reachedMain;
+    BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override
+    {
+        if (CMDIFrameWnd::OnCmdMsg(id, code, extra, handlerInfo))
+            return TRUE;
+        if (code != static_cast<int>(CN_COMMAND) || handlerInfo || id < 30000)
+            return FALSE;
+        reachedMain.push_back(id);
+        return TRUE;
+    }
 };
 
 class PagesTest : public ::testing::Test {
