@@ -21,6 +21,7 @@ IMPLEMENT_DYNAMIC(CChildView6, CPageView)
 BEGIN_MESSAGE_MAP(CChildView6, CPageView)
     ON_WM_CREATE()
     ON_WM_SIZE()
+    ON_WM_SETFOCUS()
     ON_EN_CHANGE(kDocumentEditId, &CChildView6::OnEditChange)
     ON_NOTIFY(EN_MSGFILTER, kDocumentEditId, &CChildView6::OnEditFilter)
     ON_COMMAND(ID_DOC_SAVE, &CChildView6::OnSave)
@@ -72,6 +73,13 @@ void CChildView6::OnSize(UINT type, int cx, int cy)
     (void)type;
     if (m_edit.GetSafeHwnd())
         m_edit.MoveWindow(0, 0, cx, cy, TRUE);
+}
+
+void CChildView6::OnSetFocus(CWnd*)
+{
+    // Typing goes to the text.
+    if (m_edit.GetSafeHwnd())
+        m_edit.SetFocus();
 }
 
 void CChildView6::OnEditChange()

@@ -36,6 +36,7 @@ public:
 protected:
     int OnCreate(LPCREATESTRUCT cs);
     void OnSize(UINT type, int cx, int cy);
+    void OnSetFocus(CWnd* old);
     void OnEditChange();
     void OnEditFilter(NMHDR* header, LRESULT* result);
     void OnSave();
