@@ -13,6 +13,7 @@
 #include "shell/ShellIds.h"
 #include "shell/ShellMessageBox.h"
 #include "shell/ShellResources.h"
+#include "shell/ShellServices.h"
 #include "shell/StartPassword.h"
 #include "shell/TextItemFrame.h"
 #include "store/Database.h"
@@ -136,6 +137,8 @@ BOOL CBRELLIXApp::InitInstance()
     const int floatMode = library.ReadSettingInt("select bvalue1 from binit where bid = 3");
     ApplyMapSettings(fontFace, mapStyle);
     m_floatWindowHidden = floatMode == 2;
+    if (m_floatWindowHidden && frame->Services())
+        frame->Services()->HideFloatWindow();
     m_leftBarStartPage = library.ReadLeftBarStartPage();
     Step("settings");
     // 10. The start-up password.
