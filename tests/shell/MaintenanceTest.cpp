@@ -295,3 +295,28 @@ TEST_F(Maintenance, SharedImagesAreStoredInTheirOwnTypeUnderTheCounter)
     EXPECT_TRUE(StoreMaintenance().ClearSharedImages());
     EXPECT_EQ(Count("select count(*) from yicon"), 0);
 }
+
+TEST_F(Maintenance, TheShippedSampleStoreHoldsMapsADocumentAndATable)
+{
+    std::filesystem::copy_file(BRELLIX_SAMPLE_STORE, kSampleFileName);
+    StartProgram();
+    boxes.answers = {store::kCustomButton2};
+    Command(ID_LOAD_SAMPLES);
+    EXPECT_EQ(Texts(), std::vector<std::string>{kRestartForSamples});
+    EXPECT_EQ(Count("select count(*) from sinfo where asample = 1 and slist = 0"), 3);
+    EXPECT_EQ(Count("select count(*) from sinfo where asample = 1 and slist = 1"), 1);
+    EXPECT_EQ(Count("select count(*) from sinfo where asample = 1 and slist = 2"), 1);
+    EXPECT_EQ(Text("select sname from sinfo where sid = 9000001"), "本周计划");
+    // Twelve topics, and the central topic once for each side of the map.
+    EXPECT_EQ(Count("select count(*) from snode where sid = 9000001"), 14);
+    EXPECT_EQ(Count("select count(*) from snode where sid = 9000001 and snodeid = '本周计划'"), 2);
+    EXPECT_EQ(Count("select count(*) from snode where sid = 9000002 and snodeid = '分支与层次'"), 1);
+    EXPECT_NE(Text("select stag from sinfo where sid = 10900001").find("\\rtf1"), std::string::npos);
+    EXPECT_NE(Text("select stag from sinfo where sid = 15900001").find("房租"), std::string::npos);
+    // A sample map opens like any other.
+    Frame().OpenOrActivateItem(9000003);
+    Settle();
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(U(map->Document().GetTitleText()), "项目启动会");
+}
