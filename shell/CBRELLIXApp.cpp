@@ -137,8 +137,6 @@ BOOL CBRELLIXApp::InitInstance()
     const int floatMode = library.ReadSettingInt("select bvalue1 from binit where bid = 3");
     ApplyMapSettings(fontFace, mapStyle);
     m_floatWindowHidden = floatMode == 2;
-    if (m_floatWindowHidden && frame->Services())
-        frame->Services()->HideFloatWindow();
     m_leftBarStartPage = library.ReadLeftBarStartPage();
     Step("settings");
     // 10. The start-up password.
@@ -156,6 +154,8 @@ BOOL CBRELLIXApp::InitInstance()
     // 13. Shown.
     frame->ShowWindow(m_showMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
     frame->UpdateWindow();
+    if (!m_floatWindowHidden && frame->Services())
+        frame->Services()->ShowFloatWindow();
     Step("show");
     m_startEnd = StartEnd::Shown;
     return TRUE;

@@ -32,6 +32,8 @@ public:
 
     // The tray icon and the floating window, made once the frame's window exists.
     void Create();
+    // Shown once the main window is: above it even where the desktop does not keep it above.
+    void ShowFloatWindow();
     void HideFloatWindow();
     CSystemTray& Tray() { return m_tray; }
     CFloatWnd& FloatWindow() { return m_float; }

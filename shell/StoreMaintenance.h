@@ -45,6 +45,10 @@ public:
     // Writes the node-search rows of map `id` again: its old rows go, then one row per node
     // with the map's folder and name, in one transaction.
     bool IndexMapNodes(int id, const std::vector<NodeIndexRow>& rows) const;
+    // Writes the node-search rows of every map of the library again from its stored map, in
+    // one transaction; the number of maps indexed, -1 when the store refused (the old rows
+    // then stay).
+    int RebuildNodeIndex() const;
 
     // The stored text of a map's row (stxt).
     CString LoadMapText(int id) const;

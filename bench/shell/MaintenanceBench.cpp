@@ -3,7 +3,8 @@
 //  - loading the samples of a 1,000-map sample store (20 node-search rows each) into a library,
 //    median of 10;
 //  - rebuilding the node-search rows of a 1,000-map library: each map read from its row, its
-//    rows built and written again, median of 3;
+//    rows built and written again in one transaction, median of 10; and one map's rows as a
+//    save writes them, for comparison;
 //  - the restart round trip: from the running program's RestartApplication to the new
 //    instance's main frame shown (the old one having exited first), median of 5.
 // The program re-runs itself with "--Restart" for the last one.
@@ -124,23 +125,11 @@ double RebuildNodeRows()
 {
     const shell::StoreMaintenance maintenance;
     std::vector<double> times;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 10; ++run) {
         const auto begin = Clock::now();
-        for (int m = 0; m < kMaps; ++m) {
-            const int sid = 9000001 + m;
-            CString xml;
-            {
-                Database db(store::kStoreFileName);
-                Query q(db);
-                xml = q.get_text("select sxml from sinfo where sid = ?", {sid});
-            }
-            CMapDocument doc;
-            doc.LoadMapXmlText(xml);
-            doc.BuildNodeIndexRows();
-            if (!maintenance.IndexMapNodes(sid, doc.NodeRowList)) {
-                std::fprintf(stderr, "maintenance_bench: the rows of map %d were not written\n", sid);
-                std::exit(1);
-            }
+        if (maintenance.RebuildNodeIndex() < kMaps) {
+            std::fprintf(stderr, "maintenance_bench: the node-search rows were not rebuilt\n");
+            std::exit(1);
         }
         times.push_back(Ms(Clock::now() - begin));
     }
@@ -148,6 +137,26 @@ double RebuildNodeRows()
     std::printf("node-search rows of a %d-map library rebuilt (read, parse, index, write): median %.1f ms\n", kMaps,
                 median);
     return median;
+}
+
+// One map's rows written again as a save does it (its own transaction): for comparison.
+void IndexOneMap()
+{
+    const shell::StoreMaintenance maintenance;
+    CMapDocument doc;
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        doc.LoadMapXmlText(CString(q.get_text("select sxml from sinfo where sid = 9000001")));
+    }
+    doc.BuildNodeIndexRows();
+    std::vector<double> times;
+    for (int run = 0; run < 10; ++run) {
+        const auto begin = Clock::now();
+        maintenance.IndexMapNodes(9000001, doc.NodeRowList);
+        times.push_back(Ms(Clock::now() - begin));
+    }
+    std::printf("one map's node-search rows written again (its own transaction): median %.2f ms\n", Median(times));
 }
 
 // The new instance: waits for the old one, shows its main frame and notes the time.
@@ -230,6 +239,7 @@ int main()
     NoTree().OpenDatabase();
     const double load = SampleLoad();
     const double rebuild = RebuildNodeRows();
+    IndexOneMap();
     std::printf("sample load + node-search rows of a %d-map library rebuilt: %.1f ms (goal <= 1000 ms)\n", kMaps,
                 load + rebuild);
     FirstButton boxes;

@@ -5,6 +5,7 @@
 #include "ShellTestSupport.h"
 
 #include "imaging/CxImage.h"
+#include "mapdoc/CMapDocument.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/Dialogs.h"
@@ -319,4 +320,31 @@ TEST_F(Maintenance, TheShippedSampleStoreHoldsMapsADocumentAndATable)
     MapChildFrame* map = Frame().ActiveMapFrame();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(U(map->Document().GetTitleText()), "项目启动会");
+}
+
+TEST_F(Maintenance, TheWholeLibrarysNodeSearchRowsAreRebuiltFromItsMaps)
+{
+    {
+        CMapDocument doc;
+        doc.NewMap();
+        doc.LeftRoot->Title.Text = G("中心 'x'");
+        doc.RightRoot->Title.Text = G("中心 'x'");
+        doc.AppendChild(doc.RightRoot, G("分支一"), 0, true, false);
+        doc.AppendChild(doc.RightRoot, "b2", 0, true, false);
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute("insert into sinfo(sid, spid, sname, sxml, stree, slist) values (30, 1, ?, ?, 9, 0)",
+                              {G("导图 'q'"), doc.ExportMapXml()}));
+        ASSERT_TRUE(q.execute("insert into snode values(30, 'stale', 'stale', 'stale', 0, 0, 'N77')"));
+        // A document's row is no map: it gets no search rows.
+        ASSERT_TRUE(q.execute("insert into sinfo(sid, spid, sname, stag, stree, slist) values (10000005, 1, 'd', "
+                              "'{\\rtf1}', 9, 1)"));
+    }
+    EXPECT_EQ(StoreMaintenance().RebuildNodeIndex(), 2);  // map 30 and the map 'mine' (no XML: no rows)
+    EXPECT_EQ(Count("select count(*) from snode where sid = 30 and snodeid = 'stale'"), 0);
+    EXPECT_EQ(Count("select count(*) from snode where sid = 30 and snodeid = '分支一'"), 1);
+    EXPECT_EQ(Text("select sname from snode where sid = 30 and snodeid = 'b2'"), "未分类");
+    EXPECT_EQ(Text("select pname from snode where sid = 30 and snodeid = 'b2'"), "导图 'q'");
+    EXPECT_EQ(Count("select count(*) from snode where sid = 10000005"), 0);
+    EXPECT_EQ(Count("select count(*) from snode where sid = 5"), 0);
 }

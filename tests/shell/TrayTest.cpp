@@ -186,6 +186,7 @@ TEST_F(Tray, TheRightClickMenuOffersTheModesAndExit)
             for (int i = 0; i < GetMenuItemCount(open.back()); ++i)
                 items.push_back(GetMenuItemID(open.back(), i));
         }
+        headless::SaveWindowPng(menus::TrackingWindow(), (OutFolder() / "tray-menu.png").string());
         backend.PressKey(VK_ESCAPE);
     });
     TrayClick(WM_RBUTTONUP);
