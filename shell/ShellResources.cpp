@@ -46,7 +46,21 @@ MenuSpec ToolsMenu()
              {"定位", ID_SHOW_LOCATE},
              {"最近", ID_SHOW_RECENT},
              {},
-             {"选项 ...", ID_SHOW_OPTIONS}}};
+             {"选项 ...", ID_SHOW_OPTIONS},
+             {},
+             {"贴纸模式", ID_STICKY_MODE},
+             {},
+             {"装载范例", ID_LOAD_SAMPLES},
+             {"删除范例", ID_DELETE_SAMPLES},
+             {"删除全部数据", ID_DELETE_ALL_DATA},
+             {},
+             {"导入定制符号", ID_IMPORT_CUSTOM_ICONS},
+             {"清除定制符号", ID_CLEAR_CUSTOM_ICONS},
+             {"导入共享图像", ID_IMPORT_SHARED_IMAGES},
+             {"清除共享图像", ID_CLEAR_SHARED_IMAGES},
+             {},
+             {"备份到云存储", ID_CLOUD_BACKUP},
+             {"从云存储恢复", ID_CLOUD_RESTORE}}};
 }
 
 MenuSpec HelpMenu() { return {"帮助(&H)", 0, 0, {{"关于 Quorvane.2 ...", ID_APP_ABOUT}}}; }
@@ -60,7 +74,9 @@ MenuSpec MapEditMenu()
              {"插入子节点", ID_INSERT_CHILD},
              {"插入父节点", ID_INSERT_PARENT},
              {"插入上兄弟节点", ID_INSERT_UPPER_SIBLING},
-             {"插入下兄弟节点", ID_INSERT_LOWER_SIBLING}}};
+             {"插入下兄弟节点", ID_INSERT_LOWER_SIBLING},
+             {},
+             {"保存为模板", ID_SAVE_AS_TEMPLATE}}};
 }
 
 // ---- toolbar pictures --------------------------------------------------------------------------

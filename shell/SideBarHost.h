@@ -59,6 +59,10 @@ public:
     virtual void MaintenanceCommand(UINT id) {}
     virtual void ImageNodeRequest(LPARAM picture) {}
     virtual void RemoveTrayIcon() {}
+    // Panes that show what the maintenance commands and the sticky-note mode change.
+    virtual void FillCustomSymbols() {}
+    virtual void ReloadSharedImages() {}
+    virtual void RefreshNotePane() {}
 };
 
 } // namespace shell
