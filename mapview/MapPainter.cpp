@@ -136,6 +136,7 @@ void MapPainter::Paint(const PaintTarget& target, POINT scrollPos, COLORREF back
     m_sizes.SetInner(m_measurer.get());
     m_layout.Run(m_sizes, SIZE{target.Width, target.Height}, scrollPos);
     m_layout.LayoutFreeNodes(m_sizes);
+    DrawRubberBands();
     DrawSelectedLinkHandles();
 
     CMapDocument& doc = m_layout.Document();
@@ -522,6 +523,41 @@ void MapPainter::DrawLinkLines()
         m_agg.DrawText(textPath, 2, R(line.Color), G(line.Color), B(line.Color), 1.0, line.Text, line.Style, line.Font,
                        ZoomedPointSize(m_layout.Zoom, line.Size));
     }
+}
+
+// While a new child is dragged out of a node's outer edge, a curve in the node's colour runs from
+// where its connectors start to the pointer; while a link is dragged out of the selected free
+// node, a grey one runs from the free node's centre. Each ends in a dot at the pointer.
+void MapPainter::DrawRubberBands()
+{
+    if (m_layout.RenderWholeMap)
+        return;
+    const int mode = m_layout.DragMode;
+    const POINT m = m_layout.DragPoint;
+    POINT from{0, 0};
+    COLORREF color = kGrey;
+    CMapDocument& doc = m_layout.Document();
+    if (mode == 15 && m_layout.InsertTarget) {
+        const CTreeNode* n = m_layout.InsertTarget;
+        const int* l = n->Layout;
+        const int bodyTop = BodyTop(n), th = BodyHeight(n);
+        const bool right = n->Direct == 1;
+        if (doc.IsRootNode(n))
+            from = POINT{l[kX] + l[kWidth] / 2, bodyTop + th / 2};
+        else
+            from = POINT{right ? l[kX] + l[kWidth] + 11 : l[kX] - 11, n->Type == 1 ? bodyTop + th : bodyTop + th / 2};
+        color = n->Border;
+    } else if ((mode == 16 || mode == 17) && doc.SelectedFloat) {
+        const int* l = doc.SelectedFloat->Layout;
+        from = POINT{l[kX] + l[kWidth] / 2, l[kY] + l[kHeight] / 2};
+    } else {
+        return;
+    }
+    from = Draw(from.x, from.y);
+    const double mx = (from.x + m.x) / 2.0;
+    const CurvePoints p{double(from.x), double(from.y), mx, double(from.y), mx, double(m.y), double(m.x), double(m.y)};
+    m_agg.DrawCurve(p, 2, R(color), G(color), B(color), 1.0);
+    m_agg.FillEllipse(m.x, m.y, 3, 3, 0, R(color), G(color), B(color), 1.0);
 }
 
 void MapPainter::DrawSelectedLinkHandles()

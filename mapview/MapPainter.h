@@ -79,6 +79,8 @@ public:
     // Index of the first connection word whose connector passes within 10 pixels of a client
     // point, -1 for none.
     int HitTestNodeArm(POINT client) const;
+    // The two ends a relation line is drawn between, in map pixels; false when it has no shape.
+    bool LinkAnchors(const CLinkLine& line, POINT& s, POINT& e) const;
 
     // The symbol palette: fills 16 x 16 BGRA pixels for a symbol index, false when there is none.
     std::function<bool(int index, uint32_t* pixels)> SymbolIcon;
@@ -113,8 +115,8 @@ private:
     CurvePoints ConnectorTo(const CTreeNode* parent, const CTreeNode* child, bool right) const;
     void DrawBoundaries(CTreeNode* root, bool right);
     void DrawLinkLines();
-    bool LinkAnchors(const CLinkLine& line, POINT& s, POINT& e) const;
     void DrawSelectedLinkHandles();
+    void DrawRubberBands();
     void DrawNodeArms();
     void DrawFreeNodes();
     void DrawImageNodes();
