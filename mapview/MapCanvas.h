@@ -253,6 +253,21 @@ public:
     POINT CursorClient() const;
     void SetCursorOverride(const POINT* client);
 
+    // ---- pictures of the whole map (MapCanvasExport.cpp) ------------------------------------------
+    // The whole map drawn as the window shows it, on white, with 12 pixels beyond its right and
+    // 40 below its bottom; null (with `refused` saying why) when it would be too large.
+    std::unique_ptr<PaintBuffer> RenderWholeMap(CString* refused = nullptr);
+    // Type 1 BMP (".bmp" added when missing), 3 PNG, 4 GIF; 2 (JPEG) writes nothing here. False
+    // for an empty path and, with a message, when the picture cannot be made or written.
+    bool SaveMapImage(const CString& path, int type);
+    // Failures are shown in a message box and make the result false.
+    bool SaveMapJpeg(const CString& path);
+    bool SaveMapPdf(const CString& path);
+    // The picture as a device-independent bitmap on the clipboard.
+    bool CopyMapImage();
+    // The picture fitted into the printer's page, aspect kept, at its top-left corner.
+    void PrintMap();
+
     // ---- CMapHost ------------------------------------------------------------------------------
     void Invalidate() override;
     void OnMapReset() override;
@@ -301,6 +316,7 @@ private:
     bool m_cursorOverridden = false;
     POINT m_cursorOverride{0, 0};
 
+    void ShowError(const CString& text);
     // Mouse state (MapCanvasMouse.cpp).
     POINT ToMap(POINT client) const;
     void SetDragMode(int mode);

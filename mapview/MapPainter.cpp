@@ -104,6 +104,11 @@ PaintTarget PaintBuffer::Target()
     return PaintTarget{&m_impl->dc, m_pixels, m_width, m_height};
 }
 
+HBITMAP PaintBuffer::Bitmap() const
+{
+    return m_impl->bitmap;
+}
+
 CDC& PaintBuffer::Dc()
 {
     return m_impl->dc;
@@ -124,6 +129,21 @@ MapPainter::~MapPainter() = default;
 void MapPainter::Paint(const PaintTarget& target, POINT scrollPos, COLORREF background, std::uint64_t nowMs,
                        const int localTime[3])
 {
+    PaintLaidOut(target, SIZE{target.Width, target.Height}, scrollPos, nullptr, background, nowMs, localTime);
+}
+
+void MapPainter::PaintWholeMap(const PaintTarget& target, SIZE client, POINT scrollPos, POINT origin,
+                               std::uint64_t nowMs, const int localTime[3])
+{
+    const int whole = m_layout.RenderWholeMap;
+    m_layout.RenderWholeMap = 1;
+    PaintLaidOut(target, client, scrollPos, &origin, kWhite, nowMs, localTime);
+    m_layout.RenderWholeMap = whole;
+}
+
+void MapPainter::PaintLaidOut(const PaintTarget& target, SIZE client, POINT scrollPos, const POINT* origin,
+                              COLORREF background, std::uint64_t nowMs, const int localTime[3])
+{
     if (!target.Dc || !target.Pixels)
         return;
     m_target = target;
@@ -134,7 +154,12 @@ void MapPainter::Paint(const PaintTarget& target, POINT scrollPos, COLORREF back
 
     m_measurer = std::make_unique<DcTextMeasurer>(dc);
     m_sizes.SetInner(m_measurer.get());
-    m_layout.Run(m_sizes, SIZE{target.Width, target.Height}, scrollPos);
+    m_layout.Run(m_sizes, client, scrollPos);
+    if (origin) {
+        // The layout is the window's; only where it is drawn moves.
+        m_layout.ScrollOriginX = origin->x;
+        m_layout.ScrollOriginY = origin->y;
+    }
     m_layout.LayoutFreeNodes(m_sizes);
     DrawRubberBands();
     DrawSelectedLinkHandles();
@@ -148,7 +173,8 @@ void MapPainter::Paint(const PaintTarget& target, POINT scrollPos, COLORREF back
     DrawImageNodes();
     DrawFreeNodes();
     DrawClock(nowMs, localTime);
-    DrawInputMarker();
+    if (!m_layout.RenderWholeMap)
+        DrawInputMarker();
     if (doc.LeftRoot)
         DrawBoundaries(doc.LeftRoot, false);
     if (doc.RightRoot)
@@ -306,7 +332,9 @@ void MapPainter::DrawNode(CTreeNode* n, bool right)
     const int bodyTop = BodyTop(n), th = BodyHeight(n), w = l[kWidth];
     const POINT a = Draw(l[kX], bodyTop);
     COLORREF fill = kWhite;
-    if (n == doc.SelectedNode)
+    if (m_layout.RenderWholeMap)
+        fill = kWhite;  // a picture of the map shows no selection
+    else if (n == doc.SelectedNode)
         fill = kSelectedFill;
     else if (n == m_layout.DropTargetNode)
         fill = kDropFill;
@@ -563,6 +591,8 @@ void MapPainter::DrawRubberBands()
 void MapPainter::DrawSelectedLinkHandles()
 {
     CMapDocument& doc = m_layout.Document();
+    if (m_layout.RenderWholeMap)
+        return;
     if (doc.SelectedLine < 0 || doc.SelectedLine >= static_cast<int>(doc.RelationLines.size()))
         return;
     const CLinkLine& line = doc.RelationLines[static_cast<size_t>(doc.SelectedLine)];
@@ -633,7 +663,7 @@ void MapPainter::DrawFreeNodes()
         if (n->BorderType == 1)
             m_agg.DrawRoundRect(a.x - 20, a.y - 10, a.x + l[kWidth] + 20, a.y + l[kHeight] + 10, 10, 2, R(n->Border),
                                 G(n->Border), B(n->Border));
-        if (n == doc.SelectedFloat)
+        if (n == doc.SelectedFloat && !m_layout.RenderWholeMap)
             m_agg.FillRoundRectColor(a.x - 20, a.y - 10, a.x + l[kWidth] + 20, a.y + l[kHeight] + 10, 10, kSelectedFill,
                                      0.5);
         DrawTextBlock(*m_target.Dc, a.x + 10, a.y + 6, n->Title.Text, n->Title.Style, n->Font, n->Size, n->Password,
@@ -776,7 +806,7 @@ void MapPainter::DrawImageNodes()
             m_target.Dc->FillSolidRect(&box, kGrey);
         if (n->BorderType == 1)
             m_agg.DrawRoundRect(box.left, box.top, box.right, box.bottom, 10, 2, R(n->Border), G(n->Border), B(n->Border));
-        if (n == doc.SelectedImage)
+        if (n == doc.SelectedImage && !m_layout.RenderWholeMap)
             for (POINT c : {POINT{box.left, box.top}, POINT{box.right, box.top}, POINT{box.left, box.bottom},
                             POINT{box.right, box.bottom}})
                 m_target.Dc->FillSolidRect(c.x - 2, c.y - 2, 4, 4, kHandle);
