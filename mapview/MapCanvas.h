@@ -317,6 +317,7 @@ private:
     POINT m_cursorOverride{0, 0};
 
     void ShowError(const CString& text);
+    void ShowBox(const CString& text, const CString& caption, UINT style);
     // Mouse state (MapCanvasMouse.cpp).
     POINT ToMap(POINT client) const;
     void SetDragMode(int mode);

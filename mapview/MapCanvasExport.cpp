@@ -16,6 +16,7 @@
 #include "platform/base/GlobalMemory.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/shell/Printing.h"
+#include "store/StoreMessageBox.h"
 
 #include <cstring>
 #include <ctime>
@@ -50,9 +51,19 @@ struct BlockGuard {
 
 } // namespace
 
+void MapCanvas::ShowBox(const CString& text, const CString& caption, UINT style)
+{
+    // The box the program has installed (the shell's, or a test's), else the program's own.
+    if (store::MessageBoxHost* host = store::InstalledMessageBox()) {
+        host->XMessageBox(m_hwnd, text, caption, style, store::MessageBoxParams{});
+        return;
+    }
+    XMessageBox(m_hwnd, text, caption.IsEmpty() ? nullptr : caption.GetString(), style);
+}
+
 void MapCanvas::ShowError(const CString& text)
 {
-    XMessageBox(m_hwnd, text, Gbk("错误"), MB_OK | MB_ICONERROR);
+    ShowBox(text, Gbk("错误"), MB_OK | MB_ICONERROR);
 }
 
 std::unique_ptr<PaintBuffer> MapCanvas::RenderWholeMap(CString* refused)
@@ -149,7 +160,7 @@ bool MapCanvas::SaveMapJpeg(const CString& path)
     picture.reset();
     CString error;
     if (!WriteJpegFile(dib.block, 100, path, &error)) {
-        XMessageBox(m_hwnd, error, nullptr, MB_OK);
+        ShowBox(error, CString(), MB_OK);
         return false;
     }
     return true;
@@ -220,12 +231,12 @@ void MapCanvas::PrintMap()
     pd.nFromPage = pd.nToPage = pd.nMinPage = pd.nMaxPage = 1;
     if (!PrintDlg(&pd)) {
         if (CommDlgExtendedError() != 0)
-            XMessageBox(m_hwnd, Gbk("错误"), nullptr, MB_OK);
+            ShowBox(Gbk("错误"), CString(), MB_OK);
         return;
     }
     HDC printer = pd.hDC;
     if (!(GetDeviceCaps(printer, RASTERCAPS) & RC_STRETCHBLT)) {
-        XMessageBox(m_hwnd, Gbk("错误"), nullptr, MB_OK);
+        ShowBox(Gbk("错误"), CString(), MB_OK);
         DeleteDC(printer);
         return;
     }

@@ -40,6 +40,7 @@ public:
     shell::ShellLibrary& Library() { return m_library; }
     void SetLibrary(shell::ShellLibrary library) { m_library = std::move(library); }
     void SetSideBars(shell::SideBarHost* bars) { m_bars = bars ? bars : &m_noBars; }
+    shell::SideBarHost& SideBars() { return *m_bars; }
     // How long a map save waits with its progress window shown (1000 ms; tests and benchmarks
     // set 0).
     void SetSaveWait(int milliseconds) { m_saveWaitMs = milliseconds; }
