@@ -7,9 +7,12 @@
 #include "grid/CUGTab.h"
 #include "grid/CUGTopHdg.h"
 #include "grid/CUGVScroll.h"
+#include "platform/base/GlobalMemory.h"
 #include "platform/window/VirtualKeys.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -517,6 +520,62 @@ TEST_F(GridWindowTest, SheetTabs)
     EXPECT_EQ(tabs.AddTab("one too many", 999), 1);
     tabs.SetTabBarWidth(10);
     EXPECT_EQ(g.GetSheetInfo()->m_tabWidth, 40);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridWindowTest, ScrollingByARowDrawsOnlyTheRowThatCameIntoView)
+{
+    auto& g = Make(1280, 800, 26, 100000);
+    for (long row = 0; row < 100; ++row)
+        for (int col = 0; col < 26; ++col)
+            g.QuickSetText(col, row, "cell");
+    g.RedrawAll();
+    backend.RunUntilIdle();
+    const int shownCols = g.GetRightCol() - g.GetLeftCol() + 1;
+    CUGCellType::ResetDrawnCells();
+    ASSERT_EQ(g.SetTopRow(g.GetTopRow() + 1), 0);
+    const long long drawn = CUGCellType::DrawnCells();
+    // The new bottom row, the row that was cut off before, and the current cell.
+    EXPECT_LE(drawn, 2LL * shownCols + 2);
+    EXPECT_GE(drawn, shownCols);
+    Shot("scrolled-by-one.png");
+    // What stayed on screen was moved, not drawn again: the first row shown is row 2 now.
+    CUGCellType::ResetDrawnCells();
+    g.RedrawAll();
+    EXPECT_GE(CUGCellType::DrawnCells(), 30LL * shownCols);
+}
+
+TEST_F(GridWindowTest, RightClickWithTheMenuOffOnlyNotifies)
+{
+    auto& g = Make(640, 360, 5, 5);
+    g.log.clear();
+    backend.Click(Cells(), POINT{80, 25}, window::input::Button::Right);
+    backend.RunUntilIdle();
+    EXPECT_EQ(g.Only({"RClicked", "MenuStart"}), (std::vector<std::string>{"RClicked 1,1 1", "RClicked 1,1 0"}));
+}
+
+TEST_F(GridWindowTest, ClipboardTextIsReadNoFurtherThanItsBlock)
+{
+    auto& g = Make(640, 360, 5, 5);
+    // A block from another program without a terminating zero.
+    ASSERT_TRUE(OpenClipboard(g.m_hWnd));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 3);
+    std::memcpy(GlobalLock(block), "abc", 3);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+    CString text;
+    ASSERT_EQ(g.GetClipboardText(text), 0);
+    EXPECT_EQ(text, "abc");
+    // An empty clipboard pastes nothing.
+    ASSERT_TRUE(OpenClipboard(g.m_hWnd));
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_EQ(g.Paste(), 1);
 }
 
 } // namespace
