@@ -579,3 +579,53 @@ TEST_F(GridWindowTest, ClipboardTextIsReadNoFurtherThanItsBlock)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GridWindowTest, SwitchingSheetsShowsTheOtherSheet)
+{
+    auto& g = Make(640, 360, 4, 4);
+    g.QuickSetText(0, 0, "first sheet");
+    ASSERT_EQ(g.SetNumberSheets(2), 0);
+    ASSERT_EQ(g.SetSheetNumber(1), 0);
+    g.SetNumberCols(2);
+    g.SetNumberRows(2);
+    g.QuickSetText(0, 0, "second sheet");
+    g.RedrawAll();
+    EXPECT_EQ(g.GetSheetInfo()->m_gridRect.left, 40);
+    EXPECT_EQ(g.GetSheetInfo()->m_gridWidth, 600);
+    Shot("second-sheet.png");
+    // Past the two columns of this sheet the cell area is blank.
+    EXPECT_EQ(Pixel(40 + 200, 20 + 10), RGB(255, 255, 255));
+    ASSERT_EQ(g.SetSheetNumber(0), 0);
+    EXPECT_EQ(g.GetNumberCols(), 4);
+    EXPECT_STREQ(g.QuickGetText(0, 0), "first sheet");
+}
+
+TEST_F(GridWindowTest, ZeroSizesNeverDivide)
+{
+    auto& g = Make(640, 360, 40, 40);
+    // A default column width of 0 would make the horizontal page a division by nothing.
+    ASSERT_EQ(g.SetDefColWidth(0), 0);
+    g.SetNumberCols(60);
+    g.AdjustComponentSizes();
+    SendMessage(g.m_hWnd, WM_HSCROLL, MAKEWPARAM(SB_PAGERIGHT, 0), 0);
+    // The corner button may drag the column heading to 0; sizing it again shares nothing.
+    HWND corner = g.GetCnrBtnWnd()->m_hWnd;
+    SendMessage(corner, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 19));
+    SendMessage(corner, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, static_cast<WORD>(-5)));
+    SendMessage(corner, WM_LBUTTONUP, 0, MAKELPARAM(10, 0));
+    EXPECT_EQ(g.GetTopHdgHeight(), 0);
+    ASSERT_EQ(g.SetTopHdgHeight(30), 0);
+    EXPECT_EQ(g.GetSheetInfo()->m_topHdgHeights, std::vector<int>{30});
+    EXPECT_EQ(g.GetSheetInfo()->m_gridRect.top, 30);
+    // A row of height 0 is never drawn and takes no room.
+    g.SetRowHeight(0, 0);
+    CUGCellType::ResetDrawnCells();
+    g.RedrawRange(0, 0, 0, 0);
+    EXPECT_EQ(CUGCellType::DrawnCells(), 0);
+    // A cell-type notification for an index nobody registered answers 1.
+    EXPECT_EQ(SendMessage(g.m_hWnd, UGM_CELLTYPE_NOTIFY, 42, 0), 1);
+}
+
+} // namespace
