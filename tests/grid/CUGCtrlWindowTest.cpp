@@ -629,3 +629,29 @@ TEST_F(GridWindowTest, ZeroSizesNeverDivide)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GridWindowTest, AMillionRowSheetMovesWithoutWalkingItsRows)
+{
+    auto& g = Make(640, 360, 5, 1000000);
+    Headings(g);
+    SetFocus(Cells());
+    backend.PressKey(VK_END, headless::kControl);
+    backend.RunUntilIdle();
+    EXPECT_EQ(g.GetCurrentRow(), 999999);
+    EXPECT_EQ(g.GetTopRow(), g.GetSheetInfo()->m_maxTopRow);
+    g.QuickSetText(0, 999999, "last");
+    g.QuickSetText(-1, 999999, "1000000");
+    g.RedrawAll();
+    Shot("million.png");
+    SendMessage(g.m_hWnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 500), 0);
+    backend.RunUntilIdle();
+    EXPECT_EQ(g.GetTopRow(), static_cast<long>(500.0 * g.GetSheetInfo()->m_maxTopRow / 1000.0));
+    int col = 0;
+    long row = 0;
+    ASSERT_EQ(g.GetCellFromPoint(10, 45, &col, &row), 0);
+    EXPECT_EQ(row, g.GetTopRow() + 2);
+}
+
+} // namespace
