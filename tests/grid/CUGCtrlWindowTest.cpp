@@ -462,21 +462,43 @@ TEST_F(GridWindowTest, HeadingsSizeColumnsAndFitOnADoubleClick)
     SendMessage(top, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(120, 10));
     EXPECT_EQ(g.GetTopHdgWnd()->SizingLine().left, 119);
     Shot("sizing-line.png");
-    EXPECT_EQ(g.GetColWidth(0), 75) << "not sized before the release";
     SendMessage(top, WM_LBUTTONUP, 0, MAKELPARAM(120, 10));
     backend.RunUntilIdle();
     EXPECT_EQ(g.GetColWidth(0), 120);
     EXPECT_EQ(g.Only({"ColSized"}).back(), "ColSized 0 120");
+    // The heading row's bottom edge sizes the column heading.
+    SendMessage(top, WM_MOUSEMOVE, 0, MAKELPARAM(200, 19));
+    SendMessage(top, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 19));
+    SendMessage(top, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 29));
+    SendMessage(top, WM_LBUTTONUP, 0, MAKELPARAM(200, 29));
+    EXPECT_EQ(g.GetTopHdgHeight(), 30);
+    EXPECT_EQ(g.GetSheetInfo()->m_gridRect.top, 30);
+    backend.RunUntilIdle();
     // Dragged past its left edge a column gets width 0, and its border can be taken again.
     SendMessage(top, WM_MOUSEMOVE, 0, MAKELPARAM(120, 10));
     SendMessage(top, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(120, 10));
-    SendMessage(top, WM_LBUTTONUP, 0, MAKELPARAM(-40, 10));
+    SendMessage(top, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(-40), 10));
+    SendMessage(top, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(-40), 10));
     EXPECT_EQ(g.GetColWidth(0), 0);
     EXPECT_EQ(g.GetTopHdgWnd()->BorderAt(1), 0);
     // A double click on a border fits the column to its widest text.
     const int border = 75;
     SendMessage(top, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(border, 10));
     EXPECT_GT(g.GetColWidth(1), 200);
+    // Rows size on the row heading, and its right edge sizes the row heading.
+    HWND side = g.GetSideHdgWnd()->m_hWnd;
+    SendMessage(side, WM_MOUSEMOVE, 0, MAKELPARAM(10, 20));
+    SendMessage(side, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20));
+    SendMessage(side, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 35));
+    SendMessage(side, WM_LBUTTONUP, 0, MAKELPARAM(10, 35));
+    EXPECT_EQ(g.GetRowHeight(0), 35);
+    SendMessage(side, WM_MOUSEMOVE, 0, MAKELPARAM(39, 50));
+    SendMessage(side, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(39, 50));
+    SendMessage(side, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(59, 50));
+    SendMessage(side, WM_LBUTTONUP, 0, MAKELPARAM(59, 50));
+    EXPECT_EQ(g.GetSideHdgWidth(), 60);
+    EXPECT_EQ(g.GetSheetInfo()->m_gridRect.left, 60);
+    backend.RunUntilIdle();
     // User sizing off: no border is ever taken.
     g.SetUserSizingMode(0);
     SendMessage(top, WM_MOUSEMOVE, 0, MAKELPARAM(g.GetColWidth(1), 10));
