@@ -8,6 +8,7 @@
 #include "platform/gdi/CBrush.h"
 #include "platform/gdi/CPen.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/window/Help.h"
 #include "platform/window/VirtualKeys.h"
 
 #include <algorithm>
@@ -408,6 +409,30 @@ LRESULT CUGGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETCURSOR:
         ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
         return TRUE;
+    case WM_HELP: {
+        // With F1 held the current cell is meant, otherwise the cell under the pointer.
+        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+        int col = m_GI->m_currentCol;
+        long row = m_GI->m_currentRow;
+        if (info && !KeyDown(VK_F1)) {
+            POINT p = info->MousePos;
+            ScreenToClient(&p);
+            if (m_ctrl->GetCellFromPoint(p.x, p.y, &col, &row) != 0) {
+                col = -1;
+                row = -1;
+            }
+        }
+        const int id = m_ctrl->OnGetHelpId(col, row, UG_GRID);
+        if (id != 0)
+            WinHelp(static_cast<DWORD_PTR>(id), HELP_CONTEXT);
+        return TRUE;
+    }
+    case WM_HELPHITTEST: {
+        int col = -1;
+        long row = -1;
+        m_ctrl->GetCellFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), &col, &row);
+        return m_ctrl->OnGetHelpId(col, row, UG_GRID);
+    }
     case WM_MOUSEACTIVATE:
         CWnd::WindowProc(message, wParam, lParam);
         return MA_ACTIVATE;

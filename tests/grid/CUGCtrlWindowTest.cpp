@@ -646,6 +646,17 @@ TEST_F(GridWindowTest, ZeroSizesNeverDivide)
     CUGCellType::ResetDrawnCells();
     g.RedrawRange(0, 0, 0, 0);
     EXPECT_EQ(CUGCellType::DrawnCells(), 0);
+    // Help over a cell asks the owner for that cell's help id.
+    HELPINFO help;
+    help.MousePos = POINT{40 + 80, 30 + 25};
+    ClientToScreen(m_top, &help.MousePos);
+    g.log.clear();
+    SendMessage(Cells(), WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+    int helpCol = -1;
+    long helpRow = -1;
+    ASSERT_EQ(g.GetCellFromPoint(80, 25, &helpCol, &helpRow), 0);
+    EXPECT_EQ(g.Only({"GetHelpId"}),
+              std::vector<std::string>{"GetHelpId " + std::to_string(helpCol) + "," + std::to_string(helpRow) + " 1"});
     // A cell-type notification for an index nobody registered answers 1.
     EXPECT_EQ(SendMessage(g.m_hWnd, UGM_CELLTYPE_NOTIFY, 42, 0), 1);
 }

@@ -102,6 +102,12 @@ public:
         return 1;
     }
 
+    int OnGetHelpId(int col, long row, int section) override
+    {
+        Note("GetHelpId " + N(col) + "," + N(row) + " " + N(section));
+        return 0;
+    }
+
     // The entries of the log that start with one of the prefixes.
     std::vector<std::string> Only(const std::vector<std::string>& prefixes) const
     {
