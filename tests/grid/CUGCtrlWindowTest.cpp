@@ -688,3 +688,25 @@ TEST_F(GridWindowTest, AMillionRowSheetMovesWithoutWalkingItsRows)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GridWindowTest, DoubleBufferingPaintsTheSamePicture)
+{
+    auto& g = Make(640, 360, 8, 100);
+    for (long row = 0; row < 100; ++row)
+        g.QuickSetText(0, row, std::to_string(row).c_str());
+    ASSERT_EQ(g.SetDoubleBufferMode(1), 0);
+    EXPECT_EQ(g.GetGridWnd()->GetDoubleBufferMode(), 1);
+    g.RedrawAll();
+    ASSERT_EQ(g.SetTopRow(1), 0);
+    ASSERT_EQ(g.SetTopRow(3), 0);
+    Shot("double-buffer.png");
+    const std::vector<COLORREF> buffered = {Pixel(40 + 74, 25), Pixel(40 + 30, 20 + 30), Pixel(40 + 6, 20 + 8)};
+    ASSERT_EQ(g.SetDoubleBufferMode(0), 0);
+    g.RedrawAll();
+    EXPECT_EQ(buffered, (std::vector<COLORREF>{Pixel(40 + 74, 25), Pixel(40 + 30, 20 + 30), Pixel(40 + 6, 20 + 8)}));
+    EXPECT_EQ(g.GetTopRow(), 3);
+}
+
+} // namespace
