@@ -710,3 +710,43 @@ TEST_F(GridWindowTest, DoubleBufferingPaintsTheSamePicture)
 }
 
 } // namespace
+
+namespace {
+
+class CountingTopHdg : public CUGTopHdg {
+public:
+    int* paints = nullptr;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PAINT && paints)
+            ++*paints;
+        return CUGTopHdg::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(GridWindowTest, AHeadingCanBeReplacedByADerivedOne)
+{
+    auto& g = Make(640, 360, 5, 5);
+    int paints = 0;
+    auto* heading = new CountingTopHdg;
+    heading->paints = &paints;
+    EXPECT_EQ(g.SetTopHeadingWindow(nullptr), 1);
+    ASSERT_EQ(g.SetTopHeadingWindow(heading), 0);
+    EXPECT_EQ(g.GetTopHdgWnd(), heading);
+    EXPECT_EQ(GetDlgCtrlID(heading->m_hWnd), static_cast<int>(UG_TOPHDG_ID));
+    g.RedrawAll();
+    backend.RunUntilIdle();
+    EXPECT_GT(paints, 0);
+    int col = -1;
+    long row = 0;
+    RECT r;
+    ASSERT_EQ(heading->GetCellRect(POINT{80, 5}, &col, &row, &r), 0);
+    EXPECT_EQ(col, 1);
+    EXPECT_EQ(row, -1);
+    ASSERT_EQ(g.SetSideHeadingWindow(new CUGSideHdg), 0);
+    EXPECT_NE(g.GetSideHdgWnd()->m_hWnd, nullptr);
+}
+
+} // namespace
