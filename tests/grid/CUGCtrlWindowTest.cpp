@@ -750,3 +750,64 @@ TEST_F(GridWindowTest, AHeadingCanBeReplacedByADerivedOne)
 }
 
 } // namespace
+
+namespace {
+
+// Every third pixel of the cell area, read through one device context.
+std::vector<COLORREF> CellAreaPixels(CUGCtrl& g)
+{
+    std::vector<COLORREF> pixels;
+    HWND cells = g.GetGridWnd()->m_hWnd;
+    RECT r;
+    GetClientRect(cells, &r);
+    HDC dc = GetDC(cells);
+    for (int y = 0; y < r.bottom; y += 3)
+        for (int x = 0; x < r.right; x += 3)
+            pixels.push_back(GetPixel(dc, x, y));
+    ReleaseDC(cells, dc);
+    return pixels;
+}
+
+TEST_F(GridWindowTest, ScrolledPicturesMatchAFullRepaint)
+{
+    auto& g = Make(640, 360, 30, 200);
+    for (long row = 0; row < 200; ++row)
+        for (int col = 0; col < 30; col += 2)
+            g.QuickSetText(col, row, ("c" + std::to_string(col) + "r" + std::to_string(row) + " spilling").c_str());
+    g.LockColumns(1);
+    g.LockRows(1);
+    g.RedrawAll();
+    struct Step {
+        const char* name;
+        int leftCol;
+        long topRow;
+    };
+    const Step steps[] = {{"one row down", 1, 2}, {"three rows down", 1, 5}, {"one column right", 2, 5},
+                          {"two rows up", 2, 3},  {"one column left", 1, 3}, {"both at once", 3, 6}};
+    for (const Step& s : steps) {
+        if (s.leftCol != g.GetLeftCol() && s.topRow != g.GetTopRow()) {
+            g.GetSheetInfo()->m_leftCol = s.leftCol;
+            g.GetSheetInfo()->m_topRow = s.topRow;
+            g.MoveNotifications();
+        } else if (s.leftCol != g.GetLeftCol()) {
+            ASSERT_EQ(g.SetLeftCol(s.leftCol), 0) << s.name;
+        } else {
+            ASSERT_EQ(g.SetTopRow(s.topRow), 0) << s.name;
+        }
+        backend.RunUntilIdle();
+        const std::vector<COLORREF> scrolled = CellAreaPixels(g);
+        g.RedrawAll();
+        const std::vector<COLORREF> full = CellAreaPixels(g);
+        size_t first = 0;
+        while (first < full.size() && first < scrolled.size() && full[first] == scrolled[first])
+            ++first;
+        RECT area;
+        GetClientRect(Cells(), &area);
+        const size_t perRow = static_cast<size_t>((area.right + 2) / 3);
+        EXPECT_EQ(first, full.size()) << s.name << ": first difference at x " << (first % perRow) * 3 << ", y "
+                                      << (first / perRow) * 3;
+    }
+    Shot("scrolled-locked.png");
+}
+
+} // namespace
