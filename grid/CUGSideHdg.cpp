@@ -137,6 +137,21 @@ void CUGSideHdg::Paint()
         dc.SelectObject(oldFont);
 }
 
+void CUGSideHdg::FitHeadingCols()
+{
+    const int m = m_GI->m_numberSideHdgCols;
+    if (m < 1)
+        return;
+    int others = 0;
+    for (int k = 0; k < m - 1; ++k)
+        others += m_GI->m_sideHdgWidths[static_cast<size_t>(k)];
+    m_ctrl->SetSideHdgColWidth(m - 1, std::clamp(m_GI->m_sideHdgWidth - others, 0, UG_MAX_HEADING_SIZE));
+    if (m_hWnd) {
+        Invalidate(FALSE);
+        UpdateWindow();
+    }
+}
+
 void CUGSideHdg::Moved()
 {
     if (!m_hWnd)

@@ -17,6 +17,8 @@ public:
     void SetSheet(CUGGridInfo* sheet) { m_GI = sheet; }
     int GetCellRect(POINT point, int* col, long* row, RECT* rect);
     void Moved();
+    // The outermost heading column takes what the others leave of the heading's width.
+    void FitHeadingCols();
     // The row whose bottom border lies within two pixels of y, or -1.
     long BorderAt(int y) const;
     // The heading column whose right edge lies within two pixels of x (-1 .. -m), or 0.

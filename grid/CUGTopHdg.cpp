@@ -140,6 +140,21 @@ void CUGTopHdg::Paint()
     m_lastLeftCol = gi.m_leftCol;
 }
 
+void CUGTopHdg::FitHeadingRows()
+{
+    const int n = m_GI->m_numberTopHdgRows;
+    if (n < 1)
+        return;
+    int others = 0;
+    for (int k = 0; k < n - 1; ++k)
+        others += m_GI->m_topHdgHeights[static_cast<size_t>(k)];
+    m_ctrl->SetTopHdgRowHeight(n - 1, std::clamp(m_GI->m_topHdgHeight - others, 0, UG_MAX_HEADING_SIZE));
+    if (m_hWnd) {
+        Invalidate(FALSE);
+        UpdateWindow();
+    }
+}
+
 void CUGTopHdg::Moved()
 {
     if (m_hWnd && m_GI->m_leftCol != m_lastLeftCol) {

@@ -21,6 +21,8 @@ public:
     // The left edge of a column in this window, or -1 when it is not shown.
     int ColLeft(int col) const;
     void Moved();
+    // The outermost heading row takes what the others leave of the heading's height.
+    void FitHeadingRows();
     // The column whose right border lies within two pixels of x, or -1.
     int BorderAt(int x) const;
     // The heading row whose bottom edge lies within two pixels of y (-1 .. -n), or 0.

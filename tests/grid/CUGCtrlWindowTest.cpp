@@ -811,3 +811,34 @@ TEST_F(GridWindowTest, ScrolledPicturesMatchAFullRepaint)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GridWindowTest, TheOutermostHeadingRowTakesWhatTheOthersLeave)
+{
+    auto& g = Make(640, 360, 4, 4);
+    CUGGridInfo& gi = *g.GetSheetInfo();
+    gi.m_numberTopHdgRows = 2;
+    gi.m_topHdgHeights = {10, 30};
+    gi.m_topHdgHeight = 40;
+    gi.m_numberSideHdgCols = 2;
+    gi.m_sideHdgWidths = {25, 25};
+    gi.m_sideHdgWidth = 60;
+    g.SetTopHdgRowHeight(0, 15);
+    g.AdjustComponentSizes();
+    EXPECT_EQ(gi.m_topHdgHeights, (std::vector<int>{15, 25}));
+    EXPECT_EQ(gi.m_sideHdgWidths, (std::vector<int>{25, 35}));
+    g.QuickSetText(1, -2, "outer");
+    g.QuickSetText(1, -1, "inner");
+    g.RedrawAll();
+    Shot("two-heading-rows.png");
+    int col = 0;
+    long row = 0;
+    RECT r;
+    ASSERT_EQ(g.GetTopHdgWnd()->GetCellRect(POINT{80, 5}, &col, &row, &r), 0);
+    EXPECT_EQ(row, -2);
+    ASSERT_EQ(g.GetTopHdgWnd()->GetCellRect(POINT{80, 30}, &col, &row, &r), 0);
+    EXPECT_EQ(row, -1);
+}
+
+} // namespace
