@@ -86,7 +86,7 @@ std::vector<CString> FirstLevelTitles(const CMapDocument& doc)
 shell::SideBarHost* MapChildFrame::Bars() const
 {
     CMainFrame* main = m_main ? m_main : MainFrame();
-    return main ? &main->SideBars() : nullptr;
+    return main ? &main->Bars() : nullptr;
 }
 
 BOOL MapChildFrame::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)

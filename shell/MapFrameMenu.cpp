@@ -68,7 +68,9 @@ MenuSpec EditMenu()
              {},
              {"日期", ID_MAP_DATE},
              {"连接字", ID_MAP_NODE_ARM},
-             {"备注", ID_MAP_MEMO}}};
+             {"备注", ID_MAP_MEMO},
+             {},
+             {"保存为模板", ID_SAVE_AS_TEMPLATE}}};
 }
 
 MenuSpec FormatMenu()
