@@ -20,10 +20,11 @@ CString ResultLinesPane::DateText(std::int64_t sdate, int* hour, int* minute)
 
 BOOL ResultLinesPane::CreateList(CWnd* parent, UINT id)
 {
-    if (!m_list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT,
-                       CRect(0, 0, 0, 0), parent, id))
+    // The coloured-line list (child, visible, vertical bar, notify, owner-drawn fixed lines with
+    // their strings) with the library pane's time column.
+    if (!m_list.Create(0x50200151, CRect(0, 0, 0, 0), parent, id))
         return FALSE;
-    m_list.SetLines(&m_lines);
+    m_list.SetTimeColumn(5, 0x505050, 0xF5F5F5);
     m_font.CreatePointFont(100, Gbk("新宋体").GetString());
     m_list.SetFont(&m_font);
     return TRUE;
@@ -33,14 +34,27 @@ void ResultLinesPane::ClearLines()
 {
     m_lines.clear();
     if (m_list.GetSafeHwnd())
-        m_list.ResetContent();
+        m_list.ResetList();
 }
 
 void ResultLinesPane::AddLine(const TagResultLine& line)
 {
+    if (m_list.GetSafeHwnd()) {
+        const int index = m_list.AddLine(line.color, 1, line.text);
+        if (index < 0)
+            return;
+        // A full list dropped its oldest lines to make room: the kept lines follow.
+        const size_t dropped = m_lines.size() + 1 - static_cast<size_t>(m_list.GetCount());
+        if (dropped > 0 && dropped <= m_lines.size())
+            m_lines.erase(m_lines.begin(), m_lines.begin() + static_cast<long>(dropped));
+        XListLineRecord record;
+        record.hour = line.hour;
+        record.minute = line.minute;
+        record.kind = line.kind;
+        record.itemId = line.sid;
+        m_list.SetLineRecord(index, record);
+    }
     m_lines.push_back(line);
-    if (m_list.GetSafeHwnd())
-        m_list.AddString("");
 }
 
 void ResultLinesPane::AddHeader(const CString& text)

@@ -2,6 +2,7 @@
 // The base of the left bar's panes that list maps: the owner-drawn result list with the library
 // pane's line record (map lines, "[...]" header lines, date lines), its font and line height,
 // and opening a map on a double click (WM_FRAME_REQUEST code 1 to the main frame).
+#include "controls/CXListBox.h"
 #include "platform/gdi/CFont.h"
 #include "platform/mfc/CWnd.h"
 #include "sidebars/CTextDataBase.h"
@@ -15,7 +16,7 @@ public:
     static CString DateText(std::int64_t sdate, int* hour, int* minute);
 
     const std::vector<TagResultLine>& ResultLines() const { return m_lines; }
-    CTagResultList& ResultList() { return m_list; }
+    CXListBox& ResultList() { return m_list; }
     void SetFrameWindow(HWND frame) { m_frame = frame; }
 
 protected:
@@ -32,7 +33,7 @@ protected:
     // Where requests go: the frame window when set, else the application's main window.
     HWND RequestWindow() const;
 
-    CTagResultList m_list;
+    CXListBox m_list;
     std::vector<TagResultLine> m_lines;
     CFont m_font;
     int m_lineHeight = 0;
