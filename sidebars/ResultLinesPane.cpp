@@ -20,10 +20,10 @@ CString ResultLinesPane::DateText(std::int64_t sdate, int* hour, int* minute)
 
 BOOL ResultLinesPane::CreateList(CWnd* parent, UINT id)
 {
-    if (!m_list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT,
-                       CRect(0, 0, 0, 0), parent, id))
+    // The coloured-line list (child, visible, vertical bar, notify, owner-drawn fixed lines with
+    // their strings) with the library pane's time column.
+    if (!m_list.Create(0x50200151, CRect(0, 0, 0, 0), parent, id))
         return FALSE;
-    // The time column as the library pane draws it: a grey margin with the line's hour and minute.
     m_list.SetTimeColumn(5, 0x505050, 0xF5F5F5);
     m_font.CreatePointFont(100, Gbk("新宋体").GetString());
     m_list.SetFont(&m_font);
@@ -43,7 +43,7 @@ void ResultLinesPane::AddLine(const TagResultLine& line)
         const int index = m_list.AddLine(line.color, 1, line.text);
         if (index < 0)
             return;
-        // A full list dropped its oldest lines to make room: the model follows.
+        // A full list dropped its oldest lines to make room: the kept lines follow.
         const size_t dropped = m_lines.size() + 1 - static_cast<size_t>(m_list.GetCount());
         if (dropped > 0 && dropped <= m_lines.size())
             m_lines.erase(m_lines.begin(), m_lines.begin() + static_cast<long>(dropped));
