@@ -14,6 +14,7 @@
 #include "shell/ShellIds.h"
 #include "shell/ShellMessageBox.h"
 #include "shell/ShellResources.h"
+#include "shell/ShellServices.h"
 #include "shell/StartPassword.h"
 #include "shell/TextItemFrame.h"
 #include "store/Database.h"
@@ -162,6 +163,8 @@ BOOL CBRELLIXApp::InitInstance()
     // 13. Shown.
     frame->ShowWindow(m_showMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
     frame->UpdateWindow();
+    if (!m_floatWindowHidden && frame->Services())
+        frame->Services()->ShowFloatWindow();
     Step("show");
     m_startEnd = StartEnd::Shown;
     return TRUE;
