@@ -139,6 +139,8 @@ BOOL CBRELLIXApp::InitInstance()
     ApplyMapSettings(fontFace, mapStyle);
     m_floatWindowHidden = floatMode == 2;
     m_leftBarStartPage = library.ReadLeftBarStartPage();
+    if (frame->DockedBars())
+        frame->DockedBars()->SelectLeftBarPage(m_leftBarStartPage);
     Step("settings");
     // 10. The start-up password.
     if (!CheckStartPassword()) {
@@ -240,8 +242,15 @@ MapChildFrame* CBRELLIXApp::NewMapChild()
     CMainFrame* frame = MainFrame();
     if (!frame)
         return nullptr;
-    return dynamic_cast<MapChildFrame*>(
+    auto* child = dynamic_cast<MapChildFrame*>(
         frame->CreateNewChild(RUNTIME_CLASS(MapChildFrame), IDR_MAPFRAME, m_menus[kMap], m_accels[kMap]));
+    // The map's node symbols are drawn with the pictures of the left bar's palettes.
+    if (child)
+        child->View().Canvas().Painter().SymbolIcon = [](int symbol, std::uint32_t* pixels) {
+            auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+            return main && main->DockedBars() && main->DockedBars()->SymbolPixels(symbol, pixels);
+        };
+    return child;
 }
 
 void CBRELLIXApp::OnFileNew()

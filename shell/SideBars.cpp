@@ -2,6 +2,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/mfc/CFrameWnd.h"
+#include "sidebars/CMyBarLeft.h"
 #include "sidebars/CTextDataBase.h"
 
 namespace shell {
@@ -22,6 +23,20 @@ LeftBarContent MakeLibraryPane(CWnd* bar)
         return content;
     content.library = pane.get();
     content.window = std::move(pane);
+    return content;
+}
+
+LeftBarContent MakeNavigationBar(CWnd* bar)
+{
+    LeftBarContent content;
+    auto navigation = std::make_unique<CMyBarLeft>();
+    // The store comes up in OpenLibrary, once the library pane knows the frame.
+    navigation->SetOpenStoreOnCreate(false);
+    if (!navigation->Create(bar, RECT{0, 0, 0, 0}, kLibraryPaneId))
+        return content;
+    content.library = &navigation->Library();
+    content.navigation = navigation.get();
+    content.window = std::move(navigation);
     return content;
 }
 
@@ -73,6 +88,8 @@ bool SideBars::OpenLibrary(HWND frame)
         return false;
     library->SetFrameWindow(frame);
     library->OpenDatabase();
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->StoreOpened();
     return true;
 }
 
@@ -104,6 +121,30 @@ void SideBars::SearchByTag(const CString& text)
 {
     if (CTextDataBase* library = Library())
         library->SearchByTag(text);
+}
+
+void SideBars::SelectLeftBarPage(int page)
+{
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->SelectPage(page);
+}
+
+void SideBars::ListFavourites(int group)
+{
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->ListFavourites(group);
+}
+
+void SideBars::DeleteFavourite(int group)
+{
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->DeleteFavourite(group);
+}
+
+bool SideBars::SymbolPixels(int symbol, std::uint32_t* pixels) const
+{
+    CMyBarLeft* navigation = Navigation();
+    return navigation && navigation->SymbolPixels(symbol, pixels);
 }
 
 void SideBars::ToggleLeftBar() { Show(m_left, !LeftBarVisible()); }

@@ -6,10 +6,12 @@
 #include "docking/CSizingControlBarG.h"
 #include "shell/SideBarHost.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 class CFrameWnd;
+class CMyBarLeft;
 class CTextDataBase;
 
 namespace shell {
@@ -19,11 +21,16 @@ namespace shell {
 struct LeftBarContent {
     std::unique_ptr<CWnd> window;
     CTextDataBase* library = nullptr;
+    // The navigation bar, when the content is one: it offers symbols and favourites.
+    CMyBarLeft* navigation = nullptr;
 };
 using LeftBarFactory = std::function<LeftBarContent(CWnd* bar)>;
 
 // The plain library pane: the folder tree of maps, documents and tables over the search list.
 LeftBarContent MakeLibraryPane(CWnd* bar);
+// The navigation bar: the library tree among the twelve pages, the symbol palettes and the
+// favourites.
+LeftBarContent MakeNavigationBar(CWnd* bar);
 
 class SideBars : public SideBarHost {
 public:
@@ -49,11 +56,17 @@ public:
     CSizingControlBarG& RightBar() { return m_right; }
     CWnd* LeftContent() const { return m_leftContent.window.get(); }
     CTextDataBase* Library() const { return m_leftContent.library; }
+    CMyBarLeft* Navigation() const { return m_leftContent.navigation; }
+    // The 16 x 16 picture of a node symbol from the left bar's palettes; false without one.
+    bool SymbolPixels(int symbol, std::uint32_t* pixels) const;
     // Shows or hides the bottom and right bars (the frame's shown flags decide).
     void ShowBottomAndRight(bool bottom, bool right);
 
     // ---- SideBarHost ----
     void SearchByTag(const CString& text) override;
+    void SelectLeftBarPage(int page) override;
+    void ListFavourites(int group) override;
+    void DeleteFavourite(int group) override;
     void ToggleLeftBar() override;
     bool LeftBarVisible() const override;
     TreeItemData ItemData(HANDLE item) override;
