@@ -10,6 +10,7 @@
 #include "shell/CSaveAsDlg.h"
 #include "shell/MapChildFrame.h"
 #include "shell/ShellMessageBox.h"
+#include "shell/ShellServices.h"
 #include "shell/TextItemFrame.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
@@ -27,6 +28,7 @@ IMPLEMENT_DYNCREATE(CMainFrame, CTabMDIFrameWnd)
 BEGIN_MESSAGE_MAP(CMainFrame, CTabMDIFrameWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
+    ON_WM_SYSCOMMAND()
     ON_MESSAGE(WM_FRAME_REQUEST, &CMainFrame::OnFrameRequest)
     ON_MESSAGE(WM_FORWARD_TO_VIEW, &CMainFrame::OnForwardToView)
     ON_MESSAGE(WM_MODE_REQUEST, &CMainFrame::OnModeRequest)
@@ -161,7 +163,31 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     // brought up here.
     if (!m_sideBars->OpenLibrary(m_hWnd))
         StartupLibrary(m_hWnd).OpenDatabase();
+    m_services = std::make_unique<ShellServices>(*this);
+    m_services->Create();
+    m_commands = m_services.get();
     return 0;
+}
+
+void CMainFrame::SetShellServices(shell::SideBarHost* services)
+{
+    m_commands = services ? services : (m_services ? static_cast<SideBarHost*>(m_services.get()) : &m_noBars);
+}
+
+void CMainFrame::AttachThinkingList(CWnd* dialog)
+{
+    if (m_services)
+        m_services->FloatWindow().SetTarget(dialog);
+}
+
+void CMainFrame::OnSysCommand(UINT id, LPARAM lParam)
+{
+    // Minimised into the tray when there is one to bring it back from; else as usual.
+    if ((id & 0xFFF0) == SC_MINIMIZE && m_services && m_services->Tray().IconShown()) {
+        CSystemTray::MinimiseToTray(this);
+        return;
+    }
+    CTabMDIFrameWnd::OnSysCommand(id, lParam);
 }
 
 // ---- item lists ------------------------------------------------------------------------------
@@ -672,7 +698,7 @@ LRESULT CMainFrame::OnModeRequest(WPARAM code, LPARAM)
     if (code == 1)
         OnExit();
     else
-        m_bars->EnterStickyNoteMode();
+        m_commands->EnterStickyNoteMode();
     return 1;
 }
 
@@ -786,7 +812,15 @@ void CMainFrame::NewMapFromItem(int noteId)
     child->Document().CommitChange(1);
 }
 
-void CMainFrame::OnExit() { PostMessage(WM_CLOSE); }
+void CMainFrame::OnExit()
+{
+    // Inside the sticky-note mode the notes dialog ends first, and its end closes the window.
+    if (m_stickyMode && m_services) {
+        m_services->OnExit();
+        return;
+    }
+    PostMessage(WM_CLOSE);
+}
 
 // ---- commands -----------------------------------------------------------------------------------
 
@@ -828,14 +862,20 @@ void CMainFrame::OnInsertCommand(UINT id)
     case ID_INSERT_LOWER_SIBLING:
         map->InsertLowerSiblingNode();
         break;
+    case ID_PLACE_FREE_NODE:
+        map->BeginPlaceFreeNode();
+        break;
+    case ID_PLACE_IMAGE:
+        map->BeginPlaceImageElement();
+        break;
     default:
         break;
     }
 }
 
-void CMainFrame::OnStickyMode() { m_bars->EnterStickyNoteMode(); }
-void CMainFrame::OnTrayCommand(UINT id) { m_bars->TrayCommand(id); }
-void CMainFrame::OnMaintenanceCommand(UINT id) { m_bars->MaintenanceCommand(id); }
+void CMainFrame::OnStickyMode() { m_commands->EnterStickyNoteMode(); }
+void CMainFrame::OnTrayCommand(UINT id) { m_commands->TrayCommand(id); }
+void CMainFrame::OnMaintenanceCommand(UINT id) { m_commands->MaintenanceCommand(id); }
 void CMainFrame::OnIgnoredCommand(UINT) {}
 
 void CMainFrame::OnClose()
@@ -851,6 +891,6 @@ void CMainFrame::OnClose()
     m_bars->SaveBottomBarPages();
     if (m_sideBars)
         m_sideBars->SaveBarSizes();
-    m_bars->RemoveTrayIcon();
+    m_commands->RemoveTrayIcon();
     CTabMDIFrameWnd::OnClose();
 }

@@ -20,6 +20,9 @@
 #include <vector>
 
 class CProgressWnd;
+namespace shell {
+class ShellServices;
+}
 class ItemChildFrame;
 class MapChildFrame;
 class TextItemFrame;
@@ -43,6 +46,14 @@ public:
     shell::ShellLibrary& Library() { return m_library; }
     void SetLibrary(shell::ShellLibrary library) { m_library = std::move(library); }
     void SetSideBars(shell::SideBarHost* bars) { m_bars = bars ? bars : &m_noBars; }
+    shell::SideBarHost& Bars() { return *m_bars; }
+    // The tray icon, the floating window, the sticky-note mode and the maintenance and cloud
+    // commands (made with the window). Tests put their own receiver of those commands in its
+    // place; null puts it back.
+    shell::ShellServices* Services() { return m_services.get(); }
+    void SetShellServices(shell::SideBarHost* services);
+    // The open sticky-notes dialog tells the floating window that it is there.
+    void AttachThinkingList(CWnd* dialog);
     // How long a map save waits with its progress window shown (1000 ms; tests and benchmarks
     // set 0).
     void SetSaveWait(int milliseconds) { m_saveWaitMs = milliseconds; }
@@ -153,6 +164,8 @@ private:
     shell::ShellLibrary m_library;
     shell::SideBarHost m_noBars;
     shell::SideBarHost* m_bars = &m_noBars;
+    std::unique_ptr<shell::ShellServices> m_services;
+    shell::SideBarHost* m_commands = &m_noBars;  // where the tray, sticky and tool commands go
     int m_saveWaitMs = 1000;
     CStatusBar m_wndStatusBar;
     CTrueColorToolBar m_wndToolBar;

@@ -5,6 +5,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/ToolBarResources.h"
 #include "shell/CSaveAsDlg.h"
+#include "shell/MapFrameMenu.h"
 #include "shell/ShellIds.h"
 
 #include <utility>
@@ -46,22 +47,24 @@ MenuSpec ToolsMenu()
              {"定位", ID_SHOW_LOCATE},
              {"最近", ID_SHOW_RECENT},
              {},
-             {"选项 ...", ID_SHOW_OPTIONS}}};
+             {"选项 ...", ID_SHOW_OPTIONS},
+             {},
+             {"贴纸模式", ID_STICKY_MODE},
+             {},
+             {"装载范例", ID_LOAD_SAMPLES},
+             {"删除范例", ID_DELETE_SAMPLES},
+             {"删除全部数据", ID_DELETE_ALL_DATA},
+             {},
+             {"导入定制符号", ID_IMPORT_CUSTOM_ICONS},
+             {"清除定制符号", ID_CLEAR_CUSTOM_ICONS},
+             {"导入共享图像", ID_IMPORT_SHARED_IMAGES},
+             {"清除共享图像", ID_CLEAR_SHARED_IMAGES},
+             {},
+             {"备份到云存储", ID_CLOUD_BACKUP},
+             {"从云存储恢复", ID_CLOUD_RESTORE}}};
 }
 
 MenuSpec HelpMenu() { return {"帮助(&H)", 0, 0, {{"关于 Quorvane.2 ...", ID_APP_ABOUT}}}; }
-
-MenuSpec MapEditMenu()
-{
-    return {"编辑(&E)", 0, 0,
-            {{"撤销\tCtrl+Z", ID_EDIT_UNDO},
-             {"重做\tCtrl+Y", ID_EDIT_REDO},
-             {},
-             {"插入子节点", ID_INSERT_CHILD},
-             {"插入父节点", ID_INSERT_PARENT},
-             {"插入上兄弟节点", ID_INSERT_UPPER_SIBLING},
-             {"插入下兄弟节点", ID_INSERT_LOWER_SIBLING}}};
-}
 
 // ---- toolbar pictures --------------------------------------------------------------------------
 
@@ -214,7 +217,7 @@ void RegisterShellResources()
         return;
     done = true;
     RegisterMenuResource(IDR_MAINFRAME, {FileMenu(false), ViewMenu(), ToolsMenu(), HelpMenu()});
-    RegisterMenuResource(IDR_MAPFRAME, {FileMenu(true), MapEditMenu(), ViewMenu(), ToolsMenu(), HelpMenu()});
+    RegisterMenuResource(IDR_MAPFRAME, MapFrameMenuBar(FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()));
     RegisterMenuResource(IDR_DOCUMENT, {FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()});
     RegisterMenuResource(IDR_TABLE, {FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()});
     RegisterAcceleratorResource(IDR_MAINFRAME, {{FVIRTKEY | FCONTROL, 'N', static_cast<WORD>(ID_FILE_NEW)},

@@ -1,0 +1,39 @@
+#pragma once
+// The row heading left of the cell area: draws the heading cells of the visible rows, sizes
+// rows with the mouse and forwards clicks to the grid's notifications.
+#include "grid/CUGCell.h"
+#include "platform/mfc/CWnd.h"
+
+class CUGCtrl;
+class CUGGridInfo;
+
+class CUGSideHdg : public CWnd {
+public:
+    void Attach(CUGCtrl* ctrl, CUGGridInfo* sheet)
+    {
+        m_ctrl = ctrl;
+        m_GI = sheet;
+    }
+    void SetSheet(CUGGridInfo* sheet) { m_GI = sheet; }
+    int GetCellRect(POINT point, int* col, long* row, RECT* rect);
+    void Moved();
+    // The row whose bottom border lies within two pixels of y, or -1.
+    long BorderAt(int y) const;
+    int IsSizing() const { return m_isSizing; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Paint();
+    int RowTop(long row) const;
+
+    CUGCtrl* m_ctrl = nullptr;
+    CUGGridInfo* m_GI = nullptr;
+    CUGCell m_cell;
+    int m_isSizing = 0;
+    int m_canSize = 0;
+    long m_sizingRow = -1;
+    int m_sizingStartHeight = 0;
+    int m_sizingStartY = 0;
+};
