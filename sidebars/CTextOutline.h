@@ -2,11 +2,12 @@
 // The outline pane of the left bar ("大纲视图"): the library tree above the outline of the map
 // chosen in it, built from the map's tab-indented text (sinfo stag).
 #include "platform/mfc/CTreeCtrl.h"
+#include "sidebars/MapTreeItemData.h"
 #include "sidebars/PaneSplitter.h"
 
 #include <vector>
 
-constexpr UINT WM_TREE_SELECTED = 0x5B4;  // wParam 1: refresh; 0: the map lParam was chosen
+// WM_TREE_SELECTED (MapTreeItemData.h): wParam 1 refresh; 0 the map lParam was chosen.
 
 struct OutlineLine {
     int level = 0;  // relative to the outline's top level
