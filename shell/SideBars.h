@@ -4,6 +4,7 @@
 // that they answer. The left bar's content is made by a replaceable function, so the navigation
 // bar can take the plain library pane's place without touching the frame.
 #include "docking/CSizingControlBarG.h"
+#include "shell/MapFramePropertyView.h"
 #include "shell/SideBarHost.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 class CFrameWnd;
 class CMyBarLeft;
+class CMyBarRight;
 class CTextDataBase;
 
 namespace shell {
@@ -55,6 +57,8 @@ public:
     CSizingControlBarG& BottomBar() { return m_bottom; }
     CSizingControlBarG& RightBar() { return m_right; }
     CWnd* LeftContent() const { return m_leftContent.window.get(); }
+    // The right bar's property tree of the active map and its selection.
+    CMyBarRight* RightContent() const { return m_rightContent.get(); }
     CTextDataBase* Library() const { return m_leftContent.library; }
     CMyBarLeft* Navigation() const { return m_leftContent.navigation; }
     // The 16 x 16 picture of a node symbol from the left bar's palettes; false without one.
@@ -77,6 +81,8 @@ public:
     void RenameItemRow(HANDLE item) override;
     void AddFolderRow(HANDLE parent, HANDLE item) override;
     void ItemSaved(int id, const CString& name, int slist) override;
+    void BuildNodeProperties(LPARAM selection) override;
+    void ShowMapProperties(int mapId, bool loadRow) override;
 
 private:
     void Show(CSizingControlBarG& bar, bool show);
@@ -87,6 +93,8 @@ private:
     CSizingControlBarG m_bottom;
     CSizingControlBarG m_right;
     LeftBarContent m_leftContent;
+    std::unique_ptr<CMyBarRight> m_rightContent;
+    MapFramePropertyView m_rightView;
 };
 
 } // namespace shell
