@@ -52,11 +52,21 @@ const char* Attr(COXParserElement* element, const char* name)
     return attribute ? attribute->GetText() : nullptr;
 }
 
+// The element's name is `name`, also when written with the format's "ss:" prefix (as other
+// programs write "ss:Worksheet").
+bool Named(COXParserObject* object, const char* name, bool caseSensitive = true)
+{
+    if (object->GetType() != OX_ELEMENT)
+        return false;
+    const int sensitive = caseSensitive ? 1 : 0;
+    return object->NameEquals(name, sensitive) || object->NameEquals((std::string("ss:") + name).c_str(), sensitive);
+}
+
 COXParserElement* ChildElement(COXParserElement* element, const char* name, bool caseSensitive)
 {
     for (int i = 0; element && i < element->CountChildren(); ++i) {
         COXParserObject* child = element->GetChild(i);
-        if (child->GetType() == OX_ELEMENT && child->NameEquals(name, caseSensitive ? 1 : 0))
+        if (Named(child, name, caseSensitive))
             return static_cast<COXParserElement*>(child);
     }
     return nullptr;
@@ -502,11 +512,11 @@ int CXMLParser::LoadGrid(const char* text)
     COXParserElement* workbook = parser.GetRoot()->FindElementByPath("Workbook", 0);
     if (!workbook)
         return 0;
-    m_stylesElement = workbook->FindElementByPath("Styles", 0);
+    m_stylesElement = ChildElement(workbook, "Styles", false);
     int sheets = 0;
     for (int i = 0; i < workbook->CountChildren() && sheets < kMaxSheets; ++i) {
         COXParserObject* child = workbook->GetChild(i);
-        if (child->GetType() != OX_ELEMENT || !child->NameEquals("Worksheet", 1))
+        if (!Named(child, "Worksheet"))
             continue;
         auto* worksheet = static_cast<COXParserElement*>(child);
         ++sheets;
@@ -542,11 +552,24 @@ int CXMLParser::LoadGrid(const char* text)
     return 1;
 }
 
+void CXMLParser::Fit(int col, long row)
+{
+    if (m_growCols && col >= m_grid->GetNumberCols() && col < kMaxCols)
+        m_grid->SetNumberCols(col + 1);
+    if (m_growRows && row >= m_grid->GetNumberRows() && row < kMaxRows)
+        m_grid->SetNumberRows(row + 1);
+}
+
 void CXMLParser::ReadTable(COXParserElement* table)
 {
-    if (const char* cols = Attr(table, "ss:ExpandedColumnCount"))
+    // Without the counts (other programs leave them out) the grid grows to what the table holds.
+    const char* cols = Attr(table, "ss:ExpandedColumnCount");
+    const char* rows = Attr(table, "ss:ExpandedRowCount");
+    m_growCols = cols == nullptr;
+    m_growRows = rows == nullptr;
+    if (cols)
         m_grid->SetNumberCols(static_cast<int>(Clamped(cols, 0, kMaxCols)));
-    if (const char* rows = Attr(table, "ss:ExpandedRowCount"))
+    if (rows)
         m_grid->SetNumberRows(Clamped(rows, 0, kMaxRows));
     int column = 0;
     long row = 0;
@@ -554,9 +577,9 @@ void CXMLParser::ReadTable(COXParserElement* table)
         COXParserObject* child = table->GetChild(i);
         if (child->GetType() != OX_ELEMENT)
             continue;
-        if (child->NameEquals("Column", 1))
+        if (Named(child, "Column"))
             ReadColumn(static_cast<COXParserElement*>(child), column);
-        else if (child->NameEquals("Row", 1))
+        else if (Named(child, "Row"))
             ReadRow(static_cast<COXParserElement*>(child), row);
     }
 }
@@ -570,6 +593,7 @@ void CXMLParser::ReadColumn(COXParserElement* element, int& index)
     const char* style = Attr(element, "ss:StyleID");
     for (int k = 0; k <= span; ++k) {
         const int col = at - 1 + k;
+        Fit(col, 0);
         if (col >= m_grid->GetNumberCols())
             break;
         if (width)
@@ -592,6 +616,7 @@ void CXMLParser::ReadRow(COXParserElement* element, long& index)
     const long at = given ? Clamped(given, 1, kMaxRows) : std::min(index + 1, kMaxRows);
     index = at;
     const long r = at - 1;
+    Fit(0, r);
     if (r >= m_grid->GetNumberRows())
         return;
     if (const char* height = Attr(element, "ss:Height"))
@@ -610,8 +635,6 @@ void CXMLParser::ReadRow(COXParserElement* element, long& index)
 void CXMLParser::ReadCells(COXParserElement* row, long r)
 {
     int index = 0;
-    const int cols = m_grid->GetNumberCols();
-    const long rows = m_grid->GetNumberRows();
     for (int i = 0; i < row->CountChildren(); ++i) {
         COXParserObject* child = row->GetChild(i);
         if (child->GetType() != OX_ELEMENT)
@@ -620,10 +643,13 @@ void CXMLParser::ReadCells(COXParserElement* row, long r)
         const char* given = Attr(element, "ss:Index");
         index = given ? static_cast<int>(Clamped(given, 1, kMaxCols)) : std::min(index + 1, kMaxCols);
         const int c = index - 1;
-        if (c >= cols)
-            continue;
         const int across = static_cast<int>(Clamped(Attr(element, "ss:MergeAcross"), 0, kMaxCols));
         const long down = Clamped(Attr(element, "ss:MergeDown"), 0, kMaxRows);
+        Fit(static_cast<int>(std::min<long>(static_cast<long>(c) + across, kMaxCols - 1)), std::min(r + down, kMaxRows - 1));
+        const int cols = m_grid->GetNumberCols();
+        const long rows = m_grid->GetNumberRows();
+        if (c >= cols)
+            continue;
         if (across > 0 || down > 0)
             m_grid->JoinCells(c, r, std::min(c + across, cols - 1), std::min(r + down, rows - 1));
         CUGCell cell;
@@ -659,6 +685,8 @@ void CXMLParser::ReadCells(COXParserElement* row, long r)
         if (const char* param = Attr(element, "ss:Param"); param && std::strcmp(param, "YES") == 0)
             cell.SetParam(kMaskedParam);
         m_grid->SetCell(c, r, &cell);
+        // A cell without an index follows the columns a merged one covers, as the format has it.
+        index = std::min(index + across, kMaxCols);
     }
 }
 

@@ -62,6 +62,8 @@ private:
     std::string DataLine(CUGCell& cell);
 
     void ReadTable(COXParserElement* table);
+    // Grows the grid to hold (col, row) where the table gave no counts.
+    void Fit(int col, long row);
     void ReadColumn(COXParserElement* column, int& index);
     void ReadRow(COXParserElement* row, long& index);
     void ReadCells(COXParserElement* row, long r);
@@ -75,5 +77,7 @@ private:
                     long charSet);
 
     std::vector<CXMLStyle> m_styles;
-    COXParserElement* m_stylesElement = nullptr;  // while writing: where new styles go; reading: where they are
+    COXParserElement* m_stylesElement = nullptr;
+    bool m_growCols = false;
+    bool m_growRows = false;  // while writing: where new styles go; reading: where they are
 };
