@@ -4,8 +4,8 @@
 // the look of cells (alignment, font, colours, decimals, multi-line) as shared styles. The text
 // is the stored form of every table of the program.
 //
-// Writing builds an element tree printed by the XML library; a cell's Data element is one raw
-// line whose value is escaped, so any cell text reads back as it was. Reading walks the parsed
+// Writing prints the text as the XML library prints a tree, straight into the buffer; a cell's
+// Data element is one raw line whose value is escaped, so any cell text reads back as it was. Reading walks the parsed
 // tree; counts, indexes and spans from the text are held to the grid's limits, and colours that
 // are not six hexadecimal digits leave the colour unset.
 #include "grid/CUGXmlGrid.h"
@@ -52,10 +52,12 @@ public:
     static std::string NumberText(double value);
 
 private:
-    void WriteWorksheet(COXParserElement* worksheet);
-    void WriteColumns(COXParserElement* table);
-    void WriteRows(COXParserElement* table);
-    COXParserElement* WriteCells(COXParserElement* table, long row);
+    static void AddAttribute(std::string& tag, const char* name, const std::string& value);
+    void WriteWorksheet(std::string& out);
+    void WriteColumns(std::string& out);
+    void WriteRows(std::string& out);
+    // Appends the row's Cell elements; false when the row has none.
+    bool WriteCells(std::string& out, CUGCell& base, long row);
     int GetStyleMask(CUGCell& base, CUGCell& cell);
     void FillStyle(CXMLStyle& style, CUGCell& cell, int mask);
     std::string AddStyle(CUGCell& cell, int mask);
@@ -77,7 +79,8 @@ private:
                     long charSet);
 
     std::vector<CXMLStyle> m_styles;
-    COXParserElement* m_stylesElement = nullptr;
+    std::string m_styleText;                      // while writing: the Style elements so far
+    COXParserElement* m_stylesElement = nullptr;  // while reading: where the styles are
     bool m_growCols = false;
-    bool m_growRows = false;  // while writing: where new styles go; reading: where they are
+    bool m_growRows = false;
 };
