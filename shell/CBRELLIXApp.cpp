@@ -7,12 +7,14 @@
 #include "platform/mfc/MessageMap.h"
 #include "platform/shell/Processes.h"
 #include "shell/CMainFrame.h"
+#include "sidebars/CThinkingList.h"
 #include "shell/CSaveAsDlg.h"
 #include "shell/MapChildFrame.h"
 #include "shell/RestartHandshake.h"
 #include "shell/ShellIds.h"
 #include "shell/ShellMessageBox.h"
 #include "shell/ShellResources.h"
+#include "shell/ShellServices.h"
 #include "shell/StartPassword.h"
 #include "shell/TextItemFrame.h"
 #include "store/Database.h"
@@ -146,13 +148,21 @@ BOOL CBRELLIXApp::InitInstance()
         return FALSE;
     }
     Step("password");
-    // 11. Autosave files left by the last run. (12: the sticky-note start would come here when
-    // none were found.)
-    OfferRecovery();
+    // 11. Autosave files left by the last run.
+    const bool recoveryOffered = OfferRecovery();
     Step("recovery");
+    // 12. The sticky-notes window in place of the main window when the start mode asks for it
+    // and nothing was left to recover; leaving it by its exit button ends the program.
+    if (!recoveryOffered && !RunStickyNoteStart()) {
+        frame->PostMessage(WM_CLOSE);
+        m_startEnd = StartEnd::StickyNotesExit;
+        return FALSE;
+    }
     // 13. Shown.
     frame->ShowWindow(m_showMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
     frame->UpdateWindow();
+    if (!m_floatWindowHidden && frame->Services())
+        frame->Services()->ShowFloatWindow();
     Step("show");
     m_startEnd = StartEnd::Shown;
     return TRUE;
@@ -183,6 +193,18 @@ bool CBRELLIXApp::CheckStartPassword()
             frame->Library().WriteStartPassword(hashed);
     }
     return true;
+}
+
+bool CBRELLIXApp::RunStickyNoteStart()
+{
+    CMainFrame* frame = MainFrame();
+    if (frame->Library().ReadStartMode() != 1)
+        return true;
+    frame->m_stickyMode = 1;
+    CThinkingList notes(frame);
+    const INT_PTR result = notes.DoModal();
+    frame->m_stickyMode = 0;
+    return result != IDOK;
 }
 
 bool CBRELLIXApp::OfferRecovery()

@@ -19,7 +19,7 @@ class MapChildFrame;
 class CBRELLIXApp : public CWinApp {
 public:
     // How start-up ended.
-    enum class StartEnd { NotStarted, Shown, StoreFailed, FrameFailed, PasswordRefused };
+    enum class StartEnd { NotStarted, Shown, StoreFailed, FrameFailed, PasswordRefused, StickyNotesExit };
     // The child kinds, in the order of their menu and accelerator pairs.
     enum ChildKind { kMap, kShortcutKeys, kCalendar, kSummary, kLocate, kDocument, kTable, kOptions, kRecent, kKinds };
 
@@ -70,6 +70,9 @@ public:
 
     // The recovery offer for the autosave files in the data folder; true when some were found.
     bool OfferRecovery();
+    // Runs the sticky-notes window when the start mode is 1; false when the user left it by
+    // its exit button (the program ends).
+    bool RunStickyNoteStart();
     // A new map child with the map menu (not yet registered by the main frame).
     MapChildFrame* NewMapChild();
 

@@ -4,19 +4,25 @@
 // child with a tab. It names each open child by its item id, opens or activates items,
 // makes new ones, saves them in place or under a new name, marks a changed item's tab with
 // "*", and answers the private requests of the windows around it.
+#include "docking/CChevBar.h"
 #include "docking/CTabMDIFrameWnd.h"
+#include "docking/CTrueColorToolBar.h"
 #include "platform/mfc/CControlBar.h"
 #include "platform/mfc/CToolBar.h"
 #include "shell/CMDIClient.h"
 #include "shell/ShellLibrary.h"
 #include "shell/ShellIds.h"
 #include "shell/SideBarHost.h"
+#include "shell/SideBars.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 class CProgressWnd;
+namespace shell {
+class ShellServices;
+}
 class ItemChildFrame;
 class MapChildFrame;
 class TextItemFrame;
@@ -40,11 +46,26 @@ public:
     shell::ShellLibrary& Library() { return m_library; }
     void SetLibrary(shell::ShellLibrary library) { m_library = std::move(library); }
     void SetSideBars(shell::SideBarHost* bars) { m_bars = bars ? bars : &m_noBars; }
+    shell::SideBarHost& Bars() { return *m_bars; }
+    // The tray icon, the floating window, the sticky-note mode and the maintenance and cloud
+    // commands (made with the window). Tests put their own receiver of those commands in its
+    // place; null puts it back.
+    shell::ShellServices* Services() { return m_services.get(); }
+    void SetShellServices(shell::SideBarHost* services);
+    // The open sticky-notes dialog tells the floating window that it is there.
+    void AttachThinkingList(CWnd* dialog);
     // How long a map save waits with its progress window shown (1000 ms; tests and benchmarks
     // set 0).
     void SetSaveWait(int milliseconds) { m_saveWaitMs = milliseconds; }
     CStatusBar& StatusBar() { return m_wndStatusBar; }
-    CToolBar& ToolBar() { return m_wndToolBar; }
+    CTrueColorToolBar& ToolBar() { return m_wndToolBar; }
+    CChevBar& ReBar() { return m_wndReBar; }
+    // The docked side bars (null before the frame's creation made them).
+    shell::SideBars* DockedBars() const { return m_sideBars.get(); }
+    // What the left bar shows; set before the frame is created (the library pane by default).
+    void SetLeftBarFactory(shell::LeftBarFactory factory) { m_leftBarFactory = std::move(factory); }
+    // What the left bar of main frames made from now on shows (null: the library pane).
+    static void SetDefaultLeftBarFactory(shell::LeftBarFactory factory);
     CMDIClient& MDIClient() { return m_wndMDIClient; }
     CCustomTabCtrl& TabStrip() { return m_tabCtrl; }
     int TabStripHeight() const;
@@ -143,8 +164,13 @@ private:
     shell::ShellLibrary m_library;
     shell::SideBarHost m_noBars;
     shell::SideBarHost* m_bars = &m_noBars;
+    std::unique_ptr<shell::ShellServices> m_services;
+    shell::SideBarHost* m_commands = &m_noBars;  // where the tray, sticky and tool commands go
     int m_saveWaitMs = 1000;
     CStatusBar m_wndStatusBar;
-    CToolBar m_wndToolBar;
+    CTrueColorToolBar m_wndToolBar;
+    CChevBar m_wndReBar;
     CMDIClient m_wndMDIClient;
+    shell::LeftBarFactory m_leftBarFactory;
+    std::unique_ptr<shell::SideBars> m_sideBars;
 };

@@ -1,11 +1,14 @@
 #include "shell/ShellResources.h"
 
+#include "platform/base/Resources.h"
 #include "platform/controls/Menus.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/ToolBarResources.h"
 #include "shell/CSaveAsDlg.h"
+#include "shell/MapFrameMenu.h"
 #include "shell/ShellIds.h"
 
+#include <utility>
 #include <vector>
 
 namespace shell {
@@ -44,22 +47,24 @@ MenuSpec ToolsMenu()
              {"定位", ID_SHOW_LOCATE},
              {"最近", ID_SHOW_RECENT},
              {},
-             {"选项 ...", ID_SHOW_OPTIONS}}};
+             {"选项 ...", ID_SHOW_OPTIONS},
+             {},
+             {"贴纸模式", ID_STICKY_MODE},
+             {},
+             {"装载范例", ID_LOAD_SAMPLES},
+             {"删除范例", ID_DELETE_SAMPLES},
+             {"删除全部数据", ID_DELETE_ALL_DATA},
+             {},
+             {"导入定制符号", ID_IMPORT_CUSTOM_ICONS},
+             {"清除定制符号", ID_CLEAR_CUSTOM_ICONS},
+             {"导入共享图像", ID_IMPORT_SHARED_IMAGES},
+             {"清除共享图像", ID_CLEAR_SHARED_IMAGES},
+             {},
+             {"备份到云存储", ID_CLOUD_BACKUP},
+             {"从云存储恢复", ID_CLOUD_RESTORE}}};
 }
 
 MenuSpec HelpMenu() { return {"帮助(&H)", 0, 0, {{"关于 Quorvane.2 ...", ID_APP_ABOUT}}}; }
-
-MenuSpec MapEditMenu()
-{
-    return {"编辑(&E)", 0, 0,
-            {{"撤销\tCtrl+Z", ID_EDIT_UNDO},
-             {"重做\tCtrl+Y", ID_EDIT_REDO},
-             {},
-             {"插入子节点", ID_INSERT_CHILD},
-             {"插入父节点", ID_INSERT_PARENT},
-             {"插入上兄弟节点", ID_INSERT_UPPER_SIBLING},
-             {"插入下兄弟节点", ID_INSERT_LOWER_SIBLING}}};
-}
 
 // ---- toolbar pictures --------------------------------------------------------------------------
 
@@ -149,6 +154,60 @@ HBITMAP ToolbarStrip()
     return strip;
 }
 
+// The toolbar's true-colour pictures: the same six pictures on the key colour of their first
+// pixel; the hot ones lit, the disabled ones in greys.
+enum class Look { Normal, Hot, Disabled };
+constexpr COLORREF kPictureKey = RGB(255, 0, 255);
+
+void DrawToolbarPictures(HDC dc, int width, int height, Look look)
+{
+    RECT all{0, 0, width, height};
+    HBRUSH key = ::CreateSolidBrush(kPictureKey);
+    ::FillRect(dc, &all, key);
+    ::DeleteObject(key);
+    Page(dc, 0);
+    Disk(dc, kImage);
+    Arrow(dc, kImage * 2, true);
+    Arrow(dc, kImage * 3, false);
+    Node(dc, kImage * 4, true);
+    Node(dc, kImage * 5, false);
+    if (look == Look::Normal)
+        return;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = ::GetPixel(dc, x, y);
+            if (c == kPictureKey)
+                continue;
+            const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+            if (look == Look::Hot) {
+                ::SetPixel(dc, x, y, RGB(r + (255 - r) / 4, g + (255 - g) / 4, b + (255 - b) / 4));
+            } else {
+                const int grey = 128 + (r * 30 + g * 59 + b * 11) / 400;
+                ::SetPixel(dc, x, y, RGB(grey, grey, grey));
+            }
+        }
+    }
+}
+
+void RegisterToolbarPictures()
+{
+    const SIZE size{kImage * 6, 15};
+    const std::pair<UINT, Look> pictures[] = {{IDB_TOOLBAR_NORMAL, Look::Normal},
+                                              {IDB_TOOLBAR_HOT, Look::Hot},
+                                              {IDB_TOOLBAR_DISABLED, Look::Disabled}};
+    for (const auto& [id, look] : pictures) {
+        const Look which = look;
+        resources::RegisterBitmap(id, resources::Drawn(size, [which](HDC dc, int w, int h) {
+            DrawToolbarPictures(dc, w, h, which);
+        }));
+    }
+    // The new button's drop-down: the three kinds of new item.
+    RegisterMenuResource(IDR_TOOLBAR_DROPDOWN, {{"新建", 0, 0,
+                                                 {{"新导图(&N) ...\tCtrl+N", ID_FILE_NEW},
+                                                  {"新文档 ...", ID_NEW_DOCUMENT},
+                                                  {"新表格 ...", ID_NEW_TABLE}}}});
+}
+
 } // namespace
 
 void RegisterShellResources()
@@ -158,7 +217,7 @@ void RegisterShellResources()
         return;
     done = true;
     RegisterMenuResource(IDR_MAINFRAME, {FileMenu(false), ViewMenu(), ToolsMenu(), HelpMenu()});
-    RegisterMenuResource(IDR_MAPFRAME, {FileMenu(true), MapEditMenu(), ViewMenu(), ToolsMenu(), HelpMenu()});
+    RegisterMenuResource(IDR_MAPFRAME, MapFrameMenuBar(FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()));
     RegisterMenuResource(IDR_DOCUMENT, {FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()});
     RegisterMenuResource(IDR_TABLE, {FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()});
     RegisterAcceleratorResource(IDR_MAINFRAME, {{FVIRTKEY | FCONTROL, 'N', static_cast<WORD>(ID_FILE_NEW)},
@@ -172,6 +231,7 @@ void RegisterShellResources()
     toolbar.bitmap = &ToolbarStrip;
     RegisterToolBarResource(IDR_MAINFRAME, toolbar);
     RegisterShellDialogs();
+    RegisterToolbarPictures();
 }
 
 } // namespace shell

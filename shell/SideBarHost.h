@@ -7,6 +7,7 @@
 #include "platform/window/WinUser.h"
 
 #include <ctime>
+#include <vector>
 
 namespace shell {
 
@@ -42,15 +43,42 @@ public:
     virtual TreeItemData ItemData(HANDLE item) { return TreeItemData{}; }
     virtual CString ItemText(HANDLE item) { return CString(); }
     virtual void MoveItem(HANDLE parent, HANDLE item) {}
+    // The same, answering whether the row moved (the tree keeps the item where it was if not).
+    virtual bool MoveItemRow(HANDLE parent, HANDLE item)
+    {
+        MoveItem(parent, item);
+        return true;
+    }
     virtual void DeleteItemRow(HANDLE item) {}
     virtual void RenameItemRow(HANDLE item) {}
     virtual void AddFolderRow(HANDLE parent, HANDLE item) {}
+    // An item was saved under `id` and `name` (slist: 0 map, 1 document, 2 table).
+    virtual void ItemSaved(int id, const CString& name, int slist) {}
     // Tray, sticky notes, maintenance and cloud commands.
     virtual void EnterStickyNoteMode() {}
     virtual void TrayCommand(UINT id) {}
     virtual void MaintenanceCommand(UINT id) {}
     virtual void ImageNodeRequest(LPARAM picture) {}
     virtual void RemoveTrayIcon() {}
+    // Panes that show what the maintenance commands and the sticky-note mode change.
+    virtual void FillCustomSymbols() {}
+    virtual void ReloadSharedImages() {}
+    virtual void RefreshNotePane() {}
+    // The map frame's commands that reach the bars; each does nothing while its bar is absent.
+    // The bottom bar shown or hidden (`show` -1 toggles), then given the map's id and name and a
+    // node's title and code, so it saves its previous pages and loads the node's.
+    virtual void ShowBottomBar(int show, const CString& mapId, const CString& mapName, const CString& nodeTitle,
+                               const CString& nodeCode) {}
+    virtual void TogglePropertyBar() {}
+    // The node page commands of the bottom bar and the picture strip: import or export of the
+    // node's text, table, pictures and files (ids 32880, 32881, 32882, 32895, 32930 to 32933).
+    virtual void NodePageCommand(UINT id) {}
+    // A sticky note made of a map's first-level titles; the note list is refreshed.
+    virtual void AddStickyNoteFromMap(const CString& title, const std::vector<CString>& lines) {}
+    // The map's watch flag; the watch list is refreshed.
+    virtual void SetMapWatched(int mapId, bool watched) {}
+    // A favourite group named `name` with these titles, replacing or adding to a group of that name.
+    virtual void StoreFavouriteGroup(const CString& name, const std::vector<CString>& titles, bool replace) {}
 };
 
 } // namespace shell

@@ -429,7 +429,9 @@ void GtkBackend::TopLevelCreated(HWND top)
     frame->hwnd = top;
     frame->window = gtk_window_new(floating ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     gtk_window_set_decorated(GTK_WINDOW(frame->window), captioned);
-    gtk_window_set_resizable(GTK_WINDOW(frame->window), captioned || (style & WS_THICKFRAME));
+    // A popup has no frame for the user to drag; it stays resizable so that the program's size
+    // holds (GTK sizes a fixed-size window by its content, which asks for none).
+    gtk_window_set_resizable(GTK_WINDOW(frame->window), captioned || (style & WS_THICKFRAME) || floating);
     if (exStyle & WS_EX_TOOLWINDOW)
         gtk_window_set_skip_taskbar_hint(GTK_WINDOW(frame->window), TRUE);
     if (exStyle & WS_EX_TOPMOST)
@@ -537,6 +539,13 @@ void GtkBackend::TopLevelShown(HWND top, bool visible)
         return;
     if (!visible) {
         gtk_widget_hide(frame->window);
+        return;
+    }
+    // A window the user cannot resize keeps the size the program gave it (a 42-pixel floating
+    // window is smaller than the least size a resizable one accepts).
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtr(top, GWL_STYLE));
+    if ((style & WS_CAPTION) != WS_CAPTION && !(style & WS_THICKFRAME)) {
+        gtk_widget_show_all(frame->window);
         return;
     }
     // The smallest size the window accepts, as it answers WM_GETMINMAXINFO.

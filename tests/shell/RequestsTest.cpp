@@ -60,12 +60,15 @@ protected:
         ShellTest::SetUp();
         ASSERT_TRUE(Start());
         Frame().SetSideBars(&bars);
+        Frame().SetShellServices(&bars);
         Frame().SetSaveWait(0);
     }
     void TearDown() override
     {
-        if (app->MainFrame())
+        if (app->MainFrame()) {
             Frame().SetSideBars(nullptr);
+            Frame().SetShellServices(nullptr);
+        }
         ShellTest::TearDown();
     }
     std::vector<std::string> Send(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result = nullptr)

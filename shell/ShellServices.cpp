@@ -1,0 +1,287 @@
+#include "shell/ShellServices.h"
+
+#include "controls/CProgressWnd.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
+#include "platform/gdi/ResourceLoading.h"
+#include "platform/controls/MessageBox.h"
+#include "platform/mfc/CFileDialog.h"
+#include "shell/CMainFrame.h"
+#include "shell/MapChildFrame.h"
+#include "shell/RestartHandshake.h"
+#include "shell/ShellIds.h"
+#include "shell/ShellMessageBox.h"
+#include "shell/TrayIds.h"
+#include "store/StoreMessageBox.h"
+
+#include <cstdlib>
+
+namespace shell {
+
+namespace {
+
+constexpr UINT kWarningStyle = 0x20000030;
+constexpr int kLeftBarSymbolPage = 5;
+
+// The files an open dialog returned, as UTF-8 paths.
+std::vector<std::string> ChosenFiles(const CFileDialog& dialog)
+{
+    std::vector<std::string> files;
+    for (POSITION pos = dialog.GetStartPosition(); pos;)
+        files.push_back(files::NativePath(dialog.GetNextPathName(pos).view()));
+    return files;
+}
+
+std::vector<std::string> AskForFiles(CWnd* owner, const char* filterUtf8)
+{
+    const CString filter = Gbk(filterUtf8);
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_NOCHANGEDIR | OFN_HIDEREADONLY,
+                       filter.GetString(), owner);
+    if (dialog.DoModal() != IDOK)
+        return {};
+    return ChosenFiles(dialog);
+}
+
+} // namespace
+
+ShellServices::ShellServices(CMainFrame& frame) : m_frame(frame), m_float(&frame), m_restart(&RestartApplication) {}
+
+ShellServices::~ShellServices() = default;
+
+void ShellServices::Create()
+{
+    RegisterTrayResources();
+    HICON icon = static_cast<HICON>(::LoadImage(nullptr, MAKEINTRESOURCE(IDI_TRAY), IMAGE_ICON, 16, 16, 0));
+    const CString slogan = Gbk("方法改变未来,想法推动创造.");
+    m_tray.Create(nullptr, WM_TRAY_CALLBACK, slogan, icon, kTrayIconId, FALSE, slogan, "Quorvane 2.1", NIIF_INFO, 10);
+    m_tray.SetTargetWnd(&m_frame);
+    m_tray.SetMenuDefaultItem(0, TRUE);
+    m_float.CreateFloat();
+}
+
+void ShellServices::ShowFloatWindow()
+{
+    if (!m_float.m_hWnd)
+        return;
+    m_float.ShowWindow(SW_SHOWNOACTIVATE);
+    ::SetWindowPos(m_float.m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void ShellServices::HideFloatWindow()
+{
+    if (m_float.m_hWnd)
+        m_float.ShowWindow(SW_HIDE);
+}
+
+StoreMaintenance ShellServices::Maintenance() const { return StoreMaintenance(m_frame.Library().StorePath()); }
+
+void ShellServices::Warn(const char* text)
+{
+    ShowMessageBox(m_frame.m_hWnd, Gbk(text), Gbk("警告"), kWarningStyle, Gbk("取消"));
+}
+
+void ShellServices::OfferRestart(const char* text, UINT style)
+{
+    const int answer =
+        ShowMessageBox(m_frame.m_hWnd, Gbk(text), Gbk("提示"), style, Gbk("立刻重启Quorvane.2\n忽略")) & 0xFF;
+    if (answer == store::kCustomButton2)
+        return;
+    if (m_restart && m_restart())
+        m_frame.PostMessage(WM_CLOSE);
+}
+
+// ---- maintenance --------------------------------------------------------------------------------
+
+void ShellServices::MaintenanceCommand(UINT id)
+{
+    switch (id) {
+    case ID_LOAD_SAMPLES: LoadSamples(); break;
+    case ID_DELETE_SAMPLES: DeleteSamples(); break;
+    case ID_DELETE_ALL_DATA: DeleteAllData(); break;
+    case ID_SAVE_AS_TEMPLATE: OnSaveAsTemplate(); break;
+    case ID_IMPORT_CUSTOM_ICONS: OnImportCustomIcons(); break;
+    case ID_CLEAR_CUSTOM_ICONS: OnClearCustomIcons(); break;
+    case ID_IMPORT_SHARED_IMAGES: OnImportSharedImages(); break;
+    case ID_CLEAR_SHARED_IMAGES: OnClearSharedImages(); break;
+    case ID_CLOUD_BACKUP: OnCloudBackup(); break;
+    case ID_CLOUD_RESTORE: OnCloudRestore(); break;
+    default: break;
+    }
+}
+
+void ShellServices::LoadSamples()
+{
+    const SampleLoad result = Maintenance().LoadSamples(StoreMaintenance::FindSampleStore());
+    if (result != SampleLoad::Loaded) {
+        Warn("没有合法的Quorvane.2样本文件(sample.qvs) 或者\n 样本文件中无数据!");
+        return;
+    }
+    OfferRestart("必须重启Quorvane.2才能激活样本数据!", MB_DEFBUTTON2);
+}
+
+void ShellServices::DeleteSamples() { Maintenance().DeleteSamples(); }
+
+void ShellServices::DeleteAllData() { Maintenance().DeleteAllData(); }
+
+void ShellServices::OnSaveAsTemplate()
+{
+    MapChildFrame* map = m_frame.ActiveMapFrame();
+    if (!map)
+        return;
+    CString name = map->Document().GetTitleText();
+    const int lineEnd = name.Find('\n');
+    if (lineEnd >= 0)
+        name = name.Left(lineEnd);
+    name.TrimRight("\r");
+    if (name.IsEmpty()) {
+        Warn("名称为空!");
+        return;
+    }
+    const int id = m_frame.GetChildFrameId(map);
+    const StoreMaintenance maintenance = Maintenance();
+    maintenance.StoreTemplate(name, maintenance.LoadMapText(id), map->Document().ExportMapXml());
+}
+
+void ShellServices::OnImportCustomIcons()
+{
+    const std::vector<std::string> files = AskForFiles(&m_frame, "ICON Files: (*.ico)|*.ico||");
+    if (files.empty())
+        return;
+    Maintenance().ReplaceSymbolIcons(files);
+    m_frame.Bars().FillCustomSymbols();
+    m_frame.Bars().SelectLeftBarPage(kLeftBarSymbolPage);
+}
+
+void ShellServices::OnClearCustomIcons() { Maintenance().ClearSymbolIcons(); }
+
+void ShellServices::OnImportSharedImages()
+{
+    const std::vector<std::string> files =
+        AskForFiles(&m_frame, "所有图像文件(*.jpg;*.bmp;*.png;*.gif)|*.jpg;*.bmp;*.png;*.gif||");
+    if (files.empty())
+        return;
+    Maintenance().ImportSharedImages(files);
+    m_frame.Bars().ReloadSharedImages();
+}
+
+void ShellServices::OnClearSharedImages()
+{
+    Maintenance().ClearSharedImages();
+    m_frame.Bars().ReloadSharedImages();
+}
+
+// ---- cloud ------------------------------------------------------------------------------------------
+
+void ShellServices::OnCloudBackup() { RunCloud(CloudAction::Backup); }
+
+void ShellServices::OnCloudRestore() { RunCloud(CloudAction::Restore); }
+
+void ShellServices::RunCloud(CloudAction action)
+{
+    const CloudSettings settings = ReadCloudSettings(m_frame.Library());
+    if (settings.name.IsEmpty() || settings.user.IsEmpty() || settings.password.IsEmpty() ||
+        settings.parameter.IsEmpty()) {
+        Warn("未设置完整的云存储访问信息!");
+        return;
+    }
+    if (settings.name != kCloudService) {
+        Warn("不支持的云存储服务, 当前仅支持SUGARSYNC!");
+        return;
+    }
+    const std::string tool = CloudToolPath();
+    if (!IsUsableTool(tool)) {
+        Warn("未发现云存储管理工具vaporlink.exe, 请检查目录或到官网下载!");
+        return;
+    }
+    // The wait shows a progress window whose Cancel ends the tool.
+    CProgressWnd progress;
+    const bool shown = !m_cloudPoll && progress.Create(&m_frame, Gbk("云存储"));
+    if (shown)
+        progress.SetText("%s", Gbk("正在进行...").GetString());
+    CloudPoll poll = m_cloudPoll;
+    if (!poll) {
+        poll = [&] {
+            if (!shown)
+                return true;
+            progress.PeekAndPump();
+            return progress.Cancelled() == FALSE;
+        };
+    }
+    CloudTransfer transfer(m_frame.Library().StorePath(), tool);
+    const CloudResult result = transfer.Run(action, settings, poll);
+    if (shown)
+        progress.DestroyWindow();
+    if (result != CloudResult::Done) {
+        Warn("云存储管理工具vaporlink.exe出现错误, 操作没有完成!");
+        return;
+    }
+    if (action == CloudAction::Backup) {
+        ShowMessageBox(m_frame.m_hWnd, Gbk("云存储管理工具vaporlink.exe操作完成"), Gbk("提示"), kWarningStyle,
+                       Gbk("确定"));
+        return;
+    }
+    OfferRestart("数据更新完成, 必须重启Quorvane.2!", 0);
+}
+
+// ---- tray and sticky-note mode --------------------------------------------------------------------
+
+void ShellServices::TrayCommand(UINT id)
+{
+    switch (id) {
+    case ID_TRAY_NORMAL: OnNormalMode(); break;
+    case ID_TRAY_STICKY: OnTrayStickyMode(); break;
+    case ID_TRAY_EXIT: OnExit(); break;
+    default: break;
+    }
+}
+
+void ShellServices::RemoveTrayIcon() { m_tray.RemoveIcon(); }
+
+void ShellServices::EnterStickyNoteMode()
+{
+    // One notes dialog at a time; without one there is no sticky-note mode to enter.
+    if (m_frame.m_stickyMode || !m_runNotes)
+        return;
+    const bool maximised = m_frame.IsZoomed() != FALSE;
+    m_frame.ShowWindow(SW_HIDE);
+    m_frame.m_stickyMode = 1;
+    const INT_PTR result = m_runNotes(m_frame);
+    m_float.SetTarget(nullptr);
+    if (result == IDOK) {
+        m_frame.PostMessage(WM_CLOSE);
+    } else {
+        m_frame.ShowWindow(maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+        m_frame.Bars().RefreshNotePane();
+    }
+    m_frame.m_stickyMode = 0;
+}
+
+void ShellServices::OnTrayStickyMode()
+{
+    if (m_frame.m_stickyMode == 1)
+        return;
+    EnterStickyNoteMode();
+}
+
+void ShellServices::OnNormalMode()
+{
+    if (!m_frame.m_stickyMode) {
+        CSystemTray::MaximiseFromTray(&m_frame);
+        return;
+    }
+    if (CWnd* notes = m_float.Target(); notes && notes->m_hWnd)
+        notes->PostMessage(WM_END_STICKY_MODE, 0, 0);
+}
+
+void ShellServices::OnExit()
+{
+    CWnd* notes = m_float.Target();
+    if (m_frame.m_stickyMode && notes && notes->m_hWnd) {
+        // The dialog ends with IDOK, on which the sticky-note mode closes the main window.
+        notes->SendMessage(WM_END_STICKY_MODE, 1, 0);
+        return;
+    }
+    m_frame.PostMessage(WM_CLOSE);
+}
+
+} // namespace shell

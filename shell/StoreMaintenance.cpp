@@ -1,0 +1,354 @@
+#include "shell/StoreMaintenance.h"
+
+#include "imaging/CxImage.h"
+#include "mapdoc/CMapDocument.h"
+#include "platform/base/CodePage.h"
+#include "platform/shell/Processes.h"
+#include "store/CipherVfs.h"
+#include "store/Database.h"
+#include "store/Query.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+
+namespace shell {
+
+namespace {
+
+// A transaction on one connection that rolls back unless it was committed.
+class Transaction {
+public:
+    explicit Transaction(Query& query) : m_query(query), m_open(query.execute("BEGIN TRANSACTION;")) {}
+    ~Transaction()
+    {
+        if (m_open)
+            m_query.execute("ROLLBACK;");
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    bool Open() const { return m_open; }
+    bool Commit()
+    {
+        if (!m_open)
+            return false;
+        m_open = false;
+        return m_query.execute("END TRANSACTION;");
+    }
+
+private:
+    Query& m_query;
+    bool m_open;
+};
+
+// The sample store stays attached to one connection only while it is read.
+class AttachedSample {
+public:
+    AttachedSample(Query& query, const std::string& path) : m_query(query)
+    {
+        // The sample store is enciphered under the library's own key; it is bound, never
+        // written into the statement's text.
+        const CString key = store::StorePassword();
+        storecipher::OpenKeyScope scope(key.GetString(), key.GetLength());
+        m_attached = query.execute("attach ? as source", {path});
+    }
+    ~AttachedSample()
+    {
+        if (m_attached)
+            m_query.execute("detach source");
+    }
+    AttachedSample(const AttachedSample&) = delete;
+    AttachedSample& operator=(const AttachedSample&) = delete;
+    bool Attached() const { return m_attached; }
+
+private:
+    Query& m_query;
+    bool m_attached = false;
+};
+
+std::string ReadBinaryIcon(const std::string& path)
+{
+    CxImage icon;
+    if (!icon.Load(codepage::Utf8ToGbk(path).c_str(), 5) || !icon.IsValid())
+        return {};
+    BYTE* buffer = nullptr;
+    LONG size = 0;
+    if (!icon.EncodeToBuffer(buffer, size, 4) || !buffer)
+        return {};
+    std::string bytes(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
+    CxImage::FreeMemory(buffer);
+    return bytes;
+}
+
+// The image type of a picture file by the last four characters of its name: .JPG 3, .BMP 1,
+// .PNG 4, .GIF 2; 0 for any other.
+int PictureType(const std::string& path)
+{
+    if (path.size() < 4)
+        return 0;
+    std::string ending = path.substr(path.size() - 4);
+    std::transform(ending.begin(), ending.end(), ending.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (ending == ".JPG")
+        return 3;
+    if (ending == ".BMP")
+        return 1;
+    if (ending == ".PNG")
+        return 4;
+    if (ending == ".GIF")
+        return 2;
+    return 0;
+}
+
+// A picture file decoded and encoded again in its own type; empty when it is not one.
+std::string ReencodedPicture(const std::string& path, int type)
+{
+    CxImage picture;
+    if (!picture.Load(codepage::Utf8ToGbk(path).c_str(), static_cast<DWORD>(type)) || !picture.IsValid())
+        return {};
+    BYTE* buffer = nullptr;
+    LONG size = 0;
+    if (!picture.EncodeToBuffer(buffer, size, static_cast<DWORD>(type)) || !buffer)
+        return {};
+    std::string bytes(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
+    CxImage::FreeMemory(buffer);
+    return bytes;
+}
+
+SqlBlob Blob(const std::string& bytes) { return SqlBlob{bytes.data(), static_cast<int>(bytes.size())}; }
+
+} // namespace
+
+StoreMaintenance::StoreMaintenance(std::string storePath) : m_path(std::move(storePath)) {}
+
+std::string StoreMaintenance::FindSampleStore()
+{
+    std::error_code error;
+    if (std::filesystem::is_regular_file(kSampleFileName, error))
+        return kSampleFileName;
+    const std::filesystem::path beside =
+        std::filesystem::path(ExecutableOfThisProcess()).parent_path() / kSampleFileName;
+    if (std::filesystem::is_regular_file(beside, error))
+        return beside.string();
+    return kSampleFileName;
+}
+
+bool StoreMaintenance::DeleteSamples() const
+{
+    Database db(m_path.c_str());
+    Query q(db);
+    Transaction transaction(q);
+    // The node-search rows go first, while their items still say which they are.
+    return transaction.Open() &&
+           q.execute("delete from snode where sid in ( select sid from sinfo where asample = 1 )") &&
+           q.execute("delete from sinfo where asample = 1") && transaction.Commit();
+}
+
+SampleLoad StoreMaintenance::LoadSamples(const std::string& samplePath, int* loaded) const
+{
+    if (loaded)
+        *loaded = 0;
+    DeleteSamples();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(samplePath, error))
+        return SampleLoad::Missing;
+    Database db(m_path.c_str());
+    Query q(db);
+    AttachedSample sample(q, samplePath);
+    if (!sample.Attached())
+        return SampleLoad::Unreadable;
+    const int available = q.get_int("select count(*) from source.sinfo where asample = 1");
+    if (q.last_error() != 0)
+        return SampleLoad::Unreadable;
+    if (available == 0)
+        return SampleLoad::Empty;
+    Transaction transaction(q);
+    if (!transaction.Open())
+        return SampleLoad::Failed;
+    // Samples whose ids the library already gives to the user's items stay out, and so do
+    // their node-search rows.
+    const bool copied =
+        q.execute("insert into sinfo select * from source.sinfo where asample = 1 "
+                  "and sid not in ( select sid from main.sinfo )") &&
+        q.execute("insert into snode select * from source.snode where sid in "
+                  "( select sid from main.sinfo where asample = 1 )");
+    const int count = copied ? q.get_int("select count(*) from main.sinfo where asample = 1") : 0;
+    if (!copied || !transaction.Commit())
+        return SampleLoad::Failed;
+    if (loaded)
+        *loaded = count;
+    return SampleLoad::Loaded;
+}
+
+bool StoreMaintenance::DeleteAllData() const
+{
+    Database db(m_path.c_str());
+    Query q(db);
+    Transaction transaction(q);
+    // Node-search rows of deleted items would lead a search to maps that are gone.
+    return transaction.Open() && q.execute("delete from sinfo where sid > 1") &&
+           q.execute("delete from snode where sid not in ( select sid from sinfo )") && transaction.Commit();
+}
+
+namespace {
+
+// The old rows of map `id` go, its folder and map names are read and one row per node is
+// written, inside the caller's transaction.
+bool WriteNodeRows(Query& q, int id, const std::vector<NodeIndexRow>& rows)
+{
+    if (!q.execute("delete from snode where sid = ?", {id}))
+        return false;
+    const CString folder(
+        q.get_text("select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {id}));
+    const CString name(q.get_text("select sname from sinfo where sid = ? ", {id}));
+    for (const NodeIndexRow& row : rows) {
+        if (!q.execute("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
+                       {id, folder, name, row.Title, row.FirstLevel, row.Icon, row.Code}))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool StoreMaintenance::IndexMapNodes(int id, const std::vector<NodeIndexRow>& rows) const
+{
+    Database db(m_path.c_str());
+    Query q(db);
+    Transaction transaction(q);
+    return transaction.Open() && WriteNodeRows(q, id, rows) && transaction.Commit();
+}
+
+int StoreMaintenance::RebuildNodeIndex() const
+{
+    struct MapRow {
+        int id = 0;
+        CString xml;
+        CString name;
+        CString folder;
+    };
+    Database db(m_path.c_str());
+    Query q(db);
+    std::vector<MapRow> maps;
+    if (!q.get_result("select s.sid, s.sxml, s.sname, ( select p.sname from sinfo p where p.sid = s.spid ) "
+                      "from sinfo s where s.stree = 9 and s.slist = 0"))
+        return q.last_error() == 0 ? 0 : -1;
+    while (q.next_row())
+        maps.push_back({q.column_int(0), CString(q.column_text(1)), CString(q.column_text(2)),
+                        CString(q.column_text(3))});
+    q.release_result();
+    Transaction transaction(q);
+    // The search rows have no index: one pass takes every map's old rows away.
+    if (!transaction.Open() ||
+        !q.execute("delete from snode where sid in ( select sid from sinfo where stree = 9 and slist = 0 )"))
+        return -1;
+    for (const MapRow& map : maps) {
+        // A map whose text is empty or unreadable has no topics to find.
+        CMapDocument doc;
+        if (map.xml.IsEmpty() || !doc.LoadMapXmlText(map.xml))
+            continue;
+        doc.BuildNodeIndexRows();
+        for (const NodeIndexRow& row : doc.NodeRowList) {
+            if (!q.execute("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
+                           {map.id, map.folder, map.name, row.Title, row.FirstLevel, row.Icon, row.Code}))
+                return -1;
+        }
+    }
+    return transaction.Commit() ? static_cast<int>(maps.size()) : -1;
+}
+
+CString StoreMaintenance::LoadMapText(int id) const
+{
+    Database db(m_path.c_str());
+    Query q(db);
+    return CString(q.get_text("select stxt from sinfo where sid = ?", {id}));
+}
+
+int StoreMaintenance::StoreTemplate(const CString& name, const CString& tag, const CString& xml) const
+{
+    Database db(m_path.c_str());
+    Query q(db);
+    Transaction transaction(q);
+    if (!transaction.Open())
+        return -1;
+    const int id = q.get_int("select max(qid) from qsid");
+    if (id <= 0 || !q.execute("update qsid set qid = ?", {id + 1}) ||
+        !q.execute("insert into sbuff( sid, sname, stag, sxml ) values( ?, ?, ?, ? ) ", {id, name, tag, xml}))
+        return -1;
+    return transaction.Commit() ? id : -1;
+}
+
+bool StoreMaintenance::ClearSymbolIcons() const
+{
+    Database db(m_path.c_str());
+    Query q(db);
+    return q.execute("delete from xicon");
+}
+
+bool StoreMaintenance::StoreSymbolIcon(int number, const std::string& iconPath) const
+{
+    const std::string png = ReadBinaryIcon(iconPath);
+    if (png.empty())
+        return false;
+    Database db(m_path.c_str());
+    Query q(db);
+    return q.execute("insert into xicon(aid, ainfo) values (?, ?)", {number, Blob(png)});
+}
+
+int StoreMaintenance::ReplaceSymbolIcons(const std::vector<std::string>& iconPaths) const
+{
+    std::vector<std::string> icons;
+    for (const std::string& path : iconPaths) {
+        std::string png = ReadBinaryIcon(path);
+        if (!png.empty())
+            icons.push_back(std::move(png));
+    }
+    Database db(m_path.c_str());
+    Query q(db);
+    Transaction transaction(q);
+    if (!transaction.Open() || !q.execute("delete from xicon"))
+        return -1;
+    for (size_t i = 0; i < icons.size(); ++i) {
+        if (!q.execute("insert into xicon(aid, ainfo) values (?, ?)", {static_cast<int>(i), Blob(icons[i])}))
+            return -1;
+    }
+    return transaction.Commit() ? static_cast<int>(icons.size()) : -1;
+}
+
+int StoreMaintenance::ImportSharedImages(const std::vector<std::string>& imagePaths) const
+{
+    Database db(m_path.c_str());
+    Query q(db);
+    Transaction transaction(q);
+    if (!transaction.Open())
+        return -1;
+    int next = q.get_int("select max(yid) from ysid");
+    if (q.last_error() != 0)
+        return -1;
+    int stored = 0;
+    for (const std::string& path : imagePaths) {
+        const int type = PictureType(path);
+        if (type == 0)
+            continue;
+        const std::string bytes = ReencodedPicture(path, type);
+        if (bytes.empty())
+            continue;
+        ++next;
+        if (!q.execute("insert into yicon ( bid, btype, binfo) values (?, ?, ?)", {next, type, Blob(bytes)}))
+            return -1;
+        ++stored;
+    }
+    if (!q.execute("update ysid set yid = ?", {next}))
+        return -1;
+    return transaction.Commit() ? stored : -1;
+}
+
+bool StoreMaintenance::ClearSharedImages() const
+{
+    Database db(m_path.c_str());
+    Query q(db);
+    return q.execute("delete from yicon");
+}
+
+} // namespace shell

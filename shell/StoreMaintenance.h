@@ -1,0 +1,78 @@
+#pragma once
+// The store work of the maintenance commands, on the library store as a whole: the sample
+// items copied in from a sample store and taken out again, every item deleted, a map's
+// node-search rows written again, templates, custom symbols and shared images. Each
+// operation opens its own connection and runs its statements on it; every value travels as a
+// bound parameter, and an operation that writes several rows writes all of them or none.
+#include "mapdoc/CMapLibrary.h"
+#include "platform/base/CString.h"
+
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// The sample store's file name.
+constexpr const char* kSampleFileName = "sample.qvs";
+
+// How a sample load ended.
+enum class SampleLoad {
+    Loaded,     // the sample items are in the library
+    Missing,    // no sample store
+    Unreadable, // not a store under the library's key (damaged, or enciphered under another)
+    Empty,      // a store without sample items
+    Failed,     // the library refused the rows (nothing of them stays)
+};
+
+class StoreMaintenance {
+public:
+    explicit StoreMaintenance(std::string storePath = "Vidadara.mapx");
+
+    // The sample store to load: "sample.qvs" in the current folder, else the one installed
+    // beside the program; the current folder's name when neither exists. UTF-8.
+    static std::string FindSampleStore();
+
+    // Takes the sample items (asample = 1) and their node-search rows out of the library.
+    bool DeleteSamples() const;
+    // Takes out the old samples, then copies the sample items of the store at `samplePath`
+    // (UTF-8) and their node-search rows in, in one transaction. A sample whose id a user's
+    // item already has is left out, so no row is ever there twice. `loaded` gets the number
+    // of items copied.
+    SampleLoad LoadSamples(const std::string& samplePath, int* loaded = nullptr) const;
+    // Deletes every item below the default folder and the node-search rows left without
+    // their item, in one transaction.
+    bool DeleteAllData() const;
+    // Writes the node-search rows of map `id` again: its old rows go, then one row per node
+    // with the map's folder and name, in one transaction.
+    bool IndexMapNodes(int id, const std::vector<NodeIndexRow>& rows) const;
+    // Writes the node-search rows of every map of the library again from its stored map, in
+    // one transaction; the number of maps indexed, -1 when the store refused (the old rows
+    // then stay).
+    int RebuildNodeIndex() const;
+
+    // The stored text of a map's row (stxt).
+    CString LoadMapText(int id) const;
+    // Stores a template under a fresh id of the qid counter; the id, or -1 when nothing was
+    // stored.
+    int StoreTemplate(const CString& name, const CString& tag, const CString& xml) const;
+
+    // Custom symbols: all deleted; one icon file (UTF-8 path) stored as symbol `number`,
+    // as PNG. False when the file is not an icon or the store refused it.
+    bool ClearSymbolIcons() const;
+    bool StoreSymbolIcon(int number, const std::string& iconPath) const;
+    // Replaces every custom symbol by the given icon files, numbered 0, 1, 2, ... in order, in
+    // one transaction; the count of symbols stored (files that are no icons are skipped), -1
+    // when the store refused them (the old symbols then stay).
+    int ReplaceSymbolIcons(const std::vector<std::string>& iconPaths) const;
+
+    // Shared images: each picture file (.jpg, .bmp, .png, .gif, by its ending) stored under
+    // the next id of the ysid counter, in its own type; other files are skipped. The count
+    // stored, -1 when the store refused them (nothing of them stays).
+    int ImportSharedImages(const std::vector<std::string>& imagePaths) const;
+    bool ClearSharedImages() const;
+
+private:
+    std::string m_path;
+};
+
+} // namespace shell
