@@ -147,10 +147,21 @@ BOOL CBRELLIXApp::InitInstance()
         return FALSE;
     }
     Step("password");
-    // 11. Autosave files left by the last run. (12: the sticky-note start would come here when
-    // none were found.)
-    OfferRecovery();
+    // 11. Autosave files left by the last run.
+    const bool recoveryOffered = OfferRecovery();
     Step("recovery");
+    // 12. The sticky-note start, when the start mode asks for it and no autosave files were
+    // found. Exit chosen from the notes ends the program.
+    if (!recoveryOffered && library.ReadStartMode() == 1 && frame->Services()) {
+        if (!m_floatWindowHidden)
+            frame->Services()->ShowFloatWindow();  // its double click leads back
+        if (frame->Services()->RunStartupStickyMode() == IDOK) {
+            frame->DestroyWindow();
+            m_pMainWnd = nullptr;
+            m_startEnd = StartEnd::StickyExit;
+            return FALSE;
+        }
+    }
     // 13. Shown.
     frame->ShowWindow(m_showMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
     frame->UpdateWindow();

@@ -21,6 +21,12 @@ namespace shell {
 namespace {
 
 constexpr UINT kWarningStyle = 0x20000030;
+
+ShellServices::StickyNotesRunner& DefaultNotesRunner()
+{
+    static ShellServices::StickyNotesRunner runner;
+    return runner;
+}
 constexpr int kLeftBarSymbolPage = 5;
 
 // The files an open dialog returned, as UTF-8 paths.
@@ -44,7 +50,25 @@ std::vector<std::string> AskForFiles(CWnd* owner, const char* filterUtf8)
 
 } // namespace
 
-ShellServices::ShellServices(CMainFrame& frame) : m_frame(frame), m_float(&frame), m_restart(&RestartApplication) {}
+ShellServices::ShellServices(CMainFrame& frame)
+    : m_frame(frame), m_float(&frame), m_runNotes(DefaultNotesRunner()), m_restart(&RestartApplication)
+{
+}
+
+void ShellServices::SetDefaultStickyNotesRunner(StickyNotesRunner runner) { DefaultNotesRunner() = std::move(runner); }
+
+INT_PTR ShellServices::RunStartupStickyMode()
+{
+    if (!m_runNotes)
+        return IDCANCEL;
+    m_frame.m_stickyMode = 1;
+    const INT_PTR result = m_runNotes(m_frame);
+    m_float.SetTarget(nullptr);
+    if (result != IDOK)
+        m_frame.Bars().RefreshNotePane();
+    m_frame.m_stickyMode = 0;
+    return result;
+}
 
 ShellServices::~ShellServices() = default;
 

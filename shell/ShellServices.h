@@ -39,6 +39,12 @@ public:
     CFloatWnd& FloatWindow() { return m_float; }
 
     void SetStickyNotesRunner(StickyNotesRunner runner) { m_runNotes = std::move(runner); }
+    // The runner every new main frame starts with (the side bars install the notes dialog
+    // here once, before the main frame is made).
+    static void SetDefaultStickyNotesRunner(StickyNotesRunner runner);
+    // The sticky-note start: the notes dialog runs before the main window is shown. Its result
+    // (IDOK: exit chosen); IDCANCEL at once when there is no notes dialog.
+    INT_PTR RunStartupStickyMode();
     void SetRestarter(Restarter restart) { m_restart = std::move(restart); }
     void SetCloudPoll(CloudPoll poll) { m_cloudPoll = std::move(poll); }
 
