@@ -171,11 +171,20 @@ TEST_F(Tray, WithoutATrayMinimisingIsOrdinaryAndTheIconComesWithTheTray)
     EXPECT_FALSE(Services().Tray().Pending());
     ASSERT_FALSE(RecordedTrayEvents().empty());
     EXPECT_TRUE(RecordedTrayEvents().back().balloon.empty());
-    // The tray restarts and loses its icons: the icon comes back again.
+    // The tray restarts and loses its icons: the icon comes back again, as it does when the
+    // work area changes.
     ForgetTrayIcons();
     AnnounceTaskbarCreated();
     Settle();
     EXPECT_EQ(TrayIcons().size(), 1u);
+    ForgetTrayIcons();
+    Services().Tray().SendMessage(WM_SETTINGCHANGE, 47, 0);
+    EXPECT_EQ(TrayIcons().size(), 1u);
+    // Once removed it stays away.
+    Services().Tray().RemoveIcon();
+    AnnounceTaskbarCreated();
+    Settle();
+    EXPECT_TRUE(TrayIcons().empty());
 }
 
 TEST_F(Tray, TheRightClickMenuOffersTheModesAndExit)
