@@ -217,11 +217,17 @@ void ShellServices::RunCloud(CloudAction action)
         Warn("未发现云存储管理工具vaporlink.exe, 请检查目录或到官网下载!");
         return;
     }
-    // The wait shows a progress window whose Cancel ends the tool.
+    // The wait shows a progress window whose Cancel ends the tool; the main window takes no
+    // input meanwhile, so no second transfer can start.
+    if (m_cloudRunning)
+        return;
+    m_cloudRunning = true;
     CProgressWnd progress;
     const bool shown = !m_cloudPoll && progress.Create(&m_frame, Gbk("云存储"));
-    if (shown)
+    if (shown) {
         progress.SetText("%s", Gbk("正在进行...").GetString());
+        progress.GoModal(&m_frame);
+    }
     CloudPoll poll = m_cloudPoll;
     if (!poll) {
         poll = [&] {
@@ -235,6 +241,7 @@ void ShellServices::RunCloud(CloudAction action)
     const CloudResult result = transfer.Run(action, settings, poll);
     if (shown)
         progress.DestroyWindow();
+    m_cloudRunning = false;
     if (result != CloudResult::Done) {
         Warn("云存储管理工具vaporlink.exe出现错误, 操作没有完成!");
         return;

@@ -85,6 +85,7 @@ private:
     StickyNotesRunner m_runNotes;
     Restarter m_restart;
     CloudPoll m_cloudPoll;
+    bool m_cloudRunning = false;
 };
 
 } // namespace shell
