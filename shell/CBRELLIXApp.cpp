@@ -150,15 +150,14 @@ BOOL CBRELLIXApp::InitInstance()
     // 11. Autosave files left by the last run.
     const bool recoveryOffered = OfferRecovery();
     Step("recovery");
-    // 12. The sticky-note start, when the start mode asks for it and no autosave files were
-    // found. Exit chosen from the notes ends the program.
+    // 12. The sticky-notes window in place of the main window when the start mode asks for it
+    // and nothing was left to recover; leaving it by its exit button ends the program.
     if (!recoveryOffered && library.ReadStartMode() == 1 && frame->Services()) {
         if (!m_floatWindowHidden)
             frame->Services()->ShowFloatWindow();  // its double click leads back
         if (frame->Services()->RunStartupStickyMode() == IDOK) {
-            frame->DestroyWindow();
-            m_pMainWnd = nullptr;
-            m_startEnd = StartEnd::StickyExit;
+            frame->PostMessage(WM_CLOSE);
+            m_startEnd = StartEnd::StickyNotesExit;
             return FALSE;
         }
     }

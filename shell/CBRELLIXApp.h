@@ -19,7 +19,7 @@ class MapChildFrame;
 class CBRELLIXApp : public CWinApp {
 public:
     // How start-up ended.
-    enum class StartEnd { NotStarted, Shown, StoreFailed, FrameFailed, PasswordRefused, StickyExit };
+    enum class StartEnd { NotStarted, Shown, StoreFailed, FrameFailed, PasswordRefused, StickyNotesExit };
     // The child kinds, in the order of their menu and accelerator pairs.
     enum ChildKind { kMap, kShortcutKeys, kCalendar, kSummary, kLocate, kDocument, kTable, kOptions, kRecent, kKinds };
 

@@ -103,7 +103,19 @@ private:
 
 } // namespace
 
-CMainFrame::CMainFrame() = default;
+namespace {
+
+shell::LeftBarFactory& DefaultLeftBarFactory()
+{
+    static shell::LeftBarFactory factory;
+    return factory;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame() : m_leftBarFactory(DefaultLeftBarFactory() ? DefaultLeftBarFactory() : MakeLibraryPane) {}
+
+void CMainFrame::SetDefaultLeftBarFactory(shell::LeftBarFactory factory) { DefaultLeftBarFactory() = std::move(factory); }
 
 CMainFrame::~CMainFrame() = default;
 
@@ -119,14 +131,26 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 {
     if (CFrameWnd::OnCreate(cs) == -1)
         return -1;
-    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_FLYBY,
-                               RECT{0, 0, 0, 0}, kToolBarId) ||
+    // The toolbar with true-colour pictures and a drop-down on "new", in a rebar with chevrons.
+    if (!m_wndToolBar.CreateEx(this, 0x8810, 0x50002834, RECT{0, 0, 0, 0}, kToolBarId) ||
         !m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
+        return -1;
+    m_wndToolBar.ModifyStyle(0, TBSTYLE_FLAT);
+    m_wndToolBar.LoadTrueColorToolBar(16, IDB_TOOLBAR_NORMAL, IDB_TOOLBAR_HOT, IDB_TOOLBAR_DISABLED);
+    m_wndToolBar.AddDropDownButton(this, ID_FILE_NEW, IDR_TOOLBAR_DROPDOWN);
+    if (!m_wndReBar.Create(this, RBS_BANDBORDERS, 0x56002800, kReBarId) ||
+        !m_wndReBar.AddBar(&m_wndToolBar, 0, nullptr, RBBS_GRIPPERALWAYS | RBBS_USECHEVRON))
         return -1;
     if (!m_wndStatusBar.CreateEx(this, 0, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, kStatusBarId))
         return -1;
     const UINT indicators[] = {0};
     m_wndStatusBar.SetIndicators(indicators, 1);
+    // The left, bottom and right bars, docked; the bottom and right ones start hidden.
+    EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT | CBRS_ALIGN_BOTTOM);
+    m_sideBars = std::make_unique<SideBars>(m_leftBarFactory);
+    if (!m_sideBars->Create(this))
+        return -1;
+    SetSideBars(m_sideBars.get());
     if (!m_tabCtrl.Create(0x50000708, RECT{0, 0, 0, kTabStripHeight}, this, kTabStripId))
         return -1;
     m_tabCtrl.SetItemTooltipText(TabHitPrev, Gbk("向前"));
@@ -135,7 +159,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     if (!m_wndMDIClient.SubclassWindow(m_hWndMDIClient))
         return -1;
     m_wndMDIClient.SetBackgroundColor(::GetSysColor(COLOR_BTNFACE));
-    StartupLibrary(m_hWnd).OpenDatabase();
+    // The library pane brings the store up and shows its rows; without one, the store is
+    // brought up here.
+    if (!m_sideBars->OpenLibrary(m_hWnd))
+        StartupLibrary(m_hWnd).OpenDatabase();
     m_services = std::make_unique<ShellServices>(*this);
     m_services->Create();
     m_commands = m_services.get();
@@ -467,6 +494,7 @@ bool CMainFrame::SaveItem(ItemChildFrame* frame, const CString& defaultName, int
     const int tab = FindTab(frame->GetView());
     if (tab >= 0)
         SetTabText(tab, CString("  ") + name + "  ");
+    m_bars->ItemSaved(id, name, slist);
     return true;
 }
 
@@ -563,9 +591,17 @@ void CMainFrame::MarkTabModified(CWnd* view)
     SetTabText(tab, text);
 }
 
-void CMainFrame::ShowSideBars() {}
+void CMainFrame::ShowSideBars()
+{
+    if (m_sideBars)
+        m_sideBars->ShowBottomAndRight(m_bottomBarShown != 0, m_rightBarShown != 0);
+}
 
-void CMainFrame::HideSideBars() {}
+void CMainFrame::HideSideBars()
+{
+    if (m_sideBars)
+        m_sideBars->ShowBottomAndRight(false, false);
+}
 
 void CMainFrame::HideSideBarsIfNoMap()
 {
@@ -701,8 +737,8 @@ LRESULT CMainFrame::OnBarNotify(WPARAM code, LPARAM value)
 
 LRESULT CMainFrame::OnTreeItemMoved(WPARAM parent, LPARAM item)
 {
-    m_bars->MoveItem(reinterpret_cast<HANDLE>(parent), reinterpret_cast<HANDLE>(item));
-    return 1;
+    // The tree moves its item only when the row moved.
+    return m_bars->MoveItemRow(reinterpret_cast<HANDLE>(parent), reinterpret_cast<HANDLE>(item)) ? 1 : 0;
 }
 
 LRESULT CMainFrame::OnTreeItemDeleted(WPARAM item, LPARAM)
@@ -802,10 +838,10 @@ void CMainFrame::OnToggleLeftBar()
     RecalcLayout();
 }
 
-void CMainFrame::OnToggleToolBar() { ToggleBar(m_wndToolBar); }
+void CMainFrame::OnToggleToolBar() { ToggleBar(m_wndReBar); }
 void CMainFrame::OnToggleStatusBar() { ToggleBar(m_wndStatusBar); }
 void CMainFrame::OnUpdateLeftBar(CCmdUI* ui) { ui->SetCheck(m_bars->LeftBarVisible() ? 1 : 0); }
-void CMainFrame::OnUpdateToolBar(CCmdUI* ui) { ui->SetCheck(m_wndToolBar.IsWindowVisible() ? 1 : 0); }
+void CMainFrame::OnUpdateToolBar(CCmdUI* ui) { ui->SetCheck(m_wndReBar.IsWindowVisible() ? 1 : 0); }
 void CMainFrame::OnUpdateStatusBar(CCmdUI* ui) { ui->SetCheck(m_wndStatusBar.IsWindowVisible() ? 1 : 0); }
 
 void CMainFrame::OnInsertCommand(UINT id)
@@ -847,6 +883,8 @@ void CMainFrame::OnClose()
         }
     }
     m_bars->SaveBottomBarPages();
+    if (m_sideBars)
+        m_sideBars->SaveBarSizes();
     m_commands->RemoveTrayIcon();
     CTabMDIFrameWnd::OnClose();
 }

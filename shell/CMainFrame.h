@@ -4,13 +4,16 @@
 // child with a tab. It names each open child by its item id, opens or activates items,
 // makes new ones, saves them in place or under a new name, marks a changed item's tab with
 // "*", and answers the private requests of the windows around it.
+#include "docking/CChevBar.h"
 #include "docking/CTabMDIFrameWnd.h"
+#include "docking/CTrueColorToolBar.h"
 #include "platform/mfc/CControlBar.h"
 #include "platform/mfc/CToolBar.h"
 #include "shell/CMDIClient.h"
 #include "shell/ShellLibrary.h"
 #include "shell/ShellIds.h"
 #include "shell/SideBarHost.h"
+#include "shell/SideBars.h"
 
 #include <functional>
 #include <memory>
@@ -55,7 +58,14 @@ public:
     // set 0).
     void SetSaveWait(int milliseconds) { m_saveWaitMs = milliseconds; }
     CStatusBar& StatusBar() { return m_wndStatusBar; }
-    CToolBar& ToolBar() { return m_wndToolBar; }
+    CTrueColorToolBar& ToolBar() { return m_wndToolBar; }
+    CChevBar& ReBar() { return m_wndReBar; }
+    // The docked side bars (null before the frame's creation made them).
+    shell::SideBars* DockedBars() const { return m_sideBars.get(); }
+    // What the left bar shows; set before the frame is created (the library pane by default).
+    void SetLeftBarFactory(shell::LeftBarFactory factory) { m_leftBarFactory = std::move(factory); }
+    // What the left bar of main frames made from now on shows (null: the library pane).
+    static void SetDefaultLeftBarFactory(shell::LeftBarFactory factory);
     CMDIClient& MDIClient() { return m_wndMDIClient; }
     CCustomTabCtrl& TabStrip() { return m_tabCtrl; }
     int TabStripHeight() const;
@@ -158,6 +168,9 @@ private:
     shell::SideBarHost* m_commands = &m_noBars;  // where the tray, sticky and tool commands go
     int m_saveWaitMs = 1000;
     CStatusBar m_wndStatusBar;
-    CToolBar m_wndToolBar;
+    CTrueColorToolBar m_wndToolBar;
+    CChevBar m_wndReBar;
     CMDIClient m_wndMDIClient;
+    shell::LeftBarFactory m_leftBarFactory;
+    std::unique_ptr<shell::SideBars> m_sideBars;
 };

@@ -124,6 +124,12 @@ constexpr UINT IDC_NAME_EDIT = 1000;
 // Control ids of the main frame's parts (the tab strip is 100, from the tabbed frame base).
 constexpr UINT kToolBarId = 0xE800;
 constexpr UINT kStatusBarId = 0xE801;
+constexpr UINT kReBarId = 0xE804;
+// The toolbar's true-colour pictures and the menu of its drop-down button.
+constexpr UINT IDB_TOOLBAR_NORMAL = 227;
+constexpr UINT IDB_TOOLBAR_DISABLED = 228;
+constexpr UINT IDB_TOOLBAR_HOT = 239;
+constexpr UINT IDR_TOOLBAR_DROPDOWN = 269;
 constexpr int kTabStripHeight = 22;
 
 } // namespace shell

@@ -1,11 +1,13 @@
 #include "shell/ShellResources.h"
 
+#include "platform/base/Resources.h"
 #include "platform/controls/Menus.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/ToolBarResources.h"
 #include "shell/CSaveAsDlg.h"
 #include "shell/ShellIds.h"
 
+#include <utility>
 #include <vector>
 
 namespace shell {
@@ -165,6 +167,60 @@ HBITMAP ToolbarStrip()
     return strip;
 }
 
+// The toolbar's true-colour pictures: the same six pictures on the key colour of their first
+// pixel; the hot ones lit, the disabled ones in greys.
+enum class Look { Normal, Hot, Disabled };
+constexpr COLORREF kPictureKey = RGB(255, 0, 255);
+
+void DrawToolbarPictures(HDC dc, int width, int height, Look look)
+{
+    RECT all{0, 0, width, height};
+    HBRUSH key = ::CreateSolidBrush(kPictureKey);
+    ::FillRect(dc, &all, key);
+    ::DeleteObject(key);
+    Page(dc, 0);
+    Disk(dc, kImage);
+    Arrow(dc, kImage * 2, true);
+    Arrow(dc, kImage * 3, false);
+    Node(dc, kImage * 4, true);
+    Node(dc, kImage * 5, false);
+    if (look == Look::Normal)
+        return;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = ::GetPixel(dc, x, y);
+            if (c == kPictureKey)
+                continue;
+            const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+            if (look == Look::Hot) {
+                ::SetPixel(dc, x, y, RGB(r + (255 - r) / 4, g + (255 - g) / 4, b + (255 - b) / 4));
+            } else {
+                const int grey = 128 + (r * 30 + g * 59 + b * 11) / 400;
+                ::SetPixel(dc, x, y, RGB(grey, grey, grey));
+            }
+        }
+    }
+}
+
+void RegisterToolbarPictures()
+{
+    const SIZE size{kImage * 6, 15};
+    const std::pair<UINT, Look> pictures[] = {{IDB_TOOLBAR_NORMAL, Look::Normal},
+                                              {IDB_TOOLBAR_HOT, Look::Hot},
+                                              {IDB_TOOLBAR_DISABLED, Look::Disabled}};
+    for (const auto& [id, look] : pictures) {
+        const Look which = look;
+        resources::RegisterBitmap(id, resources::Drawn(size, [which](HDC dc, int w, int h) {
+            DrawToolbarPictures(dc, w, h, which);
+        }));
+    }
+    // The new button's drop-down: the three kinds of new item.
+    RegisterMenuResource(IDR_TOOLBAR_DROPDOWN, {{"新建", 0, 0,
+                                                 {{"新导图(&N) ...\tCtrl+N", ID_FILE_NEW},
+                                                  {"新文档 ...", ID_NEW_DOCUMENT},
+                                                  {"新表格 ...", ID_NEW_TABLE}}}});
+}
+
 } // namespace
 
 void RegisterShellResources()
@@ -188,6 +244,7 @@ void RegisterShellResources()
     toolbar.bitmap = &ToolbarStrip;
     RegisterToolBarResource(IDR_MAINFRAME, toolbar);
     RegisterShellDialogs();
+    RegisterToolbarPictures();
 }
 
 } // namespace shell

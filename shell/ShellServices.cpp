@@ -12,6 +12,7 @@
 #include "shell/ShellIds.h"
 #include "shell/ShellMessageBox.h"
 #include "shell/TrayIds.h"
+#include "sidebars/CThinkingList.h"
 #include "store/StoreMessageBox.h"
 
 #include <cstdlib>
@@ -26,6 +27,15 @@ ShellServices::StickyNotesRunner& DefaultNotesRunner()
 {
     static ShellServices::StickyNotesRunner runner;
     return runner;
+}
+
+// The program's sticky-notes window, owned by the main frame; once up it is the floating
+// window's target.
+INT_PTR RunThinkingList(CMainFrame& frame)
+{
+    CThinkingList notes(&frame);
+    notes.SetAttachHandler([&frame, &notes](HWND) { frame.AttachThinkingList(&notes); });
+    return notes.DoModal();
 }
 constexpr int kLeftBarSymbolPage = 5;
 
@@ -51,7 +61,9 @@ std::vector<std::string> AskForFiles(CWnd* owner, const char* filterUtf8)
 } // namespace
 
 ShellServices::ShellServices(CMainFrame& frame)
-    : m_frame(frame), m_float(&frame), m_runNotes(DefaultNotesRunner()), m_restart(&RestartApplication)
+    : m_frame(frame), m_float(&frame),
+      m_runNotes(DefaultNotesRunner() ? DefaultNotesRunner() : StickyNotesRunner(&RunThinkingList)),
+      m_restart(&RestartApplication)
 {
 }
 

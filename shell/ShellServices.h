@@ -39,8 +39,8 @@ public:
     CFloatWnd& FloatWindow() { return m_float; }
 
     void SetStickyNotesRunner(StickyNotesRunner runner) { m_runNotes = std::move(runner); }
-    // The runner every new main frame starts with (the side bars install the notes dialog
-    // here once, before the main frame is made).
+    // The runner every new main frame starts with instead of the program's sticky-notes
+    // window (tests install a stand-in; null puts the window back).
     static void SetDefaultStickyNotesRunner(StickyNotesRunner runner);
     // The sticky-note start: the notes dialog runs before the main window is shown. Its result
     // (IDOK: exit chosen); IDCANCEL at once when there is no notes dialog.

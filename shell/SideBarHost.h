@@ -42,9 +42,17 @@ public:
     virtual TreeItemData ItemData(HANDLE item) { return TreeItemData{}; }
     virtual CString ItemText(HANDLE item) { return CString(); }
     virtual void MoveItem(HANDLE parent, HANDLE item) {}
+    // The same, answering whether the row moved (the tree keeps the item where it was if not).
+    virtual bool MoveItemRow(HANDLE parent, HANDLE item)
+    {
+        MoveItem(parent, item);
+        return true;
+    }
     virtual void DeleteItemRow(HANDLE item) {}
     virtual void RenameItemRow(HANDLE item) {}
     virtual void AddFolderRow(HANDLE parent, HANDLE item) {}
+    // An item was saved under `id` and `name` (slist: 0 map, 1 document, 2 table).
+    virtual void ItemSaved(int id, const CString& name, int slist) {}
     // Tray, sticky notes, maintenance and cloud commands.
     virtual void EnterStickyNoteMode() {}
     virtual void TrayCommand(UINT id) {}

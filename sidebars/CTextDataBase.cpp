@@ -12,14 +12,12 @@
 
 namespace {
 
-// The result list's sixteen line colours, by index (3 the date lines, 9 the header).
-constexpr COLORREF kLineColors[] = {
-    0x000000, 0xFFFFFF, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
-    0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00,
-};
-// The time column's colours.
+// The time column: its margin and its text and back colours.
+constexpr int kTimeMargin = 5;
 constexpr COLORREF kTimeText = 0x505050;
 constexpr COLORREF kTimeBack = 0xF5F5F5;
+// The request code of an edited header line: search the tags for its text.
+constexpr int kSearchRequest = 2;
 
 // True when `needle` starts at a character boundary of the code page 936 text `hay` at
 // `at`: a match that begins on the second byte of a double-byte character is no match.
@@ -66,46 +64,6 @@ void FillFolderAndMap(std::vector<std::uint32_t>& pixels)
 
 } // namespace
 
-// ---- result list ------------------------------------------------------------------------------
-
-COLORREF CTagResultList::LineColor(int index)
-{
-    constexpr int count = static_cast<int>(sizeof kLineColors / sizeof kLineColors[0]);
-    return index >= 0 && index < count ? kLineColors[index] : kLineColors[0];
-}
-
-void CTagResultList::MeasureItem(LPMEASUREITEMSTRUCT measure) { measure->itemHeight = 16; }
-
-void CTagResultList::DrawItem(LPDRAWITEMSTRUCT draw)
-{
-    if (!m_lines || draw->itemID >= m_lines->size()) return;
-    const TagResultLine& line = (*m_lines)[draw->itemID];
-    CDC* dc = CDC::FromHandle(draw->hDC);
-    CRect row(draw->rcItem);
-    const bool selected = (draw->itemState & ODS_SELECTED) != 0 && line.kind == TagResultLine::Map;
-    dc->FillSolidRect(&row, line.kind == TagResultLine::Header ? kTimeBack
-                            : selected                         ? ::GetSysColor(COLOR_HIGHLIGHT)
-                                                               : ::GetSysColor(COLOR_WINDOW));
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(selected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : LineColor(line.color));
-    CRect text = row;
-    text.left += line.kind == TagResultLine::Map ? 46 : 4;
-    dc->DrawText(line.text, &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-    if (line.kind == TagResultLine::Map) {
-        CString time;
-        time.Format("%02d:%02d", line.hour, line.minute);
-        CRect clock(row.left, row.top, row.left + 42, row.bottom);
-        dc->FillSolidRect(&clock, kTimeBack);
-        clock.left += 4;
-        dc->SetTextColor(kTimeText);
-        dc->DrawText(time, &clock, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    }
-    if (line.kind == TagResultLine::Date) {
-        CRect rule(row.left + 2, row.bottom - 1, row.right - 2, row.bottom);
-        dc->FillSolidRect(&rule, kTimeText);
-    }
-}
-
 // ---- pane -------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CTextDataBase, CStatic)
@@ -113,7 +71,6 @@ BEGIN_MESSAGE_MAP(CTextDataBase, CStatic)
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
     ON_WM_PAINT()
-    ON_LBN_DBLCLK(CTextDataBase::kListId, &CTextDataBase::OnResultDoubleClick)
     ON_NOTIFY(TVN_BEGINLABELEDIT, CTextDataBase::kTreeId, &CTextDataBase::OnTreeBeginLabelEdit)
     ON_NOTIFY(TVN_ENDLABELEDIT, CTextDataBase::kTreeId, &CTextDataBase::OnTreeEndLabelEdit)
     ON_MESSAGE(WM_OPEN_ITEM, &CTextDataBase::OnTreeOpenItem)
@@ -137,14 +94,14 @@ int CTextDataBase::OnCreate(LPCREATESTRUCT)
 {
     if (Default() == -1) return -1;
     const CRect none(0, 0, 0, 0);
-    if (!m_list.Create(WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT, none, this,
-                       kListId))
-        return -1;
+    // Child, visible, vertical bar, notify, owner-drawn fixed lines with their strings.
+    if (!m_list.Create(0x50200151, none, this, kListId)) return -1;
     if (!m_tree.Create(WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_EDITLABELS |
                            TVS_SHOWSELALWAYS,
                        none, this, kTreeId))
         return -1;
-    m_list.SetLines(&m_lines);
+    m_list.SetTimeColumn(kTimeMargin, kTimeText, kTimeBack);
+    m_list.SetRequestTarget(m_frame, kSearchRequest);
     m_font.CreatePointFont(100, Gbk("新宋体").GetString());
     m_list.SetFont(&m_font);
     CreateImages();
@@ -186,13 +143,11 @@ void CTextDataBase::OnPaint()
     paint.FillSolidRect(&divider, ::GetSysColor(COLOR_BTNFACE));
 }
 
-void CTextDataBase::OnResultDoubleClick()
+void CTextDataBase::SetFrameWindow(HWND frame)
 {
-    const int index = m_list.GetCurSel();
-    if (index < 0 || static_cast<size_t>(index) >= m_lines.size()) return;
-    const TagResultLine& line = m_lines[static_cast<size_t>(index)];
-    if (line.kind != TagResultLine::Map || !m_frame) return;
-    ::PostMessage(m_frame, WM_FRAME_REQUEST, kFrameRequestOpenItem, line.sid);
+    m_frame = frame;
+    // Map lines ask the frame to open their map; an edited header line asks it to search.
+    if (m_list.GetSafeHwnd()) m_list.SetRequestTarget(frame, kSearchRequest);
 }
 
 LRESULT CTextDataBase::OnTreeOpenItem(WPARAM, LPARAM sid)
@@ -384,8 +339,20 @@ bool CTextDataBase::MakeNoteFromMap(int mapSid)
 
 void CTextDataBase::AddLine(const TagResultLine& line)
 {
+    if (m_list.GetSafeHwnd()) {
+        const int index = m_list.AddLine(line.color, 1, line.text);
+        if (index < 0) return;
+        // A full list dropped its oldest lines to make room: the model follows.
+        const size_t dropped = m_lines.size() + 1 - static_cast<size_t>(m_list.GetCount());
+        if (dropped > 0 && dropped <= m_lines.size()) m_lines.erase(m_lines.begin(), m_lines.begin() + static_cast<long>(dropped));
+        XListLineRecord record;
+        record.hour = line.hour;
+        record.minute = line.minute;
+        record.kind = line.kind;
+        record.itemId = line.sid;
+        m_list.SetLineRecord(index, record);
+    }
     m_lines.push_back(line);
-    if (m_list.GetSafeHwnd()) m_list.AddString("");
 }
 
 void CTextDataBase::RaiseLineHeight()
@@ -400,7 +367,7 @@ void CTextDataBase::RaiseLineHeight()
 void CTextDataBase::ResetResultList()
 {
     m_lines.clear();
-    if (m_list.GetSafeHwnd()) m_list.ResetContent();
+    if (m_list.GetSafeHwnd()) m_list.ResetList();
     TagResultLine header;
     header.text = "[...]";
     header.color = 9;
@@ -416,7 +383,7 @@ void CTextDataBase::SearchByTag(const CString& text)
         return;
     }
     m_lines.clear();
-    if (m_list.GetSafeHwnd()) m_list.ResetContent();
+    if (m_list.GetSafeHwnd()) m_list.ResetList();
     TagResultLine header;
     header.text = "[" + text + "]";
     header.color = 9;

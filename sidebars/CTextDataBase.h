@@ -6,7 +6,7 @@
 // its values, so names, tags and XML reach the store exactly as typed.
 #include "platform/gdi/CFont.h"
 #include "platform/mfc/CImageList.h"
-#include "platform/mfc/CListBox.h"
+#include "controls/CXListBox.h"
 #include "platform/mfc/CStatic.h"
 #include "sidebars/CTreeCtrlDrag.h"
 #include "sidebars/MapTreeItemData.h"
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-// One line of the result list.
+// One line of the result list, as the pane keeps it beside the list's own line.
 struct TagResultLine {
     enum Kind { Map = 0, Header = 1, Date = 2 };
     CString text;
@@ -26,18 +26,6 @@ struct TagResultLine {
     int sid = 0;
     int hour = 0;
     int minute = 0;
-};
-
-// The owner-drawn list under the tree; the pane fills it with lines and it draws them.
-class CTagResultList : public CListBox {
-public:
-    static COLORREF LineColor(int index);
-    void SetLines(const std::vector<TagResultLine>* lines) { m_lines = lines; }
-    void MeasureItem(LPMEASUREITEMSTRUCT measure) override;
-    void DrawItem(LPDRAWITEMSTRUCT draw) override;
-
-private:
-    const std::vector<TagResultLine>* m_lines = nullptr;
 };
 
 class CTextDataBase : public CStatic, public CTextDataBaseCore {
@@ -52,7 +40,7 @@ public:
     // The main frame: it receives open requests (posted WM_FRAME_REQUEST) and the folder tree's
     // announcements of moved, deleted, renamed and new items, and answers them by calling the
     // row operations below.
-    void SetFrameWindow(HWND frame) { m_frame = frame; }
+    void SetFrameWindow(HWND frame);
 
     // ---- rows of tree items, for the main frame ----
     // The dragged item's row under the new parent's row; false (the tree keeps the item where
@@ -101,7 +89,7 @@ public:
     int GetItemMapId(HTREEITEM item) const;
     void RemoveMapItem(int sid);
     CTreeCtrlDrag& Tree() { return m_tree; }
-    CTagResultList& ResultList() { return m_list; }
+    CXListBox& ResultList() { return m_list; }
 
 protected:
     // Seconds since 1970 stored as sdate; tests pin it.
@@ -111,7 +99,6 @@ protected:
     void OnSize(UINT type, int cx, int cy);
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     void OnPaint();
-    void OnResultDoubleClick();
     LRESULT OnTreeOpenItem(WPARAM, LPARAM sid);
     void OnTreeBeginLabelEdit(NMHDR* header, LRESULT* result) { m_tree.OnBeginLabelEdit(header, result); }
     void OnTreeEndLabelEdit(NMHDR* header, LRESULT* result) { m_tree.OnEndLabelEdit(header, result); }
@@ -124,7 +111,7 @@ private:
     void RaiseLineHeight();
     void CreateImages();
 
-    CTagResultList m_list;
+    CXListBox m_list;
     CTreeCtrlDrag m_tree;
     CImageList m_images;
     CFont m_font;

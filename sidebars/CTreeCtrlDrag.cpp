@@ -105,13 +105,23 @@ HTREEITEM CTreeCtrlDrag::FindItemByData(HTREEITEM from, int sid) const
     while (!pending.empty()) {
         HTREEITEM item = pending.back();
         pending.pop_back();
-        const MapTreeItemData data = DataOf(item);
-        if (data.present && data.sid == sid) return item;
+        if (ItemHasKey(item, sid)) return item;
         std::vector<HTREEITEM> children;
         for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) children.push_back(child);
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
     return nullptr;
+}
+
+bool CTreeCtrlDrag::ItemHasKey(HTREEITEM item, int value) const
+{
+    const MapTreeItemData data = DataOf(item);
+    return data.present && data.sid == value;
+}
+
+bool CTreeCtrlDrag::RefusesDrop(HTREEITEM dragged, HTREEITEM target) const
+{
+    return DataOf(target).kind == kKindRoot || DataOf(dragged).kind == kKindDefaultFolder;
 }
 
 bool CTreeCtrlDrag::HasChildNamed(HTREEITEM parent, const CString& name, HTREEITEM except) const
@@ -147,7 +157,7 @@ bool CTreeCtrlDrag::Drop(HTREEITEM dragged, const DropTarget& target)
 {
     HTREEITEM to = target.item;
     if (!dragged || !to || to == dragged) return false;
-    if (DataOf(to).kind == kKindRoot || DataOf(dragged).kind == kKindDefaultFolder) return false;
+    if (RefusesDrop(dragged, to)) return false;
     if (target.before && to == GetNextSiblingItem(dragged)) return false;
     if (!target.before && to == GetPrevSiblingItem(dragged) && !IsEmptyFolder(to)) return false;
     for (HTREEITEM up = to; up; up = GetParentItem(up))
@@ -317,6 +327,12 @@ void CTreeCtrlDrag::OnKeyDown(UINT key, UINT, UINT)
     case VK_INSERT:
         AddFolder();
         return;
+    case VK_RETURN: {
+        // Enter opens the selected item, as a double click does.
+        const MapTreeItemData data = DataOf(GetSelectedItem());
+        if (data.present && data.kind == kKindMap && m_owner) ::SendMessage(m_owner, WM_OPEN_ITEM, 0, data.sid);
+        return;
+    }
     default:
         Default();
     }

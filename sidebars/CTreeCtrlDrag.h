@@ -48,6 +48,15 @@ public:
     const DropTarget& CurrentTarget() const { return m_target; }
 
 protected:
+    // A drop refused for what the dragged item and the target are (the other refusals are
+    // the same for every tree): the root as target or the default folder dragged.
+    virtual bool RefusesDrop(HTREEITEM dragged, HTREEITEM target) const;
+    // True when the item's key (its record's sid here) is `value`.
+    virtual bool ItemHasKey(HTREEITEM item, int value) const;
+    // Where moves are announced.
+    HWND OwnerWindow() const { return m_owner; }
+    void EndDragging();
+
     void OnBeginDrag(NMHDR* header, LRESULT* result);
     void OnMouseMove(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
@@ -68,7 +77,6 @@ private:
     HTREEITEM CopySubtree(HTREEITEM source, HTREEITEM parent, HTREEITEM after);
     void SendDeleted(HTREEITEM item);
     void UpdateTarget(CPoint point);
-    void EndDragging();
     void AutoScroll();
     void DrawDragOverlay(CDC& dc, const CRect& client);
     int LevelIndent() const;

@@ -17,6 +17,9 @@ constexpr UINT WM_TREE_LABEL_EDIT = 0x408;
 constexpr UINT WM_TREE_RENAMED = 0x409;
 constexpr UINT WM_TREE_FOLDER_ADDED = 0x40A;
 constexpr UINT WM_OPEN_ITEM = 0x40B;
+// The second folder tree to its pane: wParam 0 with the new selection's data word, wParam 1 to
+// ask for a refresh.
+constexpr UINT WM_TREE_SELECTED = 0x5B4;
 // The main frame's request message and the codes the library pane sends with it.
 constexpr UINT WM_FRAME_REQUEST = 0x5B1;
 constexpr WPARAM kFrameRequestOpenItem = 1;

@@ -645,6 +645,10 @@ LRESULT StreamIn(HWND hwnd, RichState& s, WPARAM flags, EDITSTREAM* stream)
         return fragment.Length();
     }
     s.doc.Clear();
+    // Replacing gives the last piece the properties of the paragraph it lands in; when the
+    // whole content is replaced, the stream's own last paragraph (its bullet, indents,
+    // alignment) is what was asked for.
+    s.doc.Last().para = fragment.Last().para;
     s.doc.Replace(0, 0, fragment);
     s.undo.clear();
     s.redo.clear();

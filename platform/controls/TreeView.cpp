@@ -363,7 +363,15 @@ HTREEITEM Insert(Tree& t, const TVINSERTSTRUCT& in)
     Item* raw = item.get();
     siblings.insert(at, raw);
     t.items[raw->id] = std::move(item);
-    Changed(t);
+    // An item under a collapsed parent adds no row, so the scroll range stays as it was; only
+    // the parent's button may change. (Filling a collapsed folder stays linear this way.)
+    bool shown = true;
+    for (const Item* p = parent; shown && p != &t.root; p = p->parent)
+        shown = Expanded(p);
+    if (shown)
+        Changed(t);
+    else
+        InvalidateRect(t.hwnd, nullptr, TRUE);
     return Handle(raw);
 }
 
@@ -374,8 +382,19 @@ Item* Next(Tree& t, Item* item, UINT relation)
         const auto at = std::find(list.begin(), list.end(), i) - list.begin() + step;
         return at >= 0 && at < static_cast<long>(list.size()) ? list[static_cast<std::size_t>(at)] : nullptr;
     };
-    const std::vector<Item*> rows = Rows(t);
+    // The visible rows are listed only for the relations that ask about rows: walking the
+    // family of an item must not cost a pass over the whole tree each step.
+    std::vector<Item*> rows;
+    bool listed = false;
+    auto visible = [&]() -> const std::vector<Item*>& {
+        if (!listed) {
+            rows = Rows(t);
+            listed = true;
+        }
+        return rows;
+    };
     auto rowStep = [&](Item* i, int step) -> Item* {
+        visible();
         auto it = std::find(rows.begin(), rows.end(), i);
         if (it == rows.end())
             return nullptr;
@@ -386,8 +405,9 @@ Item* Next(Tree& t, Item* item, UINT relation)
     case TVGN_ROOT: return t.root.children.empty() ? nullptr : t.root.children.front();
     case TVGN_CARET: return t.selected;
     case TVGN_DROPHILITE: return t.dropTarget;
-    case TVGN_FIRSTVISIBLE: return t.top < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(t.top)] : nullptr;
-    case TVGN_LASTVISIBLE: return rows.empty() ? nullptr : rows.back();
+    case TVGN_FIRSTVISIBLE:
+        return t.top < static_cast<int>(visible().size()) ? rows[static_cast<std::size_t>(t.top)] : nullptr;
+    case TVGN_LASTVISIBLE: return visible().empty() ? nullptr : rows.back();
     default: break;
     }
     if (!item)

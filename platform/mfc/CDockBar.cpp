@@ -87,6 +87,33 @@ int CDockBar::GetDockedVisibleCount() const
     return n;
 }
 
+std::vector<CControlBar*> CDockBar::RowBars(const CControlBar* bar) const
+{
+    std::vector<CControlBar*> bars;
+    const int row = RowOf(bar);
+    if (row < 0)
+        return bars;
+    for (const DockSlot& slot : m_rows[static_cast<size_t>(row)])
+        bars.push_back(slot.bar);
+    return bars;
+}
+
+void CDockBar::BreakRowBefore(const CControlBar* bar)
+{
+    const int row = RowOf(bar);
+    if (row < 0)
+        return;
+    auto& slots = m_rows[static_cast<size_t>(row)];
+    auto at = std::find_if(slots.begin(), slots.end(), [&](const DockSlot& s) { return s.bar == bar; });
+    if (at == slots.begin())
+        return;  // already the first of its row
+    std::vector<DockSlot> moved(at, slots.end());
+    slots.erase(at, slots.end());
+    for (DockSlot& slot : moved)
+        slot.preferred = 0;
+    m_rows.insert(m_rows.begin() + row + 1, std::move(moved));
+}
+
 void CDockBar::RemoveControlBar(CControlBar* bar)
 {
     for (auto& row : m_rows)
@@ -151,7 +178,9 @@ void CDockBar::Rows(std::vector<std::vector<SIZE>>& sizes, std::vector<std::vect
 {
     const bool h = Horizontal();
     const DWORD mode = m_floating ? (LM_HORZ | LM_MRUWIDTH) : (h ? (LM_HORZ | LM_HORZDOCK) : LM_VERTDOCK);
-    for (const auto& row : m_rows) {
+    // A bar asked for its size may rearrange the rows (a row break): walk a copy.
+    const auto rows = m_rows;
+    for (const auto& row : rows) {
         std::vector<SIZE> s;
         std::vector<int> p;
         std::vector<CControlBar*> b;
@@ -189,6 +218,7 @@ CSize CDockBar::CalcFixedLayout(BOOL, BOOL)
 
 void CDockBar::LayoutBars(int length)
 {
+    m_layoutLength = length;
     std::vector<std::vector<SIZE>> sizes;
     std::vector<std::vector<int>> preferred;
     std::vector<std::vector<CControlBar*>> bars;
@@ -209,6 +239,7 @@ LRESULT CDockBar::OnSizeParent(WPARAM, LPARAM lParam)
     RECT& r = layout->rect;
     const bool h = Horizontal();
     const int length = h ? r.right - r.left : r.bottom - r.top;
+    m_layoutLength = length;
     const CSize size = CalcFixedLayout(TRUE, h);
     RECT place = r;
     if (m_dwStyle & CBRS_ALIGN_TOP) {

@@ -36,6 +36,12 @@ public:
     int GetDockedCount() const;
     int GetDockedVisibleCount() const;
     bool Horizontal() const { return (m_dwStyle & CBRS_ORIENT_HORZ) != 0 || m_floating; }
+    // The bars of `bar`'s row in order, shown or not; empty when the bar is not docked here.
+    std::vector<CControlBar*> RowBars(const CControlBar* bar) const;
+    // Moves `bar` and the bars after it in its row into a new row right after it.
+    void BreakRowBefore(const CControlBar* bar);
+    // The length along the dock of the layout in progress (or the last one); 0 before any.
+    int LayoutLength() const { return m_layoutLength; }
 
     CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
     void OnUpdateCmdUI(CFrameWnd*, BOOL) override {}
@@ -49,6 +55,7 @@ private:
     void Rows(std::vector<std::vector<SIZE>>& sizes, std::vector<std::vector<int>>& preferred,
               std::vector<std::vector<CControlBar*>>& bars) const;
     bool m_floating = false;
+    int m_layoutLength = 0;
     std::vector<std::vector<DockSlot>> m_rows;
 
     DECLARE_MESSAGE_MAP()

@@ -49,7 +49,13 @@ TEST_F(Screens, EmptyMainFrame)
     RECT area;
     ::GetClientRect(Frame().m_hWndMDIClient, &area);
     EXPECT_EQ(Frame().TabStripHeight(), 0);
-    EXPECT_GE(area.right, 1270);
+    // The left bar is docked at the left; the bottom and right bars start hidden.
+    RECT left{};
+    Frame().DockedBars()->LeftBar().GetWindowRect(&left);
+    EXPECT_TRUE(Frame().DockedBars()->LeftBar().IsWindowVisible());
+    EXPECT_FALSE(Frame().DockedBars()->BottomBar().IsWindowVisible());
+    EXPECT_FALSE(Frame().DockedBars()->RightBar().IsWindowVisible());
+    EXPECT_GE(area.right, 1270 - (left.right - left.left));
     EXPECT_EQ(Pixel(Frame().m_hWndMDIClient, 640, area.bottom / 2), ::GetSysColor(COLOR_BTNFACE));
 }
 

@@ -266,3 +266,31 @@ TEST_F(ShellTest, ClosePromptKeepsTheProgramOnNo)
     EXPECT_TRUE(std::filesystem::is_empty(DataFolder()));
     app->m_pMainWnd = nullptr;
 }
+
+// Start mode 1 runs the sticky-notes window in place of the main window: its exit button ends
+// the program, going back to the standard mode shows the main window.
+TEST_F(ShellTest, StickyNoteStartMode)
+{
+    for (WPARAM end : {WPARAM{0}, WPARAM{1}}) {
+        SCOPED_TRACE(end);
+        TearDown();
+        SetUp();
+        PrepareStore({"update ainit set amode = 1"});
+        bool ran = false;
+        modal::SetEnterHook([&](HWND hwnd) {
+            ran = true;
+            modal::SetEnterHook(nullptr);
+            ::PostMessage(hwnd, 0x5B3 /* WM_END_STICKY_MODE */, end, 0);
+        });
+        EXPECT_EQ(Start(), end == 0);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(app->m_startEnd,
+                  end == 0 ? CBRELLIXApp::StartEnd::Shown : CBRELLIXApp::StartEnd::StickyNotesExit);
+        if (end == 0) {
+            EXPECT_TRUE(Frame().IsWindowVisible());
+            EXPECT_EQ(Frame().m_stickyMode, 0);
+        } else {
+            EXPECT_EQ(app->MainFrame(), nullptr);  // the posted close ended the program
+        }
+    }
+}

@@ -373,7 +373,7 @@ TEST_F(Tray, TheStickyNoteStartComesBeforeTheMainWindow)
             EXPECT_EQ(Frame().m_stickyMode, 0);
             EXPECT_EQ(Frame().Services()->FloatWindow().Target(), nullptr);
         } else {
-            EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::StickyExit);
+            EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::StickyNotesExit);
             EXPECT_EQ(app->MainFrame(), nullptr);
         }
     }

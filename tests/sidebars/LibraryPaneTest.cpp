@@ -249,3 +249,56 @@ TEST_F(LibraryPane, ScreenshotAfterASearch)
     UpdateWindow(parent.GetSafeHwnd());
     ASSERT_TRUE(headless::SaveWindowPng(parent.GetSafeHwnd(), OutFile("library-pane-search.png")));
 }
+
+namespace {
+CTextDataBase* g_searchPane = nullptr;
+std::vector<std::pair<WPARAM, std::string>> g_searchRequests;
+} // namespace
+
+TEST_F(LibraryPane, EditingTheHeaderLineSearchesForTheNewTextAndDateLinesDoNothing)
+{
+    OpenPane();
+    ASSERT_TRUE(Sql("insert into sinfo(sid, spid, sname, stag, sdate, scolor, stree, slist) values "
+                    "(10, 1, 'one', 'alpha', 1295078700, 0, 9, 0), (11, 1, 'two', ?, 1295078760, 0, 9, 0)",
+                    {G("计划 beta")}));
+    g_searchPane = &pane;
+    g_searchRequests.clear();
+    // The frame runs the search the edited header asks for, as the program's frame does.
+    HWND frame = Parent(50, 50);
+    SetWindowLongPtr(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                         if (m != WM_FRAME_REQUEST) return DefWindowProc(h, m, w, l);
+                         g_searchRequests.emplace_back(w, w == kFrameRequestTagSearch ? reinterpret_cast<const char*>(l) : "");
+                         if (w == kFrameRequestTagSearch) g_searchPane->SearchByTag(CString(reinterpret_cast<const char*>(l)));
+                         return 0;
+                     }));
+    pane.SetFrameWindow(frame);
+    pane.SearchByTag(CString("alpha"));
+    backend.RunUntilIdle();
+    CXListBox& list = pane.ResultList();
+    ASSERT_EQ(list.GetCount(), 3);
+    auto doubleClick = [&](int index) {
+        CRect row;
+        list.GetItemRect(index, &row);
+        list.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(row.left + 60, row.top + 2));
+        backend.RunUntilIdle();
+    };
+    doubleClick(1);  // the date line
+    EXPECT_TRUE(g_searchRequests.empty());
+    EXPECT_EQ(list.EditedLine(), -1);
+
+    doubleClick(0);
+    ASSERT_EQ(list.EditedLine(), 0);
+    backend.TypeText("计划");
+    backend.PressKey(VK_RETURN);
+    backend.RunUntilIdle();
+    ASSERT_EQ(g_searchRequests.size(), 1u);
+    EXPECT_EQ(g_searchRequests[0].first, kFrameRequestTagSearch);
+    EXPECT_EQ(g_searchRequests[0].second, G("计划"));
+    ASSERT_EQ(pane.ResultLines().size(), 3u);
+    EXPECT_EQ(pane.ResultLines()[0].text, Gbk("[计划]"));
+    EXPECT_EQ(pane.ResultLines()[2].sid, 11);
+    EXPECT_EQ(list.GetLineText(0), Gbk("[计划]"));
+    EXPECT_EQ(list.GetCount(), 3);
+    g_searchPane = nullptr;
+    DestroyWindow(frame);
+}

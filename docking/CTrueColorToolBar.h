@@ -1,0 +1,42 @@
+#pragma once
+// A toolbar whose normal, hot and disabled pictures are 24-bit bitmaps with a key colour (the
+// colour of the bitmap's first pixel shows the bar through), and whose buttons may carry a
+// drop-down menu shown under the button when its arrow is pressed.
+#include "platform/mfc/CImageList.h"
+#include "platform/mfc/CToolBar.h"
+
+#include <vector>
+
+class CTrueColorToolBar : public CToolBar {
+    DECLARE_DYNAMIC(CTrueColorToolBar)
+public:
+    struct stDropDownInfo {
+        UINT uButtonID = 0;
+        UINT uMenuID = 0;
+        CWnd* pParent = nullptr;
+    };
+
+    // The three picture lists from bitmap resources, `buttonWidth` pixels per picture; a zero
+    // id leaves that list out. 1, or 0 at the first list that cannot be made.
+    BOOL LoadTrueColorToolBar(int buttonWidth, UINT normalId, UINT hotId = 0, UINT disabledId = 0);
+    // Gives button `buttonId` a drop-down arrow whose menu is the first sub-menu of `menuId`,
+    // owned by `parent`.
+    void AddDropDownButton(CWnd* parent, UINT buttonId, UINT menuId);
+    const std::vector<stDropDownInfo>& DropDowns() const { return m_lstDropDownButton; }
+
+    // The key colour of a DIB section: its first pixel (bottom-left for a bottom-up one).
+    static bool KeyColourOf(HBITMAP dib, COLORREF& key);
+
+protected:
+    // Loads `bitmapId` as a DIB section, makes a list of width / buttonWidth pictures masked by
+    // the key colour, and hands it to the control with `message` (TB_SET*IMAGELIST).
+    BOOL SetTrueColorImageList(UINT message, UINT bitmapId, int buttonWidth);
+    void OnToolbarDropDown(NMHDR* header, LRESULT* result);
+
+private:
+    bool m_bDropDown = false;
+    std::vector<stDropDownInfo> m_lstDropDownButton;
+    CImageList m_lists[3];  // normal, hot, disabled: the control only borrows them
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,172 @@
+#include "shell/SideBars.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/mfc/CFrameWnd.h"
+#include "sidebars/CTextDataBase.h"
+
+namespace shell {
+
+namespace {
+
+constexpr DWORD kBarStyle = 0x50002800;  // child, visible, aligned top with a bottom border
+constexpr DWORD kExtraBarStyle = CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC;
+constexpr UINT kLibraryPaneId = 1001;
+
+} // namespace
+
+LeftBarContent MakeLibraryPane(CWnd* bar)
+{
+    LeftBarContent content;
+    auto pane = std::make_unique<CTextDataBase>();
+    if (!pane->CreatePane(bar, RECT{0, 0, 0, 0}, kLibraryPaneId))
+        return content;
+    content.library = pane.get();
+    content.window = std::move(pane);
+    return content;
+}
+
+SideBars::SideBars(LeftBarFactory leftBar) : m_factory(std::move(leftBar)) {}
+
+SideBars::~SideBars()
+{
+    // The content is a child of the left bar: it goes first, while the bar still exists.
+    if (m_leftContent.window && m_leftContent.window->GetSafeHwnd())
+        m_leftContent.window->DestroyWindow();
+}
+
+bool SideBars::Create(CFrameWnd* frame)
+{
+    if (!frame)
+        return false;
+    m_frame = frame;
+    struct Made {
+        CSizingControlBarG& bar;
+        const char* title;
+        UINT id;
+        UINT dockBar;
+    };
+    Made bars[] = {{m_left, "导航栏", kLeftBarId, AFX_IDW_DOCKBAR_LEFT},
+                   {m_bottom, "扩展栏", kBottomBarId, AFX_IDW_DOCKBAR_BOTTOM},
+                   {m_right, "属性栏", kRightBarId, AFX_IDW_DOCKBAR_RIGHT}};
+    for (Made& made : bars) {
+        if (!made.bar.Create(Gbk(made.title), frame, made.id, kBarStyle))
+            return false;
+        made.bar.SetBarStyle(made.bar.GetBarStyle() | kExtraBarStyle);
+        made.bar.EnableDocking(CBRS_ALIGN_ANY);
+        // The content fills the bar.
+        made.bar.SetSizingStyle(made.bar.SizingStyle() | SCBS_SIZECHILD);
+        made.bar.ReadSizesFromProfile(kProfilePrefix);
+    }
+    if (m_factory)
+        m_leftContent = m_factory(&m_left);
+    for (Made& made : bars)
+        frame->DockControlBar(&made.bar, made.dockBar);
+    Show(m_bottom, false);
+    Show(m_right, false);
+    return true;
+}
+
+bool SideBars::OpenLibrary(HWND frame)
+{
+    CTextDataBase* library = Library();
+    if (!library)
+        return false;
+    library->SetFrameWindow(frame);
+    library->OpenDatabase();
+    return true;
+}
+
+void SideBars::SaveBarSizes()
+{
+    for (CSizingControlBarG* bar : {&m_left, &m_bottom, &m_right})
+        if (bar->GetSafeHwnd())
+            bar->WriteSizesToProfile(kProfilePrefix);
+}
+
+void SideBars::Show(CSizingControlBarG& bar, bool show)
+{
+    if (!m_frame || !bar.GetSafeHwnd())
+        return;
+    if (((bar.GetStyle() & WS_VISIBLE) != 0) == show)
+        return;
+    m_frame->ShowControlBar(&bar, show ? TRUE : FALSE, FALSE);
+}
+
+void SideBars::ShowBottomAndRight(bool bottom, bool right)
+{
+    Show(m_bottom, bottom);
+    Show(m_right, right);
+}
+
+// ---- SideBarHost ----------------------------------------------------------------------------------
+
+void SideBars::SearchByTag(const CString& text)
+{
+    if (CTextDataBase* library = Library())
+        library->SearchByTag(text);
+}
+
+void SideBars::ToggleLeftBar() { Show(m_left, !LeftBarVisible()); }
+
+bool SideBars::LeftBarVisible() const { return m_left.GetSafeHwnd() && (m_left.GetStyle() & WS_VISIBLE); }
+
+TreeItemData SideBars::ItemData(HANDLE item)
+{
+    CTextDataBase* library = Library();
+    if (!library || !item)
+        return TreeItemData{};
+    const MapTreeItemData data = library->Tree().DataOf(reinterpret_cast<HTREEITEM>(item));
+    if (!data.present)
+        return TreeItemData{};
+    return TreeItemData{data.sid, data.kind};
+}
+
+CString SideBars::ItemText(HANDLE item)
+{
+    CTextDataBase* library = Library();
+    if (!library || !item)
+        return CString();
+    return library->Tree().GetItemText(reinterpret_cast<HTREEITEM>(item));
+}
+
+void SideBars::MoveItem(HANDLE parent, HANDLE item) { MoveItemRow(parent, item); }
+
+bool SideBars::MoveItemRow(HANDLE parent, HANDLE item)
+{
+    CTextDataBase* library = Library();
+    return library && library->MoveItemRow(reinterpret_cast<HTREEITEM>(parent), reinterpret_cast<HTREEITEM>(item));
+}
+
+void SideBars::DeleteItemRow(HANDLE item)
+{
+    if (CTextDataBase* library = Library())
+        library->DeleteItemRow(reinterpret_cast<HTREEITEM>(item));
+}
+
+void SideBars::RenameItemRow(HANDLE item)
+{
+    if (CTextDataBase* library = Library())
+        library->RenameItemRow(reinterpret_cast<HTREEITEM>(item));
+}
+
+void SideBars::AddFolderRow(HANDLE parent, HANDLE item)
+{
+    if (CTextDataBase* library = Library())
+        library->AddFolderRow(reinterpret_cast<HTREEITEM>(parent), reinterpret_cast<HTREEITEM>(item));
+}
+
+void SideBars::ItemSaved(int id, const CString& name, int slist)
+{
+    CTextDataBase* library = Library();
+    if (!library || !library->Tree().GetSafeHwnd())
+        return;
+    // A first save stores the item in the default folder (sid 1): it appears there; a stored
+    // item keeps its place and shows its (maybe new) name.
+    if (HTREEITEM item = library->FindItemBySid(id))
+        library->Tree().SetItemText(item, name);
+    else
+        library->InsertTreeItem(id, 1, name, kKindMap, slist);
+    library->Tree().Invalidate();
+}
+
+} // namespace shell

@@ -1,0 +1,108 @@
+#pragma once
+// The left navigation bar's content: a page selector with the twelve pages over the library
+// store, in order: the watch list, the library tree (whose creation opens the store), the
+// date pane, the node-type help, the basic and the custom symbol palettes, the shared images,
+// the node favourites, the saved queries, the templates, the outline and the sticky-note tree.
+// The bar fills its four card lists itself; the panes that later work adds stand as plain
+// placeholders until then. It answers the symbol pictures of the map's nodes and stores,
+// shows, lists and deletes node favourites.
+//
+// It is a plain child window, so the docking bar of the main frame (or a test) can hold it.
+#include "docking/OutlookTabCtrl.h"
+#include "platform/gdi/CFont.h"
+#include "platform/mfc/CImageList.h"
+#include "platform/mfc/CStatic.h"
+#include "sidebars/CTextDataBase.h"
+#include "sidebars/CWndDirectUI.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class CMyBarLeft : public CWnd {
+public:
+    static constexpr int kPageCount = 12;
+    enum Page {
+        kWatchList = 0, kLibraryTree = 1, kDates = 2, kNodeTypes = 3, kBasicSymbols = 4, kCustomSymbols = 5,
+        kSharedImages = 6, kFavourites = 7, kSavedQueries = 8, kTemplates = 9, kOutline = 10, kStickyNotes = 11,
+    };
+    static constexpr UINT kSelectorId = 2001;
+    static constexpr int kFirstCustomSymbol = 1801;
+    static constexpr int kLastBasicSymbol = 1800;
+
+    CMyBarLeft();
+    ~CMyBarLeft() override;
+
+    BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+    // Whether creating the bar also brings the store up through its library pane (the
+    // default). A holder that opens the library pane itself, after it has told the pane where
+    // its requests go, turns this off and calls StoreOpened afterwards.
+    void SetOpenStoreOnCreate(bool open) { m_openStoreOnCreate = open; }
+    // Fills the pages that read the store: the favourites and the custom symbols.
+    void StoreOpened();
+
+    void SelectPage(int index);
+    int SelectedPage() const;
+    // The picture of a symbol button, owned by the palette; none for an id no button carries.
+    CxImage* GetSymbolIcon(int symbolId);
+    // The same as 16 x 16 pixels (0xAARRGGBB, rows top down), for the map canvas; false for
+    // an id no button carries.
+    bool SymbolPixels(int symbolId, std::uint32_t* pixels);
+
+    void FillBasicSymbols();
+    void FillCustomSymbols();
+    void FillFavourites();
+    void FillNodeTypeHelp();
+
+    // Favourites: groups (table fnode) of entries (table cnode), ids from the qsid counter.
+    int SaveFavourite(int groupSid, const CString& groupName, const CString& entryName, BOOL replace);
+    void FindFavourite(const CString& groupName, const CString& entryName, BOOL replace);
+    // Sends the group's name and its entries to the main window as node texts to insert
+    // (WM_BAR_NOTIFY 5 for the group and its first entry, 6 for each later entry).
+    void ListFavourites(int groupSid);
+    void DeleteFavourite(int groupSid);
+
+    // Where the card lists post their requests and ListFavourites sends; the application's
+    // main window unless set.
+    void SetNotifyWindow(HWND window);
+
+    OutlookTabCtrl& Selector() { return m_selector; }
+    CTextDataBase& Library() { return m_library; }
+    CWndDirectUI& Favourites() { return m_favourites; }
+    CWndDirectUI& NodeTypes() { return m_nodeTypes; }
+    CWndDirectUI& BasicSymbols() { return m_basicSymbols; }
+    CWndDirectUI& CustomSymbols() { return m_customSymbols; }
+    HWND PageWindow(int index) const;
+    static const char* PageCaption(int index);  // UTF-8
+
+protected:
+    int OnCreate(LPCREATESTRUCT create);
+    void OnSize(UINT type, int cx, int cy);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    BOOL CreateCardList(CWndDirectUI& list, UINT id, int mode);
+    BOOL CreatePlaceholder(CStatic& pane, int page, UINT id);
+    int FavouriteSid(const CString& groupName);
+    CDirectUIItemButtons* PaletteButtons(CWndDirectUI& list, int group);
+    HWND Notify() const;
+
+    CTextDataBase m_library;
+    int m_unused = 0;
+    CFont m_font;
+    int m_spacing = 5;
+    COLORREF m_lineColour = 0x505050;
+    COLORREF m_backColour = 0xF5F5F5;
+    OutlookTabCtrl m_selector;
+    CWndDirectUI m_favourites;
+    CWndDirectUI m_nodeTypes;
+    CWndDirectUI m_basicSymbols;
+    CWndDirectUI m_customSymbols;
+    // The panes later work fills: watch list, dates, shared images, saved queries,
+    // templates, outline and sticky-note tree.
+    std::array<CStatic, 7> m_placeholders;
+    CImageList m_largeImages;
+    CImageList m_smallImages;
+    HWND m_notify = nullptr;
+    bool m_openStoreOnCreate = true;
+};

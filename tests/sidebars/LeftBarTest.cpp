@@ -1,0 +1,330 @@
+// The left navigation bar over a real store in a private folder: its twelve pages, the
+// node-type help, the symbol palettes and their pictures, and the favourites, each checked by
+// reading the store; screenshots of the node-type, basic-symbol and favourites pages.
+#include "SidebarsTestSupport.h"
+
+#include "imaging/CxImage.h"
+#include "imaging/CxImageFormat.h"
+#include "platform/mfc/CWinApp.h"
+#include "sidebars/CMyBarLeft.h"
+#include "sidebars/SideBarMessages.h"
+
+#include <memory>
+
+using namespace sidebarstest;
+
+namespace {
+
+struct Sent {
+    UINT message;
+    WPARAM wParam;
+    std::string text;  // the text of a WM_BAR_NOTIFY 5 or 6, else the lParam in decimal
+    bool operator==(const Sent&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Sent& s)
+{
+    return out << "{0x" << std::hex << s.message << std::dec << ", " << s.wParam << ", " << codepage::GbkToUtf8(s.text) << "}";
+}
+
+// Stands in for the main window: records what the bar sends and posts.
+class FrameStandIn : public CWnd {
+public:
+    std::vector<Sent> log;
+    BOOL Make()
+    {
+        return CreateEx(0, CWnd::RegisterDefaultClass(), "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 280, 640), nullptr,
+                        0);
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == sidebar::WM_BAR_NOTIFY && (wParam == 5 || wParam == 6)) {
+            log.push_back({message, wParam, reinterpret_cast<const char*>(lParam)});
+            return 0;
+        }
+        if (message == sidebar::WM_BAR_NOTIFY || message == sidebar::WM_FORWARD_TO_VIEW ||
+            (message == WM_COMMAND && wParam >= 10000)) {
+            log.push_back({message, wParam, std::to_string(lParam)});
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// A small PNG picture of one colour.
+std::vector<BYTE> Png(COLORREF colour)
+{
+    CxImage image;
+    image.Create(16, 16, 24, CxImageFormat::Png);
+    for (LONG y = 0; y < 16; ++y)
+        for (LONG x = 0; x < 16; ++x)
+            image.SetPixelColor(x, y, colour);
+    BYTE* buffer = nullptr;
+    LONG size = 0;
+    EXPECT_TRUE(image.EncodeToBuffer(buffer, size, CxImageFormat::Png));
+    std::vector<BYTE> bytes(buffer, buffer + size);
+    CxImage::FreeMemory(buffer);
+    return bytes;
+}
+
+} // namespace
+
+class LeftBar : public SidebarsTest {
+protected:
+    void SetUp() override
+    {
+        SidebarsTest::SetUp();
+        app = std::make_unique<CWinApp>("leftbar");
+    }
+    void TearDown() override
+    {
+        if (bar.GetSafeHwnd())
+            bar.DestroyWindow();
+        if (frame.GetSafeHwnd())
+            frame.DestroyWindow();
+        backend.RunUntilIdle();
+        SidebarsTest::TearDown();
+    }
+    void Make()
+    {
+        ASSERT_TRUE(frame.Make());
+        bar.SetNotifyWindow(frame.GetSafeHwnd());
+        ASSERT_TRUE(bar.Create(&frame, CRect(0, 0, 280, 640), 0xE81B));
+        bar.SetNotifyWindow(frame.GetSafeHwnd());
+        backend.RunUntilIdle();
+    }
+    std::vector<std::string> Titles(CWndDirectUI& list)
+    {
+        std::vector<std::string> out;
+        for (auto& g : list.Groups())
+            out.push_back(g->m_title.GetString());
+        return out;
+    }
+    void Shot(const std::string& name)
+    {
+        backend.RunUntilIdle();
+        ::RedrawWindow(frame.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        backend.RunUntilIdle();
+        ASSERT_TRUE(headless::SaveWindowPng(frame.GetSafeHwnd(), OutFile(name)));
+    }
+
+    std::unique_ptr<CWinApp> app;
+    FrameStandIn frame;
+    CMyBarLeft bar;
+};
+
+TEST_F(LeftBar, TwelvePagesInOrderAndANewStoreStartsOnTheLibrary)
+{
+    Make();
+    const char* captions[] = {"关注列表", "名称分类", "日期分类", "节点类型", "基本符号", "定制符号",
+                              "共享图像", "节点收藏", "节点定位", "模板文件", "大纲视图", "记事贴纸"};
+    const UINT ids[] = {7400, 2020, 3020, 7000, 7200, 7600, 7840, 6800, 7800, 7820, 7860, 7880};
+    const int images[] = {6, 0, 3, 4, 1, 9, 2, 8, 5, 7, 10, 11};
+    ASSERT_EQ(bar.Selector().GetItemCount(), 12);
+    for (int i = 0; i < 12; ++i) {
+        OutlookTabCtrl::HITEM item = bar.Selector().GetItemHandle(i);
+        EXPECT_EQ(std::string(item->caption.GetString()), G(captions[i])) << i;
+        EXPECT_EQ(item->largeImage, images[i]) << i;
+        EXPECT_EQ(static_cast<UINT>(::GetDlgCtrlID(item->page)), ids[i]) << i;
+        EXPECT_EQ(item->page, bar.PageWindow(i)) << i;
+    }
+    // The library tree's creation made the store; its start page is the library tree.
+    EXPECT_EQ(Int("select abar from ainit"), 1);
+    bar.SelectPage(Int("select abar from ainit"));
+    EXPECT_EQ(bar.SelectedPage(), CMyBarLeft::kLibraryTree);
+    EXPECT_GT(bar.Library().Tree().GetCount(), 0u);
+    bar.SelectPage(7);
+    EXPECT_EQ(bar.SelectedPage(), 7);
+    bar.SelectPage(12);  // no such page: nothing changes
+    EXPECT_EQ(bar.SelectedPage(), 7);
+}
+
+TEST_F(LeftBar, NodeTypeHelpListsItsThreeGroups)
+{
+    Make();
+    CWndDirectUI& help = bar.NodeTypes();
+    EXPECT_EQ(Titles(help), Lines({"基本节点", "自由节点", "节点关联"}));
+    std::vector<std::string> lines;
+    std::vector<int> kinds;  // 0 plain item (with its command), 1 static text
+    for (auto& item : help.Groups()[0]->m_items) {
+        lines.push_back(item->GetText().GetString());
+        kinds.push_back(dynamic_cast<CDirectUIItemStatic*>(item.get()) ? 1 : 0);
+    }
+    EXPECT_EQ(lines, Lines({"1. 子节点", "   快捷键: <Insert>", "2. 父节点", "   快捷键: <Shift> + <Insert>",
+                            "3. 上平行节点", "   快捷键: <Shift> + <Enter>", "4. 下平行节点", "   快捷键: <Enter>"}));
+    EXPECT_EQ(kinds, (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(help.Groups()[2]->ItemCount(), 4);
+    EXPECT_TRUE(dynamic_cast<CDirectUIItemStatic*>(help.Groups()[2]->ItemAt(0)));
+    EXPECT_EQ(help.GetListMode(), 3);
+
+    bar.SelectPage(CMyBarLeft::kNodeTypes);
+    Shot("left-bar-node-types.png");
+    // A click on "1. 子节点" asks the main window to insert a child node.
+    CDirectUIItem* child = help.Groups()[0]->ItemAt(0);
+    const CPoint at = child->m_rect.CenterPoint();
+    backend.MouseMove(help.GetSafeHwnd(), at);
+    backend.Click(help.GetSafeHwnd(), at);
+    backend.RunUntilIdle();
+    ASSERT_FALSE(frame.log.empty());
+    EXPECT_EQ(frame.log.back(), (Sent{WM_COMMAND, 10000, "0"}));
+}
+
+TEST_F(LeftBar, BasicSymbolsAreFortyOneButtonsInFiveGroups)
+{
+    Make();
+    CWndDirectUI& palette = bar.BasicSymbols();
+    EXPECT_EQ(Titles(palette), Lines({"一般", "数字", "状态", "颜色", "扩展"}));
+    std::vector<int> values;
+    for (auto& g : palette.Groups()) {
+        auto* buttons = dynamic_cast<CDirectUIItemButtons*>(g->ItemAt(0));
+        ASSERT_NE(buttons, nullptr);
+        for (int b = 0; b < buttons->Count(); ++b) {
+            values.push_back(buttons->Value(b));
+            ASSERT_NE(buttons->Image(b), nullptr);
+            EXPECT_TRUE(buttons->Image(b)->IsValid());
+        }
+    }
+    ASSERT_EQ(values.size(), 41u);
+    for (int i = 0; i < 41; ++i)
+        EXPECT_EQ(values[static_cast<size_t>(i)], i + 1);
+    auto* extension = dynamic_cast<CDirectUIItemButtons*>(palette.Groups()[4]->ItemAt(0));
+    EXPECT_EQ(bar.GetSymbolIcon(41), extension->Image(0));
+    auto* numbers = dynamic_cast<CDirectUIItemButtons*>(palette.Groups()[1]->ItemAt(0));
+    EXPECT_EQ(bar.GetSymbolIcon(15), numbers->Image(4));
+    for (int none : {0, -3, 42, 50, 1800, 1801, 5000})
+        EXPECT_EQ(bar.GetSymbolIcon(none), nullptr) << none;
+    std::uint32_t pixels[256] = {};
+    ASSERT_TRUE(bar.SymbolPixels(31, pixels));  // the red colour swatch
+    EXPECT_EQ(pixels[0] >> 24, 0u);             // its corner is transparent
+    EXPECT_EQ(pixels[8 * 16 + 8], 0xFFE62828u);
+    EXPECT_FALSE(bar.SymbolPixels(42, pixels));
+
+    bar.SelectPage(CMyBarLeft::kBasicSymbols);
+    Shot("left-bar-basic-symbols.png");
+    // A click on a button offers its symbol to the active map.
+    auto* general = dynamic_cast<CDirectUIItemButtons*>(palette.Groups()[0]->ItemAt(0));
+    const CRect r = general->m_rect;
+    const CPoint third(r.left + 10 + 2 * 22 + 11, r.top + 10 + 11);
+    backend.MouseMove(palette.GetSafeHwnd(), third);
+    backend.Click(palette.GetSafeHwnd(), third);
+    backend.RunUntilIdle();
+    ASSERT_FALSE(frame.log.empty());
+    EXPECT_EQ(frame.log.back(), (Sent{sidebar::WM_FORWARD_TO_VIEW, 3, "0"}));
+}
+
+TEST_F(LeftBar, CustomSymbolsComeInGroupsOfTen)
+{
+    Make();
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        for (int i = 0; i < 23; ++i) {
+            const std::vector<BYTE> png = Png(RGB(i * 10, 0, 0));
+            ASSERT_TRUE(q.execute("insert into xicon(aid, ainfo) values(?, ?)",
+                                  {i, SqlBlob{png.data(), static_cast<int>(png.size())}}));
+        }
+    }
+    bar.FillCustomSymbols();
+    CWndDirectUI& palette = bar.CustomSymbols();
+    EXPECT_EQ(Titles(palette), (std::vector<std::string>{"[01-10]", "[11-20]", "[21-23]"}));
+    auto* last = dynamic_cast<CDirectUIItemButtons*>(palette.Groups()[2]->ItemAt(0));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->Count(), 3);
+    EXPECT_EQ(last->Value(0), 1821);
+    EXPECT_EQ(last->Value(2), 1823);
+    auto* second = dynamic_cast<CDirectUIItemButtons*>(palette.Groups()[1]->ItemAt(0));
+    EXPECT_EQ(bar.GetSymbolIcon(1812), second->Image(1));
+    std::uint32_t pixels[256] = {};
+    ASSERT_TRUE(bar.SymbolPixels(1812, pixels));
+    EXPECT_EQ(pixels[0] & 0xFFFFFFu, 0x6E0000u);  // symbol 12 was drawn in red 110
+    EXPECT_EQ(bar.GetSymbolIcon(1824), nullptr);
+}
+
+TEST_F(LeftBar, FavouritesAreStoredShownListedAndDeleted)
+{
+    Make();
+    const int qid = Int("select max(qid) from qsid");
+    const CString group = Gbk("项目'计划");
+    const int sid = bar.SaveFavourite(-1, group, Gbk("第一步"), FALSE);
+    EXPECT_EQ(sid, qid);  // the group and its first entry take two successive ids
+    EXPECT_EQ(Text("select sname from fnode where sid = ?", {sid}), G("项目'计划"));
+    EXPECT_EQ(Int("select scid from cnode where sid = ?", {sid}), qid + 1);
+    EXPECT_EQ(bar.SaveFavourite(-1, group, CString("it's two"), FALSE), sid);
+    EXPECT_EQ(Int("select count(*) from cnode where sid = ?", {sid}), 2);
+    EXPECT_EQ(Int("select count(*) from fnode"), 1);
+
+    bar.FillFavourites();
+    CWndDirectUI& list = bar.Favourites();
+    ASSERT_EQ(Titles(list), (std::vector<std::string>{G("项目'计划")}));
+    EXPECT_EQ(list.Groups()[0]->m_data, sid);
+    EXPECT_EQ(list.Groups()[0]->m_kind, 2);
+    ASSERT_EQ(list.Groups()[0]->ItemCount(), 1);
+    EXPECT_EQ(std::string(list.Groups()[0]->ItemAt(0)->GetText().GetString()), G("第一步") + "\nit's two");
+
+    // Replacing keeps only the new entry; a group without entries shows no item.
+    bar.SaveFavourite(sid, group, CString("only"), TRUE);
+    EXPECT_EQ(Int("select count(*) from cnode where sid = ?", {sid}), 1);
+    ASSERT_TRUE(Sql("insert into fnode(sid, sname) values(900, 'empty')"));
+    bar.SaveFavourite(-1, CString("last"), CString("one entry"), FALSE);
+    bar.FillFavourites();
+    EXPECT_EQ(Titles(list), (std::vector<std::string>{G("项目'计划"), "last", "empty"}));
+    EXPECT_EQ(list.Groups()[1]->ItemCount(), 1);  // the group listed last with one entry
+    EXPECT_EQ(list.Groups()[2]->ItemCount(), 0);
+
+    bar.FindFavourite(CString("last"), CString("shown"), FALSE);
+    EXPECT_EQ(list.Groups()[1]->ItemCount(), 2);
+    bar.FindFavourite(CString("last"), CString("again"), TRUE);
+    EXPECT_EQ(Titles(list).back(), "last");
+    EXPECT_EQ(list.Groups().back()->ItemCount(), 1);
+    bar.SelectPage(CMyBarLeft::kFavourites);
+    bar.FillFavourites();
+    Shot("left-bar-favourites.png");
+
+    frame.log.clear();
+    bar.SaveFavourite(sid, group, CString("second"), FALSE);
+    bar.ListFavourites(sid);
+    bar.ListFavourites(900);
+    const UINT N = sidebar::WM_BAR_NOTIFY;
+    EXPECT_EQ(frame.log, (std::vector<Sent>{{N, 5, G("项目'计划")}, {N, 5, "only"}, {N, 6, "second"}, {N, 5, "empty"}}));
+
+    bar.DeleteFavourite(sid);
+    EXPECT_EQ(Int("select count(*) from fnode where sid = ?", {sid}), 0);
+    EXPECT_EQ(Int("select count(*) from cnode where sid = ?", {sid}), 0);
+}
+
+TEST_F(LeftBar, FavouriteHeaderButtonsAskTheFrame)
+{
+    Make();
+    const int sid = bar.SaveFavourite(-1, CString("g"), CString("e"), FALSE);
+    bar.FillFavourites();
+    bar.SelectPage(CMyBarLeft::kFavourites);
+    backend.RunUntilIdle();
+    CWndDirectUI& list = bar.Favourites();
+    list.UpdateWindow();
+    CDirectUIGroup* g = list.Groups()[0].get();
+    frame.log.clear();
+    backend.Click(list.GetSafeHwnd(), g->m_rectOpen.CenterPoint());
+    backend.RunUntilIdle();
+    backend.Click(list.GetSafeHwnd(), list.Groups()[0]->m_rectDelete.CenterPoint());
+    backend.RunUntilIdle();
+    const UINT N = sidebar::WM_BAR_NOTIFY;
+    EXPECT_EQ(frame.log, (std::vector<Sent>{{N, 3, std::to_string(sid)}, {N, 4, std::to_string(sid)}}));
+    EXPECT_TRUE(list.Groups().empty());
+}
+
+TEST_F(LeftBar, AHolderCanOpenTheStoreAfterCreatingTheBar)
+{
+    ASSERT_TRUE(frame.Make());
+    bar.SetOpenStoreOnCreate(false);
+    ASSERT_TRUE(bar.Create(&frame, CRect(0, 0, 280, 640), 0xE81B));
+    EXPECT_FALSE(std::filesystem::exists(store::kStoreFileName));
+    EXPECT_EQ(bar.BasicSymbols().Groups().size(), 5u);  // the palette needs no store
+    bar.Library().OpenDatabase();
+    ASSERT_TRUE(Sql("insert into fnode(sid, sname) values(5, 'g')"));
+    ASSERT_TRUE(Sql("insert into cnode(sid, scid, scname) values(5, 6, 'e')"));
+    bar.StoreOpened();
+    EXPECT_EQ(Titles(bar.Favourites()), (std::vector<std::string>{"g"}));
+    EXPECT_EQ(bar.Library().Tree().GetCount(), 2u);
+}

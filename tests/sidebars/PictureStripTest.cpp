@@ -1,0 +1,233 @@
+// The picture page: thumbnails loaded by the worker (posted to the view), their boxes, the
+// preview and its cache, pictures added from files, rows deleted from the strip, and loads
+// replaced by a new node. Pictures live in a real store in a temporary folder.
+#include "SidebarsTestSupport.h"
+
+#include "imaging/CxImage.h"
+#include "platform/shell/FileDialogs.h"
+#include "sidebars/CImageView.h"
+
+#include <fstream>
+
+using namespace sidebarstest;
+
+namespace {
+
+// A picture of one colour, encoded as `type`.
+std::vector<BYTE> Picture(int width, int height, COLORREF colour, DWORD type = CxImageFormat::Png)
+{
+    CxImage image;
+    image.Create(static_cast<DWORD>(width), static_cast<DWORD>(height), 24, type);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.SetPixelColor(x, y, colour);
+    BYTE* block = nullptr;
+    LONG size = 0;
+    EXPECT_TRUE(image.EncodeToBuffer(block, size, type));
+    std::vector<BYTE> bytes(block, block + size);
+    CxImage::FreeMemory(block);
+    return bytes;
+}
+
+class PictureStrip : public SidebarsTest {
+protected:
+    void SetUp() override
+    {
+        SidebarsTest::SetUp();
+        OpenPane(200, 200);  // makes the store
+        pane.DestroyWindow();
+        shell::ClearFileDialogScript();
+    }
+    void TearDown() override
+    {
+        if (view.GetSafeHwnd()) view.DestroyWindow();
+        if (host.GetSafeHwnd()) host.DestroyWindow();
+        shell::ClearFileDialogScript();
+        modal::SetEnterHook(nullptr);
+        SidebarsTest::TearDown();
+    }
+    void MakeView()
+    {
+        ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0, nullptr, GetSysColorBrush(COLOR_BTNFACE)), "bar",
+                                  WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 320), nullptr, 0));
+        ASSERT_TRUE(view.CreateView(&host, CRect(0, 0, 480, 320), 145));
+        backend.RunUntilIdle();
+    }
+    static void Store(int xid, int sid, int node, int type, const std::vector<BYTE>& bytes, int page = 3)
+    {
+        ASSERT_TRUE(Sql("insert into xfile(sid, nodeid, xid, xpage, xtype, xdes, xinfo) values (?, ?, ?, ?, ?, 'x', ?)",
+                        {sid, node, xid, page, type, SqlBlob{bytes.data(), static_cast<int>(bytes.size())}}));
+    }
+    void Show(const char* map, const char* node)
+    {
+        view.ShowNode(CString(map), CString(node));
+        view.FinishLoading();
+        backend.RunUntilIdle();
+    }
+    std::vector<int> StripIds()
+    {
+        std::vector<int> ids;
+        for (int i = 0; i < view.Strip().GetItemCount(); ++i) ids.push_back(static_cast<int>(view.Strip().GetItemData(i)));
+        return ids;
+    }
+    // A pixel of thumbnail `index` as the image list holds it.
+    COLORREF ThumbPixel(int index, int x, int y)
+    {
+        CClientDC screen(&view);
+        CDC memory;
+        memory.CreateCompatibleDC(&screen);
+        CBitmap bitmap;
+        bitmap.CreateCompatibleBitmap(&screen, 90, 90);
+        CBitmap* old = memory.SelectObject(&bitmap);
+        memory.FillSolidRect(0, 0, 90, 90, RGB(1, 2, 3));
+        view.Thumbnails().Draw(&memory, index, CPoint(0, 0), ILD_NORMAL);
+        const COLORREF pixel = memory.GetPixel(x, y);
+        memory.SelectObject(old);
+        return pixel;
+    }
+
+    CWnd host;
+    CImageView view;
+};
+
+TEST_F(PictureStrip, ThumbnailBoxesKeepTheAspect)
+{
+    struct Case {
+        int width, height;
+        CRect box;
+    };
+    const Case cases[] = {
+        {180, 90, CRect(0, 22, 90, 67)},  {90, 180, CRect(22, 0, 67, 90)}, {300, 300, CRect(0, 0, 90, 90)},
+        {4000, 3000, CRect(0, 11, 90, 78)}, {1, 900, CRect(44, 0, 45, 90)}, {900, 1, CRect(0, 44, 90, 45)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CImageView::ThumbnailBox(c.width, c.height), c.box) << c.width << "x" << c.height;
+}
+
+TEST_F(PictureStrip, TheWorkerFillsTheStripAndEmptyOrBadNodesShowNothing)
+{
+    Store(1, 7, 12, CxImageFormat::Png, Picture(180, 90, RGB(200, 0, 0)));
+    Store(2, 7, 12, CxImageFormat::Png, Picture(90, 180, RGB(0, 0, 200)));
+    Store(3, 7, 12, CxImageFormat::Jpeg, {1, 2, 3, 4});       // does not decode
+    Store(4, 7, 12, 0, Picture(10, 10, RGB(0, 200, 0)));      // type 0: not listed
+    Store(5, 7, 13, CxImageFormat::Png, Picture(10, 10, 0));  // another node
+    MakeView();
+    EXPECT_EQ(view.Strip().GetItemCount(), 0);
+
+    Show("7", "N12");
+    EXPECT_EQ(StripIds(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(view.Thumbnails().GetImageCount(), 3);
+    EXPECT_EQ(view.Strip().GetItemText(2, 0).GetString(), std::string("3"));
+    // The wide picture fills a 90 x 45 box at y = 22 inside a grey frame on white.
+    EXPECT_EQ(ThumbPixel(0, 0, 0), RGB(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(ThumbPixel(0, 45, 10), RGB(255, 255, 255));
+    EXPECT_EQ(ThumbPixel(0, 45, 45), RGB(200, 0, 0));
+    EXPECT_EQ(ThumbPixel(1, 10, 45), RGB(255, 255, 255));
+    EXPECT_EQ(ThumbPixel(1, 45, 45), RGB(0, 0, 200));
+    UpdateWindow(host.GetSafeHwnd());
+    ASSERT_TRUE(headless::SaveWindowPng(host.GetSafeHwnd(), OutFile("picture-strip-loaded.png")));
+
+    for (const auto& [map, node] : std::vector<std::pair<const char*, const char*>>{
+             {"7", "N99"}, {"7", "N12 or 1=1"}, {"7; drop table xfile", "N12"}, {"7", "N"}, {"", "N12"}}) {
+        Show(map, node);
+        EXPECT_EQ(view.Strip().GetItemCount(), 0) << map << " " << node;
+    }
+    EXPECT_EQ(Int("select count(*) from xfile"), 5);
+}
+
+TEST_F(PictureStrip, ThePreviewIsDecodedOnceAndFollowsDeletedRows)
+{
+    Store(1, 7, 12, CxImageFormat::Png, Picture(160, 120, RGB(200, 0, 0)));
+    Store(2, 7, 12, CxImageFormat::Png, Picture(120, 160, RGB(0, 150, 0)));
+    Store(3, 7, 12, CxImageFormat::Png, Picture(100, 100, RGB(0, 0, 200)));
+    MakeView();
+    Show("7", "N12");
+    ASSERT_EQ(view.ShowPicture(1), 1);
+    EXPECT_EQ(view.PreviewDecodes(), 1);
+    EXPECT_EQ(view.ShowPicture(1), 0);
+    EXPECT_EQ(view.PreviewDecodes(), 1);
+    ASSERT_NE(view.Preview(), nullptr);
+    EXPECT_EQ(view.Preview()->GetWidth(), 120u);
+    // Choosing a thumbnail in the strip shows it.
+    view.Strip().SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    backend.RunUntilIdle();
+    EXPECT_EQ(view.PreviewIndex(), 2);
+    UpdateWindow(host.GetSafeHwnd());
+    ASSERT_TRUE(headless::SaveWindowPng(host.GetSafeHwnd(), OutFile("picture-strip-preview.png")));
+    HDC dc = ::GetDC(view.GetSafeHwnd());
+    EXPECT_EQ(::GetPixel(dc, 150, 150), RGB(0, 0, 200));
+    EXPECT_EQ(::GetPixel(dc, 0, 100), RGB(0xC0, 0xC0, 0xC0));
+    ::ReleaseDC(view.GetSafeHwnd(), dc);
+
+    // Deleting the first row (the strip deletes only the first selected one) keeps the rows
+    // and their pictures in step: index 1 is now the blue picture.
+    view.Strip().SetItemState(2, 0, LVIS_SELECTED);
+    view.Strip().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    view.Strip().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    ASSERT_TRUE(view.Strip().DeleteSelected());
+    backend.RunUntilIdle();
+    EXPECT_EQ(StripIds(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(Int("select count(*) from xfile where xid = 1"), 0);
+    EXPECT_EQ(Int("select count(*) from xfile"), 2);
+    view.ShowPicture(1);
+    ASSERT_NE(view.Preview(), nullptr);
+    EXPECT_EQ(view.Preview()->GetWidth(), 100u);
+    EXPECT_EQ(view.ShowPicture(5), 0);
+    EXPECT_EQ(view.Preview(), nullptr);
+}
+
+TEST_F(PictureStrip, PicturesAddedFromFilesTakeConsecutiveIds)
+{
+    MakeView();
+    Show("7", "N12");
+    const int before = static_cast<int>(Int("select max(xid) from xsid"));
+    const auto write = [&](const char* name, const std::vector<BYTE>& bytes) {
+        const std::filesystem::path path = std::filesystem::current_path() / name;  // the test's folder
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    };
+    const std::string first = write("o'clock.png", Picture(40, 20, RGB(10, 20, 30)));
+    const std::string broken = write("broken.png", {'n', 'o'});
+    const std::string second = write("图片.png", Picture(20, 40, RGB(30, 20, 10)));
+    shell::FileDialogAnswer answer;
+    answer.ok = true;
+    answer.paths = {first, broken, second};
+    answer.filterIndex = 3;  // PNG
+    shell::ScriptFileDialog(answer);
+    EXPECT_EQ(view.AddPicture(), 2);
+    EXPECT_EQ(Int("select count(*) from xfile where xpage = 3 and xtype = 4 and sid = 7 and nodeid = 12"), 2);
+    EXPECT_EQ(Int("select min(xid) from xfile"), before + 1);
+    EXPECT_EQ(Int("select max(xid) from xfile"), before + 2);
+    EXPECT_EQ(Int("select xid from xsid"), before + 2);
+    EXPECT_EQ(Text("select xdes from xfile where xid = ?", {before + 1}), first);
+    EXPECT_EQ(Text("select xdes from xfile where xid = ?", {before + 2}), G(second.c_str()));
+    EXPECT_EQ(shell::FileDialogRequests().back().filters.size(), 4u);
+    view.FinishLoading();
+    backend.RunUntilIdle();
+    EXPECT_EQ(StripIds(), (std::vector<int>{before + 1, before + 2}));
+
+    // Cancel, or a node without a key, stores nothing.
+    EXPECT_EQ(view.AddPicture(), 0);
+    view.ShowNode(CString("7"), CString(""));
+    shell::ScriptFileDialog(answer);
+    EXPECT_EQ(view.AddPicture(), 0);
+    EXPECT_EQ(Int("select count(*) from xfile"), 2);
+}
+
+TEST_F(PictureStrip, ANewNodeReplacesARunningLoad)
+{
+    for (int i = 0; i < 12; ++i) Store(100 + i, 7, 12, CxImageFormat::Png, Picture(400, 300, RGB(i * 20, 0, 0)));
+    Store(200, 7, 14, CxImageFormat::Png, Picture(30, 30, RGB(0, 0, 0)));
+    MakeView();
+    view.ShowNode(CString("7"), CString("N12"));
+    view.ShowNode(CString("7"), CString("N14"));  // stops the first load before it is shown
+    view.FinishLoading();
+    backend.RunUntilIdle();
+    EXPECT_EQ(StripIds(), (std::vector<int>{200}));
+    EXPECT_EQ(view.Thumbnails().GetImageCount(), 1);
+    // Destroying the view while a load runs frees what it posted.
+    view.ShowNode(CString("7"), CString("N12"));
+    view.DestroyWindow();
+    backend.RunUntilIdle();
+}
+
+} // namespace
