@@ -7,7 +7,6 @@
 #include "platform/mfc/MessageMap.h"
 #include "platform/shell/Processes.h"
 #include "shell/CMainFrame.h"
-#include "sidebars/CThinkingList.h"
 #include "shell/CSaveAsDlg.h"
 #include "shell/MapChildFrame.h"
 #include "shell/RestartHandshake.h"
@@ -155,10 +154,14 @@ BOOL CBRELLIXApp::InitInstance()
     Step("recovery");
     // 12. The sticky-notes window in place of the main window when the start mode asks for it
     // and nothing was left to recover; leaving it by its exit button ends the program.
-    if (!recoveryOffered && !RunStickyNoteStart()) {
-        frame->PostMessage(WM_CLOSE);
-        m_startEnd = StartEnd::StickyNotesExit;
-        return FALSE;
+    if (!recoveryOffered && library.ReadStartMode() == 1 && frame->Services()) {
+        if (!m_floatWindowHidden)
+            frame->Services()->ShowFloatWindow();  // its double click leads back
+        if (frame->Services()->RunStartupStickyMode() == IDOK) {
+            frame->PostMessage(WM_CLOSE);
+            m_startEnd = StartEnd::StickyNotesExit;
+            return FALSE;
+        }
     }
     // 13. Shown.
     frame->ShowWindow(m_showMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
@@ -195,18 +198,6 @@ bool CBRELLIXApp::CheckStartPassword()
             frame->Library().WriteStartPassword(hashed);
     }
     return true;
-}
-
-bool CBRELLIXApp::RunStickyNoteStart()
-{
-    CMainFrame* frame = MainFrame();
-    if (frame->Library().ReadStartMode() != 1)
-        return true;
-    frame->m_stickyMode = 1;
-    CThinkingList notes(frame);
-    const INT_PTR result = notes.DoModal();
-    frame->m_stickyMode = 0;
-    return result != IDOK;
 }
 
 bool CBRELLIXApp::OfferRecovery()
