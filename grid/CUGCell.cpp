@@ -472,6 +472,19 @@ int CUGCell::AddInfoFrom(const CUGCell& source)
     return 0;
 }
 
+int CUGCell::AddTextInfo(DWORD mask, short dataType, double number, const CString& text)
+{
+    m_mask |= mask;
+    if (mask & UGCELL_TEXT_SET) {
+        m_text = text;
+        m_number = number;
+    }
+    if (mask & UGCELL_DATATYPE_SET)
+        m_dataType = dataType;
+    m_keptCopy.reset();
+    return 0;
+}
+
 int CUGCell::AddInfoTo(CUGCell& target) const { return target.AddInfoFrom(*this); }
 
 int CUGCell::CopyInfoFrom(const CUGCell& source)

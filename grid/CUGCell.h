@@ -149,6 +149,16 @@ public:
     int RestoreCopy();
     bool HasStoredCopy() const { return m_keptCopy != nullptr; }
 
+    // A cell that sets nothing beyond its text, number and data type can be kept by a data
+    // source in those three alone; merging them back is the same as merging the cell.
+    bool IsTextOnly() const
+    {
+        return (m_mask & ~(UGCELL_TEXT_SET | UGCELL_DATATYPE_SET)) == 0 && !m_keptCopy;
+    }
+    double GetRawNumber() const { return m_number; }
+    short GetRawDataType() const { return m_dataType; }
+    int AddTextInfo(DWORD mask, short dataType, double number, const CString& text);
+
 private:
     void FormatNumberText();
 

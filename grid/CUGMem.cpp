@@ -52,21 +52,56 @@ void StableMergeSort(std::vector<T>& items, Less less)
 
 long CUGMem::GetLastRowIndex() { return m_hasRows ? m_rowMax : -1; }
 
-const CUGCell* CUGMem::PeekCell(int col, long row) const
+void CUGMem::Stored::Assign(const CUGCell& cell)
+{
+    if (cell.IsTextOnly()) {
+        full.reset();
+        mask = cell.GetPropertyFlags();
+        dataType = cell.GetRawDataType();
+        number = cell.GetRawNumber();
+        text = cell.GetRawText();
+        return;
+    }
+    text.Empty();
+    if (!full)
+        full = std::make_unique<CUGCell>();
+    full->CopyInfoFrom(cell);
+}
+
+void CUGMem::Stored::MergeInto(CUGCell& cell) const
+{
+    if (full)
+        cell.AddInfoFrom(*full);
+    else
+        cell.AddTextInfo(mask, dataType, number, text);
+}
+
+bool CUGMem::PeekCell(int col, long row, CUGCell* out) const
 {
     auto r = m_rows.find(row);
     if (r == m_rows.end())
-        return nullptr;
+        return false;
     auto c = r->second.cells.find(col);
-    return c == r->second.cells.end() ? nullptr : &c->second;
+    if (c == r->second.cells.end())
+        return false;
+    if (out) {
+        out->SetPropertyFlags(0);
+        c->second.MergeInto(*out);
+    }
+    return true;
 }
 
 int CUGMem::GetCell(int col, long row, CUGCell* cell)
 {
-    const CUGCell* stored = PeekCell(col, row);
-    if (!stored || !cell)
+    if (!cell)
         return 1;
-    cell->AddInfoFrom(*stored);
+    auto r = m_rows.find(row);
+    if (r == m_rows.end())
+        return 1;
+    auto c = r->second.cells.find(col);
+    if (c == r->second.cells.end())
+        return 1;
+    c->second.MergeInto(*cell);
     return 0;
 }
 
@@ -86,7 +121,7 @@ int CUGMem::SetCell(int col, long row, CUGCell* cell)
         record.colMin = record.colMax = 0;
     record.colMin = std::min(record.colMin, col);
     record.colMax = std::max(record.colMax, col);
-    record.cells[col].CopyInfoFrom(*cell);
+    record.cells[col].Assign(*cell);
     return 0;
 }
 
@@ -155,18 +190,13 @@ int CUGMem::DeleteCell(int col, long row)
     if (!HasRow(row) || r == m_rows.end() || !r->second.HasCol(col))
         return 1;
     auto c = r->second.cells.find(col);
-    if (c != r->second.cells.end()) {
-        c->second.ClearMemory();
+    if (c != r->second.cells.end())
         r->second.cells.erase(c);
-    }
     return 0;
 }
 
 int CUGMem::Empty()
 {
-    for (auto& [rowIndex, record] : m_rows)
-        for (auto& [colIndex, cell] : record.cells)
-            cell.ClearMemory();
     m_rows.clear();
     m_hasRows = false;
     m_rowMin = 0;
@@ -198,22 +228,24 @@ bool CUGMem::Matches(const Row& record, int col, const CString& wanted, int flag
     auto found = record.cells.find(col);
     if (found == record.cells.end())
         return false;
-    const CUGCell* stored = &found->second;
-    if (!stored->IsPropertySet(UGCELL_TEXT_SET))
+    const Stored* stored = &found->second;
+    if (!(stored->Mask() & UGCELL_TEXT_SET))
         return false;
-    const bool number = stored->GetDataType() == UGCELLDATA_NUMBER;
+    const bool number = stored->DataType() == UGCELLDATA_NUMBER;
     if (!number && !(flags & UG_FIND_CASEINSENSITIVE)) {
-        const CString& raw = stored->GetRawText();
+        const CString& raw = stored->RawText();
         if (raw.IsEmpty())
             return false;
         return (flags & UG_FIND_PARTIAL) ? raw.Find(wanted.GetString()) >= 0 : raw == wanted;
     }
     CString text;
     if (number) {
-        CUGCell copy(*stored);
+        CUGCell copy;
+        copy.SetPropertyFlags(0);
+        stored->MergeInto(copy);
         text = copy.GetTextAsString();
     } else {
-        text = stored->GetRawText();
+        text = stored->RawText();
     }
     if (text.IsEmpty())
         return false;
@@ -304,6 +336,14 @@ int CUGMem::SortBy(int* cols, int count, int flags)
     std::vector<Entry> entries;
     // The stored cells themselves are compared (null where a row has no cell in a column).
     std::vector<CUGCell*> keyCells;
+    // The key cells as whole records, made once for the sort.
+    std::vector<CUGCell> keyStore;
+    size_t keyCount = 0;
+    for (auto it = m_rows.lower_bound(0); it != m_rows.end(); ++it) {
+        for (int k = 0; k < count; ++k)
+            keyCount += it->second.cells.count(cols[k]);
+    }
+    keyStore.reserve(keyCount);
     const size_t width = static_cast<size_t>(count);
     long next = 0;
     auto addGap = [&](long upTo) {
@@ -315,7 +355,14 @@ int CUGMem::SortBy(int* cols, int count, int flags)
         Entry entry{it->first, 1, keyCells.size()};
         for (size_t k = 0; k < width; ++k) {
             auto found = it->second.cells.find(cols[k]);
-            keyCells.push_back(found != it->second.cells.end() ? &found->second : nullptr);
+            if (found == it->second.cells.end()) {
+                keyCells.push_back(nullptr);
+                continue;
+            }
+            keyStore.emplace_back();
+            keyStore.back().SetPropertyFlags(0);
+            found->second.MergeInto(keyStore.back());
+            keyCells.push_back(&keyStore.back());
         }
         entries.push_back(entry);
         next = it->first + 1;
@@ -371,8 +418,8 @@ int CUGMem::FindPrevTextCol(int* col, long row)
     const auto& cells = r->second.cells;
     for (auto it = cells.lower_bound(*col); it != cells.begin();) {
         --it;
-        if (it->second.IsPropertySet(UGCELL_TEXT_SET) &&
-            (it->second.GetDataType() == UGCELLDATA_NUMBER || !it->second.GetRawText().IsEmpty())) {
+        if ((it->second.Mask() & UGCELL_TEXT_SET) &&
+            (it->second.DataType() == UGCELLDATA_NUMBER || !it->second.RawText().IsEmpty())) {
             *col = it->first;
             return 0;
         }

@@ -7,6 +7,7 @@
 #include "grid/CUGDataSource.h"
 
 #include <map>
+#include <memory>
 
 class CUGMem : public CUGDataSource {
 public:
@@ -28,16 +29,32 @@ public:
     int SortBy(int col, int flags) override;
     int FindPrevTextCol(int* col, long row) override;
 
-    // The stored cell, or null when none is stored there.
-    const CUGCell* PeekCell(int col, long row) const;
+    // A copy of the stored cell; false when none is stored there.
+    bool PeekCell(int col, long row, CUGCell* out) const;
     // Rows that hold at least one column record.
     size_t GetStoredRowCount() const { return m_rows.size(); }
 
 private:
+    // A stored cell: cells that set only their text (the bulk of any table) keep just that, a
+    // sixth of a whole record; any other cell keeps its whole record.
+    struct Stored {
+        DWORD mask = 0;
+        short dataType = UGCELLDATA_STRING;
+        double number = 0.0;
+        CString text;
+        std::unique_ptr<CUGCell> full;
+
+        void Assign(const CUGCell& cell);
+        void MergeInto(CUGCell& cell) const;
+        DWORD Mask() const { return full ? full->GetPropertyFlags() : mask; }
+        short DataType() const { return full ? full->GetDataType() : dataType; }
+        const CString& RawText() const { return full ? full->GetRawText() : text; }
+    };
+
     struct Row {
         int colMin = 0;
         int colMax = -1;
-        std::map<int, CUGCell> cells;
+        std::map<int, Stored> cells;
         bool HasCol(int col) const { return colMin <= col && col <= colMax; }
     };
 

@@ -17,6 +17,9 @@ BEGIN_MESSAGE_MAP(CChildView, CWnd)
     ON_WM_CHAR()
     ON_WM_IME_CHAR()
     ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
     ON_WM_RBUTTONDOWN()
     ON_MESSAGE(WM_EDITOR_DONE, &CChildView::OnEditorDone)
     ON_MESSAGE(WM_RELEASE_EDITOR, &CChildView::OnReleaseEditor)
@@ -105,9 +108,24 @@ void CChildView::OnImeChar(UINT ch, UINT, UINT)
     m_canvas.OnImeChar(ch);
 }
 
-void CChildView::OnLButtonDown(UINT, CPoint point)
+void CChildView::OnLButtonDown(UINT flags, CPoint point)
 {
-    m_canvas.OnLButtonDown(point);
+    m_canvas.OnLButtonDown(point, flags);
+}
+
+void CChildView::OnMouseMove(UINT flags, CPoint point)
+{
+    m_canvas.OnMouseMove(point, flags);
+}
+
+void CChildView::OnLButtonUp(UINT flags, CPoint point)
+{
+    m_canvas.OnLButtonUp(point, flags);
+}
+
+void CChildView::OnLButtonDblClk(UINT flags, CPoint point)
+{
+    m_canvas.OnLButtonDblClk(point, flags);
 }
 
 void CChildView::OnRButtonDown(UINT, CPoint point)

@@ -37,6 +37,9 @@ protected:
     void OnChar(UINT ch, UINT repeat, UINT flags);
     void OnImeChar(UINT ch, UINT repeat, UINT flags);
     void OnLButtonDown(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
     void OnRButtonDown(UINT flags, CPoint point);
     LRESULT OnEditorDone(WPARAM wParam, LPARAM lParam);
     LRESULT OnReleaseEditor(WPARAM wParam, LPARAM lParam);

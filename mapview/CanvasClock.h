@@ -25,6 +25,9 @@ public:
 
     bool On = false;
     CRect Panel{2, 2, 120, 40};
+    // Set by a press on the panel's small button (near its right edge), cleared by any other press
+    // on the panel.
+    bool ButtonPressed = false;
 
 private:
     long long Elapsed(std::uint64_t nowMs) const;

@@ -132,7 +132,16 @@ LRESULT MapCanvas::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         self->m_retiredEditors.clear();
         return 0;
     case WM_LBUTTONDOWN:
-        self->OnLButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        self->OnLButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, static_cast<UINT>(wParam));
+        return 0;
+    case WM_MOUSEMOVE:
+        self->OnMouseMove(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, static_cast<UINT>(wParam));
+        return 0;
+    case WM_LBUTTONUP:
+        self->OnLButtonUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, static_cast<UINT>(wParam));
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        self->OnLButtonDblClk(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, static_cast<UINT>(wParam));
         return 0;
     case WM_RBUTTONDOWN:
         self->OnRButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -353,10 +362,17 @@ void MapCanvas::OnMapReset()
     m_layout.SetZoom(2);
     m_layout.RightHitMap.Clear();
     m_layout.LeftHitMap.Clear();
-    m_layout.HoverNode = m_layout.DropTargetNode = m_layout.EdgeHandleNode = nullptr;
+    m_layout.HoverNode = m_layout.DropTargetNode = m_layout.EdgeHandleNode = m_layout.InsertTarget = nullptr;
+    m_layout.DragMode = 0;
+    m_absorbed = nullptr;
+    m_linkTarget = nullptr;
 }
 
 void MapCanvas::OnNodeDestroyed(CBasicNode* node)
 {
     m_painter.ForgetNode(node);
+    if (m_absorbed == node)
+        m_absorbed = nullptr;
+    if (m_linkTarget == node)
+        m_linkTarget = nullptr;
 }

@@ -52,6 +52,10 @@ public:
     virtual bool HandImageToMainFrame(MapCanvas* from, std::unique_ptr<CxImage>& image) { return false; }
     // The main window's digest pane shows a digest text read from a map file.
     virtual void ShowDigestText(const CString& text) {}
+    // A double click opened a node's attachment: kind 4 shows the node's pages in the bottom bar,
+    // 8 and 16 hand its text to the main window's text hook, 32 and 64 to its link hook (with
+    // whether Shift was held).
+    virtual void OpenAttachment(int kind, const CString& title, const CString& code, bool shift) {}
 };
 
 // What an open in-place editor edits; at most one at a time.
@@ -116,11 +120,37 @@ public:
     // The in-place editor's notice (MapCanvasEdit.cpp); wParam 1 commit, 0 cancel.
     LRESULT OnEditorDone(WPARAM commit);
     void ReleaseRetiredEditors();
-    // A left press on the canvas: an open edit is committed, the canvas takes the focus and the
-    // tree node under the point becomes the selection.
-    void OnLButtonDown(POINT client);
-    // A right press: the context menu at the screen point.
+    // ---- mouse and drag modes (MapCanvasMouse.cpp) -------------------------------------------
+    // `flags` are the message's key flags (MK_CONTROL, MK_SHIFT); points are client points.
+    void OnLButtonDown(POINT client, UINT flags = 0);
+    void OnMouseMove(POINT client, UINT flags = 0);
+    void OnLButtonUp(POINT client, UINT flags = 0);
+    void OnLButtonDblClk(POINT client, UINT flags = 0);
+    // A right press cancels an armed placement, else opens the context menu at the point.
     void OnRButtonDown(POINT client);
+    // The relation line in use that a map point touches, -1 for none.
+    int HitTestLinkLine(POINT mapPoint) const;
+    // The points of a cubic curve at t = h, 2h, ..., nh with h = 1 / (n + 1).
+    static void FlattenBezier(const POINT curve[4], int n, POINT* out);
+    // Whether a link line starts at the free node (and its slot).
+    bool IsFloatNodeLinkStart(const CFloatNode* node, int* slot = nullptr) const;
+    // True when the selected free node already starts a link line, or one ends at `node`.
+    bool IsFloatNodeLinkBlocked(const CBasicNode* node) const;
+    // The main window's toolbar: place a free node, or a picture, at the next left press.
+    void ArmFreeNodePlacement();
+    void ArmImagePlacement();
+    bool FreeNodePlacementArmed() const { return m_armFree; }
+    bool ImagePlacementArmed() const { return m_armImage; }
+    // The drag state machine's mode: 0 idle, 1 and 2 line handles, 3 panning, 4 and 5 spacing,
+    // 6 a node dragged, 8 a free node and 9 a picture moved, 14 and 15 a new child dragged out,
+    // 16 and 17 a link dragged out of the selected free node.
+    int DragMode() const { return m_layout.DragMode; }
+    CTreeNode* SpacingTarget() const { return m_layout.EdgeHandleNode; }
+    CTreeNode* InsertTarget() const { return m_layout.InsertTarget; }
+    CBasicNode* LinkTarget() const { return m_linkTarget; }
+    CFloatNode* AbsorbedFreeNode() const { return m_absorbed; }
+    // The frame's propagation switch: a dropped branch takes its new parent's colours.
+    bool PropagateFormat = false;
 
     // ---- view operations -----------------------------------------------------------------------
     // 1 in, 0 out, 2 reset; an effective change redraws the whole window at once.
@@ -223,6 +253,21 @@ public:
     POINT CursorClient() const;
     void SetCursorOverride(const POINT* client);
 
+    // ---- pictures of the whole map (MapCanvasExport.cpp) ------------------------------------------
+    // The whole map drawn as the window shows it, on white, with 12 pixels beyond its right and
+    // 40 below its bottom; null (with `refused` saying why) when it would be too large.
+    std::unique_ptr<PaintBuffer> RenderWholeMap(CString* refused = nullptr);
+    // Type 1 BMP (".bmp" added when missing), 3 PNG, 4 GIF; 2 (JPEG) writes nothing here. False
+    // for an empty path and, with a message, when the picture cannot be made or written.
+    bool SaveMapImage(const CString& path, int type);
+    // Failures are shown in a message box and make the result false.
+    bool SaveMapJpeg(const CString& path);
+    bool SaveMapPdf(const CString& path);
+    // The picture as a device-independent bitmap on the clipboard.
+    bool CopyMapImage();
+    // The picture fitted into the printer's page, aspect kept, at its top-left corner.
+    void PrintMap();
+
     // ---- CMapHost ------------------------------------------------------------------------------
     void Invalidate() override;
     void OnMapReset() override;
@@ -270,6 +315,34 @@ private:
     RememberedFormat m_format;
     bool m_cursorOverridden = false;
     POINT m_cursorOverride{0, 0};
+
+    void ShowError(const CString& text);
+    void ShowBox(const CString& text, const CString& caption, UINT style);
+    // Mouse state (MapCanvasMouse.cpp).
+    POINT ToMap(POINT client) const;
+    void SetDragMode(int mode);
+    bool PressOnLineHandle(POINT client);
+    bool PressOnClock(POINT client);
+    bool PressOnFreeOrImage(POINT mapPoint, POINT client);
+    void LinkByClick(POINT mapPoint, bool right, bool curve);
+    bool PressOnTreeNode(POINT mapPoint, bool right);
+    void PressOnEmptyCanvas(POINT client);
+    void HoverTests(POINT client);
+    bool InLinkRing(POINT mapPoint) const;
+    void AutoScroll(POINT client);
+    void DropNode(POINT client);
+    void InsertDraggedChild(POINT client);
+    void FinishLinkDrag(POINT client);
+    bool DoubleClickOnTreeNode(POINT mapPoint, bool right, bool shift);
+    CFloatNode* FreeNodeAt(POINT mapPoint, const CFloatNode* except = nullptr) const;
+    const HitMap& HalfHits(bool right) const { return right ? m_layout.RightHitMap : m_layout.LeftHitMap; }
+    bool RightHalf(POINT mapPoint) const;
+    bool m_armFree = false;
+    bool m_armImage = false;
+    POINT m_last{0, 0};
+    bool m_dragChanged = false;
+    CFloatNode* m_absorbed = nullptr;
+    CBasicNode* m_linkTarget = nullptr;
 };
 
 template <class Set> void MapCanvas::ApplyToNode(CTreeNode* node, Set set)

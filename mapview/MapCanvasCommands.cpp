@@ -820,28 +820,3 @@ void MapCanvas::NotifySelectionProperties(int flag, int kind)
     m_shell->NotifySelectionProperties(p);
 }
 
-// ---- mouse presses the keyboard relies on -----------------------------------------------------------------------
-
-void MapCanvas::OnLButtonDown(POINT client)
-{
-    EndEdit(true);
-    if (m_hwnd)
-        SetFocus(m_hwnd);
-    if (CTreeNode* hit = m_layout.HitTest(client)) {
-        SelectNode(hit);
-        m_doc.SelectedFloat = nullptr;
-        m_doc.SelectedImage = nullptr;
-        m_doc.SelectedLine = -1;
-        Redraw();
-        NotifySelectionProperties(0, 0);
-    }
-}
-
-void MapCanvas::OnRButtonDown(POINT client)
-{
-    EndEdit(true);
-    POINT screen = client;
-    if (m_hwnd)
-        ClientToScreen(m_hwnd, &screen);
-    ShowContextMenu(screen);
-}

@@ -448,6 +448,8 @@ void MapLayout::ForgetNode(const CBasicNode* node)
         DropTargetNode = nullptr;
     if (EdgeHandleNode == node)
         EdgeHandleNode = nullptr;
+    if (InsertTarget == node)
+        InsertTarget = nullptr;
 }
 
 // ---- measures ------------------------------------------------------------------------------------

@@ -126,6 +126,11 @@ public:
     CTreeNode* HoverNode = nullptr;
     CTreeNode* DropTargetNode = nullptr;
     CTreeNode* EdgeHandleNode = nullptr;
+    // The mouse drag in progress (the view's drag mode), the pointer in client coordinates and the
+    // node a new child is being dragged out of: the painter draws the rubber bands from them.
+    int DragMode = 0;
+    POINT DragPoint{0, 0};
+    CTreeNode* InsertTarget = nullptr;
     int CentreFoldHover = 0;
     int CentreFoldHoverLeft = 0;
     // Set by the last layout: some shown node below a head draws a boundary frame.

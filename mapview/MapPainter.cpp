@@ -104,6 +104,11 @@ PaintTarget PaintBuffer::Target()
     return PaintTarget{&m_impl->dc, m_pixels, m_width, m_height};
 }
 
+HBITMAP PaintBuffer::Bitmap() const
+{
+    return m_impl->bitmap;
+}
+
 CDC& PaintBuffer::Dc()
 {
     return m_impl->dc;
@@ -124,6 +129,21 @@ MapPainter::~MapPainter() = default;
 void MapPainter::Paint(const PaintTarget& target, POINT scrollPos, COLORREF background, std::uint64_t nowMs,
                        const int localTime[3])
 {
+    PaintLaidOut(target, SIZE{target.Width, target.Height}, scrollPos, nullptr, background, nowMs, localTime);
+}
+
+void MapPainter::PaintWholeMap(const PaintTarget& target, SIZE client, POINT scrollPos, POINT origin,
+                               std::uint64_t nowMs, const int localTime[3])
+{
+    const int whole = m_layout.RenderWholeMap;
+    m_layout.RenderWholeMap = 1;
+    PaintLaidOut(target, client, scrollPos, &origin, kWhite, nowMs, localTime);
+    m_layout.RenderWholeMap = whole;
+}
+
+void MapPainter::PaintLaidOut(const PaintTarget& target, SIZE client, POINT scrollPos, const POINT* origin,
+                              COLORREF background, std::uint64_t nowMs, const int localTime[3])
+{
     if (!target.Dc || !target.Pixels)
         return;
     m_target = target;
@@ -134,8 +154,14 @@ void MapPainter::Paint(const PaintTarget& target, POINT scrollPos, COLORREF back
 
     m_measurer = std::make_unique<DcTextMeasurer>(dc);
     m_sizes.SetInner(m_measurer.get());
-    m_layout.Run(m_sizes, SIZE{target.Width, target.Height}, scrollPos);
+    m_layout.Run(m_sizes, client, scrollPos);
+    if (origin) {
+        // The layout is the window's; only where it is drawn moves.
+        m_layout.ScrollOriginX = origin->x;
+        m_layout.ScrollOriginY = origin->y;
+    }
     m_layout.LayoutFreeNodes(m_sizes);
+    DrawRubberBands();
     DrawSelectedLinkHandles();
 
     CMapDocument& doc = m_layout.Document();
@@ -147,7 +173,8 @@ void MapPainter::Paint(const PaintTarget& target, POINT scrollPos, COLORREF back
     DrawImageNodes();
     DrawFreeNodes();
     DrawClock(nowMs, localTime);
-    DrawInputMarker();
+    if (!m_layout.RenderWholeMap)
+        DrawInputMarker();
     if (doc.LeftRoot)
         DrawBoundaries(doc.LeftRoot, false);
     if (doc.RightRoot)
@@ -305,7 +332,9 @@ void MapPainter::DrawNode(CTreeNode* n, bool right)
     const int bodyTop = BodyTop(n), th = BodyHeight(n), w = l[kWidth];
     const POINT a = Draw(l[kX], bodyTop);
     COLORREF fill = kWhite;
-    if (n == doc.SelectedNode)
+    if (m_layout.RenderWholeMap)
+        fill = kWhite;  // a picture of the map shows no selection
+    else if (n == doc.SelectedNode)
         fill = kSelectedFill;
     else if (n == m_layout.DropTargetNode)
         fill = kDropFill;
@@ -524,9 +553,46 @@ void MapPainter::DrawLinkLines()
     }
 }
 
+// While a new child is dragged out of a node's outer edge, a curve in the node's colour runs from
+// where its connectors start to the pointer; while a link is dragged out of the selected free
+// node, a grey one runs from the free node's centre. Each ends in a dot at the pointer.
+void MapPainter::DrawRubberBands()
+{
+    if (m_layout.RenderWholeMap)
+        return;
+    const int mode = m_layout.DragMode;
+    const POINT m = m_layout.DragPoint;
+    POINT from{0, 0};
+    COLORREF color = kGrey;
+    CMapDocument& doc = m_layout.Document();
+    if (mode == 15 && m_layout.InsertTarget) {
+        const CTreeNode* n = m_layout.InsertTarget;
+        const int* l = n->Layout;
+        const int bodyTop = BodyTop(n), th = BodyHeight(n);
+        const bool right = n->Direct == 1;
+        if (doc.IsRootNode(n))
+            from = POINT{l[kX] + l[kWidth] / 2, bodyTop + th / 2};
+        else
+            from = POINT{right ? l[kX] + l[kWidth] + 11 : l[kX] - 11, n->Type == 1 ? bodyTop + th : bodyTop + th / 2};
+        color = n->Border;
+    } else if ((mode == 16 || mode == 17) && doc.SelectedFloat) {
+        const int* l = doc.SelectedFloat->Layout;
+        from = POINT{l[kX] + l[kWidth] / 2, l[kY] + l[kHeight] / 2};
+    } else {
+        return;
+    }
+    from = Draw(from.x, from.y);
+    const double mx = (from.x + m.x) / 2.0;
+    const CurvePoints p{double(from.x), double(from.y), mx, double(from.y), mx, double(m.y), double(m.x), double(m.y)};
+    m_agg.DrawCurve(p, 2, R(color), G(color), B(color), 1.0);
+    m_agg.FillEllipse(m.x, m.y, 3, 3, 0, R(color), G(color), B(color), 1.0);
+}
+
 void MapPainter::DrawSelectedLinkHandles()
 {
     CMapDocument& doc = m_layout.Document();
+    if (m_layout.RenderWholeMap)
+        return;
     if (doc.SelectedLine < 0 || doc.SelectedLine >= static_cast<int>(doc.RelationLines.size()))
         return;
     const CLinkLine& line = doc.RelationLines[static_cast<size_t>(doc.SelectedLine)];
@@ -597,7 +663,7 @@ void MapPainter::DrawFreeNodes()
         if (n->BorderType == 1)
             m_agg.DrawRoundRect(a.x - 20, a.y - 10, a.x + l[kWidth] + 20, a.y + l[kHeight] + 10, 10, 2, R(n->Border),
                                 G(n->Border), B(n->Border));
-        if (n == doc.SelectedFloat)
+        if (n == doc.SelectedFloat && !m_layout.RenderWholeMap)
             m_agg.FillRoundRectColor(a.x - 20, a.y - 10, a.x + l[kWidth] + 20, a.y + l[kHeight] + 10, 10, kSelectedFill,
                                      0.5);
         DrawTextBlock(*m_target.Dc, a.x + 10, a.y + 6, n->Title.Text, n->Title.Style, n->Font, n->Size, n->Password,
@@ -740,7 +806,7 @@ void MapPainter::DrawImageNodes()
             m_target.Dc->FillSolidRect(&box, kGrey);
         if (n->BorderType == 1)
             m_agg.DrawRoundRect(box.left, box.top, box.right, box.bottom, 10, 2, R(n->Border), G(n->Border), B(n->Border));
-        if (n == doc.SelectedImage)
+        if (n == doc.SelectedImage && !m_layout.RenderWholeMap)
             for (POINT c : {POINT{box.left, box.top}, POINT{box.right, box.top}, POINT{box.left, box.bottom},
                             POINT{box.right, box.bottom}})
                 m_target.Dc->FillSolidRect(c.x - 2, c.y - 2, 4, 4, kHandle);

@@ -44,6 +44,7 @@ public:
     CDC& Dc();
     uint32_t Pixel(int x, int y) const { return m_pixels[static_cast<size_t>(y) * m_width + x] & 0xFFFFFF; }
     bool SavePng(const std::string& utf8Path) const;
+    HBITMAP Bitmap() const;
     int Width() const { return m_width; }
     int Height() const { return m_height; }
 
@@ -64,6 +65,11 @@ public:
     // tick count (for the clock), `localTime` the hour, minute and second shown in clock mode 1.
     void Paint(const PaintTarget& target, POINT scrollPos, COLORREF background, std::uint64_t nowMs,
                const int localTime[3]);
+    // The picture of the whole map for exports and printing: laid out as in a window of `client`
+    // size scrolled to `scrollPos`, drawn on white at `origin` with nothing culled and without
+    // the selection, the line handles and the input marker.
+    void PaintWholeMap(const PaintTarget& target, SIZE client, POINT scrollPos, POINT origin, std::uint64_t nowMs,
+                       const int localTime[3]);
 
     // A blink tick: toggles the titles of blinking nodes and lists the client rectangles to
     // repaint (the clock panel while the clock is on). Returns 1 while blinking is on, else 0.
@@ -79,6 +85,8 @@ public:
     // Index of the first connection word whose connector passes within 10 pixels of a client
     // point, -1 for none.
     int HitTestNodeArm(POINT client) const;
+    // The two ends a relation line is drawn between, in map pixels; false when it has no shape.
+    bool LinkAnchors(const CLinkLine& line, POINT& s, POINT& e) const;
 
     // The symbol palette: fills 16 x 16 BGRA pixels for a symbol index, false when there is none.
     std::function<bool(int index, uint32_t* pixels)> SymbolIcon;
@@ -103,6 +111,8 @@ private:
         mutable std::vector<uint32_t> Scaled;
     };
 
+    void PaintLaidOut(const PaintTarget& target, SIZE client, POINT scrollPos, const POINT* origin,
+                      COLORREF background, std::uint64_t nowMs, const int localTime[3]);
     POINT Draw(int x, int y) const { return POINT{x + m_layout.ScrollOriginX, y + m_layout.ScrollOriginY}; }
     void DrawBranch(CTreeNode* node, bool right);
     void DrawNode(CTreeNode* node, bool right);
@@ -113,8 +123,8 @@ private:
     CurvePoints ConnectorTo(const CTreeNode* parent, const CTreeNode* child, bool right) const;
     void DrawBoundaries(CTreeNode* root, bool right);
     void DrawLinkLines();
-    bool LinkAnchors(const CLinkLine& line, POINT& s, POINT& e) const;
     void DrawSelectedLinkHandles();
+    void DrawRubberBands();
     void DrawNodeArms();
     void DrawFreeNodes();
     void DrawImageNodes();

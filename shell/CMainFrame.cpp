@@ -862,6 +862,12 @@ void CMainFrame::OnInsertCommand(UINT id)
     case ID_INSERT_LOWER_SIBLING:
         map->InsertLowerSiblingNode();
         break;
+    case ID_PLACE_FREE_NODE:
+        map->BeginPlaceFreeNode();
+        break;
+    case ID_PLACE_IMAGE:
+        map->BeginPlaceImageElement();
+        break;
     default:
         break;
     }

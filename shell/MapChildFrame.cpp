@@ -14,6 +14,7 @@ BEGIN_MESSAGE_MAP(MapChildFrame, ItemChildFrame)
     ON_COMMAND(shell::ID_EDIT_UNDO, &MapChildFrame::OnUndo)
     ON_COMMAND(shell::ID_EDIT_REDO, &MapChildFrame::OnRedo)
     ON_WM_DESTROY()
+    ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 MapChildFrame::MapChildFrame() : m_view(&m_viewShell) { m_strName = DefaultName(); }
@@ -159,6 +160,7 @@ void MapChildFrame::Relay::MarkTabModified()
 void MapChildFrame::Relay::ReportError(const CString& message)
 {
     Canvas().ReportError(message);
+    m_frame.m_errorReported = true;
     shell::ShowMessageBox(m_frame.m_hWnd, message, Gbk("错误"), MB_ICONERROR, CString());
 }
 

@@ -5,7 +5,9 @@
 // on its tab.
 #include "mapview/CChildView.h"
 #include "shell/ItemChildFrame.h"
+#include "platform/base/DateTime.h"
 #include "shell/ShellLibrary.h"
+#include "shell/SideBarHost.h"
 
 class MapChildFrame : public ItemChildFrame {
     DECLARE_DYNCREATE(MapChildFrame)
@@ -35,6 +37,23 @@ public:
     void InsertChildNodeWithText(const CString& text);
     void InsertLowerSiblingWithText(const CString& text);
     void SetNodeSymbol(int code);
+    void BeginPlaceFreeNode();
+    void BeginPlaceImageElement();
+    // A double-clicked node's attachment of kind 4: the bottom bar shows the node's pages.
+    void ShowNodeInBottomBar(const CString& title, const CString& code);
+
+    // The map commands of the frame's menu (MapChildFrameCommands.cpp); the view is offered every
+    // command first.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
+    bool OnMapCommand(UINT id);
+    bool OnUpdateMapCommand(UINT id, CCmdUI* ui);
+    // Format commands apply to the selected node's whole branch while this is on.
+    int PropagateFormat = 0;
+    // The selected node's title becomes the local time; `now` stands in for the clock (tests).
+    void OnInsertDate(const SYSTEMTIME* now = nullptr);
+    // The default name of an export: the map's title and `extension` when that is a valid file
+    // name, else "MyMap" and `extension`.
+    CString DefaultExportName(const char* extension) const;
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
@@ -43,6 +62,7 @@ protected:
     void OnUndo();
     void OnRedo();
     void OnDestroy();
+    void OnClose();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -69,6 +89,7 @@ private:
     class ViewShell : public MapViewShell {
     public:
         explicit ViewShell(MapChildFrame& frame) : m_frame(frame) {}
+        void OpenAttachment(int kind, const CString& title, const CString& code, bool shift) override;
         void HideTabBarIfSingle() override;
         void RemoveTab(MapCanvas* view) override;
         void HideSideBarsIfNoMap() override;
@@ -78,7 +99,14 @@ private:
         MapChildFrame& m_frame;
     };
     void Commit(CTreeNode* node);
+    void Import(UINT id);
+    void ExportFile(UINT id);
+    void ExportPicture(bool pdf);
+    void AddNodeArm();
+    void SendToSideBars(UINT id);
+    shell::SideBarHost* Bars() const;
 
+    bool m_errorReported = false;  // the map reported a read error itself (an import says nothing more)
     Relay m_relay{*this};
     ViewShell m_viewShell{*this};
     CChildView m_view;

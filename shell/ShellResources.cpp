@@ -5,6 +5,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/ToolBarResources.h"
 #include "shell/CSaveAsDlg.h"
+#include "shell/MapFrameMenu.h"
 #include "shell/ShellIds.h"
 
 #include <utility>
@@ -64,20 +65,6 @@ MenuSpec ToolsMenu()
 }
 
 MenuSpec HelpMenu() { return {"帮助(&H)", 0, 0, {{"关于 Quorvane.2 ...", ID_APP_ABOUT}}}; }
-
-MenuSpec MapEditMenu()
-{
-    return {"编辑(&E)", 0, 0,
-            {{"撤销\tCtrl+Z", ID_EDIT_UNDO},
-             {"重做\tCtrl+Y", ID_EDIT_REDO},
-             {},
-             {"插入子节点", ID_INSERT_CHILD},
-             {"插入父节点", ID_INSERT_PARENT},
-             {"插入上兄弟节点", ID_INSERT_UPPER_SIBLING},
-             {"插入下兄弟节点", ID_INSERT_LOWER_SIBLING},
-             {},
-             {"保存为模板", ID_SAVE_AS_TEMPLATE}}};
-}
 
 // ---- toolbar pictures --------------------------------------------------------------------------
 
@@ -230,7 +217,7 @@ void RegisterShellResources()
         return;
     done = true;
     RegisterMenuResource(IDR_MAINFRAME, {FileMenu(false), ViewMenu(), ToolsMenu(), HelpMenu()});
-    RegisterMenuResource(IDR_MAPFRAME, {FileMenu(true), MapEditMenu(), ViewMenu(), ToolsMenu(), HelpMenu()});
+    RegisterMenuResource(IDR_MAPFRAME, MapFrameMenuBar(FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()));
     RegisterMenuResource(IDR_DOCUMENT, {FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()});
     RegisterMenuResource(IDR_TABLE, {FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()});
     RegisterAcceleratorResource(IDR_MAINFRAME, {{FVIRTKEY | FCONTROL, 'N', static_cast<WORD>(ID_FILE_NEW)},

@@ -7,6 +7,7 @@
 #include "platform/window/WinUser.h"
 
 #include <ctime>
+#include <vector>
 
 namespace shell {
 
@@ -63,6 +64,21 @@ public:
     virtual void FillCustomSymbols() {}
     virtual void ReloadSharedImages() {}
     virtual void RefreshNotePane() {}
+    // The map frame's commands that reach the bars; each does nothing while its bar is absent.
+    // The bottom bar shown or hidden (`show` -1 toggles), then given the map's id and name and a
+    // node's title and code, so it saves its previous pages and loads the node's.
+    virtual void ShowBottomBar(int show, const CString& mapId, const CString& mapName, const CString& nodeTitle,
+                               const CString& nodeCode) {}
+    virtual void TogglePropertyBar() {}
+    // The node page commands of the bottom bar and the picture strip: import or export of the
+    // node's text, table, pictures and files (ids 32880, 32881, 32882, 32895, 32930 to 32933).
+    virtual void NodePageCommand(UINT id) {}
+    // A sticky note made of a map's first-level titles; the note list is refreshed.
+    virtual void AddStickyNoteFromMap(const CString& title, const std::vector<CString>& lines) {}
+    // The map's watch flag; the watch list is refreshed.
+    virtual void SetMapWatched(int mapId, bool watched) {}
+    // A favourite group named `name` with these titles, replacing or adding to a group of that name.
+    virtual void StoreFavouriteGroup(const CString& name, const std::vector<CString>& titles, bool replace) {}
 };
 
 } // namespace shell

@@ -571,7 +571,8 @@ std::unique_ptr<COXParserObject> COXParser::ParseText(COXParserElement*)
         collected += *value;
     }
     text.SetString(collected);
-    text.Trim();
+    if (m_trimText)
+        text.Trim();
     return MakeObject(OX_TEXT, text.Str());
 }
 

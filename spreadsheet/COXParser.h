@@ -43,6 +43,9 @@ public:
     // become part of it when it is read again.
     void SetWrapWidth(int width) { m_wrapWidth = width; }
     void AddEntity(const char* name, const std::string& value) { m_entities.Add(name, value); }
+    // Off: text keeps its trailing blanks and those written as references (the blanks right
+    // after a tag are never part of the text). Readers of values whose blanks matter use it.
+    void SetTrimText(bool trim) { m_trimText = trim; }
 
     virtual void Reset();
     virtual const char* ErrorText(int code) const;
@@ -128,6 +131,7 @@ private:
     int m_wrapWidth = 80;
     COXHashTable m_entities;
     bool m_strictEndTags = true;
+    bool m_trimText = true;
     COXParserElement m_root;
     int m_token = kNoToken;
     State m_tokenStart;  // where the current token's characters began

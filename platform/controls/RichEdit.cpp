@@ -650,6 +650,12 @@ LRESULT StreamIn(HWND hwnd, RichState& s, WPARAM flags, EDITSTREAM* stream)
     // alignment) is what was asked for.
     s.doc.Last().para = fragment.Last().para;
     s.doc.Replace(0, 0, fragment);
+    // A replaced document's last paragraph keeps the stream's paragraph format (a bullet on
+    // the last line), not the format of the empty paragraph it replaced.
+    const int lastPara = s.doc.ParagraphCount() - 1;
+    std::vector<richtext::Paragraph> last{s.doc.At(lastPara)};
+    last.front().para = fragment.Last().para;
+    s.doc.ReplaceParagraphs(lastPara, 1, std::move(last));
     s.undo.clear();
     s.redo.clear();
     s.anchor = s.caret = 0;

@@ -94,7 +94,9 @@ TEST_F(MemTest, StoredCellsMergeIntoTheGivenOneAndStoreWithTheirMask)
     replacement.SetPropertyFlags(0);
     replacement.SetParam(3);
     mem.SetCell(1, 1, &replacement);
-    EXPECT_EQ(mem.PeekCell(1, 1)->GetPropertyFlags(), UGCELL_PARAM_SET);
+    CUGCell peeked;
+    ASSERT_TRUE(mem.PeekCell(1, 1, &peeked));
+    EXPECT_EQ(peeked.GetPropertyFlags(), UGCELL_PARAM_SET);
 }
 
 TEST_F(MemTest, HeadingRowsAndFarAwayRowsAreStoredSparsely)

@@ -383,6 +383,13 @@ TEST_F(RichEdit, BulletTwiceGivesThePlainParagraphBack)
     SendMessage(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&got));
     EXPECT_EQ(got.wNumbering, PFN_BULLET);
     EXPECT_EQ(got.dxOffset, 360);
+    // So does a bullet on the last paragraph, which the whole stream replaces.
+    Select(edit, 12, 12);
+    SendMessage(edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&bullet));
+    StreamIn(edit, StreamOut(edit, SF_RTF), SF_RTF);
+    Select(edit, 12, 12);
+    SendMessage(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&got));
+    EXPECT_EQ(got.wNumbering, PFN_BULLET);
 }
 
 TEST_F(RichEdit, NotificationsChangeFilterAndLinks)

@@ -236,12 +236,15 @@ TEST_F(ItemTabs, DocumentsAndTablesOpenChangeAndSave)
     Frame().ActivateTab(doc->GetView());
     Settle();
     doc->GetView()->SetFocus();
-    backend.TypeText("{\\rtf1 it's}");
+    backend.TypeText("it's 中文");
     Settle();
     EXPECT_EQ(TabTexts()[0], "*   新建文档    ");
     Command(ID_ITEM_SAVE);
     EXPECT_EQ(RowName(docId), "新建文档");
-    EXPECT_EQ(Text("select stag from sinfo where sid = " + std::to_string(docId)), "{\\rtf1 it's}");
+    // A document is stored as its RTF text: code page 936 bytes escaped, typed in bold.
+    const std::string stored = Text("select stag from sinfo where sid = " + std::to_string(docId));
+    EXPECT_EQ(stored.rfind("{\\rtf1", 0), 0u) << stored;
+    EXPECT_NE(stored.find("\\b it's \\'d6\\'d0\\'ce\\'c4"), std::string::npos) << stored;
     EXPECT_EQ(Count("select slist from sinfo where sid = " + std::to_string(docId)), 1);
     EXPECT_EQ(TabTexts()[0], "  新建文档  ");
     // Closed and opened again from its row.
@@ -252,7 +255,7 @@ TEST_F(ItemTabs, DocumentsAndTablesOpenChangeAndSave)
     auto* reopened = dynamic_cast<TextItemFrame*>(Frame().MDIGetActive());
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->Kind(), ItemKind::Document);
-    EXPECT_EQ(U(reopened->GetContent()), "{\\rtf1 it's}");
+    EXPECT_EQ(U(reopened->GetContent()), stored);
     EXPECT_FALSE(reopened->IsModified());
 }
 

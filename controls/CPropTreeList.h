@@ -1,0 +1,43 @@
+#pragma once
+// The scrolling list of the property tree: paints the rows through an off-screen bitmap, and
+// takes the mouse (selection, expanding, check boxes, divider drags, activation) and the keys.
+#include "platform/gdi/CBitmap.h"
+#include "platform/mfc/CWnd.h"
+
+class CPropTree;
+
+class CPropTreeList : public CWnd {
+public:
+    static constexpr int kLine = 21;
+
+    void SetPropOwner(CPropTree* tree) { m_pProp = tree; }
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    void RecreateBackBuffer(int width, int height);
+    void UpdateResize();
+    void CheckVisibleFocus();
+
+protected:
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    void OnSize(UINT type, int cx, int cy);
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
+    void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    UINT OnGetDlgCode();
+    void OnVScroll(UINT code, UINT position, CScrollBar* bar);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void DrawDividerBar(int x);
+    void ScrollTo(int position);
+
+    CPropTree* m_pProp = nullptr;
+    CBitmap m_BackBuffer;
+    CSize m_BackBufferSize;
+    BOOL m_bColDrag = FALSE;
+    int m_nPrevCol = 0;
+};

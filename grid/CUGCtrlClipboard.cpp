@@ -1,0 +1,309 @@
+// Copy, cut and paste as text, the popup menu and the editing flow.
+#include "grid/CUGCtrl.h"
+
+#include "grid/CUGGrid.h"
+#include "platform/base/GlobalMemory.h"
+
+#include <algorithm>
+#include <cstring>
+
+// ---- copy and cut ------------------------------------------------------------------------------------
+
+int CUGCtrl::GetSelectedText(CString& text, int cutFlag)
+{
+    text.Empty();
+    std::string out;
+    int col = 0;
+    long row = 0;
+    long lastRow = 0;
+    bool first = true;
+    CUGCell cell;
+    int end = EnumFirstSelected(&col, &row);
+    while (end == 0) {
+        if (!first)
+            out += row != lastRow ? '\n' : '\t';
+        first = false;
+        lastRow = row;
+        GetCellIndirect(col, row, &cell);
+        const char* shown = cell.GetTextAsString();
+        if (shown)
+            out += shown;
+        if (cutFlag && !cell.GetReadOnly()) {
+            CUGCell fresh;
+            fresh.ClearAll();
+            SetCell(col, row, &fresh);
+        }
+        end = EnumNextSelected(&col, &row);
+    }
+    text = CString(std::move(out));
+    return 0;
+}
+
+int CUGCtrl::CopyToClipboard(const CString& text)
+{
+    if (!::OpenClipboard(m_hWnd))
+        return 1;
+    ::EmptyClipboard();
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(text.GetLength()) + 1);
+    if (!block) {
+        ::CloseClipboard();
+        return 1;
+    }
+    if (auto* bytes = static_cast<char*>(::GlobalLock(block))) {
+        std::memcpy(bytes, text.GetString(), static_cast<size_t>(text.GetLength()) + 1);
+        ::GlobalUnlock(block);
+    }
+    const bool set = ::SetClipboardData(CF_TEXT, block) != nullptr;
+    if (!set)
+        ::GlobalFree(block);
+    ::CloseClipboard();
+    return set ? 0 : 1;
+}
+
+int CUGCtrl::CopySelected()
+{
+    CString text;
+    GetSelectedText(text, 0);
+    const int result = CopyToClipboard(text);
+    if (result == 0) {
+        ClearSelection();
+        RedrawAll();
+    }
+    return result;
+}
+
+int CUGCtrl::CutSelected()
+{
+    // The text goes to the clipboard first; the cells are emptied only once it is there, so a
+    // clipboard that cannot be opened loses nothing.
+    CString text;
+    GetSelectedText(text, 0);
+    const int result = CopyToClipboard(text);
+    if (result != 0)
+        return result;
+    GetSelectedText(text, 1);
+    ClearSelection();
+    RedrawAll();
+    return 0;
+}
+
+// ---- paste ----------------------------------------------------------------------------------------------
+
+int CUGCtrl::GetClipboardText(CString& text)
+{
+    text.Empty();
+    if (!::OpenClipboard(m_hWnd))
+        return 1;
+    auto data = static_cast<HGLOBAL>(::GetClipboardData(CF_TEXT));
+    if (!data) {
+        ::CloseClipboard();
+        return 1;
+    }
+    const auto* bytes = static_cast<const char*>(::GlobalLock(data));
+    if (bytes) {
+        // Text from other programs is read no further than its block, terminated or not.
+        const size_t size = ::GlobalSize(data);
+        const void* zero = std::memchr(bytes, 0, size);
+        const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes) : size;
+        text = CString(std::string(bytes, length));
+        ::GlobalUnlock(data);
+    }
+    ::CloseClipboard();
+    return bytes ? 0 : 1;
+}
+
+int CUGCtrl::Paste()
+{
+    CString text;
+    if (GetClipboardText(text) != 0)
+        return 1;
+    return PasteText(text);
+}
+
+int CUGCtrl::PasteText(const char* text)
+{
+    if (!text)
+        return 1;
+    CUGGridInfo& gi = *m_GI;
+    const int startCol = std::max(0, gi.m_currentCol);
+    const long startRow = std::max(0L, gi.m_currentRow);
+    int col = startCol;
+    long row = startRow;
+    int maxCol = startCol;
+    long maxRow = startRow;
+    CUGCell cell;
+    const char* p = text;
+    while (true) {
+        const char* end = p;
+        while (*end && *end != '\t' && *end != '\r' && *end != '\n')
+            ++end;
+        const bool inside = col < gi.m_numberCols && row < gi.m_numberRows;
+        if (inside) {
+            GetCell(col, row, &cell);
+            if (!cell.GetReadOnly()) {
+                cell.SetText(std::string(p, static_cast<size_t>(end - p)).c_str());
+                SetCell(col, row, &cell);
+            }
+            if (end != p) {
+                maxCol = std::max(maxCol, col);
+                maxRow = std::max(maxRow, row);
+            }
+        }
+        if (!*end)
+            break;
+        if (*end == '\t') {
+            ++col;
+            p = end + 1;
+        } else {
+            p = end + 1;
+            if (*end == '\r' && *p == '\n')
+                ++p;
+            col = startCol;
+            ++row;
+            // Rows past the last one can never be pasted into: the rest is dropped at once.
+            if (row >= gi.m_numberRows || !*p)
+                break;
+        }
+        if (row >= gi.m_numberRows)
+            break;
+    }
+    ClearSelection();
+    if (gi.m_multiSelectFlag) {
+        gi.m_multiSelect.StartBlock(startCol, startRow);
+        gi.m_multiSelect.EndBlock(maxCol, maxRow);
+    }
+    RedrawAll();
+    return 0;
+}
+
+// ---- popup menu ---------------------------------------------------------------------------------------
+
+int CUGCtrl::StartMenu(int col, long row, POINT* point, int section)
+{
+    if (!m_GI->m_enableMenu)
+        return 1;
+    if (section != UG_TAB && col >= 0 && row >= 0) {
+        int sc = col;
+        long sr = row;
+        if (JoinedBlock(col, row, &sc, &sr, nullptr, nullptr)) {
+            col = sc;
+            row = sr;
+        }
+    }
+    if (!OnMenuStart(col, row, section))
+        return 2;
+    m_menuCol = col;
+    m_menuRow = row;
+    m_menuSection = section;
+    const POINT at = point ? *point : POINT{0, 0};
+    if (!m_menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, this))
+        return 3;
+    return 0;
+}
+
+// ---- editing -------------------------------------------------------------------------------------------
+
+int CUGCtrl::StartEdit() { return StartEditAt(m_GI->m_currentCol, m_GI->m_currentRow, 0); }
+
+int CUGCtrl::StartEditWithKey(int key) { return StartEditAt(m_GI->m_currentCol, m_GI->m_currentRow, key); }
+
+int CUGCtrl::StartEditAt(int col, long row, int key)
+{
+    (void)key;
+    if (m_editInProgress)
+        return 1;
+    m_editInProgress = 1;
+    m_editCol = col;
+    m_editRow = row;
+    m_editCell.ClearAll();
+    int left = 0, right = 0;
+    long top = 0, bottom = 0;
+    m_GI->m_multiSelect.GetTotalRange(&left, &top, &right, &bottom);
+    ClearSelection();
+    if (left != col || right != col || top != row || bottom != row)
+        RedrawRange(left, top, right, bottom);
+    if ((col != m_GI->m_currentCol || row != m_GI->m_currentRow) && GotoCell(col, row) != 0) {
+        m_editInProgress = 0;
+        return 2;
+    }
+    GetCellIndirect(col, row, &m_editCell);
+    CUGCellType* type = GetCellType(m_editCell.IsPropertySet(UGCELL_CELLTYPE_SET) ? m_editCell.GetCellType() : 0);
+    if (!type->CanTextEdit() || m_editCell.GetReadOnly()) {
+        m_editInProgress = 0;
+        return 1;
+    }
+    // The in-cell editors come with the cell types that use them; a grid without one cannot
+    // open an editor, and says so.
+    CUGEditBase* editor = m_GI->m_editCtrl;
+    if (!editor) {
+        m_editInProgress = 0;
+        return 1;
+    }
+    if (!m_GI->m_defDataSource->OnEditStart(col, row, &editor) || !OnEditStart(col, row, &editor)) {
+        m_editInProgress = 0;
+        RedrawCell(col, row);
+        return 1;
+    }
+    m_editCtrl = editor;
+    return 0;
+}
+
+int CUGCtrl::EditFinish(const char* text, int cancelFlag, int continueFlag, int nextCol, long nextRow)
+{
+    // With no edit in progress there is nothing to end.
+    if (!m_editInProgress)
+        return 1;
+    const int col = m_editCol;
+    const long row = m_editRow;
+    if (m_GI->m_defDataSource->OnEditFinish(col, row, m_editCtrl, text, cancelFlag) != 1 ||
+        !OnEditFinish(col, row, m_editCtrl, text, cancelFlag))
+        return 0;
+    if (!cancelFlag) {
+        // The data type the cell shows with decides how the text is taken back.
+        CUGCell shown;
+        GetCellIndirect(col, row, &shown);
+        const short type = shown.GetDataType();
+        CUGCell stored;
+        GetCell(col, row, &stored);
+        stored.SetText(text ? text : "");
+        if (type >= UGCELLDATA_NUMBER && type <= UGCELLDATA_CURRENCY)
+            stored.SetDataType(type);
+        SetCell(col, row, &stored);
+    }
+    m_editInProgress = 0;
+    m_editCtrl = nullptr;
+    if (continueFlag) {
+        if (nextCol < 0)
+            nextCol = m_GI->m_numberCols - 1;
+        else if (nextCol >= m_GI->m_numberCols)
+            nextCol = 0;
+        if (nextRow < 0)
+            nextRow = m_GI->m_numberRows - 1;
+        else if (nextRow >= m_GI->m_numberRows)
+            nextRow = 0;
+        int sc = nextCol;
+        long sr = nextRow;
+        if (JoinedBlock(nextCol, nextRow, &sc, &sr, nullptr, nullptr)) {
+            nextCol = sc;
+            nextRow = sr;
+        }
+        if (m_GI->m_defDataSource->OnEditContinue(col, row, &nextCol, &nextRow) == 1 &&
+            OnEditContinue(col, row, &nextCol, &nextRow)) {
+            StartEditAt(nextCol, nextRow, 0);
+            return 1;
+        }
+    }
+    RedrawCell(col, row);
+    return 1;
+}
+
+int CUGCtrl::EditCancel()
+{
+    if (!m_editInProgress)
+        return 0;
+    m_editInProgress = 0;
+    m_editCtrl = nullptr;
+    if (m_CUGGrid->m_hWnd)
+        m_CUGGrid->SetFocus();
+    return 0;
+}

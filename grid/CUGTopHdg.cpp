@@ -1,0 +1,341 @@
+#include "grid/CUGTopHdg.h"
+
+#include "grid/CUGCtrl.h"
+#include "grid/CUGGrid.h"
+#include "platform/gdi/Gdi.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Walks the shown columns: the locked ones, then from the left column on, while they fit.
+template <typename Visit>
+void ForEachShownCol(CUGCtrl* ctrl, CUGGridInfo& gi, int width, Visit visit)
+{
+    LONG x = 0;
+    for (int col = 0; col < gi.m_numberCols; ++col) {
+        if (col == gi.m_numLockCols && col < gi.m_leftCol)
+            col = gi.m_leftCol;
+        if (col >= gi.m_numberCols)
+            break;
+        const int w = ctrl->GetColWidth(col);
+        if (!visit(col, x, w))
+            return;
+        x += w;
+        if (x > width)
+            return;
+    }
+}
+
+} // namespace
+
+int CUGTopHdg::ColLeft(int col) const
+{
+    int left = -1;
+    ForEachShownCol(m_ctrl, *m_GI, m_GI->m_gridWidth, [&](int c, LONG x, int) {
+        if (c != col)
+            return true;
+        left = static_cast<int>(x);
+        return false;
+    });
+    return left;
+}
+
+int CUGTopHdg::BorderAt(int x) const
+{
+    int found = -1;
+    ForEachShownCol(m_ctrl, *m_GI, m_GI->m_gridWidth, [&](int c, LONG left, int w) {
+        // The last border within reach wins, so a column dragged to width 0 can be grabbed again.
+        if (std::abs(x - static_cast<int>(left + w)) < 3)
+            found = c;
+        return left + w <= x + 3;
+    });
+    return found;
+}
+
+long CUGTopHdg::HeadingRowBorderAt(int y) const
+{
+    // Upward from the heading's bottom edge: row -1 ends there, row -2 above it, ...
+    int bottom = m_GI->m_topHdgHeight;
+    for (int k = 0; k < m_GI->m_numberTopHdgRows; ++k) {
+        if (std::abs(y - bottom) < 3)
+            return -1 - k;
+        bottom -= m_GI->m_topHdgHeights[static_cast<size_t>(k)];
+    }
+    return 0;
+}
+
+int CUGTopHdg::GetCellRect(POINT point, int* col, long* row, RECT* rect)
+{
+    *col = -1;
+    *row = -1;
+    int foundCol = -1;
+    LONG colLeft = 0;
+    int colWidth = 0;
+    ForEachShownCol(m_ctrl, *m_GI, m_GI->m_gridWidth, [&](int c, LONG x, int w) {
+        if (point.x >= x && point.x < x + w) {
+            foundCol = c;
+            colLeft = x;
+            colWidth = w;
+            return false;
+        }
+        return true;
+    });
+    if (foundCol < 0)
+        return 1;
+    LONG y = 0;
+    for (int k = m_GI->m_numberTopHdgRows - 1; k >= 0; --k) {
+        const int h = m_GI->m_topHdgHeights[static_cast<size_t>(k)];
+        if (point.y >= y && point.y < y + h) {
+            *col = foundCol;
+            *row = -1 - k;
+            if (rect)
+                *rect = RECT{colLeft, y, colLeft + colWidth, y + h};
+            return 0;
+        }
+        y += h;
+    }
+    return 1;
+}
+
+void CUGTopHdg::Paint()
+{
+    CPaintDC dc(this);
+    CUGGridInfo& gi = *m_GI;
+    RECT client;
+    GetClientRect(&client);
+    CFont* oldFont = gi.m_defFont ? dc.SelectObject(gi.m_defFont) : nullptr;
+    m_ctrl->OnScreenDCSetup(&dc, nullptr, UG_TOPHEADING);
+    LONG right = 0;
+    LONG y = 0;
+    for (int k = gi.m_numberTopHdgRows - 1; k >= 0; --k) {
+        const int h = gi.m_topHdgHeights[static_cast<size_t>(k)];
+        const long row = -1 - k;
+        if (h > 0) {
+            ForEachShownCol(m_ctrl, gi, client.right, [&](int col, LONG x, int w) {
+                if (w > 0) {
+                    RECT rect{x, y, x + w, y + h};
+                    m_ctrl->GetCellIndirect(col, row, &m_cell);
+                    const int saved = dc.SaveDC();
+                    m_ctrl->GetCellType(m_cell.GetCellType())->OnDraw(&dc, &rect, col, row, &m_cell, 0, 0);
+                    dc.RestoreDC(saved);
+                }
+                right = std::max(right, x + w);
+                return true;
+            });
+        }
+        y += h;
+    }
+    if (right < client.right) {
+        RECT blank{right, 0, client.right, client.bottom};
+        dc.FillSolidRect(&blank, m_ctrl->GetDefaultBackColor(UG_TOPHEADING));
+    }
+    if (y < client.bottom) {
+        RECT blank{0, y, std::min(right, client.right), client.bottom};
+        dc.FillSolidRect(&blank, m_ctrl->GetDefaultBackColor(UG_TOPHEADING));
+    }
+    if (oldFont)
+        dc.SelectObject(oldFont);
+    m_lastLeftCol = gi.m_leftCol;
+}
+
+void CUGTopHdg::FitHeadingRows()
+{
+    const int n = m_GI->m_numberTopHdgRows;
+    if (n < 1)
+        return;
+    int others = 0;
+    for (int k = 0; k < n - 1; ++k)
+        others += m_GI->m_topHdgHeights[static_cast<size_t>(k)];
+    m_ctrl->SetTopHdgRowHeight(n - 1, std::clamp(m_GI->m_topHdgHeight - others, 0, UG_MAX_HEADING_SIZE));
+    if (m_hWnd) {
+        Invalidate(FALSE);
+        UpdateWindow();
+    }
+}
+
+void CUGTopHdg::Moved()
+{
+    if (m_hWnd && m_GI->m_leftCol != m_lastLeftCol) {
+        Invalidate(FALSE);
+        UpdateWindow();
+    }
+}
+
+void CUGTopHdg::DrawSizingLine()
+{
+    if (m_sizingLine.left < 0)
+        return;
+    CUGGrid* grid = m_ctrl->GetGridWnd();
+    CClientDC dc(grid);
+    dc.DrawFocusRect(&m_sizingLine);
+}
+
+LRESULT CUGTopHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!m_ctrl)
+        return CWnd::WindowProc(message, wParam, lParam);
+    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    CUGGridInfo& gi = *m_GI;
+    switch (message) {
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SETCURSOR:
+        ::SetCursor(::LoadCursor(nullptr, m_canSize || m_isSizing ? IDC_SIZEWE : IDC_ARROW));
+        return TRUE;
+    case WM_MOUSEMOVE: {
+        if (m_isSizing && m_sizingWhat == 1) {
+            const int dy = static_cast<int>(point.y) - m_sizingStartY;
+            const int height = std::max(0, m_sizingStartWidth + dy);
+            int total = std::max(0, m_sizingStartTotal + dy);
+            if (m_ctrl->OnTopHdgSizing(&total) == 1) {
+                m_ctrl->SetTopHdgRowHeight(static_cast<int>(-1 - m_sizingHdgRow), std::min(height, UG_MAX_HEADING_SIZE));
+                gi.m_topHdgHeight = std::clamp(total, 0, UG_MAX_HEADING_SIZE);
+                m_ctrl->AdjustComponentSizes();
+            }
+            return 0;
+        }
+        if (m_isSizing) {
+            int width = std::max(0, m_sizingStartWidth + static_cast<int>(point.x) - m_sizingStartX);
+            for (long row = gi.m_topRow; row < gi.m_bottomRow && row < gi.m_numberRows; ++row)
+                m_ctrl->GetCellTypeObject(m_sizingCol, row)->OnChangingCellWidth(m_sizingCol, row, &width);
+            m_ctrl->OnColSizing(m_sizingCol, &width);
+            width = std::max(0, width);
+            gi.m_colInfo[static_cast<size_t>(m_sizingCol)].width = width;
+            m_ctrl->CalcLockColWidth();
+            if (gi.m_userSizingMode == 1) {
+                // The cells wait for the release; a line shows where the border will be.
+                DrawSizingLine();
+                const int x = ColLeft(m_sizingCol) + width;
+                m_sizingLine = RECT{x - 1, 0, x + 1, gi.m_gridHeight};
+                DrawSizingLine();
+            } else {
+                m_ctrl->RedrawAll();
+            }
+            return 0;
+        }
+        m_canSize = 0;
+        m_sizingWhat = 0;
+        if (gi.m_userSizingMode != 0) {
+            const int col = BorderAt(point.x);
+            if (col >= 0 && m_ctrl->OnCanSizeCol(col)) {
+                m_canSize = 1;
+            } else if (const long hdgRow = HeadingRowBorderAt(point.y); hdgRow < 0 && m_ctrl->OnCanSizeTopHdg()) {
+                m_canSize = 1;
+                m_sizingWhat = 1;
+                m_sizingHdgRow = hdgRow;
+            }
+        }
+        ::SetCursor(::LoadCursor(nullptr, !m_canSize ? IDC_ARROW : (m_sizingWhat ? IDC_SIZENS : IDC_SIZEWE)));
+        return 0;
+    }
+    case WM_LBUTTONDOWN: {
+        m_ctrl->GetGridWnd()->SetFocus();
+        if (m_canSize && m_sizingWhat == 1) {
+            m_isSizing = 1;
+            m_sizingStartY = point.y;
+            m_sizingStartWidth = gi.m_topHdgHeights[static_cast<size_t>(-1 - m_sizingHdgRow)];
+            m_sizingStartTotal = gi.m_topHdgHeight;
+            SetCapture();
+            return 0;
+        }
+        if (m_canSize) {
+            const int col = BorderAt(point.x);
+            if (col >= 0) {
+                m_isSizing = 1;
+                m_sizingCol = col;
+                m_sizingStartWidth = m_ctrl->GetColWidth(col);
+                m_sizingStartX = point.x;
+                SetCapture();
+                if (gi.m_userSizingMode == 1) {
+                    const int x = ColLeft(col) + m_sizingStartWidth;
+                    m_sizingLine = RECT{x - 1, 0, x + 1, gi.m_gridHeight};
+                    DrawSizingLine();
+                }
+                return 0;
+            }
+        }
+        int col = -1;
+        long row = -1;
+        RECT rect{};
+        BOOL processed = FALSE;
+        if (GetCellRect(point, &col, &row, &rect) == 0) {
+            m_ctrl->OnColSwapStart(col);
+            processed = m_ctrl->GetCellTypeObject(col, row)->OnLClicked(col, row, 1, &rect, &point) ? TRUE : FALSE;
+            m_ctrl->OnTopHdgLClicked(col, row, 1, &rect, &point, processed);
+        }
+        return 0;
+    }
+    case WM_LBUTTONUP: {
+        if (m_isSizing && m_sizingWhat == 1) {
+            m_isSizing = 0;
+            m_sizingWhat = 0;
+            ::ReleaseCapture();
+            int total = gi.m_topHdgHeight;
+            m_ctrl->OnTopHdgSized(&total);
+            return 0;
+        }
+        if (m_isSizing) {
+            DrawSizingLine();
+            m_sizingLine = RECT{-1, 0, -1, 0};
+            m_isSizing = 0;
+            ::ReleaseCapture();
+            int width = m_ctrl->GetColWidth(m_sizingCol);
+            for (long row = gi.m_topRow; row < gi.m_bottomRow && row < gi.m_numberRows; ++row)
+                m_ctrl->GetCellTypeObject(m_sizingCol, row)->OnChangedCellWidth(m_sizingCol, row, &width);
+            m_ctrl->OnColSized(m_sizingCol, &width);
+            if (width != m_ctrl->GetColWidth(m_sizingCol))
+                m_ctrl->SetColWidth(m_sizingCol, std::max(0, width));
+            m_ctrl->GetGridWnd()->Invalidate(FALSE);
+            m_ctrl->AdjustComponentSizes();
+            return 0;
+        }
+        int col = -1;
+        long row = -1;
+        RECT rect{};
+        if (GetCellRect(point, &col, &row, &rect) == 0) {
+            const BOOL processed = m_ctrl->GetCellTypeObject(col, row)->OnLClicked(col, row, 0, &rect, &point) ? TRUE : FALSE;
+            m_ctrl->OnTopHdgLClicked(col, row, 0, &rect, &point, processed);
+        }
+        return 0;
+    }
+    case WM_LBUTTONDBLCLK: {
+        const int border = gi.m_userSizingMode ? BorderAt(point.x) : -1;
+        if (border >= 0 && m_ctrl->OnCanSizeCol(border)) {
+            m_ctrl->BestFit(border, border, 20, 1);
+            return 0;
+        }
+        int col = -1;
+        long row = -1;
+        RECT rect{};
+        if (GetCellRect(point, &col, &row, &rect) == 0) {
+            const BOOL processed = m_ctrl->GetCellTypeObject(col, row)->OnDClicked(col, row, &rect, &point) ? TRUE : FALSE;
+            m_ctrl->OnTopHdgDClicked(col, row, &rect, &point, processed);
+        }
+        return 0;
+    }
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: {
+        const int down = message == WM_RBUTTONDOWN ? 1 : 0;
+        int col = -1;
+        long row = -1;
+        RECT rect{};
+        if (GetCellRect(point, &col, &row, &rect) == 0) {
+            const BOOL processed = m_ctrl->GetCellTypeObject(col, row)->OnRClicked(col, row, down, &rect, &point) ? TRUE : FALSE;
+            m_ctrl->OnTopHdgRClicked(col, row, down, &rect, &point, processed);
+        }
+        if (down && gi.m_enableMenu) {
+            POINT screen = point;
+            ClientToScreen(&screen);
+            m_ctrl->StartMenu(col, row, &screen, UG_TOPHEADING);
+        }
+        return 0;
+    }
+    default:
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+}

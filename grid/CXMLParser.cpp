@@ -1,0 +1,803 @@
+#include "grid/CXMLParser.h"
+
+#include "platform/base/DateTime.h"
+#include "platform/gdi/CFont.h"
+#include "spreadsheet/COXParser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+constexpr double kPointsPerPixel = 0.75;  // a fixed 96 pixels per inch
+constexpr int kLogPixelsY = 96;
+constexpr double kMaxRowPoints = 2047.0;
+constexpr int kFirstStyleNumber = 50;
+constexpr int kMaxParentStyles = 16;  // a chain of parents longer than this is a loop
+constexpr double kMaxPoints = 100000.0;
+
+// Style mask bits: which properties differ from the grid-wide default cell.
+constexpr int kMaskHorizontal = 0x1;
+constexpr int kMaskVertical = 0x2;
+constexpr int kMaskFace = 0x4;
+constexpr int kMaskHeight = 0x8;
+constexpr int kMaskWeight = 0x10;
+constexpr int kMaskItalic = 0x20;
+constexpr int kMaskUnderline = 0x40;
+constexpr int kMaskTextColor = 0x80;
+constexpr int kMaskBackColor = 0x100;
+constexpr int kMaskDecimals = 0x400;
+constexpr int kMaskWrap = 0x800;
+constexpr int kMaskFont = kMaskFace | kMaskHeight | kMaskWeight | kMaskItalic | kMaskUnderline;
+
+constexpr short kVerticalBits = 8 | 16 | 32;
+constexpr short kHorizontalBits = 1 | 2 | 4;
+
+std::string Format(const char* format, double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+std::string Decimal(long value) { return std::to_string(value); }
+
+const char* Attr(COXParserElement* element, const char* name)
+{
+    COXAttribute* attribute = element ? element->FindAttributeByName(name, 1) : nullptr;
+    return attribute ? attribute->GetText() : nullptr;
+}
+
+COXParserElement* ChildElement(COXParserElement* element, const char* name, bool caseSensitive)
+{
+    for (int i = 0; element && i < element->CountChildren(); ++i) {
+        COXParserObject* child = element->GetChild(i);
+        if (child->GetType() == OX_ELEMENT && child->NameEquals(name, caseSensitive ? 1 : 0))
+            return static_cast<COXParserElement*>(child);
+    }
+    return nullptr;
+}
+
+long Clamped(const char* text, long low, long high)
+{
+    if (!text)
+        return low;
+    const long long value = std::strtoll(text, nullptr, 10);
+    return static_cast<long>(std::clamp<long long>(value, low, high));
+}
+
+double Points(const char* text)
+{
+    const double value = text ? std::strtod(text, nullptr) : 0.0;
+    if (!std::isfinite(value))
+        return 0.0;
+    return std::clamp(value, 0.0, kMaxPoints);
+}
+
+bool GetLogFont(CFont* font, LOGFONT& out)
+{
+    return font && font->GetLogFont(&out) != 0;
+}
+
+// Text for the Data line: markup characters as entities, and the blanks at either end as
+// references so that no reader takes them for layout.
+std::string EscapeValue(const std::string& text, bool lineFeeds)
+{
+    size_t first = 0;
+    while (first < text.size() && (text[first] == ' ' || text[first] == '\t'))
+        ++first;
+    size_t last = text.size();
+    while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t'))
+        --last;
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool edge = i < first || i >= last;
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\r': out += "&#13;"; break;
+        case '\n': out += lineFeeds ? "&#10;" : "\n"; break;
+        case ' ': out += edge ? "&#32;" : " "; break;
+        case '\t': out += edge ? "&#9;" : "\t"; break;
+        default: out.push_back(c); break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool CXMLStyle::SameProperties(const CXMLStyle& o) const
+{
+    return horizontal == o.horizontal && vertical == o.vertical && fontName == o.fontName &&
+           fontFamily == o.fontFamily && charSet == o.charSet && fontSize == o.fontSize && bold == o.bold &&
+           italic == o.italic && underline == o.underline && fontColor == o.fontColor &&
+           interiorColor == o.interiorColor && interiorPattern == o.interiorPattern &&
+           numberFormat == o.numberFormat && wrapText == o.wrapText;
+}
+
+// ---- colours and numbers -------------------------------------------------------------------------
+
+std::string CXMLParser::ColorToText(COLORREF color)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%06x", static_cast<unsigned>(color & 0xFFFFFF));
+    // bbggrr -> #rrggbb
+    return std::string("#") + std::string(digits + 4, 2) + std::string(digits + 2, 2) + std::string(digits, 2);
+}
+
+bool CXMLParser::TextToColor(const char* text, COLORREF& color)
+{
+    if (!text)
+        return false;
+    std::string digits;
+    for (const char* p = text; *p; ++p) {
+        if (*p != '#')
+            digits.push_back(*p);
+    }
+    if (digits.size() != 6 || !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return false;
+    const std::string reordered = digits.substr(4, 2) + digits.substr(2, 2) + digits.substr(0, 2);
+    color = static_cast<COLORREF>(std::strtoul(reordered.c_str(), nullptr, 16));
+    return true;
+}
+
+std::string CXMLParser::NumberText(double value)
+{
+    // The short form ("12.5", "100.", ".25") whenever it reads back as the same number; the
+    // shortest exact form when six decimals are not enough.
+    std::string text = Format("%f", value);
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    size_t lead = 0;
+    while (lead < text.size() && text[lead] == '0')
+        ++lead;
+    text.erase(0, lead);
+    if (std::isfinite(value) && std::strtod(text.c_str(), nullptr) == value)
+        return text;
+    for (int digits = 15; digits <= 17; ++digits) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+        if (std::strtod(buffer, nullptr) == value || digits == 17)
+            return buffer;
+    }
+    return text;
+}
+
+// ---- writing ------------------------------------------------------------------------------------
+
+void CXMLParser::SaveGrid(CMemory& out)
+{
+    if (!m_grid)
+        return;
+    const int remembered = m_grid->GetSheetNumber();
+    m_grid->EnableUpdate(0);
+    m_grid->SetSheetNumber(0);
+    COXParser printer;
+    COXParserElement* root = printer.GetRoot();
+    auto declaration = std::make_unique<COXParserObject>(OX_PROCESSING_INSTRUCTION);
+    // The text is code page 936: say so, so that other readers take the bytes right.
+    declaration->SetName("xml version=\"1.0\" encoding=\"GBK\"");
+    root->AddChild(std::move(declaration));
+    COXParserElement* workbook = root->AddElement("Workbook");
+    workbook->SetAttribute("xmlns", "urn:schemas-microsoft-com:office:spreadsheet");
+    workbook->SetAttribute("xmlns:o", "urn:schemas-microsoft-com:office:office");
+    workbook->SetAttribute("xmlns:x", "urn:schemas-microsoft-com:office:excel");
+    workbook->SetAttribute("xmlns:ss", "urn:schemas-microsoft-com:office:spreadsheet");
+    workbook->SetAttribute("xmlns:html", "http://www.w3.org/TR/REC-html40");
+    m_stylesElement = workbook->AddElement("Styles");
+    m_styles.clear();
+    const int sheets = m_grid->GetNumberSheets();
+    for (int i = 0; i < sheets; ++i) {
+        COXParserElement* worksheet = workbook->AddElement("Worksheet");
+        m_grid->SetSheetNumber(i);
+        WriteWorksheet(worksheet);
+    }
+    printer.Write(out);
+    m_styles.clear();
+    m_stylesElement = nullptr;
+    m_grid->SetSheetNumber(remembered);
+    m_grid->EnableUpdate(1);
+}
+
+void CXMLParser::WriteWorksheet(COXParserElement* worksheet)
+{
+    const CString label = m_grid->GetTabLabel(m_grid->GetSheetNumber());
+    worksheet->SetAttribute("ss:Name", label.GetString());
+    const int cols = m_grid->GetNumberCols();
+    const long rows = m_grid->GetNumberRows();
+    if (cols < 1 || rows < 1)
+        return;
+    COXParserElement* table = worksheet->AddElement("Table");
+    table->SetAttribute("ss:ExpandedColumnCount", Decimal(cols).c_str());
+    table->SetAttribute("ss:ExpandedRowCount", Decimal(rows).c_str());
+    WriteColumns(table);
+    WriteRows(table);
+}
+
+void CXMLParser::WriteColumns(COXParserElement* table)
+{
+    CUGCell base;
+    m_grid->GetGridDefault(&base);
+    const int defaultWidth = m_grid->GetDefColWidth();
+    int previous = -1;
+    for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
+        CUGCell cell;
+        cell.SetPropertyFlags(0);  // a cleared record: no property given
+        m_grid->GetColDefault(c, &cell);
+        const int mask = GetStyleMask(base, cell);
+        const std::string style = mask ? AddStyle(cell, mask) : std::string();
+        const int width = m_grid->GetColWidth(c);
+        const std::string widthText = width != defaultWidth ? Format("%.2f", width * kPointsPerPixel) : std::string();
+        if (style.empty() && widthText.empty())
+            continue;
+        COXParserElement* column = table->AddElement("Column");
+        if (previous != c - 1)
+            column->SetAttribute("ss:Index", Decimal(c + 1).c_str());
+        previous = c;
+        if (!style.empty())
+            column->SetAttribute("ss:StyleID", style.c_str());
+        if (!widthText.empty()) {
+            column->SetAttribute("ss:AutoFitWidth", "0");
+            column->SetAttribute("ss:Width", widthText.c_str());
+        }
+    }
+}
+
+void CXMLParser::WriteRows(COXParserElement* table)
+{
+    const int defaultHeight = m_grid->GetDefRowHeight();
+    long previous = -1;
+    for (long r = 0; r < m_grid->GetNumberRows(); ++r) {
+        COXParserElement* row = WriteCells(table, r);
+        const int height = m_grid->GetRowHeight(r);
+        const std::string heightText =
+            height != defaultHeight ? Format("%.2f", std::min(height * kPointsPerPixel, kMaxRowPoints)) : std::string();
+        if (!row && heightText.empty())
+            continue;
+        if (!row)
+            row = table->AddElement("Row");
+        if (previous != r - 1)
+            row->SetAttribute("ss:Index", Decimal(r + 1).c_str());
+        previous = r;
+        if (!heightText.empty()) {
+            row->SetAttribute("ss:AutoFitHeight", "0");
+            row->SetAttribute("ss:Height", heightText.c_str());
+        }
+    }
+}
+
+COXParserElement* CXMLParser::WriteCells(COXParserElement* table, long r)
+{
+    CUGCell base;
+    m_grid->GetGridDefault(&base);
+    COXParserElement* row = nullptr;
+    int previous = -1;
+    for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
+        CUGCell cell;
+        m_grid->GetCellIndirect(c, r, &cell);
+        int origin = 0, spanCols = 0;
+        long spanRows = 0;
+        const bool joined = cell.IsPropertySet(UGCELL_JOIN_SET) != 0;
+        if (joined) {
+            cell.GetJoinInfo(&origin, &spanCols, &spanRows);
+            if (!origin)
+                continue;
+        }
+        const int mask = GetStyleMask(base, cell);
+        const std::string style = mask ? AddStyle(cell, mask) : std::string();
+        const bool hasText = cell.IsPropertySet(UGCELL_TEXT_SET) != 0;
+        if (style.empty() && !hasText && !joined)
+            continue;
+        if (!row)
+            row = table->AddElement("Row");
+        COXParserElement* element = row->AddElement("Cell");
+        if (previous != c - 1)
+            element->SetAttribute("ss:Index", Decimal(c + 1).c_str());
+        previous = c;
+        if (joined && spanCols > 0)
+            element->SetAttribute("ss:MergeAcross", Decimal(spanCols).c_str());
+        if (joined && spanRows > 0)
+            element->SetAttribute("ss:MergeDown", Decimal(spanRows).c_str());
+        if (!style.empty())
+            element->SetAttribute("ss:StyleID", style.c_str());
+        if (cell.IsPropertySet(UGCELL_PARAM_SET) && cell.GetParam() == kMaskedParam)
+            element->SetAttribute("ss:Param", "YES");
+        if (hasText) {
+            auto data = std::make_unique<COXParserObject>(OX_RAW_TEXT);
+            data->SetName(DataLine(cell).c_str());
+            element->AddChild(std::move(data));
+        }
+    }
+    return row;
+}
+
+std::string CXMLParser::DataLine(CUGCell& cell)
+{
+    std::string type;
+    std::string value;
+    switch (cell.GetDataType()) {
+    case UGCELLDATA_STRING: {
+        const char* text = cell.GetTextAsString();
+        type = "String";
+        value = EscapeValue(text ? text : "", cell.IsPropertySet(UGCELL_MULTILINE_SET) != 0);
+        break;
+    }
+    case UGCELLDATA_NUMBER:
+    case UGCELLDATA_CURRENCY:
+        type = "Number";
+        value = NumberText(cell.GetNumber());
+        break;
+    case UGCELLDATA_NUMERIC_TEXT:
+        type = "Boolean";
+        value = Decimal(static_cast<long>(std::clamp(cell.GetNumber(), -2147483648.0, 2147483647.0)));
+        break;
+    case UGCELLDATA_TIME: {
+        const COleDateTime date(cell.GetNumber());
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%02d-%02d-%02dT%02d:%02d:%02d.000", date.GetYear(), date.GetMonth(),
+                      date.GetDay(), date.GetHour(), date.GetMinute(), date.GetSecond());
+        type = "DateTime";
+        value = buffer;
+        break;
+    }
+    default:
+        break;
+    }
+    return "<Data ss:Type='" + type + "'>" + value + "</Data>";
+}
+
+int CXMLParser::GetStyleMask(CUGCell& base, CUGCell& cell)
+{
+    int mask = 0;
+    if (cell.IsPropertySet(UGCELL_ALIGNMENT_SET)) {
+        const short a = cell.GetAlignment();
+        const short b = base.GetAlignment();
+        if ((a & ~kVerticalBits) != (b & ~kVerticalBits))
+            mask |= kMaskHorizontal;
+        if ((a & kVerticalBits) != (b & kVerticalBits))
+            mask |= kMaskVertical;
+    }
+    if ((cell.GetPropertyFlags() & UGCELL_MULTILINE_SET) != (base.GetPropertyFlags() & UGCELL_MULTILINE_SET))
+        mask |= kMaskWrap;
+    if (cell.IsPropertySet(UGCELL_FONT_SET)) {
+        LOGFONT a{}, b{};
+        if (!base.IsPropertySet(UGCELL_FONT_SET) || !GetLogFont(base.GetFont(), b)) {
+            mask |= kMaskFont;
+        } else if (GetLogFont(cell.GetFont(), a)) {
+            if (std::strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) != 0)
+                mask |= kMaskFace;
+            if (a.lfHeight != b.lfHeight)
+                mask |= kMaskHeight;
+            if (a.lfWeight != b.lfWeight)
+                mask |= kMaskWeight;
+            if (a.lfItalic != b.lfItalic)
+                mask |= kMaskItalic;
+            if (a.lfUnderline != b.lfUnderline)
+                mask |= kMaskUnderline;
+        }
+    }
+    if (cell.IsPropertySet(UGCELL_TEXTCOLOR_SET) && cell.GetTextColor() != base.GetTextColor())
+        mask |= kMaskTextColor;
+    if (cell.IsPropertySet(UGCELL_BACKCOLOR_SET) && cell.GetBackColor() != base.GetBackColor())
+        mask |= kMaskBackColor;
+    if (cell.IsPropertySet(UGCELL_NUMBERDEC_SET) &&
+        (!base.IsPropertySet(UGCELL_NUMBERDEC_SET) || base.GetNumberDecimals() != cell.GetNumberDecimals()))
+        mask |= kMaskDecimals;
+    return mask;
+}
+
+void CXMLParser::FillStyle(CXMLStyle& style, CUGCell& cell, int mask)
+{
+    const short a = cell.GetAlignment();
+    if (mask & kMaskHorizontal)
+        style.horizontal = (a & UG_ALIGNRIGHT) ? "Right" : (a & UG_ALIGNCENTER) ? "Center" : "Left";
+    if (mask & kMaskVertical)
+        style.vertical = (a & 8) ? "Top" : (a & UG_ALIGNVCENTER) ? "Center" : "Bottom";
+    if (mask & kMaskWrap)
+        style.wrapText = "1";
+    LOGFONT font{};
+    if (cell.IsPropertySet(UGCELL_FONT_SET) && GetLogFont(cell.GetFont(), font)) {
+        if (mask & kMaskFace) {
+            style.fontName.assign(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
+            switch (font.lfPitchAndFamily & 0xF0) {
+            case 0x20: style.fontFamily = "Swiss"; break;
+            case 0x10: style.fontFamily = "Roman"; break;
+            case 0x40: style.fontFamily = "Script"; break;
+            case 0x30: style.fontFamily = "Modern"; break;
+            default: break;
+            }
+            if (font.lfCharSet > 1)
+                style.charSet = Decimal(font.lfCharSet);
+        }
+        if (mask & kMaskHeight)
+            style.fontSize = Format("%.0f", -(font.lfHeight * 72.0 / kLogPixelsY));
+        if (mask & kMaskWeight)
+            style.bold = font.lfWeight > 400 ? "1" : "0";
+        if (mask & kMaskItalic)
+            style.italic = font.lfItalic ? "1" : "0";
+        // Not underlined is written "None": an empty value would print as a placeholder text.
+        if (mask & kMaskUnderline)
+            style.underline = font.lfUnderline ? "Single" : "None";
+    }
+    if (mask & kMaskTextColor)
+        style.fontColor = ColorToText(cell.GetTextColor());
+    if (mask & kMaskBackColor)
+        style.interiorColor = ColorToText(cell.GetBackColor());
+    if (mask & kMaskDecimals) {
+        const int n = std::clamp(cell.GetNumberDecimals(), 0, UGCELL_MAX_DECIMALS);
+        style.numberFormat = n == 0 ? "0" : n == 2 ? "Fixed" : "0." + std::string(static_cast<size_t>(n), '0');
+    }
+}
+
+std::string CXMLParser::AddStyle(CUGCell& cell, int mask)
+{
+    CXMLStyle style;
+    FillStyle(style, cell, mask);
+    for (const CXMLStyle& existing : m_styles) {
+        if (existing.SameProperties(style))
+            return existing.id;
+    }
+    style.id = "s" + Decimal(kFirstStyleNumber + static_cast<long>(m_styles.size()));
+    COXParserElement* element = m_stylesElement->AddElement("Style");
+    element->SetAttribute("ss:ID", style.id.c_str());
+    if (mask & (kMaskHorizontal | kMaskVertical | kMaskWrap)) {
+        COXParserElement* alignment = element->AddElement("Alignment");
+        if (mask & kMaskHorizontal)
+            alignment->SetAttribute("ss:Horizontal", style.horizontal.c_str());
+        if (mask & kMaskVertical)
+            alignment->SetAttribute("ss:Vertical", style.vertical.c_str());
+        if (mask & kMaskWrap)
+            alignment->SetAttribute("ss:WrapText", style.wrapText.c_str());
+    }
+    const bool anyFont = !style.fontName.empty() || !style.fontSize.empty() || !style.bold.empty() ||
+                         !style.italic.empty() || !style.underline.empty() || !style.fontColor.empty();
+    if (anyFont) {
+        COXParserElement* font = element->AddElement("Font");
+        if (!style.fontName.empty())
+            font->SetAttribute("ss:FontName", style.fontName.c_str());
+        if (!style.fontFamily.empty())
+            font->SetAttribute("x:Family", style.fontFamily.c_str());
+        if (!style.charSet.empty())
+            font->SetAttribute("x:CharSet", style.charSet.c_str());
+        if (!style.fontSize.empty())
+            font->SetAttribute("ss:Size", style.fontSize.c_str());
+        if (!style.bold.empty())
+            font->SetAttribute("ss:Bold", style.bold.c_str());
+        if (!style.italic.empty())
+            font->SetAttribute("ss:Italic", style.italic.c_str());
+        if (!style.underline.empty())
+            font->SetAttribute("ss:Underline", style.underline.c_str());
+        if (!style.fontColor.empty())
+            font->SetAttribute("ss:Color", style.fontColor.c_str());
+    }
+    if (!style.interiorColor.empty()) {
+        COXParserElement* interior = element->AddElement("Interior");
+        interior->SetAttribute("ss:Color", style.interiorColor.c_str());
+        interior->SetAttribute("ss:Pattern", "Solid");
+    }
+    if (!style.numberFormat.empty())
+        element->AddElement("NumberFormat")->SetAttribute("ss:Format", style.numberFormat.c_str());
+    m_styles.push_back(style);
+    return m_styles.back().id;
+}
+
+// ---- reading ------------------------------------------------------------------------------------
+
+int CXMLParser::LoadGrid(const char* text)
+{
+    if (!m_grid || !text)
+        return 0;
+    m_grid->ClearAllFonts();
+    COXParser parser;
+    parser.SetTrimText(false);  // a cell's blanks are part of its text
+    parser.Parse(text);         // a text with errors gives what was read
+    COXParserElement* workbook = parser.GetRoot()->FindElementByPath("Workbook", 0);
+    if (!workbook)
+        return 0;
+    m_stylesElement = workbook->FindElementByPath("Styles", 0);
+    int sheets = 0;
+    for (int i = 0; i < workbook->CountChildren() && sheets < kMaxSheets; ++i) {
+        COXParserObject* child = workbook->GetChild(i);
+        if (child->GetType() != OX_ELEMENT || !child->NameEquals("Worksheet", 1))
+            continue;
+        auto* worksheet = static_cast<COXParserElement*>(child);
+        ++sheets;
+        if (sheets == 1)
+            m_grid->SetTabWidth(0);
+        else
+            m_grid->SetNumberSheets(sheets);
+        const char* name = Attr(worksheet, "ss:Name");
+        m_grid->AddTab(name ? name : "", sheets);
+        m_grid->SetSheetNumber(sheets - 1);
+        COXParserElement* table = ChildElement(worksheet, "Table", true);
+        if (!table)
+            continue;
+        m_grid->SetSideHdgWidth(26);
+        m_grid->SetTopHdgHeight(17);
+        m_grid->SetDefColWidth(64);
+        m_grid->SetDefRowHeight(17);
+        CUGCell defaults;
+        m_grid->GetGridDefault(&defaults);
+        if (CFont* font = CreatePointFont(m_defaultFontName.GetString(), m_defaultFontSize, 0, 0, 0, 0))
+            defaults.SetFont(font);
+        defaults.SetAlignment(UG_ALIGNLEFT | UG_ALIGNBOTTOM);
+        m_grid->SetGridDefault(&defaults);
+        ReadTable(table);
+    }
+    for (int i = 0; i < sheets; ++i) {
+        m_grid->SetSheetNumber(i);
+        m_grid->EnableUpdate(1);
+    }
+    if (sheets > 0)
+        m_grid->SetSheetNumber(0);
+    m_stylesElement = nullptr;
+    return 1;
+}
+
+void CXMLParser::ReadTable(COXParserElement* table)
+{
+    if (const char* cols = Attr(table, "ss:ExpandedColumnCount"))
+        m_grid->SetNumberCols(static_cast<int>(Clamped(cols, 0, kMaxCols)));
+    if (const char* rows = Attr(table, "ss:ExpandedRowCount"))
+        m_grid->SetNumberRows(Clamped(rows, 0, kMaxRows));
+    int column = 0;
+    long row = 0;
+    for (int i = 0; i < table->CountChildren(); ++i) {
+        COXParserObject* child = table->GetChild(i);
+        if (child->GetType() != OX_ELEMENT)
+            continue;
+        if (child->NameEquals("Column", 1))
+            ReadColumn(static_cast<COXParserElement*>(child), column);
+        else if (child->NameEquals("Row", 1))
+            ReadRow(static_cast<COXParserElement*>(child), row);
+    }
+}
+
+void CXMLParser::ReadColumn(COXParserElement* element, int& index)
+{
+    const char* given = Attr(element, "ss:Index");
+    const int at = given ? static_cast<int>(Clamped(given, 1, kMaxCols)) : std::min(index + 1, kMaxCols);
+    const int span = static_cast<int>(Clamped(Attr(element, "ss:Span"), 0, kMaxCols));
+    const char* width = Attr(element, "ss:Width");
+    const char* style = Attr(element, "ss:StyleID");
+    for (int k = 0; k <= span; ++k) {
+        const int col = at - 1 + k;
+        if (col >= m_grid->GetNumberCols())
+            break;
+        if (width)
+            m_grid->SetColWidth(col, static_cast<int>(Points(width) / kPointsPerPixel));
+        if (style) {
+            CUGCell cell;
+            cell.SetPropertyFlags(0);
+            m_grid->GetColDefault(col, &cell);
+            ApplyStyle(style, m_stylesElement, cell);
+            m_grid->SetColDefault(col, &cell);
+        }
+    }
+    // The next Column without an index follows the spanned ones, as the format has it.
+    index = std::min(at + span, kMaxCols);
+}
+
+void CXMLParser::ReadRow(COXParserElement* element, long& index)
+{
+    const char* given = Attr(element, "ss:Index");
+    const long at = given ? Clamped(given, 1, kMaxRows) : std::min(index + 1, kMaxRows);
+    index = at;
+    const long r = at - 1;
+    if (r >= m_grid->GetNumberRows())
+        return;
+    if (const char* height = Attr(element, "ss:Height"))
+        m_grid->SetRowHeight(r, static_cast<int>(Points(height) / kPointsPerPixel));
+    if (const char* style = Attr(element, "ss:StyleID")) {
+        for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
+            CUGCell cell;
+            m_grid->GetCellIndirect(c, r, &cell);
+            ApplyStyle(style, m_stylesElement, cell);
+            m_grid->SetCell(c, r, &cell);
+        }
+    }
+    ReadCells(element, r);
+}
+
+void CXMLParser::ReadCells(COXParserElement* row, long r)
+{
+    int index = 0;
+    const int cols = m_grid->GetNumberCols();
+    const long rows = m_grid->GetNumberRows();
+    for (int i = 0; i < row->CountChildren(); ++i) {
+        COXParserObject* child = row->GetChild(i);
+        if (child->GetType() != OX_ELEMENT)
+            continue;
+        auto* element = static_cast<COXParserElement*>(child);
+        const char* given = Attr(element, "ss:Index");
+        index = given ? static_cast<int>(Clamped(given, 1, kMaxCols)) : std::min(index + 1, kMaxCols);
+        const int c = index - 1;
+        if (c >= cols)
+            continue;
+        const int across = static_cast<int>(Clamped(Attr(element, "ss:MergeAcross"), 0, kMaxCols));
+        const long down = Clamped(Attr(element, "ss:MergeDown"), 0, kMaxRows);
+        if (across > 0 || down > 0)
+            m_grid->JoinCells(c, r, std::min(c + across, cols - 1), std::min(r + down, rows - 1));
+        CUGCell cell;
+        m_grid->GetCellIndirect(c, r, &cell);
+        if (COXParserElement* data = ChildElement(element, "Data", false)) {
+            const char* typeText = Attr(data, "ss:Type");
+            const std::string type = typeText ? typeText : "String";
+            for (int k = 0; k < data->CountChildren(); ++k) {
+                COXParserObject* part = data->GetChild(k);
+                if (part->GetType() != OX_TEXT && part->GetType() != OX_CDATA)
+                    continue;
+                std::string text = part->Name().Str();
+                if (text.find('\n') != std::string::npos)
+                    cell.SetPropertyFlags(cell.GetPropertyFlags() | UGCELL_MULTILINE_SET);
+                cell.SetText(text.c_str());
+                if (type == "Number") {
+                    cell.SetDataType(UGCELLDATA_NUMBER);
+                    cell.SetAlignment(UG_ALIGNRIGHT | UG_ALIGNBOTTOM);
+                } else if (type == "DateTime") {
+                    std::replace(text.begin(), text.end(), '-', '/');
+                    std::replace(text.begin(), text.end(), 'T', ' ');
+                    // Date and time to the second; a date alone stays whole.
+                    const size_t blank = text.find(' ');
+                    if (blank != std::string::npos)
+                        text = text.substr(0, std::min(text.size(), blank + 9));
+                    cell.SetText(text.c_str());
+                    cell.SetDataType(UGCELLDATA_TIME);
+                }
+            }
+        }
+        if (const char* style = Attr(element, "ss:StyleID"))
+            ApplyStyle(style, m_stylesElement, cell);
+        if (const char* param = Attr(element, "ss:Param"); param && std::strcmp(param, "YES") == 0)
+            cell.SetParam(kMaskedParam);
+        m_grid->SetCell(c, r, &cell);
+    }
+}
+
+int CXMLParser::ApplyStyle(const char* id, COXParserElement* styles, CUGCell& cell, int depth)
+{
+    if (!id || std::strcmp(id, "Default") == 0)
+        return 1;
+    if (!styles || depth > kMaxParentStyles)
+        return 0;
+    COXParserElement* found = nullptr;
+    for (int i = 0; i < styles->CountChildren() && !found; ++i) {
+        COXParserObject* child = styles->GetChild(i);
+        if (child->GetType() != OX_ELEMENT)
+            continue;
+        auto* element = static_cast<COXParserElement*>(child);
+        const char* own = Attr(element, "ss:ID");
+        if (own && std::strcmp(own, id) == 0)
+            found = element;
+    }
+    if (!found)
+        return 0;
+    if (const char* parent = Attr(found, "ss:Parent"))
+        ApplyStyle(parent, styles, cell, depth + 1);
+    if (COXParserElement* e = ChildElement(found, "Alignment", true))
+        ReadAlignment(e, cell);
+    if (COXParserElement* e = ChildElement(found, "Font", true))
+        ReadFont(e, cell);
+    if (COXParserElement* e = ChildElement(found, "Interior", true))
+        ReadInterior(e, cell);
+    if (COXParserElement* e = ChildElement(found, "NumberFormat", true))
+        ReadNumberFormat(e, cell);
+    return 1;
+}
+
+void CXMLParser::ReadAlignment(COXParserElement* element, CUGCell& cell)
+{
+    short a = cell.GetAlignment();
+    const char* horizontal = Attr(element, "ss:Horizontal");
+    a = static_cast<short>(a & ~kHorizontalBits);
+    if (horizontal && std::strcmp(horizontal, "Right") == 0)
+        a = static_cast<short>(a + UG_ALIGNRIGHT);
+    else if (horizontal && std::strcmp(horizontal, "Center") == 0)
+        a = static_cast<short>(a + UG_ALIGNCENTER);
+    else
+        a = static_cast<short>(a + UG_ALIGNLEFT);
+    const char* vertical = Attr(element, "ss:Vertical");
+    a = static_cast<short>(a & ~kVerticalBits);
+    if (vertical && std::strcmp(vertical, "Top") == 0)
+        a = static_cast<short>(a | 8);
+    else if (vertical && std::strcmp(vertical, "Center") == 0)
+        a = static_cast<short>(a | UG_ALIGNVCENTER);
+    else
+        a = static_cast<short>(a | UG_ALIGNBOTTOM);
+    cell.SetAlignment(a);
+}
+
+void CXMLParser::ReadFont(COXParserElement* element, CUGCell& cell)
+{
+    CFont* base = cell.IsPropertySet(UGCELL_FONT_SET) ? cell.GetFont() : nullptr;
+    const char* face = Attr(element, "ss:FontName");
+    const long charSet = Clamped(Attr(element, "x:CharSet"), -1, 255);
+    long height = 0;
+    if (const char* size = Attr(element, "ss:Size"))
+        height = static_cast<long>(kLogPixelsY * Points(size) / -72.0);
+    auto flag = [&](const char* name, const char* on) {
+        const char* value = Attr(element, name);
+        return value ? (std::strcmp(value, on) == 0 ? 1 : 0) : -1;
+    };
+    const int bold = flag("ss:Bold", "1");
+    const int italic = flag("ss:Italic", "1");
+    const int underline = flag("ss:Underline", "Single");
+    if (CFont* font = MakeFont(base, face ? face : "", height, bold, italic, underline, charSet))
+        cell.SetFont(font);
+    COLORREF color = 0;
+    if (TextToColor(Attr(element, "ss:Color"), color))
+        cell.SetTextColor(color);
+}
+
+void CXMLParser::ReadInterior(COXParserElement* element, CUGCell& cell)
+{
+    COLORREF color = 0;
+    if (TextToColor(Attr(element, "ss:Color"), color))
+        cell.SetBackColor(color);
+}
+
+void CXMLParser::ReadNumberFormat(COXParserElement* element, CUGCell& cell)
+{
+    const char* format = Attr(element, "ss:Format");
+    if (!format)
+        return;
+    cell.SetLabelText(format);
+    if (cell.GetDataType() != UGCELLDATA_NUMBER)
+        return;
+    const std::string text = format;
+    int decimals = 0;
+    if (text == "Fixed") {
+        decimals = 2;
+    } else if (text.size() > 1) {
+        const size_t dot = text.find('.');
+        decimals = static_cast<int>(dot == std::string::npos ? text.size() : text.size() - dot - 1);
+    }
+    cell.SetNumberDecimals(std::min(decimals, UGCELL_MAX_DECIMALS));
+}
+
+CFont* CXMLParser::CreatePointFont(const char* name, int points, int family, int bold, int italic, int underline)
+{
+    LOGFONT font{};
+    font.lfHeight = static_cast<LONG>(static_cast<long>(points * static_cast<double>(kLogPixelsY)) / -72);
+    font.lfWeight = bold == 1 ? 700 : 400;
+    font.lfItalic = static_cast<BYTE>(italic == 1);
+    font.lfUnderline = static_cast<BYTE>(underline == 1);
+    font.lfCharSet = 0;
+    font.lfPitchAndFamily = static_cast<BYTE>(family);
+    std::strncpy(font.lfFaceName, name ? name : "", LF_FACESIZE - 1);
+    const int index = m_grid->AddFontIndirect(font);
+    return index >= 0 ? m_grid->GetFont(index) : nullptr;
+}
+
+CFont* CXMLParser::MakeFont(CFont* base, const std::string& face, long height, int bold, int italic, int underline,
+                            long charSet)
+{
+    LOGFONT font{};
+    if (!GetLogFont(base ? base : m_grid->GetDefFont(), font))
+        return nullptr;
+    if (!face.empty()) {
+        std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
+        std::strncpy(font.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    }
+    if (height != 0)
+        font.lfHeight = static_cast<LONG>(height);
+    if (bold == 0)
+        font.lfWeight = 400;
+    else if (bold == 1)
+        font.lfWeight = 700;
+    if (italic != -1)
+        font.lfItalic = static_cast<BYTE>(italic);
+    if (underline != -1)
+        font.lfUnderline = static_cast<BYTE>(underline);
+    font.lfCharSet = static_cast<BYTE>(charSet > 0 ? charSet : 1);
+    const int index = m_grid->AddFontIndirect(font);
+    return index >= 0 ? m_grid->GetFont(index) : nullptr;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Moves a whole grid to and from SpreadsheetML, the XML workbook of the spreadsheet program:
+// every sheet with its tab label, column widths, row heights, cell values, joined cells and
+// the look of cells (alignment, font, colours, decimals, multi-line) as shared styles. The text
+// is the stored form of every table of the program.
+//
+// Writing builds an element tree printed by the XML library; a cell's Data element is one raw
+// line whose value is escaped, so any cell text reads back as it was. Reading walks the parsed
+// tree; counts, indexes and spans from the text are held to the grid's limits, and colours that
+// are not six hexadecimal digits leave the colour unset.
+#include "grid/CUGXmlGrid.h"
+#include "spreadsheet/CMemory.h"
+
+#include <string>
+#include <vector>
+
+class COXParserElement;
+
+// One style of the written document: its ID and 14 property texts ("" = not part of it).
+struct CXMLStyle {
+    std::string id;
+    std::string horizontal, vertical, fontName, fontFamily, charSet, fontSize, bold, italic, underline, fontColor,
+        interiorColor, interiorPattern, numberFormat, wrapText;
+
+    bool SameProperties(const CXMLStyle& other) const;
+};
+
+class CXMLParser {
+public:
+    // Limits of what a text may ask of the grid.
+    static constexpr int kMaxCols = 16384;
+    static constexpr long kMaxRows = 1048576;
+    static constexpr int kMaxSheets = 1024;
+    static constexpr long kMaskedParam = 99999999;  // a cell whose text shows masked
+
+    CXMLParser() = default;
+    virtual ~CXMLParser() = default;
+
+    CString m_defaultFontName = "Arial";
+    int m_defaultFontSize = 10;
+    CUGXmlGrid* m_grid = nullptr;  // not owned; set before use
+
+    // Appends the whole grid as one document; the buffer stays zero-terminated.
+    void SaveGrid(CMemory& out);
+    // Reads a zero-terminated text into the grid: 1, or 0 when it has no Workbook element.
+    int LoadGrid(const char* text);
+
+    // Exposed for tests.
+    static std::string ColorToText(COLORREF color);
+    // False (colour untouched) unless the text is "#" and six hexadecimal digits.
+    static bool TextToColor(const char* text, COLORREF& color);
+    static std::string NumberText(double value);
+
+private:
+    void WriteWorksheet(COXParserElement* worksheet);
+    void WriteColumns(COXParserElement* table);
+    void WriteRows(COXParserElement* table);
+    COXParserElement* WriteCells(COXParserElement* table, long row);
+    int GetStyleMask(CUGCell& base, CUGCell& cell);
+    void FillStyle(CXMLStyle& style, CUGCell& cell, int mask);
+    std::string AddStyle(CUGCell& cell, int mask);
+    std::string DataLine(CUGCell& cell);
+
+    void ReadTable(COXParserElement* table);
+    void ReadColumn(COXParserElement* column, int& index);
+    void ReadRow(COXParserElement* row, long& index);
+    void ReadCells(COXParserElement* row, long r);
+    int ApplyStyle(const char* id, COXParserElement* styles, CUGCell& cell, int depth = 0);
+    void ReadAlignment(COXParserElement* element, CUGCell& cell);
+    void ReadFont(COXParserElement* element, CUGCell& cell);
+    void ReadInterior(COXParserElement* element, CUGCell& cell);
+    void ReadNumberFormat(COXParserElement* element, CUGCell& cell);
+    CFont* CreatePointFont(const char* name, int points, int family, int bold, int italic, int underline);
+    CFont* MakeFont(CFont* base, const std::string& face, long height, int bold, int italic, int underline,
+                    long charSet);
+
+    std::vector<CXMLStyle> m_styles;
+    COXParserElement* m_stylesElement = nullptr;  // while writing: where new styles go; reading: where they are
+};

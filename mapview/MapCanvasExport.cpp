@@ -1,0 +1,268 @@
+// Pictures of the whole map: one rendering of every node at the current zoom, handed to the
+// image library (BMP, PNG, GIF), to the JPEG writer, through an in-memory TIFF to the PDF
+// writer, to the clipboard, or to the printer. Sizes are worked out in 64 bits and capped, so a
+// map too large for memory is refused with a message instead of wrapping a size.
+#include "mapview/MapCanvas.h"
+
+#include "controls/XMessageBox.h"
+#include "imaging/CxImage.h"
+#include "imaging/CxMemFile.h"
+#include "mapdoc/Tiff2Pdf.h"
+#include "mapdoc/TiffStream.h"
+#include "mapview/MapImageExport.h"
+#include "platform/base/Clock.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/DibTypes.h"
+#include "platform/base/GlobalMemory.h"
+#include "platform/shell/FileDialogs.h"
+#include "platform/shell/Printing.h"
+#include "store/StoreMessageBox.h"
+
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+void LocalTimeNow(int out[3])
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    out[0] = local.tm_hour;
+    out[1] = local.tm_min;
+    out[2] = local.tm_sec;
+}
+
+bool EndsWithNoCase(const CString& text, const char* tail)
+{
+    const int n = static_cast<int>(std::strlen(tail));
+    return text.GetLength() >= n && text.Right(n).CompareNoCase(tail) == 0;
+}
+
+// Frees a packed block when it goes out of scope.
+struct BlockGuard {
+    HGLOBAL block = nullptr;
+    ~BlockGuard()
+    {
+        if (block)
+            GlobalFree(block);
+    }
+};
+
+} // namespace
+
+void MapCanvas::ShowBox(const CString& text, const CString& caption, UINT style)
+{
+    // The box the program has installed (the shell's, or a test's), else the program's own.
+    if (store::MessageBoxHost* host = store::InstalledMessageBox()) {
+        host->XMessageBox(m_hwnd, text, caption, style, store::MessageBoxParams{});
+        return;
+    }
+    XMessageBox(m_hwnd, text, caption.IsEmpty() ? nullptr : caption.GetString(), style);
+}
+
+void MapCanvas::ShowError(const CString& text)
+{
+    ShowBox(text, Gbk("错误"), MB_OK | MB_ICONERROR);
+}
+
+std::unique_ptr<PaintBuffer> MapCanvas::RenderWholeMap(CString* refused)
+{
+    RECT area{0, 0, m_layout.Client.cx, m_layout.Client.cy};
+    if (m_hwnd)
+        GetClientRect(m_hwnd, &area);
+    const SIZE client{std::max<LONG>(1, area.right - area.left), std::max<LONG>(1, area.bottom - area.top)};
+    const POINT scroll = ScrollPosition();
+    int now[3];
+    LocalTimeNow(now);
+    const std::uint64_t ticks = GetTickCount64();
+    // A paint as the window has it, for the extents of every node.
+    {
+        PaintBuffer measure(client.cx, client.cy);
+        if (!measure.IsValid()) {
+            if (refused)
+                *refused = Gbk("内存不足,无法生成导图的图像!");
+            return nullptr;
+        }
+        m_painter.Paint(measure.Target(), scroll, RGB(255, 255, 255), ticks, now);
+    }
+    const CRect extent = m_layout.ScrollExtent;
+    const std::int64_t w = static_cast<std::int64_t>(extent.right) - extent.left + 12;
+    const std::int64_t h = static_cast<std::int64_t>(extent.bottom) - extent.top + 40;
+    const int keptX = m_layout.ScrollOriginX, keptY = m_layout.ScrollOriginY;
+    std::unique_ptr<PaintBuffer> picture;
+    if (ExportSizeAllowed(w, h))
+        picture = std::make_unique<PaintBuffer>(static_cast<int>(w), static_cast<int>(h));
+    if (!picture || !picture->IsValid()) {
+        if (refused) {
+            CString text;
+            text.Format(Gbk("导图的图像太大(%lld x %lld 像素),无法生成!").GetString(), static_cast<long long>(w),
+                        static_cast<long long>(h));
+            *refused = text;
+        }
+        return nullptr;
+    }
+    // The whole map from its top-left box: a map lying right of or below the window's origin is
+    // drawn where it stands, whatever the view is scrolled to.
+    const POINT origin{extent.left < 0 ? 12 - extent.left : 0, extent.top < 0 ? 12 - extent.top : 0};
+    m_painter.PaintWholeMap(picture->Target(), client, scroll, origin, ticks, now);
+    m_layout.ScrollOriginX = keptX;
+    m_layout.ScrollOriginY = keptY;
+    Invalidate();
+    return picture;
+}
+
+bool MapCanvas::SaveMapImage(const CString& path, int type)
+{
+    if (path.IsEmpty())
+        return false;
+    if (type != 1 && type != 3 && type != 4)
+        return true;
+    CString refused;
+    std::unique_ptr<PaintBuffer> picture = RenderWholeMap(&refused);
+    if (!picture) {
+        ShowError(refused);
+        return false;
+    }
+    CxImage image;
+    if (!image.CreateFromHBITMAP(picture->Bitmap())) {
+        ShowError(Gbk("内存不足,无法生成导图的图像!"));
+        return false;
+    }
+    picture.reset();
+    CString target = path;
+    DWORD format = CxImageFormat::Png;
+    if (type == 1) {
+        format = CxImageFormat::Bmp;
+        if (!EndsWithNoCase(target, ".bmp"))
+            target += ".bmp";
+    } else if (type == 4) {
+        format = CxImageFormat::Gif;
+    }
+    if (!image.Save(target.GetString(), format)) {
+        ShowError(Gbk("无法保存文件!") + target);
+        return false;
+    }
+    return true;
+}
+
+bool MapCanvas::SaveMapJpeg(const CString& path)
+{
+    if (path.IsEmpty())
+        return false;
+    CString refused;
+    std::unique_ptr<PaintBuffer> picture = RenderWholeMap(&refused);
+    if (!picture) {
+        ShowError(refused);
+        return false;
+    }
+    BlockGuard dib{DibFromBitmap(picture->Bitmap(), BI_RGB, nullptr)};
+    picture.reset();
+    CString error;
+    if (!WriteJpegFile(dib.block, 100, path, &error)) {
+        ShowBox(error, CString(), MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool MapCanvas::SaveMapPdf(const CString& path)
+{
+    if (path.IsEmpty())
+        return false;
+    CString refused;
+    std::unique_ptr<PaintBuffer> picture = RenderWholeMap(&refused);
+    if (!picture) {
+        ShowError(refused);
+        return false;
+    }
+    const int w = picture->Width(), h = picture->Height();
+    BlockGuard dib{DibFromBitmap(picture->Bitmap(), BI_RGB, nullptr)};
+    picture.reset();
+    if (!dib.block) {
+        ShowError(Gbk("内存不足,无法生成导图的图像!"));
+        return false;
+    }
+    CxMemFile stream;
+    stream.Open();
+    const auto* info = static_cast<const BITMAPINFO*>(GlobalLock(dib.block));
+    const auto* pixels = reinterpret_cast<const BYTE*>(info) + info->bmiHeader.biSize;
+    const bool tiff = WriteDibToTiff(&stream, w, h, w, 32, 4, pixels);
+    GlobalUnlock(dib.block);
+    stream.Seek(0, SEEK_SET);
+    if (!tiff || Tiff2Pdf(&stream, path) != 0) {
+        ShowError(Gbk("无法保存文件!") + path);
+        return false;
+    }
+    return true;
+}
+
+bool MapCanvas::CopyMapImage()
+{
+    std::unique_ptr<PaintBuffer> picture = RenderWholeMap();
+    if (!picture)
+        return false;
+    HGLOBAL dib = DibFromBitmap(picture->Bitmap(), BI_RGB, nullptr);
+    if (!dib)
+        return false;
+    if (!OpenClipboard(m_hwnd)) {
+        GlobalFree(dib);
+        return false;
+    }
+    EmptyClipboard();
+    if (!SetClipboardData(CF_DIB, dib))
+        GlobalFree(dib);
+    CloseClipboard();
+    return true;
+}
+
+void MapCanvas::PrintMap()
+{
+    CString refused;
+    std::unique_ptr<PaintBuffer> picture = RenderWholeMap(&refused);
+    if (!picture) {
+        ShowError(refused);
+        return;
+    }
+    PRINTDLG pd{};
+    pd.hwndOwner = m_hwnd;
+    pd.Flags = PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE;
+    pd.nCopies = 1;
+    pd.nFromPage = pd.nToPage = pd.nMinPage = pd.nMaxPage = 1;
+    if (!PrintDlg(&pd)) {
+        if (CommDlgExtendedError() != 0)
+            ShowBox(Gbk("错误"), CString(), MB_OK);
+        return;
+    }
+    HDC printer = pd.hDC;
+    if (!(GetDeviceCaps(printer, RASTERCAPS) & RC_STRETCHBLT)) {
+        ShowBox(Gbk("错误"), CString(), MB_OK);
+        DeleteDC(printer);
+        return;
+    }
+    const int pw = GetDeviceCaps(printer, HORZRES), ph = GetDeviceCaps(printer, VERTRES);
+    const int w = picture->Width(), h = picture->Height();
+    const SIZE fitted = FitPictureToPage(w, h, pw, ph);
+    POINT size{fitted.cx, fitted.cy};
+    LPtoDP(printer, &size, 1);
+    BlockGuard dib{DibFromBitmap(picture->Bitmap(), BI_RGB, nullptr)};
+    picture.reset();
+    DOCINFO doc{};
+    doc.lpszDocName = "Quorvane.2";
+    if (!dib.block) {
+        // Nothing to print: no blank page goes out.
+        DeleteDC(printer);
+        ShowError(Gbk("内存不足,无法生成导图的图像!"));
+        return;
+    }
+    if (StartDoc(printer, &doc) > 0) {
+        StartPage(printer);
+        const auto* info = static_cast<const BITMAPINFO*>(GlobalLock(dib.block));
+        const auto* pixels = reinterpret_cast<const BYTE*>(info) + info->bmiHeader.biSize;
+        StretchDIBits(printer, 0, 0, size.x, size.y, 0, 0, w, h, pixels, info, DIB_RGB_COLORS, SRCCOPY);
+        GlobalUnlock(dib.block);
+        EndPage(printer);
+        EndDoc(printer);
+    }
+    DeleteDC(printer);
+}

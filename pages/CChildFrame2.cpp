@@ -1,0 +1,3 @@
+#include "pages/CChildFrame2.h"
+
+IMPLEMENT_DYNCREATE(CChildFrame2, CPageFrame)

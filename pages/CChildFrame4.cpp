@@ -1,0 +1,3 @@
+#include "pages/CChildFrame4.h"
+
+IMPLEMENT_DYNCREATE(CChildFrame4, CPageFrame)

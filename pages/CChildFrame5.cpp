@@ -1,0 +1,3 @@
+#include "pages/CChildFrame5.h"
+
+IMPLEMENT_DYNCREATE(CChildFrame5, CPageFrame)

@@ -1,0 +1,3 @@
+#include "pages/CChildFrame8.h"
+
+IMPLEMENT_DYNCREATE(CChildFrame8, CPageFrame)

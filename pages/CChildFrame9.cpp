@@ -1,0 +1,3 @@
+#include "pages/CChildFrame9.h"
+
+IMPLEMENT_DYNCREATE(CChildFrame9, CPageFrame)

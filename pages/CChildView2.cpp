@@ -1,0 +1,3 @@
+#include "pages/CChildView2.h"
+
+IMPLEMENT_DYNAMIC(CChildView2, CPageView)

@@ -1,0 +1,3 @@
+#include "pages/CChildView3.h"
+
+IMPLEMENT_DYNAMIC(CChildView3, CPageView)

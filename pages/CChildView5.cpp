@@ -1,0 +1,3 @@
+#include "pages/CChildView5.h"
+
+IMPLEMENT_DYNAMIC(CChildView5, CPageView)

@@ -1,0 +1,3 @@
+#include "pages/CChildView8.h"
+
+IMPLEMENT_DYNAMIC(CChildView8, CPageView)

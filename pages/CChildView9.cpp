@@ -1,0 +1,3 @@
+#include "pages/CChildView9.h"
+
+IMPLEMENT_DYNAMIC(CChildView9, CPageView)

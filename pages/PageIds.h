@@ -1,0 +1,54 @@
+#pragma once
+// Command, control and resource ids of the document and tool windows.
+#include "platform/base/WinTypes.h"
+
+namespace pages {
+
+// Commands of the document and table menus (288, 289).
+constexpr UINT ID_DOC_SAVE = 32789;
+constexpr UINT ID_DOC_SAVE_AS = 32806;
+constexpr UINT ID_DOC_PRINT = 32808;
+constexpr UINT ID_DOC_IMPORT_RTF = 32934;
+constexpr UINT ID_DOC_EXPORT_RTF = 32936;
+constexpr UINT ID_TABLE_IMPORT = 32935;
+constexpr UINT ID_TABLE_EXPORT = 32937;
+constexpr UINT ID_DOC_UNDO = 32774;
+constexpr UINT ID_DOC_REDO = 32775;
+constexpr UINT ID_DOC_CUT = 32778;
+constexpr UINT ID_DOC_COPY = 32776;
+constexpr UINT ID_DOC_PASTE = 32777;
+constexpr UINT ID_DOC_DELETE = 32782;
+constexpr UINT ID_DOC_SELECT_ALL = 32938;
+constexpr UINT ID_DOC_CLEAR_ALL = 32940;
+constexpr UINT ID_DOC_DATE = 32953;
+constexpr UINT ID_DOC_ENLARGE = 32835;
+constexpr UINT ID_DOC_SHRINK = 32836;
+constexpr UINT ID_DOC_RED = 32916;
+constexpr UINT ID_DOC_BLACK = 32917;
+
+// Save kinds of the main frame.
+constexpr int kSaveDocument = 1;
+constexpr int kSaveTable = 2;
+constexpr int kSaveAsOffset = 10;
+
+// Controls.
+constexpr UINT kDocumentEditId = 1232;
+constexpr UINT kTableGridId = 2343;
+
+// Items of the document's style menu.
+constexpr UINT kStyleBold = 1;
+constexpr UINT kStyleUnderline = 2;
+constexpr UINT kStyleStrike = 3;
+constexpr UINT kStyleLink = 4;
+constexpr UINT kStyleBullet = 5;
+
+// Menus of the child kinds.
+constexpr UINT IDR_PAGE_MENU = 128;
+constexpr UINT IDR_DOCUMENT_MENU = 288;
+constexpr UINT IDR_TABLE_MENU = 289;
+
+// Item ids: new documents and tables are the counter plus these; tool pages have fixed ids.
+constexpr int kDocumentIdBase = 10000000;
+constexpr int kTableIdBase = 15000000;
+
+} // namespace pages

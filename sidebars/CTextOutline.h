@@ -1,0 +1,47 @@
+#pragma once
+// The outline pane of the left bar ("大纲视图"): the library tree above the outline of the map
+// chosen in it, built from the map's tab-indented text (sinfo stag).
+#include "platform/mfc/CTreeCtrl.h"
+#include "sidebars/MapTreeItemData.h"
+#include "sidebars/PaneSplitter.h"
+
+#include <vector>
+
+struct OutlineLine {
+    int level = 0;  // relative to the outline's top level
+    CString text;
+};
+
+class CTextOutline : public CWnd {
+public:
+    static constexpr UINT kSplitterId = 1158;
+    static constexpr UINT kLibraryTreeId = 23390;
+    static constexpr UINT kOutlineTreeId = 23391;
+    // Outlines deeper than this are cut there: the tree control cannot show them usefully.
+    static constexpr int kMaxDepth = 1000;
+
+    BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+    void LoadTree();
+    // The lines of a tab-indented outline the pane shows, in order. The first line's tabs are
+    // the top level; a line more than one level deeper than the line before it ends the
+    // outline; a line above the top level counts as top level.
+    static std::vector<OutlineLine> ParseOutline(const CString& text);
+    // Shows the outline of map `sid` (nothing for a map without one).
+    void ShowOutline(int sid);
+
+    CTreeCtrl& LibraryTree() { return m_library; }
+    CTreeCtrl& OutlineTree() { return m_outline; }
+
+protected:
+    int OnCreate(LPCREATESTRUCT create);
+    void OnSize(UINT type, int cx, int cy);
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    LRESULT OnTreeSelected(WPARAM wParam, LPARAM lParam);
+    void OnLibrarySelChanged(NMHDR* header, LRESULT* result);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    PaneSplitter m_splitter;
+    CTreeCtrl m_library;
+    CTreeCtrl m_outline;
+};

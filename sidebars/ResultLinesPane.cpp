@@ -1,0 +1,124 @@
+#include "sidebars/ResultLinesPane.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/mfc/CWinApp.h"
+#include "sidebars/MapTreeItemData.h"
+
+#include <ctime>
+
+CString ResultLinesPane::DateText(std::int64_t sdate, int* hour, int* minute)
+{
+    const std::time_t when = static_cast<std::time_t>(sdate);
+    std::tm local{};
+    localtime_r(&when, &local);
+    *hour = local.tm_hour;
+    *minute = local.tm_min;
+    CString text;
+    text.Format("%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return text;
+}
+
+BOOL ResultLinesPane::CreateList(CWnd* parent, UINT id)
+{
+    if (!m_list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT,
+                       CRect(0, 0, 0, 0), parent, id))
+        return FALSE;
+    // The time column as the library pane draws it: a grey margin with the line's hour and minute.
+    m_list.SetTimeColumn(5, 0x505050, 0xF5F5F5);
+    m_font.CreatePointFont(100, Gbk("新宋体").GetString());
+    m_list.SetFont(&m_font);
+    return TRUE;
+}
+
+void ResultLinesPane::ClearLines()
+{
+    m_lines.clear();
+    if (m_list.GetSafeHwnd())
+        m_list.ResetList();
+}
+
+void ResultLinesPane::AddLine(const TagResultLine& line)
+{
+    if (m_list.GetSafeHwnd()) {
+        const int index = m_list.AddLine(line.color, 1, line.text);
+        if (index < 0)
+            return;
+        // A full list dropped its oldest lines to make room: the model follows.
+        const size_t dropped = m_lines.size() + 1 - static_cast<size_t>(m_list.GetCount());
+        if (dropped > 0 && dropped <= m_lines.size())
+            m_lines.erase(m_lines.begin(), m_lines.begin() + static_cast<long>(dropped));
+        XListLineRecord record;
+        record.hour = line.hour;
+        record.minute = line.minute;
+        record.kind = line.kind;
+        record.itemId = line.sid;
+        m_list.SetLineRecord(index, record);
+    }
+    m_lines.push_back(line);
+}
+
+void ResultLinesPane::AddHeader(const CString& text)
+{
+    TagResultLine header;
+    header.text = text;
+    header.color = 9;
+    header.kind = TagResultLine::Header;
+    AddLine(header);
+    RaiseLineHeight();
+}
+
+void ResultLinesPane::AddMap(int sid, std::int64_t sdate, const char* name, int colour, bool dateLine)
+{
+    TagResultLine line;
+    line.text = name ? name : "";
+    line.color = colour;
+    line.sid = sid;
+    line.kind = TagResultLine::Map;
+    if (sdate != 0) {
+        const CString date = DateText(sdate, &line.hour, &line.minute);
+        if (dateLine) {
+            TagResultLine dateRow;
+            dateRow.text = date;
+            dateRow.color = 3;
+            dateRow.kind = TagResultLine::Date;
+            AddLine(dateRow);
+            RaiseLineHeight();
+        }
+    }
+    AddLine(line);
+}
+
+void ResultLinesPane::RaiseLineHeight()
+{
+    if (!m_list.GetSafeHwnd())
+        return;
+    const int reported = m_list.GetItemHeight(0);
+    if (reported <= 0 || reported == m_lineHeight)
+        return;
+    m_lineHeight = reported * 3 / 2;
+    m_list.SetItemHeight(0, static_cast<UINT>(m_lineHeight));
+}
+
+int ResultLinesPane::MapAt(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_lines.size()))
+        return -1;
+    const TagResultLine& line = m_lines[static_cast<size_t>(index)];
+    return line.kind == TagResultLine::Map ? line.sid : -1;
+}
+
+HWND ResultLinesPane::RequestWindow() const
+{
+    if (m_frame)
+        return m_frame;
+    CWnd* main = AfxGetMainWnd();
+    return main ? main->GetSafeHwnd() : nullptr;
+}
+
+void ResultLinesPane::OpenMapAt(int index)
+{
+    const int sid = MapAt(index);
+    HWND frame = RequestWindow();
+    if (sid >= 0 && frame)
+        ::PostMessage(frame, WM_FRAME_REQUEST, kFrameRequestOpenItem, sid);
+}

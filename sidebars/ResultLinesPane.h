@@ -1,0 +1,41 @@
+#pragma once
+// The base of the left bar's panes that list maps: the owner-drawn result list with the library
+// pane's line record (map lines, "[...]" header lines, date lines), its font and line height,
+// and opening a map on a double click (WM_FRAME_REQUEST code 1 to the main frame).
+#include "controls/CXListBox.h"
+#include "platform/gdi/CFont.h"
+#include "platform/mfc/CWnd.h"
+#include "sidebars/CTextDataBase.h"
+
+#include <cstdint>
+#include <vector>
+
+class ResultLinesPane : public CWnd {
+public:
+    // The local date "yyyymmdd" of a stored time (month counted from 1), and its hour and minute.
+    static CString DateText(std::int64_t sdate, int* hour, int* minute);
+
+    const std::vector<TagResultLine>& ResultLines() const { return m_lines; }
+    CXListBox& ResultList() { return m_list; }
+    void SetFrameWindow(HWND frame) { m_frame = frame; }
+
+protected:
+    BOOL CreateList(CWnd* parent, UINT id);
+    void ClearLines();
+    void AddLine(const TagResultLine& line);
+    void AddHeader(const CString& text);
+    // A date line before a map line (when the map has a time) and the map line.
+    void AddMap(int sid, std::int64_t sdate, const char* name, int colour, bool dateLine);
+    void RaiseLineHeight();
+    // The sid of the map line at `index`, or -1.
+    int MapAt(int index) const;
+    void OpenMapAt(int index);
+    // Where requests go: the frame window when set, else the application's main window.
+    HWND RequestWindow() const;
+
+    CXListBox m_list;
+    std::vector<TagResultLine> m_lines;
+    CFont m_font;
+    int m_lineHeight = 0;
+    HWND m_frame = nullptr;
+};

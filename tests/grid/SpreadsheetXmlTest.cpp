@@ -1,0 +1,524 @@
+// A whole grid to SpreadsheetML and back: the exact text of small grids, styles shared between
+// cells, joins, sizes, numbers, dates and colours, other programs' forms (parents, spans,
+// defaults), hostile texts, and a randomised round trip.
+#include "XmlGridModel.h"
+
+#include "grid/CXMLParser.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/DateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string Save(XmlGridModel& grid)
+{
+    CXMLParser parser;
+    parser.m_grid = &grid;
+    CMemory out;
+    parser.SaveGrid(out);
+    return std::string(out.View());
+}
+
+int Load(XmlGridModel& grid, const std::string& text)
+{
+    CXMLParser parser;
+    parser.m_grid = &grid;
+    return parser.LoadGrid(text.c_str());
+}
+
+int LoadUtf8(XmlGridModel& grid, const std::string& utf8)
+{
+    return Load(grid, codepage::Utf8ToGbk(utf8));
+}
+
+std::string Text(XmlGridModel& grid, int col, long row)
+{
+    CUGCell cell;
+    grid.GetCellIndirect(col, row, &cell);
+    const char* text = cell.GetTextAsString();
+    return text ? text : "";
+}
+
+const std::string kHead =
+    "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n"
+    "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" xmlns:o=\"urn:schemas-microsoft-com:office:office\""
+    " xmlns:x=\"urn:schemas-microsoft-com:office:excel\" xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\""
+    " xmlns:html=\"http://www.w3.org/TR/REC-html40\">\r\n";
+
+std::string Workbook(const std::string& body)
+{
+    return "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+           "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">" +
+           body + "</Workbook>";
+}
+
+CFont* Font(XmlGridModel& grid, const char* face, int height, int weight = 400, bool italic = false,
+            bool underline = false)
+{
+    LOGFONT lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    lf.lfItalic = italic;
+    lf.lfUnderline = underline;
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    return grid.GetFont(grid.AddFontIndirect(lf));
+}
+
+} // namespace
+
+TEST(SpreadsheetXml, AnEmptyGridAndOneTextCellHaveTheirExactText)
+{
+    XmlGridModel grid;
+    EXPECT_EQ(Save(grid), kHead +
+                              "   <Styles/>\r\n"
+                              "   <Worksheet ss:Name=\"Sheet 1\">\r\n"
+                              "      <Table ss:ExpandedColumnCount=\"1\" ss:ExpandedRowCount=\"1\"/>\r\n"
+                              "   </Worksheet>\r\n"
+                              "</Workbook>\r\n");
+    grid.QuickSetText(0, 0, "abc");
+    grid.AddTab("表一", 1);
+    EXPECT_EQ(Save(grid), kHead +
+                              "   <Styles/>\r\n"
+                              "   <Worksheet ss:Name=\"表一\">\r\n"
+                              "      <Table ss:ExpandedColumnCount=\"1\" ss:ExpandedRowCount=\"1\">\r\n"
+                              "         <Row>\r\n"
+                              "            <Cell>\r\n"
+                              "               <Data ss:Type='String'>abc</Data>\r\n"
+                              "            </Cell>\r\n"
+                              "         </Row>\r\n"
+                              "      </Table>\r\n"
+                              "   </Worksheet>\r\n"
+                              "</Workbook>\r\n");
+}
+
+TEST(SpreadsheetXml, IndexesOnlyOnGapsAndStylesShared)
+{
+    XmlGridModel grid(6, 4);
+    grid.QuickSetText(2, 0, "c");
+    grid.QuickSetText(3, 0, "d");
+    for (int col : {0, 1}) {
+        CUGCell cell;
+        cell.SetText("右");
+        cell.SetAlignment(UG_ALIGNRIGHT);
+        grid.SetCell(col, 2, &cell);
+    }
+    CUGCell bold;
+    bold.SetText("粗");
+    bold.SetFont(Font(grid, "Arial", -13, 700));
+    grid.SetCell(5, 2, &bold);
+    const std::string xml = Save(grid);
+    EXPECT_NE(xml.find("<Cell ss:Index=\"3\">\r\n               <Data ss:Type='String'>c</Data>\r\n            </Cell>\r\n"
+                       "            <Cell>\r\n               <Data ss:Type='String'>d</Data>"),
+              std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Row ss:Index=\"3\">"), std::string::npos);
+    EXPECT_NE(xml.find("<Style ss:ID=\"s50\">\r\n         <Alignment ss:Horizontal=\"Right\"/>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Style ss:ID=\"s51\">\r\n         <Font ss:FontName=\"Arial\" ss:Size=\"10\" ss:Bold=\"1\" "
+                       "ss:Italic=\"0\" ss:Underline=\"None\"/>"),
+              std::string::npos) << xml;
+    EXPECT_EQ(xml.find("s52"), std::string::npos);
+    EXPECT_NE(xml.find("<Cell ss:StyleID=\"s50\">"), std::string::npos);
+    EXPECT_NE(xml.find("<Cell ss:StyleID=\"s50\">", xml.find("<Cell ss:StyleID=\"s50\">") + 1), std::string::npos);
+    EXPECT_NE(xml.find("<Cell ss:Index=\"6\" ss:StyleID=\"s51\">"), std::string::npos);
+}
+
+TEST(SpreadsheetXml, JoinsSizesAndMaskedCellsComeBack)
+{
+    XmlGridModel grid(5, 6);
+    grid.JoinCells(1, 1, 2, 3);  // 2 columns x 3 rows
+    grid.QuickSetText(1, 1, "合并");
+    grid.SetColWidth(3, 100);
+    grid.SetRowHeight(4, 3000);
+    grid.SetRowHeight(5, 40);
+    CUGCell masked;
+    masked.SetText("secret");
+    masked.SetParam(CXMLParser::kMaskedParam);
+    grid.SetCell(0, 0, &masked);
+    const std::string xml = Save(grid);
+    EXPECT_NE(xml.find("<Cell ss:Index=\"2\" ss:MergeAcross=\"1\" ss:MergeDown=\"2\">"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Column ss:Index=\"4\" ss:AutoFitWidth=\"0\" ss:Width=\"75.00\"/>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Row ss:Index=\"5\" ss:AutoFitHeight=\"0\" ss:Height=\"2047.00\"/>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Row ss:AutoFitHeight=\"0\" ss:Height=\"30.00\"/>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Cell ss:Param=\"YES\">"), std::string::npos);
+
+    XmlGridModel back(1, 1);
+    back.SetDefColWidth(75);
+    ASSERT_EQ(Load(back, xml), 1);
+    EXPECT_EQ(back.GetNumberCols(), 5);
+    EXPECT_EQ(back.GetNumberRows(), 6);
+    EXPECT_EQ(back.GetColWidth(3), 100);
+    EXPECT_EQ(back.GetColWidth(2), 64) << "a column without width has the default";
+    EXPECT_EQ(back.GetRowHeight(4), 2729);
+    EXPECT_EQ(back.GetRowHeight(5), 40);
+    EXPECT_EQ(Text(back, 1, 1), "合并");
+    CUGCell cell;
+    back.GetCellIndirect(1, 1, &cell);
+    int origin = 0, cols = 0;
+    long rows = 0;
+    cell.GetJoinInfo(&origin, &cols, &rows);
+    EXPECT_EQ(origin, 1);
+    EXPECT_EQ(cols, 1);
+    EXPECT_EQ(rows, 2);
+    back.GetCellIndirect(2, 3, &cell);
+    cell.GetJoinInfo(&origin, &cols, &rows);
+    EXPECT_EQ(origin, 0);
+    EXPECT_EQ(cols, -1);
+    EXPECT_EQ(rows, -2);
+    back.GetCellIndirect(0, 0, &cell);
+    EXPECT_EQ(cell.GetParam(), CXMLParser::kMaskedParam);
+    EXPECT_EQ(back.GetTabLabel(0), "Sheet 1") << "an empty label reads back as the placeholder";
+    EXPECT_GE(back.updates, 1);
+}
+
+TEST(SpreadsheetXml, NumbersKeepTheirShortFormAndEveryDigit)
+{
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{12.5, "12.5"},  {100, "100."}, {0.25, ".25"},
+                          {0, "."},        {-3.75, "-3.75"}, {1.23456789, "1.23456789"},
+                          {1e-7, "1e-07"}, {0.1 + 0.2, "0.30000000000000004"}, {123456789012.0, "123456789012."}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CXMLParser::NumberText(c.value), c.text);
+        XmlGridModel grid;
+        CUGCell cell;
+        cell.SetNumber(c.value);
+        grid.SetCell(0, 0, &cell);
+        XmlGridModel back;
+        ASSERT_EQ(Load(back, Save(grid)), 1);
+        back.GetCellIndirect(0, 0, &cell);
+        EXPECT_EQ(cell.GetDataType(), UGCELLDATA_NUMBER) << c.text;
+        EXPECT_EQ(cell.GetNumber(), c.value) << c.text;
+        EXPECT_EQ(cell.GetAlignment(), UG_ALIGNRIGHT | UG_ALIGNBOTTOM);
+    }
+}
+
+TEST(SpreadsheetXml, ColoursDatesAndOtherProgramsForms)
+{
+    COLORREF colour = 7;
+    EXPECT_TRUE(CXMLParser::TextToColor("#FF0000", colour));
+    EXPECT_EQ(colour, 0x0000FFu);
+    EXPECT_EQ(CXMLParser::ColorToText(RGB(0x12, 0x34, 0x56)), "#123456");
+    for (const char* bad : {"#F00", "", "#GG0000", "#FF00001", "red"}) {
+        colour = 7;
+        EXPECT_FALSE(CXMLParser::TextToColor(bad, colour)) << bad;
+        EXPECT_EQ(colour, 7u);
+    }
+
+    XmlGridModel grid(8, 4);
+    const std::string text = Workbook(R"(
+ <Styles>
+  <Style ss:ID="Default"><Font ss:Bold="1"/></Style>
+  <Style ss:ID="base"><Font ss:FontName="Times New Roman" ss:Size="12"/><Interior ss:Color="#00FF00" ss:Pattern="Solid"/></Style>
+  <Style ss:ID="child" ss:Parent="base"><Font ss:Color="#0000FF" ss:Italic="1"/><Alignment ss:Horizontal="Center" ss:Vertical="Top"/></Style>
+  <Style ss:ID="loop" ss:Parent="loop"><Interior ss:Color="nonsense"/></Style>
+  <Style ss:ID="dec"><NumberFormat ss:Format="0.000"/></Style>
+ </Styles>
+ <Worksheet ss:Name="数据 &amp; &lt;表&gt;">
+  <Table ss:ExpandedColumnCount="8" ss:ExpandedRowCount="4">
+   <Column ss:Span="2" ss:Width="30"/>
+   <Column ss:Width="60"/>
+   <Row>
+    <Cell ss:StyleID="child"><Data ss:Type="String">styled</Data></Cell>
+    <Cell ss:StyleID="Default"><Data ss:Type="String">plain</Data></Cell>
+    <Cell ss:StyleID="loop"><Data ss:Type="String">loop</Data></Cell>
+    <Cell ss:StyleID="dec"><Data ss:Type="Number">2.5</Data></Cell>
+    <Cell><Data ss:Type="DateTime">2011-02-03T04:05:06.000</Data></Cell>
+    <Cell><Data ss:Type="DateTime">2011-02-03</Data></Cell>
+    <Cell><Data ss:Type="String">  padded &amp; =1+2 </Data></Cell>
+    <Cell><Data ss:Type="String">&gt; quoted</Data></Cell>
+   </Row>
+  </Table>
+ </Worksheet>
+ <Worksheet ss:Name="二"/>)");
+    ASSERT_EQ(LoadUtf8(grid, text), 1);
+    EXPECT_EQ(codepage::GbkToUtf8(grid.GetTabLabel(0).GetString()), "数据 & <表>");
+    EXPECT_EQ(codepage::GbkToUtf8(grid.GetTabLabel(1).GetString()), "二");
+    EXPECT_EQ(grid.GetNumberSheets(), 2);
+    EXPECT_EQ(grid.GetSheetNumber(), 0);
+    // A span sets three columns; the next Column follows them.
+    EXPECT_EQ(grid.GetColWidth(0), 40);
+    EXPECT_EQ(grid.GetColWidth(2), 40);
+    EXPECT_EQ(grid.GetColWidth(3), 80);
+    CUGCell cell;
+    grid.GetCellIndirect(0, 0, &cell);
+    LOGFONT lf{};
+    ASSERT_TRUE(cell.GetFont() && cell.GetFont()->GetLogFont(&lf));
+    EXPECT_STREQ(lf.lfFaceName, "Times New Roman");
+    EXPECT_EQ(lf.lfHeight, -16);
+    EXPECT_EQ(lf.lfItalic, 1);
+    EXPECT_EQ(lf.lfWeight, 400) << "the Default style is not applied";
+    EXPECT_EQ(cell.GetBackColor(), RGB(0, 255, 0));
+    EXPECT_EQ(cell.GetTextColor(), RGB(0, 0, 255));
+    EXPECT_EQ(cell.GetAlignment(), UG_ALIGNCENTER | 8);
+    grid.GetCellIndirect(2, 0, &cell);
+    EXPECT_FALSE(cell.IsPropertySet(UGCELL_BACKCOLOR_SET)) << "a colour that does not parse sets nothing";
+    grid.GetCellIndirect(3, 0, &cell);
+    EXPECT_EQ(cell.GetNumberDecimals(), 3);
+    grid.GetCellIndirect(4, 0, &cell);
+    EXPECT_EQ(cell.GetDataType(), UGCELLDATA_TIME);
+    EXPECT_EQ(Text(grid, 4, 0), "2011/02/03 04:05:06");
+    EXPECT_EQ(cell.GetNumber(), COleDateTime(2011, 2, 3, 4, 5, 6).operator DATE());
+    EXPECT_EQ(Text(grid, 5, 0), "2011/02/03") << "a date alone stays whole";
+    EXPECT_EQ(Text(grid, 6, 0), "padded & =1+2 ") << "blanks right after a tag are layout; trailing ones are kept";
+    EXPECT_EQ(Text(grid, 7, 0), "> quoted");
+}
+
+TEST(SpreadsheetXml, HostileTextsAreHeldToTheGridsLimits)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+    };
+    std::string deep = "<Workbook><Worksheet><Table><Row><Cell><Data>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<b>";
+    const Case cases[] = {
+        {"no workbook", "<Other/>", 0},
+        {"not XML at all", "\x01\x02<<<&&&>>>", 0},
+        {"cut short", Workbook("<Worksheet><Table><Row><Cell><Data ss:Type=\"String\">x").substr(0, 150), 0},
+        {"nested too deep", deep, 0},
+        {"lying counts", Workbook(R"(<Worksheet><Table ss:ExpandedColumnCount="99999999999" ss:ExpandedRowCount="-5">
+            <Row ss:Index="2000000000" ss:Height="1e308"><Cell ss:Index="2147483647" ss:MergeAcross="2147483647"
+            ss:MergeDown="99999999999"><Data ss:Type="Number">1</Data></Cell></Row>
+            <Column ss:Index="-4" ss:Span="99999999999" ss:Width="-1e308"/></Table></Worksheet>)"), 1},
+    };
+    for (const Case& c : cases) {
+        XmlGridModel grid(3, 3);
+        EXPECT_EQ(Load(grid, c.text), c.result) << c.name;
+        EXPECT_LE(grid.GetNumberCols(), CXMLParser::kMaxCols) << c.name;
+        EXPECT_LE(grid.GetNumberRows(), CXMLParser::kMaxRows) << c.name;
+        EXPECT_GE(grid.GetNumberRows(), 0) << c.name;
+    }
+    std::string many;
+    for (int i = 0; i < 1100; ++i)
+        many += "<Worksheet/>";
+    XmlGridModel grid;
+    ASSERT_EQ(Load(grid, Workbook(many)), 1);
+    EXPECT_EQ(grid.GetNumberSheets(), CXMLParser::kMaxSheets);
+}
+
+// ---- randomised round trip ------------------------------------------------------------------------
+
+namespace {
+
+struct Shown {
+    std::string text;
+    short type = 0;
+    double number = 0;
+    short alignment = 0;
+    std::string face;
+    long height = 0, weight = 0;
+    int italic = 0, underline = 0;
+    COLORREF text_color = 0, back_color = 0;
+    int decimals = -1;
+    long param = 0;
+    bool multiline = false;
+    int origin = 0, joinCol = 0;
+    long joinRow = 0;
+    bool joined = false;
+
+    bool operator==(const Shown&) const = default;
+};
+
+Shown Show(XmlGridModel& grid, int col, long row)
+{
+    CUGCell base;
+    grid.GetGridDefault(&base);
+    CUGCell cell;
+    grid.GetCellIndirect(col, row, &cell);
+    Shown s;
+    const char* text = cell.GetTextAsString();
+    s.type = cell.IsPropertySet(UGCELL_TEXT_SET) ? cell.GetDataType() : 0;
+    if (s.type == UGCELLDATA_NUMBER || s.type == UGCELLDATA_TIME)
+        s.number = cell.GetNumber();
+    else
+        s.text = text ? text : "";
+    s.alignment = cell.IsPropertySet(UGCELL_ALIGNMENT_SET) ? cell.GetAlignment() : base.GetAlignment();
+    CFont* font = cell.IsPropertySet(UGCELL_FONT_SET) ? cell.GetFont() : base.GetFont();
+    LOGFONT lf{};
+    if (font && font->GetLogFont(&lf)) {
+        s.face = lf.lfFaceName;
+        s.height = lf.lfHeight;
+        s.weight = lf.lfWeight;
+        s.italic = lf.lfItalic;
+        s.underline = lf.lfUnderline;
+    }
+    s.text_color = cell.IsPropertySet(UGCELL_TEXTCOLOR_SET) ? cell.GetTextColor() : base.GetTextColor();
+    s.back_color = cell.IsPropertySet(UGCELL_BACKCOLOR_SET) ? cell.GetBackColor() : base.GetBackColor();
+    if (s.type == UGCELLDATA_NUMBER && cell.IsPropertySet(UGCELL_NUMBERDEC_SET))
+        s.decimals = cell.GetNumberDecimals();
+    s.param = cell.IsPropertySet(UGCELL_PARAM_SET) && cell.GetParam() == CXMLParser::kMaskedParam ? 1 : 0;
+    s.multiline = cell.IsPropertySet(UGCELL_MULTILINE_SET);
+    s.joined = cell.IsPropertySet(UGCELL_JOIN_SET);
+    if (s.joined)
+        cell.GetJoinInfo(&s.origin, &s.joinCol, &s.joinRow);
+    return s;
+}
+
+std::string Describe(const Shown& s)
+{
+    return "text '" + s.text + "' type " + std::to_string(s.type) + " number " + std::to_string(s.number) +
+           " align " + std::to_string(s.alignment) + " font " + s.face + "/" + std::to_string(s.height) + "/" +
+           std::to_string(s.weight) + "/" + std::to_string(s.italic) + std::to_string(s.underline) + " colours " +
+           std::to_string(s.text_color) + "/" + std::to_string(s.back_color) + " dec " + std::to_string(s.decimals) +
+           " param " + std::to_string(s.param) + " ml " + std::to_string(s.multiline) + " join " +
+           std::to_string(s.joined) + ":" + std::to_string(s.origin) + "," + std::to_string(s.joinCol) + "," +
+           std::to_string(s.joinRow);
+}
+
+void PrepareDefaults(XmlGridModel& grid, CFont* arial)
+{
+    grid.SetDefColWidth(64);
+    grid.SetDefRowHeight(17);
+    CUGCell defaults;
+    defaults.SetFont(arial);
+    defaults.SetAlignment(UG_ALIGNLEFT | UG_ALIGNBOTTOM);
+    grid.SetGridDefault(&defaults);
+}
+
+} // namespace
+
+TEST(SpreadsheetXml, RandomGridsComeBackAsTheyWere)
+{
+    std::mt19937 random(20111203);
+    const char* pieces[] = {"<", "&", "=", ">", "\"", "'", " ", "  ", "中文", "a", "Z9", "&amp;", "]]>", "\t", "-->", "表格"};
+    const char* faces[] = {"Arial", "Times New Roman", "宋体", "Courier New"};
+    const int sizes[] = {9, 10, 12, 14, 20};
+    for (int round = 0; round < 40; ++round) {
+        XmlGridModel grid(1, 1);
+        const int sheets = 1 + static_cast<int>(random() % 3);
+        grid.SetNumberSheets(sheets);
+        for (int s = 0; s < sheets; ++s) {
+            grid.SetSheetNumber(s);
+            const std::string label = "表" + std::to_string(s) + pieces[random() % 6];
+            grid.AddTab(codepage::Utf8ToGbk(label).c_str(), s + 1);
+            const int cols = 1 + static_cast<int>(random() % 9);
+            const long rows = 1 + static_cast<long>(random() % 12);
+            grid.SetNumberCols(cols);
+            grid.SetNumberRows(rows);
+            CFont* arial = Font(grid, "Arial", -13);
+            PrepareDefaults(grid, arial);
+            for (int c = 0; c < cols; ++c) {
+                if (random() % 4 == 0)
+                    grid.SetColWidth(c, 1 + static_cast<int>(random() % 400));
+            }
+            for (long r = 0; r < rows; ++r) {
+                if (random() % 4 == 0)
+                    grid.SetRowHeight(r, 1 + static_cast<int>(random() % 2729));
+            }
+            // A join first: only its origin holds anything.
+            std::vector<std::vector<bool>> covered(static_cast<size_t>(cols), std::vector<bool>(static_cast<size_t>(rows)));
+            if (cols >= 2 && rows >= 2 && random() % 2) {
+                const int c0 = static_cast<int>(random() % static_cast<unsigned>(cols - 1));
+                const long r0 = static_cast<long>(random() % static_cast<unsigned>(rows - 1));
+                const int c1 = c0 + 1 + static_cast<int>(random() % static_cast<unsigned>(cols - c0 - 1));
+                const long r1 = r0 + static_cast<long>(random() % static_cast<unsigned>(rows - r0));
+                grid.JoinCells(c0, r0, c1, r1);
+                for (int c = c0; c <= c1; ++c)
+                    for (long r = r0; r <= r1; ++r)
+                        covered[static_cast<size_t>(c)][static_cast<size_t>(r)] = !(c == c0 && r == r0);
+            }
+            for (int c = 0; c < cols; ++c) {
+                for (long r = 0; r < rows; ++r) {
+                    if (covered[static_cast<size_t>(c)][static_cast<size_t>(r)] || random() % 3 == 0)
+                        continue;
+                    CUGCell cell;
+                    grid.GetCellIndirect(c, r, &cell);
+                    switch (random() % 4) {
+                    case 0:
+                    case 1: {
+                        std::string text;
+                        const int n = 1 + static_cast<int>(random() % 6);
+                        for (int i = 0; i < n; ++i)
+                            text += pieces[random() % std::size(pieces)];
+                        if (random() % 5 == 0)
+                            text += "\n第二行";
+                        if (random() % 7 == 0)
+                            text = std::string(90, 'w') + " " + std::string(40, 'x');  // long, with a blank
+                        text = codepage::Utf8ToGbk(text);
+                        cell.SetText(text.c_str());
+                        if (text.find('\n') != std::string::npos)
+                            cell.SetPropertyFlags(cell.GetPropertyFlags() | UGCELL_MULTILINE_SET);
+                        break;
+                    }
+                    case 2: {
+                        const double values[] = {12.5, -0.001, 1e-7, 3.14159265358979, 1e15, 0, 42, -7.25e-3};
+                        cell.SetNumber(values[random() % std::size(values)] * (1 + static_cast<int>(random() % 3)));
+                        cell.SetAlignment(UG_ALIGNRIGHT | UG_ALIGNBOTTOM);
+                        if (random() % 2)
+                            cell.SetNumberDecimals(static_cast<int>(random() % 6));
+                        break;
+                    }
+                    default: {
+                        char date[40];
+                        std::snprintf(date, sizeof date, "%04d/%02d/%02d %02d:%02d:%02d", 1990 + static_cast<int>(random() % 40),
+                                      1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 28),
+                                      static_cast<int>(random() % 24), static_cast<int>(random() % 60),
+                                      static_cast<int>(random() % 60));
+                        cell.SetText(date);
+                        cell.SetDataType(UGCELLDATA_TIME);
+                        break;
+                    }
+                    }
+                    // (A number reads back right-aligned unless its style says otherwise.)
+                    if (random() % 3 == 0 && cell.GetDataType() != UGCELLDATA_NUMBER) {
+                        const short h[] = {UG_ALIGNLEFT, UG_ALIGNRIGHT, UG_ALIGNCENTER};
+                        const short v[] = {8, UG_ALIGNBOTTOM, UG_ALIGNVCENTER};
+                        cell.SetAlignment(static_cast<short>(h[random() % 3] | v[random() % 3]));
+                    }
+                    if (random() % 3 == 0) {
+                        const int points = sizes[random() % std::size(sizes)];
+                        cell.SetFont(Font(grid, codepage::Utf8ToGbk(faces[random() % std::size(faces)]).c_str(),
+                                          static_cast<int>(points * 96.0) / -72, random() % 2 ? 700 : 400,
+                                          random() % 2, random() % 2));
+                    }
+                    if (random() % 4 == 0)
+                        cell.SetTextColor(RGB(random() % 256, random() % 256, random() % 256));
+                    if (random() % 4 == 0)
+                        cell.SetBackColor(RGB(random() % 256, random() % 256, random() % 256));
+                    if (random() % 6 == 0)
+                        cell.SetParam(CXMLParser::kMaskedParam);
+                    grid.SetCell(c, r, &cell);
+                }
+            }
+        }
+        grid.SetSheetNumber(0);
+        const std::string xml = Save(grid);
+
+        XmlGridModel back(1, 1);
+        ASSERT_EQ(Load(back, xml), 1) << xml;
+        ASSERT_EQ(back.GetNumberSheets(), sheets);
+        const std::string again = Save(back);
+        const auto differ = std::mismatch(xml.begin(), xml.end(), again.begin(), again.end());
+        EXPECT_TRUE(differ.first == xml.end() && differ.second == again.end())
+            << "the text read back writes the same text again; it differs at\n"
+            << std::string(differ.first, xml.end()).substr(0, 200) << "\n"
+            << std::string(differ.second, again.end()).substr(0, 200);
+        for (int s = 0; s < sheets; ++s) {
+            grid.SetSheetNumber(s);
+            back.SetSheetNumber(s);
+            EXPECT_EQ(back.GetTabLabel(s), grid.GetTabLabel(s));
+            ASSERT_EQ(back.GetNumberCols(), grid.GetNumberCols());
+            ASSERT_EQ(back.GetNumberRows(), grid.GetNumberRows());
+            for (int c = 0; c < grid.GetNumberCols(); ++c)
+                EXPECT_EQ(back.GetColWidth(c), grid.GetColWidth(c)) << "round " << round << " col " << c;
+            for (long r = 0; r < grid.GetNumberRows(); ++r) {
+                EXPECT_EQ(back.GetRowHeight(r), grid.GetRowHeight(r)) << "round " << round << " row " << r;
+                for (int c = 0; c < grid.GetNumberCols(); ++c) {
+                    const Shown a = Show(grid, c, r);
+                    const Shown b = Show(back, c, r);
+                    EXPECT_TRUE(a == b) << "round " << round << " sheet " << s << " cell " << c << "," << r << "\n"
+                                        << Describe(a) << "\n" << Describe(b);
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,370 @@
+// Pictures of the whole map: BMP, PNG, GIF, JPEG and PDF files judged by outside tools
+// (identify, pngcheck, djpeg, qpdf, pdftoppm), the placement of the picture, scrolled views,
+// the size cap, unwritable targets, the clipboard block and printing through the recorder.
+#include "ViewFixture.h"
+
+#include "controls/XMessageBox.h"
+#include "imaging/CxImage.h"
+#include "mapview/MapImageExport.h"
+#include "platform/base/DibTypes.h"
+#include "platform/base/FileSystem.h"
+#include "platform/gdi/Surface.h"
+#include "platform/shell/Printing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolResult {
+    int status = -1;
+    std::string out;
+};
+
+ToolResult RunTool(const std::string& command)
+{
+    ToolResult r;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return r;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.out.append(buffer, n);
+    r.status = pclose(pipe);
+    return r;
+}
+
+std::string Folder(const std::string& name)
+{
+    const fs::path p = fs::path(TestOut("export-" + name));
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p.string();
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+SIZE ClientOf(HWND hwnd)
+{
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    return SIZE{r.right, r.bottom};
+}
+
+std::string Dimensions(const std::string& path)
+{
+    const ToolResult r = RunTool("identify -format '%w %h' '" + path + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    return r.out;
+}
+
+std::string Dim(LONG w, LONG h) { return std::to_string(w) + " " + std::to_string(h); }
+
+TEST(MapExport, ImageFilesOfAMapThatFitsTheWindow)
+{
+    ViewFixture f;
+    xmsgbox::Script script;
+    const SIZE c = ClientOf(f.hwnd);
+    const std::string dir = Folder("fits");
+    const std::string expect = Dim(c.cx + 12, c.cy + 40);
+
+    ASSERT_TRUE(f.canvas->SaveMapImage(CString((dir + "/map.png").c_str()), 3));
+    EXPECT_EQ(Dimensions(dir + "/map.png"), expect);
+    const ToolResult png = RunTool("pngcheck '" + dir + "/map.png'");
+    EXPECT_EQ(png.status, 0) << png.out;
+
+    // BMP: ".bmp" is added to a path without it and kept on one that ends in it in capitals.
+    ASSERT_TRUE(f.canvas->SaveMapImage(CString((dir + "/map.png").c_str()), 1));
+    EXPECT_EQ(Dimensions(dir + "/map.png.bmp"), expect);
+    ASSERT_TRUE(f.canvas->SaveMapImage(CString((dir + "/UPPER.BMP").c_str()), 1));
+    EXPECT_TRUE(fs::exists(dir + "/UPPER.BMP"));
+    EXPECT_FALSE(fs::exists(dir + "/UPPER.BMP.bmp"));
+
+    // GIF keeps every colour: the picture is written as blocks of one logical screen.
+    ASSERT_TRUE(f.canvas->SaveMapImage(CString((dir + "/map.gif").c_str()), 4));
+    const ToolResult gif = RunTool("identify -format '%W %H\\n' '" + dir + "/map.gif'");
+    EXPECT_EQ(gif.status, 0) << gif.out;
+    EXPECT_EQ(gif.out.substr(0, gif.out.find('\n')), expect);
+
+    // Type 2 (JPEG) writes nothing through this path; an empty path is refused.
+    EXPECT_TRUE(f.canvas->SaveMapImage(CString((dir + "/none.jpg").c_str()), 2));
+    EXPECT_FALSE(fs::exists(dir + "/none.jpg"));
+    EXPECT_FALSE(f.canvas->SaveMapImage(CString(), 3));
+
+    ASSERT_TRUE(f.canvas->SaveMapJpeg(CString((dir + "/map.jpg").c_str())));
+    const ToolResult jpeg = RunTool("djpeg -pnm '" + dir + "/map.jpg' > '" + dir + "/map.ppm'");
+    EXPECT_EQ(jpeg.status, 0) << jpeg.out;
+    EXPECT_EQ(Dimensions(dir + "/map.ppm"), expect);
+    EXPECT_TRUE(script.Log().empty());
+
+    // The picture: white where nothing is drawn (its bottom-left corner), the map where it stands.
+    CxImage image;
+    ASSERT_TRUE(image.Load((dir + "/map.png").c_str(), CxImageFormat::Png));
+    const RGBQUAD corner = image.GetPixelColor(0, 0, false);  // bottom-up rows: (0, 0) is bottom-left
+    EXPECT_EQ((int)corner.rgbRed + corner.rgbGreen + corner.rgbBlue, 3 * 255);
+    const int cx = f.canvas->Layout().CentreX + f.canvas->Layout().GetCentreWidth() / 2 - 8;
+    const int cy = f.canvas->Layout().CentreY + f.canvas->Layout().GetCentreHeight() / 2;
+    const RGBQUAD topic = image.GetPixelColor(cx, static_cast<long>(image.GetHeight()) - 1 - cy, false);
+    EXPECT_NE((int)topic.rgbRed + topic.rgbGreen + topic.rgbBlue, 3 * 255);
+}
+
+TEST(MapExport, PdfPageIsThePictureAt300PixelsPerInch)
+{
+    ViewFixture f;
+    xmsgbox::Script script;
+    const SIZE c = ClientOf(f.hwnd);
+    const std::string dir = Folder("pdf");
+    const std::string pdf = dir + "/map.pdf";
+    ASSERT_TRUE(f.canvas->SaveMapPdf(CString(pdf.c_str())));
+    const ToolResult check = RunTool("qpdf --check '" + pdf + "'");
+    EXPECT_EQ(check.status, 0) << check.out;
+    const ToolResult info = RunTool("pdfinfo '" + pdf + "'");
+    const double w = (c.cx + 12) * 72.0 / 300, h = (c.cy + 40) * 72.0 / 300;
+    char size[64];
+    std::snprintf(size, sizeof size, "%.2f x %.2f pts", w, h);
+    EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(size), std::string::npos) << info.out << " wanted " << size;
+    const ToolResult render = RunTool("pdftoppm -r 300 -png -singlefile '" + pdf + "' '" + dir + "/page'");
+    EXPECT_EQ(render.status, 0) << render.out;
+    EXPECT_EQ(Dimensions(dir + "/page.png"), Dim(c.cx + 12, c.cy + 40));
+}
+
+TEST(MapExport, ScrolledViewStillExportsTheWholeMap)
+{
+    ViewFixture f;
+    // A branch far to the right: the window scrolls sideways while nothing lies left of it.
+    CTreeNode* b = FindTitle(f.Doc(), "b");
+    f.Doc().AppendChild(b, CString(std::string(150, 'w').c_str()), 0, true, false);
+    InvalidateRect(f.hwnd, nullptr, TRUE);
+    f.backend.RunUntilIdle();
+    ASSERT_GE(f.canvas->Layout().ScrollExtent.left, 0);
+    ASSERT_GT(f.canvas->Layout().ScrollExtent.right, ClientOf(f.hwnd).cx);
+    std::unique_ptr<PaintBuffer> unscrolled = f.canvas->RenderWholeMap();
+    ASSERT_TRUE(unscrolled);
+    SendMessage(f.hwnd, WM_HSCROLL, SB_PAGEDOWN, 0);
+    SendMessage(f.hwnd, WM_HSCROLL, SB_PAGEDOWN, 0);
+    f.backend.RunUntilIdle();
+    ASSERT_GT(f.canvas->ScrollPosition().x, 0);
+    std::unique_ptr<PaintBuffer> scrolled = f.canvas->RenderWholeMap();
+    ASSERT_TRUE(scrolled);
+    ASSERT_EQ(scrolled->Width(), unscrolled->Width());
+    ASSERT_EQ(scrolled->Height(), unscrolled->Height());
+    int differing = 0;
+    for (int y = 0; y < scrolled->Height(); ++y)
+        for (int x = 0; x < scrolled->Width(); ++x)
+            differing += scrolled->Pixel(x, y) != unscrolled->Pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    // The long title reaches the picture's right part.
+    int inked = 0;
+    for (int y = 0; y < scrolled->Height(); ++y)
+        for (int x = scrolled->Width() - 300; x < scrolled->Width() - 12; ++x)
+            inked += scrolled->Pixel(x, y) != 0xFFFFFF;
+    EXPECT_GT(inked, 0);
+}
+
+TEST(MapExport, BoxLeftOfTheOriginIsDrawnTwelvePixelsIn)
+{
+    ViewFixture f;
+    CFloatNode* free = f.Doc().AddFloatNode(0, 0, Gbk("最左"), 0);
+    free->BorderType = 0;
+    InvalidateRect(f.hwnd, nullptr, TRUE);
+    f.backend.RunUntilIdle();
+    free->XRef = -30 - f.canvas->Layout().CentreX;
+    InvalidateRect(f.hwnd, nullptr, TRUE);
+    f.backend.RunUntilIdle();
+    ASSERT_EQ(f.canvas->Layout().ScrollExtent.left, -30);
+    std::unique_ptr<PaintBuffer> picture = f.canvas->RenderWholeMap();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Width(), f.canvas->Layout().ScrollExtent.right + 30 + 12);
+    // The title starts 10 pixels into the box: ink from x = 22 on, none left of the box.
+    int firstInk = picture->Width();
+    for (int y = 0; y < picture->Height(); ++y)
+        for (int x = 0; x < 40; ++x)
+            if (picture->Pixel(x, y) != 0xFFFFFF)
+                firstInk = std::min(firstInk, x);
+    EXPECT_GE(firstInk, 12 + 10);
+    EXPECT_LT(firstInk, 40);
+}
+
+TEST(MapExport, PictureBeyondTheCapIsRefusedAndTheOldFileKept)
+{
+    ViewFixture f;
+    const std::string dir = Folder("cap");
+    const std::string target = dir + "/map.png";
+    { std::ofstream(target) << "old"; }
+    f.Doc().AddFloatNode(200000, 0, Gbk("远处"), 0);
+    InvalidateRect(f.hwnd, nullptr, TRUE);
+    f.backend.RunUntilIdle();
+    xmsgbox::Script script;
+    for (int i = 0; i < 4; ++i)
+        script.Answer(IDOK);
+    EXPECT_FALSE(f.canvas->SaveMapImage(CString(target.c_str()), 3));
+    EXPECT_FALSE(f.canvas->SaveMapJpeg(CString(target.c_str())));
+    EXPECT_FALSE(f.canvas->SaveMapPdf(CString(target.c_str())));
+    EXPECT_FALSE(f.canvas->CopyMapImage());
+    ASSERT_EQ(script.Log().size(), 3u);
+    for (const auto& shown : script.Log()) {
+        EXPECT_NE(codepage::GbkToUtf8(shown.text).find("太大"), std::string::npos) << shown.text;
+        EXPECT_EQ(codepage::GbkToUtf8(shown.caption), "错误");
+    }
+    EXPECT_EQ(Slurp(target), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST(MapExport, UnwritableTargetsAreReportedAndLeaveNothingBehind)
+{
+    ViewFixture f;
+    const std::string dir = Folder("unwritable");
+    { std::ofstream(dir + "/file") << "not a folder"; }
+    const std::string bad = dir + "/file/map";
+    xmsgbox::Script script;
+    for (int i = 0; i < 4; ++i)
+        script.Answer(IDOK);
+    EXPECT_FALSE(f.canvas->SaveMapJpeg(CString((bad + ".jpg").c_str())));
+    EXPECT_FALSE(f.canvas->SaveMapImage(CString((bad + ".png").c_str()), 3));
+    EXPECT_FALSE(f.canvas->SaveMapPdf(CString((bad + ".pdf").c_str())));
+    ASSERT_EQ(script.Log().size(), 3u);
+    EXPECT_EQ(codepage::GbkToUtf8(script.Log()[0].text), "无法打开!" + bad + ".jpg");
+    for (const auto& shown : script.Log())
+        EXPECT_NE(shown.text.find(bad), std::string::npos) << shown.text;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_EQ(Slurp(dir + "/file"), "not a folder");
+}
+
+TEST(MapExport, ClipboardGetsAPackedBitmapWithoutColourTable)
+{
+    ViewFixture f;
+    const SIZE c = ClientOf(f.hwnd);
+    ASSERT_TRUE(f.canvas->CopyMapImage());
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HGLOBAL data = static_cast<HGLOBAL>(GetClipboardData(CF_DIB));
+    ASSERT_NE(data, nullptr);
+    const auto* info = static_cast<const BITMAPINFO*>(GlobalLock(data));
+    EXPECT_EQ(info->bmiHeader.biSize, 40u);
+    EXPECT_EQ(info->bmiHeader.biWidth, c.cx + 12);
+    EXPECT_EQ(info->bmiHeader.biHeight, c.cy + 40);  // positive: rows bottom-up
+    EXPECT_EQ(info->bmiHeader.biBitCount, 32);
+    EXPECT_EQ(GlobalSize(data), 40u + static_cast<size_t>(c.cx + 12) * (c.cy + 40) * 4);
+    // The first row stored is the picture's bottom row: white.
+    const auto* pixels = reinterpret_cast<const uint32_t*>(reinterpret_cast<const BYTE*>(info) + 40);
+    EXPECT_EQ(pixels[0] & 0xFFFFFF, 0xFFFFFFu);
+    GlobalUnlock(data);
+    CloseClipboard();
+}
+
+TEST(MapExport, DibToRgbReadsEveryDepth)
+{
+    // One row of two pixels per depth: red then blue, bottom-up block with its colour table.
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+        SCOPED_TRACE(bits);
+        const int table = bits <= 8 ? (1 << bits) : 0;
+        const size_t stride = ((2 * bits + 31) & ~31) / 8;
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 40 + table * 4 + stride);
+        auto* bytes = static_cast<BYTE*>(GlobalLock(block));
+        std::memset(bytes, 0, 40 + table * 4 + stride);
+        auto* h = reinterpret_cast<BITMAPINFOHEADER*>(bytes);
+        h->biSize = 40, h->biWidth = 2, h->biHeight = 1, h->biPlanes = 1, h->biBitCount = static_cast<WORD>(bits);
+        BYTE* row = bytes + 40 + table * 4;
+        if (table) {
+            auto* q = reinterpret_cast<RGBQUAD*>(bytes + 40);
+            q[1] = RGBQUAD{0, 0, 255, 0};  // red
+            q[0] = RGBQUAD{255, 0, 0, 0};  // blue
+            if (bits == 1)
+                row[0] = 0x80;  // pixel 0 index 1, pixel 1 index 0
+            else if (bits == 4)
+                row[0] = 0x10;
+            else
+                row[0] = 1, row[1] = 0;
+        } else if (bits == 16) {
+            row[0] = 0x00, row[1] = 0x7C;  // 0x7C00 red
+            row[2] = 0x1F, row[3] = 0x00;  // blue
+        } else {
+            const int n = bits / 8;
+            row[2] = 255;      // pixel 0: B G R -> red
+            row[n] = 255;      // pixel 1: blue
+        }
+        GlobalUnlock(block);
+        uint8_t out[6] = {};
+        uint8_t* rows[1] = {out};
+        CString error;
+        ASSERT_TRUE(DibToRgb(block, 6, nullptr, rows, error));
+        EXPECT_EQ(out[0], 255);
+        EXPECT_EQ(out[1], 0);
+        EXPECT_EQ(out[2], 0);
+        EXPECT_EQ(out[3], 0);
+        EXPECT_EQ(out[5], 255);
+        GlobalFree(block);
+    }
+    CString error;
+    uint8_t out[6];
+    uint8_t* rows[1] = {out};
+    EXPECT_FALSE(DibToRgb(nullptr, 6, nullptr, rows, error));
+    EXPECT_EQ(codepage::GbkToUtf8(error.view()), "数据错误!");
+    EXPECT_FALSE(WriteJpegFile(nullptr, 100, CString("x.jpg"), &error));
+    EXPECT_EQ(codepage::GbkToUtf8(error.view()), "数据错误!");
+    EXPECT_FALSE(WriteJpegFile(nullptr, 101, CString("x.jpg"), nullptr));
+}
+
+TEST(MapExport, PrintedSizeFitsThePageWithItsAspect)
+{
+    struct {
+        int w, h, pw, ph, ew, eh;
+    } rows[] = {{2000, 500, 4800, 6600, 4800, 1200}, {500, 2000, 4800, 6600, 1650, 6600}, {100, 100, 300, 200, 200, 200}};
+    for (const auto& r : rows) {
+        const SIZE s = FitPictureToPage(r.w, r.h, r.pw, r.ph);
+        EXPECT_EQ(s.cx, r.ew);
+        EXPECT_EQ(s.cy, r.eh);
+    }
+}
+
+TEST(MapExport, PrintingThroughTheRecordingPrinter)
+{
+    ViewFixture f;
+    shell::ResetPrintRecorder();
+    shell::PrintDialogAnswer answer;
+    answer.caps = {"Recorder", 480, 660, 60};
+    shell::SetRecorderAnswer(answer);
+    f.canvas->PrintMap();
+    const auto& jobs = shell::RecordedPrintJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].documentName, "Quorvane.2");
+    ASSERT_EQ(jobs[0].pages.size(), 1u);
+    const gdi::Surface& page = *jobs[0].pages[0].image;
+    const SIZE c = ClientOf(f.hwnd);
+    const SIZE fitted = FitPictureToPage(c.cx + 12, c.cy + 40, 480, 660);
+    int inked = 0, outside = 0;
+    for (int y = 0; y < page.Height(); ++y)
+        for (int x = 0; x < page.Width(); ++x)
+            if ((page.Pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+                ++inked;
+                outside += x >= fitted.cx || y >= fitted.cy;
+            }
+    EXPECT_GT(inked, 100);
+    EXPECT_EQ(outside, 0);
+    EXPECT_TRUE(gdi::SaveSurfacePng(page, TestOut("mapview-printed-page.png")));
+
+    // Cancel prints nothing and says nothing.
+    shell::ResetPrintRecorder();
+    answer.ok = false;
+    shell::SetRecorderAnswer(answer);
+    xmsgbox::Script script;
+    f.canvas->PrintMap();
+    EXPECT_TRUE(shell::RecordedPrintJobs().empty());
+    EXPECT_TRUE(script.Log().empty());
+    shell::ResetPrintRecorder();
+}
+
+} // namespace

@@ -1,0 +1,310 @@
+// The map frame's menu in the running program: undo and redo with their menu states, the
+// format commands and the propagation switch, imports and exports through scripted file
+// dialogs (a failed import leaves the map and its history alone), pictures, the connection
+// word, the date, the side-bar commands and the question before a modified map closes.
+#include "ShellTestSupport.h"
+
+#include "mapdoc/CMapDocument.h"
+#include "platform/mfc/CCmdUI.h"
+#include "platform/shell/FileDialogs.h"
+#include "shell/MapChildFrame.h"
+#include "shell/MapFrameIds.h"
+#include "shell/ShellIds.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace shelltest;
+using namespace shell;
+
+namespace {
+
+struct RecordingBars : SideBarHost {
+    std::vector<std::string> calls;
+    void ShowBottomBar(int show, const CString& id, const CString& name, const CString& title,
+                       const CString& code) override
+    {
+        calls.push_back("bottom " + std::to_string(show) + " " + U(id) + " " + U(name) + " " + U(title) + " " + U(code));
+    }
+    void SetMapWatched(int id, bool watched) override
+    {
+        calls.push_back("watch " + std::to_string(id) + (watched ? " on" : " off"));
+    }
+    void AddStickyNoteFromMap(const CString& title, const std::vector<CString>& lines) override
+    {
+        std::string s = "note " + U(title);
+        for (const CString& l : lines)
+            s += " " + U(l);
+        calls.push_back(s);
+    }
+    void NodePageCommand(UINT id) override { calls.push_back("page " + std::to_string(id)); }
+};
+
+// Update-UI answers as a menu asks for them.
+struct ProbeUI : CCmdUI {
+    int enabled = -1;
+    int checked = -1;
+    void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+    void SetCheck(int check) override { checked = check; }
+};
+
+class MapFrame : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ASSERT_TRUE(Start());
+        Frame().SetSideBars(&bars);
+        Command(ID_FILE_NEW);
+        ASSERT_NE(Map(), nullptr);
+        shell::ClearFileDialogScript();
+    }
+    void TearDown() override
+    {
+        shell::ClearFileDialogScript();
+        if (app && app->MainFrame())
+            Frame().SetSideBars(nullptr);
+        ShellTest::TearDown();
+    }
+    MapChildFrame* Map() { return Frame().ActiveMapFrame(); }
+    CMapDocument& Doc() { return Map()->Document(); }
+    CTreeNode* Add(CTreeNode* parent, const char* utf8)
+    {
+        CTreeNode* n = Doc().AppendChild(parent, G(utf8), 0, true, false);
+        Doc().CommitChange(0);
+        return n;
+    }
+    ProbeUI Probe(UINT id)
+    {
+        ProbeUI ui;
+        ui.m_nID = id;
+        Map()->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui;
+    }
+    std::string Titles()
+    {
+        std::string s;
+        for (const CTreeNode* n = Doc().RightRoot->FirstChild; n; n = n->NextSibling)
+            s += U(n->Title.Text) + ",";
+        for (const CTreeNode* n = Doc().LeftRoot->FirstChild; n; n = n->NextSibling)
+            s += U(n->Title.Text) + ",";
+        return s;
+    }
+    std::string Path(const std::string& name) { return (folder / name).string(); }
+    void ChooseFile(const std::string& path, int filter = 0)
+    {
+        shell::FileDialogAnswer answer;
+        answer.ok = true;
+        answer.paths = {path};
+        answer.filterIndex = filter;
+        shell::ScriptFileDialog(answer);
+    }
+    RecordingBars bars;
+};
+
+} // namespace
+
+TEST_F(MapFrame, UndoKeepsElevenSnapshotsAndRedoFollowsIt)
+{
+    const size_t start = Doc().UndoList.size();
+    EXPECT_EQ(Probe(shell::ID_EDIT_UNDO).enabled, start > 1 ? 1 : 0);
+    EXPECT_EQ(Probe(shell::ID_EDIT_REDO).enabled, 0);
+    for (int i = 0; i < 12; ++i)
+        Add(Doc().RightRoot, ("n" + std::to_string(i)).c_str());
+    EXPECT_EQ(Doc().UndoList.size(), 11u);
+    int undos = 0;
+    while (Probe(shell::ID_EDIT_UNDO).enabled == 1 && undos < 20) {
+        Command(shell::ID_EDIT_UNDO);
+        ++undos;
+    }
+    EXPECT_EQ(undos, 10);
+    EXPECT_EQ(Titles(), "n0,n1,");
+    EXPECT_EQ(Probe(shell::ID_EDIT_REDO).enabled, 1);
+    Command(shell::ID_EDIT_REDO);
+    EXPECT_EQ(Titles(), "n0,n1,n2,");
+    Add(Doc().RightRoot, "new");
+    EXPECT_EQ(Probe(shell::ID_EDIT_REDO).enabled, 0);
+}
+
+TEST_F(MapFrame, RedFollowsThePropagationSwitch)
+{
+    CTreeNode* a = Add(Doc().RightRoot, "a");
+    CTreeNode* a1 = Add(a, "a1");
+    Doc().SelectedNode = a;
+    Command(ID_MAP_RED);
+    EXPECT_EQ(a->Color, 0x0000FFu);
+    EXPECT_NE(a1->Color, 0x0000FFu);
+    EXPECT_EQ(Probe(ID_MAP_PROPAGATE).checked, 0);
+    Command(ID_MAP_PROPAGATE);
+    EXPECT_EQ(Probe(ID_MAP_PROPAGATE).checked, 1);
+    Command(ID_MAP_BLACK);
+    EXPECT_EQ(a->Color, 0u);
+    EXPECT_EQ(a1->Color, 0u);
+}
+
+TEST_F(MapFrame, DisplayTogglesAreUndoStepsAndMarkTheMap)
+{
+    CTreeNode* a = Add(Doc().RightRoot, "a");
+    Doc().SelectedNode = a;
+    for (UINT id : {ID_MAP_MOSAIC, ID_MAP_HIDE_LINES, ID_MAP_BLINK, ID_MAP_CLEAR_SYMBOL, ID_MAP_BOUNDARY}) {
+        SCOPED_TRACE(id);
+        Doc().Modified = 0;
+        const CString before = Doc().UndoList.front();
+        Command(id);
+        EXPECT_EQ(Doc().Modified, 1);
+        if (id != ID_MAP_CLEAR_SYMBOL) {
+            EXPECT_NE(Doc().UndoList.front(), before);
+        }
+    }
+}
+
+TEST_F(MapFrame, ExportAndImportTheOwnFormatThroughTheDialogs)
+{
+    Doc().RightRoot->Title.Text = Doc().LeftRoot->Title.Text = G("计划");
+    Add(Doc().RightRoot, "甲");
+    Add(Doc().LeftRoot, "乙");
+    ChooseFile(Path("plan.tmap"));
+    Command(ID_MAP_EXPORT_TMAP);
+    ASSERT_FALSE(shell::FileDialogRequests().empty());
+    EXPECT_EQ(shell::FileDialogRequests().back().defaultName, "计划.tmap");
+    ASSERT_TRUE(std::filesystem::exists(Path("plan.tmap")));
+
+    Command(ID_MAP_CLEAR);
+    EXPECT_EQ(Titles(), "");
+    const size_t depth = Doc().UndoList.size();
+    ChooseFile(Path("plan.tmap"));
+    Command(ID_MAP_IMPORT_TMAP);
+    EXPECT_EQ(Titles(), "甲,乙,");
+    EXPECT_EQ(U(Doc().RightRoot->Title.Text), "计划");
+    EXPECT_EQ(Doc().UndoList.size(), std::min<size_t>(depth + 1, 11));
+
+    // Cancel does nothing.
+    Command(ID_MAP_IMPORT_MM);
+    EXPECT_EQ(Titles(), "甲,乙,");
+}
+
+TEST_F(MapFrame, FailedImportKeepsTheMapAndItsHistory)
+{
+    Add(Doc().RightRoot, "keep");
+    const CString before = Doc().UndoList.front();
+    const size_t depth = Doc().UndoList.size();
+    { std::ofstream(Path("broken.mmap")) << "not a zip archive"; }
+    { std::ofstream(Path("broken.mm")) << "<map><node TEXT='x'"; }
+    for (auto [id, name] : {std::pair{ID_MAP_IMPORT_MMAP, "broken.mmap"}, std::pair{ID_MAP_IMPORT_MM, "broken.mm"},
+                            std::pair{ID_MAP_IMPORT_TMAP, "missing.tmap"}}) {
+        SCOPED_TRACE(name);
+        boxes.shown.clear();
+        ChooseFile(Path(name));
+        Command(id);
+        EXPECT_EQ(Titles(), "keep,");
+        EXPECT_EQ(Doc().UndoList.size(), depth);
+        EXPECT_EQ(Doc().UndoList.front(), before);
+        // One message: the reader's own, or the frame's.
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_NE(boxes.shown[0].text.find(Path(name)), std::string::npos) << boxes.shown[0].text;
+        EXPECT_EQ(boxes.shown[0].caption, "错误");
+    }
+}
+
+TEST_F(MapFrame, ExportNamesFallBackToMyMap)
+{
+    Doc().RightRoot->Title.Text = Doc().LeftRoot->Title.Text = G("a/b:c");
+    for (auto [id, name] : {std::pair{ID_MAP_EXPORT_TMAP, "MyMap.tmap"}, std::pair{ID_MAP_EXPORT_MM, "MyMap.mm"},
+                            std::pair{ID_MAP_EXPORT_TEXT, "MyMap.txt"}, std::pair{ID_MAP_EXPORT_MPX, "MyMap.mpx"},
+                            std::pair{ID_MAP_EXPORT_MMAP, "MyMap.mmap"}}) {
+        Command(id);  // cancelled
+        EXPECT_EQ(shell::FileDialogRequests().back().defaultName, name);
+    }
+}
+
+TEST_F(MapFrame, PicturesThroughTheDialogFollowTheChosenType)
+{
+    Add(Doc().RightRoot, "图");
+    struct {
+        int filter;
+        const char* chosen;
+        const char* written;
+    } rows[] = {{1, "map", "map.bmp"}, {2, "map", "map.jpg"}, {3, "shot.png", "shot.png"}, {4, "map", "map.gif"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.written);
+        ChooseFile(Path(r.chosen), r.filter);
+        Command(ID_MAP_EXPORT_IMAGE);
+        EXPECT_TRUE(std::filesystem::exists(Path(r.written)));
+    }
+    ChooseFile(Path("map"));
+    Command(ID_MAP_EXPORT_PDF);
+    EXPECT_TRUE(std::filesystem::exists(Path("map.pdf")));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(MapFrame, ConnectionWordNeedsAPlainNodeWithoutOne)
+{
+    Doc().SelectedNode = Doc().RightRoot;
+    Command(ID_MAP_NODE_ARM);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "提示");
+    CTreeNode* a = Add(Doc().RightRoot, "a");
+    Doc().SelectedNode = a;
+    Command(ID_MAP_NODE_ARM);
+    EXPECT_EQ(a->Conn, 1);
+    int arms = 0;
+    for (const CNodeArm& arm : Doc().NodeArms)
+        arms += arm.InUse && arm.Target == a;
+    EXPECT_EQ(arms, 1);
+    Command(ID_MAP_NODE_ARM);
+    EXPECT_EQ(boxes.shown.size(), 2u);
+}
+
+TEST_F(MapFrame, DateBecomesTheSelectedTitle)
+{
+    CTreeNode* a = Add(Doc().RightRoot, "a");
+    Doc().SelectedNode = a;
+    SYSTEMTIME t{};
+    t.wYear = 2026, t.wMonth = 3, t.wDay = 7, t.wHour = 9, t.wMinute = 5, t.wSecond = 1;
+    Map()->OnInsertDate(&t);
+    EXPECT_EQ(U(a->Title.Text), "2026-03-07 09:05:01");
+    EXPECT_EQ(Doc().Modified, 1);
+}
+
+TEST_F(MapFrame, SideBarCommandsReachTheBars)
+{
+    Doc().RightRoot->Title.Text = Doc().LeftRoot->Title.Text = G("主题");
+    Add(Doc().RightRoot, "x");
+    Add(Doc().LeftRoot, "y");
+    Command(ID_MAP_BOTTOM_BAR);
+    Command(ID_MAP_WATCH);
+    Command(ID_MAP_TO_STICKY_NOTE);
+    Command(ID_NODE_EXPORT_TEXT);
+    const std::string id = U(Map()->m_strId);
+    ASSERT_EQ(bars.calls.size(), 4u);
+    EXPECT_EQ(bars.calls[0], "bottom -1 " + id + " " + U(Map()->m_strName) + " 未选择 N1217");
+    EXPECT_EQ(bars.calls[1], "watch " + id + " on");
+    EXPECT_EQ(bars.calls[2], "note 主题 x y");
+    EXPECT_EQ(bars.calls[3], "page 32930");
+}
+
+TEST_F(MapFrame, ClosingAModifiedMapAsksFirst)
+{
+    Add(Doc().RightRoot, "a");
+    ASSERT_TRUE(Map()->IsModified());
+    boxes.answers = {store::kCustomButton2};  // 否
+    Map()->SendMessage(WM_CLOSE);
+    Settle();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "有文件尚未保存,是否丢弃!");
+    EXPECT_EQ(boxes.shown[0].caption, "提示");
+    EXPECT_EQ(boxes.shown[0].buttons, "是\n否");
+    ASSERT_NE(Map(), nullptr);
+    boxes.answers = {store::kCustomButton1};  // 是
+    Map()->SendMessage(WM_CLOSE);
+    Settle();
+    EXPECT_EQ(Map(), nullptr);
+
+    // An unmodified map closes without a question.
+    Command(ID_FILE_NEW);
+    boxes.shown.clear();
+    Map()->SendMessage(WM_CLOSE);
+    Settle();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(Map(), nullptr);
+}
