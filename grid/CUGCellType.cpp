@@ -74,7 +74,8 @@ int CUGCellType::OnCellTypeNotify(long id, int col, long row, long msg, LONG_PTR
 
 void CUGCellType::OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cell, int selected, int current)
 {
-    ++g_drawnCells;
+    if (col >= 0 && row >= 0)
+        ++g_drawnCells;
     if (CanOverLap(cell)) {
         const char* text = cell->GetTextAsString();
         if (!text || !*text) {
@@ -88,8 +89,15 @@ void CUGCellType::OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cell, 
                     m_ctrl->GetGridWnd()->AddToPass(col + 1, row);
                 return;
             }
-        } else if (m_ctrl && m_ctrl->GetGridWnd()) {
-            m_ctrl->GetGridWnd()->AddToPass(col + 1, row);
+        } else if (m_ctrl && m_ctrl->GetGridWnd() && col + 1 < m_ctrl->GetNumberCols()) {
+            // Only an empty neighbour can show this text spilling over (or an older, longer
+            // one); a neighbour with text of its own is left alone, so one changed cell does
+            // not redraw the rest of its row.
+            CUGCell neighbour;
+            m_ctrl->GetCellIndirect(col + 1, row, &neighbour);
+            const char* next = neighbour.GetTextAsString();
+            if (!next || !*next)
+                m_ctrl->GetGridWnd()->AddToPass(col + 1, row);
         }
     }
     DrawBorder(dc, rect, rect, cell);

@@ -85,8 +85,8 @@ public:
     virtual void OnScrolled(int col, long row, CUGCell* cell);
     virtual int OnCellTypeNotify(long id, int col, long row, long msg, LONG_PTR param);
 
-    // Cells drawn by the normal type in this process; benchmarks and tests read it to see
-    // how much a painting pass really drew.
+    // Cells of the grid area (not headings) drawn by the normal type in this process;
+    // benchmarks and tests read it to see how much a painting pass really drew.
     static long long DrawnCells();
     static void ResetDrawnCells();
 

@@ -58,15 +58,12 @@ LRESULT CUGCnrBtn::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_isSizing = 1;
             m_sizingWidth = 1;
             SetCapture();
-            return 0;
-        }
-        if (onBottom && m_ctrl->OnCanSizeTopHdg()) {
+        } else if (onBottom && m_ctrl->OnCanSizeTopHdg()) {
             m_isSizing = 1;
             m_sizingHeight = 1;
             SetCapture();
-            return 0;
         }
-        m_ctrl->OnCornerBtnLClicked(1, &client, &point, FALSE);
+        m_ctrl->OnCornerBtnLClicked(1, &client, &point, m_isSizing ? TRUE : FALSE);
         return 0;
     case WM_LBUTTONUP:
         if (m_isSizing) {
@@ -79,6 +76,7 @@ LRESULT CUGCnrBtn::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             }
             m_isSizing = m_sizingWidth = m_sizingHeight = 0;
             ::ReleaseCapture();
+            m_ctrl->OnCornerBtnLClicked(0, &client, &point, TRUE);
             return 0;
         }
         m_ctrl->OnCornerBtnLClicked(0, &client, &point, FALSE);

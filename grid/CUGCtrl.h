@@ -211,6 +211,10 @@ public:
     int AddMenuItem(int id, const char* text);
     CMenu* GetPopupMenu() { return &m_menu; }
     int StartMenu(int col, long row, POINT* point, int section);
+    // Replace the column (row) heading by an object of a class derived from it; the grid owns
+    // it from here on. 1 for null.
+    int SetTopHeadingWindow(CUGTopHdg* heading);
+    int SetSideHeadingWindow(CUGSideHdg* heading);
     CUGEditBase* GetEditCtrl() const { return m_GI->m_editCtrl; }
     int EnableUpdateAll(int flag);
     int GetGlobalUpdate() const { return m_enableUpdateAll; }

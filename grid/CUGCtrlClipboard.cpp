@@ -259,12 +259,10 @@ int CUGCtrl::EditFinish(const char* text, int cancelFlag, int continueFlag, int 
         !OnEditFinish(col, row, m_editCtrl, text, cancelFlag))
         return 0;
     if (!cancelFlag) {
-        CUGCell cell;
-        GetCellIndirect(col, row, &cell);
-        const short type = cell.GetDataType();
-        cell.SetText(text ? text : "");
-        if (type >= UGCELLDATA_NUMBER && type <= UGCELLDATA_CURRENCY)
-            cell.SetDataType(type);
+        // The data type the cell shows with decides how the text is taken back.
+        CUGCell shown;
+        GetCellIndirect(col, row, &shown);
+        const short type = shown.GetDataType();
         CUGCell stored;
         GetCell(col, row, &stored);
         stored.SetText(text ? text : "");

@@ -462,6 +462,8 @@ int CUGCtrl::AdjustComponentSizes()
         m_inLayout = true;
         MoveChildren(out);
         if (!m_tabSizing) {
+            m_CUGTopHdg->FitHeadingRows();
+            m_CUGSideHdg->FitHeadingCols();
             CalcTopRow();
             CalcLeftCol();
         }

@@ -173,6 +173,36 @@ BOOL CUGCtrl::OnCommand(WPARAM wParam, LPARAM lParam)
     return CWnd::OnCommand(wParam, lParam);
 }
 
+int CUGCtrl::SetTopHeadingWindow(CUGTopHdg* heading)
+{
+    if (!heading)
+        return 1;
+    if (m_CUGTopHdg->m_hWnd)
+        m_CUGTopHdg->DestroyWindow();
+    m_CUGTopHdg.reset(heading);
+    m_CUGTopHdg->Attach(this, m_GI);
+    if (m_hWnd) {
+        m_CUGTopHdg->Create(PartClass(), "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, this, UG_TOPHDG_ID);
+        AdjustComponentSizes();
+    }
+    return 0;
+}
+
+int CUGCtrl::SetSideHeadingWindow(CUGSideHdg* heading)
+{
+    if (!heading)
+        return 1;
+    if (m_CUGSideHdg->m_hWnd)
+        m_CUGSideHdg->DestroyWindow();
+    m_CUGSideHdg.reset(heading);
+    m_CUGSideHdg->Attach(this, m_GI);
+    if (m_hWnd) {
+        m_CUGSideHdg->Create(PartClass(), "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, this, UG_SIDEHDG_ID);
+        AdjustComponentSizes();
+    }
+    return 0;
+}
+
 // ---- options tied to parts ---------------------------------------------------------------------------------
 
 int CUGCtrl::SetVScrollMode(int mode)

@@ -8,6 +8,7 @@
 #include "platform/gdi/CBrush.h"
 #include "platform/gdi/CPen.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/window/Help.h"
 #include "platform/window/VirtualKeys.h"
 
 #include <algorithm>
@@ -30,6 +31,8 @@ void CUGGrid::AddToPass(int col, long row)
 void CUGGrid::AddAll()
 {
     m_drawHint.AddRange(0, 0, std::max(0, m_GI->m_numberCols - 1), std::max(0L, m_GI->m_numberRows - 1));
+    m_paintedLeftCol = m_GI->m_leftCol;
+    m_paintedTopRow = m_GI->m_topRow;
 }
 
 void CUGGrid::DrawCellsIntoDC(CDC* dc)
@@ -201,7 +204,12 @@ void CUGGrid::Paint()
         c1 = 0;
     if (r.top < m_GI->m_lockRowHeight)
         r1 = 0;
-    m_drawHint.AddRange(std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2));
+    RECT client;
+    GetClientRect(&client);
+    if (r.left <= 0 && r.top <= 0 && r.right >= client.right && r.bottom >= client.bottom)
+        AddAll();
+    else
+        m_drawHint.AddRange(std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2));
     m_drawHint.AddCell(m_GI->m_currentCol, m_GI->m_currentRow);
     if (m_painting)
         return;
@@ -252,33 +260,36 @@ void CUGGrid::Moved()
         UpdateWindow();
         return;
     }
-    // The pixel distance the view moved.
+    // The pixel distance the view moved since the pixels were drawn.
     long long dx = 0, dy = 0;
-    const bool colMoved = gi.m_lastLeftCol >= 0 && gi.m_lastLeftCol != gi.m_leftCol;
-    const bool rowMoved = gi.m_lastTopRow >= 0 && gi.m_lastTopRow != gi.m_topRow;
-    if (gi.m_lastLeftCol < 0 || gi.m_lastTopRow < 0) {
+    const int paintedLeft = m_paintedLeftCol;
+    const long paintedTop = m_paintedTopRow;
+    const bool colMoved = paintedLeft >= 0 && paintedLeft != gi.m_leftCol;
+    const bool rowMoved = paintedTop >= 0 && paintedTop != gi.m_topRow;
+    if (paintedLeft < 0 || paintedTop < 0) {
         AddAll();
     } else {
         if (colMoved) {
-            const int a = std::min(gi.m_lastLeftCol, gi.m_leftCol);
-            const int b = std::max(gi.m_lastLeftCol, gi.m_leftCol);
+            const int a = std::min(paintedLeft, gi.m_leftCol);
+            const int b = std::max(paintedLeft, gi.m_leftCol);
             for (int c = a; c < b && dx <= gi.m_gridWidth; ++c)
                 dx += m_ctrl->GetColWidth(c);
-            if (gi.m_leftCol < gi.m_lastLeftCol)
+            if (gi.m_leftCol < paintedLeft)
                 dx = -dx;
         }
         if (rowMoved) {
-            const long a = std::min(gi.m_lastTopRow, gi.m_topRow);
-            const long b = std::max(gi.m_lastTopRow, gi.m_topRow);
+            const long a = std::min(paintedTop, gi.m_topRow);
+            const long b = std::max(paintedTop, gi.m_topRow);
             if (gi.m_uniformRowHeightFlag)
                 dy = static_cast<long long>(b - a) * gi.m_defRowHeight;
             else
                 for (long r = a; r < b && dy <= gi.m_gridHeight; ++r)
                     dy += m_ctrl->GetRowHeight(r);
-            if (gi.m_topRow < gi.m_lastTopRow)
+            if (gi.m_topRow < paintedTop)
                 dy = -dy;
         }
-        if (std::llabs(dx) >= gi.m_gridWidth || std::llabs(dy) >= gi.m_gridHeight) {
+        // Moving both ways at once would leave the locked bands behind: all is drawn again.
+        if (std::llabs(dx) >= gi.m_gridWidth || std::llabs(dy) >= gi.m_gridHeight || (dx != 0 && dy != 0)) {
             AddAll();
         } else if (dx != 0 || dy != 0) {
             RECT area{0, 0, gi.m_gridWidth, gi.m_gridHeight};
@@ -286,10 +297,6 @@ void CUGGrid::Moved()
                 area.top = gi.m_lockRowHeight;
             if (dy == 0)
                 area.left = gi.m_lockColWidth;
-            if (dx != 0 && dy != 0) {
-                area.left = gi.m_lockColWidth;
-                area.top = gi.m_lockRowHeight;
-            }
             if (m_doubleBufferMode && m_bitmap) {
                 CClientDC client(this);
                 CDC memory;
@@ -308,7 +315,7 @@ void CUGGrid::Moved()
             if (dx > 0)
                 m_drawHint.AddRange(std::max(gi.m_leftCol, gi.m_rightCol - static_cast<int>(0)) - 1, 0, lastCol, lastRow);
             else if (dx < 0)
-                m_drawHint.AddRange(0, 0, gi.m_lastLeftCol, lastRow);
+                m_drawHint.AddRange(0, 0, paintedLeft, lastRow);
             if (dy > 0) {
                 // Rows whose pixels were not on screen before: from the old bottom on.
                 long long space = static_cast<long long>(gi.m_gridHeight) - gi.m_lockRowHeight - dy;
@@ -320,9 +327,10 @@ void CUGGrid::Moved()
                 }
                 m_drawHint.AddRange(0, r, lastCol, lastRow);
             } else if (dy < 0) {
-                m_drawHint.AddRange(0, 0, lastCol, gi.m_lastTopRow);
+                m_drawHint.AddRange(0, 0, lastCol, paintedTop);
             }
-            // Locked cells never moved but their neighbours did.
+            m_paintedLeftCol = gi.m_leftCol;
+            m_paintedTopRow = gi.m_topRow;
         }
     }
     // The old current cell loses its focus mark; the new one gets it.
@@ -408,6 +416,30 @@ LRESULT CUGGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETCURSOR:
         ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
         return TRUE;
+    case WM_HELP: {
+        // With F1 held the current cell is meant, otherwise the cell under the pointer.
+        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+        int col = m_GI->m_currentCol;
+        long row = m_GI->m_currentRow;
+        if (info && !KeyDown(VK_F1)) {
+            POINT p = info->MousePos;
+            ScreenToClient(&p);
+            if (m_ctrl->GetCellFromPoint(p.x, p.y, &col, &row) != 0) {
+                col = -1;
+                row = -1;
+            }
+        }
+        const int id = m_ctrl->OnGetHelpId(col, row, UG_GRID);
+        if (id != 0)
+            WinHelp(static_cast<DWORD_PTR>(id), HELP_CONTEXT);
+        return TRUE;
+    }
+    case WM_HELPHITTEST: {
+        int col = -1;
+        long row = -1;
+        m_ctrl->GetCellFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), &col, &row);
+        return m_ctrl->OnGetHelpId(col, row, UG_GRID);
+    }
     case WM_MOUSEACTIVATE:
         CWnd::WindowProc(message, wParam, lParam);
         return MA_ACTIVATE;

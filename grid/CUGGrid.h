@@ -71,4 +71,8 @@ private:
     std::unique_ptr<CBitmap> m_bitmap;
     CUGCell m_cell;
     RECT m_focusRect{-1, -1, -1, -1};
+    // The view the pixels on screen show (-1 before the first full pass); a scroll moves the
+    // pixels by the distance from there, whatever changed the view in between.
+    int m_paintedLeftCol = -1;
+    long m_paintedTopRow = -1;
 };

@@ -124,7 +124,7 @@ bool CUGLocale::FormatNumber(std::string_view plain, int decimals, bool group, s
     if (whole == "0" && !leadingZero && !fraction.empty())
         whole.clear();
     if (whole.empty() && (leadingZero || fraction.empty()))
-        whole = "0";
+        whole.assign(1, '0');
     std::string body = group && !whole.empty() ? GroupThousands(whole, thousandSep) : whole;
     if (!fraction.empty())
         body += decimalSep + fraction;

@@ -53,6 +53,18 @@ long CUGSideHdg::BorderAt(int y) const
     return found;
 }
 
+int CUGSideHdg::HeadingColBorderAt(int x) const
+{
+    // Leftward from the heading's right edge: column -1 ends there, column -2 left of it, ...
+    int right = m_GI->m_sideHdgWidth;
+    for (int k = 0; k < m_GI->m_numberSideHdgCols; ++k) {
+        if (std::abs(x - right) < 3)
+            return -1 - k;
+        right -= m_GI->m_sideHdgWidths[static_cast<size_t>(k)];
+    }
+    return 0;
+}
+
 int CUGSideHdg::GetCellRect(POINT point, int* col, long* row, RECT* rect)
 {
     *col = -1;
@@ -125,6 +137,21 @@ void CUGSideHdg::Paint()
         dc.SelectObject(oldFont);
 }
 
+void CUGSideHdg::FitHeadingCols()
+{
+    const int m = m_GI->m_numberSideHdgCols;
+    if (m < 1)
+        return;
+    int others = 0;
+    for (int k = 0; k < m - 1; ++k)
+        others += m_GI->m_sideHdgWidths[static_cast<size_t>(k)];
+    m_ctrl->SetSideHdgColWidth(m - 1, std::clamp(m_GI->m_sideHdgWidth - others, 0, UG_MAX_HEADING_SIZE));
+    if (m_hWnd) {
+        Invalidate(FALSE);
+        UpdateWindow();
+    }
+}
+
 void CUGSideHdg::Moved()
 {
     if (!m_hWnd)
@@ -149,6 +176,17 @@ LRESULT CUGSideHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ::SetCursor(::LoadCursor(nullptr, m_canSize || m_isSizing ? IDC_SIZENS : IDC_ARROW));
         return TRUE;
     case WM_MOUSEMOVE: {
+        if (m_isSizing && m_sizingWhat == 1) {
+            const int dx = static_cast<int>(point.x) - m_sizingStartX;
+            const int width = std::max(0, m_sizingStartHeight + dx);
+            int total = std::max(0, m_sizingStartTotal + dx);
+            if (m_ctrl->OnSideHdgSizing(&total) == 1) {
+                m_ctrl->SetSideHdgColWidth(-1 - m_sizingHdgCol, std::min(width, UG_MAX_HEADING_SIZE));
+                gi.m_sideHdgWidth = std::clamp(total, 0, UG_MAX_HEADING_SIZE);
+                m_ctrl->AdjustComponentSizes();
+            }
+            return 0;
+        }
         if (m_isSizing) {
             int height = std::max(0, m_sizingStartHeight + static_cast<int>(point.y) - m_sizingStartY);
             m_ctrl->OnRowSizing(m_sizingRow, &height);
@@ -161,16 +199,30 @@ LRESULT CUGSideHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         m_canSize = 0;
+        m_sizingWhat = 0;
         if (gi.m_userSizingMode != 0) {
             const long row = BorderAt(point.y);
-            if (row >= 0 && m_ctrl->OnCanSizeRow(row))
+            if (row >= 0 && m_ctrl->OnCanSizeRow(row)) {
                 m_canSize = 1;
+            } else if (const int hdgCol = HeadingColBorderAt(point.x); hdgCol < 0 && m_ctrl->OnCanSizeSideHdg()) {
+                m_canSize = 1;
+                m_sizingWhat = 1;
+                m_sizingHdgCol = hdgCol;
+            }
         }
-        ::SetCursor(::LoadCursor(nullptr, m_canSize ? IDC_SIZENS : IDC_ARROW));
+        ::SetCursor(::LoadCursor(nullptr, !m_canSize ? IDC_ARROW : (m_sizingWhat ? IDC_SIZEWE : IDC_SIZENS)));
         return 0;
     }
     case WM_LBUTTONDOWN: {
         m_ctrl->GetGridWnd()->SetFocus();
+        if (m_canSize && m_sizingWhat == 1) {
+            m_isSizing = 1;
+            m_sizingStartX = point.x;
+            m_sizingStartHeight = gi.m_sideHdgWidths[static_cast<size_t>(-1 - m_sizingHdgCol)];
+            m_sizingStartTotal = gi.m_sideHdgWidth;
+            SetCapture();
+            return 0;
+        }
         if (m_canSize) {
             const long row = BorderAt(point.y);
             if (row >= 0) {
@@ -192,6 +244,14 @@ LRESULT CUGSideHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_LBUTTONUP: {
+        if (m_isSizing && m_sizingWhat == 1) {
+            m_isSizing = 0;
+            m_sizingWhat = 0;
+            ::ReleaseCapture();
+            int total = gi.m_sideHdgWidth;
+            m_ctrl->OnSideHdgSized(&total);
+            return 0;
+        }
         if (m_isSizing) {
             m_isSizing = 0;
             ::ReleaseCapture();

@@ -17,8 +17,12 @@ public:
     void SetSheet(CUGGridInfo* sheet) { m_GI = sheet; }
     int GetCellRect(POINT point, int* col, long* row, RECT* rect);
     void Moved();
+    // The outermost heading column takes what the others leave of the heading's width.
+    void FitHeadingCols();
     // The row whose bottom border lies within two pixels of y, or -1.
     long BorderAt(int y) const;
+    // The heading column whose right edge lies within two pixels of x (-1 .. -m), or 0.
+    int HeadingColBorderAt(int x) const;
     int IsSizing() const { return m_isSizing; }
 
 protected:
@@ -34,6 +38,10 @@ private:
     int m_isSizing = 0;
     int m_canSize = 0;
     long m_sizingRow = -1;
+    int m_sizingWhat = 0; // 0 a row height, 1 a heading column's width
+    int m_sizingHdgCol = 0;
+    int m_sizingStartX = 0;
+    int m_sizingStartTotal = 0;
     int m_sizingStartHeight = 0;
     int m_sizingStartY = 0;
 };

@@ -54,6 +54,18 @@ int CUGTopHdg::BorderAt(int x) const
     return found;
 }
 
+long CUGTopHdg::HeadingRowBorderAt(int y) const
+{
+    // Upward from the heading's bottom edge: row -1 ends there, row -2 above it, ...
+    int bottom = m_GI->m_topHdgHeight;
+    for (int k = 0; k < m_GI->m_numberTopHdgRows; ++k) {
+        if (std::abs(y - bottom) < 3)
+            return -1 - k;
+        bottom -= m_GI->m_topHdgHeights[static_cast<size_t>(k)];
+    }
+    return 0;
+}
+
 int CUGTopHdg::GetCellRect(POINT point, int* col, long* row, RECT* rect)
 {
     *col = -1;
@@ -128,6 +140,21 @@ void CUGTopHdg::Paint()
     m_lastLeftCol = gi.m_leftCol;
 }
 
+void CUGTopHdg::FitHeadingRows()
+{
+    const int n = m_GI->m_numberTopHdgRows;
+    if (n < 1)
+        return;
+    int others = 0;
+    for (int k = 0; k < n - 1; ++k)
+        others += m_GI->m_topHdgHeights[static_cast<size_t>(k)];
+    m_ctrl->SetTopHdgRowHeight(n - 1, std::clamp(m_GI->m_topHdgHeight - others, 0, UG_MAX_HEADING_SIZE));
+    if (m_hWnd) {
+        Invalidate(FALSE);
+        UpdateWindow();
+    }
+}
+
 void CUGTopHdg::Moved()
 {
     if (m_hWnd && m_GI->m_leftCol != m_lastLeftCol) {
@@ -161,33 +188,61 @@ LRESULT CUGTopHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ::SetCursor(::LoadCursor(nullptr, m_canSize || m_isSizing ? IDC_SIZEWE : IDC_ARROW));
         return TRUE;
     case WM_MOUSEMOVE: {
+        if (m_isSizing && m_sizingWhat == 1) {
+            const int dy = static_cast<int>(point.y) - m_sizingStartY;
+            const int height = std::max(0, m_sizingStartWidth + dy);
+            int total = std::max(0, m_sizingStartTotal + dy);
+            if (m_ctrl->OnTopHdgSizing(&total) == 1) {
+                m_ctrl->SetTopHdgRowHeight(static_cast<int>(-1 - m_sizingHdgRow), std::min(height, UG_MAX_HEADING_SIZE));
+                gi.m_topHdgHeight = std::clamp(total, 0, UG_MAX_HEADING_SIZE);
+                m_ctrl->AdjustComponentSizes();
+            }
+            return 0;
+        }
         if (m_isSizing) {
             int width = std::max(0, m_sizingStartWidth + static_cast<int>(point.x) - m_sizingStartX);
+            for (long row = gi.m_topRow; row < gi.m_bottomRow && row < gi.m_numberRows; ++row)
+                m_ctrl->GetCellTypeObject(m_sizingCol, row)->OnChangingCellWidth(m_sizingCol, row, &width);
             m_ctrl->OnColSizing(m_sizingCol, &width);
-            m_ctrl->GetCellTypeObject(m_sizingCol, -1)->OnChangingCellWidth(m_sizingCol, -1, &width);
+            width = std::max(0, width);
+            gi.m_colInfo[static_cast<size_t>(m_sizingCol)].width = width;
+            m_ctrl->CalcLockColWidth();
             if (gi.m_userSizingMode == 1) {
+                // The cells wait for the release; a line shows where the border will be.
                 DrawSizingLine();
                 const int x = ColLeft(m_sizingCol) + width;
                 m_sizingLine = RECT{x - 1, 0, x + 1, gi.m_gridHeight};
                 DrawSizingLine();
             } else {
-                gi.m_colInfo[static_cast<size_t>(m_sizingCol)].width = width;
-                m_ctrl->CalcLockColWidth();
                 m_ctrl->RedrawAll();
             }
             return 0;
         }
         m_canSize = 0;
+        m_sizingWhat = 0;
         if (gi.m_userSizingMode != 0) {
             const int col = BorderAt(point.x);
-            if (col >= 0 && m_ctrl->OnCanSizeCol(col))
+            if (col >= 0 && m_ctrl->OnCanSizeCol(col)) {
                 m_canSize = 1;
+            } else if (const long hdgRow = HeadingRowBorderAt(point.y); hdgRow < 0 && m_ctrl->OnCanSizeTopHdg()) {
+                m_canSize = 1;
+                m_sizingWhat = 1;
+                m_sizingHdgRow = hdgRow;
+            }
         }
-        ::SetCursor(::LoadCursor(nullptr, m_canSize ? IDC_SIZEWE : IDC_ARROW));
+        ::SetCursor(::LoadCursor(nullptr, !m_canSize ? IDC_ARROW : (m_sizingWhat ? IDC_SIZENS : IDC_SIZEWE)));
         return 0;
     }
     case WM_LBUTTONDOWN: {
         m_ctrl->GetGridWnd()->SetFocus();
+        if (m_canSize && m_sizingWhat == 1) {
+            m_isSizing = 1;
+            m_sizingStartY = point.y;
+            m_sizingStartWidth = gi.m_topHdgHeights[static_cast<size_t>(-1 - m_sizingHdgRow)];
+            m_sizingStartTotal = gi.m_topHdgHeight;
+            SetCapture();
+            return 0;
+        }
         if (m_canSize) {
             const int col = BorderAt(point.x);
             if (col >= 0) {
@@ -216,16 +271,26 @@ LRESULT CUGTopHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_LBUTTONUP: {
+        if (m_isSizing && m_sizingWhat == 1) {
+            m_isSizing = 0;
+            m_sizingWhat = 0;
+            ::ReleaseCapture();
+            int total = gi.m_topHdgHeight;
+            m_ctrl->OnTopHdgSized(&total);
+            return 0;
+        }
         if (m_isSizing) {
             DrawSizingLine();
             m_sizingLine = RECT{-1, 0, -1, 0};
             m_isSizing = 0;
             ::ReleaseCapture();
-            int width = std::max(0, m_sizingStartWidth + static_cast<int>(point.x) - m_sizingStartX);
-            m_ctrl->GetCellTypeObject(m_sizingCol, -1)->OnChangedCellWidth(m_sizingCol, -1, &width);
+            int width = m_ctrl->GetColWidth(m_sizingCol);
+            for (long row = gi.m_topRow; row < gi.m_bottomRow && row < gi.m_numberRows; ++row)
+                m_ctrl->GetCellTypeObject(m_sizingCol, row)->OnChangedCellWidth(m_sizingCol, row, &width);
             m_ctrl->OnColSized(m_sizingCol, &width);
-            gi.m_colInfo[static_cast<size_t>(m_sizingCol)].width = std::max(0, width);
-            m_ctrl->CalcLockColWidth();
+            if (width != m_ctrl->GetColWidth(m_sizingCol))
+                m_ctrl->SetColWidth(m_sizingCol, std::max(0, width));
+            m_ctrl->GetGridWnd()->Invalidate(FALSE);
             m_ctrl->AdjustComponentSizes();
             return 0;
         }

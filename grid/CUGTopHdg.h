@@ -21,8 +21,12 @@ public:
     // The left edge of a column in this window, or -1 when it is not shown.
     int ColLeft(int col) const;
     void Moved();
+    // The outermost heading row takes what the others leave of the heading's height.
+    void FitHeadingRows();
     // The column whose right border lies within two pixels of x, or -1.
     int BorderAt(int x) const;
+    // The heading row whose bottom edge lies within two pixels of y (-1 .. -n), or 0.
+    long HeadingRowBorderAt(int y) const;
     int IsSizing() const { return m_isSizing; }
     const RECT& SizingLine() const { return m_sizingLine; }
 
@@ -39,6 +43,10 @@ private:
     int m_isSizing = 0;
     int m_canSize = 0;
     int m_sizingCol = -1;
+    int m_sizingWhat = 0; // 0 a column width, 1 a heading row's height
+    long m_sizingHdgRow = 0;
+    int m_sizingStartY = 0;
+    int m_sizingStartTotal = 0;
     int m_sizingStartWidth = 0;
     int m_sizingStartX = 0;
     RECT m_sizingLine{-1, 0, -1, 0};

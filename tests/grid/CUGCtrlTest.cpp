@@ -553,3 +553,62 @@ TEST(GridSheetTest, SheetsKeepTheirOwnCellsAndSizes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GridEditTest, EditsStartFinishAndContinue)
+{
+    RecordingGrid grid;
+    Shape(grid, 5, 3);
+    // The in-cell editors come with their own cell types; this flow only hands the editor
+    // around, so any object stands in for it here.
+    int standIn = 0;
+    grid.GetSheetInfo()->m_editCtrl = reinterpret_cast<CUGEditBase*>(&standIn);
+    EXPECT_EQ(grid.EditFinish("nothing", 0, 0, 0, 0), 1) << "no edit in progress";
+    EXPECT_TRUE(grid.Only({"EditFinish"}).empty());
+
+    ASSERT_EQ(grid.StartEditAt(4, 1, 0), 0);
+    EXPECT_EQ(grid.IsEditing(), 1);
+    EXPECT_EQ(grid.GetCurrentCol(), 4);
+    EXPECT_EQ(grid.StartEditAt(3, 1, 0), 1) << "already editing";
+    grid.allowEditFinish = 0;
+    EXPECT_EQ(grid.EditFinish("x", 0, 1, 5, 1), 0);
+    EXPECT_EQ(grid.IsEditing(), 1);
+    EXPECT_EQ(grid.QuickGetText(4, 1), nullptr);
+    grid.allowEditFinish = 1;
+    grid.log.clear();
+    EXPECT_EQ(grid.EditFinish("x", 0, 1, 5, 1), 1);
+    EXPECT_STREQ(grid.QuickGetText(4, 1), "x");
+    // Past the last column the next edit wraps to the first.
+    EXPECT_EQ(grid.Only({"EditFinish", "EditContinue", "EditStart"}),
+              (std::vector<std::string>{"EditFinish 4,1 x 0", "EditContinue 4,1->0,1", "EditStart 0,1"}));
+    EXPECT_EQ(grid.IsEditing(), 1);
+    EXPECT_EQ(grid.GetCurrentCol(), 0);
+    grid.EditCancel();
+    EXPECT_EQ(grid.IsEditing(), 0);
+
+    // A currency cell keeps its cents through an edit.
+    CUGCell money;
+    grid.GetCell(2, 2, &money);
+    money.SetText("1.00");
+    money.SetDataType(UGCELLDATA_CURRENCY);
+    grid.SetCell(2, 2, &money);
+    ASSERT_EQ(grid.StartEditAt(2, 2, 0), 0);
+    ASSERT_EQ(grid.EditFinish("12.99", 0, 0, 0, 0), 1);
+    CUGCell edited;
+    grid.GetCell(2, 2, &edited);
+    EXPECT_DOUBLE_EQ(edited.GetNumber(), 12.99);
+
+    // Read-only cells are never edited.
+    CUGCell ro;
+    grid.GetCell(1, 0, &ro);
+    ro.SetReadOnly(1);
+    grid.SetCell(1, 0, &ro);
+    EXPECT_EQ(grid.StartEditAt(1, 0, 0), 1);
+    EXPECT_EQ(grid.IsEditing(), 0);
+    // Without an editor there is nothing to edit with.
+    grid.GetSheetInfo()->m_editCtrl = nullptr;
+    EXPECT_EQ(grid.StartEditAt(3, 0, 0), 1);
+}
+
+} // namespace

@@ -7,9 +7,12 @@
 #include "grid/CUGTab.h"
 #include "grid/CUGTopHdg.h"
 #include "grid/CUGVScroll.h"
+#include "platform/base/GlobalMemory.h"
 #include "platform/window/VirtualKeys.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -459,21 +462,43 @@ TEST_F(GridWindowTest, HeadingsSizeColumnsAndFitOnADoubleClick)
     SendMessage(top, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(120, 10));
     EXPECT_EQ(g.GetTopHdgWnd()->SizingLine().left, 119);
     Shot("sizing-line.png");
-    EXPECT_EQ(g.GetColWidth(0), 75) << "not sized before the release";
     SendMessage(top, WM_LBUTTONUP, 0, MAKELPARAM(120, 10));
     backend.RunUntilIdle();
     EXPECT_EQ(g.GetColWidth(0), 120);
     EXPECT_EQ(g.Only({"ColSized"}).back(), "ColSized 0 120");
+    // The heading row's bottom edge sizes the column heading.
+    SendMessage(top, WM_MOUSEMOVE, 0, MAKELPARAM(200, 19));
+    SendMessage(top, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 19));
+    SendMessage(top, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 29));
+    SendMessage(top, WM_LBUTTONUP, 0, MAKELPARAM(200, 29));
+    EXPECT_EQ(g.GetTopHdgHeight(), 30);
+    EXPECT_EQ(g.GetSheetInfo()->m_gridRect.top, 30);
+    backend.RunUntilIdle();
     // Dragged past its left edge a column gets width 0, and its border can be taken again.
     SendMessage(top, WM_MOUSEMOVE, 0, MAKELPARAM(120, 10));
     SendMessage(top, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(120, 10));
-    SendMessage(top, WM_LBUTTONUP, 0, MAKELPARAM(-40, 10));
+    SendMessage(top, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(-40), 10));
+    SendMessage(top, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(-40), 10));
     EXPECT_EQ(g.GetColWidth(0), 0);
     EXPECT_EQ(g.GetTopHdgWnd()->BorderAt(1), 0);
     // A double click on a border fits the column to its widest text.
     const int border = 75;
     SendMessage(top, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(border, 10));
     EXPECT_GT(g.GetColWidth(1), 200);
+    // Rows size on the row heading, and its right edge sizes the row heading.
+    HWND side = g.GetSideHdgWnd()->m_hWnd;
+    SendMessage(side, WM_MOUSEMOVE, 0, MAKELPARAM(10, 20));
+    SendMessage(side, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20));
+    SendMessage(side, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 35));
+    SendMessage(side, WM_LBUTTONUP, 0, MAKELPARAM(10, 35));
+    EXPECT_EQ(g.GetRowHeight(0), 35);
+    SendMessage(side, WM_MOUSEMOVE, 0, MAKELPARAM(39, 50));
+    SendMessage(side, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(39, 50));
+    SendMessage(side, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(59, 50));
+    SendMessage(side, WM_LBUTTONUP, 0, MAKELPARAM(59, 50));
+    EXPECT_EQ(g.GetSideHdgWidth(), 60);
+    EXPECT_EQ(g.GetSheetInfo()->m_gridRect.left, 60);
+    backend.RunUntilIdle();
     // User sizing off: no border is ever taken.
     g.SetUserSizingMode(0);
     SendMessage(top, WM_MOUSEMOVE, 0, MAKELPARAM(g.GetColWidth(1), 10));
@@ -517,6 +542,303 @@ TEST_F(GridWindowTest, SheetTabs)
     EXPECT_EQ(tabs.AddTab("one too many", 999), 1);
     tabs.SetTabBarWidth(10);
     EXPECT_EQ(g.GetSheetInfo()->m_tabWidth, 40);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridWindowTest, ScrollingByARowDrawsOnlyTheRowThatCameIntoView)
+{
+    auto& g = Make(1280, 800, 26, 100000);
+    for (long row = 0; row < 100; ++row)
+        for (int col = 0; col < 26; ++col)
+            g.QuickSetText(col, row, "cell");
+    g.RedrawAll();
+    backend.RunUntilIdle();
+    const int shownCols = g.GetRightCol() - g.GetLeftCol() + 1;
+    CUGCellType::ResetDrawnCells();
+    ASSERT_EQ(g.SetTopRow(g.GetTopRow() + 1), 0);
+    const long long drawn = CUGCellType::DrawnCells();
+    // The new bottom row, the row that was cut off before, and the current cell.
+    EXPECT_LE(drawn, 2LL * shownCols + 2);
+    EXPECT_GE(drawn, shownCols);
+    Shot("scrolled-by-one.png");
+    // What stayed on screen was moved, not drawn again: the first row shown is row 2 now.
+    CUGCellType::ResetDrawnCells();
+    g.RedrawAll();
+    EXPECT_GE(CUGCellType::DrawnCells(), 30LL * shownCols);
+}
+
+TEST_F(GridWindowTest, RightClickWithTheMenuOffOnlyNotifies)
+{
+    auto& g = Make(640, 360, 5, 5);
+    g.log.clear();
+    backend.Click(Cells(), POINT{80, 25}, window::input::Button::Right);
+    backend.RunUntilIdle();
+    EXPECT_EQ(g.Only({"RClicked", "MenuStart"}), (std::vector<std::string>{"RClicked 1,1 1", "RClicked 1,1 0"}));
+}
+
+TEST_F(GridWindowTest, ClipboardTextIsReadNoFurtherThanItsBlock)
+{
+    auto& g = Make(640, 360, 5, 5);
+    // A block from another program without a terminating zero.
+    ASSERT_TRUE(OpenClipboard(g.m_hWnd));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 3);
+    std::memcpy(GlobalLock(block), "abc", 3);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+    CString text;
+    ASSERT_EQ(g.GetClipboardText(text), 0);
+    EXPECT_EQ(text, "abc");
+    // An empty clipboard pastes nothing.
+    ASSERT_TRUE(OpenClipboard(g.m_hWnd));
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_EQ(g.Paste(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridWindowTest, SwitchingSheetsShowsTheOtherSheet)
+{
+    auto& g = Make(640, 360, 4, 4);
+    g.QuickSetText(0, 0, "first sheet");
+    ASSERT_EQ(g.SetNumberSheets(2), 0);
+    ASSERT_EQ(g.SetSheetNumber(1), 0);
+    g.SetNumberCols(2);
+    g.SetNumberRows(2);
+    g.QuickSetText(0, 0, "second sheet");
+    g.RedrawAll();
+    EXPECT_EQ(g.GetSheetInfo()->m_gridRect.left, 40);
+    EXPECT_EQ(g.GetSheetInfo()->m_gridWidth, 600);
+    Shot("second-sheet.png");
+    // Past the two columns of this sheet the cell area is blank.
+    EXPECT_EQ(Pixel(40 + 200, 20 + 10), RGB(255, 255, 255));
+    ASSERT_EQ(g.SetSheetNumber(0), 0);
+    EXPECT_EQ(g.GetNumberCols(), 4);
+    EXPECT_STREQ(g.QuickGetText(0, 0), "first sheet");
+}
+
+TEST_F(GridWindowTest, ZeroSizesNeverDivide)
+{
+    auto& g = Make(640, 360, 40, 40);
+    // A default column width of 0 would make the horizontal page a division by nothing.
+    ASSERT_EQ(g.SetDefColWidth(0), 0);
+    g.SetNumberCols(60);
+    g.AdjustComponentSizes();
+    SendMessage(g.m_hWnd, WM_HSCROLL, MAKEWPARAM(SB_PAGERIGHT, 0), 0);
+    // The corner button may drag the column heading to 0; sizing it again shares nothing.
+    HWND corner = g.GetCnrBtnWnd()->m_hWnd;
+    SendMessage(corner, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 19));
+    SendMessage(corner, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, static_cast<WORD>(-5)));
+    SendMessage(corner, WM_LBUTTONUP, 0, MAKELPARAM(10, 0));
+    EXPECT_EQ(g.GetTopHdgHeight(), 0);
+    ASSERT_EQ(g.SetTopHdgHeight(30), 0);
+    EXPECT_EQ(g.GetSheetInfo()->m_topHdgHeights, std::vector<int>{30});
+    EXPECT_EQ(g.GetSheetInfo()->m_gridRect.top, 30);
+    // A row of height 0 is never drawn and takes no room.
+    g.SetRowHeight(0, 0);
+    CUGCellType::ResetDrawnCells();
+    g.RedrawRange(0, 0, 0, 0);
+    EXPECT_EQ(CUGCellType::DrawnCells(), 0);
+    // Help over a cell asks the owner for that cell's help id.
+    HELPINFO help;
+    help.MousePos = POINT{40 + 80, 30 + 25};
+    ClientToScreen(m_top, &help.MousePos);
+    g.log.clear();
+    SendMessage(Cells(), WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+    int helpCol = -1;
+    long helpRow = -1;
+    ASSERT_EQ(g.GetCellFromPoint(80, 25, &helpCol, &helpRow), 0);
+    EXPECT_EQ(g.Only({"GetHelpId"}),
+              std::vector<std::string>{"GetHelpId " + std::to_string(helpCol) + "," + std::to_string(helpRow) + " 1"});
+    // A cell-type notification for an index nobody registered answers 1.
+    EXPECT_EQ(SendMessage(g.m_hWnd, UGM_CELLTYPE_NOTIFY, 42, 0), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridWindowTest, AMillionRowSheetMovesWithoutWalkingItsRows)
+{
+    auto& g = Make(640, 360, 5, 1000000);
+    Headings(g);
+    SetFocus(Cells());
+    backend.PressKey(VK_END, headless::kControl);
+    backend.RunUntilIdle();
+    EXPECT_EQ(g.GetCurrentRow(), 999999);
+    EXPECT_EQ(g.GetTopRow(), g.GetSheetInfo()->m_maxTopRow);
+    g.QuickSetText(0, 999999, "last");
+    g.QuickSetText(-1, 999999, "1000000");
+    g.RedrawAll();
+    Shot("million.png");
+    SendMessage(g.m_hWnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 500), 0);
+    backend.RunUntilIdle();
+    EXPECT_EQ(g.GetTopRow(), static_cast<long>(500.0 * g.GetSheetInfo()->m_maxTopRow / 1000.0));
+    int col = 0;
+    long row = 0;
+    ASSERT_EQ(g.GetCellFromPoint(10, 45, &col, &row), 0);
+    EXPECT_EQ(row, g.GetTopRow() + 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridWindowTest, DoubleBufferingPaintsTheSamePicture)
+{
+    auto& g = Make(640, 360, 8, 100);
+    for (long row = 0; row < 100; ++row)
+        g.QuickSetText(0, row, std::to_string(row).c_str());
+    ASSERT_EQ(g.SetDoubleBufferMode(1), 0);
+    EXPECT_EQ(g.GetGridWnd()->GetDoubleBufferMode(), 1);
+    g.RedrawAll();
+    ASSERT_EQ(g.SetTopRow(1), 0);
+    ASSERT_EQ(g.SetTopRow(3), 0);
+    Shot("double-buffer.png");
+    const std::vector<COLORREF> buffered = {Pixel(40 + 74, 25), Pixel(40 + 30, 20 + 30), Pixel(40 + 6, 20 + 8)};
+    ASSERT_EQ(g.SetDoubleBufferMode(0), 0);
+    g.RedrawAll();
+    EXPECT_EQ(buffered, (std::vector<COLORREF>{Pixel(40 + 74, 25), Pixel(40 + 30, 20 + 30), Pixel(40 + 6, 20 + 8)}));
+    EXPECT_EQ(g.GetTopRow(), 3);
+}
+
+} // namespace
+
+namespace {
+
+class CountingTopHdg : public CUGTopHdg {
+public:
+    int* paints = nullptr;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PAINT && paints)
+            ++*paints;
+        return CUGTopHdg::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(GridWindowTest, AHeadingCanBeReplacedByADerivedOne)
+{
+    auto& g = Make(640, 360, 5, 5);
+    int paints = 0;
+    auto* heading = new CountingTopHdg;
+    heading->paints = &paints;
+    EXPECT_EQ(g.SetTopHeadingWindow(nullptr), 1);
+    ASSERT_EQ(g.SetTopHeadingWindow(heading), 0);
+    EXPECT_EQ(g.GetTopHdgWnd(), heading);
+    EXPECT_EQ(GetDlgCtrlID(heading->m_hWnd), static_cast<int>(UG_TOPHDG_ID));
+    g.RedrawAll();
+    backend.RunUntilIdle();
+    EXPECT_GT(paints, 0);
+    int col = -1;
+    long row = 0;
+    RECT r;
+    ASSERT_EQ(heading->GetCellRect(POINT{80, 5}, &col, &row, &r), 0);
+    EXPECT_EQ(col, 1);
+    EXPECT_EQ(row, -1);
+    ASSERT_EQ(g.SetSideHeadingWindow(new CUGSideHdg), 0);
+    EXPECT_NE(g.GetSideHdgWnd()->m_hWnd, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Every third pixel of the cell area, read through one device context.
+std::vector<COLORREF> CellAreaPixels(CUGCtrl& g)
+{
+    std::vector<COLORREF> pixels;
+    HWND cells = g.GetGridWnd()->m_hWnd;
+    RECT r;
+    GetClientRect(cells, &r);
+    HDC dc = GetDC(cells);
+    for (int y = 0; y < r.bottom; y += 3)
+        for (int x = 0; x < r.right; x += 3)
+            pixels.push_back(GetPixel(dc, x, y));
+    ReleaseDC(cells, dc);
+    return pixels;
+}
+
+TEST_F(GridWindowTest, ScrolledPicturesMatchAFullRepaint)
+{
+    auto& g = Make(640, 360, 30, 200);
+    for (long row = 0; row < 200; ++row)
+        for (int col = 0; col < 30; col += 2)
+            g.QuickSetText(col, row, ("c" + std::to_string(col) + "r" + std::to_string(row) + " spilling").c_str());
+    g.LockColumns(1);
+    g.LockRows(1);
+    g.RedrawAll();
+    struct Step {
+        const char* name;
+        int leftCol;
+        long topRow;
+    };
+    const Step steps[] = {{"one row down", 1, 2}, {"three rows down", 1, 5}, {"one column right", 2, 5},
+                          {"two rows up", 2, 3},  {"one column left", 1, 3}, {"both at once", 3, 6}};
+    for (const Step& s : steps) {
+        if (s.leftCol != g.GetLeftCol() && s.topRow != g.GetTopRow()) {
+            g.GetSheetInfo()->m_leftCol = s.leftCol;
+            g.GetSheetInfo()->m_topRow = s.topRow;
+            g.MoveNotifications();
+        } else if (s.leftCol != g.GetLeftCol()) {
+            ASSERT_EQ(g.SetLeftCol(s.leftCol), 0) << s.name;
+        } else {
+            ASSERT_EQ(g.SetTopRow(s.topRow), 0) << s.name;
+        }
+        backend.RunUntilIdle();
+        const std::vector<COLORREF> scrolled = CellAreaPixels(g);
+        g.RedrawAll();
+        const std::vector<COLORREF> full = CellAreaPixels(g);
+        size_t first = 0;
+        while (first < full.size() && first < scrolled.size() && full[first] == scrolled[first])
+            ++first;
+        RECT area;
+        GetClientRect(Cells(), &area);
+        const size_t perRow = static_cast<size_t>((area.right + 2) / 3);
+        EXPECT_EQ(first, full.size()) << s.name << ": first difference at x " << (first % perRow) * 3 << ", y "
+                                      << (first / perRow) * 3;
+    }
+    Shot("scrolled-locked.png");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridWindowTest, TheOutermostHeadingRowTakesWhatTheOthersLeave)
+{
+    auto& g = Make(640, 360, 4, 4);
+    CUGGridInfo& gi = *g.GetSheetInfo();
+    gi.m_numberTopHdgRows = 2;
+    gi.m_topHdgHeights = {10, 30};
+    gi.m_topHdgHeight = 40;
+    gi.m_numberSideHdgCols = 2;
+    gi.m_sideHdgWidths = {25, 25};
+    gi.m_sideHdgWidth = 60;
+    g.SetTopHdgRowHeight(0, 15);
+    g.AdjustComponentSizes();
+    EXPECT_EQ(gi.m_topHdgHeights, (std::vector<int>{15, 25}));
+    EXPECT_EQ(gi.m_sideHdgWidths, (std::vector<int>{25, 35}));
+    g.QuickSetText(1, -2, "outer");
+    g.QuickSetText(1, -1, "inner");
+    g.RedrawAll();
+    Shot("two-heading-rows.png");
+    int col = 0;
+    long row = 0;
+    RECT r;
+    ASSERT_EQ(g.GetTopHdgWnd()->GetCellRect(POINT{80, 5}, &col, &row, &r), 0);
+    EXPECT_EQ(row, -2);
+    ASSERT_EQ(g.GetTopHdgWnd()->GetCellRect(POINT{80, 30}, &col, &row, &r), 0);
+    EXPECT_EQ(row, -1);
 }
 
 } // namespace

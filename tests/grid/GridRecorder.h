@@ -15,6 +15,7 @@ public:
     int allowViewMove = 1;
     long addRowsOnHitBottom = 0;
     int lastMenuCommand = -1;
+    int allowEditFinish = 1;
     int menuSection = 0;
 
     void Note(const std::string& s) { log.push_back(s); }
@@ -83,6 +84,28 @@ public:
     {
         Note("MenuCommand " + N(col) + "," + N(row) + " " + N(section) + " " + N(item));
         lastMenuCommand = item;
+    }
+
+    int OnEditStart(int col, long row, CUGEditBase**) override
+    {
+        Note("EditStart " + N(col) + "," + N(row));
+        return 1;
+    }
+    int OnEditFinish(int col, long row, CUGEditBase*, const char* text, BOOL cancel) override
+    {
+        Note("EditFinish " + N(col) + "," + N(row) + " " + (text ? text : "") + " " + N(cancel));
+        return allowEditFinish;
+    }
+    int OnEditContinue(int oc, long orow, int* nc, long* nr) override
+    {
+        Note("EditContinue " + N(oc) + "," + N(orow) + "->" + N(*nc) + "," + N(*nr));
+        return 1;
+    }
+
+    int OnGetHelpId(int col, long row, int section) override
+    {
+        Note("GetHelpId " + N(col) + "," + N(row) + " " + N(section));
+        return 0;
     }
 
     // The entries of the log that start with one of the prefixes.

@@ -49,9 +49,9 @@ TEST(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
               "sleep 1\n"
               "xdotool key --delay 100 ctrl+n\n"
               "sleep 0.5\n"
-              // The edit menu opens on undo; two lines down (past redo and a separator) a child
-              // node is inserted.
-              "xdotool key --delay 150 alt+e Down Down Return\n"
+              // The edit menu opens on its first enabled item: undo and redo are greyed on a new
+              // map, so that is "insert a child node".
+              "xdotool key --delay 150 alt+e Return\n"
               "sleep 0.5\n"
               // On the canvas: Insert adds a child of the new node, typing titles it.
               "xdotool key --delay 150 Insert\n"
@@ -62,8 +62,8 @@ TEST(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
               "import -window root edited.png\n"
               "xdotool key --delay 100 ctrl+s\n"
               "sleep 2\n"
-              // The file menu from the bottom: "退出", then "保存为 ...".
-              "xdotool key --delay 150 alt+f Up Up Return\n"
+              // The file menu from the top: past the three "新" items and "保存" to "保存为 ...".
+              "xdotool key --delay 150 alt+f Down Down Down Down Return\n"
               "sleep 1\n"
               "xdotool type --delay 80 'Plan A'\n"
               "xdotool key --delay 100 Return\n"
