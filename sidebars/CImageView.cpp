@@ -257,8 +257,14 @@ LRESULT CImageView::OnRowsLoaded(WPARAM generation, LPARAM payload)
         CString label;
         label.Format("%d", i + 1);
         const Row& row = (*rows)[static_cast<size_t>(i)];
-        m_strip.InsertItem(i, label, i);
-        m_strip.SetItemData(i, row.xid);
+        // Text, picture and xid in one insert: every change of the list lays it out again.
+        LVITEM item;
+        item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+        item.iItem = i;
+        item.pszText = const_cast<char*>(label.GetString());
+        item.iImage = i;
+        item.lParam = static_cast<LPARAM>(row.xid);
+        m_strip.InsertItem(&item);
         m_types[row.xid] = row.type;
     }
     m_strip.SendMessage(WM_SETREDRAW, TRUE);
