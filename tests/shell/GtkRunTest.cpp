@@ -62,8 +62,9 @@ TEST(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
               "import -window root edited.png\n"
               "xdotool key --delay 100 ctrl+s\n"
               "sleep 2\n"
-              // The file menu from the top: past the three "新" items and "保存" to "保存为 ...".
-              "xdotool key --delay 150 alt+f Down Down Down Down Return\n"
+              // The file menu from the bottom, where the map's menu keeps its save items: "退出",
+              // then "保存为 ...".
+              "xdotool key --delay 150 alt+f Up Up Return\n"
               "sleep 1\n"
               "xdotool type --delay 80 'Plan A'\n"
               "xdotool key --delay 100 Return\n"
