@@ -62,7 +62,8 @@ TEST(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
               "import -window root edited.png\n"
               "xdotool key --delay 100 ctrl+s\n"
               "sleep 2\n"
-              // The file menu from the bottom: "退出", then "保存为 ...".
+              // The file menu from the bottom, where the map's menu keeps its save items: "退出",
+              // then "保存为 ...".
               "xdotool key --delay 150 alt+f Up Up Return\n"
               "sleep 1\n"
               "xdotool type --delay 80 'Plan A'\n"

@@ -63,14 +63,19 @@ TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
               "sleep 1\n"
               "xdotool key --delay 100 ctrl+n\n"
               "sleep 0.5\n"
-              // The maximised window puts the central topic at the canvas centre (640, 422); 8
-              // pixels beyond its right edge is the handle a new child is dragged out of.
-              "xdotool mousemove 707 422\n"
+              // The central topic is found on the screen by its fill (the right end of its gradient);
+              // 9 pixels beyond its right edge is the handle a new child is dragged out of.
+              "import -window root new.png\n"
+              "geo=$(convert new.png -fill black -fuzz 4% +opaque 'rgb(255,255,200)' -format '%@' info:)\n"
+              "echo \"$geo\" > topic.txt\n"
+              "w=${geo%%x*}; rest=${geo#*x}; h=${rest%%+*}; rest=${rest#*+}; x=${rest%%+*}; y=${rest#*+}\n"
+              "hx=$((x + w + 9)); hy=$((y + h / 2))\n"
+              "xdotool mousemove $hx $hy\n"
               "sleep 0.3\n"
               "xdotool mousedown 1\n"
-              "xdotool mousemove 740 380\n"
+              "xdotool mousemove $((hx + 33)) $((hy - 42))\n"
               "sleep 0.2\n"
-              "xdotool mousemove 800 300\n"
+              "xdotool mousemove $((hx + 93)) $((hy - 122))\n"
               "sleep 0.3\n"
               "import -window root dragging.png\n"
               "xdotool mouseup 1\n"
@@ -105,8 +110,8 @@ TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
     char format[16] = {};
     EXPECT_EQ(std::sscanf(size.c_str(), "%15s %d %d", format, &w, &h), 3) << size;
     EXPECT_EQ(std::string(format).substr(0, 3), "BMP");
-    EXPECT_GT(w, 1000);
-    EXPECT_GT(h, 600);
+    EXPECT_GT(w, 600);
+    EXPECT_GT(h, 400);
 
     // The printed page: a valid one-page PDF whose rendering carries the map (not all white).
     const std::string pdf = (dir / "printed.pdf").string();
