@@ -38,7 +38,7 @@ CUGCtrl::CUGCtrl()
     AddCellType(&m_normalCellType);
     m_cellTypeList.AddPointer(nullptr);
     AddCellType(&m_checkBoxType);
-    m_cellTypeList.AddPointer(nullptr);
+    AddCellType(&m_arrowType);
     m_dataSrcList.assign(16, nullptr);
     m_enableUpdateAll = 1;
 }

@@ -14,6 +14,7 @@
 //   CUGCtrlClipboard.cpp copy, cut, paste, popup menu, editing flow
 #include "grid/CUGCell.h"
 #include "grid/CUGCellType.h"
+#include "grid/CUGArrowType.h"
 #include "grid/CUGCheckBoxType.h"
 #include "grid/CUGDataSourceHost.h"
 #include "grid/CUGGridInfo.h"
@@ -380,6 +381,7 @@ protected:
     CUGCell m_cell;      // scratch cell of the Quick operations and hit tests
     CUGCellType m_normalCellType;
     CUGCheckBoxType m_checkBoxType;
+    CUGArrowType m_arrowType;
 
 private:
     friend class CUGGrid;

@@ -2,9 +2,12 @@
 // keys, the change notice, the box's place, and how they draw.
 #include "GridWindowSupport.h"
 
+#include "grid/CUGArrowType.h"
 #include "grid/CUGCheckBoxType.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -244,6 +247,58 @@ TEST_F(GridWindowTest, CheckBoxesInAllTheirStates)
     // Selected cells: highlight background with a white box outline.
     EXPECT_EQ(Pixel(x0 + 40, y0 + 190 + 2), GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_EQ(Pixel(x0 + 3, y0 + 190 + 10), RGB(255, 255, 255));
+}
+
+TEST_F(GridWindowTest, TheFourArrows)
+{
+    auto& g = Make(480, 200, 5, 6);
+    CUGCellType* type = g.GetCellType(3);
+    ASSERT_STREQ(type->GetName(), "Side Arrows");
+    EXPECT_EQ(type->CanTextEdit(), 0);
+    const long styles[] = {0, UGCT_ARROWRIGHT, UGCT_ARROWLEFT, UGCT_ARROWDRIGHT, UGCT_ARROWDLEFT};
+    for (int col = 0; col < 5; ++col) {
+        CUGCell cell;
+        g.GetCell(col, 1, &cell);
+        cell.SetCellType(3);
+        cell.SetCellTypeEx(styles[col]);
+        g.SetCell(col, 1, &cell);
+    }
+    g.RedrawAll();
+    Shot("arrows.png");
+    // The column of each arrow's pixels: a right arrow's base is left of the centre, a left
+    // arrow's right of it; double arrows cover a wider span.
+    auto span = [&](int col, int* first, int* last) {
+        *first = 1000;
+        *last = -1;
+        for (int x = 40 + col * 75; x < 40 + col * 75 + 74; ++x)
+            for (int y = 20 + 20; y < 20 + 39; ++y)
+                if (GetRValue(Pixel(x, y)) < 100) {
+                    *first = std::min(*first, x);
+                    *last = std::max(*last, x);
+                }
+    };
+    int first = 0, last = 0;
+    const int mid = 40 + 37;
+    span(0, &first, &last);
+    EXPECT_EQ(first - mid, -1);
+    EXPECT_EQ(last - mid, 2);
+    span(2, &first, &last);
+    EXPECT_EQ(first - (mid + 150), -2);
+    EXPECT_EQ(last - (mid + 150), 1);
+    span(3, &first, &last);
+    EXPECT_EQ(last - first, 9);
+    span(4, &first, &last);
+    EXPECT_EQ(last - first, 9);
+    // Best widths: 14 for exactly the double arrows, 10 otherwise.
+    CUGCell cell;
+    CSize size(0, 20);
+    g.GetCell(3, 1, &cell);
+    type->GetBestSize(nullptr, &size, &cell);
+    EXPECT_EQ(size.cx, 14);
+    EXPECT_EQ(size.cy, 20);
+    g.GetCell(1, 1, &cell);
+    type->GetBestSize(nullptr, &size, &cell);
+    EXPECT_EQ(size.cx, 10);
 }
 
 } // namespace
