@@ -158,7 +158,7 @@ CSize CSizingControlBar::CalcFixedLayout(BOOL stretch, BOOL horizontal)
     if (stretch)
         return horz ? CSize(32767, m_szHorz.cy) : CSize(m_szVert.cx, 32767);
     if (IsVisible() && !IsFloating() && m_pDockBar) {
-        const std::vector<CSizingControlBar*> row = RowSizingBars();
+        // The first visible bar of the row negotiates for the whole row.
         const std::vector<CControlBar*> all = m_pDockBar->RowBars(this);
         CControlBar* first = nullptr;
         for (CControlBar* bar : all)

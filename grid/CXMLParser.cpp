@@ -52,11 +52,21 @@ const char* Attr(COXParserElement* element, const char* name)
     return attribute ? attribute->GetText() : nullptr;
 }
 
+// The element's name is `name`, also when written with the format's "ss:" prefix (as other
+// programs write "ss:Worksheet").
+bool Named(COXParserObject* object, const char* name, bool caseSensitive = true)
+{
+    if (object->GetType() != OX_ELEMENT)
+        return false;
+    const int sensitive = caseSensitive ? 1 : 0;
+    return object->NameEquals(name, sensitive) || object->NameEquals((std::string("ss:") + name).c_str(), sensitive);
+}
+
 COXParserElement* ChildElement(COXParserElement* element, const char* name, bool caseSensitive)
 {
     for (int i = 0; element && i < element->CountChildren(); ++i) {
         COXParserObject* child = element->GetChild(i);
-        if (child->GetType() == OX_ELEMENT && child->NameEquals(name, caseSensitive ? 1 : 0))
+        if (Named(child, name, caseSensitive))
             return static_cast<COXParserElement*>(child);
     }
     return nullptr;
@@ -180,49 +190,118 @@ void CXMLParser::SaveGrid(CMemory& out)
     const int remembered = m_grid->GetSheetNumber();
     m_grid->EnableUpdate(0);
     m_grid->SetSheetNumber(0);
-    COXParser printer;
-    COXParserElement* root = printer.GetRoot();
-    auto declaration = std::make_unique<COXParserObject>(OX_PROCESSING_INSTRUCTION);
-    // The text is code page 936: say so, so that other readers take the bytes right.
-    declaration->SetName("xml version=\"1.0\" encoding=\"GBK\"");
-    root->AddChild(std::move(declaration));
-    COXParserElement* workbook = root->AddElement("Workbook");
-    workbook->SetAttribute("xmlns", "urn:schemas-microsoft-com:office:spreadsheet");
-    workbook->SetAttribute("xmlns:o", "urn:schemas-microsoft-com:office:office");
-    workbook->SetAttribute("xmlns:x", "urn:schemas-microsoft-com:office:excel");
-    workbook->SetAttribute("xmlns:ss", "urn:schemas-microsoft-com:office:spreadsheet");
-    workbook->SetAttribute("xmlns:html", "http://www.w3.org/TR/REC-html40");
-    m_stylesElement = workbook->AddElement("Styles");
     m_styles.clear();
-    const int sheets = m_grid->GetNumberSheets();
-    for (int i = 0; i < sheets; ++i) {
-        COXParserElement* worksheet = workbook->AddElement("Worksheet");
+    m_styleText.clear();
+    // The worksheets go first into their own text: the styles they name are collected on the
+    // way and printed before them.
+    std::string sheets;
+    const int count = m_grid->GetNumberSheets();
+    for (int i = 0; i < count; ++i) {
         m_grid->SetSheetNumber(i);
-        WriteWorksheet(worksheet);
+        WriteWorksheet(sheets);
     }
-    printer.Write(out);
+    std::string head = "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n<Workbook";
+    // The text is code page 936: the declaration says so, so that other readers take the bytes right.
+    AddAttribute(head, "xmlns", "urn:schemas-microsoft-com:office:spreadsheet");
+    AddAttribute(head, "xmlns:o", "urn:schemas-microsoft-com:office:office");
+    AddAttribute(head, "xmlns:x", "urn:schemas-microsoft-com:office:excel");
+    AddAttribute(head, "xmlns:ss", "urn:schemas-microsoft-com:office:spreadsheet");
+    AddAttribute(head, "xmlns:html", "http://www.w3.org/TR/REC-html40");
+    head += ">\r\n";
+    head += m_styleText.empty() ? "   <Styles/>\r\n" : "   <Styles>\r\n" + m_styleText + "   </Styles>\r\n";
+    out.Append(head);
+    out.Append(sheets);
+    out.Append(std::string_view("</Workbook>\r\n"));
     m_styles.clear();
-    m_stylesElement = nullptr;
+    m_styleText.clear();
     m_grid->SetSheetNumber(remembered);
     m_grid->EnableUpdate(1);
 }
 
-void CXMLParser::WriteWorksheet(COXParserElement* worksheet)
+// The printed form of the XML library: one element a line, three blanks an indentation level,
+// attributes in double quotes with & < " escaped (an empty value prints as "Sheet 1"), an
+// element without children closed with "/>".
+void CXMLParser::AddAttribute(std::string& tag, const char* name, const std::string& value)
 {
-    const CString label = m_grid->GetTabLabel(m_grid->GetSheetNumber());
-    worksheet->SetAttribute("ss:Name", label.GetString());
-    const int cols = m_grid->GetNumberCols();
-    const long rows = m_grid->GetNumberRows();
-    if (cols < 1 || rows < 1)
-        return;
-    COXParserElement* table = worksheet->AddElement("Table");
-    table->SetAttribute("ss:ExpandedColumnCount", Decimal(cols).c_str());
-    table->SetAttribute("ss:ExpandedRowCount", Decimal(rows).c_str());
-    WriteColumns(table);
-    WriteRows(table);
+    tag += ' ';
+    tag += name;
+    tag += "=\"";
+    if (value.empty())
+        tag += "Sheet 1";
+    for (char c : value) {
+        switch (c) {
+        case '&': tag += "&amp;"; break;
+        case '<': tag += "&lt;"; break;
+        case '"': tag += "&quot;"; break;
+        default: tag.push_back(c); break;
+        }
+    }
+    tag += '"';
 }
 
-void CXMLParser::WriteColumns(COXParserElement* table)
+namespace {
+
+void Element(std::string& out, int depth, const char* name, const std::string& attributes, const std::string& children)
+{
+    out.append(static_cast<size_t>(depth) * 3, ' ');
+    out += '<';
+    out += name;
+    out += attributes;
+    if (children.empty()) {
+        out += "/>\r\n";
+        return;
+    }
+    out += ">\r\n";
+    out += children;
+    out.append(static_cast<size_t>(depth) * 3, ' ');
+    out += "</";
+    out += name;
+    out += ">\r\n";
+}
+
+} // namespace
+
+void CXMLParser::WriteWorksheet(std::string& out)
+{
+    // Written in place (a sheet's text can be large): an element that gets no children is
+    // closed with "/>" afterwards.
+    auto open = [&out](int depth, const char* name, const std::string& attributes) {
+        out.append(static_cast<size_t>(depth) * 3, ' ');
+        out += '<';
+        out += name;
+        out += attributes;
+        out += ">\r\n";
+        return out.size();
+    };
+    auto close = [&out](int depth, const char* name, size_t childrenStart) {
+        if (out.size() == childrenStart) {
+            out.resize(childrenStart - 3);
+            out += "/>\r\n";
+            return;
+        }
+        out.append(static_cast<size_t>(depth) * 3, ' ');
+        out += "</";
+        out += name;
+        out += ">\r\n";
+    };
+    std::string attributes;
+    AddAttribute(attributes, "ss:Name", m_grid->GetTabLabel(m_grid->GetSheetNumber()).GetString());
+    const size_t sheetChildren = open(1, "Worksheet", attributes);
+    const int cols = m_grid->GetNumberCols();
+    const long rows = m_grid->GetNumberRows();
+    if (cols >= 1 && rows >= 1) {
+        std::string counts;
+        AddAttribute(counts, "ss:ExpandedColumnCount", Decimal(cols));
+        AddAttribute(counts, "ss:ExpandedRowCount", Decimal(rows));
+        const size_t tableChildren = open(2, "Table", counts);
+        WriteColumns(out);
+        WriteRows(out);
+        close(2, "Table", tableChildren);
+    }
+    close(1, "Worksheet", sheetChildren);
+}
+
+void CXMLParser::WriteColumns(std::string& out)
 {
     CUGCell base;
     m_grid->GetGridDefault(&base);
@@ -238,50 +317,53 @@ void CXMLParser::WriteColumns(COXParserElement* table)
         const std::string widthText = width != defaultWidth ? Format("%.2f", width * kPointsPerPixel) : std::string();
         if (style.empty() && widthText.empty())
             continue;
-        COXParserElement* column = table->AddElement("Column");
+        std::string attributes;
         if (previous != c - 1)
-            column->SetAttribute("ss:Index", Decimal(c + 1).c_str());
+            AddAttribute(attributes, "ss:Index", Decimal(c + 1));
         previous = c;
         if (!style.empty())
-            column->SetAttribute("ss:StyleID", style.c_str());
+            AddAttribute(attributes, "ss:StyleID", style);
         if (!widthText.empty()) {
-            column->SetAttribute("ss:AutoFitWidth", "0");
-            column->SetAttribute("ss:Width", widthText.c_str());
+            AddAttribute(attributes, "ss:AutoFitWidth", "0");
+            AddAttribute(attributes, "ss:Width", widthText);
         }
+        Element(out, 3, "Column", attributes, std::string());
     }
 }
 
-void CXMLParser::WriteRows(COXParserElement* table)
+void CXMLParser::WriteRows(std::string& out)
 {
     const int defaultHeight = m_grid->GetDefRowHeight();
+    CUGCell base;
+    m_grid->GetGridDefault(&base);
     long previous = -1;
+    std::string cells;
     for (long r = 0; r < m_grid->GetNumberRows(); ++r) {
-        COXParserElement* row = WriteCells(table, r);
+        cells.clear();
+        const bool any = WriteCells(cells, base, r);
         const int height = m_grid->GetRowHeight(r);
         const std::string heightText =
             height != defaultHeight ? Format("%.2f", std::min(height * kPointsPerPixel, kMaxRowPoints)) : std::string();
-        if (!row && heightText.empty())
+        if (!any && heightText.empty())
             continue;
-        if (!row)
-            row = table->AddElement("Row");
+        std::string attributes;
         if (previous != r - 1)
-            row->SetAttribute("ss:Index", Decimal(r + 1).c_str());
+            AddAttribute(attributes, "ss:Index", Decimal(r + 1));
         previous = r;
         if (!heightText.empty()) {
-            row->SetAttribute("ss:AutoFitHeight", "0");
-            row->SetAttribute("ss:Height", heightText.c_str());
+            AddAttribute(attributes, "ss:AutoFitHeight", "0");
+            AddAttribute(attributes, "ss:Height", heightText);
         }
+        Element(out, 3, "Row", attributes, cells);
     }
 }
 
-COXParserElement* CXMLParser::WriteCells(COXParserElement* table, long r)
+bool CXMLParser::WriteCells(std::string& out, CUGCell& base, long r)
 {
-    CUGCell base;
-    m_grid->GetGridDefault(&base);
-    COXParserElement* row = nullptr;
+    bool any = false;
     int previous = -1;
+    CUGCell cell;
     for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
-        CUGCell cell;
         m_grid->GetCellIndirect(c, r, &cell);
         int origin = 0, spanCols = 0;
         long spanRows = 0;
@@ -296,27 +378,28 @@ COXParserElement* CXMLParser::WriteCells(COXParserElement* table, long r)
         const bool hasText = cell.IsPropertySet(UGCELL_TEXT_SET) != 0;
         if (style.empty() && !hasText && !joined)
             continue;
-        if (!row)
-            row = table->AddElement("Row");
-        COXParserElement* element = row->AddElement("Cell");
+        any = true;
+        std::string attributes;
         if (previous != c - 1)
-            element->SetAttribute("ss:Index", Decimal(c + 1).c_str());
+            AddAttribute(attributes, "ss:Index", Decimal(c + 1));
         previous = c;
         if (joined && spanCols > 0)
-            element->SetAttribute("ss:MergeAcross", Decimal(spanCols).c_str());
+            AddAttribute(attributes, "ss:MergeAcross", Decimal(spanCols));
         if (joined && spanRows > 0)
-            element->SetAttribute("ss:MergeDown", Decimal(spanRows).c_str());
+            AddAttribute(attributes, "ss:MergeDown", Decimal(spanRows));
         if (!style.empty())
-            element->SetAttribute("ss:StyleID", style.c_str());
+            AddAttribute(attributes, "ss:StyleID", style);
         if (cell.IsPropertySet(UGCELL_PARAM_SET) && cell.GetParam() == kMaskedParam)
-            element->SetAttribute("ss:Param", "YES");
+            AddAttribute(attributes, "ss:Param", "YES");
+        std::string data;
         if (hasText) {
-            auto data = std::make_unique<COXParserObject>(OX_RAW_TEXT);
-            data->SetName(DataLine(cell).c_str());
-            element->AddChild(std::move(data));
+            data.append(15, ' ');
+            data += DataLine(cell);
+            data += "\r\n";
         }
+        Element(out, 4, "Cell", attributes, data);
     }
-    return row;
+    return any;
 }
 
 std::string CXMLParser::DataLine(CUGCell& cell)
@@ -446,45 +529,53 @@ std::string CXMLParser::AddStyle(CUGCell& cell, int mask)
             return existing.id;
     }
     style.id = "s" + Decimal(kFirstStyleNumber + static_cast<long>(m_styles.size()));
-    COXParserElement* element = m_stylesElement->AddElement("Style");
-    element->SetAttribute("ss:ID", style.id.c_str());
+    std::string children;
     if (mask & (kMaskHorizontal | kMaskVertical | kMaskWrap)) {
-        COXParserElement* alignment = element->AddElement("Alignment");
+        std::string attributes;
         if (mask & kMaskHorizontal)
-            alignment->SetAttribute("ss:Horizontal", style.horizontal.c_str());
+            AddAttribute(attributes, "ss:Horizontal", style.horizontal);
         if (mask & kMaskVertical)
-            alignment->SetAttribute("ss:Vertical", style.vertical.c_str());
+            AddAttribute(attributes, "ss:Vertical", style.vertical);
         if (mask & kMaskWrap)
-            alignment->SetAttribute("ss:WrapText", style.wrapText.c_str());
+            AddAttribute(attributes, "ss:WrapText", style.wrapText);
+        Element(children, 3, "Alignment", attributes, std::string());
     }
     const bool anyFont = !style.fontName.empty() || !style.fontSize.empty() || !style.bold.empty() ||
                          !style.italic.empty() || !style.underline.empty() || !style.fontColor.empty();
     if (anyFont) {
-        COXParserElement* font = element->AddElement("Font");
+        std::string attributes;
         if (!style.fontName.empty())
-            font->SetAttribute("ss:FontName", style.fontName.c_str());
+            AddAttribute(attributes, "ss:FontName", style.fontName);
         if (!style.fontFamily.empty())
-            font->SetAttribute("x:Family", style.fontFamily.c_str());
+            AddAttribute(attributes, "x:Family", style.fontFamily);
         if (!style.charSet.empty())
-            font->SetAttribute("x:CharSet", style.charSet.c_str());
+            AddAttribute(attributes, "x:CharSet", style.charSet);
         if (!style.fontSize.empty())
-            font->SetAttribute("ss:Size", style.fontSize.c_str());
+            AddAttribute(attributes, "ss:Size", style.fontSize);
         if (!style.bold.empty())
-            font->SetAttribute("ss:Bold", style.bold.c_str());
+            AddAttribute(attributes, "ss:Bold", style.bold);
         if (!style.italic.empty())
-            font->SetAttribute("ss:Italic", style.italic.c_str());
+            AddAttribute(attributes, "ss:Italic", style.italic);
         if (!style.underline.empty())
-            font->SetAttribute("ss:Underline", style.underline.c_str());
+            AddAttribute(attributes, "ss:Underline", style.underline);
         if (!style.fontColor.empty())
-            font->SetAttribute("ss:Color", style.fontColor.c_str());
+            AddAttribute(attributes, "ss:Color", style.fontColor);
+        Element(children, 3, "Font", attributes, std::string());
     }
     if (!style.interiorColor.empty()) {
-        COXParserElement* interior = element->AddElement("Interior");
-        interior->SetAttribute("ss:Color", style.interiorColor.c_str());
-        interior->SetAttribute("ss:Pattern", "Solid");
+        std::string attributes;
+        AddAttribute(attributes, "ss:Color", style.interiorColor);
+        AddAttribute(attributes, "ss:Pattern", "Solid");
+        Element(children, 3, "Interior", attributes, std::string());
     }
-    if (!style.numberFormat.empty())
-        element->AddElement("NumberFormat")->SetAttribute("ss:Format", style.numberFormat.c_str());
+    if (!style.numberFormat.empty()) {
+        std::string attributes;
+        AddAttribute(attributes, "ss:Format", style.numberFormat);
+        Element(children, 3, "NumberFormat", attributes, std::string());
+    }
+    std::string id;
+    AddAttribute(id, "ss:ID", style.id);
+    Element(m_styleText, 2, "Style", id, children);
     m_styles.push_back(style);
     return m_styles.back().id;
 }
@@ -502,11 +593,11 @@ int CXMLParser::LoadGrid(const char* text)
     COXParserElement* workbook = parser.GetRoot()->FindElementByPath("Workbook", 0);
     if (!workbook)
         return 0;
-    m_stylesElement = workbook->FindElementByPath("Styles", 0);
+    m_stylesElement = ChildElement(workbook, "Styles", false);
     int sheets = 0;
     for (int i = 0; i < workbook->CountChildren() && sheets < kMaxSheets; ++i) {
         COXParserObject* child = workbook->GetChild(i);
-        if (child->GetType() != OX_ELEMENT || !child->NameEquals("Worksheet", 1))
+        if (!Named(child, "Worksheet"))
             continue;
         auto* worksheet = static_cast<COXParserElement*>(child);
         ++sheets;
@@ -542,11 +633,24 @@ int CXMLParser::LoadGrid(const char* text)
     return 1;
 }
 
+void CXMLParser::Fit(int col, long row)
+{
+    if (m_growCols && col >= m_grid->GetNumberCols() && col < kMaxCols)
+        m_grid->SetNumberCols(col + 1);
+    if (m_growRows && row >= m_grid->GetNumberRows() && row < kMaxRows)
+        m_grid->SetNumberRows(row + 1);
+}
+
 void CXMLParser::ReadTable(COXParserElement* table)
 {
-    if (const char* cols = Attr(table, "ss:ExpandedColumnCount"))
+    // Without the counts (other programs leave them out) the grid grows to what the table holds.
+    const char* cols = Attr(table, "ss:ExpandedColumnCount");
+    const char* rows = Attr(table, "ss:ExpandedRowCount");
+    m_growCols = cols == nullptr;
+    m_growRows = rows == nullptr;
+    if (cols)
         m_grid->SetNumberCols(static_cast<int>(Clamped(cols, 0, kMaxCols)));
-    if (const char* rows = Attr(table, "ss:ExpandedRowCount"))
+    if (rows)
         m_grid->SetNumberRows(Clamped(rows, 0, kMaxRows));
     int column = 0;
     long row = 0;
@@ -554,9 +658,9 @@ void CXMLParser::ReadTable(COXParserElement* table)
         COXParserObject* child = table->GetChild(i);
         if (child->GetType() != OX_ELEMENT)
             continue;
-        if (child->NameEquals("Column", 1))
+        if (Named(child, "Column"))
             ReadColumn(static_cast<COXParserElement*>(child), column);
-        else if (child->NameEquals("Row", 1))
+        else if (Named(child, "Row"))
             ReadRow(static_cast<COXParserElement*>(child), row);
     }
 }
@@ -570,6 +674,7 @@ void CXMLParser::ReadColumn(COXParserElement* element, int& index)
     const char* style = Attr(element, "ss:StyleID");
     for (int k = 0; k <= span; ++k) {
         const int col = at - 1 + k;
+        Fit(col, 0);
         if (col >= m_grid->GetNumberCols())
             break;
         if (width)
@@ -592,6 +697,7 @@ void CXMLParser::ReadRow(COXParserElement* element, long& index)
     const long at = given ? Clamped(given, 1, kMaxRows) : std::min(index + 1, kMaxRows);
     index = at;
     const long r = at - 1;
+    Fit(0, r);
     if (r >= m_grid->GetNumberRows())
         return;
     if (const char* height = Attr(element, "ss:Height"))
@@ -610,8 +716,6 @@ void CXMLParser::ReadRow(COXParserElement* element, long& index)
 void CXMLParser::ReadCells(COXParserElement* row, long r)
 {
     int index = 0;
-    const int cols = m_grid->GetNumberCols();
-    const long rows = m_grid->GetNumberRows();
     for (int i = 0; i < row->CountChildren(); ++i) {
         COXParserObject* child = row->GetChild(i);
         if (child->GetType() != OX_ELEMENT)
@@ -620,10 +724,13 @@ void CXMLParser::ReadCells(COXParserElement* row, long r)
         const char* given = Attr(element, "ss:Index");
         index = given ? static_cast<int>(Clamped(given, 1, kMaxCols)) : std::min(index + 1, kMaxCols);
         const int c = index - 1;
-        if (c >= cols)
-            continue;
         const int across = static_cast<int>(Clamped(Attr(element, "ss:MergeAcross"), 0, kMaxCols));
         const long down = Clamped(Attr(element, "ss:MergeDown"), 0, kMaxRows);
+        Fit(static_cast<int>(std::min<long>(static_cast<long>(c) + across, kMaxCols - 1)), std::min(r + down, kMaxRows - 1));
+        const int cols = m_grid->GetNumberCols();
+        const long rows = m_grid->GetNumberRows();
+        if (c >= cols)
+            continue;
         if (across > 0 || down > 0)
             m_grid->JoinCells(c, r, std::min(c + across, cols - 1), std::min(r + down, rows - 1));
         CUGCell cell;
@@ -659,6 +766,8 @@ void CXMLParser::ReadCells(COXParserElement* row, long r)
         if (const char* param = Attr(element, "ss:Param"); param && std::strcmp(param, "YES") == 0)
             cell.SetParam(kMaskedParam);
         m_grid->SetCell(c, r, &cell);
+        // A cell without an index follows the columns a merged one covers, as the format has it.
+        index = std::min(index + across, kMaxCols);
     }
 }
 

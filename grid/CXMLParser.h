@@ -4,8 +4,8 @@
 // the look of cells (alignment, font, colours, decimals, multi-line) as shared styles. The text
 // is the stored form of every table of the program.
 //
-// Writing builds an element tree printed by the XML library; a cell's Data element is one raw
-// line whose value is escaped, so any cell text reads back as it was. Reading walks the parsed
+// Writing prints the text as the XML library prints a tree, straight into the buffer; a cell's
+// Data element is one raw line whose value is escaped, so any cell text reads back as it was. Reading walks the parsed
 // tree; counts, indexes and spans from the text are held to the grid's limits, and colours that
 // are not six hexadecimal digits leave the colour unset.
 #include "grid/CUGXmlGrid.h"
@@ -52,16 +52,20 @@ public:
     static std::string NumberText(double value);
 
 private:
-    void WriteWorksheet(COXParserElement* worksheet);
-    void WriteColumns(COXParserElement* table);
-    void WriteRows(COXParserElement* table);
-    COXParserElement* WriteCells(COXParserElement* table, long row);
+    static void AddAttribute(std::string& tag, const char* name, const std::string& value);
+    void WriteWorksheet(std::string& out);
+    void WriteColumns(std::string& out);
+    void WriteRows(std::string& out);
+    // Appends the row's Cell elements; false when the row has none.
+    bool WriteCells(std::string& out, CUGCell& base, long row);
     int GetStyleMask(CUGCell& base, CUGCell& cell);
     void FillStyle(CXMLStyle& style, CUGCell& cell, int mask);
     std::string AddStyle(CUGCell& cell, int mask);
     std::string DataLine(CUGCell& cell);
 
     void ReadTable(COXParserElement* table);
+    // Grows the grid to hold (col, row) where the table gave no counts.
+    void Fit(int col, long row);
     void ReadColumn(COXParserElement* column, int& index);
     void ReadRow(COXParserElement* row, long& index);
     void ReadCells(COXParserElement* row, long r);
@@ -75,5 +79,8 @@ private:
                     long charSet);
 
     std::vector<CXMLStyle> m_styles;
-    COXParserElement* m_stylesElement = nullptr;  // while writing: where new styles go; reading: where they are
+    std::string m_styleText;                      // while writing: the Style elements so far
+    COXParserElement* m_stylesElement = nullptr;  // while reading: where the styles are
+    bool m_growCols = false;
+    bool m_growRows = false;
 };

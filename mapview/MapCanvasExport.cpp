@@ -124,6 +124,14 @@ bool MapCanvas::SaveMapImage(const CString& path, int type)
         ShowError(refused);
         return false;
     }
+    if (type == 3) {
+        // PNG straight from the rendered rows: no second copy of a large picture.
+        if (!WritePngFile(picture->Pixels(), picture->Width(), picture->Height(), path)) {
+            ShowError(Gbk("无法保存文件!") + path);
+            return false;
+        }
+        return true;
+    }
     CxImage image;
     if (!image.CreateFromHBITMAP(picture->Bitmap())) {
         ShowError(Gbk("内存不足,无法生成导图的图像!"));
@@ -131,13 +139,11 @@ bool MapCanvas::SaveMapImage(const CString& path, int type)
     }
     picture.reset();
     CString target = path;
-    DWORD format = CxImageFormat::Png;
+    DWORD format = CxImageFormat::Gif;
     if (type == 1) {
         format = CxImageFormat::Bmp;
         if (!EndsWithNoCase(target, ".bmp"))
             target += ".bmp";
-    } else if (type == 4) {
-        format = CxImageFormat::Gif;
     }
     if (!image.Save(target.GetString(), format)) {
         ShowError(Gbk("无法保存文件!") + target);

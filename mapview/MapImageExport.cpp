@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <jpeglib.h>
+#include <png.h>
 
 bool ExportSizeAllowed(std::int64_t width, std::int64_t height)
 {
@@ -234,4 +235,64 @@ bool WriteJpegFile(HGLOBAL dib, int quality, const CString& path, CString* error
     if (!text.IsEmpty())
         unlink(temp.c_str());
     return text.IsEmpty();
+}
+
+namespace {
+
+struct PngSink {
+    std::string bytes;
+};
+
+void PngWrite(png_structp png, png_bytep data, png_size_t size)
+{
+    static_cast<PngSink*>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<const char*>(data), size);
+}
+
+void PngFlush(png_structp) {}
+
+// The part that libpng may leave by its error jump: C calls on memory the caller owns.
+bool EncodePng(png_structp png, png_infop info, const std::uint32_t* pixels, int width, int height,
+               std::uint8_t* row)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // A map is mostly plain background: the fastest level loses little and keeps large maps quick.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_SUB);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* src = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<std::uint8_t>(src[x] >> 16);
+            row[3 * x + 1] = static_cast<std::uint8_t>(src[x] >> 8);
+            row[3 * x + 2] = static_cast<std::uint8_t>(src[x]);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    return true;
+}
+
+} // namespace
+
+bool WritePngFile(const std::uint32_t* pixels, int width, int height, const CString& path)
+{
+    if (!pixels || width <= 0 || height <= 0 || path.IsEmpty())
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    PngSink sink;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+    png_set_write_fn(png, &sink, PngWrite, PngFlush);
+    const bool encoded = EncodePng(png, info, pixels, width, height, row.data());
+    png_destroy_write_struct(&png, &info);
+    return encoded && files::WriteAtomically(files::NativePath(path.view()), sink.bytes);
 }

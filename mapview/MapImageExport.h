@@ -10,15 +10,21 @@
 
 struct jpeg_compress_struct;
 
-// The largest picture of a map that is made at all: no side above 65,500 pixels (what JPEG
-// holds) and no more than 128 Mi pixels (half a gigabyte at 32 bits), whatever the zoom.
-constexpr std::int64_t kMaxExportSide = 65500;
+// The largest picture of a map that is made at all: no more than 128 Mi pixels (half a gigabyte
+// at 32 bits) and no side above 2^20 pixels, whatever the zoom. Formats with smaller limits (JPEG
+// 65,500 and GIF 65,535 pixels a side) refuse larger pictures when they are written.
+constexpr std::int64_t kMaxExportSide = std::int64_t{1} << 20;
 constexpr std::int64_t kMaxExportPixels = std::int64_t{128} * 1024 * 1024;
 bool ExportSizeAllowed(std::int64_t width, std::int64_t height);
 
 // The printed size of a w x h picture on a pw x ph printable area: as large as fits, the aspect
 // kept (worked out in floating point, truncated).
 SIZE FitPictureToPage(int w, int h, int pw, int ph);
+
+// Writes top-down 32-bit pixels (0x00RRGGBB) as an RGB PNG, beside the target first and renamed
+// over it when complete. Whole rows go to the compressor one at a time, so no second copy of a
+// large picture is made. False when the picture cannot be encoded or written.
+bool WritePngFile(const std::uint32_t* pixels, int width, int height, const CString& path);
 
 // Null for compression 3 (bit fields) or when the bitmap cannot be read; the caller frees it.
 HGLOBAL DibFromBitmap(HBITMAP bitmap, DWORD compression, HPALETTE palette);

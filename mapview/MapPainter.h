@@ -45,6 +45,7 @@ public:
     uint32_t Pixel(int x, int y) const { return m_pixels[static_cast<size_t>(y) * m_width + x] & 0xFFFFFF; }
     bool SavePng(const std::string& utf8Path) const;
     HBITMAP Bitmap() const;
+    const uint32_t* Pixels() const { return m_pixels; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
 

@@ -7,7 +7,6 @@
 #include "platform/mfc/MessageMap.h"
 #include "platform/shell/Processes.h"
 #include "shell/CMainFrame.h"
-#include "sidebars/CThinkingList.h"
 #include "shell/CSaveAsDlg.h"
 #include "shell/MapChildFrame.h"
 #include "shell/RestartHandshake.h"
@@ -139,6 +138,8 @@ BOOL CBRELLIXApp::InitInstance()
     ApplyMapSettings(fontFace, mapStyle);
     m_floatWindowHidden = floatMode == 2;
     m_leftBarStartPage = library.ReadLeftBarStartPage();
+    if (frame->DockedBars())
+        frame->DockedBars()->SelectLeftBarPage(m_leftBarStartPage);
     Step("settings");
     // 10. The start-up password.
     if (!CheckStartPassword()) {
@@ -153,10 +154,14 @@ BOOL CBRELLIXApp::InitInstance()
     Step("recovery");
     // 12. The sticky-notes window in place of the main window when the start mode asks for it
     // and nothing was left to recover; leaving it by its exit button ends the program.
-    if (!recoveryOffered && !RunStickyNoteStart()) {
-        frame->PostMessage(WM_CLOSE);
-        m_startEnd = StartEnd::StickyNotesExit;
-        return FALSE;
+    if (!recoveryOffered && library.ReadStartMode() == 1 && frame->Services()) {
+        if (!m_floatWindowHidden)
+            frame->Services()->ShowFloatWindow();  // its double click leads back
+        if (frame->Services()->RunStartupStickyMode() == IDOK) {
+            frame->PostMessage(WM_CLOSE);
+            m_startEnd = StartEnd::StickyNotesExit;
+            return FALSE;
+        }
     }
     // 13. Shown.
     frame->ShowWindow(m_showMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
@@ -195,18 +200,6 @@ bool CBRELLIXApp::CheckStartPassword()
     return true;
 }
 
-bool CBRELLIXApp::RunStickyNoteStart()
-{
-    CMainFrame* frame = MainFrame();
-    if (frame->Library().ReadStartMode() != 1)
-        return true;
-    frame->m_stickyMode = 1;
-    CThinkingList notes(frame);
-    const INT_PTR result = notes.DoModal();
-    frame->m_stickyMode = 0;
-    return result != IDOK;
-}
-
 bool CBRELLIXApp::OfferRecovery()
 {
     CMainFrame* frame = MainFrame();
@@ -240,8 +233,15 @@ MapChildFrame* CBRELLIXApp::NewMapChild()
     CMainFrame* frame = MainFrame();
     if (!frame)
         return nullptr;
-    return dynamic_cast<MapChildFrame*>(
+    auto* child = dynamic_cast<MapChildFrame*>(
         frame->CreateNewChild(RUNTIME_CLASS(MapChildFrame), IDR_MAPFRAME, m_menus[kMap], m_accels[kMap]));
+    // The map's node symbols are drawn with the pictures of the left bar's palettes.
+    if (child)
+        child->View().Canvas().Painter().SymbolIcon = [](int symbol, std::uint32_t* pixels) {
+            auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+            return main && main->DockedBars() && main->DockedBars()->SymbolPixels(symbol, pixels);
+        };
+    return child;
 }
 
 void CBRELLIXApp::OnFileNew()

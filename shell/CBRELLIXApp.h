@@ -70,9 +70,6 @@ public:
 
     // The recovery offer for the autosave files in the data folder; true when some were found.
     bool OfferRecovery();
-    // Runs the sticky-notes window when the start mode is 1; false when the user left it by
-    // its exit button (the program ends).
-    bool RunStickyNoteStart();
     // A new map child with the map menu (not yet registered by the main frame).
     MapChildFrame* NewMapChild();
 

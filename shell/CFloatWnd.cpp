@@ -63,7 +63,9 @@ void CFloatWnd::OnPaint()
 void CFloatWnd::OnLButtonDown(UINT flags, CPoint point)
 {
     CDialog::OnLButtonDown(flags, point);
-    // Dragging anywhere moves the window, as dragging a caption does.
+    // Dragging anywhere moves the window, as dragging a caption does (from the point on the
+    // screen, where the desktop starts the move).
+    ClientToScreen(&point);
     PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
 }
 

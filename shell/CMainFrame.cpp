@@ -113,7 +113,7 @@ shell::LeftBarFactory& DefaultLeftBarFactory()
 
 } // namespace
 
-CMainFrame::CMainFrame() : m_leftBarFactory(DefaultLeftBarFactory() ? DefaultLeftBarFactory() : MakeLibraryPane) {}
+CMainFrame::CMainFrame() : m_leftBarFactory(DefaultLeftBarFactory() ? DefaultLeftBarFactory() : MakeNavigationBar) {}
 
 void CMainFrame::SetDefaultLeftBarFactory(shell::LeftBarFactory factory) { DefaultLeftBarFactory() = std::move(factory); }
 

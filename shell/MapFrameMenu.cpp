@@ -7,12 +7,14 @@ namespace shell {
 
 namespace {
 
-// Adds `items` in front of the last entry of `menu` (its "exit" or closing item) after a separator.
-void InsertBeforeLast(MenuSpec& menu, std::vector<MenuSpec> items)
+// Adds `items` and a separator in front of the first separator of `menu` (after its "new" items),
+// so the save items and "exit" keep their places at the bottom.
+void InsertAfterFirstGroup(MenuSpec& menu, std::vector<MenuSpec> items)
 {
-    auto at = menu.items.empty() ? menu.items.end() : menu.items.end() - 1;
-    if (at != menu.items.begin() && !(at - 1)->text.empty())
-        items.push_back({});
+    auto at = menu.items.begin();
+    while (at != menu.items.end() && !(at->text.empty() && at->id == 0 && at->items.empty()))
+        ++at;
+    items.insert(items.begin(), MenuSpec{});
     menu.items.insert(at, items.begin(), items.end());
 }
 
@@ -46,6 +48,11 @@ MenuSpec EditMenu()
             {{"撤销\tCtrl+Z", ID_EDIT_UNDO},
              {"重做\tCtrl+Y", ID_EDIT_REDO},
              {},
+             {"插入子节点", ID_INSERT_CHILD},
+             {"插入父节点", ID_INSERT_PARENT},
+             {"插入上兄弟节点", ID_INSERT_UPPER_SIBLING},
+             {"插入下兄弟节点", ID_INSERT_LOWER_SIBLING},
+             {},
              {"剪切", ID_MAP_CUT},
              {"剪切思考点", ID_MAP_CUT_NODE},
              {"拷贝", ID_MAP_COPY},
@@ -58,11 +65,6 @@ MenuSpec EditMenu()
              {"删除", ID_MAP_DELETE},
              {"删除符号", ID_MAP_CLEAR_SYMBOL},
              {"清除", ID_MAP_CLEAR},
-             {},
-             {"插入子节点", ID_INSERT_CHILD},
-             {"插入父节点", ID_INSERT_PARENT},
-             {"插入上兄弟节点", ID_INSERT_UPPER_SIBLING},
-             {"插入下兄弟节点", ID_INSERT_LOWER_SIBLING},
              {},
              {"日期", ID_MAP_DATE},
              {"连接字", ID_MAP_NODE_ARM},
@@ -113,7 +115,7 @@ MenuSpec NodeMenu()
 
 std::vector<MenuSpec> MapFrameMenuBar(MenuSpec file, MenuSpec view, MenuSpec tools, MenuSpec help)
 {
-    InsertBeforeLast(file, {ImportMenu(), ExportMenu(), {}, {"打印", ID_MAP_PRINT}});
+    InsertAfterFirstGroup(file, {ImportMenu(), ExportMenu(), {}, {"打印", ID_MAP_PRINT}});
     view.items.insert(view.items.end(), {{},
                                          {"放大", ID_MAP_ZOOM_IN},
                                          {"缩小", ID_MAP_ZOOM_OUT},

@@ -12,6 +12,7 @@
 #include "shell/ShellIds.h"
 #include "shell/ShellMessageBox.h"
 #include "shell/TrayIds.h"
+#include "sidebars/CThinkingList.h"
 #include "store/StoreMessageBox.h"
 
 #include <cstdlib>
@@ -21,6 +22,21 @@ namespace shell {
 namespace {
 
 constexpr UINT kWarningStyle = 0x20000030;
+
+ShellServices::StickyNotesRunner& DefaultNotesRunner()
+{
+    static ShellServices::StickyNotesRunner runner;
+    return runner;
+}
+
+// The program's sticky-notes window, owned by the main frame; once up it is the floating
+// window's target.
+INT_PTR RunThinkingList(CMainFrame& frame)
+{
+    CThinkingList notes(&frame);
+    notes.SetAttachHandler([&frame, &notes](HWND) { frame.AttachThinkingList(&notes); });
+    return notes.DoModal();
+}
 constexpr int kLeftBarSymbolPage = 5;
 
 // The files an open dialog returned, as UTF-8 paths.
@@ -44,7 +60,27 @@ std::vector<std::string> AskForFiles(CWnd* owner, const char* filterUtf8)
 
 } // namespace
 
-ShellServices::ShellServices(CMainFrame& frame) : m_frame(frame), m_float(&frame), m_restart(&RestartApplication) {}
+ShellServices::ShellServices(CMainFrame& frame)
+    : m_frame(frame), m_float(&frame),
+      m_runNotes(DefaultNotesRunner() ? DefaultNotesRunner() : StickyNotesRunner(&RunThinkingList)),
+      m_restart(&RestartApplication)
+{
+}
+
+void ShellServices::SetDefaultStickyNotesRunner(StickyNotesRunner runner) { DefaultNotesRunner() = std::move(runner); }
+
+INT_PTR ShellServices::RunStartupStickyMode()
+{
+    if (!m_runNotes)
+        return IDCANCEL;
+    m_frame.m_stickyMode = 1;
+    const INT_PTR result = m_runNotes(m_frame);
+    m_float.SetTarget(nullptr);
+    if (result != IDOK)
+        m_frame.Bars().RefreshNotePane();
+    m_frame.m_stickyMode = 0;
+    return result;
+}
 
 ShellServices::~ShellServices() = default;
 
@@ -193,11 +229,17 @@ void ShellServices::RunCloud(CloudAction action)
         Warn("未发现云存储管理工具vaporlink.exe, 请检查目录或到官网下载!");
         return;
     }
-    // The wait shows a progress window whose Cancel ends the tool.
+    // The wait shows a progress window whose Cancel ends the tool; the main window takes no
+    // input meanwhile, so no second transfer can start.
+    if (m_cloudRunning)
+        return;
+    m_cloudRunning = true;
     CProgressWnd progress;
     const bool shown = !m_cloudPoll && progress.Create(&m_frame, Gbk("云存储"));
-    if (shown)
+    if (shown) {
         progress.SetText("%s", Gbk("正在进行...").GetString());
+        progress.GoModal(&m_frame);
+    }
     CloudPoll poll = m_cloudPoll;
     if (!poll) {
         poll = [&] {
@@ -211,6 +253,7 @@ void ShellServices::RunCloud(CloudAction action)
     const CloudResult result = transfer.Run(action, settings, poll);
     if (shown)
         progress.DestroyWindow();
+    m_cloudRunning = false;
     if (result != CloudResult::Done) {
         Warn("云存储管理工具vaporlink.exe出现错误, 操作没有完成!");
         return;

@@ -39,6 +39,12 @@ public:
     CFloatWnd& FloatWindow() { return m_float; }
 
     void SetStickyNotesRunner(StickyNotesRunner runner) { m_runNotes = std::move(runner); }
+    // The runner every new main frame starts with instead of the program's sticky-notes
+    // window (tests install a stand-in; null puts the window back).
+    static void SetDefaultStickyNotesRunner(StickyNotesRunner runner);
+    // The sticky-note start: the notes dialog runs before the main window is shown. Its result
+    // (IDOK: exit chosen); IDCANCEL at once when there is no notes dialog.
+    INT_PTR RunStartupStickyMode();
     void SetRestarter(Restarter restart) { m_restart = std::move(restart); }
     void SetCloudPoll(CloudPoll poll) { m_cloudPoll = std::move(poll); }
 
@@ -79,6 +85,7 @@ private:
     StickyNotesRunner m_runNotes;
     Restarter m_restart;
     CloudPoll m_cloudPoll;
+    bool m_cloudRunning = false;
 };
 
 } // namespace shell

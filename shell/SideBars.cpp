@@ -2,6 +2,10 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/mfc/CFrameWnd.h"
+#include "sidebars/CMyBarLeft.h"
+#include "shell/CMainFrame.h"
+#include "shell/MapChildFrame.h"
+#include "sidebars/CMyBarRight.h"
 #include "sidebars/CTextDataBase.h"
 
 namespace shell {
@@ -11,6 +15,7 @@ namespace {
 constexpr DWORD kBarStyle = 0x50002800;  // child, visible, aligned top with a bottom border
 constexpr DWORD kExtraBarStyle = CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC;
 constexpr UINT kLibraryPaneId = 1001;
+constexpr UINT kPropertyPaneId = 1003;
 
 } // namespace
 
@@ -25,6 +30,20 @@ LeftBarContent MakeLibraryPane(CWnd* bar)
     return content;
 }
 
+LeftBarContent MakeNavigationBar(CWnd* bar)
+{
+    LeftBarContent content;
+    auto navigation = std::make_unique<CMyBarLeft>();
+    // The store comes up in OpenLibrary, once the library pane knows the frame.
+    navigation->SetOpenStoreOnCreate(false);
+    if (!navigation->Create(bar, RECT{0, 0, 0, 0}, kLibraryPaneId))
+        return content;
+    content.library = &navigation->Library();
+    content.navigation = navigation.get();
+    content.window = std::move(navigation);
+    return content;
+}
+
 SideBars::SideBars(LeftBarFactory leftBar) : m_factory(std::move(leftBar)) {}
 
 SideBars::~SideBars()
@@ -32,6 +51,8 @@ SideBars::~SideBars()
     // The content is a child of the left bar: it goes first, while the bar still exists.
     if (m_leftContent.window && m_leftContent.window->GetSafeHwnd())
         m_leftContent.window->DestroyWindow();
+    if (m_rightContent && m_rightContent->GetSafeHwnd())
+        m_rightContent->DestroyWindow();
 }
 
 bool SideBars::Create(CFrameWnd* frame)
@@ -59,6 +80,9 @@ bool SideBars::Create(CFrameWnd* frame)
     }
     if (m_factory)
         m_leftContent = m_factory(&m_left);
+    m_rightContent = std::make_unique<CMyBarRight>();
+    if (!m_rightContent->Create(&m_right, RECT{0, 0, 0, 0}, kPropertyPaneId))
+        m_rightContent.reset();
     for (Made& made : bars)
         frame->DockControlBar(&made.bar, made.dockBar);
     Show(m_bottom, false);
@@ -73,6 +97,8 @@ bool SideBars::OpenLibrary(HWND frame)
         return false;
     library->SetFrameWindow(frame);
     library->OpenDatabase();
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->StoreOpened();
     return true;
 }
 
@@ -100,10 +126,53 @@ void SideBars::ShowBottomAndRight(bool bottom, bool right)
 
 // ---- SideBarHost ----------------------------------------------------------------------------------
 
+void SideBars::BuildNodeProperties(LPARAM selection)
+{
+    if (m_rightContent && selection)
+        m_rightContent->BuildNodeProperties(*reinterpret_cast<const SelectionProperties*>(selection));
+}
+
+void SideBars::ShowMapProperties(int mapId, bool loadRow)
+{
+    // The bar edits the frame's row properties; a map shown for the first time has its row read
+    // (a new map has none, and keeps what the frame holds).
+    auto* main = dynamic_cast<CMainFrame*>(m_frame);
+    auto* map = main ? dynamic_cast<MapChildFrame*>(main->FindFrameBySid(mapId)) : nullptr;
+    m_rightView.Attach(map);
+    if (map && loadRow && CMyBarRight::LoadMapRow(mapId, &m_rightView))
+        m_rightView.MapPropertiesChanged();
+    if (m_rightContent)
+        m_rightContent->ShowMapProperties(map ? &m_rightView : nullptr);
+}
+
 void SideBars::SearchByTag(const CString& text)
 {
     if (CTextDataBase* library = Library())
         library->SearchByTag(text);
+}
+
+void SideBars::SelectLeftBarPage(int page)
+{
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->SelectPage(page);
+}
+
+void SideBars::ListFavourites(int group)
+{
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->ListFavourites(group);
+}
+
+void SideBars::DeleteFavourite(int group)
+{
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->DeleteFavourite(group);
+}
+
+bool SideBars::SymbolPixels(int symbol, std::uint32_t* pixels) const
+{
+    CMyBarLeft* navigation = Navigation();
+    return navigation && navigation->SymbolPixels(symbol, pixels);
 }
 
 void SideBars::ToggleLeftBar() { Show(m_left, !LeftBarVisible()); }

@@ -4,12 +4,16 @@
 // that they answer. The left bar's content is made by a replaceable function, so the navigation
 // bar can take the plain library pane's place without touching the frame.
 #include "docking/CSizingControlBarG.h"
+#include "shell/MapFramePropertyView.h"
 #include "shell/SideBarHost.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 class CFrameWnd;
+class CMyBarLeft;
+class CMyBarRight;
 class CTextDataBase;
 
 namespace shell {
@@ -19,11 +23,16 @@ namespace shell {
 struct LeftBarContent {
     std::unique_ptr<CWnd> window;
     CTextDataBase* library = nullptr;
+    // The navigation bar, when the content is one: it offers symbols and favourites.
+    CMyBarLeft* navigation = nullptr;
 };
 using LeftBarFactory = std::function<LeftBarContent(CWnd* bar)>;
 
 // The plain library pane: the folder tree of maps, documents and tables over the search list.
 LeftBarContent MakeLibraryPane(CWnd* bar);
+// The navigation bar: the library tree among the twelve pages, the symbol palettes and the
+// favourites.
+LeftBarContent MakeNavigationBar(CWnd* bar);
 
 class SideBars : public SideBarHost {
 public:
@@ -48,12 +57,20 @@ public:
     CSizingControlBarG& BottomBar() { return m_bottom; }
     CSizingControlBarG& RightBar() { return m_right; }
     CWnd* LeftContent() const { return m_leftContent.window.get(); }
+    // The right bar's property tree of the active map and its selection.
+    CMyBarRight* RightContent() const { return m_rightContent.get(); }
     CTextDataBase* Library() const { return m_leftContent.library; }
+    CMyBarLeft* Navigation() const { return m_leftContent.navigation; }
+    // The 16 x 16 picture of a node symbol from the left bar's palettes; false without one.
+    bool SymbolPixels(int symbol, std::uint32_t* pixels) const;
     // Shows or hides the bottom and right bars (the frame's shown flags decide).
     void ShowBottomAndRight(bool bottom, bool right);
 
     // ---- SideBarHost ----
     void SearchByTag(const CString& text) override;
+    void SelectLeftBarPage(int page) override;
+    void ListFavourites(int group) override;
+    void DeleteFavourite(int group) override;
     void ToggleLeftBar() override;
     bool LeftBarVisible() const override;
     TreeItemData ItemData(HANDLE item) override;
@@ -64,6 +81,8 @@ public:
     void RenameItemRow(HANDLE item) override;
     void AddFolderRow(HANDLE parent, HANDLE item) override;
     void ItemSaved(int id, const CString& name, int slist) override;
+    void BuildNodeProperties(LPARAM selection) override;
+    void ShowMapProperties(int mapId, bool loadRow) override;
 
 private:
     void Show(CSizingControlBarG& bar, bool show);
@@ -74,6 +93,8 @@ private:
     CSizingControlBarG m_bottom;
     CSizingControlBarG m_right;
     LeftBarContent m_leftContent;
+    std::unique_ptr<CMyBarRight> m_rightContent;
+    MapFramePropertyView m_rightView;
 };
 
 } // namespace shell

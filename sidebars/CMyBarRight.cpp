@@ -276,7 +276,12 @@ void CMyBarRight::ApplyItem(CPropTreeItem* item)
         r.spercent = index;
     } else if (Is(item, "资源")) {
         r.sresource = TextOf(item);
-    } else if (Is(item, "字体")) {
+    }
+    if (item->GetParent() == m_pMapSection) {
+        view.MapPropertiesChanged();
+        return;
+    }
+    if (Is(item, "字体")) {
         view.SetNodeFont(TextOf(item), branch);
         view.Repaint();
     } else if (Is(item, "文字颜色")) {

@@ -21,14 +21,14 @@ void CMyFileDropListCtrl::OnItemChanged(NMHDR* header, LRESULT* result)
 {
     *result = 0;
     const auto* info = reinterpret_cast<NMLISTVIEW*>(header);
-    if (m_owner) ::SendMessage(m_owner, m_message, 0, info->iItem);
+    if (m_owner && m_notifies) ::SendMessage(m_owner, m_message, 0, info->iItem);
 }
 
 void CMyFileDropListCtrl::OnDoubleClick(NMHDR* header, LRESULT* result)
 {
     *result = 0;
     const auto* info = reinterpret_cast<NMITEMACTIVATE*>(header);
-    if (m_owner) ::SendMessage(m_owner, m_message, 1, info->iItem);
+    if (m_owner && m_notifies) ::SendMessage(m_owner, m_message, 1, info->iItem);
 }
 
 UINT CMyFileDropListCtrl::ChooseFromMenu(CPoint screen)
@@ -44,15 +44,18 @@ void CMyFileDropListCtrl::OnContextMenu(CWnd*, CPoint point)
     if (ChooseFromMenu(point) == kDelete) DeleteSelected();
 }
 
-bool CMyFileDropListCtrl::DeleteSelected()
+int CMyFileDropListCtrl::DeleteSelected()
 {
-    const int index = GetNextItem(-1, LVNI_SELECTED);
-    if (index < 0) return false;
-    const DWORD_PTR xid = GetItemData(index);
-    DeleteItem(index);
+    int deleted = 0;
     Database db(store::kStoreFileName);
     Query q(db);
-    q.execute("delete from xfile where xid = ?", {static_cast<long long>(xid)});
-    if (onDeleted) onDeleted(index, xid);
-    return true;
+    for (int index = GetNextItem(-1, LVNI_SELECTED); index >= 0; index = GetNextItem(index - 1, LVNI_SELECTED)) {
+        const DWORD_PTR data = GetItemData(index);
+        DeleteItem(index);
+        q.execute(m_deleteSql, {static_cast<long long>(data)});
+        ++deleted;
+        if (onDeleted) onDeleted(index, data);
+        if (!m_deleteAll) break;
+    }
+    return deleted;
 }

@@ -13,7 +13,6 @@ BEGIN_MESSAGE_MAP(CTextCalendar, ResultLinesPane)
     ON_WM_ERASEBKGND()
     ON_NOTIFY(NM_CLICK, CTextCalendar::kCalendarId, &CTextCalendar::OnCalendarClick)
     ON_NOTIFY(NM_DBLCLK, CTextCalendar::kCalendarId, &CTextCalendar::OnCalendarDblClk)
-    ON_CONTROL(LBN_DBLCLK, CTextCalendar::kListId, &CTextCalendar::OnListDblClk)
 END_MESSAGE_MAP()
 
 BOOL CTextCalendar::Create(CWnd* parent, const RECT& rect, UINT id)
@@ -28,7 +27,7 @@ int CTextCalendar::OnCreate(LPCREATESTRUCT)
     GetClientRect(&client);
     if (!m_splitter.Create(this, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, client, kSplitterId))
         return -1;
-    if (!CreateList(&m_splitter, kListId))
+    if (!CreateList(&m_splitter, kListId, 0))
         return -1;
     if (!m_calendar.Create(WS_CHILD | WS_VISIBLE | MINICAL_TODAYBUTTON, CRect(0, 0, 0, 0), &m_splitter, kCalendarId))
         return -1;
@@ -88,11 +87,6 @@ void CTextCalendar::OnCalendarDblClk(NMHDR*, LRESULT* result)
     end.tm_min = 59;
     end.tm_sec = 59;
     ListMapsByDate(static_cast<std::int64_t>(std::mktime(&day)), static_cast<std::int64_t>(std::mktime(&end)));
-}
-
-void CTextCalendar::OnListDblClk()
-{
-    OpenMapAt(m_list.GetCurSel());
 }
 
 void CTextCalendar::ListMapsByDate(std::int64_t from, std::int64_t to)

@@ -31,7 +31,6 @@ protected:
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     void OnCalendarClick(NMHDR* header, LRESULT* result);
     void OnCalendarDblClk(NMHDR* header, LRESULT* result);
-    void OnListDblClk();
     DECLARE_MESSAGE_MAP()
 
 private:

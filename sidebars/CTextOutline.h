@@ -7,6 +7,8 @@
 
 #include <vector>
 
+// WM_TREE_SELECTED (MapTreeItemData.h): wParam 1 refresh; 0 the map lParam was chosen.
+
 struct OutlineLine {
     int level = 0;  // relative to the outline's top level
     CString text;

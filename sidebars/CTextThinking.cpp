@@ -10,7 +10,6 @@ BEGIN_MESSAGE_MAP(CTextThinking, ResultLinesPane)
     ON_WM_CREATE()
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
-    ON_CONTROL(LBN_DBLCLK, CTextThinking::kListId, &CTextThinking::OnListDblClk)
 END_MESSAGE_MAP()
 
 namespace {
@@ -45,7 +44,7 @@ BOOL CTextThinking::Create(CWnd* parent, const RECT& rect, UINT id)
 
 int CTextThinking::OnCreate(LPCREATESTRUCT)
 {
-    if (!CreateList(this, kListId))
+    if (!CreateList(this, kListId, static_cast<int>(kRequestSearch)))
         return -1;
     ListWatched();
     return 0;
@@ -55,11 +54,6 @@ void CTextThinking::OnSize(UINT, int cx, int cy)
 {
     if (m_list.GetSafeHwnd())
         m_list.MoveWindow(0, 0, cx, cy);
-}
-
-void CTextThinking::OnListDblClk()
-{
-    OpenMapAt(m_list.GetCurSel());
 }
 
 bool CTextThinking::SetWatch(int sid, int flag)

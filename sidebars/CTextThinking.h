@@ -19,6 +19,5 @@ protected:
     int OnCreate(LPCREATESTRUCT create);
     void OnSize(UINT type, int cx, int cy);
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
-    void OnListDblClk();
     DECLARE_MESSAGE_MAP()
 };

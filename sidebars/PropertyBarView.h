@@ -38,6 +38,8 @@ public:
     // A new map password typed in the bar: the view keeps its hash in the record, never the
     // text itself.
     virtual void SetMapPassword(const CString& typed) = 0;
+    // Told after the bar changed the record (the owner of the map's properties takes them).
+    virtual void MapPropertiesChanged() {}
 
     // Thinking points (and, for the font, a free point or a relation line as well).
     virtual void SetNodeFont(const CString& face, bool wholeBranch) = 0;

@@ -18,16 +18,24 @@ CString ResultLinesPane::DateText(std::int64_t sdate, int* hour, int* minute)
     return text;
 }
 
-BOOL ResultLinesPane::CreateList(CWnd* parent, UINT id)
+BOOL ResultLinesPane::CreateList(CWnd* parent, UINT id, int searchCode)
 {
-    if (!m_list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT,
-                       CRect(0, 0, 0, 0), parent, id))
+    // Child, visible, vertical bar, notify, owner-drawn fixed lines with their strings.
+    if (!m_list.Create(0x50200151, CRect(0, 0, 0, 0), parent, id))
         return FALSE;
-    // The time column as the library pane draws it: a grey margin with the line's hour and minute.
+    m_searchCode = searchCode;
     m_list.SetTimeColumn(5, 0x505050, 0xF5F5F5);
+    m_list.SetRequestTarget(RequestWindow(), searchCode);
     m_font.CreatePointFont(100, Gbk("新宋体").GetString());
     m_list.SetFont(&m_font);
     return TRUE;
+}
+
+void ResultLinesPane::SetFrameWindow(HWND frame)
+{
+    m_frame = frame;
+    if (m_list.GetSafeHwnd())
+        m_list.SetRequestTarget(RequestWindow(), m_searchCode);
 }
 
 void ResultLinesPane::ClearLines()
@@ -43,7 +51,7 @@ void ResultLinesPane::AddLine(const TagResultLine& line)
         const int index = m_list.AddLine(line.color, 1, line.text);
         if (index < 0)
             return;
-        // A full list dropped its oldest lines to make room: the model follows.
+        // A full list dropped its oldest lines to make room: the lines kept here follow.
         const size_t dropped = m_lines.size() + 1 - static_cast<size_t>(m_list.GetCount());
         if (dropped > 0 && dropped <= m_lines.size())
             m_lines.erase(m_lines.begin(), m_lines.begin() + static_cast<long>(dropped));
@@ -99,26 +107,10 @@ void ResultLinesPane::RaiseLineHeight()
     m_list.SetItemHeight(0, static_cast<UINT>(m_lineHeight));
 }
 
-int ResultLinesPane::MapAt(int index) const
-{
-    if (index < 0 || index >= static_cast<int>(m_lines.size()))
-        return -1;
-    const TagResultLine& line = m_lines[static_cast<size_t>(index)];
-    return line.kind == TagResultLine::Map ? line.sid : -1;
-}
-
 HWND ResultLinesPane::RequestWindow() const
 {
     if (m_frame)
         return m_frame;
     CWnd* main = AfxGetMainWnd();
     return main ? main->GetSafeHwnd() : nullptr;
-}
-
-void ResultLinesPane::OpenMapAt(int index)
-{
-    const int sid = MapAt(index);
-    HWND frame = RequestWindow();
-    if (sid >= 0 && frame)
-        ::PostMessage(frame, WM_FRAME_REQUEST, kFrameRequestOpenItem, sid);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The base of the left bar's panes that list maps: the owner-drawn result list with the library
-// pane's line record (map lines, "[...]" header lines, date lines), its font and line height,
-// and opening a map on a double click (WM_FRAME_REQUEST code 1 to the main frame).
-#include "controls/CXListBox.h"
+// The base of the left bar's panes that list maps: the coloured result list with the library
+// pane's line record (map lines, "[...]" header lines, date lines), its font, time column and
+// line height. A double click on a map line asks the main frame to open it (the list sends
+// WM_FRAME_REQUEST code 1); a text typed on the header line goes with the pane's search code.
 #include "platform/gdi/CFont.h"
 #include "platform/mfc/CWnd.h"
 #include "sidebars/CTextDataBase.h"
@@ -17,19 +17,17 @@ public:
 
     const std::vector<TagResultLine>& ResultLines() const { return m_lines; }
     CXListBox& ResultList() { return m_list; }
-    void SetFrameWindow(HWND frame) { m_frame = frame; }
+    void SetFrameWindow(HWND frame);
 
 protected:
-    BOOL CreateList(CWnd* parent, UINT id);
+    // `searchCode`: the request code of a search typed on the header line.
+    BOOL CreateList(CWnd* parent, UINT id, int searchCode);
     void ClearLines();
     void AddLine(const TagResultLine& line);
     void AddHeader(const CString& text);
     // A date line before a map line (when the map has a time) and the map line.
     void AddMap(int sid, std::int64_t sdate, const char* name, int colour, bool dateLine);
     void RaiseLineHeight();
-    // The sid of the map line at `index`, or -1.
-    int MapAt(int index) const;
-    void OpenMapAt(int index);
     // Where requests go: the frame window when set, else the application's main window.
     HWND RequestWindow() const;
 
@@ -38,4 +36,5 @@ protected:
     CFont m_font;
     int m_lineHeight = 0;
     HWND m_frame = nullptr;
+    int m_searchCode = 0;
 };

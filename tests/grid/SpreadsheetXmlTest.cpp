@@ -522,3 +522,17 @@ TEST(SpreadsheetXml, RandomGridsComeBackAsTheyWere)
         }
     }
 }
+
+TEST(SpreadsheetXml, WithoutCountsTheGridGrowsAndMergesMoveTheRunningIndex)
+{
+    XmlGridModel grid(1, 1);
+    ASSERT_EQ(Load(grid, Workbook(R"(<ss:Worksheet ss:Name="x"><Table>
+        <Row><Cell ss:MergeAcross="2"><Data ss:Type="String">wide</Data></Cell><Cell><Data ss:Type="String">next</Data></Cell></Row>
+        <Row ss:Index="5"><Cell ss:Index="2"><Data ss:Type="String">far</Data></Cell></Row>
+        </Table></ss:Worksheet>)")), 1);
+    EXPECT_EQ(grid.GetNumberCols(), 4);
+    EXPECT_EQ(grid.GetNumberRows(), 5);
+    EXPECT_EQ(Text(grid, 0, 0), "wide");
+    EXPECT_EQ(Text(grid, 3, 0), "next") << "after the three columns the merge covers";
+    EXPECT_EQ(Text(grid, 1, 4), "far");
+}

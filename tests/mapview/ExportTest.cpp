@@ -205,7 +205,7 @@ TEST(MapExport, PictureBeyondTheCapIsRefusedAndTheOldFileKept)
     const std::string dir = Folder("cap");
     const std::string target = dir + "/map.png";
     { std::ofstream(target) << "old"; }
-    f.Doc().AddFloatNode(200000, 0, Gbk("远处"), 0);
+    f.Doc().AddFloatNode(300000, 300000, Gbk("远处"), 0);
     InvalidateRect(f.hwnd, nullptr, TRUE);
     f.backend.RunUntilIdle();
     xmsgbox::Script script;

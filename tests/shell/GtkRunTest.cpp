@@ -49,9 +49,9 @@ TEST(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
               "sleep 1\n"
               "xdotool key --delay 100 ctrl+n\n"
               "sleep 0.5\n"
-              // Undo and redo are greyed on a new map, so the edit menu opens on "剪切"; eleven
-              // lines down (past the clipboard and delete commands) a child node is inserted.
-              "xdotool key --delay 150 alt+e Down Down Down Down Down Down Down Down Down Down Down Return\n"
+              // The edit menu opens on its first enabled item: undo and redo are greyed on a new
+              // map, so that is "insert a child node".
+              "xdotool key --delay 150 alt+e Return\n"
               "sleep 0.5\n"
               // On the canvas: Insert adds a child of the new node, typing titles it.
               "xdotool key --delay 150 Insert\n"

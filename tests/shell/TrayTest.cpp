@@ -14,6 +14,8 @@
 #include "shell/ShellServices.h"
 #include "shell/TrayIds.h"
 
+#include <fstream>
+
 using namespace shelltest;
 using namespace shell;
 
@@ -71,6 +73,7 @@ protected:
     {
         if (app->MainFrame())
             Frame().SetSideBars(nullptr);
+        ShellServices::SetDefaultStickyNotesRunner(nullptr);
         ResetTrayRecorder(true);
         ShellTest::TearDown();
     }
@@ -168,11 +171,20 @@ TEST_F(Tray, WithoutATrayMinimisingIsOrdinaryAndTheIconComesWithTheTray)
     EXPECT_FALSE(Services().Tray().Pending());
     ASSERT_FALSE(RecordedTrayEvents().empty());
     EXPECT_TRUE(RecordedTrayEvents().back().balloon.empty());
-    // The tray restarts and loses its icons: the icon comes back again.
+    // The tray restarts and loses its icons: the icon comes back again, as it does when the
+    // work area changes.
     ForgetTrayIcons();
     AnnounceTaskbarCreated();
     Settle();
     EXPECT_EQ(TrayIcons().size(), 1u);
+    ForgetTrayIcons();
+    Services().Tray().SendMessage(WM_SETTINGCHANGE, 47, 0);
+    EXPECT_EQ(TrayIcons().size(), 1u);
+    // Once removed it stays away.
+    Services().Tray().RemoveIcon();
+    AnnounceTaskbarCreated();
+    Settle();
+    EXPECT_TRUE(TrayIcons().empty());
 }
 
 TEST_F(Tray, TheRightClickMenuOffersTheModesAndExit)
@@ -311,4 +323,58 @@ TEST_F(Tray, TheFloatingWindowHidesWhenTheSettingSaysSo)
     PrepareStore({"insert into binit(bid, bvalue1) values (3, 2)"});
     StartProgram();
     EXPECT_FALSE(Float().IsWindowVisible());
+}
+
+TEST_F(Tray, TheStickyNoteStartComesBeforeTheMainWindow)
+{
+    struct Case {
+        const char* name;
+        bool autosaveFile;
+        UINT leave;  // 0: not in the mode at all
+        bool shown;
+    };
+    const Case cases[] = {
+        {"back to the normal mode", false, ID_FLOAT_NORMAL, true},
+        {"exit from the notes", false, ID_FLOAT_EXIT, false},
+        {"autosave files found: no sticky-note start", true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PrepareStore({"update ainit set amode = 1"});
+        if (c.autosaveFile) {
+            std::filesystem::create_directories(DataFolder());
+            std::ofstream(DataFolder() / "left.txx") << "x";
+            boxes.answers = {store::kCustomButton3};
+        }
+        int runs = 0;
+        bool hiddenWhileRunning = false;
+        ShellServices::SetDefaultStickyNotesRunner([&](CMainFrame& frame) {
+            ++runs;
+            hiddenWhileRunning = !frame.IsWindowVisible() && frame.m_stickyMode == 1;
+            FakeNotes notes(&frame);
+            modal::SetEnterHook([&](HWND) {
+                modal::SetEnterHook(nullptr);
+                if (c.leave == ID_FLOAT_EXIT)
+                    notes.PostMessage(WM_END_STICKY_MODE, 1, 0);
+                else
+                    frame.Services()->FloatWindow().OnMenuCommand(c.leave);
+            });
+            return notes.DoModal();
+        });
+        EXPECT_EQ(Start(), c.shown);
+        EXPECT_EQ(runs, c.leave ? 1 : 0);
+        if (c.leave) {
+            EXPECT_TRUE(hiddenWhileRunning);
+        }
+        if (c.shown) {
+            EXPECT_TRUE(Frame().IsWindowVisible());
+            EXPECT_EQ(Frame().m_stickyMode, 0);
+            EXPECT_EQ(Frame().Services()->FloatWindow().Target(), nullptr);
+        } else {
+            EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::StickyNotesExit);
+            EXPECT_EQ(app->MainFrame(), nullptr);
+        }
+    }
 }

@@ -151,9 +151,9 @@ TEST_F(Panes, TheCalendarsClickAndDoubleClickReachTheFrameAndTheList)
     mini.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(day->m_rect.CenterPoint().x, day->m_rect.CenterPoint().y));
     EXPECT_EQ(Shown(calendar.ResultLines()), (std::vector<std::string>{"2:20110114", "0:" + G("早会")}));
     // A double click on the map line asks the frame to open it.
-    calendar.ResultList().SetCurSel(1);
-    calendar.SendMessage(WM_COMMAND, MAKEWPARAM(CTextCalendar::kListId, LBN_DBLCLK),
-                         reinterpret_cast<LPARAM>(calendar.ResultList().GetSafeHwnd()));
+    CRect line;
+    calendar.ResultList().GetItemRect(1, &line);
+    calendar.ResultList().SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(line.CenterPoint().x, line.CenterPoint().y));
     backend.RunUntilIdle();
     ASSERT_EQ(Requests().size(), 2u);
     EXPECT_EQ(Requests()[1].code, 1u);

@@ -6,6 +6,8 @@
 #include "imaging/CxImage.h"
 #include "platform/shell/FileDialogs.h"
 #include "sidebars/CImageView.h"
+#include "sidebars/CMyFileDropListCtrl2.h"
+#include "sidebars/CMyFileDropListCtrl3.h"
 
 #include <fstream>
 
@@ -162,7 +164,7 @@ TEST_F(PictureStrip, ThePreviewIsDecodedOnceAndFollowsDeletedRows)
     view.Strip().SetItemState(2, 0, LVIS_SELECTED);
     view.Strip().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
     view.Strip().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
-    ASSERT_TRUE(view.Strip().DeleteSelected());
+    ASSERT_EQ(view.Strip().DeleteSelected(), 1);
     backend.RunUntilIdle();
     EXPECT_EQ(StripIds(), (std::vector<int>{2, 3}));
     EXPECT_EQ(Int("select count(*) from xfile where xid = 1"), 0);
@@ -228,6 +230,71 @@ TEST_F(PictureStrip, ANewNodeReplacesARunningLoad)
     view.ShowNode(CString("7"), CString("N12"));
     view.DestroyWindow();
     backend.RunUntilIdle();
+}
+
+std::vector<std::pair<UINT, WPARAM>> g_notes;
+
+LRESULT NoteProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DROPLIST_NOTIFY || message == WM_DROPLIST_NOTIFY_GALLERY) {
+        g_notes.emplace_back(message, wParam);
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(PictureStrip, EachDropListDeletesItsOwnRowsFromItsOwnTable)
+{
+    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "bar", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 300), nullptr, 0));
+    HWND owner = Parent(20, 20);
+    SetWindowLongPtr(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NoteProc));
+    for (int id : {1, 2, 3}) {
+        ASSERT_TRUE(Sql("insert into xfile(sid, nodeid, xid, xpage, xtype) values (7, 12, ?, 3, 4)", {id}));
+        ASSERT_TRUE(Sql("insert into xfile2(sid, nodeid, xid, xname) values (7, 12, ?, 'f')", {id}));
+        ASSERT_TRUE(Sql("insert into yicon(bid, btype) values (?, 4)", {id}));
+    }
+    CMyFileDropListCtrl strip;
+    CMyFileDropListCtrl2 files;
+    CMyFileDropListCtrl3 gallery;
+    struct Case {
+        const char* name;
+        CMyFileDropListCtrl* list;
+        const char* table;
+        std::vector<int> left;  // item data of the rows left
+        int rowsLeft;           // rows left in the table
+        UINT message;           // 0: the owner hears nothing
+    };
+    const Case cases[] = {
+        {"picture strip: the first selected row", &strip, "select count(*) from xfile", {2, 3}, 2, WM_DROPLIST_NOTIFY},
+        {"file page: every selected row", &files, "select count(*) from xfile2", {2}, 1, 0},
+        {"shared images: the first selected row", &gallery, "select count(*) from yicon", {2, 3}, 2,
+         WM_DROPLIST_NOTIFY_GALLERY},
+    };
+    int id = 900;
+    for (const Case& c : cases) {
+        g_notes.clear();
+        ASSERT_TRUE(c.list->Create(WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 300), &host, static_cast<UINT>(++id)));
+        c.list->SetOwner(owner, c.message ? c.message : WM_DROPLIST_NOTIFY);
+        for (int i = 0; i < 3; ++i) {
+            c.list->InsertItem(i, std::to_string(i + 1).c_str());
+            c.list->SetItemData(i, static_cast<DWORD_PTR>(i + 1));
+        }
+        c.list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+        c.list->SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+        backend.RunUntilIdle();
+        EXPECT_EQ(g_notes.empty(), c.message == 0) << c.name;
+        if (c.message && !g_notes.empty()) {
+            EXPECT_EQ(g_notes.back().first, c.message) << c.name;
+            EXPECT_EQ(g_notes.back().second, 0u) << c.name;
+        }
+        c.list->DeleteSelected();
+        std::vector<int> left;
+        for (int i = 0; i < c.list->GetItemCount(); ++i) left.push_back(static_cast<int>(c.list->GetItemData(i)));
+        EXPECT_EQ(left, c.left) << c.name;
+        EXPECT_EQ(Int(c.table), c.rowsLeft) << c.name;
+        c.list->DestroyWindow();
+    }
+    DestroyWindow(owner);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "tests/spreadsheet/LibreOffice.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,9 +20,18 @@ std::string CsvFilter()
 int Convert(const std::string& input, const std::string& filter, const std::string& outDir,
             const std::string& profile, std::string& log)
 {
+    return Convert(input, filter, outDir, profile, log, std::string());
+}
+
+int Convert(const std::string& input, const std::string& filter, const std::string& outDir,
+            const std::string& profile, std::string& log, const std::string& inFilter)
+{
     // An argument vector, no shell: the paths are passed as they are.
-    std::vector<std::string> args = {"soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + profile,
-                                     "--convert-to", filter, "--outdir", outDir, input};
+    std::vector<std::string> args = {"soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + profile};
+    if (!inFilter.empty())
+        args.push_back("--infilter=" + inFilter);
+    for (const std::string& more : {std::string("--convert-to"), filter, std::string("--outdir"), outDir, input})
+        args.push_back(more);
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());

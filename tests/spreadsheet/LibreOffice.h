@@ -11,6 +11,9 @@ namespace libreoffice {
 // the converter's exit status (0 on success) and fills `log` with its output.
 int Convert(const std::string& input, const std::string& filter, const std::string& outDir,
             const std::string& profile, std::string& log);
+// The same, reading the input with the named import filter ("MS Excel 2003 XML").
+int Convert(const std::string& input, const std::string& filter, const std::string& outDir,
+            const std::string& profile, std::string& log, const std::string& inFilter);
 
 // The filter that writes CSV as UTF-8 with commas and double quotes.
 std::string CsvFilter();

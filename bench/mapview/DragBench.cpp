@@ -1,0 +1,212 @@
+// Timed driver for the mouse on a generated map of about 5,000 nodes in a 1280 x 800 view of the
+// headless back end: a 200-move node drag (every move finds the drop target, lays the map out and
+// paints it), a 200-move pan drag (every move scrolls and paints), and the whole map exported as
+// PNG with the peak memory of the process during the export. Median and 95th percentile.
+#include "controls/XMessageBox.h"
+#include "mapdoc/CMapDocument.h"
+#include "mapview/MapCanvas.h"
+#include "platform/backend/HeadlessBackend.h"
+#include "platform/base/CodePage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kMoves = 200;
+
+struct Stats {
+    double median = 0;
+    double p95 = 0;
+};
+
+Stats Summarise(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return Stats{ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 95 / 100)]};
+}
+
+double Ms(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Two sides of 10 branches with 10 children each and `leaves` leaves below every child.
+void BuildMap(CMapDocument& doc, int leaves)
+{
+    const CString words[] = {Gbk("计划"), "Plan", Gbk("思考点"), "review", Gbk("第二阶段 phase"), "notes and ideas",
+                             Gbk("市场分析"), "budget 2027"};
+    int n = 0;
+    auto title = [&]() {
+        CString t = words[n % 8];
+        t.AppendFormat(" %d", n);
+        ++n;
+        return t;
+    };
+    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
+        for (int a = 0; a < 10; ++a) {
+            CTreeNode* first = doc.AppendChild(root, title(), 0x800080, true, false);
+            for (int b = 0; b < 10; ++b) {
+                CTreeNode* second = doc.AppendChild(first, title(), 0x800080, true, false);
+                for (int c = 0; c < leaves; ++c) {
+                    CTreeNode* leaf = doc.AppendChild(second, title(), 0x800080, true, false);
+                    if (n % 20 == 0)
+                        leaf->Memo = std::make_unique<CMemoNode>(Gbk("备注 memo line\nsecond"));
+                }
+            }
+        }
+}
+
+// The process's peak resident size in KiB, and a reset of it (Linux).
+long PeakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+void ResetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+void Report(const char* what, const Stats& s, const char* goal)
+{
+    std::printf("%-40s median %8.2f ms   p95 %8.2f ms   %s\n", what, s.median, s.p95, goal);
+}
+
+POINT ClientOf(MapCanvas& canvas, const CTreeNode* node)
+{
+    const HitRecord* r = canvas.Layout().RightHitMap.Find(node);
+    if (!r)
+        r = canvas.Layout().LeftHitMap.Find(node);
+    if (!r)
+        return POINT{-1, -1};
+    return POINT{r->X + r->Width / 2 + canvas.Layout().ScrollOriginX,
+                 r->Y + r->TextHeight / 2 + canvas.Layout().ScrollOriginY};
+}
+
+} // namespace
+
+int main()
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    headless::HeadlessBackend backend;
+    // A message box would wait for a click: its text is printed instead.
+    xmsgbox::Script boxes;
+    for (int i = 0; i < 8; ++i)
+        boxes.Answer(IDOK);
+    MapCanvas canvas;
+    BuildMap(canvas.Document(), 24);
+    HWND hwnd = canvas.Create(nullptr, RECT{0, 0, 1280, 800}, 0);
+    canvas.Painter().BlinkingOn = false;
+    canvas.Document().CommitChange(1);
+    SetFocus(hwnd);
+    backend.RunUntilIdle();
+    std::printf("map of %zu nodes, view 1280x800, %d moves each\n", canvas.Document().NodeCount(), kMoves);
+
+    // A node on screen is pressed and dragged up and down over its neighbours.
+    const CTreeNode* dragged = nullptr;
+    for (const HitRecord& r : canvas.Layout().RightHitMap.Records())
+        if (!canvas.Document().IsRootNode(r.Node) && r.Node->Parent && r.Node->Parent->Parent) {
+            dragged = r.Node;
+            break;
+        }
+    if (!dragged) {
+        std::printf("no node on screen\n");
+        return 1;
+    }
+    const POINT from = ClientOf(canvas, dragged);
+    backend.MouseMove(hwnd, from);
+    backend.RunUntilIdle();
+    backend.MouseDown(hwnd, from);
+    backend.RunUntilIdle();
+    std::vector<double> drag;
+    for (int i = 0; i < kMoves; ++i) {
+        const POINT p{from.x + 3 * (i % 20), from.y - 100 + (i % 40) * 5};
+        const auto start = std::chrono::steady_clock::now();
+        backend.MouseMove(hwnd, p);
+        backend.RunUntilIdle();
+        drag.push_back(Ms(start));
+    }
+    backend.MouseUp(hwnd, POINT{5, 5});  // released on empty canvas: nothing moves
+    backend.RunUntilIdle();
+    backend.AdvanceClock(1000);
+    if (canvas.DragMode() != 0) {
+        std::printf("the drag did not end\n");
+        return 1;
+    }
+    Report("node drag, one move (layout + paint)", Summarise(drag), "goal: median <= 16 ms, p95 <= 25 ms");
+
+    // Panning from empty canvas near the top-left corner.
+    const POINT panFrom{20, 20};
+    backend.MouseMove(hwnd, panFrom);
+    backend.RunUntilIdle();
+    backend.MouseDown(hwnd, panFrom);
+    backend.RunUntilIdle();
+    std::vector<double> pan;
+    const POINT before = canvas.ScrollPosition();
+    for (int i = 0; i < kMoves; ++i) {
+        // Up and down by 40 pixels a move, so every frame scrolls.
+        const POINT p{panFrom.x + (i % 2) * 7, panFrom.y + ((i / 10) % 2 ? -40 : 40) * (i % 10)};
+        const auto start = std::chrono::steady_clock::now();
+        backend.MouseMove(hwnd, p);
+        backend.RunUntilIdle();
+        pan.push_back(Ms(start));
+    }
+    backend.MouseUp(hwnd, panFrom);
+    backend.RunUntilIdle();
+    const POINT after = canvas.ScrollPosition();
+    Report("pan drag, one frame (scroll + paint)", Summarise(pan), "goal: <= 16 ms a frame");
+    std::printf("  (scroll position moved from %ld,%ld to %ld,%ld)\n", static_cast<long>(before.x),
+                static_cast<long>(before.y), static_cast<long>(after.x), static_cast<long>(after.y));
+
+    // The whole map as PNG.
+    std::vector<double> png;
+    long peak = 0, base = 0;
+    int width = 0, height = 0;
+    for (int i = 0; i < 3; ++i) {
+        ResetPeak();
+        base = ResidentKiB();
+        const auto start = std::chrono::steady_clock::now();
+        if (!canvas.SaveMapImage("drag-bench-map.png", 3)) {
+            std::printf("the export failed: %s\n",
+                        boxes.Log().empty() ? "" : codepage::GbkToUtf8(boxes.Log().back().text).c_str());
+            return 1;
+        }
+        png.push_back(Ms(start));
+        peak = std::max(peak, PeakKiB() - base);
+    }
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<PaintBuffer> picture = canvas.RenderWholeMap();
+        std::printf("  rendering alone: %.0f ms\n", Ms(start));
+        width = picture ? picture->Width() : 0;
+        height = picture ? picture->Height() : 0;
+    }
+    std::remove("drag-bench-map.png");
+    Report("whole-map PNG export", Summarise(png), "goal: <= 1 s");
+    std::printf("  picture %d x %d pixels, peak memory during the export +%.1f MiB above %.1f MiB resident\n", width,
+                height, peak / 1024.0, base / 1024.0);
+    DestroyWindow(hwnd);
+    backend.RunUntilIdle();
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The import and export of a table's fixed block, its first 30 rows and 15 columns, as an
+// Excel 97-2003 workbook or a CSV file. Cells travel as text through the table's text
+// operations; the dialog's chosen filter (1 workbook, 2 CSV), not the file's extension, decides
+// the format. An import never clears the table: cells outside the block, and cells the file
+// has nothing for, keep their text. A file that cannot be read changes nothing and says so.
+#include "platform/base/CString.h"
+#include "platform/base/Handles.h"
+
+#include <string>
+
+namespace pages {
+
+// The text operations of a table (a spreadsheet grid's column-mapped ones).
+class TableText {
+public:
+    virtual ~TableText() = default;
+    virtual CString QuickGetText(int col, long row) = 0;
+    virtual void QuickSetText(int col, long row, const char* text) = 0;
+};
+
+constexpr int kTransferRows = 30;
+constexpr int kTransferCols = 15;
+constexpr int kFilterWorkbook = 1;
+constexpr int kFilterCsv = 2;
+
+// Paths are code page 936. Each returns false when the file could not be read or written;
+// `error` then says why.
+bool ImportWorkbook(TableText& table, const CString& path, std::string& error);
+bool ImportCsv(TableText& table, const CString& path, std::string& error);
+bool ExportWorkbook(TableText& table, const CString& path);
+bool ExportCsv(TableText& table, const CString& path);
+
+// The commands: the file dialog, then the transfer in the chosen format.
+void ImportTable(HWND owner, TableText& table);
+void ExportTable(HWND owner, TableText& table);
+
+} // namespace pages

@@ -1,0 +1,92 @@
+// The office suite reads the table block the program exports as a workbook and as CSV, and the
+// workbook it writes imports into the block.
+#include "PagesTestSupport.h"
+
+#include "tests/spreadsheet/LibreOffice.h"
+
+#include "pages/TableTransfer.h"
+#include "platform/base/FileSystem.h"
+
+#include <fstream>
+#include <map>
+
+using namespace pagestest;
+using namespace pages;
+namespace fs = std::filesystem;
+
+namespace {
+
+class BlockTable : public TableText {
+public:
+    std::map<std::pair<int, long>, std::string> cells;
+    CString QuickGetText(int col, long row) override
+    {
+        auto it = cells.find({col, row});
+        return it == cells.end() ? CString() : CString(it->second.c_str());
+    }
+    void QuickSetText(int col, long row, const char* text) override { cells[{col, row}] = text; }
+};
+
+CString Path(const fs::path& path) { return CString(files::FromNativePath(path.string()).c_str()); }
+
+std::string Expected(BlockTable& table)
+{
+    std::string csv;
+    for (int r = 0; r < kTransferRows; ++r) {
+        for (int c = 0; c < kTransferCols; ++c) {
+            if (c)
+                csv += ",";
+            csv += codepage::GbkToUtf8(table.QuickGetText(c, r).GetString());
+        }
+        csv += "\n";
+    }
+    return csv;
+}
+
+} // namespace
+
+TEST(TableOffice, TheOfficeSuiteReadsOurWorkbookAndCsvBlock)
+{
+    BlockTable table;
+    for (int r = 0; r < kTransferRows; ++r)
+        for (int c = 0; c < kTransferCols; ++c)
+            table.QuickSetText(c, r, codepage::Utf8ToGbk("格" + std::to_string(r) + "_" + std::to_string(c)).c_str());
+    table.QuickSetText(1, 1, codepage::Utf8ToGbk("重复").c_str());
+    table.QuickSetText(2, 1, codepage::Utf8ToGbk("重复").c_str());
+    const fs::path folder = OutFolder("table-office");
+    ASSERT_TRUE(ExportWorkbook(table, Path(folder / "ours.xls")));
+    ASSERT_TRUE(ExportCsv(table, Path(folder / "text.csv")));
+    std::string log;
+    ASSERT_EQ(libreoffice::Convert((folder / "ours.xls").string(), libreoffice::CsvFilter(), folder.string(),
+                                   (folder / "profile").string(), log), 0) << log;
+    EXPECT_EQ(files::ReadAll((folder / "ours.csv").string()).value_or(""), Expected(table));
+    // Our CSV is code page 936: the suite is told so.
+    fs::create_directories(folder / "csv");
+    ASSERT_EQ(libreoffice::Convert((folder / "text.csv").string(), libreoffice::CsvFilter(), (folder / "csv").string(),
+                                   (folder / "profile").string(), log, "CSV:44,34,61"), 0) << log;  // 61: code page 936
+    EXPECT_EQ(files::ReadAll((folder / "csv" / "text.csv").string()).value_or(""), Expected(table));
+}
+
+TEST(TableOffice, TheOfficeSuitesWorkbookImportsIntoTheBlock)
+{
+    const fs::path folder = OutFolder("table-theirs");
+    std::ofstream csv(folder / "theirs.csv", std::ios::binary);
+    csv << "名称,3.5,42\n第二行,\"a,b\",x\n";
+    for (int r = 2; r < 35; ++r)
+        csv << r << ",,,,,,,,,,,,,,,,,tail\n";
+    csv.close();
+    std::string log;
+    ASSERT_EQ(libreoffice::Convert((folder / "theirs.csv").string(), "xls:MS Excel 97", folder.string(),
+                                   (folder / "profile").string(), log, "CSV:44,34,UTF8"), 0) << log;
+    BlockTable table;
+    std::string error;
+    ASSERT_TRUE(ImportWorkbook(table, Path(folder / "theirs.xls"), error)) << error;
+    auto at = [&](int c, long r) { return codepage::GbkToUtf8(table.QuickGetText(c, r).GetString()); };
+    EXPECT_EQ(at(0, 0), "名称");
+    EXPECT_EQ(at(1, 0), "  3.500000");
+    EXPECT_EQ(at(2, 0), "        42");
+    EXPECT_EQ(at(1, 1), "a,b");
+    EXPECT_EQ(at(0, 29), "        29");
+    EXPECT_EQ(at(0, 30), "") << "row 30 is outside the block";
+    EXPECT_EQ(at(17, 2), "") << "column 17 is outside the block";
+}

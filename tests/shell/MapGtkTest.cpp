@@ -1,0 +1,135 @@
+// A map tab used with the mouse and the menus in the built program, on a virtual X display with
+// the GTK back end: a new child is dragged out of the central topic (its rubber band shown
+// during the drag), the map is exported as a picture through GTK's save dialog and printed
+// through the print-to-PDF path, and saved. Outside tools judge the files.
+#include "platform/base/CodePage.h"
+#include "store/Database.h"
+#include "store/Query.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[512];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+} // namespace
+
+TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
+{
+    const char* outRoot = std::getenv("BRELLIX_TEST_OUT");
+    ASSERT_NE(outRoot, nullptr);
+    const std::filesystem::path dir =
+        std::filesystem::absolute(std::filesystem::path(outRoot) / "shell" / ("map-gtk-" + std::to_string(::getpid())));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "runtime");
+    std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
+
+    std::ofstream script(dir / "drive.sh");
+    script << "set -e\n"
+              "cd '" << dir.string() << "'\n"
+              "export XDG_DATA_HOME='" << (dir / "data").string() << "' XDG_CONFIG_HOME='" << (dir / "config").string()
+           << "' XDG_RUNTIME_DIR='" << (dir / "runtime").string() << "'\n"
+              "BRELLIX_PRINT_TO_PDF='" << (dir / "printed.pdf").string() << "' ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP
+              "' > out.txt 2> err.txt &\n"
+              "pid=$!\n"
+              "wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvane 2.1 - ' | head -1)\n"
+              "sleep 1\n"
+              "xdotool key --delay 100 ctrl+n\n"
+              "sleep 0.5\n"
+              // The maximised window puts the central topic at the canvas centre (640, 422); 8
+              // pixels beyond its right edge is the handle a new child is dragged out of.
+              "xdotool mousemove 707 422\n"
+              "sleep 0.3\n"
+              "xdotool mousedown 1\n"
+              "xdotool mousemove 740 380\n"
+              "sleep 0.2\n"
+              "xdotool mousemove 800 300\n"
+              "sleep 0.3\n"
+              "import -window root dragging.png\n"
+              "xdotool mouseup 1\n"
+              "sleep 0.5\n"
+              // File, Export (the fourth entry below "new map"), its picture entry; GTK's save
+              // dialog takes a full path as the name; the first type (BMP) adds ".bmp".
+              "xdotool key --delay 150 alt+f Down Down Down Down Right Down Down Down Down Down Return\n"
+              "sleep 1.5\n"
+              "xdotool type --delay 40 '" << (dir / "shot").string() << "'\n"
+              "xdotool key --delay 100 Return\n"
+              "sleep 1.5\n"
+              // File, Print: written as PDF without the dialog.
+              "xdotool key --delay 150 alt+f Down Down Down Down Down Return\n"
+              "sleep 2\n"
+              "xdotool key --delay 100 ctrl+s\n"
+              "sleep 2\n"
+              "xdotool key alt+F4\n"
+              "for i in $(seq 1 80); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+              "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
+              "wait $pid; echo \"exit=$?\" > status.txt\n";
+    script.close();
+    const std::string command = "timeout 120 xvfb-run -a -s '-screen 0 1280x800x24' bash '" +
+                                (dir / "drive.sh").string() + "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
+    const int rc = std::system(command.c_str());
+    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
+    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+
+    // The picture: the client area and its margins, as BMP.
+    const std::string bmp = (dir / "shot.bmp").string();
+    const std::string size = Output("identify -format '%m %w %h' '" + bmp + "'");
+    int w = 0, h = 0;
+    char format[16] = {};
+    EXPECT_EQ(std::sscanf(size.c_str(), "%15s %d %d", format, &w, &h), 3) << size;
+    EXPECT_EQ(std::string(format).substr(0, 3), "BMP");
+    EXPECT_GT(w, 1000);
+    EXPECT_GT(h, 600);
+
+    // The printed page: a valid one-page PDF whose rendering carries the map (not all white).
+    const std::string pdf = (dir / "printed.pdf").string();
+    EXPECT_NE(Output("qpdf --check '" + pdf + "'").find("No syntax or stream encoding errors"), std::string::npos);
+    Output("pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + (dir / "page").string() + "'");
+    const std::string mean = Output("convert '" + (dir / "page.png").string() + "' -colorspace gray -format '%[fx:mean]' info:");
+    EXPECT_LT(std::atof(mean.c_str()), 0.9999) << mean;
+    EXPECT_GT(std::atof(mean.c_str()), 0.9) << mean;
+
+    // The dragged child was saved with the map, placed by its offsets.
+    const std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir);
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        const std::string xml =
+            codepage::GbkToUtf8(q.get_text("select sxml from sinfo where sname = ?", {Gbk("中心主题")}));
+        const size_t child = xml.find("Name=\"新思考点\"");
+        ASSERT_NE(child, std::string::npos) << xml.substr(0, 600);
+        // Released above the topic: drawn where it was dropped, so its vertical offset is not 0.
+        const size_t shift = xml.find("Vshift=\"", child);
+        ASSERT_NE(shift, std::string::npos);
+        EXPECT_NE(xml.substr(shift, 10), "Vshift=\"0\"") << xml.substr(child, 200);
+    }
+    std::filesystem::current_path(previous);
+}
