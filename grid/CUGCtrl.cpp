@@ -33,11 +33,12 @@ CUGCtrl::CUGCtrl()
     // Without a window no layout settles the view: it starts where it is.
     m_GI->m_lastTopRow = m_GI->m_topRow;
     m_GI->m_lastLeftCol = m_GI->m_leftCol;
-    // The built-in type is entry 0; entries 1-3 stand for the drop list, check box and arrows
-    // types and answer with the normal type until those are registered over them.
+    // The built-in types: 0 normal, 1 drop list (answered by the normal type until it is
+    // built), 2 check box, 3 arrows.
     AddCellType(&m_normalCellType);
-    for (int i = 1; i <= 3; ++i)
-        m_cellTypeList.AddPointer(nullptr);
+    m_cellTypeList.AddPointer(nullptr);
+    AddCellType(&m_checkBoxType);
+    AddCellType(&m_arrowType);
     m_dataSrcList.assign(16, nullptr);
     m_enableUpdateAll = 1;
 }

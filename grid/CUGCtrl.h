@@ -14,6 +14,8 @@
 //   CUGCtrlClipboard.cpp copy, cut, paste, popup menu, editing flow
 #include "grid/CUGCell.h"
 #include "grid/CUGCellType.h"
+#include "grid/CUGArrowType.h"
+#include "grid/CUGCheckBoxType.h"
 #include "grid/CUGDataSourceHost.h"
 #include "grid/CUGGridInfo.h"
 #include "grid/CUGMultiSelectHost.h"
@@ -378,6 +380,8 @@ protected:
     CUGGridInfo* m_GI = nullptr;
     CUGCell m_cell;      // scratch cell of the Quick operations and hit tests
     CUGCellType m_normalCellType;
+    CUGCheckBoxType m_checkBoxType;
+    CUGArrowType m_arrowType;
 
 private:
     friend class CUGGrid;

@@ -58,6 +58,11 @@ public:
         Note("RClicked " + N(col) + "," + N(row) + " " + N(updn));
     }
     void OnDClicked(int col, long row, RECT*, POINT*, BOOL) override { Note("DClicked " + N(col) + "," + N(row)); }
+    int OnCellTypeNotify(long id, int col, long row, long msg, LONG_PTR param) override
+    {
+        Note("CellTypeNotify " + N(id) + " " + N(col) + "," + N(row) + " " + N(msg) + " " + N(static_cast<long>(param)));
+        return 1;
+    }
     void OnKeyDown(UINT* key, BOOL) override { Note("KeyDown " + N(static_cast<long>(*key))); }
     void OnCharDown(UINT* key, BOOL) override { Note("CharDown " + N(static_cast<long>(*key))); }
     void OnColSized(int col, int* width) override { Note("ColSized " + N(col) + " " + N(*width)); }
