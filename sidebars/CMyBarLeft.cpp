@@ -33,8 +33,7 @@ constexpr PageSpec kPages[CMyBarLeft::kPageCount] = {
 };
 
 // Pages that stand as placeholders, in the order of the placeholder array.
-constexpr int kPlaceholderPages[] = {CMyBarLeft::kWatchList,    CMyBarLeft::kDates,     CMyBarLeft::kSharedImages,
-                                     CMyBarLeft::kSavedQueries, CMyBarLeft::kTemplates, CMyBarLeft::kOutline,
+constexpr int kPlaceholderPages[] = {CMyBarLeft::kSharedImages, CMyBarLeft::kSavedQueries, CMyBarLeft::kTemplates,
                                      CMyBarLeft::kStickyNotes};
 
 struct SymbolGroup {
@@ -151,7 +150,7 @@ int CMyBarLeft::OnCreate(LPCREATESTRUCT create)
     auto nextPlaceholder = [&](int page) {
         return CreatePlaceholder(m_placeholders[placeholder++], page, kPages[page].id);
     };
-    if (!nextPlaceholder(kDates))
+    if (!m_dates.Create(&m_selector, CRect(0, 0, 0, 0), kPages[kDates].id))
         return -1;
     if (!CreateCardList(m_favourites, kPages[kFavourites].id, 3))
         return -1;
@@ -163,15 +162,19 @@ int CMyBarLeft::OnCreate(LPCREATESTRUCT create)
     if (!CreateCardList(m_basicSymbols, kPages[kBasicSymbols].id, 2))
         return -1;
     FillBasicSymbols();
-    if (!nextPlaceholder(kWatchList))
+    if (!m_watchList.Create(&m_selector, CRect(0, 0, 0, 0), kPages[kWatchList].id))
         return -1;
     if (!CreateCardList(m_customSymbols, kPages[kCustomSymbols].id, 2))
         return -1;
     if (m_openStoreOnCreate)
         FillCustomSymbols();
-    for (int page : {kSavedQueries, kTemplates, kSharedImages, kOutline, kStickyNotes})
+    for (int page : {kSavedQueries, kTemplates, kSharedImages})
         if (!nextPlaceholder(page))
             return -1;
+    if (!m_outline.Create(&m_selector, CRect(0, 0, 0, 0), kPages[kOutline].id))
+        return -1;
+    if (!nextPlaceholder(kStickyNotes))
+        return -1;
 
     CBitmap large, small;
     large.LoadBitmap(cardart::kPageIconsLarge);
@@ -198,6 +201,9 @@ HWND CMyBarLeft::PageWindow(int index) const
 {
     switch (index) {
     case kLibraryTree: return m_library.GetSafeHwnd();
+    case kDates: return m_dates.GetSafeHwnd();
+    case kWatchList: return m_watchList.GetSafeHwnd();
+    case kOutline: return m_outline.GetSafeHwnd();
     case kNodeTypes: return m_nodeTypes.GetSafeHwnd();
     case kBasicSymbols: return m_basicSymbols.GetSafeHwnd();
     case kCustomSymbols: return m_customSymbols.GetSafeHwnd();
@@ -230,6 +236,10 @@ void CMyBarLeft::StoreOpened()
 {
     FillFavourites();
     FillCustomSymbols();
+    if (m_outline.GetSafeHwnd())
+        m_outline.LoadTree();
+    if (m_watchList.GetSafeHwnd())
+        m_watchList.ListWatched();
 }
 
 void CMyBarLeft::SelectPage(int index)

@@ -12,7 +12,10 @@
 #include "platform/gdi/CFont.h"
 #include "platform/mfc/CImageList.h"
 #include "platform/mfc/CStatic.h"
+#include "sidebars/CTextCalendar.h"
 #include "sidebars/CTextDataBase.h"
+#include "sidebars/CTextOutline.h"
+#include "sidebars/CTextThinking.h"
 #include "sidebars/CWndDirectUI.h"
 
 #include <array>
@@ -68,6 +71,9 @@ public:
 
     OutlookTabCtrl& Selector() { return m_selector; }
     CTextDataBase& Library() { return m_library; }
+    CTextCalendar& Dates() { return m_dates; }
+    CTextThinking& WatchList() { return m_watchList; }
+    CTextOutline& Outline() { return m_outline; }
     CWndDirectUI& Favourites() { return m_favourites; }
     CWndDirectUI& NodeTypes() { return m_nodeTypes; }
     CWndDirectUI& BasicSymbols() { return m_basicSymbols; }
@@ -88,6 +94,8 @@ private:
     HWND Notify() const;
 
     CTextDataBase m_library;
+    CTextCalendar m_dates;
+    CTextThinking m_watchList;
     int m_unused = 0;
     CFont m_font;
     int m_spacing = 5;
@@ -98,9 +106,10 @@ private:
     CWndDirectUI m_nodeTypes;
     CWndDirectUI m_basicSymbols;
     CWndDirectUI m_customSymbols;
-    // The panes later work fills: watch list, dates, shared images, saved queries,
-    // templates, outline and sticky-note tree.
-    std::array<CStatic, 7> m_placeholders;
+    CTextOutline m_outline;
+    // The panes later work fills: shared images, saved queries, templates and the sticky-note
+    // tree.
+    std::array<CStatic, 4> m_placeholders;
     CImageList m_largeImages;
     CImageList m_smallImages;
     HWND m_notify = nullptr;

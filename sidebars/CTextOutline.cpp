@@ -4,6 +4,7 @@
 #include "store/Query.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -67,6 +68,10 @@ void CTextOutline::LoadTree()
         int kind;
     };
     std::vector<Row> rows;
+    // Before the store is there (its holder opens it after making the panes) there is nothing to
+    // show, and opening it here would make an empty file in its place.
+    if (!std::filesystem::exists(store::kStoreFileName))
+        return;
     {
         Database db(store::kStoreFileName);
         Query q(db);
@@ -77,7 +82,10 @@ void CTextOutline::LoadTree()
         }
         q.release_result();
     }
-    if (rows.empty() || !m_library.GetSafeHwnd())
+    if (!m_library.GetSafeHwnd())
+        return;
+    m_library.DeleteAllItems();
+    if (rows.empty())
         return;
     // The first row is the root; every other row goes under its parent once that is in the
     // tree, whatever the order of the ids. Rows whose parent never appears are left out.

@@ -4,6 +4,7 @@
 #include "store/Query.h"
 
 #include <ctime>
+#include <filesystem>
 #include <string_view>
 
 BEGIN_MESSAGE_MAP(CTextThinking, ResultLinesPane)
@@ -67,6 +68,10 @@ void CTextThinking::ListWatched()
 {
     ClearLines();
     AddHeader("[...]");
+    // Before the store is there (its holder opens it after making the panes) nothing is
+    // watched, and opening it here would make an empty file in its place.
+    if (!std::filesystem::exists(store::kStoreFileName))
+        return;
     Database db(store::kStoreFileName);
     Query q(db);
     q.get_result("select sid, sdate, sname, scolor from sinfo where sconcern = 1 and stree = 9");
