@@ -420,6 +420,19 @@ bool CMainFrame::SaveItem(ItemChildFrame* frame, const CString& defaultName, int
     auto* text = dynamic_cast<TextItemFrame*>(frame);
     if (!map && !text)
         return false;
+    // The progress window pumps messages while the store writes; a close that arrives then waits
+    // until the save has finished, so the frame being saved stays alive.
+    ++m_savesRunning;
+    struct SaveScope {
+        CMainFrame& main;
+        ~SaveScope()
+        {
+            if (--main.m_savesRunning == 0 && main.m_closeAfterSave) {
+                main.m_closeAfterSave = false;
+                main.PostMessage(WM_CLOSE);
+            }
+        }
+    } scope{*this};
     const int oldId = std::atoi(frame->m_strId);
     const CString oldName = frame->m_strName;
     int id = oldId;
@@ -880,6 +893,10 @@ void CMainFrame::OnIgnoredCommand(UINT) {}
 
 void CMainFrame::OnClose()
 {
+    if (m_savesRunning > 0) {
+        m_closeAfterSave = true;
+        return;
+    }
     if (HasUnsavedItem()) {
         const int answer = ShowMessageBox(m_hWnd, Gbk("有文件尚未保存,是否丢弃!"), Gbk("提示"), MB_DEFBUTTON2,
                                           Gbk("是\n否"));

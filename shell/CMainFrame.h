@@ -167,6 +167,8 @@ private:
     std::unique_ptr<shell::ShellServices> m_services;
     shell::SideBarHost* m_commands = &m_noBars;  // where the tray, sticky and tool commands go
     int m_saveWaitMs = 1000;
+    int m_savesRunning = 0;       // saves in progress (their progress window pumps messages)
+    bool m_closeAfterSave = false;  // a close arrived during a save
     CStatusBar m_wndStatusBar;
     CTrueColorToolBar m_wndToolBar;
     CChevBar m_wndReBar;

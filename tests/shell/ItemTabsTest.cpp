@@ -360,3 +360,20 @@ TEST(SaveAsDialog, EscapeLeavesTheNameEmptyAndOkTakesIt)
     EXPECT_EQ(U(taken.m_strText), "名字");
     ASSERT_NE(seen, nullptr);
 }
+
+TEST_F(ItemTabs, ACloseArrivingDuringASaveWaitsUntilTheSaveHasFinished)
+{
+    Command(ID_FILE_NEW);
+    SetTopic("计划");
+    AddChild("一");
+    // The save's progress window pumps messages: the close posted now reaches the frame in the
+    // middle of the save and must not take the map's frame away under it. It comes again once
+    // the save is over, and with nothing unsaved the window then closes without a question.
+    Frame().SetSaveWait(30);
+    Frame().PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_ITEM_SAVE), 0), 0);
+    Frame().PostMessage(WM_CLOSE);
+    Settle();
+    EXPECT_EQ(Count("select count(*) from sinfo where stree = 9 and sname = '计划'"), 1);
+    EXPECT_EQ(boxes.shown.size(), 0u);
+    EXPECT_EQ(app->MainFrame(), nullptr);
+}
