@@ -126,6 +126,22 @@ void SideBars::ShowBottomAndRight(bool bottom, bool right)
 
 // ---- SideBarHost ----------------------------------------------------------------------------------
 
+void SideBars::TogglePropertyBar()
+{
+    const bool show = (m_right.GetStyle() & WS_VISIBLE) == 0;
+    if (auto* main = dynamic_cast<CMainFrame*>(m_frame))
+        main->m_rightBarShown = show ? 1 : 0;
+    Show(m_right, show);
+}
+
+void SideBars::ShowBottomBar(int show, const CString&, const CString&, const CString&, const CString&)
+{
+    const bool visible = show < 0 ? (m_bottom.GetStyle() & WS_VISIBLE) == 0 : show != 0;
+    if (auto* main = dynamic_cast<CMainFrame*>(m_frame))
+        main->m_bottomBarShown = visible ? 1 : 0;
+    Show(m_bottom, visible);
+}
+
 void SideBars::BuildNodeProperties(LPARAM selection)
 {
     if (m_rightContent && selection)

@@ -82,6 +82,11 @@ public:
     void AddFolderRow(HANDLE parent, HANDLE item) override;
     void ItemSaved(int id, const CString& name, int slist) override;
     void BuildNodeProperties(LPARAM selection) override;
+    // The map frame's "属性栏" and "扩展栏": the right bar shown or hidden, the bottom bar shown
+    // (1), hidden (0) or switched (-1); the frame remembers the choice for its maps.
+    void TogglePropertyBar() override;
+    void ShowBottomBar(int show, const CString& mapId, const CString& mapName, const CString& nodeTitle,
+                       const CString& nodeCode) override;
     void ShowMapProperties(int mapId, bool loadRow) override;
 
 private:

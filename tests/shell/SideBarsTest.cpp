@@ -9,6 +9,7 @@
 #include "platform/gdi/Gdi.h"
 #include "docking/OutlookTabCtrl.h"
 #include "platform/mfc/CDockBar.h"
+#include "shell/MapFrameIds.h"
 #include "shell/ShellIds.h"
 #include "sidebars/CTextDataBase.h"
 
@@ -323,4 +324,25 @@ TEST_F(SideBarsTest, ScreenshotsOfTheFrameWithItsBarsAndOfTheChevron)
         lastOffered = lastOffered || static_cast<UINT>(b.idCommand) == ID_INSERT_LOWER_SIBLING;
     }
     EXPECT_TRUE(lastOffered);
+}
+
+TEST_F(SideBarsTest, TheMapFramesBarCommandsShowAndHideTheRightAndBottomBars)
+{
+    ASSERT_TRUE(Start());
+    SideBars& bars = *Frame().DockedBars();
+    Command(ID_FILE_NEW);
+    EXPECT_FALSE(bars.RightBar().IsWindowVisible());
+    EXPECT_FALSE(bars.BottomBar().IsWindowVisible());
+    Command(shell::ID_MAP_PROPERTY_BAR);
+    EXPECT_TRUE(bars.RightBar().IsWindowVisible());
+    EXPECT_EQ(Frame().m_rightBarShown, 1);
+    Command(shell::ID_MAP_BOTTOM_BAR);
+    EXPECT_TRUE(bars.BottomBar().IsWindowVisible());
+    Command(shell::ID_MAP_PROPERTY_BAR);
+    EXPECT_FALSE(bars.RightBar().IsWindowVisible());
+    EXPECT_EQ(Frame().m_rightBarShown, 0);
+    // The next map keeps the choice.
+    Command(ID_FILE_NEW);
+    EXPECT_TRUE(bars.BottomBar().IsWindowVisible());
+    EXPECT_FALSE(bars.RightBar().IsWindowVisible());
 }
