@@ -337,32 +337,37 @@ bool CTextDataBase::MakeNoteFromMap(int mapSid)
     return ok;
 }
 
-void CTextDataBase::AddLine(const TagResultLine& line)
+void CTextDataBase::AppendResultLine(CXListBox& list, std::vector<TagResultLine>& lines, const TagResultLine& line)
 {
-    if (m_list.GetSafeHwnd()) {
-        const int index = m_list.AddLine(line.color, 1, line.text);
+    if (list.GetSafeHwnd()) {
+        const int index = list.AddLine(line.color, 1, line.text);
         if (index < 0) return;
         // A full list dropped its oldest lines to make room: the model follows.
-        const size_t dropped = m_lines.size() + 1 - static_cast<size_t>(m_list.GetCount());
-        if (dropped > 0 && dropped <= m_lines.size()) m_lines.erase(m_lines.begin(), m_lines.begin() + static_cast<long>(dropped));
+        const size_t dropped = lines.size() + 1 - static_cast<size_t>(list.GetCount());
+        if (dropped > 0 && dropped <= lines.size()) lines.erase(lines.begin(), lines.begin() + static_cast<long>(dropped));
         XListLineRecord record;
         record.hour = line.hour;
         record.minute = line.minute;
         record.kind = line.kind;
         record.itemId = line.sid;
-        m_list.SetLineRecord(index, record);
+        list.SetLineRecord(index, record);
     }
-    m_lines.push_back(line);
+    lines.push_back(line);
 }
 
-void CTextDataBase::RaiseLineHeight()
+int CTextDataBase::RaiseResultLineHeight(CXListBox& list, int current)
 {
-    if (!m_list.GetSafeHwnd()) return;
-    const int reported = m_list.GetItemHeight(0);
-    if (reported <= 0 || reported == m_lineHeight) return;
-    m_lineHeight = reported * 3 / 2;
-    m_list.SetItemHeight(0, static_cast<UINT>(m_lineHeight));
+    if (!list.GetSafeHwnd()) return current;
+    const int reported = list.GetItemHeight(0);
+    if (reported <= 0 || reported == current) return current;
+    const int raised = reported * 3 / 2;
+    list.SetItemHeight(0, static_cast<UINT>(raised));
+    return raised;
 }
+
+void CTextDataBase::AddLine(const TagResultLine& line) { AppendResultLine(m_list, m_lines, line); }
+
+void CTextDataBase::RaiseLineHeight() { m_lineHeight = RaiseResultLineHeight(m_list, m_lineHeight); }
 
 void CTextDataBase::ResetResultList()
 {

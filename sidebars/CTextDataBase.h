@@ -81,6 +81,11 @@ public:
     void SearchByTag(const CString& text);
     void ResetResultList();
     const std::vector<TagResultLine>& ResultLines() const { return m_lines; }
+    // Appends `line` to a result list and to the lines kept beside it; a full list drops its
+    // oldest lines and the kept lines follow. Shared with the other panes that list maps.
+    static void AppendResultLine(CXListBox& list, std::vector<TagResultLine>& lines, const TagResultLine& line);
+    // Makes the list's lines half again as high as its font reports, once; returns the height in use.
+    static int RaiseResultLineHeight(CXListBox& list, int current);
 
     // ---- tree ----
     void InsertTreeItem(int sid, int spid, const CString& name, int kind, int slist) override;

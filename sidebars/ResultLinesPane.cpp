@@ -45,25 +45,7 @@ void ResultLinesPane::ClearLines()
         m_list.ResetList();
 }
 
-void ResultLinesPane::AddLine(const TagResultLine& line)
-{
-    if (m_list.GetSafeHwnd()) {
-        const int index = m_list.AddLine(line.color, 1, line.text);
-        if (index < 0)
-            return;
-        // A full list dropped its oldest lines to make room: the lines kept here follow.
-        const size_t dropped = m_lines.size() + 1 - static_cast<size_t>(m_list.GetCount());
-        if (dropped > 0 && dropped <= m_lines.size())
-            m_lines.erase(m_lines.begin(), m_lines.begin() + static_cast<long>(dropped));
-        XListLineRecord record;
-        record.hour = line.hour;
-        record.minute = line.minute;
-        record.kind = line.kind;
-        record.itemId = line.sid;
-        m_list.SetLineRecord(index, record);
-    }
-    m_lines.push_back(line);
-}
+void ResultLinesPane::AddLine(const TagResultLine& line) { CTextDataBase::AppendResultLine(m_list, m_lines, line); }
 
 void ResultLinesPane::AddHeader(const CString& text)
 {
@@ -96,16 +78,7 @@ void ResultLinesPane::AddMap(int sid, std::int64_t sdate, const char* name, int 
     AddLine(line);
 }
 
-void ResultLinesPane::RaiseLineHeight()
-{
-    if (!m_list.GetSafeHwnd())
-        return;
-    const int reported = m_list.GetItemHeight(0);
-    if (reported <= 0 || reported == m_lineHeight)
-        return;
-    m_lineHeight = reported * 3 / 2;
-    m_list.SetItemHeight(0, static_cast<UINT>(m_lineHeight));
-}
+void ResultLinesPane::RaiseLineHeight() { m_lineHeight = CTextDataBase::RaiseResultLineHeight(m_list, m_lineHeight); }
 
 HWND ResultLinesPane::RequestWindow() const
 {
