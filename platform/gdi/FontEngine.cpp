@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <vector>
 #include <mutex>
 #include <unordered_map>
 
@@ -78,8 +79,12 @@ FaceFile Match(const std::string& family, bool bold, bool italic)
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
         FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
         FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        // Fontconfig's synthetic-bold rule raises the weight of a face that has no bold
+        // and asks for emboldening instead: such a file is regular, so bold is drawn here.
+        FcBool embolden = FcFalse;
+        FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
         out.index = index;
-        out.bold = weight >= FC_WEIGHT_DEMIBOLD;
+        out.bold = weight >= FC_WEIGHT_DEMIBOLD && !embolden;
         out.italic = slant != FC_SLANT_ROMAN;
         FcPatternDestroy(match);
     }
@@ -111,18 +116,32 @@ std::string Lower(std::string s)
     return s;
 }
 
+// False for the characters that draw nothing: controls and the spaces.
+bool Visible(char32_t ch)
+{
+    if (ch <= 0x20 || (ch >= 0x7F && ch <= 0xA0) || ch == 0x3000 || ch == 0xFEFF)
+        return false;
+    return !(ch >= 0x2000 && ch <= 0x200F) && !(ch >= 0x2028 && ch <= 0x202F);
+}
+
 class FtSizedFont final : public SizedFont {
 public:
     // `emX` is the horizontal em when the font is narrowed or widened (0: the same as `em`);
     // `aliased` renders without grey levels.
-    FtSizedFont(FT_Face face, FT_Face fallback, int em, int emX, bool bold, bool italic, bool aliased,
-                std::string family)
-        : m_face(face), m_fallback(fallback), m_em(std::max(1, em)), m_emX(emX > 0 ? emX : std::max(1, em)),
-          m_bold(bold), m_italic(italic), m_aliased(aliased), m_family(std::move(family))
+    // `fallbacks` are asked in order for characters the face lacks.
+    // `bold` thickens the face's outlines (it has no bold of its own); `fallbackBold` those of
+    // the fallbacks.
+    FtSizedFont(FT_Face face, const std::vector<FT_Face>& fallbacks, int em, int emX, bool bold, bool fallbackBold,
+                bool italic, bool aliased, std::string family)
+        : m_face(face), m_em(std::max(1, em)), m_emX(emX > 0 ? emX : std::max(1, em)), m_bold(bold),
+          m_fallbackBold(fallbackBold), m_italic(italic), m_aliased(aliased), m_family(std::move(family))
     {
         FT_New_Size(m_face, &m_size);
-        if (m_fallback && m_fallback != m_face)
-            FT_New_Size(m_fallback, &m_fallbackSize);
+        for (FT_Face fallback : fallbacks) {
+            FT_Size size = nullptr;
+            if (fallback && fallback != m_face && FT_New_Size(fallback, &size) == 0)
+                m_fallbacks.emplace_back(fallback, size);
+        }
         ComputeMetrics();
     }
     ~FtSizedFont() override
@@ -130,8 +149,8 @@ public:
         std::lock_guard lock(FtLock());
         if (m_size)
             FT_Done_Size(m_size);
-        if (m_fallbackSize)
-            FT_Done_Size(m_fallbackSize);
+        for (auto& [face, size] : m_fallbacks)
+            FT_Done_Size(size);
     }
 
     const FontMetrics& Metrics() const override { return m_metrics; }
@@ -201,35 +220,46 @@ private:
     Glyph Render(char32_t ch, double radians, double* advanceX, double* advanceY)
     {
         Glyph g;
-        FT_Face face = m_face;
-        FT_Size size = m_size;
-        FT_UInt index = FT_Get_Char_Index(m_face, ch);
-        if (index == 0 && m_fallback && m_fallback != m_face) {
-            const FT_UInt other = FT_Get_Char_Index(m_fallback, ch);
-            if (other != 0) {
-                face = m_fallback;
-                size = m_fallbackSize;
-                index = other;
-            }
-        }
-        FT_Activate_Size(size);
-        FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(m_emX), static_cast<FT_UInt>(m_em));
         const bool rotated = radians != 0.0 || advanceX;
-        FT_Int32 flags = FT_LOAD_DEFAULT;
-        if (rotated || m_bold || m_italic)
-            flags |= FT_LOAD_NO_BITMAP;
-        if (rotated) {
-            FT_Matrix matrix;
-            matrix.xx = static_cast<FT_Fixed>(std::cos(radians) * 0x10000);
-            matrix.xy = static_cast<FT_Fixed>(-std::sin(radians) * 0x10000);
-            matrix.yx = static_cast<FT_Fixed>(std::sin(radians) * 0x10000);
-            matrix.yy = static_cast<FT_Fixed>(std::cos(radians) * 0x10000);
-            FT_Set_Transform(face, &matrix, nullptr);
-        }
-        const FT_Error error = FT_Load_Glyph(face, index, flags);
-        if (rotated)
-            FT_Set_Transform(face, nullptr, nullptr);
-        if (error)
+        // The glyph comes from the first face that draws the character: the font's own face,
+        // then the fallbacks (bold when the font asked for bold, since they are regular faces).
+        // A face that maps a visible character to an empty outline only has a blank stand-in.
+        FT_Face face = nullptr;
+        bool embolden = false;
+        const auto load = [&](FT_Face f, FT_Size size, bool bold, bool acceptBlank) {
+            const FT_UInt index = FT_Get_Char_Index(f, ch);
+            if (index == 0 && !acceptBlank)
+                return false;
+            FT_Activate_Size(size);
+            FT_Set_Pixel_Sizes(f, static_cast<FT_UInt>(m_emX), static_cast<FT_UInt>(m_em));
+            FT_Int32 flags = FT_LOAD_DEFAULT;
+            if (rotated || bold || m_italic)
+                flags |= FT_LOAD_NO_BITMAP;
+            if (rotated) {
+                FT_Matrix matrix;
+                matrix.xx = static_cast<FT_Fixed>(std::cos(radians) * 0x10000);
+                matrix.xy = static_cast<FT_Fixed>(-std::sin(radians) * 0x10000);
+                matrix.yx = static_cast<FT_Fixed>(std::sin(radians) * 0x10000);
+                matrix.yy = static_cast<FT_Fixed>(std::cos(radians) * 0x10000);
+                FT_Set_Transform(f, &matrix, nullptr);
+            }
+            const FT_Error error = FT_Load_Glyph(f, index, flags);
+            if (rotated)
+                FT_Set_Transform(f, nullptr, nullptr);
+            if (error)
+                return false;
+            const FT_GlyphSlot slot = f->glyph;
+            if (!acceptBlank && slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points == 0 && Visible(ch))
+                return false;
+            face = f;
+            embolden = bold;
+            return true;
+        };
+        bool found = load(m_face, m_size, m_bold, false);
+        for (auto it = m_fallbacks.begin(); !found && it != m_fallbacks.end(); ++it)
+            found = load(it->first, it->second, m_fallbackBold, false);
+        // No face draws it: the font's own glyph for it (its missing-character box).
+        if (!found && !load(m_face, m_size, m_bold, true))
             return g;
         FT_GlyphSlot slot = face->glyph;
         FT_Pos extra = 0;
@@ -238,7 +268,7 @@ private:
                 FT_Matrix shear{0x10000, 0x3333, 0, 0x10000};
                 FT_Outline_Transform(&slot->outline, &shear);
             }
-            if (m_bold) {
+            if (embolden) {
                 extra = std::max<FT_Pos>(32, m_em * 64 / 24);
                 FT_Outline_Embolden(&slot->outline, extra);
             }
@@ -271,12 +301,12 @@ private:
     }
 
     FT_Face m_face;
-    FT_Face m_fallback;
     FT_Size m_size = nullptr;
-    FT_Size m_fallbackSize = nullptr;
+    std::vector<std::pair<FT_Face, FT_Size>> m_fallbacks;
     int m_em;
     int m_emX;
     bool m_bold;
+    bool m_fallbackBold;
     bool m_italic;
     bool m_aliased;
     std::string m_family;
@@ -351,6 +381,7 @@ private:
         case U'a': quad(e * 0.25, e * 0.5, e * 0.42, e * 0.68); quad(e * 0.42, e * 0.68, e * 0.75, e * 0.3); break;
         case U'h': shapes.push_back(EllipsePoints(mid, mid, e * 0.12, e * 0.12)); break;
         case U'i': shapes.push_back(EllipsePoints(mid, mid, e * 0.25, e * 0.25)); break;
+        case U'v': quad(e * 0.3, e * 0.4, mid, e * 0.62); quad(mid, e * 0.62, e * 0.7, e * 0.4); break;  // chevron down
         default: break;
         }
         Glyph g;
@@ -427,12 +458,16 @@ std::shared_ptr<SizedFont> FontFor(const LOGFONT& log, double scale)
     const bool bold = log.lfWeight >= FW_SEMIBOLD || faceName == "arial black";
     const bool italic = log.lfItalic != 0;
     const FaceFile file = Match(family, bold, italic);
-    const FaceFile fallbackFile = Match(kHei, false, false);
+    // Characters the face lacks come from the CJK face, then from the wide-coverage Latin one.
+    const FaceFile fallbackFiles[] = {Match(kHei, false, false), Match(kSans, false, false)};
     std::lock_guard lock(FtLock());
     FT_Face face = OpenFace(file);
-    FT_Face fallback = OpenFace(fallbackFile);
-    if (!face)
-        face = fallback;
+    std::vector<FT_Face> fallbacks;
+    for (const FaceFile& fallbackFile : fallbackFiles)
+        if (FT_Face fallback = OpenFace(fallbackFile))
+            fallbacks.push_back(fallback);
+    if (!face && !fallbacks.empty())
+        face = fallbacks.front();
     if (!face)
         return nullptr;
     // Negative heights are the em size, positive ones the cell (ascent + descent).
@@ -461,13 +496,13 @@ std::shared_ptr<SizedFont> FontFor(const LOGFONT& log, double scale)
             average = em / 2.0;
         emX = std::clamp(static_cast<int>(std::lround(em * std::fabs(log.lfWidth * scale) / average)), 1, 4096);
     }
-    static std::map<std::tuple<FT_Face, int, int, bool, bool, bool>, std::weak_ptr<SizedFont>> cache;
+    static std::map<std::tuple<FT_Face, int, int, bool, bool, bool, bool>, std::weak_ptr<SizedFont>> cache;
     static std::vector<std::shared_ptr<SizedFont>> recent;  // keeps the latest fonts warm
-    const auto key = std::make_tuple(face, em, emX, synthBold, synthItalic, aliased);
+    const auto key = std::make_tuple(face, em, emX, synthBold, bold, synthItalic, aliased);
     if (auto it = cache.find(key); it != cache.end())
         if (auto live = it->second.lock())
             return live;
-    auto font = std::make_shared<FtSizedFont>(face, fallback, em, emX, synthBold, synthItalic, aliased, file.family);
+    auto font = std::make_shared<FtSizedFont>(face, fallbacks, em, emX, synthBold, bold, synthItalic, aliased, file.family);
     cache[key] = font;
     recent.push_back(font);
     if (recent.size() > 64)

@@ -352,4 +352,38 @@ TEST(GdiText, WidthAndQualityOfTheLogFontApply)
         }
 }
 
+// The number of non-white pixels, a measure of how much ink the text took.
+long InkPixels(const TextCanvas& canvas)
+{
+    long count = 0;
+    for (int y = 0; y < canvas.surface.Height(); ++y)
+        for (int x = 0; x < canvas.surface.Width(); ++x)
+            count += (canvas.surface.Pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+    return count;
+}
+
+TEST(GdiText, BoldThickensFacesThatHaveNoBoldOfTheirOwn)
+{
+    // The Chinese faces come in one weight: bold is drawn by thickening their outlines.
+    const CString text = Gbk("思想自由");
+    for (const char* face : {"新宋体", "宋体", "黑体", "Arial"}) {
+        TextCanvas regular(Face(Gbk(face), -20, FW_NORMAL));
+        TextCanvas bold(Face(Gbk(face), -20, FW_BOLD));
+        TextOut(regular.dc, 5, 5, text, text.GetLength());
+        TextOut(bold.dc, 5, 5, text, text.GetLength());
+        EXPECT_GT(InkPixels(bold), InkPixels(regular) * 11 / 10) << face;
+    }
+}
+
+TEST(GdiText, CharactersTheFaceLacksComeFromTheFallbackFaces)
+{
+    // "℃" is in the code page but not in the Song face; "思" is in every CJK face.
+    const CString text = Gbk("℃");
+    for (const char* face : {"新宋体", "Arial"}) {
+        TextCanvas canvas(Face(Gbk(face), -24));
+        TextOut(canvas.dc, 5, 5, text, text.GetLength());
+        EXPECT_GT(InkPixels(canvas), 20) << face;
+    }
+}
+
 } // namespace

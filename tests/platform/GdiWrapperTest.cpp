@@ -118,6 +118,13 @@ TEST(GdiWrappers, SymbolFaceDrawsCaptionGlyphs)
     c.dc.TextOut(0, 0, "r");
     EXPECT_EQ(c.At(8, 8), RGB(0, 0, 0));      // the cross's centre
     EXPECT_EQ(c.At(8, 2), RGB(255, 255, 255)); // above the cross
+    // "v", the clock panel's mark: a chevron pointing down, open at its top centre.
+    c.dc.FillSolidRect(0, 0, 40, 20, RGB(255, 255, 255));
+    c.dc.TextOut(20, 0, "v");
+    EXPECT_LT(GetRValue(c.At(28, 9)), 128);     // its point
+    EXPECT_EQ(c.At(28, 6), RGB(255, 255, 255)); // inside the V
+    EXPECT_LT(GetRValue(c.At(25, 7)), 128);     // its left arm
+    EXPECT_LT(GetRValue(c.At(31, 7)), 128);     // its right arm
     c.dc.SelectStockObject(SYSTEM_FONT);
 }
 
