@@ -17,6 +17,7 @@
 #include "grid/CUGArrowType.h"
 #include "grid/CUGCheckBoxType.h"
 #include "grid/CUGDataSourceHost.h"
+#include "grid/CUGDropListType.h"
 #include "grid/CUGGridInfo.h"
 #include "grid/CUGMultiSelectHost.h"
 #include "grid/CUGPtrList.h"
@@ -382,6 +383,7 @@ protected:
     CUGCellType m_normalCellType;
     CUGCheckBoxType m_checkBoxType;
     CUGArrowType m_arrowType;
+    CUGDropListType m_dropListType;
 
 private:
     friend class CUGGrid;
