@@ -60,6 +60,8 @@ void CUGCtrl::OnSheetCreated(CUGGridInfo& sheet)
 {
     sheet.m_memDataSource.SetHost(this);
     sheet.m_multiSelect.SetHost(this);
+    sheet.m_editCtrl = &m_CUGEdit;
+    sheet.m_maskedEditCtrl = &m_CUGMaskedEdit;
 }
 
 void CUGCtrl::OnSheetSwitched(CUGGridInfo&)
