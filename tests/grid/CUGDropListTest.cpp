@@ -320,6 +320,65 @@ TEST_F(DropListTest, TheButtonOpensAndClosesAndTheClosingPressDoesNotReopen)
     EXPECT_TRUE(ListShown());
 }
 
+TEST_F(DropListTest, TheListsScrollBarScrollsWithoutClosingAndAPressOutsideCloses)
+{
+    MakeDrop(500, 400, 5, 10);
+    MakeDropCell(1, 1, Lines(40), 0, "none");
+    FocusCell(1, 1);
+    Key(VK_RETURN);
+    ASSERT_TRUE(ListShown());
+    EXPECT_EQ(::GetCapture(), List()->m_hWnd);
+    RECT window{};
+    ::GetWindowRect(List()->m_hWnd, &window);
+    RECT client{};
+    List()->GetClientRect(&client);
+    // The down arrow of the list's own scroll bar, in the list's client coordinates.
+    const POINT arrow{client.right + 4, client.bottom - 4};
+    ClickAt(List()->m_hWnd, arrow.x, arrow.y);
+    ASSERT_TRUE(ListShown());
+    EXPECT_GT(List()->GetTopIndex(), 0);
+    EXPECT_EQ(Text(1, 1), "none");
+    // A press on another cell closes the list and is used up by that: nothing else moves.
+    ClickAt(Cells(), 3 * 75 + 10, 5 * 20 + 5);
+    EXPECT_FALSE(List()->m_hWnd);
+    EXPECT_EQ(Text(1, 1), "none");
+    EXPECT_EQ(grid->GetCurrentCol(), 1);
+    EXPECT_EQ(Type()->GetListCol(), -1);
+    EXPECT_EQ(::GetFocus(), Cells());
+}
+
+TEST_F(DropListTest, TheButtonIsLeftOutOfTheEditorAndAddedToTheBestSize)
+{
+    MakeDrop(500, 300, 5, 10);
+    MakeDropCell(1, 1, "a\nb\n", 0, "text");
+    MakeDropCell(2, 1, "a\nb\n", UGCT_DROPLISTHIDEBUTTON, "text");
+    RECT area{0, 0, 75, 20};
+    Type()->GetEditArea(&area);
+    EXPECT_EQ(area.right, 75 - Type()->GetButtonWidth() - 1);
+
+    CClientDC dc(grid->GetGridWnd());
+    CUGCell withButton, without;
+    grid->GetCellIndirect(1, 1, &withButton);
+    grid->GetCellIndirect(2, 1, &without);
+    CSize a(75, 20), b(75, 20);
+    Type()->GetBestSize(&dc, &a, &withButton);
+    Type()->GetBestSize(&dc, &b, &without);
+    EXPECT_EQ(a.cx - b.cx, Type()->GetButtonWidth());
+
+    // Editing the cell's text leaves the button uncovered.
+    FocusCell(1, 1);
+    ASSERT_EQ(grid->StartEdit(), 0);
+    backend.RunUntilIdle();
+    HWND editor = ::GetFocus();
+    ASSERT_NE(editor, Cells());
+    RECT r{};
+    ::GetWindowRect(editor, &r);
+    RECT cells{};
+    ::GetWindowRect(Cells(), &cells);
+    EXPECT_EQ(r.right - cells.left, 2 * 75 - 1 - Type()->GetButtonWidth() - 1);
+    grid->EditCancel();
+}
+
 TEST_F(DropListTest, MovingTheCurrentCellAwayClosesTheList)
 {
     MakeDrop(500, 300, 5, 10);
@@ -335,17 +394,18 @@ TEST_F(DropListTest, MovingTheCurrentCellAwayClosesTheList)
 
 TEST_F(DropListTest, TenThousandChoicesOpenScrollAndChoose)
 {
+    constexpr int kChoices = 10000;
     MakeDrop(500, 300, 5, 10);
-    MakeDropCell(0, 0, Lines(10000));
+    MakeDropCell(0, 0, Lines(kChoices));
     FocusCell(0, 0);
     Key(VK_RETURN);
     ASSERT_TRUE(ListShown());
-    EXPECT_EQ(List()->GetCount(), 10000);
+    EXPECT_EQ(List()->GetCount(), kChoices);
     Key(VK_END);
-    EXPECT_EQ(List()->GetCurSel(), 9999);
-    EXPECT_GT(List()->GetTopIndex(), 9000);
+    EXPECT_EQ(List()->GetCurSel(), kChoices - 1);
+    EXPECT_GT(List()->GetTopIndex(), kChoices - 100);
     Key(VK_RETURN);
-    EXPECT_EQ(Text(0, 0), "choice 9999");
+    EXPECT_EQ(Text(0, 0), "choice " + std::to_string(kChoices - 1));
 }
 
 TEST_F(DropListTest, AnOpenListNearTheBottomEdge)

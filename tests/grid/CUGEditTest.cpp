@@ -398,6 +398,8 @@ TEST_F(EditTest, MaskedEditorTyping)
         {"0--0", "12", "1-2"},                    // one literal per keystroke; the second takes the 2
         {"00000000000", "123456789012", "12345678901"},
         {"LL 00", "ab12", "ab 12"},
+        {"LL", "12", ""},                          // nothing typed can match
+        {"---", "xyz", "-x-"},                     // literals only: the third keystroke has no place
     };
     MakeEdit(500, 300, 5, 12);
     long row = 0;
