@@ -241,11 +241,9 @@ int CUGDropListType::ShowDropList()
 
     CStringArray choices;
     SplitChoices(m_scratch.IsPropertySet(UGCELL_LABEL_SET) ? m_scratch.GetLabelText() : nullptr, choices);
-    if (OnCellTypeNotify(m_ID, col, row, UGCT_DISPLAYLIST, reinterpret_cast<LONG_PTR>(&choices)) == 0) {
-        m_btnDown = 0;
-        m_ctrl->RedrawCell(col, row);
+    // A refused opening leaves a held button pushed in until it is released.
+    if (OnCellTypeNotify(m_ID, col, row, UGCT_DISPLAYLIST, reinterpret_cast<LONG_PTR>(&choices)) == 0)
         return 1;
-    }
 
     CUGGridInfo* sheet = m_ctrl->GetSheetInfo();
     CFont* font = m_scratch.IsPropertySet(UGCELL_FONT_SET) ? m_scratch.GetFont() : nullptr;

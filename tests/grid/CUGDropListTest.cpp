@@ -379,6 +379,45 @@ TEST_F(DropListTest, TheButtonIsLeftOutOfTheEditorAndAddedToTheBestSize)
     grid->EditCancel();
 }
 
+TEST_F(DropListTest, AHeldButtonLooksPushedInUntilReleased)
+{
+    MakeDrop(320, 140, 3, 4);
+    MakeDropCell(1, 1, "a\nb\n", 0, "refused");
+    MakeDropCell(1, 2, "a\nb\n", 0, "raised");
+    grid->RedrawAll();
+    drop->answerOpen = 0;
+    ::SetFocus(Cells());
+    backend.RunUntilIdle();
+    const POINT button = ButtonOf(1, 1);
+    backend.MouseDown(Cells(), button);
+    backend.RunUntilIdle();
+    EXPECT_FALSE(List()->m_hWnd);
+    EXPECT_EQ(Type()->IsPressed(), 1);
+    Shot("droplist-button-pressed.png");
+    // Pushed in, the button's top-left edge is dark; raised, it is light.
+    const RECT cells = grid->GetSheetInfo()->m_gridRect;
+    const int left = cells.left + 2 * 75 - 1 - Type()->GetButtonWidth();
+    const COLORREF pressedEdge = Pixel(left, cells.top + 20 + 5);
+    const COLORREF raisedEdge = Pixel(left, cells.top + 40 + 5);
+    EXPECT_NE(pressedEdge, raisedEdge);
+    backend.MouseUp(Cells(), button);
+    backend.RunUntilIdle();
+    EXPECT_EQ(Type()->IsPressed(), 0);
+    EXPECT_EQ(Pixel(left, cells.top + 20 + 5), raisedEdge);
+}
+
+TEST_F(DropListTest, TheGridGoesAwayWithItsListOpen)
+{
+    MakeDrop(500, 300, 5, 10);
+    MakeDropCell(1, 1, "a\nb\n");
+    FocusCell(1, 1);
+    Key(VK_RETURN);
+    ASSERT_TRUE(ListShown());
+    grid.reset();
+    backend.RunUntilIdle();
+    EXPECT_TRUE(::IsWindow(m_top));
+}
+
 TEST_F(DropListTest, MovingTheCurrentCellAwayClosesTheList)
 {
     MakeDrop(500, 300, 5, 10);

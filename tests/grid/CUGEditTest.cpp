@@ -312,6 +312,17 @@ TEST_F(EditTest, ARefusedFinishKeepsTheEditorOpenOnItsCell)
     EXPECT_EQ(grid->GetCurrentCol(), 2);
 }
 
+TEST_F(EditTest, TheGridGoesAwayWhileEditing)
+{
+    MakeEdit(500, 300, 5, 10);
+    FocusCell(1, 1);
+    Type("abc");
+    ASSERT_EQ(grid->IsEditing(), 1);
+    grid.reset();
+    backend.RunUntilIdle();
+    EXPECT_TRUE(::IsWindow(m_top));
+}
+
 TEST_F(EditTest, ShiftTabFromTheFirstColumnWrapsToTheLast)
 {
     MakeEdit(500, 300, 5, 10);
