@@ -53,6 +53,9 @@ LRESULT CUGEditBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnEditorChar(ch, lParam);
         return 0;
     }
+    case WM_IME_CHAR:
+        OnImeCharMsg(wParam, lParam);
+        return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTALLKEYS;
     case WM_MOUSEACTIVATE:
@@ -63,6 +66,30 @@ LRESULT CUGEditBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void CUGEditBase::OnEditorChar(UINT ch, LPARAM lParam) { CEdit::WindowProc(WM_CHAR, ch, lParam); }
+
+void CUGEditBase::OnEditorDoubleByte(UINT lead, UINT trail, LPARAM lParam)
+{
+    CEdit::WindowProc(WM_IME_CHAR, ((lead & 0xFF) << 8) | (trail & 0xFF), lParam);
+}
+
+// A character of the double-byte code page arrives whole; it is checked as its two bytes, as
+// typed characters are checked one byte at a time, and dropped when either is refused.
+void CUGEditBase::OnImeCharMsg(WPARAM wParam, LPARAM lParam)
+{
+    UINT lead = (static_cast<UINT>(wParam) >> 8) & 0xFF;
+    UINT trail = static_cast<UINT>(wParam) & 0xFF;
+    if (!lead) {
+        m_lastKey = trail;
+        if (trail == VK_TAB || trail == VK_RETURN || trail == VK_ESCAPE || !VerifyChar(&trail))
+            return;
+        OnEditorChar(trail, lParam);
+        return;
+    }
+    m_lastKey = lead;
+    if (!VerifyChar(&lead) || !VerifyChar(&trail))
+        return;
+    OnEditorDoubleByte(lead, trail, lParam);
+}
 
 bool CUGEditBase::VerifyChar(UINT* ch)
 {

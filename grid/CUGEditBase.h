@@ -30,6 +30,8 @@ protected:
     virtual void OnEditorKillFocus() {}
     // A typed character that passed the checks; the plain editor types it.
     virtual void OnEditorChar(UINT ch, LPARAM lParam);
+    // A double-byte character (lead byte high) that passed the checks, byte by byte.
+    virtual void OnEditorDoubleByte(UINT lead, UINT trail, LPARAM lParam);
     // Asks the grid's data source and then the grid about a character (which either may
     // change); false when one refuses it.
     bool VerifyChar(UINT* ch);
@@ -52,5 +54,6 @@ private:
     void OnSetFocusMsg(WPARAM wParam, LPARAM lParam);
     void OnKillFocusMsg(WPARAM wParam, LPARAM lParam);
     bool OnKeyDownMsg(WPARAM wParam);
+    void OnImeCharMsg(WPARAM wParam, LPARAM lParam);
     void GiveFocusToGrid();
 };

@@ -173,3 +173,30 @@ void CUGMaskedEdit::OnEditorChar(UINT ch, LPARAM lParam)
         return;
     CUGEditBase::OnEditorChar(checked, lParam);
 }
+
+// A double-byte character takes two positions; both must take a letter (or be literal
+// positions, which take anything). Literals are not typed ahead of it.
+void CUGMaskedEdit::OnEditorDoubleByte(UINT lead, UINT trail, LPARAM lParam)
+{
+    if (m_busy || !m_useMask) {
+        CUGEditBase::OnEditorDoubleByte(lead, trail, lParam);
+        return;
+    }
+    m_busy = true;
+    ReplaceSel("");
+    m_busy = false;
+    int start = 0, end = 0;
+    GetSel(start, end);
+    const auto p = static_cast<size_t>(start);
+    if (p + 1 >= m_pattern.size())
+        return;
+    // The whole character counts as a letter, whatever byte values its halves have.
+    constexpr unsigned char kLetter = 0x80;
+    if (!Accepts(m_pattern[p], kLetter) || !Accepts(m_pattern[p + 1], kLetter))
+        return;
+    UINT checkedLead = lead;
+    UINT checkedTrail = trail;
+    if (!VerifyWithGrid(&checkedLead) || !VerifyWithGrid(&checkedTrail))
+        return;
+    CUGEditBase::OnEditorDoubleByte(checkedLead, checkedTrail, lParam);
+}

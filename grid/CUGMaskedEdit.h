@@ -35,6 +35,7 @@ protected:
     void OnEditorSetFocus() override;
     void OnEditorKillFocus() override;
     void OnEditorChar(UINT ch, LPARAM lParam) override;
+    void OnEditorDoubleByte(UINT lead, UINT trail, LPARAM lParam) override;
 
 private:
     void Reformat();

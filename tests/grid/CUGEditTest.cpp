@@ -5,6 +5,7 @@
 
 #include "grid/CUGEdit.h"
 #include "grid/CUGMaskedEdit.h"
+#include "platform/base/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -391,6 +392,46 @@ TEST_F(EditTest, ReadOnlyAndNonTextCellsAreNotEdited)
     FocusCell(2, 1);
     EXPECT_EQ(grid->StartEdit(), 1);
     EXPECT_EQ(grid->IsEditing(), 0);
+}
+
+TEST_F(EditTest, ChineseCharactersAreCheckedAndMaskedToo)
+{
+    MakeEdit(500, 300, 5, 10);
+    FocusCell(1, 1);
+    Type("a");
+    backend.TypeText("中文");
+    backend.RunUntilIdle();
+    const std::string chinese = codepage::Utf8ToGbk("中文");
+    EXPECT_EQ(EditorText(), "a" + chinese);
+    // Each double-byte character reached the owner's check as its two bytes.
+    EXPECT_EQ(edit->Only({"EditVerify"}).size(), 1u + 4u);
+    // The owner refusing the lead byte drops the whole character.
+    edit->refuse = static_cast<unsigned char>(chinese[0]);
+    backend.TypeText("中");
+    backend.RunUntilIdle();
+    EXPECT_EQ(EditorText(), "a" + chinese);
+    edit->refuse = 0;
+    Key(VK_ESCAPE);
+
+    // A digit mask refuses them; a letter mask takes one in two positions.
+    CUGCell cell;
+    grid->GetCell(2, 2, &cell);
+    cell.SetMask("000");
+    grid->SetCell(2, 2, &cell);
+    grid->GetCell(3, 2, &cell);
+    cell.SetMask("LLL");
+    grid->SetCell(3, 2, &cell);
+    FocusCell(2, 2);
+    Type("1");
+    backend.TypeText("中");
+    backend.RunUntilIdle();
+    EXPECT_EQ(EditorText(), "1");
+    Key(VK_ESCAPE);
+    FocusCell(3, 2);
+    Type("a");
+    backend.TypeText("中文");
+    backend.RunUntilIdle();
+    EXPECT_EQ(EditorText(), "a" + codepage::Utf8ToGbk("中"));
 }
 
 // ---- the masked editor --------------------------------------------------------------------------------
