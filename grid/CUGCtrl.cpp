@@ -33,10 +33,9 @@ CUGCtrl::CUGCtrl()
     // Without a window no layout settles the view: it starts where it is.
     m_GI->m_lastTopRow = m_GI->m_topRow;
     m_GI->m_lastLeftCol = m_GI->m_leftCol;
-    // The built-in types: 0 normal, 1 drop list (answered by the normal type until it is
-    // built), 2 check box, 3 arrows.
+    // The built-in types: 0 normal, 1 drop list, 2 check box, 3 arrows.
     AddCellType(&m_normalCellType);
-    m_cellTypeList.AddPointer(nullptr);
+    AddCellType(&m_dropListType);
     AddCellType(&m_checkBoxType);
     AddCellType(&m_arrowType);
     m_dataSrcList.assign(16, nullptr);
@@ -61,6 +60,8 @@ void CUGCtrl::OnSheetCreated(CUGGridInfo& sheet)
 {
     sheet.m_memDataSource.SetHost(this);
     sheet.m_multiSelect.SetHost(this);
+    sheet.m_editCtrl = &m_CUGEdit;
+    sheet.m_maskedEditCtrl = &m_CUGMaskedEdit;
 }
 
 void CUGCtrl::OnSheetSwitched(CUGGridInfo&)

@@ -17,6 +17,9 @@
 #include "grid/CUGArrowType.h"
 #include "grid/CUGCheckBoxType.h"
 #include "grid/CUGDataSourceHost.h"
+#include "grid/CUGDropListType.h"
+#include "grid/CUGEdit.h"
+#include "grid/CUGMaskedEdit.h"
 #include "grid/CUGGridInfo.h"
 #include "grid/CUGMultiSelectHost.h"
 #include "grid/CUGPtrList.h"
@@ -74,6 +77,8 @@ constexpr UINT UG_CNRBTN_ID = 4;
 constexpr UINT UG_TAB_ID = 5;
 constexpr UINT UG_VSCROLL_ID = 6;
 constexpr UINT UG_HSCROLL_ID = 7;
+constexpr UINT UG_EDIT_ID = 123;
+constexpr UINT UG_MASKEDEDIT_ID = 124;
 
 // The private message that hands a value to a cell type's notification entry.
 constexpr UINT UGM_CELLTYPE_NOTIFY = WM_USER + 100;
@@ -269,6 +274,10 @@ public:
     int EditFinish(const char* text, int cancelFlag, int continueFlag, int nextCol, long nextRow);
     int EditCancel();
     int IsEditing() const { return m_editInProgress; }
+    // The cell being edited and its record as the edit began.
+    int GetEditCol() const { return m_editCol; }
+    long GetEditRow() const { return m_editRow; }
+    CUGCell* GetEditCell() { return &m_editCell; }
 
     // ---- child windows -----------------------------------------------------------------------------
     CUGGrid* GetGridWnd() const { return m_CUGGrid.get(); }
@@ -382,6 +391,9 @@ protected:
     CUGCellType m_normalCellType;
     CUGCheckBoxType m_checkBoxType;
     CUGArrowType m_arrowType;
+    CUGDropListType m_dropListType;
+    CUGEdit m_CUGEdit;
+    CUGMaskedEdit m_CUGMaskedEdit;
 
 private:
     friend class CUGGrid;
@@ -402,6 +414,7 @@ private:
     int AdjustTargetCol(int* col);
     void StoreInitialStates();
     void RepaintAfterMove();
+    void RedrawSpilledText(CUGEditBase* editor, int col, long row, const char* text);
 
     CUGSheetList m_sheets;
     int m_storeInitialStates = 0;

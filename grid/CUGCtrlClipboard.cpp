@@ -2,6 +2,8 @@
 #include "grid/CUGCtrl.h"
 
 #include "grid/CUGGrid.h"
+#include "grid/CUGSideHdg.h"
+#include "grid/CUGTopHdg.h"
 #include "platform/base/GlobalMemory.h"
 
 #include <algorithm>
@@ -209,7 +211,6 @@ int CUGCtrl::StartEditWithKey(int key) { return StartEditAt(m_GI->m_currentCol, 
 
 int CUGCtrl::StartEditAt(int col, long row, int key)
 {
-    (void)key;
     if (m_editInProgress)
         return 1;
     m_editInProgress = 1;
@@ -228,23 +229,54 @@ int CUGCtrl::StartEditAt(int col, long row, int key)
     }
     GetCellIndirect(col, row, &m_editCell);
     CUGCellType* type = GetCellType(m_editCell.IsPropertySet(UGCELL_CELLTYPE_SET) ? m_editCell.GetCellType() : 0);
-    if (!type->CanTextEdit() || m_editCell.GetReadOnly()) {
+    if (!type->CanTextEdit()) {
         m_editInProgress = 0;
         return 1;
     }
-    // The in-cell editors come with the cell types that use them; a grid without one cannot
-    // open an editor, and says so.
+    // The window that shows the cell hosts the editor.
+    CWnd* host = m_CUGGrid.get();
+    if (col < 0)
+        host = m_CUGSideHdg.get();
+    else if (row < 0)
+        host = m_CUGTopHdg.get();
+    RECT rect{};
+    GetCellRect(col, row, &rect);
+    rect.right -= 1;
+    rect.bottom -= 1;
+    type->GetEditArea(&rect);
+    if (m_editCell.GetReadOnly()) {
+        m_editInProgress = 0;
+        return 1;
+    }
+    // A cell with a mask takes the masked editor, unless the owner put an editor of its own in
+    // place of the plain one.
     CUGEditBase* editor = m_GI->m_editCtrl;
+    const char* mask = m_editCell.GetMask();
+    if (mask && *mask && editor == &m_CUGEdit && m_GI->m_maskedEditCtrl)
+        editor = m_GI->m_maskedEditCtrl;
     if (!editor) {
         m_editInProgress = 0;
         return 1;
     }
-    if (!m_GI->m_defDataSource->OnEditStart(col, row, &editor) || !OnEditStart(col, row, &editor)) {
+    if (!m_GI->m_defDataSource->OnEditStart(col, row, &editor) || !OnEditStart(col, row, &editor) || !editor) {
         m_editInProgress = 0;
         RedrawCell(col, row);
         return 1;
     }
     m_editCtrl = editor;
+    if (!editor->m_hWnd || !host || !host->m_hWnd)
+        return 0;
+    const char* text = m_editCell.GetTextAsString();
+    editor->SetWindowText(text ? text : "");
+    CFont* font = m_editCell.IsPropertySet(UGCELL_FONT_SET) ? m_editCell.GetFont() : nullptr;
+    editor->SetFont(font ? font : m_GI->m_defFont, FALSE);
+    ::SetParent(editor->m_hWnd, host->m_hWnd);
+    ::SetWindowPos(editor->m_hWnd, HWND_TOP, rect.left, rect.top, std::max<LONG>(0, rect.right - rect.left),
+                   std::max<LONG>(0, rect.bottom - rect.top), SWP_SHOWWINDOW);
+    editor->ShowWindow(SW_SHOW);
+    editor->SetFocus();
+    if (key > 0 && m_editInProgress && ::GetFocus() == editor->m_hWnd)
+        editor->SendMessage(WM_CHAR, static_cast<WPARAM>(key), 0);
     return 0;
 }
 
@@ -258,6 +290,9 @@ int CUGCtrl::EditFinish(const char* text, int cancelFlag, int continueFlag, int 
     if (m_GI->m_defDataSource->OnEditFinish(col, row, m_editCtrl, text, cancelFlag) != 1 ||
         !OnEditFinish(col, row, m_editCtrl, text, cancelFlag))
         return 0;
+    CUGEditBase* editor = m_editCtrl;
+    if (editor && editor->m_hWnd)
+        editor->ShowWindow(SW_HIDE);
     if (!cancelFlag) {
         // The data type the cell shows with decides how the text is taken back.
         CUGCell shown;
@@ -269,10 +304,12 @@ int CUGCtrl::EditFinish(const char* text, int cancelFlag, int continueFlag, int 
         if (type >= UGCELLDATA_NUMBER && type <= UGCELLDATA_CURRENCY)
             stored.SetDataType(type);
         SetCell(col, row, &stored);
+        RedrawSpilledText(editor, col, row, text);
     }
     m_editInProgress = 0;
     m_editCtrl = nullptr;
-    if (continueFlag) {
+    // Edits of heading cells (hosted by the headings) never continue.
+    if (continueFlag && col >= 0 && row >= 0) {
         if (nextCol < 0)
             nextCol = m_GI->m_numberCols - 1;
         else if (nextCol >= m_GI->m_numberCols)
@@ -302,8 +339,40 @@ int CUGCtrl::EditCancel()
     if (!m_editInProgress)
         return 0;
     m_editInProgress = 0;
+    CUGEditBase* editor = m_editCtrl;
     m_editCtrl = nullptr;
-    if (m_CUGGrid->m_hWnd)
+    if (!editor || !editor->m_hWnd) {
+        if (m_CUGGrid->m_hWnd)
+            m_CUGGrid->SetFocus();
+        return 0;
+    }
+    if (::GetFocus() == editor->m_hWnd && m_CUGGrid->m_hWnd)
         m_CUGGrid->SetFocus();
+    editor->ShowWindow(SW_HIDE);
     return 0;
+}
+
+// A text that came out wider than its column, with an empty cell to the right, runs into that
+// cell: everything is repainted.
+void CUGCtrl::RedrawSpilledText(CUGEditBase* editor, int col, long row, const char* text)
+{
+    if (!editor || !editor->m_hWnd || !text || !*text || col < 0 || col + 1 >= m_GI->m_numberCols || row < 0)
+        return;
+    RECT r{};
+    editor->GetWindowRect(&r);
+    const int width = GetColWidth(col);
+    if (r.right - r.left > width)
+        return;
+    CUGCell neighbour;
+    GetCellIndirect(col + 1, row, &neighbour);
+    const char* next = neighbour.GetTextAsString();
+    if (next && *next)
+        return;
+    CClientDC dc(editor);
+    CFont* old = editor->GetFont() ? dc.SelectObject(editor->GetFont()) : nullptr;
+    const CSize extent = dc.GetTextExtent(text, static_cast<int>(std::strlen(text)));
+    if (old)
+        dc.SelectObject(old);
+    if (extent.cx > width)
+        RedrawAll();
 }

@@ -63,6 +63,10 @@ void CUGCtrl::CreateChildWindows()
     m_CUGTab->Create(PartClass(), "", child, none, this, UG_TAB_ID);
     m_CUGVScroll->Create(child | SBS_VERT, none, this, UG_VSCROLL_ID);
     m_CUGHScroll->Create(child | SBS_HORZ, none, this, UG_HSCROLL_ID);
+    m_CUGEdit.SetGrid(this);
+    m_CUGMaskedEdit.SetGrid(this);
+    m_CUGEdit.Create(WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL, none, this, UG_EDIT_ID);
+    m_CUGMaskedEdit.Create(WS_CHILD, none, this, UG_MASKEDEDIT_ID);
 }
 
 void CUGCtrl::OnSheetCurrent(CUGGridInfo& sheet)

@@ -560,10 +560,7 @@ TEST(GridEditTest, EditsStartFinishAndContinue)
 {
     RecordingGrid grid;
     Shape(grid, 5, 3);
-    // The in-cell editors come with their own cell types; this flow only hands the editor
-    // around, so any object stands in for it here.
-    int standIn = 0;
-    grid.GetSheetInfo()->m_editCtrl = reinterpret_cast<CUGEditBase*>(&standIn);
+    // Without a window the grid's own editor has none either: the flow runs without showing it.
     EXPECT_EQ(grid.EditFinish("nothing", 0, 0, 0, 0), 1) << "no edit in progress";
     EXPECT_TRUE(grid.Only({"EditFinish"}).empty());
 
