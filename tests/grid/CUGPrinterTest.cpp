@@ -355,3 +355,85 @@ TEST_F(GridPrintPages, PagesThroughTheRecordingPrinterAsPictures)
 }
 
 } // namespace
+
+namespace {
+
+// A printer context on a page of its own, white to begin with.
+struct Paper {
+    HDC hdc = shell::CreatePrinterDC(shell::PrinterCaps{"A4 150", 1240, 1754, 150});
+    CDC dc;
+    Paper() { dc.Attach(hdc); }
+    ~Paper()
+    {
+        dc.Detach();
+        DeleteDC(hdc);
+    }
+    COLORREF At(int x, int y) { return ::GetPixel(hdc, x, y) & 0xFFFFFF; }
+};
+
+TEST_F(GridPrintPages, FrameLinesFollowTheirOption)
+{
+    CUGCtrl grid;
+    grid.SetNumberCols(3);
+    grid.SetNumberRows(4);
+    grid.EnableGridLines(0);
+    for (int frame : {1, 0}) {
+        Paper paper;
+        grid.PrintSetOption(UG_PRINT_FRAME, frame);
+        ASSERT_EQ(grid.PrintInit(&paper.dc, 0, 0, 0, 2, 3), 1);
+        ASSERT_EQ(grid.PrintPage(&paper.dc, 1), 0);
+        const CUGPrinter& printer = *grid.GetPrinter();
+        const int d = printer.GetDivisor();
+        const RECT m = printer.GetMargins();
+        // The left edge halfway down the first row, and the top edge over the second column.
+        const int midRow = m.top + static_cast<int>(20 * printer.GetVScale()) / 2;
+        const int midCol = m.left + static_cast<int>(75 * printer.GetHScale() * 1.5);
+        EXPECT_EQ(paper.At(m.left * d, midRow * d), frame ? 0u : 0xFFFFFFu) << frame;
+        EXPECT_EQ(paper.At(midCol * d, m.top * d), frame ? 0u : 0xFFFFFFu) << frame;
+    }
+}
+
+TEST_F(GridPrintPages, ACallerScaledContextKeepsItsMapping)
+{
+    CUGCtrl grid;
+    grid.SetNumberCols(20);
+    grid.SetNumberRows(60);
+    Paper paper;
+    paper.dc.SetMapMode(MM_ANISOTROPIC);
+    paper.dc.SetWindowExt(3, 3);
+    paper.dc.SetViewportExt(6, 6);
+    const int pages = grid.PrintInit(&paper.dc, 0, 0, 0, 19, 59);
+    EXPECT_GT(pages, 0);
+    // Without its own divisor the scales stay in printer pixels per screen pixel.
+    EXPECT_NEAR(grid.GetPrinter()->GetHScale(), 159 * (1240.0 / 209) / 602, 1e-9);  // 1240 pixels are 209 mm
+    EXPECT_EQ(grid.PrintPage(&paper.dc, 1), 0);
+    EXPECT_EQ(paper.dc.GetWindowExt().cx, 3);
+    EXPECT_EQ(paper.dc.GetViewportExt().cx, 6);
+}
+
+TEST_F(GridPrintPages, RowsWithoutHeightPrintNothing)
+{
+    CUGCtrl grid;
+    grid.SetNumberCols(2);
+    grid.SetNumberRows(3);
+    grid.SetRowHeight(1, 0);
+    grid.QuickSetText(0, 1, "hidden");
+    CUGCell back;
+    grid.GetCell(0, 1, &back);
+    back.SetBackColor(RGB(255, 0, 0));
+    grid.SetCell(0, 1, &back);
+    Paper paper;
+    ASSERT_EQ(grid.PrintInit(&paper.dc, 0, 0, 0, 1, 2), 1);
+    ASSERT_EQ(grid.PrintPage(&paper.dc, 1), 0);
+    // Drawn straight at a row of no height: the scaled draw divides by nothing and draws
+    // nothing.
+    CUGCell cell;
+    grid.GetCellIndirect(0, 1, &cell);
+    RECT rect{10, 10, 100, 40};
+    grid.GetCellType(0)->DrawScaled(&paper.dc, &rect, 0, 1, &cell);
+    for (int y = 0; y < 1754; y += 4)
+        for (int x = 0; x < 1240; x += 4)
+            ASSERT_NE(paper.At(x, y), 0x0000FFu) << x << "," << y;
+}
+
+} // namespace
