@@ -8,6 +8,7 @@
 #include "grid/CUGCnrBtn.h"
 #include "grid/CUGDataSource.h"
 #include "platform/base/CodePage.h"
+#include "platform/controls/Menus.h"
 #include "platform/gdi/CFont.h"
 #include "platform/window/VirtualKeys.h"
 
@@ -246,6 +247,33 @@ TEST_F(GridExcel, MenuItemsOnlyInTheCellArea)
         EXPECT_EQ(g.OnMenuStart(-1, -1, section), 1);
         EXPECT_EQ(g.GetPopupMenu()->GetMenuItemCount(), 0) << section;
     }
+}
+
+TEST_F(GridExcel, RightClickMenuColoursTheCell)
+{
+    auto& g = MakeExcel(520, 300, 6, 10);
+    g.QuickSetText(1, 1, "menu");
+    bool shot = false;
+    modal::SetEnterHook([&](HWND popup) {
+        mfctest::PlaySteps(popup, {[&](HWND menu) {
+            shot = headless::SaveWindowPng(menu, gridtest::GridOut("excel-menu.png"));
+            // Down to the first item, the second, past the separator to the red text.
+            backend.PressKey(VK_DOWN);
+            backend.PressKey(VK_DOWN);
+            backend.PressKey(VK_DOWN);
+            backend.PressKey(VK_RETURN);
+        }});
+    });
+    backend.Click(ExcelCells(), POINT{75 + 20, 20 + 8}, window::input::Button::Right);
+    backend.RunUntilIdle();
+    backend.AdvanceClock(100);
+    modal::SetEnterHook(nullptr);
+    EXPECT_TRUE(shot);
+    CUGCell cell;
+    g.GetCell(1, 1, &cell);
+    EXPECT_EQ(cell.GetTextColor(), 255u);
+    g.GetCell(2, 1, &cell);
+    EXPECT_NE(cell.GetTextColor(), 255u);
 }
 
 TEST_F(GridExcel, MenuCommandsChangeTheSelectedCells)
