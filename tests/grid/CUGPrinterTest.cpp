@@ -437,3 +437,42 @@ TEST_F(GridPrintPages, RowsWithoutHeightPrintNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GridPrintPages, BitmapsGrowWithThePrintScale)
+{
+    CUGCtrl grid;
+    grid.SetNumberCols(2);
+    grid.SetNumberRows(2);
+    grid.SetRowHeight(0, 40);
+    CBitmap bitmap;
+    {
+        HDC screen = ::GetDC(nullptr);
+        CDC* dc = CDC::FromHandle(screen);
+        bitmap.CreateCompatibleBitmap(dc, 12, 12);
+        CDC memory;
+        memory.CreateCompatibleDC(dc);
+        CBitmap* old = memory.SelectObject(&bitmap);
+        memory.FillSolidRect(0, 0, 12, 12, RGB(255, 0, 0));
+        memory.SelectObject(old);
+        ::ReleaseDC(nullptr, screen);
+    }
+    grid.QuickSetBitmap(0, 0, &bitmap);
+    Paper paper;
+    ASSERT_EQ(grid.PrintInit(&paper.dc, 0, 0, 0, 1, 1), 1);
+    ASSERT_EQ(grid.PrintPage(&paper.dc, 1), 0);
+    const CUGPrinter& printer = *grid.GetPrinter();
+    const int d = printer.GetDivisor();
+    const RECT m = printer.GetMargins();
+    const double scale = printer.GetHScale();
+    // The picture is 12 screen pixels wide: on paper 12 x scale logical units after a margin
+    // of 2 x scale, its middle red and the paper beyond it white.
+    const int margin = static_cast<int>(2 * scale);
+    const int width = static_cast<int>(12 * scale);
+    const int rowMiddle = m.top + static_cast<int>(40 * printer.GetVScale()) / 2;
+    EXPECT_EQ(paper.At((m.left + margin + width / 2) * d, rowMiddle * d), RGB(255, 0, 0));
+    EXPECT_EQ(paper.At((m.left + margin + width + 3) * d, rowMiddle * d), 0xFFFFFFu);
+}
+
+} // namespace
