@@ -3,14 +3,17 @@
 #include "grid/CUGCell.h"
 #include "grid/CUGCtrl.h"
 #include "grid/CUGGrid.h"
+#include "grid/CUGPrinter.h"
 #include "platform/gdi/CBitmap.h"
 #include "platform/gdi/CBrush.h"
 #include "platform/gdi/CDC.h"
+#include "platform/gdi/CFont.h"
 #include "platform/gdi/CPen.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -74,6 +77,10 @@ int CUGCellType::OnCellTypeNotify(long id, int col, long row, long msg, LONG_PTR
 
 void CUGCellType::OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cell, int selected, int current)
 {
+    if (dc->IsPrinting()) {
+        OnPrintDraw(dc, rect, col, row, cell, selected, current);
+        return;
+    }
     if (col >= 0 && row >= 0)
         ++g_drawnCells;
     if (CanOverLap(cell)) {
@@ -222,7 +229,7 @@ int CUGCellType::DrawBitmap(CDC* dc, CBitmap* bitmap, RECT* rect, COLORREF backC
     BITMAP bm{};
     if (!bitmap || !bitmap->GetBitmap(&bm) || bm.bmHeight <= 0 || bm.bmWidth <= 0)
         return 0;
-    const int m = 2;
+    int m = 2;
     const int height = rect->bottom - rect->top;
     const int width = rect->right - rect->left;
     if (height <= 4)
@@ -231,9 +238,19 @@ int CUGCellType::DrawBitmap(CDC* dc, CBitmap* bitmap, RECT* rect, COLORREF backC
     const int p = h * 100 / bm.bmHeight;
     int w = p * bm.bmWidth / 100;
     bool stretch = true;
-    if (bm.bmHeight <= height - 2 * m) {
-        w = bm.bmWidth;
-        h = bm.bmHeight;
+    // On paper the margin and the picture grow by the print scale; the picture is stretched
+    // from its own pixels to that size.
+    int shownWidth = bm.bmWidth;
+    int shownHeight = bm.bmHeight;
+    const bool printing = dc->IsPrinting() != 0;
+    if (printing) {
+        m = static_cast<int>(2 * m_dScaleFactor);
+        shownWidth = static_cast<int>(bm.bmWidth * m_dScaleFactor);
+        shownHeight = static_cast<int>(bm.bmHeight * m_dScaleFactor);
+    }
+    if (shownHeight <= height - 2 * m) {
+        w = shownWidth;
+        h = shownHeight;
         stretch = false;
     }
     w = std::max(0, std::min(w, width - 2 * m));
@@ -243,7 +260,10 @@ int CUGCellType::DrawBitmap(CDC* dc, CBitmap* bitmap, RECT* rect, COLORREF backC
     CDC memory;
     memory.CreateCompatibleDC(dc);
     CBitmap* old = memory.SelectObject(bitmap);
-    if (stretch)
+    if (printing)
+        dc->StretchBlt(rect->left + m, rect->top + (height - h) / 2, w, h, &memory, 0, 0, bm.bmWidth, bm.bmHeight,
+                       SRCCOPY);
+    else if (stretch)
         dc->StretchBlt(rect->left + m, rect->top + m, w, h, &memory, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
     else
         dc->BitBlt(rect->left + m, rect->top + (height - h) / 2, w, h, &memory, 0, 0, SRCCOPY);
@@ -376,4 +396,154 @@ void CUGCellType::GetBestSize(CDC* dc, CSize* size, CUGCell* cell)
     }
     if (old)
         dc->SelectObject(old);
+}
+
+// ---- printing ------------------------------------------------------------------------------------
+
+namespace {
+
+bool HasText(CUGCell* cell)
+{
+    const char* text = cell->IsPropertySet(UGCELL_TEXT_SET) ? cell->GetTextAsString() : nullptr;
+    return text && *text;
+}
+
+// A copy of "base" (or of the font a context starts with, as every cell of a grid without a
+// default font is drawn in it) with its height times "scale".
+bool ScaledFont(CDC*, CFont* base, double scale, CFont* out)
+{
+    LOGFONT lf{};
+    CFont* source = base ? base : CFont::FromHandle(static_cast<HFONT>(::GetStockObject(SYSTEM_FONT)));
+    if (!source || !source->GetLogFont(&lf))
+        return false;
+    const LONG height = static_cast<LONG>(lf.lfHeight * scale);
+    // A font scaled below one unit keeps one unit: a zero height would ask for the default size.
+    lf.lfHeight = height != 0 || lf.lfHeight == 0 ? height : (lf.lfHeight < 0 ? -1 : 1);
+    return out->CreateFontIndirect(&lf) != FALSE;
+}
+
+} // namespace
+
+// The width the shown text of "cell" needs on the printer, with its font scaled by "fontScale".
+static int PrintedTextWidth(CDC* dc, CUGCell* cell, CFont* defFont, double fontScale)
+{
+    const char* text = cell->GetTextAsString();
+    if (!text || !*text)
+        return 0;
+    CFont* base = cell->IsPropertySet(UGCELL_FONT_SET) && cell->GetFont() ? cell->GetFont() : defFont;
+    CFont scaled;
+    CFont* selected = nullptr;
+    if (fontScale != 1.0 && ScaledFont(dc, base, fontScale, &scaled))
+        selected = &scaled;
+    else if (base)
+        selected = base;
+    CFont* old = selected ? dc->SelectObject(selected) : nullptr;
+    const std::string shown = cell->GetParam() == UG_TEXT_MOSAIC ? std::string(std::strlen(text), '*') : text;
+    const int width = dc->GetTextExtent(shown.c_str(), static_cast<int>(shown.size())).cx;
+    if (old)
+        dc->SelectObject(old);
+    return width;
+}
+
+void CUGCellType::OnPrintDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cell, int selected, int current)
+{
+    CUGPrinter* printer = m_ctrl ? m_ctrl->GetPrinter() : nullptr;
+    const bool rendering = printer && printer->IsRendering();
+    m_dScaleFactor = rendering ? printer->GetHScale() : 1.0;
+    CUGGridInfo* sheet = SheetOf(m_ctrl);
+    const int margin = sheet ? sheet->m_margin : 4;
+    const bool spills = rendering && col >= 0 && row >= 0 && CanOverLap(cell);
+
+    if (spills && !HasText(cell)) {
+        // An empty cell that the text of a cell to its left on this page reaches is left to
+        // that cell, which prints across it.
+        int myLeft = 0;
+        if (printer->GetPrintedColExtent(col, &myLeft, nullptr)) {
+            for (int c = col - 1; c >= 0; --c) {
+                int left = 0;
+                if (!printer->GetPrintedColExtent(c, &left, nullptr)) {
+                    if (m_ctrl->GetColWidth(c) == 0)
+                        continue;
+                    break;
+                }
+                CUGCell other;
+                m_ctrl->GetCellIndirect(c, row, &other);
+                if (!HasText(&other))
+                    continue;
+                CUGCellType* type = m_ctrl->GetCellType(other.IsPropertySet(UGCELL_CELLTYPE_SET) ? other.GetCellType() : 0);
+                if (!type->CanOverLap(&other))
+                    break;
+                const int rowHeight = m_ctrl->GetRowHeight(row);
+                const double fontScale =
+                    rowHeight > 0 ? static_cast<int>(rowHeight * printer->GetVScale()) / static_cast<double>(rowHeight)
+                                  : 1.0;
+                const int needed = PrintedTextWidth(dc, &other, sheet ? sheet->m_defFont : nullptr, fontScale) +
+                                   static_cast<int>(margin * m_dScaleFactor);
+                if (needed > myLeft - left)
+                    return;
+                break;
+            }
+        }
+    }
+    if (spills && HasText(cell)) {
+        // A left-aligned text wider than its column runs on over the following empty printed
+        // columns of the page until it fits.
+        const int needed = PrintedTextWidth(dc, cell, sheet ? sheet->m_defFont : nullptr, 1.0) +
+                           static_cast<int>(margin * m_dScaleFactor);
+        for (int c = col + 1; rect->right - rect->left < needed && c <= printer->GetLastPrintedCol(); ++c) {
+            int right = 0;
+            if (!printer->GetPrintedColExtent(c, nullptr, &right))
+                continue;
+            CUGCell next;
+            m_ctrl->GetCellIndirect(c, row, &next);
+            if (HasText(&next))
+                break;
+            rect->right = right;
+        }
+    }
+    DrawBorder(dc, rect, rect, cell);
+    DrawText(dc, rect, 0, col, row, cell, selected, current);
+}
+
+void CUGCellType::DrawScaled(CDC* dc, RECT* rect, int col, long row, CUGCell* cell)
+{
+    const int rectHeight = rect->bottom - rect->top;
+    int rowHeight = 0;
+    if (!m_ctrl || m_ctrl->GetRowHeight(row, &rowHeight) != 0)
+        rowHeight = 0;
+    // Rows of no height are not drawn (and not divided by).
+    if (rowHeight <= 0 || rectHeight <= 0)
+        return;
+    double scale = static_cast<double>(rectHeight) / rowHeight;
+    CUGPrinter* printer = m_ctrl->GetPrinter();
+    const bool rendering = printer && printer->IsRendering();
+    if (col < 0 && row < 0) {
+        const int rows = std::max(1, m_ctrl->GetSheetInfo()->m_numberTopHdgRows);
+        scale = static_cast<double>(rectHeight) / rows / rowHeight;
+    } else if (cell->IsPropertySet(UGCELL_JOIN_SET)) {
+        int sc = col, ec = col;
+        long sr = row, er = row;
+        if (rendering)
+            scale = printer->GetVScale();
+        else if (m_ctrl->JoinedBlock(col, row, &sc, &sr, &ec, &er) && er > sr)
+            scale = static_cast<double>(rectHeight) / static_cast<double>(er - sr + 1) / rowHeight;
+    }
+    CUGGridInfo* sheet = SheetOf(m_ctrl);
+    CFont* base = cell->IsPropertySet(UGCELL_FONT_SET) && cell->GetFont() ? cell->GetFont()
+                                                                           : (sheet ? sheet->m_defFont : nullptr);
+    const DWORD mask = cell->GetPropertyFlags();
+    CFont* oldCellFont = cell->GetFont();
+    CFont scaled;
+    const bool haveFont = ScaledFont(dc, base, scale, &scaled);
+    if (haveFont)
+        cell->SetFont(&scaled);
+    CFont* oldFont = haveFont ? dc->SelectObject(&scaled) : nullptr;
+    // OnDraw draws the border with the cell (a cell covered by a neighbour's text draws
+    // nothing at all, not even its grid lines over that text).
+    OnDraw(dc, rect, col, row, cell, 0, 0);
+    if (oldFont)
+        dc->SelectObject(oldFont);
+    // The cell record gets its own font back (or none): the copy dies here.
+    cell->SetFont(oldCellFont);
+    cell->SetPropertyFlags(mask);
 }

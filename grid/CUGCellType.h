@@ -75,6 +75,10 @@ public:
     virtual int OnMouseMove(int col, long row, POINT* point, UINT flags);
     virtual void OnDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cell, int selected, int current);
     virtual int OnDrawFocusRect(CDC* dc, RECT* rect, int col, long row);
+    // Printing: OnDraw hands a printer context to OnPrintDraw; the grid's printer draws each
+    // cell through DrawScaled, which scales the cell's font to the printed rectangle.
+    virtual void OnPrintDraw(CDC* dc, RECT* rect, int col, long row, CUGCell* cell, int selected, int current);
+    virtual void DrawScaled(CDC* dc, RECT* rect, int col, long row, CUGCell* cell);
     virtual void OnSetFocus(int col, long row, CUGCell* cell);
     virtual void OnKillFocus(int col, long row, CUGCell* cell);
     virtual void OnChangedCellWidth(int col, long row, int* width);
@@ -89,6 +93,9 @@ public:
     // benchmarks and tests read it to see how much a painting pass really drew.
     static long long DrawnCells();
     static void ResetDrawnCells();
+
+    // The drawing scale used while printing (1.0 on the screen).
+    double GetScale() const { return m_dScaleFactor; }
 
 protected:
     int m_canTextEdit = 1;

@@ -1,4 +1,5 @@
 #include "grid/CUGCtrl.h"
+#include "grid/CUGPrinter.h"
 
 #include "grid/CUGCnrBtn.h"
 #include "grid/CUGGrid.h"

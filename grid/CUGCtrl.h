@@ -38,6 +38,7 @@ class CUGVScroll;
 class CUGHScroll;
 class CUGTab;
 class CUGEditBase;
+class CUGPrinter;
 
 // Section ids of the grid's parts.
 constexpr int UG_GRID = 1;
@@ -377,6 +378,13 @@ public:
     void OnSheetSwitched(CUGGridInfo& sheet) override;
     void SetGlobalUpdate(int enable) override { m_enableUpdateAll = enable; }
 
+    // ---- printing (see CUGPrinter) --------------------------------------------------------------
+    int PrintInit(CDC* dc, int preview, int startCol, long startRow, int endCol, long endRow);
+    int PrintPage(CDC* dc, int page);
+    int PrintSetOption(int option, long value);
+    int PrintGetOption(int option, long* value);
+    CUGPrinter* GetPrinter() const { return m_printer.get(); }
+
     // The data source of a column (the sheet's default for headings and columns beyond the count).
     CUGDataSource* ColDataSource(int col) const;
     // The origin and last cell of the joined block holding (col, row); false when not joined.
@@ -452,4 +460,5 @@ private:
     CWnd* m_editParent = nullptr;
     CUGCell m_editCell;
     int m_tabSizing = 0;
+    std::unique_ptr<CUGPrinter> m_printer;
 };

@@ -292,3 +292,19 @@ int CUGMultiSelect::EnumNextBlock(int* left, long* top, int* right, long* bottom
         *bottom = block.bottom;
     return 0;
 }
+
+int CUGMultiSelect::GetBlock(int index, int* left, long* top, int* right, long* bottom) const
+{
+    if (index < 0 || index >= static_cast<int>(m_blocks.size()))
+        return -1;
+    const Block& block = m_blocks[static_cast<std::size_t>(index)];
+    if (left)
+        *left = block.left;
+    if (top)
+        *top = block.top;
+    if (right)
+        *right = block.right;
+    if (bottom)
+        *bottom = block.bottom;
+    return block.selected;
+}

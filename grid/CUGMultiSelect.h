@@ -38,6 +38,9 @@ public:
     virtual int EnumNextSelected(int* col, long* row);
     virtual int EnumFirstBlock(int* left, long* top, int* right, long* bottom);
     virtual int EnumNextBlock(int* left, long* top, int* right, long* bottom);
+    // Block "index" in the order of adding: its box and 1 when it selects, 0 when it deselects;
+    // -1 for an index out of range.
+    int GetBlock(int index, int* left, long* top, int* right, long* bottom) const;
 
 private:
     struct Block {
