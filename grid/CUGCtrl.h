@@ -127,6 +127,12 @@ public:
     // Set before CreateGrid: every sheet's widths, heights and cells are kept for
     // RestoreInitialState.
     void SetInitialStateFlag(int flag) { m_storeInitialStates = flag; }
+    // Keeps every sheet's widths, heights and cells as they are now for RestoreInitialState.
+    int SaveInitialCellStates()
+    {
+        StoreInitialStates();
+        return 0;
+    }
 
     // ---- sheets ----------------------------------------------------------------------------
     int SetNumberSheets(int count);

@@ -24,8 +24,12 @@ public:
     // The heading column whose right edge lies within two pixels of x (-1 .. -m), or 0.
     int HeadingColBorderAt(int x) const;
     int IsSizing() const { return m_isSizing; }
+    // 1 while the pointer rests where a button press would start sizing.
+    int CanSize() const { return m_canSize; }
 
 protected:
+    CUGCtrl* Ctrl() const { return m_ctrl; }
+    CUGGridInfo* Sheet() const { return m_GI; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

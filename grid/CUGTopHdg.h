@@ -28,9 +28,13 @@ public:
     // The heading row whose bottom edge lies within two pixels of y (-1 .. -n), or 0.
     long HeadingRowBorderAt(int y) const;
     int IsSizing() const { return m_isSizing; }
+    // 1 while the pointer rests where a button press would start sizing.
+    int CanSize() const { return m_canSize; }
     const RECT& SizingLine() const { return m_sizingLine; }
 
 protected:
+    CUGCtrl* Ctrl() const { return m_ctrl; }
+    CUGGridInfo* Sheet() const { return m_GI; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

@@ -1,34 +1,178 @@
 #include "pages/CChildView7.h"
 
+#include "grid/CUGGrid.h"
+#include "grid/CXMLParser.h"
 #include "pages/PageHost.h"
 #include "pages/PageIds.h"
+#include "pages/TableTransfer.h"
+#include "platform/base/CodePage.h"
 #include "platform/mfc/MessageMap.h"
+#include "spreadsheet/COXParser.h"
+
+#include <cstdio>
 
 using namespace pages;
 
 IMPLEMENT_DYNAMIC(CChildView7, CPageView)
 
 BEGIN_MESSAGE_MAP(CChildView7, CPageView)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+    ON_WM_SETFOCUS()
     ON_WM_PAINT()
     ON_MESSAGE(WM_TABLE_MODIFIED, &CChildView7::OnTableModified)
     ON_COMMAND(ID_DOC_SAVE, &CChildView7::OnSave)
     ON_COMMAND(ID_DOC_SAVE_AS, &CChildView7::OnSaveAs)
+    ON_COMMAND(ID_DOC_PRINT, &CChildView7::PrintTable)
+    ON_COMMAND(ID_TABLE_IMPORT, &CChildView7::OnImport)
+    ON_COMMAND(ID_TABLE_EXPORT, &CChildView7::OnExport)
     ON_COMMAND(ID_DOC_UNDO, &CChildView7::OnIgnored)
     ON_COMMAND(ID_DOC_REDO, &CChildView7::OnIgnored)
+    ON_COMMAND(ID_DOC_CUT, &CChildView7::OnCut)
+    ON_COMMAND(ID_DOC_COPY, &CChildView7::OnCopy)
+    ON_COMMAND(ID_DOC_PASTE, &CChildView7::OnPaste)
+    ON_COMMAND(ID_DOC_DELETE, &CChildView7::OnDelete)
+    ON_COMMAND(ID_TABLE_SELECT_ALL, &CChildView7::OnSelectAll)
+    ON_COMMAND(ID_TABLE_CLEAR_ALL, &CChildView7::OnClearAll)
+    ON_COMMAND(ID_DOC_DATE, &CChildView7::OnDate)
+    ON_COMMAND(ID_DOC_ENLARGE, &CChildView7::OnEnlarge)
+    ON_COMMAND(ID_DOC_SHRINK, &CChildView7::OnShrink)
+    ON_COMMAND(ID_DOC_RED, &CChildView7::OnRed)
+    ON_COMMAND(ID_DOC_BLACK, &CChildView7::OnBlack)
+    ON_COMMAND(ID_TABLE_YELLOW, &CChildView7::OnYellow)
+    ON_COMMAND(ID_TABLE_WHITE, &CChildView7::OnWhite)
+    ON_COMMAND(ID_TABLE_SUM, &CChildView7::ShowSum)
+    ON_COMMAND(ID_TABLE_MOSAIC, &CChildView7::OnMosaic)
 END_MESSAGE_MAP()
 
-LRESULT CChildView7::OnTableModified(WPARAM, LPARAM)
+namespace {
+
+// The grid's cells as the import and export of a table's fixed block read and write them.
+// Records whether the import changed any cell.
+class GridText : public TableText {
+public:
+    explicit GridText(MyCug& grid) : m_grid(grid) {}
+    bool changed = false;
+
+    CString QuickGetText(int col, long row) override
+    {
+        const char* text = m_grid.QuickGetText(col, row);
+        return CString(text ? text : "");
+    }
+    void QuickSetText(int col, long row, const char* text) override
+    {
+        const char* old = m_grid.QuickGetText(col, row);
+        if (CString(old ? old : "") == CString(text ? text : ""))
+            return;
+        m_grid.QuickSetText(col, row, text ? text : "");
+        changed = true;
+    }
+
+private:
+    MyCug& m_grid;
+};
+
+} // namespace
+
+int CChildView7::OnCreate(LPCREATESTRUCT cs)
 {
-    if (modified == 0 && mainFrame)
-        mainFrame->MarkTabModified(this);
-    modified = 1;
-    return 1;
+    if (CPageView::OnCreate(cs) == -1)
+        return -1;
+    m_font.CreatePointFont(100, Gbk("新宋体"));
+    if (!m_grid.CreateGrid(WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, this, kTableGridId))
+        return -1;
+    m_grid.SetDefColWidth(kColWidth);
+    m_grid.SetNumberRows(kRows, TRUE);
+    m_grid.SetNumberCols(kCols, TRUE);
+    m_grid.SaveInitialCellStates();
+    return 0;
+}
+
+void CChildView7::OnSize(UINT, int cx, int cy)
+{
+    Default();
+    if (m_grid.GetSafeHwnd())
+        m_grid.MoveWindow(0, 0, cx, cy, TRUE);
+}
+
+void CChildView7::OnSetFocus(CWnd*)
+{
+    // Keys go to the cells.
+    if (m_grid.GetGridWnd() && m_grid.GetGridWnd()->GetSafeHwnd())
+        m_grid.GetGridWnd()->SetFocus();
 }
 
 void CChildView7::OnPaint()
 {
     // The grid covers the client area: nothing to draw here.
     ::ValidateRect(m_hWnd, nullptr);
+}
+
+LRESULT CChildView7::OnTableModified(WPARAM, LPARAM)
+{
+    if (m_loading)
+        return 1;
+    m_keepUnread = false;
+    if (modified == 0 && mainFrame)
+        mainFrame->MarkTabModified(this);
+    modified = 1;
+    return 1;
+}
+
+void CChildView7::ExportSpreadsheetXml(CMemory& out)
+{
+    if (m_keepUnread) {
+        out.Append(m_unreadText);
+        return;
+    }
+    CXMLParser parser;
+    parser.m_grid = &m_grid.XmlGrid();
+    parser.SaveGrid(out);
+}
+
+bool CChildView7::ImportSpreadsheetXml(const char* text)
+{
+    // Read the text once on its own first: a text that is cut short or is no workbook must not
+    // leave a half-read table that a later save would store over the real one.
+    {
+        COXParser check;
+        check.SetTrimText(false);
+        if (!text || !check.Parse(text) || !check.GetRoot()->FindElementByPath("Workbook", 0)) {
+            m_unreadText = text ? text : "";
+            m_keepUnread = true;
+            return false;
+        }
+    }
+    m_loading = true;
+    CXMLParser parser;
+    parser.m_grid = &m_grid.XmlGrid();
+    const int read = parser.LoadGrid(text);
+    m_grid.AdjustComponentSizes();
+    m_grid.RedrawAll();
+    m_loading = false;
+    m_keepUnread = false;
+    return read == 1;
+}
+
+void CChildView7::PrintTable()
+{
+    // Printing comes with the grid's page layout.
+}
+
+void CChildView7::ShowSum()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d", m_grid.SumSelectedCells());
+    if (PageHost* host = Host())
+        host->SetStatusText(CString(text));
+}
+
+void CChildView7::OnClearAll()
+{
+    m_grid.SelectAll();
+    m_grid.ClearSelectedText();
+    // Selects (0, 0) and repaints it, as the worksheet's redraw of one cell does.
+    m_grid.SelectCell(0, 0);
 }
 
 void CChildView7::OnSave()
@@ -41,4 +185,20 @@ void CChildView7::OnSaveAs()
 {
     if (PageHost* host = Host())
         host->SaveItemAs(kSaveTable + kSaveAsOffset);
+}
+
+void CChildView7::OnImport()
+{
+    GridText table(m_grid);
+    ImportTable(m_hWnd, table);
+    if (!table.changed)
+        return;
+    m_grid.NotifyParentModified();
+    m_grid.RedrawAll();
+}
+
+void CChildView7::OnExport()
+{
+    GridText table(m_grid);
+    ExportTable(m_hWnd, table);
 }

@@ -1,28 +1,76 @@
 #pragma once
-// The view of a table document: reports the grid's first change (WM_TABLE_MODIFIED) to the main
-// frame so the tab gets its "*", sends the save commands to the main frame, and accepts undo and
-// redo without doing anything (a table has neither). The grid itself joins the view with the
-// grid window.
+// The view of a table document: the table grid over the whole client area, the table's
+// commands (save, print, import and export, editing, format, sum, mosaic), the table as stored
+// (SpreadsheetML) and back, and the grid's first change reported to the main frame so the tab
+// gets its "*". Undo and redo are accepted and do nothing: a table has neither.
+#include "grid/MyCug.h"
 #include "pages/CPageView.h"
+#include "platform/gdi/CFont.h"
+#include "spreadsheet/CMemory.h"
+
+#include <string>
 
 namespace pages {
 class PageHost;
-constexpr UINT WM_TABLE_MODIFIED = 1943;  // from the grid to its parent: a user changed the table
+using ::WM_TABLE_MODIFIED;
 } // namespace pages
 
 class CChildView7 : public CPageView {
     DECLARE_DYNAMIC(CChildView7)
 public:
-    int modified = 0;
-    pages::PageHost* mainFrame = nullptr;
+    static constexpr int kRows = 50;
+    static constexpr int kCols = 26;
+    static constexpr int kColWidth = 60;
+
+    MyCug& Grid() { return m_grid; }
+
+    // The whole grid as SpreadsheetML, appended to `out`. While a table whose stored text could
+    // not be read is unchanged, that text is given back as it was, so saving loses nothing.
+    void ExportSpreadsheetXml(CMemory& out);
+    // Reads a stored table into the grid. False, with the grid untouched, when the text is not
+    // a readable workbook; the text is then kept for ExportSpreadsheetXml.
+    bool ImportSpreadsheetXml(const char* text);
+    // Prints the whole table without headings.
+    void PrintTable();
+    // Puts the sum of the selected cells into the status bar.
+    void ShowSum();
 
     // The grid's change report: marks the document modified; 1.
     LRESULT OnTableModified(WPARAM, LPARAM);
 
+    CFont m_font;
+    MyCug m_grid;
+    int modified = 0;
+    pages::PageHost* mainFrame = nullptr;
+
 protected:
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnSize(UINT type, int cx, int cy);
+    void OnSetFocus(CWnd* old);
     void OnPaint();
     void OnSave();
     void OnSaveAs();
     void OnIgnored() {}
+    void OnImport();
+    void OnExport();
+    void OnCut() { m_grid.CutSelected(); }
+    void OnCopy() { m_grid.CopySelected(); }
+    void OnPaste() { m_grid.Paste(); }
+    void OnDelete() { m_grid.ClearSelectedText(); }
+    void OnSelectAll() { m_grid.SelectAll(); }
+    void OnClearAll();
+    void OnDate() { m_grid.InsertDateTime(); }
+    void OnEnlarge() { m_grid.EnlargeSelectionFont(); }
+    void OnShrink() { m_grid.ShrinkSelectionFont(); }
+    void OnRed() { m_grid.SetSelectionTextRed(); }
+    void OnBlack() { m_grid.SetSelectionTextBlack(); }
+    void OnYellow() { m_grid.SetSelectionBackLightYellow(); }
+    void OnWhite() { m_grid.SetSelectionBackWhite(); }
+    void OnMosaic() { m_grid.ToggleMosaic(); }
     DECLARE_MESSAGE_MAP()
+
+private:
+    bool m_loading = false;       // a stored table is being read: its sizes are no user change
+    bool m_keepUnread = false;    // the stored text could not be read and nothing changed since
+    std::string m_unreadText;
 };

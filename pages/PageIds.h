@@ -25,6 +25,13 @@ constexpr UINT ID_DOC_ENLARGE = 32835;
 constexpr UINT ID_DOC_SHRINK = 32836;
 constexpr UINT ID_DOC_RED = 32916;
 constexpr UINT ID_DOC_BLACK = 32917;
+// Commands of the table menu (289) besides the shared ones.
+constexpr UINT ID_TABLE_SELECT_ALL = 32941;
+constexpr UINT ID_TABLE_CLEAR_ALL = 32829;
+constexpr UINT ID_TABLE_YELLOW = 32943;
+constexpr UINT ID_TABLE_WHITE = 32944;
+constexpr UINT ID_TABLE_SUM = 32954;
+constexpr UINT ID_TABLE_MOSAIC = 32822;
 
 // Save kinds of the main frame.
 constexpr int kSaveDocument = 1;

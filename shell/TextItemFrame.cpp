@@ -1,21 +1,22 @@
 #include "shell/TextItemFrame.h"
 
+#include "platform/base/CodePage.h"
 #include "platform/mfc/MessageMap.h"
 #include "pages/CChildFrame6.h"
 #include "shell/CMainFrame.h"
 
 #include <string_view>
 
-BEGIN_MESSAGE_MAP(PlainTextItemFrame, TextItemFrame)
-    ON_EN_CHANGE(AFX_IDW_PANE_FIRST, &PlainTextItemFrame::OnViewChanged)
-    ON_COMMAND(shell::ID_ITEM_SAVE, &PlainTextItemFrame::OnSave)
-    ON_COMMAND(shell::ID_ITEM_SAVE_AS, &PlainTextItemFrame::OnSaveAs)
+BEGIN_MESSAGE_MAP(PageItemFrame, TextItemFrame)
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-BEGIN_MESSAGE_MAP(DocumentChildFrame, TextItemFrame)
+BEGIN_MESSAGE_MAP(DocumentChildFrame, PageItemFrame)
     ON_WM_CLOSE()
-    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(TableChildFrame, PageItemFrame)
+    ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(ToolPageFrame, ItemChildFrame)
@@ -23,65 +24,10 @@ BEGIN_MESSAGE_MAP(ToolPageFrame, ItemChildFrame)
 END_MESSAGE_MAP()
 
 IMPLEMENT_DYNAMIC(TextItemFrame, ItemChildFrame)
-IMPLEMENT_DYNAMIC(PlainTextItemFrame, TextItemFrame)
-IMPLEMENT_DYNCREATE(DocumentChildFrame, TextItemFrame)
-IMPLEMENT_DYNCREATE(TableChildFrame, PlainTextItemFrame)
+IMPLEMENT_DYNAMIC(PageItemFrame, TextItemFrame)
+IMPLEMENT_DYNCREATE(DocumentChildFrame, PageItemFrame)
+IMPLEMENT_DYNCREATE(TableChildFrame, PageItemFrame)
 IMPLEMENT_DYNCREATE(ToolPageFrame, ItemChildFrame)
-
-// ---- plain text --------------------------------------------------------------------------------
-
-BOOL PlainTextItemFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext*)
-{
-    RECT area{0, 0, 0, 0};
-    GetClientRect(&area);
-    const DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
-    if (!m_view.Create(style, area, this, AFX_IDW_PANE_FIRST))
-        return FALSE;
-    SetActiveView(&m_view);
-    AnnounceView();
-    return TRUE;
-}
-
-void PlainTextItemFrame::SetContent(const CString& text)
-{
-    m_loading = true;
-    m_view.SetWindowText(text);
-    m_loading = false;
-}
-
-CString PlainTextItemFrame::GetContent()
-{
-    CString text;
-    m_view.GetWindowText(text);
-    return text;
-}
-
-void PlainTextItemFrame::OnViewChanged()
-{
-    if (m_loading || m_modified)
-        return;
-    m_modified = true;
-    if (CMainFrame* main = MainFrame())
-        main->MarkTabModified(&m_view);
-}
-
-void PlainTextItemFrame::OnSave()
-{
-    if (CMainFrame* main = MainFrame())
-        main->SaveItemAs(SaveKind());
-}
-
-void PlainTextItemFrame::OnSaveAs()
-{
-    if (CMainFrame* main = MainFrame())
-        main->SaveItemAs(SaveKind() + 10);
-}
-
-void PlainTextItemFrame::OnDestroy()
-{
-    ReleaseTab();
-    TextItemFrame::OnDestroy();
-}
 
 // ---- rich-text documents -------------------------------------------------------------------------
 
@@ -114,55 +60,92 @@ void DocumentChildFrame::OnClose()
 {
     if (m_view.modified == 1 && !pages::ConfirmDiscard(m_hWnd))
         return;
-    TextItemFrame::OnClose();
+    PageItemFrame::OnClose();
 }
 
-void DocumentChildFrame::OnDestroy()
+// ---- the pages' host ------------------------------------------------------------------------------
+
+void PageItemFrame::OnDestroy()
 {
     ReleaseTab();
     TextItemFrame::OnDestroy();
 }
 
-void DocumentChildFrame::SetViewBeingCreated(CWnd* view)
+void PageItemFrame::SetViewBeingCreated(CWnd* view)
 {
     if (CMainFrame* main = MainFrame())
         main->m_pCurrentView = view;
 }
 
-void DocumentChildFrame::MarkTabModified(CWnd* view)
+void PageItemFrame::MarkTabModified(CWnd* view)
 {
     if (CMainFrame* main = MainFrame())
         main->MarkTabModified(view);
 }
 
-void DocumentChildFrame::SaveItemAs(int kind)
+void PageItemFrame::SaveItemAs(int kind)
 {
     if (CMainFrame* main = MainFrame())
         main->SaveItemAs(kind);
 }
 
-void DocumentChildFrame::HideSideBars()
+void PageItemFrame::HideSideBars()
 {
     if (CMainFrame* main = MainFrame())
         main->HideSideBars();
 }
 
-void DocumentChildFrame::RecalcMainLayout()
+void PageItemFrame::RecalcMainLayout()
 {
     if (CMainFrame* main = MainFrame())
         main->RecalcLayout(TRUE);
 }
 
-void DocumentChildFrame::ActivateTab(CWnd* view)
+void PageItemFrame::ActivateTab(CWnd* view)
 {
     if (CMainFrame* main = MainFrame())
         main->ActivateTab(view);
 }
 
-void DocumentChildFrame::SetStatusText(const CString& text)
+void PageItemFrame::SetStatusText(const CString& text)
 {
     if (CMainFrame* main = MainFrame())
         main->StatusBar().SetPaneText(0, text, TRUE);
+}
+
+// ---- tables ----------------------------------------------------------------------------------------
+
+BOOL TableChildFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext*)
+{
+    RECT empty{0, 0, 0, 0};
+    if (!m_view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, empty, this, AFX_IDW_PANE_FIRST))
+        return FALSE;
+    m_view.mainFrame = this;
+    SetActiveView(&m_view);
+    RECT area{0, 0, 0, 0};
+    GetClientRect(&area);
+    m_view.MoveWindow(area);
+    return TRUE;
+}
+
+void TableChildFrame::SetContent(const CString& text)
+{
+    if (!m_view.ImportSpreadsheetXml(text.GetString()))
+        pages::ShowError(m_hWnd, Gbk("表格内容无法读取, 保存时保留原来的内容。"));
+}
+
+CString TableChildFrame::GetContent()
+{
+    CMemory text;
+    m_view.ExportSpreadsheetXml(text);
+    return CString(std::string(text.View()).c_str());
+}
+
+void TableChildFrame::OnClose()
+{
+    if (m_view.modified == 1 && !pages::ConfirmDiscard(m_hWnd))
+        return;
+    PageItemFrame::OnClose();
 }
 
 // ---- tool pages ----------------------------------------------------------------------------------

@@ -1,11 +1,10 @@
 #pragma once
 // The document and table child frames: a document shows the rich-text document view and keeps
-// its RTF text; a table, until its grid view exists, keeps its SpreadsheetML in a plain edit
-// view. Either opens, changes and saves like any other item; the first change puts the "*" on
-// its tab.
+// its RTF text; a table shows the table grid and keeps its SpreadsheetML. Either opens,
+// changes and saves like any other item; the first change puts the "*" on its tab.
 #include "pages/CChildView6.h"
+#include "pages/CChildView7.h"
 #include "pages/PageHost.h"
-#include "platform/mfc/CEdit.h"
 #include "shell/ItemChildFrame.h"
 
 class TextItemFrame : public ItemChildFrame {
@@ -16,44 +15,11 @@ public:
     virtual CString GetContent() = 0;
 };
 
-// A table until its grid exists: the stored SpreadsheetML in a plain edit view.
-class PlainTextItemFrame : public TextItemFrame {
-    DECLARE_DYNAMIC(PlainTextItemFrame)
+// A document or table whose view belongs to the pages: the view's calls on the main frame
+// (through pages::PageHost) are passed on to the main frame.
+class PageItemFrame : public TextItemFrame, public pages::PageHost {
+    DECLARE_DYNAMIC(PageItemFrame)
 public:
-    CWnd* GetView() override { return &m_view; }
-    bool IsModified() const override { return m_modified; }
-    void SetModified(bool modified) override { m_modified = modified; }
-    void SetContent(const CString& text) override;
-    CString GetContent() override;
-
-protected:
-    BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
-    void OnViewChanged();
-    void OnDestroy();
-    void OnSave();
-    void OnSaveAs();
-    virtual int SaveKind() const = 0;  // 1 document, 2 table
-    DECLARE_MESSAGE_MAP()
-
-private:
-    CEdit m_view;
-    bool m_modified = false;
-    bool m_loading = false;
-};
-
-// A rich-text document: the document view of the pages, whose calls on the main frame this
-// frame passes on. Its RTF text is the stored form.
-class DocumentChildFrame : public TextItemFrame, public pages::PageHost {
-    DECLARE_DYNCREATE(DocumentChildFrame)
-public:
-    shell::ItemKind Kind() const override { return shell::ItemKind::Document; }
-    CWnd* GetView() override { return &m_view; }
-    CChildView6& DocumentView() { return m_view; }
-    bool IsModified() const override { return m_view.modified != 0; }
-    void SetModified(bool modified) override { m_view.modified = modified ? 1 : 0; }
-    void SetContent(const CString& text) override;
-    CString GetContent() override;
-
     // pages::PageHost
     void SetViewBeingCreated(CWnd* view) override;
     void MarkTabModified(CWnd* view) override;
@@ -66,22 +32,52 @@ public:
     void SetStatusText(const CString& text) override;
 
 protected:
+    void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+};
+
+// A rich-text document: the document view of the pages, whose calls on the main frame this
+// frame passes on. Its RTF text is the stored form.
+class DocumentChildFrame : public PageItemFrame {
+    DECLARE_DYNCREATE(DocumentChildFrame)
+public:
+    shell::ItemKind Kind() const override { return shell::ItemKind::Document; }
+    CWnd* GetView() override { return &m_view; }
+    CChildView6& DocumentView() { return m_view; }
+    bool IsModified() const override { return m_view.modified != 0; }
+    void SetModified(bool modified) override { m_view.modified = modified ? 1 : 0; }
+    void SetContent(const CString& text) override;
+    CString GetContent() override;
+
+protected:
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
     void OnClose();
-    void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:
     CChildView6 m_view;
 };
 
-class TableChildFrame : public PlainTextItemFrame {
+// A table: the table document view of the pages. Its SpreadsheetML text is the stored form;
+// a stored text that cannot be read is said so and kept as it was.
+class TableChildFrame : public PageItemFrame {
     DECLARE_DYNCREATE(TableChildFrame)
 public:
     shell::ItemKind Kind() const override { return shell::ItemKind::Table; }
+    CWnd* GetView() override { return &m_view; }
+    CChildView7& TableView() { return m_view; }
+    bool IsModified() const override { return m_view.modified != 0; }
+    void SetModified(bool modified) override { m_view.modified = modified ? 1 : 0; }
+    void SetContent(const CString& text) override;
+    CString GetContent() override;
 
 protected:
-    int SaveKind() const override { return 2; }
+    BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+    void OnClose();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CChildView7 m_view;
 };
 
 // A single-instance tool page (shortcut keys, calendar, summary, locate, recent, options)

@@ -11,6 +11,7 @@
 #include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
 #include "shell/TextItemFrame.h"
+#include "pages/PageIds.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -376,4 +377,62 @@ TEST_F(ItemTabs, ACloseArrivingDuringASaveWaitsUntilTheSaveHasFinished)
     EXPECT_EQ(Count("select count(*) from sinfo where stree = 9 and sname = '计划'"), 1);
     EXPECT_EQ(boxes.shown.size(), 0u);
     EXPECT_EQ(app->MainFrame(), nullptr);
+}
+
+TEST_F(ItemTabs, TablesAreGridsStoredAsSpreadsheetXml)
+{
+    Command(ID_NEW_TABLE);
+    auto* table = dynamic_cast<TableChildFrame*>(Frame().MDIGetActive());
+    ASSERT_NE(table, nullptr);
+    const int id = ActiveId();
+    MyCug& grid = table->TableView().Grid();
+    EXPECT_EQ(grid.GetNumberRows(), 50);
+    EXPECT_EQ(grid.GetNumberCols(), 26);
+    grid.QuickSetText(0, 0, G("收入").GetString());
+    grid.QuickSetText(1, 0, "12");
+    grid.SelectRange(0, 0, 1, 0);
+    Command(pages::ID_DOC_RED);
+    EXPECT_TRUE(table->IsModified());
+    EXPECT_EQ(TabTexts()[0].substr(0, 1), "*");
+    Command(pages::ID_TABLE_SUM);
+    Command(ID_ITEM_SAVE);
+    EXPECT_FALSE(table->IsModified());
+    EXPECT_EQ(RowName(id), "新建表格");
+    EXPECT_EQ(TabTexts()[0], "  新建表格  ");
+    const std::string stored = Text("select stag from sinfo where sid = " + std::to_string(id));
+    EXPECT_NE(stored.find("<Workbook"), std::string::npos) << stored.substr(0, 200);
+    EXPECT_NE(stored.find("收入"), std::string::npos);
+    EXPECT_NE(stored.find("#ff0000"), std::string::npos);
+    EXPECT_EQ(Count("select slist from sinfo where sid = " + std::to_string(id)), 2);
+
+    // Closed and opened again from its row: the same cells, unchanged.
+    table->DestroyWindow();
+    Settle();
+    Frame().OpenOrActivateItem(id);
+    Settle();
+    auto* reopened = dynamic_cast<TableChildFrame*>(Frame().MDIGetActive());
+    ASSERT_NE(reopened, nullptr);
+    MyCug& again = reopened->TableView().Grid();
+    EXPECT_EQ(U(CString(again.QuickGetText(0, 0))), "收入");
+    EXPECT_EQ(std::string(again.QuickGetText(1, 0)), "12");
+    CUGCell cell;
+    again.GetCell(1, 0, &cell);
+    EXPECT_EQ(cell.GetTextColor(), MyCug::kRedText);
+    EXPECT_FALSE(reopened->IsModified());
+    EXPECT_EQ(TabTexts().back().substr(0, 1), " ");
+}
+
+TEST_F(ItemTabs, AStoredTableThatCannotBeReadIsSaidSoAndKeptAsItWas)
+{
+    PrepareStore({"insert into sinfo(sid, spid, sname, stag, stree, slist) values (15000005, 1, '旧表', "
+                  "'<Workbook><Worksheet><Table><Row><Cell><Data>cut', 9, 2)"});
+    Frame().OpenOrActivateItem(15000005);
+    Settle();
+    auto* table = dynamic_cast<TableChildFrame*>(Frame().MDIGetActive());
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "错误");
+    EXPECT_FALSE(table->IsModified());
+    Command(ID_ITEM_SAVE);
+    EXPECT_EQ(Text("select stag from sinfo where sid = 15000005"), "<Workbook><Worksheet><Table><Row><Cell><Data>cut");
 }

@@ -1,0 +1,24 @@
+#pragma once
+// The worksheet's row heading: a click on a row's heading selects the whole row, a drag
+// extends the selection over the rows passed, Shift extends the selection to the clicked row
+// and Ctrl adds the row as a further block. On a row border it sizes the row as the plain
+// heading does.
+#include "grid/CUGSideHdg.h"
+
+class CExcelSideHdg : public CUGSideHdg {
+public:
+    int IsDragSelecting() const { return m_dragSelect; }
+    long LastDragRow() const { return m_lastDragRow; }
+    // The row at y in this window (locked rows first, then from the top row on), or -1 below
+    // the last one.
+    long RowAt(int y) const;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void StartSelection(long row, WPARAM keys);
+
+    int m_dragSelect = 0;
+    long m_lastDragRow = -1;
+};

@@ -1,0 +1,517 @@
+// The table grid: headings, the commands over the selection, the change notice to the parent,
+// heading selection with the mouse, editing starts, sheet tabs and the page texts.
+#include "../platform/MfcTestSupport.h"
+
+#include "grid/CExcelSideHdg.h"
+#include "grid/CExcelTopHdg.h"
+#include "grid/CUGGrid.h"
+#include "grid/CXMLParser.h"
+#include "grid/MyCug.h"
+#include "platform/base/CodePage.h"
+#include "platform/gdi/CDC.h"
+#include "platform/shell/Printing.h"
+#include "platform/window/VirtualKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+int g_modified = 0;  // WM_TABLE_MODIFIED received by the table's parent
+
+LRESULT TableParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TABLE_MODIFIED) {
+        ++g_modified;
+        return 1;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// A table grid whose edits can start: any object stands in for the in-cell editor, which the
+// grid only hands to the edit notifications here.
+class TestTable : public MyCug {
+public:
+    std::vector<std::pair<int, long>> editStarts;
+    int OnEditStart(int col, long row, CUGEditBase**) override
+    {
+        editStarts.emplace_back(col, row);
+        return 1;
+    }
+};
+
+class TableGrid : public mfctest::MfcTest {
+protected:
+    void SetUp() override
+    {
+        MfcTest::SetUp();
+        g_modified = 0;
+        if (!GetClassInfo(nullptr, "TableParent", nullptr)) {
+            WNDCLASS wc;
+            wc.lpfnWndProc = &TableParentProc;
+            wc.lpszClassName = "TableParent";
+            wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+            RegisterClass(&wc);
+        }
+        m_app = std::make_unique<CWinApp>("table");
+        m_top = CreateWindowEx(0, "TableParent", Gbk("季度表").GetString(), WS_POPUP | WS_VISIBLE, 0, 0,
+                               640, 480, nullptr, nullptr, nullptr, nullptr);
+        grid.SetNumberCols(26);
+        grid.SetNumberRows(50);
+        ASSERT_TRUE(grid.CreateGrid(WS_VISIBLE, RECT{0, 0, 640, 480}, CWnd::FromHandle(m_top), 2343));
+        grid.GetSheetInfo()->m_editCtrl = reinterpret_cast<CUGEditBase*>(&m_editorStandIn);
+        backend.RunUntilIdle();
+        g_modified = 0;
+    }
+    void TearDown() override
+    {
+        if (grid.m_hWnd)
+            grid.DestroyWindow();
+        DestroyWindow(m_top);
+        MfcTest::TearDown();
+    }
+
+    std::string Text(int col, long row)
+    {
+        CUGCell cell;
+        grid.GetCellIndirect(col, row, &cell);
+        const char* text = cell.GetTextAsString();
+        return text ? text : "";
+    }
+    std::set<std::pair<int, long>> Selected()
+    {
+        std::set<std::pair<int, long>> cells;
+        int col = 0;
+        long row = 0;
+        for (int more = grid.EnumFirstSelected(&col, &row); more == 0; more = grid.EnumNextSelected(&col, &row))
+            cells.emplace(col, row);
+        return cells;
+    }
+    static std::set<std::pair<int, long>> Columns(std::vector<int> cols, long rows)
+    {
+        std::set<std::pair<int, long>> cells;
+        for (int col : cols)
+            for (long row = 0; row < rows; ++row)
+                cells.emplace(col, row);
+        return cells;
+    }
+    void Click(HWND hwnd, POINT point, UINT modifiers = 0)
+    {
+        backend.Click(hwnd, point, window::input::Button::Left, modifiers);
+        backend.RunUntilIdle();
+    }
+    POINT HeadingPoint(int col)
+    {
+        return POINT{static_cast<LONG>(grid.GetTopHdgWnd()->ColLeft(col) + 10), 10};
+    }
+
+    std::unique_ptr<CWinApp> m_app;
+    HWND m_top = nullptr;
+    TestTable grid;
+    int m_editorStandIn = 0;
+};
+
+TEST_F(TableGrid, HeadingsShowLettersAndRowNumbers)
+{
+    const std::vector<std::pair<int, std::string>> letters = {
+        {0, "A"}, {1, "B"}, {25, "Z"}, {26, "AA"}, {27, "AB"}, {51, "AZ"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"},
+        {16383, "XFD"}};
+    for (const auto& [col, text] : letters)
+        EXPECT_EQ(std::string(MyCug::ColumnLetters(col).GetString()), text) << col;
+    EXPECT_EQ(Text(0, -1), "A");
+    EXPECT_EQ(Text(25, -1), "Z");
+    grid.SetNumberCols(30);
+    EXPECT_EQ(Text(26, -1), "AA") << "worksheet letters, not the character after Z";
+    EXPECT_EQ(Text(-1, 0), "0");
+    EXPECT_EQ(Text(-1, 9), "9");
+    EXPECT_EQ(grid.GetDefaultBackColor(UG_GRID), 0xFFFFFFu);
+    EXPECT_EQ(grid.GetDefaultBackColor(UG_TOPHEADING), 0xFFFFFFu);
+    EXPECT_NE(dynamic_cast<CExcelTopHdg*>(grid.GetTopHdgWnd()), nullptr);
+    EXPECT_NE(dynamic_cast<CExcelSideHdg*>(grid.GetSideHdgWnd()), nullptr);
+}
+
+TEST_F(TableGrid, LeadingIntegersAreReadLikeTheStartOfANumber)
+{
+    const std::vector<std::pair<const char*, long long>> cases = {
+        {"12", 12}, {"3abc", 3}, {"x", 0}, {"", 0}, {"  -7", -7}, {"+5", 5}, {"- 5", 0}, {"\t42 ", 42},
+        {"1,234", 1}, {"007", 7}, {"9223372036854775807", LLONG_MAX}, {"99999999999999999999", LLONG_MAX},
+        {"-9223372036854775808", LLONG_MIN}, {"-99999999999999999999x", LLONG_MIN}};
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(MyCug::LeadingInteger(text), value) << text;
+    EXPECT_EQ(MyCug::LeadingInteger(nullptr), 0);
+}
+
+TEST_F(TableGrid, SumAddsTheSelectedCellsAndHoldsToTheIntegerRange)
+{
+    grid.QuickSetText(0, 0, "12");
+    grid.QuickSetText(0, 1, "3abc");
+    grid.QuickSetText(0, 2, "x");
+    grid.QuickSetText(0, 3, "1000");  // not selected
+    grid.SelectRange(0, 0, 0, 2);
+    EXPECT_EQ(grid.SumSelectedCells(), 15);
+    EXPECT_EQ(g_modified, 0) << "a sum changes nothing";
+
+    const std::vector<std::pair<std::vector<const char*>, int>> cases = {
+        {{"2147483647", "1"}, INT_MAX},
+        {{"-2147483648", "-1"}, INT_MIN},
+        {{"2147483647", "2147483647", "-2147483647"}, 2147483647},
+        {{"99999999999999999999", "99999999999999999999"}, INT_MAX},
+        {{"-99999999999999999999", "-5"}, INT_MIN},
+        {{"5000000000", "-4999999999"}, 1},
+    };
+    for (const auto& [texts, sum] : cases) {
+        grid.ClearSelection();
+        for (long row = 0; row < static_cast<long>(texts.size()); ++row)
+            grid.QuickSetText(1, row, texts[static_cast<size_t>(row)]);
+        grid.SelectRange(1, 0, 1, static_cast<long>(texts.size()) - 1);
+        EXPECT_EQ(grid.SumSelectedCells(), sum) << texts[0];
+        for (long row = 0; row < static_cast<long>(texts.size()); ++row)
+            grid.QuickSetText(1, row, "");
+    }
+    // Nothing selected: the current cell alone.
+    grid.ClearSelection();
+    grid.GotoCell(0, 0);
+    grid.ClearSelection();
+    EXPECT_EQ(grid.SumSelectedCells(), 12);
+}
+
+TEST_F(TableGrid, EveryFormatCommandSendsOneNoticeAndChangesOnlyTheSelection)
+{
+    const std::vector<std::pair<const char*, void (MyCug::*)()>> commands = {
+        {"red", &MyCug::SetSelectionTextRed},
+        {"black", &MyCug::SetSelectionTextBlack},
+        {"white", &MyCug::SetSelectionBackWhite},
+        {"yellow", &MyCug::SetSelectionBackLightYellow},
+        {"enlarge", &MyCug::EnlargeSelectionFont},
+        {"shrink", &MyCug::ShrinkSelectionFont},
+        {"date", &MyCug::InsertDateTime},
+        {"clear", &MyCug::ClearSelectedText},
+        {"mosaic", &MyCug::ToggleMosaic},
+    };
+    grid.SelectRange(1, 1, 2, 3);
+    for (const auto& [name, command] : commands) {
+        g_modified = 0;
+        (grid.*command)();
+        EXPECT_EQ(g_modified, 1) << name;
+    }
+    g_modified = 0;
+    grid.SelectAll();
+    EXPECT_EQ(g_modified, 0) << "selecting changes nothing";
+
+    grid.ClearSelection();
+    grid.SelectRange(1, 1, 2, 3);
+    grid.SetSelectionTextRed();
+    grid.SetSelectionBackLightYellow();
+    CUGCell cell;
+    grid.GetCell(2, 3, &cell);
+    EXPECT_EQ(cell.GetTextColor(), MyCug::kRedText);
+    EXPECT_EQ(cell.GetBackColor(), MyCug::kLightYellowBack);
+    grid.GetCell(3, 3, &cell);
+    EXPECT_FALSE(cell.IsPropertySet(UGCELL_TEXTCOLOR_SET)) << "outside the selection";
+    grid.SetSelectionTextBlack();
+    grid.SetSelectionBackWhite();
+    grid.GetCell(1, 1, &cell);
+    EXPECT_EQ(cell.GetTextColor(), MyCug::kBlackText);
+    EXPECT_EQ(cell.GetBackColor(), MyCug::kWhiteBack);
+}
+
+TEST_F(TableGrid, FontSizesStepOnlyCellsWithAFontOfTheirOwn)
+{
+    LOGFONT base{};
+    base.lfHeight = -11;
+    base.lfWeight = 400;
+    std::strcpy(base.lfFaceName, "Arial");
+    CFont* font = grid.GetFont(grid.AddFontIndirect(base));
+    ASSERT_NE(font, nullptr);
+    CUGCell cell;
+    grid.GetCell(0, 0, &cell);
+    cell.SetFont(font);
+    grid.SetCell(0, 0, &cell);
+    grid.GetCell(0, 1, &cell);
+    cell.SetFont(font);
+    grid.SetCell(0, 1, &cell);
+    grid.SelectRange(0, 0, 0, 2);
+
+    auto height = [&](long row) {
+        CUGCell c;
+        grid.GetCell(0, row, &c);
+        LOGFONT lf{};
+        if (!c.IsPropertySet(UGCELL_FONT_SET) || !c.GetFont() || !c.GetFont()->GetLogFont(&lf))
+            return 0L;
+        return static_cast<long>(lf.lfHeight);
+    };
+    grid.EnlargeSelectionFont();
+    EXPECT_EQ(height(0), -12);
+    EXPECT_EQ(height(1), -12);
+    EXPECT_EQ(height(2), 0) << "a cell without its own font keeps the grid's";
+    CUGCell a, b;
+    grid.GetCell(0, 0, &a);
+    grid.GetCell(0, 1, &b);
+    EXPECT_EQ(a.GetFont(), b.GetFont()) << "equal fonts are one object";
+    grid.ShrinkSelectionFont();  // -12 * 0.9 = -10.8
+    EXPECT_EQ(height(0), -10);
+    grid.ShrinkSelectionFont();  // -9
+    EXPECT_EQ(height(0), -9);
+}
+
+TEST_F(TableGrid, DateAndMosaicTouchOnlyTheFirstSelectedCell)
+{
+    grid.SelectRange(2, 4, 3, 5);
+    grid.InsertDateTime();
+    const std::string stamp = Text(2, 4);
+    ASSERT_EQ(stamp.size(), 19u) << stamp;
+    for (size_t i = 0; i < stamp.size(); ++i) {
+        const char expected = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
+        if (expected == '0')
+            EXPECT_TRUE(stamp[i] >= '0' && stamp[i] <= '9') << stamp;
+        else
+            EXPECT_EQ(stamp[i], expected) << stamp;
+    }
+    EXPECT_EQ(Text(3, 4), "");
+    EXPECT_EQ(Text(2, 5), "");
+    EXPECT_EQ(std::string(MyCug::DateTimeText(2026, 1, 2, 3, 4, 5).GetString()), "2026-01-02 03:04:05");
+
+    grid.ToggleMosaic();
+    CUGCell cell;
+    grid.GetCell(2, 4, &cell);
+    EXPECT_EQ(cell.GetParam(), MyCug::kMosaicParam);
+    grid.GetCell(3, 4, &cell);
+    EXPECT_FALSE(cell.IsPropertySet(UGCELL_PARAM_SET));
+    grid.ToggleMosaic();
+    grid.GetCell(2, 4, &cell);
+    EXPECT_EQ(cell.GetParam(), 0);
+
+    grid.QuickSetText(2, 5, "keep?");
+    grid.QuickSetText(9, 9, "outside");
+    grid.ClearSelectedText();
+    EXPECT_EQ(Text(2, 4), "");
+    EXPECT_EQ(Text(2, 5), "");
+    EXPECT_EQ(Text(9, 9), "outside");
+}
+
+TEST_F(TableGrid, SelectAllCoversTheSheet)
+{
+    grid.SelectAll();
+    EXPECT_EQ(Selected().size(), 26u * 50u);
+}
+
+TEST_F(TableGrid, HeadingClicksSelectWholeColumnsWithShiftAndCtrl)
+{
+    HWND top = grid.GetTopHdgWnd()->m_hWnd;
+    Click(top, HeadingPoint(2));
+    EXPECT_EQ(Selected(), Columns({2}, 50));
+    EXPECT_EQ(grid.GetCurrentCol(), 2);
+    EXPECT_EQ(grid.GetCurrentRow(), 0);
+    Click(top, HeadingPoint(4), headless::kShift);
+    EXPECT_EQ(Selected(), Columns({2, 3, 4}, 50));
+    Click(top, HeadingPoint(6), headless::kControl);
+    EXPECT_EQ(Selected(), Columns({2, 3, 4, 6}, 50));
+    EXPECT_EQ(grid.GetCurrentCol(), 6);
+    EXPECT_EQ(grid.GetSheetInfo()->m_multiSelect.GetNumberBlocks(), 2);
+    // A plain click starts afresh.
+    Click(top, HeadingPoint(1));
+    EXPECT_EQ(Selected(), Columns({1}, 50));
+    EXPECT_EQ(g_modified, 0);
+}
+
+TEST_F(TableGrid, DraggingOverHeadingsSelectsTheColumnsAndRowsPassed)
+{
+    HWND top = grid.GetTopHdgWnd()->m_hWnd;
+    auto* heading = dynamic_cast<CExcelTopHdg*>(grid.GetTopHdgWnd());
+    ASSERT_NE(heading, nullptr);
+    SendMessage(top, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(HeadingPoint(1).x, 10));
+    EXPECT_EQ(heading->IsDragSelecting(), 1);
+    SendMessage(top, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(HeadingPoint(3).x, 10));
+    EXPECT_EQ(heading->LastDragCol(), 3);
+    SendMessage(top, WM_LBUTTONUP, 0, MAKELPARAM(HeadingPoint(3).x, 10));
+    EXPECT_EQ(heading->IsDragSelecting(), 0);
+    EXPECT_EQ(heading->LastDragCol(), -1);
+    EXPECT_EQ(Selected(), Columns({1, 2, 3}, 50));
+    EXPECT_EQ(grid.GetSheetInfo()->m_dragCol, 3);
+    EXPECT_EQ(grid.GetSheetInfo()->m_dragRow, 49);
+
+    // Rows: down on row 2, drag to row 4, then Ctrl adds row 7.
+    HWND side = grid.GetSideHdgWnd()->m_hWnd;
+    const int h = grid.GetRowHeight(0);
+    SendMessage(side, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 2 * h + 5));
+    SendMessage(side, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 4 * h + 5));
+    SendMessage(side, WM_LBUTTONUP, 0, MAKELPARAM(10, 4 * h + 5));
+    SendMessage(side, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(10, 7 * h + 5));
+    SendMessage(side, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(10, 7 * h + 5));
+    std::set<std::pair<int, long>> rows;
+    for (long row : {2L, 3L, 4L, 7L})
+        for (int col = 0; col < 26; ++col)
+            rows.emplace(col, row);
+    EXPECT_EQ(Selected(), rows);
+    EXPECT_EQ(grid.GetCurrentRow(), 7);
+    EXPECT_EQ(grid.GetCurrentCol(), 0);
+    // A click right of the last column selects nothing new.
+    grid.SetNumberCols(3);
+    grid.AdjustComponentSizes();
+    SendMessage(top, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(HeadingPoint(2).x + 300, 10));
+    SendMessage(top, WM_LBUTTONUP, 0, MAKELPARAM(HeadingPoint(2).x + 300, 10));
+    EXPECT_EQ(heading->IsDragSelecting(), 0);
+}
+
+TEST_F(TableGrid, ResizingAColumnWithTheMouseTellsTheParent)
+{
+    HWND top = grid.GetTopHdgWnd()->m_hWnd;
+    const int border = grid.GetTopHdgWnd()->ColLeft(1) + grid.GetColWidth(1) - 1;
+    SendMessage(top, WM_MOUSEMOVE, 0, MAKELPARAM(border, 10));
+    ASSERT_EQ(grid.GetTopHdgWnd()->CanSize(), 1);
+    SendMessage(top, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(border, 10));
+    SendMessage(top, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(border + 30, 10));
+    SendMessage(top, WM_LBUTTONUP, 0, MAKELPARAM(border + 30, 10));
+    EXPECT_GE(g_modified, 1);
+    EXPECT_EQ(grid.GetColWidth(1), 75 + 30);
+    EXPECT_TRUE(Selected().size() <= 1) << "sizing selects no column";
+}
+
+TEST_F(TableGrid, TypingOrADoubleClickStartsEditingButTabAndEscDoNot)
+{
+    grid.GotoCell(3, 2);
+    for (UINT key : {UINT{VK_TAB}, UINT{VK_ESCAPE}}) {
+        UINT k = key;
+        grid.OnCharDown(&k, FALSE);
+    }
+    EXPECT_TRUE(grid.editStarts.empty());
+    UINT letter = 'a';
+    grid.OnCharDown(&letter, FALSE);
+    ASSERT_EQ(grid.editStarts.size(), 1u);
+    EXPECT_EQ(grid.editStarts[0], std::make_pair(3, 2L));
+    EXPECT_EQ(grid.IsEditing(), 1);
+
+    // Cancelling still counts as a change.
+    g_modified = 0;
+    EXPECT_EQ(grid.EditFinish("ignored", TRUE, 0, 0, 0), 1);
+    EXPECT_EQ(g_modified, 1);
+    EXPECT_EQ(Text(3, 2), "");
+
+    // Enter or an arrow while editing ends the edit and moves; editing does not go on.
+    grid.StartEdit();
+    g_modified = 0;
+    EXPECT_EQ(grid.EditFinish("typed", FALSE, 1, 3, 3), 1);
+    EXPECT_EQ(g_modified, 1);
+    EXPECT_EQ(Text(3, 2), "typed");
+    EXPECT_EQ(grid.IsEditing(), 0);
+    EXPECT_EQ(grid.GetCurrentCol(), 3);
+    EXPECT_EQ(grid.GetCurrentRow(), 3);
+    EXPECT_EQ(grid.editStarts.size(), 2u);
+
+    grid.OnDClicked(3, 3, nullptr, nullptr, FALSE);
+    EXPECT_EQ(grid.editStarts.size(), 3u);
+    EXPECT_EQ(grid.editStarts.back(), std::make_pair(3, 3L));
+}
+
+TEST_F(TableGrid, SheetTabsSwitchSheets)
+{
+    grid.SetNumberSheets(3);
+    grid.OnTabSelected(3);
+    EXPECT_EQ(grid.GetSheetNumber(), 2);
+    grid.OnTabSelected(1);
+    EXPECT_EQ(grid.GetSheetNumber(), 0);
+}
+
+TEST_F(TableGrid, TheXmlParserSavesAndLoadsTheTable)
+{
+    grid.QuickSetText(0, 0, "12");
+    grid.QuickSetText(3, 7, "a < b & c");
+    grid.QuickSetText(25, 49, "=not a formula");
+    grid.SelectRange(0, 0, 1, 1);
+    grid.SetSelectionTextRed();
+    grid.SetSelectionBackLightYellow();
+    grid.ClearSelection();
+    grid.SelectRange(3, 7, 3, 7);
+    grid.ToggleMosaic();
+    grid.SetColWidth(2, 120);
+    CXMLParser writer;
+    writer.m_grid = &grid.XmlGrid();
+    CMemory text;
+    writer.SaveGrid(text);
+    ASSERT_NE(std::string(text.View()).find("<Workbook"), std::string::npos);
+
+    TestTable copy;
+    ASSERT_TRUE(copy.CreateGrid(WS_VISIBLE, RECT{0, 0, 300, 200}, CWnd::FromHandle(m_top), 2344));
+    CXMLParser reader;
+    reader.m_grid = &copy.XmlGrid();
+    ASSERT_EQ(reader.LoadGrid(text.GetText()), 1);
+    EXPECT_EQ(copy.GetNumberCols(), 26);
+    EXPECT_EQ(copy.GetNumberRows(), 50);
+    EXPECT_EQ(copy.GetColWidth(2), 120);
+    CUGCell cell;
+    copy.GetCellIndirect(0, 0, &cell);
+    EXPECT_STREQ(cell.GetTextAsString(), "12");
+    EXPECT_EQ(cell.GetTextColor(), MyCug::kRedText);
+    EXPECT_EQ(cell.GetBackColor(), MyCug::kLightYellowBack);
+    copy.GetCellIndirect(3, 7, &cell);
+    EXPECT_STREQ(cell.GetTextAsString(), "a < b & c");
+    EXPECT_EQ(cell.GetParam(), MyCug::kMosaicParam);
+    copy.GetCellIndirect(25, 49, &cell);
+    EXPECT_STREQ(cell.GetTextAsString(), "=not a formula");
+    copy.DestroyWindow();
+}
+
+// Where the dark pixels of a page lie in a band of rows: the leftmost and rightmost columns
+// with ink, or (-1, -1).
+std::pair<int, int> InkColumns(HDC dc, int width, int top, int bottom)
+{
+    int left = -1, right = -1;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (GetPixel(dc, x, y) != RGB(255, 255, 255)) {
+                left = left < 0 ? x : std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return {left, right};
+}
+
+TEST_F(TableGrid, PageTextsSitInTheMarginsWithTitleAndPageNumber)
+{
+    shell::PrinterCaps caps;
+    caps.dpi = 100;
+    caps.pageWidth = 827;
+    caps.pageHeight = 1169;
+    HDC printer = shell::CreatePrinterDC(caps);
+    ASSERT_NE(printer, nullptr);
+    CDC dc;
+    dc.Attach(printer);
+    ASSERT_EQ(dc.GetDeviceCaps(VERTRES) / dc.GetDeviceCaps(VERTSIZE), 3);
+    RECT page{0, 0, caps.pageWidth, caps.pageHeight};
+    FillRect(printer, &page, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+
+    // 25 mm margins at 1169 / 297 = 3 pixels per millimetre: the header centred on y 37,
+    // the footer on 1169 - 37.
+    grid.DrawPageText(&dc, 1, 0, 2, CString());
+    const auto footerLeft = InkColumns(printer, caps.pageWidth, 1169 - 60, 1169 - 15);
+    EXPECT_GE(footerLeft.first, 0);
+    EXPECT_LE(footerLeft.first, 3) << "left texts start at the page's edge";
+    grid.DrawPageText(&dc, 0, 2, 2, CString());
+    const auto headerRight = InkColumns(printer, caps.pageWidth, 15, 60);
+    EXPECT_GE(headerRight.second, caps.pageWidth - 20 - 4);
+    EXPECT_LE(headerRight.second, caps.pageWidth - 20);
+    EXPECT_GT(headerRight.first, caps.pageWidth / 2) << "the parent's title on the right";
+    EXPECT_EQ(InkColumns(printer, caps.pageWidth, 60, 1169 - 60).first, -1) << "nothing between the margins";
+
+    // The texts themselves: an empty footer is the page number, an empty header the title.
+    const CSize pageNumber = [&] {
+        CFont font;
+        font.CreateFont(-14, 0, 0, 0, 300, 0, 0, 0, 0, 0, 0, 0, 0, "Times New Roman");
+        CFont* old = dc.SelectObject(&font);
+        const CSize size = dc.GetTextExtent(Gbk("页: 2"));
+        dc.SelectObject(old);
+        return size;
+    }();
+    EXPECT_NEAR(footerLeft.second - footerLeft.first + 1, pageNumber.cx, 3);
+    dc.Detach();
+    DeleteDC(printer);
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+// The table document window: the grid it starts with, the commands of its menu, marking the
+// tab once, the stored SpreadsheetML and back, a stored text that cannot be read, importing a
+// file into the table, and how it looks with formatted cells.
+#include "PagesTestSupport.h"
+
+#include "grid/CUGGrid.h"
+#include "pages/CChildFrame7.h"
+#include "pages/PageIds.h"
+#include "pages/TableTransfer.h"
+#include "platform/shell/FileDialogs.h"
+
+#include <fstream>
+
+using namespace pagestest;
+using namespace pages;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TableDocument : public PagesTest {
+protected:
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        frame = Open<CChildFrame7>(RUNTIME_CLASS(CChildFrame7));
+        ASSERT_NE(frame, nullptr);
+        view = &frame->m_view;
+        grid = &view->Grid();
+    }
+    void TearDown() override
+    {
+        shell::ClearFileDialogScript();
+        PagesTest::TearDown();
+    }
+    std::string Text(MyCug& g, int col, long row)
+    {
+        const char* text = g.QuickGetText(col, row);
+        return text ? U(CString(text)) : "";
+    }
+    void SetText(int col, long row, const std::string& utf8)
+    {
+        grid->QuickSetText(col, row, Gbk(utf8).GetString());
+    }
+    CUGCell Cell(MyCug& g, int col, long row)
+    {
+        CUGCell cell;
+        g.GetCell(col, row, &cell);
+        return cell;
+    }
+
+    CChildFrame7* frame = nullptr;
+    CChildView7* view = nullptr;
+    MyCug* grid = nullptr;
+};
+
+TEST_F(TableDocument, ANewTableIsFiftyRowsOfTwentySixColumnsFillingTheView)
+{
+    EXPECT_EQ(grid->GetNumberRows(), 50);
+    EXPECT_EQ(grid->GetNumberCols(), 26);
+    EXPECT_EQ(grid->GetColWidth(0), 60);
+    EXPECT_EQ(grid->GetColWidth(25), 60);
+    EXPECT_EQ(::GetDlgCtrlID(grid->m_hWnd), 2343);
+    RECT client{}, area{};
+    view->GetClientRect(&client);
+    grid->GetClientRect(&area);
+    EXPECT_EQ(area.right, client.right);
+    EXPECT_EQ(area.bottom, client.bottom);
+    EXPECT_EQ(view->modified, 0);
+    EXPECT_TRUE(main->marked.empty()) << "setting the grid up is no change";
+    LOGFONT font{};
+    ASSERT_TRUE(view->m_font.GetLogFont(&font));
+    EXPECT_EQ(U(CString(font.lfFaceName)), "新宋体");
+}
+
+TEST_F(TableDocument, MenuCommandsReachTheGridAndMarkTheTabOnce)
+{
+    SetText(0, 0, "12");
+    SetText(0, 1, "3abc");
+    SetText(0, 2, "x");
+    grid->SelectRange(0, 0, 0, 2);
+    Command(frame, ID_TABLE_SUM);
+    EXPECT_EQ(U(main->status), "15");
+    EXPECT_TRUE(main->marked.empty()) << "a sum changes nothing";
+
+    Command(frame, ID_DOC_RED);
+    Command(frame, ID_TABLE_YELLOW);
+    EXPECT_EQ(Cell(*grid, 0, 1).GetTextColor(), MyCug::kRedText);
+    EXPECT_EQ(Cell(*grid, 0, 2).GetBackColor(), MyCug::kLightYellowBack);
+    ASSERT_EQ(main->marked.size(), 1u);
+    EXPECT_EQ(main->marked[0], view);
+    EXPECT_EQ(view->modified, 1);
+
+    Command(frame, ID_DOC_BLACK);
+    Command(frame, ID_TABLE_WHITE);
+    EXPECT_EQ(Cell(*grid, 0, 1).GetTextColor(), MyCug::kBlackText);
+    EXPECT_EQ(Cell(*grid, 0, 2).GetBackColor(), MyCug::kWhiteBack);
+    Command(frame, ID_TABLE_MOSAIC);
+    EXPECT_EQ(Cell(*grid, 0, 0).GetParam(), MyCug::kMosaicParam);
+    Command(frame, ID_DOC_DATE);
+    EXPECT_EQ(Text(*grid, 0, 0).size(), 19u);
+    Command(frame, ID_DOC_DELETE);
+    EXPECT_EQ(Text(*grid, 0, 0), "");
+    EXPECT_EQ(Text(*grid, 0, 1), "");
+    EXPECT_EQ(main->marked.size(), 1u) << "later changes add nothing";
+
+    // The main frame saves and clears the flag: the next change marks again.
+    view->modified = 0;
+    Command(frame, ID_DOC_ENLARGE);
+    EXPECT_EQ(main->marked.size(), 2u);
+
+    // Undo and redo are taken and do nothing.
+    Command(frame, ID_DOC_UNDO);
+    Command(frame, ID_DOC_REDO);
+    EXPECT_TRUE(main->reachedMain.empty());
+
+    // Save commands go to the main frame as a table.
+    Command(frame, ID_DOC_SAVE);
+    Command(frame, ID_DOC_SAVE_AS);
+    EXPECT_EQ(main->saves, (std::vector<int>{kSaveTable, kSaveTable + kSaveAsOffset}));
+}
+
+TEST_F(TableDocument, SelectAllAndClearEmptyTheWholeTable)
+{
+    SetText(3, 3, "a");
+    SetText(25, 49, "z");
+    Command(frame, ID_TABLE_SELECT_ALL);
+    int col = -1;
+    long row = -1;
+    int count = 0;
+    for (int more = grid->EnumFirstSelected(&col, &row); more == 0; more = grid->EnumNextSelected(&col, &row))
+        ++count;
+    EXPECT_EQ(count, 50 * 26);
+    EXPECT_TRUE(main->marked.empty());
+    Command(frame, ID_TABLE_CLEAR_ALL);
+    EXPECT_EQ(Text(*grid, 3, 3), "");
+    EXPECT_EQ(Text(*grid, 25, 49), "");
+    EXPECT_EQ(main->marked.size(), 1u);
+}
+
+TEST_F(TableDocument, TheStoredTextReadsBackIntoAnEqualTableWithoutMarkingIt)
+{
+    SetText(0, 0, "季度");
+    SetText(1, 0, "<tag> & 'quote'");
+    SetText(2, 0, "=1+1");
+    SetText(3, 0, ">leading");
+    SetText(4, 5, "two\nlines");
+    grid->SetColWidth(1, 140);
+    grid->SetRowHeight(5, 44);
+    grid->SelectRange(0, 0, 1, 0);
+    grid->SetSelectionTextRed();
+    grid->SetSelectionBackLightYellow();
+    CMemory stored;
+    view->ExportSpreadsheetXml(stored);
+
+    auto* other = Open<CChildFrame7>(RUNTIME_CLASS(CChildFrame7));
+    ASSERT_NE(other, nullptr);
+    main->marked.clear();
+    ASSERT_TRUE(other->m_view.ImportSpreadsheetXml(stored.GetText()));
+    MyCug& copy = other->m_view.Grid();
+    EXPECT_EQ(other->m_view.modified, 0) << "reading a stored table is no change";
+    EXPECT_TRUE(main->marked.empty());
+    EXPECT_EQ(copy.GetNumberRows(), 50);
+    EXPECT_EQ(copy.GetNumberCols(), 26);
+    EXPECT_EQ(copy.GetColWidth(1), 140);
+    EXPECT_EQ(copy.GetRowHeight(5), 44);
+    for (long row = 0; row < 50; ++row)
+        for (int col = 0; col < 26; ++col)
+            ASSERT_EQ(Text(copy, col, row), Text(*grid, col, row)) << col << "," << row;
+    EXPECT_EQ(Cell(copy, 1, 0).GetTextColor(), MyCug::kRedText);
+    EXPECT_EQ(Cell(copy, 1, 0).GetBackColor(), MyCug::kLightYellowBack);
+
+    // Saved again and read once more, the cells are still the same.
+    CMemory again;
+    other->m_view.ExportSpreadsheetXml(again);
+    auto* third = Open<CChildFrame7>(RUNTIME_CLASS(CChildFrame7));
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(third->m_view.ImportSpreadsheetXml(again.GetText()));
+    for (long row = 0; row < 50; ++row)
+        for (int col = 0; col < 26; ++col)
+            ASSERT_EQ(Text(third->m_view.Grid(), col, row), Text(*grid, col, row)) << col << "," << row;
+    EXPECT_EQ(third->m_view.Grid().GetColWidth(1), 140);
+}
+
+TEST_F(TableDocument, AStoredTextThatCannotBeReadLeavesTheTableAndIsKeptForSaving)
+{
+    SetText(2, 2, "untouched");
+    const std::vector<std::string> bad = {
+        "", "plain words", "<Workbook><Worksheet><Table><Row><Cell><Data>cut sh",
+        "<?xml version=\"1.0\"?><Other/>"};
+    for (const std::string& text : bad) {
+        EXPECT_FALSE(view->ImportSpreadsheetXml(text.c_str())) << text;
+        EXPECT_EQ(Text(*grid, 2, 2), "untouched");
+        EXPECT_EQ(grid->GetNumberRows(), 50);
+        EXPECT_EQ(grid->GetNumberCols(), 26);
+        EXPECT_EQ(view->modified, 0);
+        CMemory out;
+        view->ExportSpreadsheetXml(out);
+        EXPECT_EQ(std::string(out.View()), text) << "saving gives the stored text back unchanged";
+    }
+    // Once the user changes the table, the table is what is saved.
+    grid->SelectRange(0, 0, 0, 0);
+    Command(frame, ID_DOC_DATE);
+    CMemory out;
+    view->ExportSpreadsheetXml(out);
+    EXPECT_NE(std::string(out.View()).find("<Workbook"), std::string::npos);
+    EXPECT_NE(std::string(out.View()).find("untouched"), std::string::npos);
+}
+
+TEST_F(TableDocument, ImportingACsvFileFillsTheBlockAndMarksTheTable)
+{
+    const fs::path folder = OutFolder("table-import");
+    {
+        std::ofstream csv(folder / "in.csv", std::ios::binary);
+        csv << "1,2,3\r\nfour,\"fi,ve\",six\r\n";
+    }
+    shell::FileDialogAnswer answer;
+    answer.ok = true;
+    answer.paths = {(folder / "in.csv").string()};
+    answer.filterIndex = kFilterCsv;
+    shell::ScriptFileDialog(answer);
+    Command(frame, ID_TABLE_IMPORT);
+    EXPECT_EQ(Text(*grid, 0, 0), "1");
+    EXPECT_EQ(Text(*grid, 1, 1), "fi,ve");
+    EXPECT_EQ(main->marked.size(), 1u);
+
+    // A file that is not there: a notice, nothing changed.
+    view->modified = 0;
+    main->marked.clear();
+    answer.paths = {(folder / "missing.csv").string()};
+    shell::ScriptFileDialog(answer);
+    Command(frame, ID_TABLE_IMPORT);
+    EXPECT_EQ(Text(*grid, 0, 0), "1");
+    EXPECT_TRUE(main->marked.empty());
+    ASSERT_FALSE(boxes.asked.empty());
+}
+
+TEST_F(TableDocument, LooksLikeAWorksheetWithFormattedCells)
+{
+    main->MoveWindow(0, 0, 720, 420);
+    backend.RunUntilIdle();
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"项目", "数量"}, {"苹果", "12"}, {"香蕉", "3abc"}, {"合计", "15"}};
+    for (long row = 0; row < static_cast<long>(rows.size()); ++row) {
+        SetText(0, row, rows[static_cast<size_t>(row)].first);
+        SetText(1, row, rows[static_cast<size_t>(row)].second);
+    }
+    grid->SelectRange(0, 0, 1, 0);
+    Command(frame, ID_DOC_RED);
+    Command(frame, ID_DOC_ENLARGE);
+    grid->ClearSelection();
+    grid->SelectRange(1, 3, 1, 3);
+    Command(frame, ID_TABLE_YELLOW);
+    grid->ClearSelection();
+    SetText(3, 2, "secret");
+    grid->SelectRange(3, 2, 3, 2);
+    Command(frame, ID_TABLE_MOSAIC);
+    grid->ClearSelection();
+    grid->SelectRange(0, 1, 1, 2);
+    grid->RedrawAll();
+    backend.RunUntilIdle();
+    ::UpdateWindow(main->m_hWnd);
+    EXPECT_TRUE(headless::SaveWindowPng(main->m_hWnd, (OutFolder("table-shot") / "TableDocument.png").string()));
+}
+
+} // namespace
