@@ -185,14 +185,20 @@ ParaLayout LayoutParagraph(const Paragraph& para, const FormatTable& formats, De
     std::vector<Device::Font*> fonts;
     fonts.reserve(para.runs.size());
     {
+        // A tab reaches the next default stop (every half inch from the paragraph's start), so
+        // texts after tabs line up whatever the width before them.
+        const int stop = std::max(1, device.PixelsX(720));
         int at = 0;
+        int x = 0;
         for (const Run& run : para.runs) {
             Device::Font& font = device.FontFor(formats.At(run.format), run.format);
             fonts.push_back(&font);
-            for (int i = at; i < at + run.length; ++i)
-                out.advances[static_cast<size_t>(i)] = para.text[static_cast<size_t>(i)] == u'\t'
-                                                           ? device.PixelsX(720)
-                                                           : device.Advance(font, para.text[static_cast<size_t>(i)]);
+            for (int i = at; i < at + run.length; ++i) {
+                const char16_t c = para.text[static_cast<size_t>(i)];
+                const int advance = c == u'\t' ? stop - x % stop : device.Advance(font, c);
+                out.advances[static_cast<size_t>(i)] = advance;
+                x += advance;
+            }
             at += run.length;
         }
     }

@@ -6,6 +6,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/GlobalMemory.h"
 #include "platform/controls/RichEdit.h"
+#include "platform/controls/RichEditLayout.h"
 #include "platform/mfc/CRichEditCtrl.h"
 
 #include <algorithm>
@@ -549,4 +550,59 @@ TEST_F(RichEdit, ScreenshotOfChineseTextInStylesWithABulletList)
         }
     ReleaseDC(edit, dc);
     EXPECT_TRUE(red);
+}
+
+namespace {
+
+// Where each tab of `text` ends, laid out without wrapping on a 96-dpi screen.
+std::vector<int> TabEnds(const std::u16string& text)
+{
+    HDC dc = GetDC(nullptr);
+    std::vector<int> ends;
+    {
+        richtext::Device device(dc, 96, 96);
+        richtext::FormatTable formats;
+        richtext::Paragraph para;
+        para.text = text;
+        para.runs = {richtext::Run{static_cast<int>(text.size()), 0}};
+        const richtext::ParaLayout layout = richtext::LayoutParagraph(para, formats, device, richtext::kNoWrap, false);
+        int x = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            x += layout.advances[i];
+            if (text[i] == u'\t')
+                ends.push_back(x);
+        }
+    }
+    ReleaseDC(nullptr, dc);
+    return ends;
+}
+
+} // namespace
+
+TEST_F(RichEdit, TabsReachTheNextHalfInchStopSoTextsAfterThemLineUp)
+{
+    // Half an inch is 48 pixels at 96 dpi; whatever comes before a tab, it ends on a stop.
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::vector<int> ends;
+    };
+    const Case cases[] = {
+        {"at the start", u"\t\tx", {48, 96}},
+        {"after a short word", u"ab\tx", {48}},
+        {"after text wider than a stop", u"abcdefghijklmnop\tx", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> ends = TabEnds(c.text);
+        ASSERT_FALSE(ends.empty());
+        for (size_t i = 0; i < ends.size(); ++i) {
+            EXPECT_EQ(ends[i] % 48, 0) << i;
+            if (i < c.ends.size()) {
+                EXPECT_EQ(ends[i], c.ends[i]) << i;
+            }
+        }
+    }
+    // Two lines of different lengths before their tabs meet at the same stop.
+    EXPECT_EQ(TabEnds(u" 插入子节点\t\t\tinsert").back(), TabEnds(u" 插入下平行节点\t\tEnter").back());
 }
