@@ -28,6 +28,11 @@ void DrawSymbol(HDC dc, int width, int height, int index)
         RGB(200, 0, 120),   RGB(150, 110, 0), RGB(0, 150, 150), RGB(60, 160, 60), RGB(90, 90, 200), RGB(120, 0, 160),
     };
     static const char* marks[] = {"", "o", "x", "F", "?", "@", "!", "k", "T", "+", "t", "*"};
+    // The pictures stand on the white condition cell: their ground is white, not transparent.
+    RECT all{0, 0, width, height};
+    HBRUSH ground = ::CreateSolidBrush(RGB(255, 255, 255));
+    ::FillRect(dc, &all, ground);
+    ::DeleteObject(ground);
     HPEN pen = ::CreatePen(PS_SOLID, 1, colours[index]);
     HGDIOBJ oldPen = ::SelectObject(dc, pen);
     if (index == 0) {
@@ -176,6 +181,7 @@ int CCellTypeDemoGrid::RunSearch()
     CUGCell cell;
     if (q.get_result(statement.sql.c_str(), statement.params)) {
         while (row <= kLastResultRow && q.next_row()) {
+            // Node title, map name, map folder and map id.
             QuickSetText(kNodeCol, row, q.column_text(0));
             QuickSetText(kCategoryCol, row, q.column_text(2));
             GetCell(kMapCol, row, &cell);

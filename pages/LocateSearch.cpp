@@ -77,8 +77,10 @@ LocateSearch::Statement LocateSearch::Compose(const LocateConditions& c)
         text.Format(contains, column);
         return text.str();
     };
+    // A node's index row holds the map's folder name in sname, the map's name in pname, the
+    // node's title in snodeid and its code in snodetext: the title is what is searched and shown.
     Statement s;
-    s.sql = "select snodetext, sname, pname, sid from snode where sid in ( select sid from sinfo where 1 = 1 ";
+    s.sql = "select snodeid, pname, sname, sid from snode where sid in ( select sid from sinfo where 1 = 1 ";
     if (const auto start = ParseDay(c.start, false)) {
         s.sql += " and cast(sdate as integer) >= ?";
         s.params.emplace_back(static_cast<long long>(*start));
@@ -102,7 +104,7 @@ LocateSearch::Statement LocateSearch::Compose(const LocateConditions& c)
         s.params.emplace_back(symbol->value);
     }
     if (!IsEmptyField(c.nodeName)) {
-        s.sql += " and " + containsIn("snodetext");
+        s.sql += " and " + containsIn("snodeid");
         s.params.emplace_back(c.nodeName);
     }
     s.sql += " limit 100";

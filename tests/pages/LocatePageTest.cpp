@@ -46,7 +46,8 @@ protected:
         backend.RunUntilIdle();
     }
 
-    // Two folders holding three maps of three days, with six nodes of several symbols.
+    // Two folders holding three maps of three days, with six nodes of several symbols. Index
+    // rows as a map save writes them: folder, map name, title, level, symbol, code.
     void SeedLibrary()
     {
         struct Row {
@@ -73,14 +74,15 @@ protected:
             int icon;
             const char* text;
         };
+        int code = 1000;
         const Node nodes[] = {
             {10, "计划", "工作", 3, "旗子节点"},    {10, "计划", "工作", 1, "普通"},
             {11, "杂记", "it's 50%_家", 1801, "定制节点"}, {11, "杂记", "it's 50%_家", 0, "it's 50%_ done"},
             {12, "旧图", "工作", 3, "旧旗子"},      {12, "旧图", "工作", 0, "50 percent"},
         };
         for (const Node& n : nodes)
-            ASSERT_TRUE(Exec("insert into snode(sid, sname, pname, snodeicon, snodetext) values(?, ?, ?, ?, ?)",
-                             {n.sid, G(n.map), G(n.category), n.icon, G(n.text)}));
+            ASSERT_TRUE(Exec("insert into snode values(?, ?, ?, ?, 0, ?, ?)",
+                             {n.sid, G(n.category), G(n.map), G(n.text), n.icon, "N" + std::to_string(++code)}));
     }
 
     CCellTypeDemoGrid& Grid() { return frame->m_view.m_grid; }
@@ -227,6 +229,7 @@ TEST_F(LocatePage, EachFilterAloneAndTogetherFindsExactlyItsNodes)
         {"category with quote and percent", "", "", "it's 50%_", "", "", "", {"it's 50%_ done", "定制节点"}},
         {"map text with quote", "", "", "", "it's", "", "", {"it's 50%_ done", "定制节点"}},
         {"SQL in a field stays text", "", "'); drop table snode; --", "", "", "", "", {}},
+        {"a node's code is not its name", "", "N100", "", "", "", "", {}},
         {"all filters together", "旗子", "节点", "工作", "周报", "20110201", "20110201", {"旗子节点"}},
         {"filters that exclude each other", "定制", "", "工作", "", "", "", {}},
     };
@@ -253,8 +256,8 @@ TEST_F(LocatePage, ResultRowsCarryMapNameCategoryAndMapId)
 TEST_F(LocatePage, AtMostAHundredRowsAndAShorterSearchEmptiesTheRowsBelowWithTheirMapIds)
 {
     for (int i = 0; i < 150; ++i)
-        ASSERT_TRUE(Exec("insert into snode(sid, sname, pname, snodeicon, snodetext) values(12, ?, ?, 0, ?)",
-                         {G("旧图"), G("工作"), "n" + std::to_string(i)}));
+        ASSERT_TRUE(Exec("insert into snode values(12, ?, ?, ?, 0, 0, ?)",
+                         {G("工作"), G("旧图"), "n" + std::to_string(i), "N" + std::to_string(i)}));
     SetConditions("", "", "", "", "", "");
     EXPECT_EQ(Grid().RunSearch(), 100);
     EXPECT_FALSE(CString(Grid().QuickGetText(1, 106)).IsEmpty());
