@@ -26,6 +26,8 @@ public:
     virtual void RemoveTab(CWnd* view) = 0;
     // Pane 0 of the status bar.
     virtual void SetStatusText(const CString& text) = 0;
+    // The saved searches changed: the left bar's list of them is read again.
+    virtual void ReloadSavedSearches() {}
 };
 
 // The nearest parent of `window` (the window itself first) that is a page host, or null.

@@ -58,4 +58,15 @@ constexpr UINT IDR_TABLE_MENU = 289;
 constexpr int kDocumentIdBase = 10000000;
 constexpr int kTableIdBase = 15000000;
 
+// The request to the main window to open a library item (wParam 0, lParam the item's row id).
+constexpr UINT WM_OPEN_ITEM = 0x40B;
+
+// The locate page: its button, the button's menu and that menu's only command.
+constexpr UINT kLocateButtonId = 891;
+constexpr UINT IDR_LOCATOR_MENU = 250;
+constexpr UINT ID_LOCATE_SAVE = 32899;
+
+// The options page's in-cell editor.
+constexpr UINT kOptionsEditId = 320001;
+
 } // namespace pages

@@ -9,6 +9,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSaveAsDlg.h"
 #include "shell/MapChildFrame.h"
+#include "shell/PageViewFrame.h"
 #include "shell/RestartHandshake.h"
 #include "shell/ShellIds.h"
 #include "shell/ShellMessageBox.h"
@@ -275,6 +276,16 @@ void CBRELLIXApp::OnNewTable()
         frame->OnNewTable(child);
 }
 
+// The frame of a tool page: the pages that have their own view, else an empty page.
+static const CRuntimeClass* ToolPageClass(int kind)
+{
+    switch (kind) {
+    case CBRELLIXApp::kLocate: return RUNTIME_CLASS(LocatePageFrame);
+    case CBRELLIXApp::kOptions: return RUNTIME_CLASS(OptionsPageFrame);
+    default: return RUNTIME_CLASS(ToolPageFrame);
+    }
+}
+
 void CBRELLIXApp::ShowToolPage(int id, int kind, const char* caption)
 {
     CMainFrame* frame = MainFrame();
@@ -285,7 +296,7 @@ void CBRELLIXApp::ShowToolPage(int id, int kind, const char* caption)
         return;
     }
     auto* child = dynamic_cast<ItemChildFrame*>(
-        frame->CreateNewChild(RUNTIME_CLASS(ToolPageFrame), 128, m_menus[kind], m_accels[kind]));
+        frame->CreateNewChild(ToolPageClass(kind), 128, m_menus[kind], m_accels[kind]));
     if (child)
         frame->OnNewToolPage(child, id, Gbk(caption));
 }

@@ -9,6 +9,7 @@
 #include "shell/CBRELLIXApp.h"
 #include "shell/CSaveAsDlg.h"
 #include "shell/MapChildFrame.h"
+#include "shell/PageViewFrame.h"
 #include "shell/ShellMessageBox.h"
 #include "shell/ShellServices.h"
 #include "shell/TextItemFrame.h"
@@ -685,6 +686,9 @@ LRESULT CMainFrame::OnFrameRequest(WPARAM code, LPARAM value)
         if (auto* page = dynamic_cast<ItemChildFrame*>(FindFrameBySid(kLocatePageId))) {
             ActivateTab(page->GetView());
             m_bars->LoadSavedSearch(static_cast<int>(value));
+            // The page itself puts the saved conditions back into its form.
+            if (auto* locate = dynamic_cast<LocatePageFrame*>(page))
+                locate->LocateView().m_grid.LoadSavedSearch(static_cast<int>(value));
         }
         break;
     default:

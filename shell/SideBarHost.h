@@ -38,6 +38,8 @@ public:
     virtual void CalendarGoTo(LPARAM date) {}
     virtual void ReloadCalendarItems() {}
     virtual void LoadSavedSearch(int searchId) {}
+    // A search was saved on the locate page: the list of saved searches is read again.
+    virtual void ReloadSavedSearches() {}
     virtual void OpenTemplate(int templateId) {}
     // Library tree.
     virtual TreeItemData ItemData(HANDLE item) { return TreeItemData{}; }

@@ -9,6 +9,7 @@
 #include "shell/CSaveAsDlg.h"
 #include "shell/ShellResources.h"
 #include "shell/MapChildFrame.h"
+#include "shell/PageViewFrame.h"
 #include "shell/ShellIds.h"
 #include "shell/TextItemFrame.h"
 #include "pages/PageIds.h"
@@ -435,4 +436,60 @@ TEST_F(ItemTabs, AStoredTableThatCannotBeReadIsSaidSoAndKeptAsItWas)
     EXPECT_FALSE(table->IsModified());
     Command(ID_ITEM_SAVE);
     EXPECT_EQ(Text("select stag from sinfo where sid = 15000005"), "<Workbook><Worksheet><Table><Row><Cell><Data>cut");
+}
+
+TEST_F(ItemTabs, TheLocatePageFindsASavedNodeOpensItsMapAndTakesSavedSearchesBack)
+{
+    Command(ID_FILE_NEW);
+    SetTopic("周计划");
+    AddChild("找我'50%");
+    Command(ID_ITEM_SAVE);
+    const int id = ActiveId();
+    Frame().MDIGetActive()->DestroyWindow();
+    Settle();
+    Command(ID_SHOW_LOCATE);
+    Command(ID_SHOW_LOCATE);
+    ASSERT_EQ(Frame().ItemCount(), 1);
+    auto* page = dynamic_cast<LocatePageFrame*>(Frame().FindFrameBySid(kLocatePageId));
+    ASSERT_NE(page, nullptr);
+    CCellTypeDemoGrid& grid = page->LocateView().m_grid;
+    grid.QuickSetText(3, 3, G("找我'50%"));
+    page->LocateView().SendMessage(WM_COMMAND, pages::kLocateButtonId, 0);  // the button's click
+    Settle();
+    EXPECT_EQ(U(CString(grid.QuickGetText(1, 7))), "找我'50%");
+    EXPECT_EQ(U(CString(grid.QuickGetText(5, 7))), "周计划");
+    EXPECT_TRUE(CString(grid.QuickGetText(1, 8)).IsEmpty());
+    ::UpdateWindow(Frame().m_hWnd);
+    EXPECT_TRUE(headless::SaveWindowPng(Frame().m_hWnd, (OutFolder() / "locate-page.png").string()));
+
+    // A saved search comes back through the left bar's request.
+    ASSERT_TRUE(grid.SaveSearchAs(G("我的"), G("")));
+    const int search = Count("select sid from slook");
+    grid.QuickSetText(3, 3, "");
+    Frame().SendMessage(WM_FRAME_REQUEST, kRequestSavedSearch, search);
+    Settle();
+    EXPECT_EQ(U(CString(grid.QuickGetText(3, 3))), "找我'50%");
+    EXPECT_EQ(Frame().ItemCount(), 1);
+
+    // A double click on the map's name opens the map.
+    grid.OnDClicked(5, 7, nullptr, nullptr, FALSE);
+    Settle();
+    ASSERT_EQ(Frame().ItemCount(), 2);
+    EXPECT_EQ(ActiveId(), id);
+}
+
+TEST_F(ItemTabs, TheOptionsPageOpensOnceAndWritesAChoice)
+{
+    Command(ID_SHOW_OPTIONS);
+    Command(ID_SHOW_OPTIONS);
+    ASSERT_EQ(Frame().ItemCount(), 1);
+    auto* page = dynamic_cast<OptionsPageFrame*>(Frame().FindFrameBySid(kOptionsPageId));
+    ASSERT_NE(page, nullptr);
+    MyCug2& grid = page->OptionsView().m_grid;
+    EXPECT_EQ(U(CString(grid.QuickGetText(MyCug2::kValueCol, 3))), "正常模式");
+    CString sticky = G("贴纸模式");
+    EXPECT_EQ(grid.OnCellTypeNotify(1, MyCug2::kValueCol, 3, 101, reinterpret_cast<LONG_PTR>(&sticky)), 1);
+    EXPECT_EQ(Count("select amode from ainit"), 1);
+    ::UpdateWindow(Frame().m_hWnd);
+    EXPECT_TRUE(headless::SaveWindowPng(Frame().m_hWnd, (OutFolder() / "options-page.png").string()));
 }

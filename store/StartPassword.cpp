@@ -1,4 +1,4 @@
-#include "shell/StartPassword.h"
+#include "store/StartPassword.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace shell {
+namespace store {
 
 namespace {
 
@@ -105,4 +105,4 @@ void WipeText(CString& text)
     text.ReleaseBuffer(0);
 }
 
-} // namespace shell
+} // namespace store

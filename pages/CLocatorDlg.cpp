@@ -1,0 +1,59 @@
+#include "pages/CLocatorDlg.h"
+
+#include "platform/controls/Dialogs.h"
+
+#include <string>
+
+namespace {
+
+CString EditText(CEdit& edit)
+{
+    const int length = edit.GetWindowTextLength();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    edit.GetWindowText(text.data(), length + 1);
+    text.resize(static_cast<size_t>(length));
+    return CString(text.c_str());
+}
+
+} // namespace
+
+CLocatorDlg::CLocatorDlg(CWnd* parent) : CDialog(IDD, parent)
+{
+    RegisterTemplate();
+}
+
+void CLocatorDlg::RegisterTemplate()
+{
+    if (FindDialogTemplate(IDD))
+        return;
+    DialogTemplate dialog;
+    dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+    dialog.cx = 271;
+    dialog.cy = 94;
+    dialog.title = "保存 ...";
+    dialog.items.push_back({WS_VISIBLE | SS_LEFT, 0, 9, 10, 30, 10, -1, "STATIC", "名称:"});
+    dialog.items.push_back(
+        {WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 42, 8, 220, 14, kNameId, "EDIT", ""});
+    dialog.items.push_back({WS_VISIBLE | SS_LEFT, 0, 9, 32, 30, 10, -1, "STATIC", "描述:"});
+    dialog.items.push_back(
+        {WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 42, 30, 220, 14, kDescriptionId, "EDIT", ""});
+    dialog.items.push_back({WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 156, 72, 50, 14, IDOK, "BUTTON", "确定"});
+    dialog.items.push_back({WS_VISIBLE | WS_TABSTOP, 0, 212, 72, 50, 14, IDCANCEL, "BUTTON", "取消"});
+    RegisterDialogTemplate(IDD, std::move(dialog));
+}
+
+BOOL CLocatorDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_name.SubclassWindow(::GetDlgItem(m_hWnd, kNameId));
+    m_description.SubclassWindow(::GetDlgItem(m_hWnd, kDescriptionId));
+    m_name.SetFocus();
+    return TRUE;
+}
+
+void CLocatorDlg::OnOK()
+{
+    m_strName = EditText(m_name);
+    m_strDesc = EditText(m_description);
+    CDialog::OnOK();
+}
