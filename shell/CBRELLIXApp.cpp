@@ -351,7 +351,12 @@ void CBRELLIXApp::OpenMapBuffer(int id)
     if (!frame)
         return;
     if (id > kBuiltInTemplateFloor) {
-        OnFileNew();
+        // A built-in template: a new map that the map view fills with the plan of that number.
+        MapChildFrame* child = NewMapChild();
+        if (!child || !frame->OnNewMap(child))
+            return;
+        child->View().Canvas().BuildDatePlanMap(id);
+        child->Document().CommitChange(1);
         return;
     }
     const int fresh = frame->Library().NextMapId(0);

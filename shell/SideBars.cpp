@@ -242,6 +242,10 @@ void SideBars::AddFolderRow(HANDLE parent, HANDLE item)
 
 void SideBars::ItemSaved(int id, const CString& name, int slist)
 {
+    // The right bar shows the saved map's name and row: a new map had the default name there.
+    auto* main = dynamic_cast<CMainFrame*>(m_frame);
+    if (slist == 0 && main && m_rightView.Frame() && main->FindFrameBySid(id) == m_rightView.Frame())
+        ShowMapProperties(id, false);
     CTextDataBase* library = Library();
     if (!library || !library->Tree().GetSafeHwnd())
         return;

@@ -49,6 +49,7 @@ public:
     CPropTreeItemColor* TextColorItem() const { return m_pTextColor; }
     CPropTreeItemCombo2* FontItem() const { return m_pFont; }
     CPropTreeItemStatic* TitleItem() const { return m_pTitle; }
+    CPropTreeItemStatic* NameItem() const { return m_pName; }
     CPropTreeItemEdit* PasswordItem() const { return m_pPassword; }
     CPropTreeItemCombo* StateItem() const { return m_pState; }
     CPropTreeItemColor2* StartItem() const { return m_pStart; }

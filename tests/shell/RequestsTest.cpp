@@ -317,3 +317,25 @@ TEST_F(Requests, AStickyNoteBecomesANewMap)
     EXPECT_EQ(map->Document().NodeCount(), 4u);
     EXPECT_FALSE(Frame().HasUnsavedItem());
 }
+
+TEST_F(Requests, TemplatesOpenAsNewMaps)
+{
+    PrepareStore({"insert into sbuff(sid, sname, sxml) values (5, '周会', '')"});
+    // A stored template without XML opens nothing; the built-in plans build their days.
+    Send(WM_FRAME_REQUEST, kRequestTemplate, 5);
+    EXPECT_EQ(Frame().ActiveMapFrame(), nullptr);
+    const struct {
+        int id;
+        size_t nodes;
+        const char* centre;
+    } plans[] = {{99999999, 9, "本周计划图"}, {99999998, 12, "未来十天计划图"}};  // both roots and the days
+    for (const auto& plan : plans) {
+        Send(WM_FRAME_REQUEST, kRequestTemplate, plan.id);
+        MapChildFrame* map = Frame().ActiveMapFrame();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->Document().NodeCount(), plan.nodes);
+        EXPECT_NE(U(map->Document().ExportMapXml()).find(plan.centre), std::string::npos);
+        map->DestroyWindow();
+        Settle();
+    }
+}

@@ -9,6 +9,7 @@
 #include "controls/CPropTreeItemStatic.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "shell/MapChildFrame.h"
+#include "shell/ShellIds.h"
 #include "shell/StartPassword.h"
 #include "sidebars/CMyBarRight.h"
 
@@ -79,6 +80,21 @@ TEST_F(RightBarWiring, TheSelectedNodesPropertiesShowAndEditsApplyToTheMap)
     Settle();
     bar->TextColorItem()->SetValue(RGB(1, 1, 1));
     bar->ApplyItem(bar->TextColorItem());
+}
+
+TEST_F(RightBarWiring, ASavedNewMapShowsItsStoredNameInTheBar)
+{
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    Frame().m_rightBarShown = 1;
+    Command(ID_FILE_NEW);
+    Settle();
+    CMyBarRight* bar = Frame().DockedBars()->RightContent();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(U(reinterpret_cast<LPCSTR>(bar->NameItem()->GetValue())), "新建导图");
+    Command(ID_ITEM_SAVE);
+    Settle();
+    EXPECT_EQ(U(reinterpret_cast<LPCSTR>(bar->NameItem()->GetValue())), "中心主题");
 }
 
 } // namespace

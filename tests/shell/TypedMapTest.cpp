@@ -1,0 +1,144 @@
+// One key script typed into a new map twice: through the headless back end in this process,
+// and with xdotool into the built program on a virtual X display with the GTK back end. Both
+// save the map; the trees read back from the two stores must be the same, so real key events
+// reach the canvas and its editor exactly as the scripted ones do.
+#include "ShellTestSupport.h"
+
+#include "mapdoc/CMapDocument.h"
+#include "mapdoc/CTreeNode.h"
+#include "platform/base/CodePage.h"
+#include "shell/ShellIds.h"
+#include "store/Database.h"
+#include "store/Query.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace shelltest;
+using namespace shell;
+
+namespace {
+
+// A step: a key (its xdotool name, its virtual key and modifiers) or a text typed.
+struct Step {
+    const char* xkey;
+    UINT vk;
+    UINT modifiers;
+    const char* text;
+};
+
+constexpr UINT kCtrl = headless::kControl;
+constexpr UINT kShift = headless::kShift;
+
+const Step kScript[] = {
+    {"Insert", VK_INSERT, 0, nullptr},  {nullptr, 0, 0, "alpha"},           {"Return", VK_RETURN, 0, nullptr},
+    {"Return", VK_RETURN, 0, nullptr},  {nullptr, 0, 0, "beta two"},        {"Return", VK_RETURN, 0, nullptr},
+    {"Insert", VK_INSERT, 0, nullptr},  {nullptr, 0, 0, "gamma"},           {"Return", VK_RETURN, 0, nullptr},
+    {"Return", VK_RETURN, 0, nullptr},  {nullptr, 0, 0, "delta"},           {"Escape", VK_ESCAPE, 0, nullptr},
+    {"shift+Insert", VK_INSERT, kShift, nullptr}, {nullptr, 0, 0, "epsilon"}, {"Return", VK_RETURN, 0, nullptr},
+    {"Delete", VK_DELETE, 0, nullptr},  {"ctrl+z", 'Z', kCtrl, nullptr},    {"Insert", VK_INSERT, 0, nullptr},
+    {nullptr, 0, 0, "zeta"},            {"Return", VK_RETURN, 0, nullptr},
+};
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Walk(const CTreeNode* node, int depth, std::string& out)
+{
+    for (; node; node = node->GetNextSibling()) {
+        out += std::string(static_cast<size_t>(depth) * 2, ' ') + U(CTreeNode::GetText(node)) + "\n";
+        Walk(node->GetFirstChild(), depth + 1, out);
+    }
+}
+
+// The outline of the one map stored in the store of `folder`: titles indented by depth, the
+// right tree then the left one.
+std::string StoredOutline(const std::filesystem::path& folder)
+{
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    std::string sxml;
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        sxml = q.get_text("select sxml from sinfo where stree = 9 order by sid desc limit 1");
+    }
+    std::filesystem::current_path(previous);
+    CMapDocument doc;
+    if (sxml.empty() || !doc.LoadMapXmlText(CString(sxml.c_str())))
+        return "(no map)";
+    std::string out = "right:\n";
+    Walk(doc.RightRoot, 1, out);
+    out += "left:\n";
+    Walk(doc.LeftRoot, 1, out);
+    return out;
+}
+
+class TypedMapTest : public ShellTest {};
+
+TEST_F(TypedMapTest, KeysTypedWithXdotoolUnderGtkGiveTheSameTreeAsTheHeadlessRun)
+{
+    // The headless run.
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    Command(ID_FILE_NEW);
+    Settle();
+    for (const Step& step : kScript) {
+        if (step.text)
+            backend.TypeText(step.text);
+        else
+            backend.PressKey(step.vk, step.modifiers);
+        Settle();
+    }
+    Command(ID_ITEM_SAVE);
+    Settle();
+    const std::string headless = StoredOutline(folder);
+    EXPECT_NE(headless.find("    gamma\n"), std::string::npos) << headless;
+    EXPECT_NE(headless.find("  beta two\n"), std::string::npos) << headless;
+
+    // The same keys into the real program.
+    const std::filesystem::path dir = std::filesystem::absolute(folder / "gtk");
+    std::filesystem::create_directories(dir / "runtime");
+    std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
+    std::ofstream script(dir / "drive.sh");
+    script << "set -e\n"
+              "cd '" << dir.string() << "'\n"
+              "export XDG_DATA_HOME='" << (dir / "data").string() << "' XDG_CONFIG_HOME='" << (dir / "config").string()
+           << "' XDG_RUNTIME_DIR='" << (dir / "runtime").string() << "'\n"
+              "ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
+              "pid=$!\n"
+              "wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvane 2.1 - ' | head -1)\n"
+              "sleep 1\n"
+              "xdotool key --delay 100 ctrl+n\n"
+              "sleep 0.7\n";
+    for (const Step& step : kScript) {
+        if (step.text)
+            script << "xdotool type --delay 60 '" << step.text << "'\n";
+        else
+            script << "xdotool key --delay 120 " << step.xkey << "\n";
+        script << "sleep 0.3\n";
+    }
+    script << "import -window root typed.png\n"
+              "xdotool key --delay 100 ctrl+s\n"
+              "sleep 2\n"
+              "xdotool key alt+F4\n"
+              "for i in $(seq 1 80); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+              "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
+              "wait $pid; echo \"exit=$?\" > status.txt\n";
+    script.close();
+    const std::string command = "timeout 150 xvfb-run -a -s '-screen 0 1280x800x24' bash '" +
+                                (dir / "drive.sh").string() + "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
+    const int rc = std::system(command.c_str());
+    ASSERT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
+    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    EXPECT_EQ(StoredOutline(dir), headless);
+}
+
+} // namespace
