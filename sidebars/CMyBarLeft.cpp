@@ -32,10 +32,6 @@ constexpr PageSpec kPages[CMyBarLeft::kPageCount] = {
     {"节点定位", 5, 7800}, {"模板文件", 7, 7820}, {"大纲视图", 10, 7860}, {"记事贴纸", 11, 7880},
 };
 
-// Pages that stand as placeholders, in the order of the placeholder array.
-constexpr int kPlaceholderPages[] = {CMyBarLeft::kSharedImages, CMyBarLeft::kSavedQueries, CMyBarLeft::kTemplates,
-                                     CMyBarLeft::kStickyNotes};
-
 struct SymbolGroup {
     const char* title;  // UTF-8
     UINT firstResource;
@@ -106,6 +102,11 @@ void CMyBarLeft::SetNotifyWindow(HWND window)
     m_notify = window;
     for (CWndDirectUI* list : {&m_favourites, &m_nodeTypes, &m_basicSymbols, &m_customSymbols})
         list->SetNotifyWindow(window);
+    m_stream.SetNotifyWindow(window);
+    m_pool.SetFrameWindow(window);
+    m_node.SetFrameWindow(window);
+    if (window)
+        m_note.SetFrameWindow(window);
 }
 
 HWND CMyBarLeft::Notify() const
@@ -127,12 +128,6 @@ BOOL CMyBarLeft::CreateCardList(CWndDirectUI& list, UINT id, int mode)
     return TRUE;
 }
 
-BOOL CMyBarLeft::CreatePlaceholder(CStatic& pane, int page, UINT id)
-{
-    return pane.Create(Gbk(kPages[page].caption).GetString(), WS_CHILD | WS_VISIBLE | SS_CENTER, CRect(0, 0, 0, 0),
-                       &m_selector, id);
-}
-
 int CMyBarLeft::OnCreate(LPCREATESTRUCT create)
 {
     if (CWnd::OnCreate(create) == -1)
@@ -146,10 +141,6 @@ int CMyBarLeft::OnCreate(LPCREATESTRUCT create)
         return -1;
     if (m_openStoreOnCreate)
         m_library.OpenDatabase();
-    size_t placeholder = 0;
-    auto nextPlaceholder = [&](int page) {
-        return CreatePlaceholder(m_placeholders[placeholder++], page, kPages[page].id);
-    };
     if (!m_dates.Create(&m_selector, CRect(0, 0, 0, 0), kPages[kDates].id))
         return -1;
     if (!CreateCardList(m_favourites, kPages[kFavourites].id, 3))
@@ -168,13 +159,18 @@ int CMyBarLeft::OnCreate(LPCREATESTRUCT create)
         return -1;
     if (m_openStoreOnCreate)
         FillCustomSymbols();
-    for (int page : {kSavedQueries, kTemplates, kSharedImages})
-        if (!nextPlaceholder(page))
-            return -1;
+    if (!m_node.Create(&m_selector, CRect(0, 0, 0, 0), kPages[kSavedQueries].id))
+        return -1;
+    if (!m_pool.Create(&m_selector, CRect(0, 0, 0, 0), kPages[kTemplates].id))
+        return -1;
+    if (!m_stream.Create(&m_selector, CRect(0, 0, 0, 0), kPages[kSharedImages].id))
+        return -1;
     if (!m_outline.Create(&m_selector, CRect(0, 0, 0, 0), kPages[kOutline].id))
         return -1;
-    if (!nextPlaceholder(kStickyNotes))
+    if (!m_note.Create(&m_selector, CRect(0, 0, 0, 0), kPages[kStickyNotes].id))
         return -1;
+    if (m_notify)
+        SetNotifyWindow(m_notify);
 
     CBitmap large, small;
     large.LoadBitmap(cardart::kPageIconsLarge);
@@ -208,17 +204,12 @@ HWND CMyBarLeft::PageWindow(int index) const
     case kBasicSymbols: return m_basicSymbols.GetSafeHwnd();
     case kCustomSymbols: return m_customSymbols.GetSafeHwnd();
     case kFavourites: return m_favourites.GetSafeHwnd();
-    default: break;
+    case kSharedImages: return m_stream.GetSafeHwnd();
+    case kSavedQueries: return m_node.GetSafeHwnd();
+    case kTemplates: return m_pool.GetSafeHwnd();
+    case kStickyNotes: return m_note.GetSafeHwnd();
+    default: return nullptr;
     }
-    for (size_t i = 0; i < std::size(kPlaceholderPages); ++i)
-        if (kPlaceholderPages[i] == index) {
-            // The placeholders were made in creation order, not page order.
-            const UINT id = kPages[index].id;
-            for (const CStatic& pane : m_placeholders)
-                if (pane.GetSafeHwnd() && static_cast<UINT>(::GetDlgCtrlID(pane.GetSafeHwnd())) == id)
-                    return pane.GetSafeHwnd();
-        }
-    return nullptr;
 }
 
 void CMyBarLeft::OnSize(UINT type, int cx, int cy)
@@ -240,6 +231,10 @@ void CMyBarLeft::StoreOpened()
         m_outline.LoadTree();
     if (m_watchList.GetSafeHwnd())
         m_watchList.ListWatched();
+    m_node.LoadQueries();
+    m_pool.FillTemplates();
+    m_stream.StartLoading();
+    m_note.Refresh();
 }
 
 void CMyBarLeft::SelectPage(int index)

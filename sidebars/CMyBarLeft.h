@@ -3,18 +3,20 @@
 // store, in order: the watch list, the library tree (whose creation opens the store), the
 // date pane, the node-type help, the basic and the custom symbol palettes, the shared images,
 // the node favourites, the saved queries, the templates, the outline and the sticky-note tree.
-// The bar fills its four card lists itself; the panes that later work adds stand as plain
-// placeholders until then. It answers the symbol pictures of the map's nodes and stores,
+// The bar fills its four card lists itself. It answers the symbol pictures of the map's nodes and stores,
 // shows, lists and deletes node favourites.
 //
 // It is a plain child window, so the docking bar of the main frame (or a test) can hold it.
 #include "docking/OutlookTabCtrl.h"
 #include "platform/gdi/CFont.h"
 #include "platform/mfc/CImageList.h"
-#include "platform/mfc/CStatic.h"
 #include "sidebars/CTextCalendar.h"
 #include "sidebars/CTextDataBase.h"
+#include "sidebars/CTextNode.h"
+#include "sidebars/CTextNote.h"
 #include "sidebars/CTextOutline.h"
+#include "sidebars/CTextPool.h"
+#include "sidebars/CTextStream.h"
 #include "sidebars/CTextThinking.h"
 #include "sidebars/CWndDirectUI.h"
 
@@ -41,7 +43,8 @@ public:
     // default). A holder that opens the library pane itself, after it has told the pane where
     // its requests go, turns this off and calls StoreOpened afterwards.
     void SetOpenStoreOnCreate(bool open) { m_openStoreOnCreate = open; }
-    // Fills the pages that read the store: the favourites and the custom symbols.
+    // Fills the pages that read the store: the favourites, the custom symbols, the outline,
+    // the watch list, the saved searches, the templates, the shared images and the notes.
     void StoreOpened();
 
     void SelectPage(int index);
@@ -65,8 +68,8 @@ public:
     void ListFavourites(int groupSid);
     void DeleteFavourite(int groupSid);
 
-    // Where the card lists post their requests and ListFavourites sends; the application's
-    // main window unless set.
+    // Where the card lists and panes send their requests and ListFavourites sends; the
+    // application's main window unless set.
     void SetNotifyWindow(HWND window);
 
     OutlookTabCtrl& Selector() { return m_selector; }
@@ -74,6 +77,10 @@ public:
     CTextCalendar& Dates() { return m_dates; }
     CTextThinking& WatchList() { return m_watchList; }
     CTextOutline& Outline() { return m_outline; }
+    CTextStream& Gallery() { return m_stream; }
+    CTextPool& Templates() { return m_pool; }
+    CTextNode& SavedQueries() { return m_node; }
+    CTextNote& Notes() { return m_note; }
     CWndDirectUI& Favourites() { return m_favourites; }
     CWndDirectUI& NodeTypes() { return m_nodeTypes; }
     CWndDirectUI& BasicSymbols() { return m_basicSymbols; }
@@ -88,7 +95,6 @@ protected:
 
 private:
     BOOL CreateCardList(CWndDirectUI& list, UINT id, int mode);
-    BOOL CreatePlaceholder(CStatic& pane, int page, UINT id);
     int FavouriteSid(const CString& groupName);
     CDirectUIItemButtons* PaletteButtons(CWndDirectUI& list, int group);
     HWND Notify() const;
@@ -96,6 +102,9 @@ private:
     CTextDataBase m_library;
     CTextCalendar m_dates;
     CTextThinking m_watchList;
+    CTextPool m_pool;
+    CTextStream m_stream;
+    CTextNote m_note;
     int m_unused = 0;
     CFont m_font;
     int m_spacing = 5;
@@ -106,10 +115,8 @@ private:
     CWndDirectUI m_nodeTypes;
     CWndDirectUI m_basicSymbols;
     CWndDirectUI m_customSymbols;
+    CTextNode m_node;
     CTextOutline m_outline;
-    // The panes later work fills: shared images, saved queries, templates and the sticky-note
-    // tree.
-    std::array<CStatic, 4> m_placeholders;
     CImageList m_largeImages;
     CImageList m_smallImages;
     HWND m_notify = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -100,12 +101,26 @@ void DrawPixels(HDC dc, int x, int y, int cx, int cy, const std::vector<uint32_t
     DeleteObject(section);
 }
 
+const std::vector<uint32_t>& ImagePixels(const HIMAGELIST__& list, std::size_t index)
+{
+    const std::vector<uint32_t>& own = list.images[index];
+    if (!own.empty())
+        return own;
+    // Blank images of one size share one transparent picture, made once and never changed.
+    thread_local std::map<std::pair<int, int>, std::vector<uint32_t>> blanks;
+    std::vector<uint32_t>& blank = blanks[{list.cx, list.cy}];
+    if (blank.empty())
+        blank.assign(static_cast<std::size_t>(list.cx * list.cy), 0);
+    return blank;
+}
+
 bool ImageListPixel(HIMAGELIST list, int index, int x, int y, uint32_t& argb)
 {
     HIMAGELIST__* l = Valid(list);
     if (!l || index < 0 || index >= static_cast<int>(l->images.size()) || x < 0 || y < 0 || x >= l->cx || y >= l->cy)
         return false;
-    argb = l->images[static_cast<std::size_t>(index)][static_cast<std::size_t>(y * l->cx + x)];
+    const std::vector<uint32_t>& pixels = l->images[static_cast<std::size_t>(index)];
+    argb = pixels.empty() ? 0 : pixels[static_cast<std::size_t>(y * l->cx + x)];
     return true;
 }
 
@@ -146,7 +161,8 @@ BOOL ImageList_SetImageCount(HIMAGELIST list, UINT count)
     HIMAGELIST__* l = Valid(list);
     if (!l)
         return FALSE;
-    l->images.resize(count, std::vector<uint32_t>(static_cast<std::size_t>(l->cx * l->cy), 0));
+    // New images stay blank (no pixels) until something replaces them.
+    l->images.resize(count);
     return TRUE;
 }
 
@@ -263,7 +279,7 @@ BOOL ImageList_DrawIndirect(IMAGELISTDRAWPARAMS* p)
     HIMAGELIST__* l = p ? Valid(p->himl) : nullptr;
     if (!l || p->i < 0 || p->i >= static_cast<int>(l->images.size()) || !p->hdcDst)
         return FALSE;
-    std::vector<uint32_t> pixels = l->images[static_cast<std::size_t>(p->i)];
+    std::vector<uint32_t> pixels = controls::ImagePixels(*l, static_cast<std::size_t>(p->i));
     const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
     for (uint32_t& px : pixels) {
         if ((px >> 24) == 0) {

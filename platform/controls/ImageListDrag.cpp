@@ -72,7 +72,7 @@ BOOL ImageList_BeginDrag(HIMAGELIST list, int index, int hotX, int hotY)
     ImageList_EndDrag();
     DragState& s = State();
     s.image = ImageList_Create(l->cx, l->cy, l->flags, 1, 0);
-    s.image->images.push_back(l->images[static_cast<std::size_t>(index)]);
+    s.image->images.push_back(controls::ImagePixels(*l, static_cast<std::size_t>(index)));
     s.hotSpot = {hotX, hotY};
     return TRUE;
 }

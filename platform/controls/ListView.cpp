@@ -39,6 +39,11 @@ struct List {
     SIZE spacing{0, 0};  // icon cells; 0 = from the images
     int yOffset = 0;     // vertical scroll in pixels
     bool focused = false;
+    // While the owner has turned drawing off (WM_SETREDRAW), changes only note that the scroll
+    // range is stale; it is brought up to date once, when drawing resumes or something asks
+    // where items are. Filling a list of hundreds of items so costs one layout, not one each.
+    bool redrawOff = false;
+    bool layoutPending = false;
 };
 
 std::map<HWND, std::unique_ptr<List>>& Lists()
@@ -157,8 +162,39 @@ void UpdateScrollBars(List& l)
 
 void Changed(List& l)
 {
+    if (l.redrawOff) {
+        l.layoutPending = true;
+        return;
+    }
     UpdateScrollBars(l);
     InvalidateRect(l.hwnd, nullptr, TRUE);
+}
+
+// Brings a stale scroll range up to date before anything reads positions.
+void Layout(List& l)
+{
+    if (!l.layoutPending)
+        return;
+    l.layoutPending = false;
+    UpdateScrollBars(l);
+}
+
+// Repaints the cells of items first..last, or everything when the range names no item.
+void RedrawItems(List& l, int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, Count(l) - 1);
+    if (first > last) {
+        InvalidateRect(l.hwnd, nullptr, TRUE);
+        return;
+    }
+    Layout(l);
+    RECT area = Bounds(l, first, LVIR_BOUNDS);
+    for (int i = first + 1; i <= last; ++i) {
+        const RECT r = Bounds(l, i, LVIR_BOUNDS);
+        UnionRect(&area, &area, &r);
+    }
+    InvalidateRect(l.hwnd, &area, TRUE);
 }
 
 // Changes an item's state bits with LVN_ITEMCHANGING (a TRUE reply refuses) and LVN_ITEMCHANGED.
@@ -549,6 +585,30 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     List& l = *lp;
     const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (message) {
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+    case WM_KEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL:
+    case LVM_GETITEMRECT:
+    case LVM_HITTEST:
+    case LVM_ENSUREVISIBLE:
+    case LVM_GETTOPINDEX: Layout(l); break;
+    default: break;
+    }
+    switch (message) {
+    case WM_SETREDRAW: {
+        const LRESULT result = DefWindowProc(hwnd, message, wParam, lParam);
+        l.redrawOff = !wParam;
+        if (!l.redrawOff && l.layoutPending) {
+            Layout(l);
+            InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        return result;
+    }
     case WM_NCDESTROY: Lists().erase(hwnd); return 0;
     case WM_DESTROY: {
         NMLISTVIEW nm;
@@ -698,7 +758,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return FALSE;
         EnsureVisible(l, static_cast<int>(wParam));
         return TRUE;
-    case LVM_REDRAWITEMS: InvalidateRect(hwnd, nullptr, TRUE); return TRUE;
+    case LVM_REDRAWITEMS: RedrawItems(l, static_cast<int>(wParam), static_cast<int>(lParam)); return TRUE;
     case LVM_GETTOPINDEX:
         return IconView(l) ? 0 : l.yOffset / RowHeight(l);
     case LVM_INSERTCOLUMN: {

@@ -287,7 +287,7 @@ const std::vector<uint32_t>* Picture(HIMAGELIST list, int index)
 {
     if (!list || index < 0 || index >= static_cast<int>(list->images.size()))
         return nullptr;
-    return &list->images[static_cast<std::size_t>(index)];
+    return &controls::ImagePixels(*list, static_cast<std::size_t>(index));
 }
 
 void PaintPicture(const Bar& b, const Button& button, HDC dc, const RECT& face, bool hot, bool down)

@@ -64,6 +64,14 @@ TEST(ImageList, AddMaskedSplitsTheStripAndKeysOutTheColour)
     EXPECT_EQ(ImageList_GetImageCount(list), 0);
     EXPECT_TRUE(ImageList_SetImageCount(copy, 8));
     EXPECT_EQ(Pixel(copy, 7, 1, 1), 0u);
+    // A blank image is transparent until something replaces it, and copies as such.
+    HIMAGELIST blankCopy = ImageList_Duplicate(copy);
+    EXPECT_EQ(Pixel(blankCopy, 6, 3, 3), 0u);
+    ASSERT_TRUE(ImageList_Replace(copy, 6, strip, nullptr));
+    EXPECT_EQ(Pixel(copy, 6, 1, 1), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(copy, 7, 1, 1), 0u);
+    EXPECT_EQ(Pixel(blankCopy, 6, 1, 1), 0u);
+    ImageList_Destroy(blankCopy);
     EXPECT_FALSE(ImageList_Replace(list, 0, strip, nullptr));
     DeleteObject(strip);
     DeleteObject(mask);

@@ -345,3 +345,49 @@ TEST_F(ListViewTest, ReportViewScreenshot)
     EXPECT_EQ(controltest::PixelOf(list, 500, row.top + 2), GetSysColor(COLOR_WINDOW));
     EXPECT_EQ(controltest::PixelOf(list, 100, 3), GetSysColor(COLOR_BTNFACE));  // the header
 }
+
+TEST_F(ListViewTest, ABatchFilledWithDrawingOffEndsAsOneFilledItemByItem)
+{
+    // Two lists filled with the same 300 items, one with drawing turned off around the inserts:
+    // positions, hit tests and the scroll range agree once drawing is back, and asking where
+    // an item is while drawing is still off answers the same as well.
+    auto fill = [&](bool batch, int probeAt) {
+        Create(LVS_REPORT);
+        Columns();
+        if (batch)
+            SendMessage(list, WM_SETREDRAW, FALSE, 0);
+        RECT probe{};
+        for (int i = 0; i < 300; ++i) {
+            Add(("item " + std::to_string(i)).c_str(), i);
+            if (i == probeAt) {
+                SendMessage(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(probeAt), 0);
+                probe = ItemRect(probeAt, LVIR_BOUNDS);
+            }
+        }
+        if (batch)
+            SendMessage(list, WM_SETREDRAW, TRUE, 0);
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        GetScrollInfo(list, SB_VERT, &si);
+        LVHITTESTINFO hit;
+        hit.pt = {20, ItemRect(5, LVIR_BOUNDS).top + 2};
+        const int hitItem = static_cast<int>(SendMessage(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        const RECT last = ItemRect(299, LVIR_BOUNDS);
+        DestroyWindow(list);
+        return std::vector<int>{si.nMax, static_cast<int>(si.nPage), si.nPos, hitItem, static_cast<int>(last.top),
+                                static_cast<int>(probe.top), static_cast<int>(probe.bottom)};
+    };
+    EXPECT_EQ(fill(true, 40), fill(false, 40));
+    // Items redrawn by index repaint only their own cells.
+    Create(LVS_REPORT);
+    Columns();
+    for (int i = 0; i < 5; ++i)
+        Add("x", i);
+    UpdateWindow(list);
+    backend.RunUntilIdle();
+    EXPECT_TRUE(SendMessage(list, LVM_REDRAWITEMS, 1, 2));
+    RECT dirty{};
+    ASSERT_TRUE(GetUpdateRect(list, &dirty, FALSE));
+    EXPECT_EQ(dirty.top, ItemRect(1, LVIR_BOUNDS).top);
+    EXPECT_EQ(dirty.bottom, ItemRect(2, LVIR_BOUNDS).bottom);
+}
