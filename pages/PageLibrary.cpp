@@ -11,7 +11,7 @@ constexpr int kDefaultFolder = 1;
 constexpr int kMapKind = 9;
 
 // The library without its windows: the new map takes the next map id of the counter table.
-class StoreOnlyLibrary : public PageLibrary {
+class StoreWriter : public PageLibrary {
 public:
     int AddMapItem(const CString& name, const CString& tag, const CString& xml, int, std::int64_t date) override
     {
@@ -35,11 +35,13 @@ PageLibrary* g_installed = nullptr;
 
 } // namespace
 
-PageLibrary& Library()
+PageLibrary& StoreOnlyLibrary()
 {
-    static StoreOnlyLibrary storeOnly;
-    return g_installed ? *g_installed : storeOnly;
+    static StoreWriter storeOnly;
+    return storeOnly;
 }
+
+PageLibrary& Library() { return g_installed ? *g_installed : StoreOnlyLibrary(); }
 
 void InstallPageLibrary(PageLibrary* library) { g_installed = library; }
 

@@ -24,5 +24,7 @@ public:
 // The installed library, or the store-only one (which inserts and deletes rows and shows nothing).
 PageLibrary& Library();
 void InstallPageLibrary(PageLibrary* library);
+// The library that writes the store and shows nothing; an installed library stores through it.
+PageLibrary& StoreOnlyLibrary();
 
 } // namespace pages

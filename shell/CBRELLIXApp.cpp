@@ -276,13 +276,17 @@ void CBRELLIXApp::OnNewTable()
         frame->OnNewTable(child);
 }
 
-// The frame of a tool page: the pages that have their own view, else an empty page.
+// The frame of a tool page.
 static const CRuntimeClass* ToolPageClass(int kind)
 {
     switch (kind) {
+    case CBRELLIXApp::kShortcutKeys: return RUNTIME_CLASS(ShortcutPageFrame);
+    case CBRELLIXApp::kCalendar: return RUNTIME_CLASS(CalendarPageFrame);
+    case CBRELLIXApp::kSummary: return RUNTIME_CLASS(SummaryPageFrame);
+    case CBRELLIXApp::kRecent: return RUNTIME_CLASS(RecentPageFrame);
     case CBRELLIXApp::kLocate: return RUNTIME_CLASS(LocatePageFrame);
     case CBRELLIXApp::kOptions: return RUNTIME_CLASS(OptionsPageFrame);
-    default: return RUNTIME_CLASS(ToolPageFrame);
+    default: return nullptr;
     }
 }
 
@@ -295,8 +299,10 @@ void CBRELLIXApp::ShowToolPage(int id, int kind, const char* caption)
         frame->ActivateTab(open->GetView());
         return;
     }
-    auto* child = dynamic_cast<ItemChildFrame*>(
-        frame->CreateNewChild(ToolPageClass(kind), 128, m_menus[kind], m_accels[kind]));
+    const CRuntimeClass* page = ToolPageClass(kind);
+    if (!page)
+        return;
+    auto* child = dynamic_cast<ItemChildFrame*>(frame->CreateNewChild(page, 128, m_menus[kind], m_accels[kind]));
     if (child)
         frame->OnNewToolPage(child, id, Gbk(caption));
 }

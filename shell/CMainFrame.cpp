@@ -11,6 +11,7 @@
 #include "shell/MapChildFrame.h"
 #include "shell/PageViewFrame.h"
 #include "shell/ShellMessageBox.h"
+#include "shell/ShellPageLibrary.h"
 #include "shell/ShellServices.h"
 #include "shell/TextItemFrame.h"
 #include "store/CTextDataBaseCore.h"
@@ -118,7 +119,11 @@ CMainFrame::CMainFrame() : m_leftBarFactory(DefaultLeftBarFactory() ? DefaultLef
 
 void CMainFrame::SetDefaultLeftBarFactory(shell::LeftBarFactory factory) { DefaultLeftBarFactory() = std::move(factory); }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    if (m_pageLibrary)
+        pages::InstallPageLibrary(nullptr);
+}
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 {
@@ -167,6 +172,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     m_services = std::make_unique<ShellServices>(*this);
     m_services->Create();
     m_commands = m_services.get();
+    // The calendar page adds and removes maps through the library tree.
+    m_pageLibrary = std::make_unique<ShellPageLibrary>(*this);
+    pages::InstallPageLibrary(m_pageLibrary.get());
     return 0;
 }
 
@@ -673,8 +681,12 @@ LRESULT CMainFrame::OnFrameRequest(WPARAM code, LPARAM value)
         break;
     }
     case kRequestCalendarDate:
-        if (FindFrameBySid(kCalendarPageId))
+        if (CChildView3* calendar = CalendarPage()) {
             m_bars->CalendarGoTo(value);
+            const auto* date = reinterpret_cast<const COleDateTime*>(value);
+            if (date && date->GetStatus() == COleDateTime::valid && calendar->Calendar())
+                calendar->Calendar()->GoTo(*date, false);
+        }
         break;
     case kRequestTemplate:
         if (CBRELLIXApp* app = App())
@@ -752,6 +764,12 @@ LRESULT CMainFrame::OnBarNotify(WPARAM code, LPARAM value)
     return 1;
 }
 
+CChildView3* CMainFrame::CalendarPage() const
+{
+    auto* frame = dynamic_cast<CalendarPageFrame*>(FindFrameBySid(kCalendarPageId));
+    return frame ? &frame->CalendarView() : nullptr;
+}
+
 LRESULT CMainFrame::OnTreeItemMoved(WPARAM parent, LPARAM item)
 {
     // The tree moves its item only when the row moved.
@@ -766,8 +784,11 @@ LRESULT CMainFrame::OnTreeItemDeleted(WPARAM item, LPARAM)
             open->DestroyWindow();
     }
     m_bars->DeleteItemRow(reinterpret_cast<HANDLE>(item));
-    if (data.kind == 9 && FindFrameBySid(kCalendarPageId))
+    if (data.kind == 9 && FindFrameBySid(kCalendarPageId)) {
         m_bars->ReloadCalendarItems();
+        if (CChildView3* calendar = CalendarPage())
+            calendar->LoadDatedItems();
+    }
     return 1;
 }
 

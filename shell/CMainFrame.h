@@ -22,7 +22,9 @@
 class CProgressWnd;
 namespace shell {
 class ShellServices;
+class ShellPageLibrary;
 }
+class CChildView3;
 class ItemChildFrame;
 class MapChildFrame;
 class TextItemFrame;
@@ -160,6 +162,8 @@ private:
     void ToggleBar(CControlBar& bar);
     void SetTabStripHeight(int height);
     ItemChildFrame* ActiveItemFrame() const;
+    // The open calendar page's view, or null.
+    CChildView3* CalendarPage() const;
 
     shell::ShellLibrary m_library;
     shell::SideBarHost m_noBars;
@@ -175,4 +179,5 @@ private:
     CMDIClient m_wndMDIClient;
     shell::LeftBarFactory m_leftBarFactory;
     std::unique_ptr<shell::SideBars> m_sideBars;
+    std::unique_ptr<shell::ShellPageLibrary> m_pageLibrary;  // the tool pages' view of the library
 };

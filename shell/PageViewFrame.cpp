@@ -7,6 +7,10 @@
 IMPLEMENT_DYNAMIC(PageViewFrame, ItemChildFrame)
 IMPLEMENT_DYNCREATE(LocatePageFrame, PageViewFrame)
 IMPLEMENT_DYNCREATE(OptionsPageFrame, PageViewFrame)
+IMPLEMENT_DYNCREATE(ShortcutPageFrame, PageViewFrame)
+IMPLEMENT_DYNCREATE(CalendarPageFrame, PageViewFrame)
+IMPLEMENT_DYNCREATE(SummaryPageFrame, PageViewFrame)
+IMPLEMENT_DYNCREATE(RecentPageFrame, PageViewFrame)
 
 BEGIN_MESSAGE_MAP(PageViewFrame, ItemChildFrame)
     ON_WM_DESTROY()

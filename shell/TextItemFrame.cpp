@@ -19,15 +19,10 @@ BEGIN_MESSAGE_MAP(TableChildFrame, PageItemFrame)
     ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
-BEGIN_MESSAGE_MAP(ToolPageFrame, ItemChildFrame)
-    ON_WM_DESTROY()
-END_MESSAGE_MAP()
-
 IMPLEMENT_DYNAMIC(TextItemFrame, ItemChildFrame)
 IMPLEMENT_DYNAMIC(PageItemFrame, TextItemFrame)
 IMPLEMENT_DYNCREATE(DocumentChildFrame, PageItemFrame)
 IMPLEMENT_DYNCREATE(TableChildFrame, PageItemFrame)
-IMPLEMENT_DYNCREATE(ToolPageFrame, ItemChildFrame)
 
 // ---- rich-text documents -------------------------------------------------------------------------
 
@@ -146,24 +141,4 @@ void TableChildFrame::OnClose()
     if (m_view.modified == 1 && !pages::ConfirmDiscard(m_hWnd))
         return;
     PageItemFrame::OnClose();
-}
-
-// ---- tool pages ----------------------------------------------------------------------------------
-
-BOOL ToolPageFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext*)
-{
-    RECT area{0, 0, 0, 0};
-    GetClientRect(&area);
-    const char* cls = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), ::GetSysColorBrush(COLOR_WINDOW));
-    if (!m_view.CreateEx(0, cls, "", WS_CHILD | WS_VISIBLE, area, this, AFX_IDW_PANE_FIRST))
-        return FALSE;
-    SetActiveView(&m_view);
-    AnnounceView();
-    return TRUE;
-}
-
-void ToolPageFrame::OnDestroy()
-{
-    ReleaseTab();
-    ItemChildFrame::OnDestroy();
 }

@@ -79,21 +79,3 @@ protected:
 private:
     CChildView7 m_view;
 };
-
-// A single-instance tool page (shortcut keys, calendar, summary, locate, recent, options)
-// until its page exists: an empty page under its tab.
-class ToolPageFrame : public ItemChildFrame {
-    DECLARE_DYNCREATE(ToolPageFrame)
-public:
-    shell::ItemKind Kind() const override { return shell::ItemKind::ToolPage; }
-    CWnd* GetView() override { return &m_view; }
-
-protected:
-    BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
-
-    void OnDestroy();
-    DECLARE_MESSAGE_MAP()
-
-private:
-    CWnd m_view;
-};

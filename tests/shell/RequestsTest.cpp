@@ -101,7 +101,8 @@ TEST_F(Requests, FrameRequestsReachTheirPanes)
     EXPECT_EQ(Send(WM_FRAME_REQUEST, 6, 1), Calls{});
     EXPECT_EQ(Send(WM_FRAME_REQUEST, 99, 1), Calls{});
     Command(ID_SHOW_CALENDAR);
-    EXPECT_EQ(Send(WM_FRAME_REQUEST, kRequestCalendarDate, 1), Calls{"CalendarGoTo"});
+    const COleDateTime day(2011, 2, 3, 0, 0, 0);
+    EXPECT_EQ(Send(WM_FRAME_REQUEST, kRequestCalendarDate, reinterpret_cast<LPARAM>(&day)), Calls{"CalendarGoTo"});
     // A saved search opens (or activates) the locate page, then loads it.
     EXPECT_EQ(Send(WM_FRAME_REQUEST, kRequestSavedSearch, 12), Calls{"LoadSavedSearch 12"});
     EXPECT_NE(Frame().FindFrameBySid(kLocatePageId), nullptr);

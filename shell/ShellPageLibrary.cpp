@@ -1,0 +1,53 @@
+#include "shell/ShellPageLibrary.h"
+
+#include "shell/CMainFrame.h"
+#include "sidebars/CTextDataBase.h"
+
+namespace shell {
+
+namespace {
+
+constexpr int kDefaultFolder = 1;
+constexpr int kMapKind = 9;
+
+// The library pane of the left bar, or null while there is none.
+CTextDataBase* TreePane(CMainFrame& frame)
+{
+    SideBars* bars = frame.DockedBars();
+    CTextDataBase* library = bars ? bars->Library() : nullptr;
+    return library && library->Tree().GetSafeHwnd() ? library : nullptr;
+}
+
+} // namespace
+
+int ShellPageLibrary::AddMapItem(const CString& name, const CString& tag, const CString& xml, int number,
+                                 std::int64_t date)
+{
+    const int sid = pages::StoreOnlyLibrary().AddMapItem(name, tag, xml, number, date);
+    if (sid <= 0)
+        return sid;
+    if (CTextDataBase* library = TreePane(m_frame)) {
+        library->InsertTreeItem(sid, kDefaultFolder, name, kMapKind, 0);
+        library->Tree().Invalidate();
+    }
+    return sid;
+}
+
+void ShellPageLibrary::SelectMap(int sid)
+{
+    CTextDataBase* library = TreePane(m_frame);
+    if (!library)
+        return;
+    if (HTREEITEM item = library->FindItemBySid(sid))
+        library->Tree().SelectItem(item);
+}
+
+void ShellPageLibrary::MapDeleted(int sid)
+{
+    if (CMDIChildWnd* open = m_frame.FindFrameBySid(sid))
+        open->DestroyWindow();
+    if (CTextDataBase* library = TreePane(m_frame))
+        library->RemoveMapItem(sid);
+}
+
+} // namespace shell

@@ -1,0 +1,216 @@
+// The shortcut keys, calendar, summary and recent-items pages inside the program: each opens
+// from its command as one tab that a second command brings forward, shows the library of the
+// store in the current folder, and reaches the library tree, the other tabs and the left bar's
+// requests. Local time is UTC and "now" is noon of 18 March 2026.
+#include "ShellTestSupport.h"
+
+#include "controls/CCalendarCtrl.h"
+#include "shell/PageViewFrame.h"
+#include "shell/ShellIds.h"
+#include "sidebars/CTextDataBase.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+using namespace shelltest;
+using namespace shell;
+
+namespace {
+
+constexpr std::int64_t kNow = 1773835200;  // 2026-03-18 12:00:00 UTC
+constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t March(int day) { return kNow - 12 * 3600 + (day - 18) * kDay; }
+
+class ToolPages : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        backend.SetWallClock(kNow * 1000);
+        ShellTest::SetUp();
+        // Three maps marked for attention (two of high priority, one low), one unmarked map, a
+        // document and a folder.
+        PrepareStore({Row(100, "周会'例会", March(5) + 10 * 3600, 0, 1, 3, 5),
+                      Row(101, "预算", March(18), 0, 1, 3, 2),
+                      Row(102, "旅行", March(20), 0, 1, 1, 5),
+                      Row(103, "随手记", March(18) + 60, 0, 0, 0, 0),
+                      Row(104, "会议纪要", March(18) + 120, 1, 0, 0, 0),
+                      "insert into sinfo(sid, spid, sdate, sname, stree, slist) values (105, 1, 0, '项目', 0, 0)"});
+        ASSERT_TRUE(Start());
+    }
+
+    static std::string Row(int sid, const std::string& name, std::int64_t date, int slist, int concern, int priority,
+                           int state)
+    {
+        std::string quoted;
+        for (char c : name)
+            quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        return "insert into sinfo(sid, spid, sdate, sname, stree, slist, sconcern, scolor, sstate, spercent, "
+               "sresource, stxt) values (" +
+               std::to_string(sid) + ", 105, " + std::to_string(date) + ", '" + quoted + "', 9, " +
+               std::to_string(slist) + ", " + std::to_string(concern) + ", " + std::to_string(priority) + ", " +
+               std::to_string(state) + ", 40, '小王', '说明')";
+    }
+
+    int ActiveId() { return std::atoi(dynamic_cast<ItemChildFrame*>(Frame().MDIGetActive())->m_strId); }
+
+    template <class Page>
+    Page* Open(UINT command, int id)
+    {
+        Command(command);
+        return dynamic_cast<Page*>(Frame().FindFrameBySid(id));
+    }
+
+    void Shot(const char* name)
+    {
+        ::UpdateWindow(Frame().m_hWnd);
+        EXPECT_TRUE(headless::SaveWindowPng(Frame().m_hWnd, (OutFolder() / name).string()));
+    }
+
+    // The texts of a shown day of the calendar page.
+    static std::vector<std::string> Entries(CCalendarCtrl& calendar, std::int64_t day)
+    {
+        std::vector<std::string> names;
+        if (CalendarDayCell* cell = calendar.FindCell(day))
+            for (INT_PTR i = 0; i < cell->entries.GetCount(); ++i)
+                names.push_back(U(cell->entries[i]));
+        return names;
+    }
+
+    CTextDataBase& Tree() { return *Frame().DockedBars()->Library(); }
+};
+
+} // namespace
+
+TEST_F(ToolPages, EachPageOpensWithItsViewAsOneTabThatComesForwardAgain)
+{
+    auto* shortcuts = Open<ShortcutPageFrame>(ID_SHOW_SHORTCUTS, kShortcutKeysPageId);
+    ASSERT_NE(shortcuts, nullptr);
+    CString keys;
+    shortcuts->ShortcutView().Edit().GetWindowText(keys);
+    EXPECT_EQ(U(keys), U(CChildView2::ShortcutText()));
+    Shot("shortcut-page.png");
+
+    auto* calendar = Open<CalendarPageFrame>(ID_SHOW_CALENDAR, kCalendarPageId);
+    ASSERT_NE(calendar, nullptr);
+    CCalendarCtrl& days = *calendar->CalendarView().Calendar();
+    EXPECT_EQ(U(calendar->CalendarView().Title()), " 三月, 2026 - 四月, 2026");
+    EXPECT_EQ(Entries(days, March(5)), std::vector<std::string>{"周会'例会"});
+    // Documents and tables are dated items of the library as well; folders are not.
+    EXPECT_EQ(Entries(days, March(18)), (std::vector<std::string>{"预算", "随手记", "会议纪要"}));
+    Shot("calendar-page.png");
+
+    auto* summary = Open<SummaryPageFrame>(ID_SHOW_SUMMARY, kSummaryPageId);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->SummaryView().PriorityChart().Count(), 2);  // 低 1, 高 2
+    EXPECT_EQ(summary->SummaryView().PriorityChart().Total(), 3.0);
+    EXPECT_EQ(summary->SummaryView().StateChart().Count(), 2);     // 启动中 1, 完成 2
+    summary->SummaryView().OnChartClick(CChildView4::kPriorityChartId, 1, G("高"));
+    Shot("summary-page.png");
+
+    auto* recent = Open<RecentPageFrame>(ID_SHOW_RECENT, kRecentPageId);
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(U(CString(recent->RecentView().Grid().QuickGetText(0, 0))), "周会'例会");
+    EXPECT_EQ(U(CString(recent->RecentView().Grid().QuickGetText(1, 0))), "项目");
+    EXPECT_EQ(U(CString(recent->RecentView().Grid().QuickGetText(3, 12))), "文");
+    EXPECT_TRUE(CString(recent->RecentView().Grid().QuickGetText(0, 15)).IsEmpty());
+    Shot("recent-page.png");
+
+    // A second command brings the page's tab forward; nothing new opens.
+    const struct {
+        UINT command;
+        int id;
+    } again[] = {{ID_SHOW_SHORTCUTS, kShortcutKeysPageId},
+                 {ID_SHOW_SUMMARY, kSummaryPageId},
+                 {ID_SHOW_CALENDAR, kCalendarPageId},
+                 {ID_SHOW_RECENT, kRecentPageId}};
+    for (const auto& page : again) {
+        Command(page.command);
+        EXPECT_EQ(ActiveId(), page.id);
+        EXPECT_EQ(Frame().ItemCount(), 4);
+    }
+    EXPECT_EQ(TabTexts(), (std::vector<std::string>{"    快捷键  ", "    日历    ", "    摘要    ", "    最近    "}));
+    EXPECT_FALSE(Frame().HasUnsavedItem());
+}
+
+TEST_F(ToolPages, TheSummaryListsOnlyTheChosenMarkedMapsAndOpensOneOnADoubleClick)
+{
+    auto* summary = Open<SummaryPageFrame>(ID_SHOW_SUMMARY, kSummaryPageId);
+    ASSERT_NE(summary, nullptr);
+    CChildView4& view = summary->SummaryView();
+    view.OnChartClick(CChildView4::kPriorityChartId, 1, G("高"));
+    view.OnChartClick(CChildView4::kStateChartId, 0, G("完成"));
+    EXPECT_EQ(view.Grid().Entries(), 1);
+    EXPECT_EQ(U(CString(view.Grid().QuickGetText(0, 0))), "周会'例会");
+    EXPECT_EQ(U(CString(view.Grid().QuickGetText(0, 1))), "任务信息: 优先级 = 高, 状态 = 完成, 完成 = 40, 资源 = 小王");
+    // A click beside the bars drops the priority filter and keeps the state.
+    view.OnChartClick(CChildView4::kPriorityChartId, -1, CString());
+    EXPECT_EQ(view.Grid().Entries(), 2);
+
+    view.Grid().OnDClicked(0, 0, nullptr, nullptr, FALSE);
+    Settle();
+    EXPECT_EQ(ActiveId(), 100);
+    EXPECT_EQ(Frame().ItemCount(), 2);
+}
+
+TEST_F(ToolPages, TheCalendarAddsAndRemovesMapsThroughTheLibraryTreeAndTheirTabs)
+{
+    auto* page = Open<CalendarPageFrame>(ID_SHOW_CALENDAR, kCalendarPageId);
+    ASSERT_NE(page, nullptr);
+    CChildView3& view = page->CalendarView();
+    CCalendarCtrl& days = *view.Calendar();
+    CRect cell;
+    // 10 March is the second Tuesday of the shown weeks (the first row starts on 1 March).
+    ASSERT_TRUE(days.GetCellRect(1, 2, cell));
+    backend.MouseDown(days.m_hWnd, cell.CenterPoint());
+    backend.MouseUp(days.m_hWnd, cell.CenterPoint());
+    Settle();
+    ASSERT_TRUE(view.CreateMapOnSelectedDay(G("月度'总结")));
+    const int sid = Count("select sid from sinfo where sname = '月度''总结'");
+    ASSERT_GT(sid, 0);
+    EXPECT_EQ(Count("select sdate from sinfo where sid = " + std::to_string(sid)), March(10));
+    EXPECT_NE(Tree().FindItemBySid(sid), nullptr);
+    EXPECT_EQ(Entries(days, March(10)), std::vector<std::string>{"月度'总结"});
+
+    // The new map is opened in a tab; removing its day closes that tab and takes it out of the
+    // tree, and nothing else goes.
+    Frame().OpenOrActivateItem(sid);
+    Settle();
+    ASSERT_EQ(ActiveId(), sid);
+    Command(ID_SHOW_CALENDAR);
+    EXPECT_EQ(ActiveId(), kCalendarPageId);
+    EXPECT_EQ(view.DeleteSelectedDays(), 1);
+    Settle();
+    EXPECT_EQ(Count("select count(*) from sinfo where sid = " + std::to_string(sid)), 0);
+    EXPECT_EQ(Tree().FindItemBySid(sid), nullptr);
+    EXPECT_EQ(Frame().FindFrameBySid(sid), nullptr);
+    EXPECT_EQ(Frame().ItemCount(), 1);
+    EXPECT_EQ(Count("select count(*) from sinfo where sid >= 100"), 6);
+}
+
+TEST_F(ToolPages, TheLibraryTreeAndTheLeftBarReachTheOpenCalendar)
+{
+    auto* page = Open<CalendarPageFrame>(ID_SHOW_CALENDAR, kCalendarPageId);
+    ASSERT_NE(page, nullptr);
+    CCalendarCtrl& days = *page->CalendarView().Calendar();
+    // A map deleted in the tree leaves its day.
+    HTREEITEM item = Tree().FindItemBySid(100);
+    ASSERT_NE(item, nullptr);
+    Frame().SendMessage(shell::WM_TREE_ITEM_DELETED, reinterpret_cast<WPARAM>(item), 0);
+    Settle();
+    EXPECT_EQ(Count("select count(*) from sinfo where sid = 100"), 0);
+    EXPECT_TRUE(Entries(days, March(5)).empty());
+
+    // The left bar's date request moves the calendar there; an invalid date leaves it.
+    const COleDateTime day(2011, 2, 3, 0, 0, 0);
+    Frame().SendMessage(shell::WM_FRAME_REQUEST, kRequestCalendarDate, reinterpret_cast<LPARAM>(&day));
+    Settle();
+    EXPECT_NE(days.FindCell(CCalendarCtrl::DateToTime64(day)), nullptr);
+    COleDateTime invalid;
+    invalid.SetStatus(COleDateTime::invalid);
+    Frame().SendMessage(shell::WM_FRAME_REQUEST, kRequestCalendarDate, reinterpret_cast<LPARAM>(&invalid));
+    Settle();
+    EXPECT_NE(days.FindCell(CCalendarCtrl::DateToTime64(day)), nullptr);
+}
