@@ -71,11 +71,8 @@ LocateSearch::Statement LocateSearch::Compose(const LocateConditions& c)
 {
     // A text is found where its bytes occur in the column's bytes: no character of it is a
     // pattern, and code page 936 text is compared as stored.
-    const char* contains = "instr(cast(%s as blob), cast(? as blob)) > 0";
-    auto containsIn = [contains](const char* column) {
-        CString text;
-        text.Format(contains, column);
-        return text.str();
+    auto containsIn = [](const char* column) {
+        return std::string("instr(cast(") + column + " as blob), cast(? as blob)) > 0";
     };
     // A node's index row holds the map's folder name in sname, the map's name in pname, the
     // node's title in snodeid and its code in snodetext: the title is what is searched and shown.

@@ -266,6 +266,51 @@ TEST_F(DocumentWindow, RtfExportAndImportKeepTheContent)
     EXPECT_EQ(Text(), "普通 粗体 下划线 删除线 红色 大字\r\n项目");
 }
 
+TEST_F(DocumentWindow, LooksLikeADocumentWithChineseTextInSeveralStyles)
+{
+    SetText("会议纪要\r\n普通的文字，粗体的文字，带下划线的文字，划掉的文字。\r\n红色的提醒\r\n"
+            "第一项任务\r\n第二项任务\r\n小字的备注");
+    // Positions count characters, a line break as one.
+    const auto characters = [](const std::string& utf8) {
+        std::u32string text = codepage::Utf8ToUtf32(utf8);
+        std::erase(text, U'\r');
+        return text;
+    };
+    const auto select = [&](const char* utf8) {
+        const std::u32string part = characters(utf8);
+        const size_t from = characters(Text()).find(part);
+        ASSERT_NE(from, std::u32string::npos) << utf8;
+        edit->SetSel(static_cast<long>(from), static_cast<long>(from + part.size()));
+    };
+    // The text takes the new document's bold start: plain first, then the styles.
+    if (FormatOf(0, -1).dwEffects & CFE_BOLD)
+        edit->ToggleBold();
+    select("会议纪要");
+    edit->ToggleBold();
+    edit->SetFontSize(22);
+    select("粗体的文字");
+    edit->ToggleBold();
+    select("带下划线的文字");
+    edit->ToggleUnderline();
+    select("划掉的文字");
+    edit->ToggleStrikeout();
+    select("红色的提醒");
+    edit->SetColour(RGB(255, 0, 0));
+    edit->SetFontSize(18);
+    select("第一项任务\r\n第二项任务");
+    edit->ToggleBullet();
+    select("小字的备注");
+    edit->SetFontSize(10);
+    const CHARFORMAT title = FormatOf(0, 4);
+    EXPECT_TRUE(title.dwEffects & CFE_BOLD);
+    EXPECT_EQ(title.yHeight, 22 * 20);
+    edit->SetSel(0, 0);
+    edit->Invalidate();
+    backend.RunUntilIdle();
+    ::UpdateWindow(main->m_hWnd);
+    EXPECT_TRUE(headless::SaveWindowPng(main->m_hWnd, (OutFolder("document-shot") / "DocumentWindow.png").string()));
+}
+
 TEST_F(DocumentWindow, AnImportThatCannotBeReadKeepsTheDocument)
 {
     SetText("留下的文字");
