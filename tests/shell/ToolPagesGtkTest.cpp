@@ -1,0 +1,95 @@
+// The tool pages in the built program on a virtual X display with the GTK back end, driven by
+// keys and clicks: the tools menu opens the shortcut keys, calendar, summary and recent-items
+// pages as four tabs (the calendar's command again opens nothing), a click on a day and on the
+// calendar's "新建" button with a typed name adds a map on that day. The store, read through
+// Query afterwards, holds the map.
+#include "store/Database.h"
+#include "store/Query.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST(ToolPagesGtk, TheToolsMenuOpensThePagesAndTheCalendarAddsAMapOnTheClickedDay)
+{
+    const char* outRoot = std::getenv("BRELLIX_TEST_OUT");
+    ASSERT_NE(outRoot, nullptr);
+    const std::filesystem::path dir = std::filesystem::absolute(std::filesystem::path(outRoot) / "shell" /
+                                                                ("gtk-pages-" + std::to_string(::getpid())));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "runtime");
+    std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
+
+    std::ofstream script(dir / "drive.sh");
+    script << "set -e\n"
+              "cd '" << dir.string() << "'\n"
+              "export XDG_DATA_HOME='" << (dir / "data").string() << "' XDG_CONFIG_HOME='" << (dir / "config").string()
+           << "' XDG_RUNTIME_DIR='" << (dir / "runtime").string() << "'\n"
+              "ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
+              "pid=$!\n"
+              "wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvane 2.1 - ' | head -1)\n"
+              "xdotool windowfocus --sync $wid\n"
+              "sleep 1\n"
+              // The tools menu: 快捷键, 日历, 摘要, 定位, 最近 in that order.
+              "xdotool key --delay 150 alt+t Return\n"
+              "sleep 1\n"
+              "xdotool key --delay 150 alt+t Down Return\n"
+              "sleep 1\n"
+              "xdotool key --delay 150 alt+t Down Down Return\n"
+              "sleep 1\n"
+              "xdotool key --delay 150 alt+t Down Down Down Down Return\n"
+              "sleep 1\n"
+              "xdotool key --delay 150 alt+t Down Return\n"
+              "sleep 1\n"
+              "import -window root pages.png\n"
+              // A day of the fifth week, then the button's main part at the title band's right.
+              "xdotool mousemove 780 600 click 1\n"
+              "sleep 0.5\n"
+              "xdotool mousemove 1200 93 click 1\n"
+              "sleep 1.5\n"
+              "xdotool type --delay 80 'GTK plan'\n"
+              "xdotool key --delay 100 Return\n"
+              "sleep 1.5\n"
+              "import -window root calendar.png\n"
+              "kill $pid\n"
+              "wait $pid || true\n"
+              "echo done > status.txt\n";
+    script.close();
+    const std::string command = "timeout 150 xvfb-run -a -s '-screen 0 1280x800x24' bash '" +
+                                (dir / "drive.sh").string() + "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
+    const int rc = std::system(command.c_str());
+    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
+    EXPECT_EQ(ReadAll(dir / "status.txt"), "done\n");
+
+    const std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir);
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        EXPECT_EQ(q.get_int("select count(*) from sinfo where sname = 'GTK plan' and stree = 9 and slist = 0"), 1);
+        // Made for a day: its time is that day's local midnight.
+        const long long date = static_cast<long long>(q.get_double("select sdate from sinfo where sname = 'GTK plan'"));
+        std::time_t seconds = static_cast<std::time_t>(date);
+        std::tm local{};
+        ASSERT_NE(localtime_r(&seconds, &local), nullptr);
+        EXPECT_EQ(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec, 0);
+    }
+    std::filesystem::current_path(previous);
+}
