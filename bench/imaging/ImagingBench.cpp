@@ -3,6 +3,7 @@
 // 128 x 128 through CxImage and through ImageMagick's -thumbnail.
 #include "imaging/CxImage.h"
 #include "imaging/CxMemFile.h"
+#include "WarmHeap.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -89,7 +90,9 @@ void WriteToVector(png_structp png, png_bytep data, png_size_t length)
 
 void FlushNothing(png_structp) {}
 
-bool DecodeWithLibpng(const std::vector<BYTE>& bytes, std::unique_ptr<BYTE[]>& pixels)
+using Pixels = std::unique_ptr<BYTE, decltype(&std::free)>;
+
+bool DecodeWithLibpng(const std::vector<BYTE>& bytes, Pixels& pixels)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -104,8 +107,8 @@ bool DecodeWithLibpng(const std::vector<BYTE>& bytes, std::unique_ptr<BYTE[]>& p
     png_read_update_info(png, info);
     size_t rowBytes = png_get_rowbytes(png, info);
     png_uint_32 height = png_get_image_height(png, info);
-    // like CxImage::Create, the pixel block is allocated but not cleared
-    pixels.reset(new BYTE[rowBytes * height]);
+    // a fresh zeroed block, as CxImage::Create makes
+    pixels.reset(static_cast<BYTE*>(std::calloc(rowBytes, height)));
     for (png_uint_32 y = 0; y < height; y++)
         png_read_row(png, pixels.get() + size_t(height - 1 - y) * rowBytes, nullptr);
     png_read_end(png, nullptr);
@@ -136,6 +139,7 @@ bool EncodeWithLibpng(const CxImage& image, std::vector<BYTE>& out)
 
 void BM_PngDecode_CxImage(benchmark::State& state)
 {
+    std::unique_ptr<WarmHeap> warm = state.range(0) ? std::make_unique<WarmHeap>() : nullptr;
     std::vector<BYTE> bytes = EncodedPicture();
     for (auto _ : state) {
         CxMemFile file(bytes.data(), DWORD(bytes.size()));
@@ -148,9 +152,10 @@ void BM_PngDecode_CxImage(benchmark::State& state)
 
 void BM_PngDecode_Libpng(benchmark::State& state)
 {
+    std::unique_ptr<WarmHeap> warm = state.range(0) ? std::make_unique<WarmHeap>() : nullptr;
     std::vector<BYTE> bytes = EncodedPicture();
     for (auto _ : state) {
-        std::unique_ptr<BYTE[]> pixels;
+        Pixels pixels(nullptr, &std::free);
         if (!DecodeWithLibpng(bytes, pixels))
             state.SkipWithError("libpng failed");
         benchmark::DoNotOptimize(pixels.get());
@@ -260,10 +265,10 @@ void BM_ImageMagick_ReadOnly(benchmark::State& state)
     ImageMagick(state, false);
 }
 
-BENCHMARK(BM_PngDecode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_PngDecode_Libpng)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_PngEncode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(10);
-BENCHMARK(BM_PngEncode_Libpng)->Unit(benchmark::kMillisecond)->MinTime(10);
+BENCHMARK(BM_PngDecode_CxImage)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngDecode_Libpng)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngEncode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_PngEncode_Libpng)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_Thumbnail_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_Thumbnail_ImageMagick)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 BENCHMARK(BM_ImageMagick_ReadOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
