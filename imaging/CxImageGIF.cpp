@@ -563,14 +563,24 @@ bool CxImageGIF::Decode(CxFile* fp)
         const Rgb* table = hasLocal ? localTable : (hasGlobal ? globalTable : nullptr);
         const int bpp = BitsForColours(count);
 
+        // A first frame that covers the whole screen and is the frame asked for is the
+        // composite itself: it is decoded straight into this picture, with no screen picture
+        // to draw it over and copy back (half the memory and one pass fewer). Its header
+        // starts as a new picture's, as the screen picture's would.
+        const bool wholeScreenFirst = trueColour < 2 && iImage == 0 && m_info.frame == 0 && image.l == 0 &&
+                                      image.t == 0 && image.w == dscgif.scrwidth && image.h == dscgif.scrheight;
+        if (wholeScreenFirst)
+            m_header = CxImage().GetHeader();
+
+        if (trueColour < 2 && iImage == 0)
+            firstTransIndex = m_info.transIndex;
         // the picture this frame is drawn over
-        if (trueColour < 2) {
+        if (trueColour < 2 && !wholeScreenFirst) {
             if (iImage == 0) {
                 if (!back.Create(dscgif.scrwidth, dscgif.scrheight, DWORD(bpp), CxImageFormat::Gif)) {
                     CopyLastErrorFrom(back);
                     return false;
                 }
-                firstTransIndex = m_info.transIndex;
                 back.Clear(gifgce.transpcolindex);
                 if (m_info.frame > 0)
                     previous.Copy(back);
@@ -626,7 +636,9 @@ bool CxImageGIF::Decode(CxFile* fp)
         if (m_info.escape)
             return false;
 
-        if (trueColour < 2) {
+        if (wholeScreenFirst) {
+            m_info.transIndex = firstTransIndex;
+        } else if (trueColour < 2) {
             GifMix(back, image);
             back.SetTransIndex(firstTransIndex);
             if (GetPalette() && back.GetPalette())

@@ -8,7 +8,7 @@
 //   copying the rows into a fresh buffer.
 #include "imaging/CxImage.h"
 #include "imaging/CxMemFile.h"
-#include "WarmHeap.h"
+#include "BenchHeap.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>  // before jpeglib.h, which uses FILE
@@ -74,7 +74,7 @@ JpegData& Jpeg()
 void BM_JpegDecode12M_CxImage(benchmark::State& state)
 {
     JpegData& d = Jpeg();
-    std::unique_ptr<WarmHeap> warm = state.range(0) ? std::make_unique<WarmHeap>() : nullptr;
+    BenchHeap heap(state.range(0) != 0);
     for (auto _ : state) {
         CxImage image;
         CxMemFile file(d.jpeg.data(), DWORD(d.jpeg.size()));
@@ -89,7 +89,7 @@ void BM_JpegDecode12M_CxImage(benchmark::State& state)
 void BM_JpegDecode12M_Libjpeg(benchmark::State& state)
 {
     JpegData& d = Jpeg();
-    std::unique_ptr<WarmHeap> warm = state.range(0) ? std::make_unique<WarmHeap>() : nullptr;
+    BenchHeap heap(state.range(0) != 0);
     for (auto _ : state) {
         jpeg_decompress_struct cinfo{};
         jpeg_error_mgr jerr{};
@@ -114,6 +114,7 @@ void BM_JpegDecode12M_Libjpeg(benchmark::State& state)
 
 void BM_JpegEncode12M_CxImage(benchmark::State& state)
 {
+    BenchHeap heap(false);
     JpegData& d = Jpeg();
     for (auto _ : state) {
         CxMemFile file;
@@ -127,6 +128,7 @@ void BM_JpegEncode12M_CxImage(benchmark::State& state)
 // libjpeg's own encode of the same rows at quality 90 into memory.
 void BM_JpegEncode12M_Libjpeg(benchmark::State& state)
 {
+    BenchHeap heap(false);
     JpegData& d = Jpeg();
     const DWORD width = d.picture.GetWidth(), height = d.picture.GetHeight();
     for (auto _ : state) {
@@ -219,7 +221,7 @@ int ReadGif(GifFileType* gif, GifByteType* out, int length)
 
 void BM_GifDecode_CxImage(benchmark::State& state)
 {
-    std::unique_ptr<WarmHeap> warm = state.range(0) ? std::make_unique<WarmHeap>() : nullptr;
+    BenchHeap heap(state.range(0) != 0);
     GifData& d = Gif();
     for (auto _ : state) {
         CxImage image;
@@ -233,7 +235,7 @@ void BM_GifDecode_CxImage(benchmark::State& state)
 
 void BM_GifDecode_Giflib(benchmark::State& state)
 {
-    std::unique_ptr<WarmHeap> warm = state.range(0) ? std::make_unique<WarmHeap>() : nullptr;
+    BenchHeap heap(state.range(0) != 0);
     GifData& d = Gif();
     for (auto _ : state) {
         MemoryReader reader{&d.giflib, 0};
@@ -249,6 +251,7 @@ void BM_GifDecode_Giflib(benchmark::State& state)
 
 void BM_GifEncode_CxImage(benchmark::State& state)
 {
+    BenchHeap heap(false);
     GifData& d = Gif();
     for (auto _ : state)
         benchmark::DoNotOptimize(EncodeTo(d.picture, CxImageFormat::Gif).size());
@@ -259,6 +262,7 @@ void BM_GifEncode_CxImage(benchmark::State& state)
 
 void BM_GifEncode_Giflib(benchmark::State& state)
 {
+    BenchHeap heap(false);
     GifData& d = Gif();
     for (auto _ : state)
         benchmark::DoNotOptimize(d.GiflibEncode().size());
@@ -293,7 +297,7 @@ BmpData& Bmp()
 
 void BM_BmpDecode24M_CxImage(benchmark::State& state)
 {
-    std::unique_ptr<WarmHeap> warm = state.range(0) ? std::make_unique<WarmHeap>() : nullptr;
+    BenchHeap heap(state.range(0) != 0);
     const std::vector<BYTE>& bmp = Bmp().bmp;
     for (auto _ : state) {
         CxImage image;
@@ -308,7 +312,7 @@ void BM_BmpDecode24M_CxImage(benchmark::State& state)
 // stb_image's BMP reader from memory into the fresh buffer it allocates.
 void BM_BmpDecode24M_Stb(benchmark::State& state)
 {
-    std::unique_ptr<WarmHeap> warm = state.range(0) ? std::make_unique<WarmHeap>() : nullptr;
+    BenchHeap heap(state.range(0) != 0);
     const std::vector<BYTE>& bmp = Bmp().bmp;
     for (auto _ : state) {
         int width = 0, height = 0, channels = 0;
@@ -324,7 +328,7 @@ void BM_BmpDecode24M_Stb(benchmark::State& state)
 // The floor for any BMP reader: the pixel rows copied into a fresh buffer.
 void BM_BmpDecode24M_RowCopy(benchmark::State& state)
 {
-    std::unique_ptr<WarmHeap> warm = state.range(0) ? std::make_unique<WarmHeap>() : nullptr;
+    BenchHeap heap(state.range(0) != 0);
     const std::vector<BYTE>& bmp = Bmp().bmp;
     const size_t offset = size_t(bmp[10]) | size_t(bmp[11]) << 8 | size_t(bmp[12]) << 16 | size_t(bmp[13]) << 24;
     for (auto _ : state) {
@@ -338,6 +342,7 @@ void BM_BmpDecode24M_RowCopy(benchmark::State& state)
 
 void BM_BmpEncode24M_CxImage(benchmark::State& state)
 {
+    BenchHeap heap(false);
     BmpData& d = Bmp();
     for (auto _ : state) {
         CxMemFile file;
@@ -359,6 +364,7 @@ void AppendToVector(void* context, void* data, int size)
 // stb_image_write's BMP writer, from the RGB rows it takes, into a growing buffer.
 void BM_BmpEncode24M_Stb(benchmark::State& state)
 {
+    BenchHeap heap(false);
     BmpData& d = Bmp();
     const int width = int(d.picture.GetWidth()), height = int(d.picture.GetHeight());
     for (auto _ : state) {

@@ -3,7 +3,7 @@
 // 128 x 128 through CxImage and through ImageMagick's -thumbnail.
 #include "imaging/CxImage.h"
 #include "imaging/CxMemFile.h"
-#include "WarmHeap.h"
+#include "BenchHeap.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -139,7 +139,7 @@ bool EncodeWithLibpng(const CxImage& image, std::vector<BYTE>& out)
 
 void BM_PngDecode_CxImage(benchmark::State& state)
 {
-    std::unique_ptr<WarmHeap> warm = state.range(0) ? std::make_unique<WarmHeap>() : nullptr;
+    BenchHeap heap(state.range(0) != 0);
     std::vector<BYTE> bytes = EncodedPicture();
     for (auto _ : state) {
         CxMemFile file(bytes.data(), DWORD(bytes.size()));
@@ -152,7 +152,7 @@ void BM_PngDecode_CxImage(benchmark::State& state)
 
 void BM_PngDecode_Libpng(benchmark::State& state)
 {
-    std::unique_ptr<WarmHeap> warm = state.range(0) ? std::make_unique<WarmHeap>() : nullptr;
+    BenchHeap heap(state.range(0) != 0);
     std::vector<BYTE> bytes = EncodedPicture();
     for (auto _ : state) {
         Pixels pixels(nullptr, &std::free);
@@ -164,6 +164,7 @@ void BM_PngDecode_Libpng(benchmark::State& state)
 
 void BM_PngEncode_CxImage(benchmark::State& state)
 {
+    BenchHeap heap(false);
     CxImage image(Picture12M());
     for (auto _ : state) {
         BYTE* buffer = nullptr;
@@ -177,6 +178,7 @@ void BM_PngEncode_CxImage(benchmark::State& state)
 
 void BM_PngEncode_Libpng(benchmark::State& state)
 {
+    BenchHeap heap(false);
     const CxImage& image = Picture12M();
     for (auto _ : state) {
         std::vector<BYTE> out;
