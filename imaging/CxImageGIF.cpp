@@ -824,7 +824,11 @@ int CxImageGIF::GifNextPixel()
     if (CountDown <= 0)
         return -1;
     --CountDown;
-    int index = BlindGetPixelIndex(curx, cury);
+    // 8-bit pixels, the common case, are read here rather than through the pixel reader,
+    // so the coders' inner loops make no call per pixel
+    const int index = m_header.biBitCount == 8
+                          ? m_info.firstRow[size_t(cury) * m_info.rowStride + size_t(curx)]
+                          : BlindGetPixelIndex(curx, cury);
     if (++curx == m_header.biWidth) {
         curx = 0;
         cury--;
