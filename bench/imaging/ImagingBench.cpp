@@ -1,28 +1,22 @@
 // PNG decode and encode of a 12-megapixel RGB picture through CxImage and through
 // libpng called directly with the same settings, and a 6000 x 4000 thumbnail to
-// 128 x 128 through CxImage and through ImageMagick's -thumbnail.
+// 128 x 128 through CxImage and through ImageMagick's library, all in this process.
 #include "imaging/CxImage.h"
 #include "imaging/CxMemFile.h"
 #include "BenchHeap.h"
 
 #include <benchmark/benchmark.h>
+#include <magick/MagickCore.h>
 #include <png.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -207,72 +201,77 @@ void BM_Thumbnail_CxImage(benchmark::State& state)
     }
 }
 
-// ImageMagick gets the same pixels as a raw BGR file, so its time covers reading the
-// raw bytes, the thumbnail and writing a small PNG; the "ReadOnly" run measures the
-// reading alone for comparison.
-std::string RawPicturePath()
-{
-    static std::string path = [] {
-        std::string p = (std::filesystem::temp_directory_path() / "imaging-bench-6000x4000.bgr").string();
-        const CxImage& picture = Picture24M();
-        FILE* f = std::fopen(p.c_str(), "wb");
-        CxImage& source = const_cast<CxImage&>(picture);
-        for (DWORD r = 0; r < picture.GetHeight(); r++)
-            std::fwrite(source.GetBits(picture.GetHeight() - 1 - r), 1, picture.GetWidth() * 3, f);
-        std::fclose(f);
-        return p;
-    }();
-    return path;
-}
-
-bool RunQuietly(std::vector<std::string> argv)
-{
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void ImageMagick(benchmark::State& state, bool thumbnail)
-{
-    std::string raw = "bgr:" + RawPicturePath();
-    std::string out = (std::filesystem::temp_directory_path() / "imaging-bench-thumb.png").string();
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        std::vector<std::string> argv = {"convert", "-size", "6000x4000", "-depth", "8", raw};
-        if (thumbnail) {
-            argv.insert(argv.end(), {"-thumbnail", "128x128", out});
-        } else {
-            argv.push_back("null:");
-        }
-        if (!RunQuietly(argv))
-            state.SkipWithError("convert failed");
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+// ImageMagick's library gets the same pixels, top row first, as a picture of its own
+// (ConstituteImage) and makes a thumbnail of the size CxImage fits inside 128 x 128
+// (ThumbnailImage), on one thread as CxImage works. The "Constitute" run measures taking
+// the pixels in alone.
+struct Magick {
+    std::vector<BYTE> topDown;
+    size_t width = 0, height = 0;
+    ExceptionInfo* exception = nullptr;
+    Magick()
+    {
+        MagickCoreGenesis(nullptr, MagickFalse);
+        SetMagickResourceLimit(ThreadResource, 1);
+        exception = AcquireExceptionInfo();
+        CxImage& picture = const_cast<CxImage&>(Picture24M());
+        width = picture.GetWidth();
+        height = picture.GetHeight();
+        topDown.resize(width * height * 3);
+        for (size_t y = 0; y < height; y++)
+            std::memcpy(topDown.data() + y * width * 3, picture.GetBits(DWORD(height - 1 - y)), width * 3);
     }
+    ~Magick()
+    {
+        DestroyExceptionInfo(exception);
+        MagickCoreTerminus();
+    }
+    Image* Constitute() { return ConstituteImage(width, height, "BGR", CharPixel, topDown.data(), exception); }
+};
+
+Magick& MagickData()
+{
+    static Magick data;
+    return data;
 }
 
 void BM_Thumbnail_ImageMagick(benchmark::State& state)
 {
-    ImageMagick(state, true);
+    Magick& m = MagickData();
+    // the fitted size: the long side 128, the short side in proportion
+    const size_t columns = 128, rows = (m.height * 128 + m.width / 2) / m.width;
+    for (auto _ : state) {
+        Image* picture = m.Constitute();
+        Image* thumb = picture ? ThumbnailImage(picture, columns, rows, m.exception) : nullptr;
+        if (!thumb)
+            state.SkipWithError("ImageMagick failed");
+        benchmark::DoNotOptimize(thumb);
+        if (thumb)
+            DestroyImage(thumb);
+        if (picture)
+            DestroyImage(picture);
+    }
 }
 
-void BM_ImageMagick_ReadOnly(benchmark::State& state)
+void BM_Thumbnail_ImageMagickConstituteOnly(benchmark::State& state)
 {
-    ImageMagick(state, false);
+    Magick& m = MagickData();
+    for (auto _ : state) {
+        Image* picture = m.Constitute();
+        if (!picture)
+            state.SkipWithError("ImageMagick failed");
+        benchmark::DoNotOptimize(picture);
+        if (picture)
+            DestroyImage(picture);
+    }
 }
 
 BENCHMARK(BM_PngDecode_CxImage)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngDecode_Libpng)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngEncode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_PngEncode_Libpng)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_Thumbnail_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_Thumbnail_ImageMagick)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
-BENCHMARK(BM_ImageMagick_ReadOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(BM_Thumbnail_CxImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Thumbnail_ImageMagick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Thumbnail_ImageMagickConstituteOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
