@@ -12,14 +12,19 @@ class BenchHeap {
 public:
     explicit BenchHeap(bool warm)
     {
-        mallopt(M_MMAP_THRESHOLD, warm ? 512 << 20 : kColdThreshold);
-        mallopt(M_TRIM_THRESHOLD, warm ? 1 << 30 : kColdThreshold);
+        if (warm) {
+            // no block is mapped on its own (the mapping threshold cannot go past 32 MB,
+            // smaller than the pictures here), and freed memory is never given back
+            mallopt(M_MMAP_MAX, 0);
+            mallopt(M_TRIM_THRESHOLD, kNeverTrim);
+        } else {
+            Cold();
+        }
         malloc_trim(0);
     }
     ~BenchHeap()
     {
-        mallopt(M_MMAP_THRESHOLD, kColdThreshold);
-        mallopt(M_TRIM_THRESHOLD, kColdThreshold);
+        Cold();
         malloc_trim(0);
     }
     BenchHeap(const BenchHeap&) = delete;
@@ -27,4 +32,13 @@ public:
 
 private:
     static constexpr int kColdThreshold = 128 << 10;
+    static constexpr int kNeverTrim = 1 << 30;
+    static constexpr int kMappedBlocks = 1 << 16;
+
+    static void Cold()
+    {
+        mallopt(M_MMAP_MAX, kMappedBlocks);
+        mallopt(M_MMAP_THRESHOLD, kColdThreshold);
+        mallopt(M_TRIM_THRESHOLD, kColdThreshold);
+    }
 };

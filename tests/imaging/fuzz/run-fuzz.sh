@@ -31,7 +31,8 @@ replay() {
   find "$scratch/corpus" -type f -print0 | sort -z |
     IMAGING_FUZZ_DIGESTS="$digests" \
     ASAN_OPTIONS="detect_leaks=0:malloc_fill_byte=$1:max_malloc_fill_size=1073741824" \
-    xargs -0 -n 500 "$fuzzer" -runs=1 -detect_leaks=0 -rss_limit_mb=3072 -malloc_limit_mb=1024 >"$scratch/replay-$1.log" 2>&1
+    xargs -0 -n 500 "$fuzzer" -runs=1 -detect_leaks=0 -rss_limit_mb=3072 -malloc_limit_mb=1024 \
+      >"$scratch/replay-$1.log" 2>&1 || { tail -40 "$scratch/replay-$1.log"; exit 1; }
   sort -o "$digests" "$digests"
 }
 replay 0
