@@ -6,6 +6,8 @@
 // - warm: freed large blocks stay in the heap, so the figure is the decoder's own work.
 // The default heap moves between the two as it frees blocks (its mapping threshold
 // follows the largest block freed), which would make a figure depend on what ran before.
+#include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 
 class BenchHeap {
@@ -17,16 +19,12 @@ public:
             // smaller than the pictures here), and freed memory is never given back
             mallopt(M_MMAP_MAX, 0);
             mallopt(M_TRIM_THRESHOLD, kNeverTrim);
+            Prefault();
         } else {
             Cold();
         }
-        malloc_trim(0);
     }
-    ~BenchHeap()
-    {
-        Cold();
-        malloc_trim(0);
-    }
+    ~BenchHeap() { Cold(); }
     BenchHeap(const BenchHeap&) = delete;
     BenchHeap& operator=(const BenchHeap&) = delete;
 
@@ -35,10 +33,22 @@ private:
     static constexpr int kNeverTrim = 1 << 30;
     static constexpr int kMappedBlocks = 1 << 16;
 
+    // Touches a block larger than any benchmark's working set and frees it, so even the
+    // first timed iteration finds its pages already mapped.
+    static void Prefault()
+    {
+        constexpr size_t kBytes = size_t(256) << 20;
+        if (void* block = std::malloc(kBytes)) {
+            std::memset(block, 1, kBytes);
+            std::free(block);
+        }
+    }
+
     static void Cold()
     {
         mallopt(M_MMAP_MAX, kMappedBlocks);
         mallopt(M_MMAP_THRESHOLD, kColdThreshold);
         mallopt(M_TRIM_THRESHOLD, kColdThreshold);
+        malloc_trim(0);
     }
 };
