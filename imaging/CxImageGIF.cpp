@@ -13,6 +13,23 @@ constexpr int kOutOfMemory = -10;
 constexpr unsigned int kCodeMask[13] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F,
                                         0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x0FFF};
 
+// Sets the bits of every row past the picture's width back to zero after a fill, so a
+// composite has the same row padding as a frame decoded straight into a new picture.
+void ZeroRowPadding(CxImage& image)
+{
+    const std::size_t usedBits = std::size_t(image.GetWidth()) * image.GetBpp();
+    const std::size_t whole = usedBits / 8;
+    const unsigned partBits = unsigned(usedBits % 8);
+    const std::size_t used = whole + (partBits ? 1 : 0);
+    const std::size_t stride = image.GetEffWidth();
+    for (DWORD y = 0; y < image.GetHeight() && used <= stride; y++) {
+        BYTE* row = image.GetBits(y);
+        if (partBits)
+            row[whole] &= BYTE(0xFF << (8 - partBits));
+        std::memset(row + used, 0, stride - used);
+    }
+}
+
 int BitsForColours(int count)
 {
     if (count <= 2)
@@ -582,6 +599,7 @@ bool CxImageGIF::Decode(CxFile* fp)
                     return false;
                 }
                 back.Clear(gifgce.transpcolindex);
+                ZeroRowPadding(back);
                 if (m_info.frame > 0)
                     previous.Copy(back);
             } else if (prevDispose == 2) {
@@ -591,6 +609,7 @@ bool CxImageGIF::Decode(CxFile* fp)
                     return false;
                 }
                 back.Clear(BYTE(firstTransIndex < 0 ? 0 : firstTransIndex));
+                ZeroRowPadding(back);
             } else if (prevDispose == 3) {
                 back.Copy(previous);
             } else {
