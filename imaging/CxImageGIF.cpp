@@ -13,6 +13,23 @@ constexpr int kOutOfMemory = -10;
 constexpr unsigned int kCodeMask[13] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F,
                                         0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x0FFF};
 
+// Sets the bits of every row past the picture's width back to zero after a fill, so a
+// composite has the same row padding as a frame decoded straight into a new picture.
+void ZeroRowPadding(CxImage& image)
+{
+    const std::size_t usedBits = std::size_t(image.GetWidth()) * image.GetBpp();
+    const std::size_t whole = usedBits / 8;
+    const unsigned partBits = unsigned(usedBits % 8);
+    const std::size_t used = whole + (partBits ? 1 : 0);
+    const std::size_t stride = image.GetEffWidth();
+    for (DWORD y = 0; y < image.GetHeight() && used <= stride; y++) {
+        BYTE* row = image.GetBits(y);
+        if (partBits)
+            row[whole] &= BYTE(0xFF << (8 - partBits));
+        std::memset(row + used, 0, stride - used);
+    }
+}
+
 int BitsForColours(int count)
 {
     if (count <= 2)
@@ -563,15 +580,26 @@ bool CxImageGIF::Decode(CxFile* fp)
         const Rgb* table = hasLocal ? localTable : (hasGlobal ? globalTable : nullptr);
         const int bpp = BitsForColours(count);
 
+        // A first frame that covers the whole screen and is the frame asked for is the
+        // composite itself: it is decoded straight into this picture, with no screen picture
+        // to draw it over and copy back (half the memory and one pass fewer). Its header
+        // starts as a new picture's, as the screen picture's would.
+        const bool wholeScreenFirst = trueColour < 2 && iImage == 0 && m_info.frame == 0 && image.l == 0 &&
+                                      image.t == 0 && image.w == dscgif.scrwidth && image.h == dscgif.scrheight;
+        if (wholeScreenFirst)
+            m_header = CxImage().GetHeader();
+
+        if (trueColour < 2 && iImage == 0)
+            firstTransIndex = m_info.transIndex;
         // the picture this frame is drawn over
-        if (trueColour < 2) {
+        if (trueColour < 2 && !wholeScreenFirst) {
             if (iImage == 0) {
                 if (!back.Create(dscgif.scrwidth, dscgif.scrheight, DWORD(bpp), CxImageFormat::Gif)) {
                     CopyLastErrorFrom(back);
                     return false;
                 }
-                firstTransIndex = m_info.transIndex;
                 back.Clear(gifgce.transpcolindex);
+                ZeroRowPadding(back);
                 if (m_info.frame > 0)
                     previous.Copy(back);
             } else if (prevDispose == 2) {
@@ -581,6 +609,7 @@ bool CxImageGIF::Decode(CxFile* fp)
                     return false;
                 }
                 back.Clear(BYTE(firstTransIndex < 0 ? 0 : firstTransIndex));
+                ZeroRowPadding(back);
             } else if (prevDispose == 3) {
                 back.Copy(previous);
             } else {
@@ -626,7 +655,9 @@ bool CxImageGIF::Decode(CxFile* fp)
         if (m_info.escape)
             return false;
 
-        if (trueColour < 2) {
+        if (wholeScreenFirst) {
+            m_info.transIndex = firstTransIndex;
+        } else if (trueColour < 2) {
             GifMix(back, image);
             back.SetTransIndex(firstTransIndex);
             if (GetPalette() && back.GetPalette())
@@ -812,7 +843,11 @@ int CxImageGIF::GifNextPixel()
     if (CountDown <= 0)
         return -1;
     --CountDown;
-    int index = BlindGetPixelIndex(curx, cury);
+    // 8-bit pixels, the common case, are read here rather than through the pixel reader,
+    // so the coders' inner loops make no call per pixel
+    const int index = m_header.biBitCount == 8
+                          ? m_info.firstRow[size_t(cury) * m_info.rowStride + size_t(curx)]
+                          : BlindGetPixelIndex(curx, cury);
     if (++curx == m_header.biWidth) {
         curx = 0;
         cury--;

@@ -3,16 +3,19 @@
 //   through libjpeg called here, from and to memory, each filling a fresh picture buffer;
 // - GIF decode of an 8-bit picture through CxImage and through giflib (DGifSlurp from
 //   memory), and the encoded sizes of our LZW coder and giflib's (counters);
-// - BMP decode of a 24-megapixel 24-bit file from memory (bytes per second), beside the
-//   least any reader does: copying the rows into a fresh buffer.
+// - BMP decode and encode of a 24-megapixel 24-bit picture through CxImage and through
+//   stb_image and stb_image_write called here, with the least any reader does beside them:
+//   copying the rows into a fresh buffer.
 #include "imaging/CxImage.h"
 #include "imaging/CxMemFile.h"
+#include "BenchHeap.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>  // before jpeglib.h, which uses FILE
 #include <gif_lib.h>
 #include <jpeglib.h>
-#include <malloc.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
@@ -52,23 +55,6 @@ std::vector<BYTE> EncodeTo(CxImage& image, DWORD type)
     return out;
 }
 
-// Keeps freed large blocks in the heap for the life of the object, so a benchmark
-// that decodes into a fresh picture every iteration measures the decoder rather than
-// the kernel zeroing new pages.
-struct WarmHeap {
-    WarmHeap()
-    {
-        mallopt(M_MMAP_THRESHOLD, 512 << 20);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    }
-    ~WarmHeap()
-    {
-        mallopt(M_MMAP_THRESHOLD, 128 << 10);
-        mallopt(M_TRIM_THRESHOLD, 128 << 10);
-        malloc_trim(0);
-    }
-};
-
 struct JpegData {
     CxImage picture = PhotoLike(4000, 3000);
     std::vector<BYTE> jpeg;
@@ -88,7 +74,7 @@ JpegData& Jpeg()
 void BM_JpegDecode12M_CxImage(benchmark::State& state)
 {
     JpegData& d = Jpeg();
-    std::unique_ptr<WarmHeap> warm(state.range(0) ? new WarmHeap : nullptr);
+    BenchHeap heap(state.range(0) != 0);
     for (auto _ : state) {
         CxImage image;
         CxMemFile file(d.jpeg.data(), DWORD(d.jpeg.size()));
@@ -103,7 +89,7 @@ void BM_JpegDecode12M_CxImage(benchmark::State& state)
 void BM_JpegDecode12M_Libjpeg(benchmark::State& state)
 {
     JpegData& d = Jpeg();
-    std::unique_ptr<WarmHeap> warm(state.range(0) ? new WarmHeap : nullptr);
+    BenchHeap heap(state.range(0) != 0);
     for (auto _ : state) {
         jpeg_decompress_struct cinfo{};
         jpeg_error_mgr jerr{};
@@ -128,6 +114,7 @@ void BM_JpegDecode12M_Libjpeg(benchmark::State& state)
 
 void BM_JpegEncode12M_CxImage(benchmark::State& state)
 {
+    BenchHeap heap(false);
     JpegData& d = Jpeg();
     for (auto _ : state) {
         CxMemFile file;
@@ -141,6 +128,7 @@ void BM_JpegEncode12M_CxImage(benchmark::State& state)
 // libjpeg's own encode of the same rows at quality 90 into memory.
 void BM_JpegEncode12M_Libjpeg(benchmark::State& state)
 {
+    BenchHeap heap(false);
     JpegData& d = Jpeg();
     const DWORD width = d.picture.GetWidth(), height = d.picture.GetHeight();
     for (auto _ : state) {
@@ -233,7 +221,7 @@ int ReadGif(GifFileType* gif, GifByteType* out, int length)
 
 void BM_GifDecode_CxImage(benchmark::State& state)
 {
-    std::unique_ptr<WarmHeap> warm(state.range(0) ? new WarmHeap : nullptr);
+    BenchHeap heap(state.range(0) != 0);
     GifData& d = Gif();
     for (auto _ : state) {
         CxImage image;
@@ -247,7 +235,7 @@ void BM_GifDecode_CxImage(benchmark::State& state)
 
 void BM_GifDecode_Giflib(benchmark::State& state)
 {
-    std::unique_ptr<WarmHeap> warm(state.range(0) ? new WarmHeap : nullptr);
+    BenchHeap heap(state.range(0) != 0);
     GifData& d = Gif();
     for (auto _ : state) {
         MemoryReader reader{&d.giflib, 0};
@@ -263,6 +251,7 @@ void BM_GifDecode_Giflib(benchmark::State& state)
 
 void BM_GifEncode_CxImage(benchmark::State& state)
 {
+    BenchHeap heap(false);
     GifData& d = Gif();
     for (auto _ : state)
         benchmark::DoNotOptimize(EncodeTo(d.picture, CxImageFormat::Gif).size());
@@ -273,24 +262,43 @@ void BM_GifEncode_CxImage(benchmark::State& state)
 
 void BM_GifEncode_Giflib(benchmark::State& state)
 {
+    BenchHeap heap(false);
     GifData& d = Gif();
     for (auto _ : state)
         benchmark::DoNotOptimize(d.GiflibEncode().size());
 }
 
-const std::vector<BYTE>& Bmp24M()
+struct BmpData {
+    CxImage picture = PhotoLike(6000, 4000);
+    std::vector<BYTE> bmp;
+    std::vector<BYTE> rgbTopDown;  // the same pixels as stb takes them: RGB, top row first
+    BmpData()
+    {
+        bmp = EncodeTo(picture, CxImageFormat::Bmp);
+        const DWORD width = picture.GetWidth(), height = picture.GetHeight();
+        rgbTopDown.resize(size_t(width) * height * 3);
+        for (DWORD y = 0; y < height; y++) {
+            const BYTE* row = picture.GetBits(height - 1 - y);
+            BYTE* out = rgbTopDown.data() + size_t(y) * width * 3;
+            for (DWORD x = 0; x < width; x++) {
+                out[3 * x] = row[3 * x + 2];
+                out[3 * x + 1] = row[3 * x + 1];
+                out[3 * x + 2] = row[3 * x];
+            }
+        }
+    }
+};
+
+BmpData& Bmp()
 {
-    static std::vector<BYTE> bmp = [] {
-        CxImage picture = PhotoLike(6000, 4000);
-        return EncodeTo(picture, CxImageFormat::Bmp);
-    }();
-    return bmp;
+    static BmpData data;
+    return data;
 }
 
 void BM_BmpDecode24M_CxImage(benchmark::State& state)
 {
-    std::unique_ptr<WarmHeap> warm(state.range(0) ? new WarmHeap : nullptr);
-    const std::vector<BYTE>& bmp = Bmp24M();
+    BenchHeap heap(state.range(0) != 0);
+    const std::vector<BYTE>& bmp = Bmp().bmp;
     for (auto _ : state) {
         CxImage image;
         CxMemFile file(const_cast<BYTE*>(bmp.data()), DWORD(bmp.size()));
@@ -301,11 +309,27 @@ void BM_BmpDecode24M_CxImage(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bmp.size()));
 }
 
+// stb_image's BMP reader from memory into the fresh buffer it allocates.
+void BM_BmpDecode24M_Stb(benchmark::State& state)
+{
+    BenchHeap heap(state.range(0) != 0);
+    const std::vector<BYTE>& bmp = Bmp().bmp;
+    for (auto _ : state) {
+        int width = 0, height = 0, channels = 0;
+        stbi_uc* pixels = stbi_load_from_memory(bmp.data(), int(bmp.size()), &width, &height, &channels, 0);
+        if (!pixels)
+            state.SkipWithError(stbi_failure_reason());
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bmp.size()));
+}
+
 // The floor for any BMP reader: the pixel rows copied into a fresh buffer.
 void BM_BmpDecode24M_RowCopy(benchmark::State& state)
 {
-    std::unique_ptr<WarmHeap> warm(state.range(0) ? new WarmHeap : nullptr);
-    const std::vector<BYTE>& bmp = Bmp24M();
+    BenchHeap heap(state.range(0) != 0);
+    const std::vector<BYTE>& bmp = Bmp().bmp;
     const size_t offset = size_t(bmp[10]) | size_t(bmp[11]) << 8 | size_t(bmp[12]) << 16 | size_t(bmp[13]) << 24;
     for (auto _ : state) {
         std::unique_ptr<BYTE, decltype(&std::free)> pixels(static_cast<BYTE*>(std::calloc(1, bmp.size() - offset)),
@@ -316,15 +340,56 @@ void BM_BmpDecode24M_RowCopy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bmp.size()));
 }
 
+void BM_BmpEncode24M_CxImage(benchmark::State& state)
+{
+    BenchHeap heap(false);
+    BmpData& d = Bmp();
+    for (auto _ : state) {
+        CxMemFile file;
+        file.Open();
+        if (!d.picture.Encode(&file, CxImageFormat::Bmp))
+            state.SkipWithError(d.picture.GetLastError());
+        benchmark::DoNotOptimize(file.Size());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.bmp.size()));
+}
+
+void AppendToVector(void* context, void* data, int size)
+{
+    auto* out = static_cast<std::vector<BYTE>*>(context);
+    const BYTE* bytes = static_cast<const BYTE*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+// stb_image_write's BMP writer, from the RGB rows it takes, into a growing buffer.
+void BM_BmpEncode24M_Stb(benchmark::State& state)
+{
+    BenchHeap heap(false);
+    BmpData& d = Bmp();
+    const int width = int(d.picture.GetWidth()), height = int(d.picture.GetHeight());
+    for (auto _ : state) {
+        std::vector<BYTE> out;
+        if (!stbi_write_bmp_to_func(AppendToVector, &out, width, height, 3, d.rgbTopDown.data()))
+            state.SkipWithError("stb_image_write failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.bmp.size()));
+}
+
 } // namespace
 
-BENCHMARK(BM_JpegDecode12M_CxImage)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_JpegDecode12M_Libjpeg)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_JpegEncode12M_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_JpegEncode12M_Libjpeg)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_GifDecode_CxImage)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_GifDecode_Giflib)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_GifEncode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_GifEncode_Giflib)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BmpDecode24M_CxImage)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BmpDecode24M_RowCopy)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+// Each benchmark runs for about a second; run with --benchmark_repetitions and
+// --benchmark_enable_random_interleaving to set the figures beside their references.
+BENCHMARK(BM_JpegDecode12M_CxImage)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegDecode12M_Libjpeg)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegEncode12M_CxImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegEncode12M_Libjpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifDecode_CxImage)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifDecode_Giflib)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifEncode_CxImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifEncode_Giflib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpDecode24M_CxImage)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpDecode24M_Stb)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpDecode24M_RowCopy)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpEncode24M_CxImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpEncode24M_Stb)->Unit(benchmark::kMillisecond);

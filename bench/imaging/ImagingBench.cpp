@@ -1,27 +1,22 @@
 // PNG decode and encode of a 12-megapixel RGB picture through CxImage and through
 // libpng called directly with the same settings, and a 6000 x 4000 thumbnail to
-// 128 x 128 through CxImage and through ImageMagick's -thumbnail.
+// 128 x 128 through CxImage and through ImageMagick's library, all in this process.
 #include "imaging/CxImage.h"
 #include "imaging/CxMemFile.h"
+#include "BenchHeap.h"
 
 #include <benchmark/benchmark.h>
+#include <magick/MagickCore.h>
 #include <png.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -89,7 +84,9 @@ void WriteToVector(png_structp png, png_bytep data, png_size_t length)
 
 void FlushNothing(png_structp) {}
 
-bool DecodeWithLibpng(const std::vector<BYTE>& bytes, std::unique_ptr<BYTE[]>& pixels)
+using Pixels = std::unique_ptr<BYTE, decltype(&std::free)>;
+
+bool DecodeWithLibpng(const std::vector<BYTE>& bytes, Pixels& pixels)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -104,8 +101,8 @@ bool DecodeWithLibpng(const std::vector<BYTE>& bytes, std::unique_ptr<BYTE[]>& p
     png_read_update_info(png, info);
     size_t rowBytes = png_get_rowbytes(png, info);
     png_uint_32 height = png_get_image_height(png, info);
-    // like CxImage::Create, the pixel block is allocated but not cleared
-    pixels.reset(new BYTE[rowBytes * height]);
+    // a fresh zeroed block, as CxImage::Create makes
+    pixels.reset(static_cast<BYTE*>(std::calloc(rowBytes, height)));
     for (png_uint_32 y = 0; y < height; y++)
         png_read_row(png, pixels.get() + size_t(height - 1 - y) * rowBytes, nullptr);
     png_read_end(png, nullptr);
@@ -136,6 +133,7 @@ bool EncodeWithLibpng(const CxImage& image, std::vector<BYTE>& out)
 
 void BM_PngDecode_CxImage(benchmark::State& state)
 {
+    BenchHeap heap(state.range(0) != 0);
     std::vector<BYTE> bytes = EncodedPicture();
     for (auto _ : state) {
         CxMemFile file(bytes.data(), DWORD(bytes.size()));
@@ -148,9 +146,10 @@ void BM_PngDecode_CxImage(benchmark::State& state)
 
 void BM_PngDecode_Libpng(benchmark::State& state)
 {
+    BenchHeap heap(state.range(0) != 0);
     std::vector<BYTE> bytes = EncodedPicture();
     for (auto _ : state) {
-        std::unique_ptr<BYTE[]> pixels;
+        Pixels pixels(nullptr, &std::free);
         if (!DecodeWithLibpng(bytes, pixels))
             state.SkipWithError("libpng failed");
         benchmark::DoNotOptimize(pixels.get());
@@ -159,6 +158,7 @@ void BM_PngDecode_Libpng(benchmark::State& state)
 
 void BM_PngEncode_CxImage(benchmark::State& state)
 {
+    BenchHeap heap(false);
     CxImage image(Picture12M());
     for (auto _ : state) {
         BYTE* buffer = nullptr;
@@ -172,6 +172,7 @@ void BM_PngEncode_CxImage(benchmark::State& state)
 
 void BM_PngEncode_Libpng(benchmark::State& state)
 {
+    BenchHeap heap(false);
     const CxImage& image = Picture12M();
     for (auto _ : state) {
         std::vector<BYTE> out;
@@ -200,72 +201,77 @@ void BM_Thumbnail_CxImage(benchmark::State& state)
     }
 }
 
-// ImageMagick gets the same pixels as a raw BGR file, so its time covers reading the
-// raw bytes, the thumbnail and writing a small PNG; the "ReadOnly" run measures the
-// reading alone for comparison.
-std::string RawPicturePath()
-{
-    static std::string path = [] {
-        std::string p = (std::filesystem::temp_directory_path() / "imaging-bench-6000x4000.bgr").string();
-        const CxImage& picture = Picture24M();
-        FILE* f = std::fopen(p.c_str(), "wb");
-        CxImage& source = const_cast<CxImage&>(picture);
-        for (DWORD r = 0; r < picture.GetHeight(); r++)
-            std::fwrite(source.GetBits(picture.GetHeight() - 1 - r), 1, picture.GetWidth() * 3, f);
-        std::fclose(f);
-        return p;
-    }();
-    return path;
-}
-
-bool RunQuietly(std::vector<std::string> argv)
-{
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void ImageMagick(benchmark::State& state, bool thumbnail)
-{
-    std::string raw = "bgr:" + RawPicturePath();
-    std::string out = (std::filesystem::temp_directory_path() / "imaging-bench-thumb.png").string();
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        std::vector<std::string> argv = {"convert", "-size", "6000x4000", "-depth", "8", raw};
-        if (thumbnail) {
-            argv.insert(argv.end(), {"-thumbnail", "128x128", out});
-        } else {
-            argv.push_back("null:");
-        }
-        if (!RunQuietly(argv))
-            state.SkipWithError("convert failed");
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+// ImageMagick's library gets the same pixels, top row first, as a picture of its own
+// (ConstituteImage) and makes a thumbnail of the size CxImage fits inside 128 x 128
+// (ThumbnailImage), on one thread as CxImage works. The "Constitute" run measures taking
+// the pixels in alone.
+struct Magick {
+    std::vector<BYTE> topDown;
+    size_t width = 0, height = 0;
+    ExceptionInfo* exception = nullptr;
+    Magick()
+    {
+        MagickCoreGenesis(nullptr, MagickFalse);
+        SetMagickResourceLimit(ThreadResource, 1);
+        exception = AcquireExceptionInfo();
+        CxImage& picture = const_cast<CxImage&>(Picture24M());
+        width = picture.GetWidth();
+        height = picture.GetHeight();
+        topDown.resize(width * height * 3);
+        for (size_t y = 0; y < height; y++)
+            std::memcpy(topDown.data() + y * width * 3, picture.GetBits(DWORD(height - 1 - y)), width * 3);
     }
+    ~Magick()
+    {
+        DestroyExceptionInfo(exception);
+        MagickCoreTerminus();
+    }
+    Image* Constitute() { return ConstituteImage(width, height, "BGR", CharPixel, topDown.data(), exception); }
+};
+
+Magick& MagickData()
+{
+    static Magick data;
+    return data;
 }
 
 void BM_Thumbnail_ImageMagick(benchmark::State& state)
 {
-    ImageMagick(state, true);
+    Magick& m = MagickData();
+    // the fitted size: the long side 128, the short side in proportion
+    const size_t columns = 128, rows = (m.height * 128 + m.width / 2) / m.width;
+    for (auto _ : state) {
+        Image* picture = m.Constitute();
+        Image* thumb = picture ? ThumbnailImage(picture, columns, rows, m.exception) : nullptr;
+        if (!thumb)
+            state.SkipWithError("ImageMagick failed");
+        benchmark::DoNotOptimize(thumb);
+        if (thumb)
+            DestroyImage(thumb);
+        if (picture)
+            DestroyImage(picture);
+    }
 }
 
-void BM_ImageMagick_ReadOnly(benchmark::State& state)
+void BM_Thumbnail_ImageMagickConstituteOnly(benchmark::State& state)
 {
-    ImageMagick(state, false);
+    Magick& m = MagickData();
+    for (auto _ : state) {
+        Image* picture = m.Constitute();
+        if (!picture)
+            state.SkipWithError("ImageMagick failed");
+        benchmark::DoNotOptimize(picture);
+        if (picture)
+            DestroyImage(picture);
+    }
 }
 
-BENCHMARK(BM_PngDecode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_PngDecode_Libpng)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_PngEncode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(10);
-BENCHMARK(BM_PngEncode_Libpng)->Unit(benchmark::kMillisecond)->MinTime(10);
-BENCHMARK(BM_Thumbnail_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_Thumbnail_ImageMagick)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
-BENCHMARK(BM_ImageMagick_ReadOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(BM_PngDecode_CxImage)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngDecode_Libpng)->ArgName("warm_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngEncode_CxImage)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_PngEncode_Libpng)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_Thumbnail_CxImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Thumbnail_ImageMagick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Thumbnail_ImageMagickConstituteOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace

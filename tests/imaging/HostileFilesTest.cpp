@@ -233,6 +233,28 @@ TEST(Hostile, GifExtensionsWithEmptySubBlocksAndFramesBeyondTheScreen)
     EXPECT_EQ(wide.GetPixelColor(1, 0).rgbRed, 0);
 }
 
+TEST(Hostile, GifRowPaddingIsZeroWhateverTheTransparentIndex)
+{
+    // 5 x 2 with entry 1 transparent: one-bit rows of 4 bytes, 27 bits of them padding.
+    const std::vector<BYTE> transparentOne = {0x21, 0xF9, 4, 0x01, 0, 0, 1, 0};
+    for (unsigned screenW : {5u, 7u}) {
+        SCOPED_TRACE(screenW == 5 ? "frame covers the screen" : "frame narrower than the screen");
+        bool ok = false;
+        CxImage image = Load(MakeGif(screenW, 2, 5, 2, transparentOne, {kClear, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, kEnd}),
+                             CxImageFormat::Gif, &ok);
+        ASSERT_TRUE(ok) << image.GetLastError();
+        ASSERT_EQ(image.GetBpp(), 1u);
+        EXPECT_EQ(image.GetPixelIndex(1, 1), 1);
+        const unsigned usedBits = screenW;
+        for (DWORD y = 0; y < 2; y++) {
+            const BYTE* row = image.GetBits(y);
+            EXPECT_EQ(row[0] & (0xFF >> usedBits), 0) << "row " << y;
+            for (DWORD i = 1; i < 4; i++)
+                EXPECT_EQ(row[i], 0) << "row " << y << " byte " << i;
+        }
+    }
+}
+
 TEST(Hostile, AnimationFramesKeepTheirOwnColoursWhenWrittenAgain)
 {
     // Two frames whose palettes differ: red in entry 1, then blue in entry 1.
