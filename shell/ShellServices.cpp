@@ -175,7 +175,8 @@ void ShellServices::OnSaveAsTemplate()
     }
     const int id = m_frame.GetChildFrameId(map);
     const StoreMaintenance maintenance = Maintenance();
-    maintenance.StoreTemplate(name, maintenance.LoadMapText(id), map->Document().ExportMapXml());
+    if (maintenance.StoreTemplate(name, maintenance.LoadMapText(id), map->Document().ExportMapXml()) > 0)
+        m_frame.Bars().ReloadTemplates();
 }
 
 void ShellServices::OnImportCustomIcons()
@@ -192,6 +193,9 @@ void ShellServices::OnClearCustomIcons() { Maintenance().ClearSymbolIcons(); }
 
 void ShellServices::OnImportSharedImages()
 {
+    // The shared-image pane imports and shows them; without the pane the store takes them alone.
+    if (m_frame.Bars().ImportSharedImages())
+        return;
     const std::vector<std::string> files =
         AskForFiles(&m_frame, "所有图像文件(*.jpg;*.bmp;*.png;*.gif)|*.jpg;*.bmp;*.png;*.gif||");
     if (files.empty())
@@ -202,6 +206,8 @@ void ShellServices::OnImportSharedImages()
 
 void ShellServices::OnClearSharedImages()
 {
+    if (m_frame.Bars().ClearSharedImages())
+        return;
     Maintenance().ClearSharedImages();
     m_frame.Bars().ReloadSharedImages();
 }

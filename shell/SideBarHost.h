@@ -65,7 +65,13 @@ public:
     // Panes that show what the maintenance commands and the sticky-note mode change.
     virtual void FillCustomSymbols() {}
     virtual void ReloadSharedImages() {}
+    // The shared-image pane imports picture files (its own open dialog) or deletes every shared
+    // picture; false when there is no such pane to do it.
+    virtual bool ImportSharedImages() { return false; }
+    virtual bool ClearSharedImages() { return false; }
     virtual void RefreshNotePane() {}
+    // A template was stored: the template list is read again.
+    virtual void ReloadTemplates() {}
     // The map frame's commands that reach the bars; each does nothing while its bar is absent.
     // The bottom bar shown or hidden (`show` -1 toggles), then given the map's id and name and a
     // node's title and code, so it saves its previous pages and loads the node's.

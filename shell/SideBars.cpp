@@ -5,6 +5,9 @@
 #include "sidebars/CMyBarLeft.h"
 #include "shell/CMainFrame.h"
 #include "shell/MapChildFrame.h"
+#include "imaging/CxImage.h"
+#include "shell/MapFrameIds.h"
+#include "sidebars/CMyBarBottom.h"
 #include "sidebars/CMyBarRight.h"
 #include "sidebars/CTextDataBase.h"
 
@@ -53,6 +56,8 @@ SideBars::~SideBars()
         m_leftContent.window->DestroyWindow();
     if (m_rightContent && m_rightContent->GetSafeHwnd())
         m_rightContent->DestroyWindow();
+    if (m_bottomContent && m_bottomContent->GetSafeHwnd())
+        m_bottomContent->DestroyWindow();
 }
 
 bool SideBars::Create(CFrameWnd* frame)
@@ -83,6 +88,9 @@ bool SideBars::Create(CFrameWnd* frame)
     m_rightContent = std::make_unique<CMyBarRight>();
     if (!m_rightContent->Create(&m_right, RECT{0, 0, 0, 0}, kPropertyPaneId))
         m_rightContent.reset();
+    m_bottomContent = std::make_unique<CMyBarBottom>();
+    if (!m_bottomContent->Create(&m_bottom, RECT{0, 0, 0, 0}, kBottomPaneId))
+        m_bottomContent.reset();
     for (Made& made : bars)
         frame->DockControlBar(&made.bar, made.dockBar);
     Show(m_bottom, false);
@@ -97,8 +105,11 @@ bool SideBars::OpenLibrary(HWND frame)
         return false;
     library->SetFrameWindow(frame);
     library->OpenDatabase();
-    if (CMyBarLeft* navigation = Navigation())
+    if (CMyBarLeft* navigation = Navigation()) {
+        // The panes' requests (templates, saved searches, notes, pictures) go to the frame.
+        navigation->SetNotifyWindow(frame);
         navigation->StoreOpened();
+    }
     return true;
 }
 
@@ -134,18 +145,179 @@ void SideBars::TogglePropertyBar()
     Show(m_right, show);
 }
 
-void SideBars::ShowBottomBar(int show, const CString&, const CString&, const CString&, const CString&)
+void SideBars::ShowBottomBar(int show, const CString& mapId, const CString& mapName, const CString& nodeTitle,
+                             const CString& nodeCode)
 {
     const bool visible = show < 0 ? (m_bottom.GetStyle() & WS_VISIBLE) == 0 : show != 0;
     if (auto* main = dynamic_cast<CMainFrame*>(m_frame))
         main->m_bottomBarShown = visible ? 1 : 0;
+    // Shown or hidden, the bar writes back the pages it showed; shown, it loads the node's.
+    if (m_bottomContent)
+        m_bottomContent->ShowMapNode(mapId, mapName.IsEmpty() ? MapChildFrame::DefaultName() : mapName, nodeTitle,
+                                     nodeCode);
     Show(m_bottom, visible);
+}
+
+MapChildFrame* SideBars::ActiveMap() const
+{
+    auto* main = dynamic_cast<CMainFrame*>(m_frame);
+    return main ? main->ActiveMapFrame() : nullptr;
+}
+
+bool SideBars::BottomBarWanted() const
+{
+    auto* main = dynamic_cast<CMainFrame*>(m_frame);
+    return m_bottomContent && main && main->m_bottomBarShown != 0;
+}
+
+void SideBars::ShowSelectedNode(MapChildFrame& map, bool onlyNewNode)
+{
+    if (!m_bottomContent)
+        return;
+    // A node has pages of its own when it carries the node-page mark (attachment kind 4); any
+    // other selection shows the map's stand-in node.
+    const CTreeNode* node = map.Document().GetSelectedNode();
+    const bool pages = node && node->Attachment.Shown && node->Attachment.Id == 4;
+    const CString title = pages ? node->Title.Text : Gbk("未选择");
+    const CString code = pages ? node->Code : CString("N1217");
+    const CString name = map.m_strName.IsEmpty() ? MapChildFrame::DefaultName() : map.m_strName;
+    if (onlyNewNode && m_bottomContent->MapId() == map.m_strId && m_bottomContent->NodeCode() == code) {
+        m_bottomContent->UpdateCaption(name, title);
+        return;
+    }
+    m_bottomContent->ShowMapNode(map.m_strId, name, title, code);
 }
 
 void SideBars::BuildNodeProperties(LPARAM selection)
 {
     if (m_rightContent && selection)
         m_rightContent->BuildNodeProperties(*reinterpret_cast<const SelectionProperties*>(selection));
+    if (!BottomBarWanted())
+        return;
+    if (MapChildFrame* map = ActiveMap())
+        ShowSelectedNode(*map, true);
+}
+
+void SideBars::SaveBottomBarPages()
+{
+    if (m_bottomContent)
+        m_bottomContent->SaveAll();
+}
+
+void SideBars::NodePageCommand(UINT id)
+{
+    if (!m_bottomContent)
+        return;
+    // The commands work on the node the bar shows: a hidden bar is shown with the selection first.
+    if (!(m_bottom.GetStyle() & WS_VISIBLE)) {
+        MapChildFrame* map = ActiveMap();
+        if (!map)
+            return;
+        if (auto* main = dynamic_cast<CMainFrame*>(m_frame))
+            main->m_bottomBarShown = 1;
+        ShowSelectedNode(*map, false);
+        Show(m_bottom, true);
+    }
+    CMyBarBottom& bar = *m_bottomContent;
+    switch (id) {
+    case ID_NODE_IMPORT_TEXT:
+        bar.SelectPage(CMyBarBottom::kTextPage);
+        bar.ImportTextFile();
+        break;
+    case ID_NODE_EXPORT_TEXT:
+        bar.SelectPage(CMyBarBottom::kTextPage);
+        bar.ExportNodeText();
+        break;
+    case ID_NODE_IMPORT_TABLE:
+        bar.SelectPage(CMyBarBottom::kTablePage);
+        bar.ImportTable();
+        break;
+    case ID_NODE_EXPORT_TABLE:
+        bar.SelectPage(CMyBarBottom::kTablePage);
+        bar.ExportNodeTable();
+        break;
+    case ID_NODE_IMPORT_PICTURE:
+        bar.SelectPage(CMyBarBottom::kPicturePage);
+        bar.Pictures().AddPicture();
+        break;
+    case ID_NODE_EXPORT_PICTURES:
+        bar.SelectPage(CMyBarBottom::kPicturePage);
+        bar.ExportNodeImages();
+        break;
+    case ID_NODE_IMPORT_FILES:
+        bar.SelectPage(CMyBarBottom::kFilePage);
+        bar.AddNodeFiles();
+        break;
+    case ID_NODE_EXPORT_FILES:
+        bar.SelectPage(CMyBarBottom::kFilePage);
+        bar.ExportNodeFiles();
+        break;
+    default: break;
+    }
+}
+
+void SideBars::ImageNodeRequest(LPARAM picture)
+{
+    // The sender keeps its picture (and frees it when this returns): the map gets a copy.
+    const auto* image = reinterpret_cast<const CxImage*>(picture);
+    MapChildFrame* map = ActiveMap();
+    if (!map || !image || !image->IsValid())
+        return;
+    map->View().Canvas().InsertImageFromMainFrame(std::make_unique<CxImage>(*image));
+    map->Document().CommitChange(0);
+    map->View().Invalidate(FALSE);
+}
+
+void SideBars::ReloadSharedImages()
+{
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->Gallery().StartLoading();
+}
+
+bool SideBars::ImportSharedImages()
+{
+    CMyBarLeft* navigation = Navigation();
+    if (!navigation)
+        return false;
+    // The pane is brought forward, so the new pictures are seen arriving.
+    if (navigation->Gallery().ImportImages() > 0) {
+        Show(m_left, true);
+        navigation->SelectPage(CMyBarLeft::kSharedImages);
+    }
+    return true;
+}
+
+bool SideBars::ClearSharedImages()
+{
+    CMyBarLeft* navigation = Navigation();
+    if (!navigation)
+        return false;
+    navigation->Gallery().ClearImages();
+    return true;
+}
+
+void SideBars::RefreshNotePane()
+{
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->Notes().Refresh();
+}
+
+void SideBars::ReloadSavedSearches()
+{
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->SavedQueries().LoadQueries();
+}
+
+void SideBars::ReloadTemplates()
+{
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->Templates().FillTemplates();
+}
+
+void SideBars::FillCustomSymbols()
+{
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->FillCustomSymbols();
 }
 
 void SideBars::ShowMapProperties(int mapId, bool loadRow)
@@ -159,6 +331,9 @@ void SideBars::ShowMapProperties(int mapId, bool loadRow)
         m_rightView.MapPropertiesChanged();
     if (m_rightContent)
         m_rightContent->ShowMapProperties(map ? &m_rightView : nullptr);
+    // Another map brought forward: the bottom bar shows its selected node.
+    if (map && BottomBarWanted())
+        ShowSelectedNode(*map, true);
 }
 
 void SideBars::SearchByTag(const CString& text)

@@ -1,8 +1,13 @@
 #pragma once
 // The main frame's three docked bars: the left bar (the library and, later, the navigation
-// pages), the bottom bar and the right property bar, and the side-bar requests of the main frame
-// that they answer. The left bar's content is made by a replaceable function, so the navigation
-// bar can take the plain library pane's place without touching the frame.
+// pages), the bottom bar with the pages of one map node and the right property bar, and the
+// side-bar requests of the main frame that they answer. The left bar's content is made by a
+// replaceable function, so the navigation bar can take the plain library pane's place without
+// touching the frame.
+//
+// While the bottom bar is shown it follows the active map: the node the map selects (one that
+// carries the node-page mark, else the map's "未选择" stand-in) has its pages shown, and the
+// pages of the node shown before are written back first.
 #include "docking/CSizingControlBarG.h"
 #include "shell/MapFramePropertyView.h"
 #include "shell/SideBarHost.h"
@@ -12,7 +17,9 @@
 #include <memory>
 
 class CFrameWnd;
+class CMyBarBottom;
 class CMyBarLeft;
+class MapChildFrame;
 class CMyBarRight;
 class CTextDataBase;
 
@@ -39,6 +46,7 @@ public:
     static constexpr UINT kLeftBarId = 123;
     static constexpr UINT kBottomBarId = 124;
     static constexpr UINT kRightBarId = 125;
+    static constexpr UINT kBottomPaneId = 1002;
     static constexpr const char* kProfilePrefix = "Bars";
 
     explicit SideBars(LeftBarFactory leftBar = MakeLibraryPane);
@@ -59,6 +67,8 @@ public:
     CWnd* LeftContent() const { return m_leftContent.window.get(); }
     // The right bar's property tree of the active map and its selection.
     CMyBarRight* RightContent() const { return m_rightContent.get(); }
+    // The bottom bar's pages of one node.
+    CMyBarBottom* BottomContent() const { return m_bottomContent.get(); }
     CTextDataBase* Library() const { return m_leftContent.library; }
     CMyBarLeft* Navigation() const { return m_leftContent.navigation; }
     // The 16 x 16 picture of a node symbol from the left bar's palettes; false without one.
@@ -88,9 +98,28 @@ public:
     void ShowBottomBar(int show, const CString& mapId, const CString& mapName, const CString& nodeTitle,
                        const CString& nodeCode) override;
     void ShowMapProperties(int mapId, bool loadRow) override;
+    // The bottom bar's pages written back (the main window closes).
+    void SaveBottomBarPages() override;
+    // Imports and exports of the node's text, table, pictures and files; the bottom bar shows the
+    // page the command works on (and, when it was hidden, the active map's selected node first).
+    void NodePageCommand(UINT id) override;
+    // A picture from the shared-image pane (or the clipboard) goes into the active map.
+    void ImageNodeRequest(LPARAM picture) override;
+    void ReloadSharedImages() override;
+    bool ImportSharedImages() override;
+    bool ClearSharedImages() override;
+    void RefreshNotePane() override;
+    void ReloadSavedSearches() override;
+    void ReloadTemplates() override;
+    void FillCustomSymbols() override;
 
 private:
     void Show(CSizingControlBarG& bar, bool show);
+    MapChildFrame* ActiveMap() const;
+    // Gives the bottom bar `map`'s selected node (by the node-page rule); with `onlyNewNode` the
+    // pages are saved and loaded only when that node is not the one shown already.
+    void ShowSelectedNode(MapChildFrame& map, bool onlyNewNode);
+    bool BottomBarWanted() const;
 
     LeftBarFactory m_factory;
     CFrameWnd* m_frame = nullptr;
@@ -99,6 +128,7 @@ private:
     CSizingControlBarG m_right;
     LeftBarContent m_leftContent;
     std::unique_ptr<CMyBarRight> m_rightContent;
+    std::unique_ptr<CMyBarBottom> m_bottomContent;
     MapFramePropertyView m_rightView;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/CFileDialog.h"
+#include "sidebars/BackgroundThread.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -222,6 +223,7 @@ void CImageView::StartLoading()
 
 void CImageView::Load(int generation, std::int64_t sid, std::int64_t node)
 {
+    sidebar::LowerCurrentThreadPriority();
     HWND view = GetSafeHwnd();
     Database db(store::kStoreFileName);
     Query q(db);

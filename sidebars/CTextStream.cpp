@@ -4,6 +4,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/CWinApp.h"
+#include "sidebars/BackgroundThread.h"
 #include "sidebars/SideBarMessages.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -249,6 +250,7 @@ void CTextStream::StartLoading()
 
 void CTextStream::Load(int generation)
 {
+    sidebar::LowerCurrentThreadPriority();
     HWND pane = GetSafeHwnd();
     Database db(store::kStoreFileName);
     Query q(db);

@@ -1,6 +1,8 @@
 // The picture page turning 200 stored pictures of 12 Mpx (4000 x 3000 JPEG) into strip
 // thumbnails in the background: the total time until the last thumbnail is in the strip, and
-// the longest time the window's thread spent on one message meanwhile (aim: at most 16 ms).
+// the longest time the window's thread spent on one message meanwhile (aim: at most 16 ms), as
+// wall time and as the thread's own processor time (on a loaded machine the wall time also holds
+// the time the thread waited for a processor), and how many messages took longer than 16 ms.
 #include "imaging/CxImage.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/controls/Controls.h"
@@ -15,10 +17,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <ctime>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// The processor time this thread has used, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // 200 unless BRELLIX_STRIP_PICTURES asks for fewer (for profiling).
 int Pictures()
@@ -63,6 +74,8 @@ void ThumbnailsOf200Pictures(benchmark::State& state)
     CWnd host;
     host.CreateEx(0, AfxRegisterWndClass(0), "bar", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 400), nullptr, 0);
     double longestMs = 0;
+    double longestCpuMs = 0;
+    int over16Ms = 0;
     UINT longestMessage = 0;
     for (auto _ : state) {
         CImageView view;
@@ -75,11 +88,17 @@ void ThumbnailsOf200Pictures(benchmark::State& state)
             MSG next{};
             const UINT coming = PeekMessage(&next, nullptr, 0, 0, PM_NOREMOVE) ? next.message : 0;
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCpuMs();
             const int handled = backend.RunUntilIdle(1);
+            const double cpu = ThreadCpuMs() - cpuStart;
             const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
             if (handled > 0 && spent.count() > longestMs) {
                 longestMs = spent.count();
                 longestMessage = coming;
+            }
+            if (handled > 0) {
+                longestCpuMs = std::max(longestCpuMs, cpu);
+                over16Ms += spent.count() > 16.0 ? 1 : 0;
             }
             if (handled == 0) {
                 if (!view.IsLoading() && backend.RunUntilIdle(1) == 0) break;
@@ -90,6 +109,8 @@ void ThumbnailsOf200Pictures(benchmark::State& state)
         view.DestroyWindow();
     }
     state.counters["longest_ui_ms"] = longestMs;
+    state.counters["longest_ui_cpu_ms"] = longestCpuMs;
+    state.counters["messages_over_16ms"] = over16Ms;
     state.counters["longest_message"] = longestMessage;
     host.DestroyWindow();
 }
