@@ -5,9 +5,10 @@
 // is the stored form of every table of the program.
 //
 // Writing prints the text as the XML library prints a tree, straight into the buffer; a cell's
-// Data element is one raw line whose value is escaped, so any cell text reads back as it was. Reading walks the parsed
-// tree; counts, indexes and spans from the text are held to the grid's limits, and colours that
-// are not six hexadecimal digits leave the colour unset.
+// Data element is one raw line whose value is escaped, so any cell text reads back as it was.
+// Reading takes each row and column as the parser completes it, so a large sheet is never held
+// as a whole tree; counts, indexes and spans from the text are held to the grid's limits, and
+// colours that are not six hexadecimal digits leave the colour unset.
 #include "grid/CUGXmlGrid.h"
 #include "spreadsheet/CMemory.h"
 
@@ -42,7 +43,9 @@ public:
 
     // Appends the whole grid as one document; the buffer stays zero-terminated.
     void SaveGrid(CMemory& out);
-    // Reads a zero-terminated text into the grid: 1, or 0 when it has no Workbook element.
+    // Reads a zero-terminated text into the grid: 1, or 0 when it has no complete Workbook
+    // element. Rows go to the grid as they are read, so a text cut short returns 0 with the
+    // rows before the cut already in the grid.
     int LoadGrid(const char* text);
 
     // Exposed for tests.
@@ -53,9 +56,9 @@ public:
 
 private:
     static void AddAttribute(std::string& tag, const char* name, const std::string& value);
-    void WriteWorksheet(std::string& out);
+    void WriteWorksheet(CMemory& out);
     void WriteColumns(std::string& out);
-    void WriteRows(std::string& out);
+    void WriteRows(CMemory& out);
     // Appends the row's Cell elements; false when the row has none.
     bool WriteCells(std::string& out, CUGCell& base, long row);
     int GetStyleMask(CUGCell& base, CUGCell& cell);
@@ -63,6 +66,11 @@ private:
     std::string AddStyle(CUGCell& cell, int mask);
     std::string DataLine(CUGCell& cell);
 
+    class Reader;
+    // A Worksheet element's start: the sheet (numbered from 1) and its tab.
+    void BeginSheet(COXParserElement* worksheet, int number);
+    // A Table element's start: the sheet's defaults and counts.
+    void BeginTable(COXParserElement* table);
     void ReadTable(COXParserElement* table);
     // Grows the grid to hold (col, row) where the table gave no counts.
     void Fit(int col, long row);
