@@ -191,6 +191,7 @@ void CXMLParser::SaveGrid(CMemory& out)
     m_grid->EnableUpdate(0);
     m_grid->SetSheetNumber(0);
     m_styles.clear();
+    m_styleKeys.clear();
     m_styleText.clear();
     // The worksheets go straight into the buffer; the styles they name are collected on the
     // way and put in before them at the end, so a large sheet's text is written only once.
@@ -212,6 +213,7 @@ void CXMLParser::SaveGrid(CMemory& out)
     out.Insert(start, head.data(), head.size());
     out.Append(std::string_view("</Workbook>\r\n"));
     m_styles.clear();
+    m_styleKeys.clear();
     m_styleText.clear();
     m_grid->SetSheetNumber(remembered);
     m_grid->EnableUpdate(1);
@@ -456,7 +458,9 @@ int CXMLParser::GetStyleMask(CUGCell& base, CUGCell& cell)
     }
     if ((cell.GetPropertyFlags() & UGCELL_MULTILINE_SET) != (base.GetPropertyFlags() & UGCELL_MULTILINE_SET))
         mask |= kMaskWrap;
-    if (cell.IsPropertySet(UGCELL_FONT_SET)) {
+    // The same font object as the base's is the same font: most cells carry the grid's own.
+    const bool baseFont = base.IsPropertySet(UGCELL_FONT_SET) && cell.GetFont() == base.GetFont();
+    if (cell.IsPropertySet(UGCELL_FONT_SET) && !baseFont) {
         LOGFONT a{}, b{};
         if (!base.IsPropertySet(UGCELL_FONT_SET) || !GetLogFont(base.GetFont(), b)) {
             mask |= kMaskFont;
@@ -528,8 +532,23 @@ void CXMLParser::FillStyle(CXMLStyle& style, CUGCell& cell, int mask)
 
 std::string CXMLParser::AddStyle(CUGCell& cell, int mask)
 {
+    // A style is made of the mask and these properties of the cell; cells that agree in all of
+    // them (a styled column's, say) find their style without filling one in again.
+    const StyleKey key{mask, cell.GetAlignment(), cell.IsPropertySet(UGCELL_FONT_SET) ? cell.GetFont() : nullptr,
+                       cell.GetTextColor(), cell.GetBackColor(), cell.GetNumberDecimals()};
+    for (const auto& [known, id] : m_styleKeys)
+        if (known == key)
+            return id;
     CXMLStyle style;
     FillStyle(style, cell, mask);
+    const std::string id = AddFilledStyle(style, mask);
+    if (m_styleKeys.size() < kMaxStyleKeys)
+        m_styleKeys.emplace_back(key, id);
+    return id;
+}
+
+std::string CXMLParser::AddFilledStyle(CXMLStyle& style, int mask)
+{
     for (const CXMLStyle& existing : m_styles) {
         if (existing.SameProperties(style))
             return existing.id;
@@ -653,6 +672,27 @@ private:
     int m_column = 0;
     long m_row = 0;
 };
+
+namespace {
+
+// Parses without keeping anything below the top level.
+class TopLevelParser : public COXParser {
+protected:
+    void AddChild(COXParserElement* parent, std::unique_ptr<COXParserObject> object) override
+    {
+        if (parent == GetRoot())
+            COXParser::AddChild(parent, std::move(object));
+    }
+};
+
+} // namespace
+
+bool CXMLParser::IsWorkbookText(const char* text)
+{
+    TopLevelParser parser;
+    parser.SetTrimText(false);
+    return text && parser.Parse(text) == 1 && parser.GetRoot()->FindElementByPath("Workbook", 0) != nullptr;
+}
 
 int CXMLParser::LoadGrid(const char* text)
 {

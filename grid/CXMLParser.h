@@ -13,6 +13,7 @@
 #include "spreadsheet/CMemory.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class COXParserElement;
@@ -48,6 +49,10 @@ public:
     // rows before the cut already in the grid.
     int LoadGrid(const char* text);
 
+    // True when the whole text parses and has a Workbook element at its top: what LoadGrid
+    // needs to read a table completely. The check holds no more than the open elements.
+    static bool IsWorkbookText(const char* text);
+
     // Exposed for tests.
     static std::string ColorToText(COLORREF color);
     // False (colour untouched) unless the text is "#" and six hexadecimal digits.
@@ -64,6 +69,8 @@ private:
     int GetStyleMask(CUGCell& base, CUGCell& cell);
     void FillStyle(CXMLStyle& style, CUGCell& cell, int mask);
     std::string AddStyle(CUGCell& cell, int mask);
+    // The ID of the filled style: an equal one's, or a new one's, printed into the styles.
+    std::string AddFilledStyle(CXMLStyle& style, int mask);
     std::string DataLine(CUGCell& cell);
 
     class Reader;
@@ -86,7 +93,20 @@ private:
     CFont* MakeFont(CFont* base, const std::string& face, long height, int bold, int italic, int underline,
                     long charSet);
 
+    // What decides a cell's style: the style mask and the properties it is filled from.
+    struct StyleKey {
+        int mask;
+        short alignment;
+        CFont* font;
+        COLORREF textColor;
+        COLORREF backColor;
+        int decimals;
+        bool operator==(const StyleKey&) const = default;
+    };
+    static constexpr size_t kMaxStyleKeys = 4096;
+
     std::vector<CXMLStyle> m_styles;
+    std::vector<std::pair<StyleKey, std::string>> m_styleKeys;  // while writing
     std::string m_styleText;                      // while writing: the Style elements so far
     COXParserElement* m_stylesElement = nullptr;  // while reading: where the styles are
     bool m_growCols = false;

@@ -299,6 +299,14 @@ TEST(SpreadsheetXml, HostileTextsAreHeldToTheGridsLimits)
         EXPECT_LE(grid.GetNumberRows(), CXMLParser::kMaxRows) << c.name;
         EXPECT_GE(grid.GetNumberRows(), 0) << c.name;
     }
+    // The check a document makes before it lets a stored text replace its table.
+    for (const Case& c : cases)
+        EXPECT_EQ(CXMLParser::IsWorkbookText(c.text.c_str()), c.result == 1) << c.name;
+    EXPECT_TRUE(CXMLParser::IsWorkbookText(Workbook("<Worksheet><Table><Row><Cell/></Row></Table></Worksheet>").c_str()));
+    EXPECT_TRUE(CXMLParser::IsWorkbookText("<?xml version=\"1.0\"?><!-- x --><workbook/>"));
+    EXPECT_FALSE(CXMLParser::IsWorkbookText("<Workbook/><cut"));
+    EXPECT_FALSE(CXMLParser::IsWorkbookText("<Other><Workbook/></Other>"));
+    EXPECT_FALSE(CXMLParser::IsWorkbookText(nullptr));
     std::string many;
     for (int i = 0; i < 1100; ++i)
         many += "<Worksheet/>";
