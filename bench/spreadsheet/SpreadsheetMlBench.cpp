@@ -118,7 +118,7 @@ int GridRoundTrip(int cols, long rows, int rounds, const std::string& path)
     const double fillCpu = CpuSeconds();
     Fill(source, cols, rows);
     std::printf("grid %d x %ld filled by hand: cpu %.1f ms\n", cols, rows, (CpuSeconds() - fillCpu) * 1e3);
-    double bestSave = 1e9, bestLoad = 1e9, cpuSave = 1e9, cpuLoad = 1e9;
+    double bestSave = 1e9, bestLoad = 1e9, cpuSave = 1e9, cpuLoad = 1e9, bestCheck = 1e9, cpuCheck = 1e9;
     std::string text;
     long loadedRows = 0;
     for (int i = 0; i < rounds; ++i) {
@@ -141,11 +141,21 @@ int GridRoundTrip(int cols, long rows, int rounds, const std::string& path)
         loadedRows = target.GetNumberRows();
         if (i + 1 == rounds)
             text = saved.View();
+        // The table document checks a stored text as a whole before it loads it.
+        cpu = CpuSeconds();
+        start = Clock::now();
+        const bool whole = CXMLParser::IsWorkbookText(saved.GetText());
+        bestCheck = std::min(bestCheck, Seconds(start));
+        cpuCheck = std::min(cpuCheck, CpuSeconds() - cpu);
+        if (!whole)
+            return 1;
     }
     std::printf("grid %d x %ld: save %.1f ms (cpu %.1f), load %.1f ms (cpu %.1f), together %.1f ms (cpu %.1f) (best "
                 "of %d; %.1f MB text; %ld rows back); peak %ld MB\n",
                 cols, rows, bestSave * 1e3, cpuSave * 1e3, bestLoad * 1e3, cpuLoad * 1e3, (bestSave + bestLoad) * 1e3,
                 (cpuSave + cpuLoad) * 1e3, rounds, text.size() / 1048576.0, loadedRows, PeakMegabytes());
+    std::printf("grid %d x %ld: the document's check of the text before loading %.1f ms (cpu %.1f)\n", cols, rows,
+                bestCheck * 1e3, cpuCheck * 1e3);
     return WriteFile(path, text) && loadedRows == rows ? 0 : 1;
 }
 
