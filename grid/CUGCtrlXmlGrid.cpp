@@ -45,6 +45,7 @@ int CUGCtrlXmlGrid::SetGridDefault(CUGCell* cell) { return m_grid.SetGridDefault
 int CUGCtrlXmlGrid::GetColDefault(int col, CUGCell* cell) { return m_grid.GetColDefault(col, cell); }
 int CUGCtrlXmlGrid::SetColDefault(int col, CUGCell* cell) { return m_grid.SetColDefault(col, cell); }
 int CUGCtrlXmlGrid::GetCellIndirect(int col, long row, CUGCell* cell) { return m_grid.GetCellIndirect(col, row, cell); }
+int CUGCtrlXmlGrid::GetCell(int col, long row, CUGCell* cell) { return m_grid.GetCell(col, row, cell); }
 int CUGCtrlXmlGrid::SetCell(int col, long row, CUGCell* cell) { return m_grid.SetCell(col, row, cell); }
 
 int CUGCtrlXmlGrid::JoinCells(int startCol, long startRow, int endCol, long endRow)

@@ -40,6 +40,7 @@ public:
     int GetColDefault(int col, CUGCell* cell) override;
     int SetColDefault(int col, CUGCell* cell) override;
     int GetCellIndirect(int col, long row, CUGCell* cell) override;
+    int GetCell(int col, long row, CUGCell* cell) override;
     int SetCell(int col, long row, CUGCell* cell) override;
     int JoinCells(int startCol, long startRow, int endCol, long endRow) override;
 

@@ -45,6 +45,9 @@ public:
     virtual int SetColDefault(int col, CUGCell* cell) = 0;
     // The cell as shown: column default, stored cell and what the grid adds, merged.
     virtual int GetCellIndirect(int col, long row, CUGCell* cell) = 0;
+    // The cell's own stored record, without what its column and the grid add. A holder that
+    // keeps no separate records answers with the cell as shown.
+    virtual int GetCell(int col, long row, CUGCell* cell) { return GetCellIndirect(col, row, cell); }
     virtual int SetCell(int col, long row, CUGCell* cell) = 0;
     virtual int JoinCells(int startCol, long startRow, int endCol, long endRow) = 0;
 

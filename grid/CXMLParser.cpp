@@ -191,14 +191,15 @@ void CXMLParser::SaveGrid(CMemory& out)
     m_grid->EnableUpdate(0);
     m_grid->SetSheetNumber(0);
     m_styles.clear();
+    m_styleKeys.clear();
     m_styleText.clear();
-    // The worksheets go first into their own text: the styles they name are collected on the
-    // way and printed before them.
-    std::string sheets;
+    // The worksheets go straight into the buffer; the styles they name are collected on the
+    // way and put in before them at the end, so a large sheet's text is written only once.
+    const size_t start = out.GetSize();
     const int count = m_grid->GetNumberSheets();
     for (int i = 0; i < count; ++i) {
         m_grid->SetSheetNumber(i);
-        WriteWorksheet(sheets);
+        WriteWorksheet(out);
     }
     std::string head = "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n<Workbook";
     // The text is code page 936: the declaration says so, so that other readers take the bytes right.
@@ -209,10 +210,10 @@ void CXMLParser::SaveGrid(CMemory& out)
     AddAttribute(head, "xmlns:html", "http://www.w3.org/TR/REC-html40");
     head += ">\r\n";
     head += m_styleText.empty() ? "   <Styles/>\r\n" : "   <Styles>\r\n" + m_styleText + "   </Styles>\r\n";
-    out.Append(head);
-    out.Append(sheets);
+    out.Insert(start, head.data(), head.size());
     out.Append(std::string_view("</Workbook>\r\n"));
     m_styles.clear();
+    m_styleKeys.clear();
     m_styleText.clear();
     m_grid->SetSheetNumber(remembered);
     m_grid->EnableUpdate(1);
@@ -261,28 +262,30 @@ void Element(std::string& out, int depth, const char* name, const std::string& a
 
 } // namespace
 
-void CXMLParser::WriteWorksheet(std::string& out)
+void CXMLParser::WriteWorksheet(CMemory& out)
 {
     // Written in place (a sheet's text can be large): an element that gets no children is
     // closed with "/>" afterwards.
     auto open = [&out](int depth, const char* name, const std::string& attributes) {
-        out.append(static_cast<size_t>(depth) * 3, ' ');
-        out += '<';
-        out += name;
-        out += attributes;
-        out += ">\r\n";
-        return out.size();
+        std::string tag(static_cast<size_t>(depth) * 3, ' ');
+        tag += '<';
+        tag += name;
+        tag += attributes;
+        tag += ">\r\n";
+        out.Append(tag);
+        return out.GetSize();
     };
     auto close = [&out](int depth, const char* name, size_t childrenStart) {
-        if (out.size() == childrenStart) {
-            out.resize(childrenStart - 3);
-            out += "/>\r\n";
+        if (out.GetSize() == childrenStart) {
+            out.Truncate(childrenStart - 3);
+            out.Append(std::string_view("/>\r\n"));
             return;
         }
-        out.append(static_cast<size_t>(depth) * 3, ' ');
-        out += "</";
-        out += name;
-        out += ">\r\n";
+        std::string tag(static_cast<size_t>(depth) * 3, ' ');
+        tag += "</";
+        tag += name;
+        tag += ">\r\n";
+        out.Append(tag);
     };
     std::string attributes;
     AddAttribute(attributes, "ss:Name", m_grid->GetTabLabel(m_grid->GetSheetNumber()).GetString());
@@ -294,7 +297,9 @@ void CXMLParser::WriteWorksheet(std::string& out)
         AddAttribute(counts, "ss:ExpandedColumnCount", Decimal(cols));
         AddAttribute(counts, "ss:ExpandedRowCount", Decimal(rows));
         const size_t tableChildren = open(2, "Table", counts);
-        WriteColumns(out);
+        std::string columns;
+        WriteColumns(columns);
+        out.Append(columns);
         WriteRows(out);
         close(2, "Table", tableChildren);
     }
@@ -331,13 +336,14 @@ void CXMLParser::WriteColumns(std::string& out)
     }
 }
 
-void CXMLParser::WriteRows(std::string& out)
+void CXMLParser::WriteRows(CMemory& out)
 {
     const int defaultHeight = m_grid->GetDefRowHeight();
     CUGCell base;
     m_grid->GetGridDefault(&base);
     long previous = -1;
     std::string cells;
+    std::string row;  // one row's text, appended to the buffer whole
     for (long r = 0; r < m_grid->GetNumberRows(); ++r) {
         cells.clear();
         const bool any = WriteCells(cells, base, r);
@@ -354,7 +360,9 @@ void CXMLParser::WriteRows(std::string& out)
             AddAttribute(attributes, "ss:AutoFitHeight", "0");
             AddAttribute(attributes, "ss:Height", heightText);
         }
-        Element(out, 3, "Row", attributes, cells);
+        row.clear();
+        Element(row, 3, "Row", attributes, cells);
+        out.Append(row);
     }
 }
 
@@ -450,7 +458,9 @@ int CXMLParser::GetStyleMask(CUGCell& base, CUGCell& cell)
     }
     if ((cell.GetPropertyFlags() & UGCELL_MULTILINE_SET) != (base.GetPropertyFlags() & UGCELL_MULTILINE_SET))
         mask |= kMaskWrap;
-    if (cell.IsPropertySet(UGCELL_FONT_SET)) {
+    // The same font object as the base's is the same font: most cells carry the grid's own.
+    const bool baseFont = base.IsPropertySet(UGCELL_FONT_SET) && cell.GetFont() == base.GetFont();
+    if (cell.IsPropertySet(UGCELL_FONT_SET) && !baseFont) {
         LOGFONT a{}, b{};
         if (!base.IsPropertySet(UGCELL_FONT_SET) || !GetLogFont(base.GetFont(), b)) {
             mask |= kMaskFont;
@@ -522,8 +532,23 @@ void CXMLParser::FillStyle(CXMLStyle& style, CUGCell& cell, int mask)
 
 std::string CXMLParser::AddStyle(CUGCell& cell, int mask)
 {
+    // A style is made of the mask and these properties of the cell; cells that agree in all of
+    // them (a styled column's, say) find their style without filling one in again.
+    const StyleKey key{mask, cell.GetAlignment(), cell.IsPropertySet(UGCELL_FONT_SET) ? cell.GetFont() : nullptr,
+                       cell.GetTextColor(), cell.GetBackColor(), cell.GetNumberDecimals()};
+    for (const auto& [known, id] : m_styleKeys)
+        if (known == key)
+            return id;
     CXMLStyle style;
     FillStyle(style, cell, mask);
+    const std::string id = AddFilledStyle(style, mask);
+    if (m_styleKeys.size() < kMaxStyleKeys)
+        m_styleKeys.emplace_back(key, id);
+    return id;
+}
+
+std::string CXMLParser::AddFilledStyle(CXMLStyle& style, int mask)
+{
     for (const CXMLStyle& existing : m_styles) {
         if (existing.SameProperties(style))
             return existing.id;
@@ -582,55 +607,135 @@ std::string CXMLParser::AddStyle(CUGCell& cell, int mask)
 
 // ---- reading ------------------------------------------------------------------------------------
 
+// The parser of LoadGrid: it hands every Row and Column of a sheet's table to the grid as soon
+// as the element is read and lets it go, so a large sheet is never held as a whole tree. The
+// hooks see each element twice: when its start tag is read (RejectElement, which rejects
+// nothing) and when it is complete (AddChild).
+class CXMLParser::Reader : public COXParser {
+public:
+    explicit Reader(CXMLParser& owner) : m_owner(owner) { SetTrimText(false); }  // a cell's blanks are its own
+
+    int sheets = 0;
+    bool workbookComplete = false;
+
+protected:
+    int RejectElement(COXParserElement* element, bool) override
+    {
+        COXParserElement* parent = element->GetParentElement();
+        if (parent == GetRoot()) {
+            if (!m_workbook && element->NameEquals("Workbook", 0))
+                m_workbook = element;
+        } else if (parent && parent == m_workbook) {
+            if (Named(element, "Worksheet") && sheets < kMaxSheets) {
+                m_sheet = element;
+                m_table = nullptr;
+                m_owner.BeginSheet(element, ++sheets);
+            }
+        } else if (parent && parent == m_sheet && !m_table && Named(element, "Table")) {
+            m_table = element;
+            m_owner.BeginTable(element);
+        }
+        return 0;
+    }
+
+    void AddChild(COXParserElement* parent, std::unique_ptr<COXParserObject> object) override
+    {
+        if (!object)
+            return;
+        if (parent && parent == m_table && object->GetType() == OX_ELEMENT) {
+            auto* element = static_cast<COXParserElement*>(object.get());
+            if (Named(element, "Column"))
+                m_owner.ReadColumn(element, m_column);
+            else if (Named(element, "Row"))
+                m_owner.ReadRow(element, m_row);
+            return;  // read: its tree is let go
+        }
+        if (object.get() == m_sheet) {
+            m_sheet = nullptr;
+            m_table = nullptr;
+            m_column = 0;
+            m_row = 0;
+            return;
+        }
+        if (object.get() == m_workbook)
+            workbookComplete = true;
+        if (parent && parent == m_workbook && !m_owner.m_stylesElement && Named(object.get(), "Styles", false))
+            m_owner.m_stylesElement = static_cast<COXParserElement*>(object.get());
+        COXParser::AddChild(parent, std::move(object));
+    }
+
+private:
+    CXMLParser& m_owner;
+    COXParserElement* m_workbook = nullptr;
+    COXParserElement* m_sheet = nullptr;  // the worksheet being read
+    COXParserElement* m_table = nullptr;  // its table
+    int m_column = 0;
+    long m_row = 0;
+};
+
+namespace {
+
+// Parses without keeping anything below the top level.
+class TopLevelParser : public COXParser {
+protected:
+    void AddChild(COXParserElement* parent, std::unique_ptr<COXParserObject> object) override
+    {
+        if (parent == GetRoot())
+            COXParser::AddChild(parent, std::move(object));
+    }
+};
+
+} // namespace
+
+bool CXMLParser::IsWorkbookText(const char* text)
+{
+    TopLevelParser parser;
+    parser.SetTrimText(false);
+    return text && parser.Parse(text) == 1 && parser.GetRoot()->FindElementByPath("Workbook", 0) != nullptr;
+}
+
 int CXMLParser::LoadGrid(const char* text)
 {
     if (!m_grid || !text)
         return 0;
     m_grid->ClearAllFonts();
-    COXParser parser;
-    parser.SetTrimText(false);  // a cell's blanks are part of its text
-    parser.Parse(text);         // a text with errors gives what was read
-    COXParserElement* workbook = parser.GetRoot()->FindElementByPath("Workbook", 0);
-    if (!workbook)
-        return 0;
-    m_stylesElement = ChildElement(workbook, "Styles", false);
-    int sheets = 0;
-    for (int i = 0; i < workbook->CountChildren() && sheets < kMaxSheets; ++i) {
-        COXParserObject* child = workbook->GetChild(i);
-        if (!Named(child, "Worksheet"))
-            continue;
-        auto* worksheet = static_cast<COXParserElement*>(child);
-        ++sheets;
-        if (sheets == 1)
-            m_grid->SetTabWidth(0);
-        else
-            m_grid->SetNumberSheets(sheets);
-        const char* name = Attr(worksheet, "ss:Name");
-        m_grid->AddTab(name ? name : "", sheets);
-        m_grid->SetSheetNumber(sheets - 1);
-        COXParserElement* table = ChildElement(worksheet, "Table", true);
-        if (!table)
-            continue;
-        m_grid->SetSideHdgWidth(26);
-        m_grid->SetTopHdgHeight(17);
-        m_grid->SetDefColWidth(64);
-        m_grid->SetDefRowHeight(17);
-        CUGCell defaults;
-        m_grid->GetGridDefault(&defaults);
-        if (CFont* font = CreatePointFont(m_defaultFontName.GetString(), m_defaultFontSize, 0, 0, 0, 0))
-            defaults.SetFont(font);
-        defaults.SetAlignment(UG_ALIGNLEFT | UG_ALIGNBOTTOM);
-        m_grid->SetGridDefault(&defaults);
-        ReadTable(table);
-    }
-    for (int i = 0; i < sheets; ++i) {
+    m_stylesElement = nullptr;
+    Reader reader(*this);
+    reader.Parse(text);  // a text with errors gives what was read
+    for (int i = 0; i < reader.sheets; ++i) {
         m_grid->SetSheetNumber(i);
         m_grid->EnableUpdate(1);
     }
-    if (sheets > 0)
+    if (reader.sheets > 0)
         m_grid->SetSheetNumber(0);
     m_stylesElement = nullptr;
-    return 1;
+    return reader.workbookComplete ? 1 : 0;
+}
+
+void CXMLParser::BeginSheet(COXParserElement* worksheet, int number)
+{
+    if (number == 1)
+        m_grid->SetTabWidth(0);
+    else
+        m_grid->SetNumberSheets(number);
+    const char* name = Attr(worksheet, "ss:Name");
+    m_grid->AddTab(name ? name : "", number);
+    m_grid->SetSheetNumber(number - 1);
+}
+
+void CXMLParser::BeginTable(COXParserElement* table)
+{
+    m_grid->SetSideHdgWidth(26);
+    m_grid->SetTopHdgHeight(17);
+    m_grid->SetDefColWidth(64);
+    m_grid->SetDefRowHeight(17);
+    CUGCell defaults;
+    m_grid->GetGridDefault(&defaults);
+    if (CFont* font = CreatePointFont(m_defaultFontName.GetString(), m_defaultFontSize, 0, 0, 0, 0))
+        defaults.SetFont(font);
+    defaults.SetAlignment(UG_ALIGNLEFT | UG_ALIGNBOTTOM);
+    m_grid->SetGridDefault(&defaults);
+    ReadTable(table);
 }
 
 void CXMLParser::Fit(int col, long row)
@@ -652,17 +757,7 @@ void CXMLParser::ReadTable(COXParserElement* table)
         m_grid->SetNumberCols(static_cast<int>(Clamped(cols, 0, kMaxCols)));
     if (rows)
         m_grid->SetNumberRows(Clamped(rows, 0, kMaxRows));
-    int column = 0;
-    long row = 0;
-    for (int i = 0; i < table->CountChildren(); ++i) {
-        COXParserObject* child = table->GetChild(i);
-        if (child->GetType() != OX_ELEMENT)
-            continue;
-        if (Named(child, "Column"))
-            ReadColumn(static_cast<COXParserElement*>(child), column);
-        else if (Named(child, "Row"))
-            ReadRow(static_cast<COXParserElement*>(child), row);
-    }
+    // The table's Column and Row elements follow as the reader completes them.
 }
 
 void CXMLParser::ReadColumn(COXParserElement* element, int& index)
@@ -733,8 +828,16 @@ void CXMLParser::ReadCells(COXParserElement* row, long r)
             continue;
         if (across > 0 || down > 0)
             m_grid->JoinCells(c, r, std::min(c + across, cols - 1), std::min(r + down, rows - 1));
+        // A cell without a style starts from its own stored record only: the grid shows it merged
+        // with its column's and the grid's defaults all the same, and the record of a plain text
+        // stays small, which counts on a large sheet. A styled cell starts from the cell as
+        // shown, whose font is the one its style's font is built on.
+        const char* style = Attr(element, "ss:StyleID");
         CUGCell cell;
-        m_grid->GetCellIndirect(c, r, &cell);
+        if (style)
+            m_grid->GetCellIndirect(c, r, &cell);
+        else
+            m_grid->GetCell(c, r, &cell);
         if (COXParserElement* data = ChildElement(element, "Data", false)) {
             const char* typeText = Attr(data, "ss:Type");
             const std::string type = typeText ? typeText : "String";
@@ -761,7 +864,7 @@ void CXMLParser::ReadCells(COXParserElement* row, long r)
                 }
             }
         }
-        if (const char* style = Attr(element, "ss:StyleID"))
+        if (style)
             ApplyStyle(style, m_stylesElement, cell);
         if (const char* param = Attr(element, "ss:Param"); param && std::strcmp(param, "YES") == 0)
             cell.SetParam(kMaskedParam);

@@ -5,13 +5,15 @@
 // is the stored form of every table of the program.
 //
 // Writing prints the text as the XML library prints a tree, straight into the buffer; a cell's
-// Data element is one raw line whose value is escaped, so any cell text reads back as it was. Reading walks the parsed
-// tree; counts, indexes and spans from the text are held to the grid's limits, and colours that
-// are not six hexadecimal digits leave the colour unset.
+// Data element is one raw line whose value is escaped, so any cell text reads back as it was.
+// Reading takes each row and column as the parser completes it, so a large sheet is never held
+// as a whole tree; counts, indexes and spans from the text are held to the grid's limits, and
+// colours that are not six hexadecimal digits leave the colour unset.
 #include "grid/CUGXmlGrid.h"
 #include "spreadsheet/CMemory.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class COXParserElement;
@@ -42,8 +44,14 @@ public:
 
     // Appends the whole grid as one document; the buffer stays zero-terminated.
     void SaveGrid(CMemory& out);
-    // Reads a zero-terminated text into the grid: 1, or 0 when it has no Workbook element.
+    // Reads a zero-terminated text into the grid: 1, or 0 when it has no complete Workbook
+    // element. Rows go to the grid as they are read, so a text cut short returns 0 with the
+    // rows before the cut already in the grid.
     int LoadGrid(const char* text);
+
+    // True when the whole text parses and has a Workbook element at its top: what LoadGrid
+    // needs to read a table completely. The check holds no more than the open elements.
+    static bool IsWorkbookText(const char* text);
 
     // Exposed for tests.
     static std::string ColorToText(COLORREF color);
@@ -53,16 +61,23 @@ public:
 
 private:
     static void AddAttribute(std::string& tag, const char* name, const std::string& value);
-    void WriteWorksheet(std::string& out);
+    void WriteWorksheet(CMemory& out);
     void WriteColumns(std::string& out);
-    void WriteRows(std::string& out);
+    void WriteRows(CMemory& out);
     // Appends the row's Cell elements; false when the row has none.
     bool WriteCells(std::string& out, CUGCell& base, long row);
     int GetStyleMask(CUGCell& base, CUGCell& cell);
     void FillStyle(CXMLStyle& style, CUGCell& cell, int mask);
     std::string AddStyle(CUGCell& cell, int mask);
+    // The ID of the filled style: an equal one's, or a new one's, printed into the styles.
+    std::string AddFilledStyle(CXMLStyle& style, int mask);
     std::string DataLine(CUGCell& cell);
 
+    class Reader;
+    // A Worksheet element's start: the sheet (numbered from 1) and its tab.
+    void BeginSheet(COXParserElement* worksheet, int number);
+    // A Table element's start: the sheet's defaults and counts.
+    void BeginTable(COXParserElement* table);
     void ReadTable(COXParserElement* table);
     // Grows the grid to hold (col, row) where the table gave no counts.
     void Fit(int col, long row);
@@ -78,7 +93,20 @@ private:
     CFont* MakeFont(CFont* base, const std::string& face, long height, int bold, int italic, int underline,
                     long charSet);
 
+    // What decides a cell's style: the style mask and the properties it is filled from.
+    struct StyleKey {
+        int mask;
+        short alignment;
+        CFont* font;
+        COLORREF textColor;
+        COLORREF backColor;
+        int decimals;
+        bool operator==(const StyleKey&) const = default;
+    };
+    static constexpr size_t kMaxStyleKeys = 4096;
+
     std::vector<CXMLStyle> m_styles;
+    std::vector<std::pair<StyleKey, std::string>> m_styleKeys;  // while writing
     std::string m_styleText;                      // while writing: the Style elements so far
     COXParserElement* m_stylesElement = nullptr;  // while reading: where the styles are
     bool m_growCols = false;

@@ -7,7 +7,6 @@
 #include "pages/TableTransfer.h"
 #include "platform/base/CodePage.h"
 #include "platform/mfc/MessageMap.h"
-#include "spreadsheet/COXParser.h"
 
 #include <cstdio>
 
@@ -134,14 +133,10 @@ bool CChildView7::ImportSpreadsheetXml(const char* text)
 {
     // Read the text once on its own first: a text that is cut short or is no workbook must not
     // leave a half-read table that a later save would store over the real one.
-    {
-        COXParser check;
-        check.SetTrimText(false);
-        if (!text || !check.Parse(text) || !check.GetRoot()->FindElementByPath("Workbook", 0)) {
-            m_unreadText = text ? text : "";
-            m_keepUnread = true;
-            return false;
-        }
+    if (!CXMLParser::IsWorkbookText(text)) {
+        m_unreadText = text ? text : "";
+        m_keepUnread = true;
+        return false;
     }
     m_loading = true;
     CXMLParser parser;

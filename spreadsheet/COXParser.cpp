@@ -3,6 +3,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/CString.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -212,6 +213,15 @@ int COXParser::ReadToken()
 bool COXParser::ReadName(std::string& name)
 {
     name.clear();
+    // The usual name is plain ASCII, taken in one piece; double-byte characters go one at a time.
+    const char* run = m_state.pos;
+    while (run && run < m_end && static_cast<unsigned char>(*run) < 0x80 && IsNameChar(*run))
+        ++run;
+    if (run && run != m_state.pos) {
+        name.assign(m_state.pos, run);
+        m_state.column += static_cast<int>(run - m_state.pos);
+        m_state.pos = run;
+    }
     while (!AtEnd() && IsNameChar(PeekChar())) {
         const bool lead = IsGbkLeadByte(static_cast<unsigned char>(PeekChar()));
         name.push_back(GetChar());
@@ -234,7 +244,18 @@ bool COXParser::ReadName(std::string& name)
 bool COXParser::ReadUntil(const char* terminator, std::string& text)
 {
     text.clear();
+    const char first = terminator[0];
     while (!AtEnd()) {
+        // Bytes that are neither the terminator's first nor a line break are taken as a run.
+        const char* run = m_state.pos;
+        while (run < m_end && *run != first && *run != '\r' && *run != '\n')
+            ++run;
+        if (run != m_state.pos) {
+            text.append(m_state.pos, run);
+            m_state.column += static_cast<int>(run - m_state.pos);
+            m_state.pos = run;
+            continue;
+        }
         if (LookingAt(terminator)) {
             for (size_t i = std::strlen(terminator); i > 0; --i)
                 GetChar();
@@ -245,10 +266,10 @@ bool COXParser::ReadUntil(const char* terminator, std::string& text)
     return false;
 }
 
-std::unique_ptr<COXParserObject> COXParser::MakeObject(int type, const std::string& text)
+std::unique_ptr<COXParserObject> COXParser::MakeObject(int type, std::string text)
 {
     auto object = std::make_unique<COXParserObject>(type);
-    object->Name().SetString(text);
+    object->Name().SetString(std::move(text));
     return object;
 }
 
@@ -394,7 +415,9 @@ int COXParser::ParseAttributes(COXParserElement* element)
                 Error(102, "Unexpected end of buffer while parsing string.");
                 return 0;
             }
-            attribute->SetText(DecodeEntities(value).c_str());
+            if (value.find('&') != std::string::npos)
+                value = DecodeEntities(value);
+            attribute->SetText(std::move(value));
         } else if (token == kText) {
             std::string digits;
             if (PeekChar() == '-' || PeekChar() == '+')
@@ -541,13 +564,23 @@ void COXParser::RegisterEntityDeclaration(const std::string& declaration)
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     m_entities.Add(name.c_str(), value);
+    m_escapesKnown = false;
 }
 
 std::unique_ptr<COXParserObject> COXParser::ParseText(COXParserElement*)
 {
-    COXQuickString text;
     std::string collected;
     while (!AtEnd() && PeekChar() != '<') {
+        // Plain bytes up to the next markup, reference or line break are taken as a run.
+        const char* run = m_state.pos;
+        while (run < m_end && *run != '<' && *run != '&' && *run != '\r' && *run != '\n')
+            ++run;
+        if (run != m_state.pos) {
+            collected.append(m_state.pos, run);
+            m_state.column += static_cast<int>(run - m_state.pos);
+            m_state.pos = run;
+            continue;
+        }
         const char c = GetChar();
         if (c != '&') {
             collected.push_back(c);
@@ -570,10 +603,11 @@ std::unique_ptr<COXParserObject> COXParser::ParseText(COXParserElement*)
         }
         collected += *value;
     }
-    text.SetString(collected);
+    COXQuickString text;
+    text.SetString(std::move(collected));
     if (m_trimText)
         text.Trim();
-    return MakeObject(OX_TEXT, text.Str());
+    return MakeObject(OX_TEXT, std::move(text).Take());
 }
 
 std::string COXParser::DecodeEntities(const std::string& value)
@@ -626,18 +660,24 @@ const char* COXParser::EntityForChar(char ch)
     return found;
 }
 
-std::string COXParser::EscapeText(const char* text)
+void COXParser::LearnEscapes()
 {
-    std::array<const char*, 256> names{};
-    for (int c = 1; c < 256; ++c)
-        names[static_cast<size_t>(c)] = nullptr;
+    m_escapes.fill(nullptr);
     m_entities.ForEach([&](const std::string& name, const std::string& value) {
         if (value.size() == 1)
-            names[static_cast<unsigned char>(value[0])] = name.c_str();
+            m_escapes[static_cast<unsigned char>(value[0])] = name.c_str();
     });
+    m_escapes[0] = nullptr;
+    m_escapesKnown = true;
+}
+
+std::string COXParser::EscapeText(const char* text)
+{
     std::string out;
     if (text == nullptr)
         return out;
+    if (!m_escapesKnown)
+        LearnEscapes();
     for (const char* p = text; *p != '\0'; ++p) {
         const auto b = static_cast<unsigned char>(*p);
         // A double-byte character goes out whole, so its trail byte is never taken for an
@@ -649,10 +689,13 @@ std::string COXParser::EscapeText(const char* text)
             out.push_back(*p);
             continue;
         }
-        if (names[b] != nullptr)
-            out += std::string("&") + names[b] + ";";
-        else
+        if (const char* name = m_escapes[b]) {
+            out.push_back('&');
+            out += name;
+            out.push_back(';');
+        } else {
             out.push_back(*p);
+        }
     }
     return out;
 }
@@ -683,7 +726,7 @@ int COXParser::WriteAll(FILE* file)
     return result;
 }
 
-bool COXParser::Put(FILE* file, const std::string& text)
+bool COXParser::Put(FILE* file, std::string_view text)
 {
     if (file != nullptr)
         return std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -693,12 +736,12 @@ bool COXParser::Put(FILE* file, const std::string& text)
     return true;
 }
 
-std::string COXParser::Indent(int depth) const
+std::string_view COXParser::Indent(int depth)
 {
-    std::string indent;
-    for (int i = 0; i < depth; ++i)
-        indent += m_indentUnit;
-    return indent;
+    const size_t length = static_cast<size_t>(std::max(depth, 0)) * m_indentUnit.size();
+    while (m_indentCache.size() < length)
+        m_indentCache += m_indentUnit;
+    return std::string_view(m_indentCache).substr(0, length);
 }
 
 int COXParser::WriteObject(FILE* file, COXParserObject* object, int depth)
@@ -719,8 +762,7 @@ int COXParser::WriteObject(FILE* file, COXParserObject* object, int depth)
 
 int COXParser::WriteElement(FILE* file, COXParserElement* element, int depth)
 {
-    const std::string indent = Indent(depth);
-    if (!Put(file, indent + "<" + element->GetName()))
+    if (!Put(file, Indent(depth)) || !Put(file, "<") || !Put(file, element->GetName()))
         return 0;
     if (!WriteAttributes(file, element))
         return 0;
@@ -731,21 +773,24 @@ int COXParser::WriteElement(FILE* file, COXParserElement* element, int depth)
     for (int i = 0; i < element->CountChildren(); ++i)
         if (!WriteObject(file, element->GetChild(i), depth + 1))
             return 0;
-    return Put(file, indent + "</" + element->GetName() + ">\r\n") ? 1 : 0;
+    // The indentation is asked for again: printing the children may have grown its cache.
+    return Put(file, Indent(depth)) && Put(file, "</") && Put(file, element->GetName()) && Put(file, ">\r\n") ? 1 : 0;
 }
 
 int COXParser::WriteAttributes(FILE* file, COXParserElement* element)
 {
     for (int i = 0; i < element->CountAttributes(); ++i) {
         COXAttribute* attribute = element->GetAttribute(i);
-        std::string piece = std::string(" ") + attribute->GetName() + "=";
+        if (!Put(file, " ") || !Put(file, attribute->GetName()) || !Put(file, "="))
+            return 0;
+        bool written = true;
         if (attribute->GetKind() == COXAttribute::kInteger)
-            piece += attribute->GetText();
+            written = Put(file, attribute->GetText());
         else if (attribute->GetKind() == COXAttribute::kString)
-            piece += std::string("\"") + EscapeAttribute(attribute->GetText()) + "\"";
+            written = Put(file, "\"") && Put(file, EscapeAttribute(attribute->GetText())) && Put(file, "\"");
         else
-            piece += "\"\"";
-        if (!Put(file, piece))
+            written = Put(file, "\"\"");
+        if (!written)
             return 0;
     }
     return 1;
@@ -767,7 +812,10 @@ std::string COXParser::EscapeAttribute(const char* value)
 
 int COXParser::WriteEnclosed(FILE* file, COXParserObject* object, int depth, const char* open, const char* close)
 {
-    return Put(file, Indent(depth) + open + object->Name().GetString() + close + "\r\n") ? 1 : 0;
+    return Put(file, Indent(depth)) && Put(file, open) && Put(file, object->Name().GetString()) && Put(file, close) &&
+                   Put(file, "\r\n")
+               ? 1
+               : 0;
 }
 
 int COXParser::WriteCData(FILE* file, COXParserObject* object, int depth)
@@ -792,15 +840,21 @@ int COXParser::WriteProcessingInstruction(FILE* file, COXParserObject* object, i
 
 int COXParser::WriteText(FILE* file, COXParserObject* object, int depth)
 {
-    COXQuickString text;
-    if (object->GetType() == OX_TEXT)
-        text.SetString(EscapeText(object->Name().GetString()));
-    else
-        text.SetString(object->Name().Str());
-    text.Trim();
-    if (text.IsEmpty())
+    std::string escaped;
+    std::string_view text;
+    if (object->GetType() == OX_TEXT) {
+        escaped = EscapeText(object->Name().GetString());
+        text = escaped;
+    } else if (!object->Name().IsEmpty()) {
+        text = object->Name().Str();
+    }
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    if (text.empty())
         return 1;
     // The text goes out whole on one line: a line break put in between would become
     // part of the text when it is read again.
-    return Put(file, Indent(depth) + text.Str() + "\r\n") ? 1 : 0;
+    return Put(file, Indent(depth)) && Put(file, text) && Put(file, "\r\n") ? 1 : 0;
 }

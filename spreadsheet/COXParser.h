@@ -6,10 +6,12 @@
 #include "spreadsheet/COXHashTable.h"
 #include "spreadsheet/COXParserElement.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class COXParser {
 public:
@@ -42,7 +44,11 @@ public:
     // Kept for callers; text is never wrapped, since a line break put into it would
     // become part of it when it is read again.
     void SetWrapWidth(int width) { m_wrapWidth = width; }
-    void AddEntity(const char* name, const std::string& value) { m_entities.Add(name, value); }
+    void AddEntity(const char* name, const std::string& value)
+    {
+        m_entities.Add(name, value);
+        m_escapesKnown = false;
+    }
     // Off: text keeps its trailing blanks and those written as references (the blanks right
     // after a tag are never part of the text). Readers of values whose blanks matter use it.
     void SetTrimText(bool trim) { m_trimText = trim; }
@@ -118,16 +124,22 @@ private:
     bool ReadName(std::string& name);
     // Collects characters up to `terminator` (consumed, not kept); false at the end.
     bool ReadUntil(const char* terminator, std::string& text);
-    std::unique_ptr<COXParserObject> MakeObject(int type, const std::string& text);
+    std::unique_ptr<COXParserObject> MakeObject(int type, std::string text);
     void ParseDoctypeSubset(std::string& text);
     void RegisterEntityDeclaration(const std::string& declaration);
-    bool Put(FILE* file, const std::string& text);
-    std::string Indent(int depth) const;
+    bool Put(FILE* file, std::string_view text);
+    // `depth` indentation units, from a cache that grows as deeper levels are printed.
+    std::string_view Indent(int depth);
+    // The entity of each byte that text escapes, from the entity table.
+    void LearnEscapes();
     int WriteEnclosed(FILE* file, COXParserObject* object, int depth, const char* open, const char* close);
     int WriteAll(FILE* file);
 
     CMemory* m_out = nullptr;
     std::string m_indentUnit = "   ";
+    std::string m_indentCache;
+    std::array<const char*, 256> m_escapes{};
+    bool m_escapesKnown = false;
     int m_wrapWidth = 80;
     COXHashTable m_entities;
     bool m_strictEndTags = true;

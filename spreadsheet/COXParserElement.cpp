@@ -14,8 +14,8 @@ const char* COXAttribute::GetText()
     if (m_word == kInteger) {
         char buffer[24];
         std::snprintf(buffer, sizeof buffer, "%d", m_integer);
-        m_printed = buffer;
-        return m_printed.c_str();
+        m_string.SetString(buffer);
+        return m_string.GetString();
     }
     if (m_string.IsEmpty())
         m_string.SetString("Sheet 1");
@@ -26,6 +26,12 @@ void COXAttribute::SetText(const char* text)
 {
     m_word = kString;
     m_string.SetString(text);
+}
+
+void COXAttribute::SetText(std::string text)
+{
+    m_word = kString;
+    m_string.SetString(std::move(text));
 }
 
 void COXAttribute::SetInteger(int value)
@@ -46,7 +52,7 @@ COXParserObject* COXParserElement::AddChild(std::unique_ptr<COXParserObject> obj
         return nullptr;
     object->SetParent(this);
     m_children.push_back(std::move(object));
-    return m_children.back().get();
+    return m_children.back();
 }
 
 COXAttribute* COXParserElement::SetAttribute(const char* name, const char* text)
@@ -63,30 +69,30 @@ COXAttribute* COXParserElement::AddAttribute(std::unique_ptr<COXAttribute> attri
         return nullptr;
     attribute->SetParent(this);
     m_attributes.push_back(std::move(attribute));
-    return m_attributes.back().get();
+    return m_attributes.back();
 }
 
 COXParserObject* COXParserElement::GetChild(int index) const
 {
     if (index < 0 || index >= CountChildren())
         return nullptr;
-    return m_children[static_cast<size_t>(index)].get();
+    return m_children[static_cast<size_t>(index)];
 }
 
 COXAttribute* COXParserElement::GetAttribute(int index) const
 {
     if (index < 0 || index >= CountAttributes())
         return nullptr;
-    return m_attributes[static_cast<size_t>(index)].get();
+    return m_attributes[static_cast<size_t>(index)];
 }
 
 COXAttribute* COXParserElement::FindAttributeByName(const char* name, int caseSensitive) const
 {
     if (name == nullptr)
         return nullptr;
-    for (const auto& attribute : m_attributes)
-        if (attribute->NameEquals(name, caseSensitive))
-            return attribute.get();
+    for (size_t i = 0; i < m_attributes.size(); ++i)
+        if (m_attributes[i]->NameEquals(name, caseSensitive))
+            return m_attributes[i];
     return nullptr;
 }
 
@@ -100,9 +106,10 @@ COXParserElement* COXParserElement::FindElementByPath(const char* path, int case
     COXParserElement* result = nullptr;
     for (int n = 0; !component.IsEmpty(); component = whole.GetField(++n, '\\')) {
         result = nullptr;
-        for (const auto& child : current->m_children) {
+        for (size_t i = 0; i < current->m_children.size(); ++i) {
+            COXParserObject* child = current->m_children[i];
             if (child->GetType() == OX_ELEMENT && child->NameEquals(component.GetString(), caseSensitive)) {
-                result = static_cast<COXParserElement*>(child.get());
+                result = static_cast<COXParserElement*>(child);
                 current = result;
                 break;
             }

@@ -2,6 +2,7 @@
 // The tree that the XML parser builds and the printer prints: elements with their
 // attributes and children (text, CDATA sections, comments, declarations, processing
 // instructions).
+#include "spreadsheet/COXOwnedList.h"
 #include "spreadsheet/COXQuickString.h"
 
 #include <memory>
@@ -43,8 +44,8 @@ public:
 
 protected:
     COXQuickString m_name;  // for text-like objects, the text itself
-    int m_type = -1;
     COXParserObject* m_parent = nullptr;
+    int m_type = -1;
     int m_word = 0;  // attributes keep their value kind here
 };
 
@@ -58,13 +59,13 @@ public:
     // replaced by "Sheet 1" (stored).
     const char* GetText();
     void SetText(const char* text);
+    void SetText(std::string text);
     void SetInteger(int value);
     int GetInteger() const { return m_word == kInteger ? m_integer : 0; }
 
 private:
-    COXQuickString m_string;
+    COXQuickString m_string;  // an integer's printed form once asked for
     int m_integer = 0;
-    std::string m_printed;
 };
 
 class COXParserElement : public COXParserObject {
@@ -91,6 +92,6 @@ public:
     void Clear();
 
 private:
-    std::vector<std::unique_ptr<COXParserObject>> m_children;
-    std::vector<std::unique_ptr<COXAttribute>> m_attributes;
+    COXOwnedList<COXParserObject> m_children;
+    COXOwnedList<COXAttribute> m_attributes;
 };

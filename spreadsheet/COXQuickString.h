@@ -1,18 +1,23 @@
 #pragma once
 // Small owned byte string of the XML library. Empty means no text at all or a text that
-// starts with a zero byte.
+// starts with a zero byte. It has no virtual destructor: nothing derives from it, and every
+// name and text of a parsed tree holds one, so the table pointer would be paid per object.
 #include <string>
+#include <utility>
 
 class COXQuickString {
 public:
     COXQuickString() = default;
     explicit COXQuickString(const char* text) { SetString(text); }
-    virtual ~COXQuickString() = default;
+    ~COXQuickString() = default;
     COXQuickString(const COXQuickString&) = default;
     COXQuickString& operator=(const COXQuickString&) = default;
 
     void SetString(const char* text);
     void SetString(const std::string& text) { m_text = text; }
+    void SetString(std::string&& text) { m_text = std::move(text); }
+    // Gives the text away, leaving this string empty.
+    std::string Take() && { return std::move(m_text); }
     // The first n bytes of text; empty for n below 1.
     void SetSubstring(const char* text, int n);
     void Append(char ch);

@@ -165,11 +165,9 @@ unsigned StoreCell(const ExcelSheet& sheet, unsigned row, unsigned column, unsig
     return column + 1;
 }
 
-// Rebuilds a worksheet's records from the sheet's cells, 32 rows to a row block. Only
-// cells the sheet holds become records: the untouched rest of the rectangle, however
-// large, writes nothing (rows without cells have no ROW record, blocks without rows
-// are left out).
-void StoreSheet(const ExcelSheet& sheet, Worksheet& worksheet, StringIndex& strings)
+// Sets a worksheet's records other than its cells from the sheet: the index range, the
+// dimensions, the column information and the joined ranges.
+void PrepareSheet(const ExcelSheet& sheet, Worksheet& worksheet)
 {
     const unsigned rows = sheet.GetRowCount();
     const unsigned columns = sheet.GetColumnCount();
@@ -180,40 +178,8 @@ void StoreSheet(const ExcelSheet& sheet, Worksheet& worksheet, StringIndex& stri
     worksheet.dimensions.firstColumn = 0;
     worksheet.dimensions.lastColumnPlus1 = static_cast<WORD>(columns);
     worksheet.colInfos.entries = sheet.columnInformation.entries;
-    auto& blocks = worksheet.cellTable.blocks;
-    blocks.resize((rows + kRowsPerBlock - 1) / kRowsPerBlock);
-    worksheet.index.positions.assign(blocks.size(), 0);
-    for (unsigned j = 0; j < rows && columns > 0; ++j) {
-        if (j % kRowsPerBlock == 0) {
-            // Room for the block's records at once: at most one per cell held.
-            size_t held = 0;
-            for (unsigned r = j; r < std::min<unsigned>(rows, j + kRowsPerBlock); ++r) {
-                for (unsigned k = 0; k < columns; ++k)
-                    held += Holds(sheet, r, k) ? 1 : 0;
-            }
-            blocks[j / kRowsPerBlock].cells.reserve(held);
-        }
-        unsigned first = 0;
-        while (first < columns && !Holds(sheet, j, first))
-            ++first;
-        if (first == columns)
-            continue;
-        RowBlock& block = blocks[j / kRowsPerBlock];
-        RowBlock::Row row;
-        row.row = static_cast<WORD>(j);
-        row.lastColumnPlus1 = static_cast<WORD>(columns);
-        block.rows.push_back(row);
-        block.dbCell.offsets.push_back(0);
-        for (unsigned k = first; k < columns;) {
-            if (!Holds(sheet, j, k)) {
-                ++k;
-                continue;
-            }
-            k = StoreCell(sheet, j, k, columns, block.cells.emplace_back(), strings);
-        }
-    }
-    std::erase_if(blocks, [](const RowBlock& block) { return block.rows.empty(); });
-    worksheet.index.positions.assign(blocks.size(), 0);
+    worksheet.cellTable.blocks.clear();
+    worksheet.mergedCells.ranges.clear();
     for (unsigned j = 0; j < rows; ++j) {
         for (unsigned k = 0; k < columns; ++k) {
             const ExcelCell* cell = sheet.Peek(j, k);
@@ -224,6 +190,97 @@ void StoreSheet(const ExcelSheet& sheet, Worksheet& worksheet, StringIndex& stri
             }
         }
     }
+}
+
+// Fills `block` (emptied first) with the ROW and cell records of the 32 rows from `first`.
+// Only cells the sheet holds become records: the untouched rest of the rectangle, however
+// large, writes nothing (rows without cells have no ROW record).
+void StoreBlock(const ExcelSheet& sheet, unsigned first, RowBlock& block, StringIndex& strings)
+{
+    block.rows.clear();
+    block.cells.clear();
+    block.dbCell.offsets.clear();
+    const unsigned columns = sheet.GetColumnCount();
+    const unsigned end = std::min<unsigned>(sheet.GetRowCount(), first + kRowsPerBlock);
+    for (unsigned j = first; j < end && columns > 0; ++j) {
+        unsigned k = 0;
+        while (k < columns && !Holds(sheet, j, k))
+            ++k;
+        if (k == columns)
+            continue;
+        RowBlock::Row row;
+        row.row = static_cast<WORD>(j);
+        row.lastColumnPlus1 = static_cast<WORD>(columns);
+        block.rows.push_back(row);
+        block.dbCell.offsets.push_back(0);
+        while (k < columns) {
+            if (!Holds(sheet, j, k)) {
+                ++k;
+                continue;
+            }
+            k = StoreCell(sheet, j, k, columns, block.cells.emplace_back(), strings);
+        }
+    }
+}
+
+// Sizes a block's records and sets its DBCELL offsets; returns the bytes of its ROW and cell
+// records, which is where its DBCELL stands from the block's start.
+DWORD LayOutBlock(RowBlock& block)
+{
+    DWORD rowBytes = 0;
+    for (RowBlock::Row& row : block.rows)
+        rowBytes += row.RecordSize();
+    // Bytes of the cell records of each row of the block, in row order.
+    std::vector<DWORD> perRow(block.rows.size(), 0);
+    std::vector<bool> hasCells(block.rows.size(), false);
+    DWORD cellBytes = 0;
+    for (CellBlock& cell : block.cells) {
+        const DWORD size = cell.RecordSize();
+        cellBytes += size;
+        for (size_t r = 0; r < block.rows.size(); ++r) {
+            if (block.rows[r].row == cell.GetRow()) {
+                perRow[r] += size;
+                hasCells[r] = true;
+                break;
+            }
+        }
+    }
+    block.dbCell.firstRowOffset = rowBytes + cellBytes;
+    block.dbCell.offsets.assign(block.rows.size(), 0);
+    for (size_t r = 0; r < block.rows.size(); ++r) {
+        if (!hasCells[r])
+            continue;
+        block.dbCell.offsets[r] = static_cast<WORD>(r == 0 ? rowBytes - 20 : perRow[r - 1]);
+    }
+    block.dbCell.RecordSize();
+    return rowBytes + cellBytes;
+}
+
+// Rebuilds a worksheet's records from the sheet's cells, 32 rows to a row block; blocks
+// without rows are left out.
+void StoreSheet(const ExcelSheet& sheet, Worksheet& worksheet, StringIndex& strings)
+{
+    PrepareSheet(sheet, worksheet);
+    auto& blocks = worksheet.cellTable.blocks;
+    for (unsigned j = 0; j < sheet.GetRowCount(); j += kRowsPerBlock) {
+        RowBlock block;
+        StoreBlock(sheet, j, block, strings);
+        if (!block.rows.empty())
+            blocks.push_back(std::move(block));
+    }
+    worksheet.index.positions.assign(blocks.size(), 0);
+}
+
+// The records of a worksheet ahead of its cell table and behind it.
+DWORD HeadSize(Worksheet& worksheet)
+{
+    return worksheet.bof.RecordSize() + worksheet.index.RecordSize() + worksheet.colInfos.RecordSize() +
+           worksheet.dimensions.RecordSize();
+}
+
+DWORD TailSize(Worksheet& worksheet)
+{
+    return worksheet.window2.RecordSize() + worksheet.mergedCells.RecordSize() + worksheet.eof.RecordSize();
 }
 
 } // namespace
@@ -322,6 +379,7 @@ size_t ExcelBook::ParseWorkbookStream(const BYTE* bytes, size_t length)
     if (Varnex::PeekCode(bytes, length) != 0x0809)
         return 0;
     size_t pos = 0;
+    bool globalsRead = false;
     do {
         Varnex::BOF bof;
         const size_t n = bof.Read(bytes + pos, length - pos);
@@ -329,8 +387,24 @@ size_t ExcelBook::ParseWorkbookStream(const BYTE* bytes, size_t length)
             throw Varnex::FormatError("a BOF record runs past the end of the stream");
         if (bof.type == 0x0005) {
             pos += m_globals.Read(bytes + pos, length - pos);
+            globalsRead = true;
         } else if (bof.type == 0x0010) {
             m_worksheets.emplace_back();
+            // With the globals (and their shared strings) read, each row block becomes cells
+            // as soon as it is read: a large sheet's records are never all held at once.
+            if (globalsRead) {
+                const unsigned index = static_cast<unsigned>(m_worksheets.size() - 1);
+                while (m_sheets.size() <= index)
+                    m_sheets.push_back(std::make_unique<ExcelSheet>(*this, static_cast<unsigned>(m_sheets.size())));
+                ExcelSheet* sheet = m_sheets[index].get();
+                m_worksheets.back().cellTable.onBlockRead = [sheet](Worksheet::CellTable& table) {
+                    // Cells found outside any row block join the block before this one: they
+                    // are taken first, in the order of the stream.
+                    const size_t count = table.blocks.size();
+                    for (size_t b = count >= 2 ? count - 2 : 0; b < count; ++b)
+                        sheet->TakeCells(table.blocks[b].cells);
+                };
+            }
             pos += m_worksheets.back().Read(bytes + pos, length - pos);
         } else {
             pos += n;
@@ -341,12 +415,14 @@ size_t ExcelBook::ParseWorkbookStream(const BYTE* bytes, size_t length)
 
 void ExcelBook::BuildSheets()
 {
-    m_sheets.clear();
+    // Sheets whose blocks became cells while they were read are kept and finished.
+    m_sheets.resize(std::min(m_sheets.size(), m_worksheets.size()));
     for (unsigned i = 0; i < m_worksheets.size(); ++i) {
-        auto sheet = std::make_unique<ExcelSheet>(*this, i);
-        sheet->LoadCells();
-        sheet->columnInformation.entries = m_worksheets[i].colInfos.entries;
-        m_sheets.push_back(std::move(sheet));
+        if (i == m_sheets.size())
+            m_sheets.push_back(std::make_unique<ExcelSheet>(*this, i));
+        ExcelSheet& sheet = *m_sheets[i];
+        sheet.LoadCells();
+        sheet.columnInformation.entries = m_worksheets[i].colInfos.entries;
     }
     // The lists stay aligned: a sheet without BOUNDSHEET gets a default one, and the
     // BOUNDSHEETs of substreams that were not read (charts, macros) are dropped.
@@ -430,35 +506,103 @@ bool ExcelBook::WriteWorkbookStream()
 {
     if (!m_storage.IsOpen())
         return false;
-    StoreCells();
-    UpdateSheetPositions();
-    UpdateCellIndex();
-    size_t total = m_globals.RecordSize();
-    for (Worksheet& worksheet : m_worksheets)
-        total += worksheet.RecordSize();
+    // Each sheet's cell table is built and written one row block at a time into bytes of its
+    // own; of the records only the blocks' ROW and DBCELL records are kept. A large sheet so
+    // never holds a record for each of its cells, which took more memory and time than the cells.
+    std::vector<std::vector<BYTE>> tables(m_sheets.size());
+    std::vector<std::vector<DWORD>> dbCells(m_sheets.size());  // each block's DBCELL in its table
+    {
+        ResetRecords();
+        StringIndex strings{m_globals.sst, {}};
+        RowBlock block;
+        for (size_t i = 0; i < m_sheets.size(); ++i) {
+            const ExcelSheet& sheet = *m_sheets[i];
+            Worksheet& worksheet = m_worksheets[i];
+            PrepareSheet(sheet, worksheet);
+            // Room for a full rectangle of the usual records at once, so that the table is not
+            // copied as it grows; what is never written is never touched.
+            tables[i].reserve(std::min<size_t>(size_t{sheet.GetRowCount()} * sheet.GetColumnCount() * 18, size_t{1} << 28));
+            for (unsigned j = 0; j < sheet.GetRowCount(); j += kRowsPerBlock) {
+                StoreBlock(sheet, j, block, strings);
+                if (block.rows.empty())
+                    continue;
+                const DWORD dbCell = LayOutBlock(block);
+                std::vector<BYTE>& bytes = tables[i];
+                const size_t at = bytes.size();
+                bytes.resize(at + dbCell + block.dbCell.RecordSize());
+                size_t written = at;
+                for (RowBlock::Row& row : block.rows)
+                    written += row.Write(bytes.data() + written);
+                for (CellBlock& cell : block.cells)
+                    written += cell.Write(bytes.data() + written);
+                written += block.dbCell.Write(bytes.data() + written);
+                if (written != bytes.size())
+                    return false;  // sizes and bytes written must agree, or the offsets are wrong
+                dbCells[i].push_back(static_cast<DWORD>(at + dbCell));
+                RowBlock kept;
+                kept.rows = block.rows;
+                kept.dbCell = block.dbCell;
+                worksheet.cellTable.blocks.push_back(std::move(kept));
+            }
+            worksheet.index.positions.assign(dbCells[i].size(), 0);
+        }
+    }
+    // The shared strings are complete now, so the globals' size is known, and with it where
+    // every sheet and every DBCELL stands.
+    DWORD p = m_globals.RecordSize();
+    for (size_t i = 0; i < m_worksheets.size(); ++i) {
+        Worksheet& worksheet = m_worksheets[i];
+        if (i < m_globals.boundSheets.size())
+            m_globals.boundSheets[i].position = p;
+        const DWORD head = HeadSize(worksheet);
+        for (size_t b = 0; b < dbCells[i].size(); ++b)
+            worksheet.index.positions[b] = p + head + dbCells[i][b];
+        p += head + static_cast<DWORD>(tables[i].size()) + TailSize(worksheet);
+    }
+    const size_t total = p;
     std::vector<BYTE> buffer(total, 0);
     size_t at = m_globals.Write(buffer.data());
-    for (Worksheet& worksheet : m_worksheets)
-        at += worksheet.Write(buffer.data() + at);
+    for (size_t i = 0; i < m_worksheets.size(); ++i) {
+        Worksheet& worksheet = m_worksheets[i];
+        at += worksheet.bof.Write(buffer.data() + at);
+        at += worksheet.index.Write(buffer.data() + at);
+        at += worksheet.colInfos.Write(buffer.data() + at);
+        at += worksheet.dimensions.Write(buffer.data() + at);
+        if (at + tables[i].size() > total)
+            return false;
+        std::copy(tables[i].begin(), tables[i].end(), buffer.begin() + static_cast<std::ptrdiff_t>(at));
+        at += tables[i].size();
+        std::vector<BYTE>().swap(tables[i]);
+        at += worksheet.window2.Write(buffer.data() + at);
+        at += worksheet.mergedCells.Write(buffer.data() + at);
+        at += worksheet.eof.Write(buffer.data() + at);
+    }
     if (at != total)
         return false;  // sizes and bytes written must agree, or the offsets are wrong
     return m_storage.WriteStreamA(kStreamName, buffer, total) == CompoundDocument::kOk;
 }
 
-void ExcelBook::StoreCells()
+void ExcelBook::ResetRecords()
 {
-    m_worksheets.assign(m_sheets.size(), Worksheet());
+    m_worksheets.resize(m_sheets.size());
+    for (size_t i = 0; i < m_worksheets.size(); ++i) {
+        m_worksheets[i] = Worksheet();
+        if (i > 0)
+            m_worksheets[i].window2.options &= static_cast<WORD>(~kSheetSelected);
+    }
     while (m_globals.boundSheets.size() < m_sheets.size())
         m_globals.boundSheets.emplace_back();
     m_globals.sst.total = 0;
     m_globals.sst.unique = 0;
     m_globals.sst.strings.clear();
+}
+
+void ExcelBook::StoreCells()
+{
+    ResetRecords();
     StringIndex strings{m_globals.sst, {}};
-    for (size_t i = 0; i < m_sheets.size(); ++i) {
-        if (i > 0)
-            m_worksheets[i].window2.options &= static_cast<WORD>(~kSheetSelected);
+    for (size_t i = 0; i < m_sheets.size(); ++i)
         StoreSheet(*m_sheets[i], m_worksheets[i], strings);
-    }
 }
 
 void ExcelBook::UpdateSheetPositions()
@@ -474,40 +618,14 @@ void ExcelBook::UpdateCellIndex()
 {
     DWORD p = m_globals.RecordSize();
     for (Worksheet& worksheet : m_worksheets) {
-        p += worksheet.bof.RecordSize() + worksheet.index.RecordSize() + worksheet.colInfos.RecordSize() +
-             worksheet.dimensions.RecordSize();
+        p += HeadSize(worksheet);
         worksheet.index.positions.resize(worksheet.cellTable.blocks.size());
         for (size_t b = 0; b < worksheet.cellTable.blocks.size(); ++b) {
             RowBlock& block = worksheet.cellTable.blocks[b];
-            DWORD rowBytes = 0;
-            for (RowBlock::Row& row : block.rows)
-                rowBytes += row.RecordSize();
-            // Bytes of the cell records of each row of the block, in row order.
-            std::vector<DWORD> perRow(block.rows.size(), 0);
-            std::vector<bool> hasCells(block.rows.size(), false);
-            DWORD cellBytes = 0;
-            for (CellBlock& cell : block.cells) {
-                const DWORD size = cell.RecordSize();
-                cellBytes += size;
-                for (size_t r = 0; r < block.rows.size(); ++r) {
-                    if (block.rows[r].row == cell.GetRow()) {
-                        perRow[r] += size;
-                        hasCells[r] = true;
-                        break;
-                    }
-                }
-            }
-            p += rowBytes + cellBytes;
+            p += LayOutBlock(block);
             worksheet.index.positions[b] = p;
-            block.dbCell.firstRowOffset = rowBytes + cellBytes;
-            block.dbCell.offsets.assign(block.rows.size(), 0);
-            for (size_t r = 0; r < block.rows.size(); ++r) {
-                if (!hasCells[r])
-                    continue;
-                block.dbCell.offsets[r] = static_cast<WORD>(r == 0 ? rowBytes - 20 : perRow[r - 1]);
-            }
             p += block.dbCell.RecordSize();
         }
-        p += worksheet.window2.RecordSize() + worksheet.mergedCells.RecordSize() + worksheet.eof.RecordSize();
+        p += TailSize(worksheet);
     }
 }

@@ -51,6 +51,8 @@ public:
     CompoundDocument& Storage() { return m_storage; }
 
 private:
+    // Empties the shared strings and gives each sheet fresh worksheet records.
+    void ResetRecords();
     void Reset();
     bool Refuse(std::string reason);
     void ExplainOpenFailure(const char* path);

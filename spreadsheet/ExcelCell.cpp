@@ -126,7 +126,17 @@ void ExcelCell::SetString(const char* text)
         Clear();
         return;
     }
-    SetWideString(codepage::ToUtf16(text, CP_ACP));
+    // ASCII, the most common text, is the same in both forms: it is widened byte by byte
+    // rather than through the converter.
+    std::u16string wide;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80) {
+            SetWideString(codepage::ToUtf16(text, CP_ACP));
+            return;
+        }
+        wide.push_back(static_cast<char16_t>(*p));
+    }
+    SetWideString(std::move(wide));
 }
 
 void ExcelCell::SetWideString(const char16_t* text)

@@ -41,7 +41,6 @@ const ExcelCell* ExcelSheet::Peek(unsigned row, unsigned column) const
 void ExcelSheet::LoadCells()
 {
     Worksheet& worksheet = m_book.Worksheets().at(m_index);
-    const Varnex::Workbook::SharedStringTable& sst = m_book.Globals().sst;
     unsigned rows = static_cast<unsigned>(std::min<DWORD>(worksheet.dimensions.lastRowPlus1, kMaxRows));
     unsigned columns = std::min<unsigned>(worksheet.dimensions.lastColumnPlus1, kMaxColumns);
     if (rows == 0 && columns == 0) {
@@ -58,62 +57,17 @@ void ExcelSheet::LoadCells()
         }
     }
     Grow(rows, columns);
-    auto cellAt = [this](unsigned row, unsigned column) { return Cell(row, column); };
     for (auto& block : worksheet.cellTable.blocks) {
         // Each block's records are let go once they are cells, so the two are not held in
         // full at the same time.
         std::vector<CellBlock> records = std::move(block.cells);
         block.cells.clear();
-        for (CellBlock& record : records) {
-            const unsigned row = record.GetRow();
-            const unsigned column = record.GetColumn();
-            if (auto* r = record.Get<CellBlock::MulRK>()) {
-                for (size_t i = 0; i < r->items.size(); ++i) {
-                    if (ExcelCell* cell = cellAt(row, column + static_cast<unsigned>(i))) {
-                        cell->DecodeRK(static_cast<DWORD>(r->items[i].rk));
-                        cell->xfIndex = r->items[i].xfIndex;
-                    }
-                }
-                continue;
-            }
-            if (auto* b = record.Get<CellBlock::MulBlank>()) {
-                for (size_t i = 0; i < b->xfIndexes.size(); ++i)
-                    if (ExcelCell* cell = cellAt(row, column + static_cast<unsigned>(i)))
-                        cell->xfIndex = b->xfIndexes[i];
-                continue;
-            }
-            ExcelCell* cell = cellAt(row, column);
-            if (cell == nullptr)
-                continue;  // beyond the 65,536 x 256 grid
-            if (auto* r = record.Get<CellBlock::Blank>()) {
-                cell->xfIndex = r->xfIndex;
-            } else if (auto* r = record.Get<CellBlock::Number>()) {
-                cell->SetDouble(r->value);
-                cell->xfIndex = r->xfIndex;
-            } else if (auto* r = record.Get<CellBlock::BoolErr>()) {
-                if (r->isError == 0)
-                    cell->SetInteger(r->value);
-                else
-                    cell->SetError(r->value);
-                cell->xfIndex = r->xfIndex;
-            } else if (auto* r = record.Get<CellBlock::RK>()) {
-                cell->DecodeRK(r->value);
-                cell->xfIndex = r->xfIndex;
-            } else if (auto* r = record.Get<CellBlock::LabelSST>()) {
-                // A missing entry leaves the cell undefined. 8-bit entries hold the low
-                // bytes of UTF-16 characters and are widened as such.
-                if (r->sstIndex < sst.strings.size())
-                    cell->SetWideString(sst.strings[r->sstIndex].Text());
-                cell->xfIndex = r->xfIndex;
-            } else if (auto* r = record.Get<CellBlock::Formula>()) {
-                cell->SetFormula(*r);
-                cell->xfIndex = r->xfIndex;
-            }
-        }
+        TakeCells(records);
     }
     // The cell records are now cells; saving builds new records from the cells, so the
     // sheet's copy of them is let go rather than kept twice.
     std::vector<Worksheet::CellTable::RowBlock>().swap(worksheet.cellTable.blocks);
+    worksheet.cellTable.onBlockRead = nullptr;
     for (const auto& range : worksheet.mergedCells.ranges) {
         if (range.firstRow >= m_rowCount || range.firstColumn >= m_columnCount)
             continue;
@@ -123,4 +77,61 @@ void ExcelSheet::LoadCells()
         cell->mergeRows = static_cast<int16_t>(std::min(range.lastRow - range.firstRow + 1, 0x7FFF));
         cell->mergeColumns = static_cast<int16_t>(std::min(range.lastColumn - range.firstColumn + 1, 0x7FFF));
     }
+}
+
+void ExcelSheet::TakeCells(std::vector<CellBlock>& records)
+{
+    const Varnex::Workbook::SharedStringTable& sst = m_book.Globals().sst;
+    // The sheet takes its stated size first, so that each row is given its full width at once.
+    const Worksheet& worksheet = m_book.Worksheets().at(m_index);
+    Grow(static_cast<unsigned>(std::min<DWORD>(worksheet.dimensions.lastRowPlus1, kMaxRows)),
+         std::min<unsigned>(worksheet.dimensions.lastColumnPlus1, kMaxColumns));
+    auto cellAt = [this](unsigned row, unsigned column) { return Cell(row, column); };
+    for (CellBlock& record : records) {
+        const unsigned row = record.GetRow();
+        const unsigned column = record.GetColumn();
+        if (auto* r = record.Get<CellBlock::MulRK>()) {
+            for (size_t i = 0; i < r->items.size(); ++i) {
+                if (ExcelCell* cell = cellAt(row, column + static_cast<unsigned>(i))) {
+                    cell->DecodeRK(static_cast<DWORD>(r->items[i].rk));
+                    cell->xfIndex = r->items[i].xfIndex;
+                }
+            }
+            continue;
+        }
+        if (auto* b = record.Get<CellBlock::MulBlank>()) {
+            for (size_t i = 0; i < b->xfIndexes.size(); ++i)
+                if (ExcelCell* cell = cellAt(row, column + static_cast<unsigned>(i)))
+                    cell->xfIndex = b->xfIndexes[i];
+            continue;
+        }
+        ExcelCell* cell = cellAt(row, column);
+        if (cell == nullptr)
+            continue;  // beyond the 65,536 x 256 grid
+        if (auto* r = record.Get<CellBlock::Blank>()) {
+            cell->xfIndex = r->xfIndex;
+        } else if (auto* r = record.Get<CellBlock::Number>()) {
+            cell->SetDouble(r->value);
+            cell->xfIndex = r->xfIndex;
+        } else if (auto* r = record.Get<CellBlock::BoolErr>()) {
+            if (r->isError == 0)
+                cell->SetInteger(r->value);
+            else
+                cell->SetError(r->value);
+            cell->xfIndex = r->xfIndex;
+        } else if (auto* r = record.Get<CellBlock::RK>()) {
+            cell->DecodeRK(r->value);
+            cell->xfIndex = r->xfIndex;
+        } else if (auto* r = record.Get<CellBlock::LabelSST>()) {
+            // A missing entry leaves the cell undefined. 8-bit entries hold the low
+            // bytes of UTF-16 characters and are widened as such.
+            if (r->sstIndex < sst.strings.size())
+                cell->SetWideString(sst.strings[r->sstIndex].Text());
+            cell->xfIndex = r->xfIndex;
+        } else if (auto* r = record.Get<CellBlock::Formula>()) {
+            cell->SetFormula(*r);
+            cell->xfIndex = r->xfIndex;
+        }
+    }
+    std::vector<CellBlock>().swap(records);  // their room goes back for the next block's records
 }

@@ -25,6 +25,9 @@ public:
     void SetIndex(unsigned index) { m_index = index; }
     // Fills the cells from the sheet's worksheet records.
     void LoadCells();
+    // Makes cells of the records now and lets the records go (the records read so far of a
+    // sheet whose reading goes on).
+    void TakeCells(std::vector<Varnex::Worksheet::CellTable::RowBlock::CellBlock>& records);
 
     Varnex::Worksheet::ColInfos columnInformation;
 

@@ -631,6 +631,8 @@ size_t Worksheet::CellTable::Read(const BYTE* p, size_t available)
             blocks.reserve(blocks.size() + 1000);
         blocks.emplace_back();
         pos += blocks.back().Read(p + pos, available - pos);
+        if (onBlockRead)
+            onBlockRead(*this);
     }
     return pos;
 }

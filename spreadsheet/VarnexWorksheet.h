@@ -5,6 +5,7 @@
 #include "spreadsheet/VarnexRecord.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -424,6 +425,10 @@ public:
         size_t Read(const BYTE* p, size_t available);
 
         std::vector<RowBlock> blocks;
+        // When set, called with the table each time a row block has been read; it may take the
+        // cell records read so far, so that a reader need not hold every record of a large
+        // sheet at once.
+        std::function<void(CellTable&)> onBlockRead;
     };
 
     Worksheet();

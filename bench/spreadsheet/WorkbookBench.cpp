@@ -66,9 +66,12 @@ int Write(const std::string& path)
     book.CreateNew(1);
     Fill(*book.GetWorksheet(0));
     const double filled = Seconds(start);
+    const double filledCpu = CpuSeconds();
+    const auto saving = std::chrono::steady_clock::now();
     const bool saved = book.SaveAs(path.c_str());
-    std::printf("write: %.3f s (cells filled in %.3f s; cpu %.3f s), peak %ld MB, %s\n", Seconds(start), filled,
-                CpuSeconds(), PeakMegabytes(), saved ? "saved" : "FAILED");
+    std::printf("write: %.3f s (cells filled in %.3f s, cpu %.3f s; saved in %.3f s, cpu %.3f s), peak %ld MB, %s\n",
+                Seconds(start), filled, filledCpu, Seconds(saving), CpuSeconds() - filledCpu, PeakMegabytes(),
+                saved ? "saved" : "FAILED");
     return saved ? 0 : 1;
 }
 

@@ -1,8 +1,10 @@
 // A whole grid to SpreadsheetML and back: the exact text of small grids, styles shared between
 // cells, joins, sizes, numbers, dates and colours, other programs' forms (parents, spans,
-// defaults), hostile texts, and a randomised round trip.
+// defaults), hostile texts, a randomised round trip, and the table grid itself.
 #include "XmlGridModel.h"
 
+#include "grid/CUGCtrl.h"
+#include "grid/CUGCtrlXmlGrid.h"
 #include "grid/CXMLParser.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/DateTime.h"
@@ -297,6 +299,14 @@ TEST(SpreadsheetXml, HostileTextsAreHeldToTheGridsLimits)
         EXPECT_LE(grid.GetNumberRows(), CXMLParser::kMaxRows) << c.name;
         EXPECT_GE(grid.GetNumberRows(), 0) << c.name;
     }
+    // The check a document makes before it lets a stored text replace its table.
+    for (const Case& c : cases)
+        EXPECT_EQ(CXMLParser::IsWorkbookText(c.text.c_str()), c.result == 1) << c.name;
+    EXPECT_TRUE(CXMLParser::IsWorkbookText(Workbook("<Worksheet><Table><Row><Cell/></Row></Table></Worksheet>").c_str()));
+    EXPECT_TRUE(CXMLParser::IsWorkbookText("<?xml version=\"1.0\"?><!-- x --><workbook/>"));
+    EXPECT_FALSE(CXMLParser::IsWorkbookText("<Workbook/><cut"));
+    EXPECT_FALSE(CXMLParser::IsWorkbookText("<Other><Workbook/></Other>"));
+    EXPECT_FALSE(CXMLParser::IsWorkbookText(nullptr));
     std::string many;
     for (int i = 0; i < 1100; ++i)
         many += "<Worksheet/>";
@@ -535,4 +545,102 @@ TEST(SpreadsheetXml, WithoutCountsTheGridGrowsAndMergesMoveTheRunningIndex)
     EXPECT_EQ(Text(grid, 0, 0), "wide");
     EXPECT_EQ(Text(grid, 3, 0), "next") << "after the three columns the merge covers";
     EXPECT_EQ(Text(grid, 1, 4), "far");
+}
+
+// ---- the table grid itself ------------------------------------------------------------------------
+
+namespace {
+
+// The cell as shown, in words that compare: text, type, alignment, colours, font and join.
+std::string Shown(CUGXmlGrid& grid, int col, long row)
+{
+    CUGCell cell;
+    grid.GetCellIndirect(col, row, &cell);
+    const char* text = cell.GetTextAsString();
+    std::string shown = std::string(text ? text : "") + "|" + std::to_string(cell.GetDataType()) + "|" +
+                        std::to_string(cell.GetAlignment()) + "|" + std::to_string(cell.GetTextColor()) + "|" +
+                        std::to_string(cell.GetBackColor()) + "|" + std::to_string(cell.GetNumberDecimals()) + "|" +
+                        std::to_string(cell.GetPropertyFlags() & UGCELL_MULTILINE_SET);
+    LOGFONT font{};
+    if (cell.GetFont() && cell.GetFont()->GetLogFont(&font))
+        shown += std::string("|") + font.lfFaceName + "," + std::to_string(font.lfHeight) + "," +
+                 std::to_string(font.lfWeight) + "," + std::to_string(font.lfItalic) + "," +
+                 std::to_string(font.lfUnderline);
+    int origin = 0, spanCols = 0;
+    long spanRows = 0;
+    if (cell.IsPropertySet(UGCELL_JOIN_SET)) {
+        cell.GetJoinInfo(&origin, &spanCols, &spanRows);
+        shown += "|join " + std::to_string(origin) + "," + std::to_string(spanCols) + "," + std::to_string(spanRows);
+    }
+    return shown;
+}
+
+// The table grid as it would be read if every cell started from the cell as shown (as styled
+// cells do): each cell's record then holds its column's and the grid's properties too.
+class WholeRecords : public CUGCtrlXmlGrid {
+public:
+    using CUGCtrlXmlGrid::CUGCtrlXmlGrid;
+    int GetCell(int col, long row, CUGCell* cell) override { return GetCellIndirect(col, row, cell); }
+};
+
+} // namespace
+
+// The table grid keeps a plain cell's own record small (what its column and the grid add is
+// merged when it is shown), yet shows every cell as it would with whole records, and saves the
+// same text again.
+TEST(SpreadsheetXml, TheTableGridShowsAndSavesWhatWholeRecordsWould)
+{
+    const std::string text = Workbook(R"(
+ <Styles>
+  <Style ss:ID="big"><Font ss:FontName="Times New Roman" ss:Size="14" ss:Bold="1"/></Style>
+  <Style ss:ID="back"><Interior ss:Color="#FFFFC8" ss:Pattern="Solid"/><Alignment ss:Horizontal="Center"/></Style>
+  <Style ss:ID="dec"><NumberFormat ss:Format="0.00"/></Style>
+ </Styles>
+ <Worksheet ss:Name="s">
+  <Table ss:ExpandedColumnCount="5" ss:ExpandedRowCount="5">
+   <Column ss:Index="2" ss:StyleID="back" ss:Width="90"/>
+   <Row>
+    <Cell><Data ss:Type="String">plain</Data></Cell>
+    <Cell><Data ss:Type="String">in a styled column</Data></Cell>
+    <Cell ss:StyleID="big"><Data ss:Type="String">big</Data></Cell>
+    <Cell ss:StyleID="dec"><Data ss:Type="Number">2.5</Data></Cell>
+    <Cell><Data ss:Type="Number">7</Data></Cell>
+   </Row>
+   <Row ss:StyleID="big" ss:Height="30">
+    <Cell ss:MergeAcross="1"><Data ss:Type="String">joined in a styled row</Data></Cell>
+    <Cell ss:Index="4"><Data ss:Type="String">two&#10;lines</Data></Cell>
+   </Row>
+   <Row ss:Index="4"><Cell ss:Index="5" ss:StyleID="back"/></Row>
+  </Table>
+ </Worksheet>)");
+    CUGCtrl table;
+    CUGCtrlXmlGrid tableXml(table);
+    CUGCtrl whole;
+    WholeRecords wholeXml(whole);
+    CXMLParser parser;
+    parser.m_grid = &tableXml;
+    ASSERT_EQ(parser.LoadGrid(text.c_str()), 1);
+    CXMLParser reference;
+    reference.m_grid = &wholeXml;
+    ASSERT_EQ(reference.LoadGrid(text.c_str()), 1);
+    ASSERT_EQ(table.GetNumberCols(), 5);
+    ASSERT_EQ(table.GetNumberRows(), 5);
+    for (long r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c)
+            EXPECT_EQ(Shown(tableXml, c, r), Shown(wholeXml, c, r)) << c << "," << r;
+    CUGCell own;
+    table.GetCell(0, 0, &own);
+    EXPECT_TRUE(own.IsTextOnly());  // the plain text cell's record holds its text alone
+
+    CMemory first;
+    parser.SaveGrid(first);
+    CUGCtrl again;
+    CUGCtrlXmlGrid againXml(again);
+    CXMLParser second;
+    second.m_grid = &againXml;
+    ASSERT_EQ(second.LoadGrid(first.GetText()), 1);
+    CMemory saved;
+    second.SaveGrid(saved);
+    EXPECT_EQ(std::string(saved.View()), std::string(first.View()));
+    EXPECT_NE(std::string(first.View()).find("joined in a styled row"), std::string::npos);
 }

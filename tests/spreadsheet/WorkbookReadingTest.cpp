@@ -149,6 +149,19 @@ TEST(WorkbookReading, StreamNamesAreComparedWithoutCase)
 }
 
 // Every refusal says why, in words a caller can show; a successful load says nothing.
+namespace {
+
+// Overwrites bytes of a file in place.
+void Patch(const std::string& path, size_t offset, const Bytes& bytes)
+{
+    Bytes file = testfiles::ReadFile(path);
+    ASSERT_LE(offset + bytes.size(), file.size());
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+    testfiles::WriteFile(path, file);
+}
+
+} // namespace
+
 TEST(WorkbookReading, RefusalsCarryTheirReason)
 {
     const Bytes ours = ReadWorkbookStream(SavedBook("reason-source.xls"));
@@ -179,6 +192,12 @@ TEST(WorkbookReading, RefusalsCarryTheirReason)
         {"truncated.xls", [&](const std::string& p) { WriteWorkbookFile(p, truncated); }, "damaged"},
         {"no-bof.xls", [&](const std::string& p) { WriteWorkbookFile(p, Join({kEof, ours})); }, "BOF"},
         {"empty.cfb", [](const std::string& p) { WriteWorkbookFile(p, Bytes{1, 2, 3}, "Other"); }, "no workbook stream"},
+        // The compound file itself: 4,096-byte sectors (shift 12 at 0x1E), and a first FAT
+        // sector (0x4C) far beyond the file's end.
+        {"big-sectors.xls", [&](const std::string& p) { WriteWorkbookFile(p, ours); Patch(p, 0x1E, {12, 0}); },
+         "sector sizes"},
+        {"lost-fat.xls", [&](const std::string& p) { WriteWorkbookFile(p, ours); Patch(p, 0x4C, {0, 0, 0, 0x70}); },
+         "allocation tables are damaged"},
     };
     for (const Case& c : cases) {
         const std::string path = testfiles::OutPath("reason-" + std::string(c.file));

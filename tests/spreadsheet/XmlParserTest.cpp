@@ -504,3 +504,111 @@ TEST(CMemoryBuffer, GrowsByDoublingAndStaysTerminated)
     EXPECT_EQ(memory.GetCapacity(), 32768u);
     EXPECT_EQ(memory.GetText()[memory.GetSize()], '\0');
 }
+
+TEST(CMemoryBuffer, InsertsAndTruncatesInPlace)
+{
+    struct Case {
+        std::string before;
+        size_t offset;
+        std::string inserted;
+        std::string after;
+    };
+    const std::string big(10000, 'b');
+    const Case cases[] = {
+        {"tail", 0, "head ", "head tail"},
+        {"ab", 1, "-", "a-b"},
+        {"ab", 2, "!", "ab!"},
+        {"ab", 99, "!", "ab!"},  // past the end: appended
+        {"", 0, "x", "x"},
+        {big, 5000, "<in>", big.substr(0, 5000) + "<in>" + big.substr(5000)},  // grows the block
+    };
+    for (const Case& c : cases) {
+        CMemory memory;
+        memory.Append(c.before);
+        memory.Insert(c.offset, c.inserted.data(), c.inserted.size());
+        EXPECT_EQ(std::string(memory.View()), c.after) << c.before.size() << " at " << c.offset;
+        EXPECT_EQ(memory.GetText()[memory.GetSize()], '\0');
+        EXPECT_GE(memory.GetCapacity(), memory.GetSize() + 1);
+    }
+    CMemory memory;
+    memory.Append(std::string_view("abcdef"));
+    memory.Truncate(10);  // not longer: nothing happens
+    EXPECT_EQ(std::string(memory.View()), "abcdef");
+    memory.Truncate(3);
+    EXPECT_EQ(std::string(memory.GetText()), "abc");
+    memory.Append(std::string_view("X"));
+    EXPECT_EQ(std::string(memory.GetText()), "abcX");
+    memory.Truncate(0);
+    EXPECT_EQ(memory.GetLastIndex(), -1);
+    EXPECT_STREQ(memory.GetText(), "");
+}
+
+// Children and attributes keep their order whatever their number; the first is held apart
+// from the rest, so the counts around that edge are the ones that matter.
+TEST(XmlParser, ChildrenAndAttributesKeepTheirOrderAtEveryCount)
+{
+    for (int count : {0, 1, 2, 3, 17, 1000}) {
+        COXParserElement element("e");
+        for (int i = 0; i < count; ++i) {
+            element.AddElement(("c" + std::to_string(i)).c_str());
+            element.SetAttribute("a", std::to_string(i).c_str());
+        }
+        ASSERT_EQ(element.CountChildren(), count);
+        ASSERT_EQ(element.CountAttributes(), count);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(std::string(element.GetChild(i)->GetName()), "c" + std::to_string(i));
+            EXPECT_EQ(element.GetChild(i)->GetParentElement(), &element);
+            EXPECT_EQ(std::string(element.GetAttribute(i)->GetText()), std::to_string(i));
+        }
+        EXPECT_EQ(element.GetChild(count), nullptr);
+        EXPECT_EQ(element.GetChild(-1), nullptr);
+        EXPECT_EQ(element.GetAttribute(count), nullptr);
+        // The first attribute of a name is the one found.
+        COXAttribute* found = element.FindAttributeByName("a", 1);
+        if (count == 0) {
+            EXPECT_EQ(found, nullptr);
+        } else {
+            ASSERT_NE(found, nullptr);
+            EXPECT_STREQ(found->GetText(), "0");
+            EXPECT_EQ(element.FindElementByPath(("c" + std::to_string(count - 1)).c_str(), 1), element.GetChild(count - 1));
+        }
+        element.Clear();
+        EXPECT_EQ(element.CountChildren(), 0);
+        EXPECT_EQ(element.CountAttributes(), 0);
+    }
+}
+
+// Lines and columns of reports stay right after long runs of text, attribute values and names
+// that hold line breaks (CR LF counting as one), and those breaks read back as LF.
+TEST(XmlParser, PositionsAfterLongRunsOfTextAndValues)
+{
+    struct Case {
+        std::string text;
+        int line;
+        int column;
+    };
+    const std::string run(5000, 'x');
+    const Case cases[] = {
+        {"<a b=\"x\r\ny\">t\r\nuv</c>", 3, 6},
+        {"<a>" + run + "</c>", 1, 4 + 5000 + 4},
+        {"<a b='" + run + "\n" + run + "'>" + run + "\r\n\r\nq</c>", 4, 5},
+        {"<" + run + ">\n</c>", 2, 4},
+        {"<a>\xd6\xd0\xce\xc4\r\n\xd6\xd0</c>", 2, 6},
+    };
+    for (const Case& c : cases) {
+        COXParser parser;
+        parser.SetTrimText(false);
+        Parsed p = ParseWith(parser, c.text);
+        ASSERT_EQ(p.reports.size(), 1u) << c.text.substr(0, 40);
+        EXPECT_EQ(p.reports[0].code, 107);
+        EXPECT_EQ(p.reports[0].line, c.line) << c.text.substr(0, 40);
+        EXPECT_EQ(p.reports[0].column, c.column) << c.text.substr(0, 40);
+    }
+    COXParser parser;
+    parser.SetTrimText(false);
+    ASSERT_EQ(parser.Parse("<a b=\"x\r\ny\">t\r\nu&amp;v\rw</a>"), 1);
+    COXParserElement* a = Element(parser.GetRoot()->GetChild(0));
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->FindAttributeByName("b", 1)->GetText(), "x\ny");
+    EXPECT_STREQ(a->GetChild(0)->GetName(), "t\nu&v\rw");
+}
