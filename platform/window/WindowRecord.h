@@ -65,6 +65,7 @@ struct WindowRecord {
     bool destroying = false;
     int dispatchDepth = 0;
     bool zoomed = false;
+    bool closeDisabled = false;  // the system menu's close item is greyed: no closing by the desktop
     bool iconic = false;
     bool redrawLocked = false;
     bool trackLeave = false;
