@@ -667,6 +667,9 @@ void InitBox(HWND dialog, Box& box)
         ::SendDlgItemMessage(dialog, kIconControl, STM_SETICON, reinterpret_cast<WPARAM>(box.icon), 0);
     if (box.disabled > 0)
         EnableButtons(box, false);
+    // The close item is greyed while the buttons are, and for good unless Escape can answer.
+    if (box.disabled > 0 || !(box.hasCancel || box.okOnly))
+        ::EnableMenuItem(::GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
     ::CheckDlgButton(dialog, kCheckBox, BST_UNCHECKED);
     ::SendMessage(dialog, DM_SETDEFID, static_cast<WPARAM>(box.defaultId), 0);
     if (HWND button = ::GetDlgItem(dialog, box.defaultId); button && ::IsWindowEnabled(button))
@@ -711,6 +714,8 @@ void OnDisabledPeriod(Box& box)
     }
     ::KillTimer(box.dialog, kDisabledTimer);
     EnableButtons(box, true);
+    if (box.hasCancel || box.okOnly)
+        ::EnableMenuItem(::GetSystemMenu(box.dialog, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
     ::SetWindowText(box.dialog, box.caption.c_str());
     ::InvalidateRect(box.dialog, nullptr, TRUE);
 }

@@ -611,6 +611,14 @@ void GtkBackend::TopLevelKeepAbove(HWND top, bool above)
         gtk_window_set_keep_above(GTK_WINDOW(frame->window), above ? TRUE : FALSE);
 }
 
+void GtkBackend::TopLevelCloseBox(HWND top, bool enabled)
+{
+    // The window manager greys or drops its close button; a close request that still comes
+    // (from the window menu, say) is refused by the window's own WM_SYSCOMMAND handling.
+    if (Frame* frame = FrameOf(top))
+        gtk_window_set_deletable(GTK_WINDOW(frame->window), enabled ? TRUE : FALSE);
+}
+
 void GtkBackend::TopLevelOpacity(HWND top, BYTE alpha)
 {
     // Without a compositing desktop GTK keeps the window opaque, which is the wanted fallback.

@@ -38,6 +38,7 @@ public:
     void TopLevelActivate(HWND top) override;
     void TopLevelBeginMove(HWND top, POINT screenPoint) override;
     void TopLevelKeepAbove(HWND top, bool above) override;
+    void TopLevelCloseBox(HWND top, bool enabled) override;
     void TopLevelOpacity(HWND top, BYTE alpha) override;
     void Present(HWND top, const RECT& part) override;
     void CursorChanged(HCURSOR cursor) override;

@@ -214,6 +214,12 @@ std::optional<COLORREF> HeadlessBackend::ColorKeyOf(HWND top) const
     return it->second;
 }
 
+bool HeadlessBackend::CloseBoxEnabled(HWND top) const
+{
+    auto it = m_closeBox.find(top);
+    return it == m_closeBox.end() || it->second;
+}
+
 bool HeadlessBackend::KeptAbove(HWND top) const
 {
     auto it = m_above.find(top);

@@ -64,6 +64,8 @@ public:
     // What the desktop was told about a top-level window (255 and false when nothing).
     BYTE OpacityOf(HWND top) const;
     bool KeptAbove(HWND top) const;
+    // Whether the desktop was told to offer its close box (true when never told otherwise).
+    bool CloseBoxEnabled(HWND top) const;
     // The colour keyed out of a top-level window, if any.
     std::optional<COLORREF> ColorKeyOf(HWND top) const;
     // The cursor the desktop was last told to show (null when hidden or never set).
@@ -78,6 +80,7 @@ public:
     void Present(HWND top, const RECT& part) override;
     void TopLevelKeepAbove(HWND top, bool above) override { m_above[top] = above; }
     void TopLevelOpacity(HWND top, BYTE alpha) override { m_opacity[top] = alpha; }
+    void TopLevelCloseBox(HWND top, bool enabled) override { m_closeBox[top] = enabled; }
     bool TopLevelColorKey(HWND top, bool enabled, COLORREF key) override;
     void CursorChanged(HCURSOR cursor) override { m_cursor = cursor; }
     bool CaretBlinks() override { return false; }
@@ -107,6 +110,7 @@ private:
     int m_presents = 0;
     std::map<HWND, BYTE> m_opacity;
     std::map<HWND, bool> m_above;
+    std::map<HWND, bool> m_closeBox;
     std::map<HWND, COLORREF> m_colorKey;
     HCURSOR m_cursor = nullptr;
     SIZE m_screen{1280, 800};

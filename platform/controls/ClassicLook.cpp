@@ -86,14 +86,6 @@ void DropArrowButton(HDC dc, const RECT& r, bool pressed)
     ::DrawFrameControl(dc, &button, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (pressed ? DFCS_PUSHED | DFCS_FLAT : 0));
 }
 
-void ScrollArrow(HDC dc, const RECT& r, int direction, bool pressed, bool enabled)
-{
-    static const UINT kinds[] = {DFCS_SCROLLUP, DFCS_SCROLLDOWN, DFCS_SCROLLLEFT, DFCS_SCROLLRIGHT};
-    RECT button = r;
-    ::DrawFrameControl(dc, &button, DFC_SCROLL,
-                       kinds[direction & 3] | (pressed ? DFCS_PUSHED | DFCS_FLAT : 0) | (enabled ? 0 : DFCS_INACTIVE));
-}
-
 void Label(HDC dc, RECT r, const char* text, UINT format, bool enabled)
 {
     if (!text)

@@ -19,7 +19,6 @@ void CheckBox(HDC dc, const RECT& box, UINT check, bool pressed, bool enabled);
 void RadioButton(HDC dc, const RECT& box, bool checked, bool pressed, bool enabled);
 void GroupBox(HDC dc, const RECT& r, const char* text);
 void DropArrowButton(HDC dc, const RECT& r, bool pressed);
-void ScrollArrow(HDC dc, const RECT& r, int direction, bool pressed, bool enabled);  // 0 up 1 down 2 left 3 right
 void Label(HDC dc, RECT r, const char* text, UINT format, bool enabled);  // '&' marks an underlined key
 // A popup menu item; showPrefix underlines the mnemonic (menus opened from the keyboard).
 void MenuItem(HDC dc, const RECT& r, const char* text, UINT flags, bool selected, bool isDefault,

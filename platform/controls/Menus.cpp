@@ -81,6 +81,74 @@ std::unordered_map<HWND, HMENU>& WindowMenus()
     return menus;
 }
 
+// System menus by window, and the way back from a menu to its window.
+struct SystemMenus {
+    std::unordered_map<HWND, HMENU> byWindow;
+    std::unordered_map<HMENU, HWND> windowOf;
+
+    void Forget(HMENU menu)
+    {
+        auto it = windowOf.find(menu);
+        if (it == windowOf.end())
+            return;
+        byWindow.erase(it->second);
+        windowOf.erase(it);
+    }
+
+    // Menus of windows that are gone are freed whenever another one is asked for.
+    void Sweep()
+    {
+        std::vector<HMENU> doomed;
+        for (const auto& [hwnd, menu] : byWindow) {
+            if (!::IsWindow(hwnd))
+                doomed.push_back(menu);
+        }
+        for (HMENU menu : doomed)
+            DestroyMenu(menu);  // forgets it too
+    }
+};
+
+SystemMenus& TheSystemMenus()
+{
+    static SystemMenus menus;
+    return menus;
+}
+
+HMENU MakeSystemMenu(HWND hwnd)
+{
+    const auto style = static_cast<DWORD>(::GetWindowLongPtr(hwnd, GWL_STYLE));
+    const bool zoomed = ::IsZoomed(hwnd) != FALSE;
+    HMENU menu = CreatePopupMenu();
+    auto add = [menu](UINT id, const char* utf8, bool enabled) {
+        const std::string text = codepage::Utf8ToGbk(utf8);
+        AppendMenu(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), id, text.c_str());
+    };
+    if (style & WS_MAXIMIZEBOX)
+        add(SC_RESTORE, "还原(&R)", zoomed);
+    add(SC_MOVE, "移动(&M)", !zoomed);
+    if (style & WS_THICKFRAME)
+        add(SC_SIZE, "大小(&S)", !zoomed);
+    if (style & WS_MINIMIZEBOX)
+        add(SC_MINIMIZE, "最小化(&N)", true);
+    if (style & WS_MAXIMIZEBOX)
+        add(SC_MAXIMIZE, "最大化(&X)", !zoomed);
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    add(SC_CLOSE, "关闭(&C)\tAlt+F4", window::CloseEnabled(hwnd));
+    return menu;
+}
+
+// A change to the close item of a system menu reaches its window.
+void CloseItemChanged(HMENU handle, UINT item, UINT flags)
+{
+    SystemMenus& all = TheSystemMenus();
+    auto it = all.windowOf.find(handle);
+    if (it == all.windowOf.end())
+        return;
+    const MenuItem* entry = Locate(handle, item, flags & MF_BYPOSITION);
+    if (entry && entry->id == SC_CLOSE)
+        window::SetCloseEnabled(it->second, !(entry->flags & (MF_GRAYED | MF_DISABLED)));
+}
+
 std::map<UINT, std::vector<MenuSpec>>& MenuResources()
 {
     static std::map<UINT, std::vector<MenuSpec>> resources;
@@ -147,6 +215,7 @@ BOOL DestroyMenu(HMENU handle)
             subs.push_back(sub);
     }
     AllMenus().erase(handle);
+    TheSystemMenus().Forget(handle);
     for (HMENU sub : subs)
         DestroyMenu(sub);
     return TRUE;
@@ -249,6 +318,7 @@ UINT EnableMenuItem(HMENU handle, UINT item, UINT flags)
         return static_cast<UINT>(-1);
     UINT previous = entry->flags & (MF_GRAYED | MF_DISABLED);
     entry->flags = (entry->flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+    CloseItemChanged(handle, item, flags);
     return previous;
 }
 
@@ -323,6 +393,27 @@ HMENU GetMenu(HWND hwnd)
 {
     auto it = WindowMenus().find(hwnd);
     return it == WindowMenus().end() || !::IsWindow(hwnd) ? nullptr : it->second;
+}
+
+HMENU GetSystemMenu(HWND hwnd, BOOL revert)
+{
+    SystemMenus& all = TheSystemMenus();
+    all.Sweep();
+    if (!::IsWindow(hwnd))
+        return nullptr;
+    auto it = all.byWindow.find(hwnd);
+    if (revert) {
+        if (it != all.byWindow.end())
+            DestroyMenu(it->second);
+        window::SetCloseEnabled(hwnd, true);
+        return nullptr;
+    }
+    if (it != all.byWindow.end())
+        return it->second;
+    HMENU menu = MakeSystemMenu(hwnd);
+    all.byWindow[hwnd] = menu;
+    all.windowOf[menu] = hwnd;
+    return menu;
 }
 
 BOOL DrawMenuBar(HWND hwnd)

@@ -32,6 +32,12 @@ BOOL SetMenu(HWND hwnd, HMENU menu);
 HMENU GetMenu(HWND hwnd);
 BOOL DrawMenuBar(HWND hwnd);
 
+// A window's system menu, made on first use from the window's style: move, size, minimise,
+// maximise or restore as the style allows, and close (Alt+F4). Greying its close item (with
+// EnableMenuItem) stops the window being closed by Alt+F4 or the desktop's close box, and greys
+// that box. `revert` drops the window's copy (and returns null).
+HMENU GetSystemMenu(HWND hwnd, BOOL revert);
+
 // Shows the popup at screen point (x, y) and runs a modal loop until an item is chosen or the
 // menu is dismissed. Keys: arrows (greyed items are skipped), Enter, Esc, mnemonic letters; the
 // mouse: a click on an item chooses it, resting on a submenu item opens it after the menu show

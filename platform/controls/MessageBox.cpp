@@ -5,6 +5,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Icons.h"
+#include "platform/controls/Menus.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/WindowHost.h"
 
@@ -205,6 +206,9 @@ INT_PTR BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         auto* box = reinterpret_cast<Box*>(lParam);
         Boxes()[dialog] = box;
         Build(dialog, *box);
+        // A box that Escape cannot answer cannot be closed by the desktop either.
+        if (!box->escapeResult)
+            ::EnableMenuItem(::GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
         return FALSE;  // the focus is set: on the default button
     }
     auto it = Boxes().find(dialog);

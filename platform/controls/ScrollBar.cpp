@@ -1,17 +1,17 @@
 // The scroll-bar control: arrows, page areas and a thumb, horizontal (SBS_HORZ) or vertical
 // (SBS_VERT). It keeps range, page and position (SBM_ messages) and tells its parent what the
 // user did with WM_HSCROLL/WM_VSCROLL, ending each action with SB_ENDSCROLL.
-#include "platform/controls/ClassicLook.h"
 #include "platform/controls/ControlSupport.h"
 #include "platform/controls/Controls.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/ScrollBarLook.h"
 
 #include <algorithm>
 
 namespace controls::detail {
 namespace {
 
-enum class Part { None, LessArrow, LessPage, Thumb, MorePage, MoreArrow };
+using Part = gdi::ScrollPart;
 
 struct BarState {
     int min = 0;
@@ -31,59 +31,16 @@ bool Vertical(HWND hwnd)
 
 int MaxPos(const BarState& s)
 {
-    return std::max(s.min, s.max - std::max(static_cast<int>(s.page), 1) + 1);
+    return gdi::ScrollBarLook::MaxPos(gdi::ScrollRange{s.min, s.max, s.page, s.pos});
 }
 
-struct Geometry {
-    int length = 0;   // along the bar
-    int arrow = 0;
-    int thumbStart = 0;
-    int thumbLength = 0;
-};
-
-Geometry Measure(HWND hwnd, const BarState& s)
+// The whole client area is the bar; a dragged thumb shows where it is being taken.
+gdi::ScrollBarLook Look(HWND hwnd, const BarState& s)
 {
     RECT client;
     ::GetClientRect(hwnd, &client);
-    Geometry g;
-    g.length = Vertical(hwnd) ? client.bottom : client.right;
-    int thickness = Vertical(hwnd) ? client.right : client.bottom;
-    g.arrow = std::min(thickness, g.length / 2);
-    int track = g.length - 2 * g.arrow;
-    int range = s.max - s.min + 1;
-    if (track <= 8 || range <= 0)
-        return g;
-    g.thumbLength = s.page ? std::max(8, static_cast<int>(static_cast<long long>(track) * static_cast<int>(s.page) / range))
-                           : std::min(thickness, track);
-    g.thumbLength = std::min(g.thumbLength, track);
-    int span = MaxPos(s) - s.min;
-    int position = s.pressed == Part::Thumb ? s.trackPos : s.pos;
-    g.thumbStart = g.arrow + (span > 0 ? static_cast<int>(static_cast<long long>(track - g.thumbLength) * (position - s.min) / span) : 0);
-    return g;
-}
-
-RECT Along(HWND hwnd, int from, int to)
-{
-    RECT client;
-    ::GetClientRect(hwnd, &client);
-    return Vertical(hwnd) ? RECT{0, from, client.right, to} : RECT{from, 0, to, client.bottom};
-}
-
-Part HitPart(HWND hwnd, const BarState& s, POINT p)
-{
-    Geometry g = Measure(hwnd, s);
-    int at = Vertical(hwnd) ? p.y : p.x;
-    if (at < g.arrow)
-        return Part::LessArrow;
-    if (at >= g.length - g.arrow)
-        return Part::MoreArrow;
-    if (g.thumbLength == 0)
-        return Part::None;
-    if (at < g.thumbStart)
-        return Part::LessPage;
-    if (at < g.thumbStart + g.thumbLength)
-        return Part::Thumb;
-    return Part::MorePage;
+    const int position = s.pressed == Part::Thumb ? s.trackPos : s.pos;
+    return gdi::ScrollBarLook(client, Vertical(hwnd), gdi::ScrollRange{s.min, s.max, s.page, position});
 }
 
 void Tell(HWND hwnd, UINT code, int pos = 0)
@@ -94,25 +51,10 @@ void Tell(HWND hwnd, UINT code, int pos = 0)
 
 void Paint(HWND hwnd, HDC dc, BarState& s)
 {
-    Geometry g = Measure(hwnd, s);
-    bool enabled = Enabled(hwnd) && s.max > s.min;
-    RECT track = Along(hwnd, g.arrow, g.length - g.arrow);
+    const bool enabled = Enabled(hwnd) && s.max > s.min;
     HBRUSH brush = reinterpret_cast<HBRUSH>(::SendMessage(::GetParent(hwnd), WM_CTLCOLORSCROLLBAR,
                                                           reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-    if (brush)
-        ::FillRect(dc, &track, brush);
-    else
-        classic::Fill(dc, track, RGB(236, 233, 216));
-    if (s.pressed == Part::LessPage || s.pressed == Part::MorePage) {
-        RECT page = s.pressed == Part::LessPage ? Along(hwnd, g.arrow, g.thumbStart)
-                                                : Along(hwnd, g.thumbStart + g.thumbLength, g.length - g.arrow);
-        classic::Fill(dc, page, ::GetSysColor(COLOR_3DDKSHADOW));
-    }
-    classic::ScrollArrow(dc, Along(hwnd, 0, g.arrow), Vertical(hwnd) ? 0 : 2, s.pressed == Part::LessArrow, enabled);
-    classic::ScrollArrow(dc, Along(hwnd, g.length - g.arrow, g.length), Vertical(hwnd) ? 1 : 3,
-                         s.pressed == Part::MoreArrow, enabled);
-    if (enabled && g.thumbLength > 0)
-        classic::RaisedPanel(dc, Along(hwnd, g.thumbStart, g.thumbStart + g.thumbLength), ::GetSysColor(COLOR_BTNFACE));
+    Look(hwnd, s).Paint(dc, s.pressed, enabled, brush);
 }
 
 int SetInfo(HWND hwnd, BarState& s, const SCROLLINFO& info, bool redraw)
@@ -129,17 +71,6 @@ int SetInfo(HWND hwnd, BarState& s, const SCROLLINFO& info, bool redraw)
     if (redraw)
         ::InvalidateRect(hwnd, nullptr, TRUE);
     return s.pos;
-}
-
-int TrackPosAt(HWND hwnd, const BarState& s, POINT p)
-{
-    Geometry g = Measure(hwnd, s);
-    int track = g.length - 2 * g.arrow - g.thumbLength;
-    if (track <= 0)
-        return s.min;
-    int at = (Vertical(hwnd) ? p.y : p.x) - g.arrow - s.grab;
-    int span = MaxPos(s) - s.min;
-    return std::clamp(s.min + static_cast<int>(static_cast<long long>(at) * span / track), s.min, MaxPos(s));
 }
 
 LRESULT BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -160,13 +91,15 @@ LRESULT BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (!Enabled(hwnd))
             return 0;
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        s.pressed = HitPart(hwnd, s, p);
+        if (s.max <= s.min)
+            return 0;  // without a range the bar is drawn disabled
+        const gdi::ScrollBarLook look = Look(hwnd, s);
+        s.pressed = look.HitTest(p);
         if (s.pressed == Part::None)
             return 0;
         ::SetCapture(hwnd);
         if (s.pressed == Part::Thumb) {
-            Geometry g = Measure(hwnd, s);
-            s.grab = (Vertical(hwnd) ? p.y : p.x) - g.thumbStart;
+            s.grab = look.Along(p) - look.ThumbStart();
             s.trackPos = s.pos;
         } else {
             static const UINT codes[] = {0, SB_LINEUP, SB_PAGEUP, 0, SB_PAGEDOWN, SB_LINEDOWN};
@@ -177,7 +110,8 @@ LRESULT BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_MOUSEMOVE:
         if (s.pressed == Part::Thumb) {
-            int track = TrackPosAt(hwnd, s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            const gdi::ScrollBarLook look = Look(hwnd, s);
+            const int track = look.PositionAt(look.Along(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) - s.grab);
             if (track != s.trackPos) {
                 s.trackPos = track;
                 ::InvalidateRect(hwnd, nullptr, TRUE);

@@ -1,5 +1,6 @@
 #include "platform/gdi/CDC.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -52,6 +53,79 @@ CDC* CDC::FromHandle(HDC hdc)
 void CDC::DeleteTempMap()
 {
     TempDcs().clear();
+}
+
+CBrush* CDC::GetHalftoneBrush()
+{
+    // Its destructor's DeleteObject leaves the shared brush alone.
+    static CBrush brush;
+    if (!brush.m_hObject)
+        brush.m_hObject = gdi::HalftoneBrush();
+    return &brush;
+}
+
+namespace {
+
+// The frame of r, `size` thick, as a region in device coordinates (the whole rectangle when the
+// frame's sides meet).
+HRGN FrameRegion(HDC dc, const RECT& r, SIZE size)
+{
+    RECT outer = r;
+    ::LPtoDP(dc, reinterpret_cast<POINT*>(&outer), 2);
+    CRect o(outer);
+    o.NormalizeRect();
+    HRGN frame = ::CreateRectRgnIndirect(&o);
+    CRect inner = o;
+    inner.DeflateRect(std::max(0, static_cast<int>(size.cx)), std::max(0, static_cast<int>(size.cy)));
+    if (!inner.IsRectEmpty()) {
+        HRGN hole = ::CreateRectRgnIndirect(&inner);
+        ::CombineRgn(frame, frame, hole, RGN_DIFF);
+        ::DeleteObject(hole);
+    }
+    return frame;
+}
+
+// Inverts the region through the brush, clipped to whatever clip the DC already had.
+void InvertThrough(HDC dc, HRGN region, HBRUSH brush)
+{
+    const int saved = ::SaveDC(dc);
+    // A mono pattern inverts where its bits take the background colour: white, whatever the
+    // DC was left with.
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    ::SetBkColor(dc, RGB(255, 255, 255));
+    ::ExtSelectClipRgn(dc, region, RGN_AND);
+    RECT box{};
+    if (::GetClipBox(dc, &box) != NULLREGION) {
+        HGDIOBJ old = ::SelectObject(dc, brush);
+        ::PatBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, PATINVERT);
+        ::SelectObject(dc, old);
+    }
+    ::RestoreDC(dc, saved);
+}
+
+} // namespace
+
+void CDC::DrawDragRect(const RECT* rect, SIZE size, const RECT* last, SIZE sizeLast, CBrush* brush,
+                       CBrush* brushLast)
+{
+    if (!m_hDC)
+        return;
+    HBRUSH ink = brush ? static_cast<HBRUSH>(*brush) : gdi::HalftoneBrush();
+    HBRUSH lastInk = brushLast ? static_cast<HBRUSH>(*brushLast) : ink;
+    HRGN next = rect ? FrameRegion(m_hDC, *rect, size) : ::CreateRectRgn(0, 0, 0, 0);
+    HRGN previous = last ? FrameRegion(m_hDC, *last, sizeLast) : nullptr;
+    if (previous && lastInk == ink) {
+        // One pass: what both frames cover would be inverted twice, so it is left alone.
+        ::CombineRgn(next, next, previous, RGN_XOR);
+        InvertThrough(m_hDC, next, ink);
+    } else {
+        if (previous)
+            InvertThrough(m_hDC, previous, lastInk);
+        InvertThrough(m_hDC, next, ink);
+    }
+    ::DeleteObject(next);
+    if (previous)
+        ::DeleteObject(previous);
 }
 
 BOOL CDC::CreateCompatibleDC(CDC* other)

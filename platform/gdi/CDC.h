@@ -141,6 +141,13 @@ public:
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
     void FrameRect(const RECT* r, CBrush* brush) { ::FrameRect(m_hDC, r, brush ? static_cast<HBRUSH>(*brush) : nullptr); }
     void InvertRect(const RECT* r) { ::InvertRect(m_hDC, r); }
+    // The frame of `rect`, `size` thick on each side, inverted through `brush` (the halftone
+    // brush when null); the frame of `last` (if any) is inverted back first through `brushLast`
+    // (or `brush`). Drawing the same frame twice restores the pixels under it.
+    void DrawDragRect(const RECT* rect, SIZE size, const RECT* last, SIZE sizeLast, CBrush* brush = nullptr,
+                      CBrush* brushLast = nullptr);
+    // The shared halftone brush (a checkerboard of single pixels). Not to be deleted.
+    static CBrush* GetHalftoneBrush();
     void Draw3dRect(const RECT* r, COLORREF topLeft, COLORREF bottomRight);
     void Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight);
     BOOL DrawEdge(RECT* r, UINT edge, UINT flags) { return ::DrawEdge(m_hDC, r, edge, flags); }

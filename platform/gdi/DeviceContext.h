@@ -92,6 +92,12 @@ namespace gdi {
 // Valid DCs only (null for stale or foreign handles).
 HDC__* FindDc(HDC hdc);
 
+// Opens an API call on `hdc`: binds `dc` to it, or returns `fail` for a handle that is no DC.
+#define DC_OR(fail)          \
+    HDC__* dc = FindDc(hdc); \
+    if (!dc)                 \
+        return fail;
+
 // Per-call access to a DC's pixels: mirrored DIB sections are pulled before and pushed after.
 class TargetAccess {
 public:

@@ -198,6 +198,9 @@ BOOL SystemParametersInfo(UINT action, UINT param, void* data, UINT winIni);
 namespace gdi {
 // The screen size that SM_CXSCREEN/SM_CYSCREEN, HORZRES and VERTRES report (the back end sets it).
 void SetScreenSize(int width, int height);
+// The shared halftone brush: a checkerboard of single pixels, 0 in the DC's text colour and 1 in
+// its background colour (black and white by default). DeleteObject leaves it alone.
+HBRUSH HalftoneBrush();
 // A pixel straight from a surface as a COLORREF.
 inline COLORREF PixelColor(const Surface& s, int x, int y)
 {

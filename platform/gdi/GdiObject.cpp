@@ -95,6 +95,27 @@ HBITMAP DefaultBitmap()
     return bitmap;
 }
 
+HBRUSH HalftoneBrush()
+{
+    // An 8 x 8 checkerboard of single pixels: 0 bits take the DC's text colour, 1 bits its
+    // background colour.
+    static HBRUSH brush = [] {
+        auto b = std::make_shared<BrushObject>();
+        b->style = BS_PATTERN;
+        b->patternWidth = 8;
+        b->patternHeight = 8;
+        b->monoPattern = true;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool one = ((x + y) & 1) != 0;
+                b->pattern.push_back(one ? 0xFFFFFFFFu : 0xFF000000u);
+                b->monoBits.push_back(one ? 1 : 0);
+            }
+        return static_cast<HBRUSH>(RegisterStock(b));
+    }();
+    return brush;
+}
+
 HGDIOBJ MakeStockObject(int index);
 
 HGDIOBJ MakeStockObject(int index)

@@ -9,6 +9,9 @@
 #include "platform/mfc/CDataExchange.h"
 #include "platform/mfc/CFrameWnd.h"
 #include "platform/mfc/CMenu.h"
+#include "platform/window/WindowHost.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <memory>
@@ -419,6 +422,57 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
 
 // ---- tree, state, text -----------------------------------------------------------------------
 
+namespace {
+
+RECT WorkArea()
+{
+    if (window::Host* host = window::CurrentHost())
+        return host->WorkArea();
+    RECT work{};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+// A window worth centring over: alive, shown and not minimised.
+bool Presentable(HWND hwnd, HWND self)
+{
+    return hwnd && hwnd != self && ::IsWindow(hwnd) && ::IsWindowVisible(hwnd) && !::IsIconic(hwnd);
+}
+
+} // namespace
+
+void CWnd::CenterWindow(CWnd* alternate)
+{
+    RECT mine{};
+    ::GetWindowRect(m_hWnd, &mine);
+    const int width = mine.right - mine.left;
+    const int height = mine.bottom - mine.top;
+    if (GetStyle() & WS_CHILD) {
+        HWND parent = ::GetParent(m_hWnd);
+        RECT area{};
+        ::GetClientRect(parent, &area);
+        ::SetWindowPos(m_hWnd, nullptr, (area.right - width) / 2, (area.bottom - height) / 2, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    const RECT work = WorkArea();
+    RECT area = work;
+    HWND candidates[] = {alternate ? alternate->m_hWnd : nullptr, ::GetWindow(m_hWnd, GW_OWNER),
+                         AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr};
+    for (HWND over : candidates) {
+        if (Presentable(over, m_hWnd)) {
+            ::GetWindowRect(over, &area);
+            break;
+        }
+    }
+    int x = area.left + (area.right - area.left - width) / 2;
+    int y = area.top + (area.bottom - area.top - height) / 2;
+    // Inside the work area; a window larger than it keeps its top-left corner on it.
+    x = std::max<int>(work.left, std::min<int>(x, work.right - width));
+    y = std::max<int>(work.top, std::min<int>(y, work.bottom - height));
+    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 CWnd* CWnd::GetOwner() const
 {
     return m_hWndOwner ? FromHandle(m_hWndOwner) : GetParent();
@@ -540,6 +594,12 @@ BOOL CWnd::GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask)
 CMenu* CWnd::GetMenu() const
 {
     HMENU menu = ::GetMenu(m_hWnd);
+    return menu ? CMenu::FromHandle(menu) : nullptr;
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL revert) const
+{
+    HMENU menu = ::GetSystemMenu(m_hWnd, revert);
     return menu ? CMenu::FromHandle(menu) : nullptr;
 }
 

@@ -139,6 +139,10 @@ public:
     void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE) { ::MoveWindow(m_hWnd, x, y, width, height, repaint); }
     void MoveWindow(const RECT& r, BOOL repaint = TRUE) { MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, repaint); }
     BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags);
+    // A child is centred in its parent's client area. A top-level window is centred over
+    // `alternate`, else its owner, else the main window (the first of them that is shown and not
+    // minimised), else the work area, and kept inside the work area.
+    void CenterWindow(CWnd* alternate = nullptr);
     BOOL ShowWindow(int command) { return ::ShowWindow(m_hWnd, command); }
     BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
     BOOL EnableWindow(BOOL enable = TRUE) { return ::EnableWindow(m_hWnd, enable); }
@@ -181,6 +185,7 @@ public:
     BOOL GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask = SIF_ALL);
     void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE) { ::SetScrollRange(m_hWnd, bar, minPos, maxPos, redraw); }
     virtual CMenu* GetMenu() const;
+    CMenu* GetSystemMenu(BOOL revert) const;
     virtual BOOL SetMenu(CMenu* menu);
     // Moves data between the controls and the members through DoDataExchange: TRUE takes it from
     // the controls (FALSE when a value is refused; the focus is then on that control), FALSE

@@ -65,7 +65,10 @@ LRESULT DefaultSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
         if (g_keyMenuHandler)
             g_keyMenuHandler(detail::TopLevelOf(hwnd), static_cast<UINT>(lParam));
         return 0;
-    case SC_CLOSE: return SendMessage(hwnd, WM_CLOSE, 0, 0);
+    case SC_CLOSE:
+        if (!window::CloseEnabled(hwnd))
+            return 0;
+        return SendMessage(hwnd, WM_CLOSE, 0, 0);
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
@@ -257,6 +260,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 namespace window {
+
+void SetCloseEnabled(HWND hwnd, bool enabled)
+{
+    WindowPtr w = detail::FindHere(hwnd);
+    if (!w || w->closeDisabled == !enabled)
+        return;
+    w->closeDisabled = !enabled;
+    if (Host* host = CurrentHost(); host && !w->IsChild())
+        host->TopLevelCloseBox(hwnd, enabled);
+}
+
+bool CloseEnabled(HWND hwnd)
+{
+    WindowPtr w = detail::Find(hwnd);
+    return w && !w->closeDisabled;
+}
 
 void SetKeyMenuHandler(KeyMenuHandler handler)
 {

@@ -203,10 +203,10 @@ void DefaultNcPaint(const WindowPtr& w)
         glue::FillSolid(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
         r = RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
     };
-    const COLORREF face = RGB(212, 208, 200);
-    const COLORREF light = RGB(255, 255, 255);
-    const COLORREF shadow = RGB(128, 128, 128);
-    const COLORREF dark = RGB(64, 64, 64);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF dark = GetSysColor(COLOR_3DDKSHADOW);
     bool desktopFrame = !w->IsChild() && (w->style & WS_CAPTION) == WS_CAPTION;
     if (!desktopFrame) {
         if (w->style & WS_THICKFRAME) {
@@ -219,7 +219,7 @@ void DefaultNcPaint(const WindowPtr& w)
             frame(light, shadow);
             frame(face, face);
         } else if (w->style & WS_BORDER) {
-            frame(RGB(0, 0, 0), RGB(0, 0, 0));
+            frame(GetSysColor(COLOR_WINDOWFRAME), GetSysColor(COLOR_WINDOWFRAME));
         }
     }
     if (w->exStyle & WS_EX_CLIENTEDGE) {

@@ -2,6 +2,7 @@
 // tracking loop that turns presses on arrows, page areas and the thumb into WM_HSCROLL and
 // WM_VSCROLL codes.
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/ScrollBarLook.h"
 #include "platform/window/Internals.h"
 #include "platform/window/SurfaceGlue.h"
 
@@ -18,20 +19,9 @@ int BarSize()
     return GetSystemMetrics(SM_CXVSCROLL);
 }
 
-struct BarGeometry {
-    RECT bar{};       // window coordinates
-    RECT lowArrow{};  // up or left
-    RECT highArrow{}; // down or right
-    RECT thumb{};
-    int trackStart = 0;
-    int trackLength = 0;
-    int thumbLength = 0;
-    bool vertical = true;
-};
-
 int MaxPos(const window::ScrollBarState& s)
 {
-    return std::max(s.min, s.max - std::max<int>(static_cast<int>(s.page), 1) + 1);
+    return gdi::ScrollBarLook::MaxPos(gdi::ScrollRange{s.min, s.max, s.page, s.pos});
 }
 
 bool ShouldShow(const window::ScrollBarState& s)
@@ -40,48 +30,19 @@ bool ShouldShow(const window::ScrollBarState& s)
     return s.max > s.min && (s.page == 0 || static_cast<long long>(s.page) < range);
 }
 
-BarGeometry Geometry(const window::WindowRecord& w, int which)
+// The bar in window coordinates, beside or below the client area.
+RECT BarRect(const window::WindowRecord& w, int which)
 {
-    const window::ScrollBarState& s = w.bars[which];
-    BarGeometry g;
-    g.vertical = which == SB_VERT;
-    if (g.vertical) {
-        g.bar = RECT{w.client.right, w.client.top, w.client.right + BarSize(), w.client.bottom};
-        int len = g.bar.bottom - g.bar.top;
-        int arrow = std::min(BarSize(), len / 2);
-        g.lowArrow = RECT{g.bar.left, g.bar.top, g.bar.right, g.bar.top + arrow};
-        g.highArrow = RECT{g.bar.left, g.bar.bottom - arrow, g.bar.right, g.bar.bottom};
-        g.trackStart = g.bar.top + arrow;
-        g.trackLength = std::max(0, len - 2 * arrow);
-    } else {
-        g.bar = RECT{w.client.left, w.client.bottom, w.client.right, w.client.bottom + BarSize()};
-        int len = g.bar.right - g.bar.left;
-        int arrow = std::min(BarSize(), len / 2);
-        g.lowArrow = RECT{g.bar.left, g.bar.top, g.bar.left + arrow, g.bar.bottom};
-        g.highArrow = RECT{g.bar.right - arrow, g.bar.top, g.bar.right, g.bar.bottom};
-        g.trackStart = g.bar.left + arrow;
-        g.trackLength = std::max(0, len - 2 * arrow);
-    }
-    long long range = static_cast<long long>(s.max) - s.min + 1;
-    g.thumbLength = s.page ? static_cast<int>(g.trackLength * static_cast<long long>(s.page) / std::max(range, 1LL)) : BarSize();
-    g.thumbLength = std::clamp(g.thumbLength, std::min(8, g.trackLength), g.trackLength);
-    int span = MaxPos(s) - s.min;
-    int offset = span > 0 ? static_cast<int>(static_cast<long long>(g.trackLength - g.thumbLength) * (s.pos - s.min) / span) : 0;
-    if (g.vertical)
-        g.thumb = RECT{g.bar.left, g.trackStart + offset, g.bar.right, g.trackStart + offset + g.thumbLength};
-    else
-        g.thumb = RECT{g.trackStart + offset, g.bar.top, g.trackStart + offset + g.thumbLength, g.bar.bottom};
-    return g;
+    if (which == SB_VERT)
+        return RECT{w.client.right, w.client.top, w.client.right + BarSize(), w.client.bottom};
+    return RECT{w.client.left, w.client.bottom, w.client.right, w.client.bottom + BarSize()};
 }
 
-// Position for the thumb's leading edge at `along` (window coordinates on the bar's axis).
-int PositionFor(const window::ScrollBarState& s, const BarGeometry& g, int along)
+gdi::ScrollBarLook Look(const window::WindowRecord& w, int which)
 {
-    int room = g.trackLength - g.thumbLength;
-    if (room <= 0)
-        return s.min;
-    int offset = std::clamp(along - g.trackStart, 0, room);
-    return s.min + static_cast<int>(static_cast<long long>(MaxPos(s) - s.min) * offset / room);
+    const window::ScrollBarState& s = w.bars[which];
+    return gdi::ScrollBarLook(BarRect(w, which), which == SB_VERT,
+                              gdi::ScrollRange{s.min, s.max, s.page, s.tracking ? s.trackPos : s.pos});
 }
 
 void ApplyVisibility(const WindowPtr& w, int which, bool show)
@@ -97,33 +58,6 @@ bool ValidBar(int bar)
     return bar == SB_HORZ || bar == SB_VERT;
 }
 
-void Raised(HDC dc, const RECT& r)
-{
-    namespace glue = window::glue;
-    glue::FillSolid(dc, r, RGB(212, 208, 200));
-    glue::FillSolid(dc, RECT{r.left, r.top, r.right - 1, r.top + 1}, RGB(255, 255, 255));
-    glue::FillSolid(dc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, RGB(255, 255, 255));
-    glue::FillSolid(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, RGB(64, 64, 64));
-    glue::FillSolid(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, RGB(64, 64, 64));
-    glue::FillSolid(dc, RECT{r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1}, RGB(128, 128, 128));
-    glue::FillSolid(dc, RECT{r.right - 2, r.top + 1, r.right - 1, r.bottom - 1}, RGB(128, 128, 128));
-}
-
-// A small solid triangle pointing up (0), down (1), left (2) or right (3).
-void Arrow(HDC dc, const RECT& r, int direction)
-{
-    int cx = (r.left + r.right) / 2;
-    int cy = (r.top + r.bottom) / 2;
-    for (int i = 0; i < 4; ++i) {
-        switch (direction) {
-        case 0: window::glue::FillSolid(dc, RECT{cx - i, cy - 2 + i, cx + i + 1, cy - 1 + i}, 0); break;
-        case 1: window::glue::FillSolid(dc, RECT{cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i}, 0); break;
-        case 2: window::glue::FillSolid(dc, RECT{cx - 2 + i, cy - i, cx - 1 + i, cy + i + 1}, 0); break;
-        default: window::glue::FillSolid(dc, RECT{cx - 1 + i, cy - 3 + i, cx + i, cy + 4 - i}, 0); break;
-        }
-    }
-}
-
 } // namespace
 
 namespace window::detail {
@@ -133,9 +67,9 @@ LRESULT ScrollBarHitTest(const WindowRecord& w, POINT screen)
     RECT windowRect;
     GetWindowRect(w.hwnd, &windowRect);
     POINT local{screen.x - windowRect.left, screen.y - windowRect.top};
-    if (w.bars[SB_VERT].shown && rects::Contains(Geometry(w, SB_VERT).bar, local))
+    if (w.bars[SB_VERT].shown && rects::Contains(BarRect(w, SB_VERT), local))
         return HTVSCROLL;
-    if (w.bars[SB_HORZ].shown && rects::Contains(Geometry(w, SB_HORZ).bar, local))
+    if (w.bars[SB_HORZ].shown && rects::Contains(BarRect(w, SB_HORZ), local))
         return HTHSCROLL;
     return HTNOWHERE;
 }
@@ -148,22 +82,40 @@ void DrawScrollBars(const WindowPtr& w)
     if (!dc)
         return;
     for (int which : {SB_VERT, SB_HORZ}) {
-        if (!w->bars[which].shown)
-            continue;
-        BarGeometry g = Geometry(*w, which);
-        glue::FillSolid(dc, g.bar, RGB(236, 233, 216));
-        Raised(dc, g.lowArrow);
-        Raised(dc, g.highArrow);
-        Arrow(dc, g.lowArrow, g.vertical ? 0 : 2);
-        Arrow(dc, g.highArrow, g.vertical ? 1 : 3);
-        if (!rects::IsEmpty(g.thumb))
-            Raised(dc, g.thumb);
+        const ScrollBarState& s = w->bars[which];
+        if (s.shown)
+            Look(*w, which).Paint(dc, static_cast<gdi::ScrollPart>(s.pressed), ShouldShow(s));
     }
     if (w->bars[SB_VERT].shown && w->bars[SB_HORZ].shown)  // the corner between both bars
         glue::FillSolid(dc, RECT{w->client.right, w->client.bottom, w->client.right + BarSize(), w->client.bottom + BarSize()},
-                        RGB(212, 208, 200));
+                        GetSysColor(COLOR_BTNFACE));
     glue::FreeDC(dc);
 }
+
+namespace {
+
+// Shows which part the mouse holds (None when it lets go) and whether the thumb is dragged.
+void ShowPressed(HWND hwnd, int which, gdi::ScrollPart part, bool tracking)
+{
+    WindowPtr live = Find(hwnd);
+    if (!live)
+        return;
+    live->bars[which].pressed = static_cast<int>(part);
+    live->bars[which].tracking = tracking;
+    DrawScrollBars(live);
+}
+
+UINT CodeFor(gdi::ScrollPart part)
+{
+    switch (part) {
+    case gdi::ScrollPart::LessArrow: return SB_LINEUP;
+    case gdi::ScrollPart::MoreArrow: return SB_LINEDOWN;
+    case gdi::ScrollPart::LessPage: return SB_PAGEUP;
+    default: return SB_PAGEDOWN;
+    }
+}
+
+} // namespace
 
 void ScrollBarTrack(const WindowPtr& w, int which, POINT screen)
 {
@@ -172,20 +124,18 @@ void ScrollBarTrack(const WindowPtr& w, int which, POINT screen)
     RECT windowRect;
     GetWindowRect(hwnd, &windowRect);
     POINT local{screen.x - windowRect.left, screen.y - windowRect.top};
-    BarGeometry g = Geometry(*w, which);
-    int along = g.vertical ? local.y : local.x;
-    int grab = along - (g.vertical ? g.thumb.top : g.thumb.left);
-    bool onThumb = rects::Contains(g.thumb, local);
-    if (!onThumb) {
-        UINT code = SB_PAGEDOWN;
-        if (rects::Contains(g.lowArrow, local))
-            code = SB_LINEUP;
-        else if (rects::Contains(g.highArrow, local))
-            code = SB_LINEDOWN;
-        else if (along < (g.vertical ? g.thumb.top : g.thumb.left))
-            code = SB_PAGEUP;
-        SendMessage(hwnd, message, code, 0);
-    }
+    if (!ShouldShow(w->bars[which]))
+        return;  // a bar kept on screen without a range takes no clicks
+    const gdi::ScrollBarLook look = Look(*w, which);
+    const gdi::ScrollPart part = look.HitTest(local);
+    if (part == gdi::ScrollPart::None)
+        return;
+    const bool onThumb = part == gdi::ScrollPart::Thumb;
+    const int grab = look.Along(local) - look.ThumbStart();
+    w->bars[which].trackPos = w->bars[which].pos;
+    ShowPressed(hwnd, which, part, onThumb);
+    if (!onThumb)
+        SendMessage(hwnd, message, CodeFor(part), 0);
     // Follow the mouse until the button comes up. Input that was queued before the capture
     // arrives as non-client messages; both kinds are understood.
     SetCapture(hwnd);
@@ -208,9 +158,12 @@ void ScrollBarTrack(const WindowPtr& w, int which, POINT screen)
             POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
             if (msg.message == WM_MOUSEMOVE)
                 ClientToScreen(hwnd, &p);
-            int pos = PositionFor(live->bars[which], Geometry(*live, which),
-                                  (g.vertical ? p.y - windowRect.top : p.x - windowRect.left) - grab);
+            const POINT at{p.x - windowRect.left, p.y - windowRect.top};
+            const int pos = Look(*live, which).PositionAt(look.Along(at) - grab);
+            if (pos == live->bars[which].trackPos)
+                continue;
             live->bars[which].trackPos = pos;
+            DrawScrollBars(live);
             SendMessage(hwnd, message, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(pos)), 0);
             continue;
         }
@@ -224,6 +177,7 @@ void ScrollBarTrack(const WindowPtr& w, int which, POINT screen)
         PostQuitMessage(static_cast<int>(msg.wParam));
     if (GetCapture() == hwnd)
         ReleaseCapture();
+    ShowPressed(hwnd, which, gdi::ScrollPart::None, false);
     if (WindowPtr live = Find(hwnd); live && onThumb)
         SendMessage(hwnd, message, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(live->bars[which].trackPos)), 0);
     if (Find(hwnd))

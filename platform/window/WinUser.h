@@ -406,4 +406,10 @@ int DispatchDepth(HWND hwnd);
 using KeyMenuHandler = void (*)(HWND top, UINT character);
 void SetKeyMenuHandler(KeyMenuHandler handler);
 
+// The close item of a window's system menu: while it is greyed, WM_SYSCOMMAND SC_CLOSE does
+// nothing (Alt+F4, the close box) and the desktop is asked to grey or hide its close box. The
+// menu layer calls this when the item's state changes.
+void SetCloseEnabled(HWND hwnd, bool enabled);
+bool CloseEnabled(HWND hwnd);
+
 } // namespace window

@@ -39,6 +39,8 @@ public:
     virtual void TopLevelActivate(HWND top) {}
     virtual void TopLevelBeginMove(HWND top, POINT screenPoint) {}
     virtual void TopLevelKeepAbove(HWND top, bool above) {}
+    // Whether the desktop offers to close the window (its title bar's close box).
+    virtual void TopLevelCloseBox(HWND top, bool enabled) {}
     // 0 (clear) to 255 (opaque); a desktop that cannot blend leaves the window opaque.
     virtual void TopLevelOpacity(HWND top, BYTE alpha) {}
     // Pixels of the key colour are seen through (or not, when `enabled` is false). A desktop

@@ -34,6 +34,8 @@ struct ScrollBarState {
     int pos = 0;
     int trackPos = 0;
     bool shown = false;
+    int pressed = 0;        // a gdi::ScrollPart while the mouse holds part of the bar
+    bool tracking = false;  // the thumb is being dragged: it shows trackPos
 };
 
 struct WindowRecord {
@@ -63,6 +65,7 @@ struct WindowRecord {
     bool destroying = false;
     int dispatchDepth = 0;
     bool zoomed = false;
+    bool closeDisabled = false;  // the system menu's close item is greyed: no closing by the desktop
     bool iconic = false;
     bool redrawLocked = false;
     bool trackLeave = false;

@@ -213,6 +213,22 @@ TEST_F(XMessageBoxes, EscapeAndTheCloseBoxAnswerOnlyWhereTheSetAllows)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Run(owner, "问题", c.style, c.params, c.steps), c.expected);
     }
+    // The close item of the system menu, and with it the desktop's close box, is greyed just
+    // where closing does nothing.
+    struct Grey {
+        UINT style;
+        bool closeEnabled;
+    };
+    for (const Grey& g : {Grey{MB_OK, true}, Grey{MB_OKCANCEL, true}, Grey{MB_YESNO, false}, Grey{MB_ABORTRETRYIGNORE, false}}) {
+        bool seen = !g.closeEnabled;
+        modal::SetEnterHook([&](HWND box) {
+            seen = window::CloseEnabled(box);
+            backend.PressKey(VK_RETURN);
+        });
+        XMessageBox(owner, "问题", "c", g.style, nullptr);
+        modal::SetEnterHook(nullptr);
+        EXPECT_EQ(seen, g.closeEnabled) << g.style;
+    }
     DestroyWindow(owner);
 }
 
@@ -314,15 +330,18 @@ TEST_F(XMessageBoxes, DisabledPeriodHoldsTheButtonsAndCountsInTheTitle)
     MessageBoxParams params;
     params.disabledSeconds = 2;
     bool enabledAtStart = true, enabledLater = false;
+    bool closeAtStart = true, closeLater = false;  // the system menu's close item
     std::string titleDuring, titleAfter;
     modal::SetEnterHook([&](HWND box) {
         enabledAtStart = IsWindowEnabled(GetDlgItem(box, IDOK));
+        closeAtStart = window::CloseEnabled(box);
         backend.PressKey(VK_RETURN);
         backend.PressKey(VK_ESCAPE);
         At(box, 1500, [&, box] { titleDuring = TextOf(box); });
         At(box, 3500, [&, box] {
             titleAfter = TextOf(box);
             enabledLater = IsWindowEnabled(GetDlgItem(box, IDOK));
+            closeLater = window::CloseEnabled(box);
             backend.PressKey(VK_RETURN);
         });
     });
@@ -331,6 +350,8 @@ TEST_F(XMessageBoxes, DisabledPeriodHoldsTheButtonsAndCountsInTheTitle)
     modal::SetEnterHook(nullptr);
     EXPECT_FALSE(enabledAtStart);
     EXPECT_TRUE(enabledLater);
+    EXPECT_FALSE(closeAtStart);
+    EXPECT_TRUE(closeLater) << "an OK box can be closed once its buttons are";
     EXPECT_EQ(titleDuring, "Notice 2");
     EXPECT_EQ(titleAfter, "Notice");
     EXPECT_EQ(result, static_cast<UINT>(IDOK));

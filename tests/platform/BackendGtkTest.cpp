@@ -46,7 +46,10 @@ TEST(BackendGtk, ProgramShowsItsWindowAndTakesKeysAndClicksUnderXvfb)
     std::ofstream script(dir / "drive.sh");
     script << "set -e\n"
               "cd '" << dir.string() << "'\n"
-              "ASAN_OPTIONS=detect_leaks=0 BRELLIX_LOG_INPUT=1 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
+              // The leak checker stays on, with full stacks so that only the desktop libraries'
+              // own keepings are ignored.
+              "ASAN_OPTIONS=\"$ASAN_OPTIONS:fast_unwind_on_malloc=0\" LSAN_OPTIONS=suppressions='" BRELLIX_GTK_LEAKS "' "
+              "BRELLIX_LOG_INPUT=1 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
               "pid=$!\n"
               "wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Brellix$' | head -1)\n"
               "sleep 0.5\n"
@@ -83,7 +86,8 @@ TEST(BackendGtk, WithoutADisplayTheProgramSaysSoUnlessHeadlessIsAsked)
     std::filesystem::path dir = std::filesystem::path(outRoot) / ("choice-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    std::string run = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 ";
+    std::string run = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=\"$ASAN_OPTIONS:" +
+                      "fast_unwind_on_malloc=0\" LSAN_OPTIONS=suppressions='" + std::string(BRELLIX_GTK_LEAKS) + "' ";
 
     int rc = std::system((run + "'" BRELLIX_APP "' > none.txt 2>&1").c_str());
     EXPECT_NE(rc, 0);

@@ -5,6 +5,8 @@
 #include "platform/base/CodePage.h"
 #include "platform/controls/Icons.h"
 #include "platform/controls/ListBox.h"
+#include "platform/gdi/ScrollBarLook.h"
+#include "platform/window/WindowHost.h"
 
 #include <string>
 
@@ -130,6 +132,37 @@ TEST_F(Controls, ButtonAndStaticScreenshot)
     Control(parent, "STATIC", "", SS_ETCHEDHORZ, {100, 185, 340, 187}, 13);
     SetFocus(GetDlgItem(parent, 2));
     Save(parent, "ControlsButtonsStatics.png");
+    const COLORREF black = RGB(0, 0, 0), white = GetSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    struct Pixel {
+        const char* what;
+        POINT at;
+        COLORREF colour;
+    };
+    const Pixel pixels[] = {
+        {"the default button's black frame", {10, 10}, black},
+        {"a plain button's lit edge", {111, 11}, white},
+        {"the check box's white square", {12, 55}, GetSysColor(COLOR_WINDOW)},
+        {"the check box's tick", {16, 60}, black},
+        {"the checked radio button's dot", {17, 85}, black},
+        {"the radio button's white disc", {20, 85}, GetSysColor(COLOR_WINDOW)},
+        {"the group box's etched frame, dark", {50, 106}, shadow},
+        {"the group box's etched frame, lit", {50, 107}, white},
+        {"the sunken static's edge", {180, 120}, shadow},
+        {"the exclamation icon's yellow", {26, 190}, RGB(255, 210, 0)},
+        {"the stop icon's red", {58, 180}, RGB(220, 0, 0)},
+        {"the etched line, dark", {100, 185}, shadow},
+        {"the etched line, lit", {100, 186}, white},
+    };
+    for (const Pixel& p : pixels)
+        EXPECT_EQ(PixelAt(parent, p.at.x, p.at.y), p.colour) << p.what;
+    // The disabled caption is grey with a lit shadow, and never black.
+    const RECT caption{225, 14, 285, 32};
+    EXPECT_EQ(CountColour(parent, caption, black), 0);
+    EXPECT_GT(CountColour(parent, caption, GetSysColor(COLOR_GRAYTEXT)), 40);
+    EXPECT_GT(CountColour(parent, caption, white), 40);
+    // The enabled captions are black.
+    EXPECT_GT(CountColour(parent, RECT{30, 14, 80, 32}, black), 40);
     DestroyWindow(parent);
 }
 
@@ -260,8 +293,34 @@ TEST_F(Controls, EditScreenshot)
                          ES_MULTILINE | WS_BORDER, {10, 70, 350, 190}, 4);
     SetFocus(one);
     SendMessage(one, EM_SETSEL, 13, 21);
-    (void)multi;
     Save(parent, "ControlsEdits.png");
+    // Client edge: shadow then dark outside, the white field inside.
+    EXPECT_EQ(PixelAt(parent, 10, 10), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(PixelAt(parent, 11, 11), GetSysColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(PixelAt(parent, 12, 12), GetSysColor(COLOR_WINDOW));
+    // The selection ("lected", the last bytes) on the highlight colour, with its text in the
+    // highlight text colour; the text before it in black.
+    EXPECT_GT(CountColour(one, RECT{80, 0, 160, 20}, GetSysColor(COLOR_HIGHLIGHT)), 150);
+    EXPECT_GT(CountColour(one, RECT{80, 0, 160, 20}, GetSysColor(COLOR_HIGHLIGHTTEXT)), 0);
+    EXPECT_GT(CountColour(one, RECT{0, 0, 60, 20}, RGB(0, 0, 0)), 40);
+    // The password shows as a row of stars: ink, but the edit's text is still the word.
+    HWND password = GetDlgItem(parent, 2);
+    EXPECT_GT(CountColour(password, RECT{0, 0, 60, 20}, RGB(0, 0, 0)), 20);
+    EXPECT_EQ(TextOf(password), "secret");
+    // The read-only edit is on the face colour.
+    EXPECT_EQ(PixelAt(parent, 300, 50), GetSysColor(COLOR_BTNFACE));
+    // The multi-line edit shows both paragraphs, one line each.
+    RECT client{};
+    GetClientRect(multi, &client);
+    TEXTMETRIC tm{};
+    HDC dc = GetDC(multi);
+    SelectObject(dc, controls::DefaultFont());
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(multi, dc);
+    for (int line = 0; line < 2; ++line) {
+        const RECT band{0, line * tm.tmHeight, client.right, (line + 1) * tm.tmHeight};
+        EXPECT_GT(CountColour(multi, band, RGB(0, 0, 0)), 20) << "line " << line;
+    }
     DestroyWindow(parent);
 }
 
@@ -497,6 +556,122 @@ TEST_F(Controls, ScrollBarControlReportsEveryAction)
     SendMessage(bar, SBM_SETPOS, 40, TRUE);
     Save(parent, "ControlsScrollBar.png");
     DestroyWindow(parent);
+}
+
+// A window's own scroll bar and the scroll-bar control, given the same size and range, show the
+// same pixels: one look, in the system colours.
+TEST_F(Controls, WindowScrollBarsAndTheControlLookAlike)
+{
+    struct Case {
+        const char* name;
+        int min, max;
+        UINT page;
+        int pos;
+        bool hasThumb;
+    };
+    const Case cases[] = {
+        {"a page of ten in a hundred, a third down", 0, 99, 10, 30, true},
+        {"at the end", 0, 99, 10, 90, true},
+        {"no page: a square thumb", 0, 5, 0, 2, true},
+        {"no range: greyed arrows, no thumb", 0, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        HWND parent = Parent(200, 240);
+        HWND view = Control(parent, "MfcTestParent", "", WS_VSCROLL, {10, 10, 110, 210}, 1);
+        HWND bar = Control(parent, "SCROLLBAR", "", SBS_VERT, {130, 10, 146, 210}, 2);
+        SCROLLINFO info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+        info.nMin = c.min;
+        info.nMax = c.max;
+        info.nPage = c.page;
+        info.nPos = c.pos;
+        SetScrollInfo(view, SB_VERT, &info, TRUE);
+        SendMessage(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
+        backend.RunUntilIdle();
+        UpdateWindow(parent);
+        const gdi::Surface& shot = *window::TopLevelSurface(parent);
+        const int windowBar = 110 - GetSystemMetrics(SM_CXVSCROLL);
+        int mismatches = 0;
+        for (int y = 10; y < 210; ++y)
+            for (int x = 0; x < 16; ++x)
+                mismatches += gdi::PixelColor(shot, windowBar + x, y) != gdi::PixelColor(shot, 130 + x, y);
+        EXPECT_EQ(mismatches, 0) << c.name;
+        // Key pixels of the control: the up arrow's raised edge, its glyph (black, or grey when
+        // disabled), and the track's dither of highlight and scroll-bar colours.
+        EXPECT_EQ(gdi::PixelColor(shot, 130, 10), GetSysColor(COLOR_BTNHIGHLIGHT)) << c.name;
+        EXPECT_EQ(gdi::PixelColor(shot, 138, 17), GetSysColor(c.hasThumb ? COLOR_BTNTEXT : COLOR_GRAYTEXT)) << c.name;
+        const int trackY = 200 - 16 - 2;  // just above the down arrow, below any thumb here
+        if (c.pos < 90) {
+            const COLORREF a = gdi::PixelColor(shot, 134, trackY), b = gdi::PixelColor(shot, 135, trackY);
+            EXPECT_NE(a, b) << c.name;
+            EXPECT_TRUE((a == GetSysColor(COLOR_BTNHIGHLIGHT) && b == GetSysColor(COLOR_SCROLLBAR)) ||
+                        (b == GetSysColor(COLOR_BTNHIGHLIGHT) && a == GetSysColor(COLOR_SCROLLBAR)))
+                << c.name;
+        }
+        if (c.hasThumb) {
+            // The thumb is raised, with the face colour inside.
+            const gdi::ScrollBarLook look(RECT{130, 10, 146, 210}, true,
+                                          gdi::ScrollRange{c.min, c.max, c.page, c.pos});
+            const RECT thumb = look.PartRect(gdi::ScrollPart::Thumb);
+            EXPECT_EQ(gdi::PixelColor(shot, thumb.left, thumb.top), GetSysColor(COLOR_3DLIGHT)) << c.name;
+            EXPECT_EQ(gdi::PixelColor(shot, thumb.left + 5, thumb.top + 5), GetSysColor(COLOR_BTNFACE)) << c.name;
+            EXPECT_EQ(gdi::PixelColor(shot, thumb.right - 1, thumb.bottom - 1), GetSysColor(COLOR_3DDKSHADOW)) << c.name;
+        }
+        Save(parent, std::string("ScrollBarsAlike-") + std::to_string(&c - cases) + ".png");
+        DestroyWindow(parent);
+    }
+}
+
+// The parts of one bar, measured by the shared look: arrows as long as the bar is thick, a
+// thumb as long as its share of the track (at least 8 pixels), and positions that map back.
+TEST(ScrollBarLook, MeasuresPartsAndMapsPositions)
+{
+    struct Case {
+        const char* name;
+        gdi::ScrollRange range;
+        int thumbTop, thumbLength;
+    };
+    // A vertical bar 16 x 216: arrows 16 each, a track of 184 from y = 16.
+    const Case cases[] = {
+        {"page of 10 in 100 at the top", {0, 99, 10, 0}, 16, 18},
+        {"page of 10 in 100 at the end", {0, 99, 10, 90}, 16 + 184 - 18, 18},
+        {"a tiny page keeps 8 pixels", {0, 9999, 1, 0}, 16, 8},
+        {"no page: as long as the bar is thick", {0, 10, 0, 5}, 16 + (184 - 16) / 2, 16},
+        {"a position past the end is drawn at the end", {0, 99, 10, 500}, 16 + 184 - 18, 18},
+        {"a negative range", {-50, 49, 10, -50}, 16, 18},
+    };
+    for (const Case& c : cases) {
+        const gdi::ScrollBarLook look(RECT{0, 0, 16, 216}, true, c.range);
+        const RECT thumb = look.PartRect(gdi::ScrollPart::Thumb);
+        EXPECT_EQ(thumb.top, c.thumbTop) << c.name;
+        EXPECT_EQ(thumb.bottom - thumb.top, c.thumbLength) << c.name;
+        EXPECT_EQ(look.HitTest({8, 3}), gdi::ScrollPart::LessArrow) << c.name;
+        EXPECT_EQ(look.HitTest({8, 212}), gdi::ScrollPart::MoreArrow) << c.name;
+        EXPECT_EQ(look.HitTest({8, thumb.top}), gdi::ScrollPart::Thumb) << c.name;
+        EXPECT_EQ(look.HitTest({20, 100}), gdi::ScrollPart::None) << c.name;
+        // A thumb put back where it is drawn keeps its place: its pixel gives the first position
+        // drawn there (several share a pixel when there are more positions than pixels).
+        for (int pos = c.range.min; pos <= gdi::ScrollBarLook::MaxPos(c.range); ++pos) {
+            gdi::ScrollRange at = c.range;
+            at.pos = pos;
+            const gdi::ScrollBarLook moved(RECT{0, 0, 16, 216}, true, at);
+            const int back = moved.PositionAt(moved.ThumbStart());
+            at.pos = back;
+            EXPECT_LE(back, pos) << c.name;
+            EXPECT_EQ(gdi::ScrollBarLook(RECT{0, 0, 16, 216}, true, at).ThumbStart(), moved.ThumbStart())
+                << c.name << " at " << pos;
+            if (back > c.range.min) {
+                at.pos = back - 1;
+                EXPECT_LT(gdi::ScrollBarLook(RECT{0, 0, 16, 216}, true, at).ThumbStart(), moved.ThumbStart())
+                    << c.name << " at " << pos;
+            }
+        }
+    }
+    // A horizontal bar too short for a thumb keeps its arrows, halved when they do not fit.
+    const gdi::ScrollBarLook narrow(RECT{0, 0, 20, 16}, false, gdi::ScrollRange{0, 99, 10, 0});
+    EXPECT_FALSE(narrow.HasThumb());
+    EXPECT_EQ(narrow.PartRect(gdi::ScrollPart::LessArrow).right, 10);
+    EXPECT_EQ(narrow.PartRect(gdi::ScrollPart::MoreArrow).left, 10);
 }
 
 } // namespace

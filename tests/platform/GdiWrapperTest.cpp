@@ -45,6 +45,54 @@ TEST(GdiWrappers, Draw3dRectGivesTheSharedCornersToTheSecondColour)
     EXPECT_EQ(c.At(30, 15), RGB(255, 255, 255));
 }
 
+// A drag rectangle is a frame inverted through the halftone brush: every other pixel of the
+// frame flips, the inside stays, and drawing it again (or moving it) restores what was there.
+TEST(GdiWrappers, DrawDragRectInvertsAHalftoneFrameAndTakesItBack)
+{
+    WindowCanvas c;
+    c.dc.FillSolidRect(0, 0, 64, 64, RGB(255, 255, 255));
+    c.dc.FillSolidRect(30, 0, 34, 64, RGB(0, 0, 128));  // the right half is dark blue
+    const auto countChanged = [&c](COLORREF white, COLORREF blue) {
+        int changed = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                changed += c.At(x, y) != (x < 30 ? white : blue);
+        return changed;
+    };
+    const CRect first(10, 10, 40, 30);
+    const CSize thick(3, 2);
+    c.dc.DrawDragRect(&first, thick, nullptr, CSize(0, 0));
+    // The frame: 30 x 20 less its 24 x 16 inside is 216 pixels, half of them flipped.
+    EXPECT_EQ(countChanged(RGB(255, 255, 255), RGB(0, 0, 128)), 108);
+    for (int x = 10; x < 14; ++x) {
+        const bool flipped = c.At(x, 10) != RGB(255, 255, 255);
+        EXPECT_EQ(flipped, ((x + 10) & 1) != 0) << x;  // the checkerboard of the brush
+    }
+    EXPECT_EQ(c.At(11, 10), RGB(0, 0, 0)) << "white inverted";
+    EXPECT_EQ(c.At(39, 10), RGB(255, 255, 127)) << "blue inverted";
+    EXPECT_EQ(c.At(20, 20), RGB(255, 255, 255)) << "the inside is left alone";
+
+    // Moved: the old frame comes back, the new one is drawn, in one call.
+    const CRect second(20, 30, 60, 60);
+    c.dc.DrawDragRect(&second, thick, &first, thick);
+    EXPECT_EQ(c.At(11, 10), RGB(255, 255, 255));
+    EXPECT_EQ(c.At(39, 10), RGB(0, 0, 128));
+    EXPECT_GT(countChanged(RGB(255, 255, 255), RGB(0, 0, 128)), 0);
+
+    // A zero-sized frame draws nothing and takes the last one back.
+    c.dc.DrawDragRect(&second, CSize(0, 0), &second, thick);
+    EXPECT_EQ(countChanged(RGB(255, 255, 255), RGB(0, 0, 128)), 0);
+
+    // A frame thicker than half the rectangle fills it; the DC's own clip still holds.
+    c.dc.IntersectClipRect(0, 0, 32, 64);
+    c.dc.DrawDragRect(&first, CSize(20, 20), nullptr, CSize(0, 0));
+    EXPECT_NE(c.At(20, 20) == RGB(255, 255, 255), c.At(21, 20) == RGB(255, 255, 255)) << "inside flipped too";
+    EXPECT_EQ(c.At(34, 20), RGB(0, 0, 128)) << "outside the clip";
+    EXPECT_EQ(CDC::GetHalftoneBrush()->m_hObject, gdi::HalftoneBrush());
+    ::DeleteObject(gdi::HalftoneBrush());
+    EXPECT_EQ(::GetObjectType(gdi::HalftoneBrush()), static_cast<DWORD>(OBJ_BRUSH)) << "the shared brush survives";
+}
+
 TEST(GdiWrappers, SelectObjectReturnsTheOldObjectAndWrappersFreeTheirHandles)
 {
     WindowCanvas c;

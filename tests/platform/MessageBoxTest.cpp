@@ -32,6 +32,7 @@ struct Seen {
     int defaultId = 0;
     bool ownerDisabled = false;
     bool hasIcon = false;
+    bool closeEnabled = true;
     RECT box{};
     RECT text{};  // the message's static, in client coordinates
 };
@@ -66,6 +67,7 @@ Seen Inspect(HWND box, HWND owner)
     seen.focused = GetDlgCtrlID(GetFocus());
     seen.defaultId = LOWORD(SendMessage(box, DM_GETDEFID, 0, 0));
     seen.ownerDisabled = owner && !IsWindowEnabled(owner);
+    seen.closeEnabled = window::CloseEnabled(box);
     GetWindowRect(box, &seen.box);
     return seen;
 }
@@ -101,15 +103,16 @@ TEST_F(MessageBoxes, EachTypeShowsItsButtonsAndDefault)
         std::vector<const char*> captions;
         std::vector<int> ids;
         int defaultId;
+        bool closeBox = true;  // only a box that Escape answers can be closed by the desktop
     };
     const Case cases[] = {
         {MB_OK, {"确定"}, {IDOK}, IDOK},
         {MB_OKCANCEL, {"确定", "取消"}, {IDOK, IDCANCEL}, IDOK},
         {MB_OKCANCEL | MB_DEFBUTTON2, {"确定", "取消"}, {IDOK, IDCANCEL}, IDCANCEL},
-        {MB_ABORTRETRYIGNORE, {"中止(&A)", "重试(&R)", "忽略(&I)"}, {IDABORT, IDRETRY, IDIGNORE}, IDABORT},
+        {MB_ABORTRETRYIGNORE, {"中止(&A)", "重试(&R)", "忽略(&I)"}, {IDABORT, IDRETRY, IDIGNORE}, IDABORT, false},
         {MB_YESNOCANCEL | MB_DEFBUTTON3, {"是(&Y)", "否(&N)", "取消"}, {IDYES, IDNO, IDCANCEL}, IDCANCEL},
-        {MB_YESNO | MB_DEFBUTTON2, {"是(&Y)", "否(&N)"}, {IDYES, IDNO}, IDNO},
-        {MB_YESNO | MB_DEFBUTTON3, {"是(&Y)", "否(&N)"}, {IDYES, IDNO}, IDYES},  // past the last: the first
+        {MB_YESNO | MB_DEFBUTTON2, {"是(&Y)", "否(&N)"}, {IDYES, IDNO}, IDNO, false},
+        {MB_YESNO | MB_DEFBUTTON3, {"是(&Y)", "否(&N)"}, {IDYES, IDNO}, IDYES, false},  // past the last: the first
         {MB_RETRYCANCEL, {"重试(&R)", "取消"}, {IDRETRY, IDCANCEL}, IDRETRY},
         {MB_CANCELTRYCONTINUE, {"取消", "重试(&T)", "继续(&C)"}, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}, IDCANCEL},
     };
@@ -127,6 +130,7 @@ TEST_F(MessageBoxes, EachTypeShowsItsButtonsAndDefault)
         EXPECT_EQ(seen.defaultId, c.defaultId);
         EXPECT_EQ(seen.focused, c.defaultId);
         EXPECT_TRUE(seen.ownerDisabled);
+        EXPECT_EQ(seen.closeEnabled, c.closeBox);
         EXPECT_TRUE(IsWindowEnabled(owner));
     }
     DestroyWindow(owner);
@@ -236,8 +240,41 @@ TEST_F(MessageBoxes, TaskModalDisablesTheThreadsWindowsAndSystemModalStaysAbove)
 TEST_F(MessageBoxes, ScreenshotWithIconAndChineseText)
 {
     HWND owner = Parent(640, 480);
-    Run(owner, "地图“项目计划”已被修改。\n是否保存修改?", MB_YESNOCANCEL | MB_ICONEXCLAMATION, {Key(VK_ESCAPE)},
-        nullptr, "MessageBox.png");
+    struct Looked {
+        COLORREF background = 0, defaultFrame = 0, plainEdge = 0;
+        int yellow = 0, textInk = 0, captionInk = 0;
+    } looked;
+    modal::SetEnterHook([&](HWND box) {
+        Save(box, "MessageBox.png");
+        RECT client{};
+        GetClientRect(box, &client);
+        looked.background = PixelAt(box, client.right - 2, 2);
+        looked.defaultFrame = PixelAt(GetDlgItem(box, IDYES), 0, 0);
+        looked.plainEdge = PixelAt(GetDlgItem(box, IDNO), 1, 1);
+        looked.captionInk = CountColour(GetDlgItem(box, IDCANCEL), RECT{4, 4, 60, 20}, RGB(0, 0, 0));
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            char cls[16] = {};
+            GetClassName(child, cls, sizeof cls);
+            if (std::string(cls) != "STATIC")
+                continue;
+            RECT r{};
+            GetClientRect(child, &r);
+            if ((GetWindowLong(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+                looked.yellow = CountColour(child, r, RGB(255, 210, 0));
+            else
+                looked.textInk = CountColour(child, r, RGB(0, 0, 0));
+        }
+        PlaySteps(box, {Key(VK_ESCAPE)});
+    });
+    MessageBox(owner, G("地图“项目计划”已被修改。\n是否保存修改?").c_str(), G("提示").c_str(),
+               MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+    modal::SetEnterHook(nullptr);
+    EXPECT_EQ(looked.background, GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(looked.defaultFrame, RGB(0, 0, 0)) << "the default button is framed in black";
+    EXPECT_EQ(looked.plainEdge, GetSysColor(COLOR_BTNHIGHLIGHT)) << "the other buttons are raised";
+    EXPECT_GT(looked.captionInk, 30);
+    EXPECT_GT(looked.yellow, 100) << "the exclamation icon";
+    EXPECT_GT(looked.textInk, 200) << "two lines of Chinese text";
     DestroyWindow(owner);
 }
 

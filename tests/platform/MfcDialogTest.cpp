@@ -179,4 +179,69 @@ TEST_F(Dialogs, ModalDialogsNestAndDisableTheirOwner)
     EXPECT_TRUE(ownerDisabledInside);
 }
 
+// CenterWindow: a child in its parent's client area; a pop-up over the first shown window of the
+// alternate, its owner and the main window, else over the work area, and never off it.
+TEST_F(Dialogs, CenterWindowPicksWhatToCentreOverAndStaysOnTheWorkArea)
+{
+    backend.SetScreen(SIZE{1280, 800}, RECT{0, 0, 1280, 770});
+    CWinApp app;
+    auto top = [](RECT r, DWORD style, HWND owner) {
+        return CreateWindowEx(0, "MfcTestParent", "t", WS_POPUP | style, r.left, r.top, r.right - r.left,
+                              r.bottom - r.top, owner, nullptr, nullptr, nullptr);
+    };
+    HWND main = top({0, 0, 600, 400}, WS_VISIBLE, nullptr);
+    CWnd mainWnd;
+    mainWnd.Attach(main);
+    app.m_pMainWnd = &mainWnd;
+    struct Case {
+        const char* name;
+        RECT owner;  // empty: none
+        bool ownerShown;
+        bool alternate;  // centre over a third window at (700, 300, 900, 500)
+        POINT expected;
+    };
+    const Case cases[] = {
+        {"over its owner", {100, 100, 500, 400}, true, false, {200, 200}},
+        {"a hidden owner: over the main window", {100, 100, 500, 400}, false, false, {200, 150}},
+        {"over the alternate before the owner", {100, 100, 500, 400}, true, true, {700, 350}},
+        {"an owner at the corner: kept on the work area", {1200, 700, 1280, 770}, true, false, {1080, 670}},
+    };
+    HWND other = top({700, 300, 900, 500}, WS_VISIBLE, nullptr);
+    for (const Case& c : cases) {
+        HWND owner = top(c.owner, c.ownerShown ? WS_VISIBLE : 0, nullptr);
+        HWND box = top({0, 0, 200, 100}, 0, owner);
+        CWnd::FromHandle(box)->CenterWindow(c.alternate ? CWnd::FromHandle(other) : nullptr);
+        RECT r{};
+        GetWindowRect(box, &r);
+        EXPECT_EQ(r.left, c.expected.x) << c.name;
+        EXPECT_EQ(r.top, c.expected.y) << c.name;
+        EXPECT_EQ(r.right - r.left, 200) << c.name;
+        DestroyWindow(box);
+        DestroyWindow(owner);
+    }
+    // Without a main window to fall back on: the middle of the work area.
+    ShowWindow(main, SW_HIDE);
+    HWND lone = top({0, 0, 200, 100}, 0, nullptr);
+    CWnd::FromHandle(lone)->CenterWindow();
+    RECT r{};
+    GetWindowRect(lone, &r);
+    EXPECT_EQ(r.left, 540);
+    EXPECT_EQ(r.top, 335);
+    // A child: in the middle of its parent's client area.
+    HWND child = Control(main, "STATIC", "", 0, {0, 0, 50, 40}, 5);
+    CWnd::FromHandle(child)->CenterWindow();
+    RECT client{};
+    GetClientRect(main, &client);
+    GetWindowRect(child, &r);
+    POINT at{r.left, r.top};
+    ScreenToClient(main, &at);
+    EXPECT_EQ(at.x, (client.right - 50) / 2);
+    EXPECT_EQ(at.y, (client.bottom - 40) / 2);
+    DestroyWindow(lone);
+    DestroyWindow(other);
+    app.m_pMainWnd = nullptr;
+    mainWnd.Detach();
+    DestroyWindow(main);
+}
+
 } // namespace

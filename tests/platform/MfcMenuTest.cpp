@@ -5,6 +5,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/mfc/CMDIFrameWnd.h"
 #include "platform/mfc/CMenu.h"
+#include "platform/window/WindowInput.h"
 
 using namespace mfctest;
 
@@ -253,13 +254,113 @@ TEST_F(Menus, KeyboardReachesTheMainMenuBarFromAChildView)
 
 TEST_F(Menus, MenuBarScreenshot)
 {
-    modal::SetEnterHook([this](HWND p) {
+    struct Looked {
+        COLORREF openTopLeft = 0, openBottomRight = 0, plainTopLeft = 0, popupFace = 0, workspace = 0;
+        int openInk = 0, plainInk = 0, popupInk = 0;
+    } looked;
+    modal::SetEnterHook([&](HWND p) {
         Save(frame->m_hWnd, "MfcMenuBar.png");
         Save(p, "MfcMenuBarPopup.png");
+        // The open title is sunken, the other one flat; both are written in black.
+        const RECT open = menus::BarItemRect(Bar(), 0);
+        const RECT plain = menus::BarItemRect(Bar(), 1);
+        looked.openTopLeft = PixelAt(Bar(), open.left, open.top);
+        looked.openBottomRight = PixelAt(Bar(), open.right - 1, open.bottom - 1);
+        looked.plainTopLeft = PixelAt(Bar(), plain.left, plain.top);
+        looked.openInk = CountColour(Bar(), open, RGB(0, 0, 0));
+        looked.plainInk = CountColour(Bar(), plain, RGB(0, 0, 0));
+        RECT popup{};
+        GetClientRect(p, &popup);
+        looked.popupFace = PixelAt(p, popup.right / 2, popup.bottom - 4);
+        looked.popupInk = CountColour(p, popup, RGB(0, 0, 0));
+        RECT client{};
+        ::GetClientRect(frame->m_hWndMDIClient, &client);
+        looked.workspace = PixelAt(frame->m_hWndMDIClient, client.right / 2, client.bottom / 2);
         PlaySteps(p, {EscapeTwice()});
     });
     backend.Click(Bar(), Center(menus::BarItemRect(Bar(), 0)));
     backend.RunUntilIdle();
+    EXPECT_EQ(looked.openTopLeft, GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(looked.openBottomRight, GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(looked.plainTopLeft, GetSysColor(COLOR_MENU));
+    EXPECT_GT(looked.openInk, 40);
+    EXPECT_GT(looked.plainInk, 40);
+    EXPECT_EQ(looked.popupFace, GetSysColor(COLOR_MENU));
+    EXPECT_GT(looked.popupInk, 100) << "the popup's items";
+    EXPECT_EQ(looked.workspace, GetSysColor(COLOR_APPWORKSPACE));
+}
+
+// A window's system menu follows its style; greying its close item keeps the window open against
+// Alt+F4, the desktop's close request and SC_CLOSE, and greys the desktop's close box.
+using SystemMenu = MfcTest;
+
+TEST_F(SystemMenu, ItemsFollowTheStyleAndAGreyedCloseKeepsTheWindowOpen)
+{
+    struct Layout {
+        const char* name;
+        DWORD style;
+        std::vector<std::pair<UINT, bool>> items;  // id (0 = separator) and greyed
+    };
+    const Layout layouts[] = {
+        {"a frame", WS_OVERLAPPEDWINDOW,
+         {{SC_RESTORE, true}, {SC_MOVE, false}, {SC_SIZE, false}, {SC_MINIMIZE, false}, {SC_MAXIMIZE, false}, {0, false},
+          {SC_CLOSE, false}}},
+        {"a dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, {{SC_MOVE, false}, {0, false}, {SC_CLOSE, false}}},
+    };
+    for (const Layout& l : layouts) {
+        HWND top = CreateWindowEx(0, "MfcTestParent", "t", l.style | WS_VISIBLE, 10, 10, 300, 200, nullptr, nullptr,
+                                  nullptr, nullptr);
+        HMENU menu = GetSystemMenu(top, FALSE);
+        ASSERT_NE(menu, nullptr) << l.name;
+        EXPECT_EQ(GetSystemMenu(top, FALSE), menu) << l.name << ": one copy per window";
+        ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(l.items.size())) << l.name;
+        for (size_t i = 0; i < l.items.size(); ++i) {
+            const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+            EXPECT_EQ(GetMenuItemID(menu, static_cast<int>(i)), l.items[i].first) << l.name << " item " << i;
+            EXPECT_EQ((state & MF_GRAYED) != 0, l.items[i].second) << l.name << " item " << i;
+        }
+        DestroyWindow(top);
+    }
+
+    struct Way {
+        const char* name;
+        std::function<void(HWND)> close;
+    };
+    const Way ways[] = {
+        {"Alt+F4", [this](HWND) { backend.PressKey(VK_F4, headless::kAlt); }},
+        {"the desktop's close box", [](HWND top) { window::input::TopLevelCloseRequest(top); }},
+        {"SC_CLOSE", [](HWND top) { SendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const Way& way : ways) {
+        HWND top = CreateWindowEx(0, "MfcTestParent", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+        SetFocus(top);
+        HMENU menu = GetSystemMenu(top, FALSE);
+        EXPECT_EQ(EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED), MF_ENABLED);
+        EXPECT_FALSE(backend.CloseBoxEnabled(top)) << way.name;
+        way.close(top);
+        backend.RunUntilIdle();
+        EXPECT_TRUE(IsWindow(top)) << way.name << " closed a window whose close item is greyed";
+        EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
+        EXPECT_TRUE(backend.CloseBoxEnabled(top)) << way.name;
+        way.close(top);
+        backend.RunUntilIdle();
+        EXPECT_FALSE(IsWindow(top)) << way.name << " did not close the window";
+        GetSystemMenu(nullptr, FALSE);  // the menus of windows that are gone are freed
+        EXPECT_FALSE(IsMenu(menu)) << way.name;
+    }
+
+    // Reverting drops the copy, and with it the greyed close.
+    HWND top = CreateWindowEx(0, "MfcTestParent", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, nullptr,
+                              nullptr, nullptr, nullptr);
+    CMenu* menu = CWnd::FromHandle(top)->GetSystemMenu(FALSE);
+    ASSERT_NE(menu, nullptr);
+    menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+    EXPECT_FALSE(window::CloseEnabled(top));
+    EXPECT_EQ(GetSystemMenu(top, TRUE), nullptr);
+    EXPECT_TRUE(window::CloseEnabled(top));
+    EXPECT_TRUE(backend.CloseBoxEnabled(top));
+    DestroyWindow(top);
 }
 
 TEST(MenuApi, ItemsByPositionAndByCommand)

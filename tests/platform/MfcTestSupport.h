@@ -6,6 +6,7 @@
 #include "platform/controls/Menus.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/CWinApp.h"
+#include "platform/window/WindowHost.h"
 
 #include <cstdlib>
 #include <deque>
@@ -69,6 +70,28 @@ inline LRESULT RecordingParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     default:
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
+}
+
+// The pixel at a client point of any window, read from its top-level window's surface.
+inline COLORREF PixelAt(HWND hwnd, int x, int y)
+{
+    POINT p{x, y};
+    ClientToScreen(hwnd, &p);
+    HWND top = GetAncestor(hwnd, GA_ROOT);
+    RECT frame{};
+    GetWindowRect(top, &frame);
+    const gdi::Surface* surface = window::TopLevelSurface(top);
+    return surface ? gdi::PixelColor(*surface, p.x - frame.left, p.y - frame.top) : CLR_INVALID;
+}
+
+// How many pixels of a client rectangle of a window have the colour.
+inline int CountColour(HWND hwnd, RECT r, COLORREF colour)
+{
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            n += PixelAt(hwnd, x, y) == colour;
+    return n;
 }
 
 inline std::vector<UINT> Codes(UINT message = WM_COMMAND)
