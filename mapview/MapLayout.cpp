@@ -347,15 +347,16 @@ POINT MapLayout::EnsureVisiblePosition(const CTreeNode* node, POINT pos) const
 
 int MapLayout::GetOffscreenEdge(const RECT& box) const
 {
-    if (RenderWholeMap)
+    if (RenderWholeMap && !CullToBand)
         return 0;
-    if (box.left + ScrollOriginX > Client.cx)
+    const int m = CullToBand ? kBandMargin : 0;
+    if (box.left + ScrollOriginX > Client.cx + m)
         return 1;
-    if (box.top + ScrollOriginY > Client.cy)
+    if (box.top + ScrollOriginY > Client.cy + m)
         return 2;
-    if (box.right + ScrollOriginX < 0)
+    if (box.right + ScrollOriginX < -m)
         return 3;
-    if (box.bottom + ScrollOriginY < 0)
+    if (box.bottom + ScrollOriginY < -m)
         return 4;
     return 0;
 }
@@ -363,8 +364,8 @@ int MapLayout::GetOffscreenEdge(const RECT& box) const
 bool MapLayout::SubtreeOffscreen(const CTreeNode* node) const
 {
     // Spans hold when no manual offset moved nodes after they were placed.
-    constexpr int kMargin = 40;
-    if (RenderWholeMap || m_anyShift)
+    const int kMargin = 40 + (CullToBand ? kBandMargin : 0);
+    if ((RenderWholeMap && !CullToBand) || m_anyShift)
         return false;
     auto found = m_spans.find(static_cast<const void*>(node));
     if (found == m_spans.end())

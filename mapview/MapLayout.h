@@ -121,6 +121,11 @@ public:
     int LeftReach = 0;
     int RightReach = 0;
     int RenderWholeMap = 0;
+    // While the picture of the whole map is drawn band by band: culling works again, against the
+    // band (the client size and origin then describe the band) widened by a margin, so each band
+    // draws everything that reaches into it and nothing far away.
+    bool CullToBand = false;
+    static constexpr int kBandMargin = 64;
     HitMap RightHitMap;
     HitMap LeftHitMap;
     CTreeNode* HoverNode = nullptr;
