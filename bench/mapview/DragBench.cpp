@@ -163,13 +163,15 @@ int main(int argc, char** argv)
     backend.RunUntilIdle();
     backend.MouseDown(hwnd, from);
     backend.RunUntilIdle();
-    std::vector<double> drag;
+    std::vector<double> drag, dragCpu;
     for (int i = 0; i < kMoves; ++i) {
         const POINT p{from.x + 3 * (i % 20), from.y - 100 + (i % 40) * 5};
+        const double cpuStart = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         backend.MouseMove(hwnd, p);
         backend.RunUntilIdle();
         drag.push_back(Ms(start));
+        dragCpu.push_back(ThreadCpuMs() - cpuStart);
     }
     backend.MouseUp(hwnd, POINT{5, 5});  // released on empty canvas: nothing moves
     backend.RunUntilIdle();
@@ -179,6 +181,7 @@ int main(int argc, char** argv)
         return 1;
     }
     Report("node drag, one move (layout + paint)", Summarise(drag), "goal: median <= 16 ms, p95 <= 25 ms");
+    Report("  the same, CPU time", Summarise(dragCpu), "");
 
     // Panning from empty canvas near the top-left corner.
     const POINT panFrom{20, 20};
@@ -186,20 +189,23 @@ int main(int argc, char** argv)
     backend.RunUntilIdle();
     backend.MouseDown(hwnd, panFrom);
     backend.RunUntilIdle();
-    std::vector<double> pan;
+    std::vector<double> pan, panCpu;
     const POINT before = canvas.ScrollPosition();
     for (int i = 0; i < kMoves; ++i) {
         // Up and down by 40 pixels a move, so every frame scrolls.
         const POINT p{panFrom.x + (i % 2) * 7, panFrom.y + ((i / 10) % 2 ? -40 : 40) * (i % 10)};
+        const double cpuStart = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         backend.MouseMove(hwnd, p);
         backend.RunUntilIdle();
         pan.push_back(Ms(start));
+        panCpu.push_back(ThreadCpuMs() - cpuStart);
     }
     backend.MouseUp(hwnd, panFrom);
     backend.RunUntilIdle();
     const POINT after = canvas.ScrollPosition();
     Report("pan drag, one frame (scroll + paint)", Summarise(pan), "goal: <= 16 ms a frame");
+    Report("  the same, CPU time", Summarise(panCpu), "");
     std::printf("  (scroll position moved from %ld,%ld to %ld,%ld)\n", static_cast<long>(before.x),
                 static_cast<long>(before.y), static_cast<long>(after.x), static_cast<long>(after.y));
     }

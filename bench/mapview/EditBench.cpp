@@ -88,6 +88,8 @@ int main(int argc, char** argv)
 {
     // "--frames" times only the whole frames of the growing maps.
     const bool framesOnly = argc > 1 && std::string(argv[1]) == "--frames";
+    // "--keys" repeats the key presses many times (for profiling).
+    const bool keysOnly = argc > 1 && std::string(argv[1]) == "--keys";
     headless::HeadlessBackend backend;
     const std::string folder = "edit-bench-autosave";
     CreateDirectory(folder.c_str(), nullptr);
@@ -119,7 +121,7 @@ int main(int argc, char** argv)
                 commit.push_back(c);
             }
         }
-        for (int i = 0; i < kRuns + 1; ++i) {
+        for (int i = 0; i < (keysOnly ? 20 : 1) * kRuns + 1; ++i) {
             canvas.SelectNode(anchor);
             backend.RunUntilIdle();
             const auto start = std::chrono::steady_clock::now();
