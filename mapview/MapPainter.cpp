@@ -573,10 +573,13 @@ void MapPainter::DrawLinkLines()
             continue;
         s = Draw(s.x, s.y);
         e = Draw(e.x, e.y);
-        const CurvePoints p{double(s.x), double(s.y), double(s.x + line.SGap), double(s.y + line.SSht),
-                            double(e.x + line.EGap), double(e.y + line.ESht), double(e.x), double(e.y)};
+        const CurvePoints p{double(s.x), double(s.y), double(s.x) + line.SGap, double(s.y) + line.SSht,
+                            double(e.x) + line.EGap, double(e.y) + line.ESht, double(e.x), double(e.y)};
         if (m_layout.CullToBand) {
-            const double low = std::min({p.y0, p.y1, p.y2, p.y3}), high = std::max({p.y0, p.y1, p.y2, p.y3});
+            // Handles come from map files: the box is kept within what an int holds.
+            constexpr double kBound = 1 << 30;
+            const double low = std::clamp(std::min({p.y0, p.y1, p.y2, p.y3}), -kBound, kBound);
+            const double high = std::clamp(std::max({p.y0, p.y1, p.y2, p.y3}), -kBound, kBound);
             const SIZE text = MeasureLinkText(m_sizes, line.Text, line.Font, line.Size, m_layout.Zoom);
             if (VerticallyOff(static_cast<int>(low) - text.cy, static_cast<int>(high) + text.cy, false))
                 continue;

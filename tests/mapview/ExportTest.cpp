@@ -188,7 +188,6 @@ TEST(MapExport, TallPngIsThePictureInOnePiece)
         if (i % 7 == 0)
             n->Memo = std::make_unique<CMemoNode>(Gbk("备注 memo"));
     }
-    f.canvas->SetClockOn(true);
     InvalidateRect(f.hwnd, nullptr, TRUE);
     f.backend.RunUntilIdle();
     std::unique_ptr<PaintBuffer> whole = f.canvas->RenderWholeMap();
