@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
@@ -31,6 +32,32 @@ void ReleaseNumber(long long number)
 {
     std::lock_guard<std::mutex> lock(g_numbersLock);
     g_numbers.erase(number);
+}
+
+// Replaces the file whole: the bytes go to a private file beside it, which is renamed over it.
+// No fsync: the autosave file is a recovery aid written after every edit, and waiting for the disk
+// each time would make typing wait on it; a rename never leaves a half-written file in its place,
+// and saving the map into the library stays durable.
+bool ReplaceFile(const std::string& path, const std::string& bytes)
+{
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<size_t>(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
 }
 
 CString NameOf(long long number)
@@ -107,7 +134,7 @@ bool AutosaveFile::Write(const CString& text)
         bytes.append("\r\n");
         at = newline + 1;
     }
-    return files::WriteAtomically(files::NativePath(Path().view()), bytes, 0600);
+    return ReplaceFile(files::NativePath(Path().view()), bytes);
 }
 
 void AutosaveFile::Delete()

@@ -113,16 +113,26 @@ struct CAggWrapper::Impl {
             rasterizer.add_vertex(x, y, command);
     }
 
-    // Open paths are cut to the bitmap (with a margin for the pen) before they are dashed and
-    // stroked: a connector or relation line of a large map may run for many screens.
+    // Open paths are cut to the bitmap (with a margin for the pen) before they are stroked: a
+    // connector or relation line of a large map may run for many screens. Dashes are laid along
+    // the whole path first, so they stay where they are on the map however it is scrolled or cut
+    // into bands.
     template <class Source> void StrokeOpen(Source& source, double width, const agg::rgba8& colour, bool dashed)
     {
         if (!attached)
             return;
-        agg::conv_clip_polyline<Source> clipped(source);
         const double margin = width + 8;
+        if (dashed) {
+            agg::conv_dash<Source> dash(source);
+            dash.add_dash(6, 3);
+            agg::conv_clip_polyline<agg::conv_dash<Source>> clipped(dash);
+            clipped.clip_box(-margin, -margin, pixels.width() + margin, pixels.height() + margin);
+            Stroke(clipped, width, colour, false);
+            return;
+        }
+        agg::conv_clip_polyline<Source> clipped(source);
         clipped.clip_box(-margin, -margin, pixels.width() + margin, pixels.height() + margin);
-        Stroke(clipped, width, colour, dashed);
+        Stroke(clipped, width, colour, false);
     }
 
     template <class Source> void Stroke(Source& source, double width, const agg::rgba8& colour, bool dashed)

@@ -9,7 +9,9 @@
 #include "mapview/MapPainter.h"
 #include "platform/window/WinUser.h"
 
+#include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -257,6 +259,13 @@ public:
     // The whole map drawn as the window shows it, on white, with 12 pixels beyond its right and
     // 40 below its bottom; null (with `refused` saying why) when it would be too large.
     std::unique_ptr<PaintBuffer> RenderWholeMap(CString* refused = nullptr);
+    // The same picture drawn band by band into one buffer as wide as the picture and `bandRows`
+    // high: `deliver(band, rows)` takes the first `rows` rows of each band, top band first (false
+    // stops the drawing). `size` gets the picture's size before the first band. False, with
+    // `refused` saying why when the picture cannot be made, or when `deliver` stopped it.
+    bool RenderWholeMapInBands(int bandRows, const std::function<bool(const PaintBuffer& band, int rows)>& deliver,
+                               SIZE* size = nullptr, CString* refused = nullptr);
+    static constexpr int kExportBandRows = 512;
     // Type 1 BMP (".bmp" added when missing), 3 PNG, 4 GIF; 2 (JPEG) writes nothing here. False
     // for an empty path and, with a message, when the picture cannot be made or written.
     bool SaveMapImage(const CString& path, int type);
@@ -316,6 +325,21 @@ private:
     bool m_cursorOverridden = false;
     POINT m_cursorOverride{0, 0};
 
+    // What a picture of the whole map is made from: the window's client size and scroll
+    // positions, the picture's size, where the map's origin lies in it, and the time shown.
+    struct WholeMapPlan {
+        SIZE Client{0, 0};
+        POINT Scroll{0, 0};
+        int Width = 0;
+        int Height = 0;
+        POINT Origin{0, 0};
+        std::uint64_t Ticks = 0;
+        int Now[3] = {0, 0, 0};
+    };
+    // Lays the map out as the window has it and sizes its picture; false (with `refused` saying
+    // why) when the picture would be too large.
+    bool PlanWholeMap(WholeMapPlan& plan, CString* refused);
+    bool WriteWholeMapPng(const CString& path, CString& error);
     void ShowError(const CString& text);
     void ShowBox(const CString& text, const CString& caption, UINT style);
     // Mouse state (MapCanvasMouse.cpp).

@@ -10,6 +10,7 @@
 #include "mapdoc/Tiff2Pdf.h"
 #include "mapdoc/TiffStream.h"
 #include "mapview/MapImageExport.h"
+#include "mapview/PngRowWriter.h"
 #include "platform/base/Clock.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/DibTypes.h"
@@ -66,50 +67,114 @@ void MapCanvas::ShowError(const CString& text)
     ShowBox(text, Gbk("错误"), MB_OK | MB_ICONERROR);
 }
 
-std::unique_ptr<PaintBuffer> MapCanvas::RenderWholeMap(CString* refused)
+bool MapCanvas::PlanWholeMap(WholeMapPlan& plan, CString* refused)
 {
     RECT area{0, 0, m_layout.Client.cx, m_layout.Client.cy};
     if (m_hwnd)
         GetClientRect(m_hwnd, &area);
-    const SIZE client{std::max<LONG>(1, area.right - area.left), std::max<LONG>(1, area.bottom - area.top)};
-    const POINT scroll = ScrollPosition();
-    int now[3];
-    LocalTimeNow(now);
-    const std::uint64_t ticks = GetTickCount64();
+    plan.Client = SIZE{std::max<LONG>(1, area.right - area.left), std::max<LONG>(1, area.bottom - area.top)};
+    plan.Scroll = ScrollPosition();
+    LocalTimeNow(plan.Now);
+    plan.Ticks = GetTickCount64();
     // A paint as the window has it, for the extents of every node.
     {
-        PaintBuffer measure(client.cx, client.cy);
+        PaintBuffer measure(plan.Client.cx, plan.Client.cy);
         if (!measure.IsValid()) {
             if (refused)
                 *refused = Gbk("内存不足,无法生成导图的图像!");
-            return nullptr;
+            return false;
         }
-        m_painter.Paint(measure.Target(), scroll, RGB(255, 255, 255), ticks, now);
+        m_painter.Paint(measure.Target(), plan.Scroll, RGB(255, 255, 255), plan.Ticks, plan.Now);
     }
     const CRect extent = m_layout.ScrollExtent;
     const std::int64_t w = static_cast<std::int64_t>(extent.right) - extent.left + 12;
     const std::int64_t h = static_cast<std::int64_t>(extent.bottom) - extent.top + 40;
-    const int keptX = m_layout.ScrollOriginX, keptY = m_layout.ScrollOriginY;
-    std::unique_ptr<PaintBuffer> picture;
-    if (ExportSizeAllowed(w, h))
-        picture = std::make_unique<PaintBuffer>(static_cast<int>(w), static_cast<int>(h));
-    if (!picture || !picture->IsValid()) {
+    if (!ExportSizeAllowed(w, h)) {
         if (refused) {
             CString text;
             text.Format(Gbk("导图的图像太大(%lld x %lld 像素),无法生成!").GetString(), static_cast<long long>(w),
                         static_cast<long long>(h));
             *refused = text;
         }
-        return nullptr;
+        return false;
     }
+    plan.Width = static_cast<int>(w);
+    plan.Height = static_cast<int>(h);
     // The whole map from its top-left box: a map lying right of or below the window's origin is
     // drawn where it stands, whatever the view is scrolled to.
-    const POINT origin{extent.left < 0 ? 12 - extent.left : 0, extent.top < 0 ? 12 - extent.top : 0};
-    m_painter.PaintWholeMap(picture->Target(), client, scroll, origin, ticks, now);
+    plan.Origin = POINT{extent.left < 0 ? 12 - extent.left : 0, extent.top < 0 ? 12 - extent.top : 0};
+    return true;
+}
+
+std::unique_ptr<PaintBuffer> MapCanvas::RenderWholeMap(CString* refused)
+{
+    WholeMapPlan plan;
+    if (!PlanWholeMap(plan, refused))
+        return nullptr;
+    const int keptX = m_layout.ScrollOriginX, keptY = m_layout.ScrollOriginY;
+    auto picture = std::make_unique<PaintBuffer>(plan.Width, plan.Height);
+    if (!picture->IsValid()) {
+        if (refused) {
+            CString text;
+            text.Format(Gbk("导图的图像太大(%d x %d 像素),无法生成!").GetString(), plan.Width, plan.Height);
+            *refused = text;
+        }
+        return nullptr;
+    }
+    m_painter.PaintWholeMap(picture->Target(), plan.Client, plan.Scroll, plan.Origin, plan.Ticks, plan.Now);
     m_layout.ScrollOriginX = keptX;
     m_layout.ScrollOriginY = keptY;
     Invalidate();
     return picture;
+}
+
+bool MapCanvas::RenderWholeMapInBands(int bandRows, const std::function<bool(const PaintBuffer& band, int rows)>& deliver,
+                                      SIZE* size, CString* refused)
+{
+    WholeMapPlan plan;
+    if (!PlanWholeMap(plan, refused))
+        return false;
+    if (size)
+        *size = SIZE{plan.Width, plan.Height};
+    const int keptX = m_layout.ScrollOriginX, keptY = m_layout.ScrollOriginY;
+    PaintBuffer band(plan.Width, std::max(1, std::min(bandRows, plan.Height)));
+    if (!band.IsValid()) {
+        if (refused)
+            *refused = Gbk("内存不足,无法生成导图的图像!");
+        return false;
+    }
+    const bool done = m_painter.PaintWholeMapInBands(band.Target(), plan.Client, plan.Scroll, plan.Origin, plan.Height,
+                                                     plan.Ticks, plan.Now,
+                                                     [&](int, int rows) { return deliver(band, rows); });
+    m_layout.ScrollOriginX = keptX;
+    m_layout.ScrollOriginY = keptY;
+    Invalidate();
+    return done;
+}
+
+bool MapCanvas::WriteWholeMapPng(const CString& path, CString& error)
+{
+    PngRowWriter writer;
+    bool opened = false;
+    SIZE size{0, 0};
+    CString refused;
+    const bool drawn = RenderWholeMapInBands(
+        kExportBandRows,
+        [&](const PaintBuffer& band, int rows) {
+            if (!opened && !(opened = writer.Open(path, band.Width(), size.cy)))
+                return false;
+            return writer.Write(band.Pixels(), rows);
+        },
+        &size, &refused);
+    if (!drawn && !refused.IsEmpty()) {
+        error = refused;
+        return false;
+    }
+    if (!drawn || !writer.Close()) {
+        error = Gbk("无法保存文件!") + path;
+        return false;
+    }
+    return true;
 }
 
 bool MapCanvas::SaveMapImage(const CString& path, int type)
@@ -118,19 +183,20 @@ bool MapCanvas::SaveMapImage(const CString& path, int type)
         return false;
     if (type != 1 && type != 3 && type != 4)
         return true;
+    if (type == 3) {
+        // PNG band by band: the picture is never whole in memory, and it is compressed while drawn.
+        CString error;
+        if (!WriteWholeMapPng(path, error)) {
+            ShowError(error);
+            return false;
+        }
+        return true;
+    }
     CString refused;
     std::unique_ptr<PaintBuffer> picture = RenderWholeMap(&refused);
     if (!picture) {
         ShowError(refused);
         return false;
-    }
-    if (type == 3) {
-        // PNG straight from the rendered rows: no second copy of a large picture.
-        if (!WritePngFile(picture->Pixels(), picture->Width(), picture->Height(), path)) {
-            ShowError(Gbk("无法保存文件!") + path);
-            return false;
-        }
-        return true;
     }
     CxImage image;
     if (!image.CreateFromHBITMAP(picture->Bitmap())) {

@@ -27,6 +27,19 @@ bool Expanded(const CTreeNode* node)
     return node->Open != 0 && node->FirstChild != nullptr;
 }
 
+// Asks for the parts of a node a layout reads before they are needed: a large map's nodes lie all
+// over memory, and a walk that waits for each in turn spends its time waiting. Nothing is read
+// here, so a node that has gone since the last layout does no harm.
+void PrefetchNode(const void* node)
+{
+    const char* bytes = static_cast<const char*>(node);
+    for (size_t at = 0; at < sizeof(CTreeNode); at += 64)
+        __builtin_prefetch(bytes + at);
+}
+
+// How many nodes ahead, in the last layout's visiting order, the walks ask for.
+constexpr size_t kPrefetchAhead = 8;
+
 void MoveWithDescendants(CTreeNode* node, int d)
 {
     node->Layout[kY] = Position(static_cast<long long>(node->Layout[kY]) + d);
@@ -105,6 +118,7 @@ void MapLayout::Run(TextMeasurer& m, SIZE client, POINT scrollPos)
     AnyRoundNode = false;
     m_anyShift = false;
     m_visit = 0;
+    m_placed = 0;
     m_spans.clear();
     const int rightHeight = MeasureSubtree(m, right, 0);
     const int leftHeight = MeasureSubtree(m, left, 0);
@@ -155,6 +169,10 @@ int MapLayout::MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top)
 
 int MapLayout::LayoutSubtree(CTreeNode* node, int top, int depth, long long ancestorSum, bool right)
 {
+    // This walk visits the nodes in the order the measuring walk just did.
+    if (m_placed + kPrefetchAhead < m_order.size())
+        PrefetchNode(m_order[m_placed + kPrefetchAhead].first);
+    ++m_placed;
     const int height = node->Layout[kHeight];
     const bool root = depth == 0;
     if (root) {
@@ -347,15 +365,16 @@ POINT MapLayout::EnsureVisiblePosition(const CTreeNode* node, POINT pos) const
 
 int MapLayout::GetOffscreenEdge(const RECT& box) const
 {
-    if (RenderWholeMap)
+    if (RenderWholeMap && !CullToBand)
         return 0;
-    if (box.left + ScrollOriginX > Client.cx)
+    const int m = CullToBand ? kBandMargin : 0;
+    if (box.left + ScrollOriginX > Client.cx + m)
         return 1;
-    if (box.top + ScrollOriginY > Client.cy)
+    if (box.top + ScrollOriginY > Client.cy + m)
         return 2;
-    if (box.right + ScrollOriginX < 0)
+    if (box.right + ScrollOriginX < -m)
         return 3;
-    if (box.bottom + ScrollOriginY < 0)
+    if (box.bottom + ScrollOriginY < -m)
         return 4;
     return 0;
 }
@@ -363,8 +382,8 @@ int MapLayout::GetOffscreenEdge(const RECT& box) const
 bool MapLayout::SubtreeOffscreen(const CTreeNode* node) const
 {
     // Spans hold when no manual offset moved nodes after they were placed.
-    constexpr int kMargin = 40;
-    if (RenderWholeMap || m_anyShift)
+    const int kMargin = 40 + (CullToBand ? kBandMargin : 0);
+    if ((RenderWholeMap && !CullToBand) || m_anyShift)
         return false;
     auto found = m_spans.find(static_cast<const void*>(node));
     if (found == m_spans.end())
@@ -403,18 +422,32 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
 {
     const bool root = m_doc.IsRootNode(node);
     // Frames visit the nodes in the same order: the entry of the same place last time is tried first.
-    Measured* found = nullptr;
+    size_t at = 0;
+    if (m_visit + kPrefetchAhead < m_order.size())
+        PrefetchNode(m_order[m_visit + kPrefetchAhead].first);
     if (m_visit < m_order.size() && m_order[m_visit].first == node) {
-        found = m_order[m_visit].second;
+        at = m_order[m_visit].second;
     } else {
-        found = &m_measured[node];
+        auto known = m_index.find(node);
+        if (known != m_index.end()) {
+            at = known->second;
+        } else if (!m_freeEntries.empty()) {
+            at = m_freeEntries.back();
+            m_freeEntries.pop_back();
+            m_entries[at] = Measured{};
+            m_index.emplace(node, at);
+        } else {
+            at = m_entries.size();
+            m_entries.emplace_back();
+            m_index.emplace(node, at);
+        }
         if (m_visit < m_order.size())
-            m_order[m_visit] = {node, found};
+            m_order[m_visit] = {node, at};
         else
-            m_order.emplace_back(node, found);
+            m_order.emplace_back(node, at);
     }
     ++m_visit;
-    Measured& entry = *found;
+    Measured& entry = m_entries[at];
     if (!entry.Valid || !entry.Matches(node, Zoom, root)) {
         entry.Valid = true;
         entry.Zoom = Zoom, entry.Root = root, entry.Size = node->Size, entry.Password = node->Password;
@@ -434,8 +467,13 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
 
 void MapLayout::ForgetNode(const CBasicNode* node)
 {
-    if (m_measured.erase(static_cast<const void*>(node)))
+    auto known = m_index.find(static_cast<const void*>(node));
+    if (known != m_index.end()) {
+        m_entries[known->second].Valid = false;
+        m_freeEntries.push_back(known->second);
+        m_index.erase(known);
         m_order.clear();
+    }
     m_spans.erase(static_cast<const void*>(node));
     if (node && node->Kind == kTreeNode) {
         auto* tree = static_cast<const CTreeNode*>(node);

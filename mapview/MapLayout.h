@@ -121,6 +121,11 @@ public:
     int LeftReach = 0;
     int RightReach = 0;
     int RenderWholeMap = 0;
+    // While the picture of the whole map is drawn band by band: culling works again, against the
+    // band (the client size and origin then describe the band) widened by a margin, so each band
+    // draws everything that reaches into it and nothing far away.
+    bool CullToBand = false;
+    static constexpr int kBandMargin = 64;
     HitMap RightHitMap;
     HitMap LeftHitMap;
     CTreeNode* HoverNode = nullptr;
@@ -165,10 +170,16 @@ private:
 
     CMapDocument& m_doc;
     bool m_anyShift = true;
-    std::unordered_map<const void*, Measured> m_measured;
+    // The kept measures, side by side in the order the nodes were first measured (which is the
+    // order frames visit them, so a frame reads them front to back), with an index by node and
+    // the places of forgotten nodes for reuse.
+    std::vector<Measured> m_entries;
+    std::unordered_map<const void*, size_t> m_index;
+    std::vector<size_t> m_freeEntries;
     // The entries in the order the last layout visited the nodes.
-    std::vector<std::pair<const void*, Measured*>> m_order;
+    std::vector<std::pair<const void*, size_t>> m_order;
     size_t m_visit = 0;
+    size_t m_placed = 0;
     // The vertical span of the branches placed at depths 1 to 3, top and bottom.
     std::unordered_map<const void*, std::pair<int, int>> m_spans;
 };

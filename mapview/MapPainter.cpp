@@ -141,19 +141,63 @@ void MapPainter::PaintWholeMap(const PaintTarget& target, SIZE client, POINT scr
     m_layout.RenderWholeMap = whole;
 }
 
+bool MapPainter::PaintWholeMapInBands(const PaintTarget& band, SIZE client, POINT scrollPos, POINT origin,
+                                      int pictureHeight, std::uint64_t nowMs, const int localTime[3],
+                                      const std::function<bool(int top, int rows)>& deliver)
+{
+    if (!Begin(band))
+        return false;
+    m_layout.Run(m_sizes, client, scrollPos);
+    m_layout.LayoutFreeNodes(m_sizes);
+    const int whole = m_layout.RenderWholeMap;
+    const SIZE windowClient = m_layout.Client;
+    m_layout.RenderWholeMap = 1;
+    m_layout.CullToBand = true;
+    m_layout.Client = SIZE{band.Width, band.Height};
+    bool delivered = true;
+    for (int top = 0; top < pictureHeight && delivered; top += band.Height) {
+        // The band shows the picture's rows from `top` on: the map moves up by as much.
+        m_bandTop = top;
+        m_layout.ScrollOriginX = origin.x;
+        m_layout.ScrollOriginY = origin.y - top;
+        band.Dc->FillSolidRect(0, 0, band.Width, band.Height, kWhite);
+        DrawElements(nowMs, localTime);
+        delivered = deliver(top, std::min(band.Height, pictureHeight - top));
+    }
+    m_bandTop = 0;
+    m_layout.CullToBand = false;
+    m_layout.RenderWholeMap = whole;
+    m_layout.Client = windowClient;
+    End();
+    return delivered;
+}
+
+bool MapPainter::Begin(const PaintTarget& target)
+{
+    if (!target.Dc || !target.Pixels)
+        return false;
+    m_target = target;
+    m_agg.Attach(target.Pixels, target.Width, target.Height);
+    m_oldBkMode = target.Dc->SetBkMode(TRANSPARENT);
+    m_measurer = std::make_unique<DcTextMeasurer>(*target.Dc);
+    m_sizes.SetInner(m_measurer.get());
+    return true;
+}
+
+void MapPainter::End()
+{
+    m_target.Dc->SetBkMode(m_oldBkMode);
+    m_sizes.SetInner(nullptr);
+    m_measurer.reset();
+    m_agg.Detach();
+}
+
 void MapPainter::PaintLaidOut(const PaintTarget& target, SIZE client, POINT scrollPos, const POINT* origin,
                               COLORREF background, std::uint64_t nowMs, const int localTime[3])
 {
-    if (!target.Dc || !target.Pixels)
+    if (!Begin(target))
         return;
-    m_target = target;
-    m_agg.Attach(target.Pixels, target.Width, target.Height);
-    CDC& dc = *target.Dc;
-    const int oldMode = dc.SetBkMode(TRANSPARENT);
-    dc.FillSolidRect(0, 0, target.Width, target.Height, background);
-
-    m_measurer = std::make_unique<DcTextMeasurer>(dc);
-    m_sizes.SetInner(m_measurer.get());
+    target.Dc->FillSolidRect(0, 0, target.Width, target.Height, background);
     m_layout.Run(m_sizes, client, scrollPos);
     if (origin) {
         // The layout is the window's; only where it is drawn moves.
@@ -161,6 +205,12 @@ void MapPainter::PaintLaidOut(const PaintTarget& target, SIZE client, POINT scro
         m_layout.ScrollOriginY = origin->y;
     }
     m_layout.LayoutFreeNodes(m_sizes);
+    DrawElements(nowMs, localTime);
+    End();
+}
+
+void MapPainter::DrawElements(std::uint64_t nowMs, const int localTime[3])
+{
     DrawRubberBands();
     DrawSelectedLinkHandles();
 
@@ -181,11 +231,6 @@ void MapPainter::PaintLaidOut(const PaintTarget& target, SIZE client, POINT scro
         DrawBoundaries(doc.RightRoot, true);
     DrawNodeArms();
     DrawLinkLines();
-
-    dc.SetBkMode(oldMode);
-    m_sizes.SetInner(nullptr);
-    m_measurer.reset();
-    m_agg.Detach();
 }
 
 // ---- branches and nodes ------------------------------------------------------------------------
@@ -417,6 +462,8 @@ void MapPainter::DrawBoundaries(CTreeNode* node, bool right)
     const int* l = node->Layout;
     const int top = std::min(l[kY], first ? first->Layout[kY] : l[kY]);
     const int bottom = std::max(l[kY] + l[kHeight], last ? last->Layout[kY] + last->Layout[kHeight] : 0);
+    if (VerticallyOff(top - 5, bottom + 10, true))
+        return;  // nothing of the frame would show
     int x1 = 0, x2 = 0;
     if (right) {
         m_layout.RightReach = 0;
@@ -431,6 +478,15 @@ void MapPainter::DrawBoundaries(CTreeNode* node, bool right)
     }
     const POINT a = Draw(x1, top - 5), b = Draw(x2, bottom + 10);
     m_agg.DrawDashedRoundRectColor(a.x, a.y, b.x, b.y, 10, 1, kGrey, 0.5);
+}
+
+bool MapPainter::VerticallyOff(int top, int bottom, bool mapPixels) const
+{
+    if (m_layout.RenderWholeMap && !m_layout.CullToBand)
+        return false;
+    const int m = m_layout.CullToBand ? MapLayout::kBandMargin : 0;
+    const long long oy = mapPixels ? m_layout.ScrollOriginY : 0;
+    return bottom + oy < -m || top + oy > m_layout.Client.cy + m;
 }
 
 // ---- relation lines and connection words -----------------------------------------------------------
@@ -506,15 +562,28 @@ void MapPainter::DrawLinkLines()
             if (line.End->Kind == kTreeNode && !CTreeNode::IsVisible(static_cast<CTreeNode*>(line.End)))
                 continue;
         }
-        if (BothOff(m_layout.GetOffscreenEdge(line.Start), m_layout.GetOffscreenEdge(line.End)))
+        // A window passes by lines whose two ends lie beyond the same edge. A band of a picture
+        // keeps every line that can reach into it: the curve stays inside the box of its four
+        // points, its text within the text's height of the curve.
+        if (!m_layout.CullToBand &&
+            BothOff(m_layout.GetOffscreenEdge(line.Start), m_layout.GetOffscreenEdge(line.End)))
             continue;
         POINT s, e;
         if (!LinkAnchors(line, s, e))
             continue;
         s = Draw(s.x, s.y);
         e = Draw(e.x, e.y);
-        const CurvePoints p{double(s.x), double(s.y), double(s.x + line.SGap), double(s.y + line.SSht),
-                            double(e.x + line.EGap), double(e.y + line.ESht), double(e.x), double(e.y)};
+        const CurvePoints p{double(s.x), double(s.y), double(s.x) + line.SGap, double(s.y) + line.SSht,
+                            double(e.x) + line.EGap, double(e.y) + line.ESht, double(e.x), double(e.y)};
+        if (m_layout.CullToBand) {
+            // Handles come from map files: the box is kept within what an int holds.
+            constexpr double kBound = 1 << 30;
+            const double low = std::clamp(std::min({p.y0, p.y1, p.y2, p.y3}), -kBound, kBound);
+            const double high = std::clamp(std::max({p.y0, p.y1, p.y2, p.y3}), -kBound, kBound);
+            const SIZE text = MeasureLinkText(m_sizes, line.Text, line.Font, line.Size, m_layout.Zoom);
+            if (VerticallyOff(static_cast<int>(low) - text.cy, static_cast<int>(high) + text.cy, false))
+                continue;
+        }
         const COLORREF c = line.LineColor;
         const bool dashed = line.LineType == 1;
         if (line.Type == 1) {
@@ -529,7 +598,7 @@ void MapPainter::DrawLinkLines()
             line.Geometry[1] = top - m_layout.ScrollOriginY;
             line.Geometry[2] = box.cx;
             line.Geometry[3] = box.cy;
-            if (top > 0 && !line.Text.IsEmpty())
+            if (top + m_bandTop > 0 && !line.Text.IsEmpty())
                 DrawTextBlock(*m_target.Dc, left + 10, top + 6, line.Text, line.Style, line.Font, line.Size, 0,
                               m_layout.Zoom, line.Color, 0);
             continue;
@@ -817,12 +886,17 @@ void MapPainter::DrawClock(std::uint64_t nowMs, const int localTime[3])
 {
     if (!Clock.On)
         return;
+    // The panel sits at the top-left corner of the window (and of a picture of the map).
+    const int dy = -m_bandTop;
     const CRect& p = Clock.Panel;
-    m_agg.FillRoundRect(p.left, p.top, p.right, p.bottom, 5, R(kClockPanel), G(kClockPanel), B(kClockPanel), 0.5);
+    if (p.bottom + dy < 0)
+        return;
+    m_agg.FillRoundRect(p.left, p.top + dy, p.right, p.bottom + dy, 5, R(kClockPanel), G(kClockPanel), B(kClockPanel),
+                        0.5);
     const CString text = Clock.Text(nowMs, localTime[0], localTime[1], localTime[2]);
-    DrawLinkTextBlock(*m_target.Dc, 8, 4, text, kWhite, "Arial Black", 150, 0, 100, 0);
+    DrawLinkTextBlock(*m_target.Dc, 8, 4 + dy, text, kWhite, "Arial Black", 150, 0, 100, 0);
     if (((Clock.Mode() % 3) + 3) % 3 != 1)
-        DrawLinkTextBlock(*m_target.Dc, p.right - 30, 10, "v", kWhite, "Marlett", 150, 0, 100, 0);
+        DrawLinkTextBlock(*m_target.Dc, p.right - 30, 10 + dy, "v", kWhite, "Marlett", 150, 0, 100, 0);
 }
 
 void MapPainter::DrawInputMarker()

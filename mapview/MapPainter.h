@@ -72,6 +72,14 @@ public:
     void PaintWholeMap(const PaintTarget& target, SIZE client, POINT scrollPos, POINT origin, std::uint64_t nowMs,
                        const int localTime[3]);
 
+    // The same picture, `pictureHeight` rows high, drawn band by band into `band` (as wide as the
+    // picture): after each band, `deliver(top, rows)` takes its first `rows` rows, which are the
+    // picture's rows from `top` on. Every band shows exactly the pixels of the whole picture there.
+    // False when `deliver` refused a band (nothing more is drawn) or there is nothing to draw into.
+    bool PaintWholeMapInBands(const PaintTarget& band, SIZE client, POINT scrollPos, POINT origin, int pictureHeight,
+                              std::uint64_t nowMs, const int localTime[3],
+                              const std::function<bool(int top, int rows)>& deliver);
+
     // A blink tick: toggles the titles of blinking nodes and lists the client rectangles to
     // repaint (the clock panel while the clock is on). Returns 1 while blinking is on, else 0.
     int OnBlinkTick(std::vector<RECT>& invalid);
@@ -114,6 +122,12 @@ private:
 
     void PaintLaidOut(const PaintTarget& target, SIZE client, POINT scrollPos, const POINT* origin,
                       COLORREF background, std::uint64_t nowMs, const int localTime[3]);
+    bool Begin(const PaintTarget& target);
+    void End();
+    void DrawElements(std::uint64_t nowMs, const int localTime[3]);
+    // True when the rows from `top` to `bottom` (map pixels, or drawing coordinates) lie wholly
+    // above or below what is being drawn; never while the whole map is drawn in one piece.
+    bool VerticallyOff(int top, int bottom, bool mapPixels) const;
     POINT Draw(int x, int y) const { return POINT{x + m_layout.ScrollOriginX, y + m_layout.ScrollOriginY}; }
     void DrawBranch(CTreeNode* node, bool right);
     void DrawNode(CTreeNode* node, bool right);
@@ -143,4 +157,8 @@ private:
     // Line sizes kept from one frame to the next.
     CachedTextMeasurer m_sizes;
     std::unordered_map<const CBasicNode*, Decoded> m_pictures;
+    int m_oldBkMode = 0;
+    // The picture row at the top of the band being drawn (0 outside band drawing): what sits at
+    // fixed places of the picture (the clock panel) moves up by it.
+    int m_bandTop = 0;
 };

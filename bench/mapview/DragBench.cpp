@@ -9,6 +9,7 @@
 #include "platform/base/CodePage.h"
 
 #include <algorithm>
+#include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -33,6 +34,22 @@ Stats Summarise(std::vector<double> ms)
 double Ms(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// CPU time of the whole process (every thread) in milliseconds: on a busy machine it shows the
+// work apart from the waiting for a core.
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // Two sides of 10 branches with 10 children each and `leaves` leaves below every child.
@@ -106,8 +123,14 @@ POINT ClientOf(MapCanvas& canvas, const CTreeNode* node)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // "--export" times only the PNG export (for profiling); "--keep" leaves the PNG behind.
+    bool exportOnly = false, keep = false;
+    for (int i = 1; i < argc; ++i) {
+        exportOnly = exportOnly || std::string(argv[i]) == "--export";
+        keep = keep || std::string(argv[i]) == "--keep";
+    }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     headless::HeadlessBackend backend;
     // A message box would wait for a click: its text is printed instead.
@@ -123,6 +146,7 @@ int main()
     backend.RunUntilIdle();
     std::printf("map of %zu nodes, view 1280x800, %d moves each\n", canvas.Document().NodeCount(), kMoves);
 
+    if (!exportOnly) {
     // A node on screen is pressed and dragged up and down over its neighbours.
     const CTreeNode* dragged = nullptr;
     for (const HitRecord& r : canvas.Layout().RightHitMap.Records())
@@ -139,13 +163,15 @@ int main()
     backend.RunUntilIdle();
     backend.MouseDown(hwnd, from);
     backend.RunUntilIdle();
-    std::vector<double> drag;
+    std::vector<double> drag, dragCpu;
     for (int i = 0; i < kMoves; ++i) {
         const POINT p{from.x + 3 * (i % 20), from.y - 100 + (i % 40) * 5};
+        const double cpuStart = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         backend.MouseMove(hwnd, p);
         backend.RunUntilIdle();
         drag.push_back(Ms(start));
+        dragCpu.push_back(ThreadCpuMs() - cpuStart);
     }
     backend.MouseUp(hwnd, POINT{5, 5});  // released on empty canvas: nothing moves
     backend.RunUntilIdle();
@@ -155,6 +181,7 @@ int main()
         return 1;
     }
     Report("node drag, one move (layout + paint)", Summarise(drag), "goal: median <= 16 ms, p95 <= 25 ms");
+    Report("  the same, CPU time", Summarise(dragCpu), "");
 
     // Panning from empty canvas near the top-left corner.
     const POINT panFrom{20, 20};
@@ -162,30 +189,34 @@ int main()
     backend.RunUntilIdle();
     backend.MouseDown(hwnd, panFrom);
     backend.RunUntilIdle();
-    std::vector<double> pan;
+    std::vector<double> pan, panCpu;
     const POINT before = canvas.ScrollPosition();
     for (int i = 0; i < kMoves; ++i) {
         // Up and down by 40 pixels a move, so every frame scrolls.
         const POINT p{panFrom.x + (i % 2) * 7, panFrom.y + ((i / 10) % 2 ? -40 : 40) * (i % 10)};
+        const double cpuStart = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         backend.MouseMove(hwnd, p);
         backend.RunUntilIdle();
         pan.push_back(Ms(start));
+        panCpu.push_back(ThreadCpuMs() - cpuStart);
     }
     backend.MouseUp(hwnd, panFrom);
     backend.RunUntilIdle();
     const POINT after = canvas.ScrollPosition();
     Report("pan drag, one frame (scroll + paint)", Summarise(pan), "goal: <= 16 ms a frame");
+    Report("  the same, CPU time", Summarise(panCpu), "");
     std::printf("  (scroll position moved from %ld,%ld to %ld,%ld)\n", static_cast<long>(before.x),
                 static_cast<long>(before.y), static_cast<long>(after.x), static_cast<long>(after.y));
+    }
 
-    // The whole map as PNG.
-    std::vector<double> png;
+    // The whole map as PNG, drawn in bands and compressed while drawn.
+    std::vector<double> png, cpu, drawing;
     long peak = 0, base = 0;
-    int width = 0, height = 0;
     for (int i = 0; i < 3; ++i) {
         ResetPeak();
         base = ResidentKiB();
+        const double cpuStart = ProcessCpuMs(), drawingStart = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         if (!canvas.SaveMapImage("drag-bench-map.png", 3)) {
             std::printf("the export failed: %s\n",
@@ -193,19 +224,27 @@ int main()
             return 1;
         }
         png.push_back(Ms(start));
+        cpu.push_back(ProcessCpuMs() - cpuStart);
+        drawing.push_back(ThreadCpuMs() - drawingStart);
         peak = std::max(peak, PeakKiB() - base);
     }
-    {
+    Report("whole-map PNG export", Summarise(png), "goal: <= 1 s");
+    std::printf("  CPU time: all threads %.0f ms, the drawing thread %.0f ms (medians); peak memory during the "
+                "export +%.1f MiB above %.1f MiB resident\n",
+                Summarise(cpu).median, Summarise(drawing).median, peak / 1024.0, base / 1024.0);
+    if (!keep)
+        std::remove("drag-bench-map.png");
+    if (!exportOnly) {
+        // For comparison: the whole picture in one piece, as BMP, GIF, JPEG, PDF, the clipboard and
+        // printing still take it.
+        ResetPeak();
+        base = ResidentKiB();
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<PaintBuffer> picture = canvas.RenderWholeMap();
-        std::printf("  rendering alone: %.0f ms\n", Ms(start));
-        width = picture ? picture->Width() : 0;
-        height = picture ? picture->Height() : 0;
+        const double ms = Ms(start);
+        std::printf("  the picture in one piece (%d x %d pixels): rendering alone %.0f ms, peak +%.1f MiB\n",
+                    picture ? picture->Width() : 0, picture ? picture->Height() : 0, ms, (PeakKiB() - base) / 1024.0);
     }
-    std::remove("drag-bench-map.png");
-    Report("whole-map PNG export", Summarise(png), "goal: <= 1 s");
-    std::printf("  picture %d x %d pixels, peak memory during the export +%.1f MiB above %.1f MiB resident\n", width,
-                height, peak / 1024.0, base / 1024.0);
     DestroyWindow(hwnd);
     backend.RunUntilIdle();
     return 0;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,15 @@ Stats Summarise(std::vector<double> ms)
 double Ms(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// CPU time of this thread in milliseconds: on a busy machine it shows the work apart from the
+// waiting for a core.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // Two sides of 10 branches with 10 children each and `leaves` leaves below every child.
@@ -78,6 +88,8 @@ int main(int argc, char** argv)
 {
     // "--frames" times only the whole frames of the growing maps.
     const bool framesOnly = argc > 1 && std::string(argv[1]) == "--frames";
+    // "--keys" repeats the key presses many times (for profiling).
+    const bool keysOnly = argc > 1 && std::string(argv[1]) == "--keys";
     headless::HeadlessBackend backend;
     const std::string folder = "edit-bench-autosave";
     CreateDirectory(folder.c_str(), nullptr);
@@ -109,7 +121,7 @@ int main(int argc, char** argv)
                 commit.push_back(c);
             }
         }
-        for (int i = 0; i < kRuns + 1; ++i) {
+        for (int i = 0; i < (keysOnly ? 20 : 1) * kRuns + 1; ++i) {
             canvas.SelectNode(anchor);
             backend.RunUntilIdle();
             const auto start = std::chrono::steady_clock::now();
@@ -154,17 +166,36 @@ int main(int argc, char** argv)
         HWND hwnd = canvas.Create(nullptr, RECT{0, 0, 1280, 800}, 0);
         canvas.Painter().BlinkingOn = false;
         backend.RunUntilIdle();
-        std::vector<double> ms;
+        std::vector<double> ms, cpu, edited, editedCpu;
         for (int i = 0; i < (framesOnly ? 101 : 21); ++i) {
+            const double c = CpuMs();
             const auto start = std::chrono::steady_clock::now();
             InvalidateRect(hwnd, nullptr, TRUE);
             UpdateWindow(hwnd);
-            if (i)
+            if (i) {
                 ms.push_back(Ms(start));
+                cpu.push_back(CpuMs() - c);
+            }
         }
-        char what[64];
+        // A frame after one title changed: the layout runs again and measures that title only.
+        CTreeNode* first = canvas.Document().RightRoot->FirstChild;
+        for (int i = 0; i < (framesOnly ? 101 : 21); ++i) {
+            first->Title.Text += "x";
+            const double c = CpuMs();
+            const auto start = std::chrono::steady_clock::now();
+            canvas.Invalidate();
+            UpdateWindow(hwnd);
+            if (i) {
+                edited.push_back(Ms(start));
+                editedCpu.push_back(CpuMs() - c);
+            }
+        }
+        char what[96];
         std::snprintf(what, sizeof what, "frame of the %zu-node map", canvas.Document().NodeCount());
         Report(what, Summarise(ms), "(goal 16 ms)");
+        Report("  the same, CPU time", Summarise(cpu), "");
+        Report("  after a title changed", Summarise(edited), "(goal 16 ms)");
+        Report("  after a title changed, CPU time", Summarise(editedCpu), "");
         DestroyWindow(hwnd);
         backend.RunUntilIdle();
     }

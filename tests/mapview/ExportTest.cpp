@@ -175,6 +175,57 @@ TEST(MapExport, ScrolledViewStillExportsTheWholeMap)
     EXPECT_GT(inked, 0);
 }
 
+// A PNG is drawn in bands and compressed in pieces while drawn: the file of a map many bands and
+// pieces tall decodes to the picture made in one piece.
+TEST(MapExport, TallPngIsThePictureInOnePiece)
+{
+    ViewFixture f;
+    CTreeNode* b = FindTitle(f.Doc(), "b");
+    for (int i = 0; i < 120; ++i) {
+        CString title;
+        title.Format("%s %d", i % 3 ? "leaf" : Gbk("叶子 leaf").GetString(), i);
+        CTreeNode* n = f.Doc().AppendChild(i % 2 ? b : FindTitle(f.Doc(), "c"), title, 0x800080, true, false);
+        if (i % 7 == 0)
+            n->Memo = std::make_unique<CMemoNode>(Gbk("备注 memo"));
+    }
+    InvalidateRect(f.hwnd, nullptr, TRUE);
+    f.backend.RunUntilIdle();
+    std::unique_ptr<PaintBuffer> whole = f.canvas->RenderWholeMap();
+    ASSERT_TRUE(whole);
+    ASSERT_GT(whole->Height(), 4 * MapCanvas::kExportBandRows);
+
+    const std::string dir = Folder("tall");
+    xmsgbox::Script script;
+    ASSERT_TRUE(f.canvas->SaveMapImage(CString((dir + "/tall.png").c_str()), 3));
+    const ToolResult check = RunTool("pngcheck '" + dir + "/tall.png'");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(Dimensions(dir + "/tall.png"), Dim(whole->Width(), whole->Height()));
+    CxImage read;
+    ASSERT_TRUE(read.Load((dir + "/tall.png").c_str(), CxImageFormat::Png));
+    ASSERT_EQ(static_cast<int>(read.GetWidth()), whole->Width());
+    ASSERT_EQ(static_cast<int>(read.GetHeight()), whole->Height());
+    int differing = 0;
+    for (int y = 0; y < whole->Height(); ++y)
+        for (int x = 0; x < whole->Width(); ++x) {
+            // The image library counts rows from the bottom.
+            const RGBQUAD q = read.GetPixelColor(x, whole->Height() - 1 - y, false);
+            const uint32_t got = (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
+            const uint32_t want = whole->Pixel(x, y);
+            // Anti-aliased edges cut at a band's edge may round a level or two apart.
+            for (int shift : {0, 8, 16})
+                if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 2) {
+                    ++differing;
+                    break;
+                }
+        }
+    EXPECT_EQ(differing, 0);
+    // Nothing is left beside the file.
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1);
+}
+
 TEST(MapExport, BoxLeftOfTheOriginIsDrawnTwelvePixelsIn)
 {
     ViewFixture f;

@@ -264,3 +264,55 @@ TEST(MapPaint, ShortCurveTextBecomesAStraightLabel)
 }
 
 } // namespace
+
+// A picture drawn band by band (the PNG export) is the picture drawn in one piece, whatever the
+// band height: elements that cross a band's edge (connectors, the tapered band, memo bubbles, the
+// boundary frame, dashed relation lines bulging beyond their ends and their texts, the clock
+// panel) continue across it, dashes keep their places, and fixed places stay where they are.
+// Anti-aliased edges cut at a band's edge may round a level or two apart.
+TEST(MapPaint, PictureInBandsIsThePictureInOnePiece)
+{
+    Canvas c;
+    c.painter.Clock.On = true;
+    c.painter.Clock.Panel = CRect(2, 2, 140, 40);
+    // A relation line bulging far above and below its ends, and a selection the picture leaves out.
+    CLinkLine& bulge = c.map.Link(0, c.map.Step2, c.map.Under, "bulge", 0x0000C0);
+    bulge.SSht = -260, bulge.ESht = 300;
+    c.map.doc.SelectedNode = c.map.Step1;
+    const int time[3] = {10, 20, 30};
+    const SIZE client{kCanvasWidth, kCanvasHeight};
+    c.Paint();
+    const CRect extent = c.layout.ScrollExtent;
+    const int w = extent.Width() + 12 + 40, h = extent.Height() + 40 + 80;
+    const POINT origin{12 - extent.left, 12 - extent.top};
+    PaintBuffer whole(w, h);
+    ASSERT_TRUE(whole.IsValid());
+    c.painter.PaintWholeMap(whole.Target(), client, POINT{0, 0}, origin, 0, time);
+    for (int bandRows : {1, 23, 64, 200, h}) {
+        PaintBuffer band(w, bandRows);
+        int differing = 0, rowsSeen = 0;
+        const bool done = c.painter.PaintWholeMapInBands(
+            band.Target(), client, POINT{0, 0}, origin, h, 0, time, [&](int top, int rows) {
+                EXPECT_EQ(top, rowsSeen);
+                for (int y = 0; y < rows; ++y)
+                    for (int x = 0; x < w; ++x)
+                        differing += !Near(band.Pixel(x, y), whole.Pixel(x, top + y), 2);
+                rowsSeen += rows;
+                return true;
+            });
+        EXPECT_TRUE(done);
+        EXPECT_EQ(rowsSeen, h) << "bands of " << bandRows;
+        EXPECT_EQ(differing, 0) << "bands of " << bandRows;
+    }
+    // Drawing stops at the first band refused.
+    PaintBuffer band(w, 50);
+    int calls = 0;
+    EXPECT_FALSE(c.painter.PaintWholeMapInBands(band.Target(), client, POINT{0, 0}, origin, h, 0, time,
+                                                [&](int, int) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+    // The window's own paint is as before: the layout is the window's again.
+    c.Paint();
+    EXPECT_EQ(c.layout.Client.cx, kCanvasWidth);
+    EXPECT_FALSE(c.layout.CullToBand);
+    EXPECT_EQ(c.layout.RenderWholeMap, 0);
+}
