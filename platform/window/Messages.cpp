@@ -28,7 +28,8 @@ bool NextMessage(MSG& out, HWND filter, UINT minMsg, UINT maxMsg, bool remove)
             detail::NoteRetrieved(out);
         return true;
     }
-    if (here.TakeQuit(out, remove))
+    // The quit request is the thread's: only a loop over the whole thread's messages takes it.
+    if ((filter == nullptr || filter == reinterpret_cast<HWND>(-1)) && here.TakeQuit(out, remove))
         return true;
     if (InRange(WM_PAINT, minMsg, maxMsg)) {
         // A window whose frame alone needs painting gets WM_NCPAINT, not WM_PAINT.

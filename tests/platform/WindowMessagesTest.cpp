@@ -359,3 +359,22 @@ TEST_F(Messages, QuitEndsTheLoopAfterQueuedMessages)
     EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), FALSE);
     EXPECT_EQ(msg.wParam, 3u);
 }
+
+// The quit request belongs to the thread, not to a window: a loop that drains one window's
+// messages must leave it for the main loop (a pane that did so kept the program running with
+// no window after its main window closed). A range filter does not hide it.
+TEST_F(Messages, QuitIsLeftForLoopsThatAskForOneWindow)
+{
+    HWND top = TopLevel();
+    PostMessage(top, WM_USER + 1, 0, 0);
+    PostQuitMessage(4);
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, top, WM_USER + 1, WM_USER + 1, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 1));
+    EXPECT_FALSE(PeekMessage(&msg, top, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(PeekMessage(&msg, top, WM_USER, WM_USER + 5, PM_REMOVE));
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_USER, WM_USER + 5, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), FALSE);
+    EXPECT_EQ(msg.wParam, 4u);
+}
