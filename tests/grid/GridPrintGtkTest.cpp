@@ -90,10 +90,12 @@ TEST(GridPrintGtk, ATablesPagesCarryTheTitleHeaderFooterAndPageNumbers)
                               nullptr, nullptr, nullptr);
     ASSERT_TRUE(top);
     {
+        // Made as the table document makes its grid: the columns after the set-up, so that
+        // they take the worksheet's cell look.
         MyCug table;
+        ASSERT_TRUE(table.CreateGrid(WS_VISIBLE, RECT{0, 0, 640, 480}, CWnd::FromHandle(top), 2343));
         table.SetNumberCols(20);
         table.SetNumberRows(60);
-        ASSERT_TRUE(table.CreateGrid(WS_VISIBLE, RECT{0, 0, 640, 480}, CWnd::FromHandle(top), 2343));
         for (int c = 0; c < 20; ++c)
             for (long r = 0; r < 60; ++r)
                 table.QuickSetText(c, r, (std::to_string(c) + ":" + std::to_string(r)).c_str());
