@@ -114,6 +114,22 @@ void MyCug::NotifyParentModified()
         parent->SendMessage(WM_TABLE_MODIFIED, 0, 0);
 }
 
+int MyCug::CutSelected()
+{
+    const int result = CUGExcel::CutSelected();
+    if (result == 0)
+        NotifyParentModified();
+    return result;
+}
+
+int MyCug::Paste()
+{
+    const int result = CUGExcel::Paste();
+    if (result == 0)
+        NotifyParentModified();
+    return result;
+}
+
 // ---- printing ----------------------------------------------------------------------------------------
 
 int MyCug::PrintRange(int startCol, long startRow, int endCol, long endRow)
@@ -237,6 +253,21 @@ void MyCug::OnCharDown(UINT* vcKey, BOOL)
     if (!vcKey || *vcKey == VK_TAB || *vcKey == VK_ESCAPE)
         return;
     StartEditWithKey(static_cast<int>(*vcKey));
+}
+
+void MyCug::OnKeyDown(UINT* vcKey, BOOL processed)
+{
+    const bool clears = vcKey && *vcKey == VK_DELETE;
+    CUGExcel::OnKeyDown(vcKey, processed);
+    if (clears)
+        NotifyParentModified();
+}
+
+void MyCug::OnMenuCommand(int col, long row, int section, int item)
+{
+    CUGExcel::OnMenuCommand(col, row, section, item);
+    if (item >= UGX_MENU_YELLOWBACK && item <= UGX_MENU_MOSAIC)
+        NotifyParentModified();
 }
 
 int MyCug::OnEditFinish(int col, long row, CUGEditBase* edit, const char* text, BOOL cancelFlag)

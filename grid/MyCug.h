@@ -51,6 +51,9 @@ public:
     // Masks the first selected cell's text, or shows it again.
     void ToggleMosaic() { ChangeSelection([this] { ToggleFirstSelectedMosaic(); }); }
     void NotifyParentModified();
+    // Cut and paste as the grid does them, told to the parent when they changed cells.
+    int CutSelected();
+    int Paste();
 
     // Prints the cells from (startCol, startRow) to (endCol, endRow) after the print dialog:
     // the range held to the sheet, one document "Quorvane", each page with "页眉" over it and
@@ -78,6 +81,9 @@ public:
     void OnRowSized(long row, int* height) override;
     void OnDClicked(int col, long row, RECT* rect, POINT* point, BOOL processed) override;
     void OnCharDown(UINT* vcKey, BOOL processed) override;
+    // The worksheet's Delete key and right-click menu, told to the parent as changes.
+    void OnKeyDown(UINT* vcKey, BOOL processed) override;
+    void OnMenuCommand(int col, long row, int section, int item) override;
     int OnEditFinish(int col, long row, CUGEditBase* edit, const char* text, BOOL cancelFlag) override;
     int OnEditContinue(int oldCol, long oldRow, int* newCol, long* newRow) override;
     void OnTabSelected(int id) override;

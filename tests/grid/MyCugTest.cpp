@@ -232,6 +232,48 @@ TEST_F(TableGrid, EveryFormatCommandSendsOneNoticeAndChangesOnlyTheSelection)
     EXPECT_EQ(cell.GetBackColor(), MyCug::kWhiteBack);
 }
 
+TEST_F(TableGrid, TheRightClickMenuTheDeleteKeyCutAndPasteAreChangesToo)
+{
+    grid.QuickSetText(1, 1, "one");
+    grid.SelectRange(1, 1, 2, 2);
+    for (int item : {UGX_MENU_LARGERTEXT, UGX_MENU_SMALLERTEXT, UGX_MENU_REDTEXT, UGX_MENU_BLACKTEXT,
+                     UGX_MENU_YELLOWBACK, UGX_MENU_WHITEBACK, UGX_MENU_MOSAIC}) {
+        g_modified = 0;
+        grid.OnMenuCommand(1, 1, UG_GRID, item);
+        EXPECT_EQ(g_modified, 1) << item;
+    }
+    g_modified = 0;
+    grid.OnMenuCommand(1, 1, UG_GRID, 15000);
+    EXPECT_EQ(g_modified, 0) << "an id that is no command";
+
+    // Delete clears the current cell and says so; other keys do not.
+    grid.ClearSelection();
+    grid.GotoCell(1, 1);
+    g_modified = 0;
+    UINT key = VK_RIGHT;
+    grid.OnKeyDown(&key, FALSE);
+    EXPECT_EQ(g_modified, 0);
+    grid.GotoCell(1, 1);
+    key = VK_DELETE;
+    grid.OnKeyDown(&key, FALSE);
+    EXPECT_EQ(Text(1, 1), "");
+    EXPECT_EQ(g_modified, 1);
+
+    // Cut and paste through the clipboard.
+    grid.QuickSetText(3, 3, "moved");
+    grid.ClearSelection();
+    grid.SelectRange(3, 3, 3, 3);
+    g_modified = 0;
+    EXPECT_EQ(grid.CutSelected(), 0);
+    EXPECT_EQ(g_modified, 1);
+    EXPECT_EQ(Text(3, 3), "");
+    grid.ClearSelection();
+    grid.GotoCell(4, 4);
+    EXPECT_EQ(grid.Paste(), 0);
+    EXPECT_EQ(g_modified, 2);
+    EXPECT_EQ(Text(4, 4), "moved");
+}
+
 TEST_F(TableGrid, FontSizesStepOnlyCellsWithAFontOfTheirOwn)
 {
     LOGFONT base{};
