@@ -187,7 +187,7 @@ int CUGMem::SetCell(int col, long row, CUGCell* cell)
         auto hint = !m_rows.empty() && m_rows.rbegin()->first < row ? m_rows.end() : m_rows.lower_bound(row);
         if (m_lastRow)
             m_rowReserve = std::min(m_lastRow->cells.size(), kRowReserveLimit);
-        found = &m_rows.emplace_hint(hint, row, Row{})->second;
+        found = &m_rows.emplace_hint(hint, row, Row(&m_arena))->second;
         found->cells.reserve(m_rowReserve);
         m_lastRow = found;
         m_lastRowIndex = row;

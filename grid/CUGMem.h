@@ -4,10 +4,12 @@
 // stored, as a dense list would, but only rows and cells holding something take memory, so a
 // cell stored far away costs no more than a near one.
 #include "grid/CUGCell.h"
+#include "grid/CUGCellArena.h"
 #include "grid/CUGDataSource.h"
 
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
@@ -59,8 +61,10 @@ private:
     class CellList {
     public:
         using Item = std::pair<int, Stored>;
-        using iterator = std::vector<Item>::iterator;
-        using const_iterator = std::vector<Item>::const_iterator;
+        using iterator = std::pmr::vector<Item>::iterator;
+        using const_iterator = std::pmr::vector<Item>::const_iterator;
+
+        explicit CellList(std::pmr::memory_resource* memory) : m_items(memory) {}
 
         iterator begin() { return m_items.begin(); }
         iterator end() { return m_items.end(); }
@@ -82,10 +86,11 @@ private:
         void ShiftKeys(int from, int delta);
 
     private:
-        std::vector<Item> m_items;
+        std::pmr::vector<Item> m_items;
     };
 
     struct Row {
+        explicit Row(std::pmr::memory_resource* memory) : cells(memory) {}
         int colMin = 0;
         int colMax = -1;
         CellList cells;
@@ -101,6 +106,7 @@ private:
     int SearchCols() const;
     bool Matches(const Row& record, int col, const CString& wanted, int flags) const;
 
+    CUGCellArena m_arena;  // the rows' cells; made before the rows and gone after them
     std::map<long, Row> m_rows;
     Row* m_lastRow = nullptr;  // the row last found or stored, at m_lastRowIndex
     long m_lastRowIndex = 0;
