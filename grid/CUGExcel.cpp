@@ -1,5 +1,7 @@
 #include "grid/CUGExcel.h"
 
+#include "grid/CExcelSideHdg.h"
+#include "grid/CExcelTopHdg.h"
 #include "grid/CUGGrid.h"
 #include "grid/CUGGridInfo.h"
 #include "grid/CUGSideHdg.h"
@@ -66,21 +68,23 @@ int CUGExcel::FindGridCol(int col) const
     return 0;
 }
 
-int CUGExcel::GetCell(int col, long row, CUGCell* cell) { return CUGCtrl::GetCell(FindGridCol(col), row, cell); }
-int CUGExcel::SetCell(int col, long row, CUGCell* cell) { return CUGCtrl::SetCell(FindGridCol(col), row, cell); }
+int CUGExcel::MapCol(int col) const { return col < 0 || col >= GetNumberCols() ? col : FindGridCol(col); }
+
+int CUGExcel::GetCell(int col, long row, CUGCell* cell) { return CUGCtrl::GetCell(MapCol(col), row, cell); }
+int CUGExcel::SetCell(int col, long row, CUGCell* cell) { return CUGCtrl::SetCell(MapCol(col), row, cell); }
 int CUGExcel::QuickSetText(int col, long row, const char* text)
 {
-    return CUGCtrl::QuickSetText(FindGridCol(col), row, text);
+    return CUGCtrl::QuickSetText(MapCol(col), row, text);
 }
-const char* CUGExcel::QuickGetText(int col, long row) { return CUGCtrl::QuickGetText(FindGridCol(col), row); }
-int CUGExcel::GotoCell(int col, long row) { return CUGCtrl::GotoCell(FindGridCol(col), row); }
-int CUGExcel::RedrawCell(int col, long row) { return CUGCtrl::SelectCell(FindGridCol(col), row); }
+const char* CUGExcel::QuickGetText(int col, long row) { return CUGCtrl::QuickGetText(MapCol(col), row); }
+int CUGExcel::GotoCell(int col, long row) { return CUGCtrl::GotoCell(MapCol(col), row); }
+int CUGExcel::RedrawCell(int col, long row) { return CUGCtrl::SelectCell(MapCol(col), row); }
 int CUGExcel::SelectRange(int startCol, long startRow, int endCol, long endRow)
 {
-    return CUGCtrl::SelectRange(FindGridCol(startCol), startRow, FindGridCol(endCol), endRow);
+    return CUGCtrl::SelectRange(MapCol(startCol), startRow, MapCol(endCol), endRow);
 }
-int CUGExcel::DeleteCell(int col, long row) { return CUGCtrl::DeleteCell(FindGridCol(col), row); }
-int CUGExcel::RepaintCell(int col, long row) { return CUGCtrl::RedrawCell(FindGridCol(col), row); }
+int CUGExcel::DeleteCell(int col, long row) { return CUGCtrl::DeleteCell(MapCol(col), row); }
+int CUGExcel::RepaintCell(int col, long row) { return CUGCtrl::RedrawCell(MapCol(col), row); }
 
 int CUGExcel::GetColWidth(int col, int* width) const
 {
@@ -93,17 +97,17 @@ int CUGExcel::GetColWidth(int col, int* width) const
                                                 : gi.m_sideHdgWidth;
         return 0;
     }
-    CUGCtrl::GetColWidth(FindGridCol(col), width);
+    CUGCtrl::GetColWidth(MapCol(col), width);
     return 0;
 }
 
-int CUGExcel::GetCurrentCol() const { return FindGridCol(CUGCtrl::GetCurrentCol()); }
+int CUGExcel::GetCurrentCol() const { return MapCol(CUGCtrl::GetCurrentCol()); }
 
 int CUGExcel::EnumFirstSelected(int* col, long* row)
 {
     const int result = CUGCtrl::EnumFirstSelected(col, row);
     if (result == 0 && col)
-        *col = FindGridCol(*col);
+        *col = MapCol(*col);
     return result;
 }
 
@@ -111,18 +115,18 @@ int CUGExcel::EnumNextSelected(int* col, long* row)
 {
     const int result = CUGCtrl::EnumNextSelected(col, row);
     if (result == 0 && col)
-        *col = FindGridCol(*col);
+        *col = MapCol(*col);
     return result;
 }
 
 int CUGExcel::FitToWindow(int startCol, int endCol)
 {
-    return CUGCtrl::FitToWindow(FindGridCol(startCol), FindGridCol(endCol));
+    return CUGCtrl::FitToWindow(MapCol(startCol), MapCol(endCol));
 }
 
 int CUGExcel::BestFit(int startCol, int endCol, int rowsToMeasure, int)
 {
-    return CUGCtrl::BestFit(FindGridCol(startCol), FindGridCol(endCol), rowsToMeasure, 0);
+    return CUGCtrl::BestFit(MapCol(startCol), MapCol(endCol), rowsToMeasure, 0);
 }
 
 // ---- fonts ----------------------------------------------------------------------------------------------
@@ -242,6 +246,10 @@ void CUGExcel::RepaintHeadings()
 
 void CUGExcel::OnSetup()
 {
+    // The worksheet headings select whole columns and rows; the grid owns them from here.
+    SetTopHeadingWindow(new CExcelTopHdg);
+    SetSideHeadingWindow(new CExcelSideHdg);
+
     CFont* headingFont = AddFont(-13, 0, 0, 0, 200, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     CFont* gridFont = AddFont(-11, 0, 0, 0, 200, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
 
@@ -458,26 +466,38 @@ void CUGExcel::ScaleSelectedFonts(double factor)
     });
 }
 
+void CUGExcel::SetSelectedTextColor(COLORREF color)
+{
+    ChangeSelectedCells([color](CUGCell& cell) { cell.SetTextColor(color); });
+}
+
+void CUGExcel::SetSelectedBackColor(COLORREF color)
+{
+    ChangeSelectedCells([color](CUGCell& cell) { cell.SetBackColor(color); });
+}
+
+void CUGExcel::ToggleFirstSelectedMosaic()
+{
+    int col = 0;
+    long row = 0;
+    if (EnumFirstSelected(&col, &row) != 0)
+        return;
+    CUGCell cell;
+    GetCell(col, row, &cell);
+    cell.SetParam(cell.GetParam() == UG_TEXT_MOSAIC ? 0 : UG_TEXT_MOSAIC);
+    SetCell(col, row, &cell);
+}
+
 void CUGExcel::OnMenuCommand(int, long, int, int item)
 {
     switch (item) {
     case UGX_MENU_LARGERTEXT: ScaleSelectedFonts(1.1); break;
     case UGX_MENU_SMALLERTEXT: ScaleSelectedFonts(0.9); break;
-    case UGX_MENU_REDTEXT: ChangeSelectedCells([](CUGCell& cell) { cell.SetTextColor(kRedText); }); break;
-    case UGX_MENU_BLACKTEXT: ChangeSelectedCells([](CUGCell& cell) { cell.SetTextColor(kBlackText); }); break;
-    case UGX_MENU_YELLOWBACK: ChangeSelectedCells([](CUGCell& cell) { cell.SetBackColor(kYellowBack); }); break;
-    case UGX_MENU_WHITEBACK: ChangeSelectedCells([](CUGCell& cell) { cell.SetBackColor(kWhiteBack); }); break;
-    case UGX_MENU_MOSAIC: {
-        int col = 0;
-        long row = 0;
-        if (EnumFirstSelected(&col, &row) != 0)
-            return;
-        CUGCell cell;
-        GetCell(col, row, &cell);
-        cell.SetParam(cell.GetParam() == UG_TEXT_MOSAIC ? 0 : UG_TEXT_MOSAIC);
-        SetCell(col, row, &cell);
-        break;
-    }
+    case UGX_MENU_REDTEXT: SetSelectedTextColor(kRedText); break;
+    case UGX_MENU_BLACKTEXT: SetSelectedTextColor(kBlackText); break;
+    case UGX_MENU_YELLOWBACK: SetSelectedBackColor(kYellowBack); break;
+    case UGX_MENU_WHITEBACK: SetSelectedBackColor(kWhiteBack); break;
+    case UGX_MENU_MOSAIC: ToggleFirstSelectedMosaic(); break;
     default:
         return;
     }

@@ -44,6 +44,10 @@ public:
     // The grid column that shows data column col: col itself when it shows itself, else the
     // lowest grid column translated to it; 0 for a column outside the sheet or shown nowhere.
     int FindGridCol(int col) const;
+    // The column the cell operations below pass on: FindGridCol for a column of the sheet; a
+    // heading column or one beyond the sheet unchanged, so that the heading is addressed or the
+    // base grid refuses it (column 0 is never written in its place).
+    int MapCol(int col) const;
     int GetCell(int col, long row, CUGCell* cell);
     int SetCell(int col, long row, CUGCell* cell);
     int QuickSetText(int col, long row, const char* text);
@@ -58,6 +62,7 @@ public:
     // A negative col -k-1 gives the width of row-heading column k, or the whole row heading's
     // width when the heading has no such column. Returns 0.
     int GetColWidth(int col, int* width) const;
+    using CUGCtrl::GetColWidth;
     int GetCurrentCol() const;
     int EnumFirstSelected(int* col, long* row);
     int EnumNextSelected(int* col, long* row);
@@ -110,6 +115,16 @@ public:
 protected:
     // Repaints the column and the row heading (their tint follows the selection).
     void RepaintHeadings();
+    // The text or background colour of every selected cell (its own properties read, changed
+    // and stored).
+    void SetSelectedTextColor(COLORREF color);
+    void SetSelectedBackColor(COLORREF color);
+    // A cell with a font of its own gets the list's font of that height times factor
+    // (truncated toward zero); the others are stored unchanged.
+    void ScaleSelectedFonts(double factor);
+    // The first selected cell (the current cell without a block): masked when it was not,
+    // shown again when it was.
+    void ToggleFirstSelectedMosaic();
 
 private:
     struct FontEntry {
@@ -117,7 +132,7 @@ private:
         std::unique_ptr<CFont> font;
     };
 
-    void ScaleSelectedFonts(double factor);
+    // Reads every selected cell's own properties, hands them to `change` and stores them.
     template <class Change>
     void ChangeSelectedCells(Change change);
     void MoveTo(int col, long row);

@@ -50,6 +50,71 @@ void StableMergeSort(std::vector<T>& items, Less less)
 
 } // namespace
 
+// ---- the cells of a row ----------------------------------------------------------------------------------
+
+CUGMem::CellList::iterator CUGMem::CellList::lower_bound(int col)
+{
+    return std::lower_bound(m_items.begin(), m_items.end(), col,
+                            [](const Item& item, int key) { return item.first < key; });
+}
+
+CUGMem::CellList::const_iterator CUGMem::CellList::lower_bound(int col) const
+{
+    return std::lower_bound(m_items.begin(), m_items.end(), col,
+                            [](const Item& item, int key) { return item.first < key; });
+}
+
+CUGMem::CellList::iterator CUGMem::CellList::find(int col)
+{
+    auto it = lower_bound(col);
+    return it != m_items.end() && it->first == col ? it : m_items.end();
+}
+
+CUGMem::CellList::const_iterator CUGMem::CellList::find(int col) const
+{
+    auto it = lower_bound(col);
+    return it != m_items.end() && it->first == col ? it : m_items.end();
+}
+
+CUGMem::Stored& CUGMem::CellList::operator[](int col)
+{
+    if (m_items.empty() || m_items.back().first < col) {
+        m_items.emplace_back(col, Stored{});
+        return m_items.back().second;
+    }
+    auto it = lower_bound(col);
+    if (it == m_items.end() || it->first != col)
+        it = m_items.emplace(it, col, Stored{});
+    return it->second;
+}
+
+void CUGMem::CellList::erase(int col)
+{
+    auto it = find(col);
+    if (it != m_items.end())
+        m_items.erase(it);
+}
+
+void CUGMem::CellList::ShiftKeys(int from, int delta)
+{
+    for (auto it = lower_bound(from); it != m_items.end(); ++it)
+        it->first += delta;
+}
+
+// ---- rows ----------------------------------------------------------------------------------------------------
+
+CUGMem::Row* CUGMem::FindRow(long row)
+{
+    if (m_lastRow && m_lastRowIndex == row)
+        return m_lastRow;
+    auto found = m_rows.find(row);
+    if (found == m_rows.end())
+        return nullptr;
+    m_lastRow = &found->second;
+    m_lastRowIndex = row;
+    return m_lastRow;
+}
+
 long CUGMem::GetLastRowIndex() { return m_hasRows ? m_rowMax : -1; }
 
 void CUGMem::Stored::Assign(const CUGCell& cell)
@@ -95,11 +160,11 @@ int CUGMem::GetCell(int col, long row, CUGCell* cell)
 {
     if (!cell)
         return 1;
-    auto r = m_rows.find(row);
-    if (r == m_rows.end())
+    Row* record = FindRow(row);
+    if (!record)
         return 1;
-    auto c = r->second.cells.find(col);
-    if (c == r->second.cells.end())
+    auto c = record->cells.find(col);
+    if (c == record->cells.end())
         return 1;
     c->second.MergeInto(*cell);
     return 0;
@@ -116,7 +181,18 @@ int CUGMem::SetCell(int col, long row, CUGCell* cell)
     }
     m_rowMin = std::min(m_rowMin, row);
     m_rowMax = std::max(m_rowMax, row);
-    Row& record = m_rows[row];
+    Row* found = FindRow(row);
+    if (!found) {
+        // Rows come in order while a table is filled: the new one goes at the end.
+        auto hint = !m_rows.empty() && m_rows.rbegin()->first < row ? m_rows.end() : m_rows.lower_bound(row);
+        if (m_lastRow)
+            m_rowReserve = std::min(m_lastRow->cells.size(), kRowReserveLimit);
+        found = &m_rows.emplace_hint(hint, row, Row(&m_arena))->second;
+        found->cells.reserve(m_rowReserve);
+        m_lastRow = found;
+        m_lastRowIndex = row;
+    }
+    Row& record = *found;
     if (record.colMax < record.colMin)
         record.colMin = record.colMax = 0;
     record.colMin = std::min(record.colMin, col);
@@ -129,6 +205,7 @@ int CUGMem::InsertRow(long row)
 {
     if (!HasRow(row) || m_rowMax >= kMaxIndex)
         return 1;
+    ForgetRow();
     ShiftKeys(m_rows, row, +1);
     ++m_rowMax;
     return 0;
@@ -138,6 +215,7 @@ int CUGMem::DeleteRow(long row)
 {
     if (!HasRow(row))
         return 0;
+    ForgetRow();
     m_rows.erase(row);
     ShiftKeys(m_rows, row + 1, -1);
     if (m_rowMin == m_rowMax) {
@@ -159,7 +237,7 @@ int CUGMem::InsertCol(int col)
     for (auto& [rowIndex, record] : m_rows) {
         if (!record.HasCol(index) || record.colMax >= INT32_MAX)
             continue;
-        ShiftKeys(record.cells, index, +1);
+        record.cells.ShiftKeys(index, +1);
         ++record.colMax;
     }
     host.ShiftColTranslations(index, +1);
@@ -177,7 +255,7 @@ int CUGMem::DeleteCol(int col)
         // The last record of a row only loses its cell.
         if (col == record.colMax)
             continue;
-        ShiftKeys(record.cells, col + 1, -1);
+        record.cells.ShiftKeys(col + 1, -1);
         --record.colMax;
     }
     Host().ShiftColTranslations(col, -1);
@@ -197,6 +275,7 @@ int CUGMem::DeleteCell(int col, long row)
 
 int CUGMem::Empty()
 {
+    ForgetRow();
     m_rows.clear();
     m_hasRows = false;
     m_rowMin = 0;
@@ -391,6 +470,7 @@ int CUGMem::SortBy(int* cols, int count, int flags)
         return false;
     };
     StableMergeSort(entries, less);
+    ForgetRow();
 
     std::map<long, Row> sorted;
     for (auto it = m_rows.begin(); it != m_rows.end() && it->first < 0;)

@@ -4,10 +4,14 @@
 // stored, as a dense list would, but only rows and cells holding something take memory, so a
 // cell stored far away costs no more than a near one.
 #include "grid/CUGCell.h"
+#include "grid/CUGCellArena.h"
 #include "grid/CUGDataSource.h"
 
 #include <map>
 #include <memory>
+#include <memory_resource>
+#include <utility>
+#include <vector>
 
 class CUGMem : public CUGDataSource {
 public:
@@ -51,19 +55,65 @@ private:
         const CString& RawText() const { return full ? full->GetRawText() : text; }
     };
 
+    // The cells of one row in column order, side by side in one block: a table's rows are
+    // filled left to right, so a cell is added at the end, and a row costs one allocation
+    // now and then instead of one per cell.
+    class CellList {
+    public:
+        using Item = std::pair<int, Stored>;
+        using iterator = std::pmr::vector<Item>::iterator;
+        using const_iterator = std::pmr::vector<Item>::const_iterator;
+
+        explicit CellList(std::pmr::memory_resource* memory) : m_items(memory) {}
+
+        iterator begin() { return m_items.begin(); }
+        iterator end() { return m_items.end(); }
+        const_iterator begin() const { return m_items.begin(); }
+        const_iterator end() const { return m_items.end(); }
+        iterator lower_bound(int col);
+        const_iterator lower_bound(int col) const;
+        iterator find(int col);
+        const_iterator find(int col) const;
+        size_t count(int col) const { return find(col) == end() ? 0 : 1; }
+        size_t size() const { return m_items.size(); }
+        void reserve(size_t cells) { m_items.reserve(cells); }
+        // The cell of col, made empty when there is none.
+        Stored& operator[](int col);
+        void erase(iterator it) { m_items.erase(it); }
+        void erase(int col);
+        // Moves every column at or after `from` by `delta` (the order stays as it is: nothing
+        // lies between from + delta and from).
+        void ShiftKeys(int from, int delta);
+
+    private:
+        std::pmr::vector<Item> m_items;
+    };
+
     struct Row {
+        explicit Row(std::pmr::memory_resource* memory) : cells(memory) {}
         int colMin = 0;
         int colMax = -1;
-        std::map<int, Stored> cells;
+        CellList cells;
         bool HasCol(int col) const { return colMin <= col && col <= colMax; }
     };
 
     bool HasRow(long row) const { return m_hasRows && m_rowMin <= row && row <= m_rowMax; }
+    // The stored row, looked up once for a run of calls on the same row; null when none.
+    Row* FindRow(long row);
+    // Forgets the remembered row: rows were moved or removed.
+    void ForgetRow() { m_lastRow = nullptr; }
     long SearchRows() const;
     int SearchCols() const;
     bool Matches(const Row& record, int col, const CString& wanted, int flags) const;
 
+    CUGCellArena m_arena;  // the rows' cells; made before the rows and gone after them
     std::map<long, Row> m_rows;
+    Row* m_lastRow = nullptr;  // the row last found or stored, at m_lastRowIndex
+    long m_lastRowIndex = 0;
+    // Room a new row gets at once: as many cells as the row stored into before it held (rows of
+    // a table are alike), up to kRowReserveLimit.
+    size_t m_rowReserve = 0;
+    static constexpr size_t kRowReserveLimit = 256;
     bool m_hasRows = false;
     long m_rowMin = 0;
     long m_rowMax = -1;

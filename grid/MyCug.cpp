@@ -1,19 +1,22 @@
 #include "grid/MyCug.h"
 
-#include "grid/CExcelSideHdg.h"
-#include "grid/CExcelTopHdg.h"
 #include "grid/CUGMultiSelect.h"
+#include "grid/CUGPrinter.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/DateTime.h"
 #include "platform/gdi/CBrush.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CFont.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/shell/FileDialogs.h"
+#include "platform/shell/Printing.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 MyCug::MyCug() : m_xml(*this) {}
 
@@ -72,51 +75,6 @@ int MyCug::SumSelectedCells()
     return static_cast<int>(sum);
 }
 
-template <class Change>
-void MyCug::ChangeSelectedCells(Change change)
-{
-    int col = 0;
-    long row = 0;
-    CUGCell cell;
-    for (int more = EnumFirstSelected(&col, &row); more == 0; more = EnumNextSelected(&col, &row)) {
-        GetCell(col, row, &cell);
-        change(cell);
-        SetCell(col, row, &cell);
-    }
-    NotifyParentModified();
-    RedrawAll();
-}
-
-void MyCug::SetSelectionTextColor(COLORREF color)
-{
-    ChangeSelectedCells([color](CUGCell& cell) { cell.SetTextColor(color); });
-}
-
-void MyCug::SetSelectionBackColor(COLORREF color)
-{
-    ChangeSelectedCells([color](CUGCell& cell) { cell.SetBackColor(color); });
-}
-
-CFont* MyCug::FindOrCreateFont(const LOGFONT& font)
-{
-    const int index = AddFontIndirect(font);
-    return index >= 0 ? GetFont(index) : nullptr;
-}
-
-void MyCug::ScaleSelectionFont(double factor)
-{
-    ChangeSelectedCells([this, factor](CUGCell& cell) {
-        // Only a cell with a font of its own changes; the others keep the grid's.
-        CFont* font = cell.IsPropertySet(UGCELL_FONT_SET) ? cell.GetFont() : nullptr;
-        LOGFONT logFont;
-        if (!font || !font->GetLogFont(&logFont))
-            return;
-        logFont.lfHeight = static_cast<LONG>(std::trunc(logFont.lfHeight * factor));
-        if (CFont* scaled = FindOrCreateFont(logFont))
-            cell.SetFont(scaled);
-    });
-}
-
 CString MyCug::DateTimeText(int year, int month, int day, int hour, int minute, int second)
 {
     char text[64];
@@ -148,21 +106,6 @@ void MyCug::ClearSelectedText()
     RedrawAll();
 }
 
-void MyCug::ToggleMosaic()
-{
-    int col = 0;
-    long row = 0;
-    if (EnumFirstSelected(&col, &row) == 0) {
-        CUGCell cell;
-        GetCell(col, row, &cell);
-        const bool masked = cell.IsPropertySet(UGCELL_PARAM_SET) && cell.GetParam() == kMosaicParam;
-        cell.SetParam(masked ? 0 : kMosaicParam);
-        SetCell(col, row, &cell);
-    }
-    NotifyParentModified();
-    RedrawAll();
-}
-
 void MyCug::NotifyParentModified()
 {
     if (!m_hWnd)
@@ -171,44 +114,118 @@ void MyCug::NotifyParentModified()
         parent->SendMessage(WM_TABLE_MODIFIED, 0, 0);
 }
 
-CString MyCug::ColumnLetters(int col)
+int MyCug::CutSelected()
 {
-    if (col < 0)
-        return CString();
-    // Bijective base 26: A..Z, AA..AZ, BA.., ZZ, AAA..
-    char letters[16];
-    int length = 0;
-    for (long long n = static_cast<long long>(col) + 1; n > 0 && length < 15; n = (n - 1) / 26)
-        letters[length++] = static_cast<char>('A' + (n - 1) % 26);
-    CString text;
-    for (int i = length - 1; i >= 0; --i)
-        text += letters[i];
-    return text;
+    const int result = CUGExcel::CutSelected();
+    if (result == 0)
+        NotifyParentModified();
+    return result;
 }
 
-// ---- page texts --------------------------------------------------------------------------------------
+int MyCug::Paste()
+{
+    const int result = CUGExcel::Paste();
+    if (result == 0)
+        NotifyParentModified();
+    return result;
+}
+
+// ---- printing ----------------------------------------------------------------------------------------
+
+int MyCug::PrintRange(int startCol, long startRow, int endCol, long endRow)
+{
+    const int cols = GetNumberCols();
+    const long rows = GetNumberRows();
+    if (cols <= 0 || rows <= 0)
+        return UG_PRINTRANGE_NOTHING;
+    PRINTDLG pd;
+    pd.hwndOwner = m_hWnd;
+    pd.Flags = PD_ALLPAGES | PD_NOPAGENUMS | PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE;
+    if (!::PrintDlg(&pd))
+        return ::CommDlgExtendedError() == 0 ? UG_PRINTRANGE_DONE : UG_PRINTRANGE_FAILED;
+    if (!pd.hDC)
+        return UG_PRINTRANGE_FAILED;
+
+    if (startCol < 0 || startCol >= cols)
+        startCol = 0;
+    if (startRow < 0 || startRow >= rows)
+        startRow = 0;
+    if (endCol < 0 || endCol >= cols)
+        endCol = cols - 1;
+    if (endRow < 0 || endRow >= rows)
+        endRow = rows - 1;
+    if (startCol > endCol)
+        std::swap(startCol, endCol);
+    if (startRow > endRow)
+        std::swap(startRow, endRow);
+
+    CDC dc;
+    dc.Attach(pd.hDC);
+    DOCINFO info;
+    info.lpszDocName = "Quorvane";
+    bool printed = ::StartDoc(pd.hDC, &info) > 0;
+    if (printed) {
+        printed = PrintPages(dc, startCol, startRow, endCol, endRow);
+        if (printed)
+            printed = ::EndDoc(pd.hDC) > 0;
+        else
+            ::AbortDoc(pd.hDC);
+    }
+    dc.Detach();
+    ::DeleteDC(pd.hDC);
+    return printed ? UG_PRINTRANGE_DONE : UG_PRINTRANGE_FAILED;
+}
+
+bool MyCug::PrintPages(CDC& dc, int startCol, long startRow, int endCol, long endRow)
+{
+    const int pages = PrintInit(&dc, 0, startCol, startRow, endCol, endRow);
+    const CString header = Gbk("页眉");
+    const CString footer = Gbk("页脚");
+    for (int page = 1; page <= pages; ++page) {
+        if (::StartPage(dc.GetSafeHdc()) <= 0)
+            return false;
+        PrintPage(&dc, page);
+        DrawPageText(&dc, 0, 0, page, CString());
+        DrawPageText(&dc, 0, 1, page, header);
+        DrawPageText(&dc, 0, 2, page, CString());
+        DrawPageText(&dc, 1, 0, page, CString());
+        DrawPageText(&dc, 1, 1, page, footer);
+        DrawPageText(&dc, 1, 2, page, CString());
+        if (::EndPage(dc.GetSafeHdc()) <= 0)
+            return false;
+    }
+    return true;
+}
+
+CString MyCug::PageText(int vertical, int page, const CString& text)
+{
+    if (!text.IsEmpty())
+        return text;
+    if (vertical == 1)
+        return Gbk("页: ") + CString(std::to_string(page).c_str());
+    CString title;
+    if (m_hWnd)
+        if (CWnd* parent = GetParent())
+            parent->GetWindowText(title);
+    return title;
+}
 
 void MyCug::DrawPageText(CDC* dc, int vertical, int horizontal, int page, const CString& text)
 {
     if (!dc)
         return;
-    CString shown = text;
-    if (shown.IsEmpty()) {
-        if (vertical == 1) {
-            shown = Gbk("页: ") + CString(std::to_string(page).c_str());
-        } else if (m_hWnd) {
-            if (CWnd* parent = GetParent())
-                parent->GetWindowText(shown);
-        }
-    }
+    const CString shown = PageText(vertical, page, text);
     const int dpiY = dc->GetDeviceCaps(LOGPIXELSY);
     const int pageWidth = dc->GetDeviceCaps(HORZRES);
     const int pageHeight = dc->GetDeviceCaps(VERTRES);
     const int sizeY = dc->GetDeviceCaps(VERTSIZE);
     // Pixels per millimetre; a device that reports no size has no margins to speak of.
     const int perMillimetre = sizeY > 0 ? pageHeight / sizeY : 0;
-    const int topMargin = m_topMargin * perMillimetre;
-    const int bottomMargin = m_bottomMargin * perMillimetre;
+    long topMillimetres = 0, bottomMillimetres = 0;
+    PrintGetOption(UG_PRINT_TOPMARGIN, &topMillimetres);
+    PrintGetOption(UG_PRINT_BOTTOMMARGIN, &bottomMillimetres);
+    const long topMargin = topMillimetres * perMillimetre;
+    const long bottomMargin = bottomMillimetres * perMillimetre;
 
     CFont font;
     const int height = -static_cast<int>(std::lround(10.0 * dpiY / 72.0));
@@ -220,20 +237,12 @@ void MyCug::DrawPageText(CDC* dc, int vertical, int horizontal, int page, const 
         x = 0;
     else if (horizontal == 2)
         x = pageWidth - extent.cx - 20;
-    const int y = vertical == 0 ? topMargin / 2 - extent.cy / 2 : pageHeight - bottomMargin / 2 - extent.cy / 2;
-    dc->TextOut(x, y, shown);
+    const long y = vertical == 0 ? topMargin / 2 - extent.cy / 2 : pageHeight - bottomMargin / 2 - extent.cy / 2;
+    dc->TextOut(x, static_cast<int>(y), shown);
     dc->SelectObject(old);
 }
 
 // ---- notifications ---------------------------------------------------------------------------------
-
-void MyCug::OnSetup()
-{
-    SetTopHeadingWindow(new CExcelTopHdg);
-    SetSideHeadingWindow(new CExcelSideHdg);
-    SetMultiSelectMode(1);
-    SetUserSizingMode(2);
-}
 
 void MyCug::OnColSized(int, int*) { NotifyParentModified(); }
 void MyCug::OnRowSized(long, int*) { NotifyParentModified(); }
@@ -246,33 +255,35 @@ void MyCug::OnCharDown(UINT* vcKey, BOOL)
     StartEditWithKey(static_cast<int>(*vcKey));
 }
 
-void MyCug::OnGetCell(int col, long row, CUGCell* cell)
+void MyCug::OnKeyDown(UINT* vcKey, BOOL processed)
 {
-    if (!cell)
-        return;
-    if (row == -1 && col >= 0) {
-        cell->SetText(ColumnLetters(col).GetString());
-    } else if (col == -1 && row >= 0) {
-        cell->SetNumberDecimals(0);
-        cell->SetNumber(static_cast<double>(row));
-    }
-    CUGCtrl::OnGetCell(col, row, cell);
+    const bool clears = vcKey && *vcKey == VK_DELETE;
+    CUGExcel::OnKeyDown(vcKey, processed);
+    if (clears)
+        NotifyParentModified();
+}
+
+void MyCug::OnMenuCommand(int col, long row, int section, int item)
+{
+    CUGExcel::OnMenuCommand(col, row, section, item);
+    if (item >= UGX_MENU_YELLOWBACK && item <= UGX_MENU_MOSAIC)
+        NotifyParentModified();
 }
 
 int MyCug::OnEditFinish(int col, long row, CUGEditBase* edit, const char* text, BOOL cancelFlag)
 {
-    const int answer = CUGCtrl::OnEditFinish(col, row, edit, text, cancelFlag);
+    const int answer = CUGExcel::OnEditFinish(col, row, edit, text, cancelFlag);
     NotifyParentModified();
     return answer;
 }
 
 int MyCug::OnEditContinue(int oldCol, long oldRow, int* newCol, long* newRow)
 {
-    CUGCtrl::OnEditContinue(oldCol, oldRow, newCol, newRow);
+    CUGExcel::OnEditContinue(oldCol, oldRow, newCol, newRow);
     if (!newCol || !newRow)
         return 0;
     GetSheetInfo()->m_multiSelect.StartBlock(*newCol, *newRow);
-    GotoCell(*newCol, *newRow);
+    CUGExcel::GotoCell(*newCol, *newRow);
     return 0;
 }
 
@@ -285,8 +296,8 @@ COLORREF MyCug::GetDefaultBackColor(int) { return 0xFFFFFF; }
 LRESULT MyCug::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != WM_NCPAINT)
-        return CUGCtrl::WindowProc(message, wParam, lParam);
-    const LRESULT result = CUGCtrl::WindowProc(message, wParam, lParam);
+        return CUGExcel::WindowProc(message, wParam, lParam);
+    const LRESULT result = CUGExcel::WindowProc(message, wParam, lParam);
     DrawFrame();
     return result;
 }

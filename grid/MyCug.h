@@ -1,21 +1,27 @@
 #pragma once
-// The table grid of the program: the grid of a table document and of a node's table page. Its
-// headings show column letters and row numbers and select whole columns and rows; editing
-// starts on a double click or on typing; the commands work on the selected cells (colours,
-// text size, date and time, clearing, text mosaic, select all, sum); sheet tabs switch sheets;
-// a range prints with page header and footer texts. After every change the grid tells its
-// parent window with WM_TABLE_MODIFIED, so the document can mark itself changed.
-#include "grid/CUGCtrl.h"
+// The table grid of the program: the grid of a table document and of a node's table page. It is
+// a worksheet grid (column letters, row numbers, the selection tint and frame, the right-click
+// menu) whose headings select whole columns and rows; editing starts on a double click or on
+// typing; the commands work on the selected cells (colours, text size, date and time, clearing,
+// text mosaic, select all, sum); sheet tabs switch sheets; a range prints with page header and
+// footer texts. After every change the grid tells its parent window with WM_TABLE_MODIFIED, so
+// the document can mark itself changed.
 #include "grid/CUGCtrlXmlGrid.h"
+#include "grid/CUGExcel.h"
 
 class CDC;
 
 // Sent (not posted) to the table grid's parent after a change: wParam 0, lParam 0.
 constexpr UINT WM_TABLE_MODIFIED = 1943;
 
-class MyCug : public CUGCtrl {
+// PrintRange's answers.
+constexpr int UG_PRINTRANGE_NOTHING = 0;  // the grid has no cell to print
+constexpr int UG_PRINTRANGE_DONE = 1;     // printed, or the print dialog was cancelled
+constexpr int UG_PRINTRANGE_FAILED = 3;   // no printer, or the printer refused the document or a page
+
+class MyCug : public CUGExcel {
 public:
-    // Colours and scale factors of the commands.
+    // Colours and the parameter of the commands.
     static constexpr COLORREF kRedText = 255;
     static constexpr COLORREF kBlackText = 0;
     static constexpr COLORREF kWhiteBack = 0xFFFFFF;
@@ -33,44 +39,51 @@ public:
     // The sum of the whole numbers at the start of the selected cells' texts ("12", "3abc" and
     // "x" give 15), held to the 32-bit range when it goes beyond.
     int SumSelectedCells();
-    void SetSelectionTextRed() { SetSelectionTextColor(kRedText); }
-    void SetSelectionTextBlack() { SetSelectionTextColor(kBlackText); }
-    void SetSelectionBackWhite() { SetSelectionBackColor(kWhiteBack); }
-    void SetSelectionBackLightYellow() { SetSelectionBackColor(kLightYellowBack); }
-    void EnlargeSelectionFont() { ScaleSelectionFont(1.1); }
-    void ShrinkSelectionFont() { ScaleSelectionFont(0.9); }
+    void SetSelectionTextRed() { ChangeSelection([this] { SetSelectedTextColor(kRedText); }); }
+    void SetSelectionTextBlack() { ChangeSelection([this] { SetSelectedTextColor(kBlackText); }); }
+    void SetSelectionBackWhite() { ChangeSelection([this] { SetSelectedBackColor(kWhiteBack); }); }
+    void SetSelectionBackLightYellow() { ChangeSelection([this] { SetSelectedBackColor(kLightYellowBack); }); }
+    void EnlargeSelectionFont() { ChangeSelection([this] { ScaleSelectedFonts(1.1); }); }
+    void ShrinkSelectionFont() { ChangeSelection([this] { ScaleSelectedFonts(0.9); }); }
     // The local date and time into the first selected cell.
     void InsertDateTime();
     void ClearSelectedText();
     // Masks the first selected cell's text, or shows it again.
-    void ToggleMosaic();
+    void ToggleMosaic() { ChangeSelection([this] { ToggleFirstSelectedMosaic(); }); }
     void NotifyParentModified();
+    // Cut and paste as the grid does them, told to the parent when they changed cells.
+    int CutSelected();
+    int Paste();
+
+    // Prints the cells from (startCol, startRow) to (endCol, endRow) after the print dialog:
+    // the range held to the sheet, one document "Quorvane", each page with "页眉" over it and
+    // "页脚" under it between the table's title and the page number. UG_PRINTRANGE_NOTHING,
+    // UG_PRINTRANGE_DONE or UG_PRINTRANGE_FAILED (a page that fails aborts the document).
+    int PrintRange(int startCol, long startRow, int endCol, long endRow);
 
     // The heading texts: "A".."Z", then "AA", "AB", ... like a worksheet.
-    static CString ColumnLetters(int col);
+    static CString ColumnLetters(int col) { return CUGExcel::ColumnLetters(col); }
     // The whole number at the start of a text: blanks, then a sign and digits; 0 without one.
     // A number beyond 64 bits is held to the nearest 64-bit value.
     static long long LeadingInteger(const char* text);
     // "yyyy-mm-dd hh:mm:ss".
     static CString DateTimeText(int year, int month, int day, int hour, int minute, int second);
 
-    // Draws one of the six page texts (place 0 header or 1 footer; across 0 left, 1 centre,
-    // 2 right). An empty text is the parent window's title in the header and "页: n" in the
-    // footer. The margins are the grid's top and bottom print margins in millimetres.
+    // The text a page slot shows (place 0 header or 1 footer): an empty text is the parent
+    // window's title in the header and "页: n" in the footer.
+    CString PageText(int vertical, int page, const CString& text);
+    // Draws one of the six page texts (across 0 left, 1 centre, 2 right) in 10-point Times New
+    // Roman, halfway into the top or bottom print margin (print options 4 and 6).
     virtual void DrawPageText(CDC* dc, int vertical, int horizontal, int page, const CString& text);
-    void SetPrintMargins(int topMillimetres, int bottomMillimetres)
-    {
-        m_topMargin = topMillimetres;
-        m_bottomMargin = bottomMillimetres;
-    }
 
     // ---- notifications ------------------------------------------------------------------------
-    void OnSetup() override;
     void OnColSized(int col, int* width) override;
     void OnRowSized(long row, int* height) override;
     void OnDClicked(int col, long row, RECT* rect, POINT* point, BOOL processed) override;
     void OnCharDown(UINT* vcKey, BOOL processed) override;
-    void OnGetCell(int col, long row, CUGCell* cell) override;
+    // The worksheet's Delete key and right-click menu, told to the parent as changes.
+    void OnKeyDown(UINT* vcKey, BOOL processed) override;
+    void OnMenuCommand(int col, long row, int section, int item) override;
     int OnEditFinish(int col, long row, CUGEditBase* edit, const char* text, BOOL cancelFlag) override;
     int OnEditContinue(int oldCol, long oldRow, int* newCol, long* newRow) override;
     void OnTabSelected(int id) override;
@@ -80,16 +93,17 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void SetSelectionTextColor(COLORREF color);
-    void SetSelectionBackColor(COLORREF color);
-    void ScaleSelectionFont(double factor);
-    // Calls `change` on every selected cell, stores it, tells the parent and repaints.
+    // Runs a change of the selected cells, tells the parent and repaints.
     template <class Change>
-    void ChangeSelectedCells(Change change);
-    CFont* FindOrCreateFont(const LOGFONT& font);
+    void ChangeSelection(Change change)
+    {
+        change();
+        NotifyParentModified();
+        RedrawAll();
+    }
+    // The pages of one print job on a printer DC; false when the printer refused one.
+    bool PrintPages(CDC& dc, int startCol, long startRow, int endCol, long endRow);
     void DrawFrame();
 
     CUGCtrlXmlGrid m_xml;
-    int m_topMargin = 25;
-    int m_bottomMargin = 25;
 };

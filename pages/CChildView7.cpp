@@ -1,6 +1,7 @@
 #include "pages/CChildView7.h"
 
 #include "grid/CUGGrid.h"
+#include "grid/CUGPrinter.h"
 #include "grid/CXMLParser.h"
 #include "pages/PageHost.h"
 #include "pages/PageIds.h"
@@ -151,7 +152,10 @@ bool CChildView7::ImportSpreadsheetXml(const char* text)
 
 void CChildView7::PrintTable()
 {
-    // Printing comes with the grid's page layout.
+    // The cells alone on paper, without the grid's headings, with the page texts of the table.
+    m_grid.PrintSetOption(UG_PRINT_SIDEHEADING, 0);
+    m_grid.PrintSetOption(UG_PRINT_TOPHEADING, 0);
+    m_grid.PrintRange(0, 0, m_grid.GetNumberCols() - 1, m_grid.GetNumberRows() - 1);
 }
 
 void CChildView7::ShowSum()

@@ -1,3 +1,4 @@
+#include "grid/CUGCellArena.h"
 #include "grid/CUGDataSourceHost.h"
 #include "grid/CUGLocale.h"
 #include "grid/CUGMem.h"
@@ -538,6 +539,42 @@ TEST_F(MemTest, ContradictoryOrdersKeepEveryRow)
     for (int i = 0; i < 500; ++i)
         EXPECT_EQ(seen[static_cast<size_t>(i)], i);
     EXPECT_EQ(mem.GetLastRowIndex(), 998);
+}
+
+// The rows' memory: blocks cut from slabs, freed blocks given out again for the same size,
+// large or strongly aligned blocks from the heap, and the contents of live blocks left alone.
+TEST(CellArenaTest, SlabsReuseAndLargeBlocks)
+{
+    CUGCellArena arena(false);
+    std::vector<std::pair<char*, std::size_t>> blocks;
+    std::mt19937 random(3);
+    for (int i = 0; i < 5000; ++i) {
+        const std::size_t size = 1 + random() % 3000;
+        char* block = static_cast<char*>(arena.allocate(size, 8));
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+        std::fill(block, block + size, static_cast<char>(i));
+        blocks.emplace_back(block, size);
+    }
+    EXPECT_GE(arena.SlabCount(), 2u) << "7.5 MB of blocks need more than one 4 MB slab";
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        ASSERT_TRUE(std::all_of(blocks[i].first, blocks[i].first + blocks[i].second,
+                                [i](char c) { return c == static_cast<char>(i); }))
+            << "block " << i << " was overwritten";
+    // A freed block comes back for a request of its size; slabs are not added for it.
+    const std::size_t slabs = arena.SlabCount();
+    char* freed = blocks[10].first;
+    arena.deallocate(freed, blocks[10].second, 8);
+    EXPECT_EQ(arena.allocate(blocks[10].second, 8), freed);
+    EXPECT_EQ(arena.SlabCount(), slabs);
+    // Large and over-aligned blocks are the heap's.
+    void* large = arena.allocate(CUGCellArena::kLargestBlock + 1, 8);
+    void* aligned = arena.allocate(64, 64);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % 64, 0u);
+    arena.deallocate(large, CUGCellArena::kLargestBlock + 1, 8);
+    arena.deallocate(aligned, 64, 64);
+    EXPECT_EQ(arena.SlabCount(), slabs);
+    for (auto& [block, size] : blocks)
+        arena.deallocate(block, size, 8);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "grid/CExcelSideHdg.h"
 #include "grid/CExcelTopHdg.h"
 #include "grid/CUGGrid.h"
+#include "grid/CUGPrinter.h"
 #include "grid/CXMLParser.h"
 #include "grid/MyCug.h"
 #include "platform/base/CodePage.h"
@@ -34,8 +35,7 @@ LRESULT TableParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-// A table grid whose edits can start: any object stands in for the in-cell editor, which the
-// grid only hands to the edit notifications here.
+// A table grid that notes where edits start (in its own in-cell editor).
 class TestTable : public MyCug {
 public:
     std::vector<std::pair<int, long>> editStarts;
@@ -43,6 +43,19 @@ public:
     {
         editStarts.emplace_back(col, row);
         return 1;
+    }
+
+    // The page texts as printed: "page vertical horizontal text" (text in UTF-8). A page number
+    // in failPage has its page ended under the grid, as a printer that gives up would.
+    std::vector<std::string> pageTexts;
+    int failPage = 0;
+    void DrawPageText(CDC* dc, int vertical, int horizontal, int page, const CString& text) override
+    {
+        pageTexts.push_back(std::to_string(page) + " " + std::to_string(vertical) + " " + std::to_string(horizontal) +
+                            " " + codepage::GbkToUtf8(PageText(vertical, page, text).GetString()));
+        MyCug::DrawPageText(dc, vertical, horizontal, page, text);
+        if (page == failPage && vertical == 1 && horizontal == 2)
+            EndPage(dc->GetSafeHdc());
     }
 };
 
@@ -65,7 +78,6 @@ protected:
         grid.SetNumberCols(26);
         grid.SetNumberRows(50);
         ASSERT_TRUE(grid.CreateGrid(WS_VISIBLE, RECT{0, 0, 640, 480}, CWnd::FromHandle(m_top), 2343));
-        grid.GetSheetInfo()->m_editCtrl = reinterpret_cast<CUGEditBase*>(&m_editorStandIn);
         backend.RunUntilIdle();
         g_modified = 0;
     }
@@ -114,7 +126,6 @@ protected:
     std::unique_ptr<CWinApp> m_app;
     HWND m_top = nullptr;
     TestTable grid;
-    int m_editorStandIn = 0;
 };
 
 TEST_F(TableGrid, HeadingsShowLettersAndRowNumbers)
@@ -219,6 +230,48 @@ TEST_F(TableGrid, EveryFormatCommandSendsOneNoticeAndChangesOnlyTheSelection)
     grid.GetCell(1, 1, &cell);
     EXPECT_EQ(cell.GetTextColor(), MyCug::kBlackText);
     EXPECT_EQ(cell.GetBackColor(), MyCug::kWhiteBack);
+}
+
+TEST_F(TableGrid, TheRightClickMenuTheDeleteKeyCutAndPasteAreChangesToo)
+{
+    grid.QuickSetText(1, 1, "one");
+    grid.SelectRange(1, 1, 2, 2);
+    for (int item : {UGX_MENU_LARGERTEXT, UGX_MENU_SMALLERTEXT, UGX_MENU_REDTEXT, UGX_MENU_BLACKTEXT,
+                     UGX_MENU_YELLOWBACK, UGX_MENU_WHITEBACK, UGX_MENU_MOSAIC}) {
+        g_modified = 0;
+        grid.OnMenuCommand(1, 1, UG_GRID, item);
+        EXPECT_EQ(g_modified, 1) << item;
+    }
+    g_modified = 0;
+    grid.OnMenuCommand(1, 1, UG_GRID, 15000);
+    EXPECT_EQ(g_modified, 0) << "an id that is no command";
+
+    // Delete clears the current cell and says so; other keys do not.
+    grid.ClearSelection();
+    grid.GotoCell(1, 1);
+    g_modified = 0;
+    UINT key = VK_RIGHT;
+    grid.OnKeyDown(&key, FALSE);
+    EXPECT_EQ(g_modified, 0);
+    grid.GotoCell(1, 1);
+    key = VK_DELETE;
+    grid.OnKeyDown(&key, FALSE);
+    EXPECT_EQ(Text(1, 1), "");
+    EXPECT_EQ(g_modified, 1);
+
+    // Cut and paste through the clipboard.
+    grid.QuickSetText(3, 3, "moved");
+    grid.ClearSelection();
+    grid.SelectRange(3, 3, 3, 3);
+    g_modified = 0;
+    EXPECT_EQ(grid.CutSelected(), 0);
+    EXPECT_EQ(g_modified, 1);
+    EXPECT_EQ(Text(3, 3), "");
+    grid.ClearSelection();
+    grid.GotoCell(4, 4);
+    EXPECT_EQ(grid.Paste(), 0);
+    EXPECT_EQ(g_modified, 2);
+    EXPECT_EQ(Text(4, 4), "moved");
 }
 
 TEST_F(TableGrid, FontSizesStepOnlyCellsWithAFontOfTheirOwn)
@@ -512,6 +565,108 @@ TEST_F(TableGrid, PageTextsSitInTheMarginsWithTitleAndPageNumber)
     EXPECT_NEAR(footerLeft.second - footerLeft.first + 1, pageNumber.cx, 3);
     dc.Detach();
     DeleteDC(printer);
+}
+
+// A4 at 100 dpi: 160 mm of paper across and 247 mm down between the 25 mm margins, that is
+// 606 x 933 screen pixels; eight 75-pixel columns fit across and 46 rows of 20 down.
+shell::PrintDialogAnswer SmallA4()
+{
+    shell::PrintDialogAnswer answer;
+    answer.caps.dpi = 100;
+    answer.caps.pageWidth = 827;
+    answer.caps.pageHeight = 1169;
+    return answer;
+}
+
+TEST_F(TableGrid, PrintingARangeGivesEveryPageItsHeaderAndFooterTexts)
+{
+    shell::ResetPrintRecorder();
+    shell::SetRecorderAnswer(SmallA4());
+    grid.SetNumberRows(120);
+    for (long row = 0; row < 120; ++row)
+        grid.QuickSetText(0, row, std::to_string(row).c_str());
+    CUGCell before;
+    grid.GetCell(3, 3, &before);
+    const long modifiedBefore = g_modified;
+
+    // Columns 0..7 by rows 0..119: one page across, three down. The ends come swapped and
+    // beyond the sheet; they are put in order and held to it.
+    EXPECT_EQ(grid.PrintRange(7, -3, 0, 500), UG_PRINTRANGE_DONE);
+    ASSERT_EQ(shell::RecordedPrintJobs().size(), 1u);
+    const shell::PrintJob& job = shell::RecordedPrintJobs().back();
+    EXPECT_EQ(job.documentName, "Quorvane");
+    EXPECT_FALSE(job.aborted);
+    ASSERT_EQ(job.pages.size(), 3u);
+    std::vector<std::string> expected;
+    for (int page = 1; page <= 3; ++page) {
+        const std::string n = std::to_string(page) + " ";
+        expected.insert(expected.end(), {n + "0 0 季度表", n + "0 1 页眉", n + "0 2 季度表", n + "1 0 页: " + n.substr(0, 1),
+                                         n + "1 1 页脚", n + "1 2 页: " + n.substr(0, 1)});
+    }
+    EXPECT_EQ(grid.pageTexts, expected);
+    EXPECT_EQ(grid.GetPrinter()->GetColPages(), 1);
+    EXPECT_EQ(grid.GetPrinter()->GetRowPages(), 3);
+    // Ink in the header and in the footer band of every page, none in the margin between
+    // the footer and the cells' last row on the last page.
+    for (const shell::PrintedPage& page : job.pages) {
+        const gdi::Surface& image = *page.image;
+        auto inkIn = [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y)
+                for (int x = 0; x < image.Width(); ++x)
+                    if ((image.Pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(inkIn(20, 55)) << "header";
+        EXPECT_TRUE(inkIn(1169 - 55, 1169 - 20)) << "footer";
+    }
+    // Printing stores nothing and is no change of the table.
+    CUGCell after;
+    grid.GetCell(3, 3, &after);
+    EXPECT_EQ(after.GetPropertyFlags(), before.GetPropertyFlags());
+    EXPECT_EQ(g_modified, modifiedBefore);
+    shell::ResetPrintRecorder();
+}
+
+TEST_F(TableGrid, PrintRangeAnswersTable)
+{
+    // Cancelled: nothing printed, and no failure.
+    shell::ResetPrintRecorder();
+    shell::PrintDialogAnswer cancel = SmallA4();
+    cancel.ok = false;
+    shell::SetRecorderAnswer(cancel);
+    EXPECT_EQ(grid.PrintRange(0, 0, 3, 3), UG_PRINTRANGE_DONE);
+    EXPECT_TRUE(shell::RecordedPrintJobs().empty());
+
+    // No printer at all: a failure the caller can tell the user about.
+    shell::PrintDialogAnswer none = SmallA4();
+    none.printerPresent = false;
+    shell::SetRecorderAnswer(none);
+    EXPECT_EQ(grid.PrintRange(0, 0, 3, 3), UG_PRINTRANGE_FAILED);
+    EXPECT_TRUE(shell::RecordedPrintJobs().empty());
+
+    // A page the printer gives up on aborts the document and is reported.
+    shell::SetRecorderAnswer(SmallA4());
+    grid.SetNumberRows(120);
+    grid.failPage = 2;
+    EXPECT_EQ(grid.PrintRange(0, 0, 7, 119), UG_PRINTRANGE_FAILED);
+    ASSERT_EQ(shell::RecordedPrintJobs().size(), 1u);
+    EXPECT_TRUE(shell::RecordedPrintJobs().back().aborted);
+    grid.failPage = 0;
+
+    // A table one column wide, or one row high, still prints (its only column is the table).
+    shell::ResetPrintRecorder();
+    shell::SetRecorderAnswer(SmallA4());
+    grid.QuickSetText(0, 0, "only");
+    EXPECT_EQ(grid.PrintRange(0, 0, 0, 10), UG_PRINTRANGE_DONE);
+    EXPECT_EQ(grid.PrintRange(0, 0, 5, 0), UG_PRINTRANGE_DONE);
+    EXPECT_EQ(shell::RecordedPrintJobs().size(), 2u);
+
+    // A grid without cells has nothing to print and asks nothing.
+    grid.SetNumberRows(0);
+    EXPECT_EQ(grid.PrintRange(0, 0, 5, 5), UG_PRINTRANGE_NOTHING);
+    EXPECT_EQ(shell::RecordedPrintJobs().size(), 2u);
+    shell::ResetPrintRecorder();
 }
 
 } // namespace
