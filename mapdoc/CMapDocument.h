@@ -23,6 +23,7 @@
 #include "mapdoc/CNodeArm.h"
 #include "mapdoc/CSoundElement.h"
 #include "mapdoc/CTreeNode.h"
+#include "mapdoc/MapXmlReader.h"
 #include "mapdoc/NodeRegistry.h"
 
 #include <deque>
@@ -31,8 +32,9 @@
 #include <unordered_map>
 #include <vector>
 
-class TiXmlElement;
 class XmlTextWriter;
+// An element of a map text as the own reader holds it.
+using XmlElement = MapXmlReader::Element;
 
 // The pools start with this many slots and grow when full; slot indexes never change.
 constexpr int kInitialPoolSize = 100;
@@ -131,12 +133,12 @@ public:
     bool LoadMapXmlFile(const CString& path);
     bool LoadSnapshotXmlText(const CString& text);
     bool PasteMapXml(const CString& text);
-    void ReadMapElement(const TiXmlElement* map);
-    void ReadSnapshotElement(const TiXmlElement* map);
-    void PasteNodeSet(const TiXmlElement* map);
-    CTreeNode* ReadNodeElement(const TiXmlElement* element, CTreeNode* parent);
-    CTreeNode* ReadSnapshotNodeElement(const TiXmlElement* element, CTreeNode* parent);
-    CTreeNode* ReadPastedNodeElement(const TiXmlElement* element, CTreeNode* parent);
+    void ReadMapElement(const XmlElement* map);
+    void ReadSnapshotElement(const XmlElement* map);
+    void PasteNodeSet(const XmlElement* map);
+    CTreeNode* ReadNodeElement(const XmlElement* element, CTreeNode* parent);
+    CTreeNode* ReadSnapshotNodeElement(const XmlElement* element, CTreeNode* parent);
+    CTreeNode* ReadPastedNodeElement(const XmlElement* element, CTreeNode* parent);
 
     // ---- commit, undo, redo, autosave -----------------------------------------------
     void CommitChange(int initial);
@@ -211,7 +213,7 @@ private:
     static void LinkInPlaceOf(CTreeNode* ref, CTreeNode* node);
     // `clearFirst` empties the map (as for a reload) once the text has parsed, so that
     // a text that cannot be read leaves the map as it was.
-    bool LoadXmlText(const CString& text, void (CMapDocument::*readMap)(const TiXmlElement*), bool clearFirst = false);
+    bool LoadXmlText(const CString& text, void (CMapDocument::*readMap)(const XmlElement*), bool clearFirst = false);
     COLORREF NextBranchColor();
     void FreeLine(CLinkLine& line);
     void FreeLinesTouching(const CBasicNode* node);
@@ -229,12 +231,12 @@ private:
     // Readers share one pass record: codes of the text mapped to the nodes made for them.
     struct ReadPass;
     void ReadCode(CBasicNode* node, const char* code, ReadPass& pass);
-    void ReadNodeAttributes(const TiXmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass);
-    CTreeNode* ReadTreeNode(const TiXmlElement* e, CTreeNode* parent, bool paste, ReadPass& pass);
-    void ReadFloatSet(const TiXmlElement* set, bool withCode, ReadPass& pass);
-    void ReadImageSet(const TiXmlElement* set, bool full);
-    void ReadLinkSet(const TiXmlElement* set, const ReadPass& pass);
-    void ReadCurvSet(const TiXmlElement* set, const ReadPass& pass);
+    void ReadNodeAttributes(const XmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass);
+    CTreeNode* ReadTreeNode(const XmlElement* e, CTreeNode* parent, bool paste, ReadPass& pass);
+    void ReadFloatSet(const XmlElement* set, bool withCode, ReadPass& pass);
+    void ReadImageSet(const XmlElement* set, bool full);
+    void ReadLinkSet(const XmlElement* set, const ReadPass& pass);
+    void ReadCurvSet(const XmlElement* set, const ReadPass& pass);
     CBasicNode* Resolve(const char* code, const ReadPass& pass) const;
     // False, with the map unchanged, when the snapshot cannot be read.
     bool ReloadSnapshot(const CString& text);
