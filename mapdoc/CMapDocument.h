@@ -116,6 +116,8 @@ public:
     void WriteNodeElement(XmlTextWriter& parent, const CTreeNode* top) const;
     void WriteSingleNodeElement(XmlTextWriter& parent, const CTreeNode* node) const;
     CString MapToSnapshotXml() const;
+    // The same text, written into the memory `buffer` holds.
+    void WriteSnapshotInto(std::string& buffer) const;
     CString ExportMapXml() const;
     bool ExportTmapFile(const CString& path) const;
     bool BranchToXml(const CTreeNode* node);
@@ -145,9 +147,13 @@ public:
     void PushUndoSnapshot(const CString& text);
     void PushUndoSnapshot(CString&& text);
     void PushRedoSnapshot(const CString& text);
+    void PushRedoSnapshot(CString&& text);
     void OnUndo();
     void OnRedo();
     void WriteAutosaveFile(const CString& text);
+    // The autosave file is written in the background: this waits until the last
+    // committed state is on disk.
+    void FlushAutosaveFile() { m_autosave.Flush(); }
     void MakeTempFileName();
     // The window is gone: its autosave file is deleted.
     void OnNcDestroy();
@@ -220,6 +226,7 @@ private:
     void FreeArmsTargeting(const CBasicNode* node);
     void FreeAndDestroy(CBasicNode* node);
     void DestroyAllIn(NodeRegistry& nodes);
+    void DestroyAllButRoots();
     void ForgetNode(CBasicNode* node);
     void ResetRoot(CTreeNode* root, int direct);
     void ResetPictures();
@@ -232,7 +239,9 @@ private:
     struct ReadPass;
     void ReadCode(CBasicNode* node, const char* code, ReadPass& pass);
     void ReadNodeAttributes(const XmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass);
-    CTreeNode* ReadTreeNode(const XmlElement* e, CTreeNode* parent, bool paste, ReadPass& pass);
+    // Reads a node element below `parent` (null: onto a root), placed after `after` or,
+    // without one, as the parent's last child.
+    CTreeNode* ReadTreeNode(const XmlElement* e, CTreeNode* parent, CTreeNode* after, bool paste, ReadPass& pass);
     void ReadFloatSet(const XmlElement* set, bool withCode, ReadPass& pass);
     void ReadImageSet(const XmlElement* set, bool full);
     void ReadLinkSet(const XmlElement* set, const ReadPass& pass);
@@ -254,6 +263,10 @@ private:
     size_t m_lineSearchFrom = 0;
     size_t m_armSearchFrom = 0;
     AutosaveFile m_autosave;
+    // The reader of map texts, kept with its memory for the next undo or redo.
+    MapXmlReader m_reader;
+    // Where commits write the light text before it joins the history; kept for its memory.
+    std::string m_snapshotText;
     // Packed attachments as last read or written, by node: an attachment whose text has
     // not changed is written with the same archive again, so texts stay byte for byte
     // the same from one save to the next and commits do not deflate it again.

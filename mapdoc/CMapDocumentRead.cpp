@@ -17,9 +17,6 @@
 struct CMapDocument::ReadPass {
     enum class Mode { Full, Snapshot, Paste } mode = Mode::Full;
     std::unordered_map<std::string, CBasicNode*> codes;
-    // The child last read under each parent, so that appending stays cheap for
-    // parents with thousands of children.
-    std::unordered_map<const CTreeNode*, CTreeNode*> lastChild;
 };
 
 namespace {
@@ -133,7 +130,8 @@ void CMapDocument::ReadNodeAttributes(const XmlElement* e, CTreeNode* node, bool
     }
 }
 
-CTreeNode* CMapDocument::ReadTreeNode(const XmlElement* e, CTreeNode* parent, bool paste, ReadPass& pass)
+CTreeNode* CMapDocument::ReadTreeNode(const XmlElement* e, CTreeNode* parent, CTreeNode* after, bool paste,
+                                      ReadPass& pass)
 {
     CTreeNode* node = nullptr;
     const CString name = Text(e, "Name");
@@ -141,34 +139,37 @@ CTreeNode* CMapDocument::ReadTreeNode(const XmlElement* e, CTreeNode* parent, bo
         node = Bool(e, "Direct") == 1 ? RightRoot : LeftRoot;
         node->Title.Text = name;
         node->Title.Style = BuildLineStyleCodes(name, 0);
-    } else if (CTreeNode* last = pass.lastChild.count(parent) ? pass.lastChild[parent] : parent->GetLastChild()) {
+    } else if (CTreeNode* last = after ? after : parent->GetLastChild()) {
         node = InsertSiblingAfter(last, name, 0, true, false);
     } else {
         node = InsertFirstChild(parent, name, 0, true, false);
     }
     if (!node)
         return nullptr;  // deeper than a map may go: the branch is left out
-    if (parent)
-        pass.lastChild[parent] = node;
     // Children always stand on their parent's side, so every node stays in the
     // registry of its tree whatever the text says.
     ReadNodeAttributes(e, node, parent == nullptr, paste, pass);
-    for (const XmlElement* child = e->FirstChildElement("Node"); child; child = child->NextSiblingElement("Node"))
-        ReadTreeNode(child, node, paste, pass);
+    // Each child goes after the one read before it, so that appending stays cheap for
+    // parents with thousands of children.
+    CTreeNode* last = nullptr;
+    for (const XmlElement* child = e->FirstChildElement("Node"); child; child = child->NextSiblingElement("Node")) {
+        if (CTreeNode* made = ReadTreeNode(child, node, last, paste, pass))
+            last = made;
+    }
     return node;
 }
 
 CTreeNode* CMapDocument::ReadNodeElement(const XmlElement* element, CTreeNode* parent)
 {
     ReadPass pass;
-    return element ? ReadTreeNode(element, parent, false, pass) : nullptr;
+    return element ? ReadTreeNode(element, parent, nullptr, false, pass) : nullptr;
 }
 
 CTreeNode* CMapDocument::ReadSnapshotNodeElement(const XmlElement* element, CTreeNode* parent)
 {
     ReadPass pass;
     pass.mode = ReadPass::Mode::Snapshot;
-    return element ? ReadTreeNode(element, parent, false, pass) : nullptr;
+    return element ? ReadTreeNode(element, parent, nullptr, false, pass) : nullptr;
 }
 
 CTreeNode* CMapDocument::ReadPastedNodeElement(const XmlElement* element, CTreeNode* parent)
@@ -178,7 +179,7 @@ CTreeNode* CMapDocument::ReadPastedNodeElement(const XmlElement* element, CTreeN
         return nullptr;
     ReadPass pass;
     pass.mode = ReadPass::Mode::Paste;
-    return ReadTreeNode(element, parent, true, pass);
+    return ReadTreeNode(element, parent, nullptr, true, pass);
 }
 
 // ---- sets -----------------------------------------------------------------------------
@@ -267,7 +268,7 @@ void CMapDocument::ReadMapElement(const XmlElement* map)
     if (!set)
         return;
     for (const XmlElement* e = set->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
-        ReadTreeNode(e, nullptr, false, pass);
+        ReadTreeNode(e, nullptr, nullptr, false, pass);
     if (!(set = map->FirstChildElement("FloatSet")))
         return;
     ReadFloatSet(set, true, pass);
@@ -317,7 +318,7 @@ void CMapDocument::ReadSnapshotElement(const XmlElement* map)
     if (!nodes)
         return;
     for (const XmlElement* e = nodes->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
-        ReadTreeNode(e, nullptr, false, pass);
+        ReadTreeNode(e, nullptr, nullptr, false, pass);
     if (floats)
         ReadFloatSet(floats, true, pass);
     if (images)
@@ -337,10 +338,21 @@ void CMapDocument::PasteNodeSet(const XmlElement* map)
 
 // Parses a whole map text, takes its header fields and hands the map element to
 // `readMap` for the body.
+// Memory the reader may keep between texts; a larger text's memory is given back.
+constexpr size_t kReaderKeeps = size_t{16} << 20;
+
 bool CMapDocument::LoadXmlText(const CString& text, void (CMapDocument::*readMap)(const XmlElement*), bool clearFirst)
 {
-    MapXmlReader reader;
-    const XmlElement* map = ParseMap(reader, text);
+    struct Release {
+        MapXmlReader& reader;
+        bool large;
+        ~Release()
+        {
+            if (large)
+                reader.Release();
+        }
+    } release{m_reader, text.view().size() > kReaderKeeps};
+    const XmlElement* map = ParseMap(m_reader, text);
     if (!map)
         return false;
     if (clearFirst)

@@ -405,7 +405,6 @@ private:
 
 void MapXmlReader::Clear()
 {
-    m_buffer.reset();
     m_elements.clear();
     m_attributes.clear();
     m_spare.clear();
@@ -418,7 +417,10 @@ bool MapXmlReader::Parse(std::string_view text, size_t maxBytes, int maxDepth)
     text = text.substr(0, text.find('\0'));
     if (text.size() > maxBytes)
         return false;
-    m_buffer = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+    if (m_bufferSize < text.size() + 1) {
+        m_buffer = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+        m_bufferSize = text.size() + 1;
+    }
     std::memcpy(m_buffer.get(), text.data(), text.size());
     m_buffer[text.size()] = '\0';
     // Room for as many elements as there are '<' and attributes as there are '=': the
@@ -458,6 +460,17 @@ const MapXmlReader::Element* MapXmlReader::FirstChildElement(std::string_view na
             return &e;
     }
     return nullptr;
+}
+
+void MapXmlReader::Release()
+{
+    Clear();
+    m_buffer.reset();
+    m_bufferSize = 0;
+    m_elements.shrink_to_fit();
+    m_attributes.shrink_to_fit();
+    m_spare.shrink_to_fit();
+    m_topLevel.shrink_to_fit();
 }
 
 const MapXmlReader::Element* MapXmlReader::FirstChildElement() const

@@ -55,12 +55,16 @@ public:
         std::int32_t next = -1;
     };
 
+    // Memory is kept from one text to the next (a map's undo reads texts of about the
+    // same size again and again); Release gives it back.
     // Reads the text up to its first NUL. False when it is larger than maxBytes, is not
     // well-formed, or nests elements deeper than maxDepth; what was read is dropped then.
     bool Parse(std::string_view text, size_t maxBytes = kMaxXmlBytes, int maxDepth = kMaxXmlDepth);
     // The first top-level element (of that name), or null.
     const Element* FirstChildElement(std::string_view name) const;
     const Element* FirstChildElement() const;
+    // Forgets the text read and gives back all memory.
+    void Release();
 
 private:
     class Scanner;
@@ -68,6 +72,7 @@ private:
     void Link();
 
     std::unique_ptr<char[]> m_buffer;
+    size_t m_bufferSize = 0;
     std::vector<Element> m_elements;
     std::vector<Attribute> m_attributes;
     // Values that could not be ended in place (unquoted ones, whose end the markup needs).
