@@ -103,21 +103,31 @@ bool AutosaveFile::Write(const CString& text)
 {
     if (m_folder.IsEmpty())
         return false;
-    if (!m_claimed && !Claim())
-        return false;
     std::string copy;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         copy.swap(m_spare);
     }
     copy.assign(text.view());
-    Job job{files::NativePath(Path().view()), std::move(copy)};
+    return Write(copy);
+}
+
+bool AutosaveFile::Write(std::string& text)
+{
+    if (m_folder.IsEmpty())
+        return false;
+    if (!m_claimed && !Claim())
+        return false;
+    Job job{files::NativePath(Path().view()), std::string()};
+    job.text.swap(text);
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        text.swap(m_spare);
         m_job = std::move(job);
         if (!m_writer.joinable())
             m_writer = std::thread(&AutosaveFile::WriterLoop, this);
     }
+    text.clear();
     m_wake.notify_one();
     return true;
 }

@@ -33,6 +33,9 @@ public:
     // Hands the text over to be written with "\n" as CR LF. False, with nothing
     // written, when there is no folder or the file cannot be made.
     bool Write(const CString& text);
+    // The same for a text the caller no longer needs: its memory is taken over, and
+    // `text` is left empty, holding memory of an earlier text for the caller to reuse.
+    bool Write(std::string& text);
     // Waits until the last text handed over is on disk (or failed to get there).
     void Flush();
     // Deletes the file when this map wrote one; nothing handed over before is written.

@@ -30,7 +30,11 @@ void CMapDocument::CommitChange(int initial)
     }
     text.Append(m_snapshotText.data(), static_cast<int>(m_snapshotText.size()));
     RedoList.clear();
-    WriteAutosaveFile(text);
+    // The autosave file takes the written text over; the buffer it hands back serves
+    // the next commit.
+    m_autosave.SetFolder(DataFolder);
+    m_autosave.Write(m_snapshotText);
+    AutosaveName = m_autosave.Name();
     PushUndoSnapshot(std::move(text));
 }
 
