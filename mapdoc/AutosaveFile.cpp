@@ -75,7 +75,18 @@ AutosaveFile::AutosaveFile()
     m_name = NameOf(m_number);
 }
 
-AutosaveFile::~AutosaveFile() { ReleaseNumber(m_number); }
+AutosaveFile::~AutosaveFile()
+{
+    if (m_writer.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_writer.join();  // the last text handed over is written first
+    }
+    ReleaseNumber(m_number);
+}
 
 void AutosaveFile::SetFolder(const CString& folder)
 {
@@ -119,26 +130,87 @@ bool AutosaveFile::Write(const CString& text)
 {
     if (m_folder.IsEmpty())
         return false;
+    std::string copy;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        copy.swap(m_spare);
+    }
+    copy.assign(text.view());
+    return Write(copy);
+}
+
+bool AutosaveFile::Write(std::string& text)
+{
+    if (m_folder.IsEmpty())
+        return false;
     if (!m_claimed && !Claim())
         return false;
-    const std::string_view in = text.view();
-    std::string bytes;
-    bytes.reserve(in.size() + static_cast<size_t>(std::count(in.begin(), in.end(), '\n')));
-    for (size_t at = 0; at < in.size();) {
-        size_t newline = in.find('\n', at);
-        if (newline == std::string_view::npos) {
-            bytes.append(in.substr(at));
-            break;
-        }
-        bytes.append(in.substr(at, newline - at));
-        bytes.append("\r\n");
-        at = newline + 1;
+    Job job{files::NativePath(Path().view()), std::string()};
+    job.text.swap(text);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        text.swap(m_spare);
+        m_job = std::move(job);
+        if (!m_writer.joinable())
+            m_writer = std::thread(&AutosaveFile::WriterLoop, this);
     }
-    return ReplaceFile(files::NativePath(Path().view()), bytes);
+    text.clear();
+    m_wake.notify_one();
+    return true;
+}
+
+void AutosaveFile::WriterLoop()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_job || m_stop; });
+        if (!m_job)
+            return;  // stopping, with nothing left to write
+        Job job = std::move(*m_job);
+        m_job.reset();
+        m_writing = true;
+        lock.unlock();
+
+        std::string& bytes = m_bytes;
+        bytes.clear();
+        bytes.reserve(job.text.size() + static_cast<size_t>(std::count(job.text.begin(), job.text.end(), '\n')));
+        const std::string_view in = job.text;
+        for (size_t at = 0; at < in.size();) {
+            const size_t newline = in.find('\n', at);
+            if (newline == std::string_view::npos) {
+                bytes.append(in.substr(at));
+                break;
+            }
+            bytes.append(in.substr(at, newline - at));
+            bytes.append("\r\n");
+            at = newline + 1;
+        }
+        ReplaceFile(job.path, bytes);
+
+        lock.lock();
+        if (job.text.capacity() > m_spare.capacity()) {
+            job.text.clear();
+            m_spare.swap(job.text);
+        }
+        m_writing = false;
+        if (!m_job)
+            m_idle.notify_all();
+    }
+}
+
+void AutosaveFile::Flush()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_idle.wait(lock, [this] { return !m_job && !m_writing; });
 }
 
 void AutosaveFile::Delete()
 {
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_job.reset();
+        m_idle.wait(lock, [this] { return !m_writing; });
+    }
     if (!m_claimed)
         return;
     ::unlink(files::NativePath(Path().view()).c_str());

@@ -3,7 +3,17 @@
 // leaves it on disk. Named "\f<number>.txx"; the number starts from the time in seconds
 // and moves on until no other file or map of this process uses it. The folder is made
 // private (0700), the file is private (0600) and every write replaces it whole.
+//
+// The file is claimed at once, but its contents are written by a thread of its own, so a
+// commit or an undo of a large map does not wait for the disk. Texts handed over faster
+// than they can be written are coalesced: the newest one is what the file ends with.
 #include "platform/base/CString.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
 
 class AutosaveFile {
 public:
@@ -20,17 +30,38 @@ public:
     // The full path (folder and name), empty without a folder.
     CString Path() const;
 
-    // Writes the text with "\n" as CR LF. False, with nothing written, when there is
-    // no folder or the file cannot be written.
+    // Hands the text over to be written with "\n" as CR LF. False, with nothing
+    // written, when there is no folder or the file cannot be made.
     bool Write(const CString& text);
-    // Deletes the file when this map wrote one.
+    // The same for a text the caller no longer needs: its memory is taken over, and
+    // `text` is left empty, holding memory of an earlier text for the caller to reuse.
+    bool Write(std::string& text);
+    // Waits until the last text handed over is on disk (or failed to get there).
+    void Flush();
+    // Deletes the file when this map wrote one; nothing handed over before is written.
     void Delete();
 
 private:
+    struct Job {
+        std::string path;
+        std::string text;
+    };
+
     bool Claim();
+    void WriterLoop();
 
     CString m_folder;
     CString m_name;
     long long m_number = 0;
     bool m_claimed = false;
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;   // a job or the end is there
+    std::condition_variable m_idle;   // no job is waiting or being written
+    std::optional<Job> m_job;
+    std::string m_spare;  // a written job's text, whose memory the next job reuses
+    std::string m_bytes;  // the writer's CR LF form of a job, kept for its memory
+    bool m_writing = false;
+    bool m_stop = false;
+    std::thread m_writer;  // started by the first write
 };

@@ -4,6 +4,23 @@
 #include "mapdoc/MapText.h"
 #include "platform/base/CodePage.h"
 
+namespace {
+
+// Pools hold thousands of records: their default texts are converted once.
+const CString& DefaultText()
+{
+    static const CString text = Gbk("关联线文字");
+    return text;
+}
+
+const CString& DefaultStyle()
+{
+    static const CString style = BuildLineStyleCodes(DefaultText(), 0xC0C0C0);
+    return style;
+}
+
+} // namespace
+
 void CLinkLine::InitDefaults()
 {
     Start = nullptr;
@@ -18,6 +35,6 @@ void CLinkLine::InitDefaults()
     Size = 100;
     LineColor = 0xC0C0C0;
     Color = 0xC0C0C0;
-    Text = Gbk("关联线文字");
-    Style = BuildLineStyleCodes(Text, Color);
+    Text = DefaultText();
+    Style = DefaultStyle();
 }

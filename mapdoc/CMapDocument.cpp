@@ -7,6 +7,7 @@
 #include "platform/base/CodePage.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 const COLORREF CMapDocument::BranchColors[16] = {
     0x8080FF, 0x80FF00, 0xFF8000, 0x4080FF, 0x808000, 0x400080, 0x008000, 0xFF0000,
@@ -292,13 +293,7 @@ void CMapDocument::ClearMap(bool reload)
         FreeLine(line);
     m_host->OnMapReset();
 
-    for (CTreeNode* root : {RightRoot, LeftRoot}) {
-        if (root->FirstChild)
-            DestroySiblingChain(root->FirstChild);
-        root->FirstChild = nullptr;
-    }
-    DeleteAllFloatNodes(false);
-    DeleteAllImageNodes(false);
+    DestroyAllButRoots();
     FreeRegistryRecords();
 
     if (!reload) {
@@ -320,6 +315,56 @@ void CMapDocument::ClearMap(bool reload)
     LeftNodes.Add(LeftRoot);
     RightNodes.Add(RightRoot);
     m_host->Invalidate();
+}
+
+// Every node but the two heads of the central topic goes at once: the host hears of
+// each (tree nodes first, in tree order, then free and picture nodes), then the store,
+// the code index and the packed attachments are emptied whole rather than node by node.
+// Lines and connection words have let go of them already.
+void CMapDocument::DestroyAllButRoots()
+{
+    std::vector<CBasicNode*> doomed;
+    doomed.reserve(m_nodes.size());
+    for (CTreeNode* root : {RightRoot, LeftRoot}) {
+        for (CTreeNode* n = root->FirstChild; n; n = CTreeNode::GetNextInSubtree(n, root))
+            doomed.push_back(n);
+        root->FirstChild = nullptr;
+    }
+    for (const NodeRegistry* registry : {&FloatNodes, &ImageNodes}) {
+        for (const NodeRegistryEntry& entry : *registry)
+            doomed.push_back(entry.Node);
+    }
+    for (CBasicNode* node : doomed)
+        m_host->OnNodeDestroyed(node);
+
+    std::vector<std::pair<std::string, CBasicNode*>> rootCodes;
+    std::vector<decltype(m_packed)::node_type> rootPacked;
+    std::vector<decltype(m_nodes)::node_type> roots;
+    for (CTreeNode* root : {LeftRoot, RightRoot}) {
+        auto code = m_codes.find(root->Code.str());
+        if (code != m_codes.end() && code->second == root)
+            rootCodes.emplace_back(*code);
+        if (m_packed.count(root))
+            rootPacked.push_back(m_packed.extract(root));
+        roots.push_back(m_nodes.extract(root));
+    }
+    // Anything else the store holds (a node taken out of its tree and not put back)
+    // goes too; the host hears of it here.
+    if (m_nodes.size() != doomed.size()) {
+        const std::unordered_set<const CBasicNode*> heard(doomed.begin(), doomed.end());
+        for (const auto& [node, owned] : m_nodes) {
+            if (!heard.count(node))
+                m_host->OnNodeDestroyed(owned.get());
+        }
+    }
+    m_nodes.clear();
+    m_codes.clear();
+    m_packed.clear();
+    for (auto& root : roots)
+        m_nodes.insert(std::move(root));
+    for (auto& packed : rootPacked)
+        m_packed.insert(std::move(packed));
+    m_codes.insert(rootCodes.begin(), rootCodes.end());
 }
 
 void CMapDocument::FreeRegistryRecords()

@@ -23,6 +23,7 @@
 #include "mapdoc/CNodeArm.h"
 #include "mapdoc/CSoundElement.h"
 #include "mapdoc/CTreeNode.h"
+#include "mapdoc/MapXmlReader.h"
 #include "mapdoc/NodeRegistry.h"
 
 #include <deque>
@@ -31,8 +32,9 @@
 #include <unordered_map>
 #include <vector>
 
-class TiXmlElement;
 class XmlTextWriter;
+// An element of a map text as the own reader holds it.
+using XmlElement = MapXmlReader::Element;
 
 // The pools start with this many slots and grow when full; slot indexes never change.
 constexpr int kInitialPoolSize = 100;
@@ -114,6 +116,8 @@ public:
     void WriteNodeElement(XmlTextWriter& parent, const CTreeNode* top) const;
     void WriteSingleNodeElement(XmlTextWriter& parent, const CTreeNode* node) const;
     CString MapToSnapshotXml() const;
+    // The same text, written into the memory `buffer` holds.
+    void WriteSnapshotInto(std::string& buffer) const;
     CString ExportMapXml() const;
     bool ExportTmapFile(const CString& path) const;
     bool BranchToXml(const CTreeNode* node);
@@ -131,21 +135,25 @@ public:
     bool LoadMapXmlFile(const CString& path);
     bool LoadSnapshotXmlText(const CString& text);
     bool PasteMapXml(const CString& text);
-    void ReadMapElement(const TiXmlElement* map);
-    void ReadSnapshotElement(const TiXmlElement* map);
-    void PasteNodeSet(const TiXmlElement* map);
-    CTreeNode* ReadNodeElement(const TiXmlElement* element, CTreeNode* parent);
-    CTreeNode* ReadSnapshotNodeElement(const TiXmlElement* element, CTreeNode* parent);
-    CTreeNode* ReadPastedNodeElement(const TiXmlElement* element, CTreeNode* parent);
+    void ReadMapElement(const XmlElement* map);
+    void ReadSnapshotElement(const XmlElement* map);
+    void PasteNodeSet(const XmlElement* map);
+    CTreeNode* ReadNodeElement(const XmlElement* element, CTreeNode* parent);
+    CTreeNode* ReadSnapshotNodeElement(const XmlElement* element, CTreeNode* parent);
+    CTreeNode* ReadPastedNodeElement(const XmlElement* element, CTreeNode* parent);
 
     // ---- commit, undo, redo, autosave -----------------------------------------------
     void CommitChange(int initial);
     void PushUndoSnapshot(const CString& text);
     void PushUndoSnapshot(CString&& text);
     void PushRedoSnapshot(const CString& text);
+    void PushRedoSnapshot(CString&& text);
     void OnUndo();
     void OnRedo();
     void WriteAutosaveFile(const CString& text);
+    // The autosave file is written in the background: this waits until the last
+    // committed state is on disk.
+    void FlushAutosaveFile() { m_autosave.Flush(); }
     void MakeTempFileName();
     // The window is gone: its autosave file is deleted.
     void OnNcDestroy();
@@ -211,13 +219,14 @@ private:
     static void LinkInPlaceOf(CTreeNode* ref, CTreeNode* node);
     // `clearFirst` empties the map (as for a reload) once the text has parsed, so that
     // a text that cannot be read leaves the map as it was.
-    bool LoadXmlText(const CString& text, void (CMapDocument::*readMap)(const TiXmlElement*), bool clearFirst = false);
+    bool LoadXmlText(const CString& text, void (CMapDocument::*readMap)(const XmlElement*), bool clearFirst = false);
     COLORREF NextBranchColor();
     void FreeLine(CLinkLine& line);
     void FreeLinesTouching(const CBasicNode* node);
     void FreeArmsTargeting(const CBasicNode* node);
     void FreeAndDestroy(CBasicNode* node);
     void DestroyAllIn(NodeRegistry& nodes);
+    void DestroyAllButRoots();
     void ForgetNode(CBasicNode* node);
     void ResetRoot(CTreeNode* root, int direct);
     void ResetPictures();
@@ -229,12 +238,14 @@ private:
     // Readers share one pass record: codes of the text mapped to the nodes made for them.
     struct ReadPass;
     void ReadCode(CBasicNode* node, const char* code, ReadPass& pass);
-    void ReadNodeAttributes(const TiXmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass);
-    CTreeNode* ReadTreeNode(const TiXmlElement* e, CTreeNode* parent, bool paste, ReadPass& pass);
-    void ReadFloatSet(const TiXmlElement* set, bool withCode, ReadPass& pass);
-    void ReadImageSet(const TiXmlElement* set, bool full);
-    void ReadLinkSet(const TiXmlElement* set, const ReadPass& pass);
-    void ReadCurvSet(const TiXmlElement* set, const ReadPass& pass);
+    void ReadNodeAttributes(const XmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass);
+    // Reads a node element below `parent` (null: onto a root), placed after `after` or,
+    // without one, as the parent's last child.
+    CTreeNode* ReadTreeNode(const XmlElement* e, CTreeNode* parent, CTreeNode* after, bool paste, ReadPass& pass);
+    void ReadFloatSet(const XmlElement* set, bool withCode, ReadPass& pass);
+    void ReadImageSet(const XmlElement* set, bool full);
+    void ReadLinkSet(const XmlElement* set, const ReadPass& pass);
+    void ReadCurvSet(const XmlElement* set, const ReadPass& pass);
     CBasicNode* Resolve(const char* code, const ReadPass& pass) const;
     // False, with the map unchanged, when the snapshot cannot be read.
     bool ReloadSnapshot(const CString& text);
@@ -252,6 +263,10 @@ private:
     size_t m_lineSearchFrom = 0;
     size_t m_armSearchFrom = 0;
     AutosaveFile m_autosave;
+    // The reader of map texts, kept with its memory for the next undo or redo.
+    MapXmlReader m_reader;
+    // Where commits write the light text before it joins the history; kept for its memory.
+    std::string m_snapshotText;
     // Packed attachments as last read or written, by node: an attachment whose text has
     // not changed is written with the same archive again, so texts stay byte for byte
     // the same from one save to the next and commits do not deflate it again.

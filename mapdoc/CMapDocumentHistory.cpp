@@ -19,9 +19,22 @@ void CMapDocument::CommitChange(int initial)
             m_host->MarkTabModified();
         Modified = 1;
     }
-    CString text = MapToSnapshotXml();
+    WriteSnapshotInto(m_snapshotText);
+    // The snapshot that drops out of the history lends its memory to the new one, so
+    // that commits of a large map do not have the system hand out fresh pages each time.
+    CString text;
+    if (UndoList.size() >= kMaxUndoSnapshots) {
+        text = std::move(UndoList.back());
+        UndoList.pop_back();
+        text.Empty();
+    }
+    text.Append(m_snapshotText.data(), static_cast<int>(m_snapshotText.size()));
     RedoList.clear();
-    WriteAutosaveFile(text);
+    // The autosave file takes the written text over; the buffer it hands back serves
+    // the next commit.
+    m_autosave.SetFolder(DataFolder);
+    m_autosave.Write(m_snapshotText);
+    AutosaveName = m_autosave.Name();
     PushUndoSnapshot(std::move(text));
 }
 
@@ -41,25 +54,29 @@ void CMapDocument::PushUndoSnapshot(CString&& text)
 
 void CMapDocument::PushRedoSnapshot(const CString& text) { RedoList.push_front(text); }
 
+void CMapDocument::PushRedoSnapshot(CString&& text) { RedoList.push_front(std::move(text)); }
+
+// Snapshots move between the lists rather than being copied: each may be megabytes.
 void CMapDocument::OnUndo()
 {
     if (UndoList.size() <= 1)
         return;
     if (!ReloadSnapshot(*std::next(UndoList.begin())))
         return;  // the map stays as it is, and so does the history
-    PushRedoSnapshot(UndoList.front());
+    CString current = std::move(UndoList.front());
     UndoList.pop_front();
+    PushRedoSnapshot(std::move(current));
 }
 
 void CMapDocument::OnRedo()
 {
     if (RedoList.empty())
         return;
-    const CString text = RedoList.front();
-    if (!ReloadSnapshot(text))
+    if (!ReloadSnapshot(RedoList.front()))
         return;
+    CString text = std::move(RedoList.front());
     RedoList.pop_front();
-    PushUndoSnapshot(text);
+    PushUndoSnapshot(std::move(text));
 }
 
 bool CMapDocument::ReloadSnapshot(const CString& text)

@@ -5,12 +5,11 @@
 #include "mapdoc/AttachmentPacking.h"
 #include "mapdoc/MapSettings.h"
 #include "mapdoc/MapText.h"
-#include "mapdoc/XmlLimits.h"
+#include "mapdoc/MapXmlReader.h"
 #include "platform/base/FileSystem.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <tinyxml.h>
 
 // Codes of the text being read, mapped to the nodes made for them. A code that another
 // node of the map already holds is given a fresh one, and the lines and words of the
@@ -18,57 +17,47 @@
 struct CMapDocument::ReadPass {
     enum class Mode { Full, Snapshot, Paste } mode = Mode::Full;
     std::unordered_map<std::string, CBasicNode*> codes;
-    // The child last read under each parent, so that appending stays cheap for
-    // parents with thousands of children.
-    std::unordered_map<const CTreeNode*, CTreeNode*> lastChild;
 };
 
 namespace {
 
 constexpr int kMaxSoundSlots = 100000;
 
-const char* Text(const TiXmlElement* e, const char* name)
+const char* Text(const XmlElement* e, const char* name)
 {
     const char* value = e->Attribute(name);
     return value ? value : "";
 }
 
-int Int(const TiXmlElement* e, const char* name, int missing)
+int Int(const XmlElement* e, const char* name, int missing)
 {
     const char* value = e->Attribute(name);
     return value ? std::atoi(value) : missing;
 }
 
 // Only exactly 1 counts as true.
-int Bool(const TiXmlElement* e, const char* name, int missing = 0)
+int Bool(const XmlElement* e, const char* name, int missing = 0)
 {
     const char* value = e->Attribute(name);
     return value ? (std::atoi(value) == 1 ? 1 : 0) : missing;
 }
 
-COLORREF Color(const TiXmlElement* e, const char* name) { return HexToColor(e->Attribute(name)); }
+COLORREF Color(const XmlElement* e, const char* name) { return HexToColor(e->Attribute(name)); }
 
-bool Has(const TiXmlElement* e, const char* name) { return e->Attribute(name) != nullptr; }
+bool Has(const XmlElement* e, const char* name) { return e->Attribute(name) != nullptr; }
 
-std::string Bytes(const TiXmlElement* e, const char* name)
+std::string Bytes(const XmlElement* e, const char* name)
 {
     std::string bytes;
     HexTextToBytes(Text(e, name), bytes);
     return bytes;
 }
 
-// Parses text as code-page bytes passed through, whatever it declares: map texts are
-// written in the code page (declared "GBK", in older files "GB2312"). Left to the
-// declaration, a text claiming UTF-8 would have the parser step over as many bytes as
-// each lead byte announces, past the end of the text.
-const TiXmlElement* ParseMap(TiXmlDocument& doc, const CString& text)
+// Reads text as code-page bytes passed through, whatever it declares: map texts are
+// written in the code page (declared "GBK", in older files "GB2312").
+const XmlElement* ParseMap(MapXmlReader& reader, const CString& text)
 {
-    if (!WithinXmlLimits(text.view()))
-        return nullptr;
-    doc.Parse(text.GetString(), nullptr, TIXML_ENCODING_LEGACY);
-    if (doc.Error())
-        return nullptr;
-    return doc.FirstChildElement("Map");
+    return reader.Parse(text.view()) ? reader.FirstChildElement("Map") : nullptr;
 }
 
 } // namespace
@@ -85,7 +74,7 @@ void CMapDocument::ReadCode(CBasicNode* node, const char* code, ReadPass& pass)
     pass.codes.emplace(code, node);
 }
 
-void CMapDocument::ReadNodeAttributes(const TiXmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass)
+void CMapDocument::ReadNodeAttributes(const XmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass)
 {
     ReadCode(node, Text(e, "Code"), pass);
 
@@ -141,7 +130,8 @@ void CMapDocument::ReadNodeAttributes(const TiXmlElement* e, CTreeNode* node, bo
     }
 }
 
-CTreeNode* CMapDocument::ReadTreeNode(const TiXmlElement* e, CTreeNode* parent, bool paste, ReadPass& pass)
+CTreeNode* CMapDocument::ReadTreeNode(const XmlElement* e, CTreeNode* parent, CTreeNode* after, bool paste,
+                                      ReadPass& pass)
 {
     CTreeNode* node = nullptr;
     const CString name = Text(e, "Name");
@@ -149,44 +139,47 @@ CTreeNode* CMapDocument::ReadTreeNode(const TiXmlElement* e, CTreeNode* parent, 
         node = Bool(e, "Direct") == 1 ? RightRoot : LeftRoot;
         node->Title.Text = name;
         node->Title.Style = BuildLineStyleCodes(name, 0);
-    } else if (CTreeNode* last = pass.lastChild.count(parent) ? pass.lastChild[parent] : parent->GetLastChild()) {
+    } else if (CTreeNode* last = after ? after : parent->GetLastChild()) {
         node = InsertSiblingAfter(last, name, 0, true, false);
     } else {
         node = InsertFirstChild(parent, name, 0, true, false);
     }
     if (!node)
         return nullptr;  // deeper than a map may go: the branch is left out
-    if (parent)
-        pass.lastChild[parent] = node;
     // Children always stand on their parent's side, so every node stays in the
     // registry of its tree whatever the text says.
     ReadNodeAttributes(e, node, parent == nullptr, paste, pass);
-    for (const TiXmlElement* child = e->FirstChildElement("Node"); child; child = child->NextSiblingElement("Node"))
-        ReadTreeNode(child, node, paste, pass);
+    // Each child goes after the one read before it, so that appending stays cheap for
+    // parents with thousands of children.
+    CTreeNode* last = nullptr;
+    for (const XmlElement* child = e->FirstChildElement("Node"); child; child = child->NextSiblingElement("Node")) {
+        if (CTreeNode* made = ReadTreeNode(child, node, last, paste, pass))
+            last = made;
+    }
     return node;
 }
 
-CTreeNode* CMapDocument::ReadNodeElement(const TiXmlElement* element, CTreeNode* parent)
+CTreeNode* CMapDocument::ReadNodeElement(const XmlElement* element, CTreeNode* parent)
 {
     ReadPass pass;
-    return element ? ReadTreeNode(element, parent, false, pass) : nullptr;
+    return element ? ReadTreeNode(element, parent, nullptr, false, pass) : nullptr;
 }
 
-CTreeNode* CMapDocument::ReadSnapshotNodeElement(const TiXmlElement* element, CTreeNode* parent)
+CTreeNode* CMapDocument::ReadSnapshotNodeElement(const XmlElement* element, CTreeNode* parent)
 {
     ReadPass pass;
     pass.mode = ReadPass::Mode::Snapshot;
-    return element ? ReadTreeNode(element, parent, false, pass) : nullptr;
+    return element ? ReadTreeNode(element, parent, nullptr, false, pass) : nullptr;
 }
 
-CTreeNode* CMapDocument::ReadPastedNodeElement(const TiXmlElement* element, CTreeNode* parent)
+CTreeNode* CMapDocument::ReadPastedNodeElement(const XmlElement* element, CTreeNode* parent)
 {
     // Without a parent a paste would overwrite the central topic.
     if (!element || !parent)
         return nullptr;
     ReadPass pass;
     pass.mode = ReadPass::Mode::Paste;
-    return ReadTreeNode(element, parent, true, pass);
+    return ReadTreeNode(element, parent, nullptr, true, pass);
 }
 
 // ---- sets -----------------------------------------------------------------------------
@@ -201,9 +194,9 @@ CBasicNode* CMapDocument::Resolve(const char* code, const ReadPass& pass) const
     return FindNodeByCode(CString(code));
 }
 
-void CMapDocument::ReadFloatSet(const TiXmlElement* set, bool withCode, ReadPass& pass)
+void CMapDocument::ReadFloatSet(const XmlElement* set, bool withCode, ReadPass& pass)
 {
-    for (const TiXmlElement* e = set->FirstChildElement("Float"); e; e = e->NextSiblingElement("Float")) {
+    for (const XmlElement* e = set->FirstChildElement("Float"); e; e = e->NextSiblingElement("Float")) {
         CFloatNode* node = AddFloatNode(Int(e, "XRef", 0), Int(e, "YRef", 0), CString(Text(e, "Text")), 0);
         if (withCode)
             ReadCode(node, Text(e, "Code"), pass);
@@ -215,9 +208,9 @@ void CMapDocument::ReadFloatSet(const TiXmlElement* set, bool withCode, ReadPass
     }
 }
 
-void CMapDocument::ReadImageSet(const TiXmlElement* set, bool full)
+void CMapDocument::ReadImageSet(const XmlElement* set, bool full)
 {
-    for (const TiXmlElement* e = set->FirstChildElement("Image"); e; e = e->NextSiblingElement("Image")) {
+    for (const XmlElement* e = set->FirstChildElement("Image"); e; e = e->NextSiblingElement("Image")) {
         const int x = Int(e, "XRef", 0);
         const int y = Int(e, "YRef", 0);
         CImageNode* node = nullptr;
@@ -234,9 +227,9 @@ void CMapDocument::ReadImageSet(const TiXmlElement* set, bool full)
     }
 }
 
-void CMapDocument::ReadLinkSet(const TiXmlElement* set, const ReadPass& pass)
+void CMapDocument::ReadLinkSet(const XmlElement* set, const ReadPass& pass)
 {
-    for (const TiXmlElement* e = set->FirstChildElement("Link"); e; e = e->NextSiblingElement("Link")) {
+    for (const XmlElement* e = set->FirstChildElement("Link"); e; e = e->NextSiblingElement("Link")) {
         CLinkLine& line = RelationLines[static_cast<size_t>(TakeLineSlot())];
         line.Start = Resolve(e->Attribute("Start"), pass);
         line.End = Resolve(e->Attribute("End"), pass);
@@ -255,9 +248,9 @@ void CMapDocument::ReadLinkSet(const TiXmlElement* set, const ReadPass& pass)
     }
 }
 
-void CMapDocument::ReadCurvSet(const TiXmlElement* set, const ReadPass& pass)
+void CMapDocument::ReadCurvSet(const XmlElement* set, const ReadPass& pass)
 {
-    for (const TiXmlElement* e = set->FirstChildElement("Curv"); e; e = e->NextSiblingElement("Curv")) {
+    for (const XmlElement* e = set->FirstChildElement("Curv"); e; e = e->NextSiblingElement("Curv")) {
         CNodeArm& arm = NodeArms[static_cast<size_t>(TakeArmSlot())];
         arm.Target = Resolve(e->Attribute("CvTo"), pass);
         arm.Text = Text(e, "Text");
@@ -267,15 +260,15 @@ void CMapDocument::ReadCurvSet(const TiXmlElement* set, const ReadPass& pass)
 
 // ---- documents ------------------------------------------------------------------------
 
-void CMapDocument::ReadMapElement(const TiXmlElement* map)
+void CMapDocument::ReadMapElement(const XmlElement* map)
 {
     ReadPass pass;
     // A missing set ends the reading; an empty one goes on to the next.
-    const TiXmlElement* set = map->FirstChildElement("NodeSet");
+    const XmlElement* set = map->FirstChildElement("NodeSet");
     if (!set)
         return;
-    for (const TiXmlElement* e = set->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
-        ReadTreeNode(e, nullptr, false, pass);
+    for (const XmlElement* e = set->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
+        ReadTreeNode(e, nullptr, nullptr, false, pass);
     if (!(set = map->FirstChildElement("FloatSet")))
         return;
     ReadFloatSet(set, true, pass);
@@ -290,8 +283,8 @@ void CMapDocument::ReadMapElement(const TiXmlElement* map)
     ReadCurvSet(set, pass);
     int which = 1;
     for (const char* name : {"Digest1", "Digest2"}) {
-        const TiXmlElement* digestSet = map->FirstChildElement(name);
-        const TiXmlElement* digest = digestSet ? digestSet->FirstChildElement("Digest") : nullptr;
+        const XmlElement* digestSet = map->FirstChildElement(name);
+        const XmlElement* digest = digestSet ? digestSet->FirstChildElement("Digest") : nullptr;
         if (digest) {
             (which == 1 ? Digest1 : Digest2) = Text(digest, "Text");
             m_host->ShowDigestText(which, which == 1 ? Digest1 : Digest2);
@@ -300,7 +293,7 @@ void CMapDocument::ReadMapElement(const TiXmlElement* map)
     }
     if (!(set = map->FirstChildElement("SoundSet")))
         return;
-    for (const TiXmlElement* e = set->FirstChildElement("Sound"); e; e = e->NextSiblingElement("Sound")) {
+    for (const XmlElement* e = set->FirstChildElement("Sound"); e; e = e->NextSiblingElement("Sound")) {
         const int id = Int(e, "SID", 0);
         if (id < 0 || id >= kMaxSoundSlots)
             continue;
@@ -311,21 +304,21 @@ void CMapDocument::ReadMapElement(const TiXmlElement* map)
     }
 }
 
-void CMapDocument::ReadSnapshotElement(const TiXmlElement* map)
+void CMapDocument::ReadSnapshotElement(const XmlElement* map)
 {
     ReadPass pass;
     pass.mode = ReadPass::Mode::Snapshot;
     // The sets are written NodeSet, LinkSet, FloatSet, ImageSet and a missing one ends
     // the reading. Free nodes (with their codes) and pictures are read before the lines,
     // so that lines ending at a free node find it.
-    const TiXmlElement* nodes = map->FirstChildElement("NodeSet");
-    const TiXmlElement* links = nodes ? map->FirstChildElement("LinkSet") : nullptr;
-    const TiXmlElement* floats = links ? map->FirstChildElement("FloatSet") : nullptr;
-    const TiXmlElement* images = floats ? map->FirstChildElement("ImageSet") : nullptr;
+    const XmlElement* nodes = map->FirstChildElement("NodeSet");
+    const XmlElement* links = nodes ? map->FirstChildElement("LinkSet") : nullptr;
+    const XmlElement* floats = links ? map->FirstChildElement("FloatSet") : nullptr;
+    const XmlElement* images = floats ? map->FirstChildElement("ImageSet") : nullptr;
     if (!nodes)
         return;
-    for (const TiXmlElement* e = nodes->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
-        ReadTreeNode(e, nullptr, false, pass);
+    for (const XmlElement* e = nodes->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
+        ReadTreeNode(e, nullptr, nullptr, false, pass);
     if (floats)
         ReadFloatSet(floats, true, pass);
     if (images)
@@ -334,21 +327,32 @@ void CMapDocument::ReadSnapshotElement(const TiXmlElement* map)
         ReadLinkSet(links, pass);
 }
 
-void CMapDocument::PasteNodeSet(const TiXmlElement* map)
+void CMapDocument::PasteNodeSet(const XmlElement* map)
 {
-    const TiXmlElement* set = map->FirstChildElement("NodeSet");
+    const XmlElement* set = map->FirstChildElement("NodeSet");
     if (!set || !SelectedNode)
         return;
-    for (const TiXmlElement* e = set->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
+    for (const XmlElement* e = set->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
         ReadPastedNodeElement(e, SelectedNode);
 }
 
 // Parses a whole map text, takes its header fields and hands the map element to
 // `readMap` for the body.
-bool CMapDocument::LoadXmlText(const CString& text, void (CMapDocument::*readMap)(const TiXmlElement*), bool clearFirst)
+// Memory the reader may keep between texts; a larger text's memory is given back.
+constexpr size_t kReaderKeeps = size_t{16} << 20;
+
+bool CMapDocument::LoadXmlText(const CString& text, void (CMapDocument::*readMap)(const XmlElement*), bool clearFirst)
 {
-    TiXmlDocument doc;
-    const TiXmlElement* map = ParseMap(doc, text);
+    struct Release {
+        MapXmlReader& reader;
+        bool large;
+        ~Release()
+        {
+            if (large)
+                reader.Release();
+        }
+    } release{m_reader, text.view().size() > kReaderKeeps};
+    const XmlElement* map = ParseMap(m_reader, text);
     if (!map)
         return false;
     if (clearFirst)
@@ -397,8 +401,8 @@ bool CMapDocument::PasteMapXml(const CString& text)
 {
     if (!SelectedNode)
         return false;
-    TiXmlDocument doc;
-    const TiXmlElement* map = ParseMap(doc, text);
+    MapXmlReader reader;
+    const XmlElement* map = ParseMap(reader, text);
     if (!map)
         return false;
     PasteNodeSet(map);

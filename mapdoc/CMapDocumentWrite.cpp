@@ -256,11 +256,13 @@ namespace {
 enum class Layout { Text, File };
 
 // A document with its declaration and the open Map element.
-XmlTextWriter BeginMap(const CMapDocument& map, Layout layout, bool stateOnly)
+XmlTextWriter BeginMap(const CMapDocument& map, Layout layout, bool stateOnly, std::string* buffer = nullptr)
 {
     // Texts indent with tabs and end lines with "\n"; map files indent with four
     // spaces and end lines with CR LF, as their first program wrote them.
     XmlTextWriter w(layout == Layout::Text ? "\t" : "    ", layout == Layout::Text ? "\n" : "\r\n");
+    if (buffer)
+        w.UseBuffer(std::move(*buffer));
     w.Reserve(256 + 300 * (map.LeftNodes.size() + map.RightNodes.size()) + map.PackedAttachmentBytes());
     w.Declaration("1.0", "GBK");
     w.BeginElement("Map");
@@ -286,6 +288,14 @@ CString CMapDocument::MapToSnapshotXml() const
     XmlTextWriter w = BeginMap(*this, Layout::Text, false);
     WriteNodeSet(w);
     return EndMap(w);
+}
+
+void CMapDocument::WriteSnapshotInto(std::string& buffer) const
+{
+    XmlTextWriter w = BeginMap(*this, Layout::Text, false, &buffer);
+    WriteNodeSet(w);
+    w.EndElement();
+    buffer = w.TakeBuffer();
 }
 
 CString CMapDocument::ExportMapXml() const

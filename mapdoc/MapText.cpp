@@ -5,11 +5,27 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// "#RRGGBB" with upper-case digits, into `out` (seven characters).
+void PutColor(char* out, COLORREF color)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out[0] = '#';
+    const unsigned parts[3] = {GetRValue(color), GetGValue(color), GetBValue(color)};
+    for (int i = 0; i < 3; ++i) {
+        out[1 + 2 * i] = kDigits[(parts[i] >> 4) & 0xF];
+        out[2 + 2 * i] = kDigits[parts[i] & 0xF];
+    }
+}
+
+} // namespace
+
 CString ColorToHex(COLORREF color)
 {
-    CString text;
-    text.Format("#%02X%02X%02X", GetRValue(color), GetGValue(color), GetBValue(color));
-    return text;
+    char text[7];
+    PutColor(text, color);
+    return CString(std::string(text, sizeof text));
 }
 
 COLORREF HexToColor(const char* text)
@@ -42,7 +58,8 @@ CString GetTextLine(const CString& text, int n)
 
 CString BuildLineStyleCodes(const CString& text, COLORREF color)
 {
-    const CString colorText = ColorToHex(color);
+    char colorText[7];
+    PutColor(colorText, color);
     std::string out;
     std::string_view rest = text.view();
     for (bool first = true;; first = false) {
@@ -51,12 +68,16 @@ CString BuildLineStyleCodes(const CString& text, COLORREF color)
         // A run holds three digits per column, so the end column stops at 999; longer
         // lines keep the colour of their first thousand bytes.
         int endColumn = static_cast<int>(length > 1000 ? 1000 : length) - 1;
-        char run[16];
-        std::snprintf(run, sizeof run, "000%03d", endColumn);
         if (!first)
             out += '\n';
-        out += run;
-        out += colorText.str();
+        if (endColumn >= 0) {
+            const char run[6] = {'0', '0', '0', static_cast<char>('0' + endColumn / 100),
+                                 static_cast<char>('0' + endColumn / 10 % 10), static_cast<char>('0' + endColumn % 10)};
+            out.append(run, sizeof run);
+        } else {
+            out += "000-01";  // an empty line: its end column is -1
+        }
+        out.append(colorText, sizeof colorText);
         if (newline == std::string_view::npos)
             break;
         rest.remove_prefix(newline + 1);

@@ -21,14 +21,25 @@ public:
     void PlainAttribute(std::string_view name, std::string_view value);
     void EndElement();
 
-    // The text, holding no more memory than it needs (undo keeps several of them);
-    // every element must have been ended.
+    // The text, holding not much more memory than it needs (undo keeps several of
+    // them); every element must have been ended. A text that filled most of what was
+    // reserved for it is not copied again just to give back the rest.
     std::string Take()
     {
-        m_out.shrink_to_fit();
+        if (m_out.capacity() - m_out.size() > m_out.size() / 4)
+            m_out.shrink_to_fit();
         return std::move(m_out);
     }
     void Reserve(size_t bytes) { m_out.reserve(bytes); }
+    // Writes into the memory of `buffer` (emptied first); TakeBuffer hands it back as it
+    // is. A caller that writes texts of about the same size again and again allocates
+    // (and has the system hand it fresh pages) only once.
+    void UseBuffer(std::string&& buffer)
+    {
+        m_out = std::move(buffer);
+        m_out.clear();
+    }
+    std::string TakeBuffer() { return std::move(m_out); }
 
 private:
     void CloseStartTag();

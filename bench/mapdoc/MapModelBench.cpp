@@ -1,13 +1,16 @@
 // Timing of the map model on a generated map of 10,000 nodes with Chinese titles:
 // writing the full text, reading it back into a map, the commit step after an edit
-// (light text plus autosave file), and undo. Goals: 50 ms, 100 ms, 50 ms, and 11
-// snapshots within 60 MB.
+// (light text plus autosave file, which its own thread writes), and undo. Goals: 50 ms,
+// 100 ms, 50 ms, and 11 snapshots within 60 MB; undo 50 ms. Also a commit with a 5 MB
+// attachment (50 ms), a load of 100,000 relation lines (1 s) and a crafted map of lying
+// attachments refused (50 ms).
 #include "mapdoc/AttachmentPacking.h"
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/MapText.h"
 #include "platform/base/CodePage.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -130,7 +133,9 @@ void Undo(benchmark::State& state)
 }
 
 // The commit of a map whose one node carries a packed 5 MB attachment: the archive is
-// made once and reused while the text stays the same.
+// made once and reused while the text stays the same. Timed once the history is full
+// (eleven snapshots, as after the first edits of a session); the first ten commits,
+// which each take fresh memory for a new snapshot, are reported as first_commits_ms.
 void CommitWithLargeAttachment(benchmark::State& state)
 {
     CMapDocument doc;
@@ -145,10 +150,18 @@ void CommitWithLargeAttachment(benchmark::State& state)
         c = static_cast<char>('a' + rng() % 26);
     node->Attachment.Text = CString(std::move(text));
     doc.CommitChange(1);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+        node->Hgap ^= 1;
+        doc.CommitChange(0);
+    }
+    const std::chrono::duration<double, std::milli> filling = std::chrono::steady_clock::now() - start;
     for (auto _ : state) {
         node->Hgap ^= 1;
         doc.CommitChange(0);
     }
+    state.counters["first_commits_ms"] = filling.count() / 10;
+    state.counters["text_MB"] = static_cast<double>(doc.UndoList.front().GetLength()) / 1e6;
     doc.OnNcDestroy();
 }
 

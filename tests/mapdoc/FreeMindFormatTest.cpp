@@ -4,6 +4,7 @@
 #include "MapFixtures.h"
 #include "mapdoc/FreeMindFormat.h"
 #include "mapdoc/MapPlainText.h"
+#include "platform/base/FileSystem.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -277,7 +278,8 @@ TEST(FreeMindPeer, EveryShippedMapImportsWithAllItsNodes)
         const PeerResult count = RunPeer({"xmllint", "--xpath", "count(/map/node//node)", path});
         ASSERT_EQ(count.exitCode, 0) << path << count.errors;
         CMapDocument doc;
-        ASSERT_TRUE(FreeMindFormat(doc).LoadFreeMindFile(path.c_str())) << path;
+        // A folder listing's names are the system's: the program takes them in its own form.
+        ASSERT_TRUE(FreeMindFormat(doc).LoadFreeMindFile(CString(files::FromNativePath(path)))) << path;
         EXPECT_EQ(std::to_string(TreeNodeCount(doc)) + "\n", count.output) << path;
         ExpectConsistent(doc);
     }

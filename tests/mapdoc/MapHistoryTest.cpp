@@ -142,6 +142,7 @@ TEST_F(MapHistory, AutosaveFileLife)
     EXPECT_EQ(doc.AutosaveName.Right(4), ".txx");
     doc.RightRoot->Title.Text = "50% done";
     doc.CommitChange(1);
+    doc.FlushAutosaveFile();
     auto bytes = files::ReadAll(AutosavePath());
     ASSERT_TRUE(bytes);
     std::string expected;
@@ -152,6 +153,7 @@ TEST_F(MapHistory, AutosaveFileLife)
     EXPECT_EQ(Permissions(folder), 0700u);
 
     Edit("more");
+    doc.FlushAutosaveFile();
     bytes = files::ReadAll(AutosavePath());
     ASSERT_TRUE(bytes);
     EXPECT_NE(bytes->find("more"), std::string::npos);

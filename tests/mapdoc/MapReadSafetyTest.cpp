@@ -8,6 +8,7 @@
 #include "mapdoc/MapText.h"
 #include "mapdoc/XmlLimits.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,20 @@ TEST(MapReadSafety, LyingPackedAttachmentsAreRefusedBeforeAllocation)
     }
     EXPECT_EQ(children, 200);
     ExpectConsistent(doc);
+
+    // The same text as a map file and pasted: every way in drops the attachments alike.
+    const std::string file = ScratchFolder("lying") + ".tmap";
+    ASSERT_TRUE(files::WriteAtomically(file, MapOf(nodes).view()));
+    CMapDocument fromFile;
+    ASSERT_TRUE(fromFile.LoadMapXmlFile(CString(file)));
+    EXPECT_EQ(fromFile.RightNodes.size(), 201u);
+    CMapDocument pasted;
+    pasted.SelectedNode = pasted.LeftRoot;
+    ASSERT_TRUE(pasted.PasteMapXml(MapOf(nodes)));
+    ASSERT_NE(pasted.LeftRoot->FirstChild, nullptr);
+    for (const CTreeNode* n = pasted.LeftRoot->FirstChild->FirstChild; n; n = n->NextSibling)
+        EXPECT_TRUE(n->Attachment.Text.IsEmpty());
+    ExpectConsistent(pasted);
 }
 
 // However a map is built, it never grows deeper than its readers take, so it can

@@ -3,6 +3,7 @@
 #include "InterchangeSupport.h"
 #include "MapFixtures.h"
 #include "mapdoc/ChineseCodeLib.h"
+#include "mapdoc/FreeMindFormat.h"
 #include "mapdoc/MapPlainText.h"
 #include "mapdoc/MindManagerFormat.h"
 #include "mapdoc/Zip.h"
@@ -371,3 +372,39 @@ TEST(MindManager, DeepMapsAreWritten)
 }
 
 } // namespace
+
+// End tags ahead of the root (or more of them than were opened) must not make room for
+// nesting past the limit in any map file: past it the XML library's recursion would
+// exhaust the stack. Each file is refused and the map left as it was.
+TEST(MapFileSafety, EndTagsBeforeTheRootDoNotOpenTheWayToDeepNesting)
+{
+    const int levels = 60000;
+    std::string endTags, topics, nodes, ownNodes;
+    for (int i = 0; i < levels; ++i) {
+        endTags += "</a>";
+        topics += "<ap:Topic><ap:SubTopics>";
+        nodes += "<node TEXT=\"x\">";
+        ownNodes += "<Node Name=\"x\">";
+    }
+    const std::string folder = FreshFolder("end-tags");
+    WriteArchive(folder + "/deep.mmap",
+                 {{"Document.xml", "<?xml version=\"1.0\"?>" + endTags + "<ap:Map><ap:OneTopic>" + topics}});
+    EXPECT_LT(std::filesystem::file_size(folder + "/deep.mmap"), 10000u);  // a few kilobytes do it
+    WriteBytes(folder + "/deep.mm", endTags + "<map>" + nodes);
+    WriteBytes(folder + "/deep.tmap", "<?xml version=\"1.0\" encoding=\"GBK\" ?>\r\n" + endTags +
+                                          "<Map><NodeSet>" + ownNodes);
+    struct Case {
+        const char* name;
+        bool (*load)(CMapDocument&, const CString&);
+    } cases[] = {
+        {"deep.mmap", [](CMapDocument& d, const CString& p) { return MindManagerFormat(d).LoadMindManagerFile(p); }},
+        {"deep.mm", [](CMapDocument& d, const CString& p) { return FreeMindFormat(d).LoadFreeMindFile(p); }},
+        {"deep.tmap", [](CMapDocument& d, const CString& p) { return d.LoadMapXmlFile(p); }},
+    };
+    for (const Case& c : cases) {
+        CMapDocument doc;
+        EXPECT_FALSE(c.load(doc, CString(folder + "/" + c.name))) << c.name;
+        EXPECT_EQ(TreeNodeCount(doc), 0u) << c.name;
+        ExpectConsistent(doc);
+    }
+}

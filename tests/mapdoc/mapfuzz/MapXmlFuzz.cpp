@@ -1,9 +1,16 @@
 // libFuzzer target for the own map format readers: whatever bytes arrive as a store
 // row, a map file, an undo snapshot or the copy buffer, reading them must neither crash
 // nor leave the map broken, and what was read must write and read back the same.
-// MAPDOC_FUZZ_SEEDS names a folder that receives seed texts made by our own writers.
+// The map text reader must also see exactly what the general XML library sees, on every
+// text both can take. MAPDOC_FUZZ_SEEDS names a folder that receives seed texts made by
+// our own writers.
 #include "mapdoc/CMapDocument.h"
+#include "mapdoc/MapXmlReader.h"
+#include "mapdoc/XmlLimits.h"
 #include "platform/base/CodePage.h"
+
+#include <optional>
+#include <tinyxml.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +75,53 @@ bool Consistent(const CMapDocument& doc)
     return true;
 }
 
+void Dump(const TiXmlElement* e, std::string& out)
+{
+    for (; e; e = e->NextSiblingElement()) {
+        out += "<" + std::string(e->Value());
+        for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
+            out += " " + std::string(a->Name()) + "=[" + a->Value() + "]";
+        out += ">";
+        Dump(e->FirstChildElement(), out);
+        out += "</>";
+    }
+}
+
+void Dump(const MapXmlReader::Element* e, std::string& out)
+{
+    for (; e; e = e->NextSiblingElement()) {
+        out += "<" + std::string(e->Name());
+        for (size_t i = 0; i < e->AttributeCount(); ++i)
+            out += " " + std::string(e->Attributes()[i].name) + "=[" + e->Attributes()[i].value + "]";
+        out += ">";
+        Dump(e->FirstChildElement(), out);
+        out += "</>";
+    }
+}
+
+// Both readers on the text (the library only where its recursion is safe): the same
+// verdict, and the same elements and values when both take it.
+void CompareWithTheLibrary(const std::string& text)
+{
+    if (!WithinXmlLimits(text))
+        return;
+    std::optional<std::string> library;
+    TiXmlDocument doc;
+    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    if (!doc.Error()) {
+        library.emplace();
+        Dump(doc.FirstChildElement(), *library);
+    }
+    std::optional<std::string> own;
+    MapXmlReader reader;
+    if (reader.Parse(text)) {
+        own.emplace();
+        Dump(reader.FirstChildElement(), *own);
+    }
+    if (library.has_value() != own.has_value() || (library && *library != *own))
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -80,6 +134,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const CString text(std::string(reinterpret_cast<const char*>(data), size));
+    CompareWithTheLibrary(text.str().substr(0, text.view().find('\0')));
     CMapDocument doc;
     doc.CommitChange(1);
     if (doc.LoadMapXmlText(text)) {

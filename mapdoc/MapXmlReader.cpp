@@ -1,0 +1,517 @@
+#include "mapdoc/MapXmlReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Names start with a letter, an underscore or any byte from 127 up (code-page text).
+bool StartsName(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 127 || u == '_' || IsAsciiLetter(u);
+}
+
+bool ContinuesName(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return StartsName(c) || (u >= '0' && u <= '9') || u == '-' || u == '.' || u == ':';
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+struct NamedEntity {
+    std::string_view text;
+    char value;
+};
+constexpr NamedEntity kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+
+} // namespace
+
+class MapXmlReader::Scanner {
+public:
+    Scanner(MapXmlReader& reader, char* begin, char* end, int maxDepth)
+        : m_reader(reader), m_p(begin), m_end(end), m_maxDepth(maxDepth)
+    {
+    }
+
+    // False when malformed, or when there is no node at all.
+    bool Document()
+    {
+        SkipSpace();
+        bool any = false;
+        while (m_p < m_end && *m_p == '<') {
+            any = true;
+            if (StartsName(Peek(1))) {
+                const std::int32_t element = Element();
+                if (element < 0)
+                    return false;
+                m_reader.m_topLevel.push_back(element);
+            } else if (StartsDeclaration()) {
+                if (!Declaration())
+                    return true;  // the reading stops here, and nothing else was read
+            } else if (!OtherNode(true)) {
+                return false;
+            }
+            SkipSpace();
+        }
+        // Whatever follows the last node that starts with '<' is not read.
+        return any;
+    }
+
+private:
+    char Peek(size_t ahead) const { return m_p + ahead < m_end ? m_p[ahead] : '\0'; }
+    bool StartsWith(std::string_view text) const
+    {
+        return static_cast<size_t>(m_end - m_p) >= text.size() && std::memcmp(m_p, text.data(), text.size()) == 0;
+    }
+    void SkipSpace()
+    {
+        while (m_p < m_end && IsSpace(*m_p))
+            ++m_p;
+    }
+    // Moves past the next `terminator`; false when there is none.
+    bool SkipPast(std::string_view terminator)
+    {
+        const std::string_view rest(m_p, static_cast<size_t>(m_end - m_p));
+        const size_t at = rest.find(terminator);
+        if (at == std::string_view::npos)
+            return false;
+        m_p += at + terminator.size();
+        return true;
+    }
+
+    bool StartsDeclaration() const { return StartsWithWord("<?xml"); }
+
+    // Compared without case, as the library compares declaration words.
+    bool StartsWithWord(std::string_view word) const
+    {
+        if (static_cast<size_t>(m_end - m_p) < word.size())
+            return false;
+        for (size_t i = 0; i < word.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(m_p[i])) != word[i])
+                return false;
+        }
+        return true;
+    }
+
+    // The declaration "<?xml ...>": its version, encoding and standalone values are read
+    // as attributes, anything else is passed over up to the '>'. False when one of
+    // them is malformed or the declaration never ends: the library stops reading there.
+    bool Declaration()
+    {
+        m_p += 5;
+        while (m_p < m_end) {
+            if (*m_p == '>') {
+                ++m_p;
+                return true;
+            }
+            SkipSpace();
+            if (StartsWithWord("version") || StartsWithWord("encoding") || StartsWithWord("standalone")) {
+                Name();
+                SkipSpace();
+                if (m_p >= m_end || *m_p != '=')
+                    return false;
+                ++m_p;
+                SkipSpace();
+                if (m_p >= m_end || !Value())
+                    return false;
+            } else {
+                while (m_p < m_end && *m_p != '>' && !IsSpace(*m_p))
+                    ++m_p;
+            }
+        }
+        return false;
+    }
+
+    // A comment, CDATA section, declaration, processing instruction or any other "<..."
+    // that is not an element, passed over. One left open ends the reading: at the top
+    // level what was read so far stands, inside an element the text is malformed.
+    bool OtherNode(bool topLevel)
+    {
+        std::string_view terminator = ">";
+        if (StartsWith("<!--")) {
+            m_p += 4;
+            terminator = "-->";
+        } else if (StartsWith("<![CDATA[")) {
+            m_p += 9;
+            terminator = "]]>";
+        }
+        if (SkipPast(terminator))
+            return true;
+        m_p = m_end;
+        return topLevel;
+    }
+
+    // The first ';' at or after `from`, or null. Searches only move forward, so the
+    // answer of the last search stands while it lies ahead: the whole text is searched
+    // at most once however many references it holds.
+    char* NextSemicolon(char* from)
+    {
+        if (!m_semicolon || m_semicolon < from) {
+            m_semicolon = static_cast<char*>(std::memchr(from, ';', static_cast<size_t>(m_end - from)));
+            if (!m_semicolon)
+                m_semicolon = m_end;
+        }
+        return m_semicolon == m_end ? nullptr : m_semicolon;
+    }
+
+    // Decodes one character reference or named entity at m_p (an '&') into `out` when
+    // out is given. False for a malformed character reference.
+    bool Entity(char*& out)
+    {
+        if (Peek(1) == '#' && Peek(2) != '\0') {
+            // As the library reads a reference: up to the next ';', the number being the
+            // digits between it and the last 'x' (or the '#') before it.
+            const bool hex = Peek(2) == 'x';
+            if (hex && Peek(3) == '\0')
+                return false;
+            char* const semicolon = NextSemicolon(m_p + (hex ? 3 : 2));
+            if (!semicolon)
+                return false;
+            char* digits = semicolon;
+            for (const char stop = hex ? 'x' : '#'; digits[-1] != stop; --digits) {
+                const char c = digits[-1];
+                if (hex ? HexDigit(c) < 0 : !(c >= '0' && c <= '9'))
+                    return false;
+            }
+            unsigned value = 0;
+            for (const char* d = digits; d < semicolon; ++d)
+                value = (value * (hex ? 16u : 10u) + static_cast<unsigned>(hex ? HexDigit(*d) : *d - '0')) & 0xFFu;
+            // One byte in code-page mode: the low eight bits of the number.
+            if (out)
+                *out++ = static_cast<char>(value);
+            m_p = semicolon + 1;
+            return true;
+        }
+        const std::string_view rest(m_p, static_cast<size_t>(m_end - m_p));
+        for (const NamedEntity& entity : kEntities) {
+            if (rest.starts_with(entity.text)) {
+                if (out)
+                    *out++ = entity.value;
+                m_p += entity.text.size();
+                return true;
+            }
+        }
+        // Any other '&' is dropped, as the library drops it.
+        ++m_p;
+        return true;
+    }
+
+    // Text between tags: checked for malformed references, then passed over.
+    bool Text()
+    {
+        char* none = nullptr;
+        while (m_p < m_end && *m_p != '<') {
+            if (*m_p == '&') {
+                if (!Entity(none))
+                    return false;
+            } else {
+                ++m_p;
+            }
+        }
+        return m_p < m_end;
+    }
+
+    std::string_view Name()
+    {
+        const char* start = m_p;
+        while (m_p < m_end && ContinuesName(*m_p))
+            ++m_p;
+        return {start, static_cast<size_t>(m_p - start)};
+    }
+
+    // A quoted value decoded in place and ended with a NUL where it ends, or an unquoted
+    // one copied aside. Null when malformed.
+    const char* Value()
+    {
+        const char quote = *m_p;
+        if (quote == '"' || quote == '\'') {
+            char* out = ++m_p;
+            char* const start = out;
+            while (m_p < m_end && *m_p != quote) {
+                if (*m_p == '&') {
+                    if (!Entity(out))
+                        return nullptr;
+                } else {
+                    *out++ = *m_p++;
+                }
+            }
+            if (m_p >= m_end)
+                return nullptr;
+            ++m_p;
+            *out = '\0';
+            return start;
+        }
+        const char* start = m_p;
+        while (m_p < m_end && !IsSpace(*m_p) && *m_p != '/' && *m_p != '>') {
+            if (*m_p == '"' || *m_p == '\'')
+                return nullptr;
+            ++m_p;
+        }
+        if (m_p >= m_end)
+            return nullptr;
+        const size_t length = static_cast<size_t>(m_p - start);
+        auto copy = std::make_unique<char[]>(length + 1);
+        std::memcpy(copy.get(), start, length);
+        copy[length] = '\0';
+        m_reader.m_spare.push_back(std::move(copy));
+        return m_reader.m_spare.back().get();
+    }
+
+    // A duplicate attribute name makes the element malformed. `seen` holds one bit per
+    // name hash among the element's attributes, so most names need no comparison.
+    bool IsDuplicate(const MapXmlReader::Element& element, std::string_view name, std::uint64_t& seen) const
+    {
+        const std::uint64_t bit = std::uint64_t{1} << ((static_cast<unsigned char>(name.front()) * 7u +
+                                                        static_cast<unsigned char>(name.back()) + name.size()) & 63u);
+        const bool maybe = (seen & bit) != 0;
+        seen |= bit;
+        if (!maybe)
+            return false;
+        const auto& attributes = m_reader.m_attributes;
+        for (size_t i = element.firstAttribute; i < attributes.size(); ++i) {
+            if (attributes[i].name == name)
+                return true;
+        }
+        return false;
+    }
+
+    // The start tag at m_p ('<' and a name). Sets `open` when the element has content
+    // to follow. Returns its index, or -1 when malformed.
+    std::int32_t StartTag(bool& open)
+    {
+        ++m_p;
+        const auto index = static_cast<std::int32_t>(m_reader.m_elements.size());
+        MapXmlReader::Element& element = m_reader.m_elements.emplace_back();
+        element.m_name = Name();
+        element.firstAttribute = static_cast<std::uint32_t>(m_reader.m_attributes.size());
+        std::uint64_t seen = 0;
+        for (;;) {
+            SkipSpace();
+            if (m_p >= m_end)
+                return -1;
+            if (*m_p == '/') {
+                if (Peek(1) != '>')
+                    return -1;
+                m_p += 2;
+                open = false;
+                return index;
+            }
+            if (*m_p == '>') {
+                ++m_p;
+                open = true;
+                return index;
+            }
+            if (!StartsName(*m_p))
+                return -1;
+            const std::string_view name = Name();
+            char* const nameEnd = m_p;
+            SkipSpace();
+            if (m_p >= m_end || *m_p != '=')
+                return -1;
+            ++m_p;
+            // The '=' or space after the name has been read: the name ends there.
+            *nameEnd = '\0';
+            SkipSpace();
+            if (m_p >= m_end)
+                return -1;
+            const char* value = Value();
+            if (!value || m_p >= m_end || IsDuplicate(m_reader.m_elements[static_cast<size_t>(index)], name, seen))
+                return -1;
+            m_reader.m_attributes.push_back({name.data(), value});
+        }
+    }
+
+    void AddChild(std::int32_t parent, std::int32_t child)
+    {
+        auto& elements = m_reader.m_elements;
+        MapXmlReader::Element& p = elements[static_cast<size_t>(parent)];
+        if (p.lastChild < 0)
+            p.firstChild = child;
+        else
+            elements[static_cast<size_t>(p.lastChild)].next = child;
+        p.lastChild = child;
+    }
+
+    // An element with everything inside it, read without recursion. Returns its index,
+    // or -1 when malformed or nested too deep.
+    std::int32_t Element()
+    {
+        bool open = false;
+        const std::int32_t top = StartTag(open);
+        if (top < 0 || !open)
+            return top;
+        std::vector<std::int32_t> stack{top};
+        if (static_cast<int>(stack.size()) > m_maxDepth)
+            return -1;
+        while (!stack.empty()) {
+            SkipSpace();
+            if (m_p >= m_end)
+                return -1;
+            if (*m_p != '<') {
+                if (!Text())
+                    return -1;
+            } else if (Peek(1) == '/') {
+                const std::string_view name = m_reader.m_elements[static_cast<size_t>(stack.back())].m_name;
+                m_p += 2;
+                if (!StartsWith(name))
+                    return -1;
+                m_p += name.size();
+                SkipSpace();
+                if (m_p >= m_end || *m_p != '>')
+                    return -1;
+                ++m_p;
+                stack.pop_back();
+            } else if (StartsName(Peek(1))) {
+                const std::int32_t child = StartTag(open);
+                if (child < 0)
+                    return -1;
+                AddChild(stack.back(), child);
+                if (open) {
+                    stack.push_back(child);
+                    if (static_cast<int>(stack.size()) > m_maxDepth)
+                        return -1;
+                }
+            } else if (StartsDeclaration() ? !Declaration() : !OtherNode(false)) {
+                return -1;
+            }
+        }
+        return top;
+    }
+
+    MapXmlReader& m_reader;
+    char* m_p;
+    char* const m_end;
+    char* m_semicolon = nullptr;
+    const int m_maxDepth;
+};
+
+// ---- the reader ---------------------------------------------------------------------
+
+void MapXmlReader::Clear()
+{
+    m_elements.clear();
+    m_attributes.clear();
+    m_spare.clear();
+    m_topLevel.clear();
+}
+
+bool MapXmlReader::Parse(std::string_view text, size_t maxBytes, int maxDepth)
+{
+    Clear();
+    text = text.substr(0, text.find('\0'));
+    if (text.size() > maxBytes)
+        return false;
+    if (m_bufferSize < text.size() + 1) {
+        m_buffer = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+        m_bufferSize = text.size() + 1;
+    }
+    std::memcpy(m_buffer.get(), text.data(), text.size());
+    m_buffer[text.size()] = '\0';
+    // Room for as many elements as there are '<' and attributes as there are '=': the
+    // arrays never move while they fill.
+    m_elements.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '<')));
+    m_attributes.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '=')));
+    Scanner scanner(*this, m_buffer.get(), m_buffer.get() + text.size(), maxDepth);
+    if (!scanner.Document()) {
+        Clear();
+        return false;
+    }
+    Link();
+    return true;
+}
+
+void MapXmlReader::Link()
+{
+    auto at = [this](std::int32_t index) { return index < 0 ? nullptr : &m_elements[static_cast<size_t>(index)]; };
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        Element& e = m_elements[i];
+        const size_t end = i + 1 < m_elements.size() ? m_elements[i + 1].firstAttribute : m_attributes.size();
+        e.m_attributes = m_attributes.data() + e.firstAttribute;
+        e.m_attributeCount = static_cast<std::uint32_t>(end - e.firstAttribute);
+        e.m_firstChild = at(e.firstChild);
+        e.m_next = at(e.next);
+    }
+    // Top-level elements are siblings of each other.
+    for (size_t i = 0; i + 1 < m_topLevel.size(); ++i)
+        m_elements[static_cast<size_t>(m_topLevel[i])].m_next = at(m_topLevel[i + 1]);
+}
+
+const MapXmlReader::Element* MapXmlReader::FirstChildElement(std::string_view name) const
+{
+    for (std::int32_t index : m_topLevel) {
+        const Element& e = m_elements[static_cast<size_t>(index)];
+        if (e.m_name == name)
+            return &e;
+    }
+    return nullptr;
+}
+
+void MapXmlReader::Release()
+{
+    Clear();
+    m_buffer.reset();
+    m_bufferSize = 0;
+    m_elements.shrink_to_fit();
+    m_attributes.shrink_to_fit();
+    m_spare.shrink_to_fit();
+    m_topLevel.shrink_to_fit();
+}
+
+const MapXmlReader::Element* MapXmlReader::FirstChildElement() const
+{
+    return m_topLevel.empty() ? nullptr : &m_elements[static_cast<size_t>(m_topLevel.front())];
+}
+
+// ---- elements -----------------------------------------------------------------------
+
+const char* MapXmlReader::Element::Attribute(std::string_view name) const
+{
+    if (name.empty())
+        return nullptr;
+    std::uint32_t i = m_cursor;
+    for (std::uint32_t step = 0; step < m_attributeCount; ++step, ++i) {
+        if (i == m_attributeCount)
+            i = 0;
+        const char* candidate = m_attributes[i].name;
+        if (candidate[0] == name.front() && std::strncmp(candidate, name.data(), name.size()) == 0 &&
+            candidate[name.size()] == '\0') {
+            m_cursor = i + 1 == m_attributeCount ? 0 : i + 1;
+            return m_attributes[i].value;
+        }
+    }
+    return nullptr;
+}
+
+const MapXmlReader::Element* MapXmlReader::Element::FirstChildElement(std::string_view name) const
+{
+    for (const Element* e = m_firstChild; e; e = e->m_next) {
+        if (e->m_name == name)
+            return e;
+    }
+    return nullptr;
+}
+
+const MapXmlReader::Element* MapXmlReader::Element::NextSiblingElement(std::string_view name) const
+{
+    for (const Element* e = m_next; e; e = e->m_next) {
+        if (e->m_name == name)
+            return e;
+    }
+    return nullptr;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The reader of the program's own map texts (stored maps, map files, undo snapshots and
+// the copy buffer). It takes the text apart in one pass over a private copy, decoding
+// attribute values in place, so a map of 100,000 elements costs a handful of
+// allocations instead of millions. Elements and their attributes are all it keeps;
+// text content, comments and declarations are checked and passed over.
+//
+// It reads texts the way the general XML library of the interchange readers does in
+// its code-page mode (bytes pass through; &#xNN; and &#NN; give one byte; the five
+// named entities; any other '&' is dropped; values may be unquoted; whatever
+// follows the last top-level node is ignored), and refuses what that library refuses,
+// so that no map reads differently here than it did there. It never recurses: nesting
+// deeper than the limit is refused.
+#include "mapdoc/XmlLimits.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class MapXmlReader {
+public:
+    // Both end at a NUL (a value holding a decoded NUL ends there too).
+    struct Attribute {
+        const char* name;
+        const char* value;
+    };
+
+    class Element {
+    public:
+        std::string_view Name() const { return m_name; }
+        // The value of the attribute, or null when the element has none of that name.
+        const char* Attribute(std::string_view name) const;
+        const Element* FirstChildElement(std::string_view name) const;
+        const Element* NextSiblingElement(std::string_view name) const;
+        const Element* FirstChildElement() const { return m_firstChild; }
+        const Element* NextSiblingElement() const { return m_next; }
+        const MapXmlReader::Attribute* Attributes() const { return m_attributes; }
+        size_t AttributeCount() const { return m_attributeCount; }
+
+    private:
+        friend class MapXmlReader;
+        std::string_view m_name;
+        const MapXmlReader::Attribute* m_attributes = nullptr;
+        const Element* m_firstChild = nullptr;
+        const Element* m_next = nullptr;
+        std::uint32_t m_attributeCount = 0;
+        // Where the last look-up ended: readers ask for attributes in about the order
+        // the writer puts them, so the next one is usually found at once.
+        mutable std::uint32_t m_cursor = 0;
+        // Indexes while the text is being read; turned into the pointers above at the end.
+        std::uint32_t firstAttribute = 0;
+        std::int32_t firstChild = -1;
+        std::int32_t lastChild = -1;
+        std::int32_t next = -1;
+    };
+
+    // Memory is kept from one text to the next (a map's undo reads texts of about the
+    // same size again and again); Release gives it back.
+    // Reads the text up to its first NUL. False when it is larger than maxBytes, is not
+    // well-formed, or nests elements deeper than maxDepth; what was read is dropped then.
+    bool Parse(std::string_view text, size_t maxBytes = kMaxXmlBytes, int maxDepth = kMaxXmlDepth);
+    // The first top-level element (of that name), or null.
+    const Element* FirstChildElement(std::string_view name) const;
+    const Element* FirstChildElement() const;
+    // Forgets the text read and gives back all memory.
+    void Release();
+
+private:
+    class Scanner;
+    void Clear();
+    void Link();
+
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_bufferSize = 0;
+    std::vector<Element> m_elements;
+    std::vector<Attribute> m_attributes;
+    // Values that could not be ended in place (unquoted ones, whose end the markup needs).
+    std::vector<std::unique_ptr<char[]>> m_spare;
+    std::vector<std::int32_t> m_topLevel;
+};
