@@ -83,10 +83,10 @@ TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
               // File, Export (the fourth entry below "new map"), its picture entry; GTK's save
               // dialog takes a full path as the name; the first type (BMP) adds ".bmp".
               "xdotool key --delay 150 alt+f Down Down Down Down Right Down Down Down Down Down Return\n"
-              "sleep 1.5\n"
+              "sleep 3\n"
               "xdotool type --delay 40 '" << (dir / "shot").string() << "'\n"
               "xdotool key --delay 100 Return\n"
-              "sleep 1.5\n"
+              "sleep 3\n"
               // File, Print: written as PDF without the dialog.
               "xdotool key --delay 150 alt+f Down Down Down Down Down Return\n"
               "sleep 2\n"
