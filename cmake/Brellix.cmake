@@ -4,10 +4,11 @@ function(brellix_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# brellix_test(<folder> <target> SOURCES <files...> LIBS <libs...>)
-# Every test is registered with CTest under "<folder>.<Suite>.<Case>".
+# brellix_test(<folder> <target> [SERIAL] SOURCES <files...> LIBS <libs...>)
+# Every test is registered with CTest under "<folder>.<Suite>.<Case>". SERIAL tests run while no
+# other test runs (programs driven with keys on a display of their own, which a busy machine delays).
 function(brellix_test folder target)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
@@ -16,6 +17,9 @@ function(brellix_test folder target)
   set(props ENVIRONMENT "BRELLIX_TEST_OUT=${CMAKE_BINARY_DIR}/test-out")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${target}
     TEST_PREFIX "${folder}."
