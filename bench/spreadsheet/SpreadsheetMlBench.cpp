@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -273,6 +274,11 @@ int main(int argc, char** argv)
         else if (arg[0] != '-')
             folder = arg;
     }
+    // The office suite takes its profile as a file URL, which must hold an absolute path
+    // (a relative one leaves it waiting forever).
+    folder = std::filesystem::absolute(folder).lexically_normal().string();
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     auto wanted = [&only](const char* phase) {
         return only.empty() || std::find(only.begin(), only.end(), phase) != only.end();
     };
