@@ -80,13 +80,18 @@ TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
               "import -window root dragging.png\n"
               "xdotool mouseup 1\n"
               "sleep 0.5\n"
-              // File, Export (the fourth entry below "new map"), its picture entry; GTK's save
-              // dialog takes a full path as the name; the first type (BMP) adds ".bmp".
+              // File, Export (the fourth entry below "new map"), its picture entry. GTK's save
+              // dialog opens in the program's current folder with the name selected: only the
+              // name is typed, since a typed path is completed by the dialog as it goes and a
+              // fast typist loses letters to it. The first type (BMP) adds ".bmp".
               "xdotool key --delay 150 alt+f Down Down Down Down Right Down Down Down Down Down Return\n"
               "sleep 3\n"
-              "xdotool type --delay 40 '" << (dir / "shot").string() << "'\n"
+              "import -window root export-dialog.png\n"
+              "xdotool type --delay 40 shot\n"
+              "import -window root export-typed.png\n"
               "xdotool key --delay 100 Return\n"
               "sleep 3\n"
+              "import -window root exported.png\n"
               // File, Print: written as PDF without the dialog.
               "xdotool key --delay 150 alt+f Down Down Down Down Down Return\n"
               "sleep 2\n"
