@@ -3,6 +3,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/CFileDialog.h"
 #include "sidebars/BackgroundThread.h"
+#include "sidebars/PictureLoading.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -23,11 +24,11 @@ constexpr int kStripWidth = 139;
 constexpr const char* kFilter =
     "JPEG Files(*.jpg)|*.jpg|BMP File(*.bmp)|*.bmp|PNG File(*.png)|*.png|GIF File(*.gif)|*.gif||";
 
-RGBQUAD White()
+// The stored bytes of one picture attached to a node, decoded with its type.
+std::unique_ptr<CxImage> DecodeXfile(Query& q, std::int64_t sid, std::int64_t node, DWORD xid, DWORD type)
 {
-    RGBQUAD white{};
-    white.rgbRed = white.rgbGreen = white.rgbBlue = 255;
-    return white;
+    return sidebar::DecodeStoredPicture(q, "select xinfo from xfile where sid = ? and nodeid = ? and xid = ?",
+                                        {static_cast<long long>(sid), static_cast<long long>(node), xid}, type);
 }
 
 bool ParseNumber(const char* first, const char* last, std::int64_t& value)
@@ -35,33 +36,6 @@ bool ParseNumber(const char* first, const char* last, std::int64_t& value)
     if (first == last) return false;
     const auto [end, error] = std::from_chars(first, last, value);
     return error == std::errc() && end == last;
-}
-
-// The stored bytes of one picture, decoded with its type; null when it does not decode.
-std::unique_ptr<CxImage> DecodeStored(Query& q, std::int64_t sid, std::int64_t node, DWORD xid, DWORD type)
-{
-    std::unique_ptr<CxImage> picture;
-    sqlite3_stmt* row = q.get_result("select xinfo from xfile where sid = ? and nodeid = ? and xid = ?",
-                                     {static_cast<long long>(sid), static_cast<long long>(node), xid});
-    if (row && q.next_row()) {
-        const auto* bytes = static_cast<const BYTE*>(sqlite3_column_blob(row, 0));
-        const int size = sqlite3_column_bytes(row, 0);
-        if (bytes && size > 0) {
-            std::vector<BYTE> copy(bytes, bytes + size);
-            picture = std::make_unique<CxImage>(copy.data(), static_cast<DWORD>(copy.size()), type);
-            if (!picture->IsValid()) picture.reset();
-        }
-    }
-    q.release_result();
-    return picture;
-}
-
-// Posts an owned payload; a window that is gone takes nothing, so the payload is freed here.
-template <typename T>
-void PostOwned(HWND hwnd, UINT message, int generation, std::unique_ptr<T> payload)
-{
-    if (::PostMessage(hwnd, message, static_cast<WPARAM>(generation), reinterpret_cast<LPARAM>(payload.get())))
-        payload.release();
 }
 
 } // namespace
@@ -154,7 +128,7 @@ void CImageView::OnPaint()
     dc.FillSolidRect(&area, RGB(255, 255, 255));
     if (!m_preview || area.Width() <= 0 || area.Height() <= 0) return;
     CxImage fitted;
-    if (m_preview->Thumbnail(area.Width(), area.Height(), White(), &fitted))
+    if (m_preview->Thumbnail(area.Width(), area.Height(), sidebar::WhiteBackground(), &fitted))
         fitted.Draw(dc.GetSafeHdc(), area.left, area.top);
 }
 
@@ -234,16 +208,16 @@ void CImageView::Load(int generation, std::int64_t sid, std::int64_t node)
         rows->push_back({static_cast<DWORD>(q.column_double(0)), static_cast<DWORD>(q.column_double(1))});
     q.release_result();
     const std::vector<Row> found = *rows;
-    PostOwned(view, kRowsLoaded, generation, std::move(rows));
+    sidebar::PostOwned(view, kRowsLoaded, generation, std::move(rows));
     for (size_t i = 0; i < found.size() && !m_stop; ++i) {
-        std::unique_ptr<CxImage> picture = DecodeStored(q, sid, node, found[i].xid, found[i].type);
+        std::unique_ptr<CxImage> picture = DecodeXfile(q, sid, node, found[i].xid, found[i].type);
         if (!picture) continue;  // its slot stays empty
         auto decoded = std::make_unique<Decoded>();
         decoded->index = static_cast<int>(i);
         decoded->box = ThumbnailBox(static_cast<int>(picture->GetWidth()), static_cast<int>(picture->GetHeight()));
         decoded->picture = std::make_unique<CxImage>();
-        if (!picture->Thumbnail(decoded->box.Width(), decoded->box.Height(), White(), decoded->picture.get())) continue;
-        PostOwned(view, kThumbnailReady, generation, std::move(decoded));
+        if (!picture->Thumbnail(decoded->box.Width(), decoded->box.Height(), sidebar::WhiteBackground(), decoded->picture.get())) continue;
+        sidebar::PostOwned(view, kThumbnailReady, generation, std::move(decoded));
     }
     m_finished = true;
 }
@@ -318,7 +292,7 @@ LRESULT CImageView::ShowPicture(int index)
     Database db(store::kStoreFileName);
     Query q(db);
     ++m_previewDecodes;
-    m_preview = DecodeStored(q, sid, node, xid, type->second);
+    m_preview = DecodeXfile(q, sid, node, xid, type->second);
     return m_preview ? 1 : 0;
 }
 

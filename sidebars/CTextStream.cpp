@@ -5,6 +5,7 @@
 #include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/CWinApp.h"
 #include "sidebars/BackgroundThread.h"
+#include "sidebars/PictureLoading.h"
 #include "sidebars/SideBarMessages.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -24,40 +25,12 @@ constexpr UINT kThumbnailReady = WM_USER + 0x7F2;
 constexpr COLORREF kFrame = 0xC0C0C0;
 constexpr const char* kFilter = "所有图像文件(*.jpg;*.bmp;*.png;*.gif)|*.jpg;*.bmp;*.png;*.gif||";
 
-RGBQUAD White()
-{
-    RGBQUAD white{};
-    white.rgbRed = white.rgbGreen = white.rgbBlue = 255;
-    return white;
-}
-
 bool StoreExists() { return std::filesystem::exists(store::kStoreFileName); }
 
 // The stored picture `bid`, decoded as `type`; null when it does not decode.
 std::unique_ptr<CxImage> DecodeStored(Query& q, DWORD bid, DWORD type)
 {
-    std::unique_ptr<CxImage> picture;
-    sqlite3_stmt* row = q.get_result("select binfo from yicon where bid = ?", {static_cast<long long>(bid)});
-    if (row && q.next_row()) {
-        const auto* bytes = static_cast<const BYTE*>(sqlite3_column_blob(row, 0));
-        const int size = sqlite3_column_bytes(row, 0);
-        if (bytes && size > 0) {
-            std::vector<BYTE> copy(bytes, bytes + size);
-            picture = std::make_unique<CxImage>(copy.data(), static_cast<DWORD>(copy.size()), type);
-            if (!picture->IsValid())
-                picture.reset();
-        }
-    }
-    q.release_result();
-    return picture;
-}
-
-// Posts an owned payload; a window that is gone takes nothing, so the payload is freed here.
-template <typename T>
-void PostOwned(HWND hwnd, UINT message, int generation, std::unique_ptr<T> payload)
-{
-    if (::PostMessage(hwnd, message, static_cast<WPARAM>(generation), reinterpret_cast<LPARAM>(payload.get())))
-        payload.release();
+    return sidebar::DecodeStoredPicture(q, "select binfo from yicon where bid = ?", {static_cast<long long>(bid)}, type);
 }
 
 } // namespace
@@ -186,7 +159,7 @@ void CTextStream::OnPaint()
     if (!m_current || preview.Width() <= 0 || preview.Height() <= 0)
         return;
     CxImage fitted;
-    if (m_current->Thumbnail(preview.Width(), preview.Height(), White(), &fitted))
+    if (m_current->Thumbnail(preview.Width(), preview.Height(), sidebar::WhiteBackground(), &fitted))
         fitted.Draw(dc.GetSafeHdc(), preview.left, preview.top);
 }
 
@@ -260,7 +233,7 @@ void CTextStream::Load(int generation)
         rows->push_back({static_cast<DWORD>(q.column_double(0)), static_cast<DWORD>(q.column_double(1))});
     q.release_result();
     const std::vector<Row> found = *rows;
-    PostOwned(pane, kRowsLoaded, generation, std::move(rows));
+    sidebar::PostOwned(pane, kRowsLoaded, generation, std::move(rows));
     for (size_t i = 0; i < found.size() && !m_stop; ++i) {
         std::unique_ptr<CxImage> picture = DecodeStored(q, found[i].bid, found[i].type);
         if (!picture)
@@ -273,7 +246,7 @@ void CTextStream::Load(int generation)
         if (!picture->Resample(decoded->box.Width(), decoded->box.Height()))
             continue;
         decoded->picture = std::move(picture);
-        PostOwned(pane, kThumbnailReady, generation, std::move(decoded));
+        sidebar::PostOwned(pane, kThumbnailReady, generation, std::move(decoded));
     }
     m_finished = true;
 }
