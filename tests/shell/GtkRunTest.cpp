@@ -3,48 +3,22 @@
 // Insert and typing put a titled node on the canvas, Ctrl+S saves it, the file menu's
 // "保存为 ..." saves it again under a typed name, and Alt+F4 ends the program. The store, read
 // through Query afterwards, holds both maps.
+#include "ProgramDrive.h"
 #include "platform/base/CodePage.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
-namespace {
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-} // namespace
+using programdrive::ReadAll;
 
 TEST(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
 {
-    const char* outRoot = std::getenv("BRELLIX_TEST_OUT");
-    ASSERT_NE(outRoot, nullptr);
-    const std::filesystem::path dir =
-        std::filesystem::absolute(std::filesystem::path(outRoot) / "shell" / ("gtk-run-" + std::to_string(::getpid())));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "runtime");
-    std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
-
-    std::ofstream script(dir / "drive.sh");
-    script << "set -e\n"
-              "cd '" << dir.string() << "'\n"
-              "export XDG_DATA_HOME='" << (dir / "data").string() << "' XDG_CONFIG_HOME='" << (dir / "config").string()
-           << "' XDG_RUNTIME_DIR='" << (dir / "runtime").string() << "'\n"
-              "ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
-              "pid=$!\n"
-              "wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvane 2.1 - ' | head -1)\n"
+    const std::filesystem::path dir = programdrive::FreshFolder("gtk-run");
+    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
+    const std::string script = programdrive::Start(dir) +
               "xdotool getwindowname $wid > title.txt\n"
               "sleep 1\n"
               "xdotool key --delay 100 ctrl+n\n"
@@ -70,14 +44,8 @@ TEST(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
               "xdotool key --delay 100 Return\n"
               "sleep 2\n"
               "import -window root saved.png\n"
-              "xdotool key alt+F4\n"
-              "for i in $(seq 1 80); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-              "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
-              "wait $pid; echo \"exit=$?\" > status.txt\n";
-    script.close();
-    const std::string command = "timeout 120 xvfb-run -a -s '-screen 0 1280x800x24' bash '" +
-                                (dir / "drive.sh").string() + "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
-    const int rc = std::system(command.c_str());
+        + programdrive::End();
+    const int rc = programdrive::Run(dir, script, 120);
     EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
     EXPECT_EQ(ReadAll(dir / "title.txt"), "Quorvane 2.1 - 让思想自由奔跑.\n");
     EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");

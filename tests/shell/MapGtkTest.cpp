@@ -2,6 +2,7 @@
 // the GTK back end: a new child is dragged out of the central topic (its rubber band shown
 // during the drag), the map is exported as a picture through GTK's save dialog and printed
 // through the print-to-PDF path, and saved. Outside tools judge the files.
+#include "ProgramDrive.h"
 #include "platform/base/CodePage.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -9,57 +10,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
-namespace {
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[512];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-} // namespace
+using programdrive::ReadAll;
+using programdrive::Output;
 
 TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
 {
-    const char* outRoot = std::getenv("BRELLIX_TEST_OUT");
-    ASSERT_NE(outRoot, nullptr);
-    const std::filesystem::path dir =
-        std::filesystem::absolute(std::filesystem::path(outRoot) / "shell" / ("map-gtk-" + std::to_string(::getpid())));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "runtime");
-    std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
-
-    std::ofstream script(dir / "drive.sh");
-    script << "set -e\n"
-              "cd '" << dir.string() << "'\n"
-              "export XDG_DATA_HOME='" << (dir / "data").string() << "' XDG_CONFIG_HOME='" << (dir / "config").string()
-           << "' XDG_RUNTIME_DIR='" << (dir / "runtime").string() << "'\n"
-              "BRELLIX_PRINT_TO_PDF='" << (dir / "printed.pdf").string() << "' ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP
-              "' > out.txt 2> err.txt &\n"
-              "pid=$!\n"
-              "wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvane 2.1 - ' | head -1)\n"
+    const std::filesystem::path dir = programdrive::FreshFolder("map-gtk");
+    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
+    const std::string script =
+        programdrive::Start(dir, "BRELLIX_PRINT_TO_PDF='" + (dir / "printed.pdf").string() + "'") +
               "sleep 1\n"
               "xdotool key --delay 100 ctrl+n\n"
               "sleep 0.5\n"
@@ -97,14 +59,8 @@ TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
               "sleep 2\n"
               "xdotool key --delay 100 ctrl+s\n"
               "sleep 2\n"
-              "xdotool key alt+F4\n"
-              "for i in $(seq 1 80); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-              "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
-              "wait $pid; echo \"exit=$?\" > status.txt\n";
-    script.close();
-    const std::string command = "timeout 120 xvfb-run -a -s '-screen 0 1280x800x24' bash '" +
-                                (dir / "drive.sh").string() + "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
-    const int rc = std::system(command.c_str());
+        + programdrive::End();
+    const int rc = programdrive::Run(dir, script, 120);
     EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
     EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
 

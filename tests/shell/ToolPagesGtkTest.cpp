@@ -3,48 +3,22 @@
 // pages as four tabs (the calendar's command again opens nothing), a click on a day and on the
 // calendar's "新建" button with a typed name adds a map on that day. The store, read through
 // Query afterwards, holds the map.
+#include "ProgramDrive.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
-namespace {
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-} // namespace
+using programdrive::ReadAll;
 
 TEST(ToolPagesGtk, TheToolsMenuOpensThePagesAndTheCalendarAddsAMapOnTheClickedDay)
 {
-    const char* outRoot = std::getenv("BRELLIX_TEST_OUT");
-    ASSERT_NE(outRoot, nullptr);
-    const std::filesystem::path dir = std::filesystem::absolute(std::filesystem::path(outRoot) / "shell" /
-                                                                ("gtk-pages-" + std::to_string(::getpid())));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "runtime");
-    std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
-
-    std::ofstream script(dir / "drive.sh");
-    script << "set -e\n"
-              "cd '" << dir.string() << "'\n"
-              "export XDG_DATA_HOME='" << (dir / "data").string() << "' XDG_CONFIG_HOME='" << (dir / "config").string()
-           << "' XDG_RUNTIME_DIR='" << (dir / "runtime").string() << "'\n"
-              "ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
-              "pid=$!\n"
-              "wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvane 2.1 - ' | head -1)\n"
+    const std::filesystem::path dir = programdrive::FreshFolder("gtk-pages");
+    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
+    const std::string script = programdrive::Start(dir) +
               "xdotool windowfocus --sync $wid\n"
               "sleep 1\n"
               // The tools menu: 快捷键, 日历, 摘要, 定位, 最近 in that order.
@@ -71,10 +45,7 @@ TEST(ToolPagesGtk, TheToolsMenuOpensThePagesAndTheCalendarAddsAMapOnTheClickedDa
               "kill $pid\n"
               "wait $pid || true\n"
               "echo done > status.txt\n";
-    script.close();
-    const std::string command = "timeout 150 xvfb-run -a -s '-screen 0 1280x800x24' bash '" +
-                                (dir / "drive.sh").string() + "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
-    const int rc = std::system(command.c_str());
+    const int rc = programdrive::Run(dir, script, 150);
     EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
     EXPECT_EQ(ReadAll(dir / "status.txt"), "done\n");
 

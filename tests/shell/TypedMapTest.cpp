@@ -2,6 +2,7 @@
 // and with xdotool into the built program on a virtual X display with the GTK back end. Both
 // save the map; the trees read back from the two stores must be the same, so real key events
 // reach the canvas and its editor exactly as the scripted ones do.
+#include "ProgramDrive.h"
 #include "ShellTestSupport.h"
 
 #include "mapdoc/CMapDocument.h"
@@ -18,6 +19,7 @@
 
 using namespace shelltest;
 using namespace shell;
+using programdrive::ReadAll;
 
 namespace {
 
@@ -41,14 +43,6 @@ const Step kScript[] = {
     {"Delete", VK_DELETE, 0, nullptr},  {"ctrl+z", 'Z', kCtrl, nullptr},    {"Insert", VK_INSERT, 0, nullptr},
     {nullptr, 0, 0, "zeta"},            {"Return", VK_RETURN, 0, nullptr},
 };
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void Walk(const CTreeNode* node, int depth, std::string& out)
 {
@@ -107,14 +101,8 @@ TEST_F(TypedMapTest, KeysTypedWithXdotoolUnderGtkGiveTheSameTreeAsTheHeadlessRun
     const std::filesystem::path dir = std::filesystem::absolute(folder / "gtk");
     std::filesystem::create_directories(dir / "runtime");
     std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
-    std::ofstream script(dir / "drive.sh");
-    script << "set -e\n"
-              "cd '" << dir.string() << "'\n"
-              "export XDG_DATA_HOME='" << (dir / "data").string() << "' XDG_CONFIG_HOME='" << (dir / "config").string()
-           << "' XDG_RUNTIME_DIR='" << (dir / "runtime").string() << "'\n"
-              "ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
-              "pid=$!\n"
-              "wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvane 2.1 - ' | head -1)\n"
+    std::ostringstream script;
+    script << programdrive::Start(dir) <<
               "sleep 1\n"
               "xdotool key --delay 100 ctrl+n\n"
               "sleep 0.7\n";
@@ -128,14 +116,8 @@ TEST_F(TypedMapTest, KeysTypedWithXdotoolUnderGtkGiveTheSameTreeAsTheHeadlessRun
     script << "import -window root typed.png\n"
               "xdotool key --delay 100 ctrl+s\n"
               "sleep 2\n"
-              "xdotool key alt+F4\n"
-              "for i in $(seq 1 80); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-              "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
-              "wait $pid; echo \"exit=$?\" > status.txt\n";
-    script.close();
-    const std::string command = "timeout 150 xvfb-run -a -s '-screen 0 1280x800x24' bash '" +
-                                (dir / "drive.sh").string() + "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
-    const int rc = std::system(command.c_str());
+           << programdrive::End();
+    const int rc = programdrive::Run(dir, script.str(), 150);
     ASSERT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
     EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
     EXPECT_EQ(StoredOutline(dir), headless);

@@ -1,0 +1,77 @@
+#include "ProgramDrive.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace programdrive {
+
+std::filesystem::path FreshFolder(const std::string& name)
+{
+    const char* outRoot = std::getenv("BRELLIX_TEST_OUT");
+    if (!outRoot)
+        return {};
+    const std::filesystem::path dir = std::filesystem::absolute(std::filesystem::path(outRoot) / "shell" /
+                                                                (name + "-" + std::to_string(::getpid())));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "runtime");
+    std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
+    return dir;
+}
+
+std::string Start(const std::filesystem::path& dir, const std::string& environment)
+{
+    std::ostringstream script;
+    script << "set -e\n"
+              "cd '" << dir.string() << "'\n"
+              "export XDG_DATA_HOME='" << (dir / "data").string() << "' XDG_CONFIG_HOME='" << (dir / "config").string()
+           << "' XDG_RUNTIME_DIR='" << (dir / "runtime").string() << "'\n"
+           << environment << (environment.empty() ? "" : " ")
+           << "ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
+              "pid=$!\n"
+              "wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvane 2.1 - ' | head -1)\n";
+    return script.str();
+}
+
+std::string End()
+{
+    return "xdotool key alt+F4\n"
+           "for i in $(seq 1 80); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+           "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
+           "wait $pid; echo \"exit=$?\" > status.txt\n";
+}
+
+int Run(const std::filesystem::path& dir, const std::string& script, int seconds)
+{
+    std::ofstream(dir / "drive.sh") << script;
+    const std::string command = "timeout " + std::to_string(seconds) +
+                                " xvfb-run -a -s '-screen 0 1280x800x24' bash '" + (dir / "drive.sh").string() +
+                                "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
+    return std::system(command.c_str());
+}
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[512];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+} // namespace programdrive

@@ -1,0 +1,34 @@
+#pragma once
+// Drives the built program on a virtual X display with the GTK back end: each run gets a fresh
+// folder under the tests' output folder (the program's current folder and its data, config and
+// runtime folders), a shell script of xdotool steps between the program's start and its end by
+// Alt+F4, and xvfb-run around it. The script leaves "exit=N" in status.txt when the program
+// ended by itself, "still-running" when it had to be killed.
+#include <filesystem>
+#include <string>
+
+namespace programdrive {
+
+// A new empty folder <test output>/shell/<name>-<pid> with its runtime folder; empty when the
+// tests' output folder is not set.
+std::filesystem::path FreshFolder(const std::string& name);
+
+// The script's start: into the folder, the program started in the background with its output
+// in out.txt and err.txt (`environment` holds extra NAME='value' settings for it), and $wid set
+// to its main window once that shows.
+std::string Start(const std::filesystem::path& dir, const std::string& environment = "");
+
+// The script's end: Alt+F4, then up to 8 s for the program to end.
+std::string End();
+
+// Writes `script` as drive.sh in the folder and runs it on a 1280x800 virtual display with the
+// given limit; the display's log goes to xvfb.log. Returns the exit status of the run.
+int Run(const std::filesystem::path& dir, const std::string& script, int seconds);
+
+// The whole text of a file, empty when it can't be read.
+std::string ReadAll(const std::filesystem::path& path);
+
+// What a command prints on its standard output and error.
+std::string Output(const std::string& command);
+
+} // namespace programdrive
