@@ -485,6 +485,98 @@ int CUGCell::AddTextInfo(DWORD mask, short dataType, double number, const CStrin
     return 0;
 }
 
+size_t CUGCell::Look::Hash() const
+{
+    size_t h = mask;
+    auto mix = [&h](size_t value) { h = (h ^ value) * 0x100000001b3ull; };
+    mix(static_cast<size_t>(static_cast<unsigned short>(alignment)) | static_cast<size_t>(static_cast<unsigned short>(border)) << 16);
+    mix(textColor);
+    mix(backColor);
+    mix(hTextColor);
+    mix(hBackColor);
+    mix(static_cast<size_t>(decimals) ^ static_cast<size_t>(readOnly) << 8 ^ static_cast<size_t>(cellType) << 16);
+    mix(static_cast<size_t>(cellTypeEx));
+    mix(static_cast<size_t>(param));
+    mix(reinterpret_cast<size_t>(borderPen));
+    mix(reinterpret_cast<size_t>(font));
+    mix(reinterpret_cast<size_t>(bitmap));
+    return h;
+}
+
+bool CUGCell::GetLook(Look& look) const
+{
+    if ((m_mask & kNotInLook) || m_keptCopy)
+        return false;
+    // Only the values whose bits are set: cells that set the same look compare equal.
+    look = Look{};
+    const DWORD m = m_mask & ~(UGCELL_TEXT_SET | UGCELL_DATATYPE_SET);
+    look.mask = m;
+    if (m & UGCELL_ALIGNMENT_SET)
+        look.alignment = m_alignment;
+    if (m & UGCELL_BORDER_SET)
+        look.border = m_border;
+    if (m & UGCELL_TEXTCOLOR_SET)
+        look.textColor = m_textColor;
+    if (m & UGCELL_BACKCOLOR_SET)
+        look.backColor = m_backColor;
+    if (m & UGCELL_HTEXTCOLOR_SET)
+        look.hTextColor = m_hTextColor;
+    if (m & UGCELL_HBACKCOLOR_SET)
+        look.hBackColor = m_hBackColor;
+    if (m & UGCELL_NUMBERDEC_SET)
+        look.decimals = m_decimals;
+    if (m & UGCELL_READONLY_SET)
+        look.readOnly = m_readOnly;
+    if (m & UGCELL_CELLTYPE_SET)
+        look.cellType = m_cellType;
+    if (m & UGCELL_CELLTYPEEX_SET)
+        look.cellTypeEx = m_cellTypeEx;
+    if (m & UGCELL_PARAM_SET)
+        look.param = m_param;
+    if (m & UGCELL_BORDERCOLOR_SET)
+        look.borderPen = m_borderPen;
+    if (m & UGCELL_FONT_SET)
+        look.font = m_font;
+    if (m & UGCELL_BITMAP_SET)
+        look.bitmap = m_bitmap;
+    return true;
+}
+
+int CUGCell::AddLookInfo(const Look& look)
+{
+    const DWORD m = look.mask;
+    m_mask |= m;
+    if (m & UGCELL_ALIGNMENT_SET)
+        m_alignment = look.alignment;
+    if (m & UGCELL_BORDER_SET)
+        m_border = look.border;
+    if (m & UGCELL_TEXTCOLOR_SET)
+        m_textColor = look.textColor;
+    if (m & UGCELL_BACKCOLOR_SET)
+        m_backColor = look.backColor;
+    if (m & UGCELL_HTEXTCOLOR_SET)
+        m_hTextColor = look.hTextColor;
+    if (m & UGCELL_HBACKCOLOR_SET)
+        m_hBackColor = look.hBackColor;
+    if (m & UGCELL_NUMBERDEC_SET)
+        m_decimals = look.decimals;
+    if (m & UGCELL_READONLY_SET)
+        m_readOnly = look.readOnly;
+    if (m & UGCELL_CELLTYPE_SET)
+        m_cellType = look.cellType;
+    if (m & UGCELL_CELLTYPEEX_SET)
+        m_cellTypeEx = look.cellTypeEx;
+    if (m & UGCELL_PARAM_SET)
+        m_param = look.param;
+    if (m & UGCELL_BORDERCOLOR_SET)
+        m_borderPen = look.borderPen;
+    if (m & UGCELL_FONT_SET)
+        m_font = look.font;
+    if (m & UGCELL_BITMAP_SET)
+        m_bitmap = look.bitmap;
+    return 0;
+}
+
 int CUGCell::AddInfoTo(CUGCell& target) const { return target.AddInfoFrom(*this); }
 
 int CUGCell::CopyInfoFrom(const CUGCell& source)

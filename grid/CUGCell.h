@@ -159,6 +159,38 @@ public:
     short GetRawDataType() const { return m_dataType; }
     int AddTextInfo(DWORD mask, short dataType, double number, const CString& text);
 
+    // The properties of a cell that are plain values (colours, font, alignment, decimals,
+    // border, cell type, ...), each only where its bit is in `mask`. The cells of a formatted
+    // table share a handful of looks, so a data source can keep a cell as its text and a
+    // shared look instead of a whole record.
+    struct Look {
+        DWORD mask = 0;
+        short alignment = 0;
+        short border = 0;
+        COLORREF textColor = 0;
+        COLORREF backColor = 0;
+        COLORREF hTextColor = 0;
+        COLORREF hBackColor = 0;
+        int decimals = 0;
+        int readOnly = 0;
+        int cellType = 0;
+        long cellTypeEx = 0;
+        long param = 0;
+        CPen* borderPen = nullptr;
+        CFont* font = nullptr;
+        CBitmap* bitmap = nullptr;
+        bool operator==(const Look&) const = default;
+        size_t Hash() const;
+    };
+    // The properties a look cannot hold: texts, shared blocks and joins.
+    static constexpr DWORD kNotInLook = UGCELL_MASK_SET | UGCELL_LABEL_SET | UGCELL_CELLSTYLE_SET | UGCELL_LINKED_SET |
+                                        UGCELL_JOIN_SET | UGCELL_EXTRAMEMORY_SET;
+    // The cell's look (every bit beyond text and data type); false when the cell sets a
+    // property a look cannot hold or keeps a copy. Merging the text and the look back with
+    // AddTextInfo and AddLookInfo is then the same as merging the cell.
+    bool GetLook(Look& look) const;
+    int AddLookInfo(const Look& look);
+
 private:
     void FormatNumberText();
 

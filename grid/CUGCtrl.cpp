@@ -432,9 +432,7 @@ int CUGCtrl::AddFont(int height, int width, int escapement, int orientation, int
     return AddFontIndirect(lf);
 }
 
-namespace {
-
-bool SameFont(const LOGFONT& a, const LOGFONT& b)
+bool CUGCtrl::SameFont(const LOGFONT& a, const LOGFONT& b)
 {
     return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
            a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
@@ -443,8 +441,6 @@ bool SameFont(const LOGFONT& a, const LOGFONT& b)
            a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily &&
            std::strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
 }
-
-} // namespace
 
 int CUGCtrl::AddFontIndirect(LOGFONT logFont)
 {

@@ -213,6 +213,8 @@ public:
                 BYTE strikeOut, BYTE charSet, BYTE outputPrecision, BYTE clipPrecision, BYTE quality,
                 BYTE pitchAndFamily, const char* faceName);
     int AddFontIndirect(LOGFONT logFont);
+    // Two font descriptions are the same font when every field agrees (the face name up to its end).
+    static bool SameFont(const LOGFONT& a, const LOGFONT& b);
     CFont* GetFont(int index) const;
     int ClearAllFonts();
     int SetDefFont(CFont* font);

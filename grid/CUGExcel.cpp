@@ -13,20 +13,9 @@
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace {
-
-bool SameLogFont(const LOGFONT& a, const LOGFONT& b)
-{
-    return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
-           a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
-           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
-           a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
-           a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily &&
-           std::strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
-}
 
 // Whether the intervals together cover every index of [lo, hi].
 bool Covers(std::vector<std::pair<long, long>> parts, long lo, long hi)
@@ -134,7 +123,7 @@ int CUGExcel::BestFit(int startCol, int endCol, int rowsToMeasure, int)
 CFont* CUGExcel::FindOrCreateFont(const LOGFONT& log)
 {
     for (const FontEntry& entry : m_fonts)
-        if (SameLogFont(entry.log, log))
+        if (SameFont(entry.log, log))
             return entry.font.get();
     FontEntry entry;
     entry.log = log;
@@ -377,8 +366,11 @@ void CUGExcel::OnGetCell(int col, long row, CUGCell* cell)
     if (!cell)
         return;
     // Worksheet headings: letters over the columns, numbers beside the rows, unless the
-    // program gave a heading cell a text of its own.
-    const bool ownText = cell->IsPropertySet(UGCELL_TEXT_SET) && cell->GetTextAsString() && *cell->GetTextAsString();
+    // program gave a heading cell a text of its own. Only headings ask: formatting every
+    // number of a large sheet to see whether it is empty is costly.
+    const bool heading = (row == -1 && col >= 0) || (col == -1 && row >= 0);
+    const bool ownText =
+        heading && cell->IsPropertySet(UGCELL_TEXT_SET) && cell->GetTextAsString() && *cell->GetTextAsString();
     if (!ownText && row == -1 && col >= 0) {
         cell->SetText(ColumnLetters(col).GetString());
     } else if (!ownText && col == -1 && row >= 0) {

@@ -136,14 +136,21 @@ bool CUGLocale::FormatNumber(std::string_view plain, int decimals, bool group, s
 
 double CUGLocale::ParseNumber(std::string_view text) const
 {
-    CString copy{text};
-    if (!thousandSep.empty())
-        copy.Replace(thousandSep.c_str(), "");
-    if (!currencySymbol.empty())
-        copy.Replace(currencySymbol.c_str(), "");
-    if (!decimalSep.empty() && decimalSep != ".")
-        copy.Replace(decimalSep.c_str(), ".");
-    std::string_view rest = copy.view();
+    // A text without separators or symbols (a stored number, say) is read as it is.
+    auto holds = [text](const std::string& part) { return !part.empty() && text.find(part) != std::string_view::npos; };
+    const bool plain = !holds(thousandSep) && !holds(currencySymbol) && (decimalSep == "." || !holds(decimalSep));
+    CString copy;
+    std::string_view rest = text;
+    if (!plain) {
+        copy = CString{text};
+        if (!thousandSep.empty())
+            copy.Replace(thousandSep.c_str(), "");
+        if (!currencySymbol.empty())
+            copy.Replace(currencySymbol.c_str(), "");
+        if (!decimalSep.empty() && decimalSep != ".")
+            copy.Replace(decimalSep.c_str(), ".");
+        rest = copy.view();
+    }
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\n' || rest.front() == '\r'))
         rest.remove_prefix(1);
     bool negative = false;

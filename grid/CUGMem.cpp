@@ -117,28 +117,58 @@ CUGMem::Row* CUGMem::FindRow(long row)
 
 long CUGMem::GetLastRowIndex() { return m_hasRows ? m_rowMax : -1; }
 
-void CUGMem::Stored::Assign(const CUGCell& cell)
+std::uint16_t CUGMem::LookTable::Find(const CUGCell::Look& look)
 {
-    if (cell.IsTextOnly()) {
+    auto found = m_numbers.find(look);
+    if (found != m_numbers.end())
+        return found->second;
+    if (m_looks.size() >= UINT16_MAX)
+        return 0;
+    m_looks.push_back(look);
+    const auto number = static_cast<std::uint16_t>(m_looks.size());
+    m_numbers.emplace(look, number);
+    return number;
+}
+
+void CUGMem::LookTable::Clear()
+{
+    m_looks.clear();
+    m_numbers.clear();
+}
+
+void CUGMem::Stored::Assign(const CUGCell& cell, LookTable& looks)
+{
+    std::uint16_t number = 0;
+    if (!cell.IsTextOnly()) {
+        CUGCell::Look own;
+        if (cell.GetLook(own))
+            number = looks.Find(own);
+    }
+    if (cell.IsTextOnly() || number != 0) {
         full.reset();
+        look = number;
         mask = cell.GetPropertyFlags();
         dataType = cell.GetRawDataType();
-        number = cell.GetRawNumber();
+        this->number = cell.GetRawNumber();
         text = cell.GetRawText();
         return;
     }
+    look = 0;
     text.Empty();
     if (!full)
         full = std::make_unique<CUGCell>();
     full->CopyInfoFrom(cell);
 }
 
-void CUGMem::Stored::MergeInto(CUGCell& cell) const
+void CUGMem::Stored::MergeInto(CUGCell& cell, const LookTable& looks) const
 {
-    if (full)
+    if (full) {
         cell.AddInfoFrom(*full);
-    else
-        cell.AddTextInfo(mask, dataType, number, text);
+        return;
+    }
+    cell.AddTextInfo(mask, dataType, number, text);
+    if (look != 0)
+        cell.AddLookInfo(looks[look]);
 }
 
 bool CUGMem::PeekCell(int col, long row, CUGCell* out) const
@@ -151,7 +181,7 @@ bool CUGMem::PeekCell(int col, long row, CUGCell* out) const
         return false;
     if (out) {
         out->SetPropertyFlags(0);
-        c->second.MergeInto(*out);
+        c->second.MergeInto(*out, m_looks);
     }
     return true;
 }
@@ -166,7 +196,7 @@ int CUGMem::GetCell(int col, long row, CUGCell* cell)
     auto c = record->cells.find(col);
     if (c == record->cells.end())
         return 1;
-    c->second.MergeInto(*cell);
+    c->second.MergeInto(*cell, m_looks);
     return 0;
 }
 
@@ -197,7 +227,7 @@ int CUGMem::SetCell(int col, long row, CUGCell* cell)
         record.colMin = record.colMax = 0;
     record.colMin = std::min(record.colMin, col);
     record.colMax = std::max(record.colMax, col);
-    record.cells[col].Assign(*cell);
+    record.cells[col].Assign(*cell, m_looks);
     return 0;
 }
 
@@ -277,6 +307,7 @@ int CUGMem::Empty()
 {
     ForgetRow();
     m_rows.clear();
+    m_looks.Clear();
     m_hasRows = false;
     m_rowMin = 0;
     m_rowMax = -1;
@@ -321,7 +352,7 @@ bool CUGMem::Matches(const Row& record, int col, const CString& wanted, int flag
     if (number) {
         CUGCell copy;
         copy.SetPropertyFlags(0);
-        stored->MergeInto(copy);
+        stored->MergeInto(copy, m_looks);
         text = copy.GetTextAsString();
     } else {
         text = stored->RawText();
@@ -440,7 +471,7 @@ int CUGMem::SortBy(int* cols, int count, int flags)
             }
             keyStore.emplace_back();
             keyStore.back().SetPropertyFlags(0);
-            found->second.MergeInto(keyStore.back());
+            found->second.MergeInto(keyStore.back(), m_looks);
             keyCells.push_back(&keyStore.back());
         }
         entries.push_back(entry);
@@ -472,7 +503,7 @@ int CUGMem::SortBy(int* cols, int count, int flags)
     StableMergeSort(entries, less);
     ForgetRow();
 
-    std::map<long, Row> sorted;
+    std::pmr::map<long, Row> sorted(&m_arena);
     for (auto it = m_rows.begin(); it != m_rows.end() && it->first < 0;)
         sorted.insert(m_rows.extract(it++));
     long position = 0;

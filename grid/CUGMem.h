@@ -7,9 +7,11 @@
 #include "grid/CUGCellArena.h"
 #include "grid/CUGDataSource.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <memory_resource>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,17 +41,36 @@ public:
     size_t GetStoredRowCount() const { return m_rows.size(); }
 
 private:
-    // A stored cell: cells that set only their text (the bulk of any table) keep just that, a
-    // sixth of a whole record; any other cell keeps its whole record.
+    // The looks of the stored cells (see CUGCell::Look), each kept once and known by its
+    // number, from 1 on.
+    class LookTable {
+    public:
+        // The look's number, the look added when it is new; 0 when the table is full.
+        std::uint16_t Find(const CUGCell::Look& look);
+        const CUGCell::Look& operator[](std::uint16_t number) const { return m_looks[number - 1u]; }
+        void Clear();
+
+    private:
+        struct Hash {
+            size_t operator()(const CUGCell::Look& look) const { return look.Hash(); }
+        };
+        std::vector<CUGCell::Look> m_looks;
+        std::unordered_map<CUGCell::Look, std::uint16_t, Hash> m_numbers;
+    };
+
+    // A stored cell: cells that set only their text and plain values (the bulk of any table,
+    // formatted or not) keep their text and the number of their look, a sixth of a whole
+    // record; any other cell keeps its whole record.
     struct Stored {
         DWORD mask = 0;
         short dataType = UGCELLDATA_STRING;
+        std::uint16_t look = 0;  // 0: none
         double number = 0.0;
         CString text;
         std::unique_ptr<CUGCell> full;
 
-        void Assign(const CUGCell& cell);
-        void MergeInto(CUGCell& cell) const;
+        void Assign(const CUGCell& cell, LookTable& looks);
+        void MergeInto(CUGCell& cell, const LookTable& looks) const;
         DWORD Mask() const { return full ? full->GetPropertyFlags() : mask; }
         short DataType() const { return full ? full->GetDataType() : dataType; }
         const CString& RawText() const { return full ? full->GetRawText() : text; }
@@ -106,8 +127,9 @@ private:
     int SearchCols() const;
     bool Matches(const Row& record, int col, const CString& wanted, int flags) const;
 
-    CUGCellArena m_arena;  // the rows' cells; made before the rows and gone after them
-    std::map<long, Row> m_rows;
+    CUGCellArena m_arena;  // the rows and their cells; made before the rows and gone after them
+    LookTable m_looks;
+    std::pmr::map<long, Row> m_rows{&m_arena};
     Row* m_lastRow = nullptr;  // the row last found or stored, at m_lastRowIndex
     long m_lastRowIndex = 0;
     // Room a new row gets at once: as many cells as the row stored into before it held (rows of

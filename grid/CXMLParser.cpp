@@ -5,10 +5,12 @@
 #include "spreadsheet/COXParser.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -93,18 +95,24 @@ bool GetLogFont(CFont* font, LOGFONT& out)
     return font && font->GetLogFont(&out) != 0;
 }
 
-// Text for the Data line: markup characters as entities, and the blanks at either end as
-// references so that no reader takes them for layout.
-std::string EscapeValue(const std::string& text, bool lineFeeds)
+// Text for the Data line, appended to `out`: markup characters as entities, and the blanks at
+// either end as references so that no reader takes them for layout.
+void AppendEscapedValue(std::string& out, std::string_view text, bool lineFeeds)
 {
+    auto special = [](char c) { return c == '&' || c == '<' || c == '>' || c == '\r' || c == '\n'; };
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    // The usual text has nothing to escape: taken whole.
+    if ((text.empty() || (!blank(text.front()) && !blank(text.back()))) &&
+        std::none_of(text.begin(), text.end(), special)) {
+        out += text;
+        return;
+    }
     size_t first = 0;
-    while (first < text.size() && (text[first] == ' ' || text[first] == '\t'))
+    while (first < text.size() && blank(text[first]))
         ++first;
     size_t last = text.size();
-    while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t'))
+    while (last > first && blank(text[last - 1]))
         --last;
-    std::string out;
-    out.reserve(text.size() + 16);
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         const bool edge = i < first || i >= last;
@@ -119,7 +127,6 @@ std::string EscapeValue(const std::string& text, bool lineFeeds)
         default: out.push_back(c); break;
         }
     }
-    return out;
 }
 
 } // namespace
@@ -163,6 +170,26 @@ std::string CXMLParser::NumberText(double value)
 {
     // The short form ("12.5", "100.", ".25") whenever it reads back as the same number; the
     // shortest exact form when six decimals are not enough.
+    //
+    // Below 2^31 a double's spacing is under 2.5e-7, so when its shortest exact form has six
+    // decimals or fewer, rounding it to six decimals ("%f") gives that very form: the short
+    // form is made from it without printing and reading the number back.
+    if (std::isfinite(value) && std::fabs(value) < 2147483648.0) {
+        char digits[64];
+        const auto printed = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+        const std::string_view shortest(digits, static_cast<size_t>(printed.ptr - digits));
+        const size_t dot = shortest.find('.');
+        if (printed.ec == std::errc() && (dot == std::string_view::npos || shortest.size() - dot - 1 <= 6)) {
+            std::string text(shortest);
+            if (dot == std::string_view::npos)
+                text += '.';
+            size_t lead = 0;
+            while (lead < text.size() && text[lead] == '0')
+                ++lead;
+            text.erase(0, lead);
+            return text;
+        }
+    }
     std::string text = Format("%f", value);
     while (!text.empty() && text.back() == '0')
         text.pop_back();
@@ -343,8 +370,9 @@ void CXMLParser::WriteRows(CMemory& out)
     m_grid->GetGridDefault(&base);
     long previous = -1;
     std::string cells;
-    std::string row;  // one row's text, appended to the buffer whole
-    for (long r = 0; r < m_grid->GetNumberRows(); ++r) {
+    std::string tag;
+    const long rows = m_grid->GetNumberRows();
+    for (long r = 0; r < rows; ++r) {
         cells.clear();
         const bool any = WriteCells(cells, base, r);
         const int height = m_grid->GetRowHeight(r);
@@ -352,17 +380,25 @@ void CXMLParser::WriteRows(CMemory& out)
             height != defaultHeight ? Format("%.2f", std::min(height * kPointsPerPixel, kMaxRowPoints)) : std::string();
         if (!any && heightText.empty())
             continue;
-        std::string attributes;
+        tag.assign(9, ' ');
+        tag += "<Row";
         if (previous != r - 1)
-            AddAttribute(attributes, "ss:Index", Decimal(r + 1));
+            AddAttribute(tag, "ss:Index", Decimal(r + 1));
         previous = r;
         if (!heightText.empty()) {
-            AddAttribute(attributes, "ss:AutoFitHeight", "0");
-            AddAttribute(attributes, "ss:Height", heightText);
+            AddAttribute(tag, "ss:AutoFitHeight", "0");
+            AddAttribute(tag, "ss:Height", heightText);
         }
-        row.clear();
-        Element(row, 3, "Row", attributes, cells);
-        out.Append(row);
+        // The row's element as Element() prints it, its cells appended without a copy.
+        if (cells.empty()) {
+            tag += "/>\r\n";
+            out.Append(tag);
+            continue;
+        }
+        tag += ">\r\n";
+        out.Append(tag);
+        out.Append(cells);
+        out.Append(std::string_view("         </Row>\r\n"));
     }
 }
 
@@ -371,7 +407,8 @@ bool CXMLParser::WriteCells(std::string& out, CUGCell& base, long r)
     bool any = false;
     int previous = -1;
     CUGCell cell;
-    for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
+    const int cols = m_grid->GetNumberCols();
+    for (int c = 0; c < cols; ++c) {
         m_grid->GetCellIndirect(c, r, &cell);
         int origin = 0, spanCols = 0;
         long spanRows = 0;
@@ -387,62 +424,66 @@ bool CXMLParser::WriteCells(std::string& out, CUGCell& base, long r)
         if (style.empty() && !hasText && !joined)
             continue;
         any = true;
-        std::string attributes;
+        // The Cell element as Element() prints it, written in place.
+        out.append(12, ' ');
+        out += "<Cell";
         if (previous != c - 1)
-            AddAttribute(attributes, "ss:Index", Decimal(c + 1));
+            AddAttribute(out, "ss:Index", Decimal(c + 1));
         previous = c;
         if (joined && spanCols > 0)
-            AddAttribute(attributes, "ss:MergeAcross", Decimal(spanCols));
+            AddAttribute(out, "ss:MergeAcross", Decimal(spanCols));
         if (joined && spanRows > 0)
-            AddAttribute(attributes, "ss:MergeDown", Decimal(spanRows));
+            AddAttribute(out, "ss:MergeDown", Decimal(spanRows));
         if (!style.empty())
-            AddAttribute(attributes, "ss:StyleID", style);
+            AddAttribute(out, "ss:StyleID", style);
         if (cell.IsPropertySet(UGCELL_PARAM_SET) && cell.GetParam() == kMaskedParam)
-            AddAttribute(attributes, "ss:Param", "YES");
-        std::string data;
-        if (hasText) {
-            data.append(15, ' ');
-            data += DataLine(cell);
-            data += "\r\n";
+            AddAttribute(out, "ss:Param", "YES");
+        if (!hasText) {
+            out += "/>\r\n";
+            continue;
         }
-        Element(out, 4, "Cell", attributes, data);
+        out += ">\r\n";
+        out.append(15, ' ');
+        AppendDataLine(out, cell);
+        out += "\r\n            </Cell>\r\n";
     }
     return any;
 }
 
-std::string CXMLParser::DataLine(CUGCell& cell)
+void CXMLParser::AppendDataLine(std::string& out, CUGCell& cell)
 {
-    std::string type;
-    std::string value;
+    out += "<Data ss:Type='";
     switch (cell.GetDataType()) {
     case UGCELLDATA_STRING: {
         const char* text = cell.GetTextAsString();
-        type = "String";
-        value = EscapeValue(text ? text : "", cell.IsPropertySet(UGCELL_MULTILINE_SET) != 0);
+        out += "String'>";
+        AppendEscapedValue(out, text ? std::string_view(text) : std::string_view(),
+                           cell.IsPropertySet(UGCELL_MULTILINE_SET) != 0);
         break;
     }
     case UGCELLDATA_NUMBER:
     case UGCELLDATA_CURRENCY:
-        type = "Number";
-        value = NumberText(cell.GetNumber());
+        out += "Number'>";
+        out += NumberText(cell.GetNumber());
         break;
     case UGCELLDATA_NUMERIC_TEXT:
-        type = "Boolean";
-        value = Decimal(static_cast<long>(std::clamp(cell.GetNumber(), -2147483648.0, 2147483647.0)));
+        out += "Boolean'>";
+        out += Decimal(static_cast<long>(std::clamp(cell.GetNumber(), -2147483648.0, 2147483647.0)));
         break;
     case UGCELLDATA_TIME: {
         const COleDateTime date(cell.GetNumber());
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%02d-%02d-%02dT%02d:%02d:%02d.000", date.GetYear(), date.GetMonth(),
                       date.GetDay(), date.GetHour(), date.GetMinute(), date.GetSecond());
-        type = "DateTime";
-        value = buffer;
+        out += "DateTime'>";
+        out += buffer;
         break;
     }
     default:
+        out += "'>";
         break;
     }
-    return "<Data ss:Type='" + type + "'>" + value + "</Data>";
+    out += "</Data>";
 }
 
 int CXMLParser::GetStyleMask(CUGCell& base, CUGCell& cell)

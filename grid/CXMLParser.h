@@ -71,7 +71,8 @@ private:
     std::string AddStyle(CUGCell& cell, int mask);
     // The ID of the filled style: an equal one's, or a new one's, printed into the styles.
     std::string AddFilledStyle(CXMLStyle& style, int mask);
-    std::string DataLine(CUGCell& cell);
+    // Appends the cell's Data element (type and escaped value) to `out`.
+    void AppendDataLine(std::string& out, CUGCell& cell);
 
     class Reader;
     // A Worksheet element's start: the sheet (numbered from 1) and its tab.

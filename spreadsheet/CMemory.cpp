@@ -1,14 +1,49 @@
 #include "spreadsheet/CMemory.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 namespace {
+
 constexpr size_t kInitialCapacity = 8192;
+constexpr size_t kHugePage = 2u * 1024u * 1024u;
+
+// A block of `bytes` (a multiple of the huge page) that starts on a huge page boundary, as
+// huge pages need: mapped with room to spare and trimmed. Null when the system has no room.
+BYTE* MapBlock(size_t bytes)
+{
+    const size_t mapped = bytes + kHugePage;
+    void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<std::uintptr_t>(kHugePage - 1);
+    if (aligned > start)
+        ::munmap(raw, aligned - start);
+    const std::uintptr_t tail = start + mapped - (aligned + bytes);
+    if (tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<BYTE*>(aligned);
 }
 
-CMemory::CMemory() : m_block(static_cast<BYTE*>(std::calloc(kInitialCapacity, 1))), m_capacity(kInitialCapacity)
+} // namespace
+
+void CMemory::Release::operator()(BYTE* block) const
+{
+    if (mapped)
+        ::munmap(block, mapped);
+    else
+        std::free(block);
+}
+
+CMemory::CMemory(bool ordinaryHeapOnly)
+    : m_block(static_cast<BYTE*>(std::calloc(kInitialCapacity, 1)), Release{0}), m_heapOnly(ordinaryHeapOnly),
+      m_capacity(kInitialCapacity)
 {
     if (!m_block)
         throw std::bad_alloc();
@@ -21,11 +56,22 @@ void CMemory::Reserve(size_t needed)
         capacity *= 2;
     if (capacity == m_capacity)
         return;
-    auto* grown = static_cast<BYTE*>(std::realloc(m_block.get(), capacity));
+    if (m_heapOnly || capacity < kMappedFrom) {
+        auto* grown = static_cast<BYTE*>(std::realloc(m_block.get(), capacity));
+        if (!grown)
+            throw std::bad_alloc();
+        static_cast<void>(m_block.release());  // realloc took the old block over
+        m_block.reset(grown);  // still a heap block: the deleter frees it
+        m_capacity = capacity;
+        return;
+    }
+    // A fresh mapping takes the content; a mapped block is zero until written, as the room
+    // past the terminator of a heap block is never read.
+    BYTE* grown = MapBlock(capacity);
     if (!grown)
         throw std::bad_alloc();
-    static_cast<void>(m_block.release());  // realloc took the old block over
-    m_block.reset(grown);
+    std::memcpy(grown, m_block.get(), GetSize() + 1);
+    m_block = std::unique_ptr<BYTE, Release>(grown, Release{capacity});
     m_capacity = capacity;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Growable byte buffer that keeps its content zero-terminated, so readers can take the
 // block as text. Starts with a zeroed block of 8192 bytes; appending doubles the
-// capacity as often as needed. The block grows in place where the allocator can (large
-// blocks are remapped rather than copied), and the room past the terminator is not
-// written until it is used, so a large buffer holds only the memory its text fills.
+// capacity as often as needed, and the room past the terminator is not written until it is
+// used. Blocks of a few megabytes and more (a large table's text) are mapped from the system
+// on their own and asked for huge pages: touching that much fresh memory page by page costs
+// far more than writing the text into it.
 #include "platform/base/WinTypes.h"
 
 #include <cstddef>
@@ -13,7 +14,16 @@
 
 class CMemory {
 public:
-    CMemory();
+    static constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__)
+        true;
+#else
+        false;
+#endif
+
+    // Under the address sanitizer every block comes from the ordinary heap by default, where
+    // it can be checked; mapped blocks can still be asked for.
+    explicit CMemory(bool ordinaryHeapOnly = kSanitized);
 
     // Appends n bytes after the last one written.
     void Append(const void* data, size_t n);
@@ -35,14 +45,21 @@ public:
     // A second word for the owner's use (0 at construction).
     DWORD m_extra = 0;
 
+    // Blocks of this capacity and more are mapped on their own.
+    static constexpr size_t kMappedFrom = 4u * 1024u * 1024u;
+    bool IsMapped() const { return m_block.get_deleter().mapped != 0; }
+
 private:
     // Room for `needed` bytes, the capacity doubled as often as it takes.
     void Reserve(size_t needed);
 
-    struct Free {
-        void operator()(BYTE* block) const { std::free(block); }
+    // Frees a block from the heap, or unmaps one of `mapped` bytes.
+    struct Release {
+        size_t mapped;
+        void operator()(BYTE* block) const;
     };
-    std::unique_ptr<BYTE, Free> m_block;
+    std::unique_ptr<BYTE, Release> m_block;
+    bool m_heapOnly;
     size_t m_capacity = 0;
     long long m_last = -1;
 };

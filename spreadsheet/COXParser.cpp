@@ -167,19 +167,35 @@ char COXParser::GetChar()
 
 void COXParser::SkipWhitespace()
 {
-    while (!AtEnd() && IsBlank(*m_state.pos))
+    // Indentation (a good part of a printed document) is skipped as a run of blanks; line
+    // breaks go through GetChar, which counts the lines.
+    while (!AtEnd() && IsBlank(*m_state.pos)) {
+        const char* run = m_state.pos;
+        while (run < m_end && (*run == ' ' || *run == '\t'))
+            ++run;
+        if (run != m_state.pos) {
+            m_state.column += static_cast<int>(run - m_state.pos);
+            m_state.pos = run;
+            continue;
+        }
         GetChar();
+    }
 }
 
 int COXParser::ReadToken()
 {
     SkipWhitespace();
-    m_tokenStart = m_state;
+    // Field by field: the position and column were just stored apart, and reading them back
+    // as one block would wait for those stores.
+    m_tokenStart.pos = m_state.pos;
+    m_tokenStart.line = m_state.line;
+    m_tokenStart.column = m_state.column;
     if (AtEnd())
         return m_token = kNoToken;
+    // A token's characters hold no line break: they are stepped over as one run.
     auto consume = [this](int n, int token) {
-        for (int i = 0; i < n; ++i)
-            GetChar();
+        m_state.pos += n;
+        m_state.column += n;
         return m_token = token;
     };
     switch (PeekChar()) {
@@ -317,7 +333,8 @@ int COXParser::ParseContent(COXParserElement* element, int depth)
                 Error(201, "Unexpected end tag '%s'.", name.c_str());
                 continue;
             }
-            if (strcasecmp(name.c_str(), element->GetName()) == 0)
+            // Mostly written exactly as opened: compared byte for byte before regardless of case.
+            if (name == element->Name().Str() || strcasecmp(name.c_str(), element->GetName()) == 0)
                 return 1;
             if (ClosesParent(element->GetName(), name.c_str(), 1)) {
                 m_state = tagStart;
@@ -370,7 +387,8 @@ std::unique_ptr<COXParserElement> COXParser::ParseStartTag(COXParserElement* par
     std::string name;
     if (!ReadName(name))
         return nullptr;
-    auto element = std::make_unique<COXParserElement>(name.c_str());
+    auto element = std::make_unique<COXParserElement>();
+    element->Name().SetString(name);
     element->SetParent(parent);
     if (!ParseAttributes(element.get()))
         return nullptr;
@@ -393,7 +411,7 @@ int COXParser::ParseAttributes(COXParserElement* element)
         std::string name;
         if (!ReadName(name))
             return 0;
-        attribute->SetName(name.c_str());
+        attribute->Name().SetString(name);
         int token = ReadToken();
         if (token == kNoToken) {
             Error(104, "Error while parsing attribute (element %s, name %s).", element->GetName(), name.c_str());

@@ -157,6 +157,8 @@ int GridRoundTrip(int cols, long rows, int rounds, const std::string& path)
                 (cpuSave + cpuLoad) * 1e3, rounds, text.size() / 1048576.0, loadedRows, PeakMegabytes());
     std::printf("grid %d x %ld: the document's check of the text before loading %.1f ms (cpu %.1f)\n", cols, rows,
                 bestCheck * 1e3, cpuCheck * 1e3);
+    std::printf("grid %d x %ld: the table document's whole path (save, check, load) %.1f ms (cpu %.1f)\n", cols, rows,
+                (bestSave + bestCheck + bestLoad) * 1e3, (cpuSave + cpuCheck + cpuLoad) * 1e3);
     return WriteFile(path, text) && loadedRows == rows ? 0 : 1;
 }
 

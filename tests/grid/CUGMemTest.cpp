@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -578,3 +580,120 @@ TEST(CellArenaTest, SlabsReuseAndLargeBlocks)
 }
 
 } // namespace
+
+// ---- looks: cells that set plain values keep their text and a shared look ----------------------------
+
+namespace {
+
+// Every property a reader can ask a cell for, side by side.
+std::string Everything(CUGCell cell)
+{
+    int origin = 0, joinCol = 0;
+    long joinRow = 0;
+    cell.GetJoinInfo(&origin, &joinCol, &joinRow);
+    const char* text = cell.GetTextAsString();
+    const char* label = cell.GetLabelText();
+    const char* mask = cell.GetMask();
+    char line[600];
+    std::snprintf(line, sizeof line,
+                  "mask %lx text '%s' number %g type %d label '%s' edit '%s' param %ld type %d/%ld colours %lx %lx "
+                  "%lx %lx border %d pen %p font %p bitmap %p align %d ro %d join %d %d %ld dec %d style %p "
+                  "linked %p extra %p copy %d",
+                  static_cast<unsigned long>(cell.GetPropertyFlags()), text ? text : "(null)", cell.GetNumber(),
+                  cell.GetDataType(), label ? label : "(null)", mask ? mask : "(null)", cell.GetParam(),
+                  cell.GetCellType(), cell.GetCellTypeEx(), static_cast<unsigned long>(cell.GetTextColor()),
+                  static_cast<unsigned long>(cell.GetBackColor()), static_cast<unsigned long>(cell.GetHighlightTextColor()),
+                  static_cast<unsigned long>(cell.GetHighlightBackColor()), cell.GetBorder(),
+                  static_cast<void*>(cell.GetBorderPen()), static_cast<void*>(cell.GetFont()),
+                  static_cast<void*>(cell.GetBitmap()), cell.GetAlignment(), cell.GetReadOnly(), origin, joinCol, joinRow,
+                  cell.GetNumberDecimals(), static_cast<void*>(cell.GetCellStyle()),
+                  static_cast<void*>(cell.GetLinkedCell()), static_cast<const void*>(cell.GetExtraMemory()),
+                  cell.HasStoredCopy() ? 1 : 0);
+    return line;
+}
+
+class NoStyle : public CUGCellStyle {
+public:
+    void Apply(CUGCell&) override {}
+};
+
+} // namespace
+
+// Whatever a cell sets, what the store gives back merged into a cell is what merging the cell
+// itself gives: cells of plain values (kept as text and look), others (kept whole), and
+// cells that change from one kind to the other in place.
+TEST_F(MemTest, StoredCellsOfEveryKindMergeBackAsTheCellItself)
+{
+    int objects[3] = {};
+    CPen* pen = reinterpret_cast<CPen*>(&objects[0]);  // never drawn with: only compared
+    CFont* fonts[] = {nullptr, reinterpret_cast<CFont*>(&objects[1]), reinterpret_cast<CFont*>(&objects[2])};
+    auto style = std::make_shared<NoStyle>();
+    std::mt19937 random(3604);
+    CUGMem mem;
+    std::map<std::pair<int, long>, CUGCell> stored;
+    for (int step = 0; step < 4000; ++step) {
+        const int col = static_cast<int>(random() % 6);
+        const long row = static_cast<long>(random() % 40);
+        CUGCell cell;
+        cell.SetPropertyFlags(0);
+        const unsigned pick = random();
+        if (pick & 1)
+            cell.SetText(("t" + std::to_string(random() % 9)).c_str());
+        if (pick & 2)
+            cell.SetNumber(static_cast<double>(random() % 1000) / 8);
+        if (pick & 4)
+            cell.SetAlignment(static_cast<short>(random() % 3 == 0 ? UG_ALIGNRIGHT | UG_ALIGNBOTTOM : UG_ALIGNCENTER));
+        if (pick & 8)
+            cell.SetFont(fonts[random() % 3]);
+        if (pick & 16)
+            cell.SetTextColor(RGB(random() % 2 * 255, 0, 0));
+        if (pick & 32)
+            cell.SetBackColor(RGB(255, 255, random() % 2 * 200));
+        if (pick & 64)
+            cell.SetHighlightTextColor(RGB(0, 0, 9));
+        if (pick & 128)
+            cell.SetHighlightBackColor(RGB(0, 9, 0));
+        if (pick & 256)
+            cell.SetNumberDecimals(static_cast<int>(random() % 4));
+        if (pick & 512)
+            cell.SetPropertyFlags(cell.GetPropertyFlags() | UGCELL_MULTILINE_SET);
+        if (pick & 1024)
+            cell.SetParam(static_cast<long>(random() % 3));
+        if (pick & 2048) {
+            cell.SetBorder(3);
+            cell.SetBorderPen(pen);
+        }
+        if (pick & 4096) {
+            cell.SetReadOnly(1);
+            cell.SetCellType(static_cast<int>(random() % 4));
+            cell.SetCellTypeEx(static_cast<long>(random() % 4));
+        }
+        // Now and then a property no look holds.
+        switch (random() % 16) {
+        case 0: cell.SetLabelText("label"); break;
+        case 1: cell.SetMask("###"); break;
+        case 2: cell.SetJoinInfo(1, 2, 3); break;
+        case 3: cell.SetCellStyle(style); break;
+        case 4: cell.SetExtraMemory({1, 2, 3}); break;
+        case 5: cell.StoreCopy(); break;
+        default: break;
+        }
+        ASSERT_EQ(mem.SetCell(col, row, &cell), 0);
+        stored[{col, row}] = cell;
+        // Read back into a filled cell, as the grid merges a stored cell over its column's: the
+        // cell just stored, and now and then every cell (a change must not reach another).
+        for (const auto& [at, original] : stored) {
+            if (step % 100 != 99 && at != std::make_pair(col, row))
+                continue;
+            CUGCell expected;
+            expected.SetText("under");
+            expected.SetFont(fonts[1]);
+            expected.SetBackColor(RGB(1, 2, 3));
+            CUGCell actual = expected;
+            expected.AddInfoFrom(original);
+            ASSERT_EQ(mem.GetCell(at.first, at.second, &actual), 0);
+            ASSERT_EQ(Everything(actual), Everything(expected)) << "step " << step << " at " << at.first << ","
+                                                                << at.second;
+        }
+    }
+}

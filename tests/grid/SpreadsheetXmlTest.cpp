@@ -12,9 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -198,6 +201,59 @@ TEST(SpreadsheetXml, NumbersKeepTheirShortFormAndEveryDigit)
         EXPECT_EQ(cell.GetDataType(), UGCELLDATA_NUMBER) << c.text;
         EXPECT_EQ(cell.GetNumber(), c.value) << c.text;
         EXPECT_EQ(cell.GetAlignment(), UG_ALIGNRIGHT | UG_ALIGNBOTTOM);
+    }
+}
+
+// The short form of a number is the "%f" text (in a buffer of 64) without its trailing and
+// leading zeros when that reads back exactly, else 15 to 17 significant digits: the writer
+// builds the common case without printing, and must come to the very same text.
+TEST(SpreadsheetXml, NumbersOfEveryMagnitudeGetThePrintedShortFormAndReadBackExactly)
+{
+    auto printed = [](double value) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%f", value);
+        std::string text = buffer;
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
+        text.erase(0, text.find_first_not_of('0') == std::string::npos ? text.size() : text.find_first_not_of('0'));
+        if (std::isfinite(value) && std::strtod(text.c_str(), nullptr) == value)
+            return text;
+        for (int digits = 15;; ++digits) {
+            std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+            if (std::strtod(buffer, nullptr) == value || digits == 17)
+                return std::string(buffer);
+        }
+    };
+    std::mt19937_64 random(36);
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 2147483647.0, 2147483647.5, -2147483648.0,
+                                  2147483648.0, 1e-6, 5e-7, 999999.999999, 0.1, 0.7, 1.1, 1e300, -1e-300};
+    for (int i = 0; i < 20000; ++i) {
+        const long whole = static_cast<long>(random() % 6000000001ull) - 3000000000L;
+        values.push_back(static_cast<double>(whole) / std::pow(10.0, static_cast<double>(random() % 10)));
+        values.push_back(std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 80)));
+        const uint64_t bits = random();
+        double any = 0;
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any))
+            values.push_back(any);
+    }
+    for (double value : values)
+        ASSERT_EQ(CXMLParser::NumberText(value), printed(value)) << value;
+
+    XmlGridModel grid;
+    grid.SetNumberCols(10);
+    grid.SetNumberRows(static_cast<long>(values.size() / 10));
+    for (size_t i = 0; i + 10 <= values.size(); ++i) {
+        CUGCell cell;
+        cell.SetNumber(values[i]);
+        grid.SetCell(static_cast<int>(i % 10), static_cast<long>(i / 10), &cell);
+    }
+    XmlGridModel back;
+    ASSERT_EQ(Load(back, Save(grid)), 1);
+    for (size_t i = 0; i + 10 <= values.size(); ++i) {
+        CUGCell cell;
+        back.GetCellIndirect(static_cast<int>(i % 10), static_cast<long>(i / 10), &cell);
+        ASSERT_EQ(cell.GetNumber(), values[i]) << i;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -541,6 +542,37 @@ TEST(CMemoryBuffer, InsertsAndTruncatesInPlace)
     memory.Truncate(0);
     EXPECT_EQ(memory.GetLastIndex(), -1);
     EXPECT_STREQ(memory.GetText(), "");
+}
+
+// A large text's block is mapped on its own (asked for here also under the address sanitizer,
+// which otherwise keeps every block on the heap): growing past the mapping size, putting a
+// head in front, cutting and appending keep every byte and the terminator.
+TEST(CMemoryBuffer, MappedBlocksKeepTheTextAcrossGrowth)
+{
+    for (const bool heapOnly : {false, true}) {
+        CMemory memory(heapOnly);
+        std::string expected;
+        std::string piece;
+        for (int i = 0; expected.size() < 3 * CMemory::kMappedFrom; ++i) {
+            piece = "<row " + std::to_string(i) + "/>\r\n";
+            memory.Append(piece);
+            expected += piece;
+        }
+        EXPECT_EQ(memory.IsMapped(), !heapOnly);
+        EXPECT_GE(memory.GetCapacity(), memory.GetSize() + 1);
+        const std::string head = "<head>";
+        memory.Insert(0, head.data(), head.size());
+        expected.insert(0, head);
+        ASSERT_EQ(memory.GetSize(), expected.size());
+        EXPECT_TRUE(memory.View() == expected);
+        EXPECT_EQ(memory.GetText()[memory.GetSize()], '\0');
+        memory.Truncate(5000);
+        memory.Append(std::string_view("end"));
+        EXPECT_EQ(std::string(memory.View()), expected.substr(0, 5000) + "end");
+        EXPECT_EQ(std::strlen(memory.GetText()), 5003u);
+        memory.Clear();
+        EXPECT_STREQ(memory.GetText(), "");
+    }
 }
 
 // Children and attributes keep their order whatever their number; the first is held apart
