@@ -269,10 +269,13 @@ void OpenAndSave()
     Report("save, unchanged", saves, "  (goal <= 50 ms)");
     Report("save after one node's text changed", editedSaves, "");
     Report("  texts and node rows", texts, "");
+    // Each store write below follows the other path's write, so its pages are read again from
+    // the file (the saves above find them in the kept connection's cache, as after an open).
     Report("  store write, unchanged", writes, "");
     Report("  store write as before (reference), unchanged", legacyWrites, "");
     Report("  store write, one node changed", editedWrites, "");
     Report("  store write as before (reference), one node changed", legacyEditedWrites, "");
+    std::printf("  (each store write follows the other path's write: its pages are read from the file again)\n");
     app.m_pMainWnd->DestroyWindow();
     backend.RunUntilIdle();
     app.ExitInstance();
