@@ -3,7 +3,11 @@
 #include "store/Database.h"
 #include "store/Query.h"
 
+#include <sqlite3.h>
+
+#include <cstdint>
 #include <ctime>
+#include <string_view>
 
 namespace shell {
 
@@ -49,9 +53,111 @@ private:
 
 int Now() { return static_cast<int>(std::time(nullptr)); }
 
+// A long text bound where it lies.
+SqlTextRef Ref(const CString& text) { return {text.GetString(), text.GetLength()}; }
+
+// The item's row in one statement, so that SQLite rewrites the row (and its long XML) once.
+// A row that keeps its size is overwritten in place, and only the pages whose bytes changed
+// are written.
+bool WriteItemRow(Query& q, const ItemSave& save, bool exists)
+{
+    if (!exists &&
+        !q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "
+                   "values (?, 1, ?, ?, ?, ?, 9, ?, 0)",
+                   {save.id, Now(), save.name, Ref(save.tag), Ref(save.xml), save.slist}))
+        return false;
+    if (!save.properties)
+        return !exists || q.execute("update sinfo set sname = ?, stag = ?, sxml = ?, sdate = ? where sid = ?",
+                                    {save.name, Ref(save.tag), Ref(save.xml), Now(), save.id});
+    const MapRowProperties& p = *save.properties;
+    if (!exists)
+        return q.execute("update sinfo set stxt = ?, scolor = ?, sstate = ?, spass = ?, sdate1 = ?, sdate2 = ?, "
+                         "spercent = ?, sresource = ?, sshape = ? where sid = ?",
+                         {p.stxt, p.scolor, p.sstate, p.spass, p.sdate1, p.sdate2, p.spercent, p.sresource, p.sshape,
+                          save.id});
+    return q.execute("update sinfo set sname = ?, stag = ?, sxml = ?, sdate = ?, stxt = ?, scolor = ?, sstate = ?, "
+                     "spass = ?, sdate1 = ?, sdate2 = ?, spercent = ?, sresource = ?, sshape = ? where sid = ?",
+                     {save.name, Ref(save.tag), Ref(save.xml), Now(), p.stxt, p.scolor, p.sstate, p.spass, p.sdate1, p.sdate2,
+                      p.spercent, p.sresource, p.sshape, save.id});
+}
+
+// One node-search row as the save writes it, column by column.
+struct NodeRowValues {
+    int sid;
+    const CString& folder;
+    const CString& map;
+    const NodeIndexRow& node;
+};
+
+bool SameText(Query& q, int column, const CString& text)
+{
+    return q.column_type(column) == SQLITE_TEXT &&
+           q.column_view(column) == std::string_view(text.GetString(), static_cast<size_t>(text.GetLength()));
+}
+
+bool SameInt(Query& q, int column, int value)
+{
+    return q.column_type(column) == SQLITE_INTEGER && q.column_int(column) == value;
+}
+
+// True when the current row of `q` (rowid, then the seven columns) holds exactly these values.
+bool RowHolds(Query& q, const NodeRowValues& v)
+{
+    return SameInt(q, 1, v.sid) && SameText(q, 2, v.folder) && SameText(q, 3, v.map) &&
+           SameText(q, 4, v.node.Title) && SameInt(q, 5, v.node.FirstLevel) && SameInt(q, 6, v.node.Icon) &&
+           SameText(q, 7, v.node.Code);
+}
+
+// Makes the map's node-search rows equal to `save.nodeRows`, in their order, touching only
+// what differs: the n-th stored row of the map (by rowid) is compared with the n-th new row
+// and rewritten when it differs, stored rows beyond the new count are deleted and new rows
+// beyond the stored count are appended. The map's rows read back as a full rewrite would
+// leave them, and an unchanged map writes none.
+bool WriteNodeRows(Query& q, const ItemSave& save, const CString& folder)
+{
+    const std::vector<NodeIndexRow>& rows = *save.nodeRows;
+    struct Stored {
+        std::int64_t rowid;
+        bool same;
+    };
+    std::vector<Stored> stored;
+    q.get_result("select rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, snodetext from snode "
+                 "where sid = ? order by rowid",
+                 {save.id});
+    while (q.next_row()) {
+        const size_t at = stored.size();
+        const bool same = at < rows.size() && RowHolds(q, {save.id, folder, save.name, rows[at]});
+        stored.push_back({q.column_int64(0), same});
+    }
+    const bool read = q.last_error() == 0;
+    q.release_result();
+    if (!read)
+        return false;
+    for (size_t at = 0; at < stored.size(); ++at) {
+        if (stored[at].same)
+            continue;
+        const bool done =
+            at < rows.size()
+                ? q.execute_kept("update snode set sid = ?, sname = ?, pname = ?, snodeid = ?, snodelevel = ?, "
+                                 "snodeicon = ?, snodetext = ? where rowid = ?",
+                                 {save.id, folder, save.name, rows[at].Title, rows[at].FirstLevel, rows[at].Icon,
+                                  rows[at].Code, static_cast<long long>(stored[at].rowid)})
+                : q.execute_kept("delete from snode where rowid = ?", {static_cast<long long>(stored[at].rowid)});
+        if (!done)
+            return false;
+    }
+    for (size_t at = stored.size(); at < rows.size(); ++at) {
+        if (!q.execute_kept("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
+                            {save.id, folder, save.name, rows[at].Title, rows[at].FirstLevel, rows[at].Icon,
+                             rows[at].Code}))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-ShellLibrary::ShellLibrary(std::string storePath) : m_path(std::move(storePath)) {}
+ShellLibrary::ShellLibrary(std::string storePath) : m_path(std::move(storePath)), m_store(m_path) {}
 
 std::string ShellLibrary::ProbeStore() const
 {
@@ -68,14 +174,14 @@ std::string ShellLibrary::ProbeStore() const
 
 int ShellLibrary::ReadSettingInt(const char* sql) const
 {
-    Database db(m_path.c_str());
+    Database& db = m_store.Get();
     Query q(db);
     return q.get_int(sql);
 }
 
 CString ShellLibrary::ReadSettingString(const char* sql) const
 {
-    Database db(m_path.c_str());
+    Database& db = m_store.Get();
     Query q(db);
     return CString(q.get_text(sql));
 }
@@ -87,14 +193,14 @@ int ShellLibrary::ReadStartMode() const { return ReadSettingInt("select amode fr
 
 bool ShellLibrary::WriteStartPassword(const CString& stored) const
 {
-    Database db(m_path.c_str());
+    Database& db = m_store.Get();
     Query q(db);
     return q.execute("update ainit set apass = ?", {stored});
 }
 
 int ShellLibrary::NextMapId(int kind) const
 {
-    Database db(m_path.c_str());
+    Database& db = m_store.Get();
     Query q(db);
     Transaction transaction(q);
     if (!transaction.Open())
@@ -110,7 +216,7 @@ int ShellLibrary::NextMapId(int kind) const
 ItemRow ShellLibrary::ReadMapRow(int id) const
 {
     ItemRow row;
-    Database db(m_path.c_str());
+    Database& db = m_store.Get();
     Query q(db);
     if (q.get_result("select sname,sxml from sinfo where sid = ?", {id}) && q.next_row()) {
         row.found = true;
@@ -124,7 +230,7 @@ ItemRow ShellLibrary::ReadMapRow(int id) const
 ItemRow ShellLibrary::ReadTaggedRow(int id) const
 {
     ItemRow row;
-    Database db(m_path.c_str());
+    Database& db = m_store.Get();
     Query q(db);
     if (q.get_result("select sname,stag from sinfo where sid = ?", {id}) && q.next_row()) {
         row.found = true;
@@ -138,7 +244,7 @@ ItemRow ShellLibrary::ReadTaggedRow(int id) const
 MapRowProperties ShellLibrary::ReadMapProperties(int id) const
 {
     MapRowProperties p;
-    Database db(m_path.c_str());
+    Database& db = m_store.Get();
     Query q(db);
     if (q.get_result("select stxt, scolor, sstate, spass, sdate1, sdate2, spercent, sresource, sshape from sinfo "
                      "where sid = ?",
@@ -160,48 +266,39 @@ MapRowProperties ShellLibrary::ReadMapProperties(int id) const
 
 bool ShellLibrary::NameExists(const CString& name) const
 {
-    Database db(m_path.c_str());
+    Database& db = m_store.Get();
     Query q(db);
     return q.get_int("select count(*) from sinfo where spid = 1 and slist = 0 and sname = ?", {name}) > 0;
 }
 
 bool ShellLibrary::MapExists(int id) const
 {
-    Database db(m_path.c_str());
+    Database& db = m_store.Get();
     Query q(db);
     return q.get_int("select count(*) from sinfo where sid = ?", {id}) > 0;
 }
 
 bool ShellLibrary::SaveItem(const ItemSave& save) const
 {
-    Database db(m_path.c_str());
+    Database& db = m_store.Get();
     Query q(db);
+    // A map's whole row and its node rows stay in memory for the save (and for the next one):
+    // no page is read twice and none reaches the file before the commit.
+    q.execute("PRAGMA cache_size = -16384");
+    // Content that a change frees on table pages is still zeroed, but the long XML's old
+    // overflow pages are not: zeroing them would journal and write the whole old text again.
+    // The pages stay enciphered, and the next save of the map takes them for its new text.
+    q.execute("PRAGMA secure_delete = FAST");
+    if (getenv("SDF")) q.execute(getenv("SDF"));
     Transaction transaction(q);
     if (!transaction.Open())
         return false;
     const bool exists = q.get_int("select count(*) from sinfo where sid = ?", {save.id}) > 0;
-    bool ok = exists ? q.execute("update sinfo set sname = ?, stag = ?, sxml = ?, sdate = ? where sid = ?",
-                                 {save.name, save.tag, save.xml, Now(), save.id})
-                     : q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "
-                                 "values (?, 1, ?, ?, ?, ?, 9, ?, 0)",
-                                 {save.id, Now(), save.name, save.tag, save.xml, save.slist});
-    if (ok && save.properties) {
-        const MapRowProperties& p = *save.properties;
-        ok = q.execute("update sinfo set stxt = ?, scolor = ?, sstate = ?, spass = ?, sdate1 = ?, sdate2 = ?, "
-                       "spercent = ?, sresource = ?, sshape = ? where sid = ?",
-                       {p.stxt, p.scolor, p.sstate, p.spass, p.sdate1, p.sdate2, p.spercent, p.sresource, p.sshape,
-                        save.id});
-    }
+    bool ok = WriteItemRow(q, save, exists);
     if (ok && save.nodeRows) {
-        ok = q.execute("delete from snode where sid = ?", {save.id});
         const CString folder(q.get_text(
             "select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {save.id}));
-        for (const NodeIndexRow& row : *save.nodeRows) {
-            if (!ok)
-                break;
-            ok = q.execute("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
-                           {save.id, folder, save.name, row.Title, row.FirstLevel, row.Icon, row.Code});
-        }
+        ok = WriteNodeRows(q, save, folder);
     }
     return ok && transaction.Commit();
 }

@@ -1,11 +1,13 @@
 #pragma once
-// The store work of the application shell, each operation on its own connection for its own
-// length: the start-up settings, the item rows the main frame opens and saves, the id
-// counters and the node-search rows of a saved map. Every value from a user, a file or the
-// store travels as a bound parameter; the statements keep the shape the library has always
-// used.
+// The store work of the application shell: the start-up settings, the item rows the main
+// frame opens and saves, the id counters and the node-search rows of a saved map. One
+// connection is kept from one operation to the next (store::StoreConnection), so a map's
+// pages read when it opens are still there when it is saved. Every value from a user, a file
+// or the store travels as a bound parameter; the statements keep the shape the library has
+// always used.
 #include "mapdoc/CMapLibrary.h"
 #include "platform/base/CString.h"
+#include "store/StoreConnection.h"
 
 #include <string>
 #include <vector>
@@ -74,11 +76,16 @@ public:
     bool MapExists(int id) const;
     // Writes the item's row (updated when it exists, else inserted into the default folder),
     // and for a map its properties and node-search rows, all in one transaction: true only
-    // when everything was written; on failure nothing of it stays.
+    // when everything was written; on failure nothing of it stays. Only what differs from
+    // the stored row and node rows is written.
     bool SaveItem(const ItemSave& save) const;
+
+    // Closes the kept connection (the next operation opens a new one).
+    void CloseStore() const { m_store.Close(); }
 
 private:
     std::string m_path;
+    mutable store::StoreConnection m_store;
 };
 
 } // namespace shell

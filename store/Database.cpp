@@ -86,7 +86,11 @@ Database::Database(const char* path, DatabaseErrorHandler* handler) : m_path(pat
 
 Database::~Database()
 {
-    for (auto& odb : m_pool) sqlite3_close(odb->db);
+    for (auto& odb : m_pool) {
+        for (auto& kept : odb->keptStatements) sqlite3_finalize(kept.second);
+        odb->keptStatements.clear();
+        sqlite3_close(odb->db);
+    }
     for (auto& odb : m_pool) {
         if (odb->busy) error("destroying Database object before Query object");
         odb.reset();

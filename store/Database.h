@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class Database;
 class Query;
 
@@ -18,6 +20,9 @@ struct OPENDB {
     bool busy = false;
     // A statement failed inside the open transaction: its commit is turned into a rollback.
     bool failedInTransaction = false;
+    // Statements kept prepared for Query::execute_kept, by SQL text; finalized before the
+    // connection closes.
+    std::vector<std::pair<std::string, sqlite3_stmt*>> keptStatements;
 };
 
 // Receives the reports of a Database and its queries. Nothing in the program installs one;

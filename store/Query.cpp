@@ -94,21 +94,27 @@ sqlite3_stmt* Query::Prepare(const char* sql, Caller caller)
     return statement;
 }
 
-bool Query::Bind(const SqlParams& params)
+bool Query::Bind(sqlite3_stmt* statement, const SqlParams& params, bool copyText)
 {
+    // Text the statement only needs while it runs is bound where it is; text that rows read
+    // later may still need is copied.
+    const auto keep = copyText ? SQLITE_TRANSIENT : SQLITE_STATIC;
     int index = 1;
     for (const SqlParam& param : params) {
         const int rc = std::visit(
             Overloaded{
-                [&](std::monostate) { return sqlite3_bind_null(m_res, index); },
-                [&](std::int64_t v) { return sqlite3_bind_int64(m_res, index, v); },
-                [&](double v) { return sqlite3_bind_double(m_res, index, v); },
+                [&](std::monostate) { return sqlite3_bind_null(statement, index); },
+                [&](std::int64_t v) { return sqlite3_bind_int64(statement, index, v); },
+                [&](double v) { return sqlite3_bind_double(statement, index, v); },
                 [&](const std::string& v) {
-                    return sqlite3_bind_text(m_res, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+                    return sqlite3_bind_text(statement, index, v.data(), static_cast<int>(v.size()), keep);
+                },
+                [&](const SqlTextRef& v) {
+                    return sqlite3_bind_text(statement, index, v.data ? v.data : "", v.length, keep);
                 },
                 [&](const SqlBlob& v) {
-                    return v.data ? sqlite3_bind_blob(m_res, index, v.data, v.length, SQLITE_STATIC)
-                                  : sqlite3_bind_zeroblob(m_res, index, 0);
+                    return v.data ? sqlite3_bind_blob(statement, index, v.data, v.length, SQLITE_STATIC)
+                                  : sqlite3_bind_zeroblob(statement, index, 0);
                 },
             },
             param.value());
@@ -144,7 +150,7 @@ bool Query::ExecuteWith(const char* sql, const SqlParams* params, const SqlBlob*
     if (!m_res) return false;
     bool bound = true;
     if (blob) bound = sqlite3_bind_blob(m_res, 1, blob->data, blob->length, SQLITE_STATIC) == SQLITE_OK;
-    if (params) bound = Bind(*params);
+    if (params) bound = Bind(m_res, *params, false);
     const bool failedBefore = m_odb->failedInTransaction;
     // Values the statement cannot take are the caller's misuse: the statement does not run.
     const int rc = bound ? sqlite3_step(m_res) : SQLITE_MISUSE;
@@ -160,6 +166,49 @@ bool Query::ExecuteWith(const char* sql, const SqlParams* params, const SqlBlob*
 }
 
 bool Query::execute(const char* sql) { return ExecuteWith(sql, nullptr, nullptr); }
+
+sqlite3_stmt* Query::KeptStatement(const char* sql)
+{
+    for (const auto& kept : m_odb->keptStatements)
+        if (kept.first == sql) return kept.second;
+    sqlite3_stmt* statement = nullptr;
+    // The second form of prepare: a kept statement is prepared again by SQLite itself when
+    // the schema changes under it.
+    const int rc = sqlite3_prepare_v2(m_odb->db, sql, -1, &statement, nullptr);
+    if (rc != SQLITE_OK || !statement) {
+        sqlite3_finalize(statement);
+        error("execute: prepare query failed");
+        NoteFailure(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
+        return nullptr;
+    }
+    m_odb->keptStatements.emplace_back(sql, statement);
+    return statement;
+}
+
+bool Query::execute_kept(const char* sql, const SqlParams& params)
+{
+    if (!m_odb) return false;
+    StartStatement(sql);
+    if (m_res) {
+        error("execute: query busy");
+        NoteFailure(SQLITE_MISUSE);
+        return false;
+    }
+    sqlite3_stmt* statement = sql ? KeptStatement(sql) : nullptr;
+    if (!statement) return false;
+    const bool bound = Bind(statement, params, false);
+    const bool failedBefore = m_odb->failedInTransaction;
+    const int rc = bound ? sqlite3_step(statement) : SQLITE_MISUSE;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+    if (failedBefore && sqlite3_get_autocommit(m_odb->db))
+        error("execute: transaction rolled back, a statement in it had failed");
+    else
+        ReportStepResult(rc);
+    NoteFailure(rc);
+    return false;
+}
 
 bool Query::execute(const char* sql, const SqlParams& params) { return ExecuteWith(sql, &params, nullptr); }
 
@@ -180,7 +229,7 @@ sqlite3_stmt* Query::GetResultWith(const char* sql, const SqlParams* params)
     }
     m_res = Prepare(sql, Caller::GetResult);
     if (!m_res) return nullptr;
-    if (params && !Bind(*params)) {
+    if (params && !Bind(m_res, *params, true)) {
         NoteFailure(SQLITE_MISUSE);
         sqlite3_finalize(m_res);
         m_res = nullptr;
@@ -250,6 +299,28 @@ int Query::column_int(int column)
 {
     if (!m_odb || !m_res || !m_row) return 0;
     return sqlite3_column_int(m_res, column);
+}
+
+int Query::column_type(int column)
+{
+    if (!m_odb || !m_res || !m_row) return SQLITE_NULL;
+    if (column < 0 || column >= sqlite3_column_count(m_res)) return SQLITE_NULL;
+    return sqlite3_column_type(m_res, column);
+}
+
+std::int64_t Query::column_int64(int column)
+{
+    if (!m_odb || !m_res || !m_row) return 0;
+    return sqlite3_column_int64(m_res, column);
+}
+
+std::string_view Query::column_view(int column)
+{
+    if (!m_odb || !m_res || !m_row) return {};
+    if (column < 0 || column >= sqlite3_column_count(m_res)) return {};
+    const unsigned char* text = sqlite3_column_text(m_res, column);
+    if (!text) return {};
+    return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(m_res, column))};
 }
 
 const char* Query::next_text() { return column_text(m_cursor++); }

@@ -21,6 +21,13 @@ struct SqlBlob {
     int length = 0;
 };
 
+// Text bound where it lies, without a copy (a map's whole XML, say); code page 936 bytes that
+// stay with the caller during the call.
+struct SqlTextRef {
+    const char* data = nullptr;
+    int length = 0;
+};
+
 // One bound value: NULL, an integer, a double, text (code page 936 bytes) or a blob.
 class SqlParam {
 public:
@@ -37,11 +44,13 @@ public:
     SqlParam(std::string text) : m_value(std::move(text)) {}
     SqlParam(std::string_view text) : m_value(std::string(text)) {}
     SqlParam(SqlBlob blob) : m_value(blob) {}
+    SqlParam(SqlTextRef text) : m_value(text) {}
 
-    const std::variant<std::monostate, std::int64_t, double, std::string, SqlBlob>& value() const { return m_value; }
+    using Value = std::variant<std::monostate, std::int64_t, double, std::string, SqlBlob, SqlTextRef>;
+    const Value& value() const { return m_value; }
 
 private:
-    std::variant<std::monostate, std::int64_t, double, std::string, SqlBlob> m_value;
+    Value m_value;
 };
 
 using SqlParams = std::vector<SqlParam>;
@@ -56,6 +65,9 @@ public:
 
     bool execute(const char* sql);
     bool execute(const char* sql, const SqlParams& params);
+    // As execute, but the prepared statement stays with the connection and the next call with
+    // the same SQL text only binds and runs it again: for a statement run once per row.
+    bool execute_kept(const char* sql, const SqlParams& params);
     bool execute_blob(const char* sql, int kind, const void* data, int length);
 
     sqlite3_stmt* get_result(const char* sql);
@@ -66,6 +78,11 @@ public:
     const char* column_text(int column);
     double column_double(int column);
     int column_int(int column);
+    // The value of a column of the current row as SQLite holds it: its type (SQLite's
+    // fundamental type code, SQLITE_NULL when there is no row) and its bytes as text.
+    int column_type(int column);
+    std::int64_t column_int64(int column);
+    std::string_view column_view(int column);
     const char* next_text();
     double next_double();
     int next_int();
@@ -92,7 +109,9 @@ private:
     enum class Caller { Execute, GetResult };
 
     sqlite3_stmt* Prepare(const char* sql, Caller caller);
-    bool Bind(const SqlParams& params);
+    sqlite3_stmt* KeptStatement(const char* sql);
+    bool Step(sqlite3_stmt* statement, bool bound);
+    bool Bind(sqlite3_stmt* statement, const SqlParams& params, bool copyText);
     bool ExecuteWith(const char* sql, const SqlParams* params, const SqlBlob* blob);
     sqlite3_stmt* GetResultWith(const char* sql, const SqlParams* params);
     bool BeginSingleValue(const char* sql, const SqlParams* params);

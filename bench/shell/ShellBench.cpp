@@ -3,7 +3,11 @@
 //    of 10 runs each, with the median of every start-up step;
 //  - opening a stored map of 10,000 nodes into a tab (read, layout, first paint), median of 10;
 //  - saving it as the program does (XML, plain text, node-search rows, the store write) with
-//    the progress window's one-second wait set to zero, median of 10.
+//    the progress window's one-second wait set to zero, median of 10, unchanged and after one
+//    node's text has changed; wall and CPU time of this process;
+//  - beside it, in the same runs, the store write as the library did it before (a new
+//    connection, two row updates, every node row deleted and inserted again, each statement
+//    prepared anew), as the reference.
 // Arguments meant for other benchmark programs are ignored.
 #include "mapdoc/CMapDocument.h"
 #include "platform/backend/HeadlessBackend.h"
@@ -18,11 +22,13 @@
 #include "store/StoreMessageBox.h"
 
 #include <algorithm>
+#include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -35,6 +41,29 @@ constexpr int kMapId = 500;
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// CPU time of this process (user and system), in ms.
+double CpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Wall and CPU time of one call.
+struct Timed {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    template <class F>
+    void Run(F&& call)
+    {
+        const double cpuBegin = CpuMs();
+        const auto begin = Clock::now();
+        call();
+        wall.push_back(Ms(Clock::now() - begin));
+        cpu.push_back(CpuMs() - cpuBegin);
+    }
+};
 
 double Median(std::vector<double> values)
 {
@@ -99,6 +128,41 @@ void Launch(bool cold)
         std::printf("  %-22s %8.2f ms\n", name.c_str(), Median(steps[name]));
 }
 
+// The store write as the library did it before, kept here as the reference.
+bool LegacySave(const shell::ItemSave& save)
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    if (!q.execute("BEGIN TRANSACTION;"))
+        return false;
+    const int now = static_cast<int>(std::time(nullptr));
+    bool ok = q.execute("update sinfo set sname = ?, stag = ?, sxml = ?, sdate = ? where sid = ?",
+                        {save.name, save.tag, save.xml, now, save.id});
+    const shell::MapRowProperties& p = *save.properties;
+    ok = ok && q.execute("update sinfo set stxt = ?, scolor = ?, sstate = ?, spass = ?, sdate1 = ?, sdate2 = ?, "
+                         "spercent = ?, sresource = ?, sshape = ? where sid = ?",
+                         {p.stxt, p.scolor, p.sstate, p.spass, p.sdate1, p.sdate2, p.spercent, p.sresource, p.sshape,
+                          save.id});
+    ok = ok && q.execute("delete from snode where sid = ?", {save.id});
+    const CString folder(q.get_text(
+        "select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {save.id}));
+    for (const NodeIndexRow& row : *save.nodeRows) {
+        if (!ok)
+            break;
+        ok = q.execute("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
+                       {save.id, folder, save.name, row.Title, row.FirstLevel, row.Icon, row.Code});
+    }
+    if (ok)
+        return q.execute("END TRANSACTION;");
+    q.execute("ROLLBACK;");
+    return false;
+}
+
+void Report(const char* what, const Timed& timed, const char* goal)
+{
+    std::printf("  %-52s wall %7.2f ms  cpu %7.2f ms%s\n", what, Median(timed.wall), Median(timed.cpu), goal);
+}
+
 // A stored map of kNodes nodes: 20 branches on both sides, each with children and grandchildren.
 void StoreBigMap()
 {
@@ -142,9 +206,7 @@ void OpenAndSave()
     CMainFrame& frame = *app.MainFrame();
     frame.SetSaveWait(0);
     std::vector<double> opens;
-    std::vector<double> saves;
-    std::vector<double> texts;
-    std::vector<double> writes;
+    Timed saves, editedSaves, texts, writes, legacyWrites, editedWrites, legacyEditedWrites;
     size_t xmlBytes = 0;
     size_t nodes = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -157,14 +219,13 @@ void OpenAndSave()
             std::fprintf(stderr, "shell_bench: the map did not open\n");
             std::exit(1);
         }
-        nodes = map->Document().NodeCount();
-        const auto saveBegin = Clock::now();
-        frame.SaveItemAs(0);
-        saves.push_back(Ms(Clock::now() - saveBegin));
-        // The two halves of a save apart: taking the texts and rows, and the store write.
-        const auto textBegin = Clock::now();
-        MapSaveTexts taken = map->Document().TakeSaveTexts();
-        texts.push_back(Ms(Clock::now() - textBegin));
+        CMapDocument& doc = map->Document();
+        nodes = doc.NodeCount();
+        saves.Run([&] { frame.SaveItemAs(0); });
+        // The two halves of a save apart: taking the texts and rows, and the store write; the
+        // write beside the reference, each on the store as the other left it.
+        MapSaveTexts taken;
+        texts.Run([&] { taken = doc.TakeSaveTexts(); });
         shell::ItemSave save;
         save.id = kMapId;
         save.name = Gbk("大图");
@@ -173,9 +234,29 @@ void OpenAndSave()
         save.properties = &map->m_properties;
         save.nodeRows = &taken.Rows;
         xmlBytes = static_cast<size_t>(taken.FullXml.GetLength());
-        const auto writeBegin = Clock::now();
-        frame.Library().SaveItem(save);
-        writes.push_back(Ms(Clock::now() - writeBegin));
+        legacyWrites.Run([&] { LegacySave(save); });
+        writes.Run([&] { frame.Library().SaveItem(save); });
+        // One node's text a character longer: the XML changes length (the whole text is written
+        // again) and one node row changes.
+        CTreeNode* node = doc.RightRoot->GetFirstChild()->GetFirstChild();
+        for (int step = 0; step < run && node->GetNextSibling(); ++step)
+            node = node->GetNextSibling();
+        node->Title.Text += "+";
+        doc.CommitChange(0);
+        backend.RunUntilIdle();  // the edit's own repaint is not the save's
+        editedSaves.Run([&] { frame.SaveItemAs(0); });
+        node->Title.Text += "+";
+        doc.CommitChange(0);
+        taken = doc.TakeSaveTexts();
+        save.tag = taken.PlainText;
+        save.xml = taken.FullXml;
+        legacyEditedWrites.Run([&] { LegacySave(save); });
+        node->Title.Text += "+";
+        doc.CommitChange(0);
+        taken = doc.TakeSaveTexts();
+        save.tag = taken.PlainText;
+        save.xml = taken.FullXml;
+        editedWrites.Run([&] { frame.Library().SaveItem(save); });
         map->DestroyWindow();
         backend.RunUntilIdle();
     }
@@ -183,9 +264,18 @@ void OpenAndSave()
                 nodes, Median(opens));
     std::printf("save it (XML, plain text, node-search rows, store write; progress wait 0 instead of 1000 ms): "
                 "median %.1f ms (goal <= 50 ms)\n",
-                Median(saves));
-    std::printf("  texts and node rows     %8.2f ms\n  store write (%zu rows, %zu bytes of XML)  %8.2f ms\n",
-                Median(texts), nodes, xmlBytes, Median(writes));
+                Median(saves.wall));
+    std::printf("medians of %d runs (%zu node rows, %zu bytes of XML):\n", kRuns, nodes, xmlBytes);
+    Report("save, unchanged", saves, "  (goal <= 50 ms)");
+    Report("save after one node's text changed", editedSaves, "");
+    Report("  texts and node rows", texts, "");
+    // Each store write below follows the other path's write, so its pages are read again from
+    // the file (the saves above find them in the kept connection's cache, as after an open).
+    Report("  store write, unchanged", writes, "");
+    Report("  store write as before (reference), unchanged", legacyWrites, "");
+    Report("  store write, one node changed", editedWrites, "");
+    Report("  store write as before (reference), one node changed", legacyEditedWrites, "");
+    std::printf("  (each store write follows the other path's write: its pages are read from the file again)\n");
     app.m_pMainWnd->DestroyWindow();
     backend.RunUntilIdle();
     app.ExitInstance();

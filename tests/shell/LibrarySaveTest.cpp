@@ -1,0 +1,335 @@
+// The library's save against a real store in a private folder: the node-search rows a save
+// leaves read back exactly as deleting and inserting them all would leave them, whatever was
+// stored before (only differing rows are written); the item row reads back the same for every
+// kind of change; a store made before (the shipped sample) opens and saves; and a process
+// killed at any moment keeps every save it finished, whole.
+#include "ShellTestSupport.h"
+
+#include "platform/base/CodePage.h"
+#include "shell/ShellLibrary.h"
+#include "store/Database.h"
+#include "store/Query.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+using namespace shelltest;
+using namespace shell;
+
+namespace {
+
+constexpr int kMap = 700;
+constexpr int kOtherMap = 701;
+
+// A map's node rows as SQL shows them, each value with its type (quote()), in rowid order.
+std::vector<std::string> RowsOf(const char* path, int sid)
+{
+    Database db(path);
+    Query q(db);
+    std::vector<std::string> rows;
+    q.get_result("select quote(sid) || '|' || quote(sname) || '|' || quote(pname) || '|' || quote(snodeid) || '|' || "
+                 "quote(snodelevel) || '|' || quote(snodeicon) || '|' || quote(snodetext) from snode where sid = ? "
+                 "order by rowid",
+                 {sid});
+    while (q.next_row())
+        rows.push_back(U(CString(q.column_text(0))));
+    q.release_result();
+    return rows;
+}
+
+// Every other map's rows with their rowids.
+std::vector<std::string> OtherRows(const char* path, int sid)
+{
+    Database db(path);
+    Query q(db);
+    std::vector<std::string> rows;
+    q.get_result("select rowid || ':' || quote(sid) || '|' || quote(snodeid) from snode where sid is not ? order by rowid",
+                 {sid});
+    while (q.next_row())
+        rows.push_back(q.column_text(0));
+    q.release_result();
+    return rows;
+}
+
+std::vector<long long> RowidsOf(const char* path, int sid)
+{
+    Database db(path);
+    Query q(db);
+    std::vector<long long> rowids;
+    q.get_result("select rowid from snode where sid = ? order by rowid", {sid});
+    while (q.next_row())
+        rowids.push_back(q.column_int64(0));
+    q.release_result();
+    return rowids;
+}
+
+// The node rows as the library wrote them before: every row deleted and inserted again.
+void RewriteAll(const char* path, int sid, const CString& name, const std::vector<NodeIndexRow>& rows)
+{
+    Database db(path);
+    Query q(db);
+    ASSERT_TRUE(q.execute("delete from snode where sid = ?", {sid}));
+    const CString folder(
+        q.get_text("select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {sid}));
+    for (const NodeIndexRow& row : rows)
+        ASSERT_TRUE(q.execute("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
+                              {sid, folder, name, row.Title, row.FirstLevel, row.Icon, row.Code}));
+}
+
+std::vector<NodeIndexRow> Nodes(std::initializer_list<const char*> titles)
+{
+    std::vector<NodeIndexRow> rows;
+    int n = 0;
+    for (const char* title : titles) {
+        NodeIndexRow row;
+        row.Title = G(title);
+        row.FirstLevel = n % 3 == 0 ? 1 : 0;
+        row.Icon = n % 4;
+        row.Code = G((std::string("code-") + title).c_str());
+        rows.push_back(row);
+        ++n;
+    }
+    return rows;
+}
+
+ItemSave MapSave(int id, const CString& name, const std::vector<NodeIndexRow>& rows, const CString& xml = "<map/>")
+{
+    ItemSave save;
+    save.id = id;
+    save.name = name;
+    save.tag = "plain";
+    save.xml = xml;
+    save.slist = 0;
+    save.nodeRows = &rows;
+    return save;
+}
+
+class LibrarySave : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        PrepareStore({"insert into sinfo(sid, spid, sname, stree, slist) values (700, 1, '图', 9, 0)",
+                      "insert into sinfo(sid, spid, sname, stree, slist) values (701, 1, '别的图', 9, 0)"});
+    }
+};
+
+} // namespace
+
+TEST_F(LibrarySave, NodeRowsReadBackAsAFullRewriteLeavesThem)
+{
+    const auto base = Nodes({"中心", "分支'一'", "50%", "叶", "末"});
+    auto changed = base;
+    changed[2].Title = G("改了");
+    auto more = base;
+    more.insert(more.begin() + 1, Nodes({"新的"})[0]);
+    more.push_back(Nodes({"最后"})[0]);
+    const std::vector<NodeIndexRow> fewer(base.begin(), base.begin() + 2);
+    const std::vector<NodeIndexRow> none;
+    auto shuffled = base;
+    std::swap(shuffled[0], shuffled[4]);
+    const CString name = G("图");
+
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // the map's rows (and others') as stored
+        const std::vector<NodeIndexRow>& rows;
+        CString name;
+        bool keepsRowids;  // nothing of the map is rewritten
+    };
+    const auto storedAsBefore = [&] { RewriteAll(store::kStoreFileName, kMap, name, base); };
+    const auto withOtherMap = [&] {
+        RewriteAll(store::kStoreFileName, kOtherMap, G("别的图"), base);
+        storedAsBefore();
+        RewriteAll(store::kStoreFileName, kOtherMap, G("别的图"), fewer);
+    };
+    const Case cases[] = {
+        {"the first save of a map", [] {}, base, name, false},
+        {"an unchanged map", storedAsBefore, base, name, true},
+        {"one node's title changed", storedAsBefore, changed, name, false},
+        {"nodes added in the middle and at the end", storedAsBefore, more, name, false},
+        {"nodes removed", storedAsBefore, fewer, name, false},
+        {"no node left", storedAsBefore, none, name, false},
+        {"nodes in another order", storedAsBefore, shuffled, name, false},
+        {"the map renamed", storedAsBefore, base, G("新名字"), false},
+        {"another map's rows stored before, between and after", withOtherMap, more, name, false},
+        {"rows stored with other types (a real id, a text level, no icon, a blob code)",
+         [&] {
+             PrepareStore({"delete from snode",
+                           "insert into snode values (700.0, '未分类', '图', '中心', '1', 0, 'code-中心')",
+                           "insert into snode values (700, '未分类', '图', '分支''一''', 0, NULL, 'code-分支''一''')",
+                           "insert into snode values (700, '未分类', '图', '50%', 0, 2, cast('code-50%' as blob))",
+                           "insert into snode values (700, '未分类', '图', '叶', 1, 3, 'code-叶')",
+                           "insert into snode values (700, '未分类', '图', '末', 0, 0, 'code-末')"});
+         },
+         base, name, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrepareStore({"delete from snode"});
+        c.before();
+        const auto rowidsBefore = RowidsOf(store::kStoreFileName, kMap);
+        const auto othersBefore = OtherRows(store::kStoreFileName, kMap);
+        // The reference: the same store with every row of the map deleted and inserted again.
+        std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
+                                   std::filesystem::copy_options::overwrite_existing);
+        RewriteAll("reference.mapx", kMap, c.name, c.rows);
+
+        ShellLibrary library;
+        ASSERT_TRUE(library.SaveItem(MapSave(kMap, c.name, c.rows)));
+        EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), RowsOf("reference.mapx", kMap));
+        EXPECT_EQ(RowsOf(store::kStoreFileName, kMap).size(), c.rows.size());
+        EXPECT_EQ(OtherRows(store::kStoreFileName, kMap), othersBefore) << "other maps' rows are untouched";
+        if (c.keepsRowids) {
+            EXPECT_EQ(RowidsOf(store::kStoreFileName, kMap), rowidsBefore) << "nothing was rewritten";
+        }
+        // Saved again unchanged through the same library: nothing moves.
+        const auto rowidsSaved = RowidsOf(store::kStoreFileName, kMap);
+        ASSERT_TRUE(library.SaveItem(MapSave(kMap, c.name, c.rows)));
+        EXPECT_EQ(RowidsOf(store::kStoreFileName, kMap), rowidsSaved);
+        EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), RowsOf("reference.mapx", kMap));
+    }
+}
+
+TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
+{
+    const auto rows = Nodes({"中心"});
+    const std::string big(300000, 'x');
+    struct Step {
+        const char* what;
+        std::string xml;   // UTF-8
+        const char* name;  // UTF-8
+        int color;
+    };
+    const Step steps[] = {
+        {"a long text", "<map>" + big + "</map>", "名字 '引号' 100%", 1},
+        {"the same length, other bytes", "<map>" + std::string(300000, 'y') + "</map>", "名字 '引号' 100%", 2},
+        {"longer", "<map>" + big + big + "中文</map>", "别名", 3},
+        {"much shorter", "<map>短</map>", "别名", 4},
+        {"empty", "", "别名", 5},
+        {"long again", "<map>" + big + "</map>", "再来", 6},
+    };
+    ShellLibrary library;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        MapRowProperties properties;
+        properties.stxt = G("说明");
+        properties.scolor = step.color;
+        properties.spass = G("p'w%");
+        properties.sdate1 = 20240101;
+        properties.sresource = G("资源");
+        ItemSave save = MapSave(kMap, G(step.name), rows, G(step.xml.c_str()));
+        save.tag = G((std::string("plain ") + step.what).c_str());
+        save.properties = &properties;
+        ASSERT_TRUE(library.SaveItem(save));
+        // Read through a connection of its own: what is on disk, not what the library cached.
+        EXPECT_EQ(Text("select sxml from sinfo where sid = 700"), step.xml);
+        EXPECT_EQ(Text("select sname from sinfo where sid = 700"), step.name);
+        EXPECT_EQ(Text("select stag from sinfo where sid = 700"), std::string("plain ") + step.what);
+        EXPECT_EQ(Text("select stxt || '|' || scolor || '|' || spass || '|' || sdate1 || '|' || sresource from sinfo "
+                       "where sid = 700"),
+                  "说明|" + std::to_string(step.color) + "|p'w%|20240101|资源");
+        EXPECT_GT(Count("select sdate from sinfo where sid = 700"), 0);
+        EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+        // And through the library's own reads.
+        EXPECT_EQ(U(library.ReadMapRow(kMap).content), step.xml);
+        EXPECT_EQ(library.ReadMapProperties(kMap).scolor, step.color);
+    }
+    EXPECT_EQ(Count("select count(*) from sinfo where sid = 700"), 1);
+}
+
+TEST_F(LibrarySave, TheShippedSampleStoreOpensAndSavesAMapChange)
+{
+    ShellLibrary library;
+    library.CloseStore();
+    std::filesystem::copy_file(BRELLIX_SAMPLE_STORE, store::kStoreFileName,
+                               std::filesystem::copy_options::overwrite_existing);
+    constexpr int kSampleMap = 9000001;
+    const ItemRow stored = library.ReadMapRow(kSampleMap);
+    ASSERT_TRUE(stored.found);
+    const auto othersBefore = OtherRows(store::kStoreFileName, kSampleMap);
+    // The stored rows, one title changed and one node added.
+    std::vector<NodeIndexRow> rows;
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        q.get_result("select snodeid, snodelevel, snodeicon, snodetext from snode where sid = ? order by rowid",
+                     {kSampleMap});
+        while (q.next_row())
+            rows.push_back({CString(q.column_text(0)), q.column_int(1), q.column_int(2), CString(q.column_text(3))});
+        q.release_result();
+    }
+    ASSERT_EQ(rows.size(), 14u);
+    rows[3].Title = G("改过的主题");
+    rows.push_back(Nodes({"新加的"})[0]);
+    std::filesystem::copy_file(store::kStoreFileName, "reference.mapx");
+    RewriteAll("reference.mapx", kSampleMap, stored.name, rows);
+    ASSERT_TRUE(library.SaveItem(MapSave(kSampleMap, stored.name, rows, stored.content + G("<!-- 改 -->"))));
+    EXPECT_EQ(RowsOf(store::kStoreFileName, kSampleMap), RowsOf("reference.mapx", kSampleMap));
+    EXPECT_EQ(OtherRows(store::kStoreFileName, kSampleMap), othersBefore);
+    EXPECT_EQ(U(library.ReadMapRow(kSampleMap).content), U(stored.content) + "<!-- 改 -->");
+    EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(LibrarySave, AProcessKilledDuringSavesKeepsEveryFinishedSaveWhole)
+{
+    // The child saves versions 1, 2, 3, ... of the map, each with its own text length and node
+    // rows, and reports each finished save; it is killed at a varying moment. The store then
+    // holds the last reported version or the one after it, with that version's rows only.
+    auto version = [](int k, std::vector<NodeIndexRow>& rows) {
+        rows.clear();
+        const int count = 3 + (k % 3) * 40;
+        for (int i = 0; i < count; ++i)
+            rows.push_back({G(("v" + std::to_string(k) + " 节点 " + std::to_string(i)).c_str()), i % 2, 0, "c"});
+        return "<map v=\"" + std::to_string(k) + "\">" + std::string(5000 + (k % 4) * 30000, 'x') + "</map>";
+    };
+    for (int delayMs : {0, 7, 23}) {
+        SCOPED_TRACE(delayMs);
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(report[0]);
+            ShellLibrary library;
+            std::vector<NodeIndexRow> rows;
+            for (int k = 1;; ++k) {
+                const std::string xml = version(k, rows);
+                if (!library.SaveItem(MapSave(kMap, G("图"), rows, CString(xml.c_str()))))
+                    _exit(3);
+                if (write(report[1], &k, sizeof k) != sizeof k)
+                    _exit(2);
+            }
+        }
+        close(report[1]);
+        int last = 0;
+        while (last < 3)
+            ASSERT_EQ(read(report[0], &last, sizeof last), static_cast<ssize_t>(sizeof last));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own: " << status;
+        int k = 0;
+        while (read(report[0], &k, sizeof k) == static_cast<ssize_t>(sizeof k))
+            last = k;
+        close(report[0]);
+
+        const std::string xml = Text("select sxml from sinfo where sid = 700");
+        const int stored = std::atoi(xml.c_str() + std::string("<map v=\"").size());
+        EXPECT_TRUE(stored == last || stored == last + 1) << "stored " << stored << ", last reported " << last;
+        std::vector<NodeIndexRow> rows;
+        EXPECT_EQ(xml, version(stored, rows));
+        std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
+                                   std::filesystem::copy_options::overwrite_existing);
+        RewriteAll("reference.mapx", kMap, G("图"), rows);
+        EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), RowsOf("reference.mapx", kMap));
+        EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+    }
+}
