@@ -2,6 +2,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/CWinApp.h"
+#include "platform/window/WindowShape.h"
 
 #include <vector>
 
@@ -22,8 +23,12 @@ void CBkDialogST::Release()
 {
     if (m_bitmap)
         ::DeleteObject(m_bitmap);
-    if (m_region)
+    if (m_region) {
+        // The window lets go of (and deletes) its copy before the dialog deletes its own.
+        if (GetSafeHwnd())
+            ::SetWindowRgn(m_hWnd, nullptr, FALSE);
         ::DeleteObject(m_region);
+    }
     m_bitmap = nullptr;
     m_region = nullptr;
     m_width = m_height = 0;
@@ -56,6 +61,7 @@ DWORD CBkDialogST::SetBitmap(HBITMAP bitmap, COLORREF transparent)
             Release();
             return BKDLGST_FAILEDREGION;
         }
+        ApplyRegion();
     }
     if (GetSafeHwnd())
         Invalidate();
@@ -109,6 +115,23 @@ HRGN CBkDialogST::RegionFromBitmap(HBITMAP bitmap, COLORREF transparent)
         }
     }
     return region;
+}
+
+void CBkDialogST::ApplyRegion()
+{
+    if (!m_region || !GetSafeHwnd())
+        return;
+    HRGN copy = ::CreateRectRgn(0, 0, 0, 0);
+    ::CombineRgn(copy, m_region, nullptr, RGN_COPY);
+    if (!::SetWindowRgn(m_hWnd, copy, FALSE))
+        ::DeleteObject(copy);
+}
+
+BOOL CBkDialogST::OnInitDialog()
+{
+    const BOOL result = CDialog::OnInitDialog();
+    ApplyRegion();
+    return result;
 }
 
 void CBkDialogST::SetMode(BYTE mode, BOOL repaint)

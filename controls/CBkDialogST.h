@@ -28,8 +28,9 @@ public:
     void SetMode(BYTE mode, BOOL repaint = TRUE);
     void ActivateEasyMoveMode(BOOL active) { m_dragByClient = active ? 1 : 0; }
 
-    // The region built from the bitmap (null without one). This platform does not clip top-level
-    // windows to regions, so the region is kept for callers and tests only.
+    // The region built from the bitmap (null without one). The dialog keeps it; its window gets
+    // a copy as its window region (once the window exists), so the window takes the bitmap's
+    // shape: what the transparent colour covers shows the desktop and lets clicks through.
     HRGN Region() const { return m_region; }
     SIZE BitmapSize() const { return SIZE{m_width, m_height}; }
 
@@ -39,6 +40,7 @@ public:
 
 protected:
     virtual void OnPostEraseBackground(CDC* dc) {}
+    BOOL OnInitDialog() override;
     BOOL OnEraseBkgnd(CDC* dc);
     void OnSize(UINT type, int cx, int cy);
     void OnLButtonDown(UINT flags, CPoint point);
@@ -46,6 +48,9 @@ protected:
 
 private:
     void Release();
+    // Gives the window a copy of the region as its window region (nothing before the window
+    // exists; OnInitDialog does it then).
+    void ApplyRegion();
     static HRGN RegionFromBitmap(HBITMAP bitmap, COLORREF transparent);
 
     HBITMAP m_bitmap = nullptr;

@@ -132,16 +132,11 @@ void CProgressWnd::Layout(int width)
     MoveWindow(now.left, now.top, outer.Width(), outer.Height(), FALSE);
 }
 
-// Centred over the parent's window, or the screen without one.
+// Centred over the parent's window (the owner or the main window when it has none to show),
+// kept inside the work area.
 void CProgressWnd::Centre(CWnd* parent)
 {
-    CRect around(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
-    if (parent && parent->GetSafeHwnd() && parent->IsWindowVisible())
-        parent->GetWindowRect(&around);
-    CRect now;
-    GetWindowRect(&now);
-    MoveWindow(around.left + (around.Width() - now.Width()) / 2, around.top + (around.Height() - now.Height()) / 2,
-               now.Width(), now.Height(), FALSE);
+    CenterWindow(parent && parent->GetSafeHwnd() && parent->IsWindowVisible() ? parent : nullptr);
 }
 
 void CProgressWnd::SetWindowSize(int lines, int width)

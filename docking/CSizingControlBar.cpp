@@ -1,6 +1,7 @@
 #include "docking/CSizingControlBar.h"
 
 #include "platform/controls/ClassicLook.h"
+#include "platform/gdi/CDC.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/CDockBar.h"
 #include "platform/mfc/CWinApp.h"
@@ -498,11 +499,9 @@ void CSizingControlBar::DrawResizeTracker()
     HDC dc = ::GetDCEx(frame->m_hWnd, nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
     if (!dc)
         return;
-    HBRUSH brush = ::CreateHatchBrush(HS_DIAGCROSS, RGB(128, 128, 128));
-    HGDIOBJ old = ::SelectObject(dc, brush);
+    HGDIOBJ old = ::SelectObject(dc, CDC::GetHalftoneBrush()->GetSafeHandle());
     ::PatBlt(dc, dx + edge.left, dy + edge.top, edge.right - edge.left, edge.bottom - edge.top, PATINVERT);
     ::SelectObject(dc, old);
-    ::DeleteObject(brush);
     ::ReleaseDC(frame->m_hWnd, dc);
 }
 

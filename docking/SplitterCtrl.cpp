@@ -33,14 +33,12 @@ void SplitterCtrl::DrawDragRect(CDC& dc, bool horizontal, bool firstTime, const 
             r.DeflateRect(1, 0);
         return r;
     };
-    if (!firstTime && !old.IsRectEmpty()) {
-        const CRect r = narrowed(old);
-        ::InvertRect(dc.GetSafeHdc(), &r);
-    }
-    if (!rect.IsRectEmpty()) {
-        const CRect r = narrowed(rect);
-        ::InvertRect(dc.GetSafeHdc(), &r);
-    }
+    // The framework's drag rectangle, filled whole (a frame as thick as the bar): the old bar is
+    // inverted back and the new one inverted through the halftone brush, in one pass.
+    const bool erase = !firstTime && !old.IsRectEmpty();
+    const CRect now = rect.IsRectEmpty() ? CRect() : narrowed(rect);
+    const CRect before = erase ? narrowed(old) : CRect();
+    dc.DrawDragRect(rect.IsRectEmpty() ? nullptr : &now, now.Size(), erase ? &before : nullptr, before.Size());
 }
 
 void SplitterCtrl::DrawBorder(CDC& dc, const CRect& window)

@@ -6,6 +6,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/DibTypes.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Surface.h"
 #include "platform/controls/Menus.h"
 #include "platform/gdi/Icons.h"
 #include "platform/shell/DropFiles.h"
@@ -566,7 +567,6 @@ void GtkBackend::TopLevelMoved(HWND top, const RECT& r)
     if (!frame)
         return;
     gtk_window_move(GTK_WINDOW(frame->window), r.left, r.top);
-    gtk_window_resize(GTK_WINDOW(frame->window), std::max<int>(r.right - r.left, 1), std::max<int>(r.bottom - r.top, 1));
 }
 
 void GtkBackend::TopLevelTitleChanged(HWND top, const std::string& title)
@@ -626,10 +626,99 @@ void GtkBackend::TopLevelOpacity(HWND top, BYTE alpha)
         gtk_widget_set_opacity(frame->window, alpha / 255.0);
 }
 
+bool GtkBackend::TopLevelColorKey(HWND top, bool enabled, COLORREF key)
+{
+    Frame* frame = FrameOf(top);
+    if (!frame)
+        return false;
+    // Keying works through the window's shape, which an X server without the shape extension
+    // lacks: the window then stays as it is and the call fails.
+    if (enabled && !gdk_display_supports_shapes(gdk_display_get_default()))
+        return false;
+    if (enabled)
+        frame->key = key & 0xFFFFFF;
+    else
+        frame->key.reset();
+    ApplyShape(*frame);
+    return true;
+}
+
+void GtkBackend::TopLevelShape(HWND top, const gdi::Region* shape)
+{
+    Frame* frame = FrameOf(top);
+    if (!frame)
+        return;
+    if (shape)
+        frame->shape = *shape;
+    else
+        frame->shape.reset();
+    ApplyShape(*frame);
+}
+
+namespace {
+
+// The pixels of a surface that are not of the key colour, as a region.
+gdi::Region UnkeyedPixels(const gdi::Surface& surface, COLORREF key)
+{
+    const std::uint32_t keyPixel = ((key & 0xFFu) << 16) | (key & 0xFF00u) | ((key >> 16) & 0xFFu);
+    std::vector<gdi::SpanList> rows(static_cast<std::size_t>(surface.Height()));
+    for (int y = 0; y < surface.Height(); ++y) {
+        const std::uint32_t* row = surface.Row(y);
+        gdi::SpanList& spans = rows[static_cast<std::size_t>(y)];
+        for (int x = 0; x < surface.Width();) {
+            while (x < surface.Width() && (row[x] & 0xFFFFFFu) == keyPixel)
+                ++x;
+            const int start = x;
+            while (x < surface.Width() && (row[x] & 0xFFFFFFu) != keyPixel)
+                ++x;
+            if (x > start)
+                spans.emplace_back(start, x);
+        }
+    }
+    return gdi::Region::FromRows(0, rows);
+}
+
+} // namespace
+
+void GtkBackend::ApplyShape(Frame& frame)
+{
+    std::optional<gdi::Region> visible = frame.shape;
+    if (frame.key) {
+        if (const gdi::Surface* surface = window::TopLevelSurface(frame.hwnd)) {
+            gdi::Region unkeyed = UnkeyedPixels(*surface, *frame.key);
+            visible = visible ? gdi::Region::Combine(*visible, unkeyed, RGN_AND) : std::move(unkeyed);
+        }
+    }
+    if (!visible) {
+        if (frame.applied) {
+            gtk_widget_shape_combine_region(frame.window, nullptr);
+            gtk_widget_input_shape_combine_region(frame.window, nullptr);
+            frame.applied.reset();
+        }
+        return;
+    }
+    if (frame.applied && *frame.applied == *visible)
+        return;  // a repaint that changed no keyed pixel leaves the shape alone
+    cairo_region_t* region = cairo_region_create();
+    for (const RECT& r : visible->Rects()) {
+        const cairo_rectangle_int_t piece{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        cairo_region_union_rectangle(region, &piece);
+    }
+    gtk_widget_shape_combine_region(frame.window, region);
+    gtk_widget_input_shape_combine_region(frame.window, region);
+    cairo_region_destroy(region);
+    frame.applied = std::move(visible);
+}
+
 void GtkBackend::Present(HWND top, const RECT& part)
 {
-    if (Frame* frame = FrameOf(top))
-        gtk_widget_queue_draw_area(frame->area, part.left, part.top, part.right - part.left, part.bottom - part.top);
+    Frame* frame = FrameOf(top);
+    if (!frame)
+        return;
+    // Keyed pixels are known only once painted: the shape follows every paint.
+    if (frame->key)
+        ApplyShape(*frame);
+    gtk_widget_queue_draw_area(frame->area, part.left, part.top, part.right - part.left, part.bottom - part.top);
 }
 
 void GtkBackend::CursorChanged(HCURSOR cursor)

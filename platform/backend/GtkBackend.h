@@ -4,10 +4,12 @@
 // text goes through GTK's input-method context; the clipboard is the desktop's; files dropped
 // from the desktop become WM_DROPFILES; the file dialogs and printing are GTK's (installed
 // while the back end runs). The window layer's waits iterate GLib's main context.
+#include "platform/gdi/Region.h"
 #include "platform/window/WindowHost.h"
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 typedef struct _GtkWidget GtkWidget;
@@ -40,6 +42,8 @@ public:
     void TopLevelKeepAbove(HWND top, bool above) override;
     void TopLevelCloseBox(HWND top, bool enabled) override;
     void TopLevelOpacity(HWND top, BYTE alpha) override;
+    bool TopLevelColorKey(HWND top, bool enabled, COLORREF key) override;
+    void TopLevelShape(HWND top, const gdi::Region* shape) override;
     void Present(HWND top, const RECT& part) override;
     void CursorChanged(HCURSOR cursor) override;
     void CaretMoved(HWND top, const RECT& caretInTop) override;
@@ -68,6 +72,11 @@ public:
         HWND hwnd = nullptr;
         GtkWidget* window = nullptr;
         GtkWidget* area = nullptr;
+        // What the desktop window is cut to: the window region and the colour keyed out, and
+        // the region last handed to GTK (none while the window is unshaped).
+        std::optional<gdi::Region> shape;
+        std::optional<COLORREF> key;
+        std::optional<gdi::Region> applied;
     };
     void OnKey(Frame& frame, void* event, bool press);
     void OnCommit(const char* utf8);
@@ -82,6 +91,9 @@ public:
 private:
     GtkBackend();
     Frame* FrameOf(HWND top);
+    // Cuts the desktop window to the window region less the pixels of the key colour (the
+    // surface's current pixels), for the eye and for the pointer alike.
+    void ApplyShape(Frame& frame);
 
     std::map<HWND, std::unique_ptr<Frame>> m_frames;
     GtkIMContext* m_im = nullptr;

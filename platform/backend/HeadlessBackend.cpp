@@ -1,8 +1,10 @@
 #include "platform/backend/HeadlessBackend.h"
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Surface.h"
 #include "platform/window/SurfaceGlue.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace headless {
@@ -254,6 +256,112 @@ void HeadlessBackend::Wake()
     m_changed.notify_all();
 }
 
+void HeadlessBackend::TopLevelShape(HWND top, const gdi::Region* shape)
+{
+    if (shape)
+        m_shape[top] = *shape;
+    else
+        m_shape.erase(top);
+}
+
+void HeadlessBackend::TopLevelDestroyed(HWND top)
+{
+    m_shape.erase(top);
+    m_colorKey.erase(top);
+    m_opacity.erase(top);
+    m_above.erase(top);
+    m_closeBox.erase(top);
+}
+
+std::optional<gdi::Region> HeadlessBackend::ShapeOf(HWND top) const
+{
+    auto it = m_shape.find(top);
+    if (it == m_shape.end())
+        return std::nullopt;
+    return it->second;
+}
+
+namespace {
+
+constexpr std::uint32_t PixelOf(COLORREF c)
+{
+    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
+std::uint32_t Blend(std::uint32_t below, std::uint32_t above, unsigned alpha)
+{
+    std::uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const unsigned b = (below >> shift) & 0xFFu;
+        const unsigned a = (above >> shift) & 0xFFu;
+        out |= ((a * alpha + b * (255 - alpha) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> HeadlessBackend::Compose(const RECT& area) const
+{
+    const int width = std::max<int>(area.right - area.left, 0);
+    const int height = std::max<int>(area.bottom - area.top, 0);
+    std::vector<std::uint32_t> screen(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                      PixelOf(kDesktopColour));
+    std::vector<HWND> tops;  // topmost first
+    for (HWND top = GetTopWindow(nullptr); top; top = GetWindow(top, GW_HWNDNEXT))
+        tops.push_back(top);
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        const HWND top = *it;
+        const gdi::Surface* surface = window::TopLevelSurface(top);
+        if (!surface || !IsWindowVisible(top) || IsIconic(top))
+            continue;
+        RECT r{};
+        GetWindowRect(top, &r);
+        const std::optional<gdi::Region> shape = ShapeOf(top);
+        const std::optional<COLORREF> key = ColorKeyOf(top);
+        const unsigned alpha = OpacityOf(top);
+        const int left = std::max<int>(r.left, area.left), right = std::min<int>(r.right, area.right);
+        const int topRow = std::max<int>(r.top, area.top), bottom = std::min<int>(r.bottom, area.bottom);
+        for (int y = topRow; y < bottom; ++y) {
+            const int sy = y - r.top;
+            if (sy >= surface->Height())
+                break;
+            for (int x = left; x < right; ++x) {
+                const int sx = x - r.left;
+                if (sx >= surface->Width())
+                    break;
+                if (shape && !shape->Contains(sx, sy))
+                    continue;
+                const std::uint32_t pixel = surface->Pixel(sx, sy) | 0xFF000000u;
+                if (key && pixel == PixelOf(*key))
+                    continue;
+                std::uint32_t& out = screen[static_cast<std::size_t>(y - area.top) * static_cast<std::size_t>(width) +
+                                            static_cast<std::size_t>(x - area.left)];
+                out = alpha >= 255 ? pixel : Blend(out, pixel, alpha);
+            }
+        }
+    }
+    return screen;
+}
+
+COLORREF HeadlessBackend::ScreenPixel(POINT p) const
+{
+    const std::uint32_t pixel = Compose(RECT{p.x, p.y, p.x + 1, p.y + 1}).front();
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+bool HeadlessBackend::SaveScreenPng(const std::string& utf8Path, const RECT* screenPart) const
+{
+    const RECT area = screenPart ? *screenPart : RECT{0, 0, m_screen.cx, m_screen.cy};
+    if (area.right <= area.left || area.bottom <= area.top)
+        return false;
+    const std::vector<std::uint32_t> pixels = Compose(area);
+    gdi::Surface picture(area.right - area.left, area.bottom - area.top);
+    for (int y = 0; y < picture.Height(); ++y)
+        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.Width(), picture.Width(), picture.Row(y));
+    return window::glue::SavePng(picture, utf8Path, nullptr);
+}
+
 bool SaveWindowPng(HWND hwnd, const std::string& utf8Path)
 {
     HWND top = GetAncestor(hwnd, GA_ROOT);
@@ -264,6 +372,9 @@ bool SaveWindowPng(HWND hwnd, const std::string& utf8Path)
     RECT topRect{};
     GetWindowRect(hwnd, &part);
     GetWindowRect(top, &topRect);
+    auto* backend = dynamic_cast<HeadlessBackend*>(window::CurrentHost());
+    if (backend && (backend->ShapeOf(top) || backend->ColorKeyOf(top)))
+        return backend->SaveScreenPng(utf8Path, &part);
     part = RECT{part.left - topRect.left, part.top - topRect.top, part.right - topRect.left, part.bottom - topRect.top};
     return window::glue::SavePng(*surface, utf8Path, &part);
 }

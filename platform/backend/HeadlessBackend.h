@@ -3,6 +3,7 @@
 // clock that tests move on, and input is scripted. Constructing it installs it as the
 // window layer's host and as the clock; destroying it uninstalls both.
 #include "platform/base/Clock.h"
+#include "platform/gdi/Region.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowHost.h"
 #include "platform/window/WindowInput.h"
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace headless {
 
@@ -68,6 +70,14 @@ public:
     bool CloseBoxEnabled(HWND top) const;
     // The colour keyed out of a top-level window, if any.
     std::optional<COLORREF> ColorKeyOf(HWND top) const;
+    // The window region the desktop was told (surface coordinates), if any.
+    std::optional<gdi::Region> ShapeOf(HWND top) const;
+    // The screen as the desktop would show it: the visible top-level windows from the bottom
+    // up, each only inside its region and off its key colour and blended by its opacity, over
+    // a plain desktop of kDesktopColour. ScreenPixel reads one pixel of it (COLORREF).
+    static constexpr COLORREF kDesktopColour = 0x00A56E3A;
+    COLORREF ScreenPixel(POINT screen) const;
+    bool SaveScreenPng(const std::string& utf8Path, const RECT* screenPart = nullptr) const;
     // The cursor the desktop was last told to show (null when hidden or never set).
     HCURSOR ShownCursor() const { return m_cursor; }
 
@@ -82,6 +92,8 @@ public:
     void TopLevelOpacity(HWND top, BYTE alpha) override { m_opacity[top] = alpha; }
     void TopLevelCloseBox(HWND top, bool enabled) override { m_closeBox[top] = enabled; }
     bool TopLevelColorKey(HWND top, bool enabled, COLORREF key) override;
+    void TopLevelShape(HWND top, const gdi::Region* shape) override;
+    void TopLevelDestroyed(HWND top) override;
     void CursorChanged(HCURSOR cursor) override { m_cursor = cursor; }
     bool CaretBlinks() override { return false; }
     RECT WorkArea() override { return m_workArea; }
@@ -94,6 +106,8 @@ private:
     // Where a window's client point lies in its top-level surface, and that top-level.
     HWND TopAndPoint(HWND hwnd, POINT client, POINT& inTop) const;
     void Modifiers(UINT modifiers, bool down);
+    // The composed screen's pixels (0xAARRGGBB) over `area` (screen coordinates), row by row.
+    std::vector<std::uint32_t> Compose(const RECT& area) const;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -112,12 +126,14 @@ private:
     std::map<HWND, bool> m_above;
     std::map<HWND, bool> m_closeBox;
     std::map<HWND, COLORREF> m_colorKey;
+    std::map<HWND, gdi::Region> m_shape;
     HCURSOR m_cursor = nullptr;
     SIZE m_screen{1280, 800};
     RECT m_workArea{0, 0, 1280, 770};
 };
 
-// Writes the pixels of a window (a child is cut out of its top-level surface) as PNG.
+// Writes the pixels of a window (a child is cut out of its top-level surface) as PNG. A shaped
+// or colour-keyed top-level shows what lies below through its holes, as on the screen.
 bool SaveWindowPng(HWND hwnd, const std::string& utf8Path);
 
 } // namespace headless

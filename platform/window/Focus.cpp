@@ -5,7 +5,24 @@
 using window::WindowPtr;
 namespace detail = window::detail;
 
+namespace {
+
+// The window the desktop has just activated by itself (its focus moved there): the desktop is
+// not asked to activate it again. Echoing a focus change back raced with the desktop's later
+// focus events when several windows were shown at once, and activation went round for ever.
+HWND g_activatedByDesktop = nullptr;
+
+} // namespace
+
 namespace window::detail {
+
+void ActivatedByDesktop(HWND top)
+{
+    HWND outer = g_activatedByDesktop;
+    g_activatedByDesktop = top;
+    ActivateTopLevel(top, WA_ACTIVE);
+    g_activatedByDesktop = outer;
+}
 
 void ActivateTopLevel(HWND top, WORD how)
 {
@@ -29,7 +46,8 @@ void ActivateTopLevel(HWND top, WORD how)
         return;
     }
     WindowTable::Instance().RaiseTopLevel(top);
-    if (Host* host = CurrentHost())
+    Host* host = CurrentHost();
+    if (host && top != g_activatedByDesktop)
         host->TopLevelActivate(top);
     Call(next, WM_NCACTIVATE, TRUE, 0);
     Call(next, WM_ACTIVATE, MAKEWPARAM(how, next->iconic ? 1 : 0), reinterpret_cast<LPARAM>(old));

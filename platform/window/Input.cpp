@@ -39,10 +39,14 @@ PointerTarget TargetAt(HWND top, POINT screen)
     if (here.capture && detail::Find(here.capture))
         return {here.capture, HTCLIENT};
     WindowPtr t = detail::Find(top);
-    if (!t || (t->style & WS_DISABLED))
+    if (!t)
         return {};
     HWND hit = detail::WindowAtInTop(top, screen);
-    if (!hit)
+    // A point in a hole of a shaped window, or on its key colour, belongs to what is below.
+    if (!hit && rects::Contains(t->rect, screen))
+        hit = WindowFromPoint(screen);
+    WindowPtr hitTop = hit ? detail::Find(detail::TopLevelOf(hit)) : nullptr;
+    if (!hitTop || (hitTop->style & WS_DISABLED))
         return {};
     LRESULT code = SendMessage(hit, WM_NCHITTEST, 0, PointToLParam(screen));
     return {hit, code};
@@ -311,7 +315,7 @@ void TopLevelCloseRequest(HWND top)
 void TopLevelActivated(HWND top, bool active)
 {
     if (active)
-        detail::ActivateTopLevel(top, WA_ACTIVE);
+        detail::ActivatedByDesktop(top);
 }
 
 void TopLevelStateChanged(HWND top, bool maximized, bool minimized)

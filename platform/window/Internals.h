@@ -34,6 +34,14 @@ void RecalcClient(const WindowPtr& window, bool calcValidRects);
 // Non-client insets the default frame takes (borders, edges, scroll bars).
 RECT DefaultClientFor(const WindowRecord& window, const RECT& windowRect);
 
+// Window regions and colour keys (WindowShape.cpp). Whether a point of the window (window
+// coordinates) lies outside its region or on a keyed-out pixel; the part of the top-level
+// surface the window may draw on by the regions of it and its ancestors (nullopt: no region
+// narrows it); and the end of the region when the window dies.
+bool OutsideShape(const WindowRecord& window, POINT inWindow);
+std::optional<gdi::Region> ShapeInTop(const WindowRecord& window);
+void DropShape(WindowRecord& window);
+
 // The deepest visible, enabled window of a top-level under a screen point.
 HWND WindowAtInTop(HWND top, POINT screen);
 // Records input in this thread's key state when its message is taken from the queue.
@@ -55,9 +63,10 @@ void CreateSurface(const WindowPtr& top);
 void DefaultNcPaint(const WindowPtr& window);
 LRESULT DefaultEraseBackground(const WindowPtr& window, HDC dc);
 
-// Focus and activation.
+// Focus and activation. ActivatedByDesktop: the desktop activated the window by itself.
 void ForgetWindow(HWND hwnd);  // focus, capture, activation and caret leave a dying window
 LRESULT DefaultMouseActivate(HWND hwnd, WPARAM wParam, LPARAM lParam);
+void ActivatedByDesktop(HWND top);
 void ActivateTopLevel(HWND top, WORD how);
 
 // Caret.

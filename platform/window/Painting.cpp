@@ -2,6 +2,7 @@
 // surfaces. Every window paints into its top-level window's surface; the update region is
 // kept per window in client coordinates.
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Surface.h"
 #include "platform/window/Internals.h"
 #include "platform/window/SurfaceGlue.h"
 #include "platform/window/WindowTable.h"
@@ -80,7 +81,12 @@ HDC MakeWindowDC(const window::WindowRecord& w, POINT origin, RECT clip, bool cl
         return nullptr;
     detail::AddDamage(top->hwnd, clip);
     HDC dc = glue::MakeDC(*top->surface, origin, clip);
-    if (dc && clientArea)
+    if (!dc)
+        return nullptr;
+    // A window region (of the window or an ancestor) keeps the drawing inside it.
+    if (std::optional<gdi::Region> shape = detail::ShapeInTop(w))
+        gdi::SetSurfaceDCVisibleRegion(dc, &*shape);
+    if (clientArea)
         ExcludeCovering(dc, w);
     return dc;
 }

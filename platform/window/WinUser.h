@@ -220,8 +220,8 @@ HDWP BeginDeferWindowPos(int count);
 HDWP DeferWindowPos(HDWP list, HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 BOOL EndDeferWindowPos(HDWP list);
 BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
-// A WS_EX_LAYERED top-level window seen through: LWA_ALPHA sets its opacity. Colour keys
-// are accepted and ignored.
+// A WS_EX_LAYERED top-level window seen through: LWA_ALPHA sets its opacity, LWA_COLORKEY
+// keys one colour out (see WindowShape.h, which also has the window regions).
 constexpr DWORD LWA_COLORKEY = 0x1;
 constexpr DWORD LWA_ALPHA = 0x2;
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);

@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace gdi {
+class Region;
 class Surface;
 }
 
@@ -46,6 +47,9 @@ public:
     // Pixels of the key colour are seen through (or not, when `enabled` is false). A desktop
     // that cannot do it answers false, and SetLayeredWindowAttributes then fails.
     virtual bool TopLevelColorKey(HWND top, bool enabled, COLORREF key) { return false; }
+    // The window region (surface coordinates): the window is seen and takes the pointer only
+    // inside it; null gives the whole rectangle back.
+    virtual void TopLevelShape(HWND top, const gdi::Region* shape) {}
     // Part of the surface (surface coordinates) has new pixels.
     virtual void Present(HWND top, const RECT& part) {}
 

@@ -1,9 +1,11 @@
 #pragma once
 // The layer's own record of one window and of one window class. Internal to platform/window.
+#include "platform/gdi/Region.h"
 #include "platform/window/UpdateRegion.h"
 #include "platform/window/WinUser.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,13 @@ struct WindowRecord {
     // Top-levels: the surface everything in the window paints into, and what changed in it.
     std::shared_ptr<gdi::Surface> surface;
     RECT damage{};
+
+    // The window region (SetWindowRgn), in window coordinates: the window owns the handle and
+    // deletes it when it is replaced or the window dies; `shapeRegion` is its copy for hit tests
+    // and clipping. Layered top-levels: the colour that is seen through (0x00BBGGRR).
+    HRGN shape = nullptr;
+    std::optional<gdi::Region> shapeRegion;
+    std::optional<COLORREF> colorKey;
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }
     int Width() const { return rect.right - rect.left; }

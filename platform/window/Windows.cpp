@@ -241,6 +241,7 @@ void FreeWindow(const WindowPtr& w)
     } else if (window::Host* host = window::CurrentHost()) {
         host->TopLevelDestroyed(w->hwnd);
     }
+    detail::DropShape(*w);
     w->object = nullptr;
     WindowTable::Instance().Remove(w->hwnd);
 }
@@ -787,6 +788,8 @@ HWND DeepestAt(const WindowPtr& w, POINT p)
 {
     if (!(w->style & WS_VISIBLE) || !rects::Contains(w->rect, p))
         return nullptr;
+    if (detail::OutsideShape(*w, POINT{p.x - w->rect.left, p.y - w->rect.top}))
+        return nullptr;  // a hole of a shaped window: the point belongs to what is below
     POINT inClient{p.x - w->rect.left - w->client.left, p.y - w->rect.top - w->client.top};
     RECT clientBox{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
     if (rects::Contains(clientBox, inClient)) {
@@ -833,7 +836,8 @@ HWND ChildWindowFromPoint(HWND parent, POINT clientPoint)
         return nullptr;
     for (HWND child : w->children) {
         WindowPtr c = detail::Find(child);
-        if (c && rects::Contains(c->rect, clientPoint))
+        if (c && rects::Contains(c->rect, clientPoint) &&
+            !detail::OutsideShape(*c, POINT{clientPoint.x - c->rect.left, clientPoint.y - c->rect.top}))
             return child;
     }
     return parent;
@@ -900,22 +904,6 @@ BOOL EndDeferWindowPos(HDWP list)
     all.lists.erase(it);
     for (const WINDOWPOS& move : moves)
         SetWindowPos(move.hwnd, move.hwndInsertAfter, move.x, move.y, move.cx, move.cy, move.flags);
-    return TRUE;
-}
-
-BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags)
-{
-    WindowPtr w = detail::FindHere(hwnd);
-    if (!w || w->IsChild() || !(w->exStyle & WS_EX_LAYERED))
-        return FALSE;
-    window::Host* host = window::CurrentHost();
-    if (!host)
-        return (flags & LWA_COLORKEY) ? FALSE : TRUE;
-    // The colour key first: when the desktop cannot key a colour out, nothing changes.
-    if (!host->TopLevelColorKey(hwnd, (flags & LWA_COLORKEY) != 0, key & 0xFFFFFF) && (flags & LWA_COLORKEY))
-        return FALSE;
-    if (flags & LWA_ALPHA)
-        host->TopLevelOpacity(hwnd, alpha);
     return TRUE;
 }
 

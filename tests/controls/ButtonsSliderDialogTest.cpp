@@ -10,6 +10,7 @@
 #include "controls/FooButton.h"
 #include "platform/base/Resources.h"
 #include "platform/controls/Menus.h"
+#include "platform/window/WindowShape.h"
 
 #include <memory>
 
@@ -460,6 +461,56 @@ TEST_F(OwnControls, BackgroundBitmapRegionAndResults)
               CBkDialogST::BKDLGST_INVALIDRESOURCE);
     EXPECT_EQ(dialog.SetBitmap(static_cast<HBITMAP>(nullptr)), CBkDialogST::BKDLGST_OK);
     EXPECT_EQ(dialog.BitmapSize().cx, 0);
+}
+
+TEST_F(OwnControls, TransparentColourShapesTheDialogWindow)
+{
+    HWND below = Parent(300, 100);
+    HostDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(&m_frame));
+    dialog.SetMode(CBkDialogST::BKDLGST_MODE_TOPLEFT, FALSE);
+    dialog.MoveWindow(0, 0, 70, 20);
+    ASSERT_EQ(dialog.SetBitmap(kOdd, kMagenta), CBkDialogST::BKDLGST_OK);
+    backend.RunUntilIdle();
+    const HWND hwnd = dialog.GetSafeHwnd();
+
+    // The window has the bitmap's shape: the magenta column and the two columns past the
+    // 68-pixel width are holes, through which the window below shows and takes the clicks.
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(hwnd, shape), ERROR);
+    EXPECT_TRUE(EqualRgn(shape, dialog.Region()));
+    EXPECT_NE(shape, dialog.Region()) << "the window has a copy of its own";
+    struct Spot {
+        const char* where;
+        POINT p;
+        HWND window;
+    };
+    const Spot spots[] = {
+        {"the bitmap", {5, 5}, hwnd},
+        {"the magenta column", {10, 5}, below},
+        {"past the region's width", {69, 5}, below},
+    };
+    for (const Spot& s : spots)
+        EXPECT_EQ(WindowFromPoint(s.p), s.window) << s.where;
+    EXPECT_EQ(backend.ScreenPixel(POINT{5, 5}), RGB(10, 20, 30));
+    EXPECT_NE(backend.ScreenPixel(POINT{10, 5}), kMagenta) << "the window below shows through";
+    Shot(hwnd, "own-controls-shaped-background-dialog.png");
+
+    // A background without a transparent colour gives the whole rectangle back.
+    const HRGN old = dialog.Region();
+    ASSERT_EQ(dialog.SetBitmap(kOdd), CBkDialogST::BKDLGST_OK);
+    EXPECT_EQ(GetWindowRgn(hwnd, shape), ERROR);
+    EXPECT_EQ(GetObjectType(old), 0u) << "the dialog's region went with the bitmap";
+    EXPECT_EQ(WindowFromPoint(POINT{10, 5}), hwnd);
+    DeleteObject(shape);
+
+    // The window dies with a region: both the dialog's and the window's are deleted.
+    ASSERT_EQ(dialog.SetBitmap(kOdd, kMagenta), CBkDialogST::BKDLGST_OK);
+    const HRGN kept = dialog.Region();
+    dialog.DestroyWindow();
+    EXPECT_EQ(dialog.SetBitmap(static_cast<HBITMAP>(nullptr)), CBkDialogST::BKDLGST_OK);
+    EXPECT_EQ(GetObjectType(kept), 0u);
+    DestroyWindow(below);
 }
 
 TEST_F(OwnControls, DialogPaintsItsBackgroundAlongTheTop)

@@ -134,6 +134,31 @@ TEST_F(ProgressWindows, AWindowThatStaysHiddenIsNeverShown)
     EXPECT_EQ(TextOf(progress.GetSafeHwnd()), G("保存 [75%]"));
 }
 
+TEST_F(ProgressWindows, OpensCentredOverItsParentOrTheWorkArea)
+{
+    HWND parent = CreateWindowEx(0, "MfcTestParent", "parent", WS_POPUP | WS_VISIBLE, 100, 80, 600, 400, nullptr,
+                                 nullptr, nullptr, nullptr);
+    backend.RunUntilIdle();
+    struct Case {
+        const char* name;
+        CWnd* parent;
+        RECT around;
+    };
+    const Case cases[] = {
+        {"over the parent", CWnd::FromHandle(parent), {100, 80, 700, 480}},
+        {"no parent: the work area", nullptr, backend.WorkArea()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProgressWnd progress(c.parent, G("保存").c_str());
+        CRect r;
+        progress.GetWindowRect(&r);
+        EXPECT_NEAR(r.CenterPoint().x, (c.around.left + c.around.right) / 2, 1);
+        EXPECT_NEAR(r.CenterPoint().y, (c.around.top + c.around.bottom) / 2, 1);
+    }
+    DestroyWindow(parent);
+}
+
 TEST_F(ProgressWindows, Screenshot)
 {
     CProgressWnd progress(nullptr, G("保存").c_str(), TRUE);

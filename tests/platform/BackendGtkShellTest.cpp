@@ -121,6 +121,7 @@ private:
         }
         if (g_get_monotonic_time() > self->m_deadline) {
             self->m_timedOut = true;
+            std::fprintf(stderr, "driver: gave up at step %zu of %zu\n", self->m_next, self->m_steps.size());
             for (GtkWidget* dialog : OpenDialogs())
                 gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
             self->m_source = 0;
@@ -180,24 +181,33 @@ std::set<std::string> ChosenNames(GtkFileChooser* chooser)
     return names;
 }
 
-bool IsOpen(GtkWidget* dialog)
+// Whether the dialog answered under this mark is still on screen. The mark is kept on the
+// widget itself, not its address: the dialog that follows (the folder choice asked again) may
+// be made at the address of the one just destroyed.
+bool MarkedOpen(int mark)
 {
-    const std::vector<GtkWidget*> open = Driver::OpenDialogs();
-    return std::find(open.begin(), open.end(), dialog) != open.end();
+    for (GtkWidget* dialog : Driver::OpenDialogs()) {
+        if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "brellix-answered")) == mark)
+            return true;
+    }
+    return false;
 }
 
 // Answers the chooser with `response` and waits until it has gone (the chooser may check the
 // answer before it lets the dialog end).
 Driver::Step Respond(int response)
 {
-    auto answered = std::make_shared<GtkWidget*>(nullptr);
-    return [response, answered] {
+    static int marks = 0;
+    const int mark = ++marks;
+    auto answered = std::make_shared<bool>(false);
+    return [response, mark, answered] {
         if (*answered)
-            return !IsOpen(*answered);
+            return !MarkedOpen(mark);
         GtkFileChooser* chooser = Chooser();
         if (!chooser)
             return false;
-        *answered = GTK_WIDGET(chooser);
+        g_object_set_data(G_OBJECT(chooser), "brellix-answered", GINT_TO_POINTER(mark));
+        *answered = true;
         gtk_dialog_response(GTK_DIALOG(chooser), response);
         return false;
     };

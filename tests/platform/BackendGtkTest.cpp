@@ -79,6 +79,69 @@ TEST(BackendGtk, ProgramShowsItsWindowAndTakesKeysAndClicksUnderXvfb)
     EXPECT_EQ(PixelAt(dir / "shot.png", 250, 260), "srgb(0,0,255)") << "the mark where the click landed";
 }
 
+TEST(BackendGtk, ShapedAndColourKeyedWindowsShowAndPassClicksToWhatIsBelow)
+{
+    const char* outRoot = std::getenv("BRELLIX_TEST_OUT");
+    ASSERT_NE(outRoot, nullptr);
+    std::filesystem::path dir = std::filesystem::path(outRoot) / ("gtk-shape-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+
+    // The probe's windows (see BackendShapeProbe.cpp): the keyed window's magenta square is at
+    // (140,140)-(220,220) of the display, the shaped window's hole at (400,150)-(500,250), of
+    // which x < 450 lies over the window below and the rest over the bare display.
+    std::ofstream script(dir / "drive.sh");
+    script << "set -e\n"
+              "cd '" << dir.string() << "'\n"
+              "ASAN_OPTIONS=\"$ASAN_OPTIONS:fast_unwind_on_malloc=0\" LSAN_OPTIONS=suppressions='" BRELLIX_GTK_LEAKS "' "
+              "'" BRELLIX_SHAPE_APP "' > out.txt 2> err.txt &\n"
+              "pid=$!\n"
+              "for i in $(seq 1 100); do grep -q 'probe: ready' out.txt && break; sleep 0.1; done\n"
+              "sleep 1\n"
+              "import -window root shot.png\n"
+              "for at in '180 180' '120 120' '420 200' '360 110'; do\n"
+              "  xdotool mousemove --sync $at click 1; sleep 0.3\n"
+              "done\n"
+              "xdotool mousemove --sync 70 70 click 3\n"
+              "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+              "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
+              "wait $pid; echo \"exit=$?\" > status.txt\n";
+    script.close();
+    std::string command = "timeout 90 xvfb-run -a -s '-screen 0 640x480x24' bash '" + (dir / "drive.sh").string() +
+                          "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
+    int rc = std::system(command.c_str());
+    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
+    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n") << ReadAll(dir / "err.txt");
+
+    ASSERT_TRUE(std::filesystem::exists(dir / "shot.png"));
+    struct Spot {
+        const char* where;
+        int x, y;
+        const char* colour;
+    };
+    const Spot spots[] = {
+        {"the keyed window", 120, 120, "srgb(0,0,255)"},
+        {"its key colour shows the window below", 180, 180, "srgb(0,160,0)"},
+        {"the shaped window's frame", 360, 110, "srgb(255,0,0)"},
+        {"its hole over the window below", 420, 200, "srgb(0,160,0)"},
+        {"its hole over the bare display", 480, 200, "srgb(0,0,0)"},
+    };
+    for (const Spot& s : spots)
+        EXPECT_EQ(PixelAt(dir / "shot.png", s.x, s.y), s.colour) << s.where;
+
+    // Clicks on the key colour and in the hole reach the window below.
+    const std::string out = ReadAll(dir / "out.txt");
+    const char* clicks[] = {"probe: click below 130,130", "probe: click keyed 20,20", "probe: click below 370,150",
+                            "probe: click shaped 10,10"};
+    std::size_t at = 0;
+    for (const char* click : clicks) {
+        const std::size_t found = out.find(click, at);
+        EXPECT_NE(found, std::string::npos) << click << " in\n" << out;
+        if (found != std::string::npos)
+            at = found;
+    }
+}
+
 TEST(BackendGtk, WithoutADisplayTheProgramSaysSoUnlessHeadlessIsAsked)
 {
     const char* outRoot = std::getenv("BRELLIX_TEST_OUT");
