@@ -211,4 +211,105 @@ TEST(GdiFrame, FixedSceneDrawsTheSamePixelsAsTheReference)
     }
 }
 
+// Many shapes: enough for the canvas to paint its batch on several threads.
+void DrawCrowd(HDC dc, int count)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> pos(-20, kWidth + 20), size(4, 80);
+    std::uniform_int_distribution<int> channel(0, 255);
+    gdi::AggCanvas canvas(dc);
+    gdi::AggCanvas::StrokeStyle thin, wide;
+    thin.width = 1.5;
+    wide.width = 3;
+    for (int i = 0; i < count; ++i) {
+        const double x = pos(random), y = pos(random), w = size(random), h = size(random);
+        const COLORREF color = RGB(channel(random), channel(random), channel(random));
+        canvas.ClearPath();
+        if (i % 3 == 2) {
+            canvas.MoveTo(x, y);
+            canvas.CurveTo(x + w, y - h, x + w, y + 2 * h, x + 2 * w, y + h);
+            canvas.Stroke(color, i % 2 ? thin : wide);
+            continue;
+        }
+        canvas.AddEllipse(x, y, w / 2, h / 2);
+        canvas.Fill(color, static_cast<BYTE>(i % 2 ? 255 : 160));
+        canvas.Stroke(RGB(40, 40, 40), thin);
+    }
+}
+
+TEST(GdiFrame, BatchesPaintedByManyThreadsMatchOneThread)
+{
+    struct Case {
+        const char* name;
+        bool regionClip;
+    };
+    for (const Case& c : {Case{"rectangle clip", false}, Case{"region clip", true}}) {
+        SCOPED_TRACE(c.name);
+        gdi::Surface one(kWidth, kHeight), many(kWidth, kHeight);
+        for (int threads : {1, 8}) {
+            gdi::Surface& surface = threads == 1 ? one : many;
+            surface.Fill(0xFFFFFFFFu);
+            HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
+            HRGN clip = c.regionClip ? CreateEllipticRgn(10, 30, kWidth - 10, kHeight - 5)
+                                     : CreateRectRgn(5, 7, kWidth - 3, kHeight - 9);
+            SelectClipRgn(dc, clip);
+            gdi::AggCanvas::SetMaxThreads(threads);
+            DrawCrowd(dc, 1500);
+            gdi::AggCanvas::SetMaxThreads(0);
+            DeleteObject(clip);
+            DeleteDC(dc);
+        }
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                differing += one.Pixel(x, y) != many.Pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        EXPECT_NE(one.Pixel(kWidth / 2, kHeight / 2), 0xFFFFFFFFu);
+    }
+}
+
+// Drawing on the DC between the canvas's calls lands in the order it was made: the canvas paints
+// what it has recorded before the other call touches the pixels.
+TEST(GdiFrame, OtherDrawingBetweenCanvasCallsKeepsItsOrder)
+{
+    gdi::Surface surface(64, 32);
+    surface.Fill(0xFFFFFFFFu);
+    HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, 64, 32});
+    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+    {
+        gdi::AggCanvas canvas(dc);
+        canvas.AddRect(0, 0, 32, 32);
+        canvas.Fill(RGB(200, 0, 0));                  // red square on the left
+        const RECT middle{16, 8, 48, 24};
+        FillRect(dc, &middle, green);                 // green over part of it
+        EXPECT_EQ(surface.Pixel(8, 4), 0xFFC80000u);  // the red is there before the canvas ends
+        canvas.ClearPath();
+        canvas.AddRect(24, 0, 64, 16);
+        canvas.Fill(RGB(0, 0, 200));                  // blue over the top of both
+        canvas.Flush();
+        EXPECT_EQ(surface.Pixel(40, 4), 0xFF0000C8u);
+        canvas.ClearPath();
+        canvas.AddRect(40, 16, 64, 32);
+        canvas.Fill(RGB(0, 0, 0));                    // black, painted when the canvas ends
+    }
+    EXPECT_EQ(surface.Pixel(8, 20), 0xFFC80000u);   // red alone
+    EXPECT_EQ(surface.Pixel(20, 20), 0xFF00C800u);  // green over red
+    EXPECT_EQ(surface.Pixel(28, 12), 0xFF0000C8u);  // blue over green
+    EXPECT_EQ(surface.Pixel(44, 20), 0xFF000000u);  // black over green
+    EXPECT_EQ(surface.Pixel(60, 28), 0xFF000000u);
+    // A second canvas on the same DC paints after what the first left unpainted.
+    {
+        gdi::AggCanvas first(dc);
+        first.AddRect(0, 0, 64, 32);
+        first.Fill(RGB(255, 255, 255));
+        gdi::AggCanvas second(dc);
+        second.AddRect(0, 0, 8, 8);
+        second.Fill(RGB(0, 0, 0));
+    }
+    EXPECT_EQ(surface.Pixel(4, 4), 0xFF000000u);
+    EXPECT_EQ(surface.Pixel(20, 20), 0xFFFFFFFFu);
+    DeleteObject(green);
+    DeleteDC(dc);
+}
+
 } // namespace
