@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -60,13 +61,27 @@ int Measure(SizedFont& font, const TextChar* chars, size_t n, int extra)
     return w;
 }
 
+// A pixel 0xAARRGGBB spread into four 16-bit lanes (B, R, G, A from the low end), so that one
+// multiplication scales every channel at once, and back.
+constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+uint64_t Spread(uint32_t p)
+{
+    return (p & 0x00FF00FFu) | (uint64_t{(p >> 8) & 0x00FF00FFu} << 32);
+}
+uint32_t Gather(uint64_t x)
+{
+    x &= kLanes;
+    return static_cast<uint32_t>(x) | (static_cast<uint32_t>(x >> 32) << 8);
+}
+
 // Blends columns [a, b) of one glyph row (`cov` is the row's coverage from column `gx`) into
-// `dst` in `color`: full coverage writes the colour, partial coverage mixes it with the pixel,
-// rounded to the nearest level; a monochrome surface takes the colour where coverage is at least
-// half.
+// `dst` in `color`: full coverage writes the colour, partial coverage c mixes each channel as
+// (ink * c + pixel * (255 - c) + 127) / 255; a monochrome surface takes the colour where coverage
+// is at least half. The mix runs in all channels at once: a lane's sum stays below 65,153, where
+// v / 255 equals (v + 1 + (v >> 8)) >> 8.
 void BlendGlyphRow(uint32_t* dst, const uint8_t* cov, int gx, int a, int b, uint32_t color, bool mono)
 {
-    const uint32_t cr = (color >> 16) & 0xFF, cg = (color >> 8) & 0xFF, cb = color & 0xFF;
+    const uint64_t ink = Spread(color);
     for (int px = a; px < b; ++px) {
         const unsigned c = cov[px - gx];
         if (c == 0)
@@ -80,12 +95,9 @@ void BlendGlyphRow(uint32_t* dst, const uint8_t* cov, int gx, int a, int b, uint
             dst[px] = color;
             continue;
         }
-        const uint32_t d = dst[px];
-        const unsigned inv = 255 - c;
-        const uint32_t r = (cr * c + ((d >> 16) & 0xFF) * inv + 127) / 255;
-        const uint32_t gg = (cg * c + ((d >> 8) & 0xFF) * inv + 127) / 255;
-        const uint32_t bb = (cb * c + (d & 0xFF) * inv + 127) / 255;
-        dst[px] = 0xFF000000u | (r << 16) | (gg << 8) | bb;
+        const uint64_t v = ink * c + Spread(dst[px]) * (255 - c) + 0x007F007F007F007Full;
+        const uint64_t mixed = (v + 0x0001000100010001ull + ((v >> 8) & kLanes)) >> 8;
+        dst[px] = 0xFF000000u | Gather(mixed);
     }
 }
 
