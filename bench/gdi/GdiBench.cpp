@@ -94,7 +94,7 @@ void Frame(benchmark::State& state)
     stroke.width = 1.5;
     // The argument picks the parts: 1 fills, 2 outlines and curves, 4 text runs (7 = the whole frame).
     const bool fills = state.range(0) & 1, strokes = state.range(0) & 2, text = state.range(0) & 4;
-    // The second argument caps the threads that paint the canvas's batch (0: one per core).
+    // The second argument caps the threads that paint the canvas's batch (0: the default).
     gdi::AggCanvas::SetMaxThreads(static_cast<int>(state.range(1)));
     for (auto _ : state) {
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -129,7 +129,9 @@ void Frame(benchmark::State& state)
     static const char* const labels[] = {"", "fills only", "outlines and curves only", "", "text runs only", "", "",
                                          "1920x1080, 2000 anti-aliased shapes + 2000 text runs"};
     state.SetLabel(std::string(labels[state.range(0) & 7]) +
-                   (state.range(1) == 1 ? ", one thread" : ", canvas painted by one thread per core"));
+                   (state.range(1) == 1   ? ", one thread"
+                    : state.range(1) == 0 ? ", canvas painted by up to 4 threads (the default)"
+                                          : ", canvas painted by up to " + std::to_string(state.range(1)) + " threads"));
     gdi::AggCanvas::SetMaxThreads(0);
     if (const char* dump = std::getenv("BENCH_DUMP"))
         gdi::SaveSurfacePng(surface,

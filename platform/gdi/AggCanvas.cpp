@@ -341,13 +341,16 @@ private:
 };
 
 std::atomic<int> g_maxThreads{0};
+// Each band rasterises every shape that reaches it, so a shape crossing a band edge costs twice;
+// four bands take most of the gain of more, for less of that and less of a busy machine's time.
+constexpr int kDefaultThreads = 4;
 
 // Threads for a batch: enough work for each to pay for starting it.
 int ThreadsFor(size_t commands, int rows)
 {
     int threads = g_maxThreads.load();
     if (threads <= 0)
-        threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kDefaultThreads);
     threads = std::min(threads, static_cast<int>(commands / 64));
     threads = std::min(threads, rows / 64);
     return std::max(threads, 1);

@@ -57,7 +57,7 @@ public:
     void Flush();
 
     // How many threads may paint a batch (1 paints on the calling thread only; 0, the default,
-    // as many as the machine has cores, up to 8).
+    // as many as the machine has cores, up to 4).
     static void SetMaxThreads(int threads);
 
 private:
