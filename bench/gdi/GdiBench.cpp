@@ -2,10 +2,12 @@
 // with a warm glyph cache.
 //
 // Two environment variables help when changing the drawing code:
-//   BENCH_DUMP=<prefix>  writes the last frame of each part to <prefix><part>.png, so the output of
-//                        two builds can be compared byte for byte (cmp);
+//   BENCH_DUMP=<prefix>  writes the last frame of each part to <prefix><part>.png (<part>-1thread.png
+//                        when painted by one thread), so the output of two builds can be compared
+//                        byte for byte (cmp);
 //   BENCH_QUICK=1        runs the frame parts briefly (one iteration), e.g. under callgrind, whose
 //                        instruction counts are steadier than times on a busy machine.
+// The frame's CPU time is the whole process's, so it counts the threads that paint the canvas.
 #include "platform/base/CodePage.h"
 #include "platform/gdi/AggCanvas.h"
 #include "platform/gdi/Gdi.h"
@@ -92,6 +94,8 @@ void Frame(benchmark::State& state)
     stroke.width = 1.5;
     // The argument picks the parts: 1 fills, 2 outlines and curves, 4 text runs (7 = the whole frame).
     const bool fills = state.range(0) & 1, strokes = state.range(0) & 2, text = state.range(0) & 4;
+    // The second argument caps the threads that paint the canvas's batch (0: the default).
+    gdi::AggCanvas::SetMaxThreads(static_cast<int>(state.range(1)));
     for (auto _ : state) {
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         {
@@ -124,19 +128,31 @@ void Frame(benchmark::State& state)
     }
     static const char* const labels[] = {"", "fills only", "outlines and curves only", "", "text runs only", "", "",
                                          "1920x1080, 2000 anti-aliased shapes + 2000 text runs"};
-    state.SetLabel(labels[state.range(0) & 7]);
+    state.SetLabel(std::string(labels[state.range(0) & 7]) +
+                   (state.range(1) == 1   ? ", one thread"
+                    : state.range(1) == 0 ? ", canvas painted by up to 4 threads (the default)"
+                                          : ", canvas painted by up to " + std::to_string(state.range(1)) + " threads"));
+    gdi::AggCanvas::SetMaxThreads(0);
     if (const char* dump = std::getenv("BENCH_DUMP"))
-        gdi::SaveSurfacePng(surface, std::string(dump) + std::to_string(state.range(0)) + ".png", nullptr);
+        gdi::SaveSurfacePng(surface,
+                            std::string(dump) + std::to_string(state.range(0)) + (state.range(1) == 1 ? "-1thread" : "") +
+                                ".png",
+                            nullptr);
     DeleteDC(dc);
     DeleteObject(song);
     DeleteObject(arial);
 }
 BENCHMARK(Frame)
-    ->Arg(7)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
+    ->Args({7, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({4, 0})
+    ->Args({7, 1})
+    ->Args({1, 1})
+    ->Args({2, 1})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->MinTime(std::getenv("BENCH_QUICK") ? 0.01 : 2.0);
 
 void AliasedFrame(benchmark::State& state)

@@ -1,6 +1,7 @@
 #include "platform/gdi/AggCanvas.h"
 
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/PixelBlender.h"
 
 #include <agg_conv_curve.h>
 #include <agg_conv_dash.h>
@@ -22,13 +23,16 @@
 #include <agg_span_interpolator_linear.h>
 #include <agg_trans_affine.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <type_traits>
 
 namespace gdi {
 
 // The surface is opaque, so premultiplied blending gives the same colours with less arithmetic.
-using PixelFormat = agg::pixfmt_bgra32_pre;
+using PixelFormat = PixelBlender;
 using MultiClipRenderer = agg::renderer_mclip<PixelFormat>;
 using BaseRenderer = agg::renderer_base<PixelFormat>;
 
@@ -71,30 +75,150 @@ private:
     Base& m_base;
 };
 
-struct AggCanvas::Impl {
-    HDC__* dc = nullptr;
-    std::unique_ptr<TargetAccess> access;
-    agg::rendering_buffer buffer;
-    std::unique_ptr<PixelFormat> pixels;
-    std::unique_ptr<MultiClipRenderer> multiClip;  // clips made of several rectangles
-    std::unique_ptr<BaseRenderer> single;          // the common one-rectangle clip
-    agg::trans_affine toSurface;
-    agg::path_storage path;
-    agg::rasterizer_scanline_aa<> ras;
-    agg::scanline_u8 sl;
-    agg::scanline_p8 packed;
-    RECT clipBox{};
+namespace {
 
-    agg::line_profile_aa profile;  // thin-line profile for the last width used
-    double profileWidth = -1;
+enum class Reach { Outside, Inside, Crossing };
+
+// A recorded path point: AGG's command (move, line, curve control point, end of polygon) and
+// its logical coordinates.
+struct RecordedVertex {
+    double x;
+    double y;
+    unsigned cmd;
+};
+
+// Replays part of the recording as an AGG vertex source, point for point as the path gave them.
+class RecordedPath {
+public:
+    RecordedPath(const RecordedVertex* first, size_t count) : m_first(first), m_count(count) {}
+    void rewind(unsigned) { m_next = 0; }
+    unsigned vertex(double* x, double* y)
+    {
+        if (m_next >= m_count)
+            return agg::path_cmd_stop;
+        const RecordedVertex& v = m_first[m_next++];
+        *x = v.x;
+        *y = v.y;
+        return v.cmd;
+    }
+
+private:
+    const RecordedVertex* m_first;
+    size_t m_count;
+    size_t m_next = 0;
+};
+
+// One fill or stroke as recorded: which points, how to paint them, and the rows it may reach.
+struct Command {
+    enum class Kind { Fill, Stroke, Gradient };
+    Kind kind = Kind::Fill;
+    size_t first = 0;
+    size_t count = 0;
+    Reach reach = Reach::Inside;
+    agg::rgba8 color;
+    int top = 0;     // first surface row the paint may reach
+    int bottom = 0;  // one past the last
+    // Strokes: width in surface pixels, dashes scaled to the surface.
+    double width = 1;
+    AggCanvas::Cap cap = AggCanvas::Cap::Round;
+    AggCanvas::Join join = AggCanvas::Join::Round;
+    std::vector<double> dashes;
+    // Gradients: from (gx, gy) on the surface at `angle`, `length` pixels long, color to color2.
+    double gx = 0, gy = 0, angle = 0, length = 1;
+    agg::rgba8 color2;
+};
+
+// What a canvas paints with, fixed when it is made: the pixels, the clip and the mapping.
+struct Target {
+    agg::rendering_buffer buffer;
+    RECT clipBox{};
+    bool clipEmpty = false;
+    std::vector<RECT> clipRects;  // set for clips of several rectangles
+    agg::trans_affine toSurface;
+};
+
+// Paints recorded commands on the rows [top, bottom) of the target. Shapes are rasterised and
+// clipped against the whole clip exactly as when painted alone; only the rows written are
+// limited to the band, so bands painted apart give the same pixels as one painted whole.
+class BandPainter {
+public:
+    BandPainter(const Target& target, int top, int bottom)
+        : m_target(target), m_buffer(target.buffer), m_toSurface(target.toSurface), m_pixels(m_buffer)
+    {
+        const RECT& box = target.clipBox;
+        if (target.clipRects.empty()) {
+            m_single = std::make_unique<BaseRenderer>(m_pixels);
+            const int y0 = std::max<int>(box.top, top), y1 = std::min<int>(box.bottom, bottom);
+            if (target.clipEmpty || y0 >= y1)
+                m_single->reset_clipping(false);
+            else
+                m_single->clip_box(box.left, y0, box.right - 1, y1 - 1);
+        } else {
+            m_multi = std::make_unique<MultiClipRenderer>(m_pixels);
+            m_multi->reset_clipping(false);
+            for (const RECT& r : target.clipRects) {
+                const int y0 = std::max<int>(r.top, top), y1 = std::min<int>(r.bottom, bottom);
+                if (y0 < y1)
+                    m_multi->add_clip_box(r.left, y0, r.right - 1, y1 - 1);
+            }
+        }
+    }
+
+    void Paint(const Command& c, const std::vector<RecordedVertex>& points)
+    {
+        RecordedPath path(points.data() + c.first, c.count);
+        agg::conv_curve<RecordedPath> curves(path);
+        agg::conv_transform<decltype(curves)> mapped(curves, m_toSurface);
+        m_ras.filling_rule(agg::fill_non_zero);
+        switch (c.kind) {
+        case Command::Kind::Fill:
+            Rasterize(mapped, c.reach);
+            RenderSolid(c.color);
+            break;
+        case Command::Kind::Stroke:
+            Stroke(c, mapped);
+            break;
+        case Command::Kind::Gradient:
+            Gradient(c, mapped);
+            break;
+        }
+    }
+
+private:
+    template <class F>
+    void WithRenderer(F&& f)
+    {
+        if (m_single)
+            f(*m_single);
+        else
+            f(*m_multi);
+    }
+
+    void RenderSolid(const agg::rgba8& color)
+    {
+        WithRenderer([&](auto& ren) { agg::render_scanlines_aa_solid(m_ras, m_packed, ren, color); });
+    }
+
+    template <class Source>
+    void Rasterize(Source& source, Reach reach)
+    {
+        m_ras.reset();
+        // A path inside the clip box needs no clipping in the rasteriser; it would change nothing.
+        const RECT& box = m_target.clipBox;
+        if (reach == Reach::Inside)
+            m_ras.reset_clipping();
+        else
+            m_ras.clip_box(box.left - 1, box.top - 1, box.right + 1, box.bottom + 1);
+        m_ras.add_path(source);
+    }
 
     agg::line_profile_aa& Profile(double width)
     {
-        if (profileWidth != width) {
-            profile.width(width);
-            profileWidth = width;
+        if (m_profileWidth != width) {
+            m_profile.width(width);
+            m_profileWidth = width;
         }
-        return profile;
+        return m_profile;
     }
 
     // The thin-line renderer and its vertex store, kept across strokes so that their storage is
@@ -106,26 +230,187 @@ struct AggCanvas::Impl {
         agg::rasterizer_outline_aa<agg::renderer_outline_aa<TrimmedSpans<Base>>> lines;
         ThinLines(Base& base, agg::line_profile_aa& profile) : spans(base), renderer(spans, profile), lines(renderer) {}
     };
-    std::unique_ptr<ThinLines<BaseRenderer>> thinSingle;
-    std::unique_ptr<ThinLines<MultiClipRenderer>> thinMulti;
 
     ThinLines<BaseRenderer>& Thin(BaseRenderer& base)
     {
-        if (!thinSingle)
-            thinSingle = std::make_unique<ThinLines<BaseRenderer>>(base, profile);
-        return *thinSingle;
+        if (!m_thinSingle)
+            m_thinSingle = std::make_unique<ThinLines<BaseRenderer>>(base, m_profile);
+        return *m_thinSingle;
     }
     ThinLines<MultiClipRenderer>& Thin(MultiClipRenderer& base)
     {
-        if (!thinMulti)
-            thinMulti = std::make_unique<ThinLines<MultiClipRenderer>>(base, profile);
-        return *thinMulti;
+        if (!m_thinMulti)
+            m_thinMulti = std::make_unique<ThinLines<MultiClipRenderer>>(base, m_profile);
+        return *m_thinMulti;
+    }
+
+    // Thin lines go through AGG's outline renderer, which draws them without the cell sort of
+    // the general rasteriser.
+    template <class Source>
+    void ThinStroke(const Command& c, Source& source)
+    {
+        WithRenderer([&](auto& base) {
+            auto& thinLines = Thin(base);
+            auto& outline = thinLines.renderer;
+            outline.profile(Profile(c.width));
+            outline.color(c.color);
+            // Clipping splits segments that cross the box; a stroke well inside it needs none.
+            const RECT& box = m_target.clipBox;
+            if (c.reach == Reach::Inside)
+                outline.reset_clipping();
+            else
+                outline.clip_box(box.left - 2, box.top - 2, box.right + 2, box.bottom + 2);
+            auto& lines = thinLines.lines;
+            lines.round_cap(c.cap == AggCanvas::Cap::Round);
+            // At these widths a join is under a pixel, so every join is drawn as a mitre, which
+            // costs a fraction of a round one.
+            lines.line_join(agg::outline_miter_accurate_join);
+            lines.add_path(source);
+        });
+    }
+
+    // Wider lines are stroked into polygons.
+    template <class Source>
+    void WideStroke(const Command& c, Source& source)
+    {
+        agg::conv_stroke<Source> stroke(source);
+        stroke.width(c.width);
+        stroke.line_cap(c.cap == AggCanvas::Cap::Butt     ? agg::butt_cap
+                        : c.cap == AggCanvas::Cap::Square ? agg::square_cap
+                                                          : agg::round_cap);
+        stroke.line_join(c.join == AggCanvas::Join::Miter   ? agg::miter_join
+                         : c.join == AggCanvas::Join::Bevel ? agg::bevel_join
+                                                            : agg::round_join);
+        Rasterize(stroke, c.reach);
+        RenderSolid(c.color);
+    }
+
+    template <class Source>
+    void Stroke(const Command& c, Source& mapped)
+    {
+        if (c.dashes.size() >= 2) {
+            agg::conv_dash<Source> dashed(mapped);
+            for (size_t i = 0; i + 1 < c.dashes.size(); i += 2)
+                dashed.add_dash(c.dashes[i], c.dashes[i + 1]);
+            if (c.width <= kThinLine)
+                ThinStroke(c, dashed);
+            else
+                WideStroke(c, dashed);
+            return;
+        }
+        if (c.width <= kThinLine)
+            ThinStroke(c, mapped);
+        else
+            WideStroke(c, mapped);
+    }
+
+    template <class Source>
+    void Gradient(const Command& c, Source& mapped)
+    {
+        // Gradient space: x runs from 0 at the first point to `length` at the second.
+        agg::trans_affine gradientMatrix = agg::trans_affine_rotation(c.angle);
+        gradientMatrix *= agg::trans_affine_translation(c.gx, c.gy);
+        gradientMatrix.invert();
+        using Interpolator = agg::span_interpolator_linear<>;
+        using ColorArray = agg::pod_auto_array<agg::rgba8, 256>;
+        Interpolator interpolator(gradientMatrix);
+        agg::gradient_x shape;
+        ColorArray colors;
+        for (unsigned i = 0; i < 256; ++i)
+            colors[i] = c.color.gradient(c.color2, i / 255.0);
+        agg::span_gradient<agg::rgba8, Interpolator, agg::gradient_x, ColorArray> spans(interpolator, shape, colors, 0,
+                                                                                         c.length);
+        Rasterize(mapped, c.reach);
+        WithRenderer([&](auto& ren) { agg::render_scanlines_aa(m_ras, m_sl, ren, m_allocator, spans); });
+    }
+
+    const Target& m_target;
+    agg::rendering_buffer m_buffer;  // copies of the target's, for AGG's non-const references
+    agg::trans_affine m_toSurface;
+    PixelFormat m_pixels;
+    std::unique_ptr<BaseRenderer> m_single;       // the common one-rectangle clip
+    std::unique_ptr<MultiClipRenderer> m_multi;   // clips made of several rectangles
+    agg::rasterizer_scanline_aa<> m_ras;
+    agg::scanline_u8 m_sl;
+    agg::scanline_p8 m_packed;
+    agg::span_allocator<agg::rgba8> m_allocator;
+    agg::line_profile_aa m_profile;  // thin-line profile for the last width used
+    double m_profileWidth = -1;
+    std::unique_ptr<ThinLines<BaseRenderer>> m_thinSingle;
+    std::unique_ptr<ThinLines<MultiClipRenderer>> m_thinMulti;
+};
+
+std::atomic<int> g_maxThreads{0};
+// Each band rasterises every shape that reaches it, so a shape crossing a band edge costs twice;
+// four bands take most of the gain of more, for less of that and less of a busy machine's time.
+constexpr int kDefaultThreads = 4;
+
+// Threads for a batch: enough work for each to pay for starting it.
+int ThreadsFor(size_t commands, int rows)
+{
+    int threads = g_maxThreads.load();
+    if (threads <= 0)
+        threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kDefaultThreads);
+    threads = std::min(threads, static_cast<int>(commands / 64));
+    threads = std::min(threads, rows / 64);
+    return std::max(threads, 1);
+}
+
+} // namespace
+
+struct AggCanvas::Impl : PendingDrawing {
+    HDC__* dc = nullptr;
+    std::unique_ptr<TargetAccess> access;
+    Target target;
+    agg::path_storage path;
+    std::vector<RecordedVertex> points;  // the paths of the recorded commands
+    std::vector<Command> commands;
+    std::unique_ptr<BandPainter> painter;  // for batches painted on the calling thread
+
+    ~Impl()
+    {
+        if (dc && dc->pending == this)
+            dc->pending = nullptr;
+    }
+
+    void PaintPending() override { Paint(); }
+
+    void Paint()
+    {
+        if (dc && dc->pending == this)
+            dc->pending = nullptr;
+        if (commands.empty())
+            return;
+        const int rows = static_cast<int>(target.buffer.height());
+        const int threads = ThreadsFor(commands.size(), rows);
+        if (threads == 1) {
+            if (!painter)
+                painter = std::make_unique<BandPainter>(target, 0, rows);
+            for (const Command& c : commands)
+                painter->Paint(c, points);
+        } else {
+            std::vector<std::thread> helpers;
+            auto band = [&](int i) {
+                const int top = rows * i / threads, bottom = rows * (i + 1) / threads;
+                BandPainter painter(target, top, bottom);
+                for (const Command& c : commands)
+                    if (c.top < bottom && c.bottom > top)
+                        painter.Paint(c, points);
+            };
+            for (int i = 1; i < threads; ++i)
+                helpers.emplace_back(band, i);
+            band(0);
+            for (auto& t : helpers)
+                t.join();
+        }
+        commands.clear();
+        points.clear();
     }
 
     // Where the current path can paint, in surface pixels: the box of its points and control
     // points (a Bezier curve stays inside the hull of its control points), widened by `pad`.
-    enum class Reach { Outside, Inside, Crossing };
-    Reach PathReach(double pad) const
+    // Sets the command's rows; Outside when it cannot reach the clip at all.
+    Reach PathReach(double pad, Command& c) const
     {
         double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
         const unsigned n = path.total_vertices();
@@ -133,7 +418,7 @@ struct AggCanvas::Impl {
             double x = 0, y = 0;
             if (!agg::is_vertex(path.vertex(i, &x, &y)))
                 continue;
-            toSurface.transform(&x, &y);
+            target.toSurface.transform(&x, &y);
             x0 = std::min(x0, x);
             y0 = std::min(y0, y);
             x1 = std::max(x1, x);
@@ -145,37 +430,32 @@ struct AggCanvas::Impl {
         y0 -= pad;
         x1 += pad;
         y1 += pad;
-        if (x1 < clipBox.left || y1 < clipBox.top || x0 > clipBox.right || y0 > clipBox.bottom)
+        const RECT& box = target.clipBox;
+        if (x1 < box.left || y1 < box.top || x0 > box.right || y0 > box.bottom)
             return Reach::Outside;
-        if (x0 >= clipBox.left && y0 >= clipBox.top && x1 <= clipBox.right && y1 <= clipBox.bottom)
+        c.top = static_cast<int>(std::max<double>(std::floor(y0), box.top));
+        c.bottom = static_cast<int>(std::min<double>(std::ceil(y1), box.bottom)) + 1;
+        if (x0 >= box.left && y0 >= box.top && x1 <= box.right && y1 <= box.bottom)
             return Reach::Inside;
         return Reach::Crossing;
     }
 
-    template <class F>
-    void WithRenderer(F&& f)
+    // Keeps the current path with the command for painting with the batch.
+    void Record(Command& c)
     {
-        if (single)
-            f(*single);
-        else
-            f(*multiClip);
-    }
-
-    void RenderSolid(const agg::rgba8& color)
-    {
-        WithRenderer([&](auto& ren) { agg::render_scanlines_aa_solid(ras, packed, ren, color); });
-    }
-
-    template <class Source>
-    void Rasterize(Source& source, Reach reach)
-    {
-        ras.reset();
-        // A path inside the clip box needs no clipping in the rasteriser; it would change nothing.
-        if (reach == Reach::Inside)
-            ras.reset_clipping();
-        else
-            ras.clip_box(clipBox.left - 1, clipBox.top - 1, clipBox.right + 1, clipBox.bottom + 1);
-        ras.add_path(source);
+        c.first = points.size();
+        const unsigned n = path.total_vertices();
+        for (unsigned i = 0; i < n; ++i) {
+            RecordedVertex v{};
+            v.cmd = path.vertex(i, &v.x, &v.y);
+            points.push_back(v);
+        }
+        c.count = n;
+        commands.push_back(std::move(c));
+        if (dc->pending != this) {
+            dc->PaintPending();  // another canvas's drawing on this DC comes first
+            dc->pending = this;
+        }
     }
 
     agg::rgba8 Color(COLORREF c, BYTE alpha) const
@@ -202,36 +482,40 @@ AggCanvas::AggCanvas(HDC hdc) : m_impl(std::make_unique<Impl>())
         return;
     }
     auto* first = reinterpret_cast<agg::int8u*>(s->StrideBytes() < 0 ? s->Row(s->Height() - 1) : s->Row(0));
-    m.buffer.attach(first, static_cast<unsigned>(s->Width()), static_cast<unsigned>(s->Height()),
-                    static_cast<int>(s->StrideBytes()));
-    m.pixels = std::make_unique<PixelFormat>(m.buffer);
+    m.target.buffer.attach(first, static_cast<unsigned>(s->Width()), static_cast<unsigned>(s->Height()),
+                           static_cast<int>(s->StrideBytes()));
     const Region& clip = m.dc->SurfaceClip();
-    m.clipBox = clip.Bounds();
-    if (clip.IsRect() || clip.IsEmpty()) {
-        m.single = std::make_unique<BaseRenderer>(*m.pixels);
-        if (clip.IsEmpty())
-            m.single->reset_clipping(false);
-        else
-            m.single->clip_box(m.clipBox.left, m.clipBox.top, m.clipBox.right - 1, m.clipBox.bottom - 1);
-    } else {
-        m.multiClip = std::make_unique<MultiClipRenderer>(*m.pixels);
-        m.multiClip->reset_clipping(false);
-        for (const RECT& r : clip.Rects())
-            m.multiClip->add_clip_box(r.left, r.top, r.right - 1, r.bottom - 1);
-    }
+    m.target.clipBox = clip.Bounds();
+    m.target.clipEmpty = clip.IsEmpty();
+    if (!clip.IsRect() && !clip.IsEmpty())
+        m.target.clipRects = clip.Rects();
     // logical -> device -> surface, as the DC maps points.
     const DcState& st = m.dc->state;
     const double sx = m.dc->ScaleX(), sy = m.dc->ScaleY();
-    m.toSurface = agg::trans_affine_translation(-st.windowOrg.x, -st.windowOrg.y);
-    m.toSurface *= agg::trans_affine_scaling(sx, sy);
-    m.toSurface *= agg::trans_affine_translation(st.viewportOrg.x + m.dc->origin.x, st.viewportOrg.y + m.dc->origin.y);
+    agg::trans_affine& toSurface = m.target.toSurface;
+    toSurface = agg::trans_affine_translation(-st.windowOrg.x, -st.windowOrg.y);
+    toSurface *= agg::trans_affine_scaling(sx, sy);
+    toSurface *= agg::trans_affine_translation(st.viewportOrg.x + m.dc->origin.x, st.viewportOrg.y + m.dc->origin.y);
 }
 
-AggCanvas::~AggCanvas() = default;
+AggCanvas::~AggCanvas()
+{
+    m_impl->Paint();
+}
 
 bool AggCanvas::IsValid() const
 {
     return m_impl->dc != nullptr;
+}
+
+void AggCanvas::Flush()
+{
+    m_impl->Paint();
+}
+
+void AggCanvas::SetMaxThreads(int threads)
+{
+    g_maxThreads = std::max(threads, 0);
 }
 
 void AggCanvas::ClearPath() { m_impl->path.remove_all(); }
@@ -283,14 +567,13 @@ void AggCanvas::Fill(COLORREF color, BYTE alpha)
     Impl& m = *m_impl;
     if (!m.dc)
         return;
-    const Impl::Reach reach = m.PathReach(1);
-    if (reach == Impl::Reach::Outside)
+    Command c;
+    c.reach = m.PathReach(1, c);
+    if (c.reach == Reach::Outside)
         return;
-    agg::conv_curve<agg::path_storage> curves(m.path);
-    agg::conv_transform<decltype(curves)> mapped(curves, m.toSurface);
-    m.ras.filling_rule(agg::fill_non_zero);
-    m.Rasterize(mapped, reach);
-    m.RenderSolid(m.Color(color, alpha));
+    c.kind = Command::Kind::Fill;
+    c.color = m.Color(color, alpha);
+    m.Record(c);
 }
 
 void AggCanvas::Stroke(COLORREF color, const StrokeStyle& style, BYTE alpha)
@@ -298,66 +581,22 @@ void AggCanvas::Stroke(COLORREF color, const StrokeStyle& style, BYTE alpha)
     Impl& m = *m_impl;
     if (!m.dc)
         return;
-    const double scale = std::sqrt(std::fabs(m.toSurface.determinant()));
-    agg::conv_curve<agg::path_storage> curves(m.path);
-    agg::conv_transform<decltype(curves)> mapped(curves, m.toSurface);
-    auto setup = [&](auto& stroke) {
-        stroke.width(std::max(0.1, style.width * scale));
-        stroke.line_cap(style.cap == Cap::Butt ? agg::butt_cap : style.cap == Cap::Square ? agg::square_cap : agg::round_cap);
-        stroke.line_join(style.join == Join::Miter ? agg::miter_join
-                         : style.join == Join::Bevel ? agg::bevel_join
-                                                      : agg::round_join);
-    };
-    const double width = std::max(0.1, style.width * scale);
+    const double scale = std::sqrt(std::fabs(m.target.toSurface.determinant()));
+    Command c;
+    c.width = std::max(0.1, style.width * scale);
     // Mitre joins reach at most twice the width from a point (the default mitre limit is 4) and
     // caps less, so the stroke stays inside the path's box widened by that.
-    const Impl::Reach reach = m.PathReach(2 * width + 2);
-    if (reach == Impl::Reach::Outside)
+    c.reach = m.PathReach(2 * c.width + 2, c);
+    if (c.reach == Reach::Outside)
         return;
-    const agg::rgba8 rgba = m.Color(color, alpha);
-    // Thin lines go through AGG's outline renderer, which draws them without the cell sort of
-    // the general rasteriser; wider ones are stroked into polygons.
-    auto thin = [&](auto& source) {
-        m.WithRenderer([&](auto& base) {
-            auto& thinLines = m.Thin(base);
-            auto& outline = thinLines.renderer;
-            outline.profile(m.Profile(width));
-            outline.color(rgba);
-            // Clipping splits segments that cross the box; a stroke well inside it needs none.
-            if (reach == Impl::Reach::Inside)
-                outline.reset_clipping();
-            else
-                outline.clip_box(m.clipBox.left - 2, m.clipBox.top - 2, m.clipBox.right + 2, m.clipBox.bottom + 2);
-            auto& lines = thinLines.lines;
-            lines.round_cap(style.cap == Cap::Round);
-            // At these widths a join is under a pixel, so every join is drawn as a mitre, which
-            // costs a fraction of a round one.
-            lines.line_join(agg::outline_miter_accurate_join);
-            lines.add_path(source);
-        });
-    };
-    m.ras.filling_rule(agg::fill_non_zero);
-    if (style.dashes.size() >= 2) {
-        agg::conv_dash<decltype(mapped)> dashed(mapped);
-        for (size_t i = 0; i + 1 < style.dashes.size(); i += 2)
-            dashed.add_dash(style.dashes[i] * scale, style.dashes[i + 1] * scale);
-        if (width <= kThinLine) {
-            thin(dashed);
-            return;
-        }
-        agg::conv_stroke<decltype(dashed)> stroke(dashed);
-        setup(stroke);
-        m.Rasterize(stroke, reach);
-    } else {
-        if (width <= kThinLine) {
-            thin(mapped);
-            return;
-        }
-        agg::conv_stroke<decltype(mapped)> stroke(mapped);
-        setup(stroke);
-        m.Rasterize(stroke, reach);
-    }
-    m.RenderSolid(rgba);
+    c.kind = Command::Kind::Stroke;
+    c.color = m.Color(color, alpha);
+    c.cap = style.cap;
+    c.join = style.join;
+    if (style.dashes.size() >= 2)
+        for (double d : style.dashes)
+            c.dashes.push_back(d * scale);
+    m.Record(c);
 }
 
 void AggCanvas::FillLinearGradient(double x1, double y1, COLORREF c1, double x2, double y2, COLORREF c2, BYTE alpha)
@@ -365,37 +604,26 @@ void AggCanvas::FillLinearGradient(double x1, double y1, COLORREF c1, double x2,
     Impl& m = *m_impl;
     if (!m.dc)
         return;
-    const Impl::Reach reach = m.PathReach(1);
-    if (reach == Impl::Reach::Outside)
+    Command c;
+    c.reach = m.PathReach(1, c);
+    if (c.reach == Reach::Outside)
         return;
     double sx1 = x1, sy1 = y1, sx2 = x2, sy2 = y2;
-    m.toSurface.transform(&sx1, &sy1);
-    m.toSurface.transform(&sx2, &sy2);
+    m.target.toSurface.transform(&sx1, &sy1);
+    m.target.toSurface.transform(&sx2, &sy2);
     const double length = std::hypot(sx2 - sx1, sy2 - sy1);
     if (length < 1e-6) {
         Fill(c1, alpha);
         return;
     }
-    // Gradient space: x runs from 0 at the first point to `length` at the second.
-    agg::trans_affine gradientMatrix = agg::trans_affine_rotation(std::atan2(sy2 - sy1, sx2 - sx1));
-    gradientMatrix *= agg::trans_affine_translation(sx1, sy1);
-    gradientMatrix.invert();
-    using Interpolator = agg::span_interpolator_linear<>;
-    using ColorArray = agg::pod_auto_array<agg::rgba8, 256>;
-    Interpolator interpolator(gradientMatrix);
-    agg::gradient_x shape;
-    ColorArray colors;
-    const agg::rgba8 a = m.Color(c1, alpha), b = m.Color(c2, alpha);
-    for (unsigned i = 0; i < 256; ++i)
-        colors[i] = a.gradient(b, i / 255.0);
-    agg::span_gradient<agg::rgba8, Interpolator, agg::gradient_x, ColorArray> spans(interpolator, shape, colors, 0,
-                                                                                     length);
-    agg::span_allocator<agg::rgba8> allocator;
-    agg::conv_curve<agg::path_storage> curves(m.path);
-    agg::conv_transform<decltype(curves)> mapped(curves, m.toSurface);
-    m.ras.filling_rule(agg::fill_non_zero);
-    m.Rasterize(mapped, reach);
-    m.WithRenderer([&](auto& ren) { agg::render_scanlines_aa(m.ras, m.sl, ren, allocator, spans); });
+    c.kind = Command::Kind::Gradient;
+    c.gx = sx1;
+    c.gy = sy1;
+    c.angle = std::atan2(sy2 - sy1, sx2 - sx1);
+    c.length = length;
+    c.color = m.Color(c1, alpha);
+    c.color2 = m.Color(c2, alpha);
+    m.Record(c);
 }
 
 } // namespace gdi

@@ -3,6 +3,12 @@
 // Bezier curves, rectangles, rounded rectangles and ellipses, filled or stroked with a colour
 // and an opacity. Coordinates are logical units of the DC (its mapping mode applies) and may be
 // fractional; drawing keeps to the DC's clip. Everything else on a DC stays aliased.
+//
+// Fills and strokes are recorded and painted in a batch: when the canvas is destroyed, at
+// Flush(), or as soon as anything else draws on or reads the DC, swaps its bitmap or deletes it.
+// A large batch is painted by several threads, each owning a band of rows and painting every
+// shape that reaches its band in the order drawn, so the pixels are exactly those of painting the
+// shapes one by one.
 #include "platform/gdi/GdiTypes.h"
 
 #include <memory>
@@ -46,6 +52,13 @@ public:
     void Stroke(COLORREF color, const StrokeStyle& style, BYTE alpha = 255);
     // Fills the current path with a linear gradient from (x1, y1) in c1 to (x2, y2) in c2.
     void FillLinearGradient(double x1, double y1, COLORREF c1, double x2, double y2, COLORREF c2, BYTE alpha = 255);
+
+    // Paints what has been recorded so far.
+    void Flush();
+
+    // How many threads may paint a batch (1 paints on the calling thread only; 0, the default,
+    // as many as the machine has cores, up to 4).
+    static void SetMaxThreads(int threads);
 
 private:
     struct Impl;

@@ -43,6 +43,17 @@ struct DcState {
     std::optional<Region> clip;  // device coordinates; none means "no clip region"
 };
 
+// Drawing recorded for a DC but not yet on its pixels (the anti-aliased canvas paints in batches).
+// It is painted before anything else draws on or reads the DC, swaps its bitmap or deletes it,
+// so batching never changes what lands where, nor in which order.
+class PendingDrawing {
+public:
+    virtual void PaintPending() = 0;
+
+protected:
+    ~PendingDrawing() = default;
+};
+
 } // namespace gdi
 
 struct HDC__ {
@@ -57,6 +68,16 @@ struct HDC__ {
     int dpi = 96;  // printer DCs report their own resolution
     gdi::DcState state;
     std::vector<gdi::DcState> saved;
+    gdi::PendingDrawing* pending = nullptr;
+
+    // Paints drawing recorded for this DC, if any.
+    void PaintPending()
+    {
+        if (gdi::PendingDrawing* p = pending) {
+            pending = nullptr;
+            p->PaintPending();
+        }
+    }
 
     // The surface drawn on, or null (memory DC without pixels).
     gdi::Surface* Target() const;

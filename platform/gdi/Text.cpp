@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -60,52 +61,84 @@ int Measure(SizedFont& font, const TextChar* chars, size_t n, int extra)
     return w;
 }
 
+// A pixel 0xAARRGGBB spread into four 16-bit lanes (B, R, G, A from the low end), so that one
+// multiplication scales every channel at once, and back.
+constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+uint64_t Spread(uint32_t p)
+{
+    return (p & 0x00FF00FFu) | (uint64_t{(p >> 8) & 0x00FF00FFu} << 32);
+}
+uint32_t Gather(uint64_t x)
+{
+    x &= kLanes;
+    return static_cast<uint32_t>(x) | (static_cast<uint32_t>(x >> 32) << 8);
+}
+
+// Blends columns [a, b) of one glyph row (`cov` is the row's coverage from column `gx`) into
+// `dst` in `color`: full coverage writes the colour, partial coverage c mixes each channel as
+// (ink * c + pixel * (255 - c) + 127) / 255; a monochrome surface takes the colour where coverage
+// is at least half. The mix runs in all channels at once: a lane's sum stays below 65,153, where
+// v / 255 equals (v + 1 + (v >> 8)) >> 8.
+void BlendGlyphRow(uint32_t* dst, const uint8_t* cov, int gx, int a, int b, uint32_t color, bool mono)
+{
+    const uint64_t ink = Spread(color);
+    for (int px = a; px < b; ++px) {
+        const unsigned c = cov[px - gx];
+        if (c == 0)
+            continue;
+        if (mono) {
+            if (c >= 128)
+                dst[px] = color;
+            continue;
+        }
+        if (c == 255) {
+            dst[px] = color;
+            continue;
+        }
+        const uint64_t v = ink * c + Spread(dst[px]) * (255 - c) + 0x007F007F007F007Full;
+        const uint64_t mixed = (v + 0x0001000100010001ull + ((v >> 8) & kLanes)) >> 8;
+        dst[px] = 0xFF000000u | Gather(mixed);
+    }
+}
+
 // Blends one glyph's coverage in `color` at pen position (x, baseline), inside the painter's clip
-// and the optional extra clip rectangle.
+// and the optional extra clip rectangle. The rows and columns the clip leaves are found once per
+// glyph; only a clip of several rectangles is looked up row by row.
 void BlendGlyph(Painter& painter, const Glyph& g, int x, int baseline, uint32_t color, const RECT* extraClip)
 {
     if (g.width == 0 || g.height == 0)
         return;
     Surface& s = painter.surface();
+    const Region& clip = painter.clip();
     const int gx = x + g.left;
     const int gy = baseline - g.top;
+    RECT box = clip.Bounds();
+    if (extraClip) {
+        box.left = std::max(box.left, extraClip->left);
+        box.top = std::max(box.top, extraClip->top);
+        box.right = std::min(box.right, extraClip->right);
+        box.bottom = std::min(box.bottom, extraClip->bottom);
+    }
+    const int left = std::max<int>(gx, box.left), right = std::min<int>(gx + g.width, box.right);
+    const int top = std::max<int>(gy, box.top), bottom = std::min<int>(gy + g.height, box.bottom);
+    if (left >= right || top >= bottom)
+        return;
     const bool mono = painter.mono();
-    const uint32_t cr = (color >> 16) & 0xFF, cg = (color >> 8) & 0xFF, cb = color & 0xFF;
-    for (int row = 0; row < g.height; ++row) {
-        const int y = gy + row;
-        if (extraClip && (y < extraClip->top || y >= extraClip->bottom))
+    const bool rect = clip.IsRect();
+    for (int y = top; y < bottom; ++y) {
+        const uint8_t* cov = g.coverage.data() + static_cast<size_t>(y - gy) * g.width;
+        uint32_t* dst = s.Row(y);
+        if (rect) {
+            BlendGlyphRow(dst, cov, gx, left, right, color, mono);
             continue;
-        const SpanList* spans = painter.clip().RowSpans(y);
+        }
+        const SpanList* spans = clip.RowSpans(y);
         if (!spans)
             continue;
-        const uint8_t* cov = g.coverage.data() + static_cast<size_t>(row) * g.width;
-        uint32_t* dst = s.Row(y);
         for (const auto& span : *spans) {
-            int a = std::max(span.first, gx), b = std::min(span.second, gx + g.width);
-            if (extraClip) {
-                a = std::max<int>(a, extraClip->left);
-                b = std::min<int>(b, extraClip->right);
-            }
-            for (int px = a; px < b; ++px) {
-                const unsigned c = cov[px - gx];
-                if (c == 0)
-                    continue;
-                if (mono) {
-                    if (c >= 128)
-                        dst[px] = color;
-                    continue;
-                }
-                if (c == 255) {
-                    dst[px] = color;
-                    continue;
-                }
-                const uint32_t d = dst[px];
-                const unsigned inv = 255 - c;
-                const uint32_t r = (cr * c + ((d >> 16) & 0xFF) * inv + 127) / 255;
-                const uint32_t gg = (cg * c + ((d >> 8) & 0xFF) * inv + 127) / 255;
-                const uint32_t bb = (cb * c + (d & 0xFF) * inv + 127) / 255;
-                dst[px] = 0xFF000000u | (r << 16) | (gg << 8) | bb;
-            }
+            const int a = std::max(span.first, left), b = std::min(span.second, right);
+            if (a < b)
+                BlendGlyphRow(dst, cov, gx, a, b, color, mono);
         }
     }
 }

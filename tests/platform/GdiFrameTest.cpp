@@ -1,0 +1,315 @@
+// A fixed scene of anti-aliased shapes and text runs, drawn the ways the canvas and the controls
+// draw (plain, under a region clip, scaled by a mapping mode, on a monochrome bitmap), compared
+// pixel for pixel with the picture the drawing code made before it was sped up
+// (tests/fixtures/gdi/frame-scene.png). Faster drawing must not move a pixel: the blending,
+// span and glyph paths compute the same integers as before, so the comparison is exact.
+// The scene as drawn now is written to $BRELLIX_TEST_OUT/gdi-frame-scene.png for a look.
+#include "platform/base/CodePage.h"
+#include "platform/gdi/AggCanvas.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPanel = 200;             // each of the four panels is kPanel x kPanel
+constexpr int kWidth = 2 * kPanel;
+constexpr int kHeight = 2 * kPanel;
+
+HFONT MakeFont(const CString& face, int height, int weight = FW_NORMAL)
+{
+    LOGFONT lf;
+    lf.lfHeight = -height;
+    lf.lfWeight = weight;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    return CreateFontIndirect(&lf);
+}
+
+// Shapes and text of one panel; `seed` varies them between panels. Coordinates run a little past
+// the panel so that shapes cross its edges and the clip.
+void DrawPanel(HDC dc, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> pos(-20, kPanel + 20), size(4, 60);
+    std::uniform_int_distribution<int> kind(0, 5), channel(0, 255), opacity(60, 255);
+    {
+        gdi::AggCanvas canvas(dc);
+        gdi::AggCanvas::StrokeStyle thin, wide, dashed;
+        thin.width = 1.5;
+        wide.width = 4;
+        wide.join = gdi::AggCanvas::Join::Miter;
+        wide.cap = gdi::AggCanvas::Cap::Square;
+        dashed.width = 1;
+        dashed.dashes = {5, 3};
+        for (int i = 0; i < 70; ++i) {
+            const double x = pos(random), y = pos(random), w = size(random), h = size(random) * 0.6;
+            const COLORREF color = RGB(channel(random), channel(random), channel(random));
+            const auto alpha = static_cast<BYTE>(opacity(random));
+            canvas.ClearPath();
+            switch (kind(random)) {
+            case 0:
+                canvas.AddEllipse(x, y, w / 2, h / 2);
+                canvas.Fill(color);
+                canvas.Stroke(RGB(40, 40, 40), thin);
+                break;
+            case 1:
+                canvas.AddRoundRect(x, y, x + w, y + h, 6, 6);
+                canvas.Fill(color, alpha);
+                canvas.Stroke(RGB(40, 40, 40), thin);
+                break;
+            case 2:
+                canvas.MoveTo(x, y);
+                canvas.CurveTo(x + w, y - h, x + w, y + 2 * h, x + 2 * w, y + h);
+                canvas.Stroke(color, thin);
+                break;
+            case 3:
+                canvas.MoveTo(x, y);
+                canvas.LineTo(x + w, y + h / 3);
+                canvas.LineTo(x + w / 2, y + h);
+                canvas.ClosePath();
+                canvas.Fill(color, alpha);
+                canvas.Stroke(RGB(0, 0, 90), wide);
+                break;
+            case 4:
+                canvas.AddRect(x, y, x + w, y + h);
+                canvas.FillLinearGradient(x, y, color, x + w, y + h, RGB(255, 255, 255), alpha);
+                canvas.Stroke(color, dashed);
+                break;
+            default:
+                canvas.MoveTo(x, y);
+                canvas.QuadTo(x + w, y - h, x + 2 * w, y);
+                canvas.Stroke(color, thin, alpha);
+                break;
+            }
+        }
+    }
+    HFONT song = MakeFont(Gbk("新宋体"), 12);
+    HFONT arial = MakeFont("Arial", 13);
+    HFONT bold = MakeFont("Arial", 16, FW_BOLD);
+    HGDIOBJ old = SelectObject(dc, song);
+    SetBkMode(dc, TRANSPARENT);
+    const CString words[] = {Gbk("思维导图"), Gbk("项目计划与笔记"), "Node topic", "Quarterly notes"};
+    for (int i = 0; i < 24; ++i) {
+        const HFONT font = i % 3 == 0 ? song : i % 3 == 1 ? arial : bold;
+        SelectObject(dc, font);
+        SetTextColor(dc, RGB(channel(random), channel(random), channel(random)));
+        const int x = static_cast<int>(pos(random)), y = static_cast<int>(pos(random));
+        const CString& text = words[i % 4];
+        if (i % 5 == 4) {
+            // Clipped to a box, as list and tree items draw.
+            const RECT box{x, y, x + 50, y + 10};
+            ExtTextOut(dc, x, y, ETO_CLIPPED, &box, text, static_cast<UINT>(text.GetLength()), nullptr);
+        } else {
+            TextOut(dc, x, y, text, text.GetLength());
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(song);
+    DeleteObject(arial);
+    DeleteObject(bold);
+}
+
+// The scene: top left plain; top right under an elliptic clip with a hole; bottom left scaled
+// 3:2 by a mapping mode; bottom right on a monochrome bitmap copied in.
+void DrawScene(gdi::Surface& surface)
+{
+    surface.Fill(0xFFFFFFFFu);
+    HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
+    const RECT all{0, 0, kWidth, kHeight};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+
+    IntersectClipRect(dc, 0, 0, kPanel, kPanel);
+    DrawPanel(dc, 1);
+    SelectClipRgn(dc, nullptr);
+
+    HRGN ellipse = CreateEllipticRgn(kPanel + 10, 10, 2 * kPanel - 10, kPanel - 10);
+    HRGN hole = CreateRectRgn(kPanel + 80, 80, kPanel + 120, 120);
+    CombineRgn(ellipse, ellipse, hole, RGN_DIFF);
+    SelectClipRgn(dc, ellipse);
+    SetViewportOrgEx(dc, kPanel, 0, nullptr);
+    DrawPanel(dc, 2);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(ellipse);
+    DeleteObject(hole);
+
+    IntersectClipRect(dc, 0, kPanel, kPanel, 2 * kPanel);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 2, 2, nullptr);
+    SetViewportExtEx(dc, 3, 3, nullptr);
+    SetViewportOrgEx(dc, 0, kPanel, nullptr);
+    DrawPanel(dc, 3);
+    SetMapMode(dc, MM_TEXT);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    SelectClipRgn(dc, nullptr);
+
+    HDC mono = CreateCompatibleDC(dc);
+    HBITMAP bits = CreateBitmap(kPanel, kPanel, 1, 1, nullptr);
+    HGDIOBJ oldBits = SelectObject(mono, bits);
+    const RECT panel{0, 0, kPanel, kPanel};
+    FillRect(mono, &panel, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawPanel(mono, 4);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkColor(dc, RGB(255, 255, 255));
+    BitBlt(dc, kPanel, kPanel, kPanel, kPanel, mono, 0, 0, SRCCOPY);
+    SelectObject(mono, oldBits);
+    DeleteObject(bits);
+    DeleteDC(mono);
+    DeleteDC(dc);
+}
+
+std::vector<BYTE> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(GdiFrame, FixedSceneDrawsTheSamePixelsAsTheReference)
+{
+    gdi::Surface surface(kWidth, kHeight);
+    DrawScene(surface);
+    const char* out = std::getenv("BRELLIX_TEST_OUT");
+    if (out)
+        gdi::SaveSurfacePng(surface, std::string(out) + "/gdi-frame-scene.png");
+
+    const auto reference = resources::DecodePng(ReadFile(std::string(BRELLIX_FIXTURES_DIR) + "/gdi/frame-scene.png"));
+    ASSERT_TRUE(reference);
+    ASSERT_EQ(reference->width, kWidth);
+    ASSERT_EQ(reference->height, kHeight);
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if ((surface.Pixel(x, y) & 0xFFFFFF) == (reference->At(x, y) & 0xFFFFFF))
+                continue;
+            if (differing++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+        }
+    EXPECT_EQ(differing, 0) << "first at (" << firstX << ", " << firstY << "): drawn " << std::hex
+                            << (firstX >= 0 ? surface.Pixel(firstX, firstY) : 0u) << ", reference "
+                            << (firstX >= 0 ? reference->At(firstX, firstY) : 0u);
+
+    // The scene is not blank: each panel has ink.
+    for (int panel = 0; panel < 4; ++panel) {
+        const int x0 = (panel % 2) * kPanel, y0 = (panel / 2) * kPanel;
+        int inked = 0;
+        for (int y = y0; y < y0 + kPanel; ++y)
+            for (int x = x0; x < x0 + kPanel; ++x)
+                inked += (surface.Pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_GT(inked, kPanel * kPanel / 20) << "panel " << panel;
+    }
+}
+
+// Many shapes: enough for the canvas to paint its batch on several threads.
+void DrawCrowd(HDC dc, int count)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> pos(-20, kWidth + 20), size(4, 80);
+    std::uniform_int_distribution<int> channel(0, 255);
+    gdi::AggCanvas canvas(dc);
+    gdi::AggCanvas::StrokeStyle thin, wide;
+    thin.width = 1.5;
+    wide.width = 3;
+    for (int i = 0; i < count; ++i) {
+        const double x = pos(random), y = pos(random), w = size(random), h = size(random);
+        const COLORREF color = RGB(channel(random), channel(random), channel(random));
+        canvas.ClearPath();
+        if (i % 3 == 2) {
+            canvas.MoveTo(x, y);
+            canvas.CurveTo(x + w, y - h, x + w, y + 2 * h, x + 2 * w, y + h);
+            canvas.Stroke(color, i % 2 ? thin : wide);
+            continue;
+        }
+        canvas.AddEllipse(x, y, w / 2, h / 2);
+        canvas.Fill(color, static_cast<BYTE>(i % 2 ? 255 : 160));
+        canvas.Stroke(RGB(40, 40, 40), thin);
+    }
+}
+
+TEST(GdiFrame, BatchesPaintedByManyThreadsMatchOneThread)
+{
+    struct Case {
+        const char* name;
+        bool regionClip;
+    };
+    for (const Case& c : {Case{"rectangle clip", false}, Case{"region clip", true}}) {
+        SCOPED_TRACE(c.name);
+        gdi::Surface one(kWidth, kHeight), many(kWidth, kHeight);
+        for (int threads : {1, 8}) {
+            gdi::Surface& surface = threads == 1 ? one : many;
+            surface.Fill(0xFFFFFFFFu);
+            HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
+            HRGN clip = c.regionClip ? CreateEllipticRgn(10, 30, kWidth - 10, kHeight - 5)
+                                     : CreateRectRgn(5, 7, kWidth - 3, kHeight - 9);
+            SelectClipRgn(dc, clip);
+            gdi::AggCanvas::SetMaxThreads(threads);
+            DrawCrowd(dc, 1500);
+            gdi::AggCanvas::SetMaxThreads(0);
+            DeleteObject(clip);
+            DeleteDC(dc);
+        }
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                differing += one.Pixel(x, y) != many.Pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        EXPECT_NE(one.Pixel(kWidth / 2, kHeight / 2), 0xFFFFFFFFu);
+    }
+}
+
+// Drawing on the DC between the canvas's calls lands in the order it was made: the canvas paints
+// what it has recorded before the other call touches the pixels.
+TEST(GdiFrame, OtherDrawingBetweenCanvasCallsKeepsItsOrder)
+{
+    gdi::Surface surface(64, 32);
+    surface.Fill(0xFFFFFFFFu);
+    HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, 64, 32});
+    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+    {
+        gdi::AggCanvas canvas(dc);
+        canvas.AddRect(0, 0, 32, 32);
+        canvas.Fill(RGB(200, 0, 0));                  // red square on the left
+        const RECT middle{16, 8, 48, 24};
+        FillRect(dc, &middle, green);                 // green over part of it
+        EXPECT_EQ(surface.Pixel(8, 4), 0xFFC80000u);  // the red is there before the canvas ends
+        canvas.ClearPath();
+        canvas.AddRect(24, 0, 64, 16);
+        canvas.Fill(RGB(0, 0, 200));                  // blue over the top of both
+        canvas.Flush();
+        EXPECT_EQ(surface.Pixel(40, 4), 0xFF0000C8u);
+        canvas.ClearPath();
+        canvas.AddRect(40, 16, 64, 32);
+        canvas.Fill(RGB(0, 0, 0));                    // black, painted when the canvas ends
+    }
+    EXPECT_EQ(surface.Pixel(8, 20), 0xFFC80000u);   // red alone
+    EXPECT_EQ(surface.Pixel(20, 20), 0xFF00C800u);  // green over red
+    EXPECT_EQ(surface.Pixel(28, 12), 0xFF0000C8u);  // blue over green
+    EXPECT_EQ(surface.Pixel(44, 20), 0xFF000000u);  // black over green
+    EXPECT_EQ(surface.Pixel(60, 28), 0xFF000000u);
+    // A second canvas on the same DC paints after what the first left unpainted.
+    {
+        gdi::AggCanvas first(dc);
+        first.AddRect(0, 0, 64, 32);
+        first.Fill(RGB(255, 255, 255));
+        gdi::AggCanvas second(dc);
+        second.AddRect(0, 0, 8, 8);
+        second.Fill(RGB(0, 0, 0));
+    }
+    EXPECT_EQ(surface.Pixel(4, 4), 0xFF000000u);
+    EXPECT_EQ(surface.Pixel(20, 20), 0xFFFFFFFFu);
+    DeleteObject(green);
+    DeleteDC(dc);
+}
+
+} // namespace
