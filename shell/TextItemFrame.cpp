@@ -133,7 +133,8 @@ CString TableChildFrame::GetContent()
 {
     CMemory text;
     m_view.ExportSpreadsheetXml(text);
-    return CString(std::string(text.View()).c_str());
+    // One copy of the text (a large table is many megabytes): up to its terminator, as before.
+    return CString(text.GetText());
 }
 
 void TableChildFrame::OnClose()

@@ -567,6 +567,15 @@ void GtkBackend::TopLevelMoved(HWND top, const RECT& r)
     if (!frame)
         return;
     gtk_window_move(GTK_WINDOW(frame->window), r.left, r.top);
+    // The program sizes its windows itself (a main window placed over the work area, a dialog
+    // fitted to its template): the desktop window follows; a size it already has is left alone.
+    const int width = std::max<int>(r.right - r.left, 1);
+    const int height = std::max<int>(r.bottom - r.top, 1);
+    int current_width = 0;
+    int current_height = 0;
+    gtk_window_get_size(GTK_WINDOW(frame->window), &current_width, &current_height);
+    if (width != current_width || height != current_height)
+        gtk_window_resize(GTK_WINDOW(frame->window), width, height);
 }
 
 void GtkBackend::TopLevelTitleChanged(HWND top, const std::string& title)
