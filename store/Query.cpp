@@ -156,6 +156,15 @@ bool Query::ExecuteWith(const char* sql, const SqlParams* params, const SqlBlob*
     const int rc = bound ? sqlite3_step(m_res) : SQLITE_MISUSE;
     sqlite3_finalize(m_res);
     m_res = nullptr;
+    return Finished(rc, failedBefore);
+}
+
+bool Query::execute(const char* sql) { return ExecuteWith(sql, nullptr, nullptr); }
+
+// The end of a statement that writes: true when it ran; otherwise the failure is reported (a
+// transaction that an earlier failure rolled back is named as such) and noted.
+bool Query::Finished(int rc, bool failedBefore)
+{
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
     if (failedBefore && sqlite3_get_autocommit(m_odb->db))
         error("execute: transaction rolled back, a statement in it had failed");
@@ -164,8 +173,6 @@ bool Query::ExecuteWith(const char* sql, const SqlParams* params, const SqlBlob*
     NoteFailure(rc);
     return false;
 }
-
-bool Query::execute(const char* sql) { return ExecuteWith(sql, nullptr, nullptr); }
 
 sqlite3_stmt* Query::KeptStatement(const char* sql)
 {
@@ -201,13 +208,7 @@ bool Query::execute_kept(const char* sql, const SqlParams& params)
     const int rc = bound ? sqlite3_step(statement) : SQLITE_MISUSE;
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
-    if (failedBefore && sqlite3_get_autocommit(m_odb->db))
-        error("execute: transaction rolled back, a statement in it had failed");
-    else
-        ReportStepResult(rc);
-    NoteFailure(rc);
-    return false;
+    return Finished(rc, failedBefore);
 }
 
 bool Query::execute(const char* sql, const SqlParams& params) { return ExecuteWith(sql, &params, nullptr); }
