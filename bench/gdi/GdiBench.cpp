@@ -137,7 +137,7 @@ void Frame(benchmark::State& state)
                                          "1920x1080, 2000 anti-aliased shapes + 2000 text runs"};
     state.SetLabel(std::string(labels[state.range(0) & 7]) + (textAfter ? ", text after the canvas" : "") +
                    (state.range(1) == 1   ? ", one thread"
-                    : state.range(1) == 0 ? ", canvas painted by up to 4 threads (the default)"
+                    : state.range(1) == 0 ? ", canvas painted by the default threads"
                                           : ", canvas painted by up to " + std::to_string(state.range(1)) + " threads"));
     gdi::AggCanvas::SetMaxThreads(0);
     if (const char* dump = std::getenv("BENCH_DUMP"))
@@ -155,6 +155,7 @@ BENCHMARK(Frame)
     ->Args({1, 0})
     ->Args({2, 0})
     ->Args({4, 0})
+    ->Args({7, 4})
     ->Args({7, 6})
     ->Args({7, 8})
     ->Args({7, 1})

@@ -385,16 +385,21 @@ private:
 };
 
 std::atomic<int> g_maxThreads{0};
-// Each band rasterises every shape that reaches it, so a shape crossing a band edge costs twice;
-// four bands take most of the gain of more, for less of that and less of a busy machine's time.
-constexpr int kDefaultThreads = 4;
+// Each band rasterises every shape that reaches it, so a shape crossing a band edge costs twice.
+// By default a batch takes up to six threads, leaving two cores to the rest of the machine, and
+// up to four however few cores there are (never more than the machine has).
+int DefaultThreads()
+{
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return std::clamp(cores - 2, std::min(cores, 4), 6);
+}
 
 // Threads for a batch: enough work for each to pay for starting it.
 int ThreadsFor(size_t commands, int rows)
 {
     int threads = g_maxThreads.load();
     if (threads <= 0)
-        threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kDefaultThreads);
+        threads = DefaultThreads();
     threads = std::min(threads, static_cast<int>(commands / 64));
     threads = std::min(threads, rows / 64);
     return std::max(threads, 1);

@@ -59,7 +59,7 @@ public:
     void Flush();
 
     // How many threads may paint a batch (1 paints on the calling thread only; 0, the default,
-    // as many as the machine has cores, up to 4).
+    // two fewer than the machine has cores, at most 6, and at least 4 or all of them).
     static void SetMaxThreads(int threads);
 
 private:
