@@ -93,7 +93,16 @@ void Frame(benchmark::State& state)
     gdi::AggCanvas::StrokeStyle stroke;
     stroke.width = 1.5;
     // The argument picks the parts: 1 fills, 2 outlines and curves, 4 text runs (7 = the whole frame).
+    // The text is drawn while the canvas is open, so that it joins the canvas's batch; with 8 it is
+    // drawn after the canvas has ended instead, each run painted at once on the calling thread.
     const bool fills = state.range(0) & 1, strokes = state.range(0) & 2, text = state.range(0) & 4;
+    const bool textAfter = state.range(0) & 8;
+    auto drawText = [&] {
+        for (const auto& run : scene.runs) {
+            SelectObject(dc, run.chinese ? song : arial);
+            TextOut(dc, run.x, run.y, run.text, run.text.GetLength());
+        }
+    };
     // The second argument caps the threads that paint the canvas's batch (0: the default).
     gdi::AggCanvas::SetMaxThreads(static_cast<int>(state.range(1)));
     for (auto _ : state) {
@@ -117,20 +126,18 @@ void Frame(benchmark::State& state)
                 if (strokes)
                     canvas.Stroke(RGB(40, 40, 40), stroke);
             }
+            if (text && !textAfter)
+                drawText();
         }
-        for (const auto& run : scene.runs) {
-            if (!text)
-                break;
-            SelectObject(dc, run.chinese ? song : arial);
-            TextOut(dc, run.x, run.y, run.text, run.text.GetLength());
-        }
+        if (text && textAfter)
+            drawText();
         benchmark::DoNotOptimize(surface.Row(0));
     }
     static const char* const labels[] = {"", "fills only", "outlines and curves only", "", "text runs only", "", "",
                                          "1920x1080, 2000 anti-aliased shapes + 2000 text runs"};
-    state.SetLabel(std::string(labels[state.range(0) & 7]) +
+    state.SetLabel(std::string(labels[state.range(0) & 7]) + (textAfter ? ", text after the canvas" : "") +
                    (state.range(1) == 1   ? ", one thread"
-                    : state.range(1) == 0 ? ", canvas painted by up to 4 threads (the default)"
+                    : state.range(1) == 0 ? ", canvas painted by the default threads"
                                           : ", canvas painted by up to " + std::to_string(state.range(1)) + " threads"));
     gdi::AggCanvas::SetMaxThreads(0);
     if (const char* dump = std::getenv("BENCH_DUMP"))
@@ -144,9 +151,11 @@ void Frame(benchmark::State& state)
 }
 BENCHMARK(Frame)
     ->Args({7, 0})
+    ->Args({15, 0})
     ->Args({1, 0})
     ->Args({2, 0})
     ->Args({4, 0})
+    ->Args({7, 4})
     ->Args({7, 6})
     ->Args({7, 8})
     ->Args({7, 1})

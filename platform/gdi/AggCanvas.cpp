@@ -1,6 +1,7 @@
 #include "platform/gdi/AggCanvas.h"
 
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GlyphBlend.h"
 #include "platform/gdi/PixelBlender.h"
 
 #include <agg_conv_curve.h>
@@ -110,7 +111,7 @@ private:
 
 // One fill or stroke as recorded: which points, how to paint them, and the rows it may reach.
 struct Command {
-    enum class Kind { Fill, Stroke, Gradient };
+    enum class Kind { Fill, Stroke, Gradient, Text };
     Kind kind = Kind::Fill;
     size_t first = 0;
     size_t count = 0;
@@ -126,6 +127,24 @@ struct Command {
     // Gradients: from (gx, gy) on the surface at `angle`, `length` pixels long, color to color2.
     double gx = 0, gy = 0, angle = 0, length = 1;
     agg::rgba8 color2;
+    // Text: the run in the batch's list of text runs.
+    size_t run = 0;
+};
+
+// A run of text recorded with the shapes: its glyphs (in the batch's glyph list), in a device
+// pixel colour. The font is held so that its glyphs stay valid until the batch is painted.
+struct TextRun {
+    std::shared_ptr<SizedFont> font;
+    size_t first = 0;
+    size_t count = 0;
+    uint32_t color = 0;
+};
+
+// What the batch holds besides the commands: their path points, text runs and glyphs.
+struct Recording {
+    std::vector<RecordedVertex> points;
+    std::vector<TextRun> runs;
+    std::vector<PendingDrawing::PlacedGlyph> glyphs;
 };
 
 // What a canvas paints with, fixed when it is made: the pixels, the clip and the mapping.
@@ -135,6 +154,10 @@ struct Target {
     bool clipEmpty = false;
     std::vector<RECT> clipRects;  // set for clips of several rectangles
     agg::trans_affine toSurface;
+    // For text: the surface and clip as the DC's drawing calls see them.
+    Surface* surface = nullptr;
+    Region clip;
+    bool mono = false;
 };
 
 // Paints recorded commands on the rows [top, bottom) of the target. Shapes are rasterised and
@@ -143,7 +166,8 @@ struct Target {
 class BandPainter {
 public:
     BandPainter(const Target& target, int top, int bottom)
-        : m_target(target), m_buffer(target.buffer), m_toSurface(target.toSurface), m_pixels(m_buffer)
+        : m_target(target), m_top(top), m_bottom(bottom), m_buffer(target.buffer), m_toSurface(target.toSurface),
+          m_pixels(m_buffer)
     {
         const RECT& box = target.clipBox;
         if (target.clipRects.empty()) {
@@ -164,9 +188,13 @@ public:
         }
     }
 
-    void Paint(const Command& c, const std::vector<RecordedVertex>& points)
+    void Paint(const Command& c, const Recording& recording)
     {
-        RecordedPath path(points.data() + c.first, c.count);
+        if (c.kind == Command::Kind::Text) {
+            Text(recording.runs[c.run], recording.glyphs);
+            return;
+        }
+        RecordedPath path(recording.points.data() + c.first, c.count);
         agg::conv_curve<RecordedPath> curves(path);
         agg::conv_transform<decltype(curves)> mapped(curves, m_toSurface);
         m_ras.filling_rule(agg::fill_non_zero);
@@ -181,10 +209,24 @@ public:
         case Command::Kind::Gradient:
             Gradient(c, mapped);
             break;
+        case Command::Kind::Text:
+            break;  // painted above
         }
     }
 
 private:
+    // Text blends its glyphs as text drawn at once does, on this band's rows only.
+    void Text(const TextRun& run, const std::vector<PendingDrawing::PlacedGlyph>& glyphs)
+    {
+        if (m_target.clipEmpty)
+            return;
+        for (size_t i = run.first; i < run.first + run.count; ++i) {
+            const PendingDrawing::PlacedGlyph& g = glyphs[i];
+            BlendGlyph(*m_target.surface, m_target.clip, m_target.mono, *g.glyph, g.x, g.baseline, run.color, nullptr,
+                       m_top, m_bottom);
+        }
+    }
+
     template <class F>
     void WithRenderer(F&& f)
     {
@@ -325,6 +367,8 @@ private:
     }
 
     const Target& m_target;
+    int m_top;
+    int m_bottom;
     agg::rendering_buffer m_buffer;  // copies of the target's, for AGG's non-const references
     agg::trans_affine m_toSurface;
     PixelFormat m_pixels;
@@ -341,16 +385,21 @@ private:
 };
 
 std::atomic<int> g_maxThreads{0};
-// Each band rasterises every shape that reaches it, so a shape crossing a band edge costs twice;
-// four bands take most of the gain of more, for less of that and less of a busy machine's time.
-constexpr int kDefaultThreads = 4;
+// Each band rasterises every shape that reaches it, so a shape crossing a band edge costs twice.
+// By default a batch takes up to six threads, leaving two cores to the rest of the machine, and
+// up to four however few cores there are (never more than the machine has).
+int DefaultThreads()
+{
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return std::clamp(cores - 2, std::min(cores, 4), 6);
+}
 
 // Threads for a batch: enough work for each to pay for starting it.
 int ThreadsFor(size_t commands, int rows)
 {
     int threads = g_maxThreads.load();
     if (threads <= 0)
-        threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kDefaultThreads);
+        threads = DefaultThreads();
     threads = std::min(threads, static_cast<int>(commands / 64));
     threads = std::min(threads, rows / 64);
     return std::max(threads, 1);
@@ -363,7 +412,7 @@ struct AggCanvas::Impl : PendingDrawing {
     std::unique_ptr<TargetAccess> access;
     Target target;
     agg::path_storage path;
-    std::vector<RecordedVertex> points;  // the paths of the recorded commands
+    Recording recording;  // the paths and text of the recorded commands
     std::vector<Command> commands;
     std::unique_ptr<BandPainter> painter;  // for batches painted on the calling thread
 
@@ -387,7 +436,7 @@ struct AggCanvas::Impl : PendingDrawing {
             if (!painter)
                 painter = std::make_unique<BandPainter>(target, 0, rows);
             for (const Command& c : commands)
-                painter->Paint(c, points);
+                painter->Paint(c, recording);
         } else {
             std::vector<std::thread> helpers;
             auto band = [&](int i) {
@@ -395,7 +444,7 @@ struct AggCanvas::Impl : PendingDrawing {
                 BandPainter painter(target, top, bottom);
                 for (const Command& c : commands)
                     if (c.top < bottom && c.bottom > top)
-                        painter.Paint(c, points);
+                        painter.Paint(c, recording);
             };
             for (int i = 1; i < threads; ++i)
                 helpers.emplace_back(band, i);
@@ -404,7 +453,36 @@ struct AggCanvas::Impl : PendingDrawing {
                 t.join();
         }
         commands.clear();
-        points.clear();
+        recording.points.clear();
+        recording.runs.clear();
+        recording.glyphs.clear();
+    }
+
+    bool RecordGlyphs(HDC__& from, const std::shared_ptr<SizedFont>& font, std::vector<PlacedGlyph>& glyphs,
+                      uint32_t color) override
+    {
+        // Only text that lands on the same pixels inside the same clip as this batch's drawing.
+        if (&from != dc || from.Target() != target.surface || !(from.SurfaceClip() == target.clip))
+            return false;
+        const RECT& box = target.clipBox;
+        int top = box.bottom, bottom = box.top;
+        for (const PlacedGlyph& g : glyphs) {
+            top = std::min(top, g.baseline - g.glyph->top);
+            bottom = std::max(bottom, g.baseline - g.glyph->top + g.glyph->height);
+        }
+        top = std::max<int>(top, box.top);
+        bottom = std::min<int>(bottom, box.bottom);
+        if (top >= bottom || target.clipEmpty)
+            return true;  // nothing of it is inside the clip
+        Command c;
+        c.kind = Command::Kind::Text;
+        c.top = top;
+        c.bottom = bottom;
+        c.run = recording.runs.size();
+        recording.runs.push_back(TextRun{font, recording.glyphs.size(), glyphs.size(), color});
+        recording.glyphs.insert(recording.glyphs.end(), glyphs.begin(), glyphs.end());
+        commands.push_back(std::move(c));
+        return true;
     }
 
     // Where the current path can paint, in surface pixels: the box of its points and control
@@ -443,12 +521,12 @@ struct AggCanvas::Impl : PendingDrawing {
     // Keeps the current path with the command for painting with the batch.
     void Record(Command& c)
     {
-        c.first = points.size();
+        c.first = recording.points.size();
         const unsigned n = path.total_vertices();
         for (unsigned i = 0; i < n; ++i) {
             RecordedVertex v{};
             v.cmd = path.vertex(i, &v.x, &v.y);
-            points.push_back(v);
+            recording.points.push_back(v);
         }
         c.count = n;
         commands.push_back(std::move(c));
@@ -487,6 +565,9 @@ AggCanvas::AggCanvas(HDC hdc) : m_impl(std::make_unique<Impl>())
     const Region& clip = m.dc->SurfaceClip();
     m.target.clipBox = clip.Bounds();
     m.target.clipEmpty = clip.IsEmpty();
+    m.target.surface = s;
+    m.target.clip = clip;
+    m.target.mono = m.dc->Mono();
     if (!clip.IsRect() && !clip.IsEmpty())
         m.target.clipRects = clip.Rects();
     // logical -> device -> surface, as the DC maps points.

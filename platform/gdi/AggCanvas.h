@@ -6,6 +6,8 @@
 //
 // Fills and strokes are recorded and painted in a batch: when the canvas is destroyed, at
 // Flush(), or as soon as anything else draws on or reads the DC, swaps its bitmap or deletes it.
+// Plain text drawn on the DC (TextOut and the like, transparent, without a clip rectangle,
+// underline or turn) while drawing is recorded joins the batch in its place, within the same clip.
 // A large batch is painted by several threads, each owning a band of rows and painting every
 // shape that reaches its band in the order drawn, so the pixels are exactly those of painting the
 // shapes one by one.
@@ -57,7 +59,7 @@ public:
     void Flush();
 
     // How many threads may paint a batch (1 paints on the calling thread only; 0, the default,
-    // as many as the machine has cores, up to 4).
+    // two fewer than the machine has cores, at most 6, and at least 4 or all of them).
     static void SetMaxThreads(int threads);
 
 private:

@@ -5,11 +5,15 @@
 #include "platform/gdi/Region.h"
 #include "platform/gdi/Surface.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace gdi {
+
+struct Glyph;
+class SizedFont;
 
 struct DcState {
     std::shared_ptr<PenObject> pen;
@@ -48,7 +52,22 @@ struct DcState {
 // so batching never changes what lands where, nor in which order.
 class PendingDrawing {
 public:
+    // A glyph placed on the surface: its pen position and baseline in surface pixels.
+    struct PlacedGlyph {
+        const Glyph* glyph;
+        int x;
+        int baseline;
+    };
+
     virtual void PaintPending() = 0;
+    // Offers a run of text in the device pixel `color` to be painted with the recorded drawing,
+    // after it, inside the DC's current clip. Returns false when the batch cannot take it (the
+    // DC's pixels or clip differ from the batch's); the caller then draws it at once.
+    virtual bool RecordGlyphs(HDC__& /*dc*/, const std::shared_ptr<SizedFont>& /*font*/,
+                              std::vector<PlacedGlyph>& /*glyphs*/, uint32_t /*color*/)
+    {
+        return false;
+    }
 
 protected:
     ~PendingDrawing() = default;

@@ -3,6 +3,7 @@
 // share the same advances, so a measured extent is exactly what gets drawn.
 #include "platform/gdi/FontEngine.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/GlyphBlend.h"
 #include "platform/gdi/PaintCall.h"
 
 #include <algorithm>
@@ -61,86 +62,11 @@ int Measure(SizedFont& font, const TextChar* chars, size_t n, int extra)
     return w;
 }
 
-// A pixel 0xAARRGGBB spread into four 16-bit lanes (B, R, G, A from the low end), so that one
-// multiplication scales every channel at once, and back.
-constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
-uint64_t Spread(uint32_t p)
-{
-    return (p & 0x00FF00FFu) | (uint64_t{(p >> 8) & 0x00FF00FFu} << 32);
-}
-uint32_t Gather(uint64_t x)
-{
-    x &= kLanes;
-    return static_cast<uint32_t>(x) | (static_cast<uint32_t>(x >> 32) << 8);
-}
-
-// Blends columns [a, b) of one glyph row (`cov` is the row's coverage from column `gx`) into
-// `dst` in `color`: full coverage writes the colour, partial coverage c mixes each channel as
-// (ink * c + pixel * (255 - c) + 127) / 255; a monochrome surface takes the colour where coverage
-// is at least half. The mix runs in all channels at once: a lane's sum stays below 65,153, where
-// v / 255 equals (v + 1 + (v >> 8)) >> 8.
-void BlendGlyphRow(uint32_t* dst, const uint8_t* cov, int gx, int a, int b, uint32_t color, bool mono)
-{
-    const uint64_t ink = Spread(color);
-    for (int px = a; px < b; ++px) {
-        const unsigned c = cov[px - gx];
-        if (c == 0)
-            continue;
-        if (mono) {
-            if (c >= 128)
-                dst[px] = color;
-            continue;
-        }
-        if (c == 255) {
-            dst[px] = color;
-            continue;
-        }
-        const uint64_t v = ink * c + Spread(dst[px]) * (255 - c) + 0x007F007F007F007Full;
-        const uint64_t mixed = (v + 0x0001000100010001ull + ((v >> 8) & kLanes)) >> 8;
-        dst[px] = 0xFF000000u | Gather(mixed);
-    }
-}
-
 // Blends one glyph's coverage in `color` at pen position (x, baseline), inside the painter's clip
-// and the optional extra clip rectangle. The rows and columns the clip leaves are found once per
-// glyph; only a clip of several rectangles is looked up row by row.
+// and the optional extra clip rectangle.
 void BlendGlyph(Painter& painter, const Glyph& g, int x, int baseline, uint32_t color, const RECT* extraClip)
 {
-    if (g.width == 0 || g.height == 0)
-        return;
-    Surface& s = painter.surface();
-    const Region& clip = painter.clip();
-    const int gx = x + g.left;
-    const int gy = baseline - g.top;
-    RECT box = clip.Bounds();
-    if (extraClip) {
-        box.left = std::max(box.left, extraClip->left);
-        box.top = std::max(box.top, extraClip->top);
-        box.right = std::min(box.right, extraClip->right);
-        box.bottom = std::min(box.bottom, extraClip->bottom);
-    }
-    const int left = std::max<int>(gx, box.left), right = std::min<int>(gx + g.width, box.right);
-    const int top = std::max<int>(gy, box.top), bottom = std::min<int>(gy + g.height, box.bottom);
-    if (left >= right || top >= bottom)
-        return;
-    const bool mono = painter.mono();
-    const bool rect = clip.IsRect();
-    for (int y = top; y < bottom; ++y) {
-        const uint8_t* cov = g.coverage.data() + static_cast<size_t>(y - gy) * g.width;
-        uint32_t* dst = s.Row(y);
-        if (rect) {
-            BlendGlyphRow(dst, cov, gx, left, right, color, mono);
-            continue;
-        }
-        const SpanList* spans = clip.RowSpans(y);
-        if (!spans)
-            continue;
-        for (const auto& span : *spans) {
-            const int a = std::max(span.first, left), b = std::min(span.second, right);
-            if (a < b)
-                BlendGlyphRow(dst, cov, gx, a, b, color, mono);
-        }
-    }
+    gdi::BlendGlyph(painter.surface(), painter.clip(), painter.mono(), g, x, baseline, color, extraClip);
 }
 
 struct RunStyle {
@@ -198,6 +124,74 @@ void DrawRotated(Painter& painter, SizedFont& font, const TextChar* chars, size_
     }
 }
 
+// Where a run of text goes on the surface: device advances (from `dx`, when given), its width,
+// and its left end and baseline for the DC's alignment, from the reference point.
+struct RunLayout {
+    std::vector<int> advances;
+    int extra = 0;
+    int width = 0;
+    int left = 0;
+    int baseline = 0;
+};
+
+RunLayout LayOut(const HDC__& dc, SizedFont& font, const std::vector<TextChar>& chars, POINT ref, const INT* dx)
+{
+    RunLayout run;
+    const FontMetrics& m = font.Metrics();
+    const UINT align = dc.state.textAlign;
+    run.extra = ToDeviceX(dc, dc.state.textCharExtra);
+    if (dx) {
+        size_t byte = 0;
+        for (const auto& c : chars) {
+            int sum = 0;
+            for (int k = 0; k < c.bytes; ++k)
+                sum += dx[byte + static_cast<size_t>(k)];
+            byte += static_cast<size_t>(c.bytes);
+            run.advances.push_back(ToDeviceX(dc, sum));
+        }
+        for (int a : run.advances) run.width += a;
+    } else {
+        run.width = Measure(font, chars.data(), chars.size(), run.extra);
+    }
+    run.left = ref.x;
+    if ((align & TA_CENTER) == TA_CENTER)
+        run.left -= run.width / 2;
+    else if (align & TA_RIGHT)
+        run.left -= run.width;
+    run.baseline = ref.y + m.ascent;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        run.baseline = ref.y;
+    else if (align & TA_BOTTOM)
+        run.baseline = ref.y - m.descent;
+    return run;
+}
+
+// Plain text (no background, rectangle, underline, turn or current position) on a DC whose
+// anti-aliased drawing is still recorded joins that batch, so that it is painted with it, in
+// order; the batch can then be shared out among threads. True when the batch took it.
+bool RecordWithPending(HDC__& dc, const std::shared_ptr<SizedFont>& font, const std::vector<TextChar>& chars, int x,
+                       int y, const RECT* rect, const INT* dx)
+{
+    if (!dc.pending || rect || !dc.state.font || dc.state.bkMode == OPAQUE || (dc.state.textAlign & TA_UPDATECP))
+        return false;
+    const LOGFONT& log = dc.state.font->log;
+    if (log.lfEscapement != 0 || log.lfUnderline || log.lfStrikeOut)
+        return false;
+    const RunLayout run = LayOut(dc, *font, chars, SurfacePoint(dc, x, y), dx);
+    std::vector<PendingDrawing::PlacedGlyph> glyphs;
+    glyphs.reserve(chars.size());
+    int pen = run.left;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const Glyph& g = font->GlyphFor(chars[i].ch);
+        if (chars[i].ch >= 0x20 && g.width > 0 && g.height > 0)
+            glyphs.push_back(PendingDrawing::PlacedGlyph{&g, pen, run.baseline});
+        pen += dx ? run.advances[i] : g.advance + run.extra;
+    }
+    const uint32_t pixel = ToPixel(dc.state.textColor);
+    const uint32_t color = dc.Mono() ? ToMonoPixel(pixel) : pixel;
+    return dc.pending->RecordGlyphs(dc, font, glyphs, color);
+}
+
 // Text with its characters and the current alignment, drawn at a logical point.
 BOOL OutputText(HDC hdc, int x, int y, UINT options, const RECT* rect, std::string_view bytes, const INT* dx)
 {
@@ -208,27 +202,12 @@ BOOL OutputText(HDC hdc, int x, int y, UINT options, const RECT* rect, std::stri
     if (!font)
         return FALSE;
     const std::vector<TextChar> chars = DecodeGbk(bytes);
+    if (RecordWithPending(*dcp, font, chars, x, y, rect, dx))
+        return TRUE;
     return PaintCall(hdc, [&](HDC__& dc, Painter& painter) {
         const FontMetrics& m = font->Metrics();
         const LOGFONT& log = dc.state.font->log;
         const UINT align = dc.state.textAlign;
-        const int extra = ToDeviceX(dc, dc.state.textCharExtra);
-        std::vector<int> advances;
-        if (dx) {
-            size_t byte = 0;
-            for (const auto& c : chars) {
-                int sum = 0;
-                for (int k = 0; k < c.bytes; ++k)
-                    sum += dx[byte + static_cast<size_t>(k)];
-                byte += static_cast<size_t>(c.bytes);
-                advances.push_back(ToDeviceX(dc, sum));
-            }
-        }
-        int width = 0;
-        if (dx)
-            for (int a : advances) width += a;
-        else
-            width = Measure(*font, chars.data(), chars.size(), extra);
         const bool updateCp = (align & TA_UPDATECP) != 0;
         const POINT ref = updateCp ? SurfacePoint(dc, dc.state.current.x, dc.state.current.y) : SurfacePoint(dc, x, y);
         RECT clipRect{};
@@ -244,16 +223,8 @@ BOOL OutputText(HDC hdc, int x, int y, UINT options, const RECT* rect, std::stri
                         color);
             return;
         }
-        int left = ref.x;
-        if ((align & TA_CENTER) == TA_CENTER)
-            left -= width / 2;
-        else if (align & TA_RIGHT)
-            left -= width;
-        int baseline = ref.y + m.ascent;
-        if ((align & TA_BASELINE) == TA_BASELINE)
-            baseline = ref.y;
-        else if (align & TA_BOTTOM)
-            baseline = ref.y - m.descent;
+        const RunLayout run = LayOut(dc, *font, chars, ref, dx);
+        const int width = run.width, left = run.left, baseline = run.baseline;
         const RECT* clip = rect && (options & ETO_CLIPPED) ? &clipRect : nullptr;
         if (dc.state.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE))) {
             RECT cell{left, baseline - m.ascent, left + width, baseline + m.descent};
@@ -268,8 +239,8 @@ BOOL OutputText(HDC hdc, int x, int y, UINT options, const RECT* rect, std::stri
         RunStyle style;
         style.color = color;
         style.clip = clip;
-        style.extra = extra;
-        style.advances = dx ? &advances : nullptr;
+        style.extra = run.extra;
+        style.advances = dx ? &run.advances : nullptr;
         DrawRun(painter, *font, log, chars.data(), chars.size(), left, baseline, style);
         if (updateCp) {
             const int logicalWidth = ToLogicalX(dc, width);

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,14 +38,16 @@ HFONT MakeFont(const CString& face, int height, int weight = FW_NORMAL)
 }
 
 // Shapes and text of one panel; `seed` varies them between panels. Coordinates run a little past
-// the panel so that shapes cross its edges and the clip.
-void DrawPanel(HDC dc, unsigned seed)
+// the panel so that shapes cross its edges and the clip. The text is drawn after the canvas has
+// ended, or with `textInBatch` while it is still open, so that the text joins its batch.
+void DrawPanel(HDC dc, unsigned seed, bool textInBatch)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> pos(-20, kPanel + 20), size(4, 60);
     std::uniform_int_distribution<int> kind(0, 5), channel(0, 255), opacity(60, 255);
+    std::optional<gdi::AggCanvas> open;
     {
-        gdi::AggCanvas canvas(dc);
+        gdi::AggCanvas& canvas = open.emplace(dc);
         gdi::AggCanvas::StrokeStyle thin, wide, dashed;
         thin.width = 1.5;
         wide.width = 4;
@@ -93,6 +97,8 @@ void DrawPanel(HDC dc, unsigned seed)
             }
         }
     }
+    if (!textInBatch)
+        open.reset();
     HFONT song = MakeFont(Gbk("新宋体"), 12);
     HFONT arial = MakeFont("Arial", 13);
     HFONT bold = MakeFont("Arial", 16, FW_BOLD);
@@ -113,6 +119,7 @@ void DrawPanel(HDC dc, unsigned seed)
             TextOut(dc, x, y, text, text.GetLength());
         }
     }
+    open.reset();
     SelectObject(dc, old);
     DeleteObject(song);
     DeleteObject(arial);
@@ -121,7 +128,7 @@ void DrawPanel(HDC dc, unsigned seed)
 
 // The scene: top left plain; top right under an elliptic clip with a hole; bottom left scaled
 // 3:2 by a mapping mode; bottom right on a monochrome bitmap copied in.
-void DrawScene(gdi::Surface& surface)
+void DrawScene(gdi::Surface& surface, bool textInBatch)
 {
     surface.Fill(0xFFFFFFFFu);
     HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
@@ -129,7 +136,7 @@ void DrawScene(gdi::Surface& surface)
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 
     IntersectClipRect(dc, 0, 0, kPanel, kPanel);
-    DrawPanel(dc, 1);
+    DrawPanel(dc, 1, textInBatch);
     SelectClipRgn(dc, nullptr);
 
     HRGN ellipse = CreateEllipticRgn(kPanel + 10, 10, 2 * kPanel - 10, kPanel - 10);
@@ -137,7 +144,7 @@ void DrawScene(gdi::Surface& surface)
     CombineRgn(ellipse, ellipse, hole, RGN_DIFF);
     SelectClipRgn(dc, ellipse);
     SetViewportOrgEx(dc, kPanel, 0, nullptr);
-    DrawPanel(dc, 2);
+    DrawPanel(dc, 2, textInBatch);
     SetViewportOrgEx(dc, 0, 0, nullptr);
     SelectClipRgn(dc, nullptr);
     DeleteObject(ellipse);
@@ -148,7 +155,7 @@ void DrawScene(gdi::Surface& surface)
     SetWindowExtEx(dc, 2, 2, nullptr);
     SetViewportExtEx(dc, 3, 3, nullptr);
     SetViewportOrgEx(dc, 0, kPanel, nullptr);
-    DrawPanel(dc, 3);
+    DrawPanel(dc, 3, textInBatch);
     SetMapMode(dc, MM_TEXT);
     SetViewportOrgEx(dc, 0, 0, nullptr);
     SelectClipRgn(dc, nullptr);
@@ -158,7 +165,7 @@ void DrawScene(gdi::Surface& surface)
     HGDIOBJ oldBits = SelectObject(mono, bits);
     const RECT panel{0, 0, kPanel, kPanel};
     FillRect(mono, &panel, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    DrawPanel(mono, 4);
+    DrawPanel(mono, 4, textInBatch);
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkColor(dc, RGB(255, 255, 255));
     BitBlt(dc, kPanel, kPanel, kPanel, kPanel, mono, 0, 0, SRCCOPY);
@@ -174,14 +181,8 @@ std::vector<BYTE> ReadFile(const std::string& path)
     return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(GdiFrame, FixedSceneDrawsTheSamePixelsAsTheReference)
+void ExpectReferencePicture(const gdi::Surface& surface)
 {
-    gdi::Surface surface(kWidth, kHeight);
-    DrawScene(surface);
-    const char* out = std::getenv("BRELLIX_TEST_OUT");
-    if (out)
-        gdi::SaveSurfacePng(surface, std::string(out) + "/gdi-frame-scene.png");
-
     const auto reference = resources::DecodePng(ReadFile(std::string(BRELLIX_FIXTURES_DIR) + "/gdi/frame-scene.png"));
     ASSERT_TRUE(reference);
     ASSERT_EQ(reference->width, kWidth);
@@ -208,6 +209,21 @@ TEST(GdiFrame, FixedSceneDrawsTheSamePixelsAsTheReference)
             for (int x = x0; x < x0 + kPanel; ++x)
                 inked += (surface.Pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
         EXPECT_GT(inked, kPanel * kPanel / 20) << "panel " << panel;
+    }
+}
+
+TEST(GdiFrame, FixedSceneDrawsTheSamePixelsAsTheReference)
+{
+    // Text drawn at once and text painted with the canvas's batch give the same picture.
+    for (const bool textInBatch : {false, true}) {
+        SCOPED_TRACE(textInBatch ? "text in the canvas's batch" : "text after the canvas");
+        gdi::Surface surface(kWidth, kHeight);
+        DrawScene(surface, textInBatch);
+        const char* out = std::getenv("BRELLIX_TEST_OUT");
+        if (out)
+            gdi::SaveSurfacePng(surface, std::string(out) + (textInBatch ? "/gdi-frame-scene-batched-text.png"
+                                                                         : "/gdi-frame-scene.png"));
+        ExpectReferencePicture(surface);
     }
 }
 
@@ -265,6 +281,88 @@ TEST(GdiFrame, BatchesPaintedByManyThreadsMatchOneThread)
                 differing += one.Pixel(x, y) != many.Pixel(x, y);
         EXPECT_EQ(differing, 0);
         EXPECT_NE(one.Pixel(kWidth / 2, kHeight / 2), 0xFFFFFFFFu);
+    }
+}
+
+// Shapes with text runs among them, many runs across the edges of the bands a batch is split
+// into. With `textAtOnce` the canvas paints what it has before each run, so the text is drawn
+// straight away, as it is when no canvas is open; otherwise the runs join the batch. Every fifth
+// run is clipped to a box, which is drawn at once in either case.
+void DrawCrowdWithText(HDC dc, bool textAtOnce)
+{
+    std::mt19937 random(23);
+    // The shapes stay inside the clip's box (the batches above cover shapes that cross it); the
+    // text runs may cross it.
+    std::uniform_real_distribution<double> pos(-20, kWidth + 20), inner(70, kWidth - 70), size(4, 60);
+    std::uniform_int_distribution<int> channel(0, 255);
+    HFONT song = MakeFont(Gbk("新宋体"), 12);
+    HFONT bold = MakeFont("Arial", 18, FW_BOLD);
+    HGDIOBJ old = SelectObject(dc, song);
+    SetBkMode(dc, TRANSPARENT);
+    const CString words[] = {Gbk("思维导图 中心主题"), "Node topic 42", Gbk("项目计划与笔记"), "Quarterly notes"};
+    {
+        gdi::AggCanvas canvas(dc);
+        gdi::AggCanvas::StrokeStyle thin;
+        thin.width = 1.5;
+        for (int i = 0; i < 900; ++i) {
+            const double x = inner(random), y = inner(random), w = size(random), h = size(random);
+            canvas.ClearPath();
+            canvas.AddEllipse(x, y, w / 2, h / 2);
+            canvas.Fill(RGB(channel(random), channel(random), channel(random)), static_cast<BYTE>(i % 2 ? 255 : 150));
+            canvas.Stroke(RGB(40, 40, 40), thin);
+            if (i % 3 != 0)
+                continue;
+            if (textAtOnce)
+                canvas.Flush();
+            SelectObject(dc, i % 2 ? song : bold);
+            SetTextColor(dc, RGB(channel(random), channel(random), channel(random)));
+            // Half the runs straddle an edge of six or of eight bands.
+            const int bands = i % 4 < 2 ? 6 : 8;
+            const int edge = kHeight * (1 + i % (bands - 1)) / bands;
+            const int tx = static_cast<int>(pos(random)), ty = i % 2 ? edge - 8 : static_cast<int>(pos(random));
+            const CString& text = words[i % 4];
+            if (i % 5 == 0) {
+                const RECT box{tx, ty, tx + 40, ty + 12};
+                ExtTextOut(dc, tx, ty, ETO_CLIPPED, &box, text, static_cast<UINT>(text.GetLength()), nullptr);
+            } else {
+                TextOut(dc, tx, ty, text, text.GetLength());
+            }
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(song);
+    DeleteObject(bold);
+}
+
+TEST(GdiFrame, TextInABatchPaintedByManyThreadsMatchesTextDrawnAtOnce)
+{
+    struct Way {
+        int threads;
+        bool textAtOnce;
+    };
+    for (const bool regionClip : {false, true}) {
+        SCOPED_TRACE(regionClip ? "region clip" : "rectangle clip");
+        std::vector<std::unique_ptr<gdi::Surface>> surfaces;
+        for (const Way way : {Way{1, false}, Way{8, false}, Way{8, true}}) {
+            gdi::Surface& surface = *surfaces.emplace_back(std::make_unique<gdi::Surface>(kWidth, kHeight));
+            surface.Fill(0xFFFFFFFFu);
+            HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
+            HRGN clip = regionClip ? CreateEllipticRgn(10, 30, kWidth - 10, kHeight - 5)
+                                   : CreateRectRgn(5, 7, kWidth - 3, kHeight - 9);
+            SelectClipRgn(dc, clip);
+            gdi::AggCanvas::SetMaxThreads(way.threads);
+            DrawCrowdWithText(dc, way.textAtOnce);
+            gdi::AggCanvas::SetMaxThreads(0);
+            DeleteObject(clip);
+            DeleteDC(dc);
+        }
+        for (size_t other : {1u, 2u}) {
+            int differing = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    differing += surfaces[0]->Pixel(x, y) != surfaces[other]->Pixel(x, y);
+            EXPECT_EQ(differing, 0) << (other == 1 ? "eight threads" : "text drawn at once");
+        }
     }
 }
 
