@@ -20,6 +20,28 @@ std::string ReadAll(const std::filesystem::path& path)
     return text.str();
 }
 
+// A new empty folder for one run below the tests' output folder; empty when that is not set.
+std::filesystem::path FreshDir(const std::string& prefix)
+{
+    const char* outRoot = std::getenv("BRELLIX_TEST_OUT");
+    if (!outRoot)
+        return {};
+    std::filesystem::path dir = std::filesystem::path(outRoot) / (prefix + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// Writes the script as drive.sh in the folder and runs it on a virtual display of the given
+// size, with the display's log in xvfb.log. Returns the run's exit status.
+int RunOnDisplay(const std::filesystem::path& dir, const std::string& script, const char* screen)
+{
+    std::ofstream(dir / "drive.sh") << script;
+    const std::string command = "timeout 90 xvfb-run -a -s '-screen 0 " + std::string(screen) + "' bash '" +
+                                (dir / "drive.sh").string() + "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
+    return std::system(command.c_str());
+}
+
 // The colour of one pixel of a PNG, as ImageMagick names it ("srgb(r,g,b)").
 std::string PixelAt(const std::filesystem::path& png, int x, int y)
 {
@@ -35,15 +57,12 @@ std::string PixelAt(const std::filesystem::path& png, int x, int y)
 
 TEST(BackendGtk, ProgramShowsItsWindowAndTakesKeysAndClicksUnderXvfb)
 {
-    const char* outRoot = std::getenv("BRELLIX_TEST_OUT");
-    ASSERT_NE(outRoot, nullptr);
-    std::filesystem::path dir = std::filesystem::path(outRoot) / ("gtk-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = FreshDir("gtk-");
+    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
 
     // The window opens at (100,100), 800x600. The click lands at (250,260) on the display,
     // which is (150,160) in the window.
-    std::ofstream script(dir / "drive.sh");
+    std::ostringstream script;
     script << "set -e\n"
               "cd '" << dir.string() << "'\n"
               // The leak checker stays on, with full stacks so that only the desktop libraries'
@@ -62,10 +81,7 @@ TEST(BackendGtk, ProgramShowsItsWindowAndTakesKeysAndClicksUnderXvfb)
               "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
               "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
               "wait $pid; echo \"exit=$?\" > status.txt\n";
-    script.close();
-    std::string command = "timeout 90 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + (dir / "drive.sh").string() +
-                          "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
-    int rc = std::system(command.c_str());
+    const int rc = RunOnDisplay(dir, script.str(), "1024x768x24");
     EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
 
     std::string out = ReadAll(dir / "out.txt");
@@ -81,16 +97,13 @@ TEST(BackendGtk, ProgramShowsItsWindowAndTakesKeysAndClicksUnderXvfb)
 
 TEST(BackendGtk, ShapedAndColourKeyedWindowsShowAndPassClicksToWhatIsBelow)
 {
-    const char* outRoot = std::getenv("BRELLIX_TEST_OUT");
-    ASSERT_NE(outRoot, nullptr);
-    std::filesystem::path dir = std::filesystem::path(outRoot) / ("gtk-shape-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = FreshDir("gtk-shape-");
+    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
 
     // The probe's windows (see BackendShapeProbe.cpp): the keyed window's magenta square is at
     // (140,140)-(220,220) of the display, the shaped window's hole at (400,150)-(500,250), of
     // which x < 450 lies over the window below and the rest over the bare display.
-    std::ofstream script(dir / "drive.sh");
+    std::ostringstream script;
     script << "set -e\n"
               "cd '" << dir.string() << "'\n"
               "ASAN_OPTIONS=\"$ASAN_OPTIONS:fast_unwind_on_malloc=0\" LSAN_OPTIONS=suppressions='" BRELLIX_GTK_LEAKS "' "
@@ -106,10 +119,7 @@ TEST(BackendGtk, ShapedAndColourKeyedWindowsShowAndPassClicksToWhatIsBelow)
               "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
               "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
               "wait $pid; echo \"exit=$?\" > status.txt\n";
-    script.close();
-    std::string command = "timeout 90 xvfb-run -a -s '-screen 0 640x480x24' bash '" + (dir / "drive.sh").string() +
-                          "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
-    int rc = std::system(command.c_str());
+    const int rc = RunOnDisplay(dir, script.str(), "640x480x24");
     EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
     EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n") << ReadAll(dir / "err.txt");
 
