@@ -137,15 +137,21 @@ void Query::ReportStepResult(int rc)
     }
 }
 
-bool Query::ExecuteWith(const char* sql, const SqlParams* params, const SqlBlob* blob)
+// The start of a statement that writes: false when there is no store or a result is still
+// being read (the caller's misuse, noted as such).
+bool Query::BeginWrite(const char* sql)
 {
     if (!m_odb) return false;
     StartStatement(sql);
-    if (m_res) {
-        error("execute: query busy");
-        NoteFailure(SQLITE_MISUSE);
-        return false;
-    }
+    if (!m_res) return true;
+    error("execute: query busy");
+    NoteFailure(SQLITE_MISUSE);
+    return false;
+}
+
+bool Query::ExecuteWith(const char* sql, const SqlParams* params, const SqlBlob* blob)
+{
+    if (!BeginWrite(sql)) return false;
     m_res = Prepare(sql, Caller::Execute);
     if (!m_res) return false;
     bool bound = true;
@@ -194,13 +200,7 @@ sqlite3_stmt* Query::KeptStatement(const char* sql)
 
 bool Query::execute_kept(const char* sql, const SqlParams& params)
 {
-    if (!m_odb) return false;
-    StartStatement(sql);
-    if (m_res) {
-        error("execute: query busy");
-        NoteFailure(SQLITE_MISUSE);
-        return false;
-    }
+    if (!BeginWrite(sql)) return false;
     sqlite3_stmt* statement = sql ? KeptStatement(sql) : nullptr;
     if (!statement) return false;
     const bool bound = Bind(statement, params, false);

@@ -115,6 +115,7 @@ private:
     bool ExecuteWith(const char* sql, const SqlParams* params, const SqlBlob* blob);
     sqlite3_stmt* GetResultWith(const char* sql, const SqlParams* params);
     bool BeginSingleValue(const char* sql, const SqlParams* params);
+    bool BeginWrite(const char* sql);
     bool Finished(int rc, bool failedBefore);
     void ReportStepResult(int rc);
     void StartStatement(const char* sql);
