@@ -402,6 +402,47 @@ TEST_F(LocatePage, TheSaveDialogTakesNameAndDescriptionAndCancelStoresNothing)
     EXPECT_EQ(Int("select count(*) from scond"), 6);
 }
 
+TEST_F(LocatePage, TheFirstCharacterTypedIntoAConditionStartsTheEditorAndStaysWhole)
+{
+    // Typing into a cell that is not being edited: whole characters as the input method hands
+    // them over (Chinese ones as WM_IME_CHAR, several at once), or a double-byte character as
+    // its two WM_CHAR bytes. Enter ends each edit.
+    struct Case {
+        const char* name;
+        int col;
+        const char* text;
+        bool asBytes;
+    };
+    const Case cases[] = {
+        {"Chinese through the input method", 3, "预算", false},
+        {"Latin keys after it", 5, "Budget", false},
+        {"Chinese and Latin in one go", 7, "预算Budget", false},
+        {"double-byte characters as two WM_CHARs", 3, "预算x", true},
+        {"Latin after the byte pairs", 5, "Budget", true},
+    };
+    CUGGrid* cells = Grid().GetGridWnd();
+    ASSERT_NE(cells, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid().GotoCell(c.col, CCellTypeDemoGrid::kConditionRow);
+        cells->SetFocus();
+        backend.RunUntilIdle();
+        ASSERT_EQ(Grid().IsEditing(), 0);
+        if (c.asBytes) {
+            const std::string bytes = G(c.text).GetString();
+            for (char byte : bytes)
+                cells->PostMessage(WM_CHAR, static_cast<BYTE>(byte), 1);
+        } else {
+            backend.TypeText(c.text);
+        }
+        backend.RunUntilIdle();
+        EXPECT_EQ(Grid().IsEditing(), 1);
+        backend.PressKey(VK_RETURN);
+        backend.RunUntilIdle();
+        EXPECT_EQ(U(CString(Grid().QuickGetText(c.col, CCellTypeDemoGrid::kConditionRow))), c.text);
+    }
+}
+
 TEST_F(LocatePage, ScreenshotWithResults)
 {
     SetConditions("旗子", "", "", "", "", "");
