@@ -453,6 +453,15 @@ TEST_F(LocatePage, ScreenshotWithResults)
     ::UpdateWindow(main->m_hWnd);
     const auto file = folder_ / "locate.png";
     ASSERT_TRUE(headless::SaveWindowPng(main->m_hWnd, file.string()));
+    // The 定位 button shows its drop part: the arrow, and the separator before it.
+    FooButton& button = frame->m_view.m_button;
+    EXPECT_EQ(button.GetStyle() & 0xF, static_cast<DWORD>(BS_OWNERDRAW));
+    CRect r;
+    button.GetClientRect(&r);
+    HDC dc = ::GetDC(button.m_hWnd);
+    EXPECT_EQ(::GetPixel(dc, r.right - 8, r.bottom - 7), ::GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(::GetPixel(dc, r.right - 15, r.Height() / 2), ::GetSysColor(COLOR_BTNSHADOW));
+    ::ReleaseDC(button.m_hWnd, dc);
 }
 
 } // namespace
