@@ -159,7 +159,7 @@ TEST_F(BarCommandsWiring, TurningAMapIntoAStickyNoteStoresItsFirstLevelTitlesOnc
     Add(Doc().LeftRoot, "读书");
 
     Command(ID_MAP_TO_STICKY_NOTE);
-    const int note = Count("select sid from snote where sname = '" + G("周末''计划").str() + "'");
+    const int note = Count("select sid from snote where sname = '周末''计划'");
     ASSERT_GT(note, 0);
     EXPECT_EQ(Count("select stype from snote where sid = " + std::to_string(note)), 0);
     std::vector<std::string> lines;
@@ -215,7 +215,7 @@ TEST_F(BarCommandsWiring, FavouriteCommandsStoreTheNodesChildrenAsAGroup)
         Map()->View().Canvas().SelectNode(meeting);
         Command(step.command);
         EXPECT_EQ(Count("select count(*) from fnode"), 1);
-        const int group = Count("select sid from fnode where sname = '" + G("会议").str() + "'");
+        const int group = Count("select sid from fnode where sname = '会议'");
         ASSERT_GT(group, 0);
         Lines stored;
         const int entries = Count("select count(*) from cnode where sid = " + std::to_string(group));
@@ -345,12 +345,16 @@ TEST_F(BarCommandsWiring, TheLibraryPaneIsSplitByADivider)
     EXPECT_NEAR(tree.Height(), list.Height(), 8);
     EXPECT_GT(tree.Height(), whole.Height() / 3);
     // The divider between them is dragged 60 pixels down: the tree grows, the list shrinks.
-    CPoint divider((tree.left + tree.right) / 2, (tree.bottom + list.top) / 2);
-    ::ScreenToClient(splitter.m_hWnd, &divider);
+    const CRect d = splitter.GetRowDividerRect(0);
+    const CPoint divider((d.left + d.right) / 2, (d.top + d.bottom) / 2);
     backend.MouseMove(splitter.m_hWnd, divider);
+    Settle();
     backend.MouseDown(splitter.m_hWnd, divider);
+    Settle();
     backend.MouseMove(splitter.m_hWnd, CPoint(divider.x, divider.y + 30));
+    Settle();
     backend.MouseMove(splitter.m_hWnd, CPoint(divider.x, divider.y + 60));
+    Settle();
     backend.MouseUp(splitter.m_hWnd, CPoint(divider.x, divider.y + 60));
     Settle();
     EXPECT_NEAR(bounds(library.Tree()).Height(), tree.Height() + 60, 2);
