@@ -1,8 +1,9 @@
 // The watch list used as a user does in the built program, on a virtual X display with the GTK
 // back end: a new map is saved, added to the watch list from its "思考点" menu, and after the
-// program ends and starts again the watch-list pane still lists it. The store's row and the
-// screen judge: the pane's date lines are drawn in green (0x008000), so the green pixels in the
-// left bar grow by a date line once the map is watched, and are there again after the restart.
+// program ends and starts again the watch-list pane still lists it; a tag typed on the pane's
+// header line (a double click opens its editor) narrows the list. The store's row and the screen
+// judge: the pane's date lines are drawn in green (0x008000), so the green pixels in the left bar
+// grow by a date line while the map is listed.
 #include "ProgramDrive.h"
 #include "platform/base/CodePage.h"
 #include "store/Database.h"
@@ -18,11 +19,11 @@ using programdrive::ReadAll;
 
 namespace {
 
-// Pixels of the date lines' green in the left part of a screenshot (the left bar).
+// Pixels of the date lines' green in the left bar's pane, below the toolbar (whose arrows are green).
 int GreenPixels(const std::filesystem::path& shot)
 {
     const std::string count = Output("convert '" + shot.string() +
-                                     "' -crop 360x800+0+0 +repage -fill white -fuzz 12% +opaque 'rgb(0,128,0)' "
+                                     "' -crop 290x640+0+90 +repage -fill white -fuzz 12% +opaque 'rgb(0,128,0)' "
                                      "-fill black -opaque 'rgb(0,128,0)' -negate -format '%[fx:mean*w*h]' info:");
     return static_cast<int>(std::atof(count.c_str()) + 0.5);
 }
@@ -56,11 +57,17 @@ TEST(WatchListGtk, AMapWatchedFromItsMenuIsInTheWatchListAfterARestart)
     ASSERT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
     OnStore(dir, "update ainit set abar = 0");
 
-    // A new map, saved with Ctrl+S, then "思考点" > "加入到关注列表" (the twelfth entry).
+    // A new map with a child "alpha", saved with Ctrl+S, then "思考点" > "加入到关注列表" (the
+    // twelfth entry).
     const std::string watch = programdrive::Start(dir) +
                               "sleep 1\n"
                               "xdotool key --delay 100 ctrl+n\n"
                               "sleep 0.5\n"
+                              "xdotool key --delay 100 Insert\n"
+                              "sleep 0.3\n"
+                              "xdotool type --delay 60 alpha\n"
+                              "xdotool key Return\n"
+                              "sleep 0.3\n"
                               "xdotool key --delay 100 ctrl+s\n"
                               "sleep 2\n"
                               "import -window root before.png\n"
@@ -75,10 +82,21 @@ TEST(WatchListGtk, AMapWatchedFromItsMenuIsInTheWatchListAfterARestart)
     OnStore(dir, "select count(*) from sinfo where stree = 9 and sconcern = 1", &watched);
     EXPECT_EQ(watched, 1);
 
-    // Started again: the watch list shows the map from the store.
+    // Started again: the watch list shows the map from the store. Its header line is the list's
+    // first line, below the page's caption: a tag no map carries empties the list, the map's own
+    // tag finds it again.
+    auto search = [](const std::string& tag, const std::string& shot) {
+        return "xdotool mousemove 70 105 click --repeat 2 --delay 80 1\n"
+               "sleep 0.5\n"
+               "xdotool type --delay 60 " + tag + "\n"
+               "xdotool key Return\n"
+               "sleep 0.8\n"
+               "import -window root " + shot + "\n";
+    };
     const std::string again = programdrive::Start(dir) +
                               "sleep 2\n"
                               "import -window root restarted.png\n" +
+                              search("beta", "searched-beta.png") + search("alpha", "searched-alpha.png") +
                               programdrive::End();
     ASSERT_EQ(programdrive::Run(dir, again, 60), 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
     EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
@@ -89,4 +107,6 @@ TEST(WatchListGtk, AMapWatchedFromItsMenuIsInTheWatchListAfterARestart)
     // A date line ("yyyymmdd" in green) is some dozens of pixels.
     EXPECT_GT(afterWatch, before + 20) << before << " " << afterWatch;
     EXPECT_GT(afterRestart, before + 20) << before << " " << afterRestart;
+    EXPECT_EQ(GreenPixels(dir / "searched-beta.png"), before);
+    EXPECT_GT(GreenPixels(dir / "searched-alpha.png"), before + 20);
 }
