@@ -3,6 +3,7 @@
 // replacement, putting a saved search back, and the double click that opens a map.
 #include "PagesStoreSupport.h"
 
+#include "grid/CUGGrid.h"
 #include "pages/CChildFrame5.h"
 #include "pages/CLocatorDlg.h"
 #include "pages/LocateSearch.h"
