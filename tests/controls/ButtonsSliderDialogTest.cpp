@@ -234,11 +234,14 @@ TEST_F(OwnControls, DropDownButtonsMadeByCreateDrawTheirArrowAndSeparator)
         {"split", FooButton::PushButtonMulti, true},
     };
     auto dialog = Dialog();
-    int id = 410;
+    int id = 410, left = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Side by side: the dialog repaints where an earlier one was, over anything there.
         FooButton button;
-        ASSERT_TRUE(button.Create(G("新建").c_str(), WS_CHILD | WS_VISIBLE, CRect(10, 5, 110, 33), dialog.get(), ++id));
+        ASSERT_TRUE(button.Create(G("新建").c_str(), WS_CHILD | WS_VISIBLE, CRect(left, 5, left + 100, 33), dialog.get(),
+                                  ++id));
+        left += 110;
         button.SetType(c.kind);
         button.Invalidate();
         button.UpdateWindow();
