@@ -3,8 +3,10 @@
 #include "platform/base/CodePage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
 #include <unordered_map>
 
 using Varnex::Worksheet;
@@ -67,6 +69,19 @@ struct StringIndex {
         return sst.unique++;
     }
 };
+
+// Asks for huge pages over the 2 MiB pages that lie wholly inside a large byte block that is
+// about to be written: its memory then comes 2 MiB at a time instead of in thousands of 4 KiB
+// faults (a big sheet's tables and stream are tens of megabytes written once).
+void AdviseHugePages(std::vector<BYTE>& bytes)
+{
+    constexpr std::uintptr_t kHugePage = 2u * 1024u * 1024u;
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + bytes.capacity()) & ~(kHugePage - 1);
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
 
 const ExcelCell kUndefinedCell;
 
@@ -522,6 +537,7 @@ bool ExcelBook::WriteWorkbookStream()
             // Room for a full rectangle of the usual records at once, so that the table is not
             // copied as it grows; what is never written is never touched.
             tables[i].reserve(std::min<size_t>(size_t{sheet.GetRowCount()} * sheet.GetColumnCount() * 18, size_t{1} << 28));
+            AdviseHugePages(tables[i]);
             for (unsigned j = 0; j < sheet.GetRowCount(); j += kRowsPerBlock) {
                 StoreBlock(sheet, j, block, strings);
                 if (block.rows.empty())
@@ -560,7 +576,10 @@ bool ExcelBook::WriteWorkbookStream()
         p += head + static_cast<DWORD>(tables[i].size()) + TailSize(worksheet);
     }
     const size_t total = p;
-    std::vector<BYTE> buffer(total, 0);
+    std::vector<BYTE> buffer;
+    buffer.reserve(total);
+    AdviseHugePages(buffer);
+    buffer.resize(total, 0);
     size_t at = m_globals.Write(buffer.data());
     for (size_t i = 0; i < m_worksheets.size(); ++i) {
         Worksheet& worksheet = m_worksheets[i];
