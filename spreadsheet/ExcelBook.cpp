@@ -1,12 +1,11 @@
 #include "spreadsheet/ExcelBook.h"
 
 #include "platform/base/CodePage.h"
+#include "spreadsheet/HugePages.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <sys/mman.h>
 #include <unordered_map>
 
 using Varnex::Worksheet;
@@ -69,19 +68,6 @@ struct StringIndex {
         return sst.unique++;
     }
 };
-
-// Asks for huge pages over the 2 MiB pages that lie wholly inside a large byte block that is
-// about to be written: its memory then comes 2 MiB at a time instead of in thousands of 4 KiB
-// faults (a big sheet's tables and stream are tens of megabytes written once).
-void AdviseHugePages(std::vector<BYTE>& bytes)
-{
-    constexpr std::uintptr_t kHugePage = 2u * 1024u * 1024u;
-    const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
-    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + bytes.capacity()) & ~(kHugePage - 1);
-    if (end > first)
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
 
 const ExcelCell kUndefinedCell;
 
