@@ -33,6 +33,9 @@ TEST(InputGtk, FloatingWindowGridTypingAndCtrlF4)
         "done\n"
         "pos() { xdotool getwindowgeometry $fw | sed -n 's/.*Position: \\([0-9-]*,[0-9-]*\\).*/\\1/p'; }\n"
         "pix() { import -window root -crop 1x1+$1+$2 -depth 8 txt:- | tail -1 | sed 's/^[^(]*(\\([^)]*\\)).*/\\1/'; }\n"
+        // Waits up to 20 s until the number of visible main windows is $1 (a busy machine is slow).
+        "mains() { xdotool search --onlyvisible --name '^Quorvane 2.1 - ' | wc -l; }\n"
+        "await_mains() { for i in $(seq 1 200); do [ \"$(mains)\" = \"$1\" ] && break; sleep 0.1; done; }\n"
         "echo \"start $(pos)\" > float.txt\n"
         // One click, then the pointer goes elsewhere: the window stays.
         "xdotool mousemove 1255 50 click 1; sleep 0.6\n"
@@ -51,14 +54,14 @@ TEST(InputGtk, FloatingWindowGridTypingAndCtrlF4)
         "echo \"over $(pix 1136 170)\" >> float.txt\n"
         "import -window root float-raised.png\n"
         // A double click: the sticky-note mode hides the main window; another brings it back.
-        "xdotool mousemove 1155 150 click --repeat 2 --delay 80 1; sleep 2\n"
-        "echo \"sticky $(xdotool search --onlyvisible --name '^Quorvane 2.1 - ' | wc -l)\" >> float.txt\n"
+        "xdotool mousemove 1155 150 click --repeat 2 --delay 80 1; await_mains 0; sleep 1\n"
+        "echo \"sticky $(mains)\" >> float.txt\n"
         "import -window root sticky.png\n"
-        "xdotool mousemove 1155 150 click --repeat 2 --delay 80 1; sleep 2\n"
-        "echo \"normal $(xdotool search --onlyvisible --name '^Quorvane 2.1 - ' | wc -l)\" >> float.txt\n"
+        "xdotool mousemove 1155 150 click --repeat 2 --delay 80 1; await_mains 1; sleep 1\n"
+        "echo \"normal $(mains)\" >> float.txt\n"
         // The locate page (the tools menu's fourth item): text typed into two condition cells.
         "xdotool windowfocus --sync $wid; sleep 0.5\n"
-        "xdotool key --delay 150 alt+t Down Down Down Return; sleep 1.5\n"
+        "xdotool key --delay 150 alt+t Down Down Down Return; sleep 3\n"
         "xdotool mousemove 650 177 click 1; sleep 0.5\n"
         "xdotool type --delay 120 '预算'; sleep 0.3\n"
         "xdotool key Return; sleep 0.5\n"
@@ -67,9 +70,9 @@ TEST(InputGtk, FloatingWindowGridTypingAndCtrlF4)
         "xdotool key Return; sleep 0.5\n"
         "import -window root typed.png\n"
         // The 定位 button's drop part (its right end) opens the menu; "保存 ..." asks a name.
-        "xdotool mousemove 1268 94 click 1; sleep 1\n"
+        "xdotool mousemove 1268 94 click 1; sleep 2\n"
         "import -window root locate-menu.png\n"
-        "xdotool key --delay 150 Down Return; sleep 1\n"
+        "xdotool key --delay 150 Down Return; sleep 2\n"
         "xdotool type --delay 80 'GTK search'; sleep 0.3\n"
         "xdotool key Return; sleep 1\n"
         // Ctrl+F4 closes the page; on a changed map it asks first, and the answer 否 keeps the map.
@@ -78,7 +81,8 @@ TEST(InputGtk, FloatingWindowGridTypingAndCtrlF4)
         "xdotool key --delay 100 ctrl+n; sleep 1\n"
         "xdotool key --delay 150 Insert; sleep 0.3\n"
         "xdotool type --delay 80 'Idea'; xdotool key Return; sleep 0.5\n"
-        "xdotool key ctrl+F4; sleep 1\n"
+        "xdotool key ctrl+F4\n"
+        "for i in $(seq 1 100); do [ -n \"$(xdotool search --onlyvisible --name '^提示$')\" ] && break; sleep 0.1; done\n"
         "echo \"asked $(xdotool search --onlyvisible --name '^提示$' | wc -l)\" > close.txt\n"
         "import -window root asked.png\n"
         "xdotool key Return; sleep 1\n"
