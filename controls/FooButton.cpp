@@ -25,6 +25,7 @@ bool IsCheckKind(int kind)
 } // namespace
 
 BEGIN_MESSAGE_MAP(FooButton, CButton)
+    ON_WM_CREATE()
     ON_WM_ERASEBKGND()
     ON_WM_SETFOCUS()
     ON_WM_KILLFOCUS()
@@ -51,10 +52,28 @@ FooButton::~FooButton()
 
 void FooButton::PreSubclassWindow()
 {
-    const DWORD style = GetStyle();
-    m_isDefault = (style & 0xF) != 0;
-    ModifyStyle(0xF, BS_OWNERDRAW, SWP_FRAMECHANGED);
+    MakeOwnerDrawn();
     CButton::PreSubclassWindow();
+}
+
+// A button made by Create (rather than one of a dialog taken over) becomes owner-drawn here, or
+// it would show as a plain push button without its arrow and separator.
+int FooButton::OnCreate(LPCREATESTRUCT)
+{
+    if (Default() == -1)
+        return -1;
+    MakeOwnerDrawn();
+    return 0;
+}
+
+// The button draws itself; whether it began as a default push button is kept for the frame.
+void FooButton::MakeOwnerDrawn()
+{
+    const DWORD type = GetStyle() & 0xF;
+    if (type == BS_OWNERDRAW)
+        return;
+    m_isDefault = type != 0;
+    ModifyStyle(0xF, BS_OWNERDRAW, SWP_FRAMECHANGED);
 }
 
 void FooButton::Repaint()

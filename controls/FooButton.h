@@ -41,6 +41,7 @@ public:
 
 protected:
     void PreSubclassWindow() override;
+    int OnCreate(LPCREATESTRUCT cs);
     BOOL OnEraseBkgnd(CDC* dc);
     void OnSetFocus(CWnd* old);
     void OnKillFocus(CWnd* next);
@@ -53,6 +54,7 @@ protected:
 
 private:
     void Repaint();
+    void MakeOwnerDrawn();
     static void FillGradient(HDC dc, const RECT& r, COLORREF top, COLORREF bottom);
 
     int m_kind = PushButton;

@@ -1,5 +1,7 @@
 #include "docking/CTabMDIFrameWnd.h"
 
+#include <algorithm>
+
 IMPLEMENT_DYNAMIC(CTabMDIFrameWnd, CMDIFrameWnd)
 
 BEGIN_MESSAGE_MAP(CTabMDIFrameWnd, CMDIFrameWnd)
@@ -111,6 +113,20 @@ void CTabMDIFrameWnd::RecalcLayout(BOOL notify)
     m_tabCtrl.SendMessage(WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&layout));
     const RECT& r = layout.rect;
     ::MoveWindow(m_hWndMDIClient, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+void CTabMDIFrameWnd::ActivateNextChild(bool previous)
+{
+    const int count = m_tabCtrl.GetSafeHwnd() ? m_tabCtrl.GetItemCount() : 0;
+    if (count < 2) {
+        CMDIFrameWnd::ActivateNextChild(previous);
+        return;
+    }
+    const int current = std::max(0, m_tabCtrl.GetCurSel());
+    const int next = (current + (previous ? count - 1 : 1)) % count;
+    if (!ActivateTabByIndex(next))
+        return;
+    OnTabActivate(ViewOfTab(next), 0);
 }
 
 void CTabMDIFrameWnd::OnTabClick(NMHDR* header, LRESULT* result)

@@ -31,6 +31,9 @@ public:
 
     // The strip lies along the frame's client area ahead of the MDI client.
     void RecalcLayout(BOOL notify = TRUE) override;
+    // Ctrl+F6 and Ctrl+Tab go along the strip: the tab after the current one (before it when
+    // `previous`), round from the last to the first.
+    void ActivateNextChild(bool previous) override;
 
     void OnTabClick(NMHDR* header, LRESULT* result);
     void OnTabDblClk(NMHDR* header, LRESULT* result);

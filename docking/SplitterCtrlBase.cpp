@@ -503,11 +503,19 @@ void SplitterCtrlBase::DrawTrackers(bool firstTime, const CRect& oldRow, const C
 {
     if (!m_draw)
         return;
-    CClientDC dc(this);
+    // The tracker crosses the panes, which are child windows: it is drawn on a DC that does not
+    // leave them out, or it would show only over the dividers.
+    HDC handle = ::GetDCEx(m_hWnd, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_LOCKWINDOWUPDATE);
+    if (!handle)
+        return;
+    CDC dc;
+    dc.Attach(handle);
     if (m_dragRow)
         m_draw->DrawDragRect(dc, true, firstTime, m_trackRow, oldRow);
     if (m_dragColumn)
         m_draw->DrawDragRect(dc, false, firstTime, m_trackColumn, oldColumn);
+    dc.Detach();
+    ::ReleaseDC(m_hWnd, handle);
 }
 
 void SplitterCtrlBase::DragPair(bool columns, int index, int delta)

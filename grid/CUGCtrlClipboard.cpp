@@ -275,8 +275,9 @@ int CUGCtrl::StartEditAt(int col, long row, int key)
                    std::max<LONG>(0, rect.bottom - rect.top), SWP_SHOWWINDOW);
     editor->ShowWindow(SW_SHOW);
     editor->SetFocus();
+    // A double-byte key (lead byte above the trail byte) reaches the editor whole.
     if (key > 0 && m_editInProgress && ::GetFocus() == editor->m_hWnd)
-        editor->SendMessage(WM_CHAR, static_cast<WPARAM>(key), 0);
+        editor->SendMessage(key > 0xFF ? WM_IME_CHAR : WM_CHAR, static_cast<WPARAM>(key), 0);
     return 0;
 }
 

@@ -374,6 +374,7 @@ LRESULT CUGGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KILLFOCUS:
         m_hasFocus = 0;
+        m_pendingLead = 0;
         m_ctrl->OnKillFocus(UG_GRID, CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
         if (m_GI->m_currentCol >= 0)
             m_ctrl->RedrawCell(m_GI->m_currentCol, m_GI->m_currentRow);
@@ -385,7 +386,8 @@ LRESULT CUGGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnKeyUp(static_cast<UINT>(wParam));
         return 0;
     case WM_CHAR:
-        OnChar(static_cast<UINT>(wParam));
+    case WM_IME_CHAR:
+        OnCharMessage(message, wParam, lParam);
         return 0;
     case WM_LBUTTONDOWN:
         OnLButtonDown(static_cast<UINT>(wParam), point);
@@ -529,6 +531,38 @@ void CUGGrid::OnKeyUp(UINT key)
     const BOOL processed = m_ctrl->GetCellTypeObject(m_GI->m_currentCol, m_GI->m_currentRow)
                                ->OnKeyUp(m_GI->m_currentCol, m_GI->m_currentRow, &key);
     m_ctrl->OnKeyUp(&key, processed);
+}
+
+// A character typed while the cell area has the focus. A double-byte character counts as one:
+// whole from WM_IME_CHAR, or joined from its two WM_CHAR bytes, so that the editor it starts
+// receives it whole. Characters that come while an edit runs (the rest of a phrase an input
+// method hands over at once, keys typed ahead of the editor taking the focus) belong to the
+// editor.
+void CUGGrid::OnCharMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto ch = static_cast<UINT>(wParam);
+    if (message == WM_CHAR) {
+        ch &= 0xFF;
+        if (m_pendingLead) {
+            ch |= m_pendingLead << 8;
+            m_pendingLead = 0;
+        } else if (IsGbkLeadByte(static_cast<unsigned char>(ch))) {
+            m_pendingLead = ch;
+            return;
+        }
+    } else {
+        m_pendingLead = 0;
+        ch &= 0xFFFF;
+    }
+    CUGEditBase* editor = m_ctrl->IsEditing() ? m_ctrl->GetEditCtrl() : nullptr;
+    if (editor && editor->m_hWnd && ::IsWindowVisible(editor->m_hWnd)) {
+        if (ch > 0xFF)
+            editor->SendMessage(WM_IME_CHAR, ch, lParam);
+        else
+            editor->SendMessage(WM_CHAR, ch, lParam);
+        return;
+    }
+    OnChar(ch);
 }
 
 void CUGGrid::OnChar(UINT ch)

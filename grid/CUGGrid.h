@@ -50,6 +50,7 @@ private:
     void DrawCellsIntoDC(CDC* dc);
     void OnKeyDown(UINT key);
     void OnKeyUp(UINT key);
+    void OnCharMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnChar(UINT ch);
     void OnLButtonDown(UINT flags, POINT point);
     void OnLButtonUp(UINT flags, POINT point);
@@ -65,6 +66,8 @@ private:
     CUGGridInfo* m_GI = nullptr;
     int m_buttonDown = 0;
     int m_keyRepeatCount = 0;
+    // The first byte of a double-byte character that came as two WM_CHARs, until its second.
+    UINT m_pendingLead = 0;
     int m_cellTypeCapture = 0;
     int m_doubleBufferMode = 0;
     bool m_painting = false;

@@ -360,7 +360,7 @@ void CAggWrapper::DrawText(const CurvePoints& p, double, int r, int g, int b, do
     const LineStyles styles = DecodeLineStyleCodes(style);
     struct Placed {
         char32_t ch;
-        int advance;
+        double advance;
         COLORREF colour;
     };
     std::vector<Placed> placed;
@@ -375,7 +375,10 @@ void CAggWrapper::DrawText(const CurvePoints& p, double, int r, int g, int b, do
             column = 0;
             continue;
         }
-        const int advance = font->Advance(c.ch);
+        // Spaced by the advance of the glyph that is drawn (the turned outline), which can differ
+        // from that of the upright glyph drawn from a bitmap strike.
+        double advance = 0, rise = 0;
+        font->RotatedGlyph(c.ch, 0.0, advance, rise);
         placed.push_back({c.ch, advance, StyleColorAt(styles, line, column, fallback)});
         total += advance;
         column += c.bytes;

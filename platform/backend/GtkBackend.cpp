@@ -11,6 +11,7 @@
 #include "platform/gdi/Icons.h"
 #include "platform/shell/DropFiles.h"
 #include "platform/window/WinUser.h"
+#include "platform/window/VirtualKeys.h"
 #include "platform/window/WindowInput.h"
 
 #include <algorithm>
@@ -159,7 +160,10 @@ gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data)
     gint y = event->y;
     if (GdkWindow* w = gtk_widget_get_window(frame->window))
         gdk_window_get_origin(w, &x, &y);
-    window::input::TopLevelConfigured(frame->hwnd, RECT{x, y, x + event->width, y + event->height});
+    const HWND hwnd = frame->hwnd;
+    window::input::TopLevelConfigured(hwnd, RECT{x, y, x + event->width, y + event->height});
+    if (g_backend)
+        g_backend->RaiseKeptAbove(hwnd);
     return FALSE;
 }
 
@@ -220,6 +224,8 @@ gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data)
     if (!ButtonOf(event->button, button))
         return TRUE;
     POINT p{static_cast<LONG>(event->x), static_cast<LONG>(event->y)};
+    if (button == window::input::Button::Left)
+        g_backend->OnLeftButton(event->type == GDK_BUTTON_PRESS, event->time, event->x_root, event->y_root);
     window::input::MouseButton(static_cast<Frame*>(data)->hwnd, p, button, event->type == GDK_BUTTON_PRESS);
     return TRUE;
 }
@@ -547,6 +553,7 @@ void GtkBackend::TopLevelShown(HWND top, bool visible)
     const DWORD style = static_cast<DWORD>(GetWindowLongPtr(top, GWL_STYLE));
     if ((style & WS_CAPTION) != WS_CAPTION && !(style & WS_THICKFRAME)) {
         gtk_widget_show_all(frame->window);
+        RaiseKeptAbove(top);
         return;
     }
     // The smallest size the window accepts, as it answers WM_GETMINMAXINFO.
@@ -559,6 +566,23 @@ void GtkBackend::TopLevelShown(HWND top, bool visible)
     geometry.min_height = std::max<int>(info.ptMinTrackSize.y, 1);
     gtk_window_set_geometry_hints(GTK_WINDOW(frame->window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
     gtk_widget_show_all(frame->window);
+    RaiseKeptAbove(top);
+}
+
+// Windows kept above the others (WS_EX_TOPMOST) go back on top of one just raised. A desktop
+// that keeps them above by itself has them there already; one that doesn't (or no window
+// manager at all) would otherwise let the raised window cover them.
+void GtkBackend::RaiseKeptAbove(HWND raised)
+{
+    if (GetWindowLongPtr(raised, GWL_EXSTYLE) & WS_EX_TOPMOST)
+        return;
+    for (auto& [hwnd, frame] : m_frames) {
+        if (hwnd == raised || !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) ||
+            !gtk_widget_get_visible(frame->window))
+            continue;
+        if (GdkWindow* window = gtk_widget_get_window(frame->window))
+            gdk_window_raise(window);
+    }
 }
 
 void GtkBackend::TopLevelMoved(HWND top, const RECT& r)
@@ -604,14 +628,35 @@ void GtkBackend::TopLevelMinimize(HWND top)
 void GtkBackend::TopLevelActivate(HWND top)
 {
     Frame* frame = FrameOf(top);
-    if (frame && gtk_widget_get_visible(frame->window) && !gtk_window_is_active(GTK_WINDOW(frame->window)))
+    if (frame && gtk_widget_get_visible(frame->window) && !gtk_window_is_active(GTK_WINDOW(frame->window))) {
         gtk_window_present(GTK_WINDOW(frame->window));
+        RaiseKeptAbove(top);
+    }
 }
 
-void GtkBackend::TopLevelBeginMove(HWND top, POINT screenPoint)
+void GtkBackend::OnLeftButton(bool down, std::uint32_t time, double rootX, double rootY)
 {
-    if (Frame* frame = FrameOf(top))
-        gtk_window_begin_move_drag(GTK_WINDOW(frame->window), 1, screenPoint.x, screenPoint.y, GDK_CURRENT_TIME);
+    m_leftPress.held = down;
+    if (!down)
+        return;
+    m_leftPress.time = time;
+    m_leftPress.rootX = static_cast<int>(rootX);
+    m_leftPress.rootY = static_cast<int>(rootY);
+}
+
+// The move is handed the press it continues, with that press's time, so the desktop ends it at
+// that press's release. Without a press still down there is nothing to continue: a move started
+// then would follow the pointer until some later click.
+void GtkBackend::TopLevelBeginMove(HWND top, POINT)
+{
+    Frame* frame = FrameOf(top);
+    if (!frame || !m_leftPress.held)
+        return;
+    m_leftPress.held = false;
+    gtk_window_begin_move_drag(GTK_WINDOW(frame->window), 1, m_leftPress.rootX, m_leftPress.rootY,
+                               m_leftPress.time);
+    // The desktop has the press now; its release does not come to the program.
+    window::input::SetAsyncKeyDown(VK_LBUTTON, false);
 }
 
 void GtkBackend::TopLevelKeepAbove(HWND top, bool above)

@@ -7,6 +7,7 @@
 #include "platform/gdi/Region.h"
 #include "platform/window/WindowHost.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,7 +80,12 @@ public:
         std::optional<gdi::Region> applied;
     };
     void OnKey(Frame& frame, void* event, bool press);
+    // A left-button press or release the program received (time in the desktop's clock).
+    void OnLeftButton(bool down, std::uint32_t time, double rootX, double rootY);
     void OnCommit(const char* utf8);
+    // After `raised` came on top (or was moved, which a restacking also reports): the windows
+    // kept above the others go back over it.
+    void RaiseKeptAbove(HWND raised);
     void OnFocusIn(Frame& frame);
     void OnFocusOut(Frame& frame);
     // True while one of the program's top-level windows has the desktop's focus.
@@ -100,6 +106,13 @@ private:
     bool m_filtering = false;
     std::string m_commit;
     HCURSOR m_cursor = nullptr;
+    // The last left-button press, while it lasts: a window move starts only from it.
+    struct Press {
+        bool held = false;
+        std::uint32_t time = 0;
+        int rootX = 0, rootY = 0;
+    };
+    Press m_leftPress;
     std::optional<std::string> m_lastWritten;  // UTF-8 text this program last put on the desktop
     std::unique_ptr<StatusNotifierTray> m_tray;  // the tray icons, as application indicators
     std::unique_ptr<GtkFileDialogHost> m_fileDialogs;

@@ -176,6 +176,34 @@ void Tell(GtkWindow* chooser, const char* text)
     gtk_widget_destroy(box);
 }
 
+// Room left in the work area for the title bar and frame the window manager adds around it.
+constexpr int kTitleAllowance = 40;
+constexpr int kFrameAllowance = 16;
+
+// The chooser sizes itself by its font (many lines of files) or by the size it had last time,
+// which on a small screen can be taller than the screen: its buttons would be out of reach. It
+// is kept within the work area of the monitor it opens on.
+void FitToWorkArea(GtkWindow* dialog, GtkWindow* parent)
+{
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(dialog));
+    GdkMonitor* monitor = nullptr;
+    if (GdkWindow* over = parent ? gtk_widget_get_window(GTK_WIDGET(parent)) : nullptr)
+        monitor = gdk_display_get_monitor_at_window(display, over);
+    if (!monitor)
+        monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    GdkGeometry hints{};
+    hints.max_width = std::max(320, area.width - kFrameAllowance);
+    hints.max_height = std::max(240, area.height - kTitleAllowance);
+    gtk_window_set_geometry_hints(dialog, nullptr, &hints, GDK_HINT_MAX_SIZE);
+    gtk_window_set_position(dialog, GTK_WIN_POS_CENTER_ON_PARENT);
+}
+
 } // namespace
 
 std::string FilterGlob(const std::string& pattern)
@@ -234,6 +262,7 @@ shell::FileDialogAnswer GtkFileDialogHost::Ask(const shell::FileDialogRequest& r
     }
     AddFilters(chooser, request);
     PlaceStart(chooser, request);
+    FitToWorkArea(GTK_WINDOW(dialog), parent);
 
     shell::FileDialogAnswer answer;
     for (;;) {

@@ -3,6 +3,8 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Surface.h"
 #include "platform/window/SurfaceGlue.h"
+#include "platform/window/VirtualKeys.h"
+#include "platform/window/WindowInput.h"
 
 #include <algorithm>
 #include <chrono>
@@ -155,11 +157,24 @@ void HeadlessBackend::MouseMove(HWND hwnd, POINT client)
 {
     POINT p;
     HWND top = TopAndPoint(hwnd, client, p);
+    if (m_move.top && IsWindow(m_move.top)) {
+        // The desktop holds the pointer during a move: the window follows it, nothing else hears.
+        POINT screen = client;
+        ClientToScreen(hwnd, &screen);
+        const LONG dx = screen.x - m_move.pointer.x, dy = screen.y - m_move.pointer.y;
+        const RECT& r = m_move.start;
+        window::input::TopLevelConfigured(m_move.top, RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
+        return;
+    }
     window::input::MouseMove(top, p);
 }
 
 void HeadlessBackend::MouseDown(HWND hwnd, POINT client, window::input::Button button)
 {
+    if (m_move.top && button == window::input::Button::Left) {
+        window::input::SetAsyncKeyDown(VK_LBUTTON, true);
+        return;  // the desktop's, while it moves a window
+    }
     POINT p;
     HWND top = TopAndPoint(hwnd, client, p);
     window::input::MouseMove(top, p);
@@ -168,6 +183,12 @@ void HeadlessBackend::MouseDown(HWND hwnd, POINT client, window::input::Button b
 
 void HeadlessBackend::MouseUp(HWND hwnd, POINT client, window::input::Button button)
 {
+    if (m_move.top && button == window::input::Button::Left) {
+        // The release ends the move; the desktop had the press, so the window hears of neither.
+        m_move = Move{};
+        window::input::SetAsyncKeyDown(VK_LBUTTON, false);
+        return;
+    }
     POINT p;
     HWND top = TopAndPoint(hwnd, client, p);
     window::input::MouseButton(top, p, button, false);
@@ -264,8 +285,19 @@ void HeadlessBackend::TopLevelShape(HWND top, const gdi::Region* shape)
         m_shape.erase(top);
 }
 
+// As a desktop does, the move runs until the left button is next released, whether or not it
+// was down when the move was asked for.
+void HeadlessBackend::TopLevelBeginMove(HWND top, POINT screenPoint)
+{
+    m_move.top = top;
+    m_move.pointer = screenPoint;
+    GetWindowRect(top, &m_move.start);
+}
+
 void HeadlessBackend::TopLevelDestroyed(HWND top)
 {
+    if (m_move.top == top)
+        m_move = Move{};
     m_shape.erase(top);
     m_colorKey.erase(top);
     m_opacity.erase(top);

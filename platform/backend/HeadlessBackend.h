@@ -89,6 +89,7 @@ public:
     // window::Host
     void Present(HWND top, const RECT& part) override;
     void TopLevelKeepAbove(HWND top, bool above) override { m_above[top] = above; }
+    void TopLevelBeginMove(HWND top, POINT screenPoint) override;
     void TopLevelOpacity(HWND top, BYTE alpha) override { m_opacity[top] = alpha; }
     void TopLevelCloseBox(HWND top, bool enabled) override { m_closeBox[top] = enabled; }
     bool TopLevelColorKey(HWND top, bool enabled, COLORREF key) override;
@@ -128,6 +129,13 @@ private:
     std::map<HWND, COLORREF> m_colorKey;
     std::map<HWND, gdi::Region> m_shape;
     HCURSOR m_cursor = nullptr;
+    // A window the desktop moves with the pointer while the press it took lasts.
+    struct Move {
+        HWND top = nullptr;
+        POINT pointer{};  // where the pointer was on the screen when the move began
+        RECT start{};     // the window's rectangle then
+    };
+    Move m_move;
     SIZE m_screen{1280, 800};
     RECT m_workArea{0, 0, 1280, 770};
 };

@@ -142,14 +142,18 @@ HWND CreateLabelEditor(HWND owner, const RECT& rect, const char* text, HFONT fon
         return nullptr;
     Editor editor;
     editor.endMessage = endMessage;
-    if (systemEdit) {
+    editor.font = font;
+    if (systemEdit)
         editor.previous = reinterpret_cast<WNDPROC>(GetWindowLongPtr(edit, GWLP_WNDPROC));
+    // Known before the subclass takes over, which hands messages of unknown windows to
+    // DefWindowProc: the font and the selection below must reach the edit control.
+    Editors()[edit] = editor;
+    if (systemEdit) {
         SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc));
         SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        // The whole text starts selected, so that what is typed first replaces it.
         SendMessage(edit, 0x00B1 /* EM_SETSEL */, 0, -1);
     }
-    editor.font = font;
-    Editors()[edit] = editor;
     return edit;
 }
 

@@ -24,6 +24,8 @@ void StringById(UINT id, std::string& text)
 
 constexpr UINT_PTR kShowTimer = 1;
 constexpr UINT_PTR kPopTimer = 2;
+constexpr UINT_PTR kWatchTimer = 3;  // while a tip shows: is its tool still on the screen?
+constexpr UINT kWatchMs = 100;
 
 struct Tool {
     UINT flags = 0;
@@ -115,9 +117,24 @@ UINT TextFormat(Tip& t)
     return format;
 }
 
+// The window a tool lies on.
+HWND ToolWindow(const Tool& tool)
+{
+    return tool.flags & TTF_IDISHWND ? reinterpret_cast<HWND>(tool.id) : tool.hwnd;
+}
+
+// A tip belongs to a tool the user can see: not to one whose window (or a window it lies in,
+// such as a bar being closed) has gone or was hidden.
+bool ToolShowing(const Tool& tool)
+{
+    HWND window = ToolWindow(tool);
+    return !window || (IsWindow(window) && IsWindowVisible(window));
+}
+
 void Hide(Tip& t)
 {
     KillTimer(t.hwnd, kPopTimer);
+    KillTimer(t.hwnd, kWatchTimer);
     if (t.shown < 0)
         return;
     const int shown = t.shown;
@@ -171,7 +188,7 @@ void Show(Tip& t, int index)
             return;  // the owner changed the tools or destroyed the tooltip meanwhile
     }
     const Tool& tool = t.tools[static_cast<std::size_t>(index)];
-    if (text.empty())
+    if (text.empty() || !ToolShowing(tool))
         return;
     const DWORD style = static_cast<DWORD>(GetWindowLongPtr(t.hwnd, GWL_STYLE));
     HWND top = tool.hwnd ? GetAncestor(tool.hwnd, GA_ROOT) : nullptr;
@@ -200,6 +217,7 @@ void Show(Tip& t, int index)
     InvalidateRect(t.hwnd, nullptr, TRUE);
     Notify(t, tool, TTN_SHOW);
     SetTimer(t.hwnd, kPopTimer, static_cast<UINT>(t.autoPop), nullptr);
+    SetTimer(t.hwnd, kWatchTimer, kWatchMs, nullptr);
 }
 
 void Relay(Tip& t, const MSG& msg)
@@ -333,6 +351,13 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_MOUSEACTIVATE: return 3;  // MA_NOACTIVATE
     case WM_TIMER:
+        if (wParam == kWatchTimer) {
+            if (t.shown < 0 || !ToolShowing(t.tools[static_cast<std::size_t>(t.shown)])) {
+                Hide(t);
+                t.hover = -1;
+            }
+            return 0;
+        }
         KillTimer(hwnd, wParam);
         if (wParam == kShowTimer && t.hover >= 0 && t.active)
             Show(t, t.hover);

@@ -273,11 +273,19 @@ private:
                 FT_Outline_Embolden(&slot->outline, extra);
             }
         }
+        // The pen moves by the glyph's own advance. For an outline that is its design advance:
+        // the hinted one can come out a pixel wider or narrower for some glyphs than for others
+        // of the same design width (the half-width Latin letters of the Song faces), which
+        // opens gaps inside words. A bitmap strike's advance is its own already.
+        FT_Pos advance = slot->advance.x;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
+            advance = (slot->linearHoriAdvance + 0x200) >> 10;  // 16.16 to 26.6
         if (advanceX) {
-            *advanceX = (slot->advance.x + extra) / 64.0;
-            *advanceY = slot->advance.y / 64.0;
+            const double length = (advance + extra) / 64.0;
+            *advanceX = length * std::cos(radians);
+            *advanceY = length * std::sin(radians);
         }
-        g.advance = static_cast<int>((slot->advance.x + extra + 32) >> 6);
+        g.advance = static_cast<int>((advance + extra + 32) >> 6);
         if (FT_Render_Glyph(slot, m_aliased ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
             return g;
         const FT_Bitmap& bm = slot->bitmap;

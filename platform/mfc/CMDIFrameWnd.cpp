@@ -57,9 +57,20 @@ LRESULT ClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         Activate(hwnd, reinterpret_cast<HWND>(wParam));
         return 0;
     case WM_MDINEXT: {
+        // The children are kept by how recently each was active. The next one is the one left
+        // longest ago; going back takes the one active before, and the one left moves to the far
+        // end, so that going back again reaches the one before that.
         auto& children = Clients()[hwnd].children;
-        if (children.size() > 1)
+        if (children.size() < 2)
+            return 0;
+        if (!lParam) {
             Activate(hwnd, children.front());
+            return 0;
+        }
+        HWND left = children.back();
+        Activate(hwnd, children[children.size() - 2]);
+        std::erase(children, left);
+        children.insert(children.begin(), left);
         return 0;
     }
     case WM_MDIDESTROY: {
@@ -192,8 +203,36 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
     return CFrameWnd::OnCmdMsg(id, code, extra, handlerInfo);
 }
 
+void CMDIFrameWnd::ActivateNextChild(bool previous)
+{
+    ::SendMessage(m_hWndMDIClient, WM_MDINEXT, 0, previous ? 1 : 0);
+}
+
+bool CMDIFrameWnd::TranslateChildKeys(const MSG* msg)
+{
+    if (msg->message != WM_KEYDOWN || ::GetKeyState(VK_CONTROL) >= 0 || ::GetKeyState(VK_MENU) < 0)
+        return false;
+    CMDIChildWnd* child = MDIGetActive();
+    if (!child)
+        return false;
+    switch (msg->wParam) {
+    case VK_F4:
+        // As the close box would: the child's own close handling (and its questions) runs.
+        child->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+    case VK_F6:
+    case VK_TAB:
+        ActivateNextChild(::GetKeyState(VK_SHIFT) < 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
 BOOL CMDIFrameWnd::PreTranslateMessage(MSG* msg)
 {
+    if (TranslateChildKeys(msg))
+        return TRUE;
     CMDIChildWnd* child = MDIGetActive();
     if (child && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && child->m_hAccelTable &&
         ::TranslateAccelerator(m_hWnd, child->m_hAccelTable, msg))

@@ -2,7 +2,8 @@
 // MDI: a frame whose client area is an MDI client window holding child frames, each shown
 // maximised. The active child's menu replaces the frame's while it is active; keys try the
 // active child's accelerators first, then the frame's; commands go to the active child (its
-// view first) before the frame itself.
+// view first) before the frame itself. Ctrl+F4 closes the active child, Ctrl+F6 and Ctrl+Tab
+// go to the next child (with Shift, back to the one before), ahead of any accelerator.
 #include "platform/mfc/CFrameWnd.h"
 
 class CMDIChildWnd;
@@ -17,6 +18,8 @@ public:
     CMDIChildWnd* MDIGetActive(BOOL* maximized = nullptr) const;
     void MDIActivate(CWnd* child);
     void MDINext();
+    // Makes the next child active (the previous one when `previous`), for Ctrl+F6 and Ctrl+Tab.
+    virtual void ActivateNextChild(bool previous);
     CMDIChildWnd* CreateNewChild(const CRuntimeClass* cls, UINT resource, HMENU menu = nullptr, HACCEL accel = nullptr);
     CFrameWnd* GetActiveFrame() override;
     void OnUpdateFrameMenu(HMENU alternate) override;
@@ -24,6 +27,9 @@ public:
     BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     void RecalcLayout(BOOL notify = TRUE) override;
+
+private:
+    bool TranslateChildKeys(const MSG* msg);
 };
 
 class CMDIChildWnd : public CFrameWnd {

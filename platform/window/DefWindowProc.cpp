@@ -85,6 +85,11 @@ LRESULT DefaultNcButtonDown(const WindowPtr& w, WPARAM hit, LPARAM lParam)
     POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (hit) {
     case HTCAPTION:
+        // The desktop moves the window for as long as the press lasts. A press that ended before
+        // this message came (a click, its message posted on) starts nothing: a move begun then
+        // would follow the pointer until the next click.
+        if (GetAsyncKeyState(VK_LBUTTON) >= 0)
+            return 0;
         if (window::Host* host = window::CurrentHost())
             host->TopLevelBeginMove(detail::TopLevelOf(w->hwnd), screen);
         return 0;

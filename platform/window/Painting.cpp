@@ -7,6 +7,8 @@
 #include "platform/window/SurfaceGlue.h"
 #include "platform/window/WindowTable.h"
 
+#include <optional>
+
 using window::WindowPtr;
 namespace detail = window::detail;
 namespace glue = window::glue;
@@ -48,19 +50,31 @@ WindowPtr SurfaceOwner(const window::WindowRecord& w)
     return detail::Find(detail::TopLevelOf(w.hwnd));
 }
 
-// Leaves out of a client DC what covers the client area: children (WS_CLIPCHILDREN) and
-// siblings above the window (WS_CLIPSIBLINGS). Rectangles are in the window's client coordinates.
-void ExcludeCovering(HDC dc, const window::WindowRecord& w)
+// What a client DC leaves out of the client area: the visible children, the siblings above.
+struct Covering {
+    bool children = false;
+    bool siblings = false;
+};
+
+// The window's own choice (WS_CLIPCHILDREN, WS_CLIPSIBLINGS), as GetDC and painting take it.
+Covering StyleCovering(const window::WindowRecord& w)
+{
+    return Covering{(w.style & WS_CLIPCHILDREN) != 0, (w.style & WS_CLIPSIBLINGS) != 0};
+}
+
+// Leaves out of a client DC what covers the client area. Rectangles are in the window's client
+// coordinates.
+void ExcludeCovering(HDC dc, const window::WindowRecord& w, Covering covering)
 {
     auto exclude = [&](const RECT& r) { ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom); };
-    if (w.style & WS_CLIPCHILDREN) {
+    if (covering.children) {
         for (HWND child : w.children) {
             WindowPtr c = detail::Find(child);
             if (c && (c->style & WS_VISIBLE))
                 exclude(c->rect);
         }
     }
-    if (!(w.style & WS_CLIPSIBLINGS) || !w.IsChild())
+    if (!covering.siblings || !w.IsChild())
         return;
     WindowPtr parent = detail::Find(w.parent);
     if (!parent)
@@ -74,7 +88,7 @@ void ExcludeCovering(HDC dc, const window::WindowRecord& w)
     }
 }
 
-HDC MakeWindowDC(const window::WindowRecord& w, POINT origin, RECT clip, bool clientArea = true)
+HDC MakeWindowDC(const window::WindowRecord& w, POINT origin, RECT clip, std::optional<Covering> covering)
 {
     WindowPtr top = SurfaceOwner(w);
     if (!top || !top->surface)
@@ -86,8 +100,8 @@ HDC MakeWindowDC(const window::WindowRecord& w, POINT origin, RECT clip, bool cl
     // A window region (of the window or an ancestor) keeps the drawing inside it.
     if (std::optional<gdi::Region> shape = detail::ShapeInTop(w))
         gdi::SetSurfaceDCVisibleRegion(dc, &*shape);
-    if (clientArea)
-        ExcludeCovering(dc, w);
+    if (covering)
+        ExcludeCovering(dc, w, *covering);
     return dc;
 }
 
@@ -362,7 +376,7 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase)
     if (erase && w->erasePending) {
         const POINT origin = detail::ClientOriginInTop(*w);
         const RECT clip = rects::Intersect(rects::Offset(bounds, origin.x, origin.y), detail::VisibleClientInTop(*w));
-        if (HDC dc = MakeWindowDC(*w, origin, clip)) {
+        if (HDC dc = MakeWindowDC(*w, origin, clip, StyleCovering(*w))) {
             w->erasePending = false;
             if (!SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0))
                 w->erasePending = true;  // nobody erased: BeginPaint reports it in fErase
@@ -469,7 +483,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint)
 
     POINT origin = detail::ClientOriginInTop(*w);
     RECT clip = rects::Intersect(rects::Offset(bounds, origin.x, origin.y), detail::VisibleClientInTop(*w));
-    HDC dc = MakeWindowDC(*w, origin, clip);
+    HDC dc = MakeWindowDC(*w, origin, clip, StyleCovering(*w));
     if (exact) {
         // Paint only what was invalid, not the whole box around it.
         if (dc)
@@ -502,7 +516,7 @@ HDC GetDC(HWND hwnd)
     WindowPtr w = detail::FindHere(hwnd);
     if (!w)
         return nullptr;
-    return MakeWindowDC(*w, detail::ClientOriginInTop(*w), detail::VisibleClientInTop(*w));
+    return MakeWindowDC(*w, detail::ClientOriginInTop(*w), detail::VisibleClientInTop(*w), StyleCovering(*w));
 }
 
 HDC GetWindowDC(HWND hwnd)
@@ -510,12 +524,20 @@ HDC GetWindowDC(HWND hwnd)
     WindowPtr w = detail::FindHere(hwnd);
     if (!w)
         return nullptr;
-    return MakeWindowDC(*w, detail::WindowOriginInTop(*w), detail::VisibleWindowInTop(*w), false);
+    return MakeWindowDC(*w, detail::WindowOriginInTop(*w), detail::VisibleWindowInTop(*w), std::nullopt);
 }
 
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags)
 {
-    HDC dc = (flags & DCX_WINDOW) ? GetWindowDC(hwnd) : GetDC(hwnd);
+    HDC dc = nullptr;
+    if (flags & (DCX_WINDOW | DCX_USESTYLE)) {
+        dc = (flags & DCX_WINDOW) ? GetWindowDC(hwnd) : GetDC(hwnd);
+    } else if (WindowPtr w = detail::FindHere(hwnd)) {
+        // The flags alone say what is left out: without DCX_CLIPCHILDREN the DC draws over the
+        // children too (a drag tracker that must show across the panes it passes).
+        const Covering covering{(flags & DCX_CLIPCHILDREN) != 0, (flags & DCX_CLIPSIBLINGS) != 0};
+        dc = MakeWindowDC(*w, detail::ClientOriginInTop(*w), detail::VisibleClientInTop(*w), covering);
+    }
     if (dc && clip && (flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN)))
         ExtSelectClipRgn(dc, clip, (flags & DCX_EXCLUDERGN) ? RGN_DIFF : RGN_AND);
     return dc;

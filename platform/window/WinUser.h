@@ -314,8 +314,10 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
-// DCX_WINDOW gives the window DC, else the client's; DCX_INTERSECTRGN / DCX_EXCLUDERGN apply
-// `clip` (in the DC's coordinates). The cache and lock flags change nothing here.
+// DCX_WINDOW gives the window DC, else the client's. A client DC leaves out the children with
+// DCX_CLIPCHILDREN and the siblings above with DCX_CLIPSIBLINGS, or follows the window's style
+// with DCX_USESTYLE (as GetDC does). DCX_INTERSECTRGN / DCX_EXCLUDERGN apply `clip` (in the DC's
+// coordinates). The cache and lock flags change nothing here.
 constexpr DWORD DCX_WINDOW = 0x1;
 constexpr DWORD DCX_CACHE = 0x2;
 constexpr DWORD DCX_CLIPCHILDREN = 0x8;
@@ -324,6 +326,7 @@ constexpr DWORD DCX_PARENTCLIP = 0x20;
 constexpr DWORD DCX_EXCLUDERGN = 0x40;
 constexpr DWORD DCX_INTERSECTRGN = 0x80;
 constexpr DWORD DCX_LOCKWINDOWUPDATE = 0x400;
+constexpr DWORD DCX_USESTYLE = 0x10000;
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
 int ReleaseDC(HWND hwnd, HDC dc);  // for GetDC, GetDCEx and GetWindowDC
 BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect);

@@ -38,6 +38,8 @@ public:
     virtual void TopLevelMaximize(HWND top, bool maximize) {}
     virtual void TopLevelMinimize(HWND top) {}
     virtual void TopLevelActivate(HWND top) {}
+    // The desktop takes over the left-button press that is down now and moves the window with
+    // the pointer until the button is released.
     virtual void TopLevelBeginMove(HWND top, POINT screenPoint) {}
     virtual void TopLevelKeepAbove(HWND top, bool above) {}
     // Whether the desktop offers to close the window (its title bar's close box).

@@ -220,6 +220,40 @@ TEST_F(OwnControls, BitmapButtonResultsAndClicks)
     EXPECT_EQ(SendMessage(box, BM_GETCHECK, 0, 0), BST_CHECKED);
 }
 
+TEST_F(OwnControls, DropDownButtonsMadeByCreateDrawTheirArrowAndSeparator)
+{
+    // Made with Create, as the pages make theirs, not taken over from a dialog: the button
+    // draws itself, with the arrow, and the split kind with its separator as well.
+    struct Case {
+        const char* name;
+        int kind;
+        bool separator;
+    };
+    const Case cases[] = {
+        {"drop-down", FooButton::PushButtonDropDown, false},
+        {"split", FooButton::PushButtonMulti, true},
+    };
+    auto dialog = Dialog();
+    int id = 410, left = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Side by side: the dialog repaints where an earlier one was, over anything there.
+        FooButton button;
+        ASSERT_TRUE(button.Create(G("新建").c_str(), WS_CHILD | WS_VISIBLE, CRect(left, 5, left + 100, 33), dialog.get(),
+                                  ++id));
+        left += 110;
+        button.SetType(c.kind);
+        button.Invalidate();
+        button.UpdateWindow();
+        backend.RunUntilIdle();
+        EXPECT_EQ(button.GetStyle() & 0xF, static_cast<DWORD>(BS_OWNERDRAW));
+        Shot(button.GetSafeHwnd(), std::string("foo-") + c.name + ".png");
+        // The arrow's middle row starts 8 pixels in from the right, 7 up from the bottom.
+        EXPECT_EQ(PixelOf(button.GetSafeHwnd(), 100 - 8, 28 - 7), GetSysColor(COLOR_BTNTEXT));
+        EXPECT_EQ(PixelOf(button.GetSafeHwnd(), 100 - 15, 14) == GetSysColor(COLOR_BTNSHADOW), c.separator);
+    }
+}
+
 TEST_F(OwnControls, SplitButtonDropPartAndKinds)
 {
     auto dialog = Dialog();

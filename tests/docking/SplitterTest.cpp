@@ -299,33 +299,47 @@ TEST_F(Splitter, TrackerDragAppliesOnReleaseOnly)
 
 TEST_F(Splitter, TrackerIsAHalftoneBarThatLeavesNoTrace)
 {
-    Make(2, 1, 100, 212);
-    splitter->SetResizeMode(2);
-    splitter->Update();
-    splitter->UpdateWindow();
-    backend.RunUntilIdle();
-    ::SetFocus(splitter->GetSafeHwnd());
-    const CRect d = splitter->GetRowDividerRect(0);
-    const int y = (d.top + d.bottom) / 2 + 30;  // the middle of the bar once dragged 30 down
-    HDC dc = GetDC(splitter->GetSafeHwnd());
-    auto row = [&] {
-        std::vector<COLORREF> pixels;
-        for (int x = 10; x < 20; ++x)
-            pixels.push_back(GetPixel(dc, x, y));
-        return pixels;
-    };
-    const std::vector<COLORREF> before = row();
-    DragRowDivider(0, 30, false);
-    const std::vector<COLORREF> during = row();
-    int inverted = 0;
-    for (std::size_t i = 0; i < before.size(); ++i)
-        inverted += during[i] == (before[i] ^ 0xFFFFFFu) ? 1 : 0;
-    EXPECT_EQ(inverted, 5) << "every other pixel of the bar is inverted (the halftone brush)";
-    backend.PressKey(VK_ESCAPE);
-    backend.RunUntilIdle();
-    EXPECT_FALSE(splitter->IsDragging());
-    EXPECT_EQ(row(), before) << "the bar goes without a trace";
-    ReleaseDC(splitter->GetSafeHwnd(), dc);
+    // The bar dragged 30 down lies over the lower cell: bare, or with its pane (a child window
+    // of the splitter) under it, where it must show as well.
+    for (const bool withPane : {false, true}) {
+        SCOPED_TRACE(withPane ? "over a pane" : "over the bare cell");
+        Make(2, 1, 100, 212);
+        if (withPane)
+            splitter->SetWindow(1, 0, Pane("LISTBOX", ""));
+        splitter->SetResizeMode(2);
+        splitter->Update();
+        splitter->UpdateWindow();
+        backend.RunUntilIdle();
+        ASSERT_NE(splitter->GetStyle() & WS_CLIPCHILDREN, 0u) << "the splitter paints around its panes";
+        ::SetFocus(splitter->GetSafeHwnd());
+        const CRect d = splitter->GetRowDividerRect(0);
+        const int y = (d.top + d.bottom) / 2 + 30;  // the middle of the bar once dragged 30 down
+        // Read through a DC that sees the panes too.
+        HDC dc = GetDCEx(splitter->GetSafeHwnd(), nullptr, DCX_CACHE);
+        auto row = [&] {
+            std::vector<COLORREF> pixels;
+            for (int x = 10; x < 20; ++x)
+                pixels.push_back(GetPixel(dc, x, y));
+            return pixels;
+        };
+        const std::vector<COLORREF> before = row();
+        DragRowDivider(0, 30, false);
+        const std::vector<COLORREF> during = row();
+        int inverted = 0;
+        for (std::size_t i = 0; i < before.size(); ++i)
+            inverted += during[i] == (before[i] ^ 0xFFFFFFu) ? 1 : 0;
+        EXPECT_EQ(inverted, 5) << "every other pixel of the bar is inverted (the halftone brush)";
+        backend.PressKey(VK_ESCAPE);
+        backend.RunUntilIdle();
+        EXPECT_FALSE(splitter->IsDragging());
+        EXPECT_EQ(row(), before) << "the bar goes without a trace";
+        ReleaseDC(splitter->GetSafeHwnd(), dc);
+        splitter.reset();
+        for (HWND pane : panes)
+            DestroyWindow(pane);
+        panes.clear();
+        backend.RunUntilIdle();
+    }
 }
 
 TEST_F(Splitter, DraggingPastTheNeighbourStopsAtItsMinimum)

@@ -264,6 +264,43 @@ TEST_F(TabFrame, CloseButtonClosesTheActiveChildAndItsTabGoes)
     EXPECT_EQ(frame->Strip().GetCurSel(), 1);  // the next tab took the selection
 }
 
+TEST_F(TabFrame, ControlKeysGoAlongTheStripAndCloseTheActiveTab)
+{
+    CWnd* views[] = {Open("一", 1), Open("二", 2), Open("三", 3)};
+    struct Step {
+        const char* name;
+        UINT key;
+        UINT modifiers;
+        int current;  // the tab current afterwards (-1: which one takes over is the strip's affair)
+        int tabs;
+    };
+    const Step steps[] = {
+        {"Ctrl+Tab from the last goes round to the first", VK_TAB, headless::kControl, 0, 3},
+        {"Ctrl+F6 goes to the next", VK_F6, headless::kControl, 1, 3},
+        {"Ctrl+Shift+Tab goes back", VK_TAB, headless::kControl | headless::kShift, 0, 3},
+        {"Ctrl+Shift+F6 from the first goes round to the last", VK_F6, headless::kControl | headless::kShift, 2, 3},
+        {"Tab alone is the view's", VK_TAB, 0, 2, 3},
+        {"Ctrl+F4 closes the active tab", VK_F4, headless::kControl, -1, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        frame->activations.clear();
+        CMDIChildWnd* active = frame->MDIGetActive();
+        ASSERT_NE(active, nullptr);
+        active->GetActiveView()->SetFocus();
+        backend.RunUntilIdle();
+        backend.PressKey(s.key, s.modifiers);
+        backend.RunUntilIdle();
+        EXPECT_EQ(frame->Strip().GetItemCount(), s.tabs);
+        if (s.current < 0)
+            continue;
+        EXPECT_EQ(frame->Strip().GetCurSel(), s.current);
+        EXPECT_EQ(frame->MDIGetActive(), views[s.current]->GetParentFrame());
+    }
+    EXPECT_EQ(Trail(), std::vector<std::string>{"close 三"});
+    EXPECT_EQ(frame->Ids(), (std::vector<int>{1, 2}));
+}
+
 TEST_F(TabFrame, DoubleClickClosesThatTabsChild)
 {
     Open("一", 1);

@@ -462,6 +462,52 @@ TEST_F(TableGrid, TypingOrADoubleClickStartsEditingButTabAndEscDoNot)
     EXPECT_EQ(grid.editStarts.back(), std::make_pair(3, 3L));
 }
 
+TEST_F(TableGrid, TheFirstCharacterTypedIntoACellStartsTheEditorAndStaysWhole)
+{
+    // Typed into the cell area while no edit runs, as the input method hands characters over
+    // (WM_IME_CHAR for Chinese ones, a phrase at once) or as WM_CHAR bytes, a double-byte
+    // character as its two bytes. Each edit is ended through EditFinish, so that only the typing
+    // is under test.
+    struct Case {
+        const char* name;
+        const char* text;
+        bool asBytes;
+    };
+    const Case cases[] = {
+        {"one Chinese character", "预", false},
+        {"a Chinese phrase", "预算", false},
+        {"Latin after Chinese", "Budget", false},
+        {"mixed in one go", "预算 Budget 10", false},
+        {"a double-byte character as two WM_CHARs", "预", true},
+        {"byte pairs then Latin", "预算Budget", true},
+        {"Latin as bytes", "Budget", true},
+    };
+    CUGGrid* cells = grid.GetGridWnd();
+    ASSERT_NE(cells, nullptr);
+    long row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.GotoCell(1, ++row);
+        cells->SetFocus();
+        backend.RunUntilIdle();
+        ASSERT_EQ(grid.IsEditing(), 0);
+        if (c.asBytes) {
+            const std::string bytes = codepage::Utf8ToGbk(c.text);
+            for (char byte : bytes)
+                cells->PostMessage(WM_CHAR, static_cast<BYTE>(byte), 1);
+        } else {
+            backend.TypeText(c.text);
+        }
+        backend.RunUntilIdle();
+        ASSERT_EQ(grid.IsEditing(), 1);
+        CString typed;
+        grid.GetEditCtrl()->GetWindowText(typed);
+        EXPECT_EQ(codepage::GbkToUtf8(typed.GetString()), c.text);
+        EXPECT_EQ(grid.EditFinish(typed, FALSE, 0, 0, 0), 1);
+        EXPECT_EQ(Text(1, row), codepage::Utf8ToGbk(c.text));
+    }
+}
+
 TEST_F(TableGrid, SheetTabsSwitchSheets)
 {
     grid.SetNumberSheets(3);

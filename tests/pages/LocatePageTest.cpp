@@ -3,6 +3,7 @@
 // replacement, putting a saved search back, and the double click that opens a map.
 #include "PagesStoreSupport.h"
 
+#include "grid/CUGGrid.h"
 #include "pages/CChildFrame5.h"
 #include "pages/CLocatorDlg.h"
 #include "pages/LocateSearch.h"
@@ -402,6 +403,47 @@ TEST_F(LocatePage, TheSaveDialogTakesNameAndDescriptionAndCancelStoresNothing)
     EXPECT_EQ(Int("select count(*) from scond"), 6);
 }
 
+TEST_F(LocatePage, TheFirstCharacterTypedIntoAConditionStartsTheEditorAndStaysWhole)
+{
+    // Typing into a cell that is not being edited: whole characters as the input method hands
+    // them over (Chinese ones as WM_IME_CHAR, several at once), or a double-byte character as
+    // its two WM_CHAR bytes. Enter ends each edit.
+    struct Case {
+        const char* name;
+        int col;
+        const char* text;
+        bool asBytes;
+    };
+    const Case cases[] = {
+        {"Chinese through the input method", 3, "预算", false},
+        {"Latin keys after it", 5, "Budget", false},
+        {"Chinese and Latin in one go", 7, "预算Budget", false},
+        {"double-byte characters as two WM_CHARs", 3, "预算x", true},
+        {"Latin after the byte pairs", 5, "Budget", true},
+    };
+    CUGGrid* cells = Grid().GetGridWnd();
+    ASSERT_NE(cells, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid().GotoCell(c.col, CCellTypeDemoGrid::kConditionRow);
+        cells->SetFocus();
+        backend.RunUntilIdle();
+        ASSERT_EQ(Grid().IsEditing(), 0);
+        if (c.asBytes) {
+            const std::string bytes = G(c.text).GetString();
+            for (char byte : bytes)
+                cells->PostMessage(WM_CHAR, static_cast<BYTE>(byte), 1);
+        } else {
+            backend.TypeText(c.text);
+        }
+        backend.RunUntilIdle();
+        EXPECT_EQ(Grid().IsEditing(), 1);
+        backend.PressKey(VK_RETURN);
+        backend.RunUntilIdle();
+        EXPECT_EQ(U(CString(Grid().QuickGetText(c.col, CCellTypeDemoGrid::kConditionRow))), c.text);
+    }
+}
+
 TEST_F(LocatePage, ScreenshotWithResults)
 {
     SetConditions("旗子", "", "", "", "", "");
@@ -412,6 +454,15 @@ TEST_F(LocatePage, ScreenshotWithResults)
     ::UpdateWindow(main->m_hWnd);
     const auto file = folder_ / "locate.png";
     ASSERT_TRUE(headless::SaveWindowPng(main->m_hWnd, file.string()));
+    // The 定位 button shows its drop part: the arrow, and the separator before it.
+    FooButton& button = frame->m_view.m_button;
+    EXPECT_EQ(button.GetStyle() & 0xF, static_cast<DWORD>(BS_OWNERDRAW));
+    CRect r;
+    button.GetClientRect(&r);
+    HDC dc = ::GetDC(button.m_hWnd);
+    EXPECT_EQ(::GetPixel(dc, r.right - 8, r.bottom - 7), ::GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(::GetPixel(dc, r.right - 15, r.Height() / 2), ::GetSysColor(COLOR_BTNSHADOW));
+    ::ReleaseDC(button.m_hWnd, dc);
 }
 
 } // namespace

@@ -563,6 +563,47 @@ TEST_F(GtkShell, CancelAndCloseGiveNoFile)
     }
 }
 
+TEST_F(GtkShell, FileDialogsFitTheWorkArea)
+{
+    // The chooser would size itself by its font, taller than a small screen; on this one it
+    // lies wholly inside the work area, buttons and all.
+    const std::string dir = Folder("fit");
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        FileRequest request;
+        request.filter = "All|*.*|";
+        request.initialDir = G(dir);
+        request.Build(owner, OFN_HIDEREADONLY);
+        GdkRectangle frame{}, area{};
+        int seen = 0;
+        Driver driver({[&] {
+                           GtkFileChooser* chooser = Chooser();
+                           GdkWindow* window = chooser ? gtk_widget_get_window(GTK_WIDGET(chooser)) : nullptr;
+                           if (!window || !gtk_widget_get_mapped(GTK_WIDGET(chooser)))
+                               return false;
+                           // Measured once it has had time to take the size it asks for.
+                           if (++seen < 10)
+                               return false;
+                           gdk_window_get_frame_extents(window, &frame);
+                           GdkDisplay* display = gdk_window_get_display(window);
+                           gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(display, window), &area);
+                           return true;
+                       },
+                       Respond(GTK_RESPONSE_CANCEL)});
+        if (save)
+            EXPECT_FALSE(GetSaveFileName(&request.ofn));
+        else
+            EXPECT_FALSE(GetOpenFileName(&request.ofn));
+        EXPECT_FALSE(driver.TimedOut());
+        ASSERT_GT(area.width, 0);
+        EXPECT_GT(frame.height, 200);
+        EXPECT_GE(frame.x, area.x);
+        EXPECT_GE(frame.y, area.y);
+        EXPECT_LE(frame.x + frame.width, area.x + area.width);
+        EXPECT_LE(frame.y + frame.height, area.y + area.height);
+    }
+}
+
 TEST(GtkFileFilters, PatternsMatchAsOnTheDesktopTheyWereWrittenFor)
 {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));

@@ -137,6 +137,33 @@ TEST(GdiText, ExtentsMatchWhatIsDrawn)
     EXPECT_EQ(song.Extent(chinese).cx, 4 * 16);
 }
 
+TEST(GdiText, LettersOfOneDesignWidthAreSpacedAlike)
+{
+    // The Song face's Latin letters all share the half-em design width. Each size, drawn from
+    // bitmap strikes or from hinted outlines, regular or bold, spaces them alike, so a word
+    // shows no gap inside it; the extent of a word is its letters' widths added up.
+    struct Case {
+        LONG height;
+        LONG weight;
+    };
+    const Case cases[] = {{-12, FW_NORMAL}, {-13, FW_NORMAL}, {-16, FW_NORMAL}, {-17, FW_NORMAL},
+                          {-18, FW_NORMAL}, {-19, FW_NORMAL}, {-21, FW_NORMAL}, {-23, FW_NORMAL},
+                          {-27, FW_NORMAL}, {-13, FW_BOLD},   {-19, FW_BOLD}};
+    const CString word = "alpha folded";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + (c.weight == FW_BOLD ? " bold" : ""));
+        TextCanvas canvas(Face(Gbk("新宋体"), c.height, c.weight));
+        INT widths['~' - '!' + 1] = {};
+        ASSERT_TRUE(GetCharWidth32(canvas.dc, '!', '~', widths));
+        std::string uneven;
+        for (int ch = '!'; ch <= '~'; ++ch)
+            if (widths[ch - '!'] != widths['a' - '!'])
+                uneven += static_cast<char>(ch);
+        EXPECT_EQ(uneven, "") << "these letters advance otherwise than 'a' (" << widths['a' - '!'] << ")";
+        EXPECT_EQ(canvas.Extent(word).cx, word.GetLength() * widths['a' - '!']);
+    }
+}
+
 TEST(GdiText, AlignmentAndOpaqueBackground)
 {
     TextCanvas canvas(Face("Arial", -20));

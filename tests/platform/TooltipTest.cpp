@@ -101,6 +101,43 @@ TEST_F(TooltipTest, TipFollowsRelayedMouseAfterTheDelay)
     EXPECT_EQ(Showing(), 0u);
 }
 
+TEST_F(TooltipTest, TipGoesWithItsToolsWindow)
+{
+    // A tool on a window inside a bar: the tip goes, long before its auto-pop, once the bar or
+    // the window is hidden or the window is destroyed, and a pending tip never comes.
+    struct Case {
+        const char* name;
+        bool whileWaiting;  // hidden during the delay rather than while the tip shows
+        void (*end)(HWND bar, HWND window);
+    };
+    const Case cases[] = {
+        {"bar hidden", false, [](HWND bar, HWND) { ShowWindow(bar, SW_HIDE); }},
+        {"window hidden", false, [](HWND, HWND window) { ShowWindow(window, SW_HIDE); }},
+        {"window destroyed", false, [](HWND, HWND window) { DestroyWindow(window); }},
+        {"bar hidden while waiting", true, [](HWND bar, HWND) { ShowWindow(bar, SW_HIDE); }},
+    };
+    UINT_PTR id = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND bar = Child(owner, {0, 200, 300, 260}, 20);
+        HWND window = Child(bar, {10, 10, 110, 50}, 21);
+        AddTool(++id, {0, 0, 100, 40}, "Page", 0, window);
+        Relay(window, WM_MOUSEMOVE, {20, 20});
+        if (!c.whileWaiting) {
+            backend.AdvanceClock(600);
+            ASSERT_EQ(Showing(), id);
+        }
+        c.end(bar, window);
+        backend.AdvanceClock(200);
+        EXPECT_EQ(Showing(), 0u);
+        EXPECT_FALSE(IsWindowVisible(tip));
+        backend.AdvanceClock(1000);
+        EXPECT_EQ(Showing(), 0u) << "and it does not come back";
+        DestroyWindow(bar);
+        backend.RunUntilIdle();
+    }
+}
+
 TEST_F(TooltipTest, SubclassedWindowToolAndScreenshot)
 {
     const std::string text = codepage::Utf8ToGbk("保存当前文件");

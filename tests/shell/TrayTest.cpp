@@ -318,6 +318,66 @@ TEST_F(Tray, TheFloatingWindowSitsTopRightAndHalfTransparent)
     ::ReleaseDC(Float().m_hWnd, dc);
 }
 
+TEST_F(Tray, TheFloatingWindowMovesOnlyWhileAPressOnItLasts)
+{
+    StartProgram();
+    RECT start{};
+    Float().GetWindowRect(&start);
+    // The pointer over the main window, at a screen point 100 left of and 100 below the press.
+    const POINT pressed{20, 20};
+    POINT away = pressed;
+    Float().ClientToScreen(&away);
+    away.x -= 100;
+    away.y += 100;
+    Frame().ScreenToClient(&away);
+    auto left = [this] {
+        RECT r{};
+        Float().GetWindowRect(&r);
+        return POINT{r.left, r.top};
+    };
+
+    // A click: the button is up before the move could start, so the window stays put however
+    // the pointer goes on.
+    backend.Click(Float().m_hWnd, pressed);
+    Settle();
+    backend.MouseMove(Frame().m_hWnd, away);
+    Settle();
+    EXPECT_EQ(left().x, start.left);
+    EXPECT_EQ(left().y, start.top);
+
+    // Pressed and held: the window follows the pointer until the release, and no further.
+    backend.AdvanceClock(1000);
+    backend.MouseDown(Float().m_hWnd, pressed);
+    Settle();
+    backend.MouseMove(Frame().m_hWnd, away);
+    Settle();
+    EXPECT_EQ(left().x, start.left - 100);
+    EXPECT_EQ(left().y, start.top + 100);
+    backend.MouseUp(Frame().m_hWnd, away);
+    Settle();
+    backend.MouseMove(Frame().m_hWnd, POINT{away.x - 50, away.y});
+    Settle();
+    EXPECT_EQ(left().x, start.left - 100);
+    EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
+}
+
+TEST_F(Tray, ADoubleClickOnTheFloatingWindowEntersTheStickyNoteMode)
+{
+    StartProgram();
+    modal::SetEnterHook([this](HWND) {
+        modal::SetEnterHook(nullptr);
+        seenInside = Frame().m_stickyMode == 1 && !Frame().IsWindowVisible();
+        Float().OnMenuCommand(ID_FLOAT_NORMAL);
+    });
+    // Two real clicks, as a person makes them: each press posts the move request of a drag.
+    backend.Click(Float().m_hWnd, POINT{20, 20});
+    backend.Click(Float().m_hWnd, POINT{20, 20});
+    Settle();
+    EXPECT_EQ(notesRuns, 1);
+    EXPECT_TRUE(seenInside);
+    EXPECT_EQ(Frame().m_stickyMode, 0);
+}
+
 TEST_F(Tray, TheFloatingWindowHidesWhenTheSettingSaysSo)
 {
     PrepareStore({"insert into binit(bid, bvalue1) values (3, 2)"});

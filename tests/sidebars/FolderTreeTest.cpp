@@ -271,6 +271,42 @@ TEST_F(FolderTree, InsertMakesNumberedNewFoldersStoredUnderTheSelection)
     EXPECT_NE(tree.FindItemByData(tree.GetRootItem(), sid), nullptr);
 }
 
+TEST_F(FolderTree, TheLabelEditorStartsWithItsWholeTextSelectedSoTypingReplacesIt)
+{
+    // F2 on a folder and Insert's new folder: what is typed first replaces the old name.
+    struct Case {
+        const char* name;
+        int parent;  // the item selected before the key
+        UINT key;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"F2 on a folder", 21, VK_F2, "工作"},
+        {"a new folder", 1, VK_INSERT, "项目"},
+    };
+    OpenLibrary();
+    CTreeCtrlDrag& tree = pane.Tree();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.SelectItem(Item(c.parent));
+        tree.SetFocus();
+        backend.PressKey(c.key);
+        backend.RunUntilIdle();
+        HWND editor = EditHwnd();
+        ASSERT_NE(editor, nullptr);
+        DWORD start = 1, end = 0;
+        SendMessage(editor, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLength(editor)));
+        EXPECT_EQ(GetFocus(), editor);
+        backend.TypeText(c.typed);
+        backend.PressKey(VK_RETURN);
+        backend.RunUntilIdle();
+        EXPECT_EQ(EditHwnd(), nullptr);
+        EXPECT_EQ(Int("select count(*) from sinfo where stree = 0 and sname = ?", {G(c.typed)}), 1);
+    }
+}
+
 TEST_F(FolderTree, RenameToASiblingsNameInOtherCaseIsRefusedAndTheEditReopens)
 {
     OpenLibrary();
