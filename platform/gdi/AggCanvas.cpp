@@ -1,5 +1,7 @@
 #include "platform/gdi/AggCanvas.h"
 
+#include "platform/base/SystemInfo.h"
+
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GlyphBlend.h"
 #include "platform/gdi/PixelBlender.h"
@@ -445,10 +447,11 @@ private:
 std::atomic<int> g_maxThreads{0};
 // Each band rasterises every shape that reaches it, so a shape crossing a band edge costs twice.
 // By default a batch takes up to six threads, leaving two cores to the rest of the machine, and
-// up to four however few cores there are (never more than the machine has).
+// up to four however few cores there are (never more than the process may run on: threads
+// beyond its affinity mask only wait for each other).
 int DefaultThreads()
 {
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int cores = UsableProcessorCount();
     return std::clamp(cores - 2, std::min(cores, 4), 6);
 }
 
