@@ -7,9 +7,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace gdi {
+
+namespace {
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+}
 
 Surface::Surface(int w, int h)
 {
@@ -27,16 +32,26 @@ void Surface::Resize(int w, int h)
         return;
     w = std::max(0, w);
     h = std::max(0, h);
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u);
+    if (w == m_width && h == m_height)
+        return;
+    // The new block is left uninitialised and each pixel is written once: the kept part copied,
+    // the rest of each row and the new rows filled with opaque black.
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    std::unique_ptr<uint32_t[]> pixels = count ? std::make_unique_for_overwrite<uint32_t[]>(count) : nullptr;
     const int keepW = std::min(w, m_width);
     const int keepH = std::min(h, m_height);
-    for (int y = 0; y < keepH; ++y)
-        std::copy_n(Row(y), keepW, pixels.data() + static_cast<size_t>(y) * w);
+    for (int y = 0; count != 0 && y < h; ++y) {
+        uint32_t* row = pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(w);
+        const int kept = y < keepH ? keepW : 0;
+        if (kept > 0)
+            std::memcpy(row, Row(y), static_cast<size_t>(kept) * sizeof(uint32_t));
+        std::fill(row + kept, row + w, kOpaqueBlack);
+    }
     m_pixels = std::move(pixels);
     m_width = w;
     m_height = h;
     m_stride = static_cast<std::ptrdiff_t>(w) * 4;
-    m_first = m_pixels.empty() ? nullptr : m_pixels.data();
+    m_first = m_pixels.get();
 }
 
 void Surface::Fill(uint32_t argb)
