@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -60,6 +61,15 @@ Mapped LaunchOnce(Display* display, const std::vector<std::string>& argv, const 
         return mapped;
 
     while (mapped.ms < 0) {
+        if (!XPending(display)) {
+            // Nothing yet: wait for the display, and give up on a program that ended unmapped.
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child)
+                return mapped;
+            pollfd connection{ConnectionNumber(display), POLLIN, 0};
+            poll(&connection, 1, 100);
+            continue;
+        }
         XEvent event;
         XNextEvent(display, &event);
         if (event.type != MapNotify || event.xmap.override_redirect)
