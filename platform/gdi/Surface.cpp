@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace gdi {
@@ -34,24 +33,24 @@ void Surface::Resize(int w, int h)
     h = std::max(0, h);
     if (w == m_width && h == m_height)
         return;
-    // The new block is left uninitialised and each pixel is written once: the kept part copied,
-    // the rest of each row and the new rows filled with opaque black.
-    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-    std::unique_ptr<uint32_t[]> pixels = count ? std::make_unique_for_overwrite<uint32_t[]>(count) : nullptr;
+    // Each pixel of the new block is written once, row by row: the kept part copied, the rest of
+    // the row and the new rows opaque black. Appending into reserved room leaves nothing to fill
+    // beforehand.
+    std::vector<uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
     const int keepW = std::min(w, m_width);
     const int keepH = std::min(h, m_height);
-    for (int y = 0; count != 0 && y < h; ++y) {
-        uint32_t* row = pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(w);
+    for (int y = 0; y < h && w > 0; ++y) {
         const int kept = y < keepH ? keepW : 0;
         if (kept > 0)
-            std::memcpy(row, Row(y), static_cast<size_t>(kept) * sizeof(uint32_t));
-        std::fill(row + kept, row + w, kOpaqueBlack);
+            pixels.insert(pixels.end(), Row(y), Row(y) + kept);
+        pixels.insert(pixels.end(), static_cast<size_t>(w - kept), kOpaqueBlack);
     }
     m_pixels = std::move(pixels);
     m_width = w;
     m_height = h;
     m_stride = static_cast<std::ptrdiff_t>(w) * 4;
-    m_first = m_pixels.get();
+    m_first = m_pixels.empty() ? nullptr : m_pixels.data();
 }
 
 void Surface::Fill(uint32_t argb)

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +32,7 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     std::ptrdiff_t StrideBytes() const { return m_stride; }
-    bool IsView() const { return !m_pixels && m_first != nullptr; }
+    bool IsView() const { return m_pixels.empty() && m_first != nullptr; }
 
     uint32_t* Row(int y) { return reinterpret_cast<uint32_t*>(reinterpret_cast<std::byte*>(m_first) + y * m_stride); }
     const uint32_t* Row(int y) const
@@ -44,7 +43,7 @@ public:
     void Fill(uint32_t argb);
 
 private:
-    std::unique_ptr<uint32_t[]> m_pixels;  // owned pixels; none for a view or an empty surface
+    std::vector<uint32_t> m_pixels;
     uint32_t* m_first = nullptr;
     int m_width = 0;
     int m_height = 0;
