@@ -31,8 +31,6 @@ void Surface::Resize(int w, int h)
         return;
     w = std::max(0, w);
     h = std::max(0, h);
-    if (w == m_width && h == m_height)
-        return;
     // Each pixel of the new block is written once, row by row: the kept part copied, the rest of
     // the row and the new rows opaque black. Appending into reserved room leaves nothing to fill
     // beforehand.
