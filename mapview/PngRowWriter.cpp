@@ -1,12 +1,12 @@
 #include "mapview/PngRowWriter.h"
 
 #include "platform/base/FileSystem.h"
+#include "platform/base/SystemInfo.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -18,8 +18,8 @@ constexpr std::size_t kPieceBytes = std::size_t{2} << 20;
 
 std::size_t MostRunning()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp<std::size_t>(cores, 2, 4);
+    const int cores = UsableProcessorCount();
+    return std::clamp<std::size_t>(static_cast<std::size_t>(cores), 2, 4);
 }
 
 void PutBigEndian(std::string& out, std::uint32_t v)

@@ -231,7 +231,12 @@ void CTextDataBaseCore::OpenDatabase()
     Database db(store::kStoreFileName);
     Query q(db);
     bool failed = false;
+    // One transaction for the tables: a new store is written and synced once instead of once per
+    // table. On a store that has them all, nothing is written and the commit costs nothing.
+    // Should the transaction not start, the tables are created one by one as before.
+    const bool inTransaction = q.execute("begin");
     for (const char* sql : kCreateTables) failed = !q.execute(sql) || failed;
+    if (inTransaction && !q.execute(failed ? "rollback" : "commit")) failed = true;
     const int defaultRows = q.get_int("select count(*) from sinfo where stree = 1 or stree = 3");
     failed = q.last_error() != 0 || failed;
     if (defaultRows == 0 && !failed) InsertDefaultRows(q);

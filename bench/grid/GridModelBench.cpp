@@ -14,6 +14,15 @@
 
 namespace {
 
+// A letter followed by a number. Built by appending: GCC 12 warns (-Wrestrict, wrongly) about the
+// inlined copy in `"k" + std::to_string(n)`, which stops a build with warnings as errors.
+std::string Label(char letter, long number)
+{
+    std::string label(1, letter);
+    label += std::to_string(number);
+    return label;
+}
+
 constexpr int kCols = 26;
 constexpr long kRows = 100000;
 
@@ -60,7 +69,7 @@ void FillKeys(CUGCtrl& grid, bool numeric)
         if (numeric)
             cell.SetNumber(key);
         else
-            cell.SetText(("k" + std::to_string(key)).c_str());
+            cell.SetText(Label('k', key).c_str());
         grid.SetCell(0, row, &cell);
         cell.ClearAll();
         cell.SetNumber(static_cast<double>(row));

@@ -25,6 +25,15 @@
 
 namespace {
 
+// A letter followed by a number. Built by appending: GCC 12 warns (-Wrestrict, wrongly) about the
+// inlined copy in `"k" + std::to_string(n)`, which stops a build with warnings as errors.
+std::string Label(char letter, long number)
+{
+    std::string label(1, letter);
+    label += std::to_string(number);
+    return label;
+}
+
 constexpr int kFolders = 20;
 constexpr int kMaps = 1000;
 constexpr int kNodes = 100;
@@ -69,7 +78,7 @@ void MakeLibrary()
             q.execute("insert into snode values (?, ?, ?, ?, ?, ?, ?)",
                       {kFirstMap + m, Gbk("文件夹 ") + CString(std::to_string(m % kFolders).c_str()), name,
                        Gbk("节点 ") + CString((std::to_string(m) + "-" + std::to_string(n)).c_str()), n % 4, n % 12,
-                       CString(("N" + std::to_string(n)).c_str())});
+                       CString(Label('N', n).c_str())});
     }
     q.execute("commit");
 }

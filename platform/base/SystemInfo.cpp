@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -111,3 +112,17 @@ HRESULT OleInitialize(LPVOID) { return 0; }
 void OleUninitialize() {}
 HRESULT CoInitialize(LPVOID) { return 0; }
 void CoUninitialize() {}
+
+int UsableProcessorCount()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0)
+            return count;
+    }
+    // A mask larger than cpu_set_t (machines of over 1024 processors) or a refusal: the count
+    // of processors online.
+    return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}

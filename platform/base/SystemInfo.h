@@ -50,6 +50,11 @@ constexpr DWORD MAKELANGID(WORD primary, WORD sub) { return static_cast<DWORD>((
 DWORD FormatMessage(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
                     va_list* arguments);
 
+// The processors this process may run on (its affinity mask, as `taskset` or a container sets
+// it), at least 1: what work split across threads should count on, rather than the machine's
+// processor count.
+int UsableProcessorCount();
+
 using HRESULT = LONG;
 HRESULT OleInitialize(LPVOID reserved);
 void OleUninitialize();

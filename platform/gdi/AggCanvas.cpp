@@ -1,5 +1,7 @@
 #include "platform/gdi/AggCanvas.h"
 
+#include "platform/base/SystemInfo.h"
+
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GlyphBlend.h"
 #include "platform/gdi/PixelBlender.h"
@@ -74,6 +76,64 @@ private:
     }
 
     Base& m_base;
+};
+
+// The outline renderer with one guard in front of its clipping. When a segment crosses the clip
+// box, AGG walks the bisectrix point of the cut end towards the segment by halving until it lies
+// within the clipped piece's length; for a piece shorter than two subpixel units (1/128 pixel)
+// that walk can stop one unit short and never end. Such a piece covers no pixel, so it is
+// dropped before AGG sees it; every other segment goes through unchanged.
+template <class Spans>
+class ClippedOutlineRenderer : public agg::renderer_outline_aa<Spans> {
+    using Outline = agg::renderer_outline_aa<Spans>;
+
+public:
+    ClippedOutlineRenderer(Spans& spans, agg::line_profile_aa& profile) : Outline(spans, profile) {}
+
+    void reset_clipping()
+    {
+        m_clipping = false;
+        Outline::reset_clipping();
+    }
+    void clip_box(double x1, double y1, double x2, double y2)
+    {
+        m_box = agg::rect_i(agg::line_coord_sat::conv(x1), agg::line_coord_sat::conv(y1),
+                            agg::line_coord_sat::conv(x2), agg::line_coord_sat::conv(y2));
+        m_clipping = true;
+        Outline::clip_box(x1, y1, x2, y2);
+    }
+
+    void line1(agg::line_parameters& lp, int sx, int sy)
+    {
+        if (!ClipsToNothing(lp))
+            Outline::line1(lp, sx, sy);
+    }
+    void line2(agg::line_parameters& lp, int ex, int ey)
+    {
+        if (!ClipsToNothing(lp))
+            Outline::line2(lp, ex, ey);
+    }
+    void line3(agg::line_parameters& lp, int sx, int sy, int ex, int ey)
+    {
+        if (!ClipsToNothing(lp))
+            Outline::line3(lp, sx, sy, ex, ey);
+    }
+
+private:
+    // True for a segment that the clip box cuts down to (next to) a point.
+    bool ClipsToNothing(const agg::line_parameters& lp) const
+    {
+        if (!m_clipping)
+            return false;
+        int x1 = lp.x1, y1 = lp.y1, x2 = lp.x2, y2 = lp.y2;
+        const unsigned flags = agg::clip_line_segment(&x1, &y1, &x2, &y2, m_box);
+        if (flags == 0 || (flags & 4) != 0)
+            return false;  // untouched, or wholly outside (which AGG skips itself)
+        return agg::uround(agg::calc_distance(x1, y1, x2, y2)) < 2;
+    }
+
+    bool m_clipping = false;
+    agg::rect_i m_box{0, 0, 0, 0};
 };
 
 namespace {
@@ -268,8 +328,8 @@ private:
     template <class Base>
     struct ThinLines {
         TrimmedSpans<Base> spans;
-        agg::renderer_outline_aa<TrimmedSpans<Base>> renderer;
-        agg::rasterizer_outline_aa<agg::renderer_outline_aa<TrimmedSpans<Base>>> lines;
+        ClippedOutlineRenderer<TrimmedSpans<Base>> renderer;
+        agg::rasterizer_outline_aa<ClippedOutlineRenderer<TrimmedSpans<Base>>> lines;
         ThinLines(Base& base, agg::line_profile_aa& profile) : spans(base), renderer(spans, profile), lines(renderer) {}
     };
 
@@ -387,10 +447,11 @@ private:
 std::atomic<int> g_maxThreads{0};
 // Each band rasterises every shape that reaches it, so a shape crossing a band edge costs twice.
 // By default a batch takes up to six threads, leaving two cores to the rest of the machine, and
-// up to four however few cores there are (never more than the machine has).
+// up to four however few cores there are (never more than the process may run on: threads
+// beyond its affinity mask only wait for each other).
 int DefaultThreads()
 {
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int cores = UsableProcessorCount();
     return std::clamp(cores - 2, std::min(cores, 4), 6);
 }
 

@@ -11,6 +11,10 @@
 
 namespace gdi {
 
+namespace {
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+}
+
 Surface::Surface(int w, int h)
 {
     Resize(w, h);
@@ -27,11 +31,19 @@ void Surface::Resize(int w, int h)
         return;
     w = std::max(0, w);
     h = std::max(0, h);
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u);
+    // Each pixel of the new block is written once, row by row: the kept part copied, the rest of
+    // the row and the new rows opaque black. Appending into reserved room leaves nothing to fill
+    // beforehand.
+    std::vector<uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
     const int keepW = std::min(w, m_width);
     const int keepH = std::min(h, m_height);
-    for (int y = 0; y < keepH; ++y)
-        std::copy_n(Row(y), keepW, pixels.data() + static_cast<size_t>(y) * w);
+    for (int y = 0; y < h && w > 0; ++y) {
+        const int kept = y < keepH ? keepW : 0;
+        if (kept > 0)
+            pixels.insert(pixels.end(), Row(y), Row(y) + kept);
+        pixels.insert(pixels.end(), static_cast<size_t>(w - kept), kOpaqueBlack);
+    }
     m_pixels = std::move(pixels);
     m_width = w;
     m_height = h;

@@ -227,6 +227,54 @@ TEST(GdiFrame, FixedSceneDrawsTheSamePixelsAsTheReference)
     }
 }
 
+// Outlined ellipses scattered across and past a rectangular clip, as a crowded map draws them.
+void DrawEllipsesAcrossTheClip(HDC dc, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> pos(-20, kWidth + 20), size(4, 60);
+    std::uniform_int_distribution<int> channel(0, 255);
+    gdi::AggCanvas canvas(dc);
+    gdi::AggCanvas::StrokeStyle thin;
+    thin.width = 1.5;
+    for (int i = 0; i < 900; ++i) {
+        const double x = pos(random), y = pos(random), w = size(random), h = size(random);
+        canvas.ClearPath();
+        canvas.AddEllipse(x, y, w / 2, h / 2);
+        canvas.Fill(RGB(channel(random), channel(random), channel(random)), static_cast<BYTE>(i % 2 ? 255 : 150));
+        canvas.Stroke(RGB(40, 40, 40), thin);
+    }
+}
+
+// Thin strokes that run past a rectangular clip are cut at its edges. The shapes of these seeds
+// include segments that the clip cuts down to a piece of no length, on which the thin-line
+// renderer used to loop for ever. Each scene must finish, by one thread and by eight, with ink
+// inside the clip and none outside it.
+TEST(GdiFrame, StrokesCutByARectangleClipAlwaysFinish)
+{
+    const RECT box{5, 7, kWidth - 3, kHeight - 9};
+    for (const unsigned seed : {7u, 38u})
+        for (const int threads : {1, 8}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", threads " + std::to_string(threads));
+            gdi::Surface surface(kWidth, kHeight);
+            surface.Fill(0xFFFFFFFFu);
+            HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
+            IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
+            gdi::AggCanvas::SetMaxThreads(threads);
+            DrawEllipsesAcrossTheClip(dc, seed);
+            gdi::AggCanvas::SetMaxThreads(0);
+            DeleteDC(dc);
+            int inside = 0, outside = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const bool inked = (surface.Pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+                    const bool in = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+                    (in ? inside : outside) += inked;
+                }
+            EXPECT_GT(inside, box.right * box.bottom / 2);
+            EXPECT_EQ(outside, 0);
+        }
+}
+
 // Many shapes: enough for the canvas to paint its batch on several threads.
 void DrawCrowd(HDC dc, int count)
 {

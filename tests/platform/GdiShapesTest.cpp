@@ -317,6 +317,46 @@ TEST(GdiShapes, ASurfaceResizedUnderItsDcKeepsDrawingInside)
     DeleteDC(dc);
 }
 
+// A resized surface keeps the pixels the old and new sizes share, and every other pixel (the
+// new part of each kept row and the new rows) is opaque black, whatever the memory held before.
+TEST(GdiShapes, AResizedSurfaceKeepsTheSharedPixelsAndBlackensTheRest)
+{
+    struct Case {
+        int fromW, fromH, toW, toH;
+    };
+    const Case cases[] = {
+        {8, 6, 13, 9},  // wider and taller
+        {8, 6, 5, 9},   // narrower, taller
+        {8, 6, 13, 4},  // wider, shorter
+        {8, 6, 3, 2},   // smaller
+        {8, 6, 8, 6},   // the same size
+        {0, 0, 7, 5},   // from nothing
+        {8, 6, 0, 4},   // to no width
+    };
+    const auto mark = [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 4099 + y * 31 + 1); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fromW) + "x" + std::to_string(c.fromH) + " to " + std::to_string(c.toW) + "x" +
+                     std::to_string(c.toH));
+        // Leave freed garbage about, so that uninitialised new pixels would show.
+        { std::vector<uint32_t> garbage(4096, 0x12345678u); }
+        gdi::Surface surface(c.fromW, c.fromH);
+        for (int y = 0; y < c.fromH; ++y)
+            for (int x = 0; x < c.fromW; ++x)
+                surface.Row(y)[x] = mark(x, y);
+        surface.Resize(c.toW, c.toH);
+        ASSERT_EQ(surface.Width(), c.toW);
+        ASSERT_EQ(surface.Height(), c.toH);
+        EXPECT_EQ(surface.StrideBytes(), c.toW * 4);
+        int wrong = 0;
+        for (int y = 0; y < c.toH; ++y)
+            for (int x = 0; x < c.toW; ++x) {
+                const bool kept = x < c.fromW && y < c.fromH;
+                wrong += surface.Pixel(x, y) != (kept ? mark(x, y) : 0xFF000000u);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 } // namespace
 
 namespace {

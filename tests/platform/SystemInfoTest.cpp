@@ -1,12 +1,15 @@
-// The fixed system answers: version, computer name, error texts and the COM start-up calls.
+// The fixed system answers: version, computer name, error texts and the COM start-up calls; and
+// the processors the process may use.
 #include "platform/base/CodePage.h"
 #include "platform/base/FileFind.h"
 #include "platform/base/LastError.h"
 #include "platform/base/SystemInfo.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 TEST(SystemInfo, VersionIsAFixedSixOneAndNeedsItsSize)
 {
@@ -57,4 +60,32 @@ TEST(SystemInfo, ErrorTextsFromTheSystem)
 
     EXPECT_EQ(OleInitialize(nullptr), 0);
     OleUninitialize();
+}
+
+// The usable processors follow the affinity mask the thread runs under (as `taskset -c` sets it
+// for a process), not the machine's count.
+TEST(SystemInfo, UsableProcessorsFollowTheAffinityMask)
+{
+    cpu_set_t original;
+    ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+    const int allowed = CPU_COUNT(&original);
+    EXPECT_EQ(UsableProcessorCount(), allowed);
+
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE && static_cast<int>(cpus.size()) < allowed; ++cpu)
+        if (CPU_ISSET(cpu, &original))
+            cpus.push_back(cpu);
+    // Masks of one, two and all but one of the allowed processors.
+    for (const std::size_t take : {std::size_t{1}, std::size_t{2}, cpus.size() - 1}) {
+        if (take == 0 || take > cpus.size())
+            continue;
+        SCOPED_TRACE("processors allowed: " + std::to_string(take));
+        cpu_set_t narrowed;
+        CPU_ZERO(&narrowed);
+        for (std::size_t i = 0; i < take; ++i)
+            CPU_SET(cpus[i], &narrowed);
+        ASSERT_EQ(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
+        EXPECT_EQ(UsableProcessorCount(), static_cast<int>(take));
+        ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
+    }
 }

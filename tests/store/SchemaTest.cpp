@@ -289,3 +289,31 @@ TEST_F(SchemaTest, FailedRestoreKeepsTheStore)
     EXPECT_TRUE(ReadFile(store::kStoreFileName) == before);
     EXPECT_TRUE(std::filesystem::is_directory(kBackup));
 }
+
+namespace {
+// The file change counter of the store's header (bytes 24-27 of the deciphered first page),
+// which SQLite raises once for each committed transaction that changed the file.
+unsigned ChangeCounter()
+{
+    const std::string clear = DecipherWithOpenssl(ReadFile(store::kStoreFileName), DefaultPageKeyHex());
+    if (clear.size() < 28) return 0;
+    unsigned counter = 0;
+    for (int i = 24; i < 28; ++i) counter = counter << 8 | static_cast<unsigned char>(clear[static_cast<size_t>(i)]);
+    return counter;
+}
+} // namespace
+
+// A first start writes the new store in two transactions, the tables and then the default rows,
+// each synced to disk once, instead of one transaction per table; a later start writes nothing.
+TEST_F(SchemaTest, NewStoreIsWrittenInTwoTransactionsAndAnOpenStoreNotAtAll)
+{
+    RecordingLibrary library;
+    library.OpenDatabase();
+    EXPECT_EQ(library.OpenProblem(), store::StoreProblem::None);
+    EXPECT_EQ(ChangeCounter(), 2u);
+
+    RecordingLibrary again;
+    again.OpenDatabase();
+    EXPECT_EQ(again.rows.size(), 2u);
+    EXPECT_EQ(ChangeCounter(), 2u);
+}

@@ -1,0 +1,159 @@
+// Launch measured from outside, as a person sees it: the time from starting the program (exec)
+// until its first top-level window is mapped on the X display, for the program cold (a fresh
+// folder, profile and data folder: no store yet, so its tables are created) and warm (the same
+// folder again), beside a bare GTK 3 window of the main window's size started the same way in
+// the same run. Runs alternate between the three, median of each. Needs a display (scripts/bench
+// runs it under xvfb-run); the program's and the bare window's paths come from the build.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRuns = 15;
+using Clock = std::chrono::steady_clock;
+
+struct Mapped {
+    double ms = -1;
+    int width = 0;
+    int height = 0;
+};
+
+// Starts `argv` in `folder` with `environment` and waits for the first top-level window that is
+// not a pop-up to be mapped; then ends the program.
+Mapped LaunchOnce(Display* display, const std::vector<std::string>& argv, const std::string& folder,
+                  const std::vector<std::string>& environment)
+{
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, True);
+
+    std::vector<char*> args, env;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : environment)
+        env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const auto begin = Clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, args[0], nullptr, nullptr, args.data(), env.data());
+    std::filesystem::current_path(before);
+    Mapped mapped;
+    if (spawned != 0)
+        return mapped;
+
+    while (mapped.ms < 0) {
+        if (!XPending(display)) {
+            // Nothing yet: wait for the display, and give up on a program that ended unmapped.
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child)
+                return mapped;
+            pollfd connection{ConnectionNumber(display), POLLIN, 0};
+            poll(&connection, 1, 100);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != MapNotify || event.xmap.override_redirect)
+            continue;
+        mapped.ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, event.xmap.window, &attributes)) {
+            mapped.width = attributes.width;
+            mapped.height = attributes.height;
+        }
+    }
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    XSelectInput(display, root, NoEventMask);
+    XSync(display, True);
+    return mapped;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The environment of a launch: this one's, with the profile and data folders under `home`.
+std::vector<std::string> EnvironmentFor(const std::string& home)
+{
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
+            entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("BRELLIX_BACKEND=", 0) == 0)
+            continue;
+        out.push_back(entry);
+    }
+    out.push_back("HOME=" + home);
+    out.push_back("XDG_CONFIG_HOME=" + home + "/config");
+    out.push_back("XDG_DATA_HOME=" + home + "/data");
+    return out;
+}
+
+} // namespace
+
+int main()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "launch_bench: no X display (run it under xvfb-run)\n");
+        return 1;
+    }
+    namespace fs = std::filesystem;
+    const fs::path scratch = fs::temp_directory_path() / ("brellix-launch-" + std::to_string(getpid()));
+    const std::string program = BRELLIX_PROGRAM, bare = BRELLIX_BARE_WINDOW;
+
+    std::vector<double> cold, warm, reference;
+    Mapped window;
+    for (int run = 0; run < kRuns; ++run) {
+        const fs::path home = scratch / std::to_string(run);
+        fs::create_directories(home / "work");
+        const std::vector<std::string> env = EnvironmentFor(home.string());
+        const Mapped first = LaunchOnce(display, {program}, (home / "work").string(), env);
+        const Mapped again = LaunchOnce(display, {program}, (home / "work").string(), env);
+        if (first.ms < 0 || again.ms < 0) {
+            std::fprintf(stderr, "launch_bench: the program did not start\n");
+            return 1;
+        }
+        window = again;
+        const Mapped plain = LaunchOnce(display, {bare, std::to_string(window.width), std::to_string(window.height)},
+                                        home.string(), env);
+        cold.push_back(first.ms);
+        warm.push_back(again.ms);
+        reference.push_back(plain.ms);
+    }
+    fs::remove_all(scratch);
+    XCloseDisplay(display);
+
+    const double ref = Median(reference);
+    std::printf("launch from exec to the main window mapped (%d x %d), median of %d runs:\n", window.width,
+                window.height, kRuns);
+    std::printf("  cold (new store)     %7.1f ms  %.2fx the reference (goal <= 1.3x)\n", Median(cold),
+                Median(cold) / ref);
+    std::printf("  warm                 %7.1f ms  %.2fx the reference (goal <= 1.3x)\n", Median(warm),
+                Median(warm) / ref);
+    std::printf("  reference: a bare GTK 3 window of that size, same run: %7.1f ms\n", ref);
+    return 0;
+}
