@@ -219,8 +219,11 @@ bool CTextDataBase::RenameItemRow(HTREEITEM item)
     {
         Database db(store::kStoreFileName);
         Query q(db);
-        const char* stored = q.get_text("select sname from sinfo where sid = ?", {data.sid});
-        if (q.last_error() == 0 && stored) kept = stored;
+        if (q.get_result("select sname from sinfo where sid = ?", {data.sid}) && q.next_row()) {
+            const char* stored = q.column_text(0);
+            kept = stored ? stored : "";
+        }
+        q.release_result();
     }
     if (!kept.IsEmpty()) m_tree.SetItemText(item, kept);
     if (failure == kRowMissing)

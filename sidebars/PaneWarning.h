@@ -3,6 +3,7 @@
 // message box in its warning look, red text on white with one "取消" button, through the box
 // the program installed when there is one.
 #include "platform/base/CString.h"
+#include "platform/base/Handles.h"
 #include "platform/base/WinTypes.h"
 
 namespace sidebar {
