@@ -2,10 +2,14 @@
 // Delete key goes with its maps' rows and node-search rows, or, when the store cannot take the
 // delete, stays whole in the tree and the store with a warning that says why; a rename the
 // store refuses leaves the stored name in the tree and on the map's tab; node-search rows of
-// maps that are gone are dropped at start; a favourite group needs a name.
+// maps that are gone are dropped at start; a favourite group needs a name, from the bar and
+// from the map's command.
 #include "ShellTestSupport.h"
 
 #include "controls/XMessageBox.h"
+#include "mapdoc/CMapDocument.h"
+#include "shell/MapChildFrame.h"
+#include "shell/MapFrameIds.h"
 #include "shell/ShellIds.h"
 #include "sidebars/CMyBarLeft.h"
 #include "sidebars/CTextDataBase.h"
@@ -172,6 +176,22 @@ TEST_F(LibraryRows, AFavouriteGroupWithoutANameIsRefused)
         EXPECT_EQ(boxes.shown[0].text, "名称为空!");
         EXPECT_EQ(boxes.shown[0].caption, "警告");
     }
+    // The map's command on a node without a title stores nothing and says why.
+    Command(ID_FILE_NEW);
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    CMapDocument& doc = map->Document();
+    CTreeNode* untitled = doc.AppendChild(doc.RightRoot, G("  "), 0, true, false);
+    doc.AppendChild(untitled, G("议程"), 0, true, false);
+    doc.CommitChange(0);
+    map->View().Canvas().SelectNode(untitled);
+    boxes.shown.clear();
+    Command(ID_MAP_FAVOURITES_ADD);
+    EXPECT_EQ(Count("select count(*) from fnode"), 0);
+    EXPECT_EQ(Count("select count(*) from cnode"), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "名称为空!");
+
     // A named group is stored, and later entries go into it by its id.
     const int group = navigation.SaveFavourite(-1, G(" 会议 "), G("议程"), FALSE);
     ASSERT_GT(group, 0);
