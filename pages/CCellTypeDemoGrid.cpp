@@ -245,6 +245,8 @@ bool CCellTypeDemoGrid::SaveSearch()
 
 bool CCellTypeDemoGrid::SaveSearchAs(const CString& name, const CString& description)
 {
+    if (CLocatorDlg::IsBlankName(name))
+        return false;
     Database db(store::kStoreFileName);
     Query q(db);
     if (!q.execute("begin immediate"))

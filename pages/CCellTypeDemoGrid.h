@@ -35,7 +35,8 @@ public:
     // stored.
     bool SaveSearch();
     // Stores the conditions under `name` (a search of that name is replaced) in one
-    // transaction: either the whole search is stored or nothing changes.
+    // transaction: either the whole search is stored or nothing changes. An empty or blank name
+    // stores nothing.
     bool SaveSearchAs(const CString& name, const CString& description);
     // Puts one saved condition value back; on the symbol cell also its picture.
     void LoadSearchCell(long row, int col, const CString& text);

@@ -1,10 +1,16 @@
 #include "pages/CLocatorDlg.h"
 
+#include "pages/PageHost.h"
+#include "platform/base/CodePage.h"
 #include "platform/controls/Dialogs.h"
 
 #include <string>
 
 namespace {
+
+// The look of the program's other refused names.
+constexpr UINT kWarningStyle = 0x20000030;
+constexpr int kWarningCountdown = 5;
 
 CString EditText(CEdit& edit)
 {
@@ -53,7 +59,21 @@ BOOL CLocatorDlg::OnInitDialog()
 
 void CLocatorDlg::OnOK()
 {
-    m_strName = EditText(m_name);
+    const CString name = EditText(m_name);
+    if (IsBlankName(name)) {
+        // A search is listed and replaced by its name: the dialog stays open for one.
+        pages::AskUser(m_hWnd, Gbk("名称为空!"), Gbk("警告"), kWarningStyle, Gbk("取消"), kWarningCountdown);
+        m_name.SetFocus();
+        return;
+    }
+    m_strName = name;
     m_strDesc = EditText(m_description);
     CDialog::OnOK();
+}
+
+bool CLocatorDlg::IsBlankName(const CString& name)
+{
+    CString trimmed = name;
+    trimmed.Trim();
+    return trimmed.IsEmpty();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The modal "保存 ..." dialog of the locate page: the name and the description under which
-// the current conditions are saved. Callers read m_strName and m_strDesc after IDOK.
+// the current conditions are saved. Callers read m_strName and m_strDesc after IDOK; OK with
+// an empty or blank name is refused with a warning and the dialog stays open.
 #include "platform/mfc/CDialog.h"
 #include "platform/mfc/CEdit.h"
 
@@ -18,6 +19,8 @@ public:
     CString m_strDesc;
 
     static void RegisterTemplate();
+    // An empty name, or one of blanks only: no search can be saved under it.
+    static bool IsBlankName(const CString& name);
 
 protected:
     BOOL OnInitDialog() override;

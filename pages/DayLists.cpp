@@ -58,12 +58,27 @@ int DayLists::DeleteDay(DWORD key)
         return 0;
     int removed = 0;
     {
+        // The day's maps go together with their node-search rows, all or none: a day whose
+        // delete fails keeps every map, in the store and in the tree.
         Database db(store::kStoreFileName);
         Query q(db);
+        if (!q.execute("begin immediate"))
+            return 0;
+        bool ok = true;
         for (const DatedItem& item : it->second.items) {
             Library().SelectMap(item.sid);
-            if (q.execute("delete from sinfo where sid = ? and stree = 9", {item.sid}))
-                ++removed;
+            ok = q.execute("delete from snode where sid in ( select sid from sinfo where sid = ? and stree = 9 )",
+                           {item.sid}) &&
+                 q.execute("delete from sinfo where sid = ? and stree = 9", {item.sid});
+            if (!ok)
+                break;
+            ++removed;
+        }
+        if (ok)
+            ok = q.execute("commit");
+        if (!ok) {
+            q.execute("rollback");
+            return 0;
         }
     }
     const std::vector<DatedItem> gone = std::move(it->second.items);

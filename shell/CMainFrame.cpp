@@ -801,7 +801,10 @@ LRESULT CMainFrame::OnTreeRenamed(WPARAM item, LPARAM)
     auto* frame = dynamic_cast<ItemChildFrame*>(FindFrameBySid(data.sid));
     if (!frame)
         return 1;
+    // A rename the store refused leaves the stored name on the item, and the tab as it was.
     const CString name = m_bars->ItemText(handle);
+    if (name == frame->m_strName)
+        return 1;
     frame->m_strName = name;
     const int tab = FindTab(frame->GetView());
     if (tab >= 0)

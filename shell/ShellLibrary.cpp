@@ -289,7 +289,6 @@ bool ShellLibrary::SaveItem(const ItemSave& save) const
     // overflow pages are not: zeroing them would journal and write the whole old text again.
     // The pages stay enciphered, and the next save of the map takes them for its new text.
     q.execute("PRAGMA secure_delete = FAST");
-    if (getenv("SDF")) q.execute(getenv("SDF"));
     Transaction transaction(q);
     if (!transaction.Open())
         return false;

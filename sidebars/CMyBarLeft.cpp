@@ -5,6 +5,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/CWinApp.h"
 #include "sidebars/CardArt.h"
+#include "sidebars/PaneWarning.h"
 #include "sidebars/SideBarMessages.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -409,6 +410,13 @@ void CMyBarLeft::FillFavourites()
 
 int CMyBarLeft::SaveFavourite(int groupSid, const CString& groupName, const CString& entryName, BOOL replace)
 {
+    // A group is found and shown by its name: one without a name could be neither.
+    CString trimmed = groupName;
+    trimmed.Trim();
+    if (groupSid == -1 && trimmed.IsEmpty()) {
+        sidebar::WarnUser(GetSafeHwnd(), Gbk("名称为空!"), Gbk("警告"));
+        return -1;
+    }
     Database db(store::kStoreFileName);
     Query q(db);
     // One transaction: the counter, the group and its entry are stored together or not at all.

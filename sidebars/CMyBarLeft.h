@@ -61,6 +61,8 @@ public:
     void FillNodeTypeHelp();
 
     // Favourites: groups (table fnode) of entries (table cnode), ids from the qsid counter.
+    // Returns the group's sid, -1 when nothing was stored: the store refused, or a new group's
+    // name is empty or blank (the user is told, as other empty names are).
     int SaveFavourite(int groupSid, const CString& groupName, const CString& entryName, BOOL replace);
     void FindFavourite(const CString& groupName, const CString& entryName, BOOL replace);
     // Sends the group's name and its entries to the main window as node texts to insert

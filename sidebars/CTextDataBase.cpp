@@ -2,8 +2,10 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/gdi/Gdi.h"
+#include "sidebars/PaneWarning.h"
 #include "store/Database.h"
 #include "store/Query.h"
+#include "store/StoreProblem.h"
 
 #include <algorithm>
 #include <ctime>
@@ -18,6 +20,20 @@ constexpr COLORREF kTimeText = 0x505050;
 constexpr COLORREF kTimeBack = 0xF5F5F5;
 // The request code of an edited header line: search the tags for its text.
 constexpr int kSearchRequest = 2;
+// Rows deleted by one statement: well below SQLite's limit of bound values.
+constexpr size_t kRowsPerStatement = 400;
+// SQLITE_ERROR: a failure that left no result code of its own.
+constexpr int kGenericFailure = 1;
+
+int FailureOf(const Query& q) { return q.last_error() != 0 ? q.last_error() : kGenericFailure; }
+
+// "delete from <table> where sid in (?, ?, ...)" for `count` values.
+std::string DeleteBySidSql(const char* table, size_t count)
+{
+    std::string sql = std::string("delete from ") + table + " where sid in (";
+    for (size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ", ?";
+    return sql + ")";
+}
 
 // True when `needle` starts at a character boundary of the code page 936 text `hay` at
 // `at`: a match that begins on the second byte of a double-byte character is no match.
@@ -77,6 +93,8 @@ BEGIN_MESSAGE_MAP(CTextDataBase, CStatic)
     ON_MESSAGE(WM_TREE_ITEM_DELETED, &CTextDataBase::OnTreeToFrame)
     ON_MESSAGE(WM_TREE_RENAMED, &CTextDataBase::OnTreeToFrame)
     ON_MESSAGE(WM_TREE_FOLDER_ADDED, &CTextDataBase::OnTreeToFrame)
+    ON_MESSAGE(WM_TREE_LABEL_EDIT, &CTextDataBase::OnTreeLabelEdit)
+    ON_MESSAGE(WM_TREE_DELETE_ROWS, &CTextDataBase::OnTreeDeleteRows)
 END_MESSAGE_MAP()
 
 CTextDataBase::CTextDataBase() = default;
@@ -179,13 +197,85 @@ bool CTextDataBase::MoveItemRow(HTREEITEM parent, HTREEITEM item)
 bool CTextDataBase::DeleteItemRow(HTREEITEM item)
 {
     const MapTreeItemData data = m_tree.DataOf(item);
-    return data.present && DeleteMap(data.sid);
+    if (!data.present) return false;
+    if (m_rowsGone.erase(data.sid) > 0) return true;
+    return DeleteMap(data.sid);
+}
+
+LRESULT CTextDataBase::OnTreeLabelEdit(WPARAM info, LPARAM)
+{
+    // Every edit the tree allows is allowed; the text it starts from is kept in case the
+    // store refuses the new one and cannot be read for the name it kept.
+    const auto* display = reinterpret_cast<const NMTVDISPINFO*>(info);
+    m_editedItem = display ? display->item.hItem : nullptr;
+    m_editedText = m_editedItem ? m_tree.GetItemText(m_editedItem) : CString();
+    return 0;
 }
 
 bool CTextDataBase::RenameItemRow(HTREEITEM item)
 {
     const MapTreeItemData data = m_tree.DataOf(item);
-    return data.present && RenameMap(data.sid, m_tree.GetItemText(item));
+    if (!data.present) return false;
+    const int failure = RenameRow(data.sid, m_tree.GetItemText(item));
+    if (failure == 0) return true;
+    // The tree goes back to what the store holds.
+    CString kept = item == m_editedItem ? m_editedText : CString();
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        if (q.get_result("select sname from sinfo where sid = ?", {data.sid}) && q.next_row()) {
+            const char* stored = q.column_text(0);
+            kept = stored ? stored : "";
+        }
+        q.release_result();
+    }
+    if (!kept.IsEmpty()) m_tree.SetItemText(item, kept);
+    if (failure == kRowMissing)
+        TellStoreRefused("改名失败: 资料库中已经没有这一项.", 0);
+    else
+        TellStoreRefused("改名失败, 仍使用资料库中的名称.", failure);
+    return false;
+}
+
+std::vector<int> CTextDataBase::SubtreeSids(HTREEITEM item) const
+{
+    std::vector<int> sids;
+    std::vector<HTREEITEM> pending{item};
+    while (!pending.empty()) {
+        HTREEITEM current = pending.back();
+        pending.pop_back();
+        const MapTreeItemData data = m_tree.DataOf(current);
+        if (data.present) sids.push_back(data.sid);
+        for (HTREEITEM child = m_tree.GetChildItem(current); child; child = m_tree.GetNextSiblingItem(child))
+            pending.push_back(child);
+    }
+    return sids;
+}
+
+bool CTextDataBase::DeleteSubtreeRows(HTREEITEM item)
+{
+    if (!item) return false;
+    m_rowsGone.clear();
+    const std::vector<int> sids = SubtreeSids(item);
+    const int failure = DeleteRows(sids);
+    if (failure != 0) {
+        TellStoreRefused("删除失败, 目录和其中的导图都保持原样.", failure);
+        return false;
+    }
+    m_rowsGone.insert(sids.begin(), sids.end());
+    return true;
+}
+
+LRESULT CTextDataBase::OnTreeDeleteRows(WPARAM item, LPARAM)
+{
+    return DeleteSubtreeRows(reinterpret_cast<HTREEITEM>(item)) ? 0 : 1;
+}
+
+void CTextDataBase::TellStoreRefused(const char* utf8What, int resultCode)
+{
+    CString text = Gbk(utf8What);
+    if (resultCode != 0) text += "\n" + store::StoreWriteFailureText(resultCode);
+    sidebar::WarnUser(GetSafeHwnd(), text, Gbk("告警"));
 }
 
 bool CTextDataBase::AddFolderRow(HTREEITEM parent, HTREEITEM item)
@@ -204,11 +294,26 @@ bool CTextDataBase::AddFolderRow(HTREEITEM parent, HTREEITEM item)
 
 // ---- store operations -------------------------------------------------------------------------
 
-bool CTextDataBase::DeleteMap(int sid)
+bool CTextDataBase::DeleteMap(int sid) { return DeleteRows({sid}) == 0; }
+
+int CTextDataBase::DeleteRows(const std::vector<int>& sids)
 {
     Database db(store::kStoreFileName);
     Query q(db);
-    return q.execute("delete from sinfo where sid = ?", {sid});
+    // The node-search rows go with their map's row, or every search would still find the map.
+    if (!q.execute("begin immediate")) return FailureOf(q);
+    bool ok = true;
+    for (size_t from = 0; ok && from < sids.size(); from += kRowsPerStatement) {
+        const size_t count = std::min(kRowsPerStatement, sids.size() - from);
+        SqlParams values(sids.begin() + static_cast<long>(from), sids.begin() + static_cast<long>(from + count));
+        ok = q.execute(DeleteBySidSql("snode", count).c_str(), values) &&
+             q.execute(DeleteBySidSql("sinfo", count).c_str(), values);
+    }
+    if (ok) ok = q.execute("commit");
+    if (ok) return 0;
+    const int failure = FailureOf(q);
+    q.execute("rollback");
+    return failure;
 }
 
 bool CTextDataBase::MoveMap(int sid, int parentSid) { return MoveMaps({{sid, parentSid}}); }
@@ -228,11 +333,17 @@ bool CTextDataBase::MoveMaps(const std::vector<std::pair<int, int>>& moves)
     return ok;
 }
 
-bool CTextDataBase::RenameMap(int sid, const CString& name)
+bool CTextDataBase::RenameMap(int sid, const CString& name) { return RenameRow(sid, name) == 0; }
+
+int CTextDataBase::RenameRow(int sid, const CString& name)
 {
     Database db(store::kStoreFileName);
     Query q(db);
-    return q.execute("update sinfo set sname = ? where sid = ?", {name, sid});
+    if (!q.execute("update sinfo set sname = ? where sid = ?", {name, sid})) return FailureOf(q);
+    // The same connection tells how many rows the update found.
+    const int changed = q.get_int("select changes()");
+    if (q.last_error() != 0) return FailureOf(q);
+    return changed > 0 ? 0 : kRowMissing;
 }
 
 bool CTextDataBase::UpdateMap(int sid, const CString& name, const CString& tag, const CString& xml)

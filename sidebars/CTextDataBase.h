@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -48,18 +49,35 @@ public:
     // The dragged item's row under the new parent's row; false (the tree keeps the item where
     // it was) when the store refused or the new place is beside the root.
     bool MoveItemRow(HTREEITEM parent, HTREEITEM item);
+    // The item's row and its node-search rows; an item whose rows went with its folder's
+    // delete (below) answers true at once.
     bool DeleteItemRow(HTREEITEM item);
+    // Stores the item's new text as its row's name. When the store refuses, the item shows
+    // the name the store kept (or, unreadable, the text it had before the edit), the user is
+    // told why, and false comes back.
     bool RenameItemRow(HTREEITEM item);
+    // Deletes the rows of the item and everything beneath it, with their node-search rows, in
+    // one transaction. On success the rows are remembered so that the item-by-item announcements
+    // that follow do not delete them again; on failure nothing is deleted and the user is told why.
+    bool DeleteSubtreeRows(HTREEITEM item);
     // Stores a new folder the tree made and gives the item its record; a folder that cannot
     // be stored is taken out of the tree again.
     bool AddFolderRow(HTREEITEM parent, HTREEITEM item);
 
     // ---- store operations; false / -1 when the store refused ----
+    // Deletes the map's (or folder's) row together with its node-search rows.
     bool DeleteMap(int sid);
+    // The same for several rows, all in one transaction: 0 when they are gone, else the result
+    // code of the statement that failed (nothing was deleted then).
+    int DeleteRows(const std::vector<int>& sids);
     bool MoveMap(int sid, int parentSid);
     // Moves every (sid, new parent) pair in one transaction: all or none.
     bool MoveMaps(const std::vector<std::pair<int, int>>& moves);
     bool RenameMap(int sid, const CString& name);
+    // As RenameMap: 0 when the row now carries the name, else why not (a result code, or
+    // kRowMissing when the store holds no row of that id).
+    int RenameRow(int sid, const CString& name);
+    static constexpr int kRowMissing = -1;
     bool UpdateMap(int sid, const CString& name, const CString& tag, const CString& xml);
     int MapExists(int sid);
     CString LoadMapText(int sid);
@@ -113,6 +131,8 @@ protected:
     void OnTreeBeginLabelEdit(NMHDR* header, LRESULT* result) { m_tree.OnBeginLabelEdit(header, result); }
     void OnTreeEndLabelEdit(NMHDR* header, LRESULT* result) { m_tree.OnEndLabelEdit(header, result); }
     LRESULT OnTreeToFrame(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTreeLabelEdit(WPARAM info, LPARAM result);
+    LRESULT OnTreeDeleteRows(WPARAM item, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -120,6 +140,9 @@ private:
     void AddLine(const TagResultLine& line);
     void RaiseLineHeight();
     void CreateImages();
+    std::vector<int> SubtreeSids(HTREEITEM item) const;
+    // The store's message box: `utf8What` failed, and the reason for the result code.
+    void TellStoreRefused(const char* utf8What, int resultCode);
 
     // The splitter goes last, after the tree and the list that live in it.
     PaneSplitter m_splitter;
@@ -133,4 +156,9 @@ private:
     // Items by sid as inserted here; checked before use, since the tree moves and deletes
     // items on its own.
     mutable std::unordered_map<int, HTREEITEM> m_itemBySid;
+    // Rows deleted with their folder whose items are still being announced one by one.
+    std::unordered_set<int> m_rowsGone;
+    // The item whose label is being edited and its text when the edit began.
+    HTREEITEM m_editedItem = nullptr;
+    CString m_editedText;
 };

@@ -268,6 +268,10 @@ bool CTreeCtrlDrag::DeleteSelected()
         // be shown leave the folder alone.
         if (answer == XMB_CANNOT_CREATE || (answer & 0xFF) != IDCUSTOM1) return false;
     }
+    // The owner deletes the rows of the whole subtree first, all or none; when it cannot, every
+    // item stays, as the store kept every row.
+    if (m_owner && ::SendMessage(m_owner, WM_TREE_DELETE_ROWS, reinterpret_cast<WPARAM>(item), 0) != 0)
+        return false;
     SendDeleted(item);
     DeleteItem(item);
     return true;

@@ -35,7 +35,8 @@ public:
     bool Drop(HTREEITEM dragged, const DropTarget& target);
     // A new folder by the selection, with its label opened for editing.
     HTREEITEM AddFolder();
-    // Deletes the selected item (asking first when it has children); false when nothing was deleted.
+    // Deletes the selected item (asking first when it has children); false when nothing was
+    // deleted (the user said no, or the owner could not delete the rows).
     bool DeleteSelected();
 
     // The tree's label-edit notifications, passed here by the host window from its own

@@ -17,6 +17,11 @@ constexpr UINT WM_TREE_LABEL_EDIT = 0x408;
 constexpr UINT WM_TREE_RENAMED = 0x409;
 constexpr UINT WM_TREE_FOLDER_ADDED = 0x40A;
 constexpr UINT WM_OPEN_ITEM = 0x40B;
+// The folder tree to its owner before it deletes an item with its subtree (wParam the item):
+// the owner deletes the rows of the whole subtree at once and answers non-zero when it could
+// not, so that the tree keeps every item; 0 (also an owner that does not know the message)
+// lets the delete go on with the item-by-item WM_TREE_ITEM_DELETED announcements.
+constexpr UINT WM_TREE_DELETE_ROWS = 0x40C;
 // The second folder tree to its pane: wParam 0 with the new selection's data word, wParam 1 to
 // ask for a refresh.
 constexpr UINT WM_TREE_SELECTED = 0x5B4;

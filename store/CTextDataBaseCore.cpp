@@ -110,6 +110,13 @@ void RepairCounters(Query& q)
     }
 }
 
+// Node-search rows of maps that are no longer in the library (left by a delete that did not
+// take them along) would show those maps in every search and list built on the rows.
+void RemoveOrphanNodeRows(Query& q)
+{
+    q.execute("delete from snode where sid not in ( select sid from sinfo where sid is not null )");
+}
+
 // The root of the library: the row of kind 3 (with parent -1 and the lowest id among
 // several); a store without one falls back to its first row.
 size_t FindRoot(const std::vector<LibraryRow>& rows)
@@ -241,6 +248,7 @@ void CTextDataBaseCore::OpenDatabase()
     failed = q.last_error() != 0 || failed;
     if (defaultRows == 0 && !failed) InsertDefaultRows(q);
     if (!failed) RepairCounters(q);
+    if (!failed) RemoveOrphanNodeRows(q);
 
     std::vector<LibraryRow> rows;
     q.get_result("select sid,spid,sname,stree, slist from sinfo order by spid, sid");

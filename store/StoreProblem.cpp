@@ -123,4 +123,19 @@ CString StoreProblemText(StoreProblem problem)
     return CString();
 }
 
+CString StoreWriteFailureText(int resultCode)
+{
+    switch (resultCode & 0xFF) {  // the primary code: extended codes share its reason
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return Gbk("资料库正被另一个程序使用, 请稍后再试.");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN: return StoreProblemText(StoreProblem::ReadOnly);
+    case SQLITE_FULL: return Gbk("磁盘已满, 资料库无法写入.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return StoreProblemText(StoreProblem::Damaged);
+    default: return Gbk("资料库拒绝了这次修改.");
+    }
+}
+
 } // namespace store

@@ -23,4 +23,9 @@ StoreProblem DiagnoseStore(const char* path, bool deep = false);
 // for None.
 CString StoreProblemText(StoreProblem problem);
 
+// Why a write was refused, from the result code of the failed statement (Query::last_error),
+// as a sentence in the program's code page for the message that tells the user; a generic
+// sentence for codes without one of their own.
+CString StoreWriteFailureText(int resultCode);
+
 } // namespace store

@@ -444,6 +444,38 @@ TEST_F(LocatePage, TheFirstCharacterTypedIntoAConditionStartsTheEditorAndStaysWh
     }
 }
 
+TEST_F(LocatePage, ASearchIsNeverSavedUnderAnEmptyOrBlankName)
+{
+    const char* blanks[] = {"", "   ", "\t \t"};
+    for (const char* blank : blanks) {
+        SCOPED_TRACE(std::string("name '") + blank + "'");
+        boxes.asked.clear();
+        // OK with the blank name is refused with a warning and the dialog stays open; the
+        // user then cancels it.
+        bool refusedAndOpen = false;
+        modal::SetEnterHook([&](HWND dialog) {
+            modal::SetEnterHook(nullptr);
+            ::SetWindowText(::GetDlgItem(dialog, CLocatorDlg::kNameId), blank);
+            ::SetWindowText(::GetDlgItem(dialog, CLocatorDlg::kDescriptionId), G("描述"));
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+            refusedAndOpen = ::IsWindow(dialog) && ::IsWindowVisible(dialog);
+            backend.PressKey(VK_ESCAPE);
+        });
+        EXPECT_FALSE(Grid().SaveSearch());
+        EXPECT_TRUE(refusedAndOpen);
+        ASSERT_EQ(boxes.asked.size(), 1u);
+        EXPECT_EQ(boxes.asked[0].text, "名称为空!");
+        EXPECT_EQ(boxes.asked[0].caption, "警告");
+        // Stored directly, the name is refused as well.
+        EXPECT_FALSE(Grid().SaveSearchAs(CString(blank), G("描述")));
+        EXPECT_EQ(Int("select count(*) from slook"), 0);
+        EXPECT_EQ(Int("select count(*) from scond"), 0);
+    }
+    // A name with blanks around it is a name.
+    EXPECT_TRUE(Grid().SaveSearchAs(CString(" a "), CString("")));
+    EXPECT_EQ(Text("select sname from slook"), " a ");
+}
+
 TEST_F(LocatePage, ScreenshotWithResults)
 {
     SetConditions("旗子", "", "", "", "", "");

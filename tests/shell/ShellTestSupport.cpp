@@ -114,18 +114,31 @@ void ShellTest::AnswerNextDialog(const std::string& utf8, bool accept)
     });
 }
 
+// A query on the store that cannot run fails the test with SQLite's result code: read as 0 or
+// as an empty text it would pass every check that something is gone, and a failing check of
+// a count would not say that the store could not be read.
+void ShellTest::CheckRead(const Query& q, const std::string& sql)
+{
+    if (q.last_error() != 0)
+        ADD_FAILURE() << "the store could not be read (SQLite result " << q.last_error() << "): " << sql;
+}
+
 int ShellTest::Count(const std::string& sql)
 {
     Database db(store::kStoreFileName);
     Query q(db);
-    return q.get_int(codepage::Utf8ToGbk(sql).c_str());
+    const int value = q.get_int(codepage::Utf8ToGbk(sql).c_str());
+    CheckRead(q, sql);
+    return value;
 }
 
 std::string ShellTest::Text(const std::string& sql)
 {
     Database db(store::kStoreFileName);
     Query q(db);
-    return codepage::GbkToUtf8(q.get_text(codepage::Utf8ToGbk(sql).c_str()));
+    const std::string value = codepage::GbkToUtf8(q.get_text(codepage::Utf8ToGbk(sql).c_str()));
+    CheckRead(q, sql);
+    return value;
 }
 
 void ShellTest::StripNotify(UINT code, int item)

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class Query;
+
 namespace shelltest {
 
 // CString from UTF-8 text, and back.
@@ -95,7 +97,7 @@ protected:
     void Command(UINT id);
     // Plays steps in the next modal loop (a dialog): type `text`, then press Enter (or Escape).
     void AnswerNextDialog(const std::string& utf8, bool accept = true);
-    // Query helpers on the store in the current folder.
+    // Query helpers on the store in the current folder; a query that fails fails the test.
     int Count(const std::string& sql);
     std::string Text(const std::string& sql);  // UTF-8
     // What the tab strip tells the frame: a click (on the close button: TabHitClose), a double
@@ -104,6 +106,8 @@ protected:
     // The tab texts, UTF-8.
     std::vector<std::string> TabTexts();
     std::filesystem::path DataFolder() const;
+
+    static void CheckRead(const Query& q, const std::string& sql);
 
     std::filesystem::path folder;
     std::filesystem::path previous;

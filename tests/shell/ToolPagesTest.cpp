@@ -8,6 +8,8 @@
 #include "shell/PageViewFrame.h"
 #include "shell/ShellIds.h"
 #include "sidebars/CTextDataBase.h"
+#include "store/Database.h"
+#include "store/Query.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -188,6 +190,31 @@ TEST_F(ToolPages, TheCalendarAddsAndRemovesMapsThroughTheLibraryTreeAndTheirTabs
     EXPECT_EQ(Frame().FindFrameBySid(sid), nullptr);
     EXPECT_EQ(Frame().ItemCount(), 1);
     EXPECT_EQ(Count("select count(*) from sinfo where sid >= 100"), 6);
+}
+
+TEST_F(ToolPages, ADayRemovedOnTheCalendarTakesItsMapsNodeSearchRows)
+{
+    auto* page = Open<CalendarPageFrame>(ID_SHOW_CALENDAR, kCalendarPageId);
+    ASSERT_NE(page, nullptr);
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute("insert into snode(sid, snodeid, snodelevel, snodetext) values "
+                              "(100, 1, 0, 'a'), (100, 2, 1, 'b'), (101, 1, 0, 'c')"));
+    }
+    CCalendarCtrl& days = *page->CalendarView().Calendar();
+    CRect cell;
+    // 5 March is the Thursday of the first shown week.
+    ASSERT_TRUE(days.GetCellRect(0, 4, cell));
+    backend.MouseDown(days.m_hWnd, cell.CenterPoint());
+    backend.MouseUp(days.m_hWnd, cell.CenterPoint());
+    Settle();
+    EXPECT_EQ(page->CalendarView().DeleteSelectedDays(), 1);
+    Settle();
+    EXPECT_EQ(Count("select count(*) from sinfo where sid = 100"), 0);
+    EXPECT_EQ(Count("select count(*) from snode where sid = 100"), 0);
+    EXPECT_EQ(Count("select count(*) from snode where sid = 101"), 1);
+    EXPECT_EQ(Tree().FindItemBySid(100), nullptr);
 }
 
 TEST_F(ToolPages, TheLibraryTreeAndTheLeftBarReachTheOpenCalendar)

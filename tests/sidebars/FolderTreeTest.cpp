@@ -367,6 +367,167 @@ TEST_F(FolderTree, DeleteAsksForAFolderWithChildrenAndAnnouncesChildrenFirst)
     EXPECT_NE(Item(1), nullptr);
 }
 
+namespace {
+
+// Another program's hold on the store: a read in progress (the store can take changes but not
+// commit them) or a write in progress (the store takes none), until the hold is dropped.
+class SecondConnection {
+public:
+    enum Hold { None, Reading, Writing };
+    explicit SecondConnection(Hold hold) : m_db(store::kStoreFileName), m_q(m_db)
+    {
+        if (hold == Reading) {
+            m_open = m_q.execute("begin") && m_q.get_int("select count(*) from sinfo") > 0;
+        } else if (hold == Writing) {
+            m_open = m_q.execute("begin immediate");
+        }
+    }
+    ~SecondConnection()
+    {
+        if (m_open) m_q.execute("rollback");
+    }
+    bool Holds(Hold hold) const { return hold == None || m_open; }
+
+private:
+    Database m_db;
+    Query m_q;
+    bool m_open = false;
+};
+
+struct StoreRefusal {
+    const char* name;
+    const char* trigger;  // a trigger of the store that refuses the change, or null
+    SecondConnection::Hold hold;
+    const char* reason;   // UTF-8: the second line of the warning
+};
+
+} // namespace
+
+TEST_F(FolderTree, AFolderDeleteTheStoreRefusesPartWayKeepsEveryRowAndEveryItem)
+{
+    OpenLibrary();
+    ASSERT_TRUE(Sql("insert into snode(sid, sname, snodeid, snodelevel, snodetext) values "
+                    "(30, 'b1', 1, 0, 'b1'), (31, 'b2', 1, 0, 'b2'), (40, 'x', 1, 0, 'x')"));
+    const StoreRefusal cases[] = {
+        // The second map's row is refused after the first one went.
+        {"a trigger refuses the second map", "create trigger keep before delete on sinfo when old.sid = 31 "
+                                             "begin select raise(abort, 'kept'); end",
+         SecondConnection::None, "资料库拒绝了这次修改."},
+        // Every row is deleted, then the commit cannot take the store.
+        {"another program reads the store", nullptr, SecondConnection::Reading,
+         "资料库正被另一个程序使用, 请稍后再试."},
+        {"another program writes the store", nullptr, SecondConnection::Writing,
+         "资料库正被另一个程序使用, 请稍后再试."},
+    };
+    const std::vector<std::string> treeBefore = TreeLines();
+    const char* rows = "select group_concat(sid) from (select sid from sinfo order by sid)";
+    const char* nodeRows = "select group_concat(sid) from (select sid from snode order by sid)";
+    const std::string rowsBefore = Text(rows);
+    for (const StoreRefusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.trigger) {
+            ASSERT_TRUE(Sql(c.trigger));
+        }
+        g_calls.clear();
+        xmsgbox::Script script;
+        script.Answer(IDCUSTOM1);  // "是": delete the folder
+        script.Answer(IDCUSTOM1);  // the warning's "取消"
+        {
+            SecondConnection other(c.hold);
+            ASSERT_TRUE(other.Holds(c.hold));
+            pane.Tree().SelectItem(Item(21));
+            EXPECT_FALSE(pane.Tree().DeleteSelected());
+        }
+        if (c.trigger) {
+            ASSERT_TRUE(Sql("drop trigger keep"));
+        }
+        EXPECT_EQ(Text(rows), rowsBefore);
+        EXPECT_EQ(Text(nodeRows), "30,31,40");
+        EXPECT_EQ(TreeLines(), treeBefore);
+        EXPECT_TRUE(g_calls.empty());  // no item was announced as deleted
+        ASSERT_EQ(script.Log().size(), 2u);
+        EXPECT_EQ(script.Log()[1].text, G("删除失败, 目录和其中的导图都保持原样.\n") + G(c.reason));
+        EXPECT_EQ(script.Log()[1].caption, G("告警"));
+    }
+
+    // With the store free the folder goes with its maps and their node rows, and the items are
+    // announced children first as before.
+    xmsgbox::Script script;
+    script.Answer(IDCUSTOM1);
+    pane.Tree().SelectItem(Item(21));
+    EXPECT_TRUE(pane.Tree().DeleteSelected());
+    EXPECT_EQ(script.Log().size(), 1u);
+    EXPECT_EQ(Int("select count(*) from sinfo where sid in (21, 30, 31)"), 0);
+    EXPECT_EQ(Text(nodeRows), "40");
+    EXPECT_EQ(Item(21), nullptr);
+    EXPECT_EQ(Messages(), (std::vector<UINT>(3, WM_TREE_ITEM_DELETED)));
+}
+
+TEST_F(FolderTree, ARenameTheStoreRefusesShowsTheStoredNameAndSaysWhy)
+{
+    OpenLibrary();
+    const StoreRefusal cases[] = {
+        {"a trigger refuses the name", "create trigger keep before update of sname on sinfo "
+                                       "begin select raise(abort, 'kept'); end",
+         SecondConnection::None, "资料库拒绝了这次修改."},
+        {"another program writes the store", nullptr, SecondConnection::Writing,
+         "资料库正被另一个程序使用, 请稍后再试."},
+    };
+    CTreeCtrlDrag& tree = pane.Tree();
+    HTREEITEM b = Item(21);
+    for (const StoreRefusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.trigger) {
+            ASSERT_TRUE(Sql(c.trigger));
+        }
+        xmsgbox::Script script;
+        script.Answer(IDCUSTOM1);
+        {
+            SecondConnection other(c.hold);
+            ASSERT_TRUE(other.Holds(c.hold));
+            ASSERT_NE(tree.EditLabelHandle(b), nullptr);
+            SetWindowText(EditHwnd(), "renamed");
+            tree.EndEditLabelNow(FALSE);
+            backend.RunUntilIdle();
+        }
+        if (c.trigger) {
+            ASSERT_TRUE(Sql("drop trigger keep"));
+        }
+        EXPECT_EQ(Text("select sname from sinfo where sid = 21"), "B");
+        EXPECT_EQ(std::string(tree.GetItemText(b).GetString()), "B");
+        ASSERT_EQ(script.Log().size(), 1u);
+        EXPECT_EQ(script.Log()[0].text, G("改名失败, 仍使用资料库中的名称.\n") + G(c.reason));
+    }
+
+    // Another program renamed the folder meanwhile: a refused rename shows that name.
+    ASSERT_TRUE(Sql("update sinfo set sname = 'Elsewhere' where sid = 21"));
+    ASSERT_TRUE(Sql("create trigger keep before update of sname on sinfo begin select raise(abort, 'kept'); end"));
+    {
+        xmsgbox::Script script;
+        script.Answer(IDCUSTOM1);
+        ASSERT_NE(tree.EditLabelHandle(b), nullptr);
+        SetWindowText(EditHwnd(), "renamed");
+        tree.EndEditLabelNow(FALSE);
+        backend.RunUntilIdle();
+        EXPECT_EQ(std::string(tree.GetItemText(b).GetString()), "Elsewhere");
+    }
+    ASSERT_TRUE(Sql("drop trigger keep"));
+
+    // The row is gone: nothing is stored, the item keeps the text it had and the user is told.
+    ASSERT_TRUE(Sql("delete from sinfo where sid = 40"));
+    xmsgbox::Script script;
+    script.Answer(IDCUSTOM1);
+    HTREEITEM x = Item(40);
+    ASSERT_NE(tree.EditLabelHandle(x), nullptr);
+    SetWindowText(EditHwnd(), "renamed");
+    tree.EndEditLabelNow(FALSE);
+    backend.RunUntilIdle();
+    EXPECT_EQ(std::string(tree.GetItemText(x).GetString()), "x");
+    EXPECT_EQ(Int("select count(*) from sinfo where sname = 'renamed'"), 0);
+    ASSERT_EQ(script.Log().size(), 1u);
+    EXPECT_EQ(script.Log()[0].text, G("改名失败: 资料库中已经没有这一项."));
+}
+
 TEST_F(FolderTree, DoubleClickOnAMapPostsAnOpenRequest)
 {
     OpenLibrary();

@@ -127,6 +127,32 @@ TEST_F(LibraryPane, DeleteAndRemoveTakeTheRowAndTheItem)
     EXPECT_EQ(pane.LoadMapText(sid), CString(""));
 }
 
+TEST_F(LibraryPane, DeletedMapsTakeTheirNodeSearchRowsAndOpeningDropsRowsOfMissingMaps)
+{
+    OpenPane();
+    // Maps 40, 41 and 42 with their node rows; node rows of a map 99 that is no longer there.
+    ASSERT_TRUE(Sql("insert into sinfo(sid, spid, sname, stree, slist) values "
+                    "(40, 1, 'a', 9, 0), (41, 1, 'b', 9, 0), (42, 1, 'c', 9, 0)"));
+    ASSERT_TRUE(Sql("insert into snode(sid, sname, snodeid, snodelevel, snodetext) values "
+                    "(40, 'a', 1, 0, 'a'), (40, 'a', 2, 1, 'a1'), (41, 'b', 1, 0, 'b'), (42, 'c', 1, 0, 'c'), "
+                    "(99, 'gone', 1, 0, 'gone'), (99, 'gone', 2, 1, 'gone1')"));
+    const char* nodeRows = "select group_concat(sid) from (select sid from snode order by sid, snodeid)";
+
+    EXPECT_TRUE(pane.DeleteMap(40));
+    EXPECT_EQ(Int("select count(*) from sinfo where sid = 40"), 0);
+    EXPECT_EQ(Text(nodeRows), "41,42,99,99");
+    // Several at once, one of them not stored at all.
+    EXPECT_EQ(pane.DeleteRows({41, 4242}), 0);
+    EXPECT_EQ(Int("select count(*) from sinfo where sid = 41"), 0);
+    EXPECT_EQ(Text(nodeRows), "42,99,99");
+
+    // The next start removes the rows of the map that is gone and keeps the others.
+    pane.DestroyWindow();
+    ASSERT_TRUE(pane.CreatePane(&parent, CRect(0, 0, 260, 420), 100));
+    pane.OpenDatabase();
+    EXPECT_EQ(Text(nodeRows), "42");
+}
+
 TEST_F(LibraryPane, TagSearchMatchesPlainTextOnly)
 {
     OpenPane();

@@ -112,8 +112,9 @@ TEST_F(StoreFolderTest, RestoredBackupIsNotOverwrittenByTheOldStoresJournal)
         Database db(store::kStoreFileName);
         Query q(db);
         ASSERT_TRUE(q.execute("update sinfo set sname = 'from the backup' where sid = 1"));
+        // Node rows of a row that is there (the default folder): a start keeps them.
         for (int i = 0; i < kCommittedRows; ++i)
-            ASSERT_TRUE(q.execute("insert into snode (sid, snodetext) values (?, ?)", {i, kOldText + std::to_string(i)}));
+            ASSERT_TRUE(q.execute("insert into snode (sid, snodetext) values (?, ?)", {1, kOldText + std::to_string(i)}));
     }
     std::filesystem::copy_file(store::kStoreFileName, "Vidadara.mapx.BAK");
     const std::string backup = ReadFile("Vidadara.mapx.BAK");
