@@ -26,6 +26,7 @@ public:
             m_record.spass = m_hasher(typed);
     }
 
+    void SetSelectionTitle(const CString& text) override;
     void SetNodeFont(const CString& face, bool wholeBranch) override;
     void SetNodeTextColor(COLORREF colour, bool wholeBranch) override;
     void SetNodeBorderColor(COLORREF colour, bool wholeBranch) override;

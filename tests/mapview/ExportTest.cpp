@@ -266,7 +266,8 @@ TEST(MapExport, PictureBeyondTheCapIsRefusedAndTheOldFileKept)
     EXPECT_FALSE(f.canvas->SaveMapJpeg(CString(target.c_str())));
     EXPECT_FALSE(f.canvas->SaveMapPdf(CString(target.c_str())));
     EXPECT_FALSE(f.canvas->CopyMapImage());
-    ASSERT_EQ(script.Log().size(), 3u);
+    // Each of the four says why, copying to the clipboard as well.
+    ASSERT_EQ(script.Log().size(), 4u);
     for (const auto& shown : script.Log()) {
         EXPECT_NE(codepage::GbkToUtf8(shown.text).find("太大"), std::string::npos) << shown.text;
         EXPECT_EQ(codepage::GbkToUtf8(shown.caption), "错误");
