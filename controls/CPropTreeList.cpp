@@ -265,11 +265,20 @@ UINT CPropTreeList::OnGetDlgCode()
     return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
 }
 
-void CPropTreeList::OnKeyDown(UINT key, UINT, UINT)
+void CPropTreeList::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
     if (!m_pProp || m_pProp->IsDisableInput() || !IsWindowEnabled())
         return;
     CPropTreeItem* focus = m_pProp->GetFocusedItem();
+    // Keys typed right after the characters that opened an editor were meant for it (Enter
+    // ends the typing there): they go on to it instead of opening it again.
+    if (focus && focus->IsActivated()) {
+        HWND editor = ::GetFocus();
+        if (editor && editor != m_hWnd && ::IsChild(m_hWnd, editor)) {
+            ::SendMessage(editor, WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
+            return;
+        }
+    }
     CPropTreeItem* target = nullptr;
     switch (key) {
     case VK_RETURN:

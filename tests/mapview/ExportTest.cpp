@@ -315,6 +315,15 @@ TEST(MapExport, ClipboardGetsAPackedBitmapWithoutColourTable)
     EXPECT_EQ(pixels[0] & 0xFFFFFF, 0xFFFFFFu);
     GlobalUnlock(data);
     CloseClipboard();
+
+    // A clipboard that can't be opened is said, not passed over.
+    xmsgbox::Script script;
+    script.Answer(IDOK);
+    f.backend.FailClipboardOpen(true);
+    EXPECT_FALSE(f.canvas->CopyMapImage());
+    f.backend.FailClipboardOpen(false);
+    ASSERT_EQ(script.Log().size(), 1u);
+    EXPECT_NE(codepage::GbkToUtf8(script.Log()[0].text).find("剪贴板"), std::string::npos) << script.Log()[0].text;
 }
 
 TEST(MapExport, DibToRgbReadsEveryDepth)

@@ -427,12 +427,13 @@ TEST_F(ItemTabs, TablesAreGridsStoredAsSpreadsheetXml)
     Command(pages::ID_TABLE_SUM);
     EXPECT_EQ(U(Frame().StatusBar().GetPaneText(0)), "12");
     // 计算 in the program's status bar keeps the decimals of the cells.
-    for (auto [row, text] : {std::pair{1L, "20"}, std::pair{2L, "30.5"}, std::pair{3L, "10"}})
-        grid.QuickSetText(1, row, text);
-    grid.SelectRange(1, 1, 1, 3);
+    grid.QuickSetText(1, 1, "20");
+    grid.QuickSetText(1, 2, "30.5");
+    grid.ClearSelection();
+    grid.SelectRange(1, 0, 1, 2);
     Command(pages::ID_TABLE_SUM);
-    EXPECT_EQ(U(Frame().StatusBar().GetPaneText(0)), "60.5");
-    for (long row : {1L, 2L, 3L})
+    EXPECT_EQ(U(Frame().StatusBar().GetPaneText(0)), "62.5");
+    for (long row : {1L, 2L})
         grid.QuickSetText(1, row, "");
     Command(ID_ITEM_SAVE);
     EXPECT_FALSE(table->IsModified());
