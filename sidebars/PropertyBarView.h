@@ -39,7 +39,7 @@ public:
     // text itself.
     virtual void SetMapPassword(const CString& typed) = 0;
     // Told after the bar changed the record (the owner of the map's properties takes them).
-    virtual void MapPropertiesChanged() {}
+    virtual void MapPropertiesChanged() = 0;
 
     // The title of what is selected (a thinking point, a free point or a relation line's text),
     // typed into the bar's 文字 row.
