@@ -2,6 +2,7 @@
 
 #include "controls/CPropTree.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/mfc/CEdit.h"
 
 #include <algorithm>
 
@@ -16,6 +17,8 @@ BEGIN_MESSAGE_MAP(CPropTreeList, CWnd)
     ON_WM_MOUSEMOVE()
     ON_WM_MOUSEWHEEL()
     ON_WM_KEYDOWN()
+    ON_WM_CHAR()
+    ON_MESSAGE(WM_IME_CHAR, &CPropTreeList::OnImeChar)
     ON_WM_GETDLGCODE()
     ON_WM_VSCROLL()
 END_MESSAGE_MAP()
@@ -218,9 +221,25 @@ void CPropTreeList::OnLButtonDblClk(UINT flags, CPoint point)
     if (!m_pProp || m_pProp->IsDisableInput() || !m_pProp->IsWindowEnabled())
         return;
     CPropTreeItem* item = m_pProp->FindItemAt(point);
-    if (!item || !item->GetChild())
+    if (!item)
         return;
     const LONG hit = m_pProp->HitTest(point);
+    if (!item->GetChild()) {
+        // A property without children opens its editor, wherever on its row the double click
+        // falls (a double click on the value lands in the editor the first click opened).
+        if (hit == HTPROPTREE_COLUMN || hit == HTPROPTREE_CHECKBOX || item->IsRootLevel() || item->IsReadOnly() ||
+            item->IsActivated())
+            return;
+        if (m_pProp->GetFocusedItem() != item) {
+            m_pProp->SelectItems(nullptr, FALSE);
+            item->Select();
+            m_pProp->SetFocusedItem(item);
+            m_pProp->SendNotify(PTN_SELCHANGE, item);
+        }
+        if (!m_pProp->SendNotify(PTN_PROPCLICK, item))
+            item->ActivateItem();
+        return;
+    }
     if (hit == HTPROPTREE_COLUMN)
         return;
     if (hit == HTPROPTREE_CHECKBOX) {
@@ -246,11 +265,20 @@ UINT CPropTreeList::OnGetDlgCode()
     return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
 }
 
-void CPropTreeList::OnKeyDown(UINT key, UINT, UINT)
+void CPropTreeList::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
     if (!m_pProp || m_pProp->IsDisableInput() || !IsWindowEnabled())
         return;
     CPropTreeItem* focus = m_pProp->GetFocusedItem();
+    // Keys typed right after the characters that opened an editor were meant for it (Enter
+    // ends the typing there): they go on to it instead of opening it again.
+    if (focus && focus->IsActivated()) {
+        HWND editor = ::GetFocus();
+        if (editor && editor != m_hWnd && ::IsChild(m_hWnd, editor)) {
+            ::SendMessage(editor, WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
+            return;
+        }
+    }
     CPropTreeItem* target = nullptr;
     switch (key) {
     case VK_RETURN:
@@ -292,6 +320,37 @@ void CPropTreeList::OnKeyDown(UINT key, UINT, UINT)
     }
     if (target)
         m_pProp->FocusItemByKey(target);
+}
+
+bool CPropTreeList::TypeIntoFocusedItem(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!m_pProp || m_pProp->IsDisableInput() || !IsWindowEnabled())
+        return false;
+    CPropTreeItem* focus = m_pProp->GetFocusedItem();
+    auto* editor = dynamic_cast<CEdit*>(focus);
+    if (!editor || focus->IsRootLevel() || focus->IsReadOnly())
+        return false;
+    // The first character opens the editor with its whole text selected, so the character
+    // replaces it; the second byte of a character sent in two goes on to the open editor.
+    if (!focus->IsActivated())
+        focus->ActivateItem();
+    if (!editor->GetSafeHwnd() || !editor->IsWindowVisible())
+        return false;
+    ::SendMessage(editor->GetSafeHwnd(), message, wParam, lParam);
+    return true;
+}
+
+void CPropTreeList::OnChar(UINT ch, UINT repeat, UINT flags)
+{
+    if (ch < 0x20 || ch == 0x7F)
+        return;  // Enter, Tab, Backspace and Escape are keys, not text
+    TypeIntoFocusedItem(WM_CHAR, ch, MAKELPARAM(repeat, flags));
+}
+
+LRESULT CPropTreeList::OnImeChar(WPARAM wParam, LPARAM lParam)
+{
+    TypeIntoFocusedItem(WM_IME_CHAR, wParam, lParam);
+    return 0;
 }
 
 void CPropTreeList::ScrollTo(int position)

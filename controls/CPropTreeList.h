@@ -27,6 +27,8 @@ protected:
     void OnMouseMove(UINT flags, CPoint point);
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    void OnChar(UINT ch, UINT repeat, UINT flags);
+    LRESULT OnImeChar(WPARAM wParam, LPARAM lParam);
     UINT OnGetDlgCode();
     void OnVScroll(UINT code, UINT position, CScrollBar* bar);
     DECLARE_MESSAGE_MAP()
@@ -34,6 +36,9 @@ protected:
 private:
     void DrawDividerBar(int x);
     void ScrollTo(int position);
+    // A character typed on the focused row: a text row opens its editor with the character as
+    // its new text, as a cell of a worksheet does. False when the row takes no typing.
+    bool TypeIntoFocusedItem(UINT message, WPARAM wParam, LPARAM lParam);
 
     CPropTree* m_pProp = nullptr;
     CBitmap m_BackBuffer;

@@ -95,6 +95,11 @@ LRESULT CUGCnrBtn::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_RBUTTONUP:
         m_ctrl->OnCornerBtnRClicked(0, &client, &point, FALSE);
         return 0;
+    case WM_HELP:
+        m_ctrl->OpenHelp(-1, -1, UG_CORNERBUTTON);
+        return TRUE;
+    case WM_HELPHITTEST:
+        return m_ctrl->OnGetHelpId(-1, -1, UG_CORNERBUTTON);
     default:
         return CWnd::WindowProc(message, wParam, lParam);
     }

@@ -227,6 +227,10 @@ public:
     int AddMenuItem(int id, const char* text);
     CMenu* GetPopupMenu() { return &m_menu; }
     int StartMenu(int col, long row, POINT* point, int section);
+    // A help request on one of the grid's parts: the owner names the help id of (col, row) in
+    // that section, and a non-zero id opens the application's help on it. The request counts
+    // as answered either way, so it never travels on to the windows around the grid.
+    void OpenHelp(int col, long row, int section);
     // Replace the column (row) heading by an object of a class derived from it; the grid owns
     // it from here on. 1 for null.
     int SetTopHeadingWindow(CUGTopHdg* heading);

@@ -209,6 +209,13 @@ int CUGCtrl::SetSideHeadingWindow(CUGSideHdg* heading)
 
 // ---- options tied to parts ---------------------------------------------------------------------------------
 
+void CUGCtrl::OpenHelp(int col, long row, int section)
+{
+    const int id = OnGetHelpId(col, row, section);
+    if (id != 0)
+        WinHelp(static_cast<DWORD_PTR>(id), HELP_CONTEXT);
+}
+
 int CUGCtrl::SetVScrollMode(int mode)
 {
     m_GI->m_vScrollMode = mode;

@@ -79,5 +79,12 @@ LRESULT CUGHScroll::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ClientToScreen(&screen);
         m_ctrl->StartMenu(0, 0, &screen, UG_HSCROLL);
     }
+    // Help is asked for the current cell.
+    if (message == WM_HELP && m_ctrl) {
+        m_ctrl->OpenHelp(m_GI->m_currentCol, m_GI->m_currentRow, UG_HSCROLL);
+        return TRUE;
+    }
+    if (message == WM_HELPHITTEST && m_ctrl)
+        return m_ctrl->OnGetHelpId(m_GI->m_currentCol, m_GI->m_currentRow, UG_HSCROLL);
     return CScrollBar::WindowProc(message, wParam, lParam);
 }

@@ -2,6 +2,7 @@
 
 #include "grid/CUGCtrl.h"
 #include "grid/CUGGrid.h"
+#include "platform/window/Help.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
@@ -295,6 +296,31 @@ LRESULT CUGSideHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_ctrl->StartMenu(col, row, &screen, UG_SIDEHEADING);
         }
         return 0;
+    }
+    case WM_HELP: {
+        // The heading cell under the pointer at the time of the request.
+        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+        POINT at = info ? info->MousePos : POINT{-1, -1};
+        ScreenToClient(&at);
+        int col = -1;
+        long row = -1;
+        RECT rect{};
+        if (GetCellRect(at, &col, &row, &rect) != 0) {
+            col = -1;
+            row = -1;
+        }
+        m_ctrl->OpenHelp(col, row, UG_SIDEHEADING);
+        return TRUE;
+    }
+    case WM_HELPHITTEST: {
+        int col = -1;
+        long row = -1;
+        RECT rect{};
+        if (GetCellRect(point, &col, &row, &rect) != 0) {
+            col = -1;
+            row = -1;
+        }
+        return m_ctrl->OnGetHelpId(col, row, UG_SIDEHEADING);
     }
     default:
         return CWnd::WindowProc(message, wParam, lParam);

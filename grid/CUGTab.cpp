@@ -283,6 +283,14 @@ LRESULT CUGTab::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_ctrl->StartMenu(TabAt(point.x), 0, &screen, UG_TAB);
         }
         return 0;
+    case WM_HELP:
+        // Help is asked for the current cell.
+        if (!m_ctrl || !m_GI)
+            return CWnd::WindowProc(message, wParam, lParam);
+        m_ctrl->OpenHelp(m_GI->m_currentCol, m_GI->m_currentRow, UG_TAB);
+        return TRUE;
+    case WM_HELPHITTEST:
+        return m_ctrl && m_GI ? m_ctrl->OnGetHelpId(m_GI->m_currentCol, m_GI->m_currentRow, UG_TAB) : 0;
     default:
         return CWnd::WindowProc(message, wParam, lParam);
     }

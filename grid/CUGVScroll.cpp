@@ -103,5 +103,12 @@ LRESULT CUGVScroll::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ClientToScreen(&screen);
         m_ctrl->StartMenu(0, 0, &screen, UG_VSCROLL);
     }
+    // Help is asked for the current cell.
+    if (message == WM_HELP && m_ctrl) {
+        m_ctrl->OpenHelp(m_GI->m_currentCol, m_GI->m_currentRow, UG_VSCROLL);
+        return TRUE;
+    }
+    if (message == WM_HELPHITTEST && m_ctrl)
+        return m_ctrl->OnGetHelpId(m_GI->m_currentCol, m_GI->m_currentRow, UG_VSCROLL);
     return CScrollBar::WindowProc(message, wParam, lParam);
 }

@@ -11,6 +11,7 @@
 #include "platform/shell/FileDialogs.h"
 #include "platform/shell/Printing.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -73,6 +74,55 @@ int MyCug::SumSelectedCells()
     if (sum < INT_MIN)
         return INT_MIN;
     return static_cast<int>(sum);
+}
+
+long double MyCug::LeadingDecimal(const char* text, int* decimals)
+{
+    *decimals = 0;
+    if (!text)
+        return 0;
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n' || *text == '\v' || *text == '\f')
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    long double whole = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        whole = whole * 10 + (*text - '0');
+    long double fraction = 0;
+    long double scale = 1;
+    if (*text == '.') {
+        for (++text; *text >= '0' && *text <= '9'; ++text) {
+            fraction = fraction * 10 + (*text - '0');
+            scale *= 10;
+            ++*decimals;
+        }
+    }
+    const long double value = whole + fraction / scale;
+    return negative ? -value : value;
+}
+
+CString MyCug::SumSelectedCellsText()
+{
+    // Digits beyond what a long double holds would only print noise.
+    constexpr int kMostDecimals = 15;
+    long double sum = 0;
+    int decimals = 0;
+    int col = 0;
+    long row = 0;
+    CUGCell cell;
+    for (int more = EnumFirstSelected(&col, &row); more == 0; more = EnumNextSelected(&col, &row)) {
+        GetCell(col, row, &cell);
+        int digits = 0;
+        sum += LeadingDecimal(cell.GetTextAsString(), &digits);
+        decimals = std::max(decimals, std::min(digits, kMostDecimals));
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "%.*Lf", decimals, sum);
+    // A sum that rounds to nothing is written without a sign ("-0.0" would read as a value).
+    if (text[0] == '-' && std::strspn(text + 1, "0.") == std::strlen(text + 1))
+        return CString(text + 1);
+    return CString(text);
 }
 
 CString MyCug::DateTimeText(int year, int month, int day, int hour, int minute, int second)

@@ -246,6 +246,14 @@ public:
     void ShowContextMenu(POINT screen);
     void OnContextCommand(UINT id);
     void NotifySelectionProperties(int flag, int kind);
+    // What the property bar shows of the selection: of the selected thinking point (kind 0),
+    // free point (1), relation line (2) or picture (3), or, with kind -1, of whichever of them
+    // is selected. False when that kind has no selection.
+    bool SelectionPropertiesOf(int kind, SelectionProperties& properties) const;
+    // A new title (text) for the selected thinking point (both halves of the central topic),
+    // free point or relation line, typed outside the canvas: one undo step, written in the
+    // item's own colour; an unchanged text changes nothing.
+    void RetitleSelection(const CString& text);
 
     const CString& CopyXml() const { return m_copyXml; }
     const CString& CopyPlainText() const { return m_copyText; }

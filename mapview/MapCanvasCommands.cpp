@@ -780,43 +780,82 @@ void MapCanvas::OnContextCommand(UINT id)
         CommitChange();
 }
 
-void MapCanvas::NotifySelectionProperties(int flag, int kind)
+bool MapCanvas::SelectionPropertiesOf(int kind, SelectionProperties& p) const
 {
-    if (flag != 0)
-        return;
-    SelectionProperties p;
+    if (kind < 0) {
+        for (int each : {0, 1, 2, 3}) {
+            if (SelectionPropertiesOf(each, p))
+                return true;
+        }
+        return false;
+    }
     switch (kind) {
     case 0: {
         CTreeNode* n = Selected();
         if (!n)
-            return;
+            return false;
         p = SelectionProperties{m_doc.IsRootNode(n) ? 10 : 0, n->Type, n->Title.Text, n->Font, n->Color, n->Border};
-        break;
+        return true;
     }
     case 1: {
         CFloatNode* f = m_doc.SelectedFloat;
         if (!f)
-            return;
+            return false;
         p = SelectionProperties{1, f->BorderType, f->Title.Text, f->Font, f->Color, f->Border};
-        break;
+        return true;
     }
     case 2: {
         const int i = m_doc.SelectedLine;
         if (i < 0 || i >= static_cast<int>(m_doc.RelationLines.size()))
-            return;
+            return false;
         const CLinkLine& l = m_doc.RelationLines[static_cast<size_t>(i)];
         p = SelectionProperties{2, l.LineType, l.Text, l.Font, l.Color, l.LineColor};
-        break;
+        return true;
     }
     case 3: {
         CImageNode* image = m_doc.SelectedImage;
         if (!image)
-            return;
+            return false;
         p = SelectionProperties{3, image->BorderType, CString(), CString(), static_cast<COLORREF>(-1), image->Border};
-        break;
+        return true;
     }
-    default: return;
+    default: return false;
     }
-    m_shell->NotifySelectionProperties(p);
+}
+
+void MapCanvas::NotifySelectionProperties(int flag, int kind)
+{
+    if (flag != 0 || kind < 0)
+        return;
+    SelectionProperties p;
+    if (SelectionPropertiesOf(kind, p))
+        m_shell->NotifySelectionProperties(p);
+}
+
+void MapCanvas::RetitleSelection(const CString& text)
+{
+    if (CTreeNode* sel = Selected()) {
+        if (sel->Title.Text == text)
+            return;
+        ApplyToNode(sel, [&](CTreeNode* n) {
+            n->Title.Text = text;
+            n->Title.Style = BuildLineStyleCodes(text, n->Color);
+        });
+    } else if (CFloatNode* f = m_doc.SelectedFloat) {
+        if (f->Title.Text == text)
+            return;
+        f->Title.Text = text;
+        f->Title.Style = BuildLineStyleCodes(text, f->Color);
+    } else if (m_doc.SelectedLine >= 0 && m_doc.SelectedLine < static_cast<int>(m_doc.RelationLines.size())) {
+        CLinkLine& line = m_doc.RelationLines[static_cast<size_t>(m_doc.SelectedLine)];
+        if (line.Text == text)
+            return;
+        line.Text = text;
+        line.Style = BuildLineStyleCodes(text, line.Color);
+    } else {
+        return;
+    }
+    Invalidate();
+    CommitChange();
 }
 

@@ -271,21 +271,32 @@ bool MapCanvas::SaveMapPdf(const CString& path)
 
 bool MapCanvas::CopyMapImage()
 {
-    std::unique_ptr<PaintBuffer> picture = RenderWholeMap();
-    if (!picture)
+    // Every way this fails is said, as saving and printing say theirs.
+    CString refused;
+    std::unique_ptr<PaintBuffer> picture = RenderWholeMap(&refused);
+    if (!picture) {
+        ShowError(refused);
         return false;
+    }
     HGLOBAL dib = DibFromBitmap(picture->Bitmap(), BI_RGB, nullptr);
-    if (!dib)
+    picture.reset();
+    if (!dib) {
+        ShowError(Gbk("内存不足,无法生成导图的图像!"));
         return false;
+    }
     if (!OpenClipboard(m_hwnd)) {
         GlobalFree(dib);
+        ShowError(Gbk("无法打开剪贴板!"));
         return false;
     }
     EmptyClipboard();
-    if (!SetClipboardData(CF_DIB, dib))
+    const bool placed = SetClipboardData(CF_DIB, dib) != nullptr;
+    if (!placed)
         GlobalFree(dib);
     CloseClipboard();
-    return true;
+    if (!placed)
+        ShowError(Gbk("无法打开剪贴板!"));
+    return placed;
 }
 
 void MapCanvas::PrintMap()

@@ -160,10 +160,8 @@ void CChildView7::PrintTable()
 
 void CChildView7::ShowSum()
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d", m_grid.SumSelectedCells());
     if (PageHost* host = Host())
-        host->SetStatusText(CString(text));
+        host->SetStatusText(m_grid.SumSelectedCellsText());
 }
 
 void CChildView7::OnClearAll()

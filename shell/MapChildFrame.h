@@ -102,6 +102,9 @@ private:
     void Import(UINT id);
     void ExportFile(UINT id);
     void ExportPicture(bool pdf);
+    // The picture format (the filter's index: 1 BMP, 2 JPEG, 3 PNG, 4 GIF) a typed path asks for,
+    // else the chosen filter's.
+    static int PictureFormatOf(const CString& path, int filterIndex);
     void AddNodeArm();
     void SendToSideBars(UINT id);
     shell::SideBarHost* Bars() const;

@@ -354,6 +354,21 @@ void MapChildFrame::ExportFile(UINT id)
         shell::ShowMessageBox(m_hWnd, Gbk("无法保存文件!") + path, Gbk("错误"), MB_OK | MB_ICONERROR, CString());
 }
 
+int MapChildFrame::PictureFormatOf(const CString& path, int filterIndex)
+{
+    // A typed extension of a format the dialog offers wins over the chosen filter: "export1.png"
+    // under the BMP filter is a PNG file, not "export1.png.bmp".
+    static constexpr struct {
+        const char* extension;
+        int index;
+    } kExtensions[] = {{".bmp", 1}, {".jpg", 2}, {".jpeg", 2}, {".png", 3}, {".gif", 4}};
+    for (const auto& known : kExtensions) {
+        if (EndsWithNoCase(path, known.extension))
+            return known.index;
+    }
+    return filterIndex;
+}
+
 void MapChildFrame::ExportPicture(bool pdf)
 {
     const char* filter = pdf ? "PDF文件(*.pdf)|*.pdf||"
@@ -370,7 +385,7 @@ void MapChildFrame::ExportPicture(bool pdf)
         canvas.SaveMapPdf(path);
         return;
     }
-    switch (dialog.m_ofn.nFilterIndex) {
+    switch (PictureFormatOf(path, static_cast<int>(dialog.m_ofn.nFilterIndex))) {
     case 2:
         if (!EndsWithNoCase(path, ".jpg") && !EndsWithNoCase(path, ".jpeg"))
             path += ".jpg";

@@ -64,6 +64,12 @@ PropertyBarView::Selection MapFramePropertyView::Selected() const
     return canvas ? MapCanvasPropertyView(*canvas).Selected() : None;
 }
 
+void MapFramePropertyView::SetSelectionTitle(const CString& text)
+{
+    if (MapCanvas* canvas = Canvas())
+        MapCanvasPropertyView(*canvas).SetSelectionTitle(text);
+}
+
 void MapFramePropertyView::SetNodeFont(const CString& face, bool wholeBranch)
 {
     if (MapCanvas* canvas = Canvas())

@@ -21,6 +21,7 @@ public:
     Selection Selected() const override;
     bool WholeBranch() const override { return false; }
     void SetMapPassword(const CString& typed) override;
+    void SetSelectionTitle(const CString& text) override;
     void SetNodeFont(const CString& face, bool wholeBranch) override;
     void SetNodeTextColor(COLORREF colour, bool wholeBranch) override;
     void SetNodeBorderColor(COLORREF colour, bool wholeBranch) override;

@@ -332,11 +332,21 @@ void SideBars::ShowMapProperties(int mapId, bool loadRow)
     // (a new map has none, and keeps what the frame holds).
     auto* main = dynamic_cast<CMainFrame*>(m_frame);
     auto* map = main ? dynamic_cast<MapChildFrame*>(main->FindFrameBySid(mapId)) : nullptr;
+    // A value still being typed in the bar belongs to the map it was shown for.
+    if (m_rightContent)
+        m_rightContent->FinishEditing();
     m_rightView.Attach(map);
     if (map && loadRow && CMyBarRight::LoadMapRow(mapId, &m_rightView))
         m_rightView.MapPropertiesChanged();
-    if (m_rightContent)
+    if (m_rightContent) {
         m_rightContent->ShowMapProperties(map ? &m_rightView : nullptr);
+        // The node section shows what is selected on this map, not on the one shown before.
+        SelectionProperties selection;
+        if (map && map->View().Canvas().SelectionPropertiesOf(-1, selection))
+            m_rightContent->BuildNodeProperties(selection);
+        else
+            m_rightContent->ClearNodeProperties();
+    }
     // Another map brought forward: the bottom bar shows its selected node.
     if (map && BottomBarWanted())
         ShowSelectedNode(*map, true);

@@ -106,8 +106,10 @@ void CMyBarRight::BuildTree()
 
     m_pNodeSection = Add(new CPropTreeItem, nullptr, "节点", "");
     m_pNodeSection->Expand();
-    m_pTitle = static_cast<CPropTreeItemStatic*>(Add(new CPropTreeItemStatic, m_pNodeSection, "文字", ""));
-    m_pTitle->ReadOnly();
+    // The title is typed here as on the canvas: a click, a double click or a typed character
+    // opens its editor.
+    m_pTitle = static_cast<CPropTreeItemEdit*>(Add(new CPropTreeItemEdit, m_pNodeSection, "文字", ""));
+    m_pTitle->ReadOnly();  // until something with a title is selected
     m_pFont = static_cast<CPropTreeItemCombo2*>(Add(new CPropTreeItemCombo2, m_pNodeSection, "字体", "节点文字字体设置"));
     m_pFont->CreateComboBox(CPropTreeItemCombo2::kStyle);
     m_pFont->FillFonts();
@@ -218,6 +220,7 @@ void CMyBarRight::BuildNodeProperties(const SelectionProperties& selection)
         const bool picture = selection.Kind == 3;
         m_pNodeSection->SetLabelText(Gbk(kind->section));
         m_pTitle->SetValue(Text(selection.Title));
+        m_pTitle->ReadOnly(picture);  // a picture has no title to edit
         static const CString dash("-");
         m_pFont->SetValue(Text(picture ? dash : selection.FontFace));
         m_pFont->SetEditable(!picture);
@@ -232,6 +235,27 @@ void CMyBarRight::BuildNodeProperties(const SelectionProperties& selection)
             m_pType->AddString(Gbk(entry));
         m_pType->SetValue(selection.ShapeType + kind->typeOffset);
     }
+    m_wndPropTree.RefreshItems();
+}
+
+void CMyBarRight::FinishEditing()
+{
+    CPropTreeItem* focus = m_wndPropTree.GetSafeHwnd() ? m_wndPropTree.GetFocusedItem() : nullptr;
+    if (focus && focus->IsActivated())
+        focus->CommitChanges();
+}
+
+void CMyBarRight::ClearNodeProperties()
+{
+    if (!m_pNodeSection)
+        return;
+    static const CString empty;
+    m_pTitle->SetValue(Text(empty));
+    m_pTitle->ReadOnly();
+    m_pFont->SetValue(Text(empty));
+    m_pTextColor->SetValue(0);
+    m_pBorderColor->SetValue(0);
+    m_pType->SetValue(0);
     m_wndPropTree.RefreshItems();
 }
 
@@ -281,7 +305,12 @@ void CMyBarRight::ApplyItem(CPropTreeItem* item)
         view.MapPropertiesChanged();
         return;
     }
-    if (Is(item, "字体")) {
+    if (Is(item, "文字")) {
+        if (selected == PropertyBarView::Node || selected == PropertyBarView::FreeNode ||
+            selected == PropertyBarView::Line)
+            view.SetSelectionTitle(TextOf(item));
+        view.Repaint();
+    } else if (Is(item, "字体")) {
         view.SetNodeFont(TextOf(item), branch);
         view.Repaint();
     } else if (Is(item, "文字颜色")) {

@@ -33,6 +33,11 @@ public:
     static bool LoadMapRow(int sid, PropertyBarView* view);
     void ShowMapProperties(PropertyBarView* view);
     void BuildNodeProperties(const SelectionProperties& selection);
+    // Commits a value being edited in the tree (to the view shown now): called before the bar
+    // is given another map.
+    void FinishEditing();
+    // Nothing selected on the map shown: the node section shows no title, font or colours.
+    void ClearNodeProperties();
     PropertyBarView* View() const { return m_pView; }
 
     // Custom symbol icons (table xicon): the icon file is kept as PNG under its id.
@@ -48,10 +53,11 @@ public:
     CPropTreeItemColor* BorderColorItem() const { return m_pBorderColor; }
     CPropTreeItemColor* TextColorItem() const { return m_pTextColor; }
     CPropTreeItemCombo2* FontItem() const { return m_pFont; }
-    CPropTreeItemStatic* TitleItem() const { return m_pTitle; }
+    CPropTreeItemEdit* TitleItem() const { return m_pTitle; }
     CPropTreeItemStatic* NameItem() const { return m_pName; }
     CPropTreeItemEdit* PasswordItem() const { return m_pPassword; }
     CPropTreeItemCombo* StateItem() const { return m_pState; }
+    CPropTreeItemCombo* PriorityItem() const { return m_pPriority; }
     CPropTreeItemColor2* StartItem() const { return m_pStart; }
     CPropTreeItemEdit2* PercentItem() const { return m_pPercent; }
     CPropTreeItemEdit* KeywordsItem() const { return m_pKeywords; }
@@ -84,7 +90,7 @@ private:
     CPropTreeItemEdit2* m_pPercent = nullptr;
     CPropTreeItemEdit* m_pResources = nullptr;
     CPropTreeItem* m_pNodeSection = nullptr;
-    CPropTreeItemStatic* m_pTitle = nullptr;
+    CPropTreeItemEdit* m_pTitle = nullptr;
     CPropTreeItemCombo2* m_pFont = nullptr;
     CPropTreeItemColor* m_pTextColor = nullptr;
     CPropTreeItemColor* m_pBorderColor = nullptr;

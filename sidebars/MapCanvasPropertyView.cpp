@@ -28,6 +28,11 @@ PropertyBarView::Selection MapCanvasPropertyView::Selected() const
     return None;
 }
 
+void MapCanvasPropertyView::SetSelectionTitle(const CString& text)
+{
+    m_canvas.RetitleSelection(text);
+}
+
 void MapCanvasPropertyView::SetNodeFont(const CString& face, bool wholeBranch)
 {
     m_canvas.SetNodeFont(face, wholeBranch);

@@ -29,6 +29,7 @@ public:
     // The record is this view's own: nothing else holds the map's properties to be told.
     void MapPropertiesChanged() override {}
 
+    void SetSelectionTitle(const CString& text) override;
     void SetNodeFont(const CString& face, bool wholeBranch) override;
     void SetNodeTextColor(COLORREF colour, bool wholeBranch) override;
     void SetNodeBorderColor(COLORREF colour, bool wholeBranch) override;

@@ -41,6 +41,9 @@ public:
     // Told after the bar changed the record (the owner of the map's properties takes them).
     virtual void MapPropertiesChanged() = 0;
 
+    // The title of what is selected (a thinking point, a free point or a relation line's text),
+    // typed into the bar's 文字 row.
+    virtual void SetSelectionTitle(const CString& text) = 0;
     // Thinking points (and, for the font, a free point or a relation line as well).
     virtual void SetNodeFont(const CString& face, bool wholeBranch) = 0;
     virtual void SetNodeTextColor(COLORREF colour, bool wholeBranch) = 0;

@@ -1,6 +1,6 @@
 // The combo box: a drop-down list under an edit field (CBS_DROPDOWN) or under a face that
 // shows the selection (CBS_DROPDOWNLIST). The items live in a list box that pops up below the
-// combo box; its height comes from the combo box's creation height. Owner-drawn entries are
+// combo box; its height comes from the height the combo box is created or sized with. Owner-drawn entries are
 // drawn by the parent with ODT_COMBOBOX.
 #include "platform/controls/ClassicLook.h"
 #include "platform/controls/ControlSupport.h"
@@ -230,6 +230,19 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         // The window itself keeps only the face; the list hangs below it.
         ::SetWindowPos(hwnd, nullptr, 0, 0, cs->cx, FaceHeight(hwnd, s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_WINDOWPOSCHANGING: {
+        // As on the desktop the Parts were written for, the height given to a drop-down combo
+        // box is the face plus its list: the window keeps the face, the rest is the list's.
+        auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+        if (!pos || (pos->flags & SWP_NOSIZE) || Kind(hwnd) == CBS_SIMPLE)
+            return 0;
+        const int face = FaceHeight(hwnd, s);
+        if (pos->cy > face) {
+            s.dropHeight = std::max(pos->cy - face, 20);
+            pos->cy = face;
+        }
         return 0;
     }
     case WM_PAINT:

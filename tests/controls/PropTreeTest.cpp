@@ -13,6 +13,7 @@
 #include "controls/CPropTreeItemStatic.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace controlstest;
@@ -311,6 +312,103 @@ TEST_F(PropTreeTest, ADropDownCommitsItsChoiceOnceAndNothingChosenGivesZero)
     m_state->ActivateItem();
     m_state->CommitChanges();
     EXPECT_EQ(m_state->GetValue(), 0);
+}
+
+TEST_F(PropTreeTest, ADropDownOpensItsWholeListBelowItsRow)
+{
+    Make();
+    backend.Click(List(), Value(m_state));
+    backend.RunUntilIdle();
+    ASSERT_TRUE(m_state->IsWindowVisible());
+    ASSERT_TRUE(m_state->GetDroppedState());
+    // The box covers its own value and no more: the rows below it stay in sight.
+    CRect face;
+    m_state->GetWindowRect(&face);
+    CRect value = m_state->GetItemRect();
+    m_tree->GetList().ClientToScreen(&value);
+    EXPECT_EQ(face.top, value.top);
+    EXPECT_LE(face.Height(), CPropTreeItem::kRowHeight);
+    // The list hangs right under the box, tall enough for every entry.
+    const int entry = static_cast<int>(m_state->SendMessage(CB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(entry, 0);
+    const POINT last{face.left + 10, face.bottom + 3 * entry + entry / 2};
+    HWND list = WindowFromPoint(last);
+    char kind[16] = {};
+    GetClassName(list, kind, sizeof kind);
+    ASSERT_STREQ(kind, "LISTBOX");
+    CRect drop;
+    ::GetWindowRect(list, &drop);
+    EXPECT_EQ(drop.top, face.bottom);
+    EXPECT_GE(drop.Height(), 4 * entry);
+    EXPECT_TRUE(backend.SaveScreenPng(OutFile("proptree-dropdown.png")));
+    // A click on the last entry chooses it.
+    POINT inList = last;
+    ScreenToClient(list, &inList);
+    backend.Click(list, inList);
+    backend.RunUntilIdle();
+    EXPECT_EQ(m_state->GetValue(), 3);
+    EXPECT_FALSE(m_state->IsWindowVisible());
+    EXPECT_EQ(CountCode(PTN_ITEMCHANGED), 1);
+}
+
+TEST_F(PropTreeTest, ATextRowOpensItsEditorOnAClickADoubleClickOrTyping)
+{
+    Make();
+    auto* title = static_cast<CPropTreeItemEdit*>(Add(new CPropTreeItemEdit, m_node, "文字", ""));
+    Layout();
+    struct Case {
+        const char* way;
+        std::function<void()> open;  // what the user does before typing
+        const char* typed;
+    };
+    const std::vector<Case> cases = {
+        {"a click on the value", [&] { backend.Click(List(), Value(title)); }, "新标题"},
+        {"a double click on the label",
+         [&] {
+             backend.Click(List(), Row(title, 30));
+             backend.Click(List(), Row(title, 30));
+         },
+         "Budget"},
+        {"typing Latin on the focused row",
+         [&] {
+             backend.Click(List(), Row(title, 30));
+             backend.RunUntilIdle();
+             EXPECT_FALSE(title->IsActivated()) << "a click on the label only selects";
+         },
+         "Budget 2"},
+        {"typing Chinese on the focused row", [&] { backend.Click(List(), Row(title, 30)); }, "预算 Q1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        title->SetValue(reinterpret_cast<LPARAM>(G("旧标题").c_str()));
+        m_tree->SetFocusedItem(nullptr);
+        ReceivedLog().clear();
+        backend.AdvanceClock(1000);
+        c.open();
+        backend.RunUntilIdle();
+        // The editor opens with the whole old text selected: typing replaces it.
+        backend.TypeText(c.typed);
+        backend.RunUntilIdle();
+        ASSERT_TRUE(title->IsActivated());
+        ASSERT_TRUE(title->GetSafeHwnd());
+        EXPECT_TRUE(title->IsWindowVisible());
+        backend.PressKey(VK_RETURN);
+        backend.RunUntilIdle();
+        EXPECT_FALSE(title->IsWindowVisible());
+        EXPECT_EQ(std::string(reinterpret_cast<LPCSTR>(title->GetValue())), G(c.typed));
+        EXPECT_EQ(ItemsOf(PTN_ITEMCHANGED), (std::vector<void*>{Item(title)}));
+    }
+
+    // Rows that take no typing: a read-only text and a drop-down list.
+    for (CPropTreeItem* row : std::initializer_list<CPropTreeItem*>{m_name, m_state}) {
+        m_tree->SetFocusedItem(row);
+        m_tree->GetList().SetFocus();
+        backend.TypeText("x");
+        backend.RunUntilIdle();
+        EXPECT_FALSE(row->IsActivated());
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<LPCSTR>(m_name->GetValue())), G("季度计划"));
+    EXPECT_EQ(m_state->GetValue(), 2);
 }
 
 TEST_F(PropTreeTest, AShortListScrollsByRowsAndEnterOpensTheFocusedValue)

@@ -1,5 +1,6 @@
 // The grid window headless: its parts, painting, keys, mouse, scroll bars, tabs, clipboard.
 #include "GridWindowSupport.h"
+#include "platform/window/Help.h"
 
 #include "grid/CUGCnrBtn.h"
 #include "grid/CUGHScroll.h"
@@ -664,6 +665,67 @@ TEST_F(GridWindowTest, ZeroSizesNeverDivide)
 } // namespace
 
 namespace {
+
+TEST_F(GridWindowTest, HelpOverEachPartOfTheGridAsksForThatPartsHelpId)
+{
+    auto& g = Make(640, 360, 6, 30);
+    Headings(g);
+    g.GotoCell(2, 3);
+    struct Case {
+        const char* part;
+        CWnd* window;
+        std::string asked;  // the point (5, 5) of the part: a heading's first cell
+    };
+    const std::vector<Case> cases = {
+        {"column heading", g.GetTopHdgWnd(), "GetHelpId 0,-1 2"},
+        {"row heading", g.GetSideHdgWnd(), "GetHelpId -1,0 3"},
+        {"corner button", g.GetCnrBtnWnd(), "GetHelpId -1,-1 4"},
+        {"horizontal scroll bar", g.GetHScrollWnd(), "GetHelpId 2,3 5"},
+        {"vertical scroll bar", g.GetVScrollWnd(), "GetHelpId 2,3 6"},
+        {"sheet tabs", g.GetTabWnd(), "GetHelpId 2,3 7"},
+    };
+    for (const int id : {4711, 0}) {
+        g.helpId = id;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.part) + " id " + std::to_string(id));
+            ASSERT_TRUE(c.window && c.window->m_hWnd);
+            HWND part = c.window->m_hWnd;
+            help::ClearRequests();
+            g.log.clear();
+            HELPINFO info;
+            info.hItemHandle = part;
+            info.MousePos = POINT{5, 5};
+            ClientToScreen(part, &info.MousePos);
+            // The part answers the request itself: it never reaches the windows around the grid.
+            EXPECT_TRUE(SendMessage(part, WM_HELP, 0, reinterpret_cast<LPARAM>(&info)));
+            EXPECT_EQ(g.Only({"GetHelpId"}), std::vector<std::string>{c.asked});
+            const std::vector<help::Request> opened = help::Requests();
+            if (id == 0) {
+                EXPECT_TRUE(opened.empty()) << "an id of 0 opens no help";
+            } else {
+                ASSERT_EQ(opened.size(), 1u);
+                EXPECT_EQ(opened[0].command, HELP_CONTEXT);
+                EXPECT_EQ(opened[0].data, static_cast<ULONG_PTR>(id));
+            }
+            g.log.clear();
+            EXPECT_EQ(SendMessage(part, WM_HELPHITTEST, 0, MAKELPARAM(5, 5)), id);
+            EXPECT_EQ(g.Only({"GetHelpId"}), std::vector<std::string>{c.asked});
+        }
+    }
+    // A request from a point beside every heading cell asks with -1, -1.
+    g.helpId = 0;
+    g.log.clear();
+    HWND top = g.GetTopHdgWnd()->m_hWnd;
+    RECT client{};
+    ::GetClientRect(top, &client);
+    g.SetNumberCols(1);
+    g.RedrawAll();
+    HELPINFO beside;
+    beside.MousePos = POINT{client.right - 2, 5};
+    ClientToScreen(top, &beside.MousePos);
+    EXPECT_TRUE(SendMessage(top, WM_HELP, 0, reinterpret_cast<LPARAM>(&beside)));
+    EXPECT_EQ(g.Only({"GetHelpId"}), std::vector<std::string>{"GetHelpId -1,-1 2"});
+}
 
 TEST_F(GridWindowTest, AMillionRowSheetMovesWithoutWalkingItsRows)
 {

@@ -107,10 +107,11 @@ public:
         return 1;
     }
 
+    int helpId = 0;  // the id every help request is answered with
     int OnGetHelpId(int col, long row, int section) override
     {
         Note("GetHelpId " + N(col) + "," + N(row) + " " + N(section));
-        return 0;
+        return helpId;
     }
 
     // The entries of the log that start with one of the prefixes.

@@ -192,6 +192,37 @@ TEST_F(TableGrid, SumAddsTheSelectedCellsAndHoldsToTheIntegerRange)
     EXPECT_EQ(grid.SumSelectedCells(), 12);
 }
 
+TEST_F(TableGrid, TheShownSumKeepsTheDecimalsOfItsCells)
+{
+    struct Case {
+        std::vector<const char*> texts;
+        const char* sum;
+    };
+    const std::vector<Case> cases = {
+        {{"10", "20", "30.5"}, "60.5"},
+        {{"10", "20", "30"}, "60"},
+        {{"0.1", "0.2"}, "0.3"},
+        {{"1.25", "2.5"}, "3.75"},
+        {{"-1.5", "0.5"}, "-1.0"},
+        {{"0.1", "-0.1"}, "0.0"},
+        {{" +2.50kg", "x", ""}, "2.50"},
+        {{".5", "-.25"}, "0.25"},
+        {{"12.", "3abc"}, "15"},
+        {{"5000000000", "5000000000"}, "10000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts[0]);
+        grid.ClearSelection();
+        for (long row = 0; row < static_cast<long>(c.texts.size()); ++row)
+            grid.QuickSetText(2, row, c.texts[static_cast<size_t>(row)]);
+        grid.SelectRange(2, 0, 2, static_cast<long>(c.texts.size()) - 1);
+        EXPECT_EQ(grid.SumSelectedCellsText().str(), c.sum);
+        for (long row = 0; row < static_cast<long>(c.texts.size()); ++row)
+            grid.QuickSetText(2, row, "");
+    }
+    EXPECT_EQ(g_modified, 0) << "a sum changes nothing";
+}
+
 TEST_F(TableGrid, EveryFormatCommandSendsOneNoticeAndChangesOnlyTheSelection)
 {
     const std::vector<std::pair<const char*, void (MyCug::*)()>> commands = {

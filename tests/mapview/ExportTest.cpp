@@ -266,7 +266,8 @@ TEST(MapExport, PictureBeyondTheCapIsRefusedAndTheOldFileKept)
     EXPECT_FALSE(f.canvas->SaveMapJpeg(CString(target.c_str())));
     EXPECT_FALSE(f.canvas->SaveMapPdf(CString(target.c_str())));
     EXPECT_FALSE(f.canvas->CopyMapImage());
-    ASSERT_EQ(script.Log().size(), 3u);
+    // Each of the four says why, copying to the clipboard as well.
+    ASSERT_EQ(script.Log().size(), 4u);
     for (const auto& shown : script.Log()) {
         EXPECT_NE(codepage::GbkToUtf8(shown.text).find("太大"), std::string::npos) << shown.text;
         EXPECT_EQ(codepage::GbkToUtf8(shown.caption), "错误");
@@ -314,6 +315,15 @@ TEST(MapExport, ClipboardGetsAPackedBitmapWithoutColourTable)
     EXPECT_EQ(pixels[0] & 0xFFFFFF, 0xFFFFFFu);
     GlobalUnlock(data);
     CloseClipboard();
+
+    // A clipboard that can't be opened is said, not passed over.
+    xmsgbox::Script script;
+    script.Answer(IDOK);
+    f.backend.FailClipboardOpen(true);
+    EXPECT_FALSE(f.canvas->CopyMapImage());
+    f.backend.FailClipboardOpen(false);
+    ASSERT_EQ(script.Log().size(), 1u);
+    EXPECT_NE(codepage::GbkToUtf8(script.Log()[0].text).find("剪贴板"), std::string::npos) << script.Log()[0].text;
 }
 
 TEST(MapExport, DibToRgbReadsEveryDepth)

@@ -80,6 +80,16 @@ TEST_F(TableDocument, MenuCommandsReachTheGridAndMarkTheTabOnce)
     grid->SelectRange(0, 0, 0, 2);
     Command(frame, ID_TABLE_SUM);
     EXPECT_EQ(U(main->status), "15");
+    // Decimals stay in the sum.
+    SetText(1, 0, "10");
+    SetText(1, 1, "20");
+    SetText(1, 2, "30.5");
+    grid->ClearSelection();
+    grid->SelectRange(1, 0, 1, 2);
+    Command(frame, ID_TABLE_SUM);
+    EXPECT_EQ(U(main->status), "60.5");
+    grid->ClearSelection();
+    grid->SelectRange(0, 0, 0, 2);
     EXPECT_TRUE(main->marked.empty()) << "a sum changes nothing";
 
     Command(frame, ID_DOC_RED);

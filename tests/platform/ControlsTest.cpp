@@ -498,6 +498,55 @@ TEST_F(Controls, ComboBoxMessagesAndNotifications)
     DestroyWindow(parent);
 }
 
+TEST_F(Controls, AComboBoxSizedTallerKeepsItsFaceAndGivesTheRestToItsList)
+{
+    HWND parent = Parent();
+    // Created with no height, as a control laid out later is.
+    HWND combo = Control(parent, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, {10, 10, 200, 10}, 8);
+    for (const char* s : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"})
+        SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    RECT created{};
+    GetWindowRect(combo, &created);
+    const int face = created.bottom - created.top;
+    const int entry = static_cast<int>(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(face, 0);
+    ASSERT_GT(entry, 0);
+    struct Case {
+        const char* name;
+        int height;      // given to SetWindowPos
+        int listHeight;  // of the dropped list
+    };
+    const Case cases[] = {
+        {"room for five entries", face + 5 * entry + 2, 5 * entry + 2},
+        {"room for more than all", face + 40 * entry, 12 * entry + 2},
+        // No taller than the face: the list keeps the height it had.
+        {"the face alone", face, 12 * entry + 2},
+        {"room for two", face + 2 * entry + 2, 2 * entry + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetWindowPos(combo, nullptr, 10, 10, 190, c.height, SWP_NOZORDER | SWP_SHOWWINDOW);
+        RECT box{};
+        GetWindowRect(combo, &box);
+        EXPECT_EQ(box.bottom - box.top, face);
+        SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        HWND list = nullptr;
+        for (HWND top = GetTopWindow(nullptr); top; top = GetWindow(top, GW_HWNDNEXT)) {
+            char name[16] = {};
+            GetClassName(top, name, sizeof name);
+            if (std::string(name) == "LISTBOX" && IsWindowVisible(top))
+                list = top;
+        }
+        ASSERT_NE(list, nullptr);
+        RECT drop{};
+        GetWindowRect(list, &drop);
+        EXPECT_EQ(drop.top, box.bottom);
+        EXPECT_EQ(drop.bottom - drop.top, c.listHeight);
+        SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    }
+    DestroyWindow(parent);
+}
+
 TEST_F(Controls, DropDownComboEditsItsText)
 {
     HWND parent = Parent();

@@ -3,9 +3,16 @@
 // activating stored items, a failed save, and the tool pages as single instances.
 #include "ShellTestSupport.h"
 
+#include "grid/CUGCnrBtn.h"
+#include "grid/CUGHScroll.h"
+#include "grid/CUGSideHdg.h"
+#include "grid/CUGTab.h"
+#include "grid/CUGTopHdg.h"
+#include "grid/CUGVScroll.h"
 #include "mapdoc/CMapDocument.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Menus.h"
+#include "platform/window/Help.h"
 #include "shell/CSaveAsDlg.h"
 #include "shell/ShellResources.h"
 #include "shell/MapChildFrame.h"
@@ -380,6 +387,28 @@ TEST_F(ItemTabs, ACloseArrivingDuringASaveWaitsUntilTheSaveHasFinished)
     EXPECT_EQ(app->MainFrame(), nullptr);
 }
 
+TEST_F(ItemTabs, HelpOnATablesHeadingsScrollBarsAndTabsEndsAtTheGrid)
+{
+    Command(ID_NEW_TABLE);
+    auto* table = dynamic_cast<TableChildFrame*>(Frame().MDIGetActive());
+    ASSERT_NE(table, nullptr);
+    MyCug& grid = table->TableView().Grid();
+    // The table's grid names no help ids: each part answers the request and opens nothing,
+    // where an unanswered request would travel on to the frames around it.
+    help::ClearRequests();
+    for (CWnd* part : std::initializer_list<CWnd*>{grid.GetTopHdgWnd(), grid.GetSideHdgWnd(), grid.GetCnrBtnWnd(),
+                                                   grid.GetHScrollWnd(), grid.GetVScrollWnd(), grid.GetTabWnd()}) {
+        ASSERT_TRUE(part && part->m_hWnd);
+        HELPINFO info;
+        info.hItemHandle = part->m_hWnd;
+        info.MousePos = POINT{3, 3};
+        ClientToScreen(part->m_hWnd, &info.MousePos);
+        EXPECT_TRUE(SendMessage(part->m_hWnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info)));
+        EXPECT_EQ(SendMessage(part->m_hWnd, WM_HELPHITTEST, 0, MAKELPARAM(3, 3)), 0);
+    }
+    EXPECT_TRUE(help::Requests().empty());
+}
+
 TEST_F(ItemTabs, TablesAreGridsStoredAsSpreadsheetXml)
 {
     Command(ID_NEW_TABLE);
@@ -396,6 +425,16 @@ TEST_F(ItemTabs, TablesAreGridsStoredAsSpreadsheetXml)
     EXPECT_TRUE(table->IsModified());
     EXPECT_EQ(TabTexts()[0].substr(0, 1), "*");
     Command(pages::ID_TABLE_SUM);
+    EXPECT_EQ(U(Frame().StatusBar().GetPaneText(0)), "12");
+    // 计算 in the program's status bar keeps the decimals of the cells.
+    grid.QuickSetText(1, 1, "20");
+    grid.QuickSetText(1, 2, "30.5");
+    grid.ClearSelection();
+    grid.SelectRange(1, 0, 1, 2);
+    Command(pages::ID_TABLE_SUM);
+    EXPECT_EQ(U(Frame().StatusBar().GetPaneText(0)), "62.5");
+    for (long row : {1L, 2L})
+        grid.QuickSetText(1, row, "");
     Command(ID_ITEM_SAVE);
     EXPECT_FALSE(table->IsModified());
     EXPECT_EQ(RowName(id), "新建表格");

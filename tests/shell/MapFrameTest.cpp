@@ -237,6 +237,51 @@ TEST_F(MapFrame, PicturesThroughTheDialogFollowTheChosenType)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+TEST_F(MapFrame, ATypedPictureExtensionChoosesItsFormatOverTheFilter)
+{
+    Add(Doc().RightRoot, "图");
+    // The first bytes of each format.
+    const std::string bmp = "BM", png = "\x89PNG", jpeg = "\xFF\xD8\xFF", gif = "GIF8";
+    struct {
+        int filter;
+        const char* typed;
+        const char* written;
+        const std::string& magic;
+    } rows[] = {
+        {1, "export1.png", "export1.png", png},
+        {1, "export2.JPG", "export2.JPG", jpeg},
+        {1, "export3.jpeg", "export3.jpeg", jpeg},
+        {3, "export4.gif", "export4.gif", gif},
+        {2, "export5.Bmp", "export5.Bmp", bmp},
+        {4, "export6.png", "export6.png", png},
+        // An extension the dialog does not offer leaves the choice to the filter.
+        {1, "export7.txt", "export7.txt.bmp", bmp},
+        {3, "export8", "export8.png", png},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.typed);
+        ChooseFile(Path(r.typed), r.filter);
+        Command(ID_MAP_EXPORT_IMAGE);
+        std::ifstream in(Path(r.written), std::ios::binary);
+        std::string head(r.magic.size(), '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        EXPECT_EQ(head, r.magic);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("export1.png.bmp")));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(MapFrame, CopyingAPictureBeyondTheCapSaysWhy)
+{
+    Doc().AddFloatNode(300000, 300000, G("远处"), 0);
+    Map()->View().Invalidate();
+    Settle();
+    Command(ID_MAP_COPY_IMAGE);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("太大"), std::string::npos) << boxes.shown[0].text;
+    EXPECT_EQ(boxes.shown[0].caption, "错误");
+}
+
 TEST_F(MapFrame, ConnectionWordNeedsAPlainNodeWithoutOne)
 {
     Doc().SelectedNode = Doc().RightRoot;

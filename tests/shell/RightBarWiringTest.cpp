@@ -7,6 +7,7 @@
 #include "controls/CPropTreeItemCombo.h"
 #include "controls/CPropTreeItemEdit.h"
 #include "controls/CPropTreeItemStatic.h"
+#include "docking/CCustomTabCtrl.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
@@ -24,6 +25,39 @@ protected:
     {
         ShellTest::SetUp();
         backend.SetScreen(SIZE{1280, 800}, RECT{0, 0, 1280, 800});
+    }
+    // The bar's rows as the user sees them: a point on the row of `item`, `dx` into the list.
+    static CPoint OnRow(CMyBarRight& bar, CPropTreeItem* item, int dx)
+    {
+        return CPoint(dx, item->GetLocation().y - bar.Tree().GetScrollOffset() + CPropTreeItem::kRowHeight / 2);
+    }
+    static CPoint OnValue(CMyBarRight& bar, CPropTreeItem* item)
+    {
+        return OnRow(bar, item, bar.Tree().GetColumn() + 30);
+    }
+    static HWND ListOf(CMyBarRight& bar) { return bar.Tree().GetList().GetSafeHwnd(); }
+    // A click on the tab strip's tab `index`, as the user brings a map forward.
+    void ClickTab(int index)
+    {
+        CCustomTabCtrl& strip = Frame().TabStrip();
+        CRect client;
+        strip.GetClientRect(&client);
+        for (int x = client.left; x < client.right; ++x) {
+            const CPoint at(x, client.Height() / 2);
+            if (strip.HitTest(at) == index) {
+                backend.AdvanceClock(1000);
+                backend.Click(strip.m_hWnd, at + CPoint(6, 0));
+                Settle();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no tab " << index;
+    }
+    void Shot(const char* name)
+    {
+        Settle();
+        Frame().UpdateWindow();
+        ASSERT_TRUE(backend.SaveScreenPng((OutFolder() / name).string()));
     }
 };
 
@@ -80,6 +114,124 @@ TEST_F(RightBarWiring, TheSelectedNodesPropertiesShowAndEditsApplyToTheMap)
     Settle();
     bar->TextColorItem()->SetValue(RGB(1, 1, 1));
     bar->ApplyItem(bar->TextColorItem());
+}
+
+TEST_F(RightBarWiring, ANodesTitleIsTypedIntoTheBarAndThePriorityChosenFromItsList)
+{
+    PrepareStore({"insert into sinfo(sid, spid, sname, sxml, stree, slist, scolor) "
+                  "values (78, 1, 'Beta', '', 9, 0, 1)"});
+    ASSERT_TRUE(Start());
+    Frame().m_rightBarShown = 1;
+    Frame().OpenItem(78);
+    Settle();
+    auto* map = dynamic_cast<MapChildFrame*>(Frame().FindFrameBySid(78));
+    ASSERT_NE(map, nullptr);
+    CMyBarRight* bar = Frame().DockedBars()->RightContent();
+    ASSERT_NE(bar, nullptr);
+    CMapDocument& doc = map->Document();
+    CTreeNode* node = doc.AppendChild(doc.RightRoot, G("旧"), 0x800080, true, false);
+    map->View().Canvas().SelectNode(node);
+    map->View().Canvas().NotifySelectionProperties(0, 0);
+    Settle();
+    ASSERT_FALSE(bar->TitleItem()->IsReadOnly());
+
+    // A click on the title's value opens its editor; typing replaces the title; Enter keeps it.
+    backend.Click(ListOf(*bar), OnValue(*bar, bar->TitleItem()));
+    Settle();
+    ASSERT_TRUE(bar->TitleItem()->IsActivated());
+    backend.TypeText("预算 Q1");
+    Settle();
+    Shot("right-bar-title-typed.png");
+    backend.PressKey(VK_RETURN);
+    Settle();
+    EXPECT_EQ(U(node->Title.Text), "预算 Q1");
+    EXPECT_TRUE(map->IsModified());
+
+    // Typed on the focused row without a click on the value: the first character opens it.
+    backend.AdvanceClock(1000);
+    backend.Click(ListOf(*bar), OnRow(*bar, bar->TitleItem(), 30));
+    Settle();
+    EXPECT_FALSE(bar->TitleItem()->IsActivated());
+    backend.TypeText("季度 review");
+    backend.PressKey(VK_RETURN);
+    Settle();
+    EXPECT_EQ(U(node->Title.Text), "季度 review");
+
+    // 优先级 opens a list right under its row; a click on 高 chooses it for the map.
+    EXPECT_EQ(bar->PriorityItem()->GetValue(), 1);
+    backend.AdvanceClock(1000);
+    backend.Click(ListOf(*bar), OnValue(*bar, bar->PriorityItem()));
+    Settle();
+    ASSERT_TRUE(bar->PriorityItem()->GetDroppedState());
+    CRect face;
+    bar->PriorityItem()->GetWindowRect(&face);
+    EXPECT_LE(face.Height(), CPropTreeItem::kRowHeight);
+    const int entry = static_cast<int>(bar->PriorityItem()->SendMessage(CB_GETITEMHEIGHT, 0, 0));
+    POINT high{face.left + 10, face.bottom + 3 * entry + entry / 2};
+    HWND list = WindowFromPoint(high);
+    char kind[16] = {};
+    GetClassName(list, kind, sizeof kind);
+    ASSERT_STREQ(kind, "LISTBOX");
+    Shot("right-bar-priority-list.png");
+    ScreenToClient(list, &high);
+    backend.Click(list, high);
+    Settle();
+    EXPECT_FALSE(bar->PriorityItem()->IsWindowVisible());
+    EXPECT_EQ(bar->PriorityItem()->GetValue(), 3);
+    EXPECT_EQ(map->m_properties.scolor, 3);
+}
+
+TEST_F(RightBarWiring, BringingAnotherMapForwardShowsThatMapsNode)
+{
+    PrepareStore({"insert into sinfo(sid, spid, sname, sxml, stree, slist) values (81, 1, 'First', '', 9, 0)",
+                  "insert into sinfo(sid, spid, sname, sxml, stree, slist) values (82, 1, 'Second', '', 9, 0)"});
+    ASSERT_TRUE(Start());
+    Frame().m_rightBarShown = 1;
+    const auto open = [&](int sid, const char* title) {
+        Frame().OpenItem(sid);
+        Settle();
+        auto* map = dynamic_cast<MapChildFrame*>(Frame().FindFrameBySid(sid));
+        EXPECT_NE(map, nullptr);
+        if (!map)
+            return map;
+        CMapDocument& doc = map->Document();
+        CTreeNode* node = doc.AppendChild(doc.RightRoot, G(title), 0x800080, true, false);
+        map->View().Canvas().SelectNode(node);
+        map->View().Canvas().NotifySelectionProperties(0, 0);
+        Settle();
+        return map;
+    };
+    MapChildFrame* first = open(81, "第一图的节点");
+    MapChildFrame* second = open(82, "第二图的节点");
+    ASSERT_TRUE(first && second);
+    CMyBarRight* bar = Frame().DockedBars()->RightContent();
+    ASSERT_NE(bar, nullptr);
+    const auto shownTitle = [&] { return U(reinterpret_cast<LPCSTR>(bar->TitleItem()->GetValue())); };
+    EXPECT_EQ(shownTitle(), "第二图的节点");
+    struct Step {
+        int tab;
+        const char* title;
+        const char* name;
+    };
+    const Step steps[] = {{0, "第一图的节点", "First"}, {1, "第二图的节点", "Second"}, {0, "第一图的节点", "First"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        ClickTab(step.tab);
+        EXPECT_EQ(shownTitle(), step.title);
+        EXPECT_EQ(U(reinterpret_cast<LPCSTR>(bar->NameItem()->GetValue())), step.name);
+    }
+    Shot("right-bar-first-map-again.png");
+
+    // A title still being typed when the other map comes forward stays with its own map.
+    backend.Click(ListOf(*bar), OnValue(*bar, bar->TitleItem()));
+    Settle();
+    ASSERT_TRUE(bar->TitleItem()->IsActivated());
+    backend.TypeText("改名");
+    Settle();
+    ClickTab(1);
+    EXPECT_EQ(U(first->Document().SelectedNode->Title.Text), "改名");
+    EXPECT_EQ(U(second->Document().SelectedNode->Title.Text), "第二图的节点");
+    EXPECT_EQ(shownTitle(), "第二图的节点");
 }
 
 TEST_F(RightBarWiring, ASavedNewMapShowsItsStoredNameInTheBar)

@@ -36,6 +36,7 @@ public:
     bool WholeBranch() const override { return branch; }
     void SetMapPassword(const CString& typed) override { record.spass = "hash of " + typed; }
     void MapPropertiesChanged() override {}
+    void SetSelectionTitle(const CString& text) override { calls.push_back("title " + text.str()); }
     void SetNodeFont(const CString& face, bool b) override { Log("font " + face.str(), b); }
     void SetNodeTextColor(COLORREF c, bool b) override { Log("node text " + std::to_string(c), b); }
     void SetNodeBorderColor(COLORREF c, bool b) override { Log("node border " + std::to_string(c), b); }
@@ -155,6 +156,7 @@ TEST_F(RightBar, EachSelectionKindRelabelsTheNodeSection)
         EXPECT_EQ(bar.TypeItem()->GetValue(), c.typeValue);
         EXPECT_EQ(bar.FontItem()->IsReadOnly() != FALSE, c.readOnly);
         EXPECT_EQ(bar.TextColorItem()->IsReadOnly() != FALSE, c.readOnly);
+        EXPECT_EQ(bar.TitleItem()->IsReadOnly() != FALSE, c.readOnly);
         EXPECT_EQ(std::string(reinterpret_cast<LPCSTR>(bar.FontItem()->GetValue())), c.readOnly ? "-" : "Arial");
         EXPECT_EQ(static_cast<COLORREF>(bar.TextColorItem()->GetValue()), c.readOnly ? 0xFFu : RGB(1, 2, 3));
         EXPECT_EQ(static_cast<COLORREF>(bar.BorderColorItem()->GetValue()), RGB(4, 5, 6));
@@ -190,6 +192,11 @@ TEST_F(RightBar, EditsReachTheViewThroughItsSetters)
         {PropertyBarView::Picture, bar.BorderColorItem(), 10, {"frame colour 10", "repaint"}},
         {PropertyBarView::Node, bar.TypeItem(), 1, {"node type 2 branch", "repaint"}},
         {PropertyBarView::FreeNode, bar.TypeItem(), 1, {"frame type 1", "repaint"}},
+        {PropertyBarView::Node, bar.TitleItem(), reinterpret_cast<LPARAM>("Budget"), {"title Budget", "repaint"}},
+        {PropertyBarView::FreeNode, bar.TitleItem(), reinterpret_cast<LPARAM>("Free"), {"title Free", "repaint"}},
+        {PropertyBarView::Line, bar.TitleItem(), reinterpret_cast<LPARAM>("Link"), {"title Link", "repaint"}},
+        // A picture has no title.
+        {PropertyBarView::Picture, bar.TitleItem(), reinterpret_cast<LPARAM>("Pic"), {"repaint"}},
     };
     for (const Case& c : cases) {
         view.calls.clear();
@@ -274,6 +281,24 @@ TEST_F(RightBar, EditsChangeTheSelectedNodeOfARealMap)
     bar.ApplyItem(bar.BorderColorItem());
     EXPECT_EQ(a->Border, RGB(1, 99, 1));
     EXPECT_EQ(a1->Border, RGB(1, 99, 1));
+
+    // A typed title renames the selected node as one undo step; the same text again changes
+    // nothing; the central topic is renamed on both its halves.
+    const size_t steps = doc.UndoList.size();
+    static const std::string renamed = G("预算 2026");
+    bar.TitleItem()->SetValue(reinterpret_cast<LPARAM>(renamed.c_str()));
+    bar.ApplyItem(bar.TitleItem());
+    EXPECT_EQ(a->Title.Text.str(), renamed);
+    EXPECT_EQ(a1->Title.Text.str(), "a1");
+    EXPECT_EQ(doc.UndoList.size(), steps + 1);
+    bar.ApplyItem(bar.TitleItem());
+    EXPECT_EQ(doc.UndoList.size(), steps + 1);
+    canvas.SelectNode(doc.RightRoot);
+    bar.TitleItem()->SetValue(reinterpret_cast<LPARAM>("Centre"));
+    bar.ApplyItem(bar.TitleItem());
+    EXPECT_EQ(doc.RightRoot->Title.Text.str(), "Centre");
+    EXPECT_EQ(doc.LeftRoot->Title.Text.str(), "Centre");
+    canvas.SelectNode(a);
 
     // Map properties land in the view's record; a password only as its hash.
     bar.PercentItem()->SetValue(30);
