@@ -11,7 +11,6 @@
 #include "mapdoc/CMapDocument.h"
 #include "platform/base/CodePage.h"
 #include "platform/shell/FileDialogs.h"
-#include "shell/ItemChildFrame.h"
 #include "shell/MapChildFrame.h"
 #include "shell/MapFrameIds.h"
 #include "shell/ShellIds.h"
@@ -336,7 +335,7 @@ TEST_F(BottomBarWiring, TemplatesSavedSearchesAndNotesOpenFromTheirPanes)
     Navigation().SelectPage(CMyBarLeft::kSavedQueries);
     Settle();
     DoubleClickRow(searches.List(), 0);
-    auto* locate = dynamic_cast<ItemChildFrame*>(Frame().FindFrameBySid(kLocatePageId));
+    auto* locate = dynamic_cast<CChildFrame5*>(Frame().FindFrameBySid(kLocatePageId));
     ASSERT_NE(locate, nullptr);
     EXPECT_EQ(Frame().MDIGetActive(), locate);
     {
