@@ -13,6 +13,7 @@
 #include "platform/shell/FileDialogs.h"
 #include "shell/MapChildFrame.h"
 #include "shell/MapFrameIds.h"
+#include "pages/CChildFrame5.h"
 #include "shell/ShellIds.h"
 #include "shell/ShellServices.h"
 #include "shell/SideBars.h"

@@ -65,7 +65,7 @@ void CollectAccelerators(HACCEL table, const std::string& owner, std::map<UINT, 
 struct MessageSpy {
     static inline WNDPROC previous = nullptr;
     static inline std::vector<std::pair<UINT, WPARAM>> seen;
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
         if (message == WM_SIZE || message == WM_SETREDRAW || message == WM_NCPAINT)
             seen.emplace_back(message, wParam);
@@ -449,11 +449,11 @@ struct LeftDisabled {
 
 const LeftDisabled kLeftDisabled[] = {
     {"main", ID_ITEM_SAVE, "no item is open: saving has nothing to save, so the button is greyed"},
-    {"main", ID_EDIT_UNDO, "no map is open: nothing to undo"},
-    {"main", ID_EDIT_REDO, "no map is open: nothing to redo"},
+    {"main", shell::ID_EDIT_UNDO, "no map is open: nothing to undo"},
+    {"main", shell::ID_EDIT_REDO, "no map is open: nothing to redo"},
     {"tool page", ID_ITEM_SAVE, "tool pages are not saved: the button and Ctrl+S are greyed"},
-    {"tool page", ID_EDIT_UNDO, "tool pages have no undo"},
-    {"tool page", ID_EDIT_REDO, "tool pages have no redo"},
+    {"tool page", shell::ID_EDIT_UNDO, "tool pages have no undo"},
+    {"tool page", shell::ID_EDIT_REDO, "tool pages have no redo"},
 };
 
 TEST_F(FrameWiring, EveryCommandAFrameOffersIsTakenByAHandler)

@@ -244,7 +244,7 @@ TEST_F(ItemTabs, DocumentsAndTablesOpenChangeAndSave)
     EXPECT_EQ(TabTexts(), (std::vector<std::string>{"    新建文档    ", "    新建表格    "}));
     Frame().ActivateTab(&doc->View());
     Settle();
-    &doc->View()->SetFocus();
+    doc->View().SetFocus();
     backend.TypeText("it's 中文");
     Settle();
     EXPECT_EQ(TabTexts()[0], "*   新建文档    ");
