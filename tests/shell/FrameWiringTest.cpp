@@ -148,6 +148,7 @@ protected:
 
 TEST_F(FrameWiring, EveryPageKindOpensInItsOwnFrameWithItsTabAndMenu)
 {
+    std::vector<CPageFrame*> opened;
     for (const pages::PageKind& kind : pages::PageKinds()) {
         SCOPED_TRACE(kind.number);
         const int before = Frame().ItemCount();
@@ -179,6 +180,11 @@ TEST_F(FrameWiring, EveryPageKindOpensInItsOwnFrameWithItsTabAndMenu)
         // edit menu, tool pages none.
         const bool document = kind.command == ID_NEW_DOCUMENT || kind.command == ID_NEW_TABLE;
         EXPECT_EQ(MenuCommand("编辑(&E) / 全选") != 0, document);
+        // Only the active page shows; the ones behind it are hidden.
+        for (CPageFrame* behind : opened)
+            EXPECT_FALSE(behind->IsWindowVisible()) << behind->GetRuntimeClass()->m_lpszClassName;
+        EXPECT_TRUE(page->IsWindowVisible());
+        opened.push_back(page);
         Shot("page-kind-" + std::to_string(kind.number) + ".png");
     }
     // A tool page exists once: its command again brings its tab forward.
@@ -192,17 +198,21 @@ TEST_F(FrameWiring, APageTakingTheFocusHidesTheSideBarsAndHandsTheFocusToItsView
 {
     Command(ID_FILE_NEW);
     ASSERT_NE(Frame().ActiveMapFrame(), nullptr);
-    Frame().m_rightBarShown = 1;
-    Frame().ShowSideBars();
-    Frame().RecalcLayout();
-    ASSERT_TRUE(Frame().DockedBars()->RightBar().IsWindowVisible());
-
     Command(ID_NEW_DOCUMENT);
     auto* document = dynamic_cast<CChildFrame6*>(Active());
     ASSERT_NE(document, nullptr);
+    // The side bars shown again while the document is the active child (as the view menu
+    // does); the frame taking the focus hides them and passes the focus on to its view.
+    Frame().m_rightBarShown = 1;
+    Frame().m_bottomBarShown = 1;
+    Frame().ShowSideBars();
+    Frame().RecalcLayout();
+    ASSERT_TRUE(Frame().DockedBars()->RightBar().IsWindowVisible());
+    ASSERT_TRUE(Frame().DockedBars()->BottomBar().IsWindowVisible());
     document->SetFocus();
     Settle();
     EXPECT_FALSE(Frame().DockedBars()->RightBar().IsWindowVisible());
+    EXPECT_FALSE(Frame().DockedBars()->BottomBar().IsWindowVisible());
     const HWND focus = ::GetFocus();
     EXPECT_TRUE(focus == document->View().m_hWnd || ::IsChild(document->View().m_hWnd, focus));
     // Typing goes into the document and puts the "*" on its tab.
@@ -409,7 +419,7 @@ TEST_F(FrameWiring, TheToolbarsInsertCommandsFollowTheViewsInsertRules)
     // Saved: the store holds the inserted nodes under the map.
     Command(ID_ITEM_SAVE);
     EXPECT_EQ(Count("select count(*) from snode where sid = " + std::to_string(Frame().ItemIdAt(0)) +
-                    " and sname = '父思考点'"),
+                    " and snodeid = '父思考点'"),
               1);
     Shot("toolbar-inserts.png");
 }
@@ -447,6 +457,8 @@ struct LeftDisabled {
     const char* reason;
 };
 
+constexpr UINT kNoSuchCommand = 59999;
+
 const LeftDisabled kLeftDisabled[] = {
     {"main", ID_ITEM_SAVE, "no item is open: saving has nothing to save, so the button is greyed"},
     {"main", shell::ID_EDIT_UNDO, "no map is open: nothing to undo"},
@@ -472,6 +484,9 @@ TEST_F(FrameWiring, EveryCommandAFrameOffersIsTakenByAHandler)
                   {"locate", "tool page", ID_SHOW_LOCATE},
                   {"recent items", "tool page", ID_SHOW_RECENT},
                   {"options", "tool page", ID_SHOW_OPTIONS}};
+    // The probe tells a command without a handler from one with a handler.
+    ASSERT_FALSE(Handled(kNoSuchCommand));
+    ASSERT_TRUE(Handled(ID_SHOW_CALENDAR));
     for (const auto& frame : frames) {
         SCOPED_TRACE(frame.name);
         if (frame.open)
