@@ -70,6 +70,16 @@ void CMemory::Reserve(size_t needed)
     BYTE* grown = MapBlock(capacity);
     if (!grown)
         throw std::bad_alloc();
+    const size_t mapped = m_block.get_deleter().mapped;
+    if (mapped != 0 &&
+        ::mremap(m_block.get(), mapped, mapped, MREMAP_MAYMOVE | MREMAP_FIXED, grown) != MAP_FAILED) {
+        // The pages of a mapped block move into the front of the larger one instead of being
+        // copied, so the text is never held twice while it grows (the old range is gone now).
+        static_cast<void>(m_block.release());
+        m_block = std::unique_ptr<BYTE, Release>(grown, Release{capacity});
+        m_capacity = capacity;
+        return;
+    }
     std::memcpy(grown, m_block.get(), GetSize() + 1);
     m_block = std::unique_ptr<BYTE, Release>(grown, Release{capacity});
     m_capacity = capacity;

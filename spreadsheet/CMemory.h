@@ -4,7 +4,8 @@
 // capacity as often as needed, and the room past the terminator is not written until it is
 // used. Blocks of a few megabytes and more (a large table's text) are mapped from the system
 // on their own and asked for huge pages: touching that much fresh memory page by page costs
-// far more than writing the text into it.
+// far more than writing the text into it. A mapped block grows by moving its pages into the
+// larger mapping, not by copying them, so a growing text is not held twice at its largest.
 #include "platform/base/WinTypes.h"
 
 #include <cstddef>

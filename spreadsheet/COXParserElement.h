@@ -5,6 +5,8 @@
 #include "spreadsheet/COXOwnedList.h"
 #include "spreadsheet/COXQuickString.h"
 
+#include "platform/base/NodePool.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ enum : int {
 
 class COXParserObject {
 public:
+    // A parsed text becomes millions of these; they come from the node pool rather than one
+    // heap block each, and a tree let go gives its chunks back whole.
+    NODE_POOL_ALLOCATED(COXParserObject)
+
     COXParserObject() = default;
     explicit COXParserObject(int type) : m_type(type) {}
     virtual ~COXParserObject() = default;

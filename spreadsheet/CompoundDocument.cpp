@@ -2,6 +2,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
+#include "spreadsheet/HugePages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -692,6 +693,8 @@ bool CompoundDocument::ReadBig(int32_t start, size_t size, std::vector<BYTE>& ou
     if (!Chain(m_fat, start, chain, m_fat.size()) || chain.size() < needed)
         return false;
     const size_t sectors = m_file.GetBlockCount() > 0 ? m_file.GetBlockCount() - 1 : 0;
+    out.reserve(needed * kSector);
+    AdviseHugePages(out);
     out.resize(needed * kSector);
     // Consecutive sectors are read in one go.
     for (size_t i = 0; i < needed;) {

@@ -1,6 +1,7 @@
 #include "spreadsheet/ExcelBook.h"
 
 #include "platform/base/CodePage.h"
+#include "spreadsheet/HugePages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -522,6 +523,7 @@ bool ExcelBook::WriteWorkbookStream()
             // Room for a full rectangle of the usual records at once, so that the table is not
             // copied as it grows; what is never written is never touched.
             tables[i].reserve(std::min<size_t>(size_t{sheet.GetRowCount()} * sheet.GetColumnCount() * 18, size_t{1} << 28));
+            AdviseHugePages(tables[i]);
             for (unsigned j = 0; j < sheet.GetRowCount(); j += kRowsPerBlock) {
                 StoreBlock(sheet, j, block, strings);
                 if (block.rows.empty())
@@ -560,7 +562,10 @@ bool ExcelBook::WriteWorkbookStream()
         p += head + static_cast<DWORD>(tables[i].size()) + TailSize(worksheet);
     }
     const size_t total = p;
-    std::vector<BYTE> buffer(total, 0);
+    std::vector<BYTE> buffer;
+    buffer.reserve(total);
+    AdviseHugePages(buffer);
+    buffer.resize(total, 0);
     size_t at = m_globals.Write(buffer.data());
     for (size_t i = 0; i < m_worksheets.size(); ++i) {
         Worksheet& worksheet = m_worksheets[i];

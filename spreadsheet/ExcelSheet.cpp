@@ -22,10 +22,12 @@ ExcelCell* ExcelSheet::Cell(unsigned row, unsigned column)
     Grow(row + 1, column + 1);
     // A row holds cells up to the last one asked for; the rest of the rectangle reads as
     // undefined cells without taking room.
-    std::vector<ExcelCell>& cells = m_rows[row];
+    Row& cells = m_rows[row];
     if (cells.size() <= column) {
+        // A row that grows beyond its room at least doubles it, so that a sheet filled column
+        // by column moves each row a few times rather than once per column.
         if (cells.capacity() <= column)
-            cells.reserve(std::max(column + 1, m_columnCount));
+            cells.reserve(std::min(kMaxColumns, std::max({column + 1, m_columnCount, static_cast<unsigned>(2 * cells.capacity())})));
         cells.resize(column + 1);
     }
     return &cells[column];

@@ -4,6 +4,8 @@
 #include "spreadsheet/ExcelCell.h"
 #include "spreadsheet/VarnexWorksheet.h"
 
+#include "platform/base/NodePool.h"
+
 #include <vector>
 
 class ExcelBook;
@@ -38,5 +40,8 @@ private:
     unsigned m_index;
     unsigned m_rowCount = 0;
     unsigned m_columnCount = 0;
-    std::vector<std::vector<ExcelCell>> m_rows;
+    // A row's cells come from the node pool: a large sheet's rows are laid side by side in
+    // shared chunks instead of one heap block each.
+    using Row = std::vector<ExcelCell, NodePoolAllocator<ExcelCell>>;
+    std::vector<Row> m_rows;
 };

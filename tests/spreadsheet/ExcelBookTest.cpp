@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -70,6 +71,65 @@ TEST(ExcelSheetCells, LimitsAndGrowth)
     EXPECT_EQ(sheet->GetRowCount(), 65536u);
     EXPECT_EQ(sheet->GetColumnCount(), 256u);
     EXPECT_EQ(book.GetWorksheet(1), nullptr);
+}
+
+TEST(ExcelSheetCells, CellsKeepTheirValuesWhileRowsGrowInAnyOrder)
+{
+    // Rows grow as later columns are asked for and move their cells when they do; texts long
+    // enough to live outside the cell and formats must move with them.
+    enum class Order { kRowByRow, kColumnByColumn, kLastColumnFirst, kEveryOtherColumnThenTheRest };
+    constexpr unsigned kRows = 40;
+    constexpr unsigned kColumns = 256;
+    auto expected = [](unsigned r, unsigned c) {
+        return u"cell text long enough " + std::u16string(1, static_cast<char16_t>(u'A' + (r + c) % 26));
+    };
+    for (Order order : {Order::kRowByRow, Order::kColumnByColumn, Order::kLastColumnFirst,
+                        Order::kEveryOtherColumnThenTheRest}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        ExcelBook book;
+        book.CreateNew(1);
+        ExcelSheet& sheet = *book.GetWorksheet(0);
+        auto set = [&](unsigned r, unsigned c) {
+            ExcelCell* cell = sheet.Cell(r, c);
+            ASSERT_NE(cell, nullptr);
+            if (c % 2 == 0)
+                cell->SetWideString(expected(r, c));
+            else
+                cell->SetDouble(r * 1000.0 + c);
+            cell->xfIndex = static_cast<int32_t>(c);
+        };
+        std::vector<std::pair<unsigned, unsigned>> visits;
+        for (unsigned a = 0; a < kColumns; ++a)
+            for (unsigned r = 0; r < kRows; ++r)
+                visits.emplace_back(r, a);  // column by column
+        switch (order) {
+        case Order::kRowByRow:
+            std::sort(visits.begin(), visits.end());
+            break;
+        case Order::kColumnByColumn:
+            break;
+        case Order::kLastColumnFirst:
+            std::reverse(visits.begin(), visits.end());
+            break;
+        case Order::kEveryOtherColumnThenTheRest:
+            std::stable_partition(visits.begin(), visits.end(), [](const auto& v) { return v.second % 2 == 1; });
+            break;
+        }
+        for (const auto& [r, c] : visits)
+            set(r, c);
+        ASSERT_EQ(sheet.GetColumnCount(), kColumns);
+        for (unsigned r = 0; r < kRows; ++r) {
+            for (unsigned c = 0; c < kColumns; ++c) {
+                const ExcelCell* cell = sheet.Peek(r, c);
+                ASSERT_NE(cell, nullptr) << r << "," << c;
+                EXPECT_EQ(cell->xfIndex, static_cast<int32_t>(c));
+                if (c % 2 == 0)
+                    ASSERT_EQ(cell->WideText(), expected(r, c)) << r << "," << c;
+                else
+                    ASSERT_EQ(cell->GetDouble(), r * 1000.0 + c) << r << "," << c;
+            }
+        }
+    }
 }
 
 TEST(ExcelSheetCells, GettersConvertByType)

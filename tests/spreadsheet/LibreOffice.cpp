@@ -1,6 +1,7 @@
 #include "tests/spreadsheet/LibreOffice.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -26,8 +27,11 @@ int Convert(const std::string& input, const std::string& filter, const std::stri
 int Convert(const std::string& input, const std::string& filter, const std::string& outDir,
             const std::string& profile, std::string& log, const std::string& inFilter)
 {
+    const char* server = std::getenv("BRELLIX_OFFICE_SERVER");
+    const bool shared = server != nullptr && *server != '\0';
+    const std::string used = shared ? std::string(server) + "/profile" : profile;
     // An argument vector, no shell: the paths are passed as they are.
-    std::vector<std::string> args = {"soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + profile};
+    std::vector<std::string> args = {"soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + used};
     if (!inFilter.empty())
         args.push_back("--infilter=" + inFilter);
     for (const std::string& more : {std::string("--convert-to"), filter, std::string("--outdir"), outDir, input})
@@ -58,6 +62,8 @@ int Convert(const std::string& input, const std::string& filter, const std::stri
             log.append(buffer, n);
         std::fclose(f);
     }
+    if (shared)
+        log += "(the conversion's own messages are in " + std::string(server) + "/server.log)\n";
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 // Runs the office suite headless as the outside judge of the files the program writes
 // and as the maker of files for it to read. Each caller gives its own profile folder, so
-// tests may run side by side.
+// tests may run side by side. When BRELLIX_OFFICE_SERVER names the folder of a running
+// instance (tests/spreadsheet/office-server, started by CTest for the test program), the
+// conversion is handed to that instance and its profile is used instead: the command still
+// returns only once the file is written, but no office suite is started and set up for it.
 #include <string>
 #include <vector>
 
 namespace libreoffice {
 
 // Converts `input` into `outDir` with the given filter ("csv:...", "xls:..."); returns
-// the converter's exit status (0 on success) and fills `log` with its output.
+// the converter's exit status (0 on success) and fills `log` with its output (a shared
+// instance writes its output into its own log, which `log` then names).
 int Convert(const std::string& input, const std::string& filter, const std::string& outDir,
             const std::string& profile, std::string& log);
 // The same, reading the input with the named import filter ("MS Excel 2003 XML").
