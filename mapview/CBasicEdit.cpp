@@ -183,11 +183,8 @@ BOOL CBasicEdit::Create(CWnd* parent, const RECT& rect, UINT id, int tabWidth, i
 
 BOOL CBasicEdit::CreateWnd(DWORD style, CWnd* parent, const RECT& rect, UINT id, int fontSize, const CString& face)
 {
-    LOGFONT lf{};
-    lf.lfHeight = -std::max(1, 14 * fontSize / 100);
-    lf.lfCharSet = DEFAULT_CHARSET;
-    std::strncpy(lf.lfFaceName, face.GetString(), LF_FACESIZE - 1);
-    Font.CreateFontIndirect(&lf);
+    // The editor's font: the node's face at 14 pixels times the size in percent.
+    Font.Init(face.GetString(), fontSize);
     const char* cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_IBEAM));
     return CWnd::Create(cls, "", style, rect, parent, id);
 }

@@ -10,7 +10,7 @@
 // "SSSEEE#RRGGBB" (first column, last column inclusive, colour), lines joined by "\n". Columns
 // have three digits, so written columns never go beyond 999.
 #include "platform/base/CString.h"
-#include "platform/gdi/CFont.h"
+#include "controls/CAutoFont.h"
 #include "platform/mfc/CWnd.h"
 
 #include <string>
@@ -78,7 +78,7 @@ public:
     int LineHeight = 10;
     int TabWidth = 4;
     HCURSOR Cursor = nullptr;
-    CFont Font;
+    CAutoFont Font;
     CRect WindowRect;
     int ScrollColumn = 0;
     int ScrollLine = 0;

@@ -3,20 +3,11 @@
 #include "platform/base/CodePage.h"
 #include "platform/gdi/CDC.h"
 
-#include <cstring>
-
 CTitleMenu::CTitleMenu()
 {
-    // "新宋体" at size 100: a height of -14 logical units, bold.
-    LOGFONT lf{};
-    lf.lfHeight = -14;
-    lf.lfWeight = FW_BOLD;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfQuality = PROOF_QUALITY;
-    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_ROMAN;
-    const CString face = Gbk("新宋体");
-    std::strncpy(lf.lfFaceName, face.GetString(), LF_FACESIZE - 1);
-    m_titleFont.CreateFontIndirect(&lf);
+    // "新宋体" at size 100 (a height of -14 logical units), bold.
+    m_titleFont.Init(Gbk("新宋体"), 100);
+    m_titleFont.SetBold(true);
 }
 
 CTitleMenu::~CTitleMenu()
@@ -27,6 +18,10 @@ CTitleMenu::~CTitleMenu()
 void CTitleMenu::AddTitle(const CString& title)
 {
     m_title = title;
+    // Without a title there is nothing to show in the band: the menu starts with its first
+    // command instead of an empty coloured row.
+    if (title.IsEmpty())
+        return;
     InsertMenu(0, MF_BYPOSITION | MF_OWNERDRAW | MF_DISABLED, 0);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A popup menu whose first item is an owner-drawn, disabled title band: a left-to-right colour
 // gradient with the title in a bold font. Without the gradient fill (or with equal colours) the
-// band is a flat fill in the background colour.
-#include "platform/gdi/CFont.h"
+// band is a flat fill in the background colour. A menu given an empty title has no band.
+#include "controls/CAutoFont.h"
 #include "platform/mfc/CMenu.h"
 
 class CTitleMenu : public CMenu {
@@ -10,7 +10,8 @@ public:
     CTitleMenu();
     ~CTitleMenu() override;
 
-    // Inserts the title item at position 0 (owner-drawn, disabled, identifier 0).
+    // Inserts the title item at position 0 (owner-drawn, disabled, identifier 0); an empty
+    // title inserts nothing.
     void AddTitle(const CString& title);
     void MeasureItem(LPMEASUREITEMSTRUCT measure) override;
     void DrawItem(LPDRAWITEMSTRUCT draw) override;
@@ -27,7 +28,7 @@ public:
     UINT m_edgeStyle = BDR_SUNKENINNER;
 
 private:
-    CFont m_titleFont;
+    CAutoFont m_titleFont;
     CString m_title;
     bool m_gradientAvailable = true;
 };

@@ -1,5 +1,7 @@
 #include "mapview/MapPainter.h"
 
+#include "controls/CGradient.h"
+
 #include "imaging/CxImage.h"
 #include "mapdoc/CMapDocument.h"
 #include "mapview/CanvasText.h"
@@ -20,6 +22,8 @@ constexpr COLORREF kMarkerFill = 0xD8DFDF;
 constexpr COLORREF kHandle = 0x62B0FF;
 constexpr COLORREF kClockPanel = 0x004080;
 constexpr COLORREF kHoverOutline = 0x0000FF;
+// The central topic's body gradient is bent by this power curve.
+constexpr double kBodyGradientPower = 1.4;
 constexpr int kMaxSymbol = 1 << 16;  // symbol indexes beyond any palette draw nothing
 
 int R(COLORREF c) { return CAggWrapper::Channel(GetRValue(c)); }
@@ -31,12 +35,6 @@ int BodyHeight(const CBasicNode* n) { return n->Layout[kHeight] - n->Layout[kMem
 
 // Both ends off-screen on the same side.
 bool BothOff(int a, int b) { return a != 0 && a == b; }
-
-COLORREF Blend(COLORREF a, COLORREF b, int i, int n)
-{
-    auto ch = [&](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * (n > 1 ? double(i) / (n - 1) : 0.0))); };
-    return RGB(ch(GetRValue(a), GetRValue(b)), ch(GetGValue(a), GetGValue(b)), ch(GetBValue(a), GetBValue(b)));
-}
 
 CPoint BezierAt(const CurvePoints& p, double t);
 
@@ -410,19 +408,17 @@ void MapPainter::DrawCentralTopic(CTreeNode* n, bool right)
     const POINT a = Draw(m_layout.CentreX, m_layout.CentreY);
     CDC& dc = *m_target.Dc;
 
-    // Body: a gradient from left to right, clipped to the rounded rectangle (an ellipse for Type 1).
+    // Body: a gradient from left to right over the rounded rectangle (an ellipse for Type 1),
+    // bent by the gradient painter's power curve.
     CRgn region;
     if (n->Type == 1)
         region.CreateEllipticRgn(a.x, a.y, a.x + w + 1, a.y + th + 1);
     else
         region.CreateRoundRectRgn(a.x, a.y, a.x + w + 1, a.y + th + 1, 10, 10);
-    dc.SelectClipRgn(&region);
     const bool plain = doc.SelectedLine >= 0 || doc.SelectedFloat != nullptr;
     const COLORREF from = plain ? kWhite : (doc.State == 1 ? kWhite : kSelectedFill);
     const COLORREF to = plain ? kWhite : (doc.State == 1 ? kSelectedFill : kWhite);
-    for (int i = 0; i <= w; ++i)
-        dc.FillSolidRect(a.x + i, a.y, 1, th + 1, Blend(from, to, i, w + 1));
-    dc.SelectClipRgn(nullptr);
+    CGradient::FillRegion(&dc, static_cast<HRGN>(region.m_hObject), from, to, TRUE, kBodyGradientPower);
 
     const COLORREF outline = n == m_layout.HoverNode ? kHoverOutline : n->Border;
     if (n->Type == 1)

@@ -9,6 +9,7 @@ IMPLEMENT_DYNAMIC(CPageFrame, CMDIChildWnd)
 
 BEGIN_MESSAGE_MAP(CPageFrame, CMDIChildWnd)
     ON_WM_SETFOCUS()
+    ON_WM_MDIACTIVATE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -77,3 +78,14 @@ void CPageFrame::OnSetFocus(CWnd* old)
         View().SetFocus();
 }
 
+void CPageFrame::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated)
+{
+    CMDIChildWnd::OnMDIActivate(activate, activated, deactivated);
+    if (!activate) {
+        if (activated && activated != this)
+            ShowWindow(SW_HIDE);
+        return;
+    }
+    ShowWindow(SW_SHOW);
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}

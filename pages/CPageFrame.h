@@ -20,6 +20,9 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
     void OnSetFocus(CWnd* old);
+    // Only the active child shows: a frame put behind another hides, and shows again (drawn
+    // afresh) when it comes forward, so no page behind paints through the active one.
+    void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated);
     DECLARE_MESSAGE_MAP()
 };
 

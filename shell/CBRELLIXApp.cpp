@@ -9,14 +9,15 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSaveAsDlg.h"
 #include "shell/MapChildFrame.h"
-#include "shell/PageViewFrame.h"
+#include "pages/CChildFrame6.h"
+#include "pages/CChildFrame7.h"
+#include "pages/PageKinds.h"
 #include "shell/RestartHandshake.h"
 #include "shell/ShellIds.h"
 #include "shell/ShellMessageBox.h"
 #include "shell/ShellResources.h"
 #include "shell/ShellServices.h"
 #include "shell/StartPassword.h"
-#include "shell/TextItemFrame.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -254,65 +255,52 @@ void CBRELLIXApp::OnFileNew()
     child->Document().CommitChange(1);
 }
 
-void CBRELLIXApp::OnNewDocument()
+CMDIChildWnd* CBRELLIXApp::NewPageChild(UINT command)
 {
     CMainFrame* frame = MainFrame();
-    if (!frame)
-        return;
-    auto* child = dynamic_cast<TextItemFrame*>(
-        frame->CreateNewChild(RUNTIME_CLASS(DocumentChildFrame), 128, m_menus[kDocument], m_accels[kDocument]));
-    if (child)
-        frame->OnNewDocument(child);
+    const pages::PageKind* kind = pages::PageKindByCommand(command);
+    if (!frame || !kind)
+        return nullptr;
+    // The page kinds are numbered 2..9 in the order of the child kinds after the map.
+    const int child = kind->number - 1;
+    if (child <= kMap || child >= kKinds)
+        return nullptr;
+    return frame->CreateNewChild(kind->frameClass, 128, m_menus[child], m_accels[child]);
+}
+
+void CBRELLIXApp::OnNewDocument()
+{
+    if (auto* child = dynamic_cast<CChildFrame6*>(NewPageChild(ID_NEW_DOCUMENT)))
+        MainFrame()->OnNewDocument(child);
 }
 
 void CBRELLIXApp::OnNewTable()
 {
-    CMainFrame* frame = MainFrame();
-    if (!frame)
-        return;
-    auto* child = dynamic_cast<TextItemFrame*>(
-        frame->CreateNewChild(RUNTIME_CLASS(TableChildFrame), 128, m_menus[kTable], m_accels[kTable]));
-    if (child)
-        frame->OnNewTable(child);
+    if (auto* child = dynamic_cast<CChildFrame7*>(NewPageChild(ID_NEW_TABLE)))
+        MainFrame()->OnNewTable(child);
 }
 
-// The frame of a tool page.
-static const CRuntimeClass* ToolPageClass(int kind)
-{
-    switch (kind) {
-    case CBRELLIXApp::kShortcutKeys: return RUNTIME_CLASS(ShortcutPageFrame);
-    case CBRELLIXApp::kCalendar: return RUNTIME_CLASS(CalendarPageFrame);
-    case CBRELLIXApp::kSummary: return RUNTIME_CLASS(SummaryPageFrame);
-    case CBRELLIXApp::kRecent: return RUNTIME_CLASS(RecentPageFrame);
-    case CBRELLIXApp::kLocate: return RUNTIME_CLASS(LocatePageFrame);
-    case CBRELLIXApp::kOptions: return RUNTIME_CLASS(OptionsPageFrame);
-    default: return nullptr;
-    }
-}
-
-void CBRELLIXApp::ShowToolPage(int id, int kind, const char* caption)
+void CBRELLIXApp::ShowToolPage(UINT command)
 {
     CMainFrame* frame = MainFrame();
-    if (!frame)
+    const pages::PageKind* kind = pages::PageKindByCommand(command);
+    if (!frame || !kind)
         return;
-    if (auto* open = dynamic_cast<ItemChildFrame*>(frame->FindFrameBySid(id))) {
-        frame->ActivateTab(open->GetView());
+    // A tool page exists once: a second command brings its tab forward.
+    if (auto* open = dynamic_cast<CPageFrame*>(frame->FindFrameBySid(kind->itemId))) {
+        frame->ActivateTab(&open->View());
         return;
     }
-    const CRuntimeClass* page = ToolPageClass(kind);
-    if (!page)
-        return;
-    auto* child = dynamic_cast<ItemChildFrame*>(frame->CreateNewChild(page, 128, m_menus[kind], m_accels[kind]));
-    if (child)
-        frame->OnNewToolPage(child, id, Gbk(caption));
+    if (CMDIChildWnd* child = NewPageChild(command))
+        frame->OnNewToolPage(child, kind->itemId, kind->Caption());
 }
 
-void CBRELLIXApp::OnShowShortcuts() { ShowToolPage(kShortcutKeysPageId, kShortcutKeys, "    快捷键  "); }
-void CBRELLIXApp::OnShowCalendar() { ShowToolPage(kCalendarPageId, kCalendar, "    日历    "); }
-void CBRELLIXApp::OnShowSummary() { ShowToolPage(kSummaryPageId, kSummary, "    摘要    "); }
-void CBRELLIXApp::OnShowLocate() { ShowToolPage(kLocatePageId, kLocate, "    定位    "); }
-void CBRELLIXApp::OnShowRecent() { ShowToolPage(kRecentPageId, kRecent, "    最近    "); }
-void CBRELLIXApp::OnShowOptions() { ShowToolPage(kOptionsPageId, kOptions, "    选项    "); }
+void CBRELLIXApp::OnShowShortcuts() { ShowToolPage(ID_SHOW_SHORTCUTS); }
+void CBRELLIXApp::OnShowCalendar() { ShowToolPage(ID_SHOW_CALENDAR); }
+void CBRELLIXApp::OnShowSummary() { ShowToolPage(ID_SHOW_SUMMARY); }
+void CBRELLIXApp::OnShowLocate() { ShowToolPage(ID_SHOW_LOCATE); }
+void CBRELLIXApp::OnShowRecent() { ShowToolPage(ID_SHOW_RECENT); }
+void CBRELLIXApp::OnShowOptions() { ShowToolPage(ID_SHOW_OPTIONS); }
 
 void CBRELLIXApp::OnAppExit()
 {
@@ -338,10 +326,7 @@ bool CBRELLIXApp::NewMapTabWithText(int id, const CString& name, const CString& 
         child->Document().CommitChange(1);
         return true;
     }
-    const bool document = kind == 1;
-    const int menu = document ? kDocument : kTable;
-    auto* child = dynamic_cast<TextItemFrame*>(frame->CreateNewChild(
-        document ? RUNTIME_CLASS(DocumentChildFrame) : RUNTIME_CLASS(TableChildFrame), 128, m_menus[menu], m_accels[menu]));
+    CMDIChildWnd* child = NewPageChild(kind == 1 ? ID_NEW_DOCUMENT : ID_NEW_TABLE);
     return child && frame->OnOpenTextItem(child, id, name, content);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 class CMainFrame;
+class CMDIChildWnd;
 class MapChildFrame;
 
 class CBRELLIXApp : public CWinApp {
@@ -77,7 +78,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void ShowToolPage(int id, int kind, const char* caption);
+    // Opens the tool page of `command` (a kind of the page kinds table), or brings it forward.
+    void ShowToolPage(UINT command);
+    // A new child of the page kind that `command` opens, with that kind's menu and accelerators
+    // (not yet registered by the main frame); null when it could not be made.
+    CMDIChildWnd* NewPageChild(UINT command);
     bool CheckStartPassword();
     void Step(const char* name);
 

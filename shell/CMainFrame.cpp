@@ -9,11 +9,14 @@
 #include "shell/CBRELLIXApp.h"
 #include "shell/CSaveAsDlg.h"
 #include "shell/MapChildFrame.h"
-#include "shell/PageViewFrame.h"
+#include "pages/CChildFrame3.h"
+#include "pages/CChildFrame5.h"
+#include "pages/CChildFrame6.h"
+#include "pages/CChildFrame7.h"
+#include "shell/ChildItem.h"
 #include "shell/ShellMessageBox.h"
 #include "shell/ShellPageLibrary.h"
 #include "shell/ShellServices.h"
-#include "shell/TextItemFrame.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -243,22 +246,21 @@ BOOL CMainFrame::HasUnsavedItem() const
     for (size_t i = 0; i < m_itemIds.size(); ++i) {
         if (ItemKindOfId(m_itemIds[i]) == ItemKind::ToolPage)
             continue;
-        auto* frame = dynamic_cast<ItemChildFrame*>(m_frames[i]);
-        if (frame && frame->IsModified())
+        if (ChildItem(m_frames[i]).IsModified())
             return TRUE;
     }
     return FALSE;
 }
 
-ItemChildFrame* CMainFrame::ActiveItemFrame() const
+CMDIChildWnd* CMainFrame::ActiveChild() const
 {
     CMDIChildWnd* child = MDIGetActive();
     if (!child || child == static_cast<const CWnd*>(this))
         return nullptr;
-    return dynamic_cast<ItemChildFrame*>(child);
+    return child;
 }
 
-MapChildFrame* CMainFrame::ActiveMapFrame() const { return dynamic_cast<MapChildFrame*>(ActiveItemFrame()); }
+MapChildFrame* CMainFrame::ActiveMapFrame() const { return dynamic_cast<MapChildFrame*>(ActiveChild()); }
 
 // ---- opening ---------------------------------------------------------------------------------
 
@@ -267,8 +269,8 @@ void CMainFrame::OpenOrActivateItem(int id)
     if (CMDIChildWnd* frame = FindFrameBySid(id)) {
         if (ItemKindOfId(id) == ItemKind::ToolPage)
             return;
-        if (auto* item = dynamic_cast<ItemChildFrame*>(frame))
-            ActivateTab(item->GetView());
+        if (CWnd* view = ChildItem(frame).View())
+            ActivateTab(view);
         return;
     }
     OpenItem(id);
@@ -301,19 +303,20 @@ int CMainFrame::FreshId(ItemKind kind)
     return (kind == ItemKind::Document ? kFirstDocumentId : kFirstTableId) + next;
 }
 
-bool CMainFrame::Register(ItemChildFrame* frame, int id, const CString& name, const CString& tabTitle)
+bool CMainFrame::Register(CMDIChildWnd* frame, int id, const CString& name, const CString& tabTitle)
 {
-    if (!frame || !frame->m_hWnd || id <= 0) {
+    const ChildItem item(frame);
+    if (!item || !frame->m_hWnd || id <= 0) {
         if (frame && frame->m_hWnd)
             frame->DestroyWindow();
         return false;
     }
     m_itemIds.push_back(id);
     m_frames.push_back(frame);
-    frame->m_strId = IdText(id);
+    item.SetIdText(IdText(id));
     ResetTabBar();
-    frame->m_strName = name;
-    CWnd* view = frame->GetView();
+    item.SetName(name);
+    CWnd* view = item.View();
     m_pCurrentView = view;
     if (!AddTab(CutName(tabTitle, kTabLabelMax), view, CString())) {
         RemoveFrameEntries(frame);
@@ -347,25 +350,25 @@ bool CMainFrame::OnOpenMap(MapChildFrame* frame, int id, const CString& name, co
     return true;
 }
 
-bool CMainFrame::OnNewDocument(TextItemFrame* frame)
+bool CMainFrame::OnNewDocument(CChildFrame6* frame)
 {
     return Register(frame, FreshId(ItemKind::Document), CString(), Gbk("    新建文档    "));
 }
 
-bool CMainFrame::OnNewTable(TextItemFrame* frame)
+bool CMainFrame::OnNewTable(CChildFrame7* frame)
 {
     return Register(frame, FreshId(ItemKind::Table), CString(), Gbk("    新建表格    "));
 }
 
-bool CMainFrame::OnOpenTextItem(TextItemFrame* frame, int id, const CString& name, const CString& content)
+bool CMainFrame::OnOpenTextItem(CMDIChildWnd* frame, int id, const CString& name, const CString& content)
 {
     if (!Register(frame, id, name, CString(" ") + CutName(name, kMaxOpenedNameBytes) + " "))
         return false;
-    frame->SetContent(content);
+    ChildItem(frame).SetContent(content);
     return true;
 }
 
-bool CMainFrame::OnNewToolPage(ItemChildFrame* frame, int id, const CString& caption)
+bool CMainFrame::OnNewToolPage(CMDIChildWnd* frame, int id, const CString& caption)
 {
     return Register(frame, id, CString(), caption);
 }
@@ -398,21 +401,19 @@ void CMainFrame::SaveItemAs(int kind)
             return;
         m_saveAsName = dialog.m_strText;
     }
-    ItemChildFrame* frame = ActiveItemFrame();
-    if (!frame)
-        return;
+    const ChildItem item(ActiveChild());
     switch (kind % 10) {
     case 0:
-        if (auto* map = dynamic_cast<MapChildFrame*>(frame))
-            SaveMapItem(map);
+        if (item.Map())
+            SaveMapItem(item.Map());
         break;
     case 1:
-        if (auto* text = dynamic_cast<TextItemFrame*>(frame); text && text->Kind() == ItemKind::Document)
-            SaveDocumentItem(text);
+        if (item.Document())
+            SaveDocumentItem(item.Document());
         break;
     case 2:
-        if (auto* text = dynamic_cast<TextItemFrame*>(frame); text && text->Kind() == ItemKind::Table)
-            SaveTableItem(text);
+        if (item.Table())
+            SaveTableItem(item.Table());
         break;
     default:
         break;
@@ -421,15 +422,15 @@ void CMainFrame::SaveItemAs(int kind)
 
 BOOL CMainFrame::SaveMapItem(MapChildFrame* frame) { return SaveItem(frame, MapChildFrame::DefaultName(), 0) ? TRUE : FALSE; }
 
-BOOL CMainFrame::SaveDocumentItem(TextItemFrame* frame) { return SaveItem(frame, Gbk("新建文档"), 1) ? TRUE : FALSE; }
+BOOL CMainFrame::SaveDocumentItem(CChildFrame6* frame) { return SaveItem(frame, Gbk("新建文档"), 1) ? TRUE : FALSE; }
 
-BOOL CMainFrame::SaveTableItem(TextItemFrame* frame) { return SaveItem(frame, Gbk("新建表格"), 2) ? TRUE : FALSE; }
+BOOL CMainFrame::SaveTableItem(CChildFrame7* frame) { return SaveItem(frame, Gbk("新建表格"), 2) ? TRUE : FALSE; }
 
-bool CMainFrame::SaveItem(ItemChildFrame* frame, const CString& defaultName, int slist)
+bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int slist)
 {
-    auto* map = dynamic_cast<MapChildFrame*>(frame);
-    auto* text = dynamic_cast<TextItemFrame*>(frame);
-    if (!map && !text)
+    const ChildItem item(frame);
+    MapChildFrame* map = item.Map();
+    if (!item.IsItem())
         return false;
     // The progress window pumps messages while the store writes; a close that arrives then waits
     // until the save has finished, so the frame being saved stays alive.
@@ -444,12 +445,12 @@ bool CMainFrame::SaveItem(ItemChildFrame* frame, const CString& defaultName, int
             }
         }
     } scope{*this};
-    const int oldId = std::atoi(frame->m_strId);
-    const CString oldName = frame->m_strName;
+    const int oldId = GetChildFrameId(frame);
+    const CString oldName = item.Name();
     int id = oldId;
     CString name;
     if (m_saveAsName.IsEmpty()) {
-        name = frame->m_strName.IsEmpty() ? defaultName : frame->m_strName;
+        name = oldName.IsEmpty() ? defaultName : oldName;
         if (map && name == MapChildFrame::DefaultName()) {
             CString topic = map->Document().GetTitleText();
             const int lineEnd = topic.FindOneOf("\r\n");
@@ -458,7 +459,7 @@ bool CMainFrame::SaveItem(ItemChildFrame* frame, const CString& defaultName, int
             name = topic.IsEmpty() ? MapChildFrame::DefaultName() : topic;
         }
     } else {
-        if (!frame->m_strName.IsEmpty()) {
+        if (!oldName.IsEmpty()) {
             id = FreshId(ItemKindOfId(oldId));
             if (id <= 0) {
                 ShowMessageBox(m_hWnd, Gbk("保存失败!"), Gbk("错误"), MB_ICONERROR, CString());
@@ -470,11 +471,11 @@ bool CMainFrame::SaveItem(ItemChildFrame* frame, const CString& defaultName, int
     // Put the item back as it was when the save does not go through.
     auto restore = [&] {
         SetItemIdOfFrame(frame, oldId);
-        frame->m_strId = IdText(oldId);
-        frame->m_strName = oldName;
+        item.SetIdText(IdText(oldId));
+        item.SetName(oldName);
     };
     SetItemIdOfFrame(frame, id);
-    frame->m_strId = IdText(id);
+    item.SetIdText(IdText(id));
     if (m_library.NameExists(name) && !m_library.MapExists(id)) {
         restore();
         ShowMessageBox(m_hWnd, Gbk("名称已经存在!"), Gbk("警告"), 0x20000030, Gbk("取消"));
@@ -496,7 +497,7 @@ bool CMainFrame::SaveItem(ItemChildFrame* frame, const CString& defaultName, int
         save.properties = &map->m_properties;
         save.nodeRows = &texts.Rows;
     } else {
-        save.tag = text->GetContent();
+        save.tag = item.Content();
     }
     const bool saved = m_library.SaveItem(save);
     if (progress) {
@@ -513,9 +514,9 @@ bool CMainFrame::SaveItem(ItemChildFrame* frame, const CString& defaultName, int
         ShowMessageBox(m_hWnd, Gbk("保存失败!"), Gbk("错误"), MB_ICONERROR, CString());
         return false;
     }
-    frame->m_strName = name;
-    frame->SetModified(false);
-    const int tab = FindTab(frame->GetView());
+    item.SetName(name);
+    item.SetModified(false);
+    const int tab = FindTab(item.View());
     if (tab >= 0)
         SetTabText(tab, CString("  ") + name + "  ");
     m_bars->ItemSaved(id, name, slist);
@@ -637,18 +638,24 @@ void CMainFrame::HideSideBarsIfNoMap()
     RecalcLayout();
 }
 
-void CMainFrame::RemoveItemTab(CWnd* view, CMDIChildWnd* frame)
+void CMainFrame::RemoveTab(CWnd* view)
 {
     const int tab = FindTab(view);
     const bool wasCurrent = tab >= 0 && tab == m_tabCtrl.GetCurSel();
-    if (tab >= 0)
-        m_tabCtrl.DeleteItem(tab);
-    RemoveFrameEntries(frame);
+    CTabMDIFrameWnd::RemoveTab(view);
     if (m_pCurrentView == view)
         m_pCurrentView = nullptr;
     // The tab that takes the closed one's place brings its child forward.
     if (wasCurrent && m_tabCtrl.GetCurSel() >= 0)
         ActivateFrameOf(ViewOfTab(m_tabCtrl.GetCurSel()));
+}
+
+void CMainFrame::SetStatusText(const CString& text) { m_wndStatusBar.SetPaneText(0, text, TRUE); }
+
+void CMainFrame::ReloadSavedSearches()
+{
+    if (m_bars)
+        m_bars->ReloadSavedSearches();
 }
 
 // ---- requests ---------------------------------------------------------------------------------
@@ -696,11 +703,10 @@ LRESULT CMainFrame::OnFrameRequest(WPARAM code, LPARAM value)
     case kRequestSavedSearch:
         if (CBRELLIXApp* app = App())
             app->OnShowLocate();
-        if (auto* page = dynamic_cast<ItemChildFrame*>(FindFrameBySid(kLocatePageId))) {
-            ActivateTab(page->GetView());
+        if (auto* page = dynamic_cast<CChildFrame5*>(FindFrameBySid(kLocatePageId))) {
+            ActivateTab(&page->View());
             // The page itself puts the saved conditions back into its form.
-            if (auto* locate = dynamic_cast<LocatePageFrame*>(page))
-                locate->LocateView().m_grid.LoadSavedSearch(static_cast<int>(value));
+            page->m_view.m_grid.LoadSavedSearch(static_cast<int>(value));
         }
         break;
     default:
@@ -738,7 +744,7 @@ LRESULT CMainFrame::OnBarNotify(WPARAM code, LPARAM value)
         m_bars->BuildNodeProperties(value);
         break;
     case kBarListFavourites:
-        if (ActiveItemFrame())
+        if (ActiveChild())
             m_bars->ListFavourites(static_cast<int>(value));
         break;
     case kBarDeleteFavourite:
@@ -766,8 +772,8 @@ LRESULT CMainFrame::OnBarNotify(WPARAM code, LPARAM value)
 
 CChildView3* CMainFrame::CalendarPage() const
 {
-    auto* frame = dynamic_cast<CalendarPageFrame*>(FindFrameBySid(kCalendarPageId));
-    return frame ? &frame->CalendarView() : nullptr;
+    auto* frame = dynamic_cast<CChildFrame3*>(FindFrameBySid(kCalendarPageId));
+    return frame ? &frame->m_view : nullptr;
 }
 
 LRESULT CMainFrame::OnTreeItemMoved(WPARAM parent, LPARAM item)
@@ -798,15 +804,15 @@ LRESULT CMainFrame::OnTreeRenamed(WPARAM item, LPARAM)
     const TreeItemData data = m_bars->ItemData(handle);
     if (data.kind != 9)
         return 1;
-    auto* frame = dynamic_cast<ItemChildFrame*>(FindFrameBySid(data.sid));
+    const ChildItem frame(FindFrameBySid(data.sid));
     if (!frame)
         return 1;
     // A rename the store refused leaves the stored name on the item, and the tab as it was.
     const CString name = m_bars->ItemText(handle);
-    if (name == frame->m_strName)
+    if (name == frame.Name())
         return 1;
-    frame->m_strName = name;
-    const int tab = FindTab(frame->GetView());
+    frame.SetName(name);
+    const int tab = FindTab(frame.View());
     if (tab >= 0)
         SetTabText(tab, CString("  ") + name + "  ");
     return 1;

@@ -7,6 +7,7 @@
 #include "docking/CChevBar.h"
 #include "docking/CTabMDIFrameWnd.h"
 #include "docking/CTrueColorToolBar.h"
+#include "pages/PageHost.h"
 #include "platform/mfc/CControlBar.h"
 #include "platform/mfc/CToolBar.h"
 #include "shell/CMDIClient.h"
@@ -25,12 +26,14 @@ namespace shell {
 class ShellServices;
 class ShellPageLibrary;
 }
+class CChildFrame6;
+class CChildFrame7;
 class CChildView3;
-class ItemChildFrame;
 class MapChildFrame;
-class TextItemFrame;
 
-class CMainFrame : public CTabMDIFrameWnd {
+// The main frame is also what the document and tool-page windows reach among their parents
+// (pages::PageHost): their views register with it, mark their tabs and remove them.
+class CMainFrame : public CTabMDIFrameWnd, public pages::PageHost {
     DECLARE_DYNCREATE(CMainFrame)
 public:
     CMainFrame();
@@ -97,27 +100,36 @@ public:
     // child destroyed) when the child cannot be registered.
     bool OnNewMap(MapChildFrame* frame);
     bool OnOpenMap(MapChildFrame* frame, int id, const CString& name, const CString& xml, bool fromRow);
-    bool OnNewDocument(TextItemFrame* frame);
-    bool OnNewTable(TextItemFrame* frame);
-    bool OnOpenTextItem(TextItemFrame* frame, int id, const CString& name, const CString& content);
-    bool OnNewToolPage(ItemChildFrame* frame, int id, const CString& caption);
+    bool OnNewDocument(CChildFrame6* frame);
+    bool OnNewTable(CChildFrame7* frame);
+    // A stored document (CChildFrame6) or table (CChildFrame7) with its stored text.
+    bool OnOpenTextItem(CMDIChildWnd* frame, int id, const CString& name, const CString& content);
+    bool OnNewToolPage(CMDIChildWnd* frame, int id, const CString& caption);
     void OnTabActivate(CWnd* view, int isNew) override;
 
     // ---- saving ---------------------------------------------------------------------------------
-    void SaveItemAs(int kind);
+    void SaveItemAs(int kind) override;
     BOOL SaveMapItem(MapChildFrame* frame);
-    BOOL SaveDocumentItem(TextItemFrame* frame);
-    BOOL SaveTableItem(TextItemFrame* frame);
+    BOOL SaveDocumentItem(CChildFrame6* frame);
+    BOOL SaveTableItem(CChildFrame7* frame);
 
     // ---- the tab strip and the side bars --------------------------------------------------------
     void ResetTabBar();
-    void HideTabBarIfSingle();
-    void MarkTabModified(CWnd* view);
+    void HideTabBarIfSingle() override;
+    void MarkTabModified(CWnd* view) override;
     void ShowSideBars();
-    void HideSideBars();
+    void HideSideBars() override;
     void HideSideBarsIfNoMap();
-    // A child's view is going: its tab and its list entries go with it.
-    void RemoveItemTab(CWnd* view, CMDIChildWnd* frame);
+    void ActivateTab(CWnd* view) override { CTabMDIFrameWnd::ActivateTab(view); }
+    // A child's view is going: its tab and its list entries go (CTabMDIFrameWnd::RemoveTab);
+    // when its tab was the current one, the tab that takes its place brings its child forward.
+    void RemoveTab(CWnd* view) override;
+
+    // ---- what the document and tool-page windows ask (pages::PageHost) ---------------------------
+    void SetViewBeingCreated(CWnd* view) override { m_pCurrentView = view; }
+    void RecalcMainLayout() override { RecalcLayout(TRUE); }
+    void SetStatusText(const CString& text) override;
+    void ReloadSavedSearches() override;
 
     // ---- requests ---------------------------------------------------------------------------------
     LRESULT OnFrameRequest(WPARAM code, LPARAM value);
@@ -156,15 +168,16 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    bool Register(ItemChildFrame* frame, int id, const CString& name, const CString& tabTitle);
-    bool SaveItem(ItemChildFrame* frame, const CString& defaultName, int slist);
+    bool Register(CMDIChildWnd* frame, int id, const CString& name, const CString& tabTitle);
+    bool SaveItem(CMDIChildWnd* frame, const CString& defaultName, int slist);
     int FreshId(shell::ItemKind kind);
     // The progress window of a map's save, shown for the save wait and at its first step.
     std::unique_ptr<CProgressWnd> StartSaveProgress();
     void WaitPumping(int milliseconds);
     void ToggleBar(CControlBar& bar);
     void SetTabStripHeight(int height);
-    ItemChildFrame* ActiveItemFrame() const;
+    // The active child, or null.
+    CMDIChildWnd* ActiveChild() const;
     // The open calendar page's view, or null.
     CChildView3* CalendarPage() const;
 

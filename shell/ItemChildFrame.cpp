@@ -36,11 +36,3 @@ void ItemChildFrame::AnnounceView()
     if (CMainFrame* main = MainFrame())
         main->m_pCurrentView = GetView();
 }
-
-void ItemChildFrame::ReleaseTab()
-{
-    if (CMainFrame* main = MainFrame()) {
-        main->HideTabBarIfSingle();
-        main->RemoveItemTab(GetView(), this);
-    }
-}

@@ -1,7 +1,6 @@
 #pragma once
-// What the main frame reads and writes on every child frame with a tab: the item id as
-// decimal text, the item's name and its view; items (maps, documents, tables) also have a
-// modified flag and a stored content.
+// The base of the map frame: the item id as decimal text, the item's name, its view and its
+// modified flag, which the main frame reads and writes (shell::ChildItem).
 #include "platform/mfc/CMDIFrameWnd.h"
 #include "shell/ShellIds.h"
 
@@ -23,9 +22,6 @@ protected:
     CMainFrame* MainFrame() const;
     // Tells the main frame this child's view is the one created last.
     void AnnounceView();
-    // The child is being destroyed: its tab and its list entries go (the strip collapses when
-    // this was the last tab).
-    void ReleaseTab();
     // Only the active child shows: a child put behind another hides, and shows again (drawn
     // afresh) when it comes forward.
     void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated);

@@ -77,51 +77,29 @@ void MapChildFrame::OnDestroy()
     ItemChildFrame::OnDestroy();
 }
 
-void MapChildFrame::Commit(CTreeNode* node)
+// The toolbar's and the bars' inserts follow the view's own insert rules (nothing without a
+// selection, the central topic's children on the current side, the view's default colour);
+// then the map is redrawn, the selection scrolled into view and the change committed. A
+// refused insert still commits, so the map counts as changed as after any other command.
+void MapChildFrame::InsertThroughView(int kind, const CString* title)
 {
-    if (!node)
-        return;
-    Document().SelectedNode = node;
-    m_view.EnsureVisible(node);
-    Document().CommitChange(0);
+    MapCanvas& canvas = m_view.Canvas();
+    if (title)
+        canvas.InsertNodeWithText(kind, *title);
+    else
+        canvas.InsertNode(kind);
     m_view.Invalidate(FALSE);
+    if (CTreeNode* selected = Document().GetSelectedNode())
+        m_view.EnsureVisible(selected);
+    Document().CommitChange(0);
 }
 
-static CTreeNode* SelectedOrRoot(CMapDocument& doc)
-{
-    return doc.GetSelectedNode() ? doc.GetSelectedNode() : doc.RightRoot;
-}
-
-// New nodes are titled by how they were placed, as the map's own insert keys title them.
-void MapChildFrame::InsertChildNode()
-{
-    Commit(Document().InsertFirstChild(SelectedOrRoot(Document()), Gbk("新思考点"), 0, true, true));
-}
-
-void MapChildFrame::InsertParentNode()
-{
-    Commit(Document().InsertParent(SelectedOrRoot(Document()), Gbk("父思考点"), 0, true, true));
-}
-
-void MapChildFrame::InsertUpperSiblingNode()
-{
-    Commit(Document().InsertSiblingBefore(SelectedOrRoot(Document()), Gbk("上平行思考点"), 0, true, true));
-}
-
-void MapChildFrame::InsertLowerSiblingNode()
-{
-    Commit(Document().InsertSiblingAfter(SelectedOrRoot(Document()), Gbk("下平行思考点"), 0, true, true));
-}
-
-void MapChildFrame::InsertChildNodeWithText(const CString& text)
-{
-    Commit(Document().InsertFirstChild(SelectedOrRoot(Document()), text, 0, true, true));
-}
-
-void MapChildFrame::InsertLowerSiblingWithText(const CString& text)
-{
-    Commit(Document().InsertSiblingAfter(SelectedOrRoot(Document()), text, 0, true, true));
-}
+void MapChildFrame::InsertChildNode() { InsertThroughView(kInsertChild, nullptr); }
+void MapChildFrame::InsertParentNode() { InsertThroughView(kInsertParent, nullptr); }
+void MapChildFrame::InsertUpperSiblingNode() { InsertThroughView(kInsertUpperSibling, nullptr); }
+void MapChildFrame::InsertLowerSiblingNode() { InsertThroughView(kInsertLowerSibling, nullptr); }
+void MapChildFrame::InsertChildNodeWithText(const CString& text) { InsertThroughView(kInsertChild, &text); }
+void MapChildFrame::InsertLowerSiblingWithText(const CString& text) { InsertThroughView(kInsertLowerSibling, &text); }
 
 void MapChildFrame::SetNodeSymbol(int code)
 {
@@ -175,7 +153,7 @@ void MapChildFrame::ViewShell::HideTabBarIfSingle()
 void MapChildFrame::ViewShell::RemoveTab(MapCanvas*)
 {
     if (m_frame.m_main)
-        m_frame.m_main->RemoveItemTab(&m_frame.m_view, &m_frame);
+        m_frame.m_main->RemoveTab(&m_frame.m_view);
 }
 
 void MapChildFrame::ViewShell::HideSideBarsIfNoMap()

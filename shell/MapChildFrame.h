@@ -46,6 +46,8 @@ public:
     // command first.
     BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
     bool OnMapCommand(UINT id);
+    // Whether OnMapCommand takes `id`.
+    static bool IsMapCommand(UINT id);
     bool OnUpdateMapCommand(UINT id, CCmdUI* ui);
     // Format commands apply to the selected node's whole branch while this is on.
     int PropagateFormat = 0;
@@ -98,7 +100,12 @@ private:
     private:
         MapChildFrame& m_frame;
     };
-    void Commit(CTreeNode* node);
+    // The view's insert kinds.
+    static constexpr int kInsertChild = 0;
+    static constexpr int kInsertLowerSibling = 1;
+    static constexpr int kInsertParent = 2;
+    static constexpr int kInsertUpperSibling = 3;
+    void InsertThroughView(int kind, const CString* title);
     void Import(UINT id);
     void ExportFile(UINT id);
     void ExportPicture(bool pdf);

@@ -93,8 +93,12 @@ BOOL MapChildFrame::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
 {
     if (ItemChildFrame::OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
-    if (code == static_cast<int>(CN_COMMAND) && !handlerInfo)
+    if (code == static_cast<int>(CN_COMMAND)) {
+        // Asked only whether the frame takes the command (the framework's handler probe).
+        if (handlerInfo)
+            return IsMapCommand(id) ? TRUE : FALSE;
         return OnMapCommand(id) ? TRUE : FALSE;
+    }
     if (code == static_cast<int>(CN_UPDATE_COMMAND_UI))
         return OnUpdateMapCommand(id, static_cast<CCmdUI*>(extra)) ? TRUE : FALSE;
     return FALSE;
@@ -118,6 +122,12 @@ bool MapChildFrame::OnUpdateMapCommand(UINT id, CCmdUI* ui)
         return true;
     }
     return false;
+}
+
+bool MapChildFrame::IsMapCommand(UINT id)
+{
+    return id == shell::ID_MAP_PROPAGATE ||
+           std::find(std::begin(kMapCommands), std::end(kMapCommands), id) != std::end(kMapCommands);
 }
 
 bool MapChildFrame::OnMapCommand(UINT id)

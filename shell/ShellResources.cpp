@@ -5,6 +5,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/ToolBarResources.h"
 #include "shell/CSaveAsDlg.h"
+#include "shell/DocumentFrameMenu.h"
 #include "shell/MapFrameMenu.h"
 #include "shell/TableFrameMenu.h"
 #include "shell/ShellIds.h"
@@ -219,7 +220,7 @@ void RegisterShellResources()
     done = true;
     RegisterMenuResource(IDR_MAINFRAME, {FileMenu(false), ViewMenu(), ToolsMenu(), HelpMenu()});
     RegisterMenuResource(IDR_MAPFRAME, MapFrameMenuBar(FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()));
-    RegisterMenuResource(IDR_DOCUMENT, {FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()});
+    RegisterMenuResource(IDR_DOCUMENT, DocumentFrameMenuBar(FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()));
     RegisterMenuResource(IDR_TABLE, TableFrameMenuBar(FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()));
     RegisterAcceleratorResource(IDR_MAINFRAME, {{FVIRTKEY | FCONTROL, 'N', static_cast<WORD>(ID_FILE_NEW)},
                                                 {FVIRTKEY | FCONTROL, 'S', static_cast<WORD>(ID_ITEM_SAVE)},

@@ -474,6 +474,19 @@ BOOL DestroyAcceleratorTable(HACCEL table)
     return AllAccels().erase(table) ? TRUE : FALSE;
 }
 
+int CopyAcceleratorTable(HACCEL table, ACCEL* entries, int count)
+{
+    auto it = AllAccels().find(table);
+    if (it == AllAccels().end())
+        return 0;
+    const std::vector<ACCEL>& held = it->second->entries;
+    if (!entries)
+        return static_cast<int>(held.size());
+    const int copied = std::min(std::max(count, 0), static_cast<int>(held.size()));
+    std::copy_n(held.begin(), copied, entries);
+    return copied;
+}
+
 void RegisterAcceleratorResource(UINT id, std::vector<ACCEL> entries)
 {
     AccelResources()[id] = std::move(entries);

@@ -66,6 +66,9 @@ HMENU LoadMenu(HINSTANCE instance, LPCSTR name);  // a menu bar built from the d
 
 HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);
 BOOL DestroyAcceleratorTable(HACCEL table);
+// Copies up to `count` entries of `table` into `entries` and returns how many were copied; with
+// no buffer, returns how many entries the table holds (0 for an unknown table).
+int CopyAcceleratorTable(HACCEL table, ACCEL* entries, int count);
 void RegisterAcceleratorResource(UINT id, std::vector<ACCEL> entries);
 HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name);
 // Turns a key message matching the table into WM_COMMAND (HIWORD 1) sent to `hwnd`.

@@ -304,13 +304,13 @@ TEST(Commands, ContextMenuItemsPerState)
         const char* name;
         const char* select;
         bool copied;
-        std::vector<UINT> ids;  // 0: title band or separator
+        std::vector<UINT> ids;  // 0: separator; the menu's empty title adds no band
     };
     const Case cases[] = {
-        {"no selection", "-", false, {0, 1625, 1634, 1635}},
-        {"the central topic", "<R>", false, {0, 1625, 1634, 1635, 0, 1622}},
+        {"no selection", "-", false, {1625, 1634, 1635}},
+        {"the central topic", "<R>", false, {1625, 1634, 1635, 0, 1622}},
         {"a node with a copied branch", "a", true,
-         {0, 1625, 1634, 1635, 0, 1622, 1624, 0, 1630, 1631, 1628, 1629, 1632, 0, 1626, 1627}},
+         {1625, 1634, 1635, 0, 1622, 1624, 0, 1630, 1631, 1628, 1629, 1632, 0, 1626, 1627}},
     };
     for (const Case& c : cases) {
         ViewFixture f;

@@ -2,6 +2,7 @@
 // at (every element kind; smallest and largest zoom; hover, selection and drop target), checked
 // by key pixels, and the hit records painting leaves behind.
 #include "SampleMap.h"
+#include "controls/CGradient.h"
 #include "mapview/MapLayout.h"
 #include "mapview/MapPainter.h"
 
@@ -65,11 +66,15 @@ TEST(MapPaint, EveryElementKind)
     const CTreeNode* f = c.map.Folded;
     const int markerX = f->Layout[kX] + f->Layout[kWidth] + 5, markerY = c.Body(f).y + (f->Layout[kHeight]) / 2;
     EXPECT_EQ(c.buffer.Pixel(markerX + c.layout.ScrollOriginX, markerY), Px(f->Border));
-    // The central topic's gradient runs from white at its left to 0xC8FFFF at its right.
+    // The central topic's gradient runs from white at its left to 0xC8FFFF at its right, column
+    // by column as the gradient painter blends them, bent by its power curve of 1.4.
     const int cy = c.layout.CentreY + 8;
-    EXPECT_TRUE(Near(c.buffer.Pixel(c.layout.CentreX + 4, cy), 0xFFFFFF));
-    EXPECT_EQ(c.buffer.Pixel(c.layout.CentreX + c.layout.GetCentreWidth() - 4, cy) & 0xFFFF00u, 0xFFFF00u);
-    EXPECT_LT(c.buffer.Pixel(c.layout.CentreX + c.layout.GetCentreWidth() - 4, cy) & 0xFF, 0xE0u);
+    const int cw = c.layout.GetCentreWidth();
+    for (int dx : {4, cw / 2, cw - 4})
+        EXPECT_EQ(c.buffer.Pixel(c.layout.CentreX + dx, cy), Px(CGradient::ColumnColour(dx, cw, 0xFFFFFF, 0xC8FFFF, TRUE, 1.4)))
+            << dx;
+    EXPECT_TRUE(Near(c.buffer.Pixel(c.layout.CentreX + 4, cy), 0xFFFFFF, 8));
+    EXPECT_LT(c.buffer.Pixel(c.layout.CentreX + cw - 4, cy) & 0xFF, 0xE0u);
     // The 400 x 100 picture is drawn 200 x 50: its left half blue, right half orange.
     const POINT pic = c.Body(c.map.Picture);
     EXPECT_EQ(c.map.Picture->Layout[kWidth], 200);

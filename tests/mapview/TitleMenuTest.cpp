@@ -53,6 +53,17 @@ TEST(TitleMenu, TitleItemAndMeasure)
     EXPECT_EQ(measure.itemHeight, none.itemHeight);
 }
 
+TEST(TitleMenu, AnEmptyTitleAddsNoBand)
+{
+    headless::HeadlessBackend backend;
+    CTitleMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, 1625, "first");
+    menu.AddTitle(CString());
+    ASSERT_EQ(menu.GetMenuItemCount(), 1u);
+    EXPECT_EQ(menu.GetMenuItemID(0), 1625u);
+}
+
 TEST(TitleMenu, BandWithAndWithoutGradient)
 {
     headless::HeadlessBackend backend;

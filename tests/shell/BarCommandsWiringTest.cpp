@@ -10,7 +10,7 @@
 #include "pages/CChildView3.h"
 #include "shell/MapChildFrame.h"
 #include "shell/MapFrameIds.h"
-#include "shell/PageViewFrame.h"
+#include "pages/CChildFrame3.h"
 #include "shell/ShellIds.h"
 #include "shell/SideBars.h"
 #include "sidebars/CMyBarLeft.h"
@@ -294,9 +294,9 @@ TEST_F(BarCommandsWiring, ADayDoubleClickedOnTheCalendarPageListsItsMapsInTheDat
                   "(62, 1, " + std::to_string(noon - 86400) + ", 'yesterday', 9, 0, 0)"});
     StartProgram();
     Command(ID_SHOW_CALENDAR);
-    auto* page = dynamic_cast<CalendarPageFrame*>(Frame().FindFrameBySid(kCalendarPageId));
+    auto* page = dynamic_cast<CChildFrame3*>(Frame().FindFrameBySid(kCalendarPageId));
     ASSERT_NE(page, nullptr);
-    CCalendarCtrl* calendar = page->CalendarView().Calendar();
+    CCalendarCtrl* calendar = page->m_view.Calendar();
     ASSERT_NE(calendar, nullptr);
     calendar->GoTo(COleDateTime::GetCurrentTime(), true);
     Settle();

@@ -11,9 +11,9 @@
 #include "mapdoc/CMapDocument.h"
 #include "platform/base/CodePage.h"
 #include "platform/shell/FileDialogs.h"
-#include "shell/ItemChildFrame.h"
 #include "shell/MapChildFrame.h"
 #include "shell/MapFrameIds.h"
+#include "pages/CChildFrame5.h"
 #include "shell/ShellIds.h"
 #include "shell/ShellServices.h"
 #include "shell/SideBars.h"
@@ -336,7 +336,7 @@ TEST_F(BottomBarWiring, TemplatesSavedSearchesAndNotesOpenFromTheirPanes)
     Navigation().SelectPage(CMyBarLeft::kSavedQueries);
     Settle();
     DoubleClickRow(searches.List(), 0);
-    auto* locate = dynamic_cast<ItemChildFrame*>(Frame().FindFrameBySid(kLocatePageId));
+    auto* locate = dynamic_cast<CChildFrame5*>(Frame().FindFrameBySid(kLocatePageId));
     ASSERT_NE(locate, nullptr);
     EXPECT_EQ(Frame().MDIGetActive(), locate);
     {

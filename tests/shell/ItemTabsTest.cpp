@@ -16,9 +16,16 @@
 #include "shell/CSaveAsDlg.h"
 #include "shell/ShellResources.h"
 #include "shell/MapChildFrame.h"
-#include "shell/PageViewFrame.h"
+#include "pages/CChildFrame2.h"
+#include "pages/CChildFrame3.h"
+#include "pages/CChildFrame4.h"
+#include "pages/CChildFrame5.h"
+#include "pages/CChildFrame6.h"
+#include "pages/CChildFrame7.h"
+#include "pages/CChildFrame8.h"
+#include "pages/CChildFrame9.h"
+#include "shell/ChildItem.h"
 #include "shell/ShellIds.h"
-#include "shell/TextItemFrame.h"
 #include "pages/PageIds.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -50,7 +57,7 @@ protected:
         map->Document().LeftRoot->Title.Text = G(utf8);
         map->Document().CommitChange(0);
     }
-    int ActiveId() { return std::atoi(dynamic_cast<ItemChildFrame*>(Frame().MDIGetActive())->m_strId); }
+    int ActiveId() { return Frame().GetChildFrameId(Frame().MDIGetActive()); }
     void SaveAs(const std::string& utf8)
     {
         AnswerNextDialog(utf8);
@@ -234,7 +241,7 @@ TEST_F(ItemTabs, LongNamesAreCutAtWholeCharacters)
 TEST_F(ItemTabs, DocumentsAndTablesOpenChangeAndSave)
 {
     Command(ID_NEW_DOCUMENT);
-    auto* doc = dynamic_cast<TextItemFrame*>(Frame().MDIGetActive());
+    auto* doc = dynamic_cast<CChildFrame6*>(Frame().MDIGetActive());
     ASSERT_NE(doc, nullptr);
     const int docId = ActiveId();
     EXPECT_EQ(docId, kFirstDocumentId + 1);
@@ -242,9 +249,9 @@ TEST_F(ItemTabs, DocumentsAndTablesOpenChangeAndSave)
     const int tableId = ActiveId();
     EXPECT_EQ(tableId, kFirstTableId + 2);  // documents and tables share one counter
     EXPECT_EQ(TabTexts(), (std::vector<std::string>{"    新建文档    ", "    新建表格    "}));
-    Frame().ActivateTab(doc->GetView());
+    Frame().ActivateTab(&doc->View());
     Settle();
-    doc->GetView()->SetFocus();
+    doc->View().SetFocus();
     backend.TypeText("it's 中文");
     Settle();
     EXPECT_EQ(TabTexts()[0], "*   新建文档    ");
@@ -261,11 +268,10 @@ TEST_F(ItemTabs, DocumentsAndTablesOpenChangeAndSave)
     Settle();
     Frame().OpenOrActivateItem(docId);
     Settle();
-    auto* reopened = dynamic_cast<TextItemFrame*>(Frame().MDIGetActive());
+    auto* reopened = dynamic_cast<CChildFrame6*>(Frame().MDIGetActive());
     ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(reopened->Kind(), ItemKind::Document);
-    EXPECT_EQ(U(reopened->GetContent()), stored);
-    EXPECT_FALSE(reopened->IsModified());
+    EXPECT_EQ(U(shell::ChildItem(reopened).Content()), stored);
+    EXPECT_EQ(reopened->m_view.modified, 0);
 }
 
 TEST_F(ItemTabs, AFailedSaveKeepsTheMarkAndTheOldRow)
@@ -412,17 +418,17 @@ TEST_F(ItemTabs, HelpOnATablesHeadingsScrollBarsAndTabsEndsAtTheGrid)
 TEST_F(ItemTabs, TablesAreGridsStoredAsSpreadsheetXml)
 {
     Command(ID_NEW_TABLE);
-    auto* table = dynamic_cast<TableChildFrame*>(Frame().MDIGetActive());
+    auto* table = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
     ASSERT_NE(table, nullptr);
     const int id = ActiveId();
-    MyCug& grid = table->TableView().Grid();
+    MyCug& grid = table->m_view.Grid();
     EXPECT_EQ(grid.GetNumberRows(), 50);
     EXPECT_EQ(grid.GetNumberCols(), 26);
     grid.QuickSetText(0, 0, G("收入").GetString());
     grid.QuickSetText(1, 0, "12");
     grid.SelectRange(0, 0, 1, 0);
     Command(pages::ID_DOC_RED);
-    EXPECT_TRUE(table->IsModified());
+    EXPECT_EQ(table->m_view.modified, 1);
     EXPECT_EQ(TabTexts()[0].substr(0, 1), "*");
     Command(pages::ID_TABLE_SUM);
     EXPECT_EQ(U(Frame().StatusBar().GetPaneText(0)), "12");
@@ -436,7 +442,7 @@ TEST_F(ItemTabs, TablesAreGridsStoredAsSpreadsheetXml)
     for (long row : {1L, 2L})
         grid.QuickSetText(1, row, "");
     Command(ID_ITEM_SAVE);
-    EXPECT_FALSE(table->IsModified());
+    EXPECT_EQ(table->m_view.modified, 0);
     EXPECT_EQ(RowName(id), "新建表格");
     EXPECT_EQ(TabTexts()[0], "  新建表格  ");
     const std::string stored = Text("select stag from sinfo where sid = " + std::to_string(id));
@@ -450,15 +456,15 @@ TEST_F(ItemTabs, TablesAreGridsStoredAsSpreadsheetXml)
     Settle();
     Frame().OpenOrActivateItem(id);
     Settle();
-    auto* reopened = dynamic_cast<TableChildFrame*>(Frame().MDIGetActive());
+    auto* reopened = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
     ASSERT_NE(reopened, nullptr);
-    MyCug& again = reopened->TableView().Grid();
+    MyCug& again = reopened->m_view.Grid();
     EXPECT_EQ(U(CString(again.QuickGetText(0, 0))), "收入");
     EXPECT_EQ(std::string(again.QuickGetText(1, 0)), "12");
     CUGCell cell;
     again.GetCell(1, 0, &cell);
     EXPECT_EQ(cell.GetTextColor(), MyCug::kRedText);
-    EXPECT_FALSE(reopened->IsModified());
+    EXPECT_EQ(reopened->m_view.modified, 0);
     EXPECT_EQ(TabTexts().back().substr(0, 1), " ");
 }
 
@@ -468,11 +474,11 @@ TEST_F(ItemTabs, AStoredTableThatCannotBeReadIsSaidSoAndKeptAsItWas)
                   "'<Workbook><Worksheet><Table><Row><Cell><Data>cut', 9, 2)"});
     Frame().OpenOrActivateItem(15000005);
     Settle();
-    auto* table = dynamic_cast<TableChildFrame*>(Frame().MDIGetActive());
+    auto* table = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].caption, "错误");
-    EXPECT_FALSE(table->IsModified());
+    EXPECT_EQ(table->m_view.modified, 0);
     Command(ID_ITEM_SAVE);
     EXPECT_EQ(Text("select stag from sinfo where sid = 15000005"), "<Workbook><Worksheet><Table><Row><Cell><Data>cut");
 }
@@ -489,11 +495,11 @@ TEST_F(ItemTabs, TheLocatePageFindsASavedNodeOpensItsMapAndTakesSavedSearchesBac
     Command(ID_SHOW_LOCATE);
     Command(ID_SHOW_LOCATE);
     ASSERT_EQ(Frame().ItemCount(), 1);
-    auto* page = dynamic_cast<LocatePageFrame*>(Frame().FindFrameBySid(kLocatePageId));
+    auto* page = dynamic_cast<CChildFrame5*>(Frame().FindFrameBySid(kLocatePageId));
     ASSERT_NE(page, nullptr);
-    CCellTypeDemoGrid& grid = page->LocateView().m_grid;
+    CCellTypeDemoGrid& grid = page->m_view.m_grid;
     grid.QuickSetText(3, 3, G("找我'50%"));
-    page->LocateView().SendMessage(WM_COMMAND, pages::kLocateButtonId, 0);  // the button's click
+    page->m_view.SendMessage(WM_COMMAND, pages::kLocateButtonId, 0);  // the button's click
     Settle();
     EXPECT_EQ(U(CString(grid.QuickGetText(1, 7))), "找我'50%");
     EXPECT_EQ(U(CString(grid.QuickGetText(5, 7))), "周计划");
@@ -522,9 +528,9 @@ TEST_F(ItemTabs, TheOptionsPageOpensOnceAndWritesAChoice)
     Command(ID_SHOW_OPTIONS);
     Command(ID_SHOW_OPTIONS);
     ASSERT_EQ(Frame().ItemCount(), 1);
-    auto* page = dynamic_cast<OptionsPageFrame*>(Frame().FindFrameBySid(kOptionsPageId));
+    auto* page = dynamic_cast<CChildFrame8*>(Frame().FindFrameBySid(kOptionsPageId));
     ASSERT_NE(page, nullptr);
-    MyCug2& grid = page->OptionsView().m_grid;
+    MyCug2& grid = page->m_view.m_grid;
     EXPECT_EQ(U(CString(grid.QuickGetText(MyCug2::kValueCol, 3))), "正常模式");
     CString sticky = G("贴纸模式");
     EXPECT_EQ(grid.OnCellTypeNotify(1, MyCug2::kValueCol, 3, 101, reinterpret_cast<LONG_PTR>(&sticky)), 1);

@@ -7,7 +7,7 @@
 #include "controls/CCalendarCtrl.h"
 #include "pages/CChildView3.h"
 #include "shell/MapChildFrame.h"
-#include "shell/PageViewFrame.h"
+#include "pages/CChildFrame3.h"
 #include "shell/ShellIds.h"
 
 #include <algorithm>
@@ -108,10 +108,10 @@ TEST_F(Requests, FrameRequestsReachTheirPanes)
     const COleDateTime day(2011, 2, 3, 0, 0, 0);
     // An open calendar page goes to the day itself; the bars are not asked.
     EXPECT_EQ(Send(WM_FRAME_REQUEST, kRequestCalendarDate, reinterpret_cast<LPARAM>(&day)), Calls{});
-    auto* calendarPage = dynamic_cast<CalendarPageFrame*>(Frame().FindFrameBySid(kCalendarPageId));
+    auto* calendarPage = dynamic_cast<CChildFrame3*>(Frame().FindFrameBySid(kCalendarPageId));
     ASSERT_NE(calendarPage, nullptr);
-    ASSERT_NE(calendarPage->CalendarView().Calendar(), nullptr);
-    const COleDateTime shown = calendarPage->CalendarView().Calendar()->Current();
+    ASSERT_NE(calendarPage->m_view.Calendar(), nullptr);
+    const COleDateTime shown = calendarPage->m_view.Calendar()->Current();
     EXPECT_EQ(shown.GetYear(), 2011);
     EXPECT_EQ(shown.GetMonth(), 2);
     EXPECT_EQ(shown.GetDay(), 3);

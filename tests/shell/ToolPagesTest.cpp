@@ -5,7 +5,15 @@
 #include "ShellTestSupport.h"
 
 #include "controls/CCalendarCtrl.h"
-#include "shell/PageViewFrame.h"
+#include "pages/CChildFrame2.h"
+#include "pages/CChildFrame3.h"
+#include "pages/CChildFrame4.h"
+#include "pages/CChildFrame5.h"
+#include "pages/CChildFrame6.h"
+#include "pages/CChildFrame7.h"
+#include "pages/CChildFrame8.h"
+#include "pages/CChildFrame9.h"
+#include "shell/ChildItem.h"
 #include "shell/ShellIds.h"
 #include "sidebars/CTextDataBase.h"
 #include "store/Database.h"
@@ -56,7 +64,7 @@ protected:
                std::to_string(state) + ", 40, '小王', '说明')";
     }
 
-    int ActiveId() { return std::atoi(dynamic_cast<ItemChildFrame*>(Frame().MDIGetActive())->m_strId); }
+    int ActiveId() { return Frame().GetChildFrameId(Frame().MDIGetActive()); }
 
     template <class Page>
     Page* Open(UINT command, int id)
@@ -88,36 +96,36 @@ protected:
 
 TEST_F(ToolPages, EachPageOpensWithItsViewAsOneTabThatComesForwardAgain)
 {
-    auto* shortcuts = Open<ShortcutPageFrame>(ID_SHOW_SHORTCUTS, kShortcutKeysPageId);
+    auto* shortcuts = Open<CChildFrame2>(ID_SHOW_SHORTCUTS, kShortcutKeysPageId);
     ASSERT_NE(shortcuts, nullptr);
     CString keys;
-    shortcuts->ShortcutView().Edit().GetWindowText(keys);
+    shortcuts->m_view.Edit().GetWindowText(keys);
     EXPECT_EQ(U(keys), U(CChildView2::ShortcutText()));
     Shot("shortcut-page.png");
 
-    auto* calendar = Open<CalendarPageFrame>(ID_SHOW_CALENDAR, kCalendarPageId);
+    auto* calendar = Open<CChildFrame3>(ID_SHOW_CALENDAR, kCalendarPageId);
     ASSERT_NE(calendar, nullptr);
-    CCalendarCtrl& days = *calendar->CalendarView().Calendar();
-    EXPECT_EQ(U(calendar->CalendarView().Title()), " 三月, 2026 - 四月, 2026");
+    CCalendarCtrl& days = *calendar->m_view.Calendar();
+    EXPECT_EQ(U(calendar->m_view.Title()), " 三月, 2026 - 四月, 2026");
     EXPECT_EQ(Entries(days, March(5)), std::vector<std::string>{"周会'例会"});
     // Documents and tables are dated items of the library as well; folders are not.
     EXPECT_EQ(Entries(days, March(18)), (std::vector<std::string>{"预算", "随手记", "会议纪要"}));
     Shot("calendar-page.png");
 
-    auto* summary = Open<SummaryPageFrame>(ID_SHOW_SUMMARY, kSummaryPageId);
+    auto* summary = Open<CChildFrame4>(ID_SHOW_SUMMARY, kSummaryPageId);
     ASSERT_NE(summary, nullptr);
-    EXPECT_EQ(summary->SummaryView().PriorityChart().Count(), 2);  // 低 1, 高 2
-    EXPECT_EQ(summary->SummaryView().PriorityChart().Total(), 3.0);
-    EXPECT_EQ(summary->SummaryView().StateChart().Count(), 2);     // 启动中 1, 完成 2
-    summary->SummaryView().OnChartClick(CChildView4::kPriorityChartId, 1, G("高"));
+    EXPECT_EQ(summary->m_view.PriorityChart().Count(), 2);  // 低 1, 高 2
+    EXPECT_EQ(summary->m_view.PriorityChart().Total(), 3.0);
+    EXPECT_EQ(summary->m_view.StateChart().Count(), 2);     // 启动中 1, 完成 2
+    summary->m_view.OnChartClick(CChildView4::kPriorityChartId, 1, G("高"));
     Shot("summary-page.png");
 
-    auto* recent = Open<RecentPageFrame>(ID_SHOW_RECENT, kRecentPageId);
+    auto* recent = Open<CChildFrame9>(ID_SHOW_RECENT, kRecentPageId);
     ASSERT_NE(recent, nullptr);
-    EXPECT_EQ(U(CString(recent->RecentView().Grid().QuickGetText(0, 0))), "周会'例会");
-    EXPECT_EQ(U(CString(recent->RecentView().Grid().QuickGetText(1, 0))), "项目");
-    EXPECT_EQ(U(CString(recent->RecentView().Grid().QuickGetText(3, 12))), "文");
-    EXPECT_TRUE(CString(recent->RecentView().Grid().QuickGetText(0, 15)).IsEmpty());
+    EXPECT_EQ(U(CString(recent->m_view.Grid().QuickGetText(0, 0))), "周会'例会");
+    EXPECT_EQ(U(CString(recent->m_view.Grid().QuickGetText(1, 0))), "项目");
+    EXPECT_EQ(U(CString(recent->m_view.Grid().QuickGetText(3, 12))), "文");
+    EXPECT_TRUE(CString(recent->m_view.Grid().QuickGetText(0, 15)).IsEmpty());
     Shot("recent-page.png");
 
     // A second command brings the page's tab forward; nothing new opens.
@@ -139,9 +147,9 @@ TEST_F(ToolPages, EachPageOpensWithItsViewAsOneTabThatComesForwardAgain)
 
 TEST_F(ToolPages, TheSummaryListsOnlyTheChosenMarkedMapsAndOpensOneOnADoubleClick)
 {
-    auto* summary = Open<SummaryPageFrame>(ID_SHOW_SUMMARY, kSummaryPageId);
+    auto* summary = Open<CChildFrame4>(ID_SHOW_SUMMARY, kSummaryPageId);
     ASSERT_NE(summary, nullptr);
-    CChildView4& view = summary->SummaryView();
+    CChildView4& view = summary->m_view;
     view.OnChartClick(CChildView4::kPriorityChartId, 1, G("高"));
     view.OnChartClick(CChildView4::kStateChartId, 0, G("完成"));
     EXPECT_EQ(view.Grid().Entries(), 1);
@@ -159,9 +167,9 @@ TEST_F(ToolPages, TheSummaryListsOnlyTheChosenMarkedMapsAndOpensOneOnADoubleClic
 
 TEST_F(ToolPages, TheCalendarAddsAndRemovesMapsThroughTheLibraryTreeAndTheirTabs)
 {
-    auto* page = Open<CalendarPageFrame>(ID_SHOW_CALENDAR, kCalendarPageId);
+    auto* page = Open<CChildFrame3>(ID_SHOW_CALENDAR, kCalendarPageId);
     ASSERT_NE(page, nullptr);
-    CChildView3& view = page->CalendarView();
+    CChildView3& view = page->m_view;
     CCalendarCtrl& days = *view.Calendar();
     CRect cell;
     // 10 March is the second Tuesday of the shown weeks (the first row starts on 1 March).
@@ -219,9 +227,9 @@ TEST_F(ToolPages, ADayRemovedOnTheCalendarTakesItsMapsNodeSearchRows)
 
 TEST_F(ToolPages, TheLibraryTreeAndTheLeftBarReachTheOpenCalendar)
 {
-    auto* page = Open<CalendarPageFrame>(ID_SHOW_CALENDAR, kCalendarPageId);
+    auto* page = Open<CChildFrame3>(ID_SHOW_CALENDAR, kCalendarPageId);
     ASSERT_NE(page, nullptr);
-    CCalendarCtrl& days = *page->CalendarView().Calendar();
+    CCalendarCtrl& days = *page->m_view.Calendar();
     // A map deleted in the tree leaves its day.
     HTREEITEM item = Tree().FindItemBySid(100);
     ASSERT_NE(item, nullptr);
