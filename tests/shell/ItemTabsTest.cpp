@@ -396,9 +396,9 @@ TEST_F(ItemTabs, ACloseArrivingDuringASaveWaitsUntilTheSaveHasFinished)
 TEST_F(ItemTabs, HelpOnATablesHeadingsScrollBarsAndTabsEndsAtTheGrid)
 {
     Command(ID_NEW_TABLE);
-    auto* table = dynamic_cast<TableChildFrame*>(Frame().MDIGetActive());
+    auto* table = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
     ASSERT_NE(table, nullptr);
-    MyCug& grid = table->TableView().Grid();
+    MyCug& grid = table->m_view.Grid();
     // The table's grid names no help ids: each part answers the request and opens nothing,
     // where an unanswered request would travel on to the frames around it.
     help::ClearRequests();

@@ -202,7 +202,7 @@ TEST_F(ToolPages, TheCalendarAddsAndRemovesMapsThroughTheLibraryTreeAndTheirTabs
 
 TEST_F(ToolPages, ADayRemovedOnTheCalendarTakesItsMapsNodeSearchRows)
 {
-    auto* page = Open<CalendarPageFrame>(ID_SHOW_CALENDAR, kCalendarPageId);
+    auto* page = Open<CChildFrame3>(ID_SHOW_CALENDAR, kCalendarPageId);
     ASSERT_NE(page, nullptr);
     {
         Database db(store::kStoreFileName);
@@ -210,14 +210,14 @@ TEST_F(ToolPages, ADayRemovedOnTheCalendarTakesItsMapsNodeSearchRows)
         ASSERT_TRUE(q.execute("insert into snode(sid, snodeid, snodelevel, snodetext) values "
                               "(100, 1, 0, 'a'), (100, 2, 1, 'b'), (101, 1, 0, 'c')"));
     }
-    CCalendarCtrl& days = *page->CalendarView().Calendar();
+    CCalendarCtrl& days = *page->m_view.Calendar();
     CRect cell;
     // 5 March is the Thursday of the first shown week.
     ASSERT_TRUE(days.GetCellRect(0, 4, cell));
     backend.MouseDown(days.m_hWnd, cell.CenterPoint());
     backend.MouseUp(days.m_hWnd, cell.CenterPoint());
     Settle();
-    EXPECT_EQ(page->CalendarView().DeleteSelectedDays(), 1);
+    EXPECT_EQ(page->m_view.DeleteSelectedDays(), 1);
     Settle();
     EXPECT_EQ(Count("select count(*) from sinfo where sid = 100"), 0);
     EXPECT_EQ(Count("select count(*) from snode where sid = 100"), 0);
