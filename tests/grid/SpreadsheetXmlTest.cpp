@@ -639,7 +639,7 @@ TEST(SpreadsheetXml, JoinsAreHeldToTheCellsTheTableHas)
         {"a whole-sheet join in a table without counts", "<Table><Row>" + whole + "</Row></Table>", 1, true, 1, 1,
          {{{0, 0}, ""}}},
         {"the same reaching the rows and cells that follow",
-         "<Table><Row>" + whole + "</Row><Row ss:Index="3"><Cell ss:Index="2"/></Row></Table>", 1, true, 2, 3,
+         "<Table><Row>" + whole + R"(</Row><Row ss:Index="3"><Cell ss:Index="2"/></Row></Table>)", 1, true, 2, 3,
          {{{0, 0}, "1 1 2"}, {{1, 2}, "0 -1 -2"}}},
         {"a whole-sheet join in a whole sheet",
          R"(<Table ss:ExpandedColumnCount="16384" ss:ExpandedRowCount="1048576"><Row>)" + whole + "</Row></Table>", 0,
