@@ -101,6 +101,11 @@ LRESULT CXEditPrompt::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETTEXTLENGTH:
         if (m_promptMode) return 0;
         break;
+    case WM_GETDLGCODE: {
+        // In a dialog, Enter is the box's own (it searches) rather than the default button's.
+        const LRESULT code = CEdit::WindowProc(message, wParam, lParam);
+        return wParam == VK_RETURN ? code | DLGC_WANTMESSAGE : code;
+    }
     case WM_CHAR:
         if (wParam == VK_RETURN) {
             const CString text = GetText();

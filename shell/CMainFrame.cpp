@@ -154,9 +154,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     // The left, bottom and right bars, docked; the bottom and right ones start hidden.
     EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT | CBRS_ALIGN_BOTTOM);
     m_sideBars = std::make_unique<SideBars>(m_leftBarFactory);
+    m_bars = m_sideBars.get();
     if (!m_sideBars->Create(this))
         return -1;
-    SetSideBars(m_sideBars.get());
     if (!m_tabCtrl.Create(0x50000708, RECT{0, 0, 0, kTabStripHeight}, this, kTabStripId))
         return -1;
     m_tabCtrl.SetItemTooltipText(TabHitPrev, Gbk("向前"));
@@ -178,9 +178,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
-void CMainFrame::SetShellServices(shell::SideBarHost* services)
+void CMainFrame::SetSideBars(shell::SideBarHost* bars) { m_bars = bars ? bars : m_sideBars.get(); }
+
+void CMainFrame::SetShellServices(shell::ShellCommandHost* services)
 {
-    m_commands = services ? services : (m_services ? static_cast<SideBarHost*>(m_services.get()) : &m_noBars);
+    m_commands = services ? services : m_services.get();
 }
 
 void CMainFrame::AttachThinkingList(CWnd* dialog)
@@ -682,7 +684,6 @@ LRESULT CMainFrame::OnFrameRequest(WPARAM code, LPARAM value)
     }
     case kRequestCalendarDate:
         if (CChildView3* calendar = CalendarPage()) {
-            m_bars->CalendarGoTo(value);
             const auto* date = reinterpret_cast<const COleDateTime*>(value);
             if (date && date->GetStatus() == COleDateTime::valid && calendar->Calendar())
                 calendar->Calendar()->GoTo(*date, false);
@@ -697,7 +698,6 @@ LRESULT CMainFrame::OnFrameRequest(WPARAM code, LPARAM value)
             app->OnShowLocate();
         if (auto* page = dynamic_cast<ItemChildFrame*>(FindFrameBySid(kLocatePageId))) {
             ActivateTab(page->GetView());
-            m_bars->LoadSavedSearch(static_cast<int>(value));
             // The page itself puts the saved conditions back into its form.
             if (auto* locate = dynamic_cast<LocatePageFrame*>(page))
                 locate->LocateView().m_grid.LoadSavedSearch(static_cast<int>(value));
@@ -726,7 +726,7 @@ LRESULT CMainFrame::OnModeRequest(WPARAM code, LPARAM)
 {
     if (code == 1)
         OnExit();
-    else
+    else if (m_commands)
         m_commands->EnterStickyNoteMode();
     return 1;
 }
@@ -784,8 +784,7 @@ LRESULT CMainFrame::OnTreeItemDeleted(WPARAM item, LPARAM)
             open->DestroyWindow();
     }
     m_bars->DeleteItemRow(reinterpret_cast<HANDLE>(item));
-    if (data.kind == 9 && FindFrameBySid(kCalendarPageId)) {
-        m_bars->ReloadCalendarItems();
+    if (data.kind == 9) {
         if (CChildView3* calendar = CalendarPage())
             calendar->LoadDatedItems();
     }
@@ -911,9 +910,23 @@ void CMainFrame::OnInsertCommand(UINT id)
     }
 }
 
-void CMainFrame::OnStickyMode() { m_commands->EnterStickyNoteMode(); }
-void CMainFrame::OnTrayCommand(UINT id) { m_commands->TrayCommand(id); }
-void CMainFrame::OnMaintenanceCommand(UINT id) { m_commands->MaintenanceCommand(id); }
+void CMainFrame::OnStickyMode()
+{
+    if (m_commands)
+        m_commands->EnterStickyNoteMode();
+}
+
+void CMainFrame::OnTrayCommand(UINT id)
+{
+    if (m_commands)
+        m_commands->TrayCommand(id);
+}
+
+void CMainFrame::OnMaintenanceCommand(UINT id)
+{
+    if (m_commands)
+        m_commands->MaintenanceCommand(id);
+}
 void CMainFrame::OnIgnoredCommand(UINT) {}
 
 void CMainFrame::OnClose()
@@ -933,6 +946,7 @@ void CMainFrame::OnClose()
     m_bars->SaveBottomBarPages();
     if (m_sideBars)
         m_sideBars->SaveBarSizes();
-    m_commands->RemoveTrayIcon();
+    if (m_commands)
+        m_commands->RemoveTrayIcon();
     CTabMDIFrameWnd::OnClose();
 }

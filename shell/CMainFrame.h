@@ -12,6 +12,7 @@
 #include "shell/CMDIClient.h"
 #include "shell/ShellLibrary.h"
 #include "shell/ShellIds.h"
+#include "shell/ShellCommandHost.h"
 #include "shell/SideBarHost.h"
 #include "shell/SideBars.h"
 
@@ -47,13 +48,15 @@ public:
     // ---- the frame's parts and collaborators --------------------------------------------------
     shell::ShellLibrary& Library() { return m_library; }
     void SetLibrary(shell::ShellLibrary library) { m_library = std::move(library); }
-    void SetSideBars(shell::SideBarHost* bars) { m_bars = bars ? bars : &m_noBars; }
+    // The side bars the frame's requests go to: the docked bars made with the window, or what a
+    // test puts in their place (null puts the docked bars back). Valid once the window exists.
+    void SetSideBars(shell::SideBarHost* bars);
     shell::SideBarHost& Bars() { return *m_bars; }
     // The tray icon, the floating window, the sticky-note mode and the maintenance and cloud
     // commands (made with the window). Tests put their own receiver of those commands in its
     // place; null puts it back.
     shell::ShellServices* Services() { return m_services.get(); }
-    void SetShellServices(shell::SideBarHost* services);
+    void SetShellServices(shell::ShellCommandHost* services);
     // The open sticky-notes dialog tells the floating window that it is there.
     void AttachThinkingList(CWnd* dialog);
     // How long a map save waits with its progress window shown (1000 ms; tests and benchmarks
@@ -166,10 +169,9 @@ private:
     CChildView3* CalendarPage() const;
 
     shell::ShellLibrary m_library;
-    shell::SideBarHost m_noBars;
-    shell::SideBarHost* m_bars = &m_noBars;
+    shell::SideBarHost* m_bars = nullptr;  // the docked bars once made
     std::unique_ptr<shell::ShellServices> m_services;
-    shell::SideBarHost* m_commands = &m_noBars;  // where the tray, sticky and tool commands go
+    shell::ShellCommandHost* m_commands = nullptr;  // where the tray, sticky and tool commands go
     int m_saveWaitMs = 1000;
     int m_savesRunning = 0;       // saves in progress (their progress window pumps messages)
     bool m_closeAfterSave = false;  // a close arrived during a save

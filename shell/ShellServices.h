@@ -3,11 +3,11 @@
 // commands of the tools menu (samples, deleting all data, templates, custom symbols, shared
 // images), cloud backup and restore, the tray icon with its menu, the floating icon window,
 // and the switch between the normal mode and the sticky-note mode. The main frame owns one and
-// sends it those commands through the hooks of SideBarHost.
+// sends it those commands through ShellCommandHost.
 #include "shell/CFloatWnd.h"
 #include "shell/CSystemTray.h"
 #include "shell/CloudBackup.h"
-#include "shell/SideBarHost.h"
+#include "shell/ShellCommandHost.h"
 #include "shell/StoreMaintenance.h"
 
 #include <functional>
@@ -17,7 +17,7 @@ class CMainFrame;
 
 namespace shell {
 
-class ShellServices : public SideBarHost {
+class ShellServices : public ShellCommandHost {
 public:
     // Runs the sticky-notes dialog modally, owned by the frame; the dialog's initialisation
     // calls CMainFrame::AttachThinkingList. IDOK when the user chose to exit from it.
@@ -48,7 +48,7 @@ public:
     void SetRestarter(Restarter restart) { m_restart = std::move(restart); }
     void SetCloudPoll(CloudPoll poll) { m_cloudPoll = std::move(poll); }
 
-    // ---- SideBarHost --------------------------------------------------------------------------
+    // ---- ShellCommandHost ---------------------------------------------------------------------
     void EnterStickyNoteMode() override;
     void TrayCommand(UINT id) override;
     void MaintenanceCommand(UINT id) override;

@@ -103,11 +103,17 @@ bool SideBars::OpenLibrary(HWND frame)
     CTextDataBase* library = Library();
     if (!library)
         return false;
+    // The library's result list asks the frame to open maps and to search tags (request 2).
     library->SetFrameWindow(frame);
     library->OpenDatabase();
+    // Its header line "[...]" is where a tag search is typed.
+    library->ResetResultList();
     if (CMyBarLeft* navigation = Navigation()) {
-        // The panes' requests (templates, saved searches, notes, pictures) go to the frame.
+        // The panes' requests go to the frame: the watch list searches with request 3, the date
+        // pane's list only opens maps, the templates and saved searches send 7 and 8.
         navigation->SetNotifyWindow(frame);
+        navigation->WatchList().SetFrameWindow(frame);
+        navigation->Dates().SetFrameWindow(frame);
         navigation->StoreOpened();
     }
     return true;
@@ -342,6 +348,56 @@ void SideBars::SearchByTag(const CString& text)
         library->SearchByTag(text);
 }
 
+void SideBars::SearchWatchedByTag(const CString& text)
+{
+    // The plain library pane has no watch list: there is nothing to search then.
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->WatchList().SearchWatchedByTag(text);
+}
+
+void SideBars::ListMapsByDate(std::time_t from, std::time_t to)
+{
+    // The plain library pane has no date pane: there is nothing to list then.
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->Dates().ListMapsByDate(static_cast<std::int64_t>(from), static_cast<std::int64_t>(to));
+}
+
+void SideBars::AddStickyNoteFromMap(const CString& title, const std::vector<CString>& lines)
+{
+    CTextDataBase* library = Library();
+    if (!library)
+        return;
+    if (library->MakeNote(title, lines))
+        RefreshNotePane();
+}
+
+void SideBars::SetMapWatched(int mapId, bool watched)
+{
+    // The flag is the map's row's: it is set whether or not a watch list is shown.
+    if (!CTextThinking::SetWatch(mapId, watched ? 1 : 0))
+        return;
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->WatchList().ListWatched();
+}
+
+void SideBars::StoreFavouriteGroup(const CString& name, const std::vector<CString>& titles, bool replace)
+{
+    // Favourites live in the navigation bar; the plain library pane keeps none.
+    CMyBarLeft* navigation = Navigation();
+    if (!navigation || titles.empty())
+        return;
+    // The replacing form empties the group once, before its first entry; the rest are added.
+    int group = -1;
+    for (size_t i = 0; i < titles.size(); ++i) {
+        const BOOL first = replace && i == 0 ? TRUE : FALSE;
+        group = navigation->SaveFavourite(group, name, titles[i], first);
+        if (group < 0)
+            break;
+        navigation->FindFavourite(name, titles[i], first);
+    }
+    navigation->SelectPage(CMyBarLeft::kFavourites);
+}
+
 void SideBars::SelectLeftBarPage(int page)
 {
     if (CMyBarLeft* navigation = Navigation())
@@ -388,8 +444,6 @@ CString SideBars::ItemText(HANDLE item)
         return CString();
     return library->Tree().GetItemText(reinterpret_cast<HTREEITEM>(item));
 }
-
-void SideBars::MoveItem(HANDLE parent, HANDLE item) { MoveItemRow(parent, item); }
 
 bool SideBars::MoveItemRow(HANDLE parent, HANDLE item)
 {

@@ -78,6 +78,8 @@ public:
 
     // ---- SideBarHost ----
     void SearchByTag(const CString& text) override;
+    void SearchWatchedByTag(const CString& text) override;
+    void ListMapsByDate(std::time_t from, std::time_t to) override;
     void SelectLeftBarPage(int page) override;
     void ListFavourites(int group) override;
     void DeleteFavourite(int group) override;
@@ -85,7 +87,6 @@ public:
     bool LeftBarVisible() const override;
     TreeItemData ItemData(HANDLE item) override;
     CString ItemText(HANDLE item) override;
-    void MoveItem(HANDLE parent, HANDLE item) override;
     bool MoveItemRow(HANDLE parent, HANDLE item) override;
     void DeleteItemRow(HANDLE item) override;
     void RenameItemRow(HANDLE item) override;
@@ -112,6 +113,11 @@ public:
     void ReloadSavedSearches() override;
     void ReloadTemplates() override;
     void FillCustomSymbols() override;
+    // The map frame's "转成 记事贴", "加入到关注列表" / "从关注列表中删除" and the two
+    // favourite commands: each writes the store and refreshes the pane that lists it.
+    void AddStickyNoteFromMap(const CString& title, const std::vector<CString>& lines) override;
+    void SetMapWatched(int mapId, bool watched) override;
+    void StoreFavouriteGroup(const CString& name, const std::vector<CString>& titles, bool replace) override;
 
 private:
     void Show(CSizingControlBarG& bar, bool show);

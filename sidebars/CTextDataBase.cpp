@@ -70,7 +70,6 @@ BEGIN_MESSAGE_MAP(CTextDataBase, CStatic)
     ON_WM_CREATE()
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
-    ON_WM_PAINT()
     ON_NOTIFY(TVN_BEGINLABELEDIT, CTextDataBase::kTreeId, &CTextDataBase::OnTreeBeginLabelEdit)
     ON_NOTIFY(TVN_ENDLABELEDIT, CTextDataBase::kTreeId, &CTextDataBase::OnTreeEndLabelEdit)
     ON_MESSAGE(WM_OPEN_ITEM, &CTextDataBase::OnTreeOpenItem)
@@ -94,11 +93,16 @@ int CTextDataBase::OnCreate(LPCREATESTRUCT)
 {
     if (Default() == -1) return -1;
     const CRect none(0, 0, 0, 0);
+    // The tree and the result list share the pane through a splitter whose divider the user
+    // drags; both are its children.
+    CRect client;
+    GetClientRect(&client);
+    if (!m_splitter.Create(this, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, client, kSplitterId)) return -1;
     // Child, visible, vertical bar, notify, owner-drawn fixed lines with their strings.
-    if (!m_list.Create(0x50200151, none, this, kListId)) return -1;
+    if (!m_list.Create(0x50200151, none, &m_splitter, kListId)) return -1;
     if (!m_tree.Create(WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_EDITLABELS |
                            TVS_SHOWSELALWAYS,
-                       none, this, kTreeId))
+                       none, &m_splitter, kTreeId))
         return -1;
     m_list.SetTimeColumn(kTimeMargin, kTimeText, kTimeBack);
     m_list.SetRequestTarget(m_frame, kSearchRequest);
@@ -110,6 +114,16 @@ int CTextDataBase::OnCreate(LPCREATESTRUCT)
     m_tree.SetOwnerWindow(GetSafeHwnd());
     m_tree.SetLabelCheckWindow(GetSafeHwnd());
     m_tree.SetUniqueNames(true);
+    // Tree above, results below, half each at first; resize mode 2 shares a change of the
+    // pane's height between both.
+    m_splitter.AddRow();
+    m_splitter.AddRow();
+    m_splitter.AddColumn();
+    m_splitter.SetWindow(0, 0, m_tree.GetSafeHwnd());
+    m_splitter.SetWindow(1, 0, m_list.GetSafeHwnd());
+    m_splitter.SetResizeMode(2);
+    m_splitter.SetRowPercents({50, 50});
+    m_splitter.Update();
     return 0;
 }
 
@@ -126,21 +140,11 @@ void CTextDataBase::CreateImages()
 
 void CTextDataBase::OnSize(UINT, int cx, int cy)
 {
-    if (!m_tree.GetSafeHwnd()) return;
-    // Tree above, results below, half each, with a small divider between them.
-    const int split = cy / 2;
-    m_tree.MoveWindow(0, 0, cx, std::max(0, split - 2));
-    m_list.MoveWindow(0, split + 2, cx, std::max(0, cy - split - 2));
-}
-
-void CTextDataBase::OnPaint()
-{
-    CPaintDC paint(this);
-    CRect client;
-    GetClientRect(&client);
-    const int split = client.Height() / 2;
-    CRect divider(0, split - 2, client.right, split + 2);
-    paint.FillSolidRect(&divider, ::GetSysColor(COLOR_BTNFACE));
+    if (!m_splitter.GetSafeHwnd()) return;
+    m_splitter.MoveWindow(0, 0, cx, cy);
+    m_tree.Invalidate();
+    m_list.Invalidate();
+    m_splitter.Update();
 }
 
 void CTextDataBase::SetFrameWindow(HWND frame)
@@ -303,34 +307,45 @@ int CTextDataBase::AddMapItem(const CString& name, const CString& tag, const CSt
 
 bool CTextDataBase::MakeNoteFromMap(int mapSid)
 {
+    std::vector<CString> texts;
+    CString name;
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        const char* stored = q.get_text("select sname from sinfo where sid = ?", {mapSid});
+        if (q.last_error() != 0 || !stored) return false;
+        name = stored;
+        q.get_result("select snodetext from snode where snodelevel = 1 and sid = ?", {mapSid});
+        while (q.next_row()) {
+            const char* text = q.column_text(0);
+            texts.emplace_back(text ? text : "");
+        }
+        const bool ok = q.last_error() == 0;
+        q.release_result();
+        if (!ok) return false;
+    }
+    return MakeNote(name, texts);
+}
+
+bool CTextDataBase::MakeNote(const CString& name, const std::vector<CString>& lines)
+{
     Database db(store::kStoreFileName);
     Query q(db);
-    const char* stored = q.get_text("select sname from sinfo where sid = ?", {mapSid});
-    if (q.last_error() != 0 || !stored) return false;
-    const CString name(stored);
     if (!q.execute("begin immediate")) return false;
     const int existing = q.get_int("select count(*) from snote where stype = 0 and sname = ?", {name});
     if (q.last_error() != 0 || existing > 0) {
         q.execute("rollback");
         return false;
     }
-    std::vector<std::string> texts;
-    q.get_result("select snodetext from snode where snodelevel = 1 and sid = ?", {mapSid});
-    while (q.next_row()) {
-        const char* text = q.column_text(0);
-        texts.emplace_back(text ? text : "");
-    }
-    bool ok = q.last_error() == 0;
-    q.release_result();
     // The note takes the counter's value plus one and its lines the ids after it; the counter
     // keeps the last id given.
-    const int noteId = ok ? q.get_int("select max(qid) from qsid") + 1 : 0;
-    ok = ok && q.last_error() == 0 && q.execute("update qsid set qid = ?", {noteId}) &&
-         q.execute("insert into snote(sid, sname, scolor, spercent, stype) values(?, ?, 0, 0, 0)", {noteId, name});
+    const int noteId = q.get_int("select max(qid) from qsid") + 1;
+    bool ok = q.last_error() == 0 && q.execute("update qsid set qid = ?", {noteId}) &&
+              q.execute("insert into snote(sid, sname, scolor, spercent, stype) values(?, ?, 0, 0, 0)", {noteId, name});
     int lineId = noteId;
-    for (size_t i = 0; ok && i < texts.size(); ++i) {
+    for (size_t i = 0; ok && i < lines.size(); ++i) {
         ++lineId;
-        ok = q.execute("insert into sitem(sid, scid, stext, stype) values (?, ?, ?, 0)", {noteId, lineId, texts[i]});
+        ok = q.execute("insert into sitem(sid, scid, stext, stype) values (?, ?, ?, 0)", {noteId, lineId, lines[i]});
     }
     ok = ok && q.execute("update qsid set qid = ?", {lineId}) && q.execute("commit");
     if (!ok) q.execute("rollback");

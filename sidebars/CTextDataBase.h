@@ -9,6 +9,7 @@
 #include "controls/CXListBox.h"
 #include "platform/mfc/CStatic.h"
 #include "sidebars/CTreeCtrlDrag.h"
+#include "sidebars/PaneSplitter.h"
 #include "sidebars/MapTreeItemData.h"
 #include "store/CTextDataBaseCore.h"
 
@@ -30,6 +31,7 @@ struct TagResultLine {
 
 class CTextDataBase : public CStatic, public CTextDataBaseCore {
 public:
+    static constexpr UINT kSplitterId = 150;
     static constexpr UINT kTreeId = 23388;
     static constexpr UINT kListId = 23399;
 
@@ -77,6 +79,9 @@ public:
     // A sticky note named after the map, one line per first-level node; nothing when a
     // current note of that name exists. All rows go in one transaction.
     bool MakeNoteFromMap(int mapSid);
+    // The same from a map that is open: a note named `name` with one line per text, under the
+    // same rule.
+    bool MakeNote(const CString& name, const std::vector<CString>& lines);
     // Lists the maps whose tag holds `text` (a plain substring, no wildcards).
     void SearchByTag(const CString& text);
     void ResetResultList();
@@ -94,6 +99,7 @@ public:
     int GetItemMapId(HTREEITEM item) const;
     void RemoveMapItem(int sid);
     CTreeCtrlDrag& Tree() { return m_tree; }
+    SplitterCtrl& Splitter() { return m_splitter; }
     CXListBox& ResultList() { return m_list; }
 
 protected:
@@ -103,7 +109,6 @@ protected:
     int OnCreate(LPCREATESTRUCT create);
     void OnSize(UINT type, int cx, int cy);
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
-    void OnPaint();
     LRESULT OnTreeOpenItem(WPARAM, LPARAM sid);
     void OnTreeBeginLabelEdit(NMHDR* header, LRESULT* result) { m_tree.OnBeginLabelEdit(header, result); }
     void OnTreeEndLabelEdit(NMHDR* header, LRESULT* result) { m_tree.OnEndLabelEdit(header, result); }
@@ -116,6 +121,8 @@ private:
     void RaiseLineHeight();
     void CreateImages();
 
+    // The splitter goes last, after the tree and the list that live in it.
+    PaneSplitter m_splitter;
     CXListBox m_list;
     CTreeCtrlDrag m_tree;
     CImageList m_images;

@@ -156,6 +156,8 @@ BOOL CThinkingList::OnInitDialog()
 
     m_font.CreatePointFont(80, Gbk("新宋体").GetString());
     m_searchBox.SubclassDlgItem(kSearchBox, this);
+    m_searchBox.SetPromptText(Gbk("请输入查询文字").GetString());
+    m_searchBox.SetPromptColor(RGB(0x80, 0x80, 0x80));
     m_searchBox.SetFont(&m_font);
     m_label.SubclassDlgItem(kLabel, this);
     m_label.SetText(CString("Quorvane.2"));
@@ -242,36 +244,6 @@ CString CThinkingList::SearchText()
     if (m_searchBox.GetSafeHwnd())
         m_searchBox.GetWindowText(text);
     return text;
-}
-
-BOOL CThinkingList::CSearchBox::PreTranslateMessage(MSG* msg)
-{
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
-        CString text;
-        GetWindowText(text);
-        ::SendMessage(::GetParent(m_hWnd), WM_CARD_COMMAND, card::kSearch, reinterpret_cast<LPARAM>(&text));
-        return TRUE;
-    }
-    return CEdit::PreTranslateMessage(msg);
-}
-
-LRESULT CThinkingList::CSearchBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const LRESULT result = CEdit::WindowProc(message, wParam, lParam);
-    if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
-        Invalidate(FALSE);
-    if (message != WM_PAINT || GetWindowTextLength() > 0 || ::GetFocus() == m_hWnd)
-        return result;
-    CClientDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    client.DeflateRect(2, 1);
-    HGDIOBJ old = dc.SelectObject(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(RGB(0x80, 0x80, 0x80));
-    dc.DrawText(Gbk("请输入查询文字"), &client, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-    dc.SelectObject(old);
-    return result;
 }
 
 // ---- notes -----------------------------------------------------------------------------------
@@ -451,9 +423,10 @@ LRESULT CThinkingList::OnCardCommand(WPARAM code, LPARAM lParam)
 {
     switch (code) {
     case card::kSearch: {
-        const auto* text = reinterpret_cast<const CString*>(lParam);
-        if (text && !text->IsEmpty())
-            Search(*text);
+        // The search box's text (empty while its prompt shows).
+        const auto* text = reinterpret_cast<const char*>(lParam);
+        if (text && *text)
+            Search(CString(text));
         m_cards.Redraw();
         break;
     }

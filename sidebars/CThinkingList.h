@@ -8,6 +8,7 @@
 #include "controls/CBkDialogST.h"
 #include "controls/CButtonST.h"
 #include "controls/CLabel.h"
+#include "controls/CXEditPrompt.h"
 #include "platform/gdi/CFont.h"
 #include "platform/mfc/CEdit.h"
 #include "sidebars/CWndDirectUI.h"
@@ -63,7 +64,7 @@ public:
     bool Maximised() const { return m_maximised != 0; }
     SIZE BaseClientSize() const { return SIZE{m_baseWidth, m_baseHeight}; }
     CButtonST& ButtonOf(UINT id);
-    CEdit& SearchBox() { return m_searchBox; }
+    CXEditPrompt& SearchBox() { return m_searchBox; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -82,16 +83,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // The search box: Enter searches; while it is empty and without the focus it shows its
-    // prompt in grey (the prompt is drawn, never the box's text).
-    class CSearchBox : public CEdit {
-    public:
-        BOOL PreTranslateMessage(MSG* msg) override;
-
-    protected:
-        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    };
-
     static void RegisterTemplate();
     void LayoutControls(int cx, int cy);
     void FillFromQuery(const char* sql, const std::vector<std::string>& params);
@@ -115,6 +106,7 @@ private:
     std::function<void(HWND)> m_attach;
     std::array<CButtonST, 12> m_buttons;
     CLabel m_label;
-    CSearchBox m_searchBox;
+    // Enter searches; while it is empty and without the focus it shows its prompt in grey.
+    CXEditPrompt m_searchBox;
     CButtonST m_transparency;
 };

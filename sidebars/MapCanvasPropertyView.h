@@ -26,6 +26,9 @@ public:
             m_record.spass = m_hasher(typed);
     }
 
+    // The record is this view's own: nothing else holds the map's properties to be told.
+    void MapPropertiesChanged() override {}
+
     void SetNodeFont(const CString& face, bool wholeBranch) override;
     void SetNodeTextColor(COLORREF colour, bool wholeBranch) override;
     void SetNodeBorderColor(COLORREF colour, bool wholeBranch) override;

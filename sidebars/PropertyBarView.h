@@ -39,7 +39,7 @@ public:
     // text itself.
     virtual void SetMapPassword(const CString& typed) = 0;
     // Told after the bar changed the record (the owner of the map's properties takes them).
-    virtual void MapPropertiesChanged() {}
+    virtual void MapPropertiesChanged() = 0;
 
     // Thinking points (and, for the font, a free point or a relation line as well).
     virtual void SetNodeFont(const CString& face, bool wholeBranch) = 0;

@@ -19,7 +19,7 @@ using namespace shell;
 
 namespace {
 
-struct RecordingBars : SideBarHost {
+struct RecordingBars : QuietBars {
     std::vector<std::string> calls;
     void ShowBottomBar(int show, const CString& id, const CString& name, const CString& title,
                        const CString& code) override

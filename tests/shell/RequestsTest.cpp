@@ -4,7 +4,10 @@
 #include "ShellTestSupport.h"
 
 #include "platform/base/CodePage.h"
+#include "controls/CCalendarCtrl.h"
+#include "pages/CChildView3.h"
 #include "shell/MapChildFrame.h"
+#include "shell/PageViewFrame.h"
 #include "shell/ShellIds.h"
 
 #include <algorithm>
@@ -16,7 +19,7 @@ using namespace shell;
 
 namespace {
 
-class RecordingBars : public SideBarHost {
+class RecordingBars : public QuietBars, public ShellCommandHost {
 public:
     std::vector<std::string> calls;
     TreeItemData data{};
@@ -36,12 +39,13 @@ public:
     {
         Log("ShowMapProperties " + std::to_string(id) + (load ? " load" : ""));
     }
-    void CalendarGoTo(LPARAM) override { Log("CalendarGoTo"); }
-    void ReloadCalendarItems() override { Log("ReloadCalendarItems"); }
-    void LoadSavedSearch(int id) override { Log("LoadSavedSearch " + std::to_string(id)); }
     TreeItemData ItemData(HANDLE) override { return data; }
     CString ItemText(HANDLE) override { return text; }
-    void MoveItem(HANDLE, HANDLE) override { Log("MoveItem"); }
+    bool MoveItemRow(HANDLE, HANDLE) override
+    {
+        Log("MoveItem");
+        return true;
+    }
     void DeleteItemRow(HANDLE) override { Log("DeleteItemRow"); }
     void RenameItemRow(HANDLE) override { Log("RenameItemRow"); }
     void AddFolderRow(HANDLE, HANDLE) override { Log("AddFolderRow"); }
@@ -102,9 +106,17 @@ TEST_F(Requests, FrameRequestsReachTheirPanes)
     EXPECT_EQ(Send(WM_FRAME_REQUEST, 99, 1), Calls{});
     Command(ID_SHOW_CALENDAR);
     const COleDateTime day(2011, 2, 3, 0, 0, 0);
-    EXPECT_EQ(Send(WM_FRAME_REQUEST, kRequestCalendarDate, reinterpret_cast<LPARAM>(&day)), Calls{"CalendarGoTo"});
-    // A saved search opens (or activates) the locate page, then loads it.
-    EXPECT_EQ(Send(WM_FRAME_REQUEST, kRequestSavedSearch, 12), Calls{"LoadSavedSearch 12"});
+    // An open calendar page goes to the day itself; the bars are not asked.
+    EXPECT_EQ(Send(WM_FRAME_REQUEST, kRequestCalendarDate, reinterpret_cast<LPARAM>(&day)), Calls{});
+    auto* calendarPage = dynamic_cast<CalendarPageFrame*>(Frame().FindFrameBySid(kCalendarPageId));
+    ASSERT_NE(calendarPage, nullptr);
+    ASSERT_NE(calendarPage->CalendarView().Calendar(), nullptr);
+    const COleDateTime shown = calendarPage->CalendarView().Calendar()->Current();
+    EXPECT_EQ(shown.GetYear(), 2011);
+    EXPECT_EQ(shown.GetMonth(), 2);
+    EXPECT_EQ(shown.GetDay(), 3);
+    // A saved search opens (or activates) the locate page, which loads it itself.
+    EXPECT_EQ(Send(WM_FRAME_REQUEST, kRequestSavedSearch, 12), Calls{});
     EXPECT_NE(Frame().FindFrameBySid(kLocatePageId), nullptr);
 }
 
@@ -206,7 +218,7 @@ TEST_F(Requests, TreeAndOpenRequests)
     // Deleting an open map closes its tab; an open calendar page reloads.
     Command(ID_SHOW_CALENDAR);
     bars.data = TreeItemData{id, 9};
-    EXPECT_EQ(Send(WM_TREE_ITEM_DELETED, 1, 0), (Calls{"DeleteItemRow", "ReloadCalendarItems"}));
+    EXPECT_EQ(Send(WM_TREE_ITEM_DELETED, 1, 0), (Calls{"DeleteItemRow"}));
     EXPECT_EQ(Frame().FindFrameBySid(id), nullptr);
     EXPECT_EQ(Frame().ItemCount(), 1);
     // Open-item guards.

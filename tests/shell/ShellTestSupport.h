@@ -7,6 +7,7 @@
 #include "platform/base/CString.h"
 #include "shell/CBRELLIXApp.h"
 #include "shell/CMainFrame.h"
+#include "shell/SideBarHost.h"
 #include "store/StoreMessageBox.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,43 @@ public:
 
 // The folder of the test's screenshots and other artefacts.
 std::filesystem::path OutFolder();
+
+// Side bars that take every call and do nothing: the base of the tests' recording stand-ins,
+// which override what they record.
+struct QuietBars : shell::SideBarHost {
+    void SearchByTag(const CString&) override {}
+    void SearchWatchedByTag(const CString&) override {}
+    void ListMapsByDate(std::time_t, std::time_t) override {}
+    void SelectLeftBarPage(int) override {}
+    void ListFavourites(int) override {}
+    void DeleteFavourite(int) override {}
+    void ToggleLeftBar() override {}
+    bool LeftBarVisible() const override { return false; }
+    void BuildNodeProperties(LPARAM) override {}
+    void ShowMapProperties(int, bool) override {}
+    void SaveBottomBarPages() override {}
+    shell::TreeItemData ItemData(HANDLE) override { return {}; }
+    CString ItemText(HANDLE) override { return CString(); }
+    bool MoveItemRow(HANDLE, HANDLE) override { return true; }
+    void DeleteItemRow(HANDLE) override {}
+    void RenameItemRow(HANDLE) override {}
+    void AddFolderRow(HANDLE, HANDLE) override {}
+    void ItemSaved(int, const CString&, int) override {}
+    void ImageNodeRequest(LPARAM) override {}
+    void FillCustomSymbols() override {}
+    void ReloadSharedImages() override {}
+    bool ImportSharedImages() override { return false; }
+    bool ClearSharedImages() override { return false; }
+    void RefreshNotePane() override {}
+    void ReloadTemplates() override {}
+    void ReloadSavedSearches() override {}
+    void ShowBottomBar(int, const CString&, const CString&, const CString&, const CString&) override {}
+    void TogglePropertyBar() override {}
+    void NodePageCommand(UINT) override {}
+    void AddStickyNoteFromMap(const CString&, const std::vector<CString>&) override {}
+    void SetMapWatched(int, bool) override {}
+    void StoreFavouriteGroup(const CString&, const std::vector<CString>&, bool) override {}
+};
 
 class ShellTest : public ::testing::Test {
 protected:

@@ -194,7 +194,7 @@ TEST_F(SideBarsTest, RenameDeleteAndMoveReachTheStore)
     ASSERT_NE(Item(10000005), nullptr);
     EXPECT_EQ(Tree().GetParentItem(Item(10000005)), Item(50));
     // A move the store refuses leaves the tree as it was.
-    struct Refusing : SideBarHost {
+    struct Refusing : QuietBars {
         bool MoveItemRow(HANDLE, HANDLE) override { return false; }
     } refusing;
     Frame().SetSideBars(&refusing);

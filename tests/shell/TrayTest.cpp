@@ -51,7 +51,7 @@ BEGIN_MESSAGE_MAP(FakeNotes, CDialog)
     ON_MESSAGE(WM_END_STICKY_MODE, &FakeNotes::OnEndMode)
 END_MESSAGE_MAP()
 
-class NotePaneBars : public SideBarHost {
+class NotePaneBars : public QuietBars {
 public:
     int refreshes = 0;
     void RefreshNotePane() override { ++refreshes; }

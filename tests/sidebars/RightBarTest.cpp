@@ -35,6 +35,7 @@ public:
     Selection Selected() const override { return selection; }
     bool WholeBranch() const override { return branch; }
     void SetMapPassword(const CString& typed) override { record.spass = "hash of " + typed; }
+    void MapPropertiesChanged() override {}
     void SetNodeFont(const CString& face, bool b) override { Log("font " + face.str(), b); }
     void SetNodeTextColor(COLORREF c, bool b) override { Log("node text " + std::to_string(c), b); }
     void SetNodeBorderColor(COLORREF c, bool b) override { Log("node border " + std::to_string(c), b); }

@@ -151,6 +151,37 @@ TEST_F(StickyNotes, SearchFindsTitlesAndLinesAsTyped)
     ASSERT_TRUE(window->GetSafeHwnd());  // Enter never ends the window
 }
 
+TEST_F(StickyNotes, TheSearchBoxPromptsUntilTypedIntoAndSearchesOnEnter)
+{
+    AddNote(10, "购物", 0, 0, {{"牛奶", 11}});
+    AddNote(20, "work", 0, 0, {{"report", 21}});
+    Open();
+    CXEditPrompt& box = window->SearchBox();
+    // Empty and without the focus: the grey prompt shows, and the box's text reads empty.
+    EXPECT_TRUE(box.InPromptMode());
+    EXPECT_EQ(std::string(box.PromptText().GetString()), G("请输入查询文字"));
+    EXPECT_EQ(std::string(box.GetText().GetString()), "");
+    EXPECT_EQ(box.GetWindowTextLength(), 0);
+    Shot("sticky-notes-search-prompt.png");
+    // Enter on the prompt searches for nothing: every note stays.
+    box.SetFocus();
+    backend.PressKey(VK_RETURN);
+    backend.RunUntilIdle();
+    EXPECT_EQ(Titles().size(), 2u);
+    // Typed into, the prompt goes; Enter searches for what was typed and the window stays.
+    backend.TypeText("牛");
+    backend.RunUntilIdle();
+    EXPECT_FALSE(box.InPromptMode());
+    EXPECT_EQ(std::string(box.GetText().GetString()), G("牛"));
+    backend.PressKey(VK_RETURN);
+    backend.RunUntilIdle();
+    EXPECT_EQ(Titles(), Lines({"购物"}));
+    ASSERT_TRUE(window->GetSafeHwnd());
+    // The search button searches with the same text.
+    Command(CThinkingList::kSearch);
+    EXPECT_EQ(Titles(), Lines({"购物"}));
+}
+
 TEST_F(StickyNotes, NewNoteTakesTheNextIdAndIsNamedInPlace)
 {
     Open();

@@ -1,0 +1,363 @@
+// The map frame's commands and the main frame's requests that reach the left bar, in the
+// program as it runs: the real main frame with its docked bars over a store in the test's
+// folder. Each case checks the store's rows and what the panes show: the watch list, the
+// sticky-note tree, the favourites, the tag searches typed on the result lists' header lines,
+// the maps of a day double-clicked on the calendar page, and the library pane's splitter.
+#include "ShellTestSupport.h"
+
+#include "controls/CCalendarCtrl.h"
+#include "mapdoc/CMapDocument.h"
+#include "pages/CChildView3.h"
+#include "shell/MapChildFrame.h"
+#include "shell/MapFrameIds.h"
+#include "shell/PageViewFrame.h"
+#include "shell/ShellIds.h"
+#include "shell/SideBars.h"
+#include "sidebars/CMyBarLeft.h"
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+using namespace shelltest;
+using namespace shell;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// What a result list shows, one text per line: "[...]" headers, "@yyyymmdd" date lines and
+// map names followed by "#sid".
+Lines Shown(const std::vector<TagResultLine>& lines)
+{
+    Lines out;
+    for (const TagResultLine& line : lines) {
+        if (line.kind == TagResultLine::Map)
+            out.push_back(U(line.text) + "#" + std::to_string(line.sid));
+        else if (line.kind == TagResultLine::Date)
+            out.push_back("@" + U(line.text));
+        else
+            out.push_back(U(line.text));
+    }
+    return out;
+}
+
+// A local time of 2026, as the store keeps it.
+std::int64_t LocalTime(int month, int day, int hour)
+{
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&t));
+}
+
+} // namespace
+
+class BarCommandsWiring : public ShellTest {
+protected:
+    void StartProgram()
+    {
+        ASSERT_TRUE(Start());
+        Frame().SetSaveWait(0);
+        ASSERT_NE(Frame().DockedBars(), nullptr);
+        ASSERT_NE(Frame().DockedBars()->Navigation(), nullptr);
+        // The requests go to the bars the program installed.
+        ASSERT_EQ(&Frame().Bars(), static_cast<SideBarHost*>(Frame().DockedBars()));
+    }
+    // Ends the program and starts it again over the same store.
+    void Restart()
+    {
+        Frame().DestroyWindow();
+        Settle();
+        app->ExitInstance();
+        app = std::make_unique<CBRELLIXApp>();
+        app->m_commandLine = "brellix";
+        StartProgram();
+    }
+    CMyBarLeft& Navigation() { return *Frame().DockedBars()->Navigation(); }
+    MapChildFrame* Map() { return Frame().ActiveMapFrame(); }
+    CMapDocument& Doc() { return Map()->Document(); }
+    CTreeNode* Add(CTreeNode* parent, const char* utf8)
+    {
+        CTreeNode* n = Doc().AppendChild(parent, G(utf8), 0, true, false);
+        Doc().CommitChange(0);
+        return n;
+    }
+    // A new map saved into the store; its id.
+    int NewSavedMap()
+    {
+        Command(ID_FILE_NEW);
+        EXPECT_NE(Map(), nullptr);
+        if (!Map())
+            return 0;
+        Command(ID_ITEM_SAVE);
+        return std::atoi(Map()->m_strId.GetString());
+    }
+    void ShowPage(int page, const char* shot)
+    {
+        Navigation().SelectPage(page);
+        ::RedrawWindow(Frame().m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Settle();
+        EXPECT_TRUE(headless::SaveWindowPng(Frame().m_hWnd, (OutFolder() / shot).string()));
+    }
+    // Types `utf8` on a result list's header line as a user does: a double click on the line
+    // opens its editor, Enter ends it.
+    void TypeOnHeader(CXListBox& list, const std::string& utf8)
+    {
+        CRect line;
+        ASSERT_NE(list.GetItemRect(0, &line), LB_ERR);
+        const CPoint p = line.CenterPoint();
+        backend.Click(list.m_hWnd, p);
+        backend.Click(list.m_hWnd, p);
+        Settle();
+        ASSERT_EQ(list.EditedLine(), 0);
+        backend.TypeText(utf8);
+        backend.PressKey(VK_RETURN);
+        Settle();
+    }
+};
+
+TEST_F(BarCommandsWiring, TheWatchCommandsFlagTheMapAndTheWatchListShowsItAfterARestart)
+{
+    StartProgram();
+    const int id = NewSavedMap();
+    ASSERT_GT(id, 0);
+    CTextThinking& watch = Navigation().WatchList();
+    EXPECT_EQ(Shown(watch.ResultLines()), Lines{"[...]"});
+
+    Command(ID_MAP_WATCH);
+    EXPECT_EQ(Count("select sconcern from sinfo where sid = " + std::to_string(id)), 1);
+    const Lines watched = Shown(watch.ResultLines());
+    ASSERT_EQ(watched.size(), 3u);  // header, the day's date line, the map
+    EXPECT_EQ(watched[2], "中心主题#" + std::to_string(id));
+    ShowPage(CMyBarLeft::kWatchList, "watch-list-after-watch.png");
+
+    Command(ID_MAP_UNWATCH);
+    EXPECT_EQ(Count("select sconcern from sinfo where sid = " + std::to_string(id)), 0);
+    EXPECT_EQ(Shown(watch.ResultLines()), Lines{"[...]"});
+
+    // Watched again, the program ends and starts again: the pane lists the map from the store.
+    Command(ID_MAP_WATCH);
+    Restart();
+    const Lines afterRestart = Shown(Navigation().WatchList().ResultLines());
+    ASSERT_EQ(afterRestart.size(), 3u);
+    EXPECT_EQ(afterRestart[2], "中心主题#" + std::to_string(id));
+}
+
+TEST_F(BarCommandsWiring, TurningAMapIntoAStickyNoteStoresItsFirstLevelTitlesOnce)
+{
+    StartProgram();
+    Command(ID_FILE_NEW);
+    ASSERT_NE(Map(), nullptr);
+    Doc().RightRoot->Title.Text = Doc().LeftRoot->Title.Text = G("周末'计划");
+    CTreeNode* shop = Add(Doc().RightRoot, "买菜");
+    Add(shop, "deeper, not taken");
+    Add(Doc().RightRoot, "it's cleaning");
+    Add(Doc().LeftRoot, "读书");
+
+    Command(ID_MAP_TO_STICKY_NOTE);
+    const int note = Count("select sid from snote where sname = '周末''计划'");
+    ASSERT_GT(note, 0);
+    EXPECT_EQ(Count("select stype from snote where sid = " + std::to_string(note)), 0);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3; ++i)
+        lines.push_back(Text("select stext from sitem where sid = " + std::to_string(note) +
+                             " order by scid limit 1 offset " + std::to_string(i)));
+    EXPECT_EQ(lines, (Lines{"买菜", "it's cleaning", "读书"}));
+    // The counter keeps the last id given.
+    EXPECT_EQ(Count("select max(qid) from qsid"), Count("select max(scid) from sitem"));
+    // The notes pane lists the new note under its current notes.
+    CTextNote& pane = Navigation().Notes();
+    bool listed = false;
+    for (HTREEITEM item = pane.Tree().GetChildItem(pane.CurrentGroup()); item; item = pane.Tree().GetNextSiblingItem(item))
+        listed = listed || U(pane.Tree().GetItemText(item)) == "周末'计划";
+    EXPECT_TRUE(listed);
+    ShowPage(CMyBarLeft::kStickyNotes, "notes-pane-after-map-note.png");
+
+    // A current note of that name exists: a second command adds nothing.
+    const int notes = Count("select count(*) from snote");
+    const int items = Count("select count(*) from sitem");
+    Command(ID_MAP_TO_STICKY_NOTE);
+    EXPECT_EQ(Count("select count(*) from snote"), notes);
+    EXPECT_EQ(Count("select count(*) from sitem"), items);
+}
+
+TEST_F(BarCommandsWiring, FavouriteCommandsStoreTheNodesChildrenAsAGroup)
+{
+    StartProgram();
+    Command(ID_FILE_NEW);
+    ASSERT_NE(Map(), nullptr);
+    CTreeNode* meeting = Add(Doc().RightRoot, "会议");
+    Add(meeting, "议程");
+    Add(meeting, "材料");
+    CTreeNode* leaf = Add(Doc().RightRoot, "leaf");
+
+    struct Step {
+        const char* name;
+        const char* addChild;  // a child added to the node before the command, or null
+        UINT command;
+        Lines stored;          // the group's entries in the store, in order
+    };
+    const Step steps[] = {
+        {"the adding form makes the group", nullptr, ID_MAP_FAVOURITES_ADD, {"议程", "材料"}},
+        {"adding again appends the titles", "it's new", ID_MAP_FAVOURITES_ADD,
+         {"议程", "材料", "议程", "材料", "it's new"}},
+        {"the replacing form keeps only the current titles", nullptr, ID_MAP_FAVOURITES_REPLACE,
+         {"议程", "材料", "it's new"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.addChild)
+            Add(meeting, step.addChild);
+        Map()->View().Canvas().SelectNode(meeting);
+        Command(step.command);
+        EXPECT_EQ(Count("select count(*) from fnode"), 1);
+        const int group = Count("select sid from fnode where sname = '会议'");
+        ASSERT_GT(group, 0);
+        Lines stored;
+        const int entries = Count("select count(*) from cnode where sid = " + std::to_string(group));
+        for (int i = 0; i < entries; ++i)
+            stored.push_back(Text("select scname from cnode where sid = " + std::to_string(group) +
+                                  " order by scid limit 1 offset " + std::to_string(i)));
+        EXPECT_EQ(stored, step.stored);
+        // The favourites page is shown with the group and its entries.
+        EXPECT_EQ(Navigation().SelectedPage(), CMyBarLeft::kFavourites);
+        CWndDirectUI& list = Navigation().Favourites();
+        const int shownGroup = list.FindGroupIdByTitle(G("会议"));
+        ASSERT_GE(shownGroup, 0);
+        EXPECT_EQ(static_cast<size_t>(list.FindGroup(shownGroup)->ItemCount()), step.stored.size());
+    }
+    ShowPage(CMyBarLeft::kFavourites, "favourites-after-map-commands.png");
+
+    // A node without children has nothing to keep.
+    Map()->View().Canvas().SelectNode(leaf);
+    Command(ID_MAP_FAVOURITES_ADD);
+    EXPECT_EQ(Count("select count(*) from fnode"), 1);
+}
+
+TEST_F(BarCommandsWiring, TagSearchesTypedOnTheHeaderLinesReachTheirPanes)
+{
+    const std::string watched = std::to_string(LocalTime(3, 7, 9));
+    const std::string later = std::to_string(LocalTime(3, 8, 10));
+    const std::string last = std::to_string(LocalTime(3, 8, 11));
+    PrepareStore({"insert into sinfo(sid, spid, sdate, sname, stag, stree, slist, sconcern) values "
+                  "(40, 1, " + watched + ", 'plan', 'work home', 9, 0, 1), "
+                  "(41, 1, " + later + ", 'trip', 'home', 9, 0, 0), "
+                  "(42, 1, " + last + ", 'it''s', 'it''s home', 9, 0, 1)"});
+    StartProgram();
+    CTextDataBase& library = *Frame().DockedBars()->Library();
+    // The program made the library list's header line; a search is typed on it.
+    EXPECT_EQ(Shown(library.ResultLines()), Lines{"[...]"});
+
+    struct Case {
+        const char* name;
+        bool watchList;
+        const char* typed;
+        Lines shown;
+    };
+    const Case cases[] = {
+        {"the library finds every map with the tag", false, "home",
+         {"[home]", "@20260307", "plan#40", "@20260308", "trip#41", "@20260308", "it's#42"}},
+        {"a quote is taken as typed", false, "'", {"[']", "@20260308", "it's#42"}},
+        {"the watch list finds only the watched maps", true, "home",
+         {"[home]", "@20260307", "plan#40", "@20260308", "it's#42"}},
+        {"a tag no watched map carries", true, "trip", {"[trip]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResultLinesPane* pane = c.watchList ? static_cast<ResultLinesPane*>(&Navigation().WatchList()) : nullptr;
+        Navigation().SelectPage(c.watchList ? CMyBarLeft::kWatchList : CMyBarLeft::kLibraryTree);
+        Settle();
+        TypeOnHeader(pane ? pane->ResultList() : library.ResultList(), c.typed);
+        EXPECT_EQ(Shown(pane ? pane->ResultLines() : library.ResultLines()), c.shown);
+    }
+    ShowPage(CMyBarLeft::kWatchList, "watch-list-tag-search.png");
+}
+
+TEST_F(BarCommandsWiring, ADayDoubleClickedOnTheCalendarPageListsItsMapsInTheDatePane)
+{
+    // Two maps stored today and one the day before.
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    today.tm_hour = 12;
+    today.tm_min = 0;
+    today.tm_sec = 0;
+    today.tm_isdst = -1;
+    const std::int64_t noon = std::mktime(&today);
+    PrepareStore({"insert into sinfo(sid, spid, sdate, sname, stree, slist, sconcern) values "
+                  "(60, 1, " + std::to_string(noon) + ", 'noon', 9, 0, 0), "
+                  "(61, 1, " + std::to_string(noon + 3600) + ", 'one', 9, 0, 0), "
+                  "(62, 1, " + std::to_string(noon - 86400) + ", 'yesterday', 9, 0, 0)"});
+    StartProgram();
+    Command(ID_SHOW_CALENDAR);
+    auto* page = dynamic_cast<CalendarPageFrame*>(Frame().FindFrameBySid(kCalendarPageId));
+    ASSERT_NE(page, nullptr);
+    CCalendarCtrl* calendar = page->CalendarView().Calendar();
+    ASSERT_NE(calendar, nullptr);
+    calendar->GoTo(COleDateTime::GetCurrentTime(), true);
+    Settle();
+    // The cell of today, double-clicked.
+    int cell = -1;
+    for (int i = 0; i < 42 && cell < 0; ++i) {
+        const COleDateTime& day = calendar->Cell(i).date;
+        if (day.GetYear() == today.tm_year + 1900 && day.GetMonth() == today.tm_mon + 1 && day.GetDay() == today.tm_mday)
+            cell = i;
+    }
+    ASSERT_GE(cell, 0);
+    CRect rect;
+    ASSERT_TRUE(calendar->GetCellRect(cell / 7, cell % 7, rect));
+    backend.Click(calendar->m_hWnd, rect.CenterPoint());
+    backend.Click(calendar->m_hWnd, rect.CenterPoint());
+    Settle();
+    // The left bar shows the date pane with that day's maps, each after its date line.
+    EXPECT_EQ(Navigation().SelectedPage(), CMyBarLeft::kDates);
+    char date[16];
+    std::snprintf(date, sizeof date, "@%04d%02d%02d", today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+    EXPECT_EQ(Shown(Navigation().Dates().ResultLines()), (Lines{date, "noon#60", date, "one#61"}));
+    ShowPage(CMyBarLeft::kDates, "date-pane-from-calendar-page.png");
+}
+
+TEST_F(BarCommandsWiring, TheLibraryPaneIsSplitByADivider)
+{
+    StartProgram();
+    Navigation().SelectPage(CMyBarLeft::kLibraryTree);
+    Settle();
+    CTextDataBase& library = *Frame().DockedBars()->Library();
+    SplitterCtrl& splitter = library.Splitter();
+    ASSERT_TRUE(splitter.GetSafeHwnd());
+    EXPECT_EQ(splitter.GetDlgCtrlID(), 150);
+    EXPECT_EQ(::GetParent(library.Tree().m_hWnd), splitter.m_hWnd);
+    EXPECT_EQ(::GetParent(library.ResultList().m_hWnd), splitter.m_hWnd);
+    auto bounds = [](CWnd& w) {
+        CRect r;
+        w.GetWindowRect(&r);
+        return r;
+    };
+    const CRect tree = bounds(library.Tree());
+    const CRect list = bounds(library.ResultList());
+    const CRect whole = bounds(splitter);
+    // Tree above, list below, about half each.
+    EXPECT_LT(tree.bottom, list.top);
+    EXPECT_NEAR(tree.Height(), list.Height(), 8);
+    EXPECT_GT(tree.Height(), whole.Height() / 3);
+    // The divider between them is dragged 60 pixels down: the tree grows, the list shrinks.
+    const CRect d = splitter.GetRowDividerRect(0);
+    const CPoint divider((d.left + d.right) / 2, (d.top + d.bottom) / 2);
+    backend.MouseMove(splitter.m_hWnd, divider);
+    Settle();
+    backend.MouseDown(splitter.m_hWnd, divider);
+    Settle();
+    backend.MouseMove(splitter.m_hWnd, CPoint(divider.x, divider.y + 30));
+    Settle();
+    backend.MouseMove(splitter.m_hWnd, CPoint(divider.x, divider.y + 60));
+    Settle();
+    backend.MouseUp(splitter.m_hWnd, CPoint(divider.x, divider.y + 60));
+    Settle();
+    EXPECT_NEAR(bounds(library.Tree()).Height(), tree.Height() + 60, 2);
+    EXPECT_NEAR(bounds(library.ResultList()).Height(), list.Height() - 60, 2);
+    ShowPage(CMyBarLeft::kLibraryTree, "library-pane-split.png");
+}

@@ -1,0 +1,112 @@
+// The watch list used as a user does in the built program, on a virtual X display with the GTK
+// back end: a new map is saved, added to the watch list from its "思考点" menu, and after the
+// program ends and starts again the watch-list pane still lists it; a tag typed on the pane's
+// header line (a double click opens its editor) narrows the list. The store's row and the screen
+// judge: the pane's date lines are drawn in green (0x008000), so the green pixels in the left bar
+// grow by a date line while the map is listed.
+#include "ProgramDrive.h"
+#include "platform/base/CodePage.h"
+#include "store/Database.h"
+#include "store/Query.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+using programdrive::Output;
+using programdrive::ReadAll;
+
+namespace {
+
+// Pixels of the date lines' green in the left bar's pane, below the toolbar (whose arrows are green).
+int GreenPixels(const std::filesystem::path& shot)
+{
+    const std::string count = Output("convert '" + shot.string() +
+                                     "' -crop 290x640+0+90 +repage -fill white -fuzz 12% +opaque 'rgb(0,128,0)' "
+                                     "-fill black -opaque 'rgb(0,128,0)' -negate -format '%[fx:mean*w*h]' info:");
+    return static_cast<int>(std::atof(count.c_str()) + 0.5);
+}
+
+// Runs a statement on the store in `dir` (the program's current folder).
+void OnStore(const std::filesystem::path& dir, const std::string& sql, int* number = nullptr)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        if (number)
+            *number = q.get_int(sql.c_str());
+        else
+            EXPECT_TRUE(q.execute(sql.c_str())) << sql;
+    }
+    std::filesystem::current_path(previous);
+}
+
+} // namespace
+
+TEST(WatchListGtk, AMapWatchedFromItsMenuIsInTheWatchListAfterARestart)
+{
+    const std::filesystem::path dir = programdrive::FreshFolder("watch-gtk");
+    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
+
+    // A first start makes the store; the left bar then starts on the watch list (page 0).
+    const std::string first = programdrive::Start(dir) + "sleep 1\n" + programdrive::End();
+    ASSERT_EQ(programdrive::Run(dir, first, 60), 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
+    ASSERT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    OnStore(dir, "update ainit set abar = 0");
+
+    // A new map with a child "alpha", saved with Ctrl+S, then "思考点" > "加入到关注列表" (the
+    // twelfth entry).
+    const std::string watch = programdrive::Start(dir) +
+                              "sleep 1\n"
+                              "xdotool key --delay 100 ctrl+n\n"
+                              "sleep 0.5\n"
+                              "xdotool key --delay 100 Insert\n"
+                              "sleep 0.3\n"
+                              "xdotool type --delay 60 alpha\n"
+                              "xdotool key Return\n"
+                              "sleep 0.3\n"
+                              "xdotool key --delay 100 ctrl+s\n"
+                              "sleep 2\n"
+                              "import -window root before.png\n"
+                              "xdotool key --delay 150 alt+n Down Down Down Down Down Down Down Down Down Down Down "
+                              "Return\n"
+                              "sleep 1\n"
+                              "import -window root watched.png\n" +
+                              programdrive::End();
+    ASSERT_EQ(programdrive::Run(dir, watch, 90), 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
+    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    int watched = -1;
+    OnStore(dir, "select count(*) from sinfo where stree = 9 and sconcern = 1", &watched);
+    EXPECT_EQ(watched, 1);
+
+    // Started again: the watch list shows the map from the store. Its header line is the list's
+    // first line, below the page's caption: a tag no map carries empties the list, the map's own
+    // tag finds it again.
+    auto search = [](const std::string& tag, const std::string& shot) {
+        return "xdotool mousemove 70 105 click --repeat 2 --delay 80 1\n"
+               "sleep 0.5\n"
+               "xdotool type --delay 60 " + tag + "\n"
+               "xdotool key Return\n"
+               "sleep 0.8\n"
+               "import -window root " + shot + "\n";
+    };
+    const std::string again = programdrive::Start(dir) +
+                              "sleep 2\n"
+                              "import -window root restarted.png\n" +
+                              search("beta", "searched-beta.png") + search("alpha", "searched-alpha.png") +
+                              programdrive::End();
+    ASSERT_EQ(programdrive::Run(dir, again, 60), 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
+    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+
+    const int before = GreenPixels(dir / "before.png");
+    const int afterWatch = GreenPixels(dir / "watched.png");
+    const int afterRestart = GreenPixels(dir / "restarted.png");
+    // A date line ("yyyymmdd" in green) is some dozens of pixels.
+    EXPECT_GT(afterWatch, before + 20) << before << " " << afterWatch;
+    EXPECT_GT(afterRestart, before + 20) << before << " " << afterRestart;
+    EXPECT_EQ(GreenPixels(dir / "searched-beta.png"), before);
+    EXPECT_GT(GreenPixels(dir / "searched-alpha.png"), before + 20);
+}
