@@ -691,7 +691,10 @@ protected:
                 m_owner.ReadRow(element, m_row);
             return;  // read: its tree is let go
         }
+        if (object.get() == m_table)
+            m_owner.ApplyJoins();
         if (object.get() == m_sheet) {
+            m_owner.ApplyJoins();  // a table that did not close
             m_sheet = nullptr;
             m_table = nullptr;
             m_column = 0;
@@ -716,23 +719,138 @@ private:
 
 namespace {
 
-// Parses without keeping anything below the top level.
-class TopLevelParser : public COXParser {
+// Parses as the reader reads, keeping only the open elements and the row being read, and
+// counts the cells the joins of each table cover within the cells that table has: its
+// counts where it gives them, else as far as its columns, rows and cells reach.
+class JoinTally : public COXParser {
+public:
+    JoinTally() { SetTrimText(false); }
+
+    long long joined = 0;
+
 protected:
+    int RejectElement(COXParserElement* element, bool) override
+    {
+        COXParserElement* parent = element->GetParentElement();
+        if (parent == GetRoot()) {
+            if (!m_workbook && element->NameEquals("Workbook", 0))
+                m_workbook = element;
+        } else if (parent && parent == m_workbook) {
+            if (Named(element, "Worksheet")) {
+                m_sheet = element;
+                m_table = nullptr;
+            }
+        } else if (parent && parent == m_sheet && !m_table && Named(element, "Table")) {
+            BeginTable(element);
+        }
+        return 0;
+    }
+
     void AddChild(COXParserElement* parent, std::unique_ptr<COXParserObject> object) override
     {
-        if (parent == GetRoot())
-            COXParser::AddChild(parent, std::move(object));
+        if (!object)
+            return;
+        if (parent && parent == m_table && object->GetType() == OX_ELEMENT) {
+            auto* element = static_cast<COXParserElement*>(object.get());
+            if (Named(element, "Column"))
+                ReadColumn(element);
+            else if (Named(element, "Row"))
+                ReadRow(element);
+            return;
+        }
+        if (object.get() == m_table || object.get() == m_sheet)
+            EndTable();
+        if (object.get() == m_sheet)
+            m_sheet = nullptr;
+        if (parent && (parent == m_workbook || parent == m_sheet))
+            return;  // done with: only the tables count
+        COXParser::AddChild(parent, std::move(object));
     }
+
+private:
+    void BeginTable(COXParserElement* table)
+    {
+        m_table = table;
+        const char* cols = Attr(table, "ss:ExpandedColumnCount");
+        const char* rows = Attr(table, "ss:ExpandedRowCount");
+        m_cols = cols ? Clamped(cols, 0, CXMLParser::kMaxCols) : -1;
+        m_rows = rows ? Clamped(rows, 0, CXMLParser::kMaxRows) : -1;
+        m_reachCols = 0;
+        m_reachRows = 0;
+        m_column = 0;
+        m_row = 0;
+        m_merges.clear();
+    }
+
+    void ReadColumn(COXParserElement* element)
+    {
+        const char* given = Attr(element, "ss:Index");
+        const long at = given ? Clamped(given, 1, CXMLParser::kMaxCols) : std::min(m_column + 1, long(CXMLParser::kMaxCols));
+        m_column = std::min(at + Clamped(Attr(element, "ss:Span"), 0, CXMLParser::kMaxCols), long(CXMLParser::kMaxCols));
+        m_reachCols = std::max(m_reachCols, m_column);
+    }
+
+    void ReadRow(COXParserElement* row)
+    {
+        const char* given = Attr(row, "ss:Index");
+        m_row = given ? Clamped(given, 1, CXMLParser::kMaxRows) : std::min(m_row + 1, CXMLParser::kMaxRows);
+        m_reachRows = std::max(m_reachRows, m_row);
+        long index = 0;
+        for (int i = 0; i < row->CountChildren(); ++i) {
+            COXParserObject* child = row->GetChild(i);
+            if (child->GetType() != OX_ELEMENT)
+                continue;
+            auto* cell = static_cast<COXParserElement*>(child);
+            const char* at = Attr(cell, "ss:Index");
+            index = at ? Clamped(at, 1, CXMLParser::kMaxCols) : std::min(index + 1, long(CXMLParser::kMaxCols));
+            m_reachCols = std::max(m_reachCols, index);
+            const long across = Clamped(Attr(cell, "ss:MergeAcross"), 0, CXMLParser::kMaxCols);
+            const long down = Clamped(Attr(cell, "ss:MergeDown"), 0, CXMLParser::kMaxRows);
+            if (across > 0 || down > 0)
+                m_merges.push_back({index - 1, m_row - 1, across, down});
+            index = std::min(index + across, long(CXMLParser::kMaxCols));
+        }
+    }
+
+    void EndTable()
+    {
+        if (!m_table)
+            return;
+        const long cols = m_cols >= 0 ? m_cols : m_reachCols;
+        const long rows = m_rows >= 0 ? m_rows : m_reachRows;
+        for (const Merge& m : m_merges) {
+            if (m.col >= cols || m.row >= rows)
+                continue;
+            const long long cells =
+                (std::min(m.col + m.across, cols - 1) - m.col + 1LL) * (std::min(m.row + m.down, rows - 1) - m.row + 1LL);
+            if (cells > 1)
+                joined += cells;
+        }
+        m_merges.clear();
+        m_table = nullptr;
+    }
+
+    struct Merge {
+        long col, row, across, down;
+    };
+    COXParserElement* m_workbook = nullptr;
+    COXParserElement* m_sheet = nullptr;
+    COXParserElement* m_table = nullptr;
+    long m_cols = -1, m_rows = -1;  // the table's counts; -1 where it gives none
+    long m_reachCols = 0, m_reachRows = 0;
+    long m_column = 0, m_row = 0;
+    std::vector<Merge> m_merges;
 };
 
 } // namespace
 
 bool CXMLParser::IsWorkbookText(const char* text)
 {
-    TopLevelParser parser;
-    parser.SetTrimText(false);
-    return text && parser.Parse(text) == 1 && parser.GetRoot()->FindElementByPath("Workbook", 0) != nullptr;
+    if (!text)
+        return false;
+    JoinTally parser;
+    return parser.Parse(text) == 1 && parser.GetRoot()->FindElementByPath("Workbook", 0) != nullptr &&
+           parser.joined <= kMaxJoinedCells;
 }
 
 int CXMLParser::LoadGrid(const char* text)
@@ -741,8 +859,13 @@ int CXMLParser::LoadGrid(const char* text)
         return 0;
     m_grid->ClearAllFonts();
     m_stylesElement = nullptr;
+    m_joins.clear();
+    m_joinedCells = 0;
+    m_tooManyJoined = false;
     Reader reader(*this);
     reader.Parse(text);  // a text with errors gives what was read
+    if (reader.sheets > 0 && !m_tooManyJoined)
+        ApplyJoins();  // those of a table the text cut short
     for (int i = 0; i < reader.sheets; ++i) {
         m_grid->SetSheetNumber(i);
         m_grid->EnableUpdate(1);
@@ -750,7 +873,8 @@ int CXMLParser::LoadGrid(const char* text)
     if (reader.sheets > 0)
         m_grid->SetSheetNumber(0);
     m_stylesElement = nullptr;
-    return reader.workbookComplete ? 1 : 0;
+    m_joins.clear();
+    return reader.workbookComplete && !m_tooManyJoined ? 1 : 0;
 }
 
 void CXMLParser::BeginSheet(COXParserElement* worksheet, int number)
@@ -777,6 +901,30 @@ void CXMLParser::BeginTable(COXParserElement* table)
     defaults.SetAlignment(UG_ALIGNLEFT | UG_ALIGNBOTTOM);
     m_grid->SetGridDefault(&defaults);
     ReadTable(table);
+}
+
+void CXMLParser::ApplyJoins()
+{
+    if (m_tooManyJoined)
+        m_joins.clear();
+    const int cols = m_grid->GetNumberCols();
+    const long rows = m_grid->GetNumberRows();
+    for (const Join& join : m_joins) {
+        const int endCol = static_cast<int>(std::min<long>(static_cast<long>(join.col) + join.across, cols - 1L));
+        const long endRow = std::min(join.row + join.down, rows - 1);
+        if (join.col > endCol || join.row > endRow || (join.col == endCol && join.row == endRow))
+            continue;  // outside the table, or held to a single cell
+        // Every joined cell gets a record: a text whose joins cover more cells than a table
+        // holds is not read on.
+        const long long cells = (endCol - join.col + 1LL) * (endRow - join.row + 1LL);
+        if (cells > kMaxJoinedCells - m_joinedCells) {
+            m_tooManyJoined = true;
+            break;
+        }
+        m_joinedCells += cells;
+        m_grid->JoinCells(join.col, join.row, endCol, endRow);
+    }
+    m_joins.clear();
 }
 
 void CXMLParser::Fit(int col, long row)
@@ -862,13 +1010,13 @@ void CXMLParser::ReadCells(COXParserElement* row, long r)
         const int c = index - 1;
         const int across = static_cast<int>(Clamped(Attr(element, "ss:MergeAcross"), 0, kMaxCols));
         const long down = Clamped(Attr(element, "ss:MergeDown"), 0, kMaxRows);
-        Fit(static_cast<int>(std::min<long>(static_cast<long>(c) + across, kMaxCols - 1)), std::min(r + down, kMaxRows - 1));
-        const int cols = m_grid->GetNumberCols();
-        const long rows = m_grid->GetNumberRows();
-        if (c >= cols)
+        // The cell itself makes room in a table without counts; what it joins does not: the
+        // join is made when the table is complete, over the cells the table has by then.
+        Fit(c, r);
+        if (c >= m_grid->GetNumberCols())
             continue;
         if (across > 0 || down > 0)
-            m_grid->JoinCells(c, r, std::min(c + across, cols - 1), std::min(r + down, rows - 1));
+            m_joins.push_back(Join{c, r, across, down});
         // A cell without a style starts from its own stored record only: the grid shows it merged
         // with its column's and the grid's defaults all the same, and the record of a plain text
         // stays small, which counts on a large sheet. A styled cell starts from the cell as

@@ -34,6 +34,9 @@ public:
     static constexpr long kMaxRows = 1048576;
     static constexpr int kMaxSheets = 1024;
     static constexpr long kMaskedParam = 99999999;  // a cell whose text shows masked
+    // The most cells the joins of one text may cover (each joined cell is a record of its
+    // own): a million, a whole column of a sheet, far above what real tables join.
+    static constexpr long long kMaxJoinedCells = 1LL << 20;
 
     CXMLParser() = default;
     virtual ~CXMLParser() = default;
@@ -46,11 +49,14 @@ public:
     void SaveGrid(CMemory& out);
     // Reads a zero-terminated text into the grid: 1, or 0 when it has no complete Workbook
     // element. Rows go to the grid as they are read, so a text cut short returns 0 with the
-    // rows before the cut already in the grid.
+    // rows before the cut already in the grid. Joined cells are joined when their table is
+    // complete, held to the cells the table has; a text whose joins cover more than
+    // kMaxJoinedCells cells returns 0 with the joins beyond that left out.
     int LoadGrid(const char* text);
 
-    // True when the whole text parses and has a Workbook element at its top: what LoadGrid
-    // needs to read a table completely. The check holds no more than the open elements.
+    // True when the whole text parses, has a Workbook element at its top and its joins fit
+    // (see LoadGrid): what LoadGrid needs to read a table completely. The check holds no
+    // more than the open elements and one row.
     static bool IsWorkbookText(const char* text);
 
     // Exposed for tests.
@@ -82,6 +88,8 @@ private:
     void ReadTable(COXParserElement* table);
     // Grows the grid to hold (col, row) where the table gave no counts.
     void Fit(int col, long row);
+    // Joins the cells the table's merged cells cover, within the grid's size.
+    void ApplyJoins();
     void ReadColumn(COXParserElement* column, int& index);
     void ReadRow(COXParserElement* row, long& index);
     void ReadCells(COXParserElement* row, long r);
@@ -112,4 +120,14 @@ private:
     COXParserElement* m_stylesElement = nullptr;  // while reading: where the styles are
     bool m_growCols = false;
     bool m_growRows = false;
+    // While reading: the merged cells of the table being read, and the cells joined so far.
+    struct Join {
+        int col;
+        long row;
+        int across;
+        long down;
+    };
+    std::vector<Join> m_joins;
+    long long m_joinedCells = 0;
+    bool m_tooManyJoined = false;
 };

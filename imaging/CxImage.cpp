@@ -348,6 +348,10 @@ bool CxImage::Decode(CxFile* hFile, DWORD imagetype)
     }
     if (imagetype == CxImageFormat::Unknown) {
         int32_t start = hFile->Tell();
+        BYTE head[8] = {};
+        const size_t headSize = hFile->Read(head, 1, sizeof head);
+        hFile->Seek(start, SEEK_SET);
+        bool recognised = false;
         for (DWORD type : imagecodecs::kDetectionOrder) {
             const CxImageCodec* codec = imagecodecs::Find(type);
             if (!codec)
@@ -359,8 +363,14 @@ bool CxImage::Decode(CxFile* hFile, DWORD imagetype)
                 return true;
             }
             hFile->Seek(start, SEEK_SET);
+            // The reader whose signature the file carries says why it is refused.
+            if (!recognised && *attempt->GetLastError() && imagecodecs::Recognises(type, head, headSize)) {
+                CopyLastErrorFrom(*attempt);
+                recognised = true;
+            }
         }
-        SetLastError("Decode: Unknown or wrong format");
+        if (!recognised)
+            SetLastError("Decode: Unknown or wrong format");
         return false;
     }
 

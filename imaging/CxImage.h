@@ -298,7 +298,7 @@ public:
     // Conversions and geometry.
     void Bitfield2RGB(const BYTE* src, DWORD redmask, DWORD greenmask, DWORD bluemask, BYTE bpp);
     // The field of `pixel` under `mask` (any run of bits) as an 8-bit value: the top 8 bits
-    // of a wider field, a narrower one shifted up.
+    // of a wider field, a narrower one scaled to the range 0..255.
     static BYTE MaskedChannel(DWORD pixel, DWORD mask);
     // A number from a file as a 32-bit integer: cut toward zero and held to the range of a
     // LONG; NaN gives 0. (A plain conversion of a value outside the range is undefined.)

@@ -20,6 +20,26 @@ void ReadOrClear(CxFile* file, BYTE* dst, size_t size)
         std::memset(dst + got, 0, size - got);
 }
 
+// Whether the file from `dataStart` on can hold the pixels the header declares; checked
+// before the picture is made, since a few bytes can declare gigabytes. Plain and
+// bit-field rows must all be there (the last one may lack its padding). Run-length data
+// is bounded by what it can reach: two bytes paint at most 255 pixels and a delta of
+// four moves at most 255 columns and 255 rows.
+bool DataCanHoldPixels(CxFile* file, const BITMAPINFOHEADER& bmp, int64_t dataStart)
+{
+    const int32_t size = file->Size();
+    if (size < 0)
+        return true;  // a stream of unknown length: the readers clear what does not arrive
+    const uint64_t available = uint64_t(std::max<int64_t>(0, int64_t(size) - dataStart));
+    const uint64_t width = uint64_t(bmp.biWidth);
+    const uint64_t height = uint64_t(bmp.biHeight);
+    if (bmp.biCompression == BI_RLE8 || bmp.biCompression == BI_RLE4)
+        return width * height <= (available / 2 + 1) * 255 * 255;
+    const uint64_t rowBits = uint64_t(bmp.biBitCount) * width;
+    const uint64_t rowBytes = (rowBits + 31) / 32 * 4;
+    return rowBytes * (height - 1) + (rowBits + 7) / 8 <= available;
+}
+
 } // namespace
 
 bool CxImageBMP::DibReadBitmapInfo(CxFile* fh, BITMAPINFOHEADER* pdib)
@@ -150,6 +170,12 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
         return "output dimensions returned";
     }
 
+    // Without a data offset the pixels follow the palette: counting from here errs on the
+    // side of the file.
+    const int64_t dataStart = bf.bfOffBits != 0 ? int64_t(start) + bf.bfOffBits : int64_t(hFile->Tell());
+    if (!DataCanHoldPixels(hFile, bmp, dataStart))
+        return "BMP: the picture is larger than its data";
+
     if (!Create(DWORD(bmp.biWidth), DWORD(bmp.biHeight), bmp.biBitCount, CxImageFormat::Bmp))
         return "";
     SetXDPI(ClampToLong(std::floor(bmp.biXPelsPerMeter * 254.0 / 10000.0 + 0.5)));
@@ -197,8 +223,14 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
     case 8:
         switch (bmp.biCompression) {
         case BI_RGB: ReadOrClear(hFile, m_info.firstRow, m_header.biSizeImage); break;
-        case BI_RLE8: ReadRle8(hFile); break;
-        case BI_RLE4: ReadRle4(hFile); break;
+        case BI_RLE8:
+            if (!ReadRle8(hFile))
+                return "BMP: no pixel data";
+            break;
+        case BI_RLE4:
+            if (!ReadRle4(hFile))
+                return "BMP: no pixel data";
+            break;
         default: return "compression type not supported";
         }
         break;
@@ -310,8 +342,9 @@ static bool ReadRleEscape(CxFile* hFile, BYTE code, DWORD& x, DWORD& y)
     return true;
 }
 
-// RLE8: runs and absolute runs are clipped to the row; rows past the image end it.
-void CxImageBMP::ReadRle8(CxFile* hFile)
+// RLE8: runs and absolute runs are clipped to the row; rows past the image end it. False
+// when no pixel was painted.
+bool CxImageBMP::ReadRle8(CxFile* hFile)
 {
     std::memset(m_info.firstRow, 0, m_header.biSizeImage);
     const DWORD stride = m_info.rowStride;
@@ -319,16 +352,18 @@ void CxImageBMP::ReadRle8(CxFile* hFile)
     DWORD x = 0, y = 0;
     BYTE pair[2];
     BYTE run[256];
+    bool painted = false;
     while (y < height && hFile->Read(pair, 1, 2) == 2) {
         BYTE* row = m_info.firstRow + size_t(y) * stride;
         if (pair[0] != 0) {
             for (DWORD n = 0; n < pair[0] && x < stride; n++)
                 row[x++] = pair[1];
+            painted = true;
             continue;
         }
         if (pair[1] < 3) {
             if (!ReadRleEscape(hFile, pair[1], x, y))
-                return;
+                return painted;
             continue;
         }
         DWORD count = pair[1];
@@ -336,14 +371,16 @@ void CxImageBMP::ReadRle8(CxFile* hFile)
         DWORD got = DWORD(hFile->Read(run, 1, padded));
         for (DWORD n = 0; n < count && n < got && x < stride; n++)
             row[x++] = run[n];
+        painted |= got > 0;
         if (got < padded)
-            return;
+            return painted;
     }
+    return painted;
 }
 
 // RLE4: positions are counted in pixels, so deltas of an odd number of pixels land
-// on the right nibble.
-void CxImageBMP::ReadRle4(CxFile* hFile)
+// on the right nibble. False when no pixel was painted.
+bool CxImageBMP::ReadRle4(CxFile* hFile)
 {
     std::memset(m_info.firstRow, 0, m_header.biSizeImage);
     const DWORD stride = m_info.rowStride;
@@ -359,16 +396,18 @@ void CxImageBMP::ReadRle4(CxFile* hFile)
     };
     BYTE pair[2];
     BYTE run[128];
+    bool painted = false;
     while (y < height && hFile->Read(pair, 1, 2) == 2) {
         if (pair[0] != 0) {
             DWORD count = pair[0];
             for (DWORD n = 0; n < count && x < rowPixels; n++)
                 put((n & 1) ? BYTE(pair[1] & 0x0F) : BYTE(pair[1] >> 4));
+            painted = true;
             continue;
         }
         if (pair[1] < 3) {
             if (!ReadRleEscape(hFile, pair[1], x, y))
-                return;
+                return painted;
             continue;
         }
         DWORD count = pair[1];
@@ -377,9 +416,11 @@ void CxImageBMP::ReadRle4(CxFile* hFile)
         DWORD got = DWORD(hFile->Read(run, 1, padded));
         for (DWORD n = 0; n < count && n / 2 < got && x < rowPixels; n++)
             put((n & 1) ? BYTE(run[n / 2] & 0x0F) : BYTE(run[n / 2] >> 4));
+        painted |= got > 0;
         if (got < padded)
-            return;
+            return painted;
     }
+    return painted;
 }
 
 bool CxImageBMP::Encode(CxFile* hFile)

@@ -16,8 +16,9 @@ public:
 
 private:
     const char* DecodeBody(CxFile* hFile, bool& dimensionsOnly);
-    void ReadRle8(CxFile* hFile);
-    void ReadRle4(CxFile* hFile);
+    // False when the data painted no pixel.
+    bool ReadRle8(CxFile* hFile);
+    bool ReadRle4(CxFile* hFile);
     // `fileMasks`: red, green, blue and alpha masks from the file (alpha 0 when it gives none).
     const char* ReadBitfields(CxFile* hFile, const BITMAPINFOHEADER& bmp, const DWORD* fileMasks);
     void ReadAlphaField(const BYTE* pixels, size_t stride, int pixelBytes, DWORD mask);

@@ -26,6 +26,11 @@ inline constexpr DWORD kDetectionOrder[] = {
     CxImageFormat::Tga, CxImageFormat::Pcx, CxImageFormat::Wbmp, CxImageFormat::Wmf,
 };
 
+// Whether the first bytes of a file carry the signature of format `type`. Formats
+// without one (TGA, WBMP) recognise nothing; detection keeps the refusal of a reader that
+// recognised the file, since it says more than that no reader took it.
+bool Recognises(DWORD type, const BYTE* head, size_t size);
+
 template <class Codec>
 CxImageCodec Entry(DWORD type, const char* name)
 {

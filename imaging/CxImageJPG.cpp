@@ -64,6 +64,9 @@ public:
     jpeg_source_mgr src;
     jpeg_destination_mgr dst;
 
+    // True when the file ended before a single row of blocks was decoded.
+    bool NoRowRead() const { return m_noRowRead; }
+
 private:
     static CxFileJpg* Self(j_common_ptr cinfo) { return static_cast<CxFileJpg*>(cinfo->client_data); }
 
@@ -76,6 +79,12 @@ private:
         if (n == 0) {
             if (self->m_startOfFile)
                 ERREXIT(cinfo, JERR_INPUT_EMPTY);
+            if (!self->m_endReached) {
+                // Where the data ran out: no row of blocks finished in the first scan
+                // means the picture would be all filler.
+                self->m_endReached = true;
+                self->m_noRowRead = cinfo->input_scan_number <= 1 && cinfo->input_iMCU_row == 0;
+            }
             WARNMS(cinfo, JWRN_JPEG_EOF);
             // a fake end-of-image marker: libjpeg finishes the picture with what it has
             self->m_buffer[0] = 0xFF;
@@ -134,7 +143,26 @@ private:
     CxFile* m_file;
     JOCTET m_buffer[kBufferSize];
     bool m_startOfFile = true;
+    bool m_endReached = false;
+    bool m_noRowRead = false;
 };
+
+namespace {
+
+// Whether `bytes` of Huffman-coded data can describe the declared picture. Every 8×8
+// block of a first scan takes at least one bit, and no component is sampled at less than
+// a sixteenth of the full size: a larger picture is a damaged or hostile header, refused
+// before its pixels are allocated. (Arithmetic coding can spend less than a bit on a
+// block, so it is left to the check on rows read.)
+bool DataCanHoldPixels(const jpeg_decompress_struct& cinfo, int64_t bytes)
+{
+    if (cinfo.arith_code || bytes < 0)
+        return true;
+    const uint64_t pixels = uint64_t(cinfo.image_width) * cinfo.image_height;
+    return pixels <= uint64_t(bytes) * 8 * 64 * 16;
+}
+
+} // namespace
 
 CxImageJPG::CxImageJPG() : CxImage(CxImageFormat::Jpeg)
 {
@@ -156,6 +184,9 @@ bool CxImageJPG::Decode(CxFile* hFile)
 {
     if (!hFile)
         return false;
+    const int32_t begin = hFile->Tell();
+    const int32_t size = hFile->Size();
+    const int64_t bytes = begin >= 0 && size >= 0 ? int64_t(size) - begin : -1;
     const bool isExif = DecodeExif(hFile);
 
     jpeg_decompress_struct cinfo;
@@ -200,6 +231,11 @@ bool CxImageJPG::Decode(CxFile* hFile)
         return true;
     }
 
+    if (!DataCanHoldPixels(cinfo, bytes)) {
+        SetLastError("JPEG: the picture is larger than its data");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     jpeg_start_decompress(&cinfo);
     // rows are read straight into the picture, so they must fit its 24-bit rows
     if (cinfo.output_components < 1 || cinfo.output_components > 4) {
@@ -274,6 +310,10 @@ bool CxImageJPG::Decode(CxFile* hFile)
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    if (source.NoRowRead()) {
+        SetLastError("JPEG: no pixel data");
+        return false;
+    }
     return true;
 }
 

@@ -30,6 +30,23 @@ namespace {
 
 void SilentWarning(png_structp, png_const_charp) {}
 
+// The largest block libpng may take for one chunk: far beyond the palette, transparency
+// and colour-profile chunks of real pictures (pixel data is read in small pieces).
+constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
+// The widest and tallest picture read, as libpng's own default.
+constexpr png_uint_32 kMaxSide = 1000000;
+
+// Text, suggested palettes and calibration chunks are never used. libpng only warns about
+// such a chunk longer than the limit and then allocates and reads it anyway (seconds and
+// gigabytes for a 57-byte file claiming two gigabytes), so they are skipped unread.
+void LimitChunks(png_structp png)
+{
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0sPLT\0pCAL\0sCAL\0";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 6);
+}
+
 } // namespace
 
 ////////////////////////////////////////////////////////////////////////////////
@@ -132,11 +149,12 @@ bool CxImagePNG::DecodeRows(CxFile* hFile, ReadState& state)
 
     png_set_error_fn(png, m_info.lastError, user_error_fn, SilentWarning);
     png_set_read_fn(png, hFile, user_read_data);
+    LimitChunks(png);
     png_read_info(png, pinfo);
 
     png_uint_32 width = png_get_image_width(png, pinfo);
     png_uint_32 height = png_get_image_height(png, pinfo);
-    int colorType = png_get_color_type(png, pinfo);
+    const int fileColorType = png_get_color_type(png, pinfo);
     int bitDepth = png_get_bit_depth(png, pinfo);
 
     if (m_info.escape == -1) {
@@ -146,6 +164,15 @@ bool CxImagePNG::DecodeRows(CxFile* hFile, ReadState& state)
         state.dimensionsOnly = true;
         return true;
     }
+
+    // A transparent colour of a 16-bit picture names one 16-bit value: it is turned into
+    // an alpha channel before the samples are cut to 8 bits, where many values would meet.
+    const bool transparentColourToAlpha =
+        bitDepth == 16 && (fileColorType == PNG_COLOR_TYPE_GRAY || fileColorType == PNG_COLOR_TYPE_RGB) &&
+        png_get_valid(png, pinfo, PNG_INFO_tRNS) != 0;
+    if (transparentColourToAlpha)
+        png_set_tRNS_to_alpha(png);
+    const int colorType = transparentColourToAlpha ? (fileColorType | PNG_COLOR_MASK_ALPHA) : fileColorType;
 
     int channels;
     switch (colorType) {
@@ -197,7 +224,7 @@ bool CxImagePNG::DecodeRows(CxFile* hFile, ReadState& state)
     png_bytep transAlpha = nullptr;
     int transCount = 0;
     png_color_16p transColor = nullptr;
-    if (png_get_tRNS(png, pinfo, &transAlpha, &transCount, &transColor)) {
+    if (!transparentColourToAlpha && png_get_tRNS(png, pinfo, &transAlpha, &transCount, &transColor)) {
         // A single palette entry that is fully transparent becomes the transparent
         // index; any other palette alpha is kept per entry.
         bool singleClearEntry = transCount == 1 && (colorType != PNG_COLOR_TYPE_PALETTE || !transAlpha ||

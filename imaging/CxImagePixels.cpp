@@ -640,8 +640,13 @@ BYTE CxImage::MaskedChannel(DWORD pixel, DWORD mask)
     for (DWORD m = mask >> shift; m; m >>= 1)
         bits += int(m & 1);
     const DWORD value = (pixel & mask) >> shift;
-    // Wider fields keep their top 8 bits; narrower ones move up to the top of the byte.
-    return static_cast<BYTE>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
+    if (bits >= 8)
+        return static_cast<BYTE>(value >> (bits - 8));  // wider fields keep their top 8 bits
+    // Narrower fields are scaled to the whole byte, so a full field is 255 (a set 1-bit
+    // alpha is opaque, full 5-bit red is 255) and a half one lands in the middle.
+    // (A mask with gaps is held to its count of bits.)
+    const DWORD largest = (DWORD{1} << bits) - 1;
+    return static_cast<BYTE>((std::min(value, largest) * 255 + largest / 2) / largest);
 }
 
 void CxImage::Bitfield2RGB(const BYTE* src, DWORD redmask, DWORD greenmask, DWORD bluemask, BYTE bpp)

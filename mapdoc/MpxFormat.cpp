@@ -89,6 +89,10 @@ bool MpxFormat::ImportMpx(const CString& path)
     int nameField = 0;
     CString centre;
     bool haveCentre = false;
+    bool firstTask = true;
+    // The outline level of the central topic: 1 in the files this program writes, 0 in
+    // those of project planners, whose first task is the project's own summary task.
+    int centreLevel = 1;
     std::vector<OutlineLine> outline;
     while (file.ReadLine(line)) {
         // A quoted field may hold line breaks: the record goes on in the next line. Each
@@ -108,14 +112,17 @@ bool MpxFormat::ImportMpx(const CString& path)
             nameField = tool.FindFieldColumn(line, separator, "1");
         } else if (tool.IsTaskRecord(line)) {
             const int level = tool.GetIntField(line, separator, levelField);
-            if (level < 1)
+            if (firstTask && level == 0)
+                centreLevel = 0;
+            firstTask = false;
+            if (level < centreLevel)
                 return false;  // nothing read so far is applied
             const CString name = tool.GetField(line, separator, nameField);
-            if (level == 1) {
+            if (level == centreLevel) {
                 centre = name;
                 haveCentre = true;
             } else {
-                outline.push_back(OutlineLine{level - 2, name});
+                outline.push_back(OutlineLine{level - centreLevel - 1, name});
             }
         }
     }

@@ -29,8 +29,10 @@ public:
 
     // Reads the tasks of an MPX file into the map (emptied by the caller): the level-1
     // task names the central topic, deeper tasks become nodes under the selected node.
-    // False, with the map unchanged, when the file cannot be read, does not begin with
-    // "MPX", or holds a task without a level of at least 1.
+    // A file whose first task has level 0 (a project summary task) has that task name
+    // the central topic and its level-1 tasks become the first nodes. False, with the
+    // map unchanged, when the file cannot be read, does not begin with "MPX", or holds a
+    // task without a level or with a level below the central topic's.
     bool ImportMpx(const CString& path);
 
 private:

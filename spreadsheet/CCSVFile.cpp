@@ -14,6 +14,19 @@ CCSVFile::CCSVFile(const char* path, int write)
     m_file = std::fopen(files::NativePath(path).c_str(), write ? "wb" : "rb");
     if (m_file == nullptr)
         throw CCSVFileException(std::string("cannot open ") + path);
+    if (!write)
+        SkipByteOrderMark();
+}
+
+// Other programs often open their CSV files with a UTF-8 byte-order mark; it is no part
+// of the first field.
+void CCSVFile::SkipByteOrderMark()
+{
+    unsigned char head[3] = {};
+    const size_t got = std::fread(head, 1, sizeof head, m_file);
+    if (got == sizeof head && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
+        return;
+    std::rewind(m_file);
 }
 
 CCSVFile::~CCSVFile()
@@ -37,15 +50,20 @@ bool CCSVFile::ReadLine(std::string& line, std::string& ending)
     int c = std::fgetc(m_file);
     if (c == EOF)
         return false;
-    while (c != EOF && c != '\n') {
+    while (c != EOF && c != '\n' && c != '\r') {
         line.push_back(static_cast<char>(c));
         c = std::fgetc(m_file);
     }
-    if (c == '\n')
+    if (c == '\n') {
         ending = "\n";
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-        ending.insert(0, "\r");
+    } else if (c == '\r') {
+        // CR LF, or a lone CR as older writers end their lines.
+        ending = "\r";
+        const int next = std::fgetc(m_file);
+        if (next == '\n')
+            ending += "\n";
+        else if (next != EOF)
+            std::ungetc(next, m_file);
     }
     return true;
 }
@@ -113,8 +131,16 @@ bool CCSVFile::ReadData(CStringArray& fields)
     size_t i = 0;
     while (!line.empty()) {
         std::optional<std::string> quoted;
-        if (i < line.size() && line[i] == kQuote)
-            quoted = ReadQuotedField(line, ending, i);
+        // Spaces before an opening quote are padding, as spreadsheet programs read them.
+        size_t open = i;
+        while (open < line.size() && line[open] == ' ')
+            ++open;
+        if (open < line.size() && line[open] == kQuote) {
+            size_t at = open;
+            quoted = ReadQuotedField(line, ending, at);
+            if (quoted)
+                i = at;
+        }
         if (quoted) {
             store(std::move(*quoted));
         } else {

@@ -3,8 +3,9 @@
 // that hold the separator, the quote character or a line break are written between
 // quotes (inner quotes doubled), and a quoted field may run over several lines when read,
 // keeping its line breaks as the file has them. A quote that does not close its field
-// before a separator or a line end is an ordinary character. Lines end with CR LF on
-// disk; a lone LF is accepted when reading.
+// before a separator or a line end is an ordinary character; spaces before an opening
+// quote are dropped. Lines end with CR LF on disk; a lone LF or a lone CR is accepted when
+// reading, and a UTF-8 byte-order mark at the start of the file is skipped.
 #include "platform/base/CString.h"
 #include "platform/base/Collections.h"
 
@@ -36,9 +37,10 @@ public:
     void Close();
 
 private:
-    // One line without its line end, which goes to `ending` ("\r\n", "\n", or empty at
+    // One line without its line end, which goes to `ending` ("\r\n", "\n", "\r", or empty at
     // the end of the file); false at the end of the file.
     bool ReadLine(std::string& line, std::string& ending);
+    void SkipByteOrderMark();
     std::optional<std::string> ReadQuotedField(std::string& line, std::string& ending, size_t& at);
 
     FILE* m_file = nullptr;

@@ -101,6 +101,7 @@ void StoreFormula(const ExcelCell& cell, CellBlock::Formula& formula)
     const ExcelCell::FormulaResult& kept = *cell.GetFormulaResult();
     formula.result = kept.result;
     formula.tokens = kept.tokens;
+    formula.options = kept.options;
     switch (kept.followingCode) {
     case 0x0221: case 0x0236: case 0x00BC: case 0x04BC:
         formula.kind = static_cast<int16_t>(kept.followingCode);
@@ -108,16 +109,162 @@ void StoreFormula(const ExcelCell& cell, CellBlock::Formula& formula)
     default:
         formula.kind = -1;
     }
-    if (kept.followingCode == 0x04BC) {
-        formula.shrFmla1.firstRow = kept.sharedFirstRow;
-        formula.shrFmla1.lastRow = kept.sharedLastRow;
-        formula.shrFmla1.firstColumn = kept.sharedFirstColumn;
-        formula.shrFmla1.lastColumn = kept.sharedLastColumn;
-        formula.shrFmla1.useCount = kept.sharedUseCount;
-        formula.shrFmla1.tokens = kept.sharedTokens;
+    auto restoreRange = [&](CellBlock::Formula::RangeRecord& range) {
+        range.firstRow = kept.sharedFirstRow;
+        range.lastRow = kept.sharedLastRow;
+        range.firstColumn = kept.sharedFirstColumn;
+        range.lastColumn = kept.sharedLastColumn;
+    };
+    switch (kept.followingCode) {
+    case 0x00BC:
+    case 0x04BC: {
+        CellBlock::Formula::ShrFmla& shared = kept.followingCode == 0x00BC ? formula.shrFmla : formula.shrFmla1;
+        restoreRange(shared);
+        shared.useCount = kept.sharedUseCount;
+        shared.tokens = kept.sharedTokens;
+        break;
+    }
+    case 0x0221:
+        restoreRange(formula.array);
+        formula.array.options = kept.followerOptions;
+        formula.array.tokens = kept.sharedTokens;
+        break;
+    case 0x0236:
+        restoreRange(formula.table);
+        formula.table.options = kept.followerOptions;
+        formula.table.inputCells = kept.tableInputs;
+        break;
+    default: break;
     }
     const std::string& bytes = cell.NarrowText();
     formula.string.bytes.assign(bytes.begin(), bytes.end());
+}
+
+// Whether the parsed expression in `tokens` (a 2-byte length, then the tokens) refers only
+// to what a saved book keeps: cells of its own sheet, constants, operators and functions.
+// Defined names (NAME) and references to other sheets (EXTERNSHEET) are not written, so
+// a formula with them would lose its references; a token this walk does not know, or an
+// expression that runs past its bytes, counts as such a formula too.
+bool RefersOnlyToKeptRecords(const std::vector<BYTE>& tokens)
+{
+    if (tokens.size() < 2)
+        return false;
+    const size_t length = size_t{tokens[0]} | size_t{tokens[1]} << 8;
+    if (2 + length > tokens.size())
+        return false;
+    const BYTE* p = tokens.data() + 2;
+    size_t at = 0;
+    while (at < length) {
+        const BYTE token = p[at++];
+        // Reference and value classes (0x40, 0x60) share the sizes of the base token.
+        const BYTE base = token >= 0x20 ? static_cast<BYTE>((token & 0x1F) | 0x20) : token;
+        size_t size = 0;
+        switch (base) {
+        case 0x01: case 0x02: size = 4; break;  // part of a shared or array formula, data table
+        case 0x17: {                             // a string constant
+            if (at + 2 > length)
+                return false;
+            size = 2 + size_t{p[at]} * ((p[at + 1] & 1) ? 2 : 1);
+            break;
+        }
+        case 0x19: {  // attributes: a choice carries a jump table
+            if (at + 3 > length)
+                return false;
+            const size_t count = size_t{p[at + 1]} | size_t{p[at + 2]} << 8;
+            size = (p[at] & 0x04) ? 3 + 2 * (count + 1) : 3;
+            break;
+        }
+        case 0x1C: case 0x1D: size = 1; break;            // error, boolean
+        case 0x1E: size = 2; break;                       // integer
+        case 0x1F: size = 8; break;                       // number
+        case 0x20: size = 7; break;                       // array constant
+        case 0x21: size = 2; break;                       // function
+        case 0x22: size = 3; break;                       // function with a varying argument count
+        case 0x24: case 0x2A: case 0x2C: size = 4; break; // cell references
+        case 0x25: case 0x2B: case 0x2D: size = 8; break; // area references
+        case 0x26: case 0x27: case 0x28: size = 6; break; // memory areas
+        case 0x29: size = 2; break;
+        case 0x23:                                        // a defined name
+        case 0x39:                                        // a name of another book
+        case 0x3A: case 0x3B: case 0x3C: case 0x3D:       // references to other sheets
+            return false;
+        default:
+            if (token >= 0x03 && token <= 0x16)
+                break;  // operators, parentheses, a missing argument
+            return false;
+        }
+        at += size;
+    }
+    return at == length;
+}
+
+// The FORMULA record of the cell whose expression a shared or array formula's first token
+// points at, or null.
+const ExcelCell::FormulaResult* PointedFormula(const ExcelSheet& sheet, const std::vector<BYTE>& tokens)
+{
+    if (tokens.size() < 7 || (tokens[2] != 0x01 && tokens[2] != 0x02))
+        return nullptr;
+    const unsigned row = unsigned{tokens[3]} | unsigned{tokens[4]} << 8;
+    const unsigned column = unsigned{tokens[5]} | unsigned{tokens[6]} << 8;
+    const ExcelCell* anchor = sheet.Peek(row, column);
+    return anchor ? anchor->GetFormulaResult() : nullptr;
+}
+
+// Whether the cell's formula can be written as a formula: its own expression, or for a
+// cell of a shared or array formula the expression kept with that formula, refers only to
+// records a saved book keeps.
+bool FormulaCanBeKept(const ExcelSheet& sheet, const ExcelCell::FormulaResult& kept)
+{
+    if (kept.tokens.size() >= 3 && kept.tokens[2] == 0x02)
+        return true;  // a data table: its inputs are cells of this sheet
+    if (kept.tokens.size() >= 3 && kept.tokens[2] == 0x01) {
+        const ExcelCell::FormulaResult* anchor = PointedFormula(sheet, kept.tokens);
+        if (!anchor)
+            return false;  // the formula it is part of is not there
+        switch (anchor->followingCode) {
+        case 0x00BC: case 0x04BC: case 0x0221: return RefersOnlyToKeptRecords(anchor->sharedTokens);
+        default: return false;
+        }
+    }
+    return RefersOnlyToKeptRecords(kept.tokens);
+}
+
+// The text a formula cell keeps from its STRING record, as UTF-16.
+std::u16string CachedText(const ExcelCell& cell)
+{
+    const std::string& bytes = cell.NarrowText();
+    Varnex::WordCountString text;
+    if (bytes.empty() || text.Read(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()) == 0)
+        return u"";
+    return text.Text();
+}
+
+// A formula cell written as the value its formula last gave: a number, a text, a truth
+// value or an error.
+void StoreCachedValue(const ExcelCell& cell, unsigned row, unsigned column, CellBlock& record, StringIndex& strings)
+{
+    if (cell.HasNumericResult()) {
+        SetCell<CellBlock::Number>(record, row, column, cell).value = cell.GetDouble();
+        return;
+    }
+    const std::array<BYTE, 8>& result = cell.GetFormulaResult()->result;
+    switch (result[0]) {
+    case 0:  // a text, in the STRING record behind the formula
+        SetCell<CellBlock::LabelSST>(record, row, column, cell).sstIndex = strings.Add(CachedText(cell));
+        return;
+    case 1:
+    case 2: {
+        auto& value = SetCell<CellBlock::BoolErr>(record, row, column, cell);
+        value.value = result[2];
+        value.isError = result[0] == 2 ? 1 : 0;
+        return;
+    }
+    case 3:  // an empty text
+        SetCell<CellBlock::LabelSST>(record, row, column, cell).sstIndex = strings.Add(u"");
+        return;
+    default:
+        SetCell<CellBlock::Blank>(record, row, column, cell);
+    }
 }
 
 // Appends the record of the cell at (row, column) and returns the column after the cells
@@ -159,7 +306,10 @@ unsigned StoreCell(const ExcelSheet& sheet, unsigned row, unsigned column, unsig
         error.value = cell.GetErrorCode();
         error.isError = 1;
     } else if (type == ExcelCell::kFormula && cell.GetFormulaResult() != nullptr) {
-        StoreFormula(cell, SetCell<CellBlock::Formula>(record, row, column, cell));
+        if (FormulaCanBeKept(sheet, *cell.GetFormulaResult()))
+            StoreFormula(cell, SetCell<CellBlock::Formula>(record, row, column, cell));
+        else
+            StoreCachedValue(cell, row, column, record, strings);
     } else {
         SetCell<CellBlock::Blank>(record, row, column, cell);
     }

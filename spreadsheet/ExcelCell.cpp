@@ -186,13 +186,36 @@ void ExcelCell::SetFormula(const Varnex::Worksheet::CellTable::RowBlock::CellBlo
     result->followingCode = record.kind;
     result->tokens = record.tokens;
     result->result = record.result;
-    if (record.kind == 0x04BC) {
-        result->sharedFirstRow = record.shrFmla1.firstRow;
-        result->sharedLastRow = record.shrFmla1.lastRow;
-        result->sharedFirstColumn = record.shrFmla1.firstColumn;
-        result->sharedLastColumn = record.shrFmla1.lastColumn;
-        result->sharedUseCount = record.shrFmla1.useCount;
-        result->sharedTokens = record.shrFmla1.tokens;
+    result->options = record.options;
+    using Formula = Varnex::Worksheet::CellTable::RowBlock::CellBlock::Formula;
+    auto keepRange = [&](const Formula::RangeRecord& range) {
+        result->sharedFirstRow = range.firstRow;
+        result->sharedLastRow = range.lastRow;
+        result->sharedFirstColumn = range.firstColumn;
+        result->sharedLastColumn = range.lastColumn;
+    };
+    // The record behind is kept whole, so a saved book still has what the cells of a
+    // shared or array formula point at.
+    switch (record.kind) {
+    case 0x00BC:
+    case 0x04BC: {
+        const Formula::ShrFmla& shared = record.kind == 0x00BC ? record.shrFmla : record.shrFmla1;
+        keepRange(shared);
+        result->sharedUseCount = shared.useCount;
+        result->sharedTokens = shared.tokens;
+        break;
+    }
+    case 0x0221:
+        keepRange(record.array);
+        result->followerOptions = record.array.options;
+        result->sharedTokens = record.array.tokens;
+        break;
+    case 0x0236:
+        keepRange(record.table);
+        result->followerOptions = record.table.options;
+        result->tableInputs = record.table.inputCells;
+        break;
+    default: break;
     }
     extra.formula = std::move(result);
 }

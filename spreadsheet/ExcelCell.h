@@ -25,12 +25,17 @@ public:
         int32_t followingCode = -1;  // the record read behind the FORMULA, -1 for none
         std::vector<BYTE> tokens;
         std::array<BYTE, 8> result{};
+        WORD options = 0;  // the FORMULA's flags: recalculation, part of a shared formula
+        // The record behind: the range it covers, and a shared formula's use count and
+        // tokens, an array formula's flags and tokens, or a data table's flags and inputs.
         WORD sharedFirstRow = 0;
         WORD sharedLastRow = 0;
         BYTE sharedFirstColumn = 0;
         BYTE sharedLastColumn = 0;
         WORD sharedUseCount = 0;
         std::vector<BYTE> sharedTokens;
+        WORD followerOptions = 0;
+        std::array<WORD, 4> tableInputs{};
     };
 
     ExcelCell() = default;

@@ -603,6 +603,76 @@ TEST(SpreadsheetXml, WithoutCountsTheGridGrowsAndMergesMoveTheRunningIndex)
     EXPECT_EQ(Text(grid, 1, 4), "far");
 }
 
+namespace {
+
+// The join at (col, row) as "origin across down", or "" for a cell that is not joined.
+std::string JoinAt(XmlGridModel& grid, int col, long row)
+{
+    CUGCell cell;
+    grid.GetCellIndirect(col, row, &cell);
+    if (!cell.IsPropertySet(UGCELL_JOIN_SET))
+        return "";
+    int origin = 0, cols = 0;
+    long rows = 0;
+    cell.GetJoinInfo(&origin, &cols, &rows);
+    return std::to_string(origin) + " " + std::to_string(cols) + " " + std::to_string(rows);
+}
+
+} // namespace
+
+// Joins cover the cells the table has: its counts where it gives them, else as far as its
+// rows and cells reach once the table is complete. A text whose joins cover more cells
+// than a table holds is refused by the check before loading, and loading it stops joining.
+TEST(SpreadsheetXml, JoinsAreHeldToTheCellsTheTableHas)
+{
+    const std::string whole = R"(<Cell ss:MergeAcross="16383" ss:MergeDown="1048575"><Data ss:Type="String">x</Data></Cell>)";
+    struct Case {
+        const char* name;
+        std::string table;
+        int loaded;
+        bool checked;
+        int cols;
+        long rows;
+        std::vector<std::pair<std::pair<int, long>, std::string>> joins;
+    };
+    const Case cases[] = {
+        {"a whole-sheet join in a table without counts", "<Table><Row>" + whole + "</Row></Table>", 1, true, 1, 1,
+         {{{0, 0}, ""}}},
+        {"the same reaching the rows and cells that follow",
+         "<Table><Row>" + whole + R"(</Row><Row ss:Index="3"><Cell ss:Index="2"/></Row></Table>)", 1, true, 2, 3,
+         {{{0, 0}, "1 1 2"}, {{1, 2}, "0 -1 -2"}}},
+        {"a whole-sheet join in a whole sheet",
+         R"(<Table ss:ExpandedColumnCount="16384" ss:ExpandedRowCount="1048576"><Row>)" + whole + "</Row></Table>", 0,
+         false, CXMLParser::kMaxCols, CXMLParser::kMaxRows, {}},
+        {"joins held to the counts",
+         R"(<Table ss:ExpandedColumnCount="3" ss:ExpandedRowCount="4"><Row ss:Index="2"><Cell ss:Index="2" ss:MergeAcross="9" ss:MergeDown="9"/></Row></Table>)",
+         1, true, 3, 4, {{{1, 1}, "1 1 2"}, {{2, 3}, "0 -1 -2"}, {{0, 0}, ""}}},
+        {"a join down over rows read later",
+         R"(<Table><Row><Cell ss:MergeDown="2"><Data ss:Type="String">a</Data></Cell></Row><Row/><Row><Cell ss:Index="2"/></Row></Table>)",
+         1, true, 2, 3, {{{0, 0}, "1 0 2"}, {{0, 2}, "0 0 -2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = Workbook("<Worksheet>" + c.table + "</Worksheet>");
+        EXPECT_EQ(CXMLParser::IsWorkbookText(text.c_str()), c.checked);
+        XmlGridModel grid(1, 1);
+        EXPECT_EQ(Load(grid, text), c.loaded);
+        EXPECT_EQ(grid.GetNumberCols(), c.cols);
+        EXPECT_EQ(grid.GetNumberRows(), c.rows);
+        for (const auto& [at, join] : c.joins)
+            EXPECT_EQ(JoinAt(grid, at.first, at.second), join) << at.first << "," << at.second;
+    }
+    // The limit counts the joined cells of all tables of a text, each held to its table.
+    auto sheet = [](int cols, long rows, const std::string& cells) {
+        return "<Worksheet><Table ss:ExpandedColumnCount=\"" + std::to_string(cols) + "\" ss:ExpandedRowCount=\"" +
+               std::to_string(rows) + "\"><Row>" + cells + "</Row></Table></Worksheet>";
+    };
+    const std::string million = R"(<Cell ss:MergeAcross="1023" ss:MergeDown="1023"/>)";
+    EXPECT_TRUE(CXMLParser::IsWorkbookText(Workbook(sheet(1024, 1024, million)).c_str()));
+    EXPECT_FALSE(CXMLParser::IsWorkbookText(Workbook(sheet(1024, 1024, million) + sheet(2, 1, R"(<Cell ss:MergeAcross="1"/>)")).c_str()));
+    EXPECT_TRUE(CXMLParser::IsWorkbookText(Workbook(sheet(1024, 1024, million) + sheet(1, 1, R"(<Cell ss:MergeAcross="1"/>)")).c_str()));
+}
+
 // ---- the table grid itself ------------------------------------------------------------------------
 
 namespace {

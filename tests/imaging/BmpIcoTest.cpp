@@ -200,11 +200,17 @@ TEST(Bmp, SixteenBitMasks)
         uint16_t pixel;
         BYTE r, g, b;
     };
+    // Fields narrower than a byte are scaled to 0..255: full is 255, half near 128.
     std::vector<Case> cases = {
-        {0, {}, 0x7FFF, 248, 248, 248},
-        {0, {}, 0x7C00, 248, 0, 0},
-        {3, {0xF800, 0x07E0, 0x001F}, 0x07E0, 0, 252, 0},
-        {3, {0xF800, 0x07E0, 0x001F}, 0xF81F, 248, 0, 248},
+        {0, {}, 0x7FFF, 255, 255, 255},
+        {0, {}, 0x7C00, 255, 0, 0},
+        {0, {}, 0x4210, 132, 132, 132},
+        {0, {}, 0x0421, 8, 8, 8},
+        {3, {0xF800, 0x07E0, 0x001F}, 0x07E0, 0, 255, 0},
+        {3, {0xF800, 0x07E0, 0x001F}, 0xF81F, 255, 0, 255},
+        {3, {0xF800, 0x07E0, 0x001F}, 0x0400, 0, 130, 0},
+        {3, {0x0F00, 0x00F0, 0x000F}, 0x0F81, 255, 136, 17},
+        {3, {0x0004, 0x0002, 0x0001}, 0x0005, 255, 0, 255},
     };
     for (const Case& c : cases) {
         Bytes px;
@@ -287,7 +293,7 @@ TEST(Bmp, Errors)
         {"rle_24_bits", MakeBmp(rle24), "unknown compression"},
         {"bitfields_8_bits", MakeBmp(fields8), "compression type not supported"},
         {"rle_32_bits", MakeBmp(comp32), "unknown compression"},
-        {"too_large", MakeBmp(huge), "CXIMAGE_MAX_MEMORY exceeded"},
+        {"too_large", MakeBmp(huge), "BMP: the picture is larger than its data"},
     };
     for (const Case& c : cases) {
         CxImage image;
@@ -377,7 +383,9 @@ TEST(Bmp, FixturesDecodeAsImageMagickReadsThem)
         ASSERT_GT(theirs.width, 0) << name;
         CxImage image;
         ASSERT_TRUE(image.Load(path.c_str(), CxImageFormat::Bmp)) << name << image.GetLastError();
-        int tolerance = std::string(name) == "bmp/rgb16-565.bmp" ? 7 : 0;
+        // 5-6-5 samples are scaled to 0..255; ImageMagick repeats their high bits into the
+        // low ones instead, which is at most one step away.
+        int tolerance = std::string(name) == "bmp/rgb16-565.bmp" ? 1 : 0;
         EXPECT_LE(codectest::MaxDifference(codectest::FromImage(image), theirs), tolerance) << name;
     }
     // run-length files that jump over pixels and runs that overflow: decoded, bounded

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,8 +81,8 @@ TEST(DibMemory, SixteenAndThirtyTwoBitsBecomeTwentyFour)
         RGBQUAD expected;
     };
     const Case cases[] = {
-        {16, BI_RGB, {}, {0x00, 0x7C}, {0, 0, 0xF8, 0}},                            // 5-5-5 red
-        {16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, {0xE0, 0x07}, {0, 0xFC, 0, 0}}, // 5-6-5 green
+        {16, BI_RGB, {}, {0x00, 0x7C}, {0, 0, 0xFF, 0}},                            // 5-5-5 red
+        {16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, {0xE0, 0x07}, {0, 0xFF, 0, 0}}, // 5-6-5 green
         {32, BI_RGB, {}, {0x11, 0x22, 0x33, 0x44}, {0x11, 0x22, 0x33, 0}},
         {32, BI_BITFIELDS, {0x000000FF, 0x0000FF00, 0x00FF0000}, {0x11, 0x22, 0x33, 0}, {0x33, 0x22, 0x11, 0}},
     };
@@ -265,15 +267,11 @@ TEST(DibMemory, FixtureBitmapsMatchImageMagick)
                 if (p[3] == 0)
                     continue;  // pixels a delta skipped: ImageMagick makes them transparent
                 RGBQUAD c = Colour(image, x, h - 1 - row);
-                // 5-6-5 samples are widened by a shift (ImageMagick also repeats the
-                // high bits into the low ones): compare the bits both have.
-                BYTE r = p[0], g = p[1], b = p[2];
-                if (std::string(name) == "rgb16-565.bmp") {
-                    r &= 0xF8;
-                    g &= 0xFC;
-                    b &= 0xF8;
-                }
-                if (c.rgbRed != r || c.rgbGreen != g || c.rgbBlue != b)
+                // 5-6-5 samples are scaled to 0..255; ImageMagick repeats the high bits
+                // into the low ones instead, which is at most one step away.
+                const int tolerance = std::string(name) == "rgb16-565.bmp" ? 1 : 0;
+                if (std::abs(c.rgbRed - p[0]) > tolerance || std::abs(c.rgbGreen - p[1]) > tolerance ||
+                    std::abs(c.rgbBlue - p[2]) > tolerance)
                     mismatches++;
             }
         }

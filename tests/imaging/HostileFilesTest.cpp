@@ -88,6 +88,21 @@ CxImage Load(const std::vector<BYTE>& bytes, DWORD type, bool* ok = nullptr)
     return image;
 }
 
+// A baseline JPEG of a small ramp, and the offset of the first byte of its marker `code`.
+std::vector<BYTE> SmallJpeg(LONG width, LONG height)
+{
+    CxImage ramp = imagingtest::MakeRamp(width, height);
+    return codectest::Encode(ramp, CxImageFormat::Jpeg);
+}
+
+size_t MarkerAt(const std::vector<BYTE>& jpeg, BYTE code)
+{
+    for (size_t i = 2; i + 1 < jpeg.size(); i++)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == code)
+            return i;
+    return 0;
+}
+
 } // namespace
 
 TEST(Hostile, PcxRowsLongerThan32767BytesDecode)
@@ -134,6 +149,37 @@ TEST(Hostile, DecodersThatReadNoPixelsFail)
 {
     // A GIF whose data is a clear code and the end code.
     EXPECT_FALSE(Load(MakeGif(64, 64, 64, 64, {}, {kClear, kEnd}), CxImageFormat::Gif).IsValid());
+    // Run-length BMPs whose codes paint nothing: an end of picture, line ends, a delta.
+    for (const std::vector<BYTE>& codes : {std::vector<BYTE>{0, 1}, std::vector<BYTE>{0, 0, 0, 0, 0, 0, 0, 1},
+                                           std::vector<BYTE>{0, 2, 3, 3}, std::vector<BYTE>{}}) {
+        for (unsigned compression : {1u, 2u}) {
+            SCOPED_TRACE(testing::Message() << compression << " " << codes.size());
+            bool ok = true;
+            CxImage bmp = Load(BmpFile(InfoHeader(40, 64, 64, compression == 1 ? 8 : 4, compression, 2),
+                                       Masks({0xFF0000, 0x00FF00}), codes),
+                               CxImageFormat::Bmp, &ok);
+            EXPECT_FALSE(ok);
+            EXPECT_STREQ(bmp.GetLastError(), "BMP: no pixel data");
+        }
+    }
+    // One run is a picture.
+    EXPECT_TRUE(Load(BmpFile(InfoHeader(40, 64, 64, 8, 1, 2), Masks({0xFF0000, 0x00FF00}), {2, 1, 0, 1}),
+                     CxImageFormat::Bmp)
+                    .IsValid());
+    // A JPEG that ends right after its scan header, or inside its first row of blocks.
+    const std::vector<BYTE> jpeg = SmallJpeg(64, 48);
+    const size_t sos = MarkerAt(jpeg, 0xDA);
+    ASSERT_GT(sos, 0u);
+    const size_t entropy = sos + 2 + (size_t(jpeg[sos + 2]) << 8 | jpeg[sos + 3]);
+    for (size_t keep : {entropy, entropy + 3}) {
+        SCOPED_TRACE(keep);
+        bool ok = true;
+        CxImage cut = Load(std::vector<BYTE>(jpeg.begin(), jpeg.begin() + long(keep)), CxImageFormat::Jpeg, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_STREQ(cut.GetLastError(), "JPEG: no pixel data");
+    }
+    EXPECT_TRUE(Load(std::vector<BYTE>(jpeg.begin(), jpeg.end() - 2), CxImageFormat::Jpeg).IsValid())
+        << "a JPEG without its end marker is whole";
     // Bit counts no BMP has.
     for (unsigned bits : {0u, 2u, 3u, 29u, 64u}) {
         SCOPED_TRACE(bits);
@@ -198,7 +244,55 @@ TEST(Hostile, TinyFilesDeclaringHugePicturesAreRefusedBeforeAllocating)
     CxImage big = Load(gif, CxImageFormat::Gif, &ok);
     EXPECT_FALSE(ok);
     EXPECT_NE(std::string(big.GetLastError()).find("larger than its data"), std::string::npos);
-    // Files of the right length still decode.
+    // BMPs of 54 bytes and more declaring 8000 x 8000 or 16384 x 16384, plain, in bit
+    // fields and run-length coded (line ends that paint nothing).
+    struct BmpCase {
+        const char* name;
+        int width, height;
+        unsigned bits, compression;
+        std::vector<BYTE> afterInfo, pixels;
+    };
+    std::vector<BYTE> lineEnds;
+    for (int i = 0; i < 512; i++)
+        lineEnds.insert(lineEnds.end(), {1, 7, 0, 0});
+    const BmpCase bmps[] = {
+        {"24-bit header only", 8000, 8000, 24, 0, {}, {}},
+        {"1-bit with a row", 16384, 16384, 1, 0, Masks({0, 0xFFFFFF}), std::vector<BYTE>(2048, 0xAA)},
+        {"32-bit bit fields", 8000, 8000, 32, 3, Masks({0xFF0000, 0xFF00, 0xFF}), std::vector<BYTE>(1000, 1)},
+        {"16-bit top-down", 8000, -8000, 16, 0, {}, std::vector<BYTE>(64, 1)},
+        {"run-length 8", 16384, 16384, 8, 1, Masks({0, 0xFFFFFF}), lineEnds},
+        {"run-length 4", 16384, 16384, 4, 2, Masks({0, 0xFFFFFF}), lineEnds},
+    };
+    for (const BmpCase& c : bmps) {
+        SCOPED_TRACE(c.name);
+        bool decoded = true;
+        CxImage bmp = Load(BmpFile(InfoHeader(40, c.width, c.height, c.bits, c.compression, c.bits <= 8 ? 2 : 0),
+                                   c.afterInfo, c.pixels),
+                           CxImageFormat::Bmp, &decoded);
+        EXPECT_FALSE(decoded);
+        EXPECT_FALSE(bmp.IsValid());
+        EXPECT_STREQ(bmp.GetLastError(), "BMP: the picture is larger than its data");
+    }
+    // A JPEG of 64 x 48 whose frame header is changed to 16384 x 16384.
+    std::vector<BYTE> jpeg = SmallJpeg(64, 48);
+    const size_t sof = MarkerAt(jpeg, 0xC0);
+    ASSERT_GT(sof, 0u);
+    for (size_t at : {sof + 5, sof + 7}) {
+        jpeg[at] = 0x40;
+        jpeg[at + 1] = 0x00;
+    }
+    CxImage huge = Load(jpeg, CxImageFormat::Jpeg, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(huge.IsValid());
+    EXPECT_STREQ(huge.GetLastError(), "JPEG: the picture is larger than its data");
+    // Files of the right length still decode; a plain BMP may lack the padding of its
+    // last row.
+    EXPECT_TRUE(Load(BmpFile(InfoHeader(40, 5, 3, 24, 0, 0), {}, std::vector<BYTE>(2 * 16 + 15, 0x77)),
+                     CxImageFormat::Bmp)
+                    .IsValid());
+    EXPECT_FALSE(Load(BmpFile(InfoHeader(40, 5, 3, 24, 0, 0), {}, std::vector<BYTE>(2 * 16 + 14, 0x77)),
+                      CxImageFormat::Bmp)
+                     .IsValid());
     Bytes fair;
     fair.u8(0).u8(0).u8(16).u8(2).u8(0xF0).u8(0x0F).u8(0xAA).u8(0x55);
     EXPECT_TRUE(Load(fair.data, CxImageFormat::Wbmp).IsValid());
@@ -365,10 +459,10 @@ TEST(Hostile, BmpHeaderFormsRealFilesUse)
         CxImage image = Load(BmpFile(InfoHeader(108, 2, 1, 16, 3, 0, extra), {}, px.data), CxImageFormat::Bmp, &ok);
         ASSERT_TRUE(ok) << image.GetLastError();
         ASSERT_TRUE(image.AlphaIsValid());
-        EXPECT_EQ(image.AlphaGet(0, 0), 0x80);
+        EXPECT_EQ(image.AlphaGet(0, 0), 0xFF) << "a set 1-bit alpha is opaque";
         EXPECT_EQ(image.AlphaGet(1, 0), 0);
-        EXPECT_EQ(image.GetPixelColor(0, 0).rgbRed, 0xF8);
-        EXPECT_EQ(image.GetPixelColor(1, 0).rgbBlue, 0xF8);
+        EXPECT_EQ(image.GetPixelColor(0, 0).rgbRed, 0xFF);
+        EXPECT_EQ(image.GetPixelColor(1, 0).rgbBlue, 0xFF);
     }
     // Masks off byte boundaries: 10-10-10 (2 spare bits) and 4-4-4 in 16 bits.
     {
@@ -388,8 +482,8 @@ TEST(Hostile, BmpHeaderFormsRealFilesUse)
         CxImage image = Load(BmpFile(InfoHeader(40, 1, 1, 16, 3, 0), masks, px.data), CxImageFormat::Bmp, &ok);
         ASSERT_TRUE(ok) << image.GetLastError();
         RGBQUAD c = image.GetPixelColor(0, 0);
-        EXPECT_EQ(c.rgbRed, 0xF0);
-        EXPECT_EQ(c.rgbGreen, 0x80);
+        EXPECT_EQ(c.rgbRed, 0xFF);
+        EXPECT_EQ(c.rgbGreen, 136);  // 8 of 15
         EXPECT_EQ(c.rgbBlue, 0x00);
     }
 }

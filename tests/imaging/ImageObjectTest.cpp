@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -318,6 +319,37 @@ TEST(ImageObject, LoadFallsBackToDetectionAndKeepsTheNamedCodecsError)
     EXPECT_FALSE(junk.Load(junkPath.c_str(), 0));
     EXPECT_STREQ(junk.GetLastError(), "Decode: Unknown or wrong format");
     EXPECT_FALSE(junk.Load((folder + "/missing.png").c_str(), 0));
+}
+
+// Detection that finds no reader for a file keeps the refusal of the reader whose
+// signature the file carries: the same reason as decoding with that format named.
+TEST(ImageObject, DetectionKeepsTheReasonOfTheReaderThatRecognisedTheFile)
+{
+    struct Case {
+        DWORD type;
+        size_t keep;  // bytes of the encoded ramp kept
+    };
+    const Case cases[] = {
+        {CxImageFormat::Bmp, 54}, {CxImageFormat::Png, 40}, {CxImageFormat::Gif, 13}, {CxImageFormat::Jpeg, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        CxImage ramp = imagingtest::MakeRamp(40, 30);
+        BYTE* buffer = nullptr;
+        LONG size = 0;
+        ASSERT_TRUE(ramp.EncodeToBuffer(buffer, size, c.type));
+        std::vector<BYTE> bytes(buffer, buffer + std::min<size_t>(c.keep, size_t(size)));
+        CxImage::FreeMemory(buffer);
+
+        CxMemFile named(bytes.data(), DWORD(bytes.size()));
+        CxImage explicitly;
+        ASSERT_FALSE(explicitly.Decode(&named, c.type));
+        ASSERT_STRNE(explicitly.GetLastError(), "");
+        CxMemFile unnamed(bytes.data(), DWORD(bytes.size()));
+        CxImage detected;
+        EXPECT_FALSE(detected.Decode(&unnamed, 0));
+        EXPECT_STREQ(detected.GetLastError(), explicitly.GetLastError());
+    }
 }
 
 TEST(ImageObject, SaveWritesAFileAndAFailedSaveKeepsTheOldOne)

@@ -131,12 +131,17 @@ TEST(Jpeg, EmptyStreamFailsWithLibjpegsMessage)
 TEST(Jpeg, TruncatedFileDecodesWithTheMissingPartFilledIn)
 {
     std::vector<BYTE> bytes = JpegOf(Smooth(160, 120));
-    for (size_t keep : {bytes.size() / 2, bytes.size() - 2, size_t(700)}) {
+    for (size_t keep : {bytes.size() / 2, bytes.size() - 2}) {
         std::vector<BYTE> cut(bytes.begin(), bytes.begin() + long(keep));
         CxImage image;
         EXPECT_TRUE(codectest::Decode(image, cut, CxImageFormat::Jpeg)) << keep << image.GetLastError();
         EXPECT_EQ(image.GetWidth(), 160u);
     }
+    // Cut before its first row of blocks is complete, it would be all filler: refused.
+    std::vector<BYTE> cut(bytes.begin(), bytes.begin() + 700);
+    CxImage image;
+    EXPECT_FALSE(codectest::Decode(image, cut, CxImageFormat::Jpeg));
+    EXPECT_STREQ(image.GetLastError(), "JPEG: no pixel data");
 }
 
 TEST(Jpeg, ResolutionFromJfifDensity)

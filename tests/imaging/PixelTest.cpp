@@ -301,11 +301,11 @@ TEST(Pixels, Bitfield2RGBFromOwnBuffer)
         }
     }
     image.Bitfield2RGB(bits, 0xF800, 0x07E0, 0x001F, 16);
-    EXPECT_TRUE(Same(image.GetPixelColor(0, 0), RGBQUAD{0, 0, 0xF8, 0}));
-    EXPECT_TRUE(Same(image.GetPixelColor(1, 0), RGBQUAD{0, 0xFC, 0, 0}));
-    EXPECT_TRUE(Same(image.GetPixelColor(2, 0), RGBQUAD{0xF8, 0, 0, 0}));
-    EXPECT_TRUE(Same(image.GetPixelColor(0, 1), RGBQUAD{0xF8, 0xFC, 0xF8, 0}));
-    EXPECT_TRUE(Same(image.GetPixelColor(2, 1), RGBQUAD{0x80, 0x80, 0x80, 0}));
+    EXPECT_TRUE(Same(image.GetPixelColor(0, 0), RGBQUAD{0, 0, 0xFF, 0}));
+    EXPECT_TRUE(Same(image.GetPixelColor(1, 0), RGBQUAD{0, 0xFF, 0, 0}));
+    EXPECT_TRUE(Same(image.GetPixelColor(2, 0), RGBQUAD{0xFF, 0, 0, 0}));
+    EXPECT_TRUE(Same(image.GetPixelColor(0, 1), RGBQUAD{0xFF, 0xFF, 0xFF, 0}));
+    EXPECT_TRUE(Same(image.GetPixelColor(2, 1), RGBQUAD{132, 130, 132, 0}));
 }
 
 TEST(Pixels, RowIterator)

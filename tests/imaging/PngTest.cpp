@@ -4,7 +4,11 @@
 #include "imaging/CxMemFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
+#include <fstream>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +16,15 @@
 #include <vector>
 
 namespace {
+
+// The resident size of this process in kilobytes.
+long ResidentKilobytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 using imagingtest::RunTool;
 using imagingtest::ToolResult;
@@ -137,6 +150,18 @@ std::vector<MadePng> Matrix()
     m.push_back({"rgb16", with(with(colour, {"-depth", "16"}), type("2", "16")), {16, 2, 0, false}});
     m.push_back({"rgb8-interlaced", with(with(colour, {"-interlace", "PNG"}), type("2", "8")), {8, 2, 1, false}});
     m.push_back({"rgb8-trns", with(colour, with({"-transparent", "#40c020"}, type("2", "8"))), {8, 2, 0, true}});
+    // 16-bit transparent colours whose neighbours share their top 8 bits: only the exact
+    // value is transparent.
+    const std::vector<std::string> dark = {"-size", kSize, "gradient:#000000000000-#00ff00ff00ff"};
+    m.push_back({"grey16-trns",
+                 with(with(dark, {"-colorspace", "Gray", "-depth", "16", "-transparent", "#000000000000"}),
+                      type("0", "16")),
+                 {16, 0, 0, true}});
+    m.push_back({"rgb16-trns",
+                 with(with(dark, {"-fill", "#0000000000ff", "-draw", "point 3,3", "-depth", "16", "-transparent",
+                                  "#000000000000"}),
+                      type("2", "16")),
+                 {16, 2, 0, true}});
     m.push_back({"palette1", {"-size", kSize, "gradient:red-blue", "-colors", "2", "-define", "png:bit-depth=1",
                              },
                  {1, 3, 0, false},
@@ -499,6 +524,39 @@ TEST(Png, TruncatedAndDamagedStreamsFailWithoutHarm)
     CxImage image;
     EXPECT_FALSE(image.Decode(&empty, CxImageFormat::Png));
     EXPECT_STREQ(image.GetLastError(), "Read Error");
+}
+
+// PNGs of 57 bytes whose text, palette-suggestion or calibration chunk claims two
+// gigabytes: refused without taking the memory (measured in a child process, whose peak
+// would grow by gigabytes if the chunk were allocated).
+TEST(Png, HugeAncillaryChunksAreNotAllocated)
+{
+    CxImage small = imagingtest::MakeRamp(1, 1);
+    const std::vector<BYTE> valid = EncodePng(small);
+    ASSERT_GT(valid.size(), 33u);
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT", "pCAL", "sCAL"}) {
+        SCOPED_TRACE(type);
+        std::vector<BYTE> bytes(valid.begin(), valid.begin() + 33);  // signature and header
+        const BYTE chunk[] = {0x7F, 0xFF, 0xFF, 0xFF};
+        bytes.insert(bytes.end(), chunk, chunk + 4);
+        bytes.insert(bytes.end(), type, type + 4);
+        while (bytes.size() < 57)
+            bytes.push_back('k');
+        const long before = ResidentKilobytes();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CxMemFile file(bytes.data(), DWORD(bytes.size()));
+            CxImage image;
+            _exit(image.Decode(&file, CxImageFormat::Png) ? 1 : 0);
+        }
+        int status = 0;
+        rusage usage{};
+        ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "refused";
+        EXPECT_LT(usage.ru_maxrss - before, 64 * 1024) << "kilobytes more than the parent held";
+    }
 }
 
 TEST(Png, AbsurdDimensionsAreRefused)

@@ -311,23 +311,48 @@ TEST(Mpx, ExportToAnUnwritablePlaceFails)
 }
 
 // Real files of a project-planning program (comma and semicolon separators, a project
-// summary task at level 0 in some).
+// summary task at level 0 in some, whose level-1 tasks then become the first nodes).
 TEST(Mpx, RealFilesImportAsTheirLevelsAllow)
 {
     const std::string fixtures = BRELLIX_FIXTURES_DIR "/mpx/";
-    {
+    struct Case {
+        const char* name;
+        const char* centre;
+        const char* firstLevel;
+        size_t nodes;
+    };
+    const Case cases[] = {
+        {"mpxj-sample1.mpx", "Summary Task", "First Sub Task,Second Sub Task,Milestone", 3},
+        {"mpxj-sample.mpx", "sample", "First Task,Recurring Task,Task Relationships", 19},
+        {"mpxj-sample.de.mpx", "sample", "First Task,Recurring Task,Task Relationships", 19},
+        {"mpxj-calendarExceptions.mpx", "caltest98", "Task One", 1},
+    };
+    for (const Case& c : cases) {
         CMapDocument doc;
-        ASSERT_TRUE(MpxFormat(doc).ImportMpx((fixtures + "mpxj-sample1.mpx").c_str()));
-        EXPECT_EQ(std::string(doc.RightRoot->Title.Text), "Summary Task");
-        EXPECT_EQ(ChildTitles(doc.RightRoot), "First Sub Task,Second Sub Task,Milestone");
+        ASSERT_TRUE(MpxFormat(doc).ImportMpx((fixtures + c.name).c_str())) << c.name;
+        EXPECT_EQ(std::string(doc.RightRoot->Title.Text), c.centre) << c.name;
+        EXPECT_EQ(ChildTitles(doc.RightRoot), c.firstLevel) << c.name;
+        EXPECT_EQ(TreeNodeCount(doc), c.nodes) << c.name;
         ExpectConsistent(doc);
     }
-    // These begin with the project's own summary task at level 0: nothing is applied.
-    for (const char* name : {"mpxj-sample.mpx", "mpxj-sample.de.mpx", "mpxj-calendarExceptions.mpx"}) {
-        CMapDocument doc;
-        EXPECT_FALSE(MpxFormat(doc).ImportMpx((fixtures + name).c_str())) << name;
-        EXPECT_EQ(TreeNodeCount(doc), 0u) << name;
-    }
+}
+
+// A level-0 first task names the central topic and its tasks follow one level up; in a
+// file whose first task is at level 1, a level-0 task still abandons the import (see
+// TaskWithoutLevelAbandonsTheImport).
+TEST(Mpx, SummaryTaskAtLevelZeroIsTheCentre)
+{
+    const std::string path = FreshFolder("mpx-summary") + "/summary.mpx";
+    WriteBytes(path, "MPX,x,4.0\r\n61,90,3,1\r\n70,1,0,Project\r\n70,2,1,Phase\r\n70,3,2,Step\r\n70,4,1,Other\r\n");
+    CMapDocument doc;
+    ASSERT_TRUE(MpxFormat(doc).ImportMpx(path.c_str()));
+    EXPECT_EQ(std::string(MapPlainText(doc).GetMapPlainText()), "Project\r\n\tPhase\r\n\t\tStep\r\n\tOther");
+    ExpectConsistent(doc);
+
+    WriteBytes(path, "MPX,x,4.0\r\n61,90,3,1\r\n70,1,0,Project\r\n70,2,1,Phase\r\n70,3,0,Again\r\n");
+    CMapDocument again;
+    EXPECT_TRUE(MpxFormat(again).ImportMpx(path.c_str()));
+    EXPECT_EQ(std::string(again.RightRoot->Title.Text), "Again") << "a second summary renames the centre";
 }
 
 } // namespace

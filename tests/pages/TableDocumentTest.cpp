@@ -196,7 +196,11 @@ TEST_F(TableDocument, AStoredTextThatCannotBeReadLeavesTheTableAndIsKeptForSavin
     SetText(2, 2, "untouched");
     const std::vector<std::string> bad = {
         "", "plain words", "<Workbook><Worksheet><Table><Row><Cell><Data>cut sh",
-        "<?xml version=\"1.0\"?><Other/>"};
+        "<?xml version=\"1.0\"?><Other/>",
+        // A join over a whole sheet: more joined cells than a table holds.
+        "<Workbook><Worksheet><Table ss:ExpandedColumnCount=\"16384\" ss:ExpandedRowCount=\"1048576\"><Row>"
+        "<Cell ss:MergeAcross=\"16383\" ss:MergeDown=\"1048575\"><Data ss:Type=\"String\">x</Data></Cell>"
+        "</Row></Table></Worksheet></Workbook>"};
     for (const std::string& text : bad) {
         EXPECT_FALSE(view->ImportSpreadsheetXml(text.c_str())) << text;
         EXPECT_EQ(Text(*grid, 2, 2), "untouched");
@@ -242,6 +246,27 @@ TEST_F(TableDocument, ImportingACsvFileFillsTheBlockAndMarksTheTable)
     EXPECT_EQ(Text(*grid, 0, 0), "1");
     EXPECT_TRUE(main->marked.empty());
     ASSERT_FALSE(boxes.asked.empty());
+}
+
+TEST_F(TableDocument, ImportsCsvFilesAsSpreadsheetProgramsWriteThem)
+{
+    // A byte-order mark, lone CR line ends and a quoted field after a space, as other
+    // programs write them: each reaches the grid as the field's text.
+    const fs::path folder = OutFolder("table-import-others");
+    {
+        std::ofstream csv(folder / "others.csv", std::ios::binary);
+        csv << "\xEF\xBB\xBFname,age\rAnn, \"x,y\"\r";
+    }
+    shell::FileDialogAnswer answer;
+    answer.ok = true;
+    answer.paths = {(folder / "others.csv").string()};
+    answer.filterIndex = kFilterCsv;
+    shell::ScriptFileDialog(answer);
+    Command(frame, ID_TABLE_IMPORT);
+    EXPECT_EQ(Text(*grid, 0, 0), "name");
+    EXPECT_EQ(Text(*grid, 1, 0), "age");
+    EXPECT_EQ(Text(*grid, 0, 1), "Ann");
+    EXPECT_EQ(Text(*grid, 1, 1), "x,y");
 }
 
 TEST_F(TableDocument, LooksLikeAWorksheetWithFormattedCells)

@@ -183,6 +183,17 @@ TEST_F(MapFrame, ExportAndImportTheOwnFormatThroughTheDialogs)
     EXPECT_EQ(Titles(), "甲,乙,");
 }
 
+// A project planner's file opens with its summary task at level 0: the menu's import
+// makes it the central topic and its phases the first nodes.
+TEST_F(MapFrame, ImportsAProjectPlannersMpxFile)
+{
+    ChooseFile(BRELLIX_FIXTURES_DIR "/mpx/mpxj-calendarExceptions.mpx");
+    Command(ID_MAP_IMPORT_MPX);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(Titles(), "Task One,");
+    EXPECT_EQ(U(Doc().RightRoot->Title.Text), "caltest98");
+}
+
 TEST_F(MapFrame, FailedImportKeepsTheMapAndItsHistory)
 {
     Add(Doc().RightRoot, "keep");

@@ -82,6 +82,20 @@ TEST(CsvFile, ReadsTheLinesOfOtherWriters)
         {"\"two\r\nlines\",b\r\nnext\r\n", {{"two\r\nlines", "b"}, {"next"}}},
         {"\"lf\nonly\",\"q\"\"\r\n\"\r\n", {{"lf\nonly", "q\"\r\n"}}},
         {"\n\nlast", {{}, {}, {"last"}}},
+        // A UTF-8 byte-order mark is no part of the first field; elsewhere it is text.
+        {"\xEF\xBB\xBFname,age\r\n", {{"name", "age"}}},
+        {"\xEF\xBB\xBF", {}},
+        {"a,\xEF\xBB\xBF\n", {{"a", "\xEF\xBB\xBF"}}},
+        // Lone CRs end lines as LF and CR LF do.
+        {"a,b\rc,d\re", {{"a", "b"}, {"c", "d"}, {"e"}}},
+        {"a\r\rb\r\n", {{"a"}, {}, {"b"}}},
+        {"\"two\rlines\",x\ry\r", {{"two\rlines", "x"}, {"y"}}},
+        // Spaces before an opening quote are padding; a tab is not, nor is a quote that
+        // does not close its field.
+        {" \"a\",b\n", {{"a", "b"}}},
+        {"x,  \"c,d\"\n", {{"x", "c,d"}}},
+        {"\t\"t\",u\n", {{"\t\"t\"", "u"}}},
+        {" \"open,q\n", {{" \"open", "q"}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadAllRecords(c.text), c.records) << c.text;

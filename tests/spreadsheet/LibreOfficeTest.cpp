@@ -156,6 +156,74 @@ TEST(OutsideJudge, WorkbooksWrittenByTheOfficeSuiteLoad)
     EXPECT_EQ(Utf8(t->Cell(2, 2)->WideText()), "中文");
 }
 
+// A book of the office suite with shared formulas (a column of one formula), formulas
+// that use a defined name or another sheet, and text results, loaded and saved again: the
+// office suite shows the saved book with the values of the original. Shared formulas keep
+// their flags and the formula they share; formulas that need the names and sheet links a
+// saved book does not keep are written as their values.
+TEST(OutsideJudge, ResavedBookShowsTheValuesOfTheOriginal)
+{
+    const std::string work = Folder("judge-resaved");
+    std::string rows;
+    for (int i = 1; i <= 20; ++i) {
+        const std::string a = "[.A" + std::to_string(i) + "]";
+        rows += "<table:table-row>" + Number(std::to_string(i)) +
+                "<table:table-cell table:formula=\"of:=" + a + "*2+1\" office:value-type=\"float\" office:value=\"0\"/>"
+                "<table:table-cell table:formula=\"of:=" + a + "*Rate\" office:value-type=\"float\" office:value=\"0\"/>"
+                "<table:table-cell table:formula=\"of:=" + a + "+[$Other.A1]\" office:value-type=\"float\" office:value=\"0\"/>"
+                "<table:table-cell table:formula=\"of:=IF(" + a + "&gt;10;&quot;big&quot;;&quot;small&quot;)\" "
+                "office:value-type=\"string\"/></table:table-row>";
+    }
+    const std::string tables = "<table:table table:name=\"Main\">" + rows + "</table:table>"
+                               "<table:table table:name=\"Other\"><table:table-row>" + Number("100") +
+                               "</table:table-row></table:table>"
+                               "<table:named-expressions><table:named-range table:name=\"Rate\" "
+                               "table:base-cell-address=\"$Main.$A$1\" table:cell-range-address=\"$Other.$A$1\"/>"
+                               "</table:named-expressions>";
+    WriteText(work + "/book.fods", FlatDocument(tables));
+    Convert(work + "/book.fods", "xls:MS Excel 97", work);
+    Convert(work + "/book.xls", libreoffice::CsvFilter(), work);
+    const std::string original = testfiles::ReadText(work + "/book.csv");
+    ASSERT_NE(original.find("20,41,2000,120,big"), std::string::npos) << original;
+
+    ExcelBook book;
+    ASSERT_TRUE(book.Load((work + "/book.xls").c_str()));
+    bool shared = false;
+    ExcelSheet* sheet = book.GetWorksheet(0);
+    for (unsigned row = 0; row < 20; ++row) {
+        const ExcelCell* cell = sheet->Peek(row, 1);
+        const ExcelCell::FormulaResult* formula = cell ? cell->GetFormulaResult() : nullptr;
+        shared |= formula && (formula->followingCode == 0x04BC || formula->followingCode == 0x00BC);
+    }
+    ASSERT_TRUE(shared) << "the office suite wrote no shared formula";
+    ASSERT_TRUE(book.SaveAs((work + "/resaved.xls").c_str()));
+    Convert(work + "/resaved.xls", libreoffice::CsvFilter(), work);
+    EXPECT_EQ(testfiles::ReadText(work + "/resaved.csv"), original);
+
+    // The resaved book loads again with its shared formulas as formulas.
+    ExcelBook again;
+    ASSERT_TRUE(again.Load((work + "/resaved.xls").c_str()));
+    EXPECT_EQ(again.GetWorksheet(0)->Cell(19, 1)->GetType(), unsigned{ExcelCell::kFormula});
+    EXPECT_EQ(again.GetWorksheet(0)->Cell(19, 1)->GetDouble(), 41.0);
+    EXPECT_EQ(again.GetWorksheet(0)->Cell(19, 2)->GetType(), unsigned{ExcelCell::kDouble}) << "a formula with a name";
+    EXPECT_EQ(again.GetWorksheet(0)->Cell(19, 2)->GetDouble(), 2000.0);
+}
+
+// A real book whose formulas use defined names: saved again, the office suite shows the
+// same values.
+TEST(OutsideJudge, ResavedRealBookWithNamesShowsTheSameValues)
+{
+    const std::string work = Folder("judge-names");
+    const std::string source = std::string(BRELLIX_FIXTURES_DIR) + "/xls/xlrd-namesdemo.xls";
+    testfiles::WriteFile(work + "/names.xls", testfiles::ReadFile(source));
+    Convert(work + "/names.xls", libreoffice::CsvFilter(), work);
+    ExcelBook book;
+    ASSERT_TRUE(book.Load((work + "/names.xls").c_str()));
+    ASSERT_TRUE(book.SaveAs((work + "/names-resaved.xls").c_str()));
+    Convert(work + "/names-resaved.xls", libreoffice::CsvFilter(), work);
+    EXPECT_EQ(testfiles::ReadText(work + "/names-resaved.csv"), testfiles::ReadText(work + "/names.csv"));
+}
+
 TEST(OutsideJudge, CsvWrittenByTheOfficeSuiteReadsIntoFields)
 {
     const std::string work = Folder("judge-csv");
