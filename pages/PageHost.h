@@ -27,7 +27,7 @@ public:
     // Pane 0 of the status bar.
     virtual void SetStatusText(const CString& text) = 0;
     // The saved searches changed: the left bar's list of them is read again.
-    virtual void ReloadSavedSearches() {}
+    virtual void ReloadSavedSearches() = 0;
 };
 
 // The nearest parent of `window` (the window itself first) that is a page host, or null.

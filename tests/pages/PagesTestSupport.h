@@ -76,6 +76,7 @@ public:
     void ActivateTab(CWnd* view) override { activeTab = view; }
     void RemoveTab(CWnd* view) override { std::erase(tabs, view); }
     void SetStatusText(const CString& text) override { status = text; }
+    void ReloadSavedSearches() override { calls.push_back("reload saved searches"); }
 
     // Commands that nobody before the main frame handled.
     std::vector<UINT> reachedMain;
