@@ -38,13 +38,16 @@ CellArena::~CellArena()
 
 void CellArena::AddBlock(std::size_t least)
 {
-    // A small sheet stays in its first, ordinary block; a large one goes on in huge pages.
+    // A small sheet stays in its first, small block; a large one goes on in larger ones.
     const bool first = m_blocks.empty();
     const std::size_t bytes = RoundUp(least, first ? kFirstBlockBytes : kBlockBytes);
     const std::size_t blockBytes = first ? std::max(bytes, kFirstBlockBytes) : std::max(bytes, kBlockBytes);
-    void* start = MapAligned(blockBytes, first ? 4096 : kBlockBytes);
+    void* start = MapAligned(blockBytes, 4096);
     if (!start)
         throw std::bad_alloc();
+    // The rows fill the block from its start: its pages are taken in one call rather than one
+    // fault at a time (a system without this leaves them to come on first use).
+    ::madvise(start, blockBytes, MADV_POPULATE_WRITE);
     m_blocks.push_back({start, blockBytes});
     m_next = static_cast<char*>(start);
     m_end = m_next + blockBytes;

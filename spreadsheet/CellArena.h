@@ -1,9 +1,10 @@
 #pragma once
 // Memory for the rows of one sheet, which live as long as the sheet: a large sheet's cells
 // take tens of megabytes that are written once when the sheet is filled. Rows are laid one
-// after another in blocks; the blocks after the first are 2 MiB, aligned and asked for huge
-// pages, so that filling them costs a few faults instead of one per 4 KiB page. Room a row
-// gives back (when it grows) is kept until the sheet goes. Under the address sanitizer the
+// after another in blocks (the first of 256 KiB, the others of 2 MiB) whose pages are taken
+// from the system in one call each, not one fault per 4 KiB page. Huge pages are not asked
+// for: on a machine short of free memory the kernel then stops to compact memory, which
+// cost more than it saved. Room a row gives back (when it grows) is kept until the sheet goes. Under the address sanitizer the
 // rows come from the ordinary heap instead, where their bounds are checked.
 #include <cstddef>
 #include <vector>
