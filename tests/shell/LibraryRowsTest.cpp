@@ -185,9 +185,7 @@ TEST_F(LibraryRows, ARenameTheStoreRefusesKeepsTheStoredNameInTheTreeAndOnTheTab
         ASSERT_TRUE(q.execute("drop trigger keep"));
     }
     KeyOnTree(Item(77), VK_F2);
-    const auto edit = reinterpret_cast<HWND>(Tree().SendMessage(TVM_GETEDITCONTROL));
-    ASSERT_NE(edit, nullptr);
-    ::SendMessage(edit, EM_SETSEL, 0, -1);
+    ASSERT_NE(Tree().SendMessage(TVM_GETEDITCONTROL), 0);
     backend.TypeText("新名字");
     backend.PressKey(VK_RETURN);
     Settle();
@@ -195,6 +193,31 @@ TEST_F(LibraryRows, ARenameTheStoreRefusesKeepsTheStoredNameInTheTreeAndOnTheTab
     EXPECT_EQ(U(Tree().GetItemText(Item(77))), "新名字");
     EXPECT_EQ(TabTexts(), std::vector<std::string>{"  新名字  "});
     EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+// Two renames in a row with the keys (F2, a name typed, Enter; and again): each edit starts
+// with its whole text selected and the caret at its end, so the typed name replaces the old one.
+TEST_F(LibraryRows, EveryLabelEditStartsWithItsWholeTextSelected)
+{
+    StartWithLibrary();
+    for (const char* name : {"一号", "二号", "三号"}) {
+        SCOPED_TRACE(name);
+        const CString old = Tree().GetItemText(Item(77));
+        KeyOnTree(Item(77), VK_F2);
+        CEdit* edit = Tree().GetEditControl();
+        ASSERT_NE(edit, nullptr);
+        DWORD start = 99, end = 99;
+        edit->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, static_cast<DWORD>(old.GetLength()));
+        backend.TypeText(name);
+        backend.PressKey(VK_RETURN);
+        Settle();
+        EXPECT_EQ(Tree().SendMessage(TVM_GETEDITCONTROL), 0);
+        EXPECT_EQ(U(Tree().GetItemText(Item(77))), name);
+        EXPECT_EQ(Text("select sname from sinfo where sid = 77"), name);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(LibraryRows, AStartDropsTheNodeRowsAndNodePagesOfMapsThatAreGone)

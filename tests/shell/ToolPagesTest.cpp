@@ -200,6 +200,34 @@ TEST_F(ToolPages, TheCalendarAddsAndRemovesMapsThroughTheLibraryTreeAndTheirTabs
     EXPECT_EQ(Count("select count(*) from sinfo where sid >= 100"), 6);
 }
 
+// A new map whose commit the store refuses (another connection reads past the wait) is not
+// shown on the calendar or in the tree, and takes no id.
+TEST_F(ToolPages, ACalendarMapTheStoreCannotCommitIsNotShown)
+{
+    auto* page = Open<CChildFrame3>(ID_SHOW_CALENDAR, kCalendarPageId);
+    ASSERT_NE(page, nullptr);
+    CCalendarCtrl& days = *page->m_view.Calendar();
+    CRect cell;
+    ASSERT_TRUE(days.GetCellRect(1, 2, cell));
+    backend.MouseDown(days.m_hWnd, cell.CenterPoint());
+    backend.MouseUp(days.m_hWnd, cell.CenterPoint());
+    Settle();
+    const int counter = Count("select zid from zsid");
+    {
+        Database reader(store::kStoreFileName);
+        Query hold(reader);
+        ASSERT_TRUE(hold.execute("begin"));
+        ASSERT_EQ(hold.get_int("select count(*) from sinfo where sid >= 100"), 6);
+        EXPECT_FALSE(page->m_view.CreateMapOnSelectedDay(G("被拒")));
+        ASSERT_TRUE(hold.execute("commit"));
+    }
+    Settle();
+    EXPECT_EQ(Count("select count(*) from sinfo where sname = '被拒'"), 0);
+    EXPECT_EQ(Count("select zid from zsid"), counter);
+    EXPECT_EQ(Tree().FindItemBySid(counter), nullptr);
+    EXPECT_TRUE(Entries(days, March(10)).empty());
+}
+
 TEST_F(ToolPages, ADayRemovedOnTheCalendarTakesItsMapsNodeSearchRowsAndNodePages)
 {
     auto* page = Open<CChildFrame3>(ID_SHOW_CALENDAR, kCalendarPageId);
