@@ -125,10 +125,6 @@ std::string ReencodedPicture(const std::string& path, int type)
 
 SqlBlob Blob(const std::string& bytes) { return SqlBlob{bytes.data(), static_cast<int>(bytes.size())}; }
 
-} // namespace
-
-namespace {
-
 // Deletes the library rows that `condition` picks, inside the caller's transaction, with their
 // maps' node-search rows (a search would still lead to maps that are gone) and node pages
 // (their pictures and files would stay in the store for ever). The ids are read while the rows
