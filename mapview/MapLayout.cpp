@@ -101,20 +101,60 @@ void HitMap::Remove(const CTreeNode* node)
 
 void MapLayout::Run(TextMeasurer& m, SIZE client, POINT scrollPos)
 {
+    Lay(m, client, scrollPos, true);
+}
+
+void MapLayout::Update(TextMeasurer& m, SIZE client, POINT scrollPos)
+{
+    const bool same = m_laidOut && m_stamp == m_doc.LayoutStamp() && m_laidClient.cx == client.cx &&
+                      m_laidClient.cy == client.cy && m_laidZoom == Zoom && m_laidGap == NodeGap &&
+                      m_laidIndent == DepthIndent && m_laidRight == m_doc.RightRoot && m_laidLeft == m_doc.LeftRoot;
+    if (same) {
+        Client = client;
+        ScrollExtent = m_treeScrollExtent;
+        MapExtent = m_treeMapExtent;
+        LeftReach = RightReach = 0;
+        TakeScrollPosition(scrollPos);
+        return;
+    }
+    const bool wholeMap = !m_laidOut || m_doc.WholeMapStamp() > m_stamp;
+    if (!wholeMap) {
+        // The entries of the nodes named since the last layout are measured afresh. A named node
+        // may be gone: its address is only looked up.
+        for (const CMapDocument::ChangedNode& changed : m_doc.ChangedNodes()) {
+            if (changed.Stamp <= m_stamp)
+                continue;
+            auto known = m_index.find(static_cast<const void*>(changed.Node));
+            if (known != m_index.end())
+                m_entries[known->second].Valid = false;
+        }
+    }
+    Lay(m, client, scrollPos, wholeMap);
+}
+
+void MapLayout::TakeScrollPosition(POINT scrollPos)
+{
+    ScrollOriginX = -scrollPos.x;
+    ScrollOriginY = -scrollPos.y;
+    RightHitMap.Clear();
+    LeftHitMap.Clear();
+}
+
+void MapLayout::Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTexts)
+{
     Client = client;
     const int cw = client.cx, ch = client.cy;
     ScrollExtent = CRect(0, 0, cw, ch);
     MapExtent = CRect(cw / 2, ch / 2, cw / 2, ch / 2);
     LeftReach = RightReach = 0;
-    ScrollOriginX = -scrollPos.x;
-    ScrollOriginY = -scrollPos.y;
-    RightHitMap.Clear();
-    LeftHitMap.Clear();
+    TakeScrollPosition(scrollPos);
+    m_laidOut = false;
 
     CTreeNode* right = m_doc.RightRoot;
     CTreeNode* left = m_doc.LeftRoot;
     if (!right || !left)
         return;
+    m_checkTexts = checkTexts;
     AnyRoundNode = false;
     m_anyShift = false;
     m_visit = 0;
@@ -134,6 +174,16 @@ void MapLayout::Run(TextMeasurer& m, SIZE client, POINT scrollPos)
         OffsetSide(right);
         OffsetSide(left);
     }
+    m_laidOut = true;
+    m_stamp = m_doc.LayoutStamp();
+    m_laidClient = client;
+    m_laidZoom = Zoom;
+    m_laidGap = NodeGap;
+    m_laidIndent = DepthIndent;
+    m_laidRight = right;
+    m_laidLeft = left;
+    m_treeScrollExtent = ScrollExtent;
+    m_treeMapExtent = MapExtent;
 }
 
 int MapLayout::MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top)
@@ -409,13 +459,21 @@ CTreeNode* MapLayout::HitTest(POINT client) const
 // The measures of a node's title and memo are kept until one of the things they depend on changes
 // (texts, face, size, display flags, symbol and attachment marks, zoom): a frame then measures only
 // what changed, however large the map.
-bool MapLayout::Measured::Matches(const CTreeNode* n, int zoom, bool root) const
+//
+// The numbers are compared on every layout. The texts are compared whole only when `texts` (a
+// layout that checks every node); otherwise by their lengths, which sit in the node itself, while
+// the document names the nodes whose texts changed.
+bool MapLayout::Measured::Matches(const CTreeNode* n, int zoom, bool root, bool texts) const
 {
-    return Zoom == zoom && Root == root && Size == n->Size && Password == n->Password &&
-           SymbolShown == n->Symbol.Shown && SymbolAbove == n->Layout[kSymbolAbove] && IconWidth == n->IconWidth &&
-           IconHeight == n->IconHeight && AttachmentShown == n->Attachment.Shown && Title == n->Title.Text &&
-           Font == n->Font && HasMemo == (n->Memo != nullptr) && (!n->Memo || (MemoShown == n->Memo->Show &&
-                                                                             MemoText == n->Memo->Text));
+    const bool numbers = Zoom == zoom && Root == root && Size == n->Size && Password == n->Password &&
+                         SymbolShown == n->Symbol.Shown && SymbolAbove == n->Layout[kSymbolAbove] &&
+                         IconWidth == n->IconWidth && IconHeight == n->IconHeight &&
+                         AttachmentShown == n->Attachment.Shown && HasMemo == (n->Memo != nullptr) &&
+                         (!n->Memo || MemoShown == n->Memo->Show);
+    if (!numbers || Title.GetLength() != n->Title.Text.GetLength() || Font.GetLength() != n->Font.GetLength() ||
+        (n->Memo && MemoText.GetLength() != n->Memo->Text.GetLength()))
+        return false;
+    return !texts || (Title == n->Title.Text && Font == n->Font && (!n->Memo || MemoText == n->Memo->Text));
 }
 
 void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo)
@@ -448,7 +506,7 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
     }
     ++m_visit;
     Measured& entry = m_entries[at];
-    if (!entry.Valid || !entry.Matches(node, Zoom, root)) {
+    if (!entry.Valid || !entry.Matches(node, Zoom, root, m_checkTexts)) {
         entry.Valid = true;
         entry.Zoom = Zoom, entry.Root = root, entry.Size = node->Size, entry.Password = node->Password;
         entry.SymbolShown = node->Symbol.Shown, entry.SymbolAbove = node->Layout[kSymbolAbove];

@@ -11,6 +11,7 @@
 #include "platform/base/CString.h"
 #include "platform/base/Geometry.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -62,8 +63,15 @@ public:
     explicit MapLayout(CMapDocument& document) : m_doc(document) {}
 
     // ---- the whole layout, in its order ----------------------------------------------
-    // `client` is the client size, `scrollPos` the current scroll positions.
+    // `client` is the client size, `scrollPos` the current scroll positions. Every node's
+    // measures are checked against what it holds now.
     void Run(TextMeasurer& m, SIZE client, POINT scrollPos = POINT{0, 0});
+    // The layout a frame draws from. While nothing it depends on changed since the last layout
+    // (the document's layout stamp, the client size, the zoom and spacing), the nodes keep their
+    // places and only the scroll positions are taken. Otherwise the nodes are placed again, and
+    // of the texts only those of the nodes the document named as changed are looked at (all of
+    // them after the document said the whole map changed).
+    void Update(TextMeasurer& m, SIZE client, POINT scrollPos = POINT{0, 0});
     // Free nodes sit relative to the central topic with their measured title size.
     void LayoutFreeNodes(TextMeasurer& m);
     // Widens both extents by a box.
@@ -160,8 +168,11 @@ private:
         CString MemoText;
         SIZE TitleSize{0, 0};
         SIZE MemoSize{0, 0};
-        bool Matches(const CTreeNode* n, int zoom, bool root) const;
+        // The texts are compared by length only unless `texts`.
+        bool Matches(const CTreeNode* n, int zoom, bool root, bool texts) const;
     };
+    void Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTexts);
+    void TakeScrollPosition(POINT scrollPos);
     void MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo);
     int MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top);
     int LayoutSubtree(CTreeNode* node, int top, int depth, long long ancestorSum, bool right);
@@ -182,4 +193,17 @@ private:
     size_t m_placed = 0;
     // The vertical span of the branches placed at depths 1 to 3, top and bottom.
     std::unordered_map<const void*, std::pair<int, int>> m_spans;
+    // The last layout: whether it compares the texts, and what it was made from (see Update)
+    // with the extents of the trees alone (free nodes widen them frame by frame).
+    bool m_checkTexts = true;
+    bool m_laidOut = false;
+    std::uint64_t m_stamp = 0;
+    SIZE m_laidClient{0, 0};
+    int m_laidZoom = 0;
+    int m_laidGap = 0;
+    int m_laidIndent = 0;
+    const CTreeNode* m_laidRight = nullptr;
+    const CTreeNode* m_laidLeft = nullptr;
+    CRect m_treeScrollExtent;
+    CRect m_treeMapExtent;
 };
