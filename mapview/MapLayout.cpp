@@ -4,6 +4,7 @@
 #include "mapview/CanvasText.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -158,19 +159,18 @@ void MapLayout::Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTex
     AnyRoundNode = false;
     m_anyShift = false;
     m_visit = 0;
-    m_placed = 0;
     m_spans.clear();
-    const int rightHeight = MeasureSubtree(m, right, 0);
-    const int leftHeight = MeasureSubtree(m, left, 0);
-    RightTreeTop = (ch - rightHeight) / 2;
-    LeftTreeTop = (ch - leftHeight) / 2;
+    // The central topic first: its size sets the centre both trees hang from.
+    SIZE title{}, memo{};
+    MeasureNode(m, right, title, memo);
     CentreX = cw / 2 - GetCentreWidth() / 2;
     CentreY = ch / 2 - GetCentreHeight() / 2;
-
-    LayoutSubtree(right, RightTreeTop, 0, 0, true);
-    LayoutSubtree(left, LeftTreeTop, 0, 0, false);
+    RightTreeTop = LaySide(m, right, true, ch, RightTreeTop);
+    LeftTreeTop = LaySide(m, left, false, ch, LeftTreeTop);
     // Without manual vertical offsets the places are final and the extents were taken on the way.
     if (m_anyShift) {
+        ScrollExtent = CRect(0, 0, cw, ch);
+        MapExtent = CRect(cw / 2, ch / 2, cw / 2, ch / 2);
         OffsetSide(right);
         OffsetSide(left);
     }
@@ -186,9 +186,8 @@ void MapLayout::Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTex
     m_treeMapExtent = MapExtent;
 }
 
-int MapLayout::MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top)
+void MapLayout::MeasureNode(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo)
 {
-    SIZE title{}, memo{};
     MeasureCached(m, node, title, memo);
     if (node->Vshift != 0)
         m_anyShift = true;
@@ -204,27 +203,57 @@ int MapLayout::MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top)
     // The memo's bubble sits above the title: the node takes its width too, so the bubble never
     // reaches over the next column of titles.
     node->Layout[kWidth] = memo.cy >= 1 ? std::max<int>(title.cx, memo.cx + 8) : title.cx;
-    const int height = node->Layout[kHeight];
-    if (!Expanded(node))
-        return top + height + NodeGap;
-
-    int y = top;
-    for (CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
-        y = MeasureSubtree(m, c, y);
-    const int childBottom = y - NodeGap;
-    const int offset = (childBottom - top) / 2 - height / 2;
-    const int nodeTop = offset < NodeGap ? top : top + offset;
-    return std::max(nodeTop + height, childBottom) + NodeGap;
 }
 
-int MapLayout::LayoutSubtree(CTreeNode* node, int top, int depth, long long ancestorSum, bool right)
+// One walk measures and places a side: each node is measured before its children are placed (they
+// hang from its width) and placed after them (it is centred on them). The tree's top, which
+// depends on the height of the whole side, is taken from the last layout; when the side's height
+// changed, everything below the head moves by the difference afterwards.
+int MapLayout::LaySide(TextMeasurer& m, CTreeNode* head, bool right, int clientHeight, int guessTop)
 {
-    // This walk visits the nodes in the order the measuring walk just did.
-    if (m_placed + kPrefetchAhead < m_order.size())
-        PrefetchNode(m_order[m_placed + kPrefetchAhead].first);
-    ++m_placed;
-    const int height = node->Layout[kHeight];
+    m_sideBox = RECT{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    m_sideSpans.clear();
+    const int bottom = LaySubtree(m, head, guessTop, 0, 0, right);
+    const int top = (clientHeight - (bottom - guessTop)) / 2;
+    const int d = top - guessTop;
+    if (d != 0) {
+        if (Expanded(head))
+            for (CTreeNode* c = head->FirstChild; c; c = c->NextSibling)
+                ShiftShown(c, d);
+        for (const void* node : m_sideSpans) {
+            auto& span = m_spans[node];
+            span.first += d, span.second += d;
+        }
+        if (m_sideBox.top <= m_sideBox.bottom) {
+            m_sideBox.top = Position(static_cast<long long>(m_sideBox.top) + d);
+            m_sideBox.bottom = Position(static_cast<long long>(m_sideBox.bottom) + d);
+        }
+    }
+    if (!m_anyShift && m_sideBox.left <= m_sideBox.right)
+        Extend(m_sideBox);
+    return top;
+}
+
+void MapLayout::ShiftShown(CTreeNode* node, int d)
+{
+    node->Layout[kY] = Position(static_cast<long long>(node->Layout[kY]) + d);
+    if (Expanded(node))
+        for (CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
+            ShiftShown(c, d);
+}
+
+int MapLayout::LaySubtree(TextMeasurer& m, CTreeNode* node, int top, int depth, long long ancestorSum, bool right)
+{
+    // Frames visit the nodes in the same order: the parts of the nodes a few visits ahead are
+    // asked for now, so they are there when needed.
+    if (m_visit + kPrefetchAhead < m_order.size())
+        PrefetchNode(m_order[m_visit + kPrefetchAhead].first);
     const bool root = depth == 0;
+    if (!root || !right) {  // the right head was measured before the walk, in the first place
+        SIZE title{}, memo{};
+        MeasureNode(m, node, title, memo);
+    }
+    const int height = node->Layout[kHeight];
     if (root) {
         // The topic's body is at the centre and its memo block above it, as for every node, so
         // connectors, the fold marker and relation lines start from the topic itself.
@@ -245,19 +274,27 @@ int MapLayout::LayoutSubtree(CTreeNode* node, int top, int depth, long long ance
             // Right: each step adds the child's Hgap and this node's width; left: this width minus the Hgap.
             const long long step = right ? static_cast<long long>(Offset(c->Hgap)) + node->Layout[kWidth]
                                          : static_cast<long long>(node->Layout[kWidth]) - Offset(c->Hgap);
-            y = LayoutSubtree(c, y, depth + 1, ancestorSum + step, right);
+            y = LaySubtree(m, c, y, depth + 1, ancestorSum + step, right);
         }
         const int childBottom = y - NodeGap;
         const int offset = (childBottom - top) / 2 - height / 2;
         nodeTop = offset < NodeGap ? top : top + offset;
         result = std::max(nodeTop + height, childBottom) + NodeGap;
     }
-    if (!root)
+    if (root) {
+        Extend(BoxOf(node));  // the head stays at the centre whatever the side's height
+    } else {
         node->Layout[kY] = nodeTop;
-    if (!m_anyShift)
-        Extend(BoxOf(node));
-    if (depth >= 1 && depth <= 3 && Expanded(node))
+        const RECT box = BoxOf(node);
+        m_sideBox.left = std::min(m_sideBox.left, box.left);
+        m_sideBox.top = std::min(m_sideBox.top, box.top);
+        m_sideBox.right = std::max(m_sideBox.right, box.right);
+        m_sideBox.bottom = std::max(m_sideBox.bottom, box.bottom);
+    }
+    if (depth >= 1 && depth <= 3 && Expanded(node)) {
         m_spans[node] = {top, result - NodeGap};
+        m_sideSpans.push_back(node);
+    }
     return result;
 }
 
@@ -481,8 +518,6 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
     const bool root = m_doc.IsRootNode(node);
     // Frames visit the nodes in the same order: the entry of the same place last time is tried first.
     size_t at = 0;
-    if (m_visit + kPrefetchAhead < m_order.size())
-        PrefetchNode(m_order[m_visit + kPrefetchAhead].first);
     if (m_visit < m_order.size() && m_order[m_visit].first == node) {
         at = m_order[m_visit].second;
     } else {

@@ -174,8 +174,11 @@ private:
     void Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTexts);
     void TakeScrollPosition(POINT scrollPos);
     void MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo);
-    int MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top);
-    int LayoutSubtree(CTreeNode* node, int top, int depth, long long ancestorSum, bool right);
+    void MeasureNode(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo);
+    // Measures and places the side below `head`; returns the side's top.
+    int LaySide(TextMeasurer& m, CTreeNode* head, bool right, int clientHeight, int guessTop);
+    int LaySubtree(TextMeasurer& m, CTreeNode* node, int top, int depth, long long ancestorSum, bool right);
+    void ShiftShown(CTreeNode* node, int d);
     void OffsetSide(CTreeNode* root);
     void OffsetNode(CTreeNode* node, const CTreeNode* root);
 
@@ -190,7 +193,9 @@ private:
     // The entries in the order the last layout visited the nodes.
     std::vector<std::pair<const void*, size_t>> m_order;
     size_t m_visit = 0;
-    size_t m_placed = 0;
+    // The boxes of the side being placed, apart from its head, and the branches it gave spans.
+    RECT m_sideBox{0, 0, 0, 0};
+    std::vector<const void*> m_sideSpans;
     // The vertical span of the branches placed at depths 1 to 3, top and bottom.
     std::unordered_map<const void*, std::pair<int, int>> m_spans;
     // The last layout: whether it compares the texts, and what it was made from (see Update)
