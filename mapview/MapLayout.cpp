@@ -159,7 +159,7 @@ void MapLayout::Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTex
     AnyRoundNode = false;
     m_anyShift = false;
     m_visit = 0;
-    m_spans.clear();
+    ++m_layoutSerial;
     // The central topic first: its size sets the centre both trees hang from.
     SIZE title{}, memo{};
     MeasureNode(m, right, title, memo);
@@ -220,9 +220,9 @@ int MapLayout::LaySide(TextMeasurer& m, CTreeNode* head, bool right, int clientH
         if (Expanded(head))
             for (CTreeNode* c = head->FirstChild; c; c = c->NextSibling)
                 ShiftShown(c, d);
-        for (const void* node : m_sideSpans) {
-            auto& span = m_spans[node];
-            span.first += d, span.second += d;
+        for (size_t at : m_sideSpans) {
+            m_entries[at].SpanTop += d;
+            m_entries[at].SpanBottom += d;
         }
         if (m_sideBox.top <= m_sideBox.bottom) {
             m_sideBox.top = Position(static_cast<long long>(m_sideBox.top) + d);
@@ -253,6 +253,7 @@ int MapLayout::LaySubtree(TextMeasurer& m, CTreeNode* node, int top, int depth, 
         SIZE title{}, memo{};
         MeasureNode(m, node, title, memo);
     }
+    const size_t entry = m_lastEntry;
     const int height = node->Layout[kHeight];
     if (root) {
         // The topic's body is at the centre and its memo block above it, as for every node, so
@@ -291,9 +292,12 @@ int MapLayout::LaySubtree(TextMeasurer& m, CTreeNode* node, int top, int depth, 
         m_sideBox.right = std::max(m_sideBox.right, box.right);
         m_sideBox.bottom = std::max(m_sideBox.bottom, box.bottom);
     }
-    if (depth >= 1 && depth <= 3 && Expanded(node)) {
-        m_spans[node] = {top, result - NodeGap};
-        m_sideSpans.push_back(node);
+    if (!root && Expanded(node)) {
+        Measured& e = m_entries[entry];  // taken again: the children may have added entries
+        e.SpanTop = top;
+        e.SpanBottom = result - NodeGap;
+        e.SpanLayout = m_layoutSerial;
+        m_sideSpans.push_back(entry);
     }
     return result;
 }
@@ -472,10 +476,13 @@ bool MapLayout::SubtreeOffscreen(const CTreeNode* node) const
     const int kMargin = 40 + (CullToBand ? kBandMargin : 0);
     if ((RenderWholeMap && !CullToBand) || m_anyShift)
         return false;
-    auto found = m_spans.find(static_cast<const void*>(node));
-    if (found == m_spans.end())
+    auto found = m_index.find(static_cast<const void*>(node));
+    if (found == m_index.end())
         return false;
-    return found->second.second + ScrollOriginY + kMargin < 0 || found->second.first + ScrollOriginY - kMargin > Client.cy;
+    const Measured& e = m_entries[found->second];
+    if (e.SpanLayout != m_layoutSerial)
+        return false;
+    return e.SpanBottom + ScrollOriginY + kMargin < 0 || e.SpanTop + ScrollOriginY - kMargin > Client.cy;
 }
 
 int MapLayout::GetOffscreenEdge(const CBasicNode* node) const
@@ -540,6 +547,7 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
             m_order.emplace_back(node, at);
     }
     ++m_visit;
+    m_lastEntry = at;
     Measured& entry = m_entries[at];
     if (!entry.Valid || !entry.Matches(node, Zoom, root, m_checkTexts)) {
         entry.Valid = true;
@@ -567,7 +575,6 @@ void MapLayout::ForgetNode(const CBasicNode* node)
         m_index.erase(known);
         m_order.clear();
     }
-    m_spans.erase(static_cast<const void*>(node));
     if (node && node->Kind == kTreeNode) {
         auto* tree = static_cast<const CTreeNode*>(node);
         RightHitMap.Remove(tree);

@@ -91,8 +91,9 @@ public:
     // 1 right of the client, 2 below, 3 left, 4 above; 0 when on screen or rendering the whole map.
     int GetOffscreenEdge(const RECT& mapBox) const;
     int GetOffscreenEdge(const CBasicNode* node) const;
-    // True when the node's whole branch lies above or below the client area (known for branches
-    // near the heads), so the painter can pass it by without looking at each node.
+    // True when the node's whole branch lies above or below the client area (known for every
+    // expanded node below the heads while no manual offset moved nodes), so the painter passes it
+    // by without looking at each node.
     bool SubtreeOffscreen(const CTreeNode* node) const;
     // The drawn tree node under a client point (right side first), or null.
     CTreeNode* HitTest(POINT client) const;
@@ -168,6 +169,11 @@ private:
         CString MemoText;
         SIZE TitleSize{0, 0};
         SIZE MemoSize{0, 0};
+        // The vertical span of the node's shown branch, top and bottom, as placed by the layout
+        // numbered SpanLayout (for expanded nodes below the heads).
+        int SpanTop = 0;
+        int SpanBottom = 0;
+        std::uint64_t SpanLayout = 0;
         // The texts are compared by length only unless `texts`.
         bool Matches(const CTreeNode* n, int zoom, bool root, bool texts) const;
     };
@@ -195,9 +201,10 @@ private:
     size_t m_visit = 0;
     // The boxes of the side being placed, apart from its head, and the branches it gave spans.
     RECT m_sideBox{0, 0, 0, 0};
-    std::vector<const void*> m_sideSpans;
-    // The vertical span of the branches placed at depths 1 to 3, top and bottom.
-    std::unordered_map<const void*, std::pair<int, int>> m_spans;
+    std::vector<size_t> m_sideSpans;
+    // The entry the last measuring used, and the number of the layout being made.
+    size_t m_lastEntry = 0;
+    std::uint64_t m_layoutSerial = 0;
     // The last layout: whether it compares the texts, and what it was made from (see Update)
     // with the extents of the trees alone (free nodes widen them frame by frame).
     bool m_checkTexts = true;

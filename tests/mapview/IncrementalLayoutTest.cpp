@@ -231,8 +231,12 @@ TEST_F(Incremental, UnchangedFramesSkipTheMeasuringAndNamedNodesAreMeasuredAgain
     counting.lines = 0;
     layout.Update(counting, client, POINT{0, 300});
     EXPECT_EQ(counting.lines, 0);
-    Deep(650)->Title.Text = "WWW";
-    doc.NodeChanged(Deep(650));
+    int at = 650;
+    while (Deep(at)->Memo)
+        ++at;
+    CTreeNode* plain = Deep(at);
+    plain->Title.Text = "WWW";
+    doc.NodeChanged(plain);
     layout.Update(counting, client, POINT{0, 300});
     EXPECT_EQ(counting.lines, 1);
     // Run checks every node's texts whatever the document says, and measures none that match.
@@ -258,9 +262,9 @@ TEST(IncrementalCanvas, CommandsLeaveNoStaleBoxes)
     auto check = [&](const char* what) {
         frame();
         const Boxes drawn = Snapshot(f.canvas->Layout(), doc);
-        RECT rc{};
-        GetClientRect(f.hwnd, &rc);
-        f.canvas->Layout().Run(measurer, SIZE{rc.right, rc.bottom}, f.canvas->ScrollPosition());
+        // The client size the frame was drawn for (scroll bars shown after it may change it).
+        MapLayout& layout = f.canvas->Layout();
+        layout.Run(measurer, layout.Client, POINT{-layout.ScrollOriginX, -layout.ScrollOriginY});
         const Boxes checked = Snapshot(f.canvas->Layout(), doc);
         ASSERT_EQ(drawn.Nodes.size(), checked.Nodes.size()) << what;
         for (size_t i = 0; i < drawn.Nodes.size(); ++i)
