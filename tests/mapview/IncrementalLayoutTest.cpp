@@ -305,6 +305,16 @@ TEST(IncrementalCanvas, CommandsLeaveNoStaleBoxes)
     check("undone");
     f.canvas->OnScroll(SB_VERT, SB_PAGEDOWN, 0);
     check("scrolled");
+    // Panning with the mouse scrolls and moves no node: the frames keep the layout.
+    const POINT before = f.canvas->ScrollPosition();
+    f.canvas->OnLButtonDown(POINT{3, 3});
+    ASSERT_EQ(f.canvas->DragMode(), 3);
+    const std::uint64_t stamp = doc.LayoutStamp();
+    f.canvas->OnMouseMove(POINT{23, 63});
+    f.canvas->OnLButtonUp(POINT{23, 63});
+    EXPECT_NE(f.canvas->ScrollPosition().y, before.y);
+    EXPECT_EQ(doc.LayoutStamp(), stamp);
+    check("panned");
 }
 
 } // namespace
