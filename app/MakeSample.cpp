@@ -59,6 +59,8 @@ int MakeMapFromOutline(const std::filesystem::path& outline, const std::filesyst
         if (parents.empty()) {
             doc.LeftRoot->Title.Text = title;
             doc.RightRoot->Title.Text = title;
+            doc.NodeChanged(doc.LeftRoot);
+            doc.NodeChanged(doc.RightRoot);
             parents.push_back(doc.RightRoot);
             continue;
         }

@@ -91,8 +91,35 @@ void CMapDocument::ForgetNode(CBasicNode* node)
     ImageNodes.Remove(node);
 }
 
+// The list of named nodes is kept short: past this many, the next layout checks every node.
+constexpr size_t kMaxChangedNodes = 4096;
+
+void CMapDocument::NodeChanged(const CBasicNode* node)
+{
+    ++m_layoutStamp;
+    if (!node)
+        return;
+    // Typing changes one node many times over: it stays one entry, with its latest stamp.
+    if (!m_changedNodes.empty() && m_changedNodes.back().Node == node) {
+        m_changedNodes.back().Stamp = m_layoutStamp;
+        return;
+    }
+    if (m_changedNodes.size() >= kMaxChangedNodes) {
+        MapChanged();
+        return;
+    }
+    m_changedNodes.push_back(ChangedNode{m_layoutStamp, node});
+}
+
+void CMapDocument::MapChanged()
+{
+    m_wholeMapStamp = ++m_layoutStamp;
+    m_changedNodes.clear();
+}
+
 void CMapDocument::DestroyNode(CBasicNode* node)
 {
+    PlacesChanged();
     m_host->OnNodeDestroyed(node);
     ForgetNode(node);
     UnindexCode(node);
@@ -231,6 +258,7 @@ void CMapDocument::InitMap()
     State = 1;
     Digest1.Empty();
     Digest2.Empty();
+    MapChanged();
     m_host->OnMapReset();
 
     LeftRoot = CreateNode<CTreeNode>();
@@ -314,6 +342,7 @@ void CMapDocument::ClearMap(bool reload)
     SelectedNode = RightRoot;
     LeftNodes.Add(LeftRoot);
     RightNodes.Add(RightRoot);
+    MapChanged();
     m_host->Invalidate();
 }
 

@@ -26,6 +26,7 @@
 #include "mapdoc/MapXmlReader.h"
 #include "mapdoc/NodeRegistry.h"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -199,6 +200,29 @@ public:
     CString CopyBuffer;
     std::vector<NodeIndexRow> NodeRowList;
 
+    // ---- what a view must lay out again ---------------------------------------------
+    // The layout stamp moves with every change that can alter a node's size or place, so
+    // a view whose layout carries the current stamp draws without laying out again.
+    // - NodeChanged: the node's own texts or font changed (its title, memo or face): a view
+    //   measures it again. Changes of the node's numbers (size, flags, offsets, folding) and
+    //   of the tree's shape are found by a view on its own once the stamp moved.
+    // - PlacesChanged: the tree's shape or some node's numbers changed.
+    // - MapChanged: anything may have changed (a load, an undo or redo, a new map): a view
+    //   checks every node's measures.
+    void NodeChanged(const CBasicNode* node);
+    void PlacesChanged() { ++m_layoutStamp; }
+    void MapChanged();
+    std::uint64_t LayoutStamp() const { return m_layoutStamp; }
+    // The stamp of the last MapChanged: a layout older than it checks every node.
+    std::uint64_t WholeMapStamp() const { return m_wholeMapStamp; }
+    // Nodes named by NodeChanged after a MapChanged, each with the stamp of its last change,
+    // oldest first. Pointers only: a node named here may since have been destroyed.
+    struct ChangedNode {
+        std::uint64_t Stamp = 0;
+        const CBasicNode* Node = nullptr;
+    };
+    const std::vector<ChangedNode>& ChangedNodes() const { return m_changedNodes; }
+
     // The number of nodes the document owns (tree, free and picture nodes).
     size_t NodeCount() const { return m_nodes.size(); }
     bool OwnsNode(const CBasicNode* node) const { return m_nodes.count(node) != 0; }
@@ -233,7 +257,12 @@ private:
     // Empties the map; a reload from an undo snapshot keeps the picture pool, the
     // connection words, the digests and the sounds, which snapshots do not carry.
     void ClearMap(bool reload);
-    void Repaint(bool repaint) { if (repaint) m_host->Invalidate(); }
+    void Repaint(bool repaint)
+    {
+        PlacesChanged();
+        if (repaint)
+            m_host->Invalidate();
+    }
 
     // Readers share one pass record: codes of the text mapped to the nodes made for them.
     struct ReadPass;
@@ -275,6 +304,10 @@ private:
         std::string Hex;
     };
     mutable std::unordered_map<const CBasicNode*, PackedAttachment> m_packed;
+    // See LayoutStamp.
+    std::uint64_t m_layoutStamp = 1;
+    std::uint64_t m_wholeMapStamp = 1;
+    std::vector<ChangedNode> m_changedNodes;
 };
 
 template <class Node, class... Args> inline Node* CMapDocument::CreateNode(Args&&... args)
@@ -283,5 +316,7 @@ template <class Node, class... Args> inline Node* CMapDocument::CreateNode(Args&
     Node* node = owned.get();
     m_nodes.emplace(node, std::move(owned));
     IndexCode(node);
+    // A new node may sit where a destroyed one was: a view must not take it for the old one.
+    NodeChanged(node);
     return node;
 }

@@ -361,6 +361,7 @@ bool CMapDocument::LoadXmlText(const CString& text, void (CMapDocument::*readMap
     MAddr = Text(map, "MAddr");
     MMemo = Text(map, "MMemo");
     (this->*readMap)(map);
+    MapChanged();
     m_host->Invalidate();
     return true;
 }
@@ -406,6 +407,7 @@ bool CMapDocument::PasteMapXml(const CString& text)
     if (!map)
         return false;
     PasteNodeSet(map);
+    MapChanged();
     m_host->Invalidate();
     return true;
 }

@@ -421,6 +421,8 @@ void CMapDocument::SwapNodes(CTreeNode* a, CTreeNode* b)
 {
     if (!a || !b || a == b)
         return;
+    NodeChanged(a);
+    NodeChanged(b);
     std::swap(a->CreateColor, b->CreateColor);
     std::swap(a->Color, b->Color);
     std::swap(a->Type, b->Type);
@@ -450,6 +452,7 @@ CTreeNode* CMapDocument::MoveNodeUnder(CTreeNode* node, CTreeNode* newParent, bo
         return nullptr;
     if (!detachOnly && DepthOf(newParent) + 1 + HeightOf(node) > kMaxTreeDepth)
         return nullptr;
+    PlacesChanged();
     if (node->Direct != newParent->Direct) {
         SetSubtreeDirect(node, newParent->Direct);
         if (newParent->Direct == 1)
@@ -472,6 +475,7 @@ CTreeNode* CMapDocument::MoveNodeUnder(CTreeNode* node, CTreeNode* newParent, bo
 
 void CMapDocument::SetSubtreeDirect(CTreeNode* node, int side)
 {
+    PlacesChanged();
     for (CTreeNode* n = node; n; n = CTreeNode::GetNextInSubtree(n, node))
         n->Direct = side;
 }
@@ -494,6 +498,7 @@ void CMapDocument::MoveSubtreeToRightSet(CTreeNode* node)
 
 void CMapDocument::ResetNodeOffsets()
 {
+    PlacesChanged();
     for (NodeRegistry* registry : {&RightNodes, &LeftNodes}) {
         for (auto& entry : *registry) {
             entry.Node->Hgap = 0;

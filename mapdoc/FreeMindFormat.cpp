@@ -228,6 +228,7 @@ void FreeMindFormat::ImportFreeMind(const TiXmlElement* map)
     for (CTreeNode* root : {m_doc.RightRoot, m_doc.LeftRoot}) {
         root->Title.Text = title;
         root->Title.Style = BuildLineStyleCodes(title, 0);
+        m_doc.NodeChanged(root);
     }
     if (const char* id = centre->Attribute("ID")) {
         // Codes are unique in a map: the right root takes it, the left root keeps its own.

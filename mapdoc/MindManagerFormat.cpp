@@ -198,6 +198,7 @@ void MindManagerFormat::ImportMindManager(const TiXmlElement* map)
     for (CTreeNode* root : {m_doc.RightRoot, m_doc.LeftRoot}) {
         root->Title.Text = title;
         root->Title.Style = BuildLineStyleCodes(title, 0);
+        m_doc.NodeChanged(root);
     }
     ReadMindManagerTopic(centre, nullptr);
 

@@ -131,6 +131,7 @@ bool MpxFormat::ImportMpx(const CString& path)
         for (CTreeNode* root : {m_doc.RightRoot, m_doc.LeftRoot}) {
             root->Title.Text = centre;
             root->Title.Style = BuildLineStyleCodes(centre, 0);
+            m_doc.NodeChanged(root);
         }
     }
     MapPlainText(m_doc).LinesToNodes(outline);

@@ -342,6 +342,8 @@ void MapCanvas::SetClockOn(bool on)
 
 void MapCanvas::Redraw()
 {
+    // Whatever the caller changed may move nodes: the next frame places them again.
+    m_doc.PlacesChanged();
     if (!m_hwnd)
         return;
     InvalidateRect(m_hwnd, nullptr, TRUE);
@@ -352,6 +354,7 @@ void MapCanvas::Redraw()
 
 void MapCanvas::Invalidate()
 {
+    m_doc.PlacesChanged();
     if (m_hwnd)
         InvalidateRect(m_hwnd, nullptr, TRUE);
 }

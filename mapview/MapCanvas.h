@@ -304,7 +304,8 @@ private:
     CTreeNode* RootOfSide(int side) const { return side == 1 ? m_doc.RightRoot : m_doc.LeftRoot; }
     bool CopyToClipboard(const CString& text);
     CString ClipboardText();
-    // The node and both heads when it is the central topic.
+    // The node and both heads when it is the central topic; each is then named to the document
+    // as changed.
     template <class Set> void ApplyToNode(CTreeNode* node, Set set);
 
     MapViewShell m_noShell;
@@ -381,10 +382,14 @@ template <class Set> void MapCanvas::ApplyToNode(CTreeNode* node, Set set)
 {
     if (!node)
         return;
+    // What is set may be the title or the face: the next layout measures the node again.
     if (m_doc.IsRootNode(node)) {
         set(m_doc.LeftRoot);
         set(m_doc.RightRoot);
+        m_doc.NodeChanged(m_doc.LeftRoot);
+        m_doc.NodeChanged(m_doc.RightRoot);
         return;
     }
     set(node);
+    m_doc.NodeChanged(node);
 }

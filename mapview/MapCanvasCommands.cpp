@@ -353,6 +353,7 @@ void MapCanvas::ToggleMemo()
         sel->Memo = std::make_unique<CMemoNode>(text);
         sel->Memo->Style = BuildLineStyleCodes(text, sel->Color);
     }
+    m_doc.NodeChanged(sel);
     Redraw();
 }
 
@@ -425,6 +426,8 @@ void MapCanvas::SetNodeFont(const CString& face, bool wholeBranch)
             if (wholeBranch)
                 SetBranchFont(n, face);
         });
+        if (wholeBranch)
+            m_doc.MapChanged();  // a branch of any size: every node is checked
     } else if (CFloatNode* f = m_doc.SelectedFloat) {
         f->Font = face;
     } else if (m_doc.SelectedLine >= 0 && m_doc.SelectedLine < static_cast<int>(m_doc.RelationLines.size())) {
@@ -484,6 +487,7 @@ void MapCanvas::PasteFormat()
     n->Color = m_format.Color;
     n->Size = m_format.Size;
     n->Font = m_format.Font;
+    m_doc.NodeChanged(n);
     Redraw();
 }
 

@@ -344,6 +344,7 @@ void MapCanvas::ApplyMemoEdit(bool commit)
     }
     n->Memo->Text = m_editor->GetText();
     n->Memo->Style = m_editor->GetLineStyles();
+    m_doc.NodeChanged(n);
     Invalidate();
     CloseEditor();
     CommitChange();

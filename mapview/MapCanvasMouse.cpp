@@ -475,7 +475,11 @@ void MapCanvas::OnMouseMove(POINT client, UINT)
         m_last = client;
         OnScroll(SB_HORZ, SB_THUMBTRACK, pos.x - dx);
         OnScroll(SB_VERT, SB_THUMBTRACK, pos.y - dy);
-        Redraw();
+        // Panning moves no node: the frame draws from the layout it has.
+        if (m_hwnd) {
+            InvalidateRect(m_hwnd, nullptr, TRUE);
+            UpdateWindow(m_hwnd);
+        }
         return;
     }
     case 5:
@@ -642,7 +646,12 @@ void MapCanvas::OnLButtonUp(POINT client, UINT)
     if (mode >= 1) {
         switch (mode) {
         case 6: DropNode(client); break;
-        case 3: Redraw(); break;
+        case 3:  // the end of panning moves no node either
+            if (m_hwnd) {
+                InvalidateRect(m_hwnd, nullptr, TRUE);
+                UpdateWindow(m_hwnd);
+            }
+            break;
         case 15: InsertDraggedChild(client); break;
         case 17: FinishLinkDrag(client); break;
         case 1:

@@ -4,6 +4,7 @@
 #include "mapview/CanvasText.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -101,44 +102,92 @@ void HitMap::Remove(const CTreeNode* node)
 
 void MapLayout::Run(TextMeasurer& m, SIZE client, POINT scrollPos)
 {
+    Lay(m, client, scrollPos, true);
+}
+
+void MapLayout::Update(TextMeasurer& m, SIZE client, POINT scrollPos)
+{
+    const bool same = m_laidOut && m_stamp == m_doc.LayoutStamp() && m_laidClient.cx == client.cx &&
+                      m_laidClient.cy == client.cy && m_laidZoom == Zoom && m_laidGap == NodeGap &&
+                      m_laidIndent == DepthIndent && m_laidRight == m_doc.RightRoot && m_laidLeft == m_doc.LeftRoot;
+    if (same) {
+        Client = client;
+        ScrollExtent = m_treeScrollExtent;
+        MapExtent = m_treeMapExtent;
+        LeftReach = RightReach = 0;
+        TakeScrollPosition(scrollPos);
+        return;
+    }
+    const bool wholeMap = !m_laidOut || m_doc.WholeMapStamp() > m_stamp;
+    if (!wholeMap) {
+        // The entries of the nodes named since the last layout are measured afresh. A named node
+        // may be gone: its address is only looked up.
+        for (const CMapDocument::ChangedNode& changed : m_doc.ChangedNodes()) {
+            if (changed.Stamp <= m_stamp)
+                continue;
+            auto known = m_index.find(static_cast<const void*>(changed.Node));
+            if (known != m_index.end())
+                m_entries[known->second].Valid = false;
+        }
+    }
+    Lay(m, client, scrollPos, wholeMap);
+}
+
+void MapLayout::TakeScrollPosition(POINT scrollPos)
+{
+    ScrollOriginX = -scrollPos.x;
+    ScrollOriginY = -scrollPos.y;
+    RightHitMap.Clear();
+    LeftHitMap.Clear();
+}
+
+void MapLayout::Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTexts)
+{
     Client = client;
     const int cw = client.cx, ch = client.cy;
     ScrollExtent = CRect(0, 0, cw, ch);
     MapExtent = CRect(cw / 2, ch / 2, cw / 2, ch / 2);
     LeftReach = RightReach = 0;
-    ScrollOriginX = -scrollPos.x;
-    ScrollOriginY = -scrollPos.y;
-    RightHitMap.Clear();
-    LeftHitMap.Clear();
+    TakeScrollPosition(scrollPos);
+    m_laidOut = false;
 
     CTreeNode* right = m_doc.RightRoot;
     CTreeNode* left = m_doc.LeftRoot;
     if (!right || !left)
         return;
+    m_checkTexts = checkTexts;
     AnyRoundNode = false;
     m_anyShift = false;
     m_visit = 0;
-    m_placed = 0;
-    m_spans.clear();
-    const int rightHeight = MeasureSubtree(m, right, 0);
-    const int leftHeight = MeasureSubtree(m, left, 0);
-    RightTreeTop = (ch - rightHeight) / 2;
-    LeftTreeTop = (ch - leftHeight) / 2;
+    ++m_layoutSerial;
+    // The central topic first: its size sets the centre both trees hang from.
+    SIZE title{}, memo{};
+    MeasureNode(m, right, title, memo);
     CentreX = cw / 2 - GetCentreWidth() / 2;
     CentreY = ch / 2 - GetCentreHeight() / 2;
-
-    LayoutSubtree(right, RightTreeTop, 0, 0, true);
-    LayoutSubtree(left, LeftTreeTop, 0, 0, false);
+    RightTreeTop = LaySide(m, right, true, ch, RightTreeTop);
+    LeftTreeTop = LaySide(m, left, false, ch, LeftTreeTop);
     // Without manual vertical offsets the places are final and the extents were taken on the way.
     if (m_anyShift) {
+        ScrollExtent = CRect(0, 0, cw, ch);
+        MapExtent = CRect(cw / 2, ch / 2, cw / 2, ch / 2);
         OffsetSide(right);
         OffsetSide(left);
     }
+    m_laidOut = true;
+    m_stamp = m_doc.LayoutStamp();
+    m_laidClient = client;
+    m_laidZoom = Zoom;
+    m_laidGap = NodeGap;
+    m_laidIndent = DepthIndent;
+    m_laidRight = right;
+    m_laidLeft = left;
+    m_treeScrollExtent = ScrollExtent;
+    m_treeMapExtent = MapExtent;
 }
 
-int MapLayout::MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top)
+void MapLayout::MeasureNode(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo)
 {
-    SIZE title{}, memo{};
     MeasureCached(m, node, title, memo);
     if (node->Vshift != 0)
         m_anyShift = true;
@@ -154,27 +203,58 @@ int MapLayout::MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top)
     // The memo's bubble sits above the title: the node takes its width too, so the bubble never
     // reaches over the next column of titles.
     node->Layout[kWidth] = memo.cy >= 1 ? std::max<int>(title.cx, memo.cx + 8) : title.cx;
-    const int height = node->Layout[kHeight];
-    if (!Expanded(node))
-        return top + height + NodeGap;
-
-    int y = top;
-    for (CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
-        y = MeasureSubtree(m, c, y);
-    const int childBottom = y - NodeGap;
-    const int offset = (childBottom - top) / 2 - height / 2;
-    const int nodeTop = offset < NodeGap ? top : top + offset;
-    return std::max(nodeTop + height, childBottom) + NodeGap;
 }
 
-int MapLayout::LayoutSubtree(CTreeNode* node, int top, int depth, long long ancestorSum, bool right)
+// One walk measures and places a side: each node is measured before its children are placed (they
+// hang from its width) and placed after them (it is centred on them). The tree's top, which
+// depends on the height of the whole side, is taken from the last layout; when the side's height
+// changed, everything below the head moves by the difference afterwards.
+int MapLayout::LaySide(TextMeasurer& m, CTreeNode* head, bool right, int clientHeight, int guessTop)
 {
-    // This walk visits the nodes in the order the measuring walk just did.
-    if (m_placed + kPrefetchAhead < m_order.size())
-        PrefetchNode(m_order[m_placed + kPrefetchAhead].first);
-    ++m_placed;
-    const int height = node->Layout[kHeight];
+    m_sideBox = RECT{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    m_sideSpans.clear();
+    const int bottom = LaySubtree(m, head, guessTop, 0, 0, right);
+    const int top = (clientHeight - (bottom - guessTop)) / 2;
+    const int d = top - guessTop;
+    if (d != 0) {
+        if (Expanded(head))
+            for (CTreeNode* c = head->FirstChild; c; c = c->NextSibling)
+                ShiftShown(c, d);
+        for (size_t at : m_sideSpans) {
+            m_entries[at].SpanTop += d;
+            m_entries[at].SpanBottom += d;
+        }
+        if (m_sideBox.top <= m_sideBox.bottom) {
+            m_sideBox.top = Position(static_cast<long long>(m_sideBox.top) + d);
+            m_sideBox.bottom = Position(static_cast<long long>(m_sideBox.bottom) + d);
+        }
+    }
+    if (!m_anyShift && m_sideBox.left <= m_sideBox.right)
+        Extend(m_sideBox);
+    return top;
+}
+
+void MapLayout::ShiftShown(CTreeNode* node, int d)
+{
+    node->Layout[kY] = Position(static_cast<long long>(node->Layout[kY]) + d);
+    if (Expanded(node))
+        for (CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
+            ShiftShown(c, d);
+}
+
+int MapLayout::LaySubtree(TextMeasurer& m, CTreeNode* node, int top, int depth, long long ancestorSum, bool right)
+{
+    // Frames visit the nodes in the same order: the parts of the nodes a few visits ahead are
+    // asked for now, so they are there when needed.
+    if (m_visit + kPrefetchAhead < m_order.size())
+        PrefetchNode(m_order[m_visit + kPrefetchAhead].first);
     const bool root = depth == 0;
+    if (!root || !right) {  // the right head was measured before the walk, in the first place
+        SIZE title{}, memo{};
+        MeasureNode(m, node, title, memo);
+    }
+    const size_t entry = m_lastEntry;
+    const int height = node->Layout[kHeight];
     if (root) {
         // The topic's body is at the centre and its memo block above it, as for every node, so
         // connectors, the fold marker and relation lines start from the topic itself.
@@ -195,19 +275,30 @@ int MapLayout::LayoutSubtree(CTreeNode* node, int top, int depth, long long ance
             // Right: each step adds the child's Hgap and this node's width; left: this width minus the Hgap.
             const long long step = right ? static_cast<long long>(Offset(c->Hgap)) + node->Layout[kWidth]
                                          : static_cast<long long>(node->Layout[kWidth]) - Offset(c->Hgap);
-            y = LayoutSubtree(c, y, depth + 1, ancestorSum + step, right);
+            y = LaySubtree(m, c, y, depth + 1, ancestorSum + step, right);
         }
         const int childBottom = y - NodeGap;
         const int offset = (childBottom - top) / 2 - height / 2;
         nodeTop = offset < NodeGap ? top : top + offset;
         result = std::max(nodeTop + height, childBottom) + NodeGap;
     }
-    if (!root)
+    if (root) {
+        Extend(BoxOf(node));  // the head stays at the centre whatever the side's height
+    } else {
         node->Layout[kY] = nodeTop;
-    if (!m_anyShift)
-        Extend(BoxOf(node));
-    if (depth >= 1 && depth <= 3 && Expanded(node))
-        m_spans[node] = {top, result - NodeGap};
+        const RECT box = BoxOf(node);
+        m_sideBox.left = std::min(m_sideBox.left, box.left);
+        m_sideBox.top = std::min(m_sideBox.top, box.top);
+        m_sideBox.right = std::max(m_sideBox.right, box.right);
+        m_sideBox.bottom = std::max(m_sideBox.bottom, box.bottom);
+    }
+    if (!root && Expanded(node)) {
+        Measured& e = m_entries[entry];  // taken again: the children may have added entries
+        e.SpanTop = top;
+        e.SpanBottom = result - NodeGap;
+        e.SpanLayout = m_layoutSerial;
+        m_sideSpans.push_back(entry);
+    }
     return result;
 }
 
@@ -385,10 +476,13 @@ bool MapLayout::SubtreeOffscreen(const CTreeNode* node) const
     const int kMargin = 40 + (CullToBand ? kBandMargin : 0);
     if ((RenderWholeMap && !CullToBand) || m_anyShift)
         return false;
-    auto found = m_spans.find(static_cast<const void*>(node));
-    if (found == m_spans.end())
+    auto found = m_index.find(static_cast<const void*>(node));
+    if (found == m_index.end())
         return false;
-    return found->second.second + ScrollOriginY + kMargin < 0 || found->second.first + ScrollOriginY - kMargin > Client.cy;
+    const Measured& e = m_entries[found->second];
+    if (e.SpanLayout != m_layoutSerial)
+        return false;
+    return e.SpanBottom + ScrollOriginY + kMargin < 0 || e.SpanTop + ScrollOriginY - kMargin > Client.cy;
 }
 
 int MapLayout::GetOffscreenEdge(const CBasicNode* node) const
@@ -409,13 +503,21 @@ CTreeNode* MapLayout::HitTest(POINT client) const
 // The measures of a node's title and memo are kept until one of the things they depend on changes
 // (texts, face, size, display flags, symbol and attachment marks, zoom): a frame then measures only
 // what changed, however large the map.
-bool MapLayout::Measured::Matches(const CTreeNode* n, int zoom, bool root) const
+//
+// The numbers are compared on every layout. The texts are compared whole only when `texts` (a
+// layout that checks every node); otherwise by their lengths, which sit in the node itself, while
+// the document names the nodes whose texts changed.
+bool MapLayout::Measured::Matches(const CTreeNode* n, int zoom, bool root, bool texts) const
 {
-    return Zoom == zoom && Root == root && Size == n->Size && Password == n->Password &&
-           SymbolShown == n->Symbol.Shown && SymbolAbove == n->Layout[kSymbolAbove] && IconWidth == n->IconWidth &&
-           IconHeight == n->IconHeight && AttachmentShown == n->Attachment.Shown && Title == n->Title.Text &&
-           Font == n->Font && HasMemo == (n->Memo != nullptr) && (!n->Memo || (MemoShown == n->Memo->Show &&
-                                                                             MemoText == n->Memo->Text));
+    const bool numbers = Zoom == zoom && Root == root && Size == n->Size && Password == n->Password &&
+                         SymbolShown == n->Symbol.Shown && SymbolAbove == n->Layout[kSymbolAbove] &&
+                         IconWidth == n->IconWidth && IconHeight == n->IconHeight &&
+                         AttachmentShown == n->Attachment.Shown && HasMemo == (n->Memo != nullptr) &&
+                         (!n->Memo || MemoShown == n->Memo->Show);
+    if (!numbers || Title.GetLength() != n->Title.Text.GetLength() || Font.GetLength() != n->Font.GetLength() ||
+        (n->Memo && MemoText.GetLength() != n->Memo->Text.GetLength()))
+        return false;
+    return !texts || (Title == n->Title.Text && Font == n->Font && (!n->Memo || MemoText == n->Memo->Text));
 }
 
 void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo)
@@ -423,8 +525,6 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
     const bool root = m_doc.IsRootNode(node);
     // Frames visit the nodes in the same order: the entry of the same place last time is tried first.
     size_t at = 0;
-    if (m_visit + kPrefetchAhead < m_order.size())
-        PrefetchNode(m_order[m_visit + kPrefetchAhead].first);
     if (m_visit < m_order.size() && m_order[m_visit].first == node) {
         at = m_order[m_visit].second;
     } else {
@@ -447,8 +547,9 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
             m_order.emplace_back(node, at);
     }
     ++m_visit;
+    m_lastEntry = at;
     Measured& entry = m_entries[at];
-    if (!entry.Valid || !entry.Matches(node, Zoom, root)) {
+    if (!entry.Valid || !entry.Matches(node, Zoom, root, m_checkTexts)) {
         entry.Valid = true;
         entry.Zoom = Zoom, entry.Root = root, entry.Size = node->Size, entry.Password = node->Password;
         entry.SymbolShown = node->Symbol.Shown, entry.SymbolAbove = node->Layout[kSymbolAbove];
@@ -474,7 +575,6 @@ void MapLayout::ForgetNode(const CBasicNode* node)
         m_index.erase(known);
         m_order.clear();
     }
-    m_spans.erase(static_cast<const void*>(node));
     if (node && node->Kind == kTreeNode) {
         auto* tree = static_cast<const CTreeNode*>(node);
         RightHitMap.Remove(tree);

@@ -11,6 +11,7 @@
 #include "platform/base/CString.h"
 #include "platform/base/Geometry.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -62,8 +63,15 @@ public:
     explicit MapLayout(CMapDocument& document) : m_doc(document) {}
 
     // ---- the whole layout, in its order ----------------------------------------------
-    // `client` is the client size, `scrollPos` the current scroll positions.
+    // `client` is the client size, `scrollPos` the current scroll positions. Every node's
+    // measures are checked against what it holds now.
     void Run(TextMeasurer& m, SIZE client, POINT scrollPos = POINT{0, 0});
+    // The layout a frame draws from. While nothing it depends on changed since the last layout
+    // (the document's layout stamp, the client size, the zoom and spacing), the nodes keep their
+    // places and only the scroll positions are taken. Otherwise the nodes are placed again, and
+    // of the texts only those of the nodes the document named as changed are looked at (all of
+    // them after the document said the whole map changed).
+    void Update(TextMeasurer& m, SIZE client, POINT scrollPos = POINT{0, 0});
     // Free nodes sit relative to the central topic with their measured title size.
     void LayoutFreeNodes(TextMeasurer& m);
     // Widens both extents by a box.
@@ -83,8 +91,9 @@ public:
     // 1 right of the client, 2 below, 3 left, 4 above; 0 when on screen or rendering the whole map.
     int GetOffscreenEdge(const RECT& mapBox) const;
     int GetOffscreenEdge(const CBasicNode* node) const;
-    // True when the node's whole branch lies above or below the client area (known for branches
-    // near the heads), so the painter can pass it by without looking at each node.
+    // True when the node's whole branch lies above or below the client area (known for every
+    // expanded node below the heads while no manual offset moved nodes), so the painter passes it
+    // by without looking at each node.
     bool SubtreeOffscreen(const CTreeNode* node) const;
     // The drawn tree node under a client point (right side first), or null.
     CTreeNode* HitTest(POINT client) const;
@@ -160,11 +169,22 @@ private:
         CString MemoText;
         SIZE TitleSize{0, 0};
         SIZE MemoSize{0, 0};
-        bool Matches(const CTreeNode* n, int zoom, bool root) const;
+        // The vertical span of the node's shown branch, top and bottom, as placed by the layout
+        // numbered SpanLayout (for expanded nodes below the heads).
+        int SpanTop = 0;
+        int SpanBottom = 0;
+        std::uint64_t SpanLayout = 0;
+        // The texts are compared by length only unless `texts`.
+        bool Matches(const CTreeNode* n, int zoom, bool root, bool texts) const;
     };
+    void Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTexts);
+    void TakeScrollPosition(POINT scrollPos);
     void MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo);
-    int MeasureSubtree(TextMeasurer& m, CTreeNode* node, int top);
-    int LayoutSubtree(CTreeNode* node, int top, int depth, long long ancestorSum, bool right);
+    void MeasureNode(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo);
+    // Measures and places the side below `head`; returns the side's top.
+    int LaySide(TextMeasurer& m, CTreeNode* head, bool right, int clientHeight, int guessTop);
+    int LaySubtree(TextMeasurer& m, CTreeNode* node, int top, int depth, long long ancestorSum, bool right);
+    void ShiftShown(CTreeNode* node, int d);
     void OffsetSide(CTreeNode* root);
     void OffsetNode(CTreeNode* node, const CTreeNode* root);
 
@@ -179,7 +199,23 @@ private:
     // The entries in the order the last layout visited the nodes.
     std::vector<std::pair<const void*, size_t>> m_order;
     size_t m_visit = 0;
-    size_t m_placed = 0;
-    // The vertical span of the branches placed at depths 1 to 3, top and bottom.
-    std::unordered_map<const void*, std::pair<int, int>> m_spans;
+    // The boxes of the side being placed, apart from its head, and the branches it gave spans.
+    RECT m_sideBox{0, 0, 0, 0};
+    std::vector<size_t> m_sideSpans;
+    // The entry the last measuring used, and the number of the layout being made.
+    size_t m_lastEntry = 0;
+    std::uint64_t m_layoutSerial = 0;
+    // The last layout: whether it compares the texts, and what it was made from (see Update)
+    // with the extents of the trees alone (free nodes widen them frame by frame).
+    bool m_checkTexts = true;
+    bool m_laidOut = false;
+    std::uint64_t m_stamp = 0;
+    SIZE m_laidClient{0, 0};
+    int m_laidZoom = 0;
+    int m_laidGap = 0;
+    int m_laidIndent = 0;
+    const CTreeNode* m_laidRight = nullptr;
+    const CTreeNode* m_laidLeft = nullptr;
+    CRect m_treeScrollExtent;
+    CRect m_treeMapExtent;
 };

@@ -145,7 +145,7 @@ bool MapPainter::PaintWholeMapInBands(const PaintTarget& band, SIZE client, POIN
 {
     if (!Begin(band))
         return false;
-    m_layout.Run(m_sizes, client, scrollPos);
+    m_layout.Update(m_sizes, client, scrollPos);
     m_layout.LayoutFreeNodes(m_sizes);
     const int whole = m_layout.RenderWholeMap;
     const SIZE windowClient = m_layout.Client;
@@ -196,7 +196,7 @@ void MapPainter::PaintLaidOut(const PaintTarget& target, SIZE client, POINT scro
     if (!Begin(target))
         return;
     target.Dc->FillSolidRect(0, 0, target.Width, target.Height, background);
-    m_layout.Run(m_sizes, client, scrollPos);
+    m_layout.Update(m_sizes, client, scrollPos);
     if (origin) {
         // The layout is the window's; only where it is drawn moves.
         m_layout.ScrollOriginX = origin->x;

@@ -113,6 +113,7 @@ int BuildMapFromStrings(CMapDocument& doc, const CString& title, const std::vect
     for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot}) {
         root->Title.Text = title;
         root->Title.Style = BuildLineStyleCodes(title, 0);
+        doc.NodeChanged(root);
     }
     const size_t half = strings.size() / 2;
     for (size_t i = 0; i < strings.size(); ++i)

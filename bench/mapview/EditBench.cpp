@@ -181,6 +181,7 @@ int main(int argc, char** argv)
         CTreeNode* first = canvas.Document().RightRoot->FirstChild;
         for (int i = 0; i < (framesOnly ? 101 : 21); ++i) {
             first->Title.Text += "x";
+            canvas.Document().NodeChanged(first);
             const double c = CpuMs();
             const auto start = std::chrono::steady_clock::now();
             canvas.Invalidate();

@@ -28,7 +28,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 
@@ -103,23 +105,39 @@ public:
         Outline::clip_box(x1, y1, x2, y2);
     }
 
+    // Rows of the surface the pixels are written to: a segment whose pixels all fall outside
+    // them is skipped, as every pixel it makes would be clipped away. `reach` is how far (in
+    // whole pixels) a segment's pixels may lie from its end points.
+    void rows(int top, int bottom, int reach)
+    {
+        m_rowsTop = (top - reach) * agg::line_subpixel_scale;
+        m_rowsBottom = (bottom + reach) * agg::line_subpixel_scale;
+    }
+
     void line1(agg::line_parameters& lp, int sx, int sy)
     {
-        if (!ClipsToNothing(lp))
+        if (Draws(lp))
             Outline::line1(lp, sx, sy);
     }
     void line2(agg::line_parameters& lp, int ex, int ey)
     {
-        if (!ClipsToNothing(lp))
+        if (Draws(lp))
             Outline::line2(lp, ex, ey);
     }
     void line3(agg::line_parameters& lp, int sx, int sy, int ex, int ey)
     {
-        if (!ClipsToNothing(lp))
+        if (Draws(lp))
             Outline::line3(lp, sx, sy, ex, ey);
     }
 
 private:
+    bool Draws(const agg::line_parameters& lp) const
+    {
+        if (std::max(lp.y1, lp.y2) < m_rowsTop || std::min(lp.y1, lp.y2) >= m_rowsBottom)
+            return false;
+        return !ClipsToNothing(lp);
+    }
+
     // True for a segment that the clip box cuts down to (next to) a point.
     bool ClipsToNothing(const agg::line_parameters& lp) const
     {
@@ -134,6 +152,8 @@ private:
 
     bool m_clipping = false;
     agg::rect_i m_box{0, 0, 0, 0};
+    int m_rowsTop = INT_MIN / 2;
+    int m_rowsBottom = INT_MAX / 2;
 };
 
 namespace {
@@ -220,6 +240,65 @@ struct Target {
     bool mono = false;
 };
 
+// What a painter rasterises with: the curve flattener, AGG's cell store, scan lines and span
+// buffer. Their memory grows to the largest shape painted and is kept in a pool between batches,
+// so that a new frame's painters start with it instead of allocating (and first touching) it
+// again, and a curve costs no allocation.
+struct Scratch {
+    RecordedPath none{nullptr, 0};
+    agg::conv_curve<RecordedPath> curves{none};  // its curves' point lists, attached to each path
+    agg::rasterizer_scanline_aa<> ras;
+    agg::scanline_u8 sl;
+    agg::scanline_p8 packed;
+    agg::span_allocator<agg::rgba8> allocator;
+};
+
+class ScratchPool {
+public:
+    std::unique_ptr<Scratch> Take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_free.empty()) {
+                std::unique_ptr<Scratch> s = std::move(m_free.back());
+                m_free.pop_back();
+                return s;
+            }
+        }
+        return std::make_unique<Scratch>();
+    }
+    void Give(std::unique_ptr<Scratch> s)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_free.size() < kKept)
+            m_free.push_back(std::move(s));
+    }
+
+private:
+    static constexpr size_t kKept = 16;  // more than a batch's threads
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Scratch>> m_free;
+};
+
+ScratchPool& Pool()
+{
+    static ScratchPool pool;
+    return pool;
+}
+
+// A scratch taken from the pool for as long as a painter lives.
+class ScratchLease {
+public:
+    ScratchLease() : m_scratch(Pool().Take()) {}
+    ~ScratchLease() { Pool().Give(std::move(m_scratch)); }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    Scratch* operator->() const { return m_scratch.get(); }
+
+private:
+    std::unique_ptr<Scratch> m_scratch;
+};
+
 // Paints recorded commands on the rows [top, bottom) of the target. Shapes are rasterised and
 // clipped against the whole clip exactly as when painted alone; only the rows written are
 // limited to the band, so bands painted apart give the same pixels as one painted whole.
@@ -255,9 +334,10 @@ public:
             return;
         }
         RecordedPath path(recording.points.data() + c.first, c.count);
-        agg::conv_curve<RecordedPath> curves(path);
-        agg::conv_transform<decltype(curves)> mapped(curves, m_toSurface);
-        m_ras.filling_rule(agg::fill_non_zero);
+        agg::conv_curve<RecordedPath>& curves = m_scratch->curves;
+        curves.attach(path);
+        agg::conv_transform<agg::conv_curve<RecordedPath>> mapped(curves, m_toSurface);
+        m_scratch->ras.filling_rule(agg::fill_non_zero);
         switch (c.kind) {
         case Command::Kind::Fill:
             Rasterize(mapped, c.reach);
@@ -296,22 +376,32 @@ private:
             f(*m_multi);
     }
 
+    // Sweeps only the scan lines of this band: the rows above and below it are clipped away
+    // anyway, and summing their cells is most of the work for a shape crossing the band's edge.
     void RenderSolid(const agg::rgba8& color)
     {
-        WithRenderer([&](auto& ren) { agg::render_scanlines_aa_solid(m_ras, m_packed, ren, color); });
+        agg::rasterizer_scanline_aa<>& ras = m_scratch->ras;
+        agg::scanline_p8& sl = m_scratch->packed;
+        if (!ras.rewind_scanlines() || !ras.navigate_scanline(std::max(m_top, ras.min_y())))
+            return;
+        sl.reset(ras.min_x(), ras.max_x());
+        WithRenderer([&](auto& ren) {
+            while (ras.sweep_scanline(sl) && sl.y() < m_bottom)
+                agg::render_scanline_aa_solid(sl, ren, color);
+        });
     }
 
     template <class Source>
     void Rasterize(Source& source, Reach reach)
     {
-        m_ras.reset();
+        m_scratch->ras.reset();
         // A path inside the clip box needs no clipping in the rasteriser; it would change nothing.
         const RECT& box = m_target.clipBox;
         if (reach == Reach::Inside)
-            m_ras.reset_clipping();
+            m_scratch->ras.reset_clipping();
         else
-            m_ras.clip_box(box.left - 1, box.top - 1, box.right + 1, box.bottom + 1);
-        m_ras.add_path(source);
+            m_scratch->ras.clip_box(box.left - 1, box.top - 1, box.right + 1, box.bottom + 1);
+        m_scratch->ras.add_path(source);
     }
 
     agg::line_profile_aa& Profile(double width)
@@ -362,6 +452,9 @@ private:
                 outline.reset_clipping();
             else
                 outline.clip_box(box.left - 2, box.top - 2, box.right + 2, box.bottom + 2);
+            // A segment's pixels lie within its width (rounded up) plus the few pixels the
+            // renderer steps past each end, and a pixel either way for rounding.
+            outline.rows(m_top, m_bottom, 2 * static_cast<int>(std::ceil(c.width)) + 6);
             auto& lines = thinLines.lines;
             lines.round_cap(c.cap == AggCanvas::Cap::Round);
             // At these widths a join is under a pixel, so every join is drawn as a mitre, which
@@ -423,7 +516,8 @@ private:
         agg::span_gradient<agg::rgba8, Interpolator, agg::gradient_x, ColorArray> spans(interpolator, shape, colors, 0,
                                                                                          c.length);
         Rasterize(mapped, c.reach);
-        WithRenderer([&](auto& ren) { agg::render_scanlines_aa(m_ras, m_sl, ren, m_allocator, spans); });
+        WithRenderer(
+            [&](auto& ren) { agg::render_scanlines_aa(m_scratch->ras, m_scratch->sl, ren, m_scratch->allocator, spans); });
     }
 
     const Target& m_target;
@@ -434,10 +528,7 @@ private:
     PixelFormat m_pixels;
     std::unique_ptr<BaseRenderer> m_single;       // the common one-rectangle clip
     std::unique_ptr<MultiClipRenderer> m_multi;   // clips made of several rectangles
-    agg::rasterizer_scanline_aa<> m_ras;
-    agg::scanline_u8 m_sl;
-    agg::scanline_p8 m_packed;
-    agg::span_allocator<agg::rgba8> m_allocator;
+    ScratchLease m_scratch;
     agg::line_profile_aa m_profile;  // thin-line profile for the last width used
     double m_profileWidth = -1;
     std::unique_ptr<ThinLines<BaseRenderer>> m_thinSingle;
@@ -466,6 +557,60 @@ int ThreadsFor(size_t commands, int rows)
     return std::max(threads, 1);
 }
 
+// Where each of `threads` bands starts (and, last, where the final one ends), chosen so that
+// the bands have about the same work: each command's estimated cost is spread evenly over the
+// rows it may reach, and the edges cut the sum into equal parts. A band has at least one row.
+std::vector<int> BalancedBandEdges(const std::vector<Command>& commands, const Recording& recording, int rows,
+                                   int threads)
+{
+    std::vector<double> change(static_cast<size_t>(rows) + 1, 0.0);
+    double total = 0;
+    for (const Command& c : commands) {
+        const int top = std::clamp(c.top, 0, rows), bottom = std::clamp(c.bottom, 0, rows);
+        if (top >= bottom)
+            continue;
+        const double height = bottom - top;
+        // Outlines cost by their length, fills by their outline and their rows, text by its glyphs.
+        double cost = height;
+        if (c.kind == Command::Kind::Text)
+            cost += 8.0 * static_cast<double>(recording.runs[c.run].count);
+        else if (c.kind == Command::Kind::Stroke)
+            cost += 4.0 * static_cast<double>(c.count) + height;
+        else
+            cost += 2.0 * static_cast<double>(c.count);
+        change[static_cast<size_t>(top)] += cost / height;
+        change[static_cast<size_t>(bottom)] -= cost / height;
+        total += cost;
+    }
+    std::vector<int> edges{0};
+    double perRow = 0, sum = 0;
+    for (int y = 0; y < rows && static_cast<int>(edges.size()) < threads; ++y) {
+        perRow += change[static_cast<size_t>(y)];
+        sum += perRow;
+        const double share = total * static_cast<double>(edges.size()) / threads;
+        if (sum >= share && y + 1 > edges.back())
+            edges.push_back(y + 1);
+    }
+    // Too little work to cut into as many parts: the remaining bands share the rows left evenly.
+    while (static_cast<int>(edges.size()) < threads) {
+        const int left = threads - static_cast<int>(edges.size()) + 1;
+        edges.push_back(edges.back() + std::max(1, (rows - edges.back()) / left));
+    }
+    edges.push_back(rows);
+    for (size_t i = 1; i < edges.size(); ++i)
+        edges[i] = std::clamp(edges[i], edges[i - 1], rows);
+    return edges;
+}
+
+// The lists of the last batch painted on this thread, empty but with their room, for the next
+// canvas to record into: a view repaints with a new canvas every frame, and growing the lists
+// from nothing each time costs a good part of the recording.
+struct SpareLists {
+    Recording recording;
+    std::vector<Command> commands;
+};
+thread_local SpareLists t_spare;
+
 } // namespace
 
 struct AggCanvas::Impl : PendingDrawing {
@@ -477,10 +622,32 @@ struct AggCanvas::Impl : PendingDrawing {
     std::vector<Command> commands;
     std::unique_ptr<BandPainter> painter;  // for batches painted on the calling thread
 
+    Impl()
+    {
+        std::swap(recording, t_spare.recording);
+        std::swap(commands, t_spare.commands);
+    }
+
     ~Impl()
     {
         if (dc && dc->pending == this)
             dc->pending = nullptr;
+        Forget();
+        // Keeps the larger lists for the next canvas (a canvas made while this one was open
+        // found the spare taken and grew its own).
+        if (commands.capacity() > t_spare.commands.capacity())
+            std::swap(commands, t_spare.commands);
+        if (recording.points.capacity() > t_spare.recording.points.capacity())
+            std::swap(recording, t_spare.recording);
+    }
+
+    // Empties the recording, keeping its room.
+    void Forget()
+    {
+        commands.clear();
+        recording.points.clear();
+        recording.runs.clear();
+        recording.glyphs.clear();
     }
 
     void PaintPending() override { Paint(); }
@@ -499,9 +666,12 @@ struct AggCanvas::Impl : PendingDrawing {
             for (const Command& c : commands)
                 painter->Paint(c, recording);
         } else {
+            const std::vector<int> edges = BalancedBandEdges(commands, recording, rows, threads);
             std::vector<std::thread> helpers;
             auto band = [&](int i) {
-                const int top = rows * i / threads, bottom = rows * (i + 1) / threads;
+                const int top = edges[static_cast<size_t>(i)], bottom = edges[static_cast<size_t>(i) + 1];
+                if (top >= bottom)
+                    return;
                 BandPainter painter(target, top, bottom);
                 for (const Command& c : commands)
                     if (c.top < bottom && c.bottom > top)
@@ -513,10 +683,7 @@ struct AggCanvas::Impl : PendingDrawing {
             for (auto& t : helpers)
                 t.join();
         }
-        commands.clear();
-        recording.points.clear();
-        recording.runs.clear();
-        recording.glyphs.clear();
+        Forget();
     }
 
     bool RecordGlyphs(HDC__& from, const std::shared_ptr<SizedFont>& font, std::vector<PlacedGlyph>& glyphs,

@@ -10,7 +10,8 @@
 // underline or turn) while drawing is recorded joins the batch in its place, within the same clip.
 // A large batch is painted by several threads, each owning a band of rows and painting every
 // shape that reaches its band in the order drawn, so the pixels are exactly those of painting the
-// shapes one by one.
+// shapes one by one. The bands are cut where the batch's estimated work divides evenly, not into
+// equal heights.
 #include "platform/gdi/GdiTypes.h"
 
 #include <memory>

@@ -80,6 +80,13 @@ inline void BlendGlyph(Surface& s, const Region& clip, bool mono, const Glyph& g
     const int bottom = std::min({gy + g.height, static_cast<int>(box.bottom), rowsBottom});
     if (left >= right || top >= bottom)
         return;
+    // Text lands at scattered places, so each row of a glyph is mostly a cache line the
+    // processor does not hold yet; asking for all of them first lets those waits overlap
+    // instead of coming one row after another. Only a hint; no pixel changes.
+    for (int y = top; y < bottom; ++y) {
+        __builtin_prefetch(s.Row(y) + left, 1);
+        __builtin_prefetch(s.Row(y) + right - 1, 1);
+    }
     const bool rect = clip.IsRect();
     for (int y = top; y < bottom; ++y) {
         const uint8_t* cov = g.coverage.data() + static_cast<size_t>(y - gy) * g.width;

@@ -37,6 +37,8 @@ public:
         if (c.a == 0 || len == 0)
             return;
         uint32_t* p = Pixels(x, y);
+        FetchBelow(x, y);
+        FetchBelow(x + static_cast<int>(len) - 1, y);
         if (c.a == 255 && cover == 255) {
             std::fill_n(p, len, Packed(c));
             return;
@@ -68,6 +70,7 @@ public:
         if (c.a == 0)
             return;
         uint32_t* p = Pixels(x, y);
+        FetchBelow(x, y);
         const uint32_t packed = Packed(c);
         const uint64_t spread = Spread(packed);
         const bool opaque = c.a == 255;
@@ -102,6 +105,16 @@ private:
     static constexpr uint64_t kHalf = 0x0080008000800080ull;
 
     uint32_t* Pixels(int x, int y) { return reinterpret_cast<uint32_t*>(row_ptr(y)) + x; }
+
+    // Shapes are painted a row at a time, and the same columns of the rows below are a stride of
+    // kilobytes further on, too far for the processor to see coming: nearly every row of a shape
+    // starts by waiting for memory. Asking for the pixels two rows down while this row is
+    // blended has them at hand when the shape gets there. Only a hint; no pixel changes.
+    void FetchBelow(int x, int y)
+    {
+        if (y + 2 < static_cast<int>(height()))
+            __builtin_prefetch(Pixels(x, y + 2), 1);
+    }
 
     // The colour as a pixel of this format reads as a 32-bit word: 0xAARRGGBB.
     static uint32_t Packed(const color_type& c)

@@ -458,4 +458,135 @@ TEST(GdiFrame, OtherDrawingBetweenCanvasCallsKeepsItsOrder)
     DeleteDC(dc);
 }
 
+// Scenes whose work is far from even down the rows, painted by one thread and by several: the
+// bands are cut where the work divides evenly, so some are a few rows high and some most of the
+// picture, and outline segments that cannot reach a band are left out of it. Every way must put
+// down the pixels of painting the shapes one by one.
+void DrawUnevenScene(HDC dc, int scene)
+{
+    std::mt19937 random(31 + static_cast<unsigned>(scene));
+    std::uniform_real_distribution<double> across(-10, kWidth + 10), unit(0, 1);
+    std::uniform_int_distribution<int> channel(0, 255);
+    HFONT font = MakeFont("Arial", 13);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    gdi::AggCanvas canvas(dc);
+    gdi::AggCanvas::StrokeStyle thin;
+    thin.width = 1.5;
+    for (int i = 0; i < 1200; ++i) {
+        const COLORREF color = RGB(channel(random), channel(random), channel(random));
+        canvas.ClearPath();
+        switch (scene) {
+        case 0: {  // nearly everything in a strip of 30 rows, a few shapes further down
+            const double y = i % 50 == 0 ? 40 + unit(random) * (kHeight - 40) : 5 + unit(random) * 30;
+            canvas.AddEllipse(across(random), y, 3 + unit(random) * 20, 2 + unit(random) * 10);
+            canvas.Fill(color, static_cast<BYTE>(i % 2 ? 255 : 140));
+            canvas.Stroke(RGB(40, 40, 40), thin);
+            break;
+        }
+        case 1: {  // long thin zigzags from top to bottom, crossing every band many times
+            canvas.MoveTo(across(random), -5);
+            for (int k = 1; k <= 12; ++k)
+                canvas.LineTo(across(random), -5 + k * (kHeight + 10) / 12.0);
+            canvas.Stroke(color, thin);
+            break;
+        }
+        default: {  // text runs on a few rows, shapes spread thinly over the rest
+            if (i % 4 == 0) {
+                canvas.AddRoundRect(across(random), unit(random) * kHeight, across(random), unit(random) * kHeight, 5, 5);
+                canvas.Stroke(color, thin);
+            } else {
+                SetTextColor(dc, color);
+                const CString text = CString("Run ") + CString(std::to_string(i).c_str());
+                TextOut(dc, static_cast<int>(across(random)), kHeight - 30 + i % 3, text, text.GetLength());
+            }
+            break;
+        }
+        }
+    }
+    canvas.Flush();
+    SelectObject(dc, old);
+    DeleteObject(font);
+}
+
+TEST(GdiFrame, BandsCutByWorkMatchOneThread)
+{
+    for (int scene = 0; scene < 3; ++scene) {
+        std::vector<std::unique_ptr<gdi::Surface>> surfaces;
+        for (const int threads : {1, 2, 3, 6}) {
+            SCOPED_TRACE("scene " + std::to_string(scene) + ", threads " + std::to_string(threads));
+            gdi::Surface& surface = *surfaces.emplace_back(std::make_unique<gdi::Surface>(kWidth, kHeight));
+            surface.Fill(0xFFFFFFFFu);
+            HDC dc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
+            gdi::AggCanvas::SetMaxThreads(threads);
+            DrawUnevenScene(dc, scene);
+            gdi::AggCanvas::SetMaxThreads(0);
+            DeleteDC(dc);
+            int differing = 0, inked = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    differing += surfaces.front()->Pixel(x, y) != surface.Pixel(x, y);
+                    inked += surface.Pixel(x, y) != 0xFFFFFFFFu;
+                }
+            EXPECT_EQ(differing, 0);
+            EXPECT_GT(inked, kWidth * 10);
+        }
+    }
+}
+
+// A canvas made while another is still recording (on another DC) records and paints on its own,
+// and the canvases after them reuse what those two kept: each picture is the one its shapes give
+// when drawn alone.
+TEST(GdiFrame, CanvasesOpenAtOnceKeepTheirOwnShapes)
+{
+    auto draw = [](gdi::AggCanvas& canvas, unsigned seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> pos(0, kWidth), size(5, 70);
+        gdi::AggCanvas::StrokeStyle thin;
+        thin.width = 1.5;
+        for (int i = 0; i < 400; ++i) {
+            canvas.ClearPath();
+            canvas.AddEllipse(pos(random), pos(random), size(random) / 2, size(random) / 3);
+            canvas.Fill(RGB(seed * 40 % 256, i % 256, 120));
+            canvas.Stroke(RGB(20, 20, 20), thin);
+        }
+    };
+    auto alone = [&](unsigned seed) {
+        auto surface = std::make_unique<gdi::Surface>(kWidth, kHeight);
+        surface->Fill(0xFFFFFFFFu);
+        HDC dc = gdi::CreateSurfaceDC(*surface, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
+        {
+            gdi::AggCanvas canvas(dc);
+            draw(canvas, seed);
+        }
+        DeleteDC(dc);
+        return surface;
+    };
+    const auto expectedOuter = alone(1), expectedInner = alone(2);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        gdi::Surface outerSurface(kWidth, kHeight), innerSurface(kWidth, kHeight);
+        outerSurface.Fill(0xFFFFFFFFu);
+        innerSurface.Fill(0xFFFFFFFFu);
+        HDC outerDc = gdi::CreateSurfaceDC(outerSurface, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
+        HDC innerDc = gdi::CreateSurfaceDC(innerSurface, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
+        {
+            gdi::AggCanvas outer(outerDc);
+            draw(outer, 1);
+            {
+                gdi::AggCanvas inner(innerDc);
+                draw(inner, 2);
+            }
+        }
+        DeleteDC(outerDc);
+        DeleteDC(innerDc);
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                differing += (outerSurface.Pixel(x, y) != expectedOuter->Pixel(x, y)) +
+                             (innerSurface.Pixel(x, y) != expectedInner->Pixel(x, y));
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 } // namespace

@@ -1,0 +1,171 @@
+// Timed driver for large maps in a 1280 x 800 view of the headless back end, run on a map of about
+// 5,000 nodes and on one of about 100,000 (two sides, ten branches of ten children each, the
+// leaves spread evenly below them, a memo on every twentieth leaf):
+// - opening: the map's text read into a new view (load) and its first frame, goal 0.5 s together
+//   at 100,000 nodes;
+// - whole frames (layout, paint, copy) while the view stands still, while it scrolls down and
+//   back a page at a time, and after a single edit (a title made longer, then shorter), goal
+//   16 ms median and 95th percentile.
+// Each figure is given as wall time and as this thread's CPU time (on a busy machine the CPU time
+// shows the work apart from the waiting for a core). "--big" runs the large map only.
+#include "mapdoc/CMapDocument.h"
+#include "mapview/MapCanvas.h"
+#include "platform/backend/HeadlessBackend.h"
+#include "platform/base/CodePage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 101;
+
+struct Stats {
+    double median = 0;
+    double p95 = 0;
+};
+
+Stats Summarise(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return Stats{ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 95 / 100)]};
+}
+
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Wall and CPU milliseconds of one call.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <class Work> Timing Measure(Work work)
+{
+    const double c = CpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return Timing{std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                  CpuMs() - c};
+}
+
+void BuildMap(CMapDocument& doc, int leaves)
+{
+    const CString words[] = {Gbk("计划"), "Plan", Gbk("思考点"), "review", Gbk("第二阶段 phase"), "notes and ideas",
+                             Gbk("市场分析"), "budget 2027"};
+    int n = 0;
+    auto title = [&]() {
+        CString t = words[n % 8];
+        t.AppendFormat(" %d", n);
+        ++n;
+        return t;
+    };
+    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
+        for (int a = 0; a < 10; ++a) {
+            CTreeNode* first = doc.AppendChild(root, title(), 0x800080, true, false);
+            for (int b = 0; b < 10; ++b) {
+                CTreeNode* second = doc.AppendChild(first, title(), 0x800080, true, false);
+                for (int c = 0; c < leaves; ++c) {
+                    CTreeNode* leaf = doc.AppendChild(second, title(), 0x800080, true, false);
+                    if (n % 20 == 0)
+                        leaf->Memo = std::make_unique<CMemoNode>(Gbk("备注 memo line\nsecond"));
+                }
+            }
+        }
+}
+
+void Report(const char* what, const std::vector<Timing>& runs, const char* goal)
+{
+    std::vector<double> wall, cpu;
+    for (const Timing& t : runs)
+        wall.push_back(t.wall), cpu.push_back(t.cpu);
+    const Stats w = Summarise(wall), c = Summarise(cpu);
+    std::printf("  %-34s wall median %7.2f p95 %7.2f ms   CPU median %7.2f p95 %7.2f ms   %s\n", what, w.median, w.p95,
+                c.median, c.p95, goal);
+}
+
+void Frame(HWND hwnd)
+{
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+}
+
+void Run(headless::HeadlessBackend& backend, int leaves)
+{
+    CString text;
+    {
+        CMapDocument source;
+        BuildMap(source, leaves);
+        text = source.ExportMapXml();
+    }
+    MapCanvas canvas;
+    const Timing load = Measure([&] { canvas.Document().LoadMapXmlText(text); });
+    HWND hwnd = nullptr;
+    const Timing first = Measure([&] {
+        hwnd = canvas.Create(nullptr, RECT{0, 0, 1280, 800}, 0);
+        canvas.Painter().BlinkingOn = false;
+        UpdateWindow(hwnd);
+    });
+    backend.RunUntilIdle();
+    std::printf("map of %zu nodes (%d KB of map text), view 1280x800, %d frames each\n",
+                canvas.Document().NodeCount(), text.GetLength() / 1024, kRuns - 1);
+    std::printf("  %-34s wall %7.1f ms   CPU %7.1f ms\n", "load", load.wall, load.cpu);
+    std::printf("  %-34s wall %7.1f ms   CPU %7.1f ms\n", "first frame", first.wall, first.cpu);
+    std::printf("  %-34s wall %7.1f ms   CPU %7.1f ms   (goal 500 ms)\n", "load and first frame", load.wall + first.wall,
+                load.cpu + first.cpu);
+
+    std::vector<Timing> still, scrolled, edited;
+    for (int i = 0; i < kRuns; ++i) {
+        const Timing t = Measure([&] { Frame(hwnd); });
+        if (i)
+            still.push_back(t);
+    }
+    // Down a page at a time for half the frames, then back up: each frame shows other nodes.
+    for (int i = 0; i < kRuns; ++i) {
+        const UINT code = i < kRuns / 2 ? SB_PAGEDOWN : SB_PAGEUP;
+        const Timing t = Measure([&] {
+            canvas.OnScroll(SB_VERT, code, 0);
+            UpdateWindow(hwnd);
+        });
+        if (i)
+            scrolled.push_back(t);
+    }
+    // One title on screen made longer and shorter in turn, as a typed edit does.
+    CTreeNode* node = canvas.Document().RightRoot->FirstChild->FirstChild;
+    const CString title = node->Title.Text;
+    for (int i = 0; i < kRuns; ++i) {
+        node->Title.Text = i % 2 ? title : title + Gbk(" 更长的标题");
+        const Timing t = Measure([&] {
+            canvas.Document().NodeChanged(node);
+            canvas.Invalidate();
+            UpdateWindow(hwnd);
+        });
+        if (i)
+            edited.push_back(t);
+    }
+    Report("frame, standing still", still, "(goal 16 ms)");
+    Report("frame, scrolling a page", scrolled, "(goal 16 ms)");
+    Report("frame after a title edit", edited, "(goal 16 ms)");
+    DestroyWindow(hwnd);
+    backend.RunUntilIdle();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool bigOnly = argc > 1 && std::string(argv[1]) == "--big";
+    headless::HeadlessBackend backend;
+    if (!bigOnly)
+        Run(backend, 24);
+    Run(backend, 498);
+    return 0;
+}

@@ -1,0 +1,320 @@
+// The layout a frame draws from is made again only from what changed: after each edit of a
+// large map (texts of the same length, faces, memos, folding, inserts, deletes, moves, offsets,
+// zoom, undo and redo, a new load) its boxes must equal those of a layout made from nothing,
+// and frames that only scroll must keep every box. Once through the layout with a measurer
+// that tells letters apart, once through the canvas's own commands in a window.
+#include "LayoutSupport.h"
+#include "ViewFixture.h"
+#include "mapview/CanvasText.h"
+#include "mapview/MapLayout.h"
+#include "mapview/MapPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Widths that depend on the letters and the face, so a text of the same length or a face with
+// a name of the same length measures differently: 'W' and 'M' are 15 pixels, other bytes 7, and
+// the face "Wide" doubles them. Lines are 16 pixels high at 11 points.
+class LetterFont : public TextMeasurer {
+public:
+    SIZE MeasureLine(const char* text, int length, const CString& face, int tenths) override
+    {
+        int width = 0;
+        for (int i = 0; i < length; ++i)
+            width += (text[i] == 'W' || text[i] == 'M') ? 15 : 7;
+        if (face == "Wide")
+            width *= 2;
+        return SIZE{width * tenths / 110, 16 * tenths / 110};
+    }
+};
+
+struct Boxes {
+    std::vector<std::vector<int>> Nodes;  // per tree node in tree order: title, layout words
+    std::vector<int> View;                // tree tops, centre, extents
+    bool operator==(const Boxes&) const = default;
+};
+
+// Every shown box of both trees, in tree order, and the numbers the view keeps.
+Boxes Snapshot(const MapLayout& layout, const CMapDocument& doc)
+{
+    Boxes b;
+    for (const CTreeNode* root : {doc.RightRoot, doc.LeftRoot}) {
+        for (const CTreeNode* n = root; n; n = CTreeNode::GetNextInSubtree(n, root)) {
+            if (!CTreeNode::IsVisible(n))
+                continue;
+            b.Nodes.push_back({n->Title.Text.GetLength(), n->Layout[kX], n->Layout[kY], n->Layout[kWidth],
+                               n->Layout[kHeight], n->Layout[kMemoBlock]});
+        }
+    }
+    b.View = {layout.RightTreeTop,         layout.LeftTreeTop,         layout.CentreX,
+              layout.CentreY,              layout.ScrollExtent.left,   layout.ScrollExtent.top,
+              layout.ScrollExtent.right,   layout.ScrollExtent.bottom, layout.MapExtent.left,
+              layout.MapExtent.top,        layout.MapExtent.right,     layout.MapExtent.bottom,
+              layout.ScrollOriginX,        layout.ScrollOriginY,       layout.AnyRoundNode ? 1 : 0};
+    return b;
+}
+
+// Two sides of `branches` branches with 8 children of 12 leaves each (about 1,000 nodes for 5),
+// every leaf titled "leaf" and a number, a memo on every seventh.
+std::vector<CTreeNode*> BuildMap(CMapDocument& doc, int branches)
+{
+    std::vector<CTreeNode*> all;
+    int n = 0;
+    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
+        for (int a = 0; a < branches; ++a) {
+            CTreeNode* first = Add(doc, root, ("branch " + std::to_string(n++)).c_str());
+            all.push_back(first);
+            for (int b = 0; b < 8; ++b) {
+                CTreeNode* second = Add(doc, first, ("child " + std::to_string(n++)).c_str());
+                all.push_back(second);
+                for (int c = 0; c < 12; ++c) {
+                    CTreeNode* leaf = Add(doc, second, ("leaf " + std::to_string(n++)).c_str());
+                    if (n % 7 == 0)
+                        leaf->Memo = std::make_unique<CMemoNode>("memo aa");
+                    all.push_back(leaf);
+                }
+            }
+        }
+    doc.MapChanged();  // memos were set on the nodes directly
+    return all;
+}
+
+struct Step {
+    const char* What;
+    std::function<void()> Edit;
+};
+
+struct Incremental : ::testing::Test {
+    std::string folder = (std::filesystem::path(::testing::TempDir()) / "incremental-layout").string();
+    CMapDocument doc;
+    MapLayout layout{doc};
+    LetterFont font;
+    SIZE client{900, 700};
+    POINT scroll{0, 0};
+    std::vector<CTreeNode*> nodes;
+
+    void SetUp() override
+    {
+        std::filesystem::create_directories(folder);
+        doc.SetDataFolder(CString(folder + "/"));
+        nodes = BuildMap(doc, 5);
+        doc.CommitChange(1);
+    }
+    void TearDown() override { doc.OnNcDestroy(); }
+
+    // The frame's layout next to one made from nothing on the same document.
+    void ExpectSameAsFresh(const char* what)
+    {
+        layout.Update(font, client, scroll);
+        const Boxes incremental = Snapshot(layout, doc);
+        MapLayout fresh(doc);
+        fresh.Zoom = layout.Zoom, fresh.NodeGap = layout.NodeGap, fresh.DepthIndent = layout.DepthIndent;
+        LetterFont other;
+        fresh.Run(other, client, scroll);
+        const Boxes full = Snapshot(fresh, doc);
+        ASSERT_EQ(incremental.Nodes.size(), full.Nodes.size()) << what;
+        for (size_t i = 0; i < full.Nodes.size(); ++i)
+            ASSERT_EQ(incremental.Nodes[i], full.Nodes[i]) << what << ", shown node " << i;
+        EXPECT_EQ(incremental.View, full.View) << what;
+    }
+    CTreeNode* Deep(int i) const { return nodes[static_cast<size_t>(i)]; }
+};
+
+TEST_F(Incremental, EditsOfALargeMapLayOutAsAFreshLayoutDoes)
+{
+    ExpectSameAsFresh("first frame");
+    const std::vector<Step> steps = {
+        {"a deep title of the same length, wider letters",
+         [&] {
+             Deep(700)->Title.Text = "WWWW 700";
+             doc.NodeChanged(Deep(700));
+         }},
+        {"the same title again, changed twice between frames",
+         [&] {
+             Deep(700)->Title.Text = "MMMM 700";
+             doc.NodeChanged(Deep(700));
+             Deep(701)->Title.Text = "MWMW 701";
+             doc.NodeChanged(Deep(701));
+         }},
+        {"a face with a name of the same length",
+         [&] {
+             Deep(300)->Font = "Wide";
+             doc.NodeChanged(Deep(300));
+         }},
+        {"a memo's text of the same length",
+         [&] {
+             CTreeNode* n = Deep(13);
+             if (!n->Memo)
+                 n->Memo = std::make_unique<CMemoNode>("memo aa");
+             n->Memo->Text = "memo WW";
+             doc.NodeChanged(n);
+         }},
+        {"a branch folded", [&] { Deep(1)->Open = 0, doc.PlacesChanged(); }},
+        {"the branch unfolded", [&] { Deep(1)->Open = 1, doc.PlacesChanged(); }},
+        {"a point size", [&] { Deep(500)->Size = 160, doc.PlacesChanged(); }},
+        {"a symbol shown", [&] { Deep(501)->Symbol.Shown = 1, doc.PlacesChanged(); }},
+        {"a node inserted deep", [&] { doc.InsertSiblingAfter(Deep(600), "MMMMMMMMMMMM", 0, true, true); }},
+        {"a branch deleted", [&] { doc.DeleteBranch(Deep(200), true); }},
+        {"a branch moved to the other side", [&] { doc.MoveNodeUnder(Deep(120), doc.LeftRoot, false); }},
+        {"a manual offset", [&] { Deep(400)->Vshift = 37, Deep(402)->Hgap = 25, doc.PlacesChanged(); }},
+        {"the offsets reset", [&] { doc.ResetNodeOffsets(); }},
+        {"zoomed in", [&] { layout.SetZoom(1); }},
+        {"zoom reset", [&] { layout.SetZoom(2); }},
+        {"a boundary frame", [&] { Deep(30)->Round = 1, doc.PlacesChanged(); }},
+        {"committed, then undone",
+         [&] {
+             doc.CommitChange(0);
+             doc.OnUndo();
+         }},
+        {"redone", [&] { doc.OnRedo(); }},
+        {"the map loaded afresh",
+         [&] {
+             CMapDocument other;
+             BuildMap(other, 3);
+             other.RightRoot->FirstChild->Title.Text = "WWWWWW";
+             doc.LoadMapXmlText(other.ExportMapXml());
+         }},
+    };
+    for (const Step& step : steps) {
+        // Nodes may have gone with the step before: the table names them afresh.
+        nodes.clear();
+        for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
+            for (CTreeNode* n = root->FirstChild; n; n = CTreeNode::GetNextInSubtree(n, root))
+                nodes.push_back(n);
+        ASSERT_GT(nodes.size(), 701u) << step.What;
+        step.Edit();
+        ExpectSameAsFresh(step.What);
+        // The frame after it, with nothing changed, keeps the same boxes.
+        ExpectSameAsFresh(step.What);
+    }
+}
+
+TEST_F(Incremental, ScrollingKeepsThePlacesAndTakesTheNewOrigin)
+{
+    layout.Update(font, client, scroll);
+    const Boxes before = Snapshot(layout, doc);
+    for (POINT to : {POINT{0, 400}, POINT{-300, 2000}, POINT{0, 0}}) {
+        scroll = to;
+        layout.Update(font, client, scroll);
+        Boxes now = Snapshot(layout, doc);
+        EXPECT_EQ(now.Nodes, before.Nodes);
+        EXPECT_EQ(layout.ScrollOriginX, -to.x);
+        EXPECT_EQ(layout.ScrollOriginY, -to.y);
+        ExpectSameAsFresh("scrolled");
+    }
+    // A new client size places the map again around the new centre.
+    client = SIZE{600, 500};
+    ExpectSameAsFresh("resized");
+    EXPECT_NE(Snapshot(layout, doc).Nodes, before.Nodes);
+}
+
+TEST_F(Incremental, UnchangedFramesSkipTheMeasuringAndNamedNodesAreMeasuredAgain)
+{
+    // A measurer that counts its lines: a frame with nothing changed measures nothing, a frame
+    // after one named title measures that title only.
+    struct Counting : LetterFont {
+        int lines = 0;
+        SIZE MeasureLine(const char* text, int length, const CString& face, int tenths) override
+        {
+            ++lines;
+            return LetterFont::MeasureLine(text, length, face, tenths);
+        }
+    } counting;
+    layout.Update(counting, client, scroll);
+    EXPECT_GT(counting.lines, 1000);
+    counting.lines = 0;
+    layout.Update(counting, client, POINT{0, 300});
+    EXPECT_EQ(counting.lines, 0);
+    int at = 650;
+    while (Deep(at)->Memo)
+        ++at;
+    CTreeNode* plain = Deep(at);
+    plain->Title.Text = "WWW";
+    doc.NodeChanged(plain);
+    layout.Update(counting, client, POINT{0, 300});
+    EXPECT_EQ(counting.lines, 1);
+    // Run checks every node's texts whatever the document says, and measures none that match.
+    counting.lines = 0;
+    layout.Run(counting, client, POINT{0, 300});
+    EXPECT_EQ(counting.lines, 0);
+}
+
+// Through the canvas: commands, then a frame, then the same layout checked against every node's
+// texts with a measurer over the same fonts. Equal boxes mean no frame drew from a stale layout.
+TEST(IncrementalCanvas, CommandsLeaveNoStaleBoxes)
+{
+    ViewFixture f(false);
+    CMapDocument& doc = f.Doc();
+    BuildMap(doc, 3);
+    doc.CommitChange(1);
+    PaintBuffer measuring(16, 16);
+    DcTextMeasurer measurer(measuring.Dc());
+    auto frame = [&] {
+        InvalidateRect(f.hwnd, nullptr, TRUE);
+        UpdateWindow(f.hwnd);
+    };
+    auto check = [&](const char* what) {
+        frame();
+        const Boxes drawn = Snapshot(f.canvas->Layout(), doc);
+        // The client size the frame was drawn for (scroll bars shown after it may change it).
+        MapLayout& layout = f.canvas->Layout();
+        layout.Run(measurer, layout.Client, POINT{-layout.ScrollOriginX, -layout.ScrollOriginY});
+        const Boxes checked = Snapshot(f.canvas->Layout(), doc);
+        ASSERT_EQ(drawn.Nodes.size(), checked.Nodes.size()) << what;
+        for (size_t i = 0; i < drawn.Nodes.size(); ++i)
+            ASSERT_EQ(drawn.Nodes[i], checked.Nodes[i]) << what << ", shown node " << i;
+    };
+    auto deep = [&](int skip) {
+        CTreeNode* n = doc.RightRoot->FirstChild;
+        for (int i = 0; i < skip; ++i)
+            n = CTreeNode::GetNextInSubtree(n, doc.RightRoot);
+        return n;
+    };
+    check("first frame");
+    f.canvas->SelectNode(deep(40));
+    f.canvas->RetitleSelection("iiii");
+    check("a deep title, narrow letters");
+    f.canvas->RetitleSelection("WWWW");
+    check("the same title, wide letters of the same count");
+    f.canvas->SetSelectedNodeText("MMMMMMMM");
+    check("the title set from outside");
+    f.canvas->SetNodeFont(Gbk("黑体"), false);
+    check("a face");
+    f.canvas->SetNodeFont(Gbk("宋体"), true);
+    check("a face for the branch");
+    f.canvas->ToggleMemo();
+    check("a memo added");
+    f.canvas->SelectNode(deep(1));
+    f.canvas->SetExpanded(0);
+    check("a branch folded");
+    f.canvas->SetExpanded(1);
+    check("the branch unfolded");
+    f.canvas->InsertNode(0);
+    check("a child inserted");
+    f.canvas->DeleteSelection();
+    check("the child deleted");
+    f.canvas->CommitChange();
+    doc.OnUndo();
+    f.canvas->Invalidate();
+    check("undone");
+    f.canvas->OnScroll(SB_VERT, SB_PAGEDOWN, 0);
+    check("scrolled");
+    // Panning with the mouse scrolls and moves no node: the frames keep the layout.
+    const POINT before = f.canvas->ScrollPosition();
+    f.canvas->OnLButtonDown(POINT{3, 3});
+    ASSERT_EQ(f.canvas->DragMode(), 3);
+    const std::uint64_t stamp = doc.LayoutStamp();
+    f.canvas->OnMouseMove(POINT{23, 63});
+    f.canvas->OnLButtonUp(POINT{23, 63});
+    EXPECT_NE(f.canvas->ScrollPosition().y, before.y);
+    EXPECT_EQ(doc.LayoutStamp(), stamp);
+    check("panned");
+}
+
+} // namespace
