@@ -54,14 +54,17 @@ bool CCSVFile::ReadLine(std::string& line, std::string& ending)
         line.push_back(static_cast<char>(c));
         c = std::fgetc(m_file);
     }
+    // The ending is built a character at a time (it starts empty): GCC 12 warns, wrongly, of
+    // overlapping copies when a literal is assigned here, which stops a build with warnings as
+    // errors.
     if (c == '\n') {
-        ending = "\n";
+        ending.push_back('\n');
     } else if (c == '\r') {
         // CR LF, or a lone CR as older writers end their lines.
-        ending = "\r";
+        ending.push_back('\r');
         const int next = std::fgetc(m_file);
         if (next == '\n')
-            ending += "\n";
+            ending.push_back('\n');
         else if (next != EOF)
             std::ungetc(next, m_file);
     }

@@ -448,8 +448,29 @@ ExcelBook::~ExcelBook() = default;
 void ExcelBook::Reset()
 {
     m_globals = Varnex::Workbook();
+    m_sharedTexts.clear();
     m_worksheets.clear();
     m_sheets.clear();
+}
+
+std::shared_ptr<const std::u16string> ExcelBook::SharedText(size_t index)
+{
+    const auto& strings = m_globals.sst.strings;
+    if (index >= strings.size())
+        return nullptr;
+    if (m_sharedTexts.size() != strings.size())
+        m_sharedTexts.resize(strings.size());
+    std::shared_ptr<const std::u16string>& text = m_sharedTexts[index];
+    if (!text) {
+        std::u16string characters = strings[index].Text();
+        // A cell's text ends at a terminator, as when it is set one by one.
+        if (const size_t zero = characters.find(u'\0'); zero != std::u16string::npos)
+            characters.resize(zero);
+        if (characters.empty())
+            return nullptr;
+        text = std::make_shared<const std::u16string>(std::move(characters));
+    }
+    return text;
 }
 
 bool ExcelBook::Refuse(std::string reason)
@@ -750,6 +771,7 @@ void ExcelBook::ResetRecords()
     m_globals.sst.total = 0;
     m_globals.sst.unique = 0;
     m_globals.sst.strings.clear();
+    m_sharedTexts.clear();
 }
 
 void ExcelBook::StoreCells()

@@ -47,6 +47,9 @@ public:
     void UpdateCellIndex();
 
     Varnex::Workbook& Globals() { return m_globals; }
+    // The text of shared string `index` as the cells that show it hold it (made once and
+    // shared by all of them); null for an entry that is missing or shows no text.
+    std::shared_ptr<const std::u16string> SharedText(size_t index);
     std::vector<Varnex::Worksheet>& Worksheets() { return m_worksheets; }
     CompoundDocument& Storage() { return m_storage; }
 
@@ -61,5 +64,7 @@ private:
     Varnex::Workbook m_globals;
     std::vector<Varnex::Worksheet> m_worksheets;
     std::vector<std::unique_ptr<ExcelSheet>> m_sheets;
+    // The shared strings made into cell text so far, by their index in the table.
+    std::vector<std::shared_ptr<const std::u16string>> m_sharedTexts;
     std::string m_loadError;
 };

@@ -20,6 +20,7 @@ int32_t TruncateToInt(double value)
 }
 
 const std::string kNoText;
+const std::u16string kNoWideText;
 
 } // namespace
 
@@ -44,6 +45,11 @@ ExcelCell::Extra& ExcelCell::MakeExtra()
     if (!m_extra)
         m_extra = std::make_unique<Extra>();
     return *m_extra;
+}
+
+const std::u16string& ExcelCell::WideText() const
+{
+    return m_wide ? *m_wide : kNoWideText;
 }
 
 const std::string& ExcelCell::NarrowText() const
@@ -91,14 +97,14 @@ const char* ExcelCell::GetString() const
 
 const char16_t* ExcelCell::GetWideString() const
 {
-    if (m_type != kWideText || m_wide.empty())
+    if (m_type != kWideText || WideText().empty())
         return nullptr;
-    return m_wide.c_str();
+    return m_wide->c_str();
 }
 
 int32_t ExcelCell::GetTextLength() const
 {
-    const size_t length = m_type == kNarrowText ? NarrowText().size() : m_wide.size();
+    const size_t length = m_type == kNarrowText ? NarrowText().size() : WideText().size();
     return length == 0 ? -1 : static_cast<int32_t>(length);
 }
 
@@ -153,6 +159,15 @@ void ExcelCell::SetWideString(std::u16string text)
     }
     if (zero != std::u16string::npos)
         text.resize(zero);  // the text ends at its terminator
+    SetSharedText(std::make_shared<const std::u16string>(std::move(text)));
+}
+
+void ExcelCell::SetSharedText(std::shared_ptr<const std::u16string> text)
+{
+    if (!text || text->empty()) {
+        Clear();
+        return;
+    }
     m_type = kWideText;
     m_wide = std::move(text);
     if (m_extra)
@@ -162,7 +177,7 @@ void ExcelCell::SetWideString(std::u16string text)
 void ExcelCell::Clear()
 {
     m_type = kUndefined;
-    m_wide.clear();
+    m_wide.reset();
     if (m_extra)
         m_extra->narrow.clear();
 }
@@ -181,7 +196,7 @@ void ExcelCell::SetFormula(const Varnex::Worksheet::CellTable::RowBlock::CellBlo
     m_type = kFormula;
     Extra& extra = MakeExtra();
     extra.narrow.assign(record.string.bytes.begin(), record.string.bytes.end());
-    m_wide.clear();
+    m_wide.reset();
     auto result = std::make_shared<FormulaResult>();
     result->followingCode = record.kind;
     result->tokens = record.tokens;

@@ -63,13 +63,16 @@ public:
     void SetString(const char* text);
     void SetWideString(const char16_t* text);
     void SetWideString(std::u16string text);
+    // Text shared with other cells (the entries of a book's shared-string table): the cells
+    // hold the one copy. The text is taken as it is: not empty and without a terminator.
+    void SetSharedText(std::shared_ptr<const std::u16string> text);
     void Clear();
     void DecodeRK(DWORD rk);
     void SetFormula(const Varnex::Worksheet::CellTable::RowBlock::CellBlock::Formula& record);
 
     const FormulaResult* GetFormulaResult() const { return m_extra ? m_extra->formula.get() : nullptr; }
     const std::string& NarrowText() const;
-    const std::u16string& WideText() const { return m_wide; }
+    const std::u16string& WideText() const;
     // True when the cached result of a formula is a number.
     bool HasNumericResult() const;
 
@@ -87,6 +90,8 @@ private:
     unsigned m_type = kUndefined;
     int32_t m_integer = 0;
     double m_double = 0;
-    std::u16string m_wide;
+    // The text, shared by the copies of a cell and by the cells of one shared string, and
+    // never changed in place: a cell given new text points at a new string.
+    std::shared_ptr<const std::u16string> m_wide;
     std::unique_ptr<Extra> m_extra;  // rarely used parts, kept apart to keep cells small
 };

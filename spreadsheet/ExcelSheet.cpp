@@ -12,7 +12,7 @@ void ExcelSheet::Grow(unsigned rows, unsigned columns)
     m_rowCount = std::max(m_rowCount, std::min(rows, kMaxRows));
     m_columnCount = std::max(m_columnCount, std::min(columns, kMaxColumns));
     if (m_rows.size() < m_rowCount)
-        m_rows.resize(m_rowCount);
+        m_rows.resize(m_rowCount, Row(CellArenaAllocator<ExcelCell>(m_arena)));
 }
 
 ExcelCell* ExcelSheet::Cell(unsigned row, unsigned column)
@@ -83,7 +83,6 @@ void ExcelSheet::LoadCells()
 
 void ExcelSheet::TakeCells(std::vector<CellBlock>& records)
 {
-    const Varnex::Workbook::SharedStringTable& sst = m_book.Globals().sst;
     // The sheet takes its stated size first, so that each row is given its full width at once.
     const Worksheet& worksheet = m_book.Worksheets().at(m_index);
     Grow(static_cast<unsigned>(std::min<DWORD>(worksheet.dimensions.lastRowPlus1, kMaxRows)),
@@ -126,9 +125,10 @@ void ExcelSheet::TakeCells(std::vector<CellBlock>& records)
             cell->xfIndex = r->xfIndex;
         } else if (auto* r = record.Get<CellBlock::LabelSST>()) {
             // A missing entry leaves the cell undefined. 8-bit entries hold the low
-            // bytes of UTF-16 characters and are widened as such.
-            if (r->sstIndex < sst.strings.size())
-                cell->SetWideString(sst.strings[r->sstIndex].Text());
+            // bytes of UTF-16 characters and are widened as such. The cells of one entry
+            // share its text.
+            if (r->sstIndex < m_book.Globals().sst.strings.size())
+                cell->SetSharedText(m_book.SharedText(r->sstIndex));
             cell->xfIndex = r->xfIndex;
         } else if (auto* r = record.Get<CellBlock::Formula>()) {
             cell->SetFormula(*r);

@@ -4,7 +4,7 @@
 #include "spreadsheet/ExcelCell.h"
 #include "spreadsheet/VarnexWorksheet.h"
 
-#include "platform/base/NodePool.h"
+#include "spreadsheet/CellArena.h"
 
 #include <vector>
 
@@ -40,8 +40,9 @@ private:
     unsigned m_index;
     unsigned m_rowCount = 0;
     unsigned m_columnCount = 0;
-    // A row's cells come from the node pool: a large sheet's rows are laid side by side in
-    // shared chunks instead of one heap block each.
-    using Row = std::vector<ExcelCell, NodePoolAllocator<ExcelCell>>;
+    // A row's cells come from the sheet's arena: a large sheet's rows are laid side by side in
+    // huge pages instead of one heap block each.
+    using Row = std::vector<ExcelCell, CellArenaAllocator<ExcelCell>>;
+    CellArena m_arena;  // before the rows, which give their room back to it
     std::vector<Row> m_rows;
 };

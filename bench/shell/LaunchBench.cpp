@@ -1,5 +1,5 @@
 // Launch measured from outside, as a person sees it: the time from starting the program (exec)
-// until its first top-level window is mapped on the X display, for the program cold (a fresh
+// until its main window (known by its title) is mapped on the X display, for the program cold (a fresh
 // folder, profile and data folder: no store yet, so its tables are created) and warm (the same
 // folder again), beside a bare GTK 3 window of the main window's size started the same way in
 // the same run. Runs alternate between the three, median of each. Needs a display (scripts/bench
@@ -25,18 +25,48 @@ extern char** environ;
 namespace {
 
 constexpr int kRuns = 15;
+
+constexpr double kGiveUpMs = 30000;  // a program that shows no main window by then has failed
 using Clock = std::chrono::steady_clock;
 
 struct Mapped {
     double ms = -1;
     int width = 0;
     int height = 0;
+    std::vector<std::string> passedOver;  // titles of the windows mapped before the one waited for
 };
 
-// Starts `argv` in `folder` with `environment` and waits for the first top-level window that is
-// not a pop-up to be mapped; then ends the program.
+// The window's title as the desktop reads it: the UTF-8 one GTK sets, else the legacy one.
+std::string TitleOf(Display* display, Window window)
+{
+    const Atom utf8Name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, utf8Name, 0, 1024, False, utf8String, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    if (!title.empty())
+        return title;
+    char* legacy = nullptr;
+    if (XFetchName(display, window, &legacy) && legacy) {
+        title = legacy;
+        XFree(legacy);
+    }
+    return title;
+}
+
+// Starts `argv` in `folder` with `environment` and waits for a top-level window whose title
+// begins with `titlePrefix` to be mapped (other windows mapped before it, such as a floating
+// window or a dialog, are passed over); then ends the program.
 Mapped LaunchOnce(Display* display, const std::vector<std::string>& argv, const std::string& folder,
-                  const std::vector<std::string>& environment)
+                  const std::vector<std::string>& environment, const std::string& titlePrefix)
 {
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
@@ -66,6 +96,8 @@ Mapped LaunchOnce(Display* display, const std::vector<std::string>& argv, const 
             int status = 0;
             if (waitpid(child, &status, WNOHANG) == child)
                 return mapped;
+            if (std::chrono::duration<double, std::milli>(Clock::now() - begin).count() > kGiveUpMs)
+                break;
             pollfd connection{ConnectionNumber(display), POLLIN, 0};
             poll(&connection, 1, 100);
             continue;
@@ -74,7 +106,13 @@ Mapped LaunchOnce(Display* display, const std::vector<std::string>& argv, const 
         XNextEvent(display, &event);
         if (event.type != MapNotify || event.xmap.override_redirect)
             continue;
-        mapped.ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        const double at = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        const std::string title = TitleOf(display, event.xmap.window);
+        if (title.rfind(titlePrefix, 0) != 0) {
+            mapped.passedOver.push_back(title);
+            continue;
+        }
+        mapped.ms = at;
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(display, event.xmap.window, &attributes)) {
             mapped.width = attributes.width;
@@ -124,6 +162,8 @@ int main()
     namespace fs = std::filesystem;
     const fs::path scratch = fs::temp_directory_path() / ("brellix-launch-" + std::to_string(getpid()));
     const std::string program = BRELLIX_PROGRAM, bare = BRELLIX_BARE_WINDOW;
+    // The main window's title begins with the product's name; the bare window is called "bare".
+    const std::string mainTitle = "Quorvane", bareTitle = "bare";
 
     std::vector<double> cold, warm, reference;
     Mapped window;
@@ -131,15 +171,19 @@ int main()
         const fs::path home = scratch / std::to_string(run);
         fs::create_directories(home / "work");
         const std::vector<std::string> env = EnvironmentFor(home.string());
-        const Mapped first = LaunchOnce(display, {program}, (home / "work").string(), env);
-        const Mapped again = LaunchOnce(display, {program}, (home / "work").string(), env);
+        const Mapped first = LaunchOnce(display, {program}, (home / "work").string(), env, mainTitle);
+        const Mapped again = LaunchOnce(display, {program}, (home / "work").string(), env, mainTitle);
         if (first.ms < 0 || again.ms < 0) {
             std::fprintf(stderr, "launch_bench: the program did not start\n");
             return 1;
         }
         window = again;
+        if (run == 0)
+            for (const Mapped* launch : {&first, &again})
+                for (const std::string& title : launch->passedOver)
+                    std::printf("  (mapped before the main window: \"%s\")\n", title.c_str());
         const Mapped plain = LaunchOnce(display, {bare, std::to_string(window.width), std::to_string(window.height)},
-                                        home.string(), env);
+                                        home.string(), env, bareTitle);
         cold.push_back(first.ms);
         warm.push_back(again.ms);
         reference.push_back(plain.ms);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using codectest::Bytes;
@@ -67,9 +68,10 @@ const BYTE kIndexRows[3][4] = {{8, 8, 8, 8}, {4, 5, 6, 7}, {0, 1, 2, 3}};  // bo
 
 std::vector<BYTE> IndexRows8()
 {
-    std::vector<BYTE> rows;
-    for (auto& row : kIndexRows)
-        rows.insert(rows.end(), {row[0], row[1], row[2], row[3]});
+    // Sized once and written in place (GCC 12 warns, wrongly, of an overflow in the growing
+    // inserts, which stops a Release build with warnings as errors).
+    std::vector<BYTE> rows(sizeof kIndexRows);
+    std::copy(&kIndexRows[0][0], &kIndexRows[0][0] + sizeof kIndexRows, rows.begin());
     return rows;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -100,9 +101,12 @@ std::vector<BYTE> ExifSection(bool motorola, int orientation, int iso, const std
 
 std::vector<BYTE> InsertAfterSoi(const std::vector<BYTE>& jpeg, const std::vector<BYTE>& sections)
 {
-    std::vector<BYTE> out(jpeg.begin(), jpeg.begin() + 2);
-    out.insert(out.end(), sections.begin(), sections.end());
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    // Sized once and written in place (GCC 12 warns, wrongly, of an overflow in the growing
+    // inserts, which stops a Release build with warnings as errors).
+    std::vector<BYTE> out(jpeg.size() + sections.size());
+    auto at = std::copy(jpeg.begin(), jpeg.begin() + 2, out.begin());
+    at = std::copy(sections.begin(), sections.end(), at);
+    std::copy(jpeg.begin() + 2, jpeg.end(), at);
     return out;
 }
 

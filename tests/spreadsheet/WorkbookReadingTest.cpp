@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -18,11 +19,15 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-Bytes Record(WORD code, Bytes body)
+Bytes Record(WORD code, const Bytes& body)
 {
-    Bytes bytes{static_cast<BYTE>(code), static_cast<BYTE>(code >> 8), static_cast<BYTE>(body.size()),
-                static_cast<BYTE>(body.size() >> 8)};
-    bytes.insert(bytes.end(), body.begin(), body.end());
+    // The record is sized once, its header and body written into place.
+    Bytes bytes(4 + body.size());
+    bytes[0] = static_cast<BYTE>(code);
+    bytes[1] = static_cast<BYTE>(code >> 8);
+    bytes[2] = static_cast<BYTE>(body.size());
+    bytes[3] = static_cast<BYTE>(body.size() >> 8);
+    std::copy(body.begin(), body.end(), bytes.begin() + 4);
     return bytes;
 }
 

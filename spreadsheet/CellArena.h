@@ -1,0 +1,77 @@
+#pragma once
+// Memory for the rows of one sheet, which live as long as the sheet: a large sheet's cells
+// take tens of megabytes that are written once when the sheet is filled. Rows are laid one
+// after another in blocks (the first of 256 KiB, the others of 2 MiB) whose pages are taken
+// from the system in one call each, not one fault per 4 KiB page. Huge pages are not asked
+// for: on a machine short of free memory the kernel then stops to compact memory, which
+// cost more than it saved. Room a row gives back (when it grows) is kept until the sheet goes. Under the address sanitizer the
+// rows come from the ordinary heap instead, where their bounds are checked.
+#include <cstddef>
+#include <vector>
+
+class CellArena {
+public:
+    static constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__)
+        true;
+#else
+        false;
+#endif
+    static constexpr std::size_t kFirstBlockBytes = 256u * 1024u;
+    static constexpr std::size_t kBlockBytes = 2u * 1024u * 1024u;
+    static constexpr std::size_t kAlignment = 16;
+
+    // Under the address sanitizer rows come from the ordinary heap by default, where they can
+    // be checked; an arena of its own can still be asked for.
+    explicit CellArena(bool ordinaryHeapOnly = kSanitized) : m_heapOnly(ordinaryHeapOnly) {}
+    ~CellArena();
+    CellArena(const CellArena&) = delete;
+    CellArena& operator=(const CellArena&) = delete;
+
+    // Room for `size` bytes aligned to 16; throws std::bad_alloc when the system has none.
+    void* Allocate(std::size_t size);
+    // Gives back what Allocate returned for the same size (kept until the arena goes).
+    void Free(void* p, std::size_t size) noexcept;
+
+    // Bytes mapped for rows so far.
+    std::size_t MappedBytes() const;
+
+private:
+    struct Block {
+        void* start;
+        std::size_t bytes;
+    };
+    void AddBlock(std::size_t least);
+
+    bool m_heapOnly;
+    std::vector<Block> m_blocks;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+};
+
+// A standard allocator over a sheet's arena, for its rows of cells.
+template <class T>
+class CellArenaAllocator {
+public:
+    using value_type = T;
+    static_assert(alignof(T) <= CellArena::kAlignment, "the arena aligns rows to 16 bytes only");
+
+    explicit CellArenaAllocator(CellArena& arena) noexcept : m_arena(&arena) {}
+    template <class U>
+    CellArenaAllocator(const CellArenaAllocator<U>& other) noexcept : m_arena(other.Arena())
+    {
+    }
+
+    T* allocate(std::size_t n) { return static_cast<T*>(m_arena->Allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { m_arena->Free(p, n * sizeof(T)); }
+    CellArena* Arena() const noexcept { return m_arena; }
+
+    template <class U>
+    bool operator==(const CellArenaAllocator<U>& other) const noexcept
+    {
+        return m_arena == other.Arena();
+    }
+
+private:
+    CellArena* m_arena;
+};
