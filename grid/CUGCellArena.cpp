@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <cstdint>
 #include <new>
 
 CUGCellArena::~CUGCellArena()
@@ -13,21 +12,9 @@ CUGCellArena::~CUGCellArena()
 
 bool CUGCellArena::NewSlab()
 {
-    // Mapped with room to spare, then trimmed to a slab that starts on a 2 MB boundary, which
-    // huge pages need.
-    constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-    const std::size_t mapped = kSlabSize + kHugePage;
-    void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
+    void* slab = MapAligned(kSlabSize, kHugePageBytes);
+    if (!slab)
         return false;
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<std::uintptr_t>(kHugePage - 1);
-    if (aligned > start)
-        ::munmap(raw, aligned - start);
-    const std::uintptr_t tail = start + mapped - (aligned + kSlabSize);
-    if (tail > 0)
-        ::munmap(reinterpret_cast<void*>(aligned + kSlabSize), tail);
-    void* slab = reinterpret_cast<void*>(aligned);
     ::madvise(slab, kSlabSize, MADV_HUGEPAGE);
     m_slabs.push_back(slab);
     m_next = static_cast<char*>(slab);

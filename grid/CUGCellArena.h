@@ -4,6 +4,8 @@
 // the arena hands out blocks from large slabs the system may back with huge pages, and keeps
 // freed blocks by size for the next block of that size (a table's rows are alike). Slabs go
 // back to the system only when the arena goes.
+#include "platform/base/AlignedMapping.h"
+
 #include <cstddef>
 #include <memory_resource>
 #include <unordered_map>
@@ -13,12 +15,7 @@ class CUGCellArena : public std::pmr::memory_resource {
 public:
     // Under the address sanitizer every block comes from the ordinary heap by default, where it
     // can be checked; slabs can still be asked for.
-    static constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
-        true;
-#else
-        false;
-#endif
+    static constexpr bool kSanitized = kAddressSanitized;
 
     explicit CUGCellArena(bool ordinaryHeapOnly = kSanitized) : m_heapOnly(ordinaryHeapOnly) {}
     ~CUGCellArena() override;

@@ -2,7 +2,7 @@
 
 #include "grid/CUGCtrl.h"
 #include "grid/CUGGrid.h"
-#include "platform/window/Help.h"
+#include "grid/HeadingWalk.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
@@ -14,19 +14,8 @@ namespace {
 template <typename Visit>
 void ForEachShownRow(CUGCtrl* ctrl, CUGGridInfo& gi, int height, Visit visit)
 {
-    LONG y = 0;
-    for (long row = 0; row < gi.m_numberRows; ++row) {
-        if (row == gi.m_numLockRows && row < gi.m_topRow)
-            row = gi.m_topRow;
-        if (row >= gi.m_numberRows)
-            break;
-        const int h = ctrl->GetRowHeight(row);
-        if (!visit(row, y, h))
-            return;
-        y += h;
-        if (y > height)
-            return;
-    }
+    headingwalk::ForEachShown(gi.m_numberRows, gi.m_numLockRows, gi.m_topRow, height,
+                              [ctrl](long row) { return ctrl->GetRowHeight(row); }, visit);
 }
 
 } // namespace
@@ -297,31 +286,9 @@ LRESULT CUGSideHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    case WM_HELP: {
-        // The heading cell under the pointer at the time of the request.
-        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-        POINT at = info ? info->MousePos : POINT{-1, -1};
-        ScreenToClient(&at);
-        int col = -1;
-        long row = -1;
-        RECT rect{};
-        if (GetCellRect(at, &col, &row, &rect) != 0) {
-            col = -1;
-            row = -1;
-        }
-        m_ctrl->OpenHelp(col, row, UG_SIDEHEADING);
-        return TRUE;
-    }
-    case WM_HELPHITTEST: {
-        int col = -1;
-        long row = -1;
-        RECT rect{};
-        if (GetCellRect(point, &col, &row, &rect) != 0) {
-            col = -1;
-            row = -1;
-        }
-        return m_ctrl->OnGetHelpId(col, row, UG_SIDEHEADING);
-    }
+    case WM_HELP:
+    case WM_HELPHITTEST:
+        return headingwalk::AnswerHelp(*this, *m_ctrl, UG_SIDEHEADING, message, lParam, point);
     default:
         return CWnd::WindowProc(message, wParam, lParam);
     }

@@ -1,6 +1,7 @@
 #include "grid/CUGTab.h"
 
 #include "grid/CUGCtrl.h"
+#include "grid/CurrentCellHelp.h"
 #include "platform/gdi/CBrush.h"
 #include "platform/gdi/CPen.h"
 #include "platform/gdi/Gdi.h"
@@ -284,13 +285,10 @@ LRESULT CUGTab::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_HELP:
-        // Help is asked for the current cell.
-        if (!m_ctrl || !m_GI)
-            return CWnd::WindowProc(message, wParam, lParam);
-        m_ctrl->OpenHelp(m_GI->m_currentCol, m_GI->m_currentRow, UG_TAB);
-        return TRUE;
     case WM_HELPHITTEST:
-        return m_ctrl && m_GI ? m_ctrl->OnGetHelpId(m_GI->m_currentCol, m_GI->m_currentRow, UG_TAB) : 0;
+        if (m_ctrl && m_GI)
+            return AnswerCurrentCellHelp(*m_ctrl, *m_GI, UG_TAB, message);
+        return message == WM_HELP ? CWnd::WindowProc(message, wParam, lParam) : 0;
     default:
         return CWnd::WindowProc(message, wParam, lParam);
     }

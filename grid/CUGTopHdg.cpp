@@ -2,7 +2,7 @@
 
 #include "grid/CUGCtrl.h"
 #include "grid/CUGGrid.h"
-#include "platform/window/Help.h"
+#include "grid/HeadingWalk.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
@@ -14,19 +14,8 @@ namespace {
 template <typename Visit>
 void ForEachShownCol(CUGCtrl* ctrl, CUGGridInfo& gi, int width, Visit visit)
 {
-    LONG x = 0;
-    for (int col = 0; col < gi.m_numberCols; ++col) {
-        if (col == gi.m_numLockCols && col < gi.m_leftCol)
-            col = gi.m_leftCol;
-        if (col >= gi.m_numberCols)
-            break;
-        const int w = ctrl->GetColWidth(col);
-        if (!visit(col, x, w))
-            return;
-        x += w;
-        if (x > width)
-            return;
-    }
+    headingwalk::ForEachShown(gi.m_numberCols, gi.m_numLockCols, gi.m_leftCol, width,
+                              [ctrl](int col) { return ctrl->GetColWidth(col); }, visit);
 }
 
 } // namespace
@@ -336,31 +325,9 @@ LRESULT CUGTopHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    case WM_HELP: {
-        // The heading cell under the pointer at the time of the request.
-        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-        POINT at = info ? info->MousePos : POINT{-1, -1};
-        ScreenToClient(&at);
-        int col = -1;
-        long row = -1;
-        RECT rect{};
-        if (GetCellRect(at, &col, &row, &rect) != 0) {
-            col = -1;
-            row = -1;
-        }
-        m_ctrl->OpenHelp(col, row, UG_TOPHEADING);
-        return TRUE;
-    }
-    case WM_HELPHITTEST: {
-        int col = -1;
-        long row = -1;
-        RECT rect{};
-        if (GetCellRect(point, &col, &row, &rect) != 0) {
-            col = -1;
-            row = -1;
-        }
-        return m_ctrl->OnGetHelpId(col, row, UG_TOPHEADING);
-    }
+    case WM_HELP:
+    case WM_HELPHITTEST:
+        return headingwalk::AnswerHelp(*this, *m_ctrl, UG_TOPHEADING, message, lParam, point);
     default:
         return CWnd::WindowProc(message, wParam, lParam);
     }

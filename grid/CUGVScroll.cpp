@@ -2,6 +2,7 @@
 
 #include "grid/CUGCtrl.h"
 #include "grid/CUGGrid.h"
+#include "grid/CurrentCellHelp.h"
 #include "grid/CUGSideHdg.h"
 
 #include <algorithm>
@@ -103,12 +104,7 @@ LRESULT CUGVScroll::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ClientToScreen(&screen);
         m_ctrl->StartMenu(0, 0, &screen, UG_VSCROLL);
     }
-    // Help is asked for the current cell.
-    if (message == WM_HELP && m_ctrl) {
-        m_ctrl->OpenHelp(m_GI->m_currentCol, m_GI->m_currentRow, UG_VSCROLL);
-        return TRUE;
-    }
-    if (message == WM_HELPHITTEST && m_ctrl)
-        return m_ctrl->OnGetHelpId(m_GI->m_currentCol, m_GI->m_currentRow, UG_VSCROLL);
+    if ((message == WM_HELP || message == WM_HELPHITTEST) && m_ctrl)
+        return AnswerCurrentCellHelp(*m_ctrl, *m_GI, UG_VSCROLL, message);
     return CScrollBar::WindowProc(message, wParam, lParam);
 }

@@ -64,6 +64,28 @@ bool Named(COXParserObject* object, const char* name, bool caseSensitive = true)
     return object->NameEquals(name, sensitive) || object->NameEquals((std::string("ss:") + name).c_str(), sensitive);
 }
 
+// What a start tag opens on the way from the document down to a sheet's table, for the readers
+// that follow the workbook, the worksheet being read and its table as the text streams past.
+enum class SheetStep { Other, Worksheet, Table };
+
+// Notes the document's workbook in `workbook`; says whether `element` starts a worksheet of it
+// or the first table of `sheet`.
+SheetStep StepOf(COXParserElement* element, COXParserElement* root, COXParserElement*& workbook,
+                 const COXParserElement* sheet, const COXParserElement* table)
+{
+    COXParserElement* parent = element->GetParentElement();
+    if (parent == root) {
+        if (!workbook && element->NameEquals("Workbook", 0))
+            workbook = element;
+        return SheetStep::Other;
+    }
+    if (parent && parent == workbook)
+        return Named(element, "Worksheet") ? SheetStep::Worksheet : SheetStep::Other;
+    if (parent && parent == sheet && !table && Named(element, "Table"))
+        return SheetStep::Table;
+    return SheetStep::Other;
+}
+
 COXParserElement* ChildElement(COXParserElement* element, const char* name, bool caseSensitive)
 {
     for (int i = 0; element && i < element->CountChildren(); ++i) {
@@ -662,19 +684,19 @@ public:
 protected:
     int RejectElement(COXParserElement* element, bool) override
     {
-        COXParserElement* parent = element->GetParentElement();
-        if (parent == GetRoot()) {
-            if (!m_workbook && element->NameEquals("Workbook", 0))
-                m_workbook = element;
-        } else if (parent && parent == m_workbook) {
-            if (Named(element, "Worksheet") && sheets < kMaxSheets) {
+        switch (StepOf(element, GetRoot(), m_workbook, m_sheet, m_table)) {
+        case SheetStep::Worksheet:
+            if (sheets < kMaxSheets) {
                 m_sheet = element;
                 m_table = nullptr;
                 m_owner.BeginSheet(element, ++sheets);
             }
-        } else if (parent && parent == m_sheet && !m_table && Named(element, "Table")) {
+            break;
+        case SheetStep::Table:
             m_table = element;
             m_owner.BeginTable(element);
+            break;
+        case SheetStep::Other: break;
         }
         return 0;
     }
@@ -731,17 +753,13 @@ public:
 protected:
     int RejectElement(COXParserElement* element, bool) override
     {
-        COXParserElement* parent = element->GetParentElement();
-        if (parent == GetRoot()) {
-            if (!m_workbook && element->NameEquals("Workbook", 0))
-                m_workbook = element;
-        } else if (parent && parent == m_workbook) {
-            if (Named(element, "Worksheet")) {
-                m_sheet = element;
-                m_table = nullptr;
-            }
-        } else if (parent && parent == m_sheet && !m_table && Named(element, "Table")) {
-            BeginTable(element);
+        switch (StepOf(element, GetRoot(), m_workbook, m_sheet, m_table)) {
+        case SheetStep::Worksheet:
+            m_sheet = element;
+            m_table = nullptr;
+            break;
+        case SheetStep::Table: BeginTable(element); break;
+        case SheetStep::Other: break;
         }
         return 0;
     }

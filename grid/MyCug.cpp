@@ -19,6 +19,20 @@
 #include <string>
 #include <utility>
 
+namespace {
+
+// Moves past the blanks at the start of a number's text and its sign; true for a minus.
+bool SkipBlanksAndSign(const char*& text)
+{
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n' || *text == '\v' || *text == '\f')
+        ++text;
+    if (*text != '+' && *text != '-')
+        return false;
+    return *text++ == '-';
+}
+
+} // namespace
+
 MyCug::MyCug() : m_xml(*this) {}
 
 // ---- commands --------------------------------------------------------------------------------------
@@ -35,11 +49,7 @@ long long MyCug::LeadingInteger(const char* text)
 {
     if (!text)
         return 0;
-    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n' || *text == '\v' || *text == '\f')
-        ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
+    const bool negative = SkipBlanksAndSign(text);
     // Accumulated as a negative number, whose range reaches one further than the positive.
     long long value = 0;
     for (; *text >= '0' && *text <= '9'; ++text) {
@@ -81,11 +91,7 @@ long double MyCug::LeadingDecimal(const char* text, int* decimals)
     *decimals = 0;
     if (!text)
         return 0;
-    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n' || *text == '\v' || *text == '\f')
-        ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
+    const bool negative = SkipBlanksAndSign(text);
     long double whole = 0;
     for (; *text >= '0' && *text <= '9'; ++text)
         whole = whole * 10 + (*text - '0');

@@ -25,7 +25,7 @@ BEGIN_MESSAGE_MAP(CChildView, CWnd)
     ON_MESSAGE(WM_RELEASE_EDITOR, &CChildView::OnReleaseEditor)
 END_MESSAGE_MAP()
 
-CChildView::CChildView(MapViewShell* shell) : m_canvas(shell) {}
+CChildView::CChildView(MapViewShell& shell) : m_canvas(shell) {}
 
 CChildView::~CChildView()
 {

@@ -10,7 +10,7 @@
 
 class CChildView : public CWnd {
 public:
-    explicit CChildView(MapViewShell* shell = nullptr);
+    explicit CChildView(MapViewShell& shell);
     ~CChildView() override;
 
     MapCanvas& Canvas() { return m_canvas; }

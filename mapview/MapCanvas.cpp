@@ -34,7 +34,7 @@ int MapCanvas::TrackPosition(HWND hwnd, int bar)
     return GetScrollInfo(hwnd, bar, &info) ? info.nTrackPos : 0;
 }
 
-MapCanvas::MapCanvas(MapViewShell* shell) : m_shell(shell ? shell : &m_noShell)
+MapCanvas::MapCanvas(MapViewShell& shell) : m_shell(&shell)
 {
     m_doc.SetHost(this);
 }

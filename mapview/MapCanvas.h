@@ -30,34 +30,34 @@ struct SelectionProperties {
     COLORREF BorderColor = 0;
 };
 
-// The main window's copy buffer: one string shared by every map view of the process (the shell
-// may keep its own by overriding MapViewShell::CopyBuffer).
+// The main window's copy buffer: one string shared by every map view of the process, which a
+// shell's CopyBuffer may hand out.
 CString& SharedCopyBuffer();
 
-// What the view tells the main frame and the tabbed frame base around it when its window is
-// made and destroyed; the shell implements it. Every call does nothing by default.
+// What the view tells the main frame and the tabbed frame base around it; the shell implements
+// every call.
 class MapViewShell {
 public:
     virtual ~MapViewShell() = default;
     // The view that was created last becomes the main window's current map view.
-    virtual void SetCurrentMapView(MapCanvas* view) {}
-    virtual void HideTabBarIfSingle() {}
+    virtual void SetCurrentMapView(MapCanvas* view) = 0;
+    virtual void HideTabBarIfSingle() = 0;
     // Removes the tab of a closing view and its entries in the frame's lists of ids and frames.
-    virtual void RemoveTab(MapCanvas* view) {}
-    virtual void HideSideBarsIfNoMap() {}
+    virtual void RemoveTab(MapCanvas* view) = 0;
+    virtual void HideSideBarsIfNoMap() = 0;
     // The selection report for the property bar; the record is valid during the call only.
-    virtual void NotifySelectionProperties(const SelectionProperties& properties) {}
+    virtual void NotifySelectionProperties(const SelectionProperties& properties) = 0;
     // The copy buffer every map view copies into and pastes from.
-    virtual CString& CopyBuffer() { return SharedCopyBuffer(); }
+    virtual CString& CopyBuffer() = 0;
     // A picture pasted from the clipboard: the main window hands it to its active map view
-    // (InsertImageFromMainFrame). Without a shell the view that pasted takes it.
-    virtual bool HandImageToMainFrame(MapCanvas* from, std::unique_ptr<CxImage>& image) { return false; }
+    // (InsertImageFromMainFrame) and returns true; on false the view that pasted takes it.
+    virtual bool HandImageToMainFrame(MapCanvas* from, std::unique_ptr<CxImage>& image) = 0;
     // The main window's digest pane shows a digest text read from a map file.
-    virtual void ShowDigestText(const CString& text) {}
+    virtual void ShowDigestText(const CString& text) = 0;
     // A double click opened a node's attachment: kind 4 shows the node's pages in the bottom bar,
     // 8 and 16 hand its text to the main window's text hook, 32 and 64 to its link hook (with
     // whether Shift was held).
-    virtual void OpenAttachment(int kind, const CString& title, const CString& code, bool shift) {}
+    virtual void OpenAttachment(int kind, const CString& title, const CString& code, bool shift) = 0;
 };
 
 // What an open in-place editor edits; at most one at a time.
@@ -85,7 +85,7 @@ public:
     static constexpr int kPageStep = 200;
     static constexpr int kWheelStep = 100;
 
-    explicit MapCanvas(MapViewShell* shell = nullptr);
+    explicit MapCanvas(MapViewShell& shell);
     ~MapCanvas() override;
     MapCanvas(const MapCanvas&) = delete;
     MapCanvas& operator=(const MapCanvas&) = delete;
@@ -308,8 +308,7 @@ private:
     // as changed.
     template <class Set> void ApplyToNode(CTreeNode* node, Set set);
 
-    MapViewShell m_noShell;
-    MapViewShell* m_shell = &m_noShell;
+    MapViewShell* m_shell;
     CMapDocument m_doc;
     MapLayout m_layout{m_doc};
     MapPainter m_painter{m_layout};

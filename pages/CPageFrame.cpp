@@ -1,5 +1,6 @@
 #include "pages/CPageFrame.h"
 
+#include "pages/ActiveChildOnly.h"
 #include "pages/PageHost.h"
 #include "platform/mfc/MessageMap.h"
 
@@ -81,11 +82,5 @@ void CPageFrame::OnSetFocus(CWnd* old)
 void CPageFrame::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated)
 {
     CMDIChildWnd::OnMDIActivate(activate, activated, deactivated);
-    if (!activate) {
-        if (activated && activated != this)
-            ShowWindow(SW_HIDE);
-        return;
-    }
-    ShowWindow(SW_SHOW);
-    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    ShowOnlyWhileActive(*this, activate, activated);
 }

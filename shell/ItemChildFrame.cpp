@@ -1,5 +1,6 @@
 #include "shell/ItemChildFrame.h"
 
+#include "pages/ActiveChildOnly.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/MessageMap.h"
 #include "shell/CMainFrame.h"
@@ -13,13 +14,7 @@ END_MESSAGE_MAP()
 void ItemChildFrame::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated)
 {
     CMDIChildWnd::OnMDIActivate(activate, activated, deactivated);
-    if (!activate) {
-        if (activated && activated != this)
-            ShowWindow(SW_HIDE);
-        return;
-    }
-    ShowWindow(SW_SHOW);
-    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    pages::ShowOnlyWhileActive(*this, activate, activated);
 }
 
 CMainFrame* ItemChildFrame::MainFrame() const

@@ -17,7 +17,7 @@ BEGIN_MESSAGE_MAP(MapChildFrame, ItemChildFrame)
     ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
-MapChildFrame::MapChildFrame() : m_view(&m_viewShell) { m_strName = DefaultName(); }
+MapChildFrame::MapChildFrame() : m_view(m_viewShell) { m_strName = DefaultName(); }
 
 MapChildFrame::~MapChildFrame() = default;
 
@@ -144,6 +144,11 @@ void MapChildFrame::Relay::ReportError(const CString& message)
 
 // ---- view shell -------------------------------------------------------------------------------
 
+void MapChildFrame::ViewShell::SetCurrentMapView(MapCanvas*)
+{
+    m_frame.AnnounceView();
+}
+
 void MapChildFrame::ViewShell::HideTabBarIfSingle()
 {
     if (m_frame.m_main)
@@ -167,4 +172,22 @@ void MapChildFrame::ViewShell::NotifySelectionProperties(const SelectionProperti
     // Sent, not posted: the record lives for this call only.
     if (m_frame.m_main)
         m_frame.m_main->SendMessage(shell::WM_BAR_NOTIFY, shell::kBarSelection, reinterpret_cast<LPARAM>(&properties));
+}
+
+CString& MapChildFrame::ViewShell::CopyBuffer()
+{
+    // One buffer for every map of the main window, so a branch copied in one pastes into another.
+    return SharedCopyBuffer();
+}
+
+bool MapChildFrame::ViewShell::HandImageToMainFrame(MapCanvas*, std::unique_ptr<CxImage>&)
+{
+    // A picture is pasted into the map whose view has the focus, which is the main window's
+    // active map: that view takes it itself.
+    return false;
+}
+
+void MapChildFrame::ViewShell::ShowDigestText(const CString&)
+{
+    // The main window has no digest pane: the digests stay with the map and are saved with it.
 }

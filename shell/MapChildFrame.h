@@ -91,11 +91,15 @@ private:
     class ViewShell : public MapViewShell {
     public:
         explicit ViewShell(MapChildFrame& frame) : m_frame(frame) {}
+        void SetCurrentMapView(MapCanvas* view) override;
         void OpenAttachment(int kind, const CString& title, const CString& code, bool shift) override;
         void HideTabBarIfSingle() override;
         void RemoveTab(MapCanvas* view) override;
         void HideSideBarsIfNoMap() override;
         void NotifySelectionProperties(const SelectionProperties& properties) override;
+        CString& CopyBuffer() override;
+        bool HandImageToMainFrame(MapCanvas* from, std::unique_ptr<CxImage>& image) override;
+        void ShowDigestText(const CString& text) override;
 
     private:
         MapChildFrame& m_frame;

@@ -3,32 +3,19 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <new>
 
 namespace {
 
 constexpr size_t kInitialCapacity = 8192;
-constexpr size_t kHugePage = 2u * 1024u * 1024u;
-
-// A block of `bytes` (a multiple of the huge page) that starts on a huge page boundary, as
-// huge pages need: mapped with room to spare and trimmed. Null when the system has no room.
+// A block of `bytes` (a multiple of the huge page) for huge pages. Null when the system has no room.
 BYTE* MapBlock(size_t bytes)
 {
-    const size_t mapped = bytes + kHugePage;
-    void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<std::uintptr_t>(kHugePage - 1);
-    if (aligned > start)
-        ::munmap(raw, aligned - start);
-    const std::uintptr_t tail = start + mapped - (aligned + bytes);
-    if (tail > 0)
-        ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-    ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-    return reinterpret_cast<BYTE*>(aligned);
+    void* block = MapAligned(bytes, kHugePageBytes);
+    if (block)
+        ::madvise(block, bytes, MADV_HUGEPAGE);
+    return static_cast<BYTE*>(block);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // on their own and asked for huge pages: touching that much fresh memory page by page costs
 // far more than writing the text into it. A mapped block grows by moving its pages into the
 // larger mapping, not by copying them, so a growing text is not held twice at its largest.
+#include "platform/base/AlignedMapping.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstddef>
@@ -15,12 +16,7 @@
 
 class CMemory {
 public:
-    static constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
-        true;
-#else
-        false;
-#endif
+    static constexpr bool kSanitized = kAddressSanitized;
 
     // Under the address sanitizer every block comes from the ordinary heap by default, where
     // it can be checked; mapped blocks can still be asked for.

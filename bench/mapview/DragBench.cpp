@@ -5,6 +5,7 @@
 #include "controls/XMessageBox.h"
 #include "mapdoc/CMapDocument.h"
 #include "mapview/MapCanvas.h"
+#include "tests/mapview/StandInShell.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/CodePage.h"
 
@@ -137,7 +138,8 @@ int main(int argc, char** argv)
     xmsgbox::Script boxes;
     for (int i = 0; i < 8; ++i)
         boxes.Answer(IDOK);
-    MapCanvas canvas;
+    StandInShell shell;
+    MapCanvas canvas(shell);
     BuildMap(canvas.Document(), 24);
     HWND hwnd = canvas.Create(nullptr, RECT{0, 0, 1280, 800}, 0);
     canvas.Painter().BlinkingOn = false;

@@ -6,6 +6,7 @@
 #include "mapdoc/CMapDocument.h"
 #include "mapview/CBasicEdit.h"
 #include "mapview/MapCanvas.h"
+#include "tests/mapview/StandInShell.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
@@ -91,10 +92,11 @@ int main(int argc, char** argv)
     // "--keys" repeats the key presses many times (for profiling).
     const bool keysOnly = argc > 1 && std::string(argv[1]) == "--keys";
     headless::HeadlessBackend backend;
+    StandInShell shell;
     const std::string folder = "edit-bench-autosave";
     CreateDirectory(folder.c_str(), nullptr);
     if (!framesOnly) {
-        MapCanvas canvas;
+        MapCanvas canvas(shell);
         CTreeNode* anchor = BuildMap(canvas.Document(), 24);
         canvas.Document().SetDataFolder(folder.c_str());
         HWND hwnd = canvas.Create(nullptr, RECT{0, 0, 1280, 800}, 0);
@@ -161,7 +163,7 @@ int main(int argc, char** argv)
     }
     // Whole frames of growing maps: the frame should not grow with the nodes that are not drawn.
     for (int leaves : framesOnly ? std::vector<int>{398} : std::vector<int>{24, 98, 398}) {
-        MapCanvas canvas;
+        MapCanvas canvas(shell);
         BuildMap(canvas.Document(), leaves);
         HWND hwnd = canvas.Create(nullptr, RECT{0, 0, 1280, 800}, 0);
         canvas.Painter().BlinkingOn = false;

@@ -42,23 +42,15 @@ void* MapChunk()
             return chunk;
         }
     }
-    // Twice the size is mapped so that an aligned chunk lies inside; the rest is unmapped.
-    const std::size_t span = 2 * NodePool::kChunkBytes;
-    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
+    // Chunks start on a multiple of their size, so that an object's chunk is found from its address.
+    void* chunk = MapAligned(NodePool::kChunkBytes, NodePool::kChunkBytes);
+    if (!chunk)
         throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + NodePool::kChunkBytes - 1) & ~(std::uintptr_t{NodePool::kChunkBytes} - 1);
-    if (aligned > start)
-        munmap(mapped, aligned - start);
-    const std::uintptr_t end = aligned + NodePool::kChunkBytes;
-    if (start + span > end)
-        munmap(reinterpret_cast<void*>(end), start + span - end);
     // The chunk's pages are made present in one call rather than one fault at a time as
     // objects are laid in them (older kernels refuse the advice; the pages then come one by one).
-    ::madvise(reinterpret_cast<void*>(aligned), NodePool::kChunkBytes, MADV_POPULATE_WRITE);
+    ::madvise(chunk, NodePool::kChunkBytes, MADV_POPULATE_WRITE);
     g_chunks.fetch_add(1, std::memory_order_relaxed);
-    return reinterpret_cast<void*>(aligned);
+    return chunk;
 }
 
 void ReleaseChunk(Chunk* chunk)

@@ -8,17 +8,14 @@
 // A class takes its memory from here by adding NODE_POOL_ALLOCATED(ClassName) to its body.
 // Under the address sanitizer the objects of those classes come from the ordinary heap
 // instead, where their bounds and lifetime are checked.
+#include "platform/base/AlignedMapping.h"
+
 #include <cstddef>
 #include <new>
 
 class NodePool {
 public:
-    static constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
-        true;
-#else
-        false;
-#endif
+    static constexpr bool kSanitized = kAddressSanitized;
     static constexpr std::size_t kChunkBytes = 256u * 1024u;
     // Larger objects come from the ordinary heap.
     static constexpr std::size_t kLargest = 4096;

@@ -39,7 +39,7 @@ TEST(Commands, InsertRelativeKinds)
 TEST(Commands, CopyAndPasteAcrossTwoViews)
 {
     ViewFixture f;
-    MapCanvas other(&f.shell);
+    MapCanvas other(f.shell);
     HWND second = other.Create(nullptr, RECT{0, 0, 400, 300}, 0);
     ASSERT_NE(second, nullptr);
     other.Document().RightRoot->Title.Text = "X";

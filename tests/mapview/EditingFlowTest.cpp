@@ -264,7 +264,7 @@ TEST(EditingFlow, AViewInAnyFrameEditsWithTheKeyboard)
                                 nullptr, nullptr);
     ReportingShell shell;
     {
-        CChildView view(&shell);
+        CChildView view(shell);
         FillSmallMap(view.Document());
         ASSERT_TRUE(view.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), CWnd::FromHandle(frame),
                                 59648));

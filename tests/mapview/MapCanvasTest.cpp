@@ -2,6 +2,7 @@
 // calls, painting on WM_PAINT with its hit records and scroll bars, the wheel, zoom, scrolling a
 // node into view, blink ticks from the thread on the virtual clock, and forgetting deleted nodes.
 #include "SampleMap.h"
+#include "StandInShell.h"
 #include "mapview/MapCanvas.h"
 #include "platform/backend/HeadlessBackend.h"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-struct RecordingShell : MapViewShell {
+struct RecordingShell : StandInShell {
     std::vector<std::string> calls;
     MapCanvas* current = nullptr;
     void SetCurrentMapView(MapCanvas* view) override { current = view, calls.push_back("current"); }
@@ -42,7 +43,7 @@ void Fill(CMapDocument& doc)
 struct Fixture {
     headless::HeadlessBackend backend;
     RecordingShell shell;
-    std::unique_ptr<MapCanvas> canvas = std::make_unique<MapCanvas>(&shell);
+    std::unique_ptr<MapCanvas> canvas = std::make_unique<MapCanvas>(shell);
     HWND hwnd = nullptr;
 
     explicit Fixture(bool blinking = false)
@@ -186,7 +187,7 @@ TEST(ChildView, FrameworkWindowPaintsScrollsAndStops)
 {
     headless::HeadlessBackend backend;
     RecordingShell shell;
-    CChildView view(&shell);
+    CChildView view(shell);
     Fill(view.Document());
     ASSERT_TRUE(view.CreateEx(0, nullptr, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 600), nullptr, 0));
     backend.RunUntilIdle();

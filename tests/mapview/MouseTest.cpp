@@ -537,7 +537,7 @@ TEST(MapMouse, DoubleClickOnTheAttachmentMarkOpensIt)
 {
     headless::HeadlessBackend backend;
     AttachmentShell shell;
-    MapCanvas canvas(&shell);
+    MapCanvas canvas(shell);
     FillSmallMap(canvas.Document());
     CTreeNode* b = FindTitle(canvas.Document(), "b");
     b->Attachment.Id = 4;

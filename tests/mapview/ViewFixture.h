@@ -3,6 +3,7 @@
 // through the back end (the same translation as real input), a shell that records what the
 // view reports, and a compact text form of both trees for comparisons.
 #include "SampleMap.h"
+#include "StandInShell.h"
 #include "mapview/CBasicEdit.h"
 #include "mapview/MapCanvas.h"
 #include "platform/backend/HeadlessBackend.h"
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-struct ReportingShell : MapViewShell {
+struct ReportingShell : StandInShell {
     std::vector<SelectionProperties> reports;
     CString buffer;
     void NotifySelectionProperties(const SelectionProperties& p) override { reports.push_back(p); }
@@ -99,7 +100,7 @@ struct ViewFixture {
 
     explicit ViewFixture(bool fill = true, ReportingShell* sharedShell = nullptr, SIZE size = SIZE{900, 600})
     {
-        canvas = std::make_unique<MapCanvas>(sharedShell ? sharedShell : &shell);
+        canvas = std::make_unique<MapCanvas>(sharedShell ? *sharedShell : shell);
         if (fill)
             FillSmallMap(canvas->Document());
         hwnd = canvas->Create(nullptr, RECT{0, 0, size.cx, size.cy}, 0);

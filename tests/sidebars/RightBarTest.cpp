@@ -14,6 +14,7 @@
 #include "imaging/CxImage.h"
 #include "sidebars/CMyBarRight.h"
 #include "sidebars/MapCanvasPropertyView.h"
+#include "tests/mapview/StandInShell.h"
 
 #include <cstdio>
 #include <string>
@@ -254,7 +255,8 @@ TEST_F(RightBar, CommittingARowInTheTreeAppliesIt)
 TEST_F(RightBar, EditsChangeTheSelectedNodeOfARealMap)
 {
     MakeBar();
-    MapCanvas canvas;
+    StandInShell shell;
+    MapCanvas canvas(shell);
     CMapDocument& doc = canvas.Document();
     CTreeNode* a = doc.AppendChild(doc.RightRoot, "a", 0x800080, true, false);
     CTreeNode* a1 = doc.AppendChild(a, "a1", 0x800080, true, false);
