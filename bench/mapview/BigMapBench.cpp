@@ -10,6 +10,7 @@
 // shows the work apart from the waiting for a core). "--big" runs the large map only.
 #include "mapdoc/CMapDocument.h"
 #include "mapview/MapCanvas.h"
+#include "tests/mapview/StandInShell.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/CodePage.h"
 
@@ -106,7 +107,8 @@ void Run(headless::HeadlessBackend& backend, int leaves)
         BuildMap(source, leaves);
         text = source.ExportMapXml();
     }
-    MapCanvas canvas;
+    StandInShell shell;
+    MapCanvas canvas(shell);
     const Timing load = Measure([&] { canvas.Document().LoadMapXmlText(text); });
     HWND hwnd = nullptr;
     const Timing first = Measure([&] {
