@@ -2,6 +2,7 @@
 
 #include "controls/CCalendarCtrl.h"
 #include "pages/PageLibrary.h"
+#include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -58,22 +59,23 @@ int DayLists::DeleteDay(DWORD key)
         return 0;
     int removed = 0;
     {
-        // The day's maps go together with their node-search rows, all or none: a day whose
-        // delete fails keeps every map, in the store and in the tree.
+        // The day's maps go together with their node-search rows and node pages, all or none:
+        // a day whose delete fails keeps every map, in the store and in the tree.
         Database db(store::kStoreFileName);
         Query q(db);
         if (!q.execute("begin immediate"))
             return 0;
         bool ok = true;
+        std::vector<int> sids;
         for (const DatedItem& item : it->second.items) {
             Library().SelectMap(item.sid);
-            ok = q.execute("delete from snode where sid in ( select sid from sinfo where sid = ? and stree = 9 )",
-                           {item.sid}) &&
-                 q.execute("delete from sinfo where sid = ? and stree = 9", {item.sid});
+            ok = q.execute("delete from sinfo where sid = ? and stree = 9", {item.sid});
             if (!ok)
                 break;
+            sids.push_back(item.sid);
             ++removed;
         }
+        ok = ok && CTextDataBaseCore::DeleteMapRows(q, sids);
         if (ok)
             ok = q.execute("commit");
         if (!ok) {

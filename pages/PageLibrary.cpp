@@ -24,7 +24,10 @@ public:
         ok = ok && q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "
                              "values (?, ?, ?, ?, ?, ?, ?, 0, 0)",
                              {sid, kDefaultFolder, static_cast<long long>(date), name, tag, xml, kMapKind});
-        q.execute(ok ? "commit" : "rollback");
+        // A commit the store refuses (busy past the wait) stores nothing: no id is handed out.
+        ok = ok && q.execute("commit");
+        if (!ok)
+            q.execute("rollback");
         return ok ? sid : -1;
     }
     void SelectMap(int) override {}

@@ -38,12 +38,17 @@ public:
             m_query.execute("ROLLBACK;");
     }
     bool Open() const { return m_open; }
+    // A commit that fails (the store busy past the wait) leaves the transaction open: it is
+    // rolled back here and now, never left holding its locks on a connection that is kept.
     bool Commit()
     {
         if (!m_open)
             return false;
         m_open = false;
-        return m_query.execute("END TRANSACTION;");
+        if (m_query.execute("END TRANSACTION;"))
+            return true;
+        m_query.execute("ROLLBACK;");
+        return false;
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "mapdoc/CMapDocument.h"
 #include "platform/base/CodePage.h"
 #include "platform/shell/Processes.h"
+#include "store/CTextDataBaseCore.h"
 #include "store/CipherVfs.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace shell {
 
@@ -29,12 +31,17 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     bool Open() const { return m_open; }
+    // A commit that fails (the store busy past the wait) leaves the transaction open: it is
+    // rolled back here and now, never left holding its locks on a connection that is kept.
     bool Commit()
     {
         if (!m_open)
             return false;
         m_open = false;
-        return m_query.execute("END TRANSACTION;");
+        if (m_query.execute("END TRANSACTION;"))
+            return true;
+        m_query.execute("ROLLBACK;");
+        return false;
     }
 
 private:
@@ -118,6 +125,22 @@ std::string ReencodedPicture(const std::string& path, int type)
 
 SqlBlob Blob(const std::string& bytes) { return SqlBlob{bytes.data(), static_cast<int>(bytes.size())}; }
 
+// Deletes the library rows that `condition` picks, inside the caller's transaction, with their
+// maps' node-search rows (a search would still lead to maps that are gone) and node pages
+// (their pictures and files would stay in the store for ever). The ids are read while the rows
+// still say which they are. Rows of maps open but never saved have no library row: they stay.
+bool DeleteItems(Query& q, const char* condition)
+{
+    std::vector<int> sids;
+    q.get_result((std::string("select sid from sinfo where ") + condition).c_str());
+    while (q.next_row())
+        sids.push_back(q.column_int(0));
+    const bool read = q.last_error() == 0;
+    q.release_result();
+    return read && q.execute((std::string("delete from sinfo where ") + condition).c_str()) &&
+           CTextDataBaseCore::DeleteMapRows(q, sids);
+}
+
 } // namespace
 
 StoreMaintenance::StoreMaintenance(std::string storePath) : m_path(std::move(storePath)) {}
@@ -139,10 +162,7 @@ bool StoreMaintenance::DeleteSamples() const
     Database db(m_path.c_str());
     Query q(db);
     Transaction transaction(q);
-    // The node-search rows go first, while their items still say which they are.
-    return transaction.Open() &&
-           q.execute("delete from snode where sid in ( select sid from sinfo where asample = 1 )") &&
-           q.execute("delete from sinfo where asample = 1") && transaction.Commit();
+    return transaction.Open() && DeleteItems(q, "asample = 1") && transaction.Commit();
 }
 
 SampleLoad StoreMaintenance::LoadSamples(const std::string& samplePath, int* loaded) const
@@ -186,9 +206,7 @@ bool StoreMaintenance::DeleteAllData() const
     Database db(m_path.c_str());
     Query q(db);
     Transaction transaction(q);
-    // Node-search rows of deleted items would lead a search to maps that are gone.
-    return transaction.Open() && q.execute("delete from sinfo where sid > 1") &&
-           q.execute("delete from snode where sid not in ( select sid from sinfo )") && transaction.Commit();
+    return transaction.Open() && DeleteItems(q, "sid > 1") && transaction.Commit();
 }
 
 namespace {

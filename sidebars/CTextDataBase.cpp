@@ -300,15 +300,16 @@ int CTextDataBase::DeleteRows(const std::vector<int>& sids)
 {
     Database db(store::kStoreFileName);
     Query q(db);
-    // The node-search rows go with their map's row, or every search would still find the map.
+    // The maps' node-search rows and node pages go with their rows, or every search would
+    // still find the maps and their pictures and files would stay in the store for ever.
     if (!q.execute("begin immediate")) return FailureOf(q);
     bool ok = true;
     for (size_t from = 0; ok && from < sids.size(); from += kRowsPerStatement) {
         const size_t count = std::min(kRowsPerStatement, sids.size() - from);
         SqlParams values(sids.begin() + static_cast<long>(from), sids.begin() + static_cast<long>(from + count));
-        ok = q.execute(DeleteBySidSql("snode", count).c_str(), values) &&
-             q.execute(DeleteBySidSql("sinfo", count).c_str(), values);
+        ok = q.execute(DeleteBySidSql("sinfo", count).c_str(), values);
     }
+    ok = ok && DeleteMapRows(q, sids);
     if (ok) ok = q.execute("commit");
     if (ok) return 0;
     const int failure = FailureOf(q);

@@ -110,11 +110,20 @@ void RepairCounters(Query& q)
     }
 }
 
-// Node-search rows of maps that are no longer in the library (left by a delete that did not
-// take them along) would show those maps in every search and list built on the rows.
-void RemoveOrphanNodeRows(Query& q)
+// The tables keyed by a map's id, and the condition of a row whose map is not in the library.
+const std::vector<const char*> kMapRowTables = {"snode", "xfile", "xfile2", "yfile", "yfile2"};
+constexpr const char* kNotInLibrary = " sid not in ( select sid from sinfo where sid is not null )";
+// Ids deleted by one statement: well below SQLite's limit of bound values.
+constexpr size_t kIdsPerStatement = 400;
+
+// Rows of maps that are no longer in the library (left by a delete that did not take them
+// along) would show those maps in every search and list built on the node-search rows, and
+// keep the pictures and files of their nodes in the store for ever. All tables or none.
+void RemoveOrphanMapRows(Query& q)
 {
-    q.execute("delete from snode where sid not in ( select sid from sinfo where sid is not null )");
+    if (!q.execute("begin immediate")) return;
+    const bool ok = CTextDataBaseCore::DeleteOrphanMapRows(q) && q.execute("commit");
+    if (!ok) q.execute("rollback");
 }
 
 // The root of the library: the row of kind 3 (with parent -1 and the lowest id among
@@ -203,6 +212,33 @@ void RestoreBackup()
 
 const std::vector<const char*>& CTextDataBaseCore::TableStatements() { return kCreateTables; }
 
+const std::vector<const char*>& CTextDataBaseCore::MapRowTables() { return kMapRowTables; }
+
+bool CTextDataBaseCore::DeleteMapRows(Query& q, const std::vector<int>& sids)
+{
+    for (size_t from = 0; from < sids.size(); from += kIdsPerStatement) {
+        const size_t count = std::min(kIdsPerStatement, sids.size() - from);
+        std::string in = " where sid in (";
+        for (size_t i = 0; i < count; ++i) in += i == 0 ? "?" : ", ?";
+        in += ") and";
+        const SqlParams values(sids.begin() + static_cast<long>(from), sids.begin() + static_cast<long>(from + count));
+        for (const char* table : kMapRowTables) {
+            const std::string sql = std::string("delete from ") + table + in + kNotInLibrary;
+            if (!q.execute(sql.c_str(), values)) return false;
+        }
+    }
+    return true;
+}
+
+bool CTextDataBaseCore::DeleteOrphanMapRows(Query& q)
+{
+    for (const char* table : kMapRowTables) {
+        const std::string sql = std::string("delete from ") + table + " where" + kNotInLibrary;
+        if (!q.execute(sql.c_str())) return false;
+    }
+    return true;
+}
+
 void CTextDataBaseCore::OfferBackupRestore()
 {
     if (!PathFileExists(kBackupFileName)) return;
@@ -248,7 +284,7 @@ void CTextDataBaseCore::OpenDatabase()
     failed = q.last_error() != 0 || failed;
     if (defaultRows == 0 && !failed) InsertDefaultRows(q);
     if (!failed) RepairCounters(q);
-    if (!failed) RemoveOrphanNodeRows(q);
+    if (!failed) RemoveOrphanMapRows(q);
 
     std::vector<LibraryRow> rows;
     q.get_result("select sid,spid,sname,stree, slist from sinfo order by spid, sid");

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class Query;
+
 class CTextDataBaseCore {
 public:
     virtual ~CTextDataBaseCore() = default;
@@ -27,6 +29,16 @@ public:
 
     // The "CREATE TABLE if not exists" statements of the store's 21 tables, in order.
     static const std::vector<const char*>& TableStatements();
+
+    // The tables whose rows belong to one map through its id (column sid): the node-search
+    // rows and the texts, tables, pictures and files of the map's nodes.
+    static const std::vector<const char*>& MapRowTables();
+    // Run inside the caller's transaction after the items' library rows were deleted: deletes
+    // the rows of MapRowTables whose id is one of `sids` and is no longer the id of any library
+    // row (a row another item still has stays). False when a statement failed.
+    static bool DeleteMapRows(Query& q, const std::vector<int>& sids);
+    // Deletes the rows of MapRowTables whose id no library row has. False on failure.
+    static bool DeleteOrphanMapRows(Query& q);
 
     // One library row: its id, its parent's id, display name, kind (3 root, 1 default
     // folder, 0 folder, 9 map) and list flag. The first row handed over is the root; every

@@ -168,8 +168,8 @@ public:
     HIMAGELIST GetImageList(int which) const { return reinterpret_cast<HIMAGELIST>(SendMessage(TVM_GETIMAGELIST, static_cast<WPARAM>(which))); }
 
     HWND EditLabelHandle(HTREEITEM item) { return reinterpret_cast<HWND>(SendMessage(TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(item))); }
-    CEdit* EditLabel(HTREEITEM item) { return static_cast<CEdit*>(CWnd::FromHandle(EditLabelHandle(item))); }
-    CEdit* GetEditControl() const { return static_cast<CEdit*>(CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(TVM_GETEDITCONTROL)))); }
+    CEdit* EditLabel(HTREEITEM item) { return EditObject(EditLabelHandle(item)); }
+    CEdit* GetEditControl() const { return EditObject(reinterpret_cast<HWND>(SendMessage(TVM_GETEDITCONTROL))); }
     BOOL EndEditLabelNow(BOOL cancel) { return static_cast<BOOL>(SendMessage(TVM_ENDEDITLABELNOW, cancel)); }
     // The caller owns the returned list (delete it when the drag ends).
     CImageList* CreateDragImage(HTREEITEM item)
@@ -184,4 +184,23 @@ public:
 
 private:
     static HTREEITEM Item(LRESULT r) { return reinterpret_cast<HTREEITEM>(r); }
+
+    // The label editor seen as an edit control. The tree view makes and destroys the editor
+    // window; this object only names it (it is never attached and never destroys the window).
+    class LabelEdit : public CEdit {
+    public:
+        LabelEdit() { m_temporary = true; }
+    };
+    // The object of the editor window `editor`: its own when the window has an edit control
+    // object attached, else the tree's LabelEdit pointed at it; null without an editor.
+    CEdit* EditObject(HWND editor) const
+    {
+        m_labelEdit.m_hWnd = editor;
+        if (!editor)
+            return nullptr;
+        if (auto* attached = dynamic_cast<CEdit*>(CWnd::FromHandlePermanent(editor)))
+            return attached;
+        return &m_labelEdit;
+    }
+    mutable LabelEdit m_labelEdit;
 };

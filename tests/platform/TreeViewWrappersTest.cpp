@@ -89,6 +89,35 @@ TEST_F(ControlWrappers, TreeListAndProgressThroughTheirCalls)
     EXPECT_EQ(high, 50);
 }
 
+// The label editor comes back as an edit control object (its calls reach the editor window),
+// for each edit anew, and as nothing once the edit has ended.
+TEST_F(ControlWrappers, TheTreesLabelEditorIsAnEditControl)
+{
+    ASSERT_TRUE(tree.Create(WS_VISIBLE | TVS_EDITLABELS, CRect(0, 0, 200, 150), &parent, 1));
+    HTREEITEM item = tree.InsertItem("Alpha");
+    EXPECT_EQ(tree.GetEditControl(), nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        CEdit* edit = tree.EditLabel(item);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_NE(dynamic_cast<CEdit*>(static_cast<CWnd*>(edit)), nullptr);
+        EXPECT_EQ(edit->GetSafeHwnd(), reinterpret_cast<HWND>(tree.SendMessage(TVM_GETEDITCONTROL)));
+        EXPECT_EQ(tree.GetEditControl(), edit);
+        int start = -1, end = -1;
+        edit->GetSel(start, end);
+        EXPECT_EQ(start * 10 + end, 5);
+        edit->SetSel(0, 5);
+        edit->ReplaceSel(round == 0 ? "Beta" : "Gamma");
+        const HWND editor = edit->GetSafeHwnd();
+        char typed[16] = {};
+        ::GetWindowText(editor, typed, sizeof typed);
+        EXPECT_STREQ(typed, round == 0 ? "Beta" : "Gamma");
+        tree.EndEditLabelNow(FALSE);
+        EXPECT_FALSE(::IsWindow(editor));
+        EXPECT_EQ(tree.GetEditControl(), nullptr);
+    }
+}
+
 TEST(ImageListWrapper, OwnsItsListAndCopies)
 {
     CImageList images;

@@ -68,3 +68,47 @@ TEST(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
     const auto autosaves = dir / "data" / "Tovrelde" / "Quorvane.2" / "2011";
     EXPECT_TRUE(std::filesystem::is_empty(autosaves));
 }
+
+// Two renames in a row in the library tree with the keys (F2, a name typed, Enter; and again):
+// each edit starts with the whole name selected, so the second name replaces the first.
+TEST(GtkRun, TwoRenamesInARowInTheLibraryTreeEachReplaceTheName)
+{
+    const std::filesystem::path dir = programdrive::FreshFolder("gtk-rename");
+    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
+    const std::string script = programdrive::Start(dir) +
+              "xdotool windowfocus --sync $wid\n"
+              "sleep 1\n"
+              // A new map saved under its central topic shows as the third line of the tree.
+              "xdotool key --delay 100 ctrl+n\n"
+              "sleep 1\n"
+              "xdotool key --delay 100 ctrl+s\n"
+              "sleep 2\n"
+              "xdotool mousemove 110 141 click 1\n"
+              "sleep 1.5\n"
+              "xdotool key F2\n"
+              "sleep 0.7\n"
+              "import -window root first-edit.png\n"
+              "xdotool type --delay 80 'one'\n"
+              "xdotool key Return\n"
+              "sleep 1\n"
+              "xdotool key F2\n"
+              "sleep 0.7\n"
+              "import -window root second-edit.png\n"
+              "xdotool type --delay 80 'two'\n"
+              "xdotool key Return\n"
+              "sleep 1\n"
+              "import -window root renamed.png\n"
+        + programdrive::End();
+    const int rc = programdrive::Run(dir, script, 120);
+    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
+    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+
+    const std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir);
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        EXPECT_EQ(codepage::GbkToUtf8(q.get_text("select group_concat(sname) from sinfo where stree = 9")), "two");
+    }
+    std::filesystem::current_path(previous);
+}

@@ -1,9 +1,9 @@
-// The library tree in the running program shows what the store holds: a folder deleted with the
-// Delete key goes with its maps' rows and node-search rows, or, when the store cannot take the
-// delete, stays whole in the tree and the store with a warning that says why; a rename the
-// store refuses leaves the stored name in the tree and on the map's tab; node-search rows of
-// maps that are gone are dropped at start; a favourite group needs a name, from the bar and
-// from the map's command.
+// The library tree in the running program shows what the store holds: a folder deleted with
+// the Delete key goes with its maps' rows, node-search rows and node pages, or, when the store
+// cannot take the delete, stays whole in the tree and the store with a warning that says why; a
+// rename the store refuses leaves the stored name in the tree and on the map's tab; node-search
+// rows and node pages of maps that are gone are dropped at start; a favourite group needs a
+// name, from the bar and from the map's command.
 #include "ShellTestSupport.h"
 
 #include "controls/XMessageBox.h"
@@ -24,16 +24,44 @@ namespace {
 class LibraryRows : public ShellTest {
 protected:
     // Folder 50 holding maps 60 and 61, map 77 in "未分类", node rows of each map and of a map
-    // 99 that is no longer in the library.
+    // 99 that is no longer in the library; node pages (text, table, picture, file) of maps 60,
+    // 77 and 99.
     void StartWithLibrary()
     {
-        PrepareStore({"insert into sinfo(sid, spid, sname, sxml, stree, slist) values (50, 0, 'Folder', '', 0, 0), "
-                      "(60, 50, 'Inner', '', 9, 0), (61, 50, 'Other', '', 9, 0), (77, 1, 'Alpha', '', 9, 0)",
-                      "insert into snode(sid, sname, snodeid, snodelevel, snodetext) values "
-                      "(60, 'Inner', 1, 0, 'Inner'), (61, 'Other', 1, 0, 'Other'), (77, 'Alpha', 1, 0, 'Alpha'), "
-                      "(77, 'Alpha', 2, 1, 'child'), (99, 'Gone', 1, 0, 'Gone')"});
+        std::vector<std::string> rows = {
+            "insert into sinfo(sid, spid, sname, sxml, stree, slist) values (50, 0, 'Folder', '', 0, 0), "
+            "(60, 50, 'Inner', '', 9, 0), (61, 50, 'Other', '', 9, 0), (77, 1, 'Alpha', '', 9, 0)",
+            "insert into snode(sid, sname, snodeid, snodelevel, snodetext) values "
+            "(60, 'Inner', 1, 0, 'Inner'), (61, 'Other', 1, 0, 'Other'), (77, 'Alpha', 1, 0, 'Alpha'), "
+            "(77, 'Alpha', 2, 1, 'child'), (99, 'Gone', 1, 0, 'Gone')"};
+        for (int sid : {60, 77, 99})
+            for (const std::string& page : PageRows(sid, 1))
+                rows.push_back(page);
+        PrepareStore(rows);
         ASSERT_TRUE(Start());
         Frame().SetSaveWait(0);
+    }
+    // One row in each node page table for node `node` of map `sid`.
+    static std::vector<std::string> PageRows(int sid, int node)
+    {
+        const std::string key = std::to_string(sid) + ", " + std::to_string(node);
+        return {"insert into yfile(sid, nodeid, yinfo) values (" + key + ", 'text')",
+                "insert into yfile2(sid, nodeid, yinfo) values (" + key + ", 'table')",
+                "insert into xfile(sid, nodeid, xid, xpage, xtype, xdes, xinfo) values (" + key +
+                    ", 1, 3, 4, 'a.png', x'00')",
+                "insert into xfile2(sid, nodeid, xid, xname, xsize, xdate, xinfo) values (" + key +
+                    ", 2, 'a.txt', '1', '', x'00')"};
+    }
+    // The map ids of the node page tables' rows, "yfile:60,77 yfile2:... xfile:... xfile2:...".
+    std::string PageRowIds()
+    {
+        std::string all;
+        for (const char* table : {"yfile", "yfile2", "xfile", "xfile2"}) {
+            all += all.empty() ? "" : " ";
+            all += std::string(table) + ":" +
+                   Text(std::string("select group_concat(sid) from (select sid from ") + table + " order by sid)");
+        }
+        return all;
     }
     CTextDataBase& Library() { return *Frame().DockedBars()->Library(); }
     CTreeCtrlDrag& Tree() { return Library().Tree(); }
@@ -88,6 +116,7 @@ TEST_F(LibraryRows, AFolderDeleteTheStoreCannotTakeLeavesTreeStoreAndTabsAsTheyW
     EXPECT_EQ(TreeLines(), treeBefore);
     EXPECT_EQ(Rows(), rowsBefore);
     EXPECT_EQ(NodeRows(), "60,61,77,77");
+    EXPECT_EQ(PageRowIds(), "yfile:60,77 yfile2:60,77 xfile:60,77 xfile2:60,77");
     EXPECT_NE(Frame().FindFrameBySid(60), nullptr);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "删除失败, 目录和其中的导图都保持原样.\n资料库正被另一个程序使用, 请稍后再试.");
@@ -102,12 +131,25 @@ TEST_F(LibraryRows, AFolderDeleteTheStoreCannotTakeLeavesTreeStoreAndTabsAsTheyW
     EXPECT_EQ(Frame().FindFrameBySid(60), nullptr);
     EXPECT_EQ(Rows(), "0,1,77");
     EXPECT_EQ(NodeRows(), "77,77");
+    EXPECT_EQ(PageRowIds(), "yfile:77 yfile2:77 xfile:77 xfile2:77");
     EXPECT_EQ(TreeLines(), (std::vector<std::string>{"0:所有", "1:未分类", "2:Alpha"}));
 
-    // A single map goes without a question, with its node rows.
+    // A single map goes without a question, with its node rows and node pages; the pages of a
+    // new map that is open but not saved yet (it has no library row) stay.
+    Command(ID_FILE_NEW);
+    const int fresh = Frame().GetChildFrameId(Frame().MDIGetActive());
+    ASSERT_GT(fresh, 0);
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        for (const std::string& page : PageRows(fresh, 1))
+            ASSERT_TRUE(q.execute(page.c_str())) << page;
+    }
     KeyOnTree(Item(77), VK_DELETE);
     EXPECT_EQ(Rows(), "0,1");
     EXPECT_EQ(NodeRows(), "");
+    const std::string id = std::to_string(fresh);
+    EXPECT_EQ(PageRowIds(), "yfile:" + id + " yfile2:" + id + " xfile:" + id + " xfile2:" + id);
     EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
@@ -143,9 +185,7 @@ TEST_F(LibraryRows, ARenameTheStoreRefusesKeepsTheStoredNameInTheTreeAndOnTheTab
         ASSERT_TRUE(q.execute("drop trigger keep"));
     }
     KeyOnTree(Item(77), VK_F2);
-    const auto edit = reinterpret_cast<HWND>(Tree().SendMessage(TVM_GETEDITCONTROL));
-    ASSERT_NE(edit, nullptr);
-    ::SendMessage(edit, EM_SETSEL, 0, -1);
+    ASSERT_NE(Tree().SendMessage(TVM_GETEDITCONTROL), 0);
     backend.TypeText("新名字");
     backend.PressKey(VK_RETURN);
     Settle();
@@ -155,10 +195,36 @@ TEST_F(LibraryRows, ARenameTheStoreRefusesKeepsTheStoredNameInTheTreeAndOnTheTab
     EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
-TEST_F(LibraryRows, AStartDropsTheNodeRowsOfMapsThatAreGone)
+// Two renames in a row with the keys (F2, a name typed, Enter; and again): each edit starts
+// with its whole text selected and the caret at its end, so the typed name replaces the old one.
+TEST_F(LibraryRows, EveryLabelEditStartsWithItsWholeTextSelected)
+{
+    StartWithLibrary();
+    for (const char* name : {"一号", "二号", "三号"}) {
+        SCOPED_TRACE(name);
+        const CString old = Tree().GetItemText(Item(77));
+        KeyOnTree(Item(77), VK_F2);
+        CEdit* edit = Tree().GetEditControl();
+        ASSERT_NE(edit, nullptr);
+        DWORD start = 99, end = 99;
+        edit->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, static_cast<DWORD>(old.GetLength()));
+        backend.TypeText(name);
+        backend.PressKey(VK_RETURN);
+        Settle();
+        EXPECT_EQ(Tree().SendMessage(TVM_GETEDITCONTROL), 0);
+        EXPECT_EQ(U(Tree().GetItemText(Item(77))), name);
+        EXPECT_EQ(Text("select sname from sinfo where sid = 77"), name);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(LibraryRows, AStartDropsTheNodeRowsAndNodePagesOfMapsThatAreGone)
 {
     StartWithLibrary();
     EXPECT_EQ(NodeRows(), "60,61,77,77");
+    EXPECT_EQ(PageRowIds(), "yfile:60,77 yfile2:60,77 xfile:60,77 xfile2:60,77");
 }
 
 TEST_F(LibraryRows, AFavouriteGroupWithoutANameIsRefused)

@@ -244,6 +244,35 @@ TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
     EXPECT_EQ(Count("select count(*) from sinfo where sid = 700"), 1);
 }
 
+// A commit the store refuses (another connection reads past the wait) gives nothing out and
+// keeps nothing open: the library's kept connection does not go on holding the store, so other
+// connections read and write it at once and the next id and save of the library go through.
+TEST_F(LibrarySave, ACommitTheStoreRefusesLeavesTheStoreFreeAndTheLibraryUsable)
+{
+    ShellLibrary library;
+    const int before = Count("select zid from zsid");
+    const auto rows = Nodes({"中心"});
+    {
+        Database reader(store::kStoreFileName);
+        Query hold(reader);
+        ASSERT_TRUE(hold.execute("begin"));
+        ASSERT_EQ(hold.get_int("select count(*) from sinfo"), 4);
+        EXPECT_EQ(library.NextMapId(0), 0);
+        EXPECT_FALSE(library.SaveItem(MapSave(kMap, G("改了"), rows)));
+        ASSERT_TRUE(hold.execute("commit"));
+    }
+    {
+        Database other(store::kStoreFileName);
+        Query write(other);
+        EXPECT_TRUE(write.execute("update ainit set abar = abar")) << "SQLite result " << write.last_error();
+    }
+    EXPECT_EQ(Count("select zid from zsid"), before);
+    EXPECT_EQ(Text("select sname from sinfo where sid = 700"), "图");
+    EXPECT_EQ(library.NextMapId(0), before);
+    EXPECT_TRUE(library.SaveItem(MapSave(kMap, G("改了"), rows)));
+    EXPECT_EQ(Text("select sname from sinfo where sid = 700"), "改了");
+}
+
 TEST_F(LibrarySave, TheShippedSampleStoreOpensAndSavesAMapChange)
 {
     ShellLibrary library;

@@ -156,20 +156,41 @@ TEST_F(Maintenance, ASampleWithAUsersIdStaysOut)
     EXPECT_EQ(Count("select count(*) from snode where sid = 9000002"), 2);
 }
 
-TEST_F(Maintenance, DeletingSamplesAndAllDataTakesTheirSearchRowsAlong)
+TEST_F(Maintenance, DeletingSamplesAndAllDataTakesTheirSearchRowsAndNodePagesAlong)
 {
     MakeSampleStore(kSampleFileName, 2);
     StartProgram();
     boxes.answers = {store::kCustomButton2};
     Command(ID_LOAD_SAMPLES);
+    // Node pages of a sample map, of the user's map 5 and of a new map not saved yet (no row).
+    const char* pages[] = {"yfile", "yfile2", "xfile", "xfile2"};
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        for (const char* table : pages) {
+            const std::string insert = std::string("insert into ") + table + "(sid, nodeid) values (?, 1)";
+            for (int sid : {9000001, 5, 8000})
+                ASSERT_TRUE(q.execute(insert.c_str(), {sid}));
+        }
+    }
+    const auto pageRows = [&](int sid) {
+        int rows = 0;
+        for (const char* table : pages)
+            rows += Count(std::string("select count(*) from ") + table + " where sid = " + std::to_string(sid));
+        return rows;
+    };
     Command(ID_DELETE_SAMPLES);
     EXPECT_EQ(Count("select count(*) from sinfo where asample = 1"), 0);
     EXPECT_EQ(Count("select count(*) from snode where sid > 9000000"), 0);
     EXPECT_EQ(Count("select count(*) from snode where sid = 5"), 1);
+    EXPECT_EQ(pageRows(9000001), 0);
+    EXPECT_EQ(pageRows(5), 4);
     Command(ID_DELETE_ALL_DATA);
     EXPECT_EQ(Count("select count(*) from sinfo"), 2);  // the root and the default folder
     EXPECT_EQ(Count("select count(*) from sinfo where sid in (0, 1)"), 2);
     EXPECT_EQ(Count("select count(*) from snode"), 0);
+    EXPECT_EQ(pageRows(5), 0);
+    EXPECT_EQ(pageRows(8000), 4);
     EXPECT_TRUE(boxes.shown.size() == 1);  // no question before either
 }
 

@@ -200,7 +200,35 @@ TEST_F(ToolPages, TheCalendarAddsAndRemovesMapsThroughTheLibraryTreeAndTheirTabs
     EXPECT_EQ(Count("select count(*) from sinfo where sid >= 100"), 6);
 }
 
-TEST_F(ToolPages, ADayRemovedOnTheCalendarTakesItsMapsNodeSearchRows)
+// A new map whose commit the store refuses (another connection reads past the wait) is not
+// shown on the calendar or in the tree, and takes no id.
+TEST_F(ToolPages, ACalendarMapTheStoreCannotCommitIsNotShown)
+{
+    auto* page = Open<CChildFrame3>(ID_SHOW_CALENDAR, kCalendarPageId);
+    ASSERT_NE(page, nullptr);
+    CCalendarCtrl& days = *page->m_view.Calendar();
+    CRect cell;
+    ASSERT_TRUE(days.GetCellRect(1, 2, cell));
+    backend.MouseDown(days.m_hWnd, cell.CenterPoint());
+    backend.MouseUp(days.m_hWnd, cell.CenterPoint());
+    Settle();
+    const int counter = Count("select zid from zsid");
+    {
+        Database reader(store::kStoreFileName);
+        Query hold(reader);
+        ASSERT_TRUE(hold.execute("begin"));
+        ASSERT_EQ(hold.get_int("select count(*) from sinfo where sid >= 100"), 6);
+        EXPECT_FALSE(page->m_view.CreateMapOnSelectedDay(G("被拒")));
+        ASSERT_TRUE(hold.execute("commit"));
+    }
+    Settle();
+    EXPECT_EQ(Count("select count(*) from sinfo where sname = '被拒'"), 0);
+    EXPECT_EQ(Count("select zid from zsid"), counter);
+    EXPECT_EQ(Tree().FindItemBySid(counter), nullptr);
+    EXPECT_TRUE(Entries(days, March(10)).empty());
+}
+
+TEST_F(ToolPages, ADayRemovedOnTheCalendarTakesItsMapsNodeSearchRowsAndNodePages)
 {
     auto* page = Open<CChildFrame3>(ID_SHOW_CALENDAR, kCalendarPageId);
     ASSERT_NE(page, nullptr);
@@ -209,6 +237,12 @@ TEST_F(ToolPages, ADayRemovedOnTheCalendarTakesItsMapsNodeSearchRows)
         Query q(db);
         ASSERT_TRUE(q.execute("insert into snode(sid, snodeid, snodelevel, snodetext) values "
                               "(100, 1, 0, 'a'), (100, 2, 1, 'b'), (101, 1, 0, 'c')"));
+        for (int sid : {100, 101}) {
+            ASSERT_TRUE(q.execute("insert into yfile(sid, nodeid, yinfo) values (?, 1, 'text')", {sid}));
+            ASSERT_TRUE(q.execute("insert into yfile2(sid, nodeid, yinfo) values (?, 1, 'table')", {sid}));
+            ASSERT_TRUE(q.execute("insert into xfile(sid, nodeid, xid, xtype, xinfo) values (?, 1, 1, 4, x'00')", {sid}));
+            ASSERT_TRUE(q.execute("insert into xfile2(sid, nodeid, xid, xname, xinfo) values (?, 1, 2, 'a', x'00')", {sid}));
+        }
     }
     CCalendarCtrl& days = *page->m_view.Calendar();
     CRect cell;
@@ -222,6 +256,11 @@ TEST_F(ToolPages, ADayRemovedOnTheCalendarTakesItsMapsNodeSearchRows)
     EXPECT_EQ(Count("select count(*) from sinfo where sid = 100"), 0);
     EXPECT_EQ(Count("select count(*) from snode where sid = 100"), 0);
     EXPECT_EQ(Count("select count(*) from snode where sid = 101"), 1);
+    for (const char* table : {"yfile", "yfile2", "xfile", "xfile2"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(Count(std::string("select count(*) from ") + table + " where sid = 100"), 0);
+        EXPECT_EQ(Count(std::string("select count(*) from ") + table + " where sid = 101"), 1);
+    }
     EXPECT_EQ(Tree().FindItemBySid(100), nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
 #include "platform/base/CodePage.h"
+#include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
 #include "store/Query.h"
 #include "store/StoreMessageBox.h"
@@ -316,4 +317,51 @@ TEST_F(SchemaTest, NewStoreIsWrittenInTwoTransactionsAndAnOpenStoreNotAtAll)
     again.OpenDatabase();
     EXPECT_EQ(again.rows.size(), 2u);
     EXPECT_EQ(ChangeCounter(), 2u);
+}
+
+// Rows of the tables kept per map go with the maps: a delete takes the rows of the deleted ids
+// (in statements of a bounded number of values), except rows whose id a library row still has;
+// a start takes the rows whose map is in no library row at all.
+TEST_F(SchemaTest, MapRowsGoWithTheirMapsAndAtStartWhenTheirMapIsGone)
+{
+    RecordingLibrary library;
+    library.OpenDatabase();
+    const std::vector<const char*>& tables = CTextDataBaseCore::MapRowTables();
+    ASSERT_EQ(std::set<std::string>(tables.begin(), tables.end()),
+              (std::set<std::string>{"snode", "xfile", "xfile2", "yfile", "yfile2"}));
+    Database db(store::kStoreFileName);
+    Query q(db);
+    // Maps 10 .. 1009 of which 500 is listed twice (one row of it is deleted), and rows of a map
+    // 5000 that is in no library row.
+    ASSERT_TRUE(q.execute("begin"));
+    for (int sid = 10; sid < 1010; ++sid) {
+        ASSERT_TRUE(q.execute("insert into sinfo(sid, spid, stree) values (?, 1, 9)", {sid}));
+        for (const char* table : tables)
+            ASSERT_TRUE(q.execute((std::string("insert into ") + table + "(sid) values (?)").c_str(), {sid}));
+    }
+    ASSERT_TRUE(q.execute("insert into sinfo(sid, spid, stree) values (500, 1, 0)"));
+    for (const char* table : tables)
+        ASSERT_TRUE(q.execute((std::string("insert into ") + table + "(sid) values (5000)").c_str()));
+    ASSERT_TRUE(q.execute("commit"));
+
+    std::vector<int> deleted;
+    for (int sid = 10; sid < 1000; ++sid) deleted.push_back(sid);
+    ASSERT_TRUE(q.execute("begin"));
+    ASSERT_TRUE(q.execute("delete from sinfo where sid >= 10 and sid < 1000 and stree = 9"));
+    ASSERT_TRUE(CTextDataBaseCore::DeleteMapRows(q, deleted));
+    ASSERT_TRUE(q.execute("commit"));
+    for (const char* table : tables) {
+        SCOPED_TRACE(table);
+        const std::string ids = std::string("select group_concat(sid) from (select distinct sid from ") + table +
+                                " order by sid)";
+        EXPECT_STREQ(q.get_text(ids.c_str()), "500,1000,1001,1002,1003,1004,1005,1006,1007,1008,1009,5000");
+    }
+
+    RecordingLibrary again;
+    again.OpenDatabase();
+    for (const char* table : tables) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(q.get_int((std::string("select count(*) from ") + table + " where sid = 5000").c_str()), 0);
+        EXPECT_EQ(q.get_int((std::string("select count(distinct sid) from ") + table).c_str()), 11);
+    }
 }
