@@ -645,9 +645,13 @@ void CMainFrame::RemoveTab(CWnd* view)
     CTabMDIFrameWnd::RemoveTab(view);
     if (m_pCurrentView == view)
         m_pCurrentView = nullptr;
-    // The tab that takes the closed one's place brings its child forward.
-    if (wasCurrent && m_tabCtrl.GetCurSel() >= 0)
-        ActivateFrameOf(ViewOfTab(m_tabCtrl.GetCurSel()));
+    // The tab that takes the closed one's place brings its child forward, and the bars follow it
+    // as they do when that tab is chosen (the side bars show or go, the right bar shows its map).
+    if (!wasCurrent || m_tabCtrl.GetCurSel() < 0)
+        return;
+    CWnd* next = ViewOfTab(m_tabCtrl.GetCurSel());
+    ActivateFrameOf(next);
+    OnTabActivate(next, 0);
 }
 
 void CMainFrame::SetStatusText(const CString& text) { m_wndStatusBar.SetPaneText(0, text, TRUE); }

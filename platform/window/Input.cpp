@@ -266,6 +266,8 @@ void Key(UINT virtualKey, bool down, bool characterFollows)
         lParam |= static_cast<LPARAM>(1u << 31);
     if (characterFollows)
         lParam |= detail::kCharacterSuppliedBit;
+    if (target == here.focus)
+        lParam |= detail::kFollowsFocusBit;
     if (!target) {
         MSG lost;
         lost.message = message;
@@ -278,13 +280,15 @@ void Key(UINT virtualKey, bool down, bool characterFollows)
 
 void Text(std::string_view utf8)
 {
+    // One character, typed: it goes to the window with the focus when it is handled.
+    constexpr LPARAM kTypedCharacter = 1 | detail::kFollowsFocusBit;
     ThreadState& here = detail::Here();
     HWND target = detail::Find(here.focus) ? here.focus : nullptr;
     if (!target)
         return;
     for (char32_t cp : codepage::Utf8ToUtf32(utf8)) {
         if (cp < 0x80) {
-            Post(target, WM_CHAR, cp, 1, g_cursor);
+            Post(target, WM_CHAR, cp, kTypedCharacter, g_cursor);
             continue;
         }
         if (cp > 0xFFFF)
@@ -293,9 +297,10 @@ void Text(std::string_view utf8)
         if (bytes == "?" || bytes.empty())
             continue;  // no such character in code page 936: dropped, never turned into '?'
         if (bytes.size() == 1)
-            Post(target, WM_CHAR, static_cast<BYTE>(bytes[0]), 1, g_cursor);
+            Post(target, WM_CHAR, static_cast<BYTE>(bytes[0]), kTypedCharacter, g_cursor);
         else
-            Post(target, WM_IME_CHAR, (static_cast<BYTE>(bytes[0]) << 8) | static_cast<BYTE>(bytes[1]), 1, g_cursor);
+            Post(target, WM_IME_CHAR, (static_cast<BYTE>(bytes[0]) << 8) | static_cast<BYTE>(bytes[1]),
+                 kTypedCharacter, g_cursor);
     }
 }
 

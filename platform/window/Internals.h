@@ -85,6 +85,11 @@ HCURSOR ArrowCursor();
 // A bit of a key message's lParam that the desktop leaves unused: set when the back end
 // sends the key's character itself, so TranslateMessage makes none.
 constexpr LPARAM kCharacterSuppliedBit = LPARAM{1} << 25;
+// Another unused bit, set on the keys and characters the back end gives: such a message goes
+// to the window that has the focus when it is taken from the queue, not when it was queued, so
+// keys typed ahead follow a focus change that an earlier key makes (the first character that
+// opens an editor, a key that opens a dialog). Taken off before the message is handled.
+constexpr LPARAM kFollowsFocusBit = LPARAM{1} << 26;
 
 // Key state shared by the whole process (GetAsyncKeyState).
 BYTE& AsyncKey(UINT vk);

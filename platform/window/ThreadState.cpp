@@ -97,19 +97,33 @@ void ThreadState::PostQuit(int code)
     m_posted.notify_all();
 }
 
+MSG ThreadState::FollowingFocus(const MSG& queued) const
+{
+    const bool keyboard = (queued.message >= WM_KEYFIRST && queued.message <= WM_KEYLAST) ||
+                          queued.message == WM_IME_CHAR;
+    if (!keyboard || !(queued.lParam & detail::kFollowsFocusBit))
+        return queued;
+    MSG msg = queued;
+    msg.lParam &= ~detail::kFollowsFocusBit;
+    if (focus && focus != msg.hwnd && detail::Find(focus))
+        msg.hwnd = focus;
+    return msg;
+}
+
 bool ThreadState::TakePosted(MSG& out, HWND filter, UINT minMsg, UINT maxMsg, bool remove)
 {
     std::lock_guard lock(m_mutex);
     for (auto it = m_queue.begin(); it != m_queue.end();) {
-        if (it->hwnd && !detail::Find(it->hwnd)) {
+        const MSG msg = FollowingFocus(*it);
+        if (msg.hwnd && !detail::Find(msg.hwnd)) {
             it = m_queue.erase(it);  // its window died while the message waited
             continue;
         }
-        if (!PassesFilter(*it, filter, minMsg, maxMsg)) {
+        if (!PassesFilter(msg, filter, minMsg, maxMsg)) {
             ++it;
             continue;
         }
-        out = *it;
+        out = msg;
         if (remove)
             m_queue.erase(it);
         return true;

@@ -95,6 +95,9 @@ public:
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
 private:
+    // A queued keyboard message that follows the focus, addressed to the window that has it now.
+    MSG FollowingFocus(const MSG& queued) const;
+
     DWORD m_id;
     std::mutex m_mutex;
     std::condition_variable m_posted;

@@ -124,3 +124,39 @@ TEST_F(TypedMapTest, KeysTypedWithXdotoolUnderGtkGiveTheSameTreeAsTheHeadlessRun
 }
 
 } // namespace
+
+namespace {
+
+TEST(TypedMapGtk, KeysTypedAtFullSpeedAllArriveWhereTheFocusIsWhenEachIsHandled)
+{
+    // Bursts typed with no pause into the built program: the first character opens the node's
+    // editor, and the keys behind it, already waiting, go to that editor rather than to the
+    // canvas (where "-", "." and "," fold and zoom). The two Chinese characters are put on keys of
+    // their own first, so the burst is plain key presses: xdotool's own way of typing a character
+    // the keyboard lacks changes the keyboard map for each one and loses characters to any
+    // program that reads its keys a little later.
+    const std::filesystem::path dir = programdrive::FreshFolder("typed-fast");
+    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
+    const std::string script = programdrive::Start(dir) +
+        "xmodmap -e 'keycode 200 = U9884' -e 'keycode 201 = U7B97'\n"
+        "sleep 1\n"
+        "xdotool key --delay 100 ctrl+n\n"
+        "sleep 0.7\n"
+        "xdotool key --delay 1 Insert a minus b period c space d comma e Return\n"
+        "xdotool key --delay 1 Return; xdotool type --delay 1 'Quick brown fox'; xdotool key --delay 1 Return\n"
+        "xdotool key --delay 1 Return U9884 U7B97 U9884 U7B97 Return\n"
+        "xdotool key --delay 1 Return; xdotool type --delay 1 '3.5-2 预算'; xdotool key --delay 1 Return\n"
+        "sleep 1\n"
+        "import -window root typed-fast.png\n"
+        "xdotool key --delay 100 ctrl+s\n"
+        "sleep 2\n" +
+        programdrive::End();
+    const int rc = programdrive::Run(dir, script, 120);
+    ASSERT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
+    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    const std::string outline = StoredOutline(dir);
+    for (const char* line : {"  a-b.c d,e\n", "  Quick brown fox\n", "  预算预算\n", "  3.5-2 预算\n"})
+        EXPECT_NE(outline.find(line), std::string::npos) << "missing: " << line << "in\n" << outline;
+}
+
+} // namespace
