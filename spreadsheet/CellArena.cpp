@@ -8,24 +8,6 @@
 
 namespace {
 
-// `bytes` (a multiple of `alignment`) starting on an `alignment` boundary: mapped with room to
-// spare and trimmed. Null when the system has no room.
-void* MapAligned(std::size_t bytes, std::size_t alignment)
-{
-    const std::size_t mapped = bytes + alignment;
-    void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + alignment - 1) & ~static_cast<std::uintptr_t>(alignment - 1);
-    if (aligned > start)
-        ::munmap(raw, aligned - start);
-    const std::uintptr_t tail = start + mapped - (aligned + bytes);
-    if (tail > 0)
-        ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-    return reinterpret_cast<void*>(aligned);
-}
-
 std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
 
 } // namespace

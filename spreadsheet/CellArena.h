@@ -4,19 +4,16 @@
 // after another in blocks (the first of 256 KiB, the others of 2 MiB) whose pages are taken
 // from the system in one call each, not one fault per 4 KiB page. Huge pages are not asked
 // for: on a machine short of free memory the kernel then stops to compact memory, which
-// cost more than it saved. Room a row gives back (when it grows) is kept until the sheet goes. Under the address sanitizer the
-// rows come from the ordinary heap instead, where their bounds are checked.
+// cost more than it saved. Room a row gives back (when it grows) is kept until the sheet goes.
+// Under the address sanitizer the rows come from the ordinary heap instead, where their bounds are checked.
+#include "platform/base/AlignedMapping.h"
+
 #include <cstddef>
 #include <vector>
 
 class CellArena {
 public:
-    static constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
-        true;
-#else
-        false;
-#endif
+    static constexpr bool kSanitized = kAddressSanitized;
     static constexpr std::size_t kFirstBlockBytes = 256u * 1024u;
     static constexpr std::size_t kBlockBytes = 2u * 1024u * 1024u;
     static constexpr std::size_t kAlignment = 16;

@@ -9,6 +9,7 @@
 // Each figure is given as wall time and as this thread's CPU time (on a busy machine the CPU time
 // shows the work apart from the waiting for a core). "--big" runs the large map only.
 #include "mapdoc/CMapDocument.h"
+#include "BenchMap.h"
 #include "mapview/MapCanvas.h"
 #include "tests/mapview/StandInShell.h"
 #include "platform/backend/HeadlessBackend.h"
@@ -25,24 +26,6 @@ namespace {
 
 constexpr int kRuns = 101;
 
-struct Stats {
-    double median = 0;
-    double p95 = 0;
-};
-
-Stats Summarise(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return Stats{ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 95 / 100)]};
-}
-
-double CpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 // Wall and CPU milliseconds of one call.
 struct Timing {
     double wall = 0;
@@ -51,36 +34,11 @@ struct Timing {
 
 template <class Work> Timing Measure(Work work)
 {
-    const double c = CpuMs();
+    const double c = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     work();
     return Timing{std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-                  CpuMs() - c};
-}
-
-void BuildMap(CMapDocument& doc, int leaves)
-{
-    const CString words[] = {Gbk("计划"), "Plan", Gbk("思考点"), "review", Gbk("第二阶段 phase"), "notes and ideas",
-                             Gbk("市场分析"), "budget 2027"};
-    int n = 0;
-    auto title = [&]() {
-        CString t = words[n % 8];
-        t.AppendFormat(" %d", n);
-        ++n;
-        return t;
-    };
-    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
-        for (int a = 0; a < 10; ++a) {
-            CTreeNode* first = doc.AppendChild(root, title(), 0x800080, true, false);
-            for (int b = 0; b < 10; ++b) {
-                CTreeNode* second = doc.AppendChild(first, title(), 0x800080, true, false);
-                for (int c = 0; c < leaves; ++c) {
-                    CTreeNode* leaf = doc.AppendChild(second, title(), 0x800080, true, false);
-                    if (n % 20 == 0)
-                        leaf->Memo = std::make_unique<CMemoNode>(Gbk("备注 memo line\nsecond"));
-                }
-            }
-        }
+                  ThreadCpuMs() - c};
 }
 
 void Report(const char* what, const std::vector<Timing>& runs, const char* goal)
@@ -104,7 +62,7 @@ void Run(headless::HeadlessBackend& backend, int leaves)
     CString text;
     {
         CMapDocument source;
-        BuildMap(source, leaves);
+        BuildBenchMap(source, leaves);
         text = source.ExportMapXml();
     }
     StandInShell shell;

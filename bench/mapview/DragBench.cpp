@@ -3,6 +3,7 @@
 // paints it), a 200-move pan drag (every move scrolls and paints), and the whole map exported as
 // PNG with the peak memory of the process during the export. Median and 95th percentile.
 #include "controls/XMessageBox.h"
+#include "BenchMap.h"
 #include "mapdoc/CMapDocument.h"
 #include "mapview/MapCanvas.h"
 #include "tests/mapview/StandInShell.h"
@@ -21,17 +22,6 @@ namespace {
 
 constexpr int kMoves = 200;
 
-struct Stats {
-    double median = 0;
-    double p95 = 0;
-};
-
-Stats Summarise(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return Stats{ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 95 / 100)]};
-}
-
 double Ms(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
@@ -44,39 +34,6 @@ double ProcessCpuMs()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-double ThreadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// Two sides of 10 branches with 10 children each and `leaves` leaves below every child.
-void BuildMap(CMapDocument& doc, int leaves)
-{
-    const CString words[] = {Gbk("计划"), "Plan", Gbk("思考点"), "review", Gbk("第二阶段 phase"), "notes and ideas",
-                             Gbk("市场分析"), "budget 2027"};
-    int n = 0;
-    auto title = [&]() {
-        CString t = words[n % 8];
-        t.AppendFormat(" %d", n);
-        ++n;
-        return t;
-    };
-    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
-        for (int a = 0; a < 10; ++a) {
-            CTreeNode* first = doc.AppendChild(root, title(), 0x800080, true, false);
-            for (int b = 0; b < 10; ++b) {
-                CTreeNode* second = doc.AppendChild(first, title(), 0x800080, true, false);
-                for (int c = 0; c < leaves; ++c) {
-                    CTreeNode* leaf = doc.AppendChild(second, title(), 0x800080, true, false);
-                    if (n % 20 == 0)
-                        leaf->Memo = std::make_unique<CMemoNode>(Gbk("备注 memo line\nsecond"));
-                }
-            }
-        }
 }
 
 // The process's peak resident size in KiB, and a reset of it (Linux).
@@ -140,7 +97,7 @@ int main(int argc, char** argv)
         boxes.Answer(IDOK);
     StandInShell shell;
     MapCanvas canvas(shell);
-    BuildMap(canvas.Document(), 24);
+    BuildBenchMap(canvas.Document(), 24);
     HWND hwnd = canvas.Create(nullptr, RECT{0, 0, 1280, 800}, 0);
     canvas.Painter().BlinkingOn = false;
     canvas.Document().CommitChange(1);

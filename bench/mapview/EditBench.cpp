@@ -5,6 +5,7 @@
 // paint, copy) of maps of 5,000, 20,000 and 80,000 nodes. Median and 95th percentile of each.
 #include "mapdoc/CMapDocument.h"
 #include "mapview/CBasicEdit.h"
+#include "BenchMap.h"
 #include "mapview/MapCanvas.h"
 #include "tests/mapview/StandInShell.h"
 #include "platform/backend/HeadlessBackend.h"
@@ -23,59 +24,9 @@ namespace {
 
 constexpr int kRuns = 50;
 
-struct Stats {
-    double median = 0;
-    double p95 = 0;
-};
-
-Stats Summarise(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return Stats{ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 95 / 100)]};
-}
-
 double Ms(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
-// CPU time of this thread in milliseconds: on a busy machine it shows the work apart from the
-// waiting for a core.
-double CpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// Two sides of 10 branches with 10 children each and `leaves` leaves below every child.
-CTreeNode* BuildMap(CMapDocument& doc, int leaves)
-{
-    const CString words[] = {Gbk("计划"), "Plan", Gbk("思考点"), "review", Gbk("第二阶段 phase"), "notes and ideas",
-                             Gbk("市场分析"), "budget 2027"};
-    int n = 0;
-    auto title = [&]() {
-        CString t = words[n % 8];
-        t.AppendFormat(" %d", n);
-        ++n;
-        return t;
-    };
-    CTreeNode* middle = nullptr;
-    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
-        for (int a = 0; a < 10; ++a) {
-            CTreeNode* first = doc.AppendChild(root, title(), 0x800080, true, false);
-            for (int b = 0; b < 10; ++b) {
-                CTreeNode* second = doc.AppendChild(first, title(), 0x800080, true, false);
-                for (int c = 0; c < leaves; ++c) {
-                    CTreeNode* leaf = doc.AppendChild(second, title(), 0x800080, true, false);
-                    if (n % 20 == 0)
-                        leaf->Memo = std::make_unique<CMemoNode>(Gbk("备注 memo line\nsecond"));
-                    if (root == doc.RightRoot && a == 0 && b == 0 && c == 3)
-                        middle = leaf;
-                }
-            }
-        }
-    return middle;
 }
 
 void Report(const char* what, const Stats& s, const char* goal)
@@ -97,7 +48,7 @@ int main(int argc, char** argv)
     CreateDirectory(folder.c_str(), nullptr);
     if (!framesOnly) {
         MapCanvas canvas(shell);
-        CTreeNode* anchor = BuildMap(canvas.Document(), 24);
+        CTreeNode* anchor = BuildBenchMap(canvas.Document(), 24)[5]; // a leaf of the first branch
         canvas.Document().SetDataFolder(folder.c_str());
         HWND hwnd = canvas.Create(nullptr, RECT{0, 0, 1280, 800}, 0);
         canvas.Painter().BlinkingOn = false;
@@ -164,19 +115,19 @@ int main(int argc, char** argv)
     // Whole frames of growing maps: the frame should not grow with the nodes that are not drawn.
     for (int leaves : framesOnly ? std::vector<int>{398} : std::vector<int>{24, 98, 398}) {
         MapCanvas canvas(shell);
-        BuildMap(canvas.Document(), leaves);
+        BuildBenchMap(canvas.Document(), leaves);
         HWND hwnd = canvas.Create(nullptr, RECT{0, 0, 1280, 800}, 0);
         canvas.Painter().BlinkingOn = false;
         backend.RunUntilIdle();
         std::vector<double> ms, cpu, edited, editedCpu;
         for (int i = 0; i < (framesOnly ? 101 : 21); ++i) {
-            const double c = CpuMs();
+            const double c = ThreadCpuMs();
             const auto start = std::chrono::steady_clock::now();
             InvalidateRect(hwnd, nullptr, TRUE);
             UpdateWindow(hwnd);
             if (i) {
                 ms.push_back(Ms(start));
-                cpu.push_back(CpuMs() - c);
+                cpu.push_back(ThreadCpuMs() - c);
             }
         }
         // A frame after one title changed: the layout runs again and measures that title only.
@@ -184,13 +135,13 @@ int main(int argc, char** argv)
         for (int i = 0; i < (framesOnly ? 101 : 21); ++i) {
             first->Title.Text += "x";
             canvas.Document().NodeChanged(first);
-            const double c = CpuMs();
+            const double c = ThreadCpuMs();
             const auto start = std::chrono::steady_clock::now();
             canvas.Invalidate();
             UpdateWindow(hwnd);
             if (i) {
                 edited.push_back(Ms(start));
-                editedCpu.push_back(CpuMs() - c);
+                editedCpu.push_back(ThreadCpuMs() - c);
             }
         }
         char what[96];

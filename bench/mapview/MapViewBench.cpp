@@ -4,6 +4,7 @@
 // frame (layout, paint, copy to the window's surface). Arguments meant for other benchmark
 // programs are ignored.
 #include "imaging/CxImage.h"
+#include "BenchMap.h"
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/MapText.h"
 #include "mapview/CanvasText.h"
@@ -40,31 +41,7 @@ std::string Png(int w, int h)
 
 std::vector<CTreeNode*> BuildMap(CMapDocument& doc)
 {
-    const CString words[] = {Gbk("计划"), "Plan", Gbk("思考点"), "review", Gbk("第二阶段 phase"), "notes and ideas",
-                             Gbk("市场分析"), "budget 2027"};
-    std::vector<CTreeNode*> all;
-    int n = 0;
-    auto title = [&]() {
-        CString t = words[n % 8];
-        t.AppendFormat(" %d", n);
-        ++n;
-        return t;
-    };
-    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
-        for (int a = 0; a < 10; ++a) {
-            CTreeNode* first = doc.AppendChild(root, title(), 0x800080, true, false);
-            all.push_back(first);
-            for (int b = 0; b < 10; ++b) {
-                CTreeNode* second = doc.AppendChild(first, title(), 0x800080, true, false);
-                all.push_back(second);
-                for (int c = 0; c < 24; ++c) {
-                    CTreeNode* leaf = doc.AppendChild(second, title(), 0x800080, true, false);
-                    if (n % 20 == 0)
-                        leaf->Memo = std::make_unique<CMemoNode>(Gbk("备注 memo line\nsecond"));
-                    all.push_back(leaf);
-                }
-            }
-        }
+    std::vector<CTreeNode*> all = BuildBenchMap(doc, 24);
     for (int i = 0; i < 100; ++i) {
         CLinkLine& line = doc.RelationLines[static_cast<size_t>(doc.TakeLineSlot())];
         line.Start = all[static_cast<size_t>(i * 37 % all.size())];
@@ -81,17 +58,6 @@ std::vector<CTreeNode*> BuildMap(CMapDocument& doc)
     for (int i = 0; i < 10; ++i)
         doc.AddImageNodeFromData(-500 + i * 110, 300, picture, "PNG");
     return all;
-}
-
-struct Stats {
-    double median = 0;
-    double p95 = 0;
-};
-
-Stats Summarise(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return Stats{ms[ms.size() / 2], ms[static_cast<size_t>(ms.size() * 95 / 100)]};
 }
 
 template <class Frame> Stats Time(Frame frame)
