@@ -189,7 +189,7 @@ TEST_F(MapHistory, NothingIsWrittenWithoutDataFolder)
     const auto before = std::filesystem::current_path();
     loose.CommitChange(1);
     EXPECT_EQ(loose.UndoList.size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists("/" + files::NativePath(loose.AutosaveName.view())));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path("/") / files::NativePath(loose.AutosaveName.view())));
     EXPECT_FALSE(std::filesystem::exists(before / files::NativePath(loose.AutosaveName.Mid(1).view())));
 }
 

@@ -38,7 +38,12 @@ public:
 
 private:
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
-    CString Title() { return CString("n" + std::to_string(Pick(1000))); }
+    CString Title()
+    {
+        CString t("n");
+        t.AppendFormat("%d", Pick(1000));
+        return t;
+    }
 
     CBasicNode* Any(NodeRegistry& registry)
     {

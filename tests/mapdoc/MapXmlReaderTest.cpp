@@ -18,9 +18,9 @@ namespace {
 void Dump(const TiXmlElement* e, std::string& out)
 {
     for (; e; e = e->NextSiblingElement()) {
-        out += "<" + std::string(e->Value());
+        out.append("<").append(e->Value());
         for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
-            out += " " + std::string(a->Name()) + "=[" + a->Value() + "]";
+            out.append(" ").append(a->Name()).append("=[").append(a->Value()).append("]");
         out += ">";
         Dump(e->FirstChildElement(), out);
         out += "</>";
@@ -30,9 +30,9 @@ void Dump(const TiXmlElement* e, std::string& out)
 void Dump(const MapXmlReader::Element* e, std::string& out)
 {
     for (; e; e = e->NextSiblingElement()) {
-        out += "<" + std::string(e->Name());
+        out.append("<").append(e->Name());
         for (size_t i = 0; i < e->AttributeCount(); ++i)
-            out += " " + std::string(e->Attributes()[i].name) + "=[" + e->Attributes()[i].value + "]";
+            out.append(" ").append(e->Attributes()[i].name).append("=[").append(e->Attributes()[i].value).append("]");
         out += ">";
         Dump(e->FirstChildElement(), out);
         out += "</>";
