@@ -316,7 +316,7 @@ TEST_F(BarCommandsWiring, ADayDoubleClickedOnTheCalendarPageListsItsMapsInTheDat
     // The left bar shows the date pane with that day's maps, each after its date line.
     EXPECT_EQ(Navigation().SelectedPage(), CMyBarLeft::kDates);
     char date[16];
-    std::snprintf(date, sizeof date, "@%04d%02d%02d", today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+    std::strftime(date, sizeof date, "@%Y%m%d", &today);
     EXPECT_EQ(Shown(Navigation().Dates().ResultLines()), (Lines{date, "noon#60", date, "one#61"}));
     ShowPage(CMyBarLeft::kDates, "date-pane-from-calendar-page.png");
 }
