@@ -19,9 +19,17 @@
 #include <agg_scanline_u.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -77,6 +85,17 @@ double BandThickness(const CurvePoints& p)
     return p.y0 >= p.y3 ? -d : d;
 }
 
+// The rows between the highest and the lowest point of a curve's hull, which holds the curve.
+double CurveTop(const CurvePoints& p)
+{
+    return std::min({p.y0, p.y1, p.y2, p.y3});
+}
+
+double CurveBottom(const CurvePoints& p)
+{
+    return std::max({p.y0, p.y1, p.y2, p.y3});
+}
+
 } // namespace
 
 struct CAggWrapper::Impl {
@@ -86,10 +105,33 @@ struct CAggWrapper::Impl {
     Rasterizer rasterizer;
     agg::scanline_u8 scanline;
     bool attached = false;
+    // What Attach was given, for the painters of a batch.
+    void* raw = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    // The rows this wrapper blends, when it paints one band of a batch.
+    int bandTop = 0;
+    int bandBottom = INT_MAX;
+    // The open batch, and the painters of its bands (kept with their rasterisers' room).
+    bool batching = false;
+    std::vector<Shape> kept;
+    long long keptRows = 0;
+    std::vector<std::unique_ptr<CAggWrapper>> bandPainters;
 
     void Render(const agg::rgba8& colour)
     {
-        agg::render_scanlines_aa_solid(rasterizer, scanline, base, colour);
+        if (bandTop <= 0 && bandBottom >= height) {
+            agg::render_scanlines_aa_solid(rasterizer, scanline, base, colour);
+            rasterizer.reset();
+            return;
+        }
+        // The shape was rasterised whole; only the scan lines of the band are swept and blended.
+        if (rasterizer.rewind_scanlines() && rasterizer.navigate_scanline(std::max(bandTop, rasterizer.min_y()))) {
+            scanline.reset(rasterizer.min_x(), rasterizer.max_x());
+            while (rasterizer.sweep_scanline(scanline) && scanline.y() < bandBottom)
+                agg::render_scanline_aa_solid(scanline, base, colour);
+        }
         rasterizer.reset();
     }
 
@@ -184,6 +226,7 @@ CAggWrapper::~CAggWrapper() = default;
 
 void CAggWrapper::Attach(void* pixels, int width, int height, int strideBytes)
 {
+    PaintKept();
     if (!pixels || width <= 0 || height <= 0) {
         Detach();
         return;
@@ -195,11 +238,18 @@ void CAggWrapper::Attach(void* pixels, int width, int height, int strideBytes)
     m_impl->base.reset_clipping(true);
     m_impl->rasterizer.clip_box(0, 0, width, height);
     m_impl->attached = true;
+    m_impl->raw = pixels;
+    m_impl->width = width;
+    m_impl->height = height;
+    m_impl->stride = strideBytes;
 }
 
 void CAggWrapper::Detach()
 {
+    PaintKept();
     m_impl->attached = false;
+    m_impl->raw = nullptr;
+    m_impl->width = m_impl->height = m_impl->stride = 0;
     m_impl->buffer.attach(nullptr, 0, 0, 0);
 }
 
@@ -208,8 +258,215 @@ bool CAggWrapper::IsAttached() const
     return m_impl->attached;
 }
 
+// ---- batches ------------------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<int> g_batchThreads{0};
+// A batch is shared out only when it is worth the threads: bands of some height, and about this
+// many rows of shapes in all (a shape counts the rows of the view it may reach).
+constexpr int kLeastBandRows = 64;
+constexpr long long kSharedRows = 8192;
+constexpr int kMostBatchThreads = 4;
+
+int UsableCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+// Threads kept for painting the bands of batches: one job at a time, whose bands the calling
+// thread shares with them; a second caller while a job runs paints its bands itself.
+class BandThreads {
+public:
+    ~BandThreads()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+    // Calls paint(band) once for every band from 0 to bands - 1, on up to `threads` threads.
+    void Run(size_t bands, size_t threads, const std::function<void(size_t)>& paint)
+    {
+        std::unique_lock job(m_job, std::try_to_lock);
+        if (!job.owns_lock() || !Grow(threads - 1)) {
+            for (size_t band = 0; band < bands; ++band)
+                paint(band);
+            return;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_paint = &paint;
+            m_bands = bands;
+            m_next = 0;
+            m_done = 0;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+        TakeBands();
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [&] { return m_done == m_bands; });
+        m_paint = nullptr;
+    }
+
+private:
+    // Starts threads until there are `count`; false when none could be had.
+    bool Grow(size_t count)
+    {
+        while (m_threads.size() < count) {
+            try {
+                m_threads.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        return !m_threads.empty();
+    }
+
+    void Serve()
+    {
+        unsigned long long seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stopping || m_generation != seen; });
+                if (m_stopping)
+                    return;
+                seen = m_generation;
+            }
+            TakeBands();
+        }
+    }
+
+    void TakeBands()
+    {
+        for (;;) {
+            size_t band = 0;
+            const std::function<void(size_t)>* paint = nullptr;
+            {
+                std::lock_guard lock(m_mutex);
+                if (!m_paint || m_next >= m_bands)
+                    return;
+                band = m_next++;
+                paint = m_paint;
+            }
+            (*paint)(band);
+            std::lock_guard lock(m_mutex);
+            if (++m_done == m_bands)
+                m_finished.notify_all();
+        }
+    }
+
+    std::mutex m_job;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    std::vector<std::thread> m_threads;
+    const std::function<void(size_t)>* m_paint = nullptr;
+    size_t m_bands = 0;
+    size_t m_next = 0;
+    size_t m_done = 0;
+    unsigned long long m_generation = 0;
+    bool m_stopping = false;
+};
+
+BandThreads& SharedBandThreads()
+{
+    static BandThreads threads;
+    return threads;
+}
+
+} // namespace
+
+void CAggWrapper::SetBatchThreads(int threads)
+{
+    g_batchThreads.store(std::max(0, threads));
+}
+
+int CAggWrapper::BatchThreads()
+{
+    const int chosen = g_batchThreads.load();
+    if (chosen > 0)
+        return chosen;
+    static const int usable = UsableCpus();
+    return std::min(usable, kMostBatchThreads);
+}
+
+void CAggWrapper::BeginBatch()
+{
+    PaintKept();
+    m_impl->batching = true;
+}
+
+void CAggWrapper::EndBatch()
+{
+    PaintKept();
+    m_impl->batching = false;
+}
+
+bool CAggWrapper::Keep(double top, double bottom, Shape shape)
+{
+    Impl& m = *m_impl;
+    if (!m.batching)
+        return false;
+    // The rows of the view the shape may reach, for the work the batch is judged by.
+    top = Near(top), bottom = Near(bottom);
+    const double from = std::clamp(std::min(top, bottom), 0.0, static_cast<double>(m.height));
+    const double to = std::clamp(std::max(top, bottom), 0.0, static_cast<double>(m.height));
+    m.keptRows += static_cast<long long>(to - from) + 1;
+    m.kept.push_back(std::move(shape));
+    return true;
+}
+
+void CAggWrapper::PaintKept()
+{
+    Impl& m = *m_impl;
+    if (m.kept.empty())
+        return;
+    std::vector<Shape> shapes;
+    shapes.swap(m.kept);
+    const long long rows = m.keptRows;
+    m.keptRows = 0;
+    const bool batching = m.batching;
+    m.batching = false;
+    const int threads = rows >= kSharedRows ? std::min(BatchThreads(), m.height / kLeastBandRows) : 1;
+    if (threads <= 1 || !m.attached) {
+        for (const Shape& shape : shapes)
+            shape(*this);
+    } else {
+        while (m.bandPainters.size() < static_cast<size_t>(threads))
+            m.bandPainters.push_back(std::make_unique<CAggWrapper>());
+        for (int i = 0; i < threads; ++i) {
+            CAggWrapper& painter = *m.bandPainters[static_cast<size_t>(i)];
+            painter.Attach(m.raw, m.width, m.height, m.stride);
+            painter.m_impl->bandTop = static_cast<int>(static_cast<long long>(m.height) * i / threads);
+            painter.m_impl->bandBottom = static_cast<int>(static_cast<long long>(m.height) * (i + 1) / threads);
+        }
+        SharedBandThreads().Run(static_cast<size_t>(threads), static_cast<size_t>(threads), [&](size_t band) {
+            for (const Shape& shape : shapes)
+                shape(*m.bandPainters[band]);
+        });
+    }
+    // The room of the list is kept for the next batch.
+    shapes.clear();
+    m.kept.swap(shapes);
+    m.batching = batching;
+}
+
 void CAggWrapper::DrawLine(double x1, double y1, double x2, double y2, double width, int r, int g, int b, double opacity)
 {
+    if (m_impl->batching &&
+        Keep(std::min(y1, y2) - width, std::max(y1, y2) + width,
+             [=](CAggWrapper& w) { w.DrawLine(x1, y1, x2, y2, width, r, g, b, opacity); }))
+        return;
     agg::path_storage path;
     path.move_to(Near(x1), Near(y1));
     path.line_to(Near(x2), Near(y2));
@@ -218,6 +475,7 @@ void CAggWrapper::DrawLine(double x1, double y1, double x2, double y2, double wi
 
 void CAggWrapper::DrawDashedLine(double x1, double y1, double x2, double y2, double width, int r, int g, int b)
 {
+    PaintKept();
     agg::path_storage path;
     path.move_to(Near(x1), Near(y1));
     path.line_to(Near(x2), Near(y2));
@@ -226,6 +484,7 @@ void CAggWrapper::DrawDashedLine(double x1, double y1, double x2, double y2, dou
 
 void CAggWrapper::DrawPolyline(const CurvePoints& p, double width, int r, int g, int b)
 {
+    PaintKept();
     agg::path_storage path;
     AddPolyline(path, p);
     m_impl->StrokeOpen(path, width, Colour(r, g, b, 1.0, 256), false);
@@ -233,6 +492,7 @@ void CAggWrapper::DrawPolyline(const CurvePoints& p, double width, int r, int g,
 
 void CAggWrapper::DrawDashedPolyline(const CurvePoints& p, double width, int r, int g, int b)
 {
+    PaintKept();
     agg::path_storage path;
     AddPolyline(path, p);
     m_impl->StrokeOpen(path, width, Colour(r, g, b, 1.0, 256), true);
@@ -240,6 +500,9 @@ void CAggWrapper::DrawDashedPolyline(const CurvePoints& p, double width, int r, 
 
 void CAggWrapper::DrawCurve(const CurvePoints& p, double width, int r, int g, int b, double opacity)
 {
+    if (m_impl->batching && Keep(CurveTop(p) - width, CurveBottom(p) + width,
+                                 [=](CAggWrapper& w) { w.DrawCurve(p, width, r, g, b, opacity); }))
+        return;
     agg::path_storage path;
     AddCurve(path, p);
     m_impl->StrokePath(path, width, Colour(r, g, b, opacity, 256), false);
@@ -247,13 +510,17 @@ void CAggWrapper::DrawCurve(const CurvePoints& p, double width, int r, int g, in
 
 void CAggWrapper::DrawDashedBezier(const CurvePoints& p, double width, int r, int g, int b, double opacity)
 {
+    PaintKept();
     agg::path_storage path;
     AddCurve(path, p);
     m_impl->StrokePath(path, width, Colour(r, g, b, opacity, 256), true);
 }
 
-void CAggWrapper::DrawTaperedCurve(const CurvePoints& p, double, int r, int g, int b, double opacity)
+void CAggWrapper::DrawTaperedCurve(const CurvePoints& p, double width, int r, int g, int b, double opacity)
 {
+    if (m_impl->batching && Keep(CurveTop(p) - std::fabs(BandThickness(p)), CurveBottom(p) + std::fabs(BandThickness(p)),
+                                 [=](CAggWrapper& w) { w.DrawTaperedCurve(p, width, r, g, b, opacity); }))
+        return;
     const double d = BandThickness(p);
     agg::path_storage path;
     AddCurve(path, p);
@@ -266,6 +533,10 @@ void CAggWrapper::DrawTaperedCurve(const CurvePoints& p, double, int r, int g, i
 void CAggWrapper::DrawRoundRect(double x1, double y1, double x2, double y2, double radius, double width, int r, int g,
                                 int b)
 {
+    if (m_impl->batching &&
+        Keep(std::min(y1, y2) - width, std::max(y1, y2) + width,
+             [=](CAggWrapper& w) { w.DrawRoundRect(x1, y1, x2, y2, radius, width, r, g, b); }))
+        return;
     agg::rounded_rect shape(Near(x1), Near(y1), Near(x2), Near(y2), radius);
     shape.normalize_radius();
     m_impl->Stroke(shape, width, Colour(r, g, b, 1.0, 256), false);
@@ -274,6 +545,7 @@ void CAggWrapper::DrawRoundRect(double x1, double y1, double x2, double y2, doub
 void CAggWrapper::DrawDashedRoundRect(double x1, double y1, double x2, double y2, double radius, double width, int r,
                                       int g, int b, double opacity)
 {
+    PaintKept();
     agg::rounded_rect shape(Near(x1), Near(y1), Near(x2), Near(y2), radius);
     shape.normalize_radius();
     m_impl->Stroke(shape, width, Colour(r, g, b, opacity, 255), true);
@@ -282,6 +554,7 @@ void CAggWrapper::DrawDashedRoundRect(double x1, double y1, double x2, double y2
 void CAggWrapper::FillRoundRect(double x1, double y1, double x2, double y2, double radius, int r, int g, int b,
                                 double opacity)
 {
+    PaintKept();
     agg::rounded_rect shape(Near(x1), Near(y1), Near(x2), Near(y2), radius);
     shape.normalize_radius();
     m_impl->Fill(shape, Colour(r, g, b, opacity, 256));
@@ -290,12 +563,14 @@ void CAggWrapper::FillRoundRect(double x1, double y1, double x2, double y2, doub
 void CAggWrapper::DrawEllipse(double cx, double cy, double rx, double ry, double, double width, int r, int g, int b,
                               double opacity)
 {
+    PaintKept();
     agg::ellipse shape(Near(cx), Near(cy), std::min(std::fabs(rx), kFar), std::min(std::fabs(ry), kFar));
     m_impl->Stroke(shape, width, Colour(r, g, b, opacity, 256), false);
 }
 
 void CAggWrapper::FillEllipse(double cx, double cy, double rx, double ry, double, int r, int g, int b, double opacity)
 {
+    PaintKept();
     agg::ellipse shape(Near(cx), Near(cy), std::min(std::fabs(rx), kFar), std::min(std::fabs(ry), kFar));
     m_impl->Fill(shape, Colour(r, g, b, opacity, 256));
 }
@@ -303,6 +578,7 @@ void CAggWrapper::FillEllipse(double cx, double cy, double rx, double ry, double
 void CAggWrapper::FillBubble(double x1, double y1, double x2, double y2, double corner, double pointerX, int r, int g,
                              int b)
 {
+    PaintKept();
     x1 = Near(x1), y1 = Near(y1), x2 = Near(x2), y2 = Near(y2);
     if (x2 < x1)
         std::swap(x1, x2);
@@ -332,6 +608,7 @@ void CAggWrapper::FillBubble(double x1, double y1, double x2, double y2, double 
 void CAggWrapper::DrawText(const CurvePoints& p, double, int r, int g, int b, double opacity, const CString& text,
                            const CString& style, const CString& face, int pointTenths)
 {
+    PaintKept();
     if (!m_impl->attached || text.IsEmpty())
         return;
     // The curve as a polyline with the running length at each vertex.
@@ -413,6 +690,7 @@ void CAggWrapper::DrawText(const CurvePoints& p, double, int r, int g, int b, do
 void CAggWrapper::DrawDashedRoundRectColor(double x1, double y1, double x2, double y2, double radius, double width,
                                            COLORREF color, double opacity)
 {
+    PaintKept();
     DrawDashedRoundRect(x1, y1, x2, y2, radius, width, Channel(GetRValue(color)), Channel(GetGValue(color)),
                         Channel(GetBValue(color)), opacity);
 }
@@ -420,6 +698,7 @@ void CAggWrapper::DrawDashedRoundRectColor(double x1, double y1, double x2, doub
 void CAggWrapper::FillRoundRectColor(double x1, double y1, double x2, double y2, double radius, COLORREF color,
                                      double opacity)
 {
+    PaintKept();
     FillRoundRect(x1, y1, x2, y2, radius, Channel(GetRValue(color)), Channel(GetGValue(color)),
                   Channel(GetBValue(color)), opacity);
 }
@@ -427,6 +706,7 @@ void CAggWrapper::FillRoundRectColor(double x1, double y1, double x2, double y2,
 void CAggWrapper::FillBubbleColor(double x1, double y1, double x2, double y2, double corner, double pointerX,
                                   COLORREF color)
 {
+    PaintKept();
     FillBubble(x1, y1, x2, y2, corner, pointerX, Channel(GetRValue(color)), Channel(GetGValue(color)),
                Channel(GetBValue(color)));
 }

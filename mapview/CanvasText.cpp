@@ -210,8 +210,9 @@ SIZE MeasureNodeText(TextMeasurer& m, const CBasicNode* node, int zoom, bool cen
         return SIZE{0, 0};
     const int tenths = ZoomedPointSize(zoom, node->Size);
     const bool collapsed = (node->Password & kFirstLineOnly) != 0;
-    const CString& title = node->Title.Text;
-    SIZE s = MeasureLines(m, title.IsEmpty() ? CString(kEmptyLine) : title, node->Font, tenths, collapsed, collapsed);
+    static const CString emptyTitle(kEmptyLine);
+    const CString& title = node->Title.Text.IsEmpty() ? emptyTitle : node->Title.Text;
+    SIZE s = MeasureLines(m, title, node->Font, tenths, collapsed, collapsed);
     if (node->Symbol.Shown) {
         if (node->Layout[5]) {
             s.cy += node->IconHeight + 10;
