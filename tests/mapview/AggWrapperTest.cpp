@@ -155,7 +155,7 @@ void DrawFan(CAggWrapper& agg)
 {
     for (int i = 0; i < 48; ++i) {
         const double ty = -4000.0 + i * 180.0;
-        const CurvePoints p{20, 150, 90, 150, 90, ty, 160 + i % 5, ty};
+        const CurvePoints p{20, 150, 90, 150, 90, ty, 160.0 + i % 5, ty};
         const int r = (i * 53) % 257, g = (i * 97) % 257, b = (i * 31) % 257;
         agg.DrawCurve(p, 2, r, g, b, i % 3 ? 1.0 : 0.6);
         agg.DrawRoundRect(160 + i % 5, ty - 8, 230, ty + 8, 10, 2, b, r, g);
@@ -191,9 +191,13 @@ TEST(AggWrapper, BatchPaintsTheSamePixelsOnAnyNumberOfThreads)
         EXPECT_EQ(differing, 0u) << threads << " threads";
     }
     CAggWrapper::SetBatchThreads(0);
-    // Something was drawn across the whole height.
-    EXPECT_NE(one.At(90, 2), 0xFFFFFFu);
-    EXPECT_NE(one.At(90, 297), 0xFFFFFFu);
+    // The fan crosses the whole height, so every band had its part to paint.
+    for (int y : {2, 100, 200, 297}) {
+        int drawn = 0;
+        for (int x = 0; x < one.w; ++x)
+            drawn += one.At(x, y) != 0xFFFFFFu;
+        EXPECT_GT(drawn, 0) << y;
+    }
 }
 
 // Kept shapes are painted when the batch ends, and before a wrapper is pointed elsewhere.

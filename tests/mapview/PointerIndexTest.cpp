@@ -36,8 +36,9 @@ TEST(PointerIndex, AgreesWithAMapThroughSetsAndErasures)
                 const size_t* found = index.Find(probe);
                 const auto want = expected.find(probe);
                 ASSERT_EQ(found != nullptr, want != expected.end()) << at;
-                if (found)
+                if (found) {
                     EXPECT_EQ(*found, want->second);
+                }
             }
         }
     }
