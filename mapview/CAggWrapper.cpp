@@ -96,6 +96,86 @@ double CurveBottom(const CurvePoints& p)
     return std::max({p.y0, p.y1, p.y2, p.y3});
 }
 
+// Hands an outline to the rasteriser for a painter that blends only the rows [top, bottom) of
+// the bitmap. The rasteriser works out a row's coverage from the edges that cross that row alone,
+// so every edge that reaches near the band is handed on exactly as it is, and so is the point it
+// starts from; a run of edges that stays wholly above (or below) the band is flattened onto a
+// line a little above (below) it, where it crosses no row and costs nothing, with upright joins
+// back to the true points that stay outside the band as well. The rows of the band then get
+// exactly the cells of the whole outline, without the work of the rows far from it.
+class BandOutline {
+public:
+    BandOutline(Rasterizer& rasterizer, int top, int bottom)
+        : m_ras(rasterizer), m_above(top - 2.0), m_below(bottom + 2.0)
+    {
+    }
+
+    void Add(double x, double y, unsigned command)
+    {
+        if (agg::is_move_to(command)) {
+            Close();
+            m_startX = m_x = x, m_startY = m_y = y;
+            m_side = SideOf(y);
+            m_flat = m_side != 0;
+            m_startFlat = m_flat;
+            m_ras.add_vertex(x, m_flat ? Line(m_side) : y, command);
+            m_open = true;
+        } else if (agg::is_vertex(command)) {
+            LineTo(x, y);
+        } else {
+            if (agg::is_end_poly(command))
+                Close();
+            m_ras.add_vertex(x, y, command);
+        }
+    }
+
+    void Finish() { Close(); }
+
+private:
+    // -1 above the band, 1 below it, 0 near enough to count.
+    int SideOf(double y) const { return y < m_above ? -1 : (y > m_below ? 1 : 0); }
+    double Line(int side) const { return side < 0 ? m_above : m_below; }
+
+    void LineTo(double x, double y)
+    {
+        const int side = SideOf(y);
+        if (side != 0 && side == m_side) {
+            if (!m_flat)
+                m_ras.line_to_d(m_x, Line(side));
+            m_ras.line_to_d(x, Line(side));
+            m_flat = true;
+        } else {
+            if (m_flat)
+                m_ras.line_to_d(m_x, m_y);
+            m_ras.line_to_d(x, y);
+            m_flat = false;
+        }
+        m_x = x, m_y = y, m_side = side;
+    }
+
+    // The closing edge back to the start, as the rasteriser would add it, then back onto the
+    // point the outline was started from, so that its own closing adds nothing.
+    void Close()
+    {
+        if (!m_open)
+            return;
+        LineTo(m_startX, m_startY);
+        if (m_flat != m_startFlat)
+            m_ras.line_to_d(m_startX, m_startFlat ? Line(SideOf(m_startY)) : m_startY);
+        m_flat = m_startFlat;
+        m_open = false;
+    }
+
+    Rasterizer& m_ras;
+    double m_above;
+    double m_below;
+    double m_startX = 0, m_startY = 0, m_x = 0, m_y = 0;
+    int m_side = 0;
+    bool m_flat = false;
+    bool m_startFlat = false;
+    bool m_open = false;
+};
+
 } // namespace
 
 struct CAggWrapper::Impl {
@@ -151,8 +231,15 @@ struct CAggWrapper::Impl {
         double x = 0.0;
         double y = 0.0;
         source.rewind(0);
+        if (bandTop <= 0 && bandBottom >= height) {
+            for (unsigned command = source.vertex(&x, &y); !agg::is_stop(command); command = source.vertex(&x, &y))
+                rasterizer.add_vertex(x, y, command);
+            return;
+        }
+        BandOutline band(rasterizer, bandTop, bandBottom);
         for (unsigned command = source.vertex(&x, &y); !agg::is_stop(command); command = source.vertex(&x, &y))
-            rasterizer.add_vertex(x, y, command);
+            band.Add(x, y, command);
+        band.Finish();
     }
 
     // Open paths are cut to the bitmap (with a margin for the pen) before they are stroked: a
@@ -187,11 +274,11 @@ struct CAggWrapper::Impl {
             dash.add_dash(6, 3);
             agg::conv_stroke<agg::conv_dash<Source>> stroke(dash);
             stroke.width(width);
-            rasterizer.add_path(stroke);
+            AddPath(stroke);
         } else {
             agg::conv_stroke<Source> stroke(source);
             stroke.width(width);
-            rasterizer.add_path(stroke);
+            AddPath(stroke);
         }
         Render(colour);
     }
@@ -279,9 +366,16 @@ int UsableCpus()
 }
 
 // Threads kept for painting the bands of batches: one job at a time, whose bands the calling
-// thread shares with them; a second caller while a job runs paints its bands itself.
+// thread shares with them. Every band a thread takes costs it the rasterising of every shape, so
+// the calling thread, once done with its first band, takes all the bands no thread has taken yet
+// as one (on a busy machine the threads may not have woken by then); a second caller while a job
+// runs paints all its bands as one itself.
 class BandThreads {
 public:
+    // Paints the rows of bands [first, end) with the painter numbered `slot` (each slot is used
+    // by one thread at a time, and there are at most as many slots as bands).
+    using Work = std::function<void(size_t first, size_t end, size_t slot)>;
+
     ~BandThreads()
     {
         {
@@ -293,13 +387,11 @@ public:
             t.join();
     }
 
-    // Calls paint(band) once for every band from 0 to bands - 1, on up to `threads` threads.
-    void Run(size_t bands, size_t threads, const std::function<void(size_t)>& paint)
+    void Run(size_t bands, size_t threads, const Work& paint)
     {
         std::unique_lock job(m_job, std::try_to_lock);
         if (!job.owns_lock() || !Grow(threads - 1)) {
-            for (size_t band = 0; band < bands; ++band)
-                paint(band);
+            paint(0, bands, 0);
             return;
         }
         {
@@ -308,10 +400,11 @@ public:
             m_bands = bands;
             m_next = 0;
             m_done = 0;
+            m_slots = 0;
             ++m_generation;
         }
         m_wake.notify_all();
-        TakeBands();
+        TakeBands(true);
         std::unique_lock lock(m_mutex);
         m_finished.wait(lock, [&] { return m_done == m_bands; });
         m_paint = nullptr;
@@ -342,25 +435,29 @@ private:
                     return;
                 seen = m_generation;
             }
-            TakeBands();
+            TakeBands(false);
         }
     }
 
-    void TakeBands()
+    void TakeBands(bool caller)
     {
-        for (;;) {
-            size_t band = 0;
-            const std::function<void(size_t)>* paint = nullptr;
+        for (bool first = true;; first = false) {
+            size_t from = 0, end = 0, slot = 0;
+            const Work* paint = nullptr;
             {
                 std::lock_guard lock(m_mutex);
                 if (!m_paint || m_next >= m_bands)
                     return;
-                band = m_next++;
+                from = m_next;
+                end = caller && !first ? m_bands : from + 1;
+                m_next = end;
+                slot = m_slots++;
                 paint = m_paint;
             }
-            (*paint)(band);
+            (*paint)(from, end, slot);
             std::lock_guard lock(m_mutex);
-            if (++m_done == m_bands)
+            m_done += end - from;
+            if (m_done == m_bands)
                 m_finished.notify_all();
         }
     }
@@ -370,10 +467,11 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_finished;
     std::vector<std::thread> m_threads;
-    const std::function<void(size_t)>* m_paint = nullptr;
+    const Work* m_paint = nullptr;
     size_t m_bands = 0;
     size_t m_next = 0;
     size_t m_done = 0;
+    size_t m_slots = 0;
     unsigned long long m_generation = 0;
     bool m_stopping = false;
 };
@@ -444,16 +542,19 @@ void CAggWrapper::PaintKept()
     } else {
         while (m.bandPainters.size() < static_cast<size_t>(threads))
             m.bandPainters.push_back(std::make_unique<CAggWrapper>());
-        for (int i = 0; i < threads; ++i) {
-            CAggWrapper& painter = *m.bandPainters[static_cast<size_t>(i)];
-            painter.Attach(m.raw, m.width, m.height, m.stride);
-            painter.m_impl->bandTop = static_cast<int>(static_cast<long long>(m.height) * i / threads);
-            painter.m_impl->bandBottom = static_cast<int>(static_cast<long long>(m.height) * (i + 1) / threads);
-        }
-        SharedBandThreads().Run(static_cast<size_t>(threads), static_cast<size_t>(threads), [&](size_t band) {
-            for (const Shape& shape : shapes)
-                shape(*m.bandPainters[band]);
-        });
+        for (int i = 0; i < threads; ++i)
+            m.bandPainters[static_cast<size_t>(i)]->Attach(m.raw, m.width, m.height, m.stride);
+        auto rowOf = [&](size_t band) {
+            return static_cast<int>(static_cast<long long>(m.height) * static_cast<long long>(band) / threads);
+        };
+        SharedBandThreads().Run(static_cast<size_t>(threads), static_cast<size_t>(threads),
+                                [&](size_t first, size_t end, size_t slot) {
+                                    CAggWrapper& painter = *m.bandPainters[slot];
+                                    painter.m_impl->bandTop = rowOf(first);
+                                    painter.m_impl->bandBottom = rowOf(end);
+                                    for (const Shape& shape : shapes)
+                                        shape(painter);
+                                });
     }
     // The room of the list is kept for the next batch.
     shapes.clear();

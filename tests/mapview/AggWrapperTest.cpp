@@ -153,16 +153,18 @@ namespace {
 // first) among them, in several colours and opacities.
 void DrawFan(CAggWrapper& agg)
 {
-    for (int i = 0; i < 48; ++i) {
-        const double ty = -4000.0 + i * 180.0;
-        const CurvePoints p{20, 150, 90, 150, 90, ty, 160.0 + i % 5, ty};
+    for (int i = 0; i < 160; ++i) {
+        // From above the bitmap or below it, alternately, to targets spread far above and below.
+        const double sy = i % 2 ? -300.0 : 600.0;
+        const double ty = -4000.0 + i * 53.0;
+        const CurvePoints p{20, sy, 90, sy, 90, ty, 160.0 + i % 5, ty};
         const int r = (i * 53) % 257, g = (i * 97) % 257, b = (i * 31) % 257;
         agg.DrawCurve(p, 2, r, g, b, i % 3 ? 1.0 : 0.6);
         agg.DrawRoundRect(160 + i % 5, ty - 8, 230, ty + 8, 10, 2, b, r, g);
         agg.DrawLine(160, ty + 9, 240, ty + 9, 2, g, b, r, 1.0);
         if (i % 7 == 0)
             agg.DrawTaperedCurve(p, 2, r, b, g, 0.8);
-        if (i == 20)
+        if (i == 80)
             agg.FillEllipse(120, 140, 30, 60, 0, 0, 128, 256, 0.7);
     }
 }
