@@ -5,6 +5,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GlyphBlend.h"
 #include "platform/gdi/PixelBlender.h"
+#include "platform/gdi/ThinLineRenderer.h"
 
 #include <agg_conv_curve.h>
 #include <agg_conv_dash.h>
@@ -423,10 +424,26 @@ private:
         ThinLines(Base& base, agg::line_profile_aa& profile) : spans(base), renderer(spans, profile), lines(renderer) {}
     };
 
-    ThinLines<BaseRenderer>& Thin(BaseRenderer& base)
+    // The common one-rectangle clip draws through our own thin-line renderer, straight into the
+    // pixels of the band.
+    struct DirectThinLines {
+        ThinLineRenderer renderer;
+        agg::rasterizer_outline_aa<ThinLineRenderer> lines;
+        DirectThinLines(agg::rendering_buffer& pixels, agg::line_profile_aa& profile)
+            : renderer(pixels, profile), lines(renderer)
+        {
+        }
+    };
+
+    DirectThinLines& Thin(BaseRenderer& base)
     {
-        if (!m_thinSingle)
-            m_thinSingle = std::make_unique<ThinLines<BaseRenderer>>(base, m_profile);
+        if (!m_thinSingle) {
+            m_thinSingle = std::make_unique<DirectThinLines>(m_buffer, m_profile);
+            if (base.xmin() > base.xmax() || base.ymin() > base.ymax())
+                m_thinSingle->renderer.NoPixels();
+            else
+                m_thinSingle->renderer.PixelBox(base.xmin(), base.ymin(), base.xmax(), base.ymax());
+        }
         return *m_thinSingle;
     }
     ThinLines<MultiClipRenderer>& Thin(MultiClipRenderer& base)
@@ -454,7 +471,9 @@ private:
                 outline.clip_box(box.left - 2, box.top - 2, box.right + 2, box.bottom + 2);
             // A segment's pixels lie within its width (rounded up) plus the few pixels the
             // renderer steps past each end, and a pixel either way for rounding.
-            outline.rows(m_top, m_bottom, 2 * static_cast<int>(std::ceil(c.width)) + 6);
+            // (Our own renderer keeps to the band's pixel box by itself.)
+            if constexpr (!std::is_same_v<std::decay_t<decltype(outline)>, ThinLineRenderer>)
+                outline.rows(m_top, m_bottom, 2 * static_cast<int>(std::ceil(c.width)) + 6);
             auto& lines = thinLines.lines;
             lines.round_cap(c.cap == AggCanvas::Cap::Round);
             // At these widths a join is under a pixel, so every join is drawn as a mitre, which
@@ -531,7 +550,7 @@ private:
     ScratchLease m_scratch;
     agg::line_profile_aa m_profile;  // thin-line profile for the last width used
     double m_profileWidth = -1;
-    std::unique_ptr<ThinLines<BaseRenderer>> m_thinSingle;
+    std::unique_ptr<DirectThinLines> m_thinSingle;
     std::unique_ptr<ThinLines<MultiClipRenderer>> m_thinMulti;
 };
 

@@ -101,9 +101,6 @@ public:
     }
 
 private:
-    static constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
-    static constexpr uint64_t kHalf = 0x0080008000800080ull;
-
     uint32_t* Pixels(int x, int y) { return reinterpret_cast<uint32_t*>(row_ptr(y)) + x; }
 
     // Shapes are painted a row at a time, and the same columns of the rows below are a stride of
@@ -115,6 +112,11 @@ private:
         if (y + 2 < static_cast<int>(height()))
             __builtin_prefetch(Pixels(x, y + 2), 1);
     }
+
+public:
+    // The lane arithmetic, shared with the thin-line renderer, which blends its pixels itself.
+    static constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    static constexpr uint64_t kHalf = 0x0080008000800080ull;
 
     // The colour as a pixel of this format reads as a 32-bit word: 0xAARRGGBB.
     static uint32_t Packed(const color_type& c)

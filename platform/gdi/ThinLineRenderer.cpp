@@ -1,0 +1,667 @@
+#include "platform/gdi/ThinLineRenderer.h"
+
+#include <agg_clip_liang_barsky.h>
+#include <agg_ellipse_bresenham.h>
+#include <agg_math.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace gdi {
+
+namespace {
+
+constexpr int kShift = agg::line_subpixel_shift;
+constexpr int kScale = agg::line_subpixel_scale;
+constexpr int kMask = agg::line_subpixel_mask;
+// The most pixels on either side of a line that the coverage table reaches.
+constexpr int kMaxHalfWidth = 64;
+// How many steps ahead along a line its pixels are fetched.
+constexpr int kAhead = 6;
+
+// Which ends of a segment a join cuts: the stroke's neighbouring segment owns the pixels beyond
+// the bisectrix of the angle there. An open end stops where the pixels' coverage runs out.
+enum : int { kOpen = 0, kStartJoin = 1, kEndJoin = 2, kBothJoins = 3 };
+
+// The distances of a pixel centre to the line and to the bisectrices of its joined ends, kept
+// up to date step by step: AGG's interpolators, one for each combination of joined ends.
+template <int Ends>
+struct Distances;
+template <>
+struct Distances<kOpen> {
+    using Type = agg::distance_interpolator1;
+    static Type Make(const agg::line_parameters& lp, int, int, int, int, int x, int y)
+    {
+        return Type(lp.x1, lp.y1, lp.x2, lp.y2, x, y);
+    }
+};
+template <>
+struct Distances<kStartJoin> {
+    using Type = agg::distance_interpolator2;
+    static Type Make(const agg::line_parameters& lp, int sx, int sy, int, int, int x, int y)
+    {
+        return Type(lp.x1, lp.y1, lp.x2, lp.y2, sx, sy, x, y);
+    }
+};
+template <>
+struct Distances<kEndJoin> {
+    using Type = agg::distance_interpolator2;
+    static Type Make(const agg::line_parameters& lp, int, int, int ex, int ey, int x, int y)
+    {
+        return Type(lp.x1, lp.y1, lp.x2, lp.y2, ex, ey, x, y, 0);
+    }
+};
+template <>
+struct Distances<kBothJoins> {
+    using Type = agg::distance_interpolator3;
+    static Type Make(const agg::line_parameters& lp, int sx, int sy, int ex, int ey, int x, int y)
+    {
+        return Type(lp.x1, lp.y1, lp.x2, lp.y2, sx, sy, ex, ey, x, y);
+    }
+};
+
+// Walks one segment a pixel at a time along its longer axis. At each step it finds the pixel
+// centre's distance to the line, then blends the run of pixels across the line (a column for a
+// mostly horizontal segment, a row for a mostly vertical one) whose distance the line's profile
+// covers and which lie on this segment's side of each joined end. With `Clip`, each pixel is
+// tested against the renderer's pixel box; without, the segment lies wholly inside it.
+template <int Ends, bool Clip>
+class SegmentWalker {
+public:
+    SegmentWalker(ThinLineRenderer& ren, const agg::line_parameters& lp, int sx, int sy, int ex, int ey)
+        : m_ren(ren), m_lp(lp),
+          m_along(lp.vertical ? agg::line_dbl_hr(lp.x2 - lp.x1) : agg::line_dbl_hr(lp.y2 - lp.y1),
+                  lp.vertical ? std::abs(lp.y2 - lp.y1) : std::abs(lp.x2 - lp.x1) + 1),
+          m_di(Distances<Ends>::Make(lp, sx, sy, ex, ey, lp.x1 & ~kMask, lp.y1 & ~kMask)),
+          m_len(lp.vertical == (lp.inc > 0) ? -lp.len : lp.len), m_x(lp.x1 >> kShift), m_y(lp.y1 >> kShift),
+          m_oldX(m_x), m_oldY(m_y),
+          m_count(lp.vertical ? std::abs((lp.y2 >> kShift) - m_y) : std::abs((lp.x2 >> kShift) - m_x)),
+          m_width(ren.subpixel_width()), m_maxExtent((m_width + kMask) >> kShift)
+    {
+        // Distances across the line of the pixels 0, 1, 2 ... away from its centre pixel, up to
+        // two pixels past the line's width; a large value closes the table.
+        agg::dda2_line_interpolator across(0, lp.vertical ? (lp.dy << kShift) : (lp.dx << kShift), lp.len);
+        const int stop = m_width + 2 * kScale;
+        int i = 0;
+        for (; i < kMaxHalfWidth; ++i) {
+            m_dist[i] = across.y();
+            if (m_dist[i] >= stop)
+                break;
+            ++across;
+        }
+        m_dist[i] = 0x7FFF0000;
+
+        if constexpr ((Ends & kStartJoin) != 0)
+            WalkBack();
+        m_along.adjust_forward();
+        if constexpr ((Ends & kEndJoin) != 0)
+            m_step -= m_maxExtent;
+        m_ahead = m_along;
+        for (int i = 0; i < kAhead; ++i)
+            ++m_ahead;
+    }
+
+    void Run()
+    {
+        if constexpr (Ends == kOpen)
+            if (m_count == 0)
+                return;
+        if (m_lp.vertical)
+            while (Step<true>()) {
+            }
+        else
+            while (Step<false>()) {
+            }
+    }
+
+private:
+    int DistStart() const
+    {
+        if constexpr ((Ends & kStartJoin) != 0)
+            return m_di.dist_start();
+        return 0;
+    }
+    int DistEnd() const
+    {
+        if constexpr ((Ends & kEndJoin) != 0)
+            return m_di.dist_end();
+        return 0;
+    }
+    // How the distances to the start and end bisectrices change per pixel across the line,
+    // towards larger x (vertical segments) or larger y (horizontal ones).
+    int StartAcross(bool vertical) const
+    {
+        if constexpr ((Ends & kStartJoin) != 0)
+            return vertical ? m_di.dy_start() : -m_di.dx_start();
+        return 0;
+    }
+    int EndAcross(bool vertical) const
+    {
+        if constexpr ((Ends & kEndJoin) != 0)
+            return vertical ? m_di.dy_end() : -m_di.dx_end();
+        return 0;
+    }
+    // Whether a pixel is on this segment's side of its joined ends.
+    static bool Owns(int distStart, int distEnd)
+    {
+        return ((Ends & kStartJoin) == 0 || distStart <= 0) && ((Ends & kEndJoin) == 0 || distEnd > 0);
+    }
+
+    // Blends the pixel (x, y), `offset` pixels from the step's centre pixel in memory, when the
+    // pixel box holds it.
+    void Plot(std::ptrdiff_t offset, int x, int y, unsigned cover)
+    {
+        if (cover == 0)
+            return;
+        if constexpr (Clip) {
+            if (m_ren.InBox(x, y))
+                m_ren.Put(m_ren.Address(x, y), cover);
+        } else {
+            m_ren.Put(m_centre + offset, cover);
+        }
+    }
+
+    // One pixel back along the line.
+    void Back()
+    {
+        --m_along;
+        if (m_lp.vertical) {
+            m_y -= m_lp.inc;
+            m_x = (m_lp.x1 + m_along.y()) >> kShift;
+            if (m_lp.inc > 0)
+                m_di.dec_y(m_x - m_oldX);
+            else
+                m_di.inc_y(m_x - m_oldX);
+            m_oldX = m_x;
+        } else {
+            m_x -= m_lp.inc;
+            m_y = (m_lp.y1 + m_along.y()) >> kShift;
+            if (m_lp.inc > 0)
+                m_di.dec_x(m_y - m_oldY);
+            else
+                m_di.inc_x(m_y - m_oldY);
+            m_oldY = m_y;
+        }
+    }
+
+    // A segment whose start is joined begins a few pixels before its start point, where the
+    // line's width first reaches past the start bisectrix: steps back until a step finds no
+    // pixel on this side of it, or as far as the line's half width.
+    void WalkBack()
+    {
+        const bool vertical = m_lp.vertical;
+        int found = 1;
+        for (;;) {
+            Back();
+            int d1 = m_di.dist_start(), d2 = d1;
+            const int across = StartAcross(vertical);
+            if (d1 < 0)
+                ++found;
+            int k = 0;
+            do {
+                d1 += across;
+                d2 -= across;
+                found += (d1 < 0) + (d2 < 0);
+                ++k;
+            } while (m_dist[k] <= m_width);
+            // With only the start joined the step back counts even when it ends the walk; with
+            // both ends joined it counts only when the walk goes on.
+            if constexpr (Ends == kStartJoin) {
+                --m_step;
+                if (found == 0)
+                    break;
+                found = 0;
+                if (m_step < -m_maxExtent)
+                    break;
+            } else {
+                if (found == 0)
+                    break;
+                found = 0;
+                if (--m_step < -m_maxExtent)
+                    break;
+            }
+        }
+    }
+
+    // One pixel forward along the line and the run of pixels across it; false after the last.
+    template <bool Vertical>
+    bool Step()
+    {
+        ++m_along;
+        if constexpr (Vertical) {
+            m_y += m_lp.inc;
+            m_x = (m_lp.x1 + m_along.y()) >> kShift;
+            if (m_lp.inc > 0)
+                m_di.inc_y(m_x - m_oldX);
+            else
+                m_di.dec_y(m_x - m_oldX);
+            m_oldX = m_x;
+        } else {
+            m_x += m_lp.inc;
+            m_y = (m_lp.y1 + m_along.y()) >> kShift;
+            if (m_lp.inc > 0)
+                m_di.inc_x(m_y - m_oldY);
+            else
+                m_di.dec_x(m_y - m_oldY);
+            m_oldY = m_y;
+        }
+        // The pixels a few steps on are asked for now: a thin line moves to other rows of the
+        // surface all the time, and each new row would otherwise start by waiting for memory.
+        ++m_ahead;
+        if constexpr (Vertical)
+            m_ren.Prefetch((m_lp.x1 + m_ahead.y()) >> kShift, m_y + kAhead * m_lp.inc);
+        else
+            m_ren.Prefetch(m_x + kAhead * m_lp.inc, (m_lp.y1 + m_ahead.y()) >> kShift);
+        const int centre = m_di.dist() / m_len;
+        if constexpr (!Clip)
+            m_centre = m_ren.Address(m_x, m_y);
+        // From one pixel to the next across the line: along a column or along a row.
+        const std::ptrdiff_t next = Vertical ? 1 : m_ren.StrideInPixels();
+        const int start0 = DistStart(), end0 = DistEnd();
+        const int startAcross = StartAcross(Vertical), endAcross = EndAcross(Vertical);
+        // Pixels found on this segment's side of its end: a step that finds none past the end
+        // bisectrix ends the segment.
+        int found = 0;
+        if ((Ends & kEndJoin) == 0 || end0 > 0) {
+            ++found;
+            if ((Ends & kStartJoin) == 0 || start0 <= 0)
+                Plot(0, m_x, m_y, m_ren.Cover(centre));
+        }
+        int start = start0, end = end0;
+        for (int k = 1;; ++k) {
+            const int dist = m_dist[k] - centre;
+            if (dist > m_width)
+                break;
+            start += startAcross;
+            end += endAcross;
+            if (Owns(start, end)) {
+                ++found;
+                Plot(k * next, Vertical ? m_x + k : m_x, Vertical ? m_y : m_y + k, m_ren.Cover(dist));
+            }
+        }
+        start = start0;
+        end = end0;
+        for (int k = 1;; ++k) {
+            const int dist = m_dist[k] + centre;
+            if (dist > m_width)
+                break;
+            start -= startAcross;
+            end -= endAcross;
+            if (Owns(start, end)) {
+                ++found;
+                Plot(-k * next, Vertical ? m_x - k : m_x, Vertical ? m_y : m_y - k, m_ren.Cover(dist));
+            }
+        }
+        if constexpr ((Ends & kEndJoin) != 0)
+            return found != 0 && ++m_step < m_count;
+        return ++m_step < m_count;
+    }
+
+    ThinLineRenderer& m_ren;
+    const agg::line_parameters& m_lp;
+    agg::dda2_line_interpolator m_along;  // the minor coordinate along the line, in subpixels
+    agg::dda2_line_interpolator m_ahead;  // the same, kAhead steps further on
+    uint32_t* m_centre = nullptr;         // the step's centre pixel, when no pixel is clipped
+    typename Distances<Ends>::Type m_di;
+    int m_len;
+    int m_x, m_y;
+    int m_oldX, m_oldY;
+    int m_count;
+    int m_width;
+    int m_maxExtent;
+    int m_step = 0;
+    int m_dist[kMaxHalfWidth + 1];
+};
+
+} // namespace
+
+ThinLineRenderer::ThinLineRenderer(agg::rendering_buffer& pixels, agg::line_profile_aa& profile)
+    : m_row0(pixels.row_ptr(0)), m_stride(pixels.stride()), m_width(static_cast<int>(pixels.width())),
+      m_height(static_cast<int>(pixels.height())), m_profile(&profile)
+{
+    PixelBox(0, 0, m_width - 1, m_height - 1);
+}
+
+void ThinLineRenderer::PixelBox(int x1, int y1, int x2, int y2)
+{
+    m_box = Box{std::max(x1, 0), std::max(y1, 0), std::min(x2, m_width - 1), std::min(y2, m_height - 1)};
+}
+
+void ThinLineRenderer::NoPixels()
+{
+    m_box = Box{0, 0, -1, -1};
+}
+
+void ThinLineRenderer::profile(agg::line_profile_aa& profile)
+{
+    m_profile = &profile;
+}
+
+void ThinLineRenderer::color(const color_type& c)
+{
+    m_color = c;
+    m_packed = PixelBlender::Packed(c);
+    m_spread = PixelBlender::Spread(m_packed);
+    m_opaque = c.a == 255;
+    m_visible = c.a != 0;
+}
+
+void ThinLineRenderer::clip_box(double x1, double y1, double x2, double y2)
+{
+    m_clip = agg::rect_i(agg::line_coord_sat::conv(x1), agg::line_coord_sat::conv(y1), agg::line_coord_sat::conv(x2),
+                         agg::line_coord_sat::conv(y2));
+    m_clipping = true;
+}
+
+bool ThinLineRenderer::Reaches(const agg::line_parameters& lp, bool& inside) const
+{
+    // A segment's pixels lie within its end points' box widened by the steps taken past each end
+    // (the line's half width, rounded up, and one more) plus the pixels across the line that the
+    // coverage table reaches (its distances grow by at least 1/sqrt(2) pixel a pixel, and stop two
+    // pixels past the width), with a few pixels to spare for rounding.
+    const int width = subpixel_width();
+    const int reach = ((width + kMask) >> kShift) + (((width + 2 * kScale) * 3 / 2) >> kShift) + 4;
+    const int x1 = (std::min(lp.x1, lp.x2) >> kShift) - reach, x2 = (std::max(lp.x1, lp.x2) >> kShift) + reach;
+    const int y1 = (std::min(lp.y1, lp.y2) >> kShift) - reach, y2 = (std::max(lp.y1, lp.y2) >> kShift) + reach;
+    if (x2 < m_box.x1 || x1 > m_box.x2 || y2 < m_box.y1 || y1 > m_box.y2)
+        return false;
+    inside = x1 >= m_box.x1 && x2 <= m_box.x2 && y1 >= m_box.y1 && y2 <= m_box.y2;
+    return true;
+}
+
+template <int Ends>
+void ThinLineRenderer::Segment(agg::line_parameters& lp, int sx, int sy, int ex, int ey)
+{
+    if constexpr ((Ends & kStartJoin) != 0)
+        agg::fix_degenerate_bisectrix_start(lp, &sx, &sy);
+    if constexpr ((Ends & kEndJoin) != 0)
+        agg::fix_degenerate_bisectrix_end(lp, &ex, &ey);
+    bool inside = false;
+    if (!Reaches(lp, inside))
+        return;
+    if (inside)
+        SegmentWalker<Ends, false>(*this, lp, sx, sy, ex, ey).Run();
+    else
+        SegmentWalker<Ends, true>(*this, lp, sx, sy, ex, ey).Run();
+}
+
+// Segments longer than the interpolators' range are halved, with a join perpendicular to the
+// line at the cut.
+void ThinLineRenderer::Line0Whole(agg::line_parameters& lp)
+{
+    if (lp.len > agg::line_max_length) {
+        agg::line_parameters first, second;
+        lp.divide(first, second);
+        Line0Whole(first);
+        Line0Whole(second);
+        return;
+    }
+    Segment<kOpen>(lp, 0, 0, 0, 0);
+}
+
+void ThinLineRenderer::Line1Whole(agg::line_parameters& lp, int sx, int sy)
+{
+    if (lp.len > agg::line_max_length) {
+        agg::line_parameters first, second;
+        lp.divide(first, second);
+        Line1Whole(first, (lp.x1 + sx) >> 1, (lp.y1 + sy) >> 1);
+        Line1Whole(second, first.x2 + (first.y2 - first.y1), first.y2 - (first.x2 - first.x1));
+        return;
+    }
+    Segment<kStartJoin>(lp, sx, sy, 0, 0);
+}
+
+void ThinLineRenderer::Line2Whole(agg::line_parameters& lp, int ex, int ey)
+{
+    if (lp.len > agg::line_max_length) {
+        agg::line_parameters first, second;
+        lp.divide(first, second);
+        Line2Whole(first, first.x2 + (first.y2 - first.y1), first.y2 - (first.x2 - first.x1));
+        Line2Whole(second, (lp.x2 + ex) >> 1, (lp.y2 + ey) >> 1);
+        return;
+    }
+    Segment<kEndJoin>(lp, 0, 0, ex, ey);
+}
+
+void ThinLineRenderer::Line3Whole(agg::line_parameters& lp, int sx, int sy, int ex, int ey)
+{
+    if (lp.len > agg::line_max_length) {
+        agg::line_parameters first, second;
+        lp.divide(first, second);
+        const int mx = first.x2 + (first.y2 - first.y1);
+        const int my = first.y2 - (first.x2 - first.x1);
+        Line3Whole(first, (lp.x1 + sx) >> 1, (lp.y1 + sy) >> 1, mx, my);
+        Line3Whole(second, mx, my, (lp.x2 + ex) >> 1, (lp.y2 + ey) >> 1);
+        return;
+    }
+    Segment<kBothJoins>(lp, sx, sy, ex, ey);
+}
+
+// When a segment crosses the clip box, the bisectrix point of a cut end is walked towards the
+// segment by halving until it lies within the clipped piece's length; for a piece shorter than
+// two subpixel units (1/128 pixel) that walk can stop one unit short and never end. Such a piece
+// covers no pixel, so it is dropped before the walk.
+bool ThinLineRenderer::ClipsToNothing(const agg::line_parameters& lp) const
+{
+    int x1 = lp.x1, y1 = lp.y1, x2 = lp.x2, y2 = lp.y2;
+    const unsigned flags = agg::clip_line_segment(&x1, &y1, &x2, &y2, m_clip);
+    if (flags == 0 || (flags & 4) != 0)
+        return false;
+    return agg::uround(agg::calc_distance(x1, y1, x2, y2)) < 2;
+}
+
+void ThinLineRenderer::line0(agg::line_parameters& lp)
+{
+    bool inside = false;
+    if (!Draws() || !Reaches(lp, inside))
+        return;
+    if (!m_clipping) {
+        Line0Whole(lp);
+        return;
+    }
+    int x1 = lp.x1, y1 = lp.y1, x2 = lp.x2, y2 = lp.y2;
+    const unsigned flags = agg::clip_line_segment(&x1, &y1, &x2, &y2, m_clip);
+    if ((flags & 4) != 0)
+        return;
+    if (flags == 0) {
+        Line0Whole(lp);
+        return;
+    }
+    agg::line_parameters piece(x1, y1, x2, y2, agg::uround(agg::calc_distance(x1, y1, x2, y2)));
+    Line0Whole(piece);
+}
+
+namespace {
+
+// The bisectrix point of a joined end that the clip box left in place, walked towards the end
+// point until it lies within the clipped piece's length.
+void PullWithin(int endX, int endY, int len, int& bx, int& by)
+{
+    while (std::abs(bx - endX) + std::abs(by - endY) > len) {
+        bx = (endX + bx) >> 1;
+        by = (endY + by) >> 1;
+    }
+}
+
+} // namespace
+
+void ThinLineRenderer::line1(agg::line_parameters& lp, int sx, int sy)
+{
+    bool inside = false;
+    if (!Draws() || !Reaches(lp, inside))
+        return;
+    if (!m_clipping) {
+        Line1Whole(lp, sx, sy);
+        return;
+    }
+    if (ClipsToNothing(lp))
+        return;
+    int x1 = lp.x1, y1 = lp.y1, x2 = lp.x2, y2 = lp.y2;
+    const unsigned flags = agg::clip_line_segment(&x1, &y1, &x2, &y2, m_clip);
+    if ((flags & 4) != 0)
+        return;
+    if (flags == 0) {
+        Line1Whole(lp, sx, sy);
+        return;
+    }
+    agg::line_parameters piece(x1, y1, x2, y2, agg::uround(agg::calc_distance(x1, y1, x2, y2)));
+    // An end the clip cut gets a square join; an end it kept keeps its join.
+    if ((flags & 1) != 0) {
+        sx = x1 + (y2 - y1);
+        sy = y1 - (x2 - x1);
+    } else {
+        PullWithin(lp.x1, lp.y1, piece.len, sx, sy);
+    }
+    Line1Whole(piece, sx, sy);
+}
+
+void ThinLineRenderer::line2(agg::line_parameters& lp, int ex, int ey)
+{
+    bool inside = false;
+    if (!Draws() || !Reaches(lp, inside))
+        return;
+    if (!m_clipping) {
+        Line2Whole(lp, ex, ey);
+        return;
+    }
+    if (ClipsToNothing(lp))
+        return;
+    int x1 = lp.x1, y1 = lp.y1, x2 = lp.x2, y2 = lp.y2;
+    const unsigned flags = agg::clip_line_segment(&x1, &y1, &x2, &y2, m_clip);
+    if ((flags & 4) != 0)
+        return;
+    if (flags == 0) {
+        Line2Whole(lp, ex, ey);
+        return;
+    }
+    agg::line_parameters piece(x1, y1, x2, y2, agg::uround(agg::calc_distance(x1, y1, x2, y2)));
+    if ((flags & 2) != 0) {
+        ex = x2 + (y2 - y1);
+        ey = y2 - (x2 - x1);
+    } else {
+        PullWithin(lp.x2, lp.y2, piece.len, ex, ey);
+    }
+    Line2Whole(piece, ex, ey);
+}
+
+void ThinLineRenderer::line3(agg::line_parameters& lp, int sx, int sy, int ex, int ey)
+{
+    bool inside = false;
+    if (!Draws() || !Reaches(lp, inside))
+        return;
+    if (!m_clipping) {
+        Line3Whole(lp, sx, sy, ex, ey);
+        return;
+    }
+    if (ClipsToNothing(lp))
+        return;
+    int x1 = lp.x1, y1 = lp.y1, x2 = lp.x2, y2 = lp.y2;
+    const unsigned flags = agg::clip_line_segment(&x1, &y1, &x2, &y2, m_clip);
+    if ((flags & 4) != 0)
+        return;
+    if (flags == 0) {
+        Line3Whole(lp, sx, sy, ex, ey);
+        return;
+    }
+    agg::line_parameters piece(x1, y1, x2, y2, agg::uround(agg::calc_distance(x1, y1, x2, y2)));
+    if ((flags & 1) != 0) {
+        sx = x1 + (y2 - y1);
+        sy = y1 - (x2 - x1);
+    } else {
+        PullWithin(lp.x1, lp.y1, piece.len, sx, sy);
+    }
+    if ((flags & 2) != 0) {
+        ex = x2 + (y2 - y1);
+        ey = y2 - (x2 - x1);
+    } else {
+        PullWithin(lp.x2, lp.y2, piece.len, ex, ey);
+    }
+    Line3Whole(piece, sx, sy, ex, ey);
+}
+
+// A round cap: half a disc of the line's radius around (xc1, yc1), on the side of the line
+// through it towards (xc2, yc2) that `keep` accepts, drawn a row at a time.
+void ThinLineRenderer::semidot(bool (*keep)(int), int xc1, int yc1, int xc2, int yc2)
+{
+    if (!Draws() || (m_clipping && agg::clipping_flags(xc1, yc1, m_clip) != 0))
+        return;
+    const int r = std::max(1, (subpixel_width() + kMask) >> kShift);
+    const int x = xc1 >> kShift, y = yc1 >> kShift;
+    if (y + r + 1 < m_box.y1 || y - r - 1 > m_box.y2 || x + r + 1 < m_box.x1 || x - r - 1 > m_box.x2)
+        return;
+    agg::ellipse_bresenham_interpolator ellipse(r, r);
+    int dx = 0, dy = -r, dx0 = dx, dy0 = dy;
+    do {
+        dx += ellipse.dx();
+        dy += ellipse.dy();
+        if (dy != dy0) {
+            SemidotRow(keep, xc1, yc1, xc2, yc2, x - dx0, y + dy0, x + dx0);
+            SemidotRow(keep, xc1, yc1, xc2, yc2, x - dx0, y - dy0, x + dx0);
+        }
+        dx0 = dx;
+        dy0 = dy;
+        ++ellipse;
+    } while (dy < 0);
+    SemidotRow(keep, xc1, yc1, xc2, yc2, x - dx0, y + dy0, x + dx0);
+}
+
+void ThinLineRenderer::SemidotRow(bool (*keep)(int), int xc1, int yc1, int xc2, int yc2, int x1, int y1, int x2)
+{
+    const int width = subpixel_width();
+    agg::distance_interpolator0 side(xc1, yc1, xc2, yc2, x1 << kShift, y1 << kShift);
+    int dx = (x1 << kShift) + kScale / 2 - xc1;
+    const int dy = (y1 << kShift) + kScale / 2 - yc1;
+    int x = x1;
+    do {
+        const int d = static_cast<int>(agg::fast_sqrt(static_cast<unsigned>(dx * dx + dy * dy)));
+        if (keep(side.dist()) && d <= width)
+            PlotClipped(x, y1, Cover(d));
+        dx += kScale;
+        side.inc_x();
+    } while (++x <= x2);
+}
+
+// A round join: the slice of a disc around (xc, yc) between the two segments' normals.
+void ThinLineRenderer::pie(int xc, int yc, int x1, int y1, int x2, int y2)
+{
+    if (!Draws() || (m_clipping && agg::clipping_flags(xc, yc, m_clip) != 0))
+        return;
+    const int r = std::max(1, (subpixel_width() + kMask) >> kShift);
+    const int x = xc >> kShift, y = yc >> kShift;
+    if (y + r + 1 < m_box.y1 || y - r - 1 > m_box.y2 || x + r + 1 < m_box.x1 || x - r - 1 > m_box.x2)
+        return;
+    agg::ellipse_bresenham_interpolator ellipse(r, r);
+    int dx = 0, dy = -r, dx0 = dx, dy0 = dy;
+    do {
+        dx += ellipse.dx();
+        dy += ellipse.dy();
+        if (dy != dy0) {
+            PieRow(xc, yc, x1, y1, x2, y2, x - dx0, y + dy0, x + dx0);
+            PieRow(xc, yc, x1, y1, x2, y2, x - dx0, y - dy0, x + dx0);
+        }
+        dx0 = dx;
+        dy0 = dy;
+        ++ellipse;
+    } while (dy < 0);
+    PieRow(xc, yc, x1, y1, x2, y2, x - dx0, y + dy0, x + dx0);
+}
+
+void ThinLineRenderer::PieRow(int xc, int yc, int xp1, int yp1, int xp2, int yp2, int xh1, int yh1, int xh2)
+{
+    const int width = subpixel_width();
+    agg::distance_interpolator00 sides(xc, yc, xp1, yp1, xp2, yp2, xh1 << kShift, yh1 << kShift);
+    int dx = (xh1 << kShift) + kScale / 2 - xc;
+    const int dy = (yh1 << kShift) + kScale / 2 - yc;
+    int x = xh1;
+    do {
+        const int d = static_cast<int>(agg::fast_sqrt(static_cast<unsigned>(dx * dx + dy * dy)));
+        if (sides.dist1() <= 0 && sides.dist2() > 0 && d <= width)
+            PlotClipped(x, yh1, Cover(d));
+        dx += kScale;
+        sides.inc_x();
+    } while (++x <= xh2);
+}
+
+} // namespace gdi
