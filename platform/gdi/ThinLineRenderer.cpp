@@ -62,6 +62,62 @@ struct Distances<kBothJoins> {
     }
 };
 
+// The minor coordinate of a segment's pixels, in subpixels, stepped one pixel along the major
+// axis at a time: AGG's interpolator (made by AGG, so that it starts from the same numbers),
+// stepped without branches. Whether a step carries into the next subpixel changes from step to
+// step with the slope, which a branch predictor cannot follow.
+struct MinorSteps {
+    int mod, rem, lft, cnt, y;
+
+    MinorSteps(const agg::dda2_line_interpolator& start, int count)
+        : mod(start.mod()), rem(start.rem()), lft(start.lft()), cnt(count <= 0 ? 1 : count), y(start.y())
+    {
+    }
+    void Next()
+    {
+        mod += rem;
+        y += lft;
+        const int carry = mod > 0;
+        mod -= cnt & -carry;
+        y += carry;
+    }
+    void Back()
+    {
+        const int borrow = mod <= rem;
+        mod += cnt & -borrow;
+        y -= borrow;
+        mod -= rem;
+        y -= lft;
+    }
+    void AdjustForward() { mod -= cnt; }
+};
+
+// One of the distances AGG's interpolators keep for a pixel centre (to the line, or to the
+// bisectrix at a joined end), with how it changes for a step along the major axis (`along`,
+// forwards) and for the minor coordinate moving one pixel up (`minor`), which is also how it
+// changes from one pixel to the next across the line.
+struct Distance {
+    int value = 0;
+    int along = 0;
+    int minor = 0;
+
+    // From the interpolators' increments for one pixel in x (dy) and in y (dx).
+    Distance(int v, int dx, int dy, const agg::line_parameters& lp) : value(v)
+    {
+        if (lp.vertical) {
+            along = lp.inc > 0 ? -dx : dx;
+            minor = dy;
+        } else {
+            along = lp.inc > 0 ? dy : -dy;
+            minor = -dx;
+        }
+    }
+    Distance() = default;
+    // `moved` is how the minor coordinate went: -1, 0 or 1.
+    void Forward(int moved) { value += along + moved * minor; }
+    void Backward(int moved) { value += moved * minor - along; }
+};
+
 // Walks one segment a pixel at a time along its longer axis. At each step it finds the pixel
 // centre's distance to the line, then blends the run of pixels across the line (a column for a
 // mostly horizontal segment, a row for a mostly vertical one) whose distance the line's profile
@@ -72,14 +128,23 @@ class SegmentWalker {
 public:
     SegmentWalker(ThinLineRenderer& ren, const agg::line_parameters& lp, int sx, int sy, int ex, int ey)
         : m_ren(ren), m_lp(lp),
-          m_along(lp.vertical ? agg::line_dbl_hr(lp.x2 - lp.x1) : agg::line_dbl_hr(lp.y2 - lp.y1),
+          m_minor(agg::dda2_line_interpolator(lp.vertical ? agg::line_dbl_hr(lp.x2 - lp.x1)
+                                                          : agg::line_dbl_hr(lp.y2 - lp.y1),
+                                              lp.vertical ? std::abs(lp.y2 - lp.y1) : std::abs(lp.x2 - lp.x1) + 1),
                   lp.vertical ? std::abs(lp.y2 - lp.y1) : std::abs(lp.x2 - lp.x1) + 1),
-          m_di(Distances<Ends>::Make(lp, sx, sy, ex, ey, lp.x1 & ~kMask, lp.y1 & ~kMask)),
-          m_len(lp.vertical == (lp.inc > 0) ? -lp.len : lp.len), m_x(lp.x1 >> kShift), m_y(lp.y1 >> kShift),
-          m_oldX(m_x), m_oldY(m_y),
-          m_count(lp.vertical ? std::abs((lp.y2 >> kShift) - m_y) : std::abs((lp.x2 >> kShift) - m_x)),
+          m_len(lp.vertical == (lp.inc > 0) ? -lp.len : lp.len),
+          m_major(lp.vertical ? lp.y1 >> kShift : lp.x1 >> kShift),
+          m_minor0(lp.vertical ? lp.x1 : lp.y1), m_pixelMinor(m_minor0 >> kShift),
+          m_count(lp.vertical ? std::abs((lp.y2 >> kShift) - (lp.y1 >> kShift))
+                              : std::abs((lp.x2 >> kShift) - (lp.x1 >> kShift))),
           m_width(ren.subpixel_width()), m_maxExtent((m_width + kMask) >> kShift)
     {
+        const auto di = Distances<Ends>::Make(lp, sx, sy, ex, ey, lp.x1 & ~kMask, lp.y1 & ~kMask);
+        m_line = Distance(di.dist(), di.dx(), di.dy(), lp);
+        if constexpr ((Ends & kStartJoin) != 0)
+            m_start = Distance(di.dist_start(), di.dx_start(), di.dy_start(), lp);
+        if constexpr ((Ends & kEndJoin) != 0)
+            m_end = Distance(di.dist_end(), di.dx_end(), di.dy_end(), lp);
         // Distances across the line of the pixels 0, 1, 2 ... away from its centre pixel, up to
         // two pixels past the line's width; a large value closes the table.
         agg::dda2_line_interpolator across(0, lp.vertical ? (lp.dy << kShift) : (lp.dx << kShift), lp.len);
@@ -92,61 +157,30 @@ public:
             ++across;
         }
         m_dist[i] = 0x7FFF0000;
-
-        if constexpr ((Ends & kStartJoin) != 0)
-            WalkBack();
-        m_along.adjust_forward();
-        if constexpr ((Ends & kEndJoin) != 0)
-            m_step -= m_maxExtent;
-        m_ahead = m_along;
-        for (int i = 0; i < kAhead; ++i)
-            ++m_ahead;
     }
 
     void Run()
     {
-        if constexpr (Ends == kOpen)
-            if (m_count == 0)
-                return;
         if (m_lp.vertical)
-            while (Step<true>()) {
-            }
+            Walk<true>();
         else
-            while (Step<false>()) {
-            }
+            Walk<false>();
     }
 
 private:
-    int DistStart() const
+    template <bool Vertical>
+    void Walk()
     {
         if constexpr ((Ends & kStartJoin) != 0)
-            return m_di.dist_start();
-        return 0;
-    }
-    int DistEnd() const
-    {
+            WalkBack();
+        m_minor.AdjustForward();
         if constexpr ((Ends & kEndJoin) != 0)
-            return m_di.dist_end();
-        return 0;
-    }
-    // How the distances to the start and end bisectrices change per pixel across the line,
-    // towards larger x (vertical segments) or larger y (horizontal ones).
-    int StartAcross(bool vertical) const
-    {
-        if constexpr ((Ends & kStartJoin) != 0)
-            return vertical ? m_di.dy_start() : -m_di.dx_start();
-        return 0;
-    }
-    int EndAcross(bool vertical) const
-    {
-        if constexpr ((Ends & kEndJoin) != 0)
-            return vertical ? m_di.dy_end() : -m_di.dx_end();
-        return 0;
-    }
-    // Whether a pixel is on this segment's side of its joined ends.
-    static bool Owns(int distStart, int distEnd)
-    {
-        return ((Ends & kStartJoin) == 0 || distStart <= 0) && ((Ends & kEndJoin) == 0 || distEnd > 0);
+            m_step -= m_maxExtent;
+        if constexpr (Ends == kOpen)
+            if (m_count == 0)
+                return;
+        while (Step<Vertical>()) {
+        }
     }
 
     // Blends the pixel (x, y), `offset` pixels from the step's centre pixel in memory, when the
@@ -163,27 +197,13 @@ private:
         }
     }
 
-    // One pixel back along the line.
-    void Back()
+    // Moves the minor pixel coordinate to the stepper's and tells which way it went.
+    int FollowMinor()
     {
-        --m_along;
-        if (m_lp.vertical) {
-            m_y -= m_lp.inc;
-            m_x = (m_lp.x1 + m_along.y()) >> kShift;
-            if (m_lp.inc > 0)
-                m_di.dec_y(m_x - m_oldX);
-            else
-                m_di.inc_y(m_x - m_oldX);
-            m_oldX = m_x;
-        } else {
-            m_x -= m_lp.inc;
-            m_y = (m_lp.y1 + m_along.y()) >> kShift;
-            if (m_lp.inc > 0)
-                m_di.dec_x(m_y - m_oldY);
-            else
-                m_di.inc_x(m_y - m_oldY);
-            m_oldY = m_y;
-        }
+        const int pixel = (m_minor0 + m_minor.y) >> kShift;
+        const int moved = (pixel > m_pixelMinor) - (pixel < m_pixelMinor);
+        m_pixelMinor = pixel;
+        return moved;
     }
 
     // A segment whose start is joined begins a few pixels before its start point, where the
@@ -191,12 +211,17 @@ private:
     // pixel on this side of it, or as far as the line's half width.
     void WalkBack()
     {
-        const bool vertical = m_lp.vertical;
         int found = 1;
         for (;;) {
-            Back();
-            int d1 = m_di.dist_start(), d2 = d1;
-            const int across = StartAcross(vertical);
+            m_minor.Back();
+            m_major -= m_lp.inc;
+            const int moved = FollowMinor();
+            m_line.Backward(moved);
+            m_start.Backward(moved);
+            if constexpr ((Ends & kEndJoin) != 0)
+                m_end.Backward(moved);
+            int d1 = m_start.value, d2 = d1;
+            const int across = m_start.minor;
             if (d1 < 0)
                 ++found;
             int k = 0;
@@ -229,45 +254,34 @@ private:
     template <bool Vertical>
     bool Step()
     {
-        ++m_along;
-        if constexpr (Vertical) {
-            m_y += m_lp.inc;
-            m_x = (m_lp.x1 + m_along.y()) >> kShift;
-            if (m_lp.inc > 0)
-                m_di.inc_y(m_x - m_oldX);
-            else
-                m_di.dec_y(m_x - m_oldX);
-            m_oldX = m_x;
-        } else {
-            m_x += m_lp.inc;
-            m_y = (m_lp.y1 + m_along.y()) >> kShift;
-            if (m_lp.inc > 0)
-                m_di.inc_x(m_y - m_oldY);
-            else
-                m_di.dec_x(m_y - m_oldY);
-            m_oldY = m_y;
-        }
+        m_minor.Next();
+        m_major += m_lp.inc;
+        const int moved = FollowMinor();
+        m_line.Forward(moved);
+        if constexpr ((Ends & kStartJoin) != 0)
+            m_start.Forward(moved);
+        if constexpr ((Ends & kEndJoin) != 0)
+            m_end.Forward(moved);
+        const int x = Vertical ? m_pixelMinor : m_major, y = Vertical ? m_major : m_pixelMinor;
         // The pixels a few steps on are asked for now: a thin line moves to other rows of the
         // surface all the time, and each new row would otherwise start by waiting for memory.
-        ++m_ahead;
-        if constexpr (Vertical)
-            m_ren.Prefetch((m_lp.x1 + m_ahead.y()) >> kShift, m_y + kAhead * m_lp.inc);
-        else
-            m_ren.Prefetch(m_x + kAhead * m_lp.inc, (m_lp.y1 + m_ahead.y()) >> kShift);
-        const int centre = m_di.dist() / m_len;
+        const int aheadMajor = m_major + kAhead * m_lp.inc;
+        const int aheadMinor = (m_minor0 + m_minor.y + kAhead * m_minor.lft) >> kShift;
+        m_ren.Prefetch(Vertical ? aheadMinor : aheadMajor, Vertical ? aheadMajor : aheadMinor);
+        const int centre = m_line.value / m_len;
         if constexpr (!Clip)
-            m_centre = m_ren.Address(m_x, m_y);
-        // From one pixel to the next across the line: along a column or along a row.
+            m_centre = m_ren.Address(x, y);
+        // From one pixel to the next across the line: along a row or along a column.
         const std::ptrdiff_t next = Vertical ? 1 : m_ren.StrideInPixels();
-        const int start0 = DistStart(), end0 = DistEnd();
-        const int startAcross = StartAcross(Vertical), endAcross = EndAcross(Vertical);
+        const int start0 = m_start.value, end0 = m_end.value;
+        const int startAcross = m_start.minor, endAcross = m_end.minor;
         // Pixels found on this segment's side of its end: a step that finds none past the end
         // bisectrix ends the segment.
         int found = 0;
         if ((Ends & kEndJoin) == 0 || end0 > 0) {
             ++found;
             if ((Ends & kStartJoin) == 0 || start0 <= 0)
-                Plot(0, m_x, m_y, m_ren.Cover(centre));
+                Plot(0, x, y, m_ren.Cover(centre));
         }
         int start = start0, end = end0;
         for (int k = 1;; ++k) {
@@ -278,7 +292,7 @@ private:
             end += endAcross;
             if (Owns(start, end)) {
                 ++found;
-                Plot(k * next, Vertical ? m_x + k : m_x, Vertical ? m_y : m_y + k, m_ren.Cover(dist));
+                Plot(k * next, Vertical ? x + k : x, Vertical ? y : y + k, m_ren.Cover(dist));
             }
         }
         start = start0;
@@ -291,7 +305,7 @@ private:
             end -= endAcross;
             if (Owns(start, end)) {
                 ++found;
-                Plot(-k * next, Vertical ? m_x - k : m_x, Vertical ? m_y : m_y - k, m_ren.Cover(dist));
+                Plot(-k * next, Vertical ? x - k : x, Vertical ? y : y - k, m_ren.Cover(dist));
             }
         }
         if constexpr ((Ends & kEndJoin) != 0)
@@ -299,15 +313,21 @@ private:
         return ++m_step < m_count;
     }
 
+    // Whether a pixel is on this segment's side of its joined ends.
+    static bool Owns(int distStart, int distEnd)
+    {
+        return ((Ends & kStartJoin) == 0 || distStart <= 0) && ((Ends & kEndJoin) == 0 || distEnd > 0);
+    }
+
     ThinLineRenderer& m_ren;
     const agg::line_parameters& m_lp;
-    agg::dda2_line_interpolator m_along;  // the minor coordinate along the line, in subpixels
-    agg::dda2_line_interpolator m_ahead;  // the same, kAhead steps further on
-    uint32_t* m_centre = nullptr;         // the step's centre pixel, when no pixel is clipped
-    typename Distances<Ends>::Type m_di;
+    MinorSteps m_minor;
+    Distance m_line, m_start, m_end;
+    uint32_t* m_centre = nullptr;  // the step's centre pixel, when no pixel is clipped
     int m_len;
-    int m_x, m_y;
-    int m_oldX, m_oldY;
+    int m_major;       // the major pixel coordinate
+    int m_minor0;      // the minor coordinate of the first point, in subpixels
+    int m_pixelMinor;  // the minor pixel coordinate
     int m_count;
     int m_width;
     int m_maxExtent;
