@@ -184,13 +184,12 @@ private:
     }
 
     // Blends the pixel (x, y), `offset` pixels from the step's centre pixel in memory, when the
-    // pixel box holds it.
+    // pixel box holds it. Inside the box a coverage of 0 is blended too: it leaves the pixel
+    // as it was, and costs less than a branch that goes either way from pixel to pixel.
     void Plot(std::ptrdiff_t offset, int x, int y, unsigned cover)
     {
-        if (cover == 0)
-            return;
         if constexpr (Clip) {
-            if (m_ren.InBox(x, y))
+            if (cover != 0 && m_ren.InBox(x, y))
                 m_ren.Put(m_ren.Address(x, y), cover);
         } else {
             m_ren.Put(m_centre + offset, cover);
@@ -362,9 +361,7 @@ void ThinLineRenderer::profile(agg::line_profile_aa& profile)
 void ThinLineRenderer::color(const color_type& c)
 {
     m_color = c;
-    m_packed = PixelBlender::Packed(c);
-    m_spread = PixelBlender::Spread(m_packed);
-    m_opaque = c.a == 255;
+    m_spread = PixelBlender::Spread(PixelBlender::Packed(c));
     m_visible = c.a != 0;
 }
 

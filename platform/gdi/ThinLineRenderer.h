@@ -7,8 +7,8 @@
 // distance interpolators, line profile and walk past each end of a segment), so the pixels are
 // the same to the bit. What differs is the cost: a pixel is blended as soon as its coverage is
 // known, with the colour spread into lanes once per stroke, instead of collecting covers into a
-// span handed through the generic renderer's clipping and blender; pixels of no coverage are not
-// touched; the box of pixels that may be written is tested once per segment, and pixel by pixel
+// span handed through the generic renderer's clipping and blender; the box of pixels that may be
+// written is tested once per segment, and pixel by pixel
 // only for a segment that reaches out of it; and a segment that cannot reach the box at all is
 // dropped before any set-up. Internal to platform/gdi.
 #include "platform/gdi/PixelBlender.h"
@@ -77,7 +77,7 @@ public:
     }
     void Put(uint32_t* p, unsigned cover)
     {
-        *p = m_opaque && cover == 255 ? m_packed : PixelBlender::Blend(*p, m_spread, cover);
+        *p = PixelBlender::Blend(*p, m_spread, cover);
     }
     unsigned Cover(int distance) const { return m_profile->value(distance); }
 
@@ -101,9 +101,7 @@ private:
     int m_height;
     agg::line_profile_aa* m_profile;
     color_type m_color;
-    uint32_t m_packed = 0;
     uint64_t m_spread = 0;
-    bool m_opaque = false;
     bool m_visible = false;
     Box m_box{0, 0, -1, -1};
     bool m_clipping = false;
