@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -637,7 +638,24 @@ struct AggCanvas::Impl : PendingDrawing {
     std::unique_ptr<TargetAccess> access;
     Target target;
     agg::path_storage path;
+    uint64_t pathEdits = 0;  // counts changes to the path
+    // What is known of the path as it was after `edits` changes: its box on the surface, and
+    // where the recording holds its points.
+    struct Kept {
+        uint64_t edits = ~uint64_t{0};
+        bool measured = false;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool recorded = false;
+        size_t first = 0;
+        size_t count = 0;
+    } kept;
     Recording recording;  // the paths and text of the recorded commands
+
+    agg::path_storage& EditPath()
+    {
+        ++pathEdits;
+        return path;
+    }
     std::vector<Command> commands;
     std::unique_ptr<BandPainter> painter;  // for batches painted on the calling thread
 
@@ -663,6 +681,7 @@ struct AggCanvas::Impl : PendingDrawing {
     // Empties the recording, keeping its room.
     void Forget()
     {
+        kept.recorded = false;
         commands.clear();
         recording.points.clear();
         recording.runs.clear();
@@ -735,20 +754,31 @@ struct AggCanvas::Impl : PendingDrawing {
     // Where the current path can paint, in surface pixels: the box of its points and control
     // points (a Bezier curve stays inside the hull of its control points), widened by `pad`.
     // Sets the command's rows; Outside when it cannot reach the clip at all.
-    Reach PathReach(double pad, Command& c) const
+    Reach PathReach(double pad, Command& c)
     {
-        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-        const unsigned n = path.total_vertices();
-        for (unsigned i = 0; i < n; ++i) {
-            double x = 0, y = 0;
-            if (!agg::is_vertex(path.vertex(i, &x, &y)))
-                continue;
-            target.toSurface.transform(&x, &y);
-            x0 = std::min(x0, x);
-            y0 = std::min(y0, y);
-            x1 = std::max(x1, x);
-            y1 = std::max(y1, y);
+        if (!kept.measured || kept.edits != pathEdits) {
+            double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+            const unsigned n = path.total_vertices();
+            for (unsigned i = 0; i < n; ++i) {
+                double x = 0, y = 0;
+                if (!agg::is_vertex(path.vertex(i, &x, &y)))
+                    continue;
+                target.toSurface.transform(&x, &y);
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+            if (kept.edits != pathEdits)
+                kept.recorded = false;
+            kept.edits = pathEdits;
+            kept.measured = true;
+            kept.x0 = x0;
+            kept.y0 = y0;
+            kept.x1 = x1;
+            kept.y1 = y1;
         }
+        double x0 = kept.x0, y0 = kept.y0, x1 = kept.x1, y1 = kept.y1;
         if (x0 > x1)
             return Reach::Outside;
         x0 -= pad;
@@ -766,14 +796,22 @@ struct AggCanvas::Impl : PendingDrawing {
     }
 
     // Keeps the current path with the command for painting with the batch.
+    // A path filled and then stroked, as most shapes are, is kept once for both commands.
     void Record(Command& c)
     {
-        c.first = recording.points.size();
         const unsigned n = path.total_vertices();
-        for (unsigned i = 0; i < n; ++i) {
-            RecordedVertex v{};
-            v.cmd = path.vertex(i, &v.x, &v.y);
-            recording.points.push_back(v);
+        if (kept.recorded && kept.edits == pathEdits && kept.count == n) {
+            c.first = kept.first;
+        } else {
+            c.first = recording.points.size();
+            for (unsigned i = 0; i < n; ++i) {
+                RecordedVertex v{};
+                v.cmd = path.vertex(i, &v.x, &v.y);
+                recording.points.push_back(v);
+            }
+            kept.recorded = kept.edits == pathEdits;
+            kept.first = c.first;
+            kept.count = n;
         }
         c.count = n;
         commands.push_back(std::move(c));
@@ -846,19 +884,19 @@ void AggCanvas::SetMaxThreads(int threads)
     g_maxThreads = std::max(threads, 0);
 }
 
-void AggCanvas::ClearPath() { m_impl->path.remove_all(); }
-void AggCanvas::MoveTo(double x, double y) { m_impl->path.move_to(x, y); }
-void AggCanvas::LineTo(double x, double y) { m_impl->path.line_to(x, y); }
+void AggCanvas::ClearPath() { m_impl->EditPath().remove_all(); }
+void AggCanvas::MoveTo(double x, double y) { m_impl->EditPath().move_to(x, y); }
+void AggCanvas::LineTo(double x, double y) { m_impl->EditPath().line_to(x, y); }
 void AggCanvas::CurveTo(double x1, double y1, double x2, double y2, double x, double y)
 {
-    m_impl->path.curve4(x1, y1, x2, y2, x, y);
+    m_impl->EditPath().curve4(x1, y1, x2, y2, x, y);
 }
-void AggCanvas::QuadTo(double x1, double y1, double x, double y) { m_impl->path.curve3(x1, y1, x, y); }
-void AggCanvas::ClosePath() { m_impl->path.close_polygon(); }
+void AggCanvas::QuadTo(double x1, double y1, double x, double y) { m_impl->EditPath().curve3(x1, y1, x, y); }
+void AggCanvas::ClosePath() { m_impl->EditPath().close_polygon(); }
 
 void AggCanvas::AddRect(double left, double top, double right, double bottom)
 {
-    auto& p = m_impl->path;
+    auto& p = m_impl->EditPath();
     p.move_to(left, top);
     p.line_to(right, top);
     p.line_to(right, bottom);
@@ -871,23 +909,23 @@ void AggCanvas::AddRoundRect(double left, double top, double right, double botto
     agg::rounded_rect shape(left, top, right, bottom, 0);
     shape.radius(std::max(0.0, rx), std::max(0.0, ry));
     shape.normalize_radius();
-    m_impl->path.concat_path(shape);
+    m_impl->EditPath().concat_path(shape);
 }
 
 void AggCanvas::AddEllipse(double cx, double cy, double rx, double ry)
 {
     agg::ellipse shape(cx, cy, rx, ry);
-    m_impl->path.concat_path(shape);
+    m_impl->EditPath().concat_path(shape);
 }
 
 void AggCanvas::AddPolygon(const POINT* points, int count)
 {
     if (!points || count < 2)
         return;
-    m_impl->path.move_to(points[0].x, points[0].y);
+    m_impl->EditPath().move_to(points[0].x, points[0].y);
     for (int i = 1; i < count; ++i)
-        m_impl->path.line_to(points[i].x, points[i].y);
-    m_impl->path.close_polygon();
+        m_impl->EditPath().line_to(points[i].x, points[i].y);
+    m_impl->EditPath().close_polygon();
 }
 
 void AggCanvas::Fill(COLORREF color, BYTE alpha)
