@@ -454,8 +454,9 @@ private:
         return *m_thinMulti;
     }
 
-    // Thin lines go through AGG's outline renderer, which draws them without the cell sort of
-    // the general rasteriser.
+    // Thin lines go through AGG's outline rasteriser, which draws them without the cell sort of
+    // the general rasteriser: into our own thin-line renderer for the common one-rectangle clip,
+    // into AGG's outline renderer for a clip of several rectangles.
     template <class Source>
     void ThinStroke(const Command& c, Source& source)
     {

@@ -25,8 +25,9 @@ constexpr int kAhead = 6;
 // the bisectrix of the angle there. An open end stops where the pixels' coverage runs out.
 enum : int { kOpen = 0, kStartJoin = 1, kEndJoin = 2, kBothJoins = 3 };
 
-// The distances of a pixel centre to the line and to the bisectrices of its joined ends, kept
-// up to date step by step: AGG's interpolators, one for each combination of joined ends.
+// The distances of a pixel centre to the line and to the bisectrices of its joined ends, as
+// AGG's interpolators (one for each combination of joined ends) start them; the walker below
+// takes their first values and increments and steps them itself.
 template <int Ends>
 struct Distances;
 template <>
