@@ -75,15 +75,21 @@ struct Case {
     bool roundJoin = false;
     bool clip = false;  // cut segments at a box a little inside the surface
     bool closed = false;
+    bool bottomUp = false;  // rows stored last first, as in a bottom-up DIB section
     int box[4] = {0, 0, kWidth - 1, kHeight - 1};  // pixels that may be written, inclusive
     std::vector<double> points;                      // x, y, x, y ...
 
     std::string Describe() const
     {
-        return "width " + std::to_string(width) + ", alpha " + std::to_string(color.a) + (roundCap ? ", round caps" : "") +
-               (roundJoin ? ", round joins" : "") + (clip ? ", clipped" : "") + (closed ? ", closed" : "") +
-               ", box " + std::to_string(box[0]) + "," + std::to_string(box[1]) + "-" + std::to_string(box[2]) + "," +
-               std::to_string(box[3]) + ", " + std::to_string(points.size() / 2) + " points";
+        std::string text = "width " + std::to_string(width) + ", alpha " + std::to_string(color.a);
+        text += roundCap ? ", round caps" : "";
+        text += roundJoin ? ", round joins" : "";
+        text += clip ? ", clipped" : "";
+        text += closed ? ", closed" : "";
+        text += bottomUp ? ", bottom-up" : "";
+        text += ", box " + std::to_string(box[0]) + "," + std::to_string(box[1]) + "-" + std::to_string(box[2]) + "," +
+                std::to_string(box[3]) + ", " + std::to_string(points.size() / 2) + " points";
+        return text;
     }
 };
 
@@ -117,7 +123,8 @@ void Draw(Renderer& ren, const Case& c)
 std::vector<uint32_t> WithAgg(const Case& c, const std::vector<uint32_t>& background)
 {
     std::vector<uint32_t> pixels = background;
-    agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(pixels.data()), kWidth, kHeight, kWidth * 4);
+    agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(pixels.data()), kWidth, kHeight,
+                                 c.bottomUp ? -kWidth * 4 : kWidth * 4);
     gdi::PixelBlender format(buffer);
     Base base(format);
     base.clip_box(c.box[0], c.box[1], c.box[2], c.box[3]);
@@ -131,7 +138,8 @@ std::vector<uint32_t> WithAgg(const Case& c, const std::vector<uint32_t>& backgr
 std::vector<uint32_t> WithOurs(const Case& c, const std::vector<uint32_t>& background)
 {
     std::vector<uint32_t> pixels = background;
-    agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(pixels.data()), kWidth, kHeight, kWidth * 4);
+    agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(pixels.data()), kWidth, kHeight,
+                                 c.bottomUp ? -kWidth * 4 : kWidth * 4);
     agg::line_profile_aa profile;
     profile.width(c.width);
     gdi::ThinLineRenderer ren(buffer, profile);
@@ -168,6 +176,7 @@ TEST(GdiThinLineRenderer, DrawsExactlyWhatAggsOutlineRendererDraws)
         c.roundJoin = i % 7 == 3;
         c.clip = i % 4 >= 2;
         c.closed = i % 5 == 1;
+        c.bottomUp = i % 11 == 5;
         if (i % 3 == 1) {  // a band of rows, as one thread of a batch paints
             c.box[1] = static_cast<int>(unit(random) * kHeight / 2);
             c.box[3] = c.box[1] + static_cast<int>(unit(random) * kHeight / 2);
