@@ -406,55 +406,20 @@ void ThinLineRenderer::Segment(agg::line_parameters& lp, int sx, int sy, int ex,
 }
 
 // Segments longer than the interpolators' range are halved, with a join perpendicular to the
-// line at the cut.
-void ThinLineRenderer::Line0Whole(agg::line_parameters& lp)
-{
-    if (lp.len > agg::line_max_length) {
-        agg::line_parameters first, second;
-        lp.divide(first, second);
-        Line0Whole(first);
-        Line0Whole(second);
-        return;
-    }
-    Segment<kOpen>(lp, 0, 0, 0, 0);
-}
-
-void ThinLineRenderer::Line1Whole(agg::line_parameters& lp, int sx, int sy)
-{
-    if (lp.len > agg::line_max_length) {
-        agg::line_parameters first, second;
-        lp.divide(first, second);
-        Line1Whole(first, (lp.x1 + sx) >> 1, (lp.y1 + sy) >> 1);
-        Line1Whole(second, first.x2 + (first.y2 - first.y1), first.y2 - (first.x2 - first.x1));
-        return;
-    }
-    Segment<kStartJoin>(lp, sx, sy, 0, 0);
-}
-
-void ThinLineRenderer::Line2Whole(agg::line_parameters& lp, int ex, int ey)
-{
-    if (lp.len > agg::line_max_length) {
-        agg::line_parameters first, second;
-        lp.divide(first, second);
-        Line2Whole(first, first.x2 + (first.y2 - first.y1), first.y2 - (first.x2 - first.x1));
-        Line2Whole(second, (lp.x2 + ex) >> 1, (lp.y2 + ey) >> 1);
-        return;
-    }
-    Segment<kEndJoin>(lp, 0, 0, ex, ey);
-}
-
-void ThinLineRenderer::Line3Whole(agg::line_parameters& lp, int sx, int sy, int ex, int ey)
+// line at the cut; each half keeps the kind of joins the whole had.
+template <int Ends>
+void ThinLineRenderer::Whole(agg::line_parameters& lp, int sx, int sy, int ex, int ey)
 {
     if (lp.len > agg::line_max_length) {
         agg::line_parameters first, second;
         lp.divide(first, second);
         const int mx = first.x2 + (first.y2 - first.y1);
         const int my = first.y2 - (first.x2 - first.x1);
-        Line3Whole(first, (lp.x1 + sx) >> 1, (lp.y1 + sy) >> 1, mx, my);
-        Line3Whole(second, mx, my, (lp.x2 + ex) >> 1, (lp.y2 + ey) >> 1);
+        Whole<Ends>(first, (lp.x1 + sx) >> 1, (lp.y1 + sy) >> 1, mx, my);
+        Whole<Ends>(second, mx, my, (lp.x2 + ex) >> 1, (lp.y2 + ey) >> 1);
         return;
     }
-    Segment<kBothJoins>(lp, sx, sy, ex, ey);
+    Segment<Ends>(lp, sx, sy, ex, ey);
 }
 
 // When a segment crosses the clip box, the bisectrix point of a cut end is walked towards the
@@ -468,27 +433,6 @@ bool ThinLineRenderer::ClipsToNothing(const agg::line_parameters& lp) const
     if (flags == 0 || (flags & 4) != 0)
         return false;
     return agg::uround(agg::calc_distance(x1, y1, x2, y2)) < 2;
-}
-
-void ThinLineRenderer::line0(agg::line_parameters& lp)
-{
-    bool inside = false;
-    if (!Draws() || !Reaches(lp, inside))
-        return;
-    if (!m_clipping) {
-        Line0Whole(lp);
-        return;
-    }
-    int x1 = lp.x1, y1 = lp.y1, x2 = lp.x2, y2 = lp.y2;
-    const unsigned flags = agg::clip_line_segment(&x1, &y1, &x2, &y2, m_clip);
-    if ((flags & 4) != 0)
-        return;
-    if (flags == 0) {
-        Line0Whole(lp);
-        return;
-    }
-    agg::line_parameters piece(x1, y1, x2, y2, agg::uround(agg::calc_distance(x1, y1, x2, y2)));
-    Line0Whole(piece);
 }
 
 namespace {
@@ -505,108 +449,76 @@ void PullWithin(int endX, int endY, int len, int& bx, int& by)
 
 } // namespace
 
-void ThinLineRenderer::line1(agg::line_parameters& lp, int sx, int sy)
+// A segment as the outline rasteriser hands it over: cut at the clip box as AGG's renderer cuts
+// it, where an end the clip cut gets a square join and an end it kept keeps its join.
+template <int Ends>
+void ThinLineRenderer::Line(agg::line_parameters& lp, int sx, int sy, int ex, int ey)
 {
     bool inside = false;
     if (!Draws() || !Reaches(lp, inside))
         return;
     if (!m_clipping) {
-        Line1Whole(lp, sx, sy);
+        Whole<Ends>(lp, sx, sy, ex, ey);
         return;
     }
-    if (ClipsToNothing(lp))
+    if (Ends != kOpen && ClipsToNothing(lp))
         return;
     int x1 = lp.x1, y1 = lp.y1, x2 = lp.x2, y2 = lp.y2;
     const unsigned flags = agg::clip_line_segment(&x1, &y1, &x2, &y2, m_clip);
     if ((flags & 4) != 0)
         return;
     if (flags == 0) {
-        Line1Whole(lp, sx, sy);
+        Whole<Ends>(lp, sx, sy, ex, ey);
         return;
     }
     agg::line_parameters piece(x1, y1, x2, y2, agg::uround(agg::calc_distance(x1, y1, x2, y2)));
-    // An end the clip cut gets a square join; an end it kept keeps its join.
-    if ((flags & 1) != 0) {
-        sx = x1 + (y2 - y1);
-        sy = y1 - (x2 - x1);
-    } else {
-        PullWithin(lp.x1, lp.y1, piece.len, sx, sy);
+    if constexpr ((Ends & kStartJoin) != 0) {
+        if ((flags & 1) != 0) {
+            sx = x1 + (y2 - y1);
+            sy = y1 - (x2 - x1);
+        } else {
+            PullWithin(lp.x1, lp.y1, piece.len, sx, sy);
+        }
     }
-    Line1Whole(piece, sx, sy);
+    if constexpr ((Ends & kEndJoin) != 0) {
+        if ((flags & 2) != 0) {
+            ex = x2 + (y2 - y1);
+            ey = y2 - (x2 - x1);
+        } else {
+            PullWithin(lp.x2, lp.y2, piece.len, ex, ey);
+        }
+    }
+    Whole<Ends>(piece, sx, sy, ex, ey);
+}
+
+void ThinLineRenderer::line0(agg::line_parameters& lp)
+{
+    Line<kOpen>(lp, 0, 0, 0, 0);
+}
+
+void ThinLineRenderer::line1(agg::line_parameters& lp, int sx, int sy)
+{
+    Line<kStartJoin>(lp, sx, sy, 0, 0);
 }
 
 void ThinLineRenderer::line2(agg::line_parameters& lp, int ex, int ey)
 {
-    bool inside = false;
-    if (!Draws() || !Reaches(lp, inside))
-        return;
-    if (!m_clipping) {
-        Line2Whole(lp, ex, ey);
-        return;
-    }
-    if (ClipsToNothing(lp))
-        return;
-    int x1 = lp.x1, y1 = lp.y1, x2 = lp.x2, y2 = lp.y2;
-    const unsigned flags = agg::clip_line_segment(&x1, &y1, &x2, &y2, m_clip);
-    if ((flags & 4) != 0)
-        return;
-    if (flags == 0) {
-        Line2Whole(lp, ex, ey);
-        return;
-    }
-    agg::line_parameters piece(x1, y1, x2, y2, agg::uround(agg::calc_distance(x1, y1, x2, y2)));
-    if ((flags & 2) != 0) {
-        ex = x2 + (y2 - y1);
-        ey = y2 - (x2 - x1);
-    } else {
-        PullWithin(lp.x2, lp.y2, piece.len, ex, ey);
-    }
-    Line2Whole(piece, ex, ey);
+    Line<kEndJoin>(lp, 0, 0, ex, ey);
 }
 
 void ThinLineRenderer::line3(agg::line_parameters& lp, int sx, int sy, int ex, int ey)
 {
-    bool inside = false;
-    if (!Draws() || !Reaches(lp, inside))
-        return;
-    if (!m_clipping) {
-        Line3Whole(lp, sx, sy, ex, ey);
-        return;
-    }
-    if (ClipsToNothing(lp))
-        return;
-    int x1 = lp.x1, y1 = lp.y1, x2 = lp.x2, y2 = lp.y2;
-    const unsigned flags = agg::clip_line_segment(&x1, &y1, &x2, &y2, m_clip);
-    if ((flags & 4) != 0)
-        return;
-    if (flags == 0) {
-        Line3Whole(lp, sx, sy, ex, ey);
-        return;
-    }
-    agg::line_parameters piece(x1, y1, x2, y2, agg::uround(agg::calc_distance(x1, y1, x2, y2)));
-    if ((flags & 1) != 0) {
-        sx = x1 + (y2 - y1);
-        sy = y1 - (x2 - x1);
-    } else {
-        PullWithin(lp.x1, lp.y1, piece.len, sx, sy);
-    }
-    if ((flags & 2) != 0) {
-        ex = x2 + (y2 - y1);
-        ey = y2 - (x2 - x1);
-    } else {
-        PullWithin(lp.x2, lp.y2, piece.len, ex, ey);
-    }
-    Line3Whole(piece, sx, sy, ex, ey);
+    Line<kBothJoins>(lp, sx, sy, ex, ey);
 }
 
-// A round cap: half a disc of the line's radius around (xc1, yc1), on the side of the line
-// through it towards (xc2, yc2) that `keep` accepts, drawn a row at a time.
-void ThinLineRenderer::semidot(bool (*keep)(int), int xc1, int yc1, int xc2, int yc2)
+// The rows of a disc of the line's radius around (xc, yc) in the order AGG's renderer walks
+// them, each handed to `row` as (first column, row, last column); none when the disc lies wholly
+// outside the pixel box.
+template <class Row>
+void ThinLineRenderer::DiscRows(int xc, int yc, Row&& row)
 {
-    if (!Draws() || (m_clipping && agg::clipping_flags(xc1, yc1, m_clip) != 0))
-        return;
     const int r = std::max(1, (subpixel_width() + kMask) >> kShift);
-    const int x = xc1 >> kShift, y = yc1 >> kShift;
+    const int x = xc >> kShift, y = yc >> kShift;
     if (y + r + 1 < m_box.y1 || y - r - 1 > m_box.y2 || x + r + 1 < m_box.x1 || x - r - 1 > m_box.x2)
         return;
     agg::ellipse_bresenham_interpolator ellipse(r, r);
@@ -615,14 +527,23 @@ void ThinLineRenderer::semidot(bool (*keep)(int), int xc1, int yc1, int xc2, int
         dx += ellipse.dx();
         dy += ellipse.dy();
         if (dy != dy0) {
-            SemidotRow(keep, xc1, yc1, xc2, yc2, x - dx0, y + dy0, x + dx0);
-            SemidotRow(keep, xc1, yc1, xc2, yc2, x - dx0, y - dy0, x + dx0);
+            row(x - dx0, y + dy0, x + dx0);
+            row(x - dx0, y - dy0, x + dx0);
         }
         dx0 = dx;
         dy0 = dy;
         ++ellipse;
     } while (dy < 0);
-    SemidotRow(keep, xc1, yc1, xc2, yc2, x - dx0, y + dy0, x + dx0);
+    row(x - dx0, y + dy0, x + dx0);
+}
+
+// A round cap: half a disc of the line's radius around (xc1, yc1), on the side of the line
+// through it towards (xc2, yc2) that `keep` accepts.
+void ThinLineRenderer::semidot(bool (*keep)(int), int xc1, int yc1, int xc2, int yc2)
+{
+    if (!Draws() || (m_clipping && agg::clipping_flags(xc1, yc1, m_clip) != 0))
+        return;
+    DiscRows(xc1, yc1, [&](int x1, int y, int x2) { SemidotRow(keep, xc1, yc1, xc2, yc2, x1, y, x2); });
 }
 
 void ThinLineRenderer::SemidotRow(bool (*keep)(int), int xc1, int yc1, int xc2, int yc2, int x1, int y1, int x2)
@@ -646,24 +567,7 @@ void ThinLineRenderer::pie(int xc, int yc, int x1, int y1, int x2, int y2)
 {
     if (!Draws() || (m_clipping && agg::clipping_flags(xc, yc, m_clip) != 0))
         return;
-    const int r = std::max(1, (subpixel_width() + kMask) >> kShift);
-    const int x = xc >> kShift, y = yc >> kShift;
-    if (y + r + 1 < m_box.y1 || y - r - 1 > m_box.y2 || x + r + 1 < m_box.x1 || x - r - 1 > m_box.x2)
-        return;
-    agg::ellipse_bresenham_interpolator ellipse(r, r);
-    int dx = 0, dy = -r, dx0 = dx, dy0 = dy;
-    do {
-        dx += ellipse.dx();
-        dy += ellipse.dy();
-        if (dy != dy0) {
-            PieRow(xc, yc, x1, y1, x2, y2, x - dx0, y + dy0, x + dx0);
-            PieRow(xc, yc, x1, y1, x2, y2, x - dx0, y - dy0, x + dx0);
-        }
-        dx0 = dx;
-        dy0 = dy;
-        ++ellipse;
-    } while (dy < 0);
-    PieRow(xc, yc, x1, y1, x2, y2, x - dx0, y + dy0, x + dx0);
+    DiscRows(xc, yc, [&](int a, int y, int b) { PieRow(xc, yc, x1, y1, x2, y2, a, y, b); });
 }
 
 void ThinLineRenderer::PieRow(int xc, int yc, int xp1, int yp1, int xp2, int yp2, int xh1, int yh1, int xh2)

@@ -88,10 +88,12 @@ private:
     bool Reaches(const agg::line_parameters& lp, bool& inside) const;
     template <int Ends>
     void Segment(agg::line_parameters& lp, int sx, int sy, int ex, int ey);
-    void Line0Whole(agg::line_parameters& lp);
-    void Line1Whole(agg::line_parameters& lp, int sx, int sy);
-    void Line2Whole(agg::line_parameters& lp, int ex, int ey);
-    void Line3Whole(agg::line_parameters& lp, int sx, int sy, int ex, int ey);
+    template <int Ends>
+    void Whole(agg::line_parameters& lp, int sx, int sy, int ex, int ey);
+    template <int Ends>
+    void Line(agg::line_parameters& lp, int sx, int sy, int ex, int ey);
+    template <class Row>
+    void DiscRows(int xc, int yc, Row&& row);
     void SemidotRow(bool (*keep)(int), int xc1, int yc1, int xc2, int yc2, int x1, int y1, int x2);
     void PieRow(int xc, int yc, int xp1, int yp1, int xp2, int yp2, int xh1, int yh1, int xh2);
 
