@@ -379,6 +379,8 @@ gboolean WakeTimeout(gpointer)
 
 std::unique_ptr<GtkBackend> GtkBackend::Start(std::string& error)
 {
+    // The tray reaches the session bus while GTK opens the display.
+    std::unique_ptr<StatusNotifierTray> tray = StatusNotifierTray::Install();
     if (!gtk_init_check(nullptr, nullptr)) {
         error = "no display could be opened";
         return nullptr;
@@ -386,7 +388,7 @@ std::unique_ptr<GtkBackend> GtkBackend::Start(std::string& error)
     std::unique_ptr<GtkBackend> backend(new GtkBackend());
     g_backend = backend.get();
     window::InstallHost(backend.get());
-    backend->m_tray = StatusNotifierTray::Install();
+    backend->m_tray = std::move(tray);
     auto finder = [raw = backend.get()](HWND hwnd) { return raw->GtkWindowOf(hwnd); };
     backend->m_fileDialogs = std::make_unique<GtkFileDialogHost>(finder);
     backend->m_printer = std::make_unique<GtkPrinterHost>(finder);
