@@ -2,8 +2,10 @@
 // until its main window (known by its title) is mapped on the X display, for the program cold (a fresh
 // folder, profile and data folder: no store yet, so its tables are created) and warm (the same
 // folder again), beside a bare GTK 3 window of the main window's size started the same way in
-// the same run. Runs alternate between the three, median of each. Needs a display (scripts/bench
-// runs it under xvfb-run); the program's and the bare window's paths come from the build.
+// the same run. Runs alternate between them, median of each. The program tells GTK not to load
+// the OpenGL drivers (it draws every window itself), so a bare window told the same is shown
+// beside it as a second reference. Needs a display (scripts/bench runs it under xvfb-run); the
+// program's and the bare window's paths come from the build.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -140,7 +142,8 @@ std::vector<std::string> EnvironmentFor(const std::string& home)
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
         if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
-            entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("BRELLIX_BACKEND=", 0) == 0)
+            entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("BRELLIX_BACKEND=", 0) == 0 ||
+            entry.rfind("GDK_GL=", 0) == 0)
             continue;
         out.push_back(entry);
     }
@@ -165,7 +168,7 @@ int main()
     // The main window's title begins with the product's name; the bare window is called "bare".
     const std::string mainTitle = "Quorvane", bareTitle = "bare";
 
-    std::vector<double> cold, warm, reference;
+    std::vector<double> cold, warm, reference, referenceNoGl;
     Mapped window;
     for (int run = 0; run < kRuns; ++run) {
         const fs::path home = scratch / std::to_string(run);
@@ -184,9 +187,14 @@ int main()
                     std::printf("  (mapped before the main window: \"%s\")\n", title.c_str());
         const Mapped plain = LaunchOnce(display, {bare, std::to_string(window.width), std::to_string(window.height)},
                                         home.string(), env, bareTitle);
+        std::vector<std::string> noGl = env;
+        noGl.push_back("GDK_GL=disable");
+        const Mapped plainNoGl = LaunchOnce(
+            display, {bare, std::to_string(window.width), std::to_string(window.height)}, home.string(), noGl, bareTitle);
         cold.push_back(first.ms);
         warm.push_back(again.ms);
         reference.push_back(plain.ms);
+        referenceNoGl.push_back(plainNoGl.ms);
     }
     fs::remove_all(scratch);
     XCloseDisplay(display);
@@ -199,5 +207,9 @@ int main()
     std::printf("  warm                 %7.1f ms  %.2fx the reference (goal <= 1.3x)\n", Median(warm),
                 Median(warm) / ref);
     std::printf("  reference: a bare GTK 3 window of that size, same run: %7.1f ms\n", ref);
+    const double refNoGl = Median(referenceNoGl);
+    std::printf("  the bare window without OpenGL drivers (GDK_GL=disable), same run: %7.1f ms "
+                "(cold %.2fx, warm %.2fx)\n",
+                refNoGl, Median(cold) / refNoGl, Median(warm) / refNoGl);
     return 0;
 }

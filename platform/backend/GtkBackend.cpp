@@ -799,6 +799,10 @@ void GtkBackend::CaretMoved(HWND, const RECT& caret)
 
 RECT GtkBackend::WorkArea()
 {
+    // Every window made asks for it: the windows made between two turns of the event loop (all
+    // of the main frame's at start-up) share one answer.
+    if (m_workArea)
+        return *m_workArea;
     GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
     if (!monitor)
         monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
@@ -806,7 +810,8 @@ RECT GtkBackend::WorkArea()
         return Host::WorkArea();
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
-    return RECT{area.x, area.y, area.x + area.width, area.y + area.height};
+    m_workArea = RECT{area.x, area.y, area.x + area.width, area.y + area.height};
+    return *m_workArea;
 }
 
 SIZE GtkBackend::ScreenSize()
@@ -874,6 +879,7 @@ void GtkBackend::Wait(int timeoutMs)
         g_source_set_callback(timer, WakeTimeout, nullptr, nullptr);
         g_source_attach(timer, nullptr);
     }
+    m_workArea.reset();
     g_main_context_iteration(nullptr, TRUE);
     if (timer) {
         g_source_destroy(timer);
@@ -883,6 +889,7 @@ void GtkBackend::Wait(int timeoutMs)
 
 void GtkBackend::Poll()
 {
+    m_workArea.reset();
     for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
 }
