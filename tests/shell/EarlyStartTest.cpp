@@ -29,6 +29,8 @@ struct Case {
     CBRELLIXApp::StartEnd end;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class EarlyStartTest : public ShellTest, public ::testing::WithParamInterface<Case> {};
 
 } // namespace
