@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -33,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Mapped {
     double ms = -1;
+    double cpuMs = 0;  // the process's user and system time, up to its end after the window was mapped
     int width = 0;
     int height = 0;
     std::vector<std::string> passedOver;  // titles of the windows mapped before the one waited for
@@ -123,7 +125,10 @@ Mapped LaunchOnce(Display* display, const std::vector<std::string>& argv, const 
     }
     kill(child, SIGTERM);
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    mapped.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     XSelectInput(display, root, NoEventMask);
     XSync(display, True);
     return mapped;
@@ -169,6 +174,7 @@ int main()
     const std::string mainTitle = "Quorvane", bareTitle = "bare";
 
     std::vector<double> cold, warm, reference, referenceNoGl;
+    std::vector<double> coldCpu, warmCpu, referenceCpu, referenceNoGlCpu;
     Mapped window;
     for (int run = 0; run < kRuns; ++run) {
         const fs::path home = scratch / std::to_string(run);
@@ -195,6 +201,10 @@ int main()
         warm.push_back(again.ms);
         reference.push_back(plain.ms);
         referenceNoGl.push_back(plainNoGl.ms);
+        coldCpu.push_back(first.cpuMs);
+        warmCpu.push_back(again.cpuMs);
+        referenceCpu.push_back(plain.cpuMs);
+        referenceNoGlCpu.push_back(plainNoGl.cpuMs);
     }
     fs::remove_all(scratch);
     XCloseDisplay(display);
@@ -211,5 +221,9 @@ int main()
     std::printf("  the bare window without OpenGL drivers (GDK_GL=disable), same run: %7.1f ms "
                 "(cold %.2fx, warm %.2fx)\n",
                 refNoGl, Median(cold) / refNoGl, Median(warm) / refNoGl);
+    // CPU time of each process (to its end just after the window was mapped), which depends less
+    // on what else the machine runs than the time on the clock does.
+    std::printf("  CPU time, median: cold %.1f ms, warm %.1f ms, bare window %.1f ms, without OpenGL %.1f ms\n",
+                Median(coldCpu), Median(warmCpu), Median(referenceCpu), Median(referenceNoGlCpu));
     return 0;
 }
