@@ -834,8 +834,11 @@ TEST_F(GridWindowTest, ScrolledPicturesMatchAFullRepaint)
 {
     auto& g = Make(640, 360, 30, 200);
     for (long row = 0; row < 200; ++row)
-        for (int col = 0; col < 30; col += 2)
-            g.QuickSetText(col, row, ("c" + std::to_string(col) + "r" + std::to_string(row) + " spilling").c_str());
+        for (int col = 0; col < 30; col += 2) {
+            std::string text("c");
+            text.append(std::to_string(col)).append("r").append(std::to_string(row)).append(" spilling");
+            g.QuickSetText(col, row, text.c_str());
+        }
     g.LockColumns(1);
     g.LockRows(1);
     g.RedrawAll();
