@@ -354,7 +354,10 @@ std::atomic<int> g_batchThreads{0};
 // many rows of shapes in all (a shape counts the rows of the view it may reach).
 constexpr int kLeastBandRows = 64;
 constexpr long long kSharedRows = 8192;
-constexpr int kMostBatchThreads = 4;
+// Every thread rasterises each shape whole, so a third or fourth thread adds more work than it saves
+// (measured on a 100,000-node map: two threads cut a scrolling frame's p95 by a third for a fifth
+// more CPU; four cost three times the CPU for no lower p95).
+constexpr int kMostBatchThreads = 2;
 
 int UsableCpus()
 {

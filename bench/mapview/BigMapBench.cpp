@@ -12,6 +12,7 @@
 // map only.
 #include "mapdoc/CMapDocument.h"
 #include "BenchMap.h"
+#include "mapview/CAggWrapper.h"
 #include "mapview/MapCanvas.h"
 #include "tests/mapview/StandInShell.h"
 #include "platform/backend/HeadlessBackend.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -128,6 +130,10 @@ void Run(headless::HeadlessBackend& backend, int leaves)
 int main(int argc, char** argv)
 {
     const bool bigOnly = argc > 1 && std::string(argv[1]) == "--big";
+    // BENCH_BATCH_THREADS=n paints large batches on n threads (1: on the painting thread alone),
+    // to compare the shared painting with the single-threaded one in one build.
+    if (const char* threads = std::getenv("BENCH_BATCH_THREADS"))
+        CAggWrapper::SetBatchThreads(std::atoi(threads));
     headless::HeadlessBackend backend;
     if (!bigOnly)
         Run(backend, 24);
