@@ -4,7 +4,9 @@
 #include "platform/backend/Application.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/mfc/CWnd.h"
+#include "platform/shell/Processes.h"
 #include "shell/CBRELLIXApp.h"
+#include "shell/EarlyStart.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +51,9 @@ int main()
 {
     if (WantsHeadless())
         return RunHeadless();
+    backend::PrepareProcess();
+    // The store is checked and the fonts loaded while GTK opens the display.
+    shell::EarlyStart early(::GetCommandLine());
     std::string error;
     std::unique_ptr<window::Host> host = backend::StartBackend(error);
     if (!host) {
@@ -56,6 +61,7 @@ int main()
         return 1;
     }
     CBRELLIXApp app;
+    app.m_earlyStart = &early;
     if (!app.InitInstance()) {
         app.ExitInstance();
         return app.m_startEnd == CBRELLIXApp::StartEnd::StoreFailed ? 1 : 0;

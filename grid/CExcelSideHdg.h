@@ -4,11 +4,12 @@
 // and Ctrl adds the row as a further block. On a row border it sizes the row as the plain
 // heading does.
 #include "grid/CUGSideHdg.h"
+#include "grid/ExcelHeadingSelect.h"
 
 class CExcelSideHdg : public CUGSideHdg {
 public:
-    int IsDragSelecting() const { return m_dragSelect; }
-    long LastDragRow() const { return m_lastDragRow; }
+    int IsDragSelecting() const { return m_drag.selecting; }
+    long LastDragRow() const { return m_drag.last; }
     // The row at y in this window (locked rows first, then from the top row on), or -1 below
     // the last one.
     long RowAt(int y) const;
@@ -17,8 +18,5 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void StartSelection(long row, WPARAM keys);
-
-    int m_dragSelect = 0;
-    long m_lastDragRow = -1;
+    excelhdg::LineDrag m_drag;
 };

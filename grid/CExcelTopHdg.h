@@ -4,11 +4,12 @@
 // clicked column and Ctrl adds the column as a further block. On a column border it sizes the
 // column as the plain heading does.
 #include "grid/CUGTopHdg.h"
+#include "grid/ExcelHeadingSelect.h"
 
 class CExcelTopHdg : public CUGTopHdg {
 public:
-    int IsDragSelecting() const { return m_dragSelect; }
-    int LastDragCol() const { return m_lastDragCol; }
+    int IsDragSelecting() const { return m_drag.selecting; }
+    int LastDragCol() const { return static_cast<int>(m_drag.last); }
     // The column at x in this window (locked columns first, then from the left column on), or
     // -1 right of the last one.
     int ColAt(int x) const;
@@ -17,8 +18,5 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void StartSelection(int col, WPARAM keys);
-
-    int m_dragSelect = 0;
-    int m_lastDragCol = -1;
+    excelhdg::LineDrag m_drag;
 };

@@ -582,21 +582,7 @@ void CUGGrid::OnLButtonDown(UINT flags, POINT point)
     SetCapture();
     m_GI->m_moveType = UG_MOVE_LBUTTON;
     m_GI->m_mouseKeyFlags = flags;
-    int col = -1;
-    long row = -1;
-    RECT rect{};
-    BOOL processed = FALSE;
-    if (m_ctrl->GetCellFromPoint(point.x, point.y, &col, &row, &rect) == 0) {
-        m_ctrl->GotoCell(col, row);
-        POINT p = point;
-        processed = m_ctrl->GetCellTypeObject(col, row)->OnLClicked(col, row, 1, &rect, &p) ? TRUE : FALSE;
-        m_cellTypeCapture = processed ? 1 : 0;
-    } else {
-        col = -1;
-        row = -1;
-    }
-    POINT p = point;
-    m_ctrl->OnLClicked(col, row, 1, &rect, &p, processed);
+    Click(&CUGCellType::OnLClicked, &CUGCtrl::OnLClicked, 1, point, true);
     m_GI->m_moveType = UG_MOVE_PROGRAM;
     m_buttonDown = 1;
 }
@@ -605,16 +591,7 @@ void CUGGrid::OnLButtonUp(UINT, POINT point)
 {
     if (m_buttonDown != 1)
         return;
-    int col = -1;
-    long row = -1;
-    RECT rect{};
-    BOOL processed = FALSE;
-    POINT p = point;
-    if (m_ctrl->GetCellFromPoint(point.x, point.y, &col, &row, &rect) == 0)
-        processed = m_ctrl->GetCellTypeObject(col, row)->OnLClicked(col, row, 0, &rect, &p) ? TRUE : FALSE;
-    else
-        col = -1, row = -1;
-    m_ctrl->OnLClicked(col, row, 0, &rect, &p, processed);
+    Click(&CUGCellType::OnLClicked, &CUGCtrl::OnLClicked, 0, point);
     ::ReleaseCapture();
     m_GI->m_dragCol = m_GI->m_currentCol;
     m_GI->m_dragRow = m_GI->m_currentRow;
@@ -642,18 +619,7 @@ void CUGGrid::OnRButtonDown(UINT flags, POINT point)
         return;
     m_GI->m_moveType = UG_MOVE_RBUTTON;
     m_GI->m_mouseKeyFlags = flags;
-    int col = -1;
-    long row = -1;
-    RECT rect{};
-    POINT p = point;
-    BOOL processed = FALSE;
-    if (m_ctrl->GetCellFromPoint(point.x, point.y, &col, &row, &rect) == 0) {
-        m_ctrl->GotoCell(col, row);
-        processed = m_ctrl->GetCellTypeObject(col, row)->OnRClicked(col, row, 1, &rect, &p) ? TRUE : FALSE;
-    } else {
-        col = -1, row = -1;
-    }
-    m_ctrl->OnRClicked(col, row, 1, &rect, &p, processed);
+    const auto [col, row] = Click(&CUGCellType::OnRClicked, &CUGCtrl::OnRClicked, 1, point);
     m_GI->m_moveType = UG_MOVE_PROGRAM;
     if (m_GI->m_enableMenu) {
         POINT screen = point;
@@ -667,19 +633,32 @@ void CUGGrid::OnRButtonUp(UINT, POINT point)
 {
     if (m_buttonDown != 1)
         return;
-    int col = -1;
-    long row = -1;
-    RECT rect{};
-    POINT p = point;
-    BOOL processed = FALSE;
-    if (m_ctrl->GetCellFromPoint(point.x, point.y, &col, &row, &rect) == 0)
-        processed = m_ctrl->GetCellTypeObject(col, row)->OnRClicked(col, row, 0, &rect, &p) ? TRUE : FALSE;
-    else
-        col = -1, row = -1;
-    m_ctrl->OnRClicked(col, row, 0, &rect, &p, processed);
+    Click(&CUGCellType::OnRClicked, &CUGCtrl::OnRClicked, 0, point);
     m_GI->m_dragCol = m_GI->m_currentCol;
     m_GI->m_dragRow = m_GI->m_currentRow;
     m_buttonDown = 0;
+}
+
+std::pair<int, long> CUGGrid::Click(int (CUGCellType::*typeClick)(int, long, int, RECT*, POINT*),
+                                    void (CUGCtrl::*notice)(int, long, int, RECT*, POINT*, int), int updn, POINT point,
+                                    bool captureForType)
+{
+    int col = -1;
+    long row = -1;
+    RECT rect{};
+    BOOL processed = FALSE;
+    if (m_ctrl->GetCellFromPoint(point.x, point.y, &col, &row, &rect) == 0) {
+        if (updn)
+            m_ctrl->GotoCell(col, row);
+        processed = (m_ctrl->GetCellTypeObject(col, row)->*typeClick)(col, row, updn, &rect, &point) ? TRUE : FALSE;
+        if (captureForType)
+            m_cellTypeCapture = processed ? 1 : 0;
+    } else {
+        col = -1;
+        row = -1;
+    }
+    (m_ctrl->*notice)(col, row, updn, &rect, &point, processed);
+    return {col, row};
 }
 
 void CUGGrid::OnMouseMove(UINT flags, POINT point)

@@ -8,7 +8,9 @@
 #include "platform/mfc/CWnd.h"
 
 #include <memory>
+#include <utility>
 
+class CUGCellType;
 class CUGCtrl;
 class CUGGridInfo;
 
@@ -58,6 +60,14 @@ private:
     void OnRButtonDown(UINT flags, POINT point);
     void OnRButtonUp(UINT flags, POINT point);
     void OnMouseMove(UINT flags, POINT point);
+    // Hands a press (`updn` 1) or a release of a button at `point` to the type of the cell
+    // under it, then to the grid's notification with whether the type took it; off the cells
+    // only the notification hears of it, for column and row -1. A press first makes that cell
+    // current, and with `captureForType` a type that takes it gets the mouse moves that follow.
+    // Returns the cell.
+    std::pair<int, long> Click(int (CUGCellType::*typeClick)(int, long, int, RECT*, POINT*),
+                               void (CUGCtrl::*notice)(int, long, int, RECT*, POINT*, int), int updn, POINT point,
+                               bool captureForType = false);
     void OnMouseWheel(short delta);
     void DragLoop(POINT point);
     void DragStep(POINT point);

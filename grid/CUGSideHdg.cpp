@@ -45,14 +45,7 @@ long CUGSideHdg::BorderAt(int y) const
 
 int CUGSideHdg::HeadingColBorderAt(int x) const
 {
-    // Leftward from the heading's right edge: column -1 ends there, column -2 left of it, ...
-    int right = m_GI->m_sideHdgWidth;
-    for (int k = 0; k < m_GI->m_numberSideHdgCols; ++k) {
-        if (std::abs(x - right) < 3)
-            return -1 - k;
-        right -= m_GI->m_sideHdgWidths[static_cast<size_t>(k)];
-    }
-    return 0;
+    return headingwalk::DepthBorderAt(*m_GI, headingwalk::kSideHeadingCols, x);
 }
 
 int CUGSideHdg::GetCellRect(POINT point, int* col, long* row, RECT* rect)
@@ -74,18 +67,15 @@ int CUGSideHdg::GetCellRect(POINT point, int* col, long* row, RECT* rect)
     if (foundRow < 0)
         return 1;
     LONG x = 0;
-    for (int k = m_GI->m_numberSideHdgCols - 1; k >= 0; --k) {
-        const int w = m_GI->m_sideHdgWidths[static_cast<size_t>(k)];
-        if (point.x >= x && point.x < x + w) {
-            *col = -1 - k;
-            *row = foundRow;
-            if (rect)
-                *rect = RECT{x, rowTop, x + w, rowTop + rowHeight};
-            return 0;
-        }
-        x += w;
-    }
-    return 1;
+    int w = 0;
+    const int hdgCol = headingwalk::DepthAt(*m_GI, headingwalk::kSideHeadingCols, point.x, &x, &w);
+    if (hdgCol == 0)
+        return 1;
+    *col = hdgCol;
+    *row = foundRow;
+    if (rect)
+        *rect = RECT{x, rowTop, x + w, rowTop + rowHeight};
+    return 0;
 }
 
 void CUGSideHdg::Paint()
@@ -129,14 +119,7 @@ void CUGSideHdg::Paint()
 
 void CUGSideHdg::FitHeadingCols()
 {
-    const int m = m_GI->m_numberSideHdgCols;
-    if (m < 1)
-        return;
-    int others = 0;
-    for (int k = 0; k < m - 1; ++k)
-        others += m_GI->m_sideHdgWidths[static_cast<size_t>(k)];
-    m_ctrl->SetSideHdgColWidth(m - 1, std::clamp(m_GI->m_sideHdgWidth - others, 0, UG_MAX_HEADING_SIZE));
-    if (m_hWnd) {
+    if (headingwalk::FitOutermost(*m_ctrl, *m_GI, headingwalk::kSideHeadingCols) && m_hWnd) {
         Invalidate(FALSE);
         UpdateWindow();
     }
@@ -167,14 +150,8 @@ LRESULT CUGSideHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case WM_MOUSEMOVE: {
         if (m_isSizing && m_sizingWhat == 1) {
-            const int dx = static_cast<int>(point.x) - m_sizingStartX;
-            const int width = std::max(0, m_sizingStartHeight + dx);
-            int total = std::max(0, m_sizingStartTotal + dx);
-            if (m_ctrl->OnSideHdgSizing(&total) == 1) {
-                m_ctrl->SetSideHdgColWidth(-1 - m_sizingHdgCol, std::min(width, UG_MAX_HEADING_SIZE));
-                gi.m_sideHdgWidth = std::clamp(total, 0, UG_MAX_HEADING_SIZE);
-                m_ctrl->AdjustComponentSizes();
-            }
+            headingwalk::DragDepth(*m_ctrl, gi, headingwalk::kSideHeadingCols, m_sizingHdgCol, m_sizingStartHeight,
+                                   m_sizingStartTotal, static_cast<int>(point.x) - m_sizingStartX);
             return 0;
         }
         if (m_isSizing) {
@@ -208,7 +185,7 @@ LRESULT CUGSideHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_canSize && m_sizingWhat == 1) {
             m_isSizing = 1;
             m_sizingStartX = point.x;
-            m_sizingStartHeight = gi.m_sideHdgWidths[static_cast<size_t>(-1 - m_sizingHdgCol)];
+            m_sizingStartHeight = headingwalk::DepthSize(gi, headingwalk::kSideHeadingCols, -1 - m_sizingHdgCol);
             m_sizingStartTotal = gi.m_sideHdgWidth;
             SetCapture();
             return 0;
@@ -224,13 +201,7 @@ LRESULT CUGSideHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 return 0;
             }
         }
-        int col = -1;
-        long row = -1;
-        RECT rect{};
-        if (GetCellRect(point, &col, &row, &rect) == 0) {
-            const BOOL processed = m_ctrl->GetCellTypeObject(col, row)->OnLClicked(col, row, 1, &rect, &point) ? TRUE : FALSE;
-            m_ctrl->OnSideHdgLClicked(col, row, 1, &rect, &point, processed);
-        }
+        headingwalk::AnswerButton(*this, *m_ctrl, gi, headingwalk::kSideHeadingNotices, message, point);
         return 0;
     }
     case WM_LBUTTONUP: {
@@ -250,42 +221,14 @@ LRESULT CUGSideHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_ctrl->AdjustComponentSizes();
             return 0;
         }
-        int col = -1;
-        long row = -1;
-        RECT rect{};
-        if (GetCellRect(point, &col, &row, &rect) == 0) {
-            const BOOL processed = m_ctrl->GetCellTypeObject(col, row)->OnLClicked(col, row, 0, &rect, &point) ? TRUE : FALSE;
-            m_ctrl->OnSideHdgLClicked(col, row, 0, &rect, &point, processed);
-        }
+        headingwalk::AnswerButton(*this, *m_ctrl, gi, headingwalk::kSideHeadingNotices, message, point);
         return 0;
     }
-    case WM_LBUTTONDBLCLK: {
-        int col = -1;
-        long row = -1;
-        RECT rect{};
-        if (GetCellRect(point, &col, &row, &rect) == 0) {
-            const BOOL processed = m_ctrl->GetCellTypeObject(col, row)->OnDClicked(col, row, &rect, &point) ? TRUE : FALSE;
-            m_ctrl->OnSideHdgDClicked(col, row, &rect, &point, processed);
-        }
-        return 0;
-    }
+    case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP: {
-        const int down = message == WM_RBUTTONDOWN ? 1 : 0;
-        int col = -1;
-        long row = -1;
-        RECT rect{};
-        if (GetCellRect(point, &col, &row, &rect) == 0) {
-            const BOOL processed = m_ctrl->GetCellTypeObject(col, row)->OnRClicked(col, row, down, &rect, &point) ? TRUE : FALSE;
-            m_ctrl->OnSideHdgRClicked(col, row, down, &rect, &point, processed);
-        }
-        if (down && gi.m_enableMenu) {
-            POINT screen = point;
-            ClientToScreen(&screen);
-            m_ctrl->StartMenu(col, row, &screen, UG_SIDEHEADING);
-        }
+    case WM_RBUTTONUP:
+        headingwalk::AnswerButton(*this, *m_ctrl, gi, headingwalk::kSideHeadingNotices, message, point);
         return 0;
-    }
     case WM_HELP:
     case WM_HELPHITTEST:
         return headingwalk::AnswerHelp(*this, *m_ctrl, UG_SIDEHEADING, message, lParam, point);

@@ -46,14 +46,7 @@ int CUGTopHdg::BorderAt(int x) const
 
 long CUGTopHdg::HeadingRowBorderAt(int y) const
 {
-    // Upward from the heading's bottom edge: row -1 ends there, row -2 above it, ...
-    int bottom = m_GI->m_topHdgHeight;
-    for (int k = 0; k < m_GI->m_numberTopHdgRows; ++k) {
-        if (std::abs(y - bottom) < 3)
-            return -1 - k;
-        bottom -= m_GI->m_topHdgHeights[static_cast<size_t>(k)];
-    }
-    return 0;
+    return headingwalk::DepthBorderAt(*m_GI, headingwalk::kTopHeadingRows, y);
 }
 
 int CUGTopHdg::GetCellRect(POINT point, int* col, long* row, RECT* rect)
@@ -75,18 +68,15 @@ int CUGTopHdg::GetCellRect(POINT point, int* col, long* row, RECT* rect)
     if (foundCol < 0)
         return 1;
     LONG y = 0;
-    for (int k = m_GI->m_numberTopHdgRows - 1; k >= 0; --k) {
-        const int h = m_GI->m_topHdgHeights[static_cast<size_t>(k)];
-        if (point.y >= y && point.y < y + h) {
-            *col = foundCol;
-            *row = -1 - k;
-            if (rect)
-                *rect = RECT{colLeft, y, colLeft + colWidth, y + h};
-            return 0;
-        }
-        y += h;
-    }
-    return 1;
+    int h = 0;
+    const int hdgRow = headingwalk::DepthAt(*m_GI, headingwalk::kTopHeadingRows, point.y, &y, &h);
+    if (hdgRow == 0)
+        return 1;
+    *col = foundCol;
+    *row = hdgRow;
+    if (rect)
+        *rect = RECT{colLeft, y, colLeft + colWidth, y + h};
+    return 0;
 }
 
 void CUGTopHdg::Paint()
@@ -132,14 +122,7 @@ void CUGTopHdg::Paint()
 
 void CUGTopHdg::FitHeadingRows()
 {
-    const int n = m_GI->m_numberTopHdgRows;
-    if (n < 1)
-        return;
-    int others = 0;
-    for (int k = 0; k < n - 1; ++k)
-        others += m_GI->m_topHdgHeights[static_cast<size_t>(k)];
-    m_ctrl->SetTopHdgRowHeight(n - 1, std::clamp(m_GI->m_topHdgHeight - others, 0, UG_MAX_HEADING_SIZE));
-    if (m_hWnd) {
+    if (headingwalk::FitOutermost(*m_ctrl, *m_GI, headingwalk::kTopHeadingRows) && m_hWnd) {
         Invalidate(FALSE);
         UpdateWindow();
     }
@@ -179,14 +162,8 @@ LRESULT CUGTopHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case WM_MOUSEMOVE: {
         if (m_isSizing && m_sizingWhat == 1) {
-            const int dy = static_cast<int>(point.y) - m_sizingStartY;
-            const int height = std::max(0, m_sizingStartWidth + dy);
-            int total = std::max(0, m_sizingStartTotal + dy);
-            if (m_ctrl->OnTopHdgSizing(&total) == 1) {
-                m_ctrl->SetTopHdgRowHeight(static_cast<int>(-1 - m_sizingHdgRow), std::min(height, UG_MAX_HEADING_SIZE));
-                gi.m_topHdgHeight = std::clamp(total, 0, UG_MAX_HEADING_SIZE);
-                m_ctrl->AdjustComponentSizes();
-            }
+            headingwalk::DragDepth(*m_ctrl, gi, headingwalk::kTopHeadingRows, static_cast<int>(m_sizingHdgRow),
+                                   m_sizingStartWidth, m_sizingStartTotal, static_cast<int>(point.y) - m_sizingStartY);
             return 0;
         }
         if (m_isSizing) {
@@ -228,7 +205,7 @@ LRESULT CUGTopHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_canSize && m_sizingWhat == 1) {
             m_isSizing = 1;
             m_sizingStartY = point.y;
-            m_sizingStartWidth = gi.m_topHdgHeights[static_cast<size_t>(-1 - m_sizingHdgRow)];
+            m_sizingStartWidth = headingwalk::DepthSize(gi, headingwalk::kTopHeadingRows, static_cast<int>(-1 - m_sizingHdgRow));
             m_sizingStartTotal = gi.m_topHdgHeight;
             SetCapture();
             return 0;
@@ -249,15 +226,10 @@ LRESULT CUGTopHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 return 0;
             }
         }
-        int col = -1;
-        long row = -1;
-        RECT rect{};
-        BOOL processed = FALSE;
-        if (GetCellRect(point, &col, &row, &rect) == 0) {
+        // A press on a column's heading may start moving the column.
+        if (const int col = headingwalk::CellAt(*this, point).first; col >= 0)
             m_ctrl->OnColSwapStart(col);
-            processed = m_ctrl->GetCellTypeObject(col, row)->OnLClicked(col, row, 1, &rect, &point) ? TRUE : FALSE;
-            m_ctrl->OnTopHdgLClicked(col, row, 1, &rect, &point, processed);
-        }
+        headingwalk::AnswerButton(*this, *m_ctrl, gi, headingwalk::kTopHeadingNotices, message, point);
         return 0;
     }
     case WM_LBUTTONUP: {
@@ -284,13 +256,7 @@ LRESULT CUGTopHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_ctrl->AdjustComponentSizes();
             return 0;
         }
-        int col = -1;
-        long row = -1;
-        RECT rect{};
-        if (GetCellRect(point, &col, &row, &rect) == 0) {
-            const BOOL processed = m_ctrl->GetCellTypeObject(col, row)->OnLClicked(col, row, 0, &rect, &point) ? TRUE : FALSE;
-            m_ctrl->OnTopHdgLClicked(col, row, 0, &rect, &point, processed);
-        }
+        headingwalk::AnswerButton(*this, *m_ctrl, gi, headingwalk::kTopHeadingNotices, message, point);
         return 0;
     }
     case WM_LBUTTONDBLCLK: {
@@ -299,32 +265,13 @@ LRESULT CUGTopHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_ctrl->BestFit(border, border, 20, 1);
             return 0;
         }
-        int col = -1;
-        long row = -1;
-        RECT rect{};
-        if (GetCellRect(point, &col, &row, &rect) == 0) {
-            const BOOL processed = m_ctrl->GetCellTypeObject(col, row)->OnDClicked(col, row, &rect, &point) ? TRUE : FALSE;
-            m_ctrl->OnTopHdgDClicked(col, row, &rect, &point, processed);
-        }
+        headingwalk::AnswerButton(*this, *m_ctrl, gi, headingwalk::kTopHeadingNotices, message, point);
         return 0;
     }
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP: {
-        const int down = message == WM_RBUTTONDOWN ? 1 : 0;
-        int col = -1;
-        long row = -1;
-        RECT rect{};
-        if (GetCellRect(point, &col, &row, &rect) == 0) {
-            const BOOL processed = m_ctrl->GetCellTypeObject(col, row)->OnRClicked(col, row, down, &rect, &point) ? TRUE : FALSE;
-            m_ctrl->OnTopHdgRClicked(col, row, down, &rect, &point, processed);
-        }
-        if (down && gi.m_enableMenu) {
-            POINT screen = point;
-            ClientToScreen(&screen);
-            m_ctrl->StartMenu(col, row, &screen, UG_TOPHEADING);
-        }
+    case WM_RBUTTONUP:
+        headingwalk::AnswerButton(*this, *m_ctrl, gi, headingwalk::kTopHeadingNotices, message, point);
         return 0;
-    }
     case WM_HELP:
     case WM_HELPHITTEST:
         return headingwalk::AnswerHelp(*this, *m_ctrl, UG_TOPHEADING, message, lParam, point);

@@ -1,10 +1,15 @@
 #pragma once
 // What the row heading and the column heading share: walking the shown rows or columns of
-// their axis, and answering help requests for the heading cell under the pointer.
+// their axis, the heading's own columns (row heading) or rows (column heading) across it,
+// handing clicks on a heading cell to its type and to the grid, and answering help requests
+// for the heading cell under the pointer.
 #include "grid/CUGCtrl.h"
 #include "platform/window/Help.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace headingwalk {
 
@@ -25,6 +30,131 @@ void ForEachShown(Index count, Index locked, Index first, int extent, SizeOf siz
         at += size;
         if (at > extent)
             return;
+    }
+}
+
+// The heading's own columns (row heading) or rows (column heading): index k, counted outward
+// from the cells, is heading column or row -1 - k; the outermost one comes first from the
+// window's edge.
+struct Depth {
+    int CUGGridInfo::*count;                     // how many there are
+    std::vector<int> CUGGridInfo::*sizes;        // the size of each, index k
+    int CUGGridInfo::*total;                     // the whole heading's width or height
+    int (CUGCtrl::*setSize)(int index, int size);
+    int (CUGCtrl::*sizing)(int* total);          // asked while the user drags; 1 lets it happen
+};
+
+inline constexpr Depth kSideHeadingCols{&CUGGridInfo::m_numberSideHdgCols, &CUGGridInfo::m_sideHdgWidths,
+                                        &CUGGridInfo::m_sideHdgWidth, &CUGCtrl::SetSideHdgColWidth,
+                                        &CUGCtrl::OnSideHdgSizing};
+inline constexpr Depth kTopHeadingRows{&CUGGridInfo::m_numberTopHdgRows, &CUGGridInfo::m_topHdgHeights,
+                                       &CUGGridInfo::m_topHdgHeight, &CUGCtrl::SetTopHdgRowHeight,
+                                       &CUGCtrl::OnTopHdgSizing};
+
+inline int DepthSize(const CUGGridInfo& gi, const Depth& depth, int k) { return (gi.*depth.sizes)[static_cast<size_t>(k)]; }
+
+// The heading column or row whose inner edge lies within two pixels of `at` (measured across
+// the heading from its outer edge), as -1 .. -n, or 0.
+inline int DepthBorderAt(const CUGGridInfo& gi, const Depth& depth, int at)
+{
+    // Outward from the heading's inner edge: -1 ends there, -2 before it, ...
+    int edge = gi.*depth.total;
+    for (int k = 0; k < gi.*depth.count; ++k) {
+        if (std::abs(at - edge) < 3)
+            return -1 - k;
+        edge -= DepthSize(gi, depth, k);
+    }
+    return 0;
+}
+
+// The heading column or row at `at` across the heading, as -1 .. -n with its start and size,
+// or 0 when `at` is beyond them all.
+inline int DepthAt(const CUGGridInfo& gi, const Depth& depth, int at, LONG* start, int* size)
+{
+    LONG edge = 0;
+    for (int k = gi.*depth.count - 1; k >= 0; --k) {
+        const int s = DepthSize(gi, depth, k);
+        if (at >= edge && at < edge + s) {
+            *start = edge;
+            *size = s;
+            return -1 - k;
+        }
+        edge += s;
+    }
+    return 0;
+}
+
+// Gives the outermost heading column or row what the others leave of the heading's size;
+// false when the heading has none.
+inline bool FitOutermost(CUGCtrl& ctrl, const CUGGridInfo& gi, const Depth& depth)
+{
+    const int n = gi.*depth.count;
+    if (n < 1)
+        return false;
+    int others = 0;
+    for (int k = 0; k < n - 1; ++k)
+        others += DepthSize(gi, depth, k);
+    (ctrl.*depth.setSize)(n - 1, std::clamp(gi.*depth.total - others, 0, UG_MAX_HEADING_SIZE));
+    return true;
+}
+
+// A drag of a heading column's or row's inner edge in progress: `moved` pixels from where it
+// started, when that one measured `startSize` and the heading `startTotal`. The heading grows
+// with it when the grid lets it.
+inline void DragDepth(CUGCtrl& ctrl, CUGGridInfo& gi, const Depth& depth, int index, int startSize, int startTotal, int moved)
+{
+    const int size = std::max(0, startSize + moved);
+    int total = std::max(0, startTotal + moved);
+    if ((ctrl.*depth.sizing)(&total) != 1)
+        return;
+    (ctrl.*depth.setSize)(-1 - index, std::min(size, UG_MAX_HEADING_SIZE));
+    gi.*depth.total = std::clamp(total, 0, UG_MAX_HEADING_SIZE);
+    ctrl.AdjustComponentSizes();
+}
+
+// The grid's notifications of clicks on one heading, and the heading's part of the grid.
+struct ClickNotices {
+    void (CUGCtrl::*clicked)(int col, long row, int updn, RECT* rect, POINT* point, BOOL processed);
+    void (CUGCtrl::*rightClicked)(int col, long row, int updn, RECT* rect, POINT* point, BOOL processed);
+    void (CUGCtrl::*doubleClicked)(int col, long row, RECT* rect, POINT* point, BOOL processed);
+    int section;
+};
+
+inline constexpr ClickNotices kSideHeadingNotices{&CUGCtrl::OnSideHdgLClicked, &CUGCtrl::OnSideHdgRClicked,
+                                                  &CUGCtrl::OnSideHdgDClicked, UG_SIDEHEADING};
+inline constexpr ClickNotices kTopHeadingNotices{&CUGCtrl::OnTopHdgLClicked, &CUGCtrl::OnTopHdgRClicked,
+                                                 &CUGCtrl::OnTopHdgDClicked, UG_TOPHEADING};
+
+// A button pressed, released or double-clicked on `heading` (one of WM_LBUTTONDOWN,
+// WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP): the type of the heading cell
+// under the point hears of it first, then the grid's notification with whether the type took
+// it. Off the cells nobody hears of it, but a right press still opens the grid's menu when
+// that is enabled.
+template <typename Heading>
+void AnswerButton(Heading& heading, CUGCtrl& ctrl, const CUGGridInfo& gi, const ClickNotices& notices, UINT message, POINT point)
+{
+    int col = -1;
+    long row = -1;
+    RECT rect{};
+    const bool onCell = heading.GetCellRect(point, &col, &row, &rect) == 0;
+    const int down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN ? 1 : 0;
+    if (onCell) {
+        CUGCellType* type = ctrl.GetCellTypeObject(col, row);
+        if (message == WM_LBUTTONDBLCLK) {
+            const BOOL processed = type->OnDClicked(col, row, &rect, &point) ? TRUE : FALSE;
+            (ctrl.*notices.doubleClicked)(col, row, &rect, &point, processed);
+        } else if (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) {
+            const BOOL processed = type->OnRClicked(col, row, down, &rect, &point) ? TRUE : FALSE;
+            (ctrl.*notices.rightClicked)(col, row, down, &rect, &point, processed);
+        } else {
+            const BOOL processed = type->OnLClicked(col, row, down, &rect, &point) ? TRUE : FALSE;
+            (ctrl.*notices.clicked)(col, row, down, &rect, &point, processed);
+        }
+    }
+    if (message == WM_RBUTTONDOWN && gi.m_enableMenu) {
+        POINT screen = point;
+        heading.ClientToScreen(&screen);
+        ctrl.StartMenu(col, row, &screen, notices.section);
     }
 }
 

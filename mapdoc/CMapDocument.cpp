@@ -31,18 +31,35 @@ CMapDocument::~CMapDocument() = default;
 
 // ---- nodes and codes ------------------------------------------------------------------
 
-void CMapDocument::IndexCode(CBasicNode* node)
+void CMapDocument::IndexCode(CBasicNode* node, std::string_view wanted)
 {
-    if (node->Kind == kImageNode || node->Code.IsEmpty())
+    if (node->Kind == kImageNode)
+        return;
+    if (!wanted.empty()) {
+        auto [slot, added] = m_codes.try_emplace(std::string(wanted), node);
+        if (added || slot->second == node) {
+            node->Code = CString(wanted);
+            return;
+        }
+    }
+    if (node->Code.IsEmpty())
         return;
     // A code loaded from a file or pasted may already be taken; the node then gets a new one.
     while (true) {
-        auto found = m_codes.find(node->Code.str());
-        if (found == m_codes.end() || found->second == node)
-            break;
+        auto [slot, added] = m_codes.try_emplace(node->Code.str(), node);
+        if (added || slot->second == node)
+            return;
         node->Code = CBasicNode::MakeCode();
     }
-    m_codes[node->Code.str()] = node;
+}
+
+void CMapDocument::ReserveNodes(size_t count)
+{
+    m_nodes.reserve(m_nodes.size() + count);
+    m_codes.reserve(m_codes.size() + count);
+    // Either side may take them all.
+    LeftNodes.Reserve(LeftNodes.size() + count);
+    RightNodes.Reserve(RightNodes.size() + count);
 }
 
 void CMapDocument::UnindexCode(CBasicNode* node)
@@ -261,8 +278,8 @@ void CMapDocument::InitMap()
     MapChanged();
     m_host->OnMapReset();
 
-    LeftRoot = CreateNode<CTreeNode>();
-    RightRoot = CreateNode<CTreeNode>();
+    LeftRoot = CreateNode<CTreeNode>({});
+    RightRoot = CreateNode<CTreeNode>({});
     for (CTreeNode* root : {LeftRoot, RightRoot}) {
         root->Color = kRootColor;
         root->Type = DefaultMapStyle();

@@ -30,6 +30,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -233,13 +234,21 @@ public:
     int TakeImageSlot();
 
 private:
-    template <class Node, class... Args> Node* CreateNode(Args&&... args);
+    // A new node in the store; it holds `code` when that is given and no other node holds
+    // it, else the fresh code it was made with.
+    template <class Node, class... Args> Node* CreateNode(std::string_view code, Args&&... args);
     void DestroyNode(CBasicNode* node);
-    void IndexCode(CBasicNode* node);
+    void IndexCode(CBasicNode* node, std::string_view wanted = {});
+    // Room in the store and its indexes for `count` more nodes (a text about to be read).
+    void ReserveNodes(size_t count);
     void UnindexCode(CBasicNode* node);
-    CTreeNode* NewTreeNode(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault);
-    CTreeNode* NewNodeUnder(CTreeNode* parent, CTreeNode* ref, const CString& title, COLORREF color,
-                            bool useDefault);
+    CTreeNode* NewTreeNode(CTreeNode* ref, CString title, COLORREF color, bool useDefault,
+                           std::string_view code = {});
+    CTreeNode* NewNodeUnder(CTreeNode* parent, CTreeNode* ref, CString title, COLORREF color, bool useDefault,
+                            std::string_view code = {});
+    // A node read from a text: after `after` or, without one, as the first child of
+    // `parent`, holding the text's code when no other node holds it. Null when too deep.
+    CTreeNode* InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, std::string_view code);
     static void LinkInPlaceOf(CTreeNode* ref, CTreeNode* node);
     // `clearFirst` empties the map (as for a reload) once the text has parsed, so that
     // a text that cannot be read leaves the map as it was.
@@ -273,9 +282,9 @@ private:
     CTreeNode* ReadTreeNode(const XmlElement* e, CTreeNode* parent, CTreeNode* after, bool paste, ReadPass& pass);
     void ReadFloatSet(const XmlElement* set, bool withCode, ReadPass& pass);
     void ReadImageSet(const XmlElement* set, bool full);
-    void ReadLinkSet(const XmlElement* set, const ReadPass& pass);
-    void ReadCurvSet(const XmlElement* set, const ReadPass& pass);
-    CBasicNode* Resolve(const char* code, const ReadPass& pass) const;
+    void ReadLinkSet(const XmlElement* set, ReadPass& pass);
+    void ReadCurvSet(const XmlElement* set, ReadPass& pass);
+    CBasicNode* Resolve(const char* code, ReadPass& pass) const;
     // False, with the map unchanged, when the snapshot cannot be read.
     bool ReloadSnapshot(const CString& text);
     void LineSlotFreed(size_t index);
@@ -310,12 +319,12 @@ private:
     std::vector<ChangedNode> m_changedNodes;
 };
 
-template <class Node, class... Args> inline Node* CMapDocument::CreateNode(Args&&... args)
+template <class Node, class... Args> inline Node* CMapDocument::CreateNode(std::string_view code, Args&&... args)
 {
     auto owned = std::make_unique<Node>(std::forward<Args>(args)...);
     Node* node = owned.get();
     m_nodes.emplace(node, std::move(owned));
-    IndexCode(node);
+    IndexCode(node, code);
     // A new node may sit where a destroyed one was: a view must not take it for the old one.
     NodeChanged(node);
     return node;

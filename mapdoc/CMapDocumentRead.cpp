@@ -14,9 +14,32 @@
 // Codes of the text being read, mapped to the nodes made for them. A code that another
 // node of the map already holds is given a fresh one, and the lines and words of the
 // same text still find the node through this table.
+// The table is made only for texts with relation lines or connection words, the only
+// things that look codes up, and only once they are reached: until then the codes read are
+// listed in the order read (the first node read for a code is the one it finds).
 struct CMapDocument::ReadPass {
     enum class Mode { Full, Snapshot, Paste } mode = Mode::Full;
-    std::unordered_map<std::string, CBasicNode*> codes;
+    bool keepCodes = false;
+    // Codes point into the text being read, which outlives the pass.
+    std::vector<std::pair<std::string_view, CBasicNode*>> read;
+    std::unordered_map<std::string_view, CBasicNode*> codes;
+    size_t indexed = 0;
+
+    void Keep(const char* code, CBasicNode* node)
+    {
+        if (keepCodes)
+            read.emplace_back(code, node);
+    }
+    CBasicNode* Find(std::string_view code)
+    {
+        if (indexed < read.size()) {
+            codes.reserve(read.size());
+            for (; indexed < read.size(); ++indexed)
+                codes.emplace(read[indexed]);
+        }
+        auto found = codes.find(code);
+        return found == codes.end() ? nullptr : found->second;
+    }
 };
 
 namespace {
@@ -60,6 +83,15 @@ const XmlElement* ParseMap(MapXmlReader& reader, const CString& text)
     return reader.Parse(text.view()) ? reader.FirstChildElement("Map") : nullptr;
 }
 
+// Whether the text holds a relation line or (with `arms`) a connection word, which find
+// their ends by code.
+bool HasLinesOrArms(const XmlElement* map, bool arms)
+{
+    const XmlElement* links = map->FirstChildElement("LinkSet");
+    const XmlElement* curvs = arms ? map->FirstChildElement("CurvSet") : nullptr;
+    return (links && links->FirstChildElement("Link")) || (curvs && curvs->FirstChildElement("Curv"));
+}
+
 } // namespace
 
 // ---- nodes ----------------------------------------------------------------------------
@@ -70,8 +102,10 @@ void CMapDocument::ReadCode(CBasicNode* node, const char* code, ReadPass& pass)
     // to; a code another node holds already is replaced (see ReadPass).
     if (!*code)
         return;
-    SetNodeCode(node, CString(code));
-    pass.codes.emplace(code, node);
+    // A node made for the text holds its code already unless another node had it.
+    if (node->Code != code)
+        SetNodeCode(node, CString(code));
+    pass.Keep(code, node);
 }
 
 void CMapDocument::ReadNodeAttributes(const XmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass)
@@ -134,15 +168,13 @@ CTreeNode* CMapDocument::ReadTreeNode(const XmlElement* e, CTreeNode* parent, CT
                                       ReadPass& pass)
 {
     CTreeNode* node = nullptr;
-    const CString name = Text(e, "Name");
+    CString name(Text(e, "Name"));
     if (!parent) {
         node = Bool(e, "Direct") == 1 ? RightRoot : LeftRoot;
-        node->Title.Text = name;
-        node->Title.Style = BuildLineStyleCodes(name, 0);
-    } else if (CTreeNode* last = after ? after : parent->GetLastChild()) {
-        node = InsertSiblingAfter(last, name, 0, true, false);
+        node->Title.Text = std::move(name);
+        node->Title.Style = BuildLineStyleCodes(node->Title.Text, 0);
     } else {
-        node = InsertFirstChild(parent, name, 0, true, false);
+        node = InsertReadNode(parent, after ? after : parent->GetLastChild(), std::move(name), Text(e, "Code"));
     }
     if (!node)
         return nullptr;  // deeper than a map may go: the branch is left out
@@ -184,13 +216,12 @@ CTreeNode* CMapDocument::ReadPastedNodeElement(const XmlElement* element, CTreeN
 
 // ---- sets -----------------------------------------------------------------------------
 
-CBasicNode* CMapDocument::Resolve(const char* code, const ReadPass& pass) const
+CBasicNode* CMapDocument::Resolve(const char* code, ReadPass& pass) const
 {
     if (!code || !*code)
         return nullptr;
-    auto found = pass.codes.find(code);
-    if (found != pass.codes.end())
-        return found->second;
+    if (CBasicNode* read = pass.Find(code))
+        return read;
     return FindNodeByCode(CString(code));
 }
 
@@ -227,7 +258,7 @@ void CMapDocument::ReadImageSet(const XmlElement* set, bool full)
     }
 }
 
-void CMapDocument::ReadLinkSet(const XmlElement* set, const ReadPass& pass)
+void CMapDocument::ReadLinkSet(const XmlElement* set, ReadPass& pass)
 {
     for (const XmlElement* e = set->FirstChildElement("Link"); e; e = e->NextSiblingElement("Link")) {
         CLinkLine& line = RelationLines[static_cast<size_t>(TakeLineSlot())];
@@ -248,7 +279,7 @@ void CMapDocument::ReadLinkSet(const XmlElement* set, const ReadPass& pass)
     }
 }
 
-void CMapDocument::ReadCurvSet(const XmlElement* set, const ReadPass& pass)
+void CMapDocument::ReadCurvSet(const XmlElement* set, ReadPass& pass)
 {
     for (const XmlElement* e = set->FirstChildElement("Curv"); e; e = e->NextSiblingElement("Curv")) {
         CNodeArm& arm = NodeArms[static_cast<size_t>(TakeArmSlot())];
@@ -267,6 +298,7 @@ void CMapDocument::ReadMapElement(const XmlElement* map)
     const XmlElement* set = map->FirstChildElement("NodeSet");
     if (!set)
         return;
+    pass.keepCodes = HasLinesOrArms(map, true);
     for (const XmlElement* e = set->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
         ReadTreeNode(e, nullptr, nullptr, false, pass);
     if (!(set = map->FirstChildElement("FloatSet")))
@@ -317,6 +349,7 @@ void CMapDocument::ReadSnapshotElement(const XmlElement* map)
     const XmlElement* images = floats ? map->FirstChildElement("ImageSet") : nullptr;
     if (!nodes)
         return;
+    pass.keepCodes = links && links->FirstChildElement("Link");
     for (const XmlElement* e = nodes->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
         ReadTreeNode(e, nullptr, nullptr, false, pass);
     if (floats)
@@ -357,6 +390,9 @@ bool CMapDocument::LoadXmlText(const CString& text, void (CMapDocument::*readMap
         return false;
     if (clearFirst)
         ClearMap(true);
+    // Nearly every element of a map text is a node: the indexes are sized once instead of
+    // growing step by step.
+    ReserveNodes(m_reader.ElementCount());
     MTime = Text(map, "MTime");
     MAddr = Text(map, "MAddr");
     MMemo = Text(map, "MMemo");

@@ -67,11 +67,12 @@ COLORREF CMapDocument::NextBranchColor()
     return color;
 }
 
-CTreeNode* CMapDocument::NewTreeNode(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault)
+CTreeNode* CMapDocument::NewTreeNode(CTreeNode* ref, CString title, COLORREF color, bool useDefault,
+                                      std::string_view code)
 {
-    CTreeNode* node = CreateNode<CTreeNode>();
+    CTreeNode* node = CreateNode<CTreeNode>(code);
     (ref->Direct == 1 ? RightNodes : LeftNodes).Add(node);
-    node->Title.Text = TitleText(title);
+    node->Title.Text = title.view().find('\0') == std::string_view::npos ? std::move(title) : TitleText(title);
     node->Title.Style = BuildLineStyleCodes(node->Title.Text, color);
     node->Title.Shown = 1;
     node->Direct = ref->Direct;
@@ -84,14 +85,14 @@ CTreeNode* CMapDocument::NewTreeNode(CTreeNode* ref, const CString& title, COLOR
 
 // A new node that will hang below `parent`: a node placed directly under a root opens a
 // branch and takes the next branch colour, any other keeps the border of `ref`.
-CTreeNode* CMapDocument::NewNodeUnder(CTreeNode* parent, CTreeNode* ref, const CString& title, COLORREF color,
-                                      bool useDefault)
+CTreeNode* CMapDocument::NewNodeUnder(CTreeNode* parent, CTreeNode* ref, CString title, COLORREF color,
+                                      bool useDefault, std::string_view code)
 {
     // Nothing is made deeper than the map readers take, so every map held can be
     // written, undone and read back.
     if (DepthOf(parent) + 1 > kMaxTreeDepth)
         return nullptr;
-    CTreeNode* node = NewTreeNode(ref, title, color, useDefault);
+    CTreeNode* node = NewTreeNode(ref, std::move(title), color, useDefault, code);
     node->Border = IsRootNode(parent) ? NextBranchColor() : ref->Border;
     node->Parent = parent;
     return node;
@@ -152,6 +153,19 @@ CTreeNode* CMapDocument::InsertSiblingAfter(CTreeNode* ref, const CString& title
     return node;
 }
 
+CTreeNode* CMapDocument::InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, std::string_view code)
+{
+    // As InsertSiblingAfter(after, ...) or InsertFirstChild(parent, ...) with the default colour.
+    CTreeNode* node = NewNodeUnder(parent, after ? after : parent, std::move(title), 0, true, code);
+    if (!node)
+        return nullptr;
+    CTreeNode*& link = after ? after->NextSibling : parent->FirstChild;
+    node->NextSibling = link;
+    link = node;
+    PlacesChanged();
+    return node;
+}
+
 CTreeNode* CMapDocument::InsertSiblingBefore(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault,
                                              bool repaint)
 {
@@ -190,7 +204,7 @@ CTreeNode* CMapDocument::InsertParent(CTreeNode* ref, const CString& title, COLO
 
 CFloatNode* CMapDocument::AddFloatNode(int x, int y, const CString& title, COLORREF textColor)
 {
-    CFloatNode* node = CreateNode<CFloatNode>(x, y);
+    CFloatNode* node = CreateNode<CFloatNode>({}, x, y);
     node->Title.Text = TitleText(title);
     node->Title.Style = BuildLineStyleCodes(node->Title.Text, textColor);
     node->Title.Shown = 1;
@@ -204,7 +218,7 @@ CFloatNode* CMapDocument::AddFloatNode(int x, int y, const CString& title, COLOR
 
 CImageNode* CMapDocument::AddImageNodeFromData(int x, int y, const std::string& bytes, const CString& typeName)
 {
-    CImageNode* node = CreateNode<CImageNode>(x, y);
+    CImageNode* node = CreateNode<CImageNode>({}, x, y);
     node->ImageType = typeName;
     // The bytes are kept as they came, whatever their format, so that nothing is lost
     // on the next save; an empty name stands for a bitmap.
@@ -221,7 +235,7 @@ CImageNode* CMapDocument::AddImageNodeFromData(int x, int y, const std::string& 
 
 CImageNode* CMapDocument::AddImageNode(int x, int y, int poolSlot)
 {
-    CImageNode* node = CreateNode<CImageNode>(x, y);
+    CImageNode* node = CreateNode<CImageNode>({}, x, y);
     if (poolSlot >= 0 && poolSlot < static_cast<int>(ImageElements.size())) {
         CImageElement& element = ImageElements[static_cast<size_t>(poolSlot)];
         node->Image = element.Image;
@@ -249,7 +263,7 @@ CImageNode* CMapDocument::AddImageNodeFromFile(int x, int y)
     element.Path = path;
     element.Type = extension;
     element.Image = MapPicture{CString(extension).MakeUpper(), std::move(*bytes)};
-    CImageNode* node = CreateNode<CImageNode>(x, y);
+    CImageNode* node = CreateNode<CImageNode>({}, x, y);
     node->ImageType = CString(extension).MakeUpper();
     node->Image = element.Image;
     node->PoolSlot = slot;

@@ -45,7 +45,7 @@ constexpr NamedEntity kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'
 class MapXmlReader::Scanner {
 public:
     Scanner(MapXmlReader& reader, char* begin, char* end, int maxDepth)
-        : m_reader(reader), m_p(begin), m_end(end), m_maxDepth(maxDepth)
+        : m_reader(reader), m_begin(begin), m_p(begin), m_end(end), m_maxDepth(maxDepth)
     {
     }
 
@@ -236,10 +236,11 @@ private:
     }
 
     // A quoted value decoded in place and ended with a NUL where it ends, or an unquoted
-    // one copied aside. Null when malformed.
+    // one copied aside (m_valueAside). Null when malformed.
     const char* Value()
     {
         const char quote = *m_p;
+        m_valueAside = false;
         if (quote == '"' || quote == '\'') {
             char* out = ++m_p;
             char* const start = out;
@@ -270,6 +271,7 @@ private:
         std::memcpy(copy.get(), start, length);
         copy[length] = '\0';
         m_reader.m_spare.push_back(std::move(copy));
+        m_valueAside = true;
         return m_reader.m_spare.back().get();
     }
 
@@ -285,7 +287,7 @@ private:
             return false;
         const auto& attributes = m_reader.m_attributes;
         for (size_t i = element.firstAttribute; i < attributes.size(); ++i) {
-            if (attributes[i].name == name)
+            if (m_begin + attributes[i].name == name)
                 return true;
         }
         return false;
@@ -296,6 +298,9 @@ private:
     std::int32_t StartTag(bool& open)
     {
         ++m_p;
+        // The arrays have room for every '<' and '=' of the text; more would be a fault here.
+        if (m_reader.m_elements.full())
+            return -1;
         const auto index = static_cast<std::int32_t>(m_reader.m_elements.size());
         MapXmlReader::Element& element = m_reader.m_elements.emplace_back();
         element.m_name = Name();
@@ -331,9 +336,14 @@ private:
             if (m_p >= m_end)
                 return -1;
             const char* value = Value();
-            if (!value || m_p >= m_end || IsDuplicate(m_reader.m_elements[static_cast<size_t>(index)], name, seen))
+            if (!value || m_p >= m_end || IsDuplicate(m_reader.m_elements[static_cast<size_t>(index)], name, seen) ||
+                m_reader.m_attributes.full())
                 return -1;
-            m_reader.m_attributes.push_back({name.data(), value});
+            // A value copied aside is the last one in the spare list.
+            const bool aside = m_valueAside;
+            m_reader.m_attributes.push_back(
+                {Offset(name.data()),
+                 aside ? MapXmlReader::kAside | static_cast<std::uint32_t>(m_reader.m_spare.size() - 1) : Offset(value)});
         }
     }
 
@@ -394,10 +404,15 @@ private:
         return top;
     }
 
+    std::uint32_t Offset(const char* p) const { return static_cast<std::uint32_t>(p - m_begin); }
+
     MapXmlReader& m_reader;
+    char* const m_begin;
     char* m_p;
     char* const m_end;
     char* m_semicolon = nullptr;
+    // Whether the last value read was copied aside (the last of the spare list).
+    bool m_valueAside = false;
     const int m_maxDepth;
 };
 
@@ -411,23 +426,41 @@ void MapXmlReader::Clear()
     m_topLevel.clear();
 }
 
+char* MapXmlReader::Lay(std::string_view text, size_t elements, size_t attributes)
+{
+    static_assert(sizeof(Element) % alignof(Attribute) == 0 && alignof(Element) <= 16);
+    const size_t elementBytes = elements * sizeof(Element);
+    const size_t attributeBytes = attributes * sizeof(Attribute);
+    const size_t bytes = elementBytes + attributeBytes + text.size() + 1;
+    if (m_block.Size() < bytes) {
+        m_block = HugePageBlock();  // the old block goes first, so the two are never held at once
+        m_block = HugePageBlock(bytes);
+    }
+    char* const base = m_block.Data();
+    m_elements = Run<Element>{reinterpret_cast<Element*>(base), 0, elements};
+    m_attributes = Run<Attribute>{reinterpret_cast<Attribute*>(base + elementBytes), 0, attributes};
+    char* const copy = base + elementBytes + attributeBytes;
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    m_text = copy;
+    return copy;
+}
+
 bool MapXmlReader::Parse(std::string_view text, size_t maxBytes, int maxDepth)
 {
     Clear();
     text = text.substr(0, text.find('\0'));
     if (text.size() > maxBytes)
         return false;
-    if (m_bufferSize < text.size() + 1) {
-        m_buffer = std::make_unique_for_overwrite<char[]>(text.size() + 1);
-        m_bufferSize = text.size() + 1;
-    }
-    std::memcpy(m_buffer.get(), text.data(), text.size());
-    m_buffer[text.size()] = '\0';
     // Room for as many elements as there are '<' and attributes as there are '=': the
     // arrays never move while they fill.
-    m_elements.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '<')));
-    m_attributes.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '=')));
-    Scanner scanner(*this, m_buffer.get(), m_buffer.get() + text.size(), maxDepth);
+    size_t opens = 0, equals = 0;
+    for (const char c : text) {
+        opens += c == '<';
+        equals += c == '=';
+    }
+    char* const copy = Lay(text, opens, equals);
+    Scanner scanner(*this, copy, copy + text.size(), maxDepth);
     if (!scanner.Document()) {
         Clear();
         return false;
@@ -442,6 +475,7 @@ void MapXmlReader::Link()
     for (size_t i = 0; i < m_elements.size(); ++i) {
         Element& e = m_elements[i];
         const size_t end = i + 1 < m_elements.size() ? m_elements[i + 1].firstAttribute : m_attributes.size();
+        e.m_reader = this;
         e.m_attributes = m_attributes.data() + e.firstAttribute;
         e.m_attributeCount = static_cast<std::uint32_t>(end - e.firstAttribute);
         e.m_firstChild = at(e.firstChild);
@@ -465,10 +499,10 @@ const MapXmlReader::Element* MapXmlReader::FirstChildElement(std::string_view na
 void MapXmlReader::Release()
 {
     Clear();
-    m_buffer.reset();
-    m_bufferSize = 0;
-    m_elements.shrink_to_fit();
-    m_attributes.shrink_to_fit();
+    m_elements = {};
+    m_attributes = {};
+    m_block = HugePageBlock();
+    m_text = nullptr;
     m_spare.shrink_to_fit();
     m_topLevel.shrink_to_fit();
 }
@@ -480,19 +514,28 @@ const MapXmlReader::Element* MapXmlReader::FirstChildElement() const
 
 // ---- elements -----------------------------------------------------------------------
 
+const char* MapXmlReader::Element::AttributeName(size_t i) const { return m_reader->m_text + m_attributes[i].name; }
+
+const char* MapXmlReader::Element::AttributeValue(size_t i) const
+{
+    const std::uint32_t value = m_attributes[i].value;
+    return value & kAside ? m_reader->m_spare[value & ~kAside].get() : m_reader->m_text + value;
+}
+
 const char* MapXmlReader::Element::Attribute(std::string_view name) const
 {
     if (name.empty())
         return nullptr;
+    const char* const text = m_reader->m_text;
     std::uint32_t i = m_cursor;
     for (std::uint32_t step = 0; step < m_attributeCount; ++step, ++i) {
         if (i == m_attributeCount)
             i = 0;
-        const char* candidate = m_attributes[i].name;
+        const char* candidate = text + m_attributes[i].name;
         if (candidate[0] == name.front() && std::strncmp(candidate, name.data(), name.size()) == 0 &&
             candidate[name.size()] == '\0') {
             m_cursor = i + 1 == m_attributeCount ? 0 : i + 1;
-            return m_attributes[i].value;
+            return AttributeValue(i);
         }
     }
     return nullptr;

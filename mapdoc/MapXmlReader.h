@@ -11,20 +11,30 @@
 // follows the last top-level node is ignored), and refuses what that library refuses,
 // so that no map reads differently here than it did there. It never recurses: nesting
 // deeper than the limit is refused.
+#include "mapdoc/HugePageBlock.h"
 #include "mapdoc/XmlLimits.h"
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
 class MapXmlReader {
 public:
-    // Both end at a NUL (a value holding a decoded NUL ends there too).
+    MapXmlReader() = default;
+    // Elements point back at their reader: it stays where it is.
+    MapXmlReader(const MapXmlReader&) = delete;
+    MapXmlReader& operator=(const MapXmlReader&) = delete;
+
+    // Where an attribute's name and value start in the reader's copy of the text; a value
+    // with the top bit set is instead the index of a value copied aside. Eight bytes an
+    // attribute: a large map has millions of them.
     struct Attribute {
-        const char* name;
-        const char* value;
+        std::uint32_t name;
+        std::uint32_t value;
     };
+    static constexpr std::uint32_t kAside = std::uint32_t{1} << 31;
 
     class Element {
     public:
@@ -35,12 +45,16 @@ public:
         const Element* NextSiblingElement(std::string_view name) const;
         const Element* FirstChildElement() const { return m_firstChild; }
         const Element* NextSiblingElement() const { return m_next; }
-        const MapXmlReader::Attribute* Attributes() const { return m_attributes; }
         size_t AttributeCount() const { return m_attributeCount; }
+        // The name and value of attribute `i` (below AttributeCount), in the order written.
+        // Both end at a NUL (a value holding a decoded NUL ends there too).
+        const char* AttributeName(size_t i) const;
+        const char* AttributeValue(size_t i) const;
 
     private:
         friend class MapXmlReader;
         std::string_view m_name;
+        const MapXmlReader* m_reader = nullptr;
         const MapXmlReader::Attribute* m_attributes = nullptr;
         const Element* m_firstChild = nullptr;
         const Element* m_next = nullptr;
@@ -63,18 +77,38 @@ public:
     // The first top-level element (of that name), or null.
     const Element* FirstChildElement(std::string_view name) const;
     const Element* FirstChildElement() const;
+    // Elements in the text read (every element, at any depth).
+    std::size_t ElementCount() const { return m_elements.size(); }
     // Forgets the text read and gives back all memory.
     void Release();
 
 private:
     class Scanner;
+    // Items laid one after another in the reader's block, filled in order and never moved.
+    template <class T> struct Run {
+        T* items = nullptr;
+        std::size_t count = 0;
+        std::size_t capacity = 0;
+        std::size_t size() const { return count; }
+        bool full() const { return count == capacity; }
+        T& operator[](std::size_t i) { return items[i]; }
+        const T& operator[](std::size_t i) const { return items[i]; }
+        T& emplace_back() { return *new (items + count++) T(); }
+        void push_back(const T& item) { new (items + count++) T(item); }
+        T* data() const { return items; }
+        void clear() { count = 0; }
+    };
     void Clear();
     void Link();
+    // Lays the element and attribute arrays and the text's copy out in m_block.
+    char* Lay(std::string_view text, std::size_t elements, std::size_t attributes);
 
-    std::unique_ptr<char[]> m_buffer;
-    size_t m_bufferSize = 0;
-    std::vector<Element> m_elements;
-    std::vector<Attribute> m_attributes;
+    // The elements, then the attributes, then the copy of the text being read: one block,
+    // kept for the next text while it is large enough.
+    HugePageBlock m_block;
+    const char* m_text = nullptr;
+    Run<Element> m_elements;
+    Run<Attribute> m_attributes;
     // Values that could not be ended in place (unquoted ones, whose end the markup needs).
     std::vector<std::unique_ptr<char[]>> m_spare;
     std::vector<std::int32_t> m_topLevel;

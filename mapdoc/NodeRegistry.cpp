@@ -2,13 +2,17 @@
 
 NodeRegistryEntry& NodeRegistry::Add(CBasicNode* node)
 {
-    auto found = m_index.find(node);
-    if (found != m_index.end())
-        return *found->second;
-    m_entries.push_back(NodeRegistryEntry{node, {}});
-    auto last = std::prev(m_entries.end());
-    m_index.emplace(node, last);
-    return *last;
+    auto [slot, added] = m_index.try_emplace(node);
+    if (!added)
+        return *slot->second;
+    try {
+        m_entries.push_back(NodeRegistryEntry{node, {}});
+    } catch (...) {
+        m_index.erase(slot);
+        throw;
+    }
+    slot->second = std::prev(m_entries.end());
+    return *slot->second;
 }
 
 bool NodeRegistry::Remove(CBasicNode* node)

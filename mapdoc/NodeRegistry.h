@@ -26,6 +26,8 @@ public:
     bool Contains(const CBasicNode* node) const { return m_index.count(node) != 0; }
     NodeRegistryEntry* Find(const CBasicNode* node);
     void Clear();
+    // Room for `count` nodes in all, so that adding that many finds its index made.
+    void Reserve(size_t count) { m_index.reserve(count); }
 
     size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }

@@ -19,9 +19,17 @@
 #include <agg_scanline_u.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -77,6 +85,97 @@ double BandThickness(const CurvePoints& p)
     return p.y0 >= p.y3 ? -d : d;
 }
 
+// The rows between the highest and the lowest point of a curve's hull, which holds the curve.
+double CurveTop(const CurvePoints& p)
+{
+    return std::min({p.y0, p.y1, p.y2, p.y3});
+}
+
+double CurveBottom(const CurvePoints& p)
+{
+    return std::max({p.y0, p.y1, p.y2, p.y3});
+}
+
+// Hands an outline to the rasteriser for a painter that blends only the rows [top, bottom) of
+// the bitmap. The rasteriser works out a row's coverage from the edges that cross that row alone,
+// so every edge that reaches near the band is handed on exactly as it is, and so is the point it
+// starts from; a run of edges that stays wholly above (or below) the band is flattened onto a
+// line a little above (below) it, where it crosses no row and costs nothing, with upright joins
+// back to the true points that stay outside the band as well. The rows of the band then get
+// exactly the cells of the whole outline, without the work of the rows far from it.
+class BandOutline {
+public:
+    BandOutline(Rasterizer& rasterizer, int top, int bottom)
+        : m_ras(rasterizer), m_above(top - 2.0), m_below(bottom + 2.0)
+    {
+    }
+
+    void Add(double x, double y, unsigned command)
+    {
+        if (agg::is_move_to(command)) {
+            Close();
+            m_startX = m_x = x, m_startY = m_y = y;
+            m_side = SideOf(y);
+            m_flat = m_side != 0;
+            m_startFlat = m_flat;
+            m_ras.add_vertex(x, m_flat ? Line(m_side) : y, command);
+            m_open = true;
+        } else if (agg::is_vertex(command)) {
+            LineTo(x, y);
+        } else {
+            if (agg::is_end_poly(command))
+                Close();
+            m_ras.add_vertex(x, y, command);
+        }
+    }
+
+    void Finish() { Close(); }
+
+private:
+    // -1 above the band, 1 below it, 0 near enough to count.
+    int SideOf(double y) const { return y < m_above ? -1 : (y > m_below ? 1 : 0); }
+    double Line(int side) const { return side < 0 ? m_above : m_below; }
+
+    void LineTo(double x, double y)
+    {
+        const int side = SideOf(y);
+        if (side != 0 && side == m_side) {
+            if (!m_flat)
+                m_ras.line_to_d(m_x, Line(side));
+            m_ras.line_to_d(x, Line(side));
+            m_flat = true;
+        } else {
+            if (m_flat)
+                m_ras.line_to_d(m_x, m_y);
+            m_ras.line_to_d(x, y);
+            m_flat = false;
+        }
+        m_x = x, m_y = y, m_side = side;
+    }
+
+    // The closing edge back to the start, as the rasteriser would add it, then back onto the
+    // point the outline was started from, so that its own closing adds nothing.
+    void Close()
+    {
+        if (!m_open)
+            return;
+        LineTo(m_startX, m_startY);
+        if (m_flat != m_startFlat)
+            m_ras.line_to_d(m_startX, m_startFlat ? Line(SideOf(m_startY)) : m_startY);
+        m_flat = m_startFlat;
+        m_open = false;
+    }
+
+    Rasterizer& m_ras;
+    double m_above;
+    double m_below;
+    double m_startX = 0, m_startY = 0, m_x = 0, m_y = 0;
+    int m_side = 0;
+    bool m_flat = false;
+    bool m_startFlat = false;
+    bool m_open = false;
+};
+
 } // namespace
 
 struct CAggWrapper::Impl {
@@ -86,10 +185,33 @@ struct CAggWrapper::Impl {
     Rasterizer rasterizer;
     agg::scanline_u8 scanline;
     bool attached = false;
+    // What Attach was given, for the painters of a batch.
+    void* raw = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    // The rows this wrapper blends, when it paints one band of a batch.
+    int bandTop = 0;
+    int bandBottom = INT_MAX;
+    // The open batch, and the painters of its bands (kept with their rasterisers' room).
+    bool batching = false;
+    std::vector<Shape> kept;
+    long long keptRows = 0;
+    std::vector<std::unique_ptr<CAggWrapper>> bandPainters;
 
     void Render(const agg::rgba8& colour)
     {
-        agg::render_scanlines_aa_solid(rasterizer, scanline, base, colour);
+        if (bandTop <= 0 && bandBottom >= height) {
+            agg::render_scanlines_aa_solid(rasterizer, scanline, base, colour);
+            rasterizer.reset();
+            return;
+        }
+        // The shape was rasterised whole; only the scan lines of the band are swept and blended.
+        if (rasterizer.rewind_scanlines() && rasterizer.navigate_scanline(std::max(bandTop, rasterizer.min_y()))) {
+            scanline.reset(rasterizer.min_x(), rasterizer.max_x());
+            while (rasterizer.sweep_scanline(scanline) && scanline.y() < bandBottom)
+                agg::render_scanline_aa_solid(scanline, base, colour);
+        }
         rasterizer.reset();
     }
 
@@ -109,8 +231,15 @@ struct CAggWrapper::Impl {
         double x = 0.0;
         double y = 0.0;
         source.rewind(0);
+        if (bandTop <= 0 && bandBottom >= height) {
+            for (unsigned command = source.vertex(&x, &y); !agg::is_stop(command); command = source.vertex(&x, &y))
+                rasterizer.add_vertex(x, y, command);
+            return;
+        }
+        BandOutline band(rasterizer, bandTop, bandBottom);
         for (unsigned command = source.vertex(&x, &y); !agg::is_stop(command); command = source.vertex(&x, &y))
-            rasterizer.add_vertex(x, y, command);
+            band.Add(x, y, command);
+        band.Finish();
     }
 
     // Open paths are cut to the bitmap (with a margin for the pen) before they are stroked: a
@@ -145,11 +274,11 @@ struct CAggWrapper::Impl {
             dash.add_dash(6, 3);
             agg::conv_stroke<agg::conv_dash<Source>> stroke(dash);
             stroke.width(width);
-            rasterizer.add_path(stroke);
+            AddPath(stroke);
         } else {
             agg::conv_stroke<Source> stroke(source);
             stroke.width(width);
-            rasterizer.add_path(stroke);
+            AddPath(stroke);
         }
         Render(colour);
     }
@@ -184,6 +313,7 @@ CAggWrapper::~CAggWrapper() = default;
 
 void CAggWrapper::Attach(void* pixels, int width, int height, int strideBytes)
 {
+    PaintKept();
     if (!pixels || width <= 0 || height <= 0) {
         Detach();
         return;
@@ -195,11 +325,18 @@ void CAggWrapper::Attach(void* pixels, int width, int height, int strideBytes)
     m_impl->base.reset_clipping(true);
     m_impl->rasterizer.clip_box(0, 0, width, height);
     m_impl->attached = true;
+    m_impl->raw = pixels;
+    m_impl->width = width;
+    m_impl->height = height;
+    m_impl->stride = strideBytes;
 }
 
 void CAggWrapper::Detach()
 {
+    PaintKept();
     m_impl->attached = false;
+    m_impl->raw = nullptr;
+    m_impl->width = m_impl->height = m_impl->stride = 0;
     m_impl->buffer.attach(nullptr, 0, 0, 0);
 }
 
@@ -208,8 +345,229 @@ bool CAggWrapper::IsAttached() const
     return m_impl->attached;
 }
 
+// ---- batches ------------------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<int> g_batchThreads{0};
+// A batch is shared out only when it is worth the threads: bands of some height, and about this
+// many rows of shapes in all (a shape counts the rows of the view it may reach).
+constexpr int kLeastBandRows = 64;
+constexpr long long kSharedRows = 8192;
+constexpr int kMostBatchThreads = 4;
+
+int UsableCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+// Threads kept for painting the bands of batches: one job at a time, whose bands the calling
+// thread shares with them. Every band a thread takes costs it the rasterising of every shape, so
+// the calling thread, once done with its first band, takes all the bands no thread has taken yet
+// as one (on a busy machine the threads may not have woken by then); a second caller while a job
+// runs paints all its bands as one itself.
+class BandThreads {
+public:
+    // Paints the rows of bands [first, end) with the painter numbered `slot` (each slot is used
+    // by one thread at a time, and there are at most as many slots as bands).
+    using Work = std::function<void(size_t first, size_t end, size_t slot)>;
+
+    ~BandThreads()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+    void Run(size_t bands, size_t threads, const Work& paint)
+    {
+        std::unique_lock job(m_job, std::try_to_lock);
+        if (!job.owns_lock() || !Grow(threads - 1)) {
+            paint(0, bands, 0);
+            return;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_paint = &paint;
+            m_bands = bands;
+            m_next = 0;
+            m_done = 0;
+            m_slots = 0;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+        TakeBands(true);
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [&] { return m_done == m_bands; });
+        m_paint = nullptr;
+    }
+
+private:
+    // Starts threads until there are `count`; false when none could be had.
+    bool Grow(size_t count)
+    {
+        while (m_threads.size() < count) {
+            try {
+                m_threads.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        return !m_threads.empty();
+    }
+
+    void Serve()
+    {
+        unsigned long long seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stopping || m_generation != seen; });
+                if (m_stopping)
+                    return;
+                seen = m_generation;
+            }
+            TakeBands(false);
+        }
+    }
+
+    void TakeBands(bool caller)
+    {
+        for (bool first = true;; first = false) {
+            size_t from = 0, end = 0, slot = 0;
+            const Work* paint = nullptr;
+            {
+                std::lock_guard lock(m_mutex);
+                if (!m_paint || m_next >= m_bands)
+                    return;
+                from = m_next;
+                end = caller && !first ? m_bands : from + 1;
+                m_next = end;
+                slot = m_slots++;
+                paint = m_paint;
+            }
+            (*paint)(from, end, slot);
+            std::lock_guard lock(m_mutex);
+            m_done += end - from;
+            if (m_done == m_bands)
+                m_finished.notify_all();
+        }
+    }
+
+    std::mutex m_job;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    std::vector<std::thread> m_threads;
+    const Work* m_paint = nullptr;
+    size_t m_bands = 0;
+    size_t m_next = 0;
+    size_t m_done = 0;
+    size_t m_slots = 0;
+    unsigned long long m_generation = 0;
+    bool m_stopping = false;
+};
+
+BandThreads& SharedBandThreads()
+{
+    static BandThreads threads;
+    return threads;
+}
+
+} // namespace
+
+void CAggWrapper::SetBatchThreads(int threads)
+{
+    g_batchThreads.store(std::max(0, threads));
+}
+
+int CAggWrapper::BatchThreads()
+{
+    const int chosen = g_batchThreads.load();
+    if (chosen > 0)
+        return chosen;
+    static const int usable = UsableCpus();
+    return std::min(usable, kMostBatchThreads);
+}
+
+void CAggWrapper::BeginBatch()
+{
+    PaintKept();
+    m_impl->batching = true;
+}
+
+void CAggWrapper::EndBatch()
+{
+    PaintKept();
+    m_impl->batching = false;
+}
+
+bool CAggWrapper::Keep(double top, double bottom, Shape shape)
+{
+    Impl& m = *m_impl;
+    if (!m.batching)
+        return false;
+    // The rows of the view the shape may reach, for the work the batch is judged by.
+    top = Near(top), bottom = Near(bottom);
+    const double from = std::clamp(std::min(top, bottom), 0.0, static_cast<double>(m.height));
+    const double to = std::clamp(std::max(top, bottom), 0.0, static_cast<double>(m.height));
+    m.keptRows += static_cast<long long>(to - from) + 1;
+    m.kept.push_back(std::move(shape));
+    return true;
+}
+
+void CAggWrapper::PaintKept()
+{
+    Impl& m = *m_impl;
+    if (m.kept.empty())
+        return;
+    std::vector<Shape> shapes;
+    shapes.swap(m.kept);
+    const long long rows = m.keptRows;
+    m.keptRows = 0;
+    const bool batching = m.batching;
+    m.batching = false;
+    const int threads = rows >= kSharedRows ? std::min(BatchThreads(), m.height / kLeastBandRows) : 1;
+    if (threads <= 1 || !m.attached) {
+        for (const Shape& shape : shapes)
+            shape(*this);
+    } else {
+        while (m.bandPainters.size() < static_cast<size_t>(threads))
+            m.bandPainters.push_back(std::make_unique<CAggWrapper>());
+        for (int i = 0; i < threads; ++i)
+            m.bandPainters[static_cast<size_t>(i)]->Attach(m.raw, m.width, m.height, m.stride);
+        auto rowOf = [&](size_t band) {
+            return static_cast<int>(static_cast<long long>(m.height) * static_cast<long long>(band) / threads);
+        };
+        SharedBandThreads().Run(static_cast<size_t>(threads), static_cast<size_t>(threads),
+                                [&](size_t first, size_t end, size_t slot) {
+                                    CAggWrapper& painter = *m.bandPainters[slot];
+                                    painter.m_impl->bandTop = rowOf(first);
+                                    painter.m_impl->bandBottom = rowOf(end);
+                                    for (const Shape& shape : shapes)
+                                        shape(painter);
+                                });
+    }
+    // The room of the list is kept for the next batch.
+    shapes.clear();
+    m.kept.swap(shapes);
+    m.batching = batching;
+}
+
 void CAggWrapper::DrawLine(double x1, double y1, double x2, double y2, double width, int r, int g, int b, double opacity)
 {
+    if (m_impl->batching &&
+        Keep(std::min(y1, y2) - width, std::max(y1, y2) + width,
+             [=](CAggWrapper& w) { w.DrawLine(x1, y1, x2, y2, width, r, g, b, opacity); }))
+        return;
     agg::path_storage path;
     path.move_to(Near(x1), Near(y1));
     path.line_to(Near(x2), Near(y2));
@@ -218,6 +576,7 @@ void CAggWrapper::DrawLine(double x1, double y1, double x2, double y2, double wi
 
 void CAggWrapper::DrawDashedLine(double x1, double y1, double x2, double y2, double width, int r, int g, int b)
 {
+    PaintKept();
     agg::path_storage path;
     path.move_to(Near(x1), Near(y1));
     path.line_to(Near(x2), Near(y2));
@@ -226,6 +585,7 @@ void CAggWrapper::DrawDashedLine(double x1, double y1, double x2, double y2, dou
 
 void CAggWrapper::DrawPolyline(const CurvePoints& p, double width, int r, int g, int b)
 {
+    PaintKept();
     agg::path_storage path;
     AddPolyline(path, p);
     m_impl->StrokeOpen(path, width, Colour(r, g, b, 1.0, 256), false);
@@ -233,6 +593,7 @@ void CAggWrapper::DrawPolyline(const CurvePoints& p, double width, int r, int g,
 
 void CAggWrapper::DrawDashedPolyline(const CurvePoints& p, double width, int r, int g, int b)
 {
+    PaintKept();
     agg::path_storage path;
     AddPolyline(path, p);
     m_impl->StrokeOpen(path, width, Colour(r, g, b, 1.0, 256), true);
@@ -240,6 +601,9 @@ void CAggWrapper::DrawDashedPolyline(const CurvePoints& p, double width, int r, 
 
 void CAggWrapper::DrawCurve(const CurvePoints& p, double width, int r, int g, int b, double opacity)
 {
+    if (m_impl->batching && Keep(CurveTop(p) - width, CurveBottom(p) + width,
+                                 [=](CAggWrapper& w) { w.DrawCurve(p, width, r, g, b, opacity); }))
+        return;
     agg::path_storage path;
     AddCurve(path, p);
     m_impl->StrokePath(path, width, Colour(r, g, b, opacity, 256), false);
@@ -247,13 +611,17 @@ void CAggWrapper::DrawCurve(const CurvePoints& p, double width, int r, int g, in
 
 void CAggWrapper::DrawDashedBezier(const CurvePoints& p, double width, int r, int g, int b, double opacity)
 {
+    PaintKept();
     agg::path_storage path;
     AddCurve(path, p);
     m_impl->StrokePath(path, width, Colour(r, g, b, opacity, 256), true);
 }
 
-void CAggWrapper::DrawTaperedCurve(const CurvePoints& p, double, int r, int g, int b, double opacity)
+void CAggWrapper::DrawTaperedCurve(const CurvePoints& p, double width, int r, int g, int b, double opacity)
 {
+    if (m_impl->batching && Keep(CurveTop(p) - std::fabs(BandThickness(p)), CurveBottom(p) + std::fabs(BandThickness(p)),
+                                 [=](CAggWrapper& w) { w.DrawTaperedCurve(p, width, r, g, b, opacity); }))
+        return;
     const double d = BandThickness(p);
     agg::path_storage path;
     AddCurve(path, p);
@@ -266,6 +634,10 @@ void CAggWrapper::DrawTaperedCurve(const CurvePoints& p, double, int r, int g, i
 void CAggWrapper::DrawRoundRect(double x1, double y1, double x2, double y2, double radius, double width, int r, int g,
                                 int b)
 {
+    if (m_impl->batching &&
+        Keep(std::min(y1, y2) - width, std::max(y1, y2) + width,
+             [=](CAggWrapper& w) { w.DrawRoundRect(x1, y1, x2, y2, radius, width, r, g, b); }))
+        return;
     agg::rounded_rect shape(Near(x1), Near(y1), Near(x2), Near(y2), radius);
     shape.normalize_radius();
     m_impl->Stroke(shape, width, Colour(r, g, b, 1.0, 256), false);
@@ -274,6 +646,7 @@ void CAggWrapper::DrawRoundRect(double x1, double y1, double x2, double y2, doub
 void CAggWrapper::DrawDashedRoundRect(double x1, double y1, double x2, double y2, double radius, double width, int r,
                                       int g, int b, double opacity)
 {
+    PaintKept();
     agg::rounded_rect shape(Near(x1), Near(y1), Near(x2), Near(y2), radius);
     shape.normalize_radius();
     m_impl->Stroke(shape, width, Colour(r, g, b, opacity, 255), true);
@@ -282,6 +655,7 @@ void CAggWrapper::DrawDashedRoundRect(double x1, double y1, double x2, double y2
 void CAggWrapper::FillRoundRect(double x1, double y1, double x2, double y2, double radius, int r, int g, int b,
                                 double opacity)
 {
+    PaintKept();
     agg::rounded_rect shape(Near(x1), Near(y1), Near(x2), Near(y2), radius);
     shape.normalize_radius();
     m_impl->Fill(shape, Colour(r, g, b, opacity, 256));
@@ -290,12 +664,14 @@ void CAggWrapper::FillRoundRect(double x1, double y1, double x2, double y2, doub
 void CAggWrapper::DrawEllipse(double cx, double cy, double rx, double ry, double, double width, int r, int g, int b,
                               double opacity)
 {
+    PaintKept();
     agg::ellipse shape(Near(cx), Near(cy), std::min(std::fabs(rx), kFar), std::min(std::fabs(ry), kFar));
     m_impl->Stroke(shape, width, Colour(r, g, b, opacity, 256), false);
 }
 
 void CAggWrapper::FillEllipse(double cx, double cy, double rx, double ry, double, int r, int g, int b, double opacity)
 {
+    PaintKept();
     agg::ellipse shape(Near(cx), Near(cy), std::min(std::fabs(rx), kFar), std::min(std::fabs(ry), kFar));
     m_impl->Fill(shape, Colour(r, g, b, opacity, 256));
 }
@@ -303,6 +679,7 @@ void CAggWrapper::FillEllipse(double cx, double cy, double rx, double ry, double
 void CAggWrapper::FillBubble(double x1, double y1, double x2, double y2, double corner, double pointerX, int r, int g,
                              int b)
 {
+    PaintKept();
     x1 = Near(x1), y1 = Near(y1), x2 = Near(x2), y2 = Near(y2);
     if (x2 < x1)
         std::swap(x1, x2);
@@ -332,6 +709,7 @@ void CAggWrapper::FillBubble(double x1, double y1, double x2, double y2, double 
 void CAggWrapper::DrawText(const CurvePoints& p, double, int r, int g, int b, double opacity, const CString& text,
                            const CString& style, const CString& face, int pointTenths)
 {
+    PaintKept();
     if (!m_impl->attached || text.IsEmpty())
         return;
     // The curve as a polyline with the running length at each vertex.
@@ -413,6 +791,7 @@ void CAggWrapper::DrawText(const CurvePoints& p, double, int r, int g, int b, do
 void CAggWrapper::DrawDashedRoundRectColor(double x1, double y1, double x2, double y2, double radius, double width,
                                            COLORREF color, double opacity)
 {
+    PaintKept();
     DrawDashedRoundRect(x1, y1, x2, y2, radius, width, Channel(GetRValue(color)), Channel(GetGValue(color)),
                         Channel(GetBValue(color)), opacity);
 }
@@ -420,6 +799,7 @@ void CAggWrapper::DrawDashedRoundRectColor(double x1, double y1, double x2, doub
 void CAggWrapper::FillRoundRectColor(double x1, double y1, double x2, double y2, double radius, COLORREF color,
                                      double opacity)
 {
+    PaintKept();
     FillRoundRect(x1, y1, x2, y2, radius, Channel(GetRValue(color)), Channel(GetGValue(color)),
                   Channel(GetBValue(color)), opacity);
 }
@@ -427,6 +807,7 @@ void CAggWrapper::FillRoundRectColor(double x1, double y1, double x2, double y2,
 void CAggWrapper::FillBubbleColor(double x1, double y1, double x2, double y2, double corner, double pointerX,
                                   COLORREF color)
 {
+    PaintKept();
     FillBubble(x1, y1, x2, y2, corner, pointerX, Channel(GetRValue(color)), Channel(GetGValue(color)),
                Channel(GetBValue(color)));
 }

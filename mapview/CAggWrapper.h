@@ -9,6 +9,7 @@
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
+#include <functional>
 #include <memory>
 
 // The four points of a cubic curve (or of a three-segment polyline).
@@ -59,6 +60,19 @@ public:
     void FillRoundRectColor(double x1, double y1, double x2, double y2, double radius, COLORREF color, double opacity);
     void FillBubbleColor(double x1, double y1, double x2, double y2, double corner, double pointerX, COLORREF color);
 
+    // ---- batches -------------------------------------------------------------------------------
+    // Between BeginBatch and EndBatch, lines, curves, tapered curves and rounded-rectangle outlines
+    // are kept, and EndBatch paints them in the order drawn (any other drawing call paints the kept
+    // shapes first). A large batch is painted by several threads, each owning a band of rows: each
+    // rasterises every shape of the batch as a whole, as one painter would, and blends only the
+    // rows of its band, so the pixels are exactly those of painting the shapes one by one.
+    void BeginBatch();
+    void EndBatch();
+    // How many threads may paint a batch: 1 paints on the calling thread only; 0 (the default)
+    // chooses from the CPUs the process may run on, at most four.
+    static void SetBatchThreads(int threads);
+    static int BatchThreads();
+
     // The channel a COLORREF byte becomes at the interface: 255 -> 256, others unchanged.
     static int Channel(int byte) { return byte == 255 ? 256 : byte; }
 
@@ -66,6 +80,13 @@ public:
     int DefaultSize = 100;
 
 private:
+    using Shape = std::function<void(CAggWrapper&)>;
+    // Keeps a shape that may reach the rows from `top` to `bottom` while a batch is open; false
+    // when the caller is to paint it now.
+    bool Keep(double top, double bottom, Shape shape);
+    // Paints the kept shapes; the batch stays open.
+    void PaintKept();
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

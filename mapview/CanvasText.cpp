@@ -5,6 +5,8 @@
 #include "platform/gdi/CDC.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -71,8 +73,105 @@ SIZE DcTextMeasurer::MeasureLine(const char* text, int length, const CString& fa
     return size;
 }
 
+bool DcTextMeasurer::AddsUp() const
+{
+    return m_dc.GetMapMode() == MM_TEXT;
+}
+
+namespace {
+
+constexpr int kUnknown = INT_MIN;
+// Lead bytes of code page 936 run from 0x81 to 0xFE, trail bytes from 0x40 to 0xFE (not 0x7F).
+constexpr int kLeadBytes = 0xFE - 0x81 + 1;
+constexpr int kTrailBytes = 0xFE - 0x40 + 1;
+// A bound on the faces and sizes kept (a map may name any number of them).
+constexpr size_t kMostFonts = 64;
+
+bool TrailByte(unsigned char t)
+{
+    return t >= 0x40 && t != 0x7F && t != 0xFF;
+}
+
+} // namespace
+
+// The widths of one face at one point size: of every single byte (a byte that does not start a
+// character pair stands for one character on its own) and of every character pair, in rows by
+// lead byte made when first needed.
+struct CachedTextMeasurer::Advances {
+    CString Face;
+    int Tenths = 0;
+    int Height = kUnknown;
+    std::array<int, 256> Single;
+    std::array<std::unique_ptr<int[]>, kLeadBytes> Pairs;
+
+    Advances(const CString& face, int tenths) : Face(face), Tenths(tenths) { Single.fill(kUnknown); }
+    int& Pair(unsigned char lead, unsigned char trail)
+    {
+        std::unique_ptr<int[]>& row = Pairs[static_cast<size_t>(lead - 0x81)];
+        if (!row) {
+            row = std::make_unique<int[]>(kTrailBytes);
+            std::fill_n(row.get(), kTrailBytes, kUnknown);
+        }
+        return row[static_cast<size_t>(trail - 0x40)];
+    }
+};
+
+CachedTextMeasurer::CachedTextMeasurer() = default;
+
+CachedTextMeasurer::~CachedTextMeasurer() = default;
+
+CachedTextMeasurer::Advances* CachedTextMeasurer::AdvancesFor(const CString& face, int pointTenths)
+{
+    if (m_lastFont && m_lastFont->Tenths == pointTenths && m_lastFont->Face == face)
+        return m_lastFont;
+    for (const auto& font : m_fonts)
+        if (font->Tenths == pointTenths && font->Face == face)
+            return m_lastFont = font.get();
+    if (m_fonts.size() >= kMostFonts)
+        m_fonts.clear();
+    m_fonts.push_back(std::make_unique<Advances>(face, pointTenths));
+    return m_lastFont = m_fonts.back().get();
+}
+
+int CachedTextMeasurer::Advance(Advances& font, const char* bytes, int count)
+{
+    const SIZE s = m_inner->MeasureLine(bytes, count, font.Face, font.Tenths);
+    if (font.Height == kUnknown)
+        font.Height = s.cy;
+    return s.cx;
+}
+
+SIZE CachedTextMeasurer::SumAdvances(const char* text, int length, const CString& face, int pointTenths)
+{
+    Advances& font = *AdvancesFor(face, pointTenths);
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    long long width = 0;
+    for (int i = 0; i < length;) {
+        const unsigned char b = s[i];
+        // Character pairs as the inner measurer reads them; any other byte is one character.
+        if (b >= 0x81 && b <= 0xFE && i + 1 < length && TrailByte(s[i + 1])) {
+            int& w = font.Pair(b, s[i + 1]);
+            if (w == kUnknown)
+                w = Advance(font, text + i, 2);
+            width += w;
+            i += 2;
+            continue;
+        }
+        int& w = font.Single[b];
+        if (w == kUnknown)
+            w = Advance(font, text + i, 1);
+        width += w;
+        ++i;
+    }
+    if (font.Height == kUnknown)
+        font.Height = m_inner->MeasureLine(text, 0, face, pointTenths).cy;
+    return SIZE{static_cast<LONG>(width), font.Height};
+}
+
 SIZE CachedTextMeasurer::MeasureLine(const char* text, int length, const CString& face, int pointTenths)
 {
+    if (length >= 0 && AddsUp())
+        return SumAdvances(text, length, face, pointTenths);
     constexpr size_t kMostLines = 1 << 19;  // a bound on the memory the sizes take
     m_key.assign(face.GetString(), static_cast<size_t>(face.GetLength()));
     m_key += '\0';
@@ -111,8 +210,9 @@ SIZE MeasureNodeText(TextMeasurer& m, const CBasicNode* node, int zoom, bool cen
         return SIZE{0, 0};
     const int tenths = ZoomedPointSize(zoom, node->Size);
     const bool collapsed = (node->Password & kFirstLineOnly) != 0;
-    const CString& title = node->Title.Text;
-    SIZE s = MeasureLines(m, title.IsEmpty() ? CString(kEmptyLine) : title, node->Font, tenths, collapsed, collapsed);
+    static const CString emptyTitle(kEmptyLine);
+    const CString& title = node->Title.Text.IsEmpty() ? emptyTitle : node->Title.Text;
+    SIZE s = MeasureLines(m, title, node->Font, tenths, collapsed, collapsed);
     if (node->Symbol.Shown) {
         if (node->Layout[5]) {
             s.cy += node->IconHeight + 10;

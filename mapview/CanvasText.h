@@ -29,6 +29,9 @@ class TextMeasurer {
 public:
     virtual ~TextMeasurer() = default;
     virtual SIZE MeasureLine(const char* text, int length, const CString& face, int pointTenths) = 0;
+    // True when a line is as wide as its characters measured one by one put together, and as high
+    // as any one of them: its size then follows from the widths of its characters.
+    virtual bool AddsUp() const { return false; }
 };
 
 // Measures through a device context, with the fonts it makes kept for the next call.
@@ -37,6 +40,8 @@ public:
     explicit DcTextMeasurer(CDC& dc) : m_dc(dc) {}
     ~DcTextMeasurer() override;
     SIZE MeasureLine(const char* text, int length, const CString& face, int pointTenths) override;
+    // Without a mapping mode that scales, a line's width is the sum of its characters' advances.
+    bool AddsUp() const override;
     // The font for a face and point size, made once and kept.
     CFont* FontFor(const CString& face, int pointTenths);
 
@@ -45,19 +50,33 @@ private:
     std::map<std::pair<std::string, int>, std::unique_ptr<CFont>> m_fonts;
 };
 
-// Keeps the size of every line it measured, so that a frame measures only texts that changed
-// (or appear at a new zoom): a size depends on nothing but the bytes, the face and the point size.
-// Lines go to the inner measurer the first time.
+// Keeps what it measured, so that a frame measures only texts it has not seen before (or sees at
+// a new zoom): sizes depend on nothing but the bytes, the face and the point size. Over an inner
+// measurer whose lines add up it keeps the width of every character per face and point size and
+// adds them up, asking the inner measurer only for characters it has not met: a map of a hundred
+// thousand titles is then measured in a few walks over their bytes. Over any other it keeps the
+// size of every line.
 class CachedTextMeasurer : public TextMeasurer {
 public:
+    CachedTextMeasurer();
+    ~CachedTextMeasurer() override;
     void SetInner(TextMeasurer* inner) { m_inner = inner; }
     SIZE MeasureLine(const char* text, int length, const CString& face, int pointTenths) override;
+    bool AddsUp() const override { return m_inner && m_inner->AddsUp(); }
+    // The number of lines kept whole (not those measured through character widths).
     size_t size() const { return m_sizes.size(); }
 
 private:
+    struct Advances;
+    Advances* AdvancesFor(const CString& face, int pointTenths);
+    int Advance(Advances& font, const char* bytes, int count);
+    SIZE SumAdvances(const char* text, int length, const CString& face, int pointTenths);
+
     TextMeasurer* m_inner = nullptr;
     std::unordered_map<std::string, SIZE> m_sizes;
     std::string m_key;
+    std::vector<std::unique_ptr<Advances>> m_fonts;
+    Advances* m_lastFont = nullptr;
 };
 
 // The size of a text's lines: the widest line and the sum of the line heights; 0 x 0 for an

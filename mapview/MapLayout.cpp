@@ -125,9 +125,8 @@ void MapLayout::Update(TextMeasurer& m, SIZE client, POINT scrollPos)
         for (const CMapDocument::ChangedNode& changed : m_doc.ChangedNodes()) {
             if (changed.Stamp <= m_stamp)
                 continue;
-            auto known = m_index.find(static_cast<const void*>(changed.Node));
-            if (known != m_index.end())
-                m_entries[known->second].Valid = false;
+            if (const size_t* known = m_index.Find(changed.Node))
+                m_entries[*known].Valid = false;
         }
     }
     Lay(m, client, scrollPos, wholeMap);
@@ -156,6 +155,13 @@ void MapLayout::Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTex
     if (!right || !left)
         return;
     m_checkTexts = checkTexts;
+    if (m_entries.empty()) {
+        // The first layout of a map keeps an entry for nearly every node: room for them at once.
+        const size_t nodes = m_doc.NodeCount();
+        m_entries.reserve(nodes);
+        m_order.reserve(nodes);
+        m_index.Reserve(nodes);
+    }
     AnyRoundNode = false;
     m_anyShift = false;
     m_visit = 0;
@@ -476,10 +482,10 @@ bool MapLayout::SubtreeOffscreen(const CTreeNode* node) const
     const int kMargin = 40 + (CullToBand ? kBandMargin : 0);
     if ((RenderWholeMap && !CullToBand) || m_anyShift)
         return false;
-    auto found = m_index.find(static_cast<const void*>(node));
-    if (found == m_index.end())
+    const size_t* found = m_index.Find(node);
+    if (!found)
         return false;
-    const Measured& e = m_entries[found->second];
+    const Measured& e = m_entries[*found];
     if (e.SpanLayout != m_layoutSerial)
         return false;
     return e.SpanBottom + ScrollOriginY + kMargin < 0 || e.SpanTop + ScrollOriginY - kMargin > Client.cy;
@@ -528,18 +534,17 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
     if (m_visit < m_order.size() && m_order[m_visit].first == node) {
         at = m_order[m_visit].second;
     } else {
-        auto known = m_index.find(node);
-        if (known != m_index.end()) {
-            at = known->second;
+        if (const size_t* known = m_index.Find(node)) {
+            at = *known;
         } else if (!m_freeEntries.empty()) {
             at = m_freeEntries.back();
             m_freeEntries.pop_back();
             m_entries[at] = Measured{};
-            m_index.emplace(node, at);
+            m_index.Set(node, at);
         } else {
             at = m_entries.size();
             m_entries.emplace_back();
-            m_index.emplace(node, at);
+            m_index.Set(node, at);
         }
         if (m_visit < m_order.size())
             m_order[m_visit] = {node, at};
@@ -568,11 +573,11 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
 
 void MapLayout::ForgetNode(const CBasicNode* node)
 {
-    auto known = m_index.find(static_cast<const void*>(node));
-    if (known != m_index.end()) {
-        m_entries[known->second].Valid = false;
-        m_freeEntries.push_back(known->second);
-        m_index.erase(known);
+    if (const size_t* known = m_index.Find(node)) {
+        const size_t at = *known;
+        m_entries[at].Valid = false;
+        m_freeEntries.push_back(at);
+        m_index.Erase(node);
         m_order.clear();
     }
     if (node && node->Kind == kTreeNode) {

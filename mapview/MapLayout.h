@@ -9,6 +9,7 @@
 // Layout[1] Y, Layout[2] Width, Layout[3] Height (memo block included), Layout[4] the memo
 // block above the body, Layout[5] non-zero puts the symbol above the title.
 #include "platform/base/CString.h"
+#include "mapview/PointerIndex.h"
 #include "platform/base/Geometry.h"
 
 #include <cstdint>
@@ -194,7 +195,7 @@ private:
     // order frames visit them, so a frame reads them front to back), with an index by node and
     // the places of forgotten nodes for reuse.
     std::vector<Measured> m_entries;
-    std::unordered_map<const void*, size_t> m_index;
+    PointerIndex m_index;
     std::vector<size_t> m_freeEntries;
     // The entries in the order the last layout visited the nodes.
     std::vector<std::pair<const void*, size_t>> m_order;

@@ -277,6 +277,10 @@ void MapPainter::DrawBranch(CTreeNode* n, bool right)
         for (CTreeNode* c = n->FirstChild; c; c = c->NextSibling)
             if (!m_layout.SubtreeOffscreen(c))
                 DrawBranch(c, right);
+        // The connectors and the children's outlines are shapes only: painted as one batch, a
+        // large fan of them (a parent with hundreds of children crossing the view) is shared out
+        // among threads by rows.
+        m_agg.BeginBatch();
         for (CTreeNode* k = n->FirstChild; k; k = k->NextSibling) {
             if (BothOff(edge, m_layout.GetOffscreenEdge(k)))
                 continue;
@@ -295,6 +299,7 @@ void MapPainter::DrawBranch(CTreeNode* n, bool right)
             if (k == m_layout.HoverNode)
                 DrawFrame(MapLayout::BoxOf(k), kGrey);
         }
+        m_agg.EndBatch();
     }
     // Fold marker just beyond the outer edge; the central topic's only while the mouse is over it.
     const bool markerShown = !root || (right ? m_layout.CentreFoldHover : m_layout.CentreFoldHoverLeft);

@@ -8,6 +8,7 @@
 #include "platform/shell/Processes.h"
 #include "shell/CMainFrame.h"
 #include "shell/CSaveAsDlg.h"
+#include "shell/EarlyStart.h"
 #include "shell/MapChildFrame.h"
 #include "pages/CChildFrame6.h"
 #include "pages/CChildFrame7.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 using namespace shell;
 
@@ -103,7 +105,8 @@ BOOL CBRELLIXApp::InitInstance()
         store::InstallMessageBox(&m_messageBox);
         m_installedMessageBox = true;
     }
-    const std::string failure = ShellLibrary().ProbeStore();
+    std::optional<std::string> checked = m_earlyStart ? m_earlyStart->TakeStoreProbe() : std::nullopt;
+    const std::string failure = checked ? *checked : ShellLibrary().ProbeStore();
     if (!failure.empty()) {
         m_storeFailure = CString(failure);
         ShowMessageBox(nullptr, Gbk("无法打开数据库 Vidadara.mapx:\n") + m_storeFailure, Gbk("错误"), MB_ICONERROR,

@@ -15,6 +15,9 @@
 
 class CMainFrame;
 class CMDIChildWnd;
+namespace shell {
+class EarlyStart;
+}
 class MapChildFrame;
 
 class CBRELLIXApp : public CWinApp {
@@ -33,6 +36,7 @@ public:
     // ---- set before InitInstance (main and tests) -------------------------------------------
     std::string m_commandLine;  // this process's command line unless set
     bool m_showMaximized = true;
+    shell::EarlyStart* m_earlyStart = nullptr;  // the store check made beside the display's start, if any
 
     // ---- what start-up did -------------------------------------------------------------------
     StartEnd m_startEnd = StartEnd::NotStarted;

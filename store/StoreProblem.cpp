@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -40,15 +40,24 @@ bool IsFolder(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_nlink > 0;
 }
 
-// The first page of the file, or less when the file is shorter.
-std::string FirstPage(const std::string& path)
+// The first page of the file, or less when the file is shorter (`size` bytes). Read through
+// a connection of SQLite's own file system layer rather than a stream of our own: closing any
+// descriptor of the file drops every POSIX lock this process holds on it, which are SQLite's
+// locks of a transaction open elsewhere in the program, whereas SQLite keeps its descriptors
+// open until those locks are released. The connection runs no statement, so it reads the
+// bytes as they are on disk and takes no lock.
+std::string FirstPage(const std::string& path, off_t size)
 {
     std::string page;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return page;
-    page.resize(storecipher::kPageSize);
-    page.resize(std::fread(page.data(), 1, page.size(), file));
-    std::fclose(file);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods) {
+            page.resize(static_cast<size_t>(std::min<off_t>(size, storecipher::kPageSize)));
+            if (file->pMethods->xRead(file, page.data(), static_cast<int>(page.size()), 0) != SQLITE_OK) page.clear();
+        }
+    }
+    sqlite3_close(db);
     return page;
 }
 
@@ -97,7 +106,7 @@ StoreProblem DiagnoseStore(const char* path, bool deep)
     }
     if (!S_ISREG(info.st_mode)) return StoreProblem::NotAStore;
     if (info.st_size > 0) {
-        const std::string page = FirstPage(native);
+        const std::string page = FirstPage(native, info.st_size);
         if (page.size() < static_cast<size_t>(storecipher::kPageSize)) return StoreProblem::NotAStore;
         // A database in clear, or a file that is not made of whole pages, is no store.
         if (std::memcmp(page.data(), "SQLite format 3", 16) == 0) return StoreProblem::NotAStore;

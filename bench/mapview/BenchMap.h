@@ -28,6 +28,14 @@ inline double ThreadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// The CPU time of every thread of the process (painting may share work out among threads).
+inline double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // Two sides of 10 branches with 10 children each and `leaves` leaves below every child, every
 // twentieth node with a two-line memo. Returns the nodes made, in the order they were made
 // (a branch, its first child, that child's leaves, its next child, ...).

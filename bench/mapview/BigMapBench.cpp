@@ -6,8 +6,10 @@
 // - whole frames (layout, paint, copy) while the view stands still, while it scrolls down and
 //   back a page at a time, and after a single edit (a title made longer, then shorter), goal
 //   16 ms median and 95th percentile.
-// Each figure is given as wall time and as this thread's CPU time (on a busy machine the CPU time
-// shows the work apart from the waiting for a core). "--big" runs the large map only.
+// Each figure is given as wall time, as this thread's CPU time (on a busy machine the CPU time
+// shows the work apart from the waiting for a core) and as the CPU time of all the process's
+// threads (painting shares large batches of shapes out among threads). "--big" runs the large
+// map only.
 #include "mapdoc/CMapDocument.h"
 #include "BenchMap.h"
 #include "mapview/MapCanvas.h"
@@ -26,29 +28,31 @@ namespace {
 
 constexpr int kRuns = 101;
 
-// Wall and CPU milliseconds of one call.
+// Wall, this thread's CPU and all threads' CPU milliseconds of one call.
 struct Timing {
     double wall = 0;
     double cpu = 0;
+    double all = 0;
 };
 
 template <class Work> Timing Measure(Work work)
 {
-    const double c = ThreadCpuMs();
+    const double c = ThreadCpuMs(), p = ProcessCpuMs();
     const auto start = std::chrono::steady_clock::now();
     work();
     return Timing{std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-                  ThreadCpuMs() - c};
+                  ThreadCpuMs() - c, ProcessCpuMs() - p};
 }
 
 void Report(const char* what, const std::vector<Timing>& runs, const char* goal)
 {
-    std::vector<double> wall, cpu;
+    std::vector<double> wall, cpu, all;
     for (const Timing& t : runs)
-        wall.push_back(t.wall), cpu.push_back(t.cpu);
-    const Stats w = Summarise(wall), c = Summarise(cpu);
-    std::printf("  %-34s wall median %7.2f p95 %7.2f ms   CPU median %7.2f p95 %7.2f ms   %s\n", what, w.median, w.p95,
-                c.median, c.p95, goal);
+        wall.push_back(t.wall), cpu.push_back(t.cpu), all.push_back(t.all);
+    const Stats w = Summarise(wall), c = Summarise(cpu), a = Summarise(all);
+    std::printf("  %-26s wall median %6.2f p95 %6.2f   CPU median %6.2f p95 %6.2f   all threads median %6.2f p95 "
+                "%6.2f ms %s\n",
+                what, w.median, w.p95, c.median, c.p95, a.median, a.p95, goal);
 }
 
 void Frame(HWND hwnd)
@@ -77,10 +81,11 @@ void Run(headless::HeadlessBackend& backend, int leaves)
     backend.RunUntilIdle();
     std::printf("map of %zu nodes (%d KB of map text), view 1280x800, %d frames each\n",
                 canvas.Document().NodeCount(), text.GetLength() / 1024, kRuns - 1);
-    std::printf("  %-34s wall %7.1f ms   CPU %7.1f ms\n", "load", load.wall, load.cpu);
-    std::printf("  %-34s wall %7.1f ms   CPU %7.1f ms\n", "first frame", first.wall, first.cpu);
-    std::printf("  %-34s wall %7.1f ms   CPU %7.1f ms   (goal 500 ms)\n", "load and first frame", load.wall + first.wall,
-                load.cpu + first.cpu);
+    std::printf("  %-26s wall %7.1f   CPU %7.1f   all threads %7.1f ms\n", "load", load.wall, load.cpu, load.all);
+    std::printf("  %-26s wall %7.1f   CPU %7.1f   all threads %7.1f ms\n", "first frame", first.wall, first.cpu,
+                first.all);
+    std::printf("  %-26s wall %7.1f   CPU %7.1f   all threads %7.1f ms (goal 500 ms)\n", "load and first frame",
+                load.wall + first.wall, load.cpu + first.cpu, load.all + first.all);
 
     std::vector<Timing> still, scrolled, edited;
     for (int i = 0; i < kRuns; ++i) {

@@ -27,15 +27,6 @@ double Ms(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-// CPU time of the whole process (every thread) in milliseconds: on a busy machine it shows the
-// work apart from the waiting for a core.
-double ProcessCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 // The process's peak resident size in KiB, and a reset of it (Linux).
 long PeakKiB()
 {

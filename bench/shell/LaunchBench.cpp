@@ -2,8 +2,10 @@
 // until its main window (known by its title) is mapped on the X display, for the program cold (a fresh
 // folder, profile and data folder: no store yet, so its tables are created) and warm (the same
 // folder again), beside a bare GTK 3 window of the main window's size started the same way in
-// the same run. Runs alternate between the three, median of each. Needs a display (scripts/bench
-// runs it under xvfb-run); the program's and the bare window's paths come from the build.
+// the same run. Runs alternate between them, median of each. The program tells GTK not to load
+// the OpenGL drivers (it draws every window itself), so a bare window told the same is shown
+// beside it as a second reference. Needs a display (scripts/bench runs it under xvfb-run); the
+// program's and the bare window's paths come from the build.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -16,6 +18,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -31,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Mapped {
     double ms = -1;
+    double cpuMs = 0;  // the process's user and system time, up to its end after the window was mapped
     int width = 0;
     int height = 0;
     std::vector<std::string> passedOver;  // titles of the windows mapped before the one waited for
@@ -121,7 +125,10 @@ Mapped LaunchOnce(Display* display, const std::vector<std::string>& argv, const 
     }
     kill(child, SIGTERM);
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    mapped.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     XSelectInput(display, root, NoEventMask);
     XSync(display, True);
     return mapped;
@@ -140,7 +147,8 @@ std::vector<std::string> EnvironmentFor(const std::string& home)
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
         if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
-            entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("BRELLIX_BACKEND=", 0) == 0)
+            entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("BRELLIX_BACKEND=", 0) == 0 ||
+            entry.rfind("GDK_GL=", 0) == 0)
             continue;
         out.push_back(entry);
     }
@@ -165,7 +173,8 @@ int main()
     // The main window's title begins with the product's name; the bare window is called "bare".
     const std::string mainTitle = "Quorvane", bareTitle = "bare";
 
-    std::vector<double> cold, warm, reference;
+    std::vector<double> cold, warm, reference, referenceNoGl;
+    std::vector<double> coldCpu, warmCpu, referenceCpu, referenceNoGlCpu;
     Mapped window;
     for (int run = 0; run < kRuns; ++run) {
         const fs::path home = scratch / std::to_string(run);
@@ -184,9 +193,18 @@ int main()
                     std::printf("  (mapped before the main window: \"%s\")\n", title.c_str());
         const Mapped plain = LaunchOnce(display, {bare, std::to_string(window.width), std::to_string(window.height)},
                                         home.string(), env, bareTitle);
+        std::vector<std::string> noGl = env;
+        noGl.push_back("GDK_GL=disable");
+        const Mapped plainNoGl = LaunchOnce(
+            display, {bare, std::to_string(window.width), std::to_string(window.height)}, home.string(), noGl, bareTitle);
         cold.push_back(first.ms);
         warm.push_back(again.ms);
         reference.push_back(plain.ms);
+        referenceNoGl.push_back(plainNoGl.ms);
+        coldCpu.push_back(first.cpuMs);
+        warmCpu.push_back(again.cpuMs);
+        referenceCpu.push_back(plain.cpuMs);
+        referenceNoGlCpu.push_back(plainNoGl.cpuMs);
     }
     fs::remove_all(scratch);
     XCloseDisplay(display);
@@ -199,5 +217,13 @@ int main()
     std::printf("  warm                 %7.1f ms  %.2fx the reference (goal <= 1.3x)\n", Median(warm),
                 Median(warm) / ref);
     std::printf("  reference: a bare GTK 3 window of that size, same run: %7.1f ms\n", ref);
+    const double refNoGl = Median(referenceNoGl);
+    std::printf("  the bare window without OpenGL drivers (GDK_GL=disable), same run: %7.1f ms "
+                "(cold %.2fx, warm %.2fx)\n",
+                refNoGl, Median(cold) / refNoGl, Median(warm) / refNoGl);
+    // CPU time of each process (to its end just after the window was mapped), which depends less
+    // on what else the machine runs than the time on the clock does.
+    std::printf("  CPU time, median: cold %.1f ms, warm %.1f ms, bare window %.1f ms, without OpenGL %.1f ms\n",
+                Median(coldCpu), Median(warmCpu), Median(referenceCpu), Median(referenceNoGlCpu));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/backend/GtkBackend.h"
 #include "platform/backend/HeadlessBackend.h"
+#include "platform/base/OwnEnvironment.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/WinUser.h"
 
@@ -108,6 +109,12 @@ bool WantsHeadless()
 }
 
 } // namespace
+
+void PrepareProcess()
+{
+    if (!WantsHeadless())
+        ownenv::SetUnlessSet("GDK_GL", "disable");
+}
 
 std::unique_ptr<window::Host> StartBackend(std::string& error)
 {

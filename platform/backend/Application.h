@@ -8,6 +8,12 @@
 
 namespace backend {
 
+// Settings the display libraries read once while they start, made first thing in main(), before
+// any other thread runs. The program draws every window itself, so GTK is told not to load the
+// OpenGL drivers it would otherwise probe while opening the display (the largest part of its
+// start); programs started from here do not inherit that.
+void PrepareProcess();
+
 // The back end the environment asks for: the headless one when BRELLIX_BACKEND=headless,
 // otherwise GTK on the display. Null, with the reason in error, when none can start.
 std::unique_ptr<window::Host> StartBackend(std::string& error);

@@ -379,6 +379,8 @@ gboolean WakeTimeout(gpointer)
 
 std::unique_ptr<GtkBackend> GtkBackend::Start(std::string& error)
 {
+    // The tray reaches the session bus while GTK opens the display.
+    std::unique_ptr<StatusNotifierTray> tray = StatusNotifierTray::Install();
     if (!gtk_init_check(nullptr, nullptr)) {
         error = "no display could be opened";
         return nullptr;
@@ -386,7 +388,7 @@ std::unique_ptr<GtkBackend> GtkBackend::Start(std::string& error)
     std::unique_ptr<GtkBackend> backend(new GtkBackend());
     g_backend = backend.get();
     window::InstallHost(backend.get());
-    backend->m_tray = StatusNotifierTray::Install();
+    backend->m_tray = std::move(tray);
     auto finder = [raw = backend.get()](HWND hwnd) { return raw->GtkWindowOf(hwnd); };
     backend->m_fileDialogs = std::make_unique<GtkFileDialogHost>(finder);
     backend->m_printer = std::make_unique<GtkPrinterHost>(finder);
@@ -797,6 +799,10 @@ void GtkBackend::CaretMoved(HWND, const RECT& caret)
 
 RECT GtkBackend::WorkArea()
 {
+    // Every window made asks for it: the windows made between two turns of the event loop (all
+    // of the main frame's at start-up) share one answer.
+    if (m_workArea)
+        return *m_workArea;
     GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
     if (!monitor)
         monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
@@ -804,7 +810,8 @@ RECT GtkBackend::WorkArea()
         return Host::WorkArea();
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
-    return RECT{area.x, area.y, area.x + area.width, area.y + area.height};
+    m_workArea = RECT{area.x, area.y, area.x + area.width, area.y + area.height};
+    return *m_workArea;
 }
 
 SIZE GtkBackend::ScreenSize()
@@ -872,6 +879,7 @@ void GtkBackend::Wait(int timeoutMs)
         g_source_set_callback(timer, WakeTimeout, nullptr, nullptr);
         g_source_attach(timer, nullptr);
     }
+    m_workArea.reset();
     g_main_context_iteration(nullptr, TRUE);
     if (timer) {
         g_source_destroy(timer);
@@ -881,6 +889,7 @@ void GtkBackend::Wait(int timeoutMs)
 
 void GtkBackend::Poll()
 {
+    m_workArea.reset();
     for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
 }

@@ -113,6 +113,9 @@ private:
         int rootX = 0, rootY = 0;
     };
     Press m_leftPress;
+    // The desktop's work area as last asked of the X server (a round trip each time): kept until
+    // the next turn of the event loop, in which the desktop may have changed it.
+    std::optional<RECT> m_workArea;
     std::optional<std::string> m_lastWritten;  // UTF-8 text this program last put on the desktop
     std::unique_ptr<StatusNotifierTray> m_tray;  // the tray icons, as application indicators
     std::unique_ptr<GtkFileDialogHost> m_fileDialogs;

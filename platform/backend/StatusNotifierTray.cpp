@@ -306,20 +306,30 @@ void OnNotified(GObject* source, GAsyncResult* result, gpointer data)
 
 } // namespace
 
-StatusNotifierTray::StatusNotifierTray() : m_bus(ConnectToSessionBus())
+// Finding and connecting to the session bus may start a helper program (when no address is
+// set), so it runs beside the program's start-up; the first use of the bus waits for it.
+StatusNotifierTray::StatusNotifierTray() : m_connecting(std::async(std::launch::async, &ConnectToSessionBus)) {}
+
+GDBusConnection* StatusNotifierTray::Bus()
 {
-    if (!m_bus)
-        return;
-    m_watch = g_bus_watch_name_on_connection(m_bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, &OnWatcherAppeared,
-                                             &OnWatcherVanished, this, nullptr);
+    if (!m_connecting.valid())
+        return m_bus;
+    m_bus = m_connecting.get();
+    if (m_bus)
+        m_watch = g_bus_watch_name_on_connection(m_bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                 &OnWatcherAppeared, &OnWatcherVanished, this, nullptr);
+    return m_bus;
 }
 
 StatusNotifierTray::~StatusNotifierTray()
 {
     if (m_installed)
         shell::SetTrayHost(nullptr);
-    if (m_watch)
+    if (m_connecting.valid()) {  // never used: nothing was shown through it
+        m_bus = m_connecting.get();
+    } else if (m_watch) {
         g_bus_unwatch_name(m_watch);
+    }
     RemoveAll();
     if (m_bus) {
         g_dbus_connection_flush_sync(m_bus, nullptr, nullptr);  // balloons taken down on the way out
@@ -339,8 +349,8 @@ std::unique_ptr<StatusNotifierTray> StatusNotifierTray::Install()
 bool StatusNotifierTray::Available()
 {
     bool present = false;
-    if (m_bus) {
-        if (GVariant* reply = CallBus(m_bus, "NameHasOwner", g_variant_new("(s)", kWatcherName), "(b)")) {
+    if (GDBusConnection* bus = Bus()) {
+        if (GVariant* reply = CallBus(bus, "NameHasOwner", g_variant_new("(s)", kWatcherName), "(b)")) {
             gboolean owned = FALSE;
             g_variant_get(reply, "(b)", &owned);
             g_variant_unref(reply);
@@ -395,7 +405,7 @@ unsigned StatusNotifierTray::BalloonOf(HWND hwnd, UINT id) const
 void StatusNotifierTray::Add(const shell::TrayEvent& event)
 {
     GDBusInterfaceInfo* interface = ItemInterface();
-    if (!m_bus || !interface)
+    if (!Bus() || !interface)
         return;
     auto item = std::make_shared<Item>();
     item->Take(event.icon);
@@ -445,7 +455,7 @@ void StatusNotifierTray::Modify(Item& item, const shell::TrayEvent& event)
 
 void StatusNotifierTray::ShowBalloon(const std::shared_ptr<Item>& item, const shell::TrayEvent& event)
 {
-    if (!(event.changed & NIF_INFO) || !m_bus)
+    if (!(event.changed & NIF_INFO) || !Bus())
         return;
     std::lock_guard lock(item->mutex);
     if (event.balloon.empty() && event.balloonTitle.empty()) {

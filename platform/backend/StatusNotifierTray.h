@@ -9,6 +9,7 @@
 // of its own, since every item lives at the same object path under its own bus name.
 #include "platform/shell/TrayIcon.h"
 
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,8 +21,9 @@ namespace gtkbackend {
 
 class StatusNotifierTray : public shell::TrayHost {
 public:
-    // Connects to the session bus and follows the watcher's presence. Without a session bus the
-    // tray is never available.
+    // Connects to the session bus (on a thread of its own, waited for when the bus is first
+    // needed) and follows the watcher's presence. Without a session bus the tray is never
+    // available.
     StatusNotifierTray();
     ~StatusNotifierTray() override;
     StatusNotifierTray(const StatusNotifierTray&) = delete;
@@ -43,6 +45,8 @@ public:
     struct Item;
 
 private:
+    // The session bus, once the connection has been waited for (null: none).
+    GDBusConnection* Bus();
     void Add(const shell::TrayEvent& event);
     void Modify(Item& item, const shell::TrayEvent& event);
     void Remove(const std::shared_ptr<Item>& item);
@@ -52,6 +56,7 @@ private:
     static void OnWatcherAppeared(GDBusConnection* bus, const char* name, const char* owner, void* self);
     static void OnWatcherVanished(GDBusConnection* bus, const char* name, void* self);
 
+    std::future<GDBusConnection*> m_connecting;  // valid until the connection is taken
     GDBusConnection* m_bus = nullptr;
     unsigned m_watch = 0;
     bool m_missed = false;       // no tray was there when asked for, or it went away

@@ -5,6 +5,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GlyphBlend.h"
 #include "platform/gdi/PixelBlender.h"
+#include "platform/gdi/ThinLineRenderer.h"
 
 #include <agg_conv_curve.h>
 #include <agg_conv_dash.h>
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -423,10 +425,26 @@ private:
         ThinLines(Base& base, agg::line_profile_aa& profile) : spans(base), renderer(spans, profile), lines(renderer) {}
     };
 
-    ThinLines<BaseRenderer>& Thin(BaseRenderer& base)
+    // The common one-rectangle clip draws through our own thin-line renderer, straight into the
+    // pixels of the band.
+    struct DirectThinLines {
+        ThinLineRenderer renderer;
+        agg::rasterizer_outline_aa<ThinLineRenderer> lines;
+        DirectThinLines(agg::rendering_buffer& pixels, agg::line_profile_aa& profile)
+            : renderer(pixels, profile), lines(renderer)
+        {
+        }
+    };
+
+    DirectThinLines& Thin(BaseRenderer& base)
     {
-        if (!m_thinSingle)
-            m_thinSingle = std::make_unique<ThinLines<BaseRenderer>>(base, m_profile);
+        if (!m_thinSingle) {
+            m_thinSingle = std::make_unique<DirectThinLines>(m_buffer, m_profile);
+            if (base.xmin() > base.xmax() || base.ymin() > base.ymax())
+                m_thinSingle->renderer.NoPixels();
+            else
+                m_thinSingle->renderer.PixelBox(base.xmin(), base.ymin(), base.xmax(), base.ymax());
+        }
         return *m_thinSingle;
     }
     ThinLines<MultiClipRenderer>& Thin(MultiClipRenderer& base)
@@ -436,8 +454,9 @@ private:
         return *m_thinMulti;
     }
 
-    // Thin lines go through AGG's outline renderer, which draws them without the cell sort of
-    // the general rasteriser.
+    // Thin lines go through AGG's outline rasteriser, which draws them without the cell sort of
+    // the general rasteriser: into our own thin-line renderer for the common one-rectangle clip,
+    // into AGG's outline renderer for a clip of several rectangles.
     template <class Source>
     void ThinStroke(const Command& c, Source& source)
     {
@@ -454,7 +473,9 @@ private:
                 outline.clip_box(box.left - 2, box.top - 2, box.right + 2, box.bottom + 2);
             // A segment's pixels lie within its width (rounded up) plus the few pixels the
             // renderer steps past each end, and a pixel either way for rounding.
-            outline.rows(m_top, m_bottom, 2 * static_cast<int>(std::ceil(c.width)) + 6);
+            // (Our own renderer keeps to the band's pixel box by itself.)
+            if constexpr (!std::is_same_v<std::decay_t<decltype(outline)>, ThinLineRenderer>)
+                outline.rows(m_top, m_bottom, 2 * static_cast<int>(std::ceil(c.width)) + 6);
             auto& lines = thinLines.lines;
             lines.round_cap(c.cap == AggCanvas::Cap::Round);
             // At these widths a join is under a pixel, so every join is drawn as a mitre, which
@@ -531,7 +552,7 @@ private:
     ScratchLease m_scratch;
     agg::line_profile_aa m_profile;  // thin-line profile for the last width used
     double m_profileWidth = -1;
-    std::unique_ptr<ThinLines<BaseRenderer>> m_thinSingle;
+    std::unique_ptr<DirectThinLines> m_thinSingle;
     std::unique_ptr<ThinLines<MultiClipRenderer>> m_thinMulti;
 };
 
@@ -618,7 +639,24 @@ struct AggCanvas::Impl : PendingDrawing {
     std::unique_ptr<TargetAccess> access;
     Target target;
     agg::path_storage path;
+    uint64_t pathEdits = 0;  // counts changes to the path
+    // What is known of the path as it was after `edits` changes: its box on the surface, and
+    // where the recording holds its points.
+    struct Kept {
+        uint64_t edits = ~uint64_t{0};
+        bool measured = false;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool recorded = false;
+        size_t first = 0;
+        size_t count = 0;
+    } kept;
     Recording recording;  // the paths and text of the recorded commands
+
+    agg::path_storage& EditPath()
+    {
+        ++pathEdits;
+        return path;
+    }
     std::vector<Command> commands;
     std::unique_ptr<BandPainter> painter;  // for batches painted on the calling thread
 
@@ -644,6 +682,7 @@ struct AggCanvas::Impl : PendingDrawing {
     // Empties the recording, keeping its room.
     void Forget()
     {
+        kept.recorded = false;
         commands.clear();
         recording.points.clear();
         recording.runs.clear();
@@ -716,20 +755,31 @@ struct AggCanvas::Impl : PendingDrawing {
     // Where the current path can paint, in surface pixels: the box of its points and control
     // points (a Bezier curve stays inside the hull of its control points), widened by `pad`.
     // Sets the command's rows; Outside when it cannot reach the clip at all.
-    Reach PathReach(double pad, Command& c) const
+    Reach PathReach(double pad, Command& c)
     {
-        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-        const unsigned n = path.total_vertices();
-        for (unsigned i = 0; i < n; ++i) {
-            double x = 0, y = 0;
-            if (!agg::is_vertex(path.vertex(i, &x, &y)))
-                continue;
-            target.toSurface.transform(&x, &y);
-            x0 = std::min(x0, x);
-            y0 = std::min(y0, y);
-            x1 = std::max(x1, x);
-            y1 = std::max(y1, y);
+        if (!kept.measured || kept.edits != pathEdits) {
+            double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+            const unsigned n = path.total_vertices();
+            for (unsigned i = 0; i < n; ++i) {
+                double x = 0, y = 0;
+                if (!agg::is_vertex(path.vertex(i, &x, &y)))
+                    continue;
+                target.toSurface.transform(&x, &y);
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+            if (kept.edits != pathEdits)
+                kept.recorded = false;
+            kept.edits = pathEdits;
+            kept.measured = true;
+            kept.x0 = x0;
+            kept.y0 = y0;
+            kept.x1 = x1;
+            kept.y1 = y1;
         }
+        double x0 = kept.x0, y0 = kept.y0, x1 = kept.x1, y1 = kept.y1;
         if (x0 > x1)
             return Reach::Outside;
         x0 -= pad;
@@ -747,14 +797,22 @@ struct AggCanvas::Impl : PendingDrawing {
     }
 
     // Keeps the current path with the command for painting with the batch.
+    // A path filled and then stroked, as most shapes are, is kept once for both commands.
     void Record(Command& c)
     {
-        c.first = recording.points.size();
         const unsigned n = path.total_vertices();
-        for (unsigned i = 0; i < n; ++i) {
-            RecordedVertex v{};
-            v.cmd = path.vertex(i, &v.x, &v.y);
-            recording.points.push_back(v);
+        if (kept.recorded && kept.edits == pathEdits && kept.count == n) {
+            c.first = kept.first;
+        } else {
+            c.first = recording.points.size();
+            for (unsigned i = 0; i < n; ++i) {
+                RecordedVertex v{};
+                v.cmd = path.vertex(i, &v.x, &v.y);
+                recording.points.push_back(v);
+            }
+            kept.recorded = kept.edits == pathEdits;
+            kept.first = c.first;
+            kept.count = n;
         }
         c.count = n;
         commands.push_back(std::move(c));
@@ -827,19 +885,19 @@ void AggCanvas::SetMaxThreads(int threads)
     g_maxThreads = std::max(threads, 0);
 }
 
-void AggCanvas::ClearPath() { m_impl->path.remove_all(); }
-void AggCanvas::MoveTo(double x, double y) { m_impl->path.move_to(x, y); }
-void AggCanvas::LineTo(double x, double y) { m_impl->path.line_to(x, y); }
+void AggCanvas::ClearPath() { m_impl->EditPath().remove_all(); }
+void AggCanvas::MoveTo(double x, double y) { m_impl->EditPath().move_to(x, y); }
+void AggCanvas::LineTo(double x, double y) { m_impl->EditPath().line_to(x, y); }
 void AggCanvas::CurveTo(double x1, double y1, double x2, double y2, double x, double y)
 {
-    m_impl->path.curve4(x1, y1, x2, y2, x, y);
+    m_impl->EditPath().curve4(x1, y1, x2, y2, x, y);
 }
-void AggCanvas::QuadTo(double x1, double y1, double x, double y) { m_impl->path.curve3(x1, y1, x, y); }
-void AggCanvas::ClosePath() { m_impl->path.close_polygon(); }
+void AggCanvas::QuadTo(double x1, double y1, double x, double y) { m_impl->EditPath().curve3(x1, y1, x, y); }
+void AggCanvas::ClosePath() { m_impl->EditPath().close_polygon(); }
 
 void AggCanvas::AddRect(double left, double top, double right, double bottom)
 {
-    auto& p = m_impl->path;
+    auto& p = m_impl->EditPath();
     p.move_to(left, top);
     p.line_to(right, top);
     p.line_to(right, bottom);
@@ -852,23 +910,23 @@ void AggCanvas::AddRoundRect(double left, double top, double right, double botto
     agg::rounded_rect shape(left, top, right, bottom, 0);
     shape.radius(std::max(0.0, rx), std::max(0.0, ry));
     shape.normalize_radius();
-    m_impl->path.concat_path(shape);
+    m_impl->EditPath().concat_path(shape);
 }
 
 void AggCanvas::AddEllipse(double cx, double cy, double rx, double ry)
 {
     agg::ellipse shape(cx, cy, rx, ry);
-    m_impl->path.concat_path(shape);
+    m_impl->EditPath().concat_path(shape);
 }
 
 void AggCanvas::AddPolygon(const POINT* points, int count)
 {
     if (!points || count < 2)
         return;
-    m_impl->path.move_to(points[0].x, points[0].y);
+    m_impl->EditPath().move_to(points[0].x, points[0].y);
     for (int i = 1; i < count; ++i)
-        m_impl->path.line_to(points[i].x, points[i].y);
-    m_impl->path.close_polygon();
+        m_impl->EditPath().line_to(points[i].x, points[i].y);
+    m_impl->EditPath().close_polygon();
 }
 
 void AggCanvas::Fill(COLORREF color, BYTE alpha)

@@ -1,6 +1,7 @@
 #include "platform/gdi/FontEngine.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/gdi/FontPreparation.h"
 #include "platform/gdi/FontconfigScope.h"
 #include "platform/gdi/Raster.h"
 
@@ -550,6 +551,20 @@ char32_t DoubleByte(uint8_t lead, uint8_t trail)
 }
 
 } // namespace
+
+void PrepareFonts()
+{
+    // The Song face, the CJK fallback and the Latin face of the bars and dialogs, in both weights.
+    for (const char* family : {kSong, kHei, kSans, "Liberation Sans"}) {
+        for (const bool bold : {false, true}) {
+            const FaceFile file = Match(family, bold, false);
+            std::lock_guard lock(FtLock());
+            OpenFace(file);
+        }
+    }
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        DoubleByte(static_cast<uint8_t>(lead), 0x40);
+}
 
 std::vector<TextChar> DecodeGbk(std::string_view text)
 {

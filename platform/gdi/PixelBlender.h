@@ -71,39 +71,26 @@ public:
             return;
         uint32_t* p = Pixels(x, y);
         FetchBelow(x, y);
-        const uint32_t packed = Packed(c);
-        const uint64_t spread = Spread(packed);
-        const bool opaque = c.a == 255;
-        for (unsigned i = 0; i < len; ++i) {
-            const unsigned cover = covers[i];
-            if (opaque && cover == 255)
-                p[i] = packed;
-            else if (cover != 0)
-                p[i] = Blend(p[i], spread, cover);
-        }
+        // Every pixel goes through the blend: at coverage 0 it gives the pixel back and at 255
+        // in an opaque colour the colour, as the shortcuts would, without a branch on the
+        // coverage, which at a shape's edge changes from pixel to pixel.
+        const uint64_t spread = Spread(Packed(c));
+        for (unsigned i = 0; i < len; ++i)
+            p[i] = Blend(p[i], spread, covers[i]);
     }
 
     void blend_solid_vspan(int x, int y, unsigned len, const color_type& c, const agg::int8u* covers)
     {
         if (c.a == 0)
             return;
-        const uint32_t packed = Packed(c);
-        const uint64_t spread = Spread(packed);
-        const bool opaque = c.a == 255;
+        const uint64_t spread = Spread(Packed(c));
         for (unsigned i = 0; i < len; ++i) {
-            const unsigned cover = covers[i];
             uint32_t* p = Pixels(x, y + static_cast<int>(i));
-            if (opaque && cover == 255)
-                *p = packed;
-            else if (cover != 0)
-                *p = Blend(*p, spread, cover);
+            *p = Blend(*p, spread, covers[i]);
         }
     }
 
 private:
-    static constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
-    static constexpr uint64_t kHalf = 0x0080008000800080ull;
-
     uint32_t* Pixels(int x, int y) { return reinterpret_cast<uint32_t*>(row_ptr(y)) + x; }
 
     // Shapes are painted a row at a time, and the same columns of the rows below are a stride of
@@ -115,6 +102,11 @@ private:
         if (y + 2 < static_cast<int>(height()))
             __builtin_prefetch(Pixels(x, y + 2), 1);
     }
+
+public:
+    // The lane arithmetic, shared with the thin-line renderer, which blends its pixels itself.
+    static constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    static constexpr uint64_t kHalf = 0x0080008000800080ull;
 
     // The colour as a pixel of this format reads as a 32-bit word: 0xAARRGGBB.
     static uint32_t Packed(const color_type& c)
@@ -138,7 +130,9 @@ private:
         const uint64_t t = x * a + kHalf;
         return ((((t >> 8) & kLanes) + t) >> 8) & kLanes;
     }
-    static uint64_t Covered(uint64_t color, unsigned cover) { return cover == 255 ? color : Scale(color, cover); }
+    // Scale(x, 255) is x and Scale(x, 0) is 0 for every lane value 0..255, so full and no
+    // coverage need no case of their own.
+    static uint64_t Covered(uint64_t color, unsigned cover) { return Scale(color, cover); }
     static unsigned Alpha(uint64_t lanes) { return static_cast<unsigned>(lanes >> 48); }
     // dst + colour - dst * alpha / 255 in every channel, the premultiplied "over".
     static uint32_t Over(uint32_t dst, uint64_t color, unsigned alpha)

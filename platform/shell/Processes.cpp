@@ -3,6 +3,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/LastError.h"
+#include "platform/base/OwnEnvironment.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -18,7 +19,6 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace shell {
 namespace {
@@ -131,10 +131,17 @@ Spawned SpawnProcess(const SpawnRequest& request)
         posix_spawn_file_actions_addchdir_np(&setup.actions, request.workingFolder.c_str());
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
 
+    // The environment the program was given, without what it set for its own libraries.
+    const std::vector<std::string> environment = ownenv::ForChildren();
+    std::vector<char*> envp;
+    for (const std::string& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
     pid_t pid = -1;
     const int failed = request.searchPath
-                           ? posix_spawnp(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ)
-                           : posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
+                           ? posix_spawnp(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), envp.data())
+                           : posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), envp.data());
     if (input[0] >= 0)
         ::close(input[0]);
     if (failed) {

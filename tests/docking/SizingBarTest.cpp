@@ -29,8 +29,10 @@ bool Same(const RECT& a, const RECT& b)
 
 std::string Text(const RECT& r)
 {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + ")";
+    std::string text("(");
+    text.append(std::to_string(r.left)).append(",").append(std::to_string(r.top)).append(",");
+    text.append(std::to_string(r.right)).append(",").append(std::to_string(r.bottom)).append(")");
+    return text;
 }
 
 } // namespace

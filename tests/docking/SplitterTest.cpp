@@ -45,7 +45,7 @@ protected:
         std::string s;
         for (int c = 0; c < splitter->GetColumnCount(); ++c) {
             const CRect r = splitter->GetCellRect(row, c);
-            s += (c ? " " : "") + std::to_string(r.left) + "-" + std::to_string(r.right);
+            s.append(c ? " " : "").append(std::to_string(r.left)).append("-").append(std::to_string(r.right));
         }
         return s;
     }
@@ -54,7 +54,7 @@ protected:
         std::string s;
         for (int r = 0; r < splitter->GetRowCount(); ++r) {
             const CRect rect = splitter->GetCellRect(r, column);
-            s += (r ? " " : "") + std::to_string(rect.top) + "-" + std::to_string(rect.bottom);
+            s.append(r ? " " : "").append(std::to_string(rect.top)).append("-").append(std::to_string(rect.bottom));
         }
         return s;
     }

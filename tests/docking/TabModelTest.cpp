@@ -333,7 +333,7 @@ TEST_F(TabModel, LabelsAreCutAtWholeCharacters)
     const Case cases[] = {
         {"fits", G("导图一"), G("导图一")},
         {"too long, cut between characters", chinese, chinese.substr(0, 58)},
-        {"too long, odd start", "x" + chinese, "x" + chinese.substr(0, 58)},
+        {"too long, odd start", std::string("x").append(chinese), std::string("x").append(chinese, 0, 58)},
         {"a dangling lead byte is dropped", "abc\xD6", "abc"},
         {"60 plain bytes", Bytes(60), Bytes(59)},
     };

@@ -834,8 +834,11 @@ TEST_F(GridWindowTest, ScrolledPicturesMatchAFullRepaint)
 {
     auto& g = Make(640, 360, 30, 200);
     for (long row = 0; row < 200; ++row)
-        for (int col = 0; col < 30; col += 2)
-            g.QuickSetText(col, row, ("c" + std::to_string(col) + "r" + std::to_string(row) + " spilling").c_str());
+        for (int col = 0; col < 30; col += 2) {
+            std::string text("c");
+            text.append(std::to_string(col)).append("r").append(std::to_string(row)).append(" spilling");
+            g.QuickSetText(col, row, text.c_str());
+        }
     g.LockColumns(1);
     g.LockRows(1);
     g.RedrawAll();
@@ -875,6 +878,57 @@ TEST_F(GridWindowTest, ScrolledPicturesMatchAFullRepaint)
 } // namespace
 
 namespace {
+
+// Every button on a heading cell reaches the grid's notification of that heading with the
+// cell under it (of two heading rows or columns, the outer one at the window's edge); a right
+// press opens the grid's menu for the heading, also off the cells.
+TEST_F(GridWindowTest, HeadingsHandEveryButtonToTheGridWithTheCellUnderIt)
+{
+    auto& g = Make(640, 360, 6, 10);
+    CUGGridInfo& gi = *g.GetSheetInfo();
+    gi.m_numberTopHdgRows = 2;
+    gi.m_topHdgHeights = {15, 25};  // row -1 next to the cells, row -2 outside it
+    gi.m_topHdgHeight = 40;
+    gi.m_numberSideHdgCols = 2;
+    gi.m_sideHdgWidths = {25, 35};
+    gi.m_sideHdgWidth = 60;
+    g.AdjustComponentSizes();
+    g.EnableMenu(1);
+    modal::SetEnterHook([this](HWND popup) { mfctest::PlaySteps(popup, {[this](HWND) { backend.PressKey(VK_ESCAPE); }}); });
+    const std::string top = std::to_string(UG_TOPHEADING);
+    const std::string side = std::to_string(UG_SIDEHEADING);
+    struct Case {
+        const char* name;
+        CWnd* heading;
+        POINT at;
+        std::vector<std::string> heard;  // after a left press, release, double click, right press, release
+    };
+    const Case cases[] = {
+        {"outer heading row", g.GetTopHdgWnd(), {100, 5},
+         {"TopHdgLClicked 1,-2 1", "TopHdgLClicked 1,-2 0", "TopHdgDClicked 1,-2", "TopHdgRClicked 1,-2 1",
+          "MenuStart 1,-2 " + top, "TopHdgRClicked 1,-2 0"}},
+        {"inner heading row", g.GetTopHdgWnd(), {160, 30},
+         {"TopHdgLClicked 2,-1 1", "TopHdgLClicked 2,-1 0", "TopHdgDClicked 2,-1", "TopHdgRClicked 2,-1 1",
+          "MenuStart 2,-1 " + top, "TopHdgRClicked 2,-1 0"}},
+        {"right of the last column", g.GetTopHdgWnd(), {500, 30}, {"MenuStart -1,-1 " + top}},
+        {"outer heading column", g.GetSideHdgWnd(), {10, 30},
+         {"SideHdgLClicked -2,1 1", "SideHdgLClicked -2,1 0", "SideHdgDClicked -2,1", "SideHdgRClicked -2,1 1",
+          "MenuStart -2,1 " + side, "SideHdgRClicked -2,1 0"}},
+        {"inner heading column", g.GetSideHdgWnd(), {45, 50},
+         {"SideHdgLClicked -1,2 1", "SideHdgLClicked -1,2 0", "SideHdgDClicked -1,2", "SideHdgRClicked -1,2 1",
+          "MenuStart -1,2 " + side, "SideHdgRClicked -1,2 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.log.clear();
+        const LPARAM at = MAKELPARAM(c.at.x, c.at.y);
+        for (const UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP})
+            SendMessage(c.heading->m_hWnd, message, 0, at);
+        backend.RunUntilIdle();
+        EXPECT_EQ(g.Only({"TopHdg", "SideHdg", "MenuStart"}), c.heard);
+    }
+    modal::SetEnterHook(nullptr);
+}
 
 TEST_F(GridWindowTest, TheOutermostHeadingRowTakesWhatTheOthersLeave)
 {

@@ -74,6 +74,16 @@ public:
     {
         Note("SideHdgLClicked " + N(col) + "," + N(row) + " " + N(updn));
     }
+    void OnTopHdgRClicked(int col, long row, int updn, RECT*, POINT*, BOOL) override
+    {
+        Note("TopHdgRClicked " + N(col) + "," + N(row) + " " + N(updn));
+    }
+    void OnSideHdgRClicked(int col, long row, int updn, RECT*, POINT*, BOOL) override
+    {
+        Note("SideHdgRClicked " + N(col) + "," + N(row) + " " + N(updn));
+    }
+    void OnTopHdgDClicked(int col, long row, RECT*, POINT*, BOOL) override { Note("TopHdgDClicked " + N(col) + "," + N(row)); }
+    void OnSideHdgDClicked(int col, long row, RECT*, POINT*, BOOL) override { Note("SideHdgDClicked " + N(col) + "," + N(row)); }
     void OnViewMoved(int section, long o, long n) override
     {
         Note("ViewMoved " + N(section) + " " + N(o) + "->" + N(n));

@@ -435,6 +435,16 @@ TEST_F(TableGrid, DraggingOverHeadingsSelectsTheColumnsAndRowsPassed)
     EXPECT_EQ(Selected(), rows);
     EXPECT_EQ(grid.GetCurrentRow(), 7);
     EXPECT_EQ(grid.GetCurrentCol(), 0);
+    // Shift extends the last block to row 9; the current cell stays, the far corner moves.
+    SendMessage(side, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(10, 9 * h + 5));
+    SendMessage(side, WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(10, 9 * h + 5));
+    for (long row : {8L, 9L})
+        for (int col = 0; col < 26; ++col)
+            rows.emplace(col, row);
+    EXPECT_EQ(Selected(), rows);
+    EXPECT_EQ(grid.GetCurrentRow(), 7);
+    EXPECT_EQ(grid.GetSheetInfo()->m_dragCol, 25);
+    EXPECT_EQ(grid.GetSheetInfo()->m_dragRow, 9);
     // A click right of the last column selects nothing new.
     grid.SetNumberCols(3);
     grid.AdjustComponentSizes();

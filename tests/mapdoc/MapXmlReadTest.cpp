@@ -149,6 +149,76 @@ TEST_F(MapXmlRead, CodesAndLinks)
     ExpectConsistent(doc);
 }
 
+TEST_F(MapXmlRead, LinesFindTheFirstNodeReadForACode)
+{
+    // The text's codes: "NX" on the right head and again on a child, and the code the new
+    // map's left head was made with on another child (the text has no left head).
+    const std::string leftCode = doc.LeftRoot->Code.str();
+    ASSERT_TRUE(doc.LoadMapXmlText(MapText(
+        "<Node Direct=\"1\" Code=\"NX\"><Node Name=\"a\" Code=\"NX\"/><Node Name=\"b\" Code=\"" + leftCode +
+            "\"/><Node Name=\"c\" Code=\"NC\"/></Node>",
+        "<FloatSet/><ImageSet/><LinkSet><Link Start=\"NX\" End=\"" + leftCode +
+            "\"/><Link Start=\"NC\" End=\"NX\"/></LinkSet><CurvSet><Curv CvTo=\"" + leftCode + "\"/></CurvSet>")));
+    std::vector<CTreeNode*> kids = Children(doc.RightRoot);
+    ASSERT_EQ(kids.size(), 3u);
+    EXPECT_EQ(doc.RightRoot->Code, "NX");
+    EXPECT_NE(kids[0]->Code, "NX");
+    EXPECT_NE(kids[1]->Code, CString(leftCode));  // the left head keeps its code
+    EXPECT_EQ(doc.LeftRoot->Code, CString(leftCode));
+    EXPECT_EQ(kids[2]->Code, "NC");
+    // Ends are the nodes the text meant, whatever codes they were given.
+    EXPECT_EQ(doc.RelationLines[0].Start, doc.RightRoot);
+    EXPECT_EQ(doc.RelationLines[0].End, kids[1]);
+    EXPECT_EQ(doc.RelationLines[1].Start, kids[2]);
+    EXPECT_EQ(doc.RelationLines[1].End, doc.RightRoot);
+    EXPECT_EQ(doc.NodeArms[0].Target, kids[1]);
+    ExpectConsistent(doc);
+}
+
+// Several megabytes of map text: the reader's arrays then take a block of their own, and
+// the block is kept, grown or given back from one text to the next.
+TEST_F(MapXmlRead, LargeMapsReadBackWholeThroughLoadUndoAndReuse)
+{
+    BuildSampleMap(doc);
+    CTreeNode* under = doc.RightRoot->FirstChild;
+    for (int i = 0; i < 12000; ++i) {
+        CTreeNode* n = doc.AppendChild(under, Gbk("第二阶段 phase ") + CString(std::to_string(i)), 0x800080, true, false);
+        if (i % 7 == 0)
+            n->Memo = std::make_unique<CMemoNode>(Gbk("备注 & <memo>\nline \"two\""));
+        n->Hgap = i % 5;
+        n->Size = 90 + i % 30;
+        n->Open = i % 3 == 0;
+    }
+    const CString big = doc.ExportMapXml();
+    ASSERT_GT(big.GetLength(), 2 << 20);
+    const CString small = [] {
+        CMapDocument tiny;
+        BuildSampleMap(tiny);
+        return tiny.ExportMapXml();
+    }();
+
+    FakeMapHost otherHost;
+    CMapDocument other(&otherHost);
+    other.SetDataFolder(CString(ScratchFolder("large-maps") + "/data"));
+    // Small, then large (the block grows), then small and large again (it is kept or mapped anew).
+    for (const CString* text : {&small, &big, &small, &big}) {
+        other.NewMap();
+        ASSERT_TRUE(other.LoadMapXmlText(*text));
+        EXPECT_EQ(WithoutArchives(other.ExportMapXml().str()), WithoutArchives(text->str()));
+        ExpectConsistent(other);
+    }
+    // An undo reads the large snapshot back through the document's own reader.
+    const CString before = other.MapToSnapshotXml();
+    other.CommitChange(1);
+    other.AppendChild(other.RightRoot, "later", 0, true, false);
+    other.CommitChange(0);
+    other.OnUndo();
+    EXPECT_EQ(other.MapToSnapshotXml(), before);
+    EXPECT_EQ(other.NodeCount(), doc.NodeCount());
+    ExpectConsistent(other);
+    other.OnNcDestroy();
+}
+
 TEST_F(MapXmlRead, MissingSetEndsReading)
 {
     ASSERT_TRUE(doc.LoadMapXmlText(MapText("<Node Direct=\"1\"><Node Name=\"a\" Code=\"N1\"/></Node>",

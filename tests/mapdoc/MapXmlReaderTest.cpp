@@ -32,7 +32,7 @@ void Dump(const MapXmlReader::Element* e, std::string& out)
     for (; e; e = e->NextSiblingElement()) {
         out.append("<").append(e->Name());
         for (size_t i = 0; i < e->AttributeCount(); ++i)
-            out.append(" ").append(e->Attributes()[i].name).append("=[").append(e->Attributes()[i].value).append("]");
+            out.append(" ").append(e->AttributeName(i)).append("=[").append(e->AttributeValue(i)).append("]");
         out += ">";
         Dump(e->FirstChildElement(), out);
         out += "</>";

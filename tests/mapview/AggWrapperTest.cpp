@@ -145,3 +145,82 @@ TEST(AggWrapper, TextFollowsTheCurve)
 }
 
 } // namespace
+
+namespace {
+
+// A fan of connectors from one point to targets far above and below the bitmap, with child
+// outlines, underlines, tapered bands and a filled ellipse (not kept: it paints the kept shapes
+// first) among them, in several colours and opacities.
+void DrawFan(CAggWrapper& agg)
+{
+    for (int i = 0; i < 160; ++i) {
+        // From above the bitmap or below it, alternately, to targets spread far above and below.
+        const double sy = i % 2 ? -300.0 : 600.0;
+        const double ty = -4000.0 + i * 53.0;
+        const CurvePoints p{20, sy, 90, sy, 90, ty, 160.0 + i % 5, ty};
+        const int r = (i * 53) % 257, g = (i * 97) % 257, b = (i * 31) % 257;
+        agg.DrawCurve(p, 2, r, g, b, i % 3 ? 1.0 : 0.6);
+        agg.DrawRoundRect(160 + i % 5, ty - 8, 230, ty + 8, 10, 2, b, r, g);
+        agg.DrawLine(160, ty + 9, 240, ty + 9, 2, g, b, r, 1.0);
+        if (i % 7 == 0)
+            agg.DrawTaperedCurve(p, 2, r, b, g, 0.8);
+        if (i == 80)
+            agg.FillEllipse(120, 140, 30, 60, 0, 0, 128, 256, 0.7);
+    }
+}
+
+// Painted as a batch, by one thread or shared out by rows among several, the pixels are exactly
+// those of the same shapes painted one by one.
+TEST(AggWrapper, BatchPaintsTheSamePixelsOnAnyNumberOfThreads)
+{
+    Buffer one(260, 300);
+    {
+        CAggWrapper agg;
+        agg.Attach(one.px.data(), one.w, one.h);
+        DrawFan(agg);
+    }
+    for (int threads : {1, 2, 3, 4}) {
+        CAggWrapper::SetBatchThreads(threads);
+        Buffer batched(260, 300);
+        CAggWrapper agg;
+        agg.Attach(batched.px.data(), batched.w, batched.h);
+        agg.BeginBatch();
+        DrawFan(agg);
+        agg.EndBatch();
+        size_t differing = 0;
+        for (size_t i = 0; i < one.px.size(); ++i)
+            differing += one.px[i] != batched.px[i];
+        EXPECT_EQ(differing, 0u) << threads << " threads";
+    }
+    CAggWrapper::SetBatchThreads(0);
+    // The fan crosses the whole height, so every band had its part to paint.
+    for (int y : {2, 100, 200, 297}) {
+        int drawn = 0;
+        for (int x = 0; x < one.w; ++x)
+            drawn += one.At(x, y) != 0xFFFFFFu;
+        EXPECT_GT(drawn, 0) << y;
+    }
+}
+
+// Kept shapes are painted when the batch ends, and before a wrapper is pointed elsewhere.
+TEST(AggWrapper, KeptShapesWaitForTheEndOfTheBatch)
+{
+    Buffer b(40, 10);
+    CAggWrapper agg;
+    agg.Attach(b.px.data(), b.w, b.h);
+    agg.BeginBatch();
+    agg.DrawLine(0, 5, 40, 5, 2, 256, 0, 0, 1.0);
+    EXPECT_EQ(b.At(20, 5), 0xFFFFFFu);
+    agg.EndBatch();
+    EXPECT_EQ(b.At(20, 5), 0xFF0000u);
+
+    Buffer c(40, 10);
+    agg.BeginBatch();
+    agg.DrawLine(0, 5, 40, 5, 2, 0, 0, 256, 1.0);
+    agg.Attach(c.px.data(), c.w, c.h);
+    agg.EndBatch();
+    EXPECT_EQ(b.At(20, 5), 0x0000FFu);
+    EXPECT_EQ(c.At(20, 5), 0xFFFFFFu);
+}
+
+} // namespace

@@ -170,3 +170,80 @@ TEST(CanvasText, EuroSignBeforeChineseIsOneCharacter)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the lines that reach the device context.
+struct CountingMeasurer : TextMeasurer {
+    TextMeasurer& inner;
+    int lines = 0;
+    explicit CountingMeasurer(TextMeasurer& m) : inner(m) {}
+    SIZE MeasureLine(const char* text, int length, const CString& face, int tenths) override
+    {
+        ++lines;
+        return inner.MeasureLine(text, length, face, tenths);
+    }
+    bool AddsUp() const override { return inner.AddsUp(); }
+};
+
+// Sizes added up from kept character widths are the device context's own, whatever the bytes:
+// character pairs, bytes that only look like the start of a pair (before a byte that cannot
+// follow, or at the end), the euro sign and 0xFF standing alone, zero bytes, faces and sizes.
+TEST(CanvasText, KeptCharacterWidthsGiveTheDcsSizes)
+{
+    PaintBuffer buffer(10, 10);
+    DcTextMeasurer dc(buffer.Dc());
+    ASSERT_TRUE(dc.AddsUp());
+    CountingMeasurer counting(dc);
+    CachedTextMeasurer kept;
+    kept.SetInner(&counting);
+    const std::string lines[] = {
+        "",
+        "Plan 12345",
+        Gbk("第二阶段 phase 77").str(),
+        Gbk("市场分析市场分析").str(),
+        std::string("\x81\x7F" "a", 3),        // 0x7F cannot follow a lead byte
+        std::string("ab\xFE", 3),              // a lead byte at the end
+        std::string("\x80\xFF\x80", 3),        // the euro sign and 0xFF on their own
+        std::string("x\0y", 3),                // a zero byte inside the line
+        std::string("\xB0\xA1\xB0\x40\xFE\xFE", 6),
+        "WWWWWWWWWWiiiiiiiiii",
+    };
+    const CString faces[] = {Gbk("新宋体"), Gbk("黑体"), "Arial"};
+    for (const CString& face : faces)
+        for (int tenths : {90, 110, 264})
+            for (const std::string& line : lines) {
+                const int n = static_cast<int>(line.size());
+                const SIZE want = dc.MeasureLine(line.data(), n, face, tenths);
+                const SIZE got = kept.MeasureLine(line.data(), n, face, tenths);
+                EXPECT_EQ(got.cx, want.cx) << face.GetString() << " " << tenths << " [" << line << "]";
+                EXPECT_EQ(got.cy, want.cy) << face.GetString() << " " << tenths << " [" << line << "]";
+            }
+    // A line of characters met before is added up without the device context.
+    const int before = counting.lines;
+    const std::string again = Gbk("分析 Plan 阶段").str();
+    kept.MeasureLine(again.data(), static_cast<int>(again.size()), faces[0], 110);
+    EXPECT_EQ(counting.lines, before);
+    EXPECT_EQ(kept.size(), 0u);
+}
+
+// A device context whose mapping scales does not add up: whole lines are kept and measured there.
+TEST(CanvasText, ScaledDcKeepsWholeLines)
+{
+    PaintBuffer buffer(10, 10);
+    buffer.Dc().SetMapMode(MM_ANISOTROPIC);
+    buffer.Dc().SetWindowExt(3, 3);
+    buffer.Dc().SetViewportExt(2, 2);
+    DcTextMeasurer dc(buffer.Dc());
+    EXPECT_FALSE(dc.AddsUp());
+    CachedTextMeasurer kept;
+    kept.SetInner(&dc);
+    const std::string line = "iiiiiiii WWWW";
+    const SIZE want = dc.MeasureLine(line.data(), static_cast<int>(line.size()), "Arial", 110);
+    const SIZE got = kept.MeasureLine(line.data(), static_cast<int>(line.size()), "Arial", 110);
+    EXPECT_EQ(got.cx, want.cx);
+    EXPECT_EQ(got.cy, want.cy);
+    EXPECT_EQ(kept.size(), 1u);
+}
+
+} // namespace

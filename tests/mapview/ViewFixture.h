@@ -42,7 +42,7 @@ inline std::string Shape(const CTreeNode* n)
     if (!n->Open)
         s += "~";
     if (n->Symbol.Shown)
-        s += "#" + std::to_string(n->Symbol.Id);
+        s.append("#").append(std::to_string(n->Symbol.Id));
     if (n->FirstChild) {
         s += "[";
         for (const CTreeNode* c = n->FirstChild; c; c = c->NextSibling)

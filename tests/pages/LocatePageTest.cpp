@@ -83,7 +83,8 @@ protected:
         };
         for (const Node& n : nodes)
             ASSERT_TRUE(Exec("insert into snode values(?, ?, ?, ?, 0, ?, ?)",
-                             {n.sid, G(n.category), G(n.map), G(n.text), n.icon, "N" + std::to_string(++code)}));
+                             {n.sid, G(n.category), G(n.map), G(n.text), n.icon,
+                              std::string("N").append(std::to_string(++code))}));
     }
 
     CCellTypeDemoGrid& Grid() { return frame->m_view.m_grid; }
@@ -258,7 +259,8 @@ TEST_F(LocatePage, AtMostAHundredRowsAndAShorterSearchEmptiesTheRowsBelowWithThe
 {
     for (int i = 0; i < 150; ++i)
         ASSERT_TRUE(Exec("insert into snode values(12, ?, ?, ?, 0, 0, ?)",
-                         {G("工作"), G("旧图"), "n" + std::to_string(i), "N" + std::to_string(i)}));
+                         {G("工作"), G("旧图"), std::string("n").append(std::to_string(i)),
+                          std::string("N").append(std::to_string(i))}));
     SetConditions("", "", "", "", "", "");
     EXPECT_EQ(Grid().RunSearch(), 100);
     EXPECT_FALSE(CString(Grid().QuickGetText(1, 106)).IsEmpty());

@@ -5,6 +5,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/base/LastError.h"
+#include "platform/base/OwnEnvironment.h"
 #include "platform/shell/Processes.h"
 
 #include <csignal>
@@ -250,6 +251,25 @@ TEST_F(Processes, RestartStartsTheProgramsOwnFileWithTheFlag)
     ASSERT_NE(realpath(kProbe, probe), nullptr);
     EXPECT_EQ(successor.fields["exe"], probe);
     EXPECT_EQ(successor.commandLine, std::string(probe) + " --Restart write " + report + " 7");
+}
+
+// A variable the program sets for the libraries it loads (GTK's OpenGL switch) is not passed on:
+// a started program sees the environment the user gave, and a user's own value is never replaced.
+TEST_F(Processes, VariablesSetForThisProgramAloneStayOutOfTheProgramsItStarts)
+{
+    setenv("BRELLIX_GIVEN_SETTING", "user", 1);
+    EXPECT_TRUE(ownenv::SetUnlessSet("BRELLIX_OWN_SETTING", "mine"));
+    EXPECT_FALSE(ownenv::SetUnlessSet("BRELLIX_GIVEN_SETTING", "mine"));
+    EXPECT_STREQ(getenv("BRELLIX_OWN_SETTING"), "mine");
+    EXPECT_STREQ(getenv("BRELLIX_GIVEN_SETTING"), "user");
+
+    const std::string listing = home + "/environment";
+    ASSERT_TRUE(RunAndWait("/bin/sh", {"-c", ("env > '" + listing + "'").c_str()}).started);
+    const std::string seen = "\n" + files::ReadAll(listing).value_or("");
+    EXPECT_NE(seen.find("\nBRELLIX_GIVEN_SETTING=user\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\nHOME="), std::string::npos);
+    EXPECT_EQ(seen.find("BRELLIX_OWN_SETTING"), std::string::npos) << seen;
+    unsetenv("BRELLIX_GIVEN_SETTING");
 }
 
 TEST(ProcessIdentity, ModuleFileNameIsThisProgramAndCutsToTheBuffer)

@@ -314,9 +314,14 @@ TEST_F(LibrarySave, AProcessKilledDuringSavesKeepsEveryFinishedSaveWhole)
     auto version = [](int k, std::vector<NodeIndexRow>& rows) {
         rows.clear();
         const int count = 3 + (k % 3) * 40;
-        for (int i = 0; i < count; ++i)
-            rows.push_back({G(("v" + std::to_string(k) + " 节点 " + std::to_string(i)).c_str()), i % 2, 0, "c"});
-        return "<map v=\"" + std::to_string(k) + "\">" + std::string(5000 + (k % 4) * 30000, 'x') + "</map>";
+        for (int i = 0; i < count; ++i) {
+            std::string title("v");
+            title.append(std::to_string(k)).append(" 节点 ").append(std::to_string(i));
+            rows.push_back({G(title.c_str()), i % 2, 0, "c"});
+        }
+        std::string content("<map v=\"");
+        content.append(std::to_string(k)).append("\">").append(5000 + (k % 4) * 30000, 'x').append("</map>");
+        return content;
     };
     for (int delayMs : {0, 7, 23}) {
         SCOPED_TRACE(delayMs);

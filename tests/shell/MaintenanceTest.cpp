@@ -285,7 +285,7 @@ TEST_F(Maintenance, ImportedIconsReplaceTheOldOnesNumberedFromZero)
         ASSERT_TRUE(q.execute("insert into xicon(aid, ainfo) values (9, x'00')"));
     }
     for (int i = 0; i < 3; ++i)
-        WritePicture(folder / ("s" + std::to_string(i) + ".ico"), 5, RGB(40 * i, 0, 0));
+        WritePicture(folder / std::string("s").append(std::to_string(i)).append(".ico"), 5, RGB(40 * i, 0, 0));
     std::ofstream(folder / "not-an-icon.ico") << "text";
     StartProgram();
     FileDialogAnswer answer;

@@ -32,9 +32,10 @@ struct RecordingBars : QuietBars {
     }
     void AddStickyNoteFromMap(const CString& title, const std::vector<CString>& lines) override
     {
-        std::string s = "note " + U(title);
+        std::string s = "note ";
+        s.append(U(title));
         for (const CString& l : lines)
-            s += " " + U(l);
+            s.append(" ").append(U(l));
         calls.push_back(s);
     }
     void NodePageCommand(UINT id) override { calls.push_back("page " + std::to_string(id)); }
@@ -110,7 +111,7 @@ TEST_F(MapFrame, UndoKeepsElevenSnapshotsAndRedoFollowsIt)
     EXPECT_EQ(Probe(shell::ID_EDIT_UNDO).enabled, start > 1 ? 1 : 0);
     EXPECT_EQ(Probe(shell::ID_EDIT_REDO).enabled, 0);
     for (int i = 0; i < 12; ++i)
-        Add(Doc().RightRoot, ("n" + std::to_string(i)).c_str());
+        Add(Doc().RightRoot, std::string("n").append(std::to_string(i)).c_str());
     EXPECT_EQ(Doc().UndoList.size(), 11u);
     int undos = 0;
     while (Probe(shell::ID_EDIT_UNDO).enabled == 1 && undos < 20) {

@@ -165,7 +165,7 @@ TEST_F(LibraryPane, TagSearchMatchesPlainTextOnly)
     for (const Row& row : rows)
         ASSERT_TRUE(Sql("insert into sinfo(sid, spid, sname, stag, sdate, scolor, stree, slist) "
                         "values (?, 1, ?, ?, ?, 2, 9, 0)",
-                        {row.sid, "m" + std::to_string(row.sid), G(row.tag), 1294999200 + row.sid}));
+                        {row.sid, std::string("m").append(std::to_string(row.sid)), G(row.tag), 1294999200 + row.sid}));
     struct Case {
         const char* text;
         std::vector<int> sids;
@@ -178,7 +178,7 @@ TEST_F(LibraryPane, TagSearchMatchesPlainTextOnly)
         const auto& lines = pane.ResultLines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0].kind, TagResultLine::Header);
-        EXPECT_EQ(std::string(lines[0].text.GetString()), "[" + G(c.text) + "]");
+        EXPECT_EQ(std::string(lines[0].text.GetString()), std::string("[").append(G(c.text)).append("]"));
         std::vector<int> found;
         for (const TagResultLine& line : lines)
             if (line.kind == TagResultLine::Map) found.push_back(line.sid);

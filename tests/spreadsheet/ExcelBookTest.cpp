@@ -266,7 +266,7 @@ TEST(StreamAssembly, SharedStringsMergesAndBlocks)
         ExcelSheet* sheet = sized.GetWorksheet(0);
         for (unsigned r = 0; r < c.rows; ++r)
             for (unsigned k = 0; k < c.columns; ++k)
-                sheet->Cell(r, k)->SetString(("r" + std::to_string(r)).c_str());
+                sheet->Cell(r, k)->SetString(std::string("r").append(std::to_string(r)).c_str());
         sized.StoreCells();
         Worksheet& w = sized.Worksheets()[0];
         ASSERT_EQ(w.cellTable.blocks.size(), c.blocks) << c.rows;
@@ -329,9 +329,12 @@ TEST(StreamAssembly, OffsetsPointWhereTheyShould)
 TEST(StreamAssembly, ReadingHandMadeStreams)
 {
     auto record = [](WORD code, std::vector<BYTE> body) {
-        std::vector<BYTE> bytes{static_cast<BYTE>(code), static_cast<BYTE>(code >> 8),
-                                static_cast<BYTE>(body.size()), static_cast<BYTE>(body.size() >> 8)};
-        bytes.insert(bytes.end(), body.begin(), body.end());
+        std::vector<BYTE> bytes(4 + body.size());
+        bytes[0] = static_cast<BYTE>(code);
+        bytes[1] = static_cast<BYTE>(code >> 8);
+        bytes[2] = static_cast<BYTE>(body.size());
+        bytes[3] = static_cast<BYTE>(body.size() >> 8);
+        std::copy(body.begin(), body.end(), bytes.begin() + 4);
         return bytes;
     };
     auto bof = [&](WORD type) { return record(0x0809, {0, 6, static_cast<BYTE>(type), static_cast<BYTE>(type >> 8), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); };

@@ -25,7 +25,8 @@ TEST(OutsideJudgeLong, WorkbookBeyondSevenMegabytes)
         for (unsigned r = 0; r < kRows; ++r) {
             for (unsigned c = 0; c < kColumns; ++c) {
                 if (c % 2 == 0)
-                    s->Cell(r, c)->SetString(("t" + std::to_string((r * kColumns + c) % 9973)).c_str());
+                    s->Cell(r, c)->SetString(
+                        std::string("t").append(std::to_string((r * kColumns + c) % 9973)).c_str());
                 else
                     s->Cell(r, c)->SetDouble(r + c / 8.0);
             }
@@ -55,7 +56,7 @@ TEST(OutsideJudgeLong, WorkbookBeyondSevenMegabytes)
         if (c > 0)
             expected += ",";
         if (c % 2 == 0) {
-            expected += "t" + std::to_string((r * kColumns + c) % 9973);
+            expected.append("t").append(std::to_string((r * kColumns + c) % 9973));
         } else {
             char number[32];
             std::snprintf(number, sizeof number, "%.10g", r + c / 8.0);

@@ -337,16 +337,16 @@ std::string Trimmed(const std::string& text)
 void Describe(COXParserObject* object, std::string& out)
 {
     if (object->GetType() == OX_TEXT) {
-        out += "T[" + std::string(object->GetName()) + "]";
+        out.append("T[").append(object->GetName()).append("]");
         return;
     }
     COXParserElement* e = Element(object);
     if (e == nullptr)
         return;
-    out += "E[" + std::string(e->GetName());
+    out.append("E[").append(e->GetName());
     for (int i = 0; i < e->CountAttributes(); ++i) {
         COXAttribute* a = e->GetAttribute(i);
-        out += " " + std::string(a->GetName()) + "=" + a->GetText();
+        out.append(" ").append(a->GetName()).append("=").append(a->GetText());
     }
     out += "](";
     for (int i = 0; i < e->CountChildren(); ++i)
@@ -582,13 +582,13 @@ TEST(XmlParser, ChildrenAndAttributesKeepTheirOrderAtEveryCount)
     for (int count : {0, 1, 2, 3, 17, 1000}) {
         COXParserElement element("e");
         for (int i = 0; i < count; ++i) {
-            element.AddElement(("c" + std::to_string(i)).c_str());
+            element.AddElement(std::string("c").append(std::to_string(i)).c_str());
             element.SetAttribute("a", std::to_string(i).c_str());
         }
         ASSERT_EQ(element.CountChildren(), count);
         ASSERT_EQ(element.CountAttributes(), count);
         for (int i = 0; i < count; ++i) {
-            EXPECT_EQ(std::string(element.GetChild(i)->GetName()), "c" + std::to_string(i));
+            EXPECT_EQ(std::string(element.GetChild(i)->GetName()), std::string("c").append(std::to_string(i)));
             EXPECT_EQ(element.GetChild(i)->GetParentElement(), &element);
             EXPECT_EQ(std::string(element.GetAttribute(i)->GetText()), std::to_string(i));
         }
@@ -602,7 +602,8 @@ TEST(XmlParser, ChildrenAndAttributesKeepTheirOrderAtEveryCount)
         } else {
             ASSERT_NE(found, nullptr);
             EXPECT_STREQ(found->GetText(), "0");
-            EXPECT_EQ(element.FindElementByPath(("c" + std::to_string(count - 1)).c_str(), 1), element.GetChild(count - 1));
+            EXPECT_EQ(element.FindElementByPath(std::string("c").append(std::to_string(count - 1)).c_str(), 1),
+                      element.GetChild(count - 1));
         }
         element.Clear();
         EXPECT_EQ(element.CountChildren(), 0);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -379,4 +380,41 @@ TEST_F(IntegrityTest, ReadOnlyStoreAndMissingFolderAreToldApart)
     std::filesystem::current_path(here);
     EXPECT_TRUE(library.rows.empty());
     EXPECT_EQ(library.OpenProblem(), StoreProblem::MissingFolder);
+}
+
+// SQLite's locks are POSIX locks of the whole process: closing any descriptor of the store
+// drops them, and another program could then write in the middle of our transaction. Looking
+// at the store while a transaction of ours holds its write lock must leave that lock in place.
+TEST_F(IntegrityTest, DiagnosisKeepsTheLocksOfAnOpenTransaction)
+{
+    // Whether another process could take the byte a writer locks first (SQLite's reserved
+    // byte, just past the first gigabyte). The child locks it itself: a process forked from
+    // here shares this one's SQLite lock records, so a connection of its own would answer from
+    // those rather than from the file.
+    constexpr off_t kReservedByte = 0x40000001;
+    auto anotherProcessCanWrite = [] {
+        return RunChild([] {
+            const int fd = ::open(store::kStoreFileName, O_RDWR);
+            if (fd < 0) return 99;
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = kReservedByte;
+            lock.l_len = 1;
+            return ::fcntl(fd, F_SETLK, &lock) == 0 ? 1 : 0;
+        });
+    };
+    ASSERT_EQ(anotherProcessCanWrite(), 1);
+    Database db(store::kStoreFileName);
+    Query q(db);
+    ASSERT_TRUE(q.execute("begin immediate"));
+    ASSERT_TRUE(q.execute("insert into xicon (aid) values (1)"));
+    for (const bool deep : {false, true}) {
+        SCOPED_TRACE(deep ? "every page read" : "first page read");
+        EXPECT_EQ(anotherProcessCanWrite(), 0);
+        EXPECT_EQ(store::DiagnoseStore(store::kStoreFileName, deep), store::StoreProblem::None);
+        EXPECT_EQ(anotherProcessCanWrite(), 0);
+    }
+    ASSERT_TRUE(q.execute("commit"));
+    EXPECT_EQ(anotherProcessCanWrite(), 1);
 }

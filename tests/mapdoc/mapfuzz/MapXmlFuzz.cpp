@@ -92,7 +92,7 @@ void Dump(const MapXmlReader::Element* e, std::string& out)
     for (; e; e = e->NextSiblingElement()) {
         out += "<" + std::string(e->Name());
         for (size_t i = 0; i < e->AttributeCount(); ++i)
-            out += " " + std::string(e->Attributes()[i].name) + "=[" + e->Attributes()[i].value + "]";
+            out += " " + std::string(e->AttributeName(i)) + "=[" + e->AttributeValue(i) + "]";
         out += ">";
         Dump(e->FirstChildElement(), out);
         out += "</>";

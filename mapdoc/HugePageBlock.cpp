@@ -1,0 +1,63 @@
+#include "mapdoc/HugePageBlock.h"
+
+#include "platform/base/AlignedMapping.h"
+
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t kPageBytes = 4096;
+
+std::size_t RoundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
+
+} // namespace
+
+HugePageBlock::HugePageBlock(std::size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    if (kAddressSanitized) {
+        m_data = static_cast<char*>(::operator new(bytes));
+        std::memset(m_data, 0, bytes);
+        m_size = bytes;
+        return;
+    }
+    const bool huge = bytes >= kHugePageBytes;
+    const std::size_t size = RoundUp(bytes, huge ? kHugePageBytes : kPageBytes);
+    void* block = MapAligned(size, huge ? kHugePageBytes : kPageBytes);
+    if (!block)
+        throw std::bad_alloc();
+    // Kernels without transparent huge pages refuse the advice; the block then fills a page at a time.
+    if (huge)
+        ::madvise(block, size, MADV_HUGEPAGE);
+    m_data = static_cast<char*>(block);
+    m_size = size;
+}
+
+HugePageBlock::~HugePageBlock()
+{
+    if (!m_data)
+        return;
+    if (kAddressSanitized)
+        ::operator delete(m_data);
+    else
+        ::munmap(m_data, m_size);
+}
+
+HugePageBlock::HugePageBlock(HugePageBlock&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0))
+{
+}
+
+HugePageBlock& HugePageBlock::operator=(HugePageBlock&& other) noexcept
+{
+    if (this != &other) {
+        HugePageBlock old(std::move(*this));
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}

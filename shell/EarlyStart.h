@@ -1,0 +1,32 @@
+#pragma once
+// Start-up work that needs no window, begun first thing in main() on a thread of its own while the
+// display library starts: the store is opened and checked once, as the application object's
+// second step would, and then the fonts the first window draws with are loaded. The application
+// object takes the store's answer when it reaches that step, so a store that cannot be used is
+// reported there, in the same words, exactly as without this.
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace shell {
+
+class EarlyStart {
+public:
+    // `commandLine` is this process's. A restarted instance leaves the store alone until its
+    // predecessor has ended, so it checks the store at the usual step instead.
+    explicit EarlyStart(const std::string& commandLine);
+    ~EarlyStart();  // waits for the thread
+    EarlyStart(const EarlyStart&) = delete;
+    EarlyStart& operator=(const EarlyStart&) = delete;
+
+    // The store check's answer (empty: usable; otherwise the cause), waiting for it; none when no
+    // check was made here or it was already taken.
+    std::optional<std::string> TakeStoreProbe();
+
+private:
+    std::future<std::string> m_probe;
+    std::thread m_thread;
+};
+
+} // namespace shell
