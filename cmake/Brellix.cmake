@@ -14,6 +14,7 @@ function(brellix_test folder target)
   cmake_parse_arguments(T "SERIAL;OFFICE" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_precompile_headers(${target} REUSE_FROM brellix_test_pch)
   target_compile_definitions(${target} PRIVATE
     BRELLIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BRELLIX_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")

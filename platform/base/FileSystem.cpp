@@ -124,6 +124,11 @@ std::optional<std::string> ReadAll(const std::string& nativePath)
     if (fd < 0)
         return std::nullopt;
     std::string out;
+    // A regular file's size is known: the text is allocated once instead of growing by copies
+    // (a file of some hundred megabytes was copied over and over again).
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        out.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -2,6 +2,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/gdi/FontPreparation.h"
+#include "platform/gdi/FontconfigScope.h"
 #include "platform/gdi/Raster.h"
 
 #include <fontconfig/fontconfig.h>
@@ -60,6 +61,7 @@ FaceFile Match(const std::string& family, bool bold, bool italic)
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     FaceFile out;
+    const FontconfigScope fontconfig;
     FcInit();
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

@@ -1,6 +1,7 @@
 #include "platform/gdi/FontFamilies.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/gdi/FontconfigScope.h"
 
 #include <algorithm>
 #include <fontconfig/fontconfig.h>
@@ -11,6 +12,7 @@ namespace fonts {
 std::vector<Family> InstalledFamilies()
 {
     std::map<std::string, int> faces;
+    const FontconfigScope fontconfig;
     FcInit();
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SCALABLE, nullptr);

@@ -230,6 +230,59 @@ TEST_F(Labels, RegionGradientPaintsOnlyInsideTheRegion)
     DeleteDC(dc);
 }
 
+// The gradient covers exactly the region's pixels but for its last column, each column in its
+// own colour, whatever the shape: smooth shapes, shapes with holes and shapes in pieces.
+TEST_F(Labels, RegionGradientCoversExactlyTheRegionsPixels)
+{
+    constexpr int kSize = 64;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, kSize, kSize);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const COLORREF start = RGB(10, 40, 200), end = RGB(250, 120, 0), paper = RGB(255, 255, 255);
+    auto combined = [](HRGN a, HRGN b, int mode) {
+        CombineRgn(a, a, b, mode);
+        DeleteObject(b);
+        return a;
+    };
+    struct Shape {
+        const char* name;
+        HRGN region;
+    };
+    const Shape shapes[] = {
+        {"ellipse", CreateEllipticRgn(3, 5, 57, 41)},
+        {"rounded box", CreateRoundRectRgn(2, 2, 60, 50, 18, 14)},
+        {"ellipse with a hole", combined(CreateEllipticRgn(0, 0, 60, 60), CreateEllipticRgn(20, 18, 40, 38), RGN_DIFF)},
+        {"two ellipses side by side",
+         combined(CreateEllipticRgn(1, 10, 25, 40), CreateEllipticRgn(35, 4, 63, 50), RGN_OR)},
+        {"one pixel high", CreateRectRgn(5, 9, 40, 10)},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        RECT all{0, 0, kSize, kSize};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        RECT box{};
+        ASSERT_NE(GetRgnBox(shape.region, &box), NULLREGION);
+        const int n = box.right - box.left - 1;
+        CGradient::FillRegion(CDC::FromHandle(dc), shape.region, start, end, TRUE, 1.4);
+        int wrong = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const bool painted = PtInRegion(shape.region, x, y) && x < box.right - 1;
+                const COLORREF want =
+                    painted ? CGradient::ColumnColour(x - box.left, n, start, end, TRUE, 1.4) : paper;
+                if (GetPixel(dc, x, y) != want && wrong++ < 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+        DeleteObject(shape.region);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 TEST_F(Labels, AutoFontWeights)
 {
     CAutoFont font;
