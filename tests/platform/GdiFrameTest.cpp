@@ -183,7 +183,7 @@ std::vector<BYTE> ReadFile(const std::string& path)
 
 void ExpectReferencePicture(const gdi::Surface& surface)
 {
-    const auto reference = resources::DecodePng(ReadFile(std::string(BRELLIX_FIXTURES_DIR) + "/gdi/frame-scene.png"));
+    const auto reference = resources::DecodePng(ReadFile(BRELLIX_FIXTURES_DIR "/gdi/frame-scene.png"));
     ASSERT_TRUE(reference);
     ASSERT_EQ(reference->width, kWidth);
     ASSERT_EQ(reference->height, kHeight);
