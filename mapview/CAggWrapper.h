@@ -9,7 +9,6 @@
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
-#include <functional>
 #include <memory>
 
 // The four points of a cubic curve (or of a three-segment polyline).
@@ -80,10 +79,9 @@ public:
     int DefaultSize = 100;
 
 private:
-    using Shape = std::function<void(CAggWrapper&)>;
-    // Keeps a shape that may reach the rows from `top` to `bottom` while a batch is open; false
-    // when the caller is to paint it now.
-    bool Keep(double top, double bottom, Shape shape);
+    struct KeptShape;
+    // Keeps a shape while a batch is open; false when the caller is to paint it now.
+    bool Keep(const KeptShape& shape);
     // Paints the kept shapes; the batch stays open.
     void PaintKept();
 
