@@ -412,7 +412,8 @@ std::atomic<int> g_batchThreads{0};
 // many rows of shapes in all (a shape counts the rows of the view it may reach).
 constexpr int kLeastBandRows = 64;
 constexpr long long kSharedRows = 8192;
-// Every thread rasterises each shape whole, so a third or fourth thread adds more work than it saves
+// Every thread builds the outline of each shape that reaches its band, and the connectors of a
+// large fan cross them all, so a third or fourth thread adds more work than it saves
 // (measured on a 100,000-node map: two threads cut a scrolling frame's p95 by a third for a fifth
 // more CPU; four cost three times the CPU for no lower p95).
 constexpr int kMostBatchThreads = 2;
@@ -427,10 +428,10 @@ int UsableCpus()
 }
 
 // Threads kept for painting the bands of batches: one job at a time, whose bands the calling
-// thread shares with them. Every band a thread takes costs it the rasterising of every shape, so
-// the calling thread, once done with its first band, takes all the bands no thread has taken yet
-// as one (on a busy machine the threads may not have woken by then); a second caller while a job
-// runs paints all its bands as one itself.
+// thread shares with them. Every band a thread takes costs it the outline of every shape reaching
+// it, so the calling thread, once done with its first band, takes all the bands no thread has
+// taken yet as one (on a busy machine the threads may not have woken by then); a second caller
+// while a job runs paints all its bands as one itself.
 class BandThreads {
 public:
     // Paints the rows of bands [first, end) with the painter numbered `slot` (each slot is used
@@ -597,8 +598,12 @@ void CAggWrapper::PaintKept()
     m.batching = false;
     const int threads = rows >= kSharedRows ? std::min(BatchThreads(), m.height / kLeastBandRows) : 1;
     if (threads <= 1 || !m.attached) {
+        // A shape wholly above or below the bitmap (an underline or outline of a child out of
+        // view, kept with the connectors that reach into it) is not built at all; unattached,
+        // nothing is drawn anyway.
         for (const KeptShape& shape : shapes)
-            shape.Paint(*this);
+            if (shape.Reaches(0, m.height))
+                shape.Paint(*this);
     } else {
         while (m.bandPainters.size() < static_cast<size_t>(threads))
             m.bandPainters.push_back(std::make_unique<CAggWrapper>());
