@@ -1,5 +1,6 @@
 #include "mapview/CAggWrapper.h"
 
+#include "mapview/CoverageRasterizer.h"
 #include "mapview/LineStyle.h"
 #include "platform/gdi/FontEngine.h"
 
@@ -11,12 +12,8 @@
 #include <agg_ellipse.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_rgba.h>
-#include <agg_rasterizer_scanline_aa.h>
-#include <agg_renderer_base.h>
-#include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>
 #include <agg_rounded_rect.h>
-#include <agg_scanline_u.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +21,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -34,10 +32,9 @@
 namespace {
 
 using PixelFormat = agg::pixfmt_bgra32;
-using BaseRenderer = agg::renderer_base<PixelFormat>;
 // Clipping in doubles before the conversion to subpixel integers: coordinates from map files can
 // be far outside the bitmap, and integer clipping would overflow there.
-using Rasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
+using Rasterizer = CoverageRasterizer;
 
 // Coordinates beyond this are pulled in before paths are built, so curve flattening stays bounded.
 constexpr double kFar = 1 << 22;
@@ -118,14 +115,14 @@ public:
             m_side = SideOf(y);
             m_flat = m_side != 0;
             m_startFlat = m_flat;
-            m_ras.add_vertex(x, m_flat ? Line(m_side) : y, command);
+            m_ras.AddVertex(x, m_flat ? Line(m_side) : y, command);
             m_open = true;
         } else if (agg::is_vertex(command)) {
             LineTo(x, y);
         } else {
             if (agg::is_end_poly(command))
                 Close();
-            m_ras.add_vertex(x, y, command);
+            m_ras.AddVertex(x, y, command);
         }
     }
 
@@ -141,13 +138,13 @@ private:
         const int side = SideOf(y);
         if (side != 0 && side == m_side) {
             if (!m_flat)
-                m_ras.line_to_d(m_x, Line(side));
-            m_ras.line_to_d(x, Line(side));
+                m_ras.LineTo(m_x, Line(side));
+            m_ras.LineTo(x, Line(side));
             m_flat = true;
         } else {
             if (m_flat)
-                m_ras.line_to_d(m_x, m_y);
-            m_ras.line_to_d(x, y);
+                m_ras.LineTo(m_x, m_y);
+            m_ras.LineTo(x, y);
             m_flat = false;
         }
         m_x = x, m_y = y, m_side = side;
@@ -161,7 +158,7 @@ private:
             return;
         LineTo(m_startX, m_startY);
         if (m_flat != m_startFlat)
-            m_ras.line_to_d(m_startX, m_startFlat ? Line(SideOf(m_startY)) : m_startY);
+            m_ras.LineTo(m_startX, m_startFlat ? Line(SideOf(m_startY)) : m_startY);
         m_flat = m_startFlat;
         m_open = false;
     }
@@ -178,12 +175,58 @@ private:
 
 } // namespace
 
+// A shape of a batch, painted when the batch ends: its kind and what its drawing call was given.
+struct CAggWrapper::KeptShape {
+    enum class Kind { Line, Curve, TaperedCurve, RoundRect };
+    Kind kind = Kind::Line;
+    CurvePoints p;  // a line's or a rectangle's two points in (x0, y0) and (x1, y1)
+    double width = 0;
+    double radius = 0;
+    double opacity = 1;
+    int r = 0, g = 0, b = 0;
+    // The rows the shape may reach (drawing coordinates, ends included); a shape whose points or
+    // pen are not all finite numbers is taken to reach every row.
+    double top = -kFar;
+    double bottom = kFar;
+
+    // Sets the rows from the highest and the lowest point the shape is drawn through, `pad`
+    // beyond them on either side.
+    void ReachRows(double highest, double lowest, double pad)
+    {
+        if (!std::isfinite(highest) || !std::isfinite(lowest) || !std::isfinite(pad))
+            return;
+        // A stroke's miter joins reach out at most four half widths from the line (the library's
+        // default miter limit); one more row takes in the pixel that an edge only grazes.
+        const double reach = std::fabs(pad) * 2 + 1;
+        top = Near(highest) - reach;
+        bottom = Near(lowest) + reach;
+    }
+
+    // False when the shape leaves every row from `from` up to (not including) `to` untouched.
+    bool Reaches(int from, int to) const { return bottom >= from && top < to; }
+
+    void Paint(CAggWrapper& w) const
+    {
+        switch (kind) {
+        case Kind::Line: w.DrawLine(p.x0, p.y0, p.x1, p.y1, width, r, g, b, opacity); break;
+        case Kind::Curve: w.DrawCurve(p, width, r, g, b, opacity); break;
+        case Kind::TaperedCurve: w.DrawTaperedCurve(p, width, r, g, b, opacity); break;
+        case Kind::RoundRect: w.DrawRoundRect(p.x0, p.y0, p.x1, p.y1, radius, width, r, g, b); break;
+        }
+    }
+};
+
 struct CAggWrapper::Impl {
     agg::rendering_buffer buffer;
     PixelFormat pixels{buffer};
-    BaseRenderer base{pixels};
     Rasterizer rasterizer;
-    agg::scanline_u8 scanline;
+    // The kept pipelines of StrokeCurve and StrokeLine, over one path.
+    agg::path_storage keptPath;
+    agg::conv_curve<agg::path_storage> keptCurve{keptPath};
+    agg::conv_clip_polyline<agg::conv_curve<agg::path_storage>> keptCurveClip{keptCurve};
+    agg::conv_stroke<agg::conv_clip_polyline<agg::conv_curve<agg::path_storage>>> keptCurveStroke{keptCurveClip};
+    agg::conv_clip_polyline<agg::path_storage> keptLineClip{keptPath};
+    agg::conv_stroke<agg::conv_clip_polyline<agg::path_storage>> keptLineStroke{keptLineClip};
     bool attached = false;
     // What Attach was given, for the painters of a batch.
     void* raw = nullptr;
@@ -195,31 +238,18 @@ struct CAggWrapper::Impl {
     int bandBottom = INT_MAX;
     // The open batch, and the painters of its bands (kept with their rasterisers' room).
     bool batching = false;
-    std::vector<Shape> kept;
+    std::vector<KeptShape> kept;
     long long keptRows = 0;
     std::vector<std::unique_ptr<CAggWrapper>> bandPainters;
 
-    void Render(const agg::rgba8& colour)
-    {
-        if (bandTop <= 0 && bandBottom >= height) {
-            agg::render_scanlines_aa_solid(rasterizer, scanline, base, colour);
-            rasterizer.reset();
-            return;
-        }
-        // The shape was rasterised whole; only the scan lines of the band are swept and blended.
-        if (rasterizer.rewind_scanlines() && rasterizer.navigate_scanline(std::max(bandTop, rasterizer.min_y()))) {
-            scanline.reset(rasterizer.min_x(), rasterizer.max_x());
-            while (rasterizer.sweep_scanline(scanline) && scanline.y() < bandBottom)
-                agg::render_scanline_aa_solid(scanline, base, colour);
-        }
-        rasterizer.reset();
-    }
+    // Only the rows of the band are blended (all of them outside band painting).
+    void Render(const agg::rgba8& colour) { rasterizer.Render(pixels, colour, bandTop, bandBottom); }
 
     template <class Source> void Fill(Source& source, const agg::rgba8& colour)
     {
         if (!attached)
             return;
-        rasterizer.reset();
+        rasterizer.Reset();
         AddPath(source);
         Render(colour);
     }
@@ -233,7 +263,7 @@ struct CAggWrapper::Impl {
         source.rewind(0);
         if (bandTop <= 0 && bandBottom >= height) {
             for (unsigned command = source.vertex(&x, &y); !agg::is_stop(command); command = source.vertex(&x, &y))
-                rasterizer.add_vertex(x, y, command);
+                rasterizer.AddVertex(x, y, command);
             return;
         }
         BandOutline band(rasterizer, bandTop, bandBottom);
@@ -268,7 +298,7 @@ struct CAggWrapper::Impl {
     {
         if (!attached)
             return;
-        rasterizer.reset();
+        rasterizer.Reset();
         if (dashed) {
             agg::conv_dash<Source> dash(source);
             dash.add_dash(6, 3);
@@ -280,6 +310,36 @@ struct CAggWrapper::Impl {
             stroke.width(width);
             AddPath(stroke);
         }
+        Render(colour);
+    }
+
+    // An undashed curve or straight line cut to the bitmap and stroked, through pipelines kept from
+    // one shape to the next so that their vertex stores keep their room.
+    void StrokeCurve(const CurvePoints& p, double width, const agg::rgba8& colour)
+    {
+        keptPath.remove_all();
+        AddCurve(keptPath, p);
+        StrokeKept(keptCurveStroke, keptCurveClip, width, colour);
+    }
+
+    void StrokeLine(double x1, double y1, double x2, double y2, double width, const agg::rgba8& colour)
+    {
+        keptPath.remove_all();
+        keptPath.move_to(Near(x1), Near(y1));
+        keptPath.line_to(Near(x2), Near(y2));
+        StrokeKept(keptLineStroke, keptLineClip, width, colour);
+    }
+
+    template <class StrokeType, class ClipType>
+    void StrokeKept(StrokeType& stroke, ClipType& clip, double width, const agg::rgba8& colour)
+    {
+        if (!attached)
+            return;
+        const double margin = width + 8;
+        clip.clip_box(-margin, -margin, pixels.width() + margin, pixels.height() + margin);
+        stroke.width(width);
+        rasterizer.Reset();
+        AddPath(stroke);
         Render(colour);
     }
 
@@ -321,9 +381,7 @@ void CAggWrapper::Attach(void* pixels, int width, int height, int strideBytes)
     m_impl->buffer.attach(static_cast<agg::int8u*>(pixels), static_cast<unsigned>(width), static_cast<unsigned>(height),
                           strideBytes ? strideBytes : width * 4);
     m_impl->pixels.attach(m_impl->buffer);
-    m_impl->base.attach(m_impl->pixels);
-    m_impl->base.reset_clipping(true);
-    m_impl->rasterizer.clip_box(0, 0, width, height);
+    m_impl->rasterizer.ClipBox(0, 0, width, height);
     m_impl->attached = true;
     m_impl->raw = pixels;
     m_impl->width = width;
@@ -354,7 +412,8 @@ std::atomic<int> g_batchThreads{0};
 // many rows of shapes in all (a shape counts the rows of the view it may reach).
 constexpr int kLeastBandRows = 64;
 constexpr long long kSharedRows = 8192;
-// Every thread rasterises each shape whole, so a third or fourth thread adds more work than it saves
+// Every thread builds the outline of each shape that reaches its band, and the connectors of a
+// large fan cross them all, so a third or fourth thread adds more work than it saves
 // (measured on a 100,000-node map: two threads cut a scrolling frame's p95 by a third for a fifth
 // more CPU; four cost three times the CPU for no lower p95).
 constexpr int kMostBatchThreads = 2;
@@ -369,10 +428,10 @@ int UsableCpus()
 }
 
 // Threads kept for painting the bands of batches: one job at a time, whose bands the calling
-// thread shares with them. Every band a thread takes costs it the rasterising of every shape, so
-// the calling thread, once done with its first band, takes all the bands no thread has taken yet
-// as one (on a busy machine the threads may not have woken by then); a second caller while a job
-// runs paints all its bands as one itself.
+// thread shares with them. Every band a thread takes costs it the outline of every shape reaching
+// it, so the calling thread, once done with its first band, takes all the bands no thread has
+// taken yet as one (on a busy machine the threads may not have woken by then); a second caller
+// while a job runs paints all its bands as one itself.
 class BandThreads {
 public:
     // Paints the rows of bands [first, end) with the painter numbered `slot` (each slot is used
@@ -513,17 +572,16 @@ void CAggWrapper::EndBatch()
     m_impl->batching = false;
 }
 
-bool CAggWrapper::Keep(double top, double bottom, Shape shape)
+bool CAggWrapper::Keep(const KeptShape& shape)
 {
     Impl& m = *m_impl;
     if (!m.batching)
         return false;
     // The rows of the view the shape may reach, for the work the batch is judged by.
-    top = Near(top), bottom = Near(bottom);
-    const double from = std::clamp(std::min(top, bottom), 0.0, static_cast<double>(m.height));
-    const double to = std::clamp(std::max(top, bottom), 0.0, static_cast<double>(m.height));
+    const double from = std::clamp(shape.top, 0.0, static_cast<double>(m.height));
+    const double to = std::clamp(shape.bottom, 0.0, static_cast<double>(m.height));
     m.keptRows += static_cast<long long>(to - from) + 1;
-    m.kept.push_back(std::move(shape));
+    m.kept.push_back(shape);
     return true;
 }
 
@@ -532,7 +590,7 @@ void CAggWrapper::PaintKept()
     Impl& m = *m_impl;
     if (m.kept.empty())
         return;
-    std::vector<Shape> shapes;
+    std::vector<KeptShape> shapes;
     shapes.swap(m.kept);
     const long long rows = m.keptRows;
     m.keptRows = 0;
@@ -540,8 +598,12 @@ void CAggWrapper::PaintKept()
     m.batching = false;
     const int threads = rows >= kSharedRows ? std::min(BatchThreads(), m.height / kLeastBandRows) : 1;
     if (threads <= 1 || !m.attached) {
-        for (const Shape& shape : shapes)
-            shape(*this);
+        // A shape wholly above or below the bitmap (an underline or outline of a child out of
+        // view, kept with the connectors that reach into it) is not built at all; unattached,
+        // nothing is drawn anyway.
+        for (const KeptShape& shape : shapes)
+            if (shape.Reaches(0, m.height))
+                shape.Paint(*this);
     } else {
         while (m.bandPainters.size() < static_cast<size_t>(threads))
             m.bandPainters.push_back(std::make_unique<CAggWrapper>());
@@ -550,13 +612,17 @@ void CAggWrapper::PaintKept()
         auto rowOf = [&](size_t band) {
             return static_cast<int>(static_cast<long long>(m.height) * static_cast<long long>(band) / threads);
         };
+        // A shape wholly above or below a band leaves its rows as they are: it is not even
+        // rasterised there.
         SharedBandThreads().Run(static_cast<size_t>(threads), static_cast<size_t>(threads),
                                 [&](size_t first, size_t end, size_t slot) {
                                     CAggWrapper& painter = *m.bandPainters[slot];
-                                    painter.m_impl->bandTop = rowOf(first);
-                                    painter.m_impl->bandBottom = rowOf(end);
-                                    for (const Shape& shape : shapes)
-                                        shape(painter);
+                                    const int top = rowOf(first), bottom = rowOf(end);
+                                    painter.m_impl->bandTop = top;
+                                    painter.m_impl->bandBottom = bottom;
+                                    for (const KeptShape& shape : shapes)
+                                        if (shape.Reaches(top, bottom))
+                                            shape.Paint(painter);
                                 });
     }
     // The room of the list is kept for the next batch.
@@ -567,14 +633,16 @@ void CAggWrapper::PaintKept()
 
 void CAggWrapper::DrawLine(double x1, double y1, double x2, double y2, double width, int r, int g, int b, double opacity)
 {
-    if (m_impl->batching &&
-        Keep(std::min(y1, y2) - width, std::max(y1, y2) + width,
-             [=](CAggWrapper& w) { w.DrawLine(x1, y1, x2, y2, width, r, g, b, opacity); }))
-        return;
-    agg::path_storage path;
-    path.move_to(Near(x1), Near(y1));
-    path.line_to(Near(x2), Near(y2));
-    m_impl->StrokeOpen(path, width, Colour(r, g, b, opacity, 256), false);
+    if (m_impl->batching) {
+        KeptShape line;
+        line.kind = KeptShape::Kind::Line;
+        line.p.x0 = x1, line.p.y0 = y1, line.p.x1 = x2, line.p.y1 = y2;
+        line.width = width, line.r = r, line.g = g, line.b = b, line.opacity = opacity;
+        line.ReachRows(std::min(y1, y2), std::max(y1, y2), width);
+        if (Keep(line))
+            return;
+    }
+    m_impl->StrokeLine(x1, y1, x2, y2, width, Colour(r, g, b, opacity, 256));
 }
 
 void CAggWrapper::DrawDashedLine(double x1, double y1, double x2, double y2, double width, int r, int g, int b)
@@ -604,12 +672,16 @@ void CAggWrapper::DrawDashedPolyline(const CurvePoints& p, double width, int r, 
 
 void CAggWrapper::DrawCurve(const CurvePoints& p, double width, int r, int g, int b, double opacity)
 {
-    if (m_impl->batching && Keep(CurveTop(p) - width, CurveBottom(p) + width,
-                                 [=](CAggWrapper& w) { w.DrawCurve(p, width, r, g, b, opacity); }))
-        return;
-    agg::path_storage path;
-    AddCurve(path, p);
-    m_impl->StrokePath(path, width, Colour(r, g, b, opacity, 256), false);
+    if (m_impl->batching) {
+        KeptShape curve;
+        curve.kind = KeptShape::Kind::Curve;
+        curve.p = p;
+        curve.width = width, curve.r = r, curve.g = g, curve.b = b, curve.opacity = opacity;
+        curve.ReachRows(CurveTop(p), CurveBottom(p), width);
+        if (Keep(curve))
+            return;
+    }
+    m_impl->StrokeCurve(p, width, Colour(r, g, b, opacity, 256));
 }
 
 void CAggWrapper::DrawDashedBezier(const CurvePoints& p, double width, int r, int g, int b, double opacity)
@@ -622,10 +694,16 @@ void CAggWrapper::DrawDashedBezier(const CurvePoints& p, double width, int r, in
 
 void CAggWrapper::DrawTaperedCurve(const CurvePoints& p, double width, int r, int g, int b, double opacity)
 {
-    if (m_impl->batching && Keep(CurveTop(p) - std::fabs(BandThickness(p)), CurveBottom(p) + std::fabs(BandThickness(p)),
-                                 [=](CAggWrapper& w) { w.DrawTaperedCurve(p, width, r, g, b, opacity); }))
-        return;
     const double d = BandThickness(p);
+    if (m_impl->batching) {
+        KeptShape band;
+        band.kind = KeptShape::Kind::TaperedCurve;
+        band.p = p;
+        band.width = width, band.r = r, band.g = g, band.b = b, band.opacity = opacity;
+        band.ReachRows(CurveTop(p), CurveBottom(p), d);
+        if (Keep(band))
+            return;
+    }
     agg::path_storage path;
     AddCurve(path, p);
     path.curve4(Near(p.x2), Near(p.y2), Near(p.x1), Near(p.y1 + d), Near(p.x0), Near(p.y0));
@@ -637,10 +715,15 @@ void CAggWrapper::DrawTaperedCurve(const CurvePoints& p, double width, int r, in
 void CAggWrapper::DrawRoundRect(double x1, double y1, double x2, double y2, double radius, double width, int r, int g,
                                 int b)
 {
-    if (m_impl->batching &&
-        Keep(std::min(y1, y2) - width, std::max(y1, y2) + width,
-             [=](CAggWrapper& w) { w.DrawRoundRect(x1, y1, x2, y2, radius, width, r, g, b); }))
-        return;
+    if (m_impl->batching) {
+        KeptShape frame;
+        frame.kind = KeptShape::Kind::RoundRect;
+        frame.p.x0 = x1, frame.p.y0 = y1, frame.p.x1 = x2, frame.p.y1 = y2;
+        frame.radius = radius, frame.width = width, frame.r = r, frame.g = g, frame.b = b;
+        frame.ReachRows(std::min(y1, y2), std::max(y1, y2), width);
+        if (Keep(frame))
+            return;
+    }
     agg::rounded_rect shape(Near(x1), Near(y1), Near(x2), Near(y2), radius);
     shape.normalize_radius();
     m_impl->Stroke(shape, width, Colour(r, g, b, 1.0, 256), false);

@@ -9,7 +9,6 @@
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
-#include <functional>
 #include <memory>
 
 // The four points of a cubic curve (or of a three-segment polyline).
@@ -64,12 +63,13 @@ public:
     // Between BeginBatch and EndBatch, lines, curves, tapered curves and rounded-rectangle outlines
     // are kept, and EndBatch paints them in the order drawn (any other drawing call paints the kept
     // shapes first). A large batch is painted by several threads, each owning a band of rows: each
-    // rasterises every shape of the batch as a whole, as one painter would, and blends only the
-    // rows of its band, so the pixels are exactly those of painting the shapes one by one.
+    // builds the whole outline of every shape that may reach its band, as one painter would, and
+    // blends only the rows of its band (a shape wholly above or below the band is passed over), so
+    // the pixels are exactly those of painting the shapes one by one.
     void BeginBatch();
     void EndBatch();
     // How many threads may paint a batch: 1 paints on the calling thread only; 0 (the default)
-    // chooses from the CPUs the process may run on, at most four.
+    // chooses from the CPUs the process may run on, at most two.
     static void SetBatchThreads(int threads);
     static int BatchThreads();
 
@@ -80,10 +80,9 @@ public:
     int DefaultSize = 100;
 
 private:
-    using Shape = std::function<void(CAggWrapper&)>;
-    // Keeps a shape that may reach the rows from `top` to `bottom` while a batch is open; false
-    // when the caller is to paint it now.
-    bool Keep(double top, double bottom, Shape shape);
+    struct KeptShape;
+    // Keeps a shape while a batch is open; false when the caller is to paint it now.
+    bool Keep(const KeptShape& shape);
     // Paints the kept shapes; the batch stays open.
     void PaintKept();
 

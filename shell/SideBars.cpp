@@ -11,6 +11,8 @@
 #include "sidebars/CMyBarRight.h"
 #include "sidebars/CTextDataBase.h"
 
+#include <utility>
+
 namespace shell {
 
 namespace {
@@ -85,12 +87,7 @@ bool SideBars::Create(CFrameWnd* frame)
     }
     if (m_factory)
         m_leftContent = m_factory(&m_left);
-    m_rightContent = std::make_unique<CMyBarRight>();
-    if (!m_rightContent->Create(&m_right, RECT{0, 0, 0, 0}, kPropertyPaneId))
-        m_rightContent.reset();
-    m_bottomContent = std::make_unique<CMyBarBottom>();
-    if (!m_bottomContent->Create(&m_bottom, RECT{0, 0, 0, 0}, kBottomPaneId))
-        m_bottomContent.reset();
+    // The bottom and right bars start hidden: their content is made when first needed.
     for (Made& made : bars)
         frame->DockControlBar(&made.bar, made.dockBar);
     Show(m_bottom, false);
@@ -132,7 +129,80 @@ void SideBars::Show(CSizingControlBarG& bar, bool show)
         return;
     if (((bar.GetStyle() & WS_VISIBLE) != 0) == show)
         return;
+    // A bar is never shown empty.
+    if (show && &bar == &m_bottom)
+        MakeBottomContent();
+    if (show && &bar == &m_right)
+        MakeRightContent();
     m_frame->ShowControlBar(&bar, show ? TRUE : FALSE, FALSE);
+}
+
+namespace {
+
+// The bar's client area, where its content goes.
+RECT ContentBox(CWnd& bar)
+{
+    RECT box{0, 0, 0, 0};
+    ::GetClientRect(bar.m_hWnd, &box);
+    return box;
+}
+
+} // namespace
+
+CMyBarBottom* SideBars::MakeBottomContent()
+{
+    if (m_bottomContent || !m_bottom.GetSafeHwnd())
+        return m_bottomContent.get();
+    auto content = std::make_unique<CMyBarBottom>();
+    if (!content->Create(&m_bottom, ContentBox(m_bottom), kBottomPaneId))
+        return nullptr;
+    m_bottomContent = std::move(content);
+    if (m_bottomNode) {
+        const NodePages node = *std::exchange(m_bottomNode, std::nullopt);
+        m_bottomContent->ShowMapNode(node.mapId, node.mapName, node.nodeTitle, node.nodeCode);
+    }
+    return m_bottomContent.get();
+}
+
+CMyBarRight* SideBars::MakeRightContent()
+{
+    if (m_rightContent || !m_right.GetSafeHwnd())
+        return m_rightContent.get();
+    auto content = std::make_unique<CMyBarRight>();
+    if (!content->Create(&m_right, ContentBox(m_right), kPropertyPaneId))
+        return nullptr;
+    m_rightContent = std::move(content);
+    if (m_rightToldMap)
+        m_rightContent->ShowMapProperties(m_rightShowsMap ? &m_rightView : nullptr);
+    if (m_rightSelection) {
+        if (*m_rightSelection)
+            m_rightContent->BuildNodeProperties(**m_rightSelection);
+        else
+            m_rightContent->ClearNodeProperties();
+    }
+    m_rightSelection.reset();
+    return m_rightContent.get();
+}
+
+void SideBars::ShowMapNode(const CString& mapId, const CString& mapName, const CString& nodeTitle,
+                           const CString& nodeCode)
+{
+    if (m_bottomContent)
+        m_bottomContent->ShowMapNode(mapId, mapName, nodeTitle, nodeCode);
+    else
+        m_bottomNode = NodePages{mapId, mapName, nodeTitle, nodeCode};
+}
+
+void SideBars::ShowNodeProperties(const SelectionProperties* selection)
+{
+    if (!m_rightContent) {
+        m_rightSelection = selection ? std::optional<SelectionProperties>(*selection) : std::nullopt;
+        return;
+    }
+    if (selection)
+        m_rightContent->BuildNodeProperties(*selection);
+    else
+        m_rightContent->ClearNodeProperties();
 }
 
 void SideBars::ShowBottomAndRight(bool bottom, bool right)
@@ -158,9 +228,7 @@ void SideBars::ShowBottomBar(int show, const CString& mapId, const CString& mapN
     if (auto* main = dynamic_cast<CMainFrame*>(m_frame))
         main->m_bottomBarShown = visible ? 1 : 0;
     // Shown or hidden, the bar writes back the pages it showed; shown, it loads the node's.
-    if (m_bottomContent)
-        m_bottomContent->ShowMapNode(mapId, mapName.IsEmpty() ? MapChildFrame::DefaultName() : mapName, nodeTitle,
-                                     nodeCode);
+    ShowMapNode(mapId, mapName.IsEmpty() ? MapChildFrame::DefaultName() : mapName, nodeTitle, nodeCode);
     Show(m_bottom, visible);
 }
 
@@ -173,12 +241,12 @@ MapChildFrame* SideBars::ActiveMap() const
 bool SideBars::BottomBarWanted() const
 {
     auto* main = dynamic_cast<CMainFrame*>(m_frame);
-    return m_bottomContent && main && main->m_bottomBarShown != 0;
+    return main && main->m_bottomBarShown != 0;
 }
 
 void SideBars::ShowSelectedNode(MapChildFrame& map, bool onlyNewNode)
 {
-    if (!m_bottomContent)
+    if (!MakeBottomContent())
         return;
     // A node has pages of its own when it carries the node-page mark (attachment kind 4); any
     // other selection shows the map's stand-in node.
@@ -196,8 +264,8 @@ void SideBars::ShowSelectedNode(MapChildFrame& map, bool onlyNewNode)
 
 void SideBars::BuildNodeProperties(LPARAM selection)
 {
-    if (m_rightContent && selection)
-        m_rightContent->BuildNodeProperties(*reinterpret_cast<const SelectionProperties*>(selection));
+    if (selection)
+        ShowNodeProperties(reinterpret_cast<const SelectionProperties*>(selection));
     if (!BottomBarWanted())
         return;
     if (MapChildFrame* map = ActiveMap())
@@ -212,7 +280,7 @@ void SideBars::SaveBottomBarPages()
 
 void SideBars::NodePageCommand(UINT id)
 {
-    if (!m_bottomContent)
+    if (!MakeBottomContent())
         return;
     // The commands work on the node the bar shows: a hidden bar is shown with the selection first.
     if (!(m_bottom.GetStyle() & WS_VISIBLE)) {
@@ -338,15 +406,14 @@ void SideBars::ShowMapProperties(int mapId, bool loadRow)
     m_rightView.Attach(map);
     if (map && loadRow && CMyBarRight::LoadMapRow(mapId, &m_rightView))
         m_rightView.MapPropertiesChanged();
-    if (m_rightContent) {
+    m_rightToldMap = true;
+    m_rightShowsMap = map != nullptr;
+    if (m_rightContent)
         m_rightContent->ShowMapProperties(map ? &m_rightView : nullptr);
-        // The node section shows what is selected on this map, not on the one shown before.
-        SelectionProperties selection;
-        if (map && map->View().Canvas().SelectionPropertiesOf(-1, selection))
-            m_rightContent->BuildNodeProperties(selection);
-        else
-            m_rightContent->ClearNodeProperties();
-    }
+    // The node section shows what is selected on this map, not on the one shown before.
+    SelectionProperties selection;
+    const bool selected = map && map->View().Canvas().SelectionPropertiesOf(-1, selection);
+    ShowNodeProperties(selected ? &selection : nullptr);
     // Another map brought forward: the bottom bar shows its selected node.
     if (map && BottomBarWanted())
         ShowSelectedNode(*map, true);

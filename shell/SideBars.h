@@ -8,13 +8,20 @@
 // While the bottom bar is shown it follows the active map: the node the map selects (one that
 // carries the node-page mark, else the map's "未选择" stand-in) has its pages shown, and the
 // pages of the node shown before are written back first.
+//
+// The bottom and right bars start hidden: their content is made when a bar is first shown (or
+// first asked for), and what it was told before (the node to show, the map and selection whose
+// properties to list) is kept here until then and handed to it when it is made.
 #include "docking/CSizingControlBarG.h"
 #include "shell/MapFramePropertyView.h"
 #include "shell/SideBarHost.h"
 
+#include "mapview/MapCanvas.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CFrameWnd;
 class CMyBarBottom;
@@ -65,10 +72,14 @@ public:
     CSizingControlBarG& BottomBar() { return m_bottom; }
     CSizingControlBarG& RightBar() { return m_right; }
     CWnd* LeftContent() const { return m_leftContent.window.get(); }
-    // The right bar's property tree of the active map and its selection.
-    CMyBarRight* RightContent() const { return m_rightContent.get(); }
-    // The bottom bar's pages of one node.
-    CMyBarBottom* BottomContent() const { return m_bottomContent.get(); }
+    // The right bar's property tree of the active map and its selection (made on the first call
+    // when the bar has not been shown yet; null when it cannot be made).
+    CMyBarRight* RightContent() { return MakeRightContent(); }
+    // The bottom bar's pages of one node (made on the first call, as the right bar's).
+    CMyBarBottom* BottomContent() { return MakeBottomContent(); }
+    // Whether the content of the bottom and right bars has been made yet.
+    bool BottomContentMade() const { return m_bottomContent != nullptr; }
+    bool RightContentMade() const { return m_rightContent != nullptr; }
     CTextDataBase* Library() const { return m_leftContent.library; }
     CMyBarLeft* Navigation() const { return m_leftContent.navigation; }
     // The 16 x 16 picture of a node symbol from the left bar's palettes; false without one.
@@ -126,6 +137,14 @@ private:
     // pages are saved and loaded only when that node is not the one shown already.
     void ShowSelectedNode(MapChildFrame& map, bool onlyNewNode);
     bool BottomBarWanted() const;
+    // The content of the bottom or right bar, made (filling the bar, and given what it was told
+    // while it did not exist) the first time it is needed.
+    CMyBarBottom* MakeBottomContent();
+    CMyBarRight* MakeRightContent();
+    // The bottom bar's pages of a node: shown by the content, or kept for it until it is made.
+    void ShowMapNode(const CString& mapId, const CString& mapName, const CString& nodeTitle, const CString& nodeCode);
+    // The selection whose properties the right bar lists: shown, or kept until it is made.
+    void ShowNodeProperties(const SelectionProperties* selection);
 
     LeftBarFactory m_factory;
     CFrameWnd* m_frame = nullptr;
@@ -136,6 +155,14 @@ private:
     std::unique_ptr<CMyBarRight> m_rightContent;
     std::unique_ptr<CMyBarBottom> m_bottomContent;
     MapFramePropertyView m_rightView;
+    // What the bottom and right bars were told before their content was made.
+    struct NodePages {
+        CString mapId, mapName, nodeTitle, nodeCode;
+    };
+    std::optional<NodePages> m_bottomNode;
+    bool m_rightToldMap = false;  // ShowMapProperties was called (with m_rightView or none)
+    bool m_rightShowsMap = false;
+    std::optional<std::optional<SelectionProperties>> m_rightSelection;  // built (or cleared, nullopt)
 };
 
 } // namespace shell

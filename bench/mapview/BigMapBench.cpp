@@ -10,6 +10,9 @@
 // shows the work apart from the waiting for a core) and as the CPU time of all the process's
 // threads (painting shares large batches of shapes out among threads). "--big" runs the large
 // map only.
+// For comparing builds and profiling: BENCH_FRAMES_DIR=folder writes every scrolled frame of the
+// large map there as PNG (after its timing), to be compared file by file with another build's;
+// BENCH_SCROLL_ROUNDS=n scrolls down and back n times instead of once (the figures cover all).
 #include "mapdoc/CMapDocument.h"
 #include "BenchMap.h"
 #include "mapview/CAggWrapper.h"
@@ -63,7 +66,14 @@ void Frame(HWND hwnd)
     UpdateWindow(hwnd);
 }
 
-void Run(headless::HeadlessBackend& backend, int leaves)
+// The environment's number under `name`, or `fallback`.
+int Setting(const char* name, int fallback)
+{
+    const char* value = std::getenv(name);
+    return value ? std::atoi(value) : fallback;
+}
+
+void Run(headless::HeadlessBackend& backend, int leaves, bool big)
 {
     CString text;
     {
@@ -96,15 +106,20 @@ void Run(headless::HeadlessBackend& backend, int leaves)
             still.push_back(t);
     }
     // Down a page at a time for half the frames, then back up: each frame shows other nodes.
-    for (int i = 0; i < kRuns; ++i) {
-        const UINT code = i < kRuns / 2 ? SB_PAGEDOWN : SB_PAGEUP;
-        const Timing t = Measure([&] {
-            canvas.OnScroll(SB_VERT, code, 0);
-            UpdateWindow(hwnd);
-        });
-        if (i)
-            scrolled.push_back(t);
-    }
+    const char* framesDir = big ? std::getenv("BENCH_FRAMES_DIR") : nullptr;
+    const int rounds = std::max(1, Setting("BENCH_SCROLL_ROUNDS", 1));
+    for (int round = 0; round < rounds; ++round)
+        for (int i = 0; i < kRuns; ++i) {
+            const UINT code = i < kRuns / 2 ? SB_PAGEDOWN : SB_PAGEUP;
+            const Timing t = Measure([&] {
+                canvas.OnScroll(SB_VERT, code, 0);
+                UpdateWindow(hwnd);
+            });
+            if (i)
+                scrolled.push_back(t);
+            if (framesDir && round == 0)
+                headless::SaveWindowPng(hwnd, std::string(framesDir) + "/scroll-" + std::to_string(i) + ".png");
+        }
     // One title on screen made longer and shorter in turn, as a typed edit does.
     CTreeNode* node = canvas.Document().RightRoot->FirstChild->FirstChild;
     const CString title = node->Title.Text;
@@ -136,7 +151,7 @@ int main(int argc, char** argv)
         CAggWrapper::SetBatchThreads(std::atoi(threads));
     headless::HeadlessBackend backend;
     if (!bigOnly)
-        Run(backend, 24);
-    Run(backend, 498);
+        Run(backend, 24, false);
+    Run(backend, 498, true);
     return 0;
 }

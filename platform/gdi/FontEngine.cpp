@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iconv.h>
 #include <map>
 #include <vector>
 #include <mutex>
@@ -532,18 +533,42 @@ std::string_view TextBytes(const char* text, int count)
 
 namespace {
 
-// Double-byte characters of code page 936, converted once per lead byte.
+// Double-byte characters of code page 936, a row per lead byte: the row is converted the first
+// time one of its characters is needed, in one pass of one converter straight to UTF-32 (each
+// pair gives one character; a pair the code page does not define reads as U+FFFD and the pass
+// goes on after it).
 char32_t DoubleByte(uint8_t lead, uint8_t trail)
 {
-    static std::array<std::unique_ptr<std::array<char32_t, 192>>, 127> tables;
+    constexpr int kTrails = 0x100 - 0x40;
+    static std::array<std::unique_ptr<std::array<char32_t, kTrails>>, 127> tables;
     static std::array<std::once_flag, 127> once;
     const int li = lead - 0x81;
     std::call_once(once[static_cast<size_t>(li)], [li] {
-        auto table = std::make_unique<std::array<char32_t, 192>>();
-        for (int t = 0x40; t <= 0xFF; ++t) {
-            const char pair[2] = {static_cast<char>(0x81 + li), static_cast<char>(t)};
-            const std::u32string s = codepage::GbkToUtf32(std::string_view(pair, 2));
-            (*table)[static_cast<size_t>(t - 0x40)] = s.size() == 1 ? s[0] : U'\uFFFD';
+        auto table = std::make_unique<std::array<char32_t, kTrails>>();
+        table->fill(U'\uFFFD');
+        std::array<char, 2 * kTrails> pairs{};
+        for (int t = 0; t < kTrails; ++t) {
+            pairs[static_cast<size_t>(2 * t)] = static_cast<char>(0x81 + li);
+            pairs[static_cast<size_t>(2 * t + 1)] = static_cast<char>(0x40 + t);
+        }
+        const iconv_t cd = iconv_open("UTF-32LE", "CP936");
+        if (cd != reinterpret_cast<iconv_t>(-1)) {
+            char* in = pairs.data();
+            size_t inLeft = pairs.size();
+            char* out = reinterpret_cast<char*>(table->data());
+            size_t outLeft = sizeof(char32_t) * kTrails;
+            while (inLeft >= 2 && outLeft >= sizeof(char32_t)) {
+                if (iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
+                    break;
+                // An undefined pair: it keeps U+FFFD and the pass resumes at the next one.
+                const size_t pair = static_cast<size_t>(in - pairs.data()) / 2 + 1;
+                in = pairs.data() + 2 * pair;
+                inLeft = pairs.size() - 2 * std::min(pair, static_cast<size_t>(kTrails));
+                out = reinterpret_cast<char*>(table->data() + std::min(pair, static_cast<size_t>(kTrails)));
+                outLeft = sizeof(char32_t) * (kTrails - std::min(pair, static_cast<size_t>(kTrails)));
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            }
+            iconv_close(cd);
         }
         tables[static_cast<size_t>(li)] = std::move(table);
     });

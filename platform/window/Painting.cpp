@@ -163,8 +163,10 @@ void CreateSurface(const WindowPtr& top)
 
 void ResizeSurface(const WindowPtr& top)
 {
+    // A hidden window is painted whole when it is shown: what its surface held is not kept.
     if (top->surface)
-        glue::ResizeSurface(*top->surface, std::max(top->Width(), 1), std::max(top->Height(), 1));
+        glue::ResizeSurface(*top->surface, std::max(top->Width(), 1), std::max(top->Height(), 1),
+                            (top->style & WS_VISIBLE) != 0);
     top->damage = RECT{0, 0, top->Width(), top->Height()};
 }
 

@@ -3,17 +3,69 @@
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace window::glue {
 
-std::shared_ptr<gdi::Surface> MakeSurface(int width, int height)
+namespace {
+
+// A window's pixels: a block that comes zeroed from the system (black) and whose memory is
+// claimed page by page only as the window is drawn, under a surface that views it. The block is
+// never empty, so the surface is always a view over it.
+uint32_t* NewBlock(int width, int height)
 {
-    return std::make_shared<gdi::Surface>(width, height);
+    const size_t count = std::max<size_t>(static_cast<size_t>(width) * static_cast<size_t>(height), 1);
+    void* block = std::calloc(count, sizeof(uint32_t));
+    if (!block)
+        throw std::bad_alloc();
+    return static_cast<uint32_t*>(block);
 }
 
-void ResizeSurface(gdi::Surface& surface, int width, int height)
+uint32_t* BlockOf(gdi::Surface& surface)
 {
-    surface.Resize(width, height);
+    return surface.Row(0);
+}
+
+// Puts `surface` over another block, in place (device contexts keep pointing at it), and frees
+// the block it viewed.
+void Rebase(gdi::Surface& surface, uint32_t* block, int width, int height)
+{
+    uint32_t* old = BlockOf(surface);
+    surface.~Surface();
+    new (&surface) gdi::Surface(block, width, height, static_cast<std::ptrdiff_t>(width) * 4);
+    std::free(old);
+}
+
+} // namespace
+
+std::shared_ptr<gdi::Surface> MakeSurface(int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    return std::shared_ptr<gdi::Surface>(
+        new gdi::Surface(NewBlock(width, height), width, height, static_cast<std::ptrdiff_t>(width) * 4),
+        [](gdi::Surface* surface) {
+            std::free(BlockOf(*surface));
+            delete surface;
+        });
+}
+
+void ResizeSurface(gdi::Surface& surface, int width, int height, bool keepPixels)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == surface.Width() && height == surface.Height())
+        return;
+    uint32_t* block = NewBlock(width, height);
+    if (keepPixels) {
+        // The part both sizes share is copied; the rest stays as the system zeroed it.
+        const int keepW = std::min(width, surface.Width());
+        const int keepH = std::min(height, surface.Height());
+        for (int y = 0; y < keepH; ++y)
+            std::copy_n(surface.Row(y), keepW, block + static_cast<size_t>(y) * static_cast<size_t>(width));
+    }
+    Rebase(surface, block, width, height);
 }
 
 HDC MakeDC(gdi::Surface& surface, POINT origin, const RECT& clip)

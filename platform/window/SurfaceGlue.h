@@ -14,8 +14,13 @@ class Surface;
 
 namespace window::glue {
 
+// A window's surface: its pixels start black (zero) and its memory is claimed only as it is
+// drawn on.
 std::shared_ptr<gdi::Surface> MakeSurface(int width, int height);
-void ResizeSurface(gdi::Surface& surface, int width, int height);
+// Gives a window's surface (from MakeSurface) a new size, in place. With keepPixels the pixels
+// both sizes share are kept and the others start black; without, all start black (for a surface
+// whose pixels will all be drawn again).
+void ResizeSurface(gdi::Surface& surface, int width, int height, bool keepPixels);
 // A DC whose (0,0) is at origin in the surface and which draws only inside clip (surface
 // coordinates).
 HDC MakeDC(gdi::Surface& surface, POINT origin, const RECT& clip);

@@ -952,10 +952,12 @@ BOOL ShowWindow(HWND hwnd, int command)
         }
         return wasVisible;
     case SW_SHOWMAXIMIZED:
-        if (!wasVisible)
-            SetVisible(w, true);
+        // A hidden window takes its maximised size first and then appears at it: it is laid
+        // out, painted and put on the desktop once, at the size the user sees.
         w->iconic = false;
         SetMaximized(w, true);
+        if (!wasVisible && detail::Find(hwnd))
+            SetVisible(w, true);
         break;
     case SW_RESTORE:
     case SW_SHOWNORMAL:

@@ -167,6 +167,19 @@ void DrawFan(CAggWrapper& agg)
         if (i == 80)
             agg.FillEllipse(120, 140, 30, 60, 0, 0, 128, 256, 0.7);
     }
+    // Short shapes just above and below the rows where the bitmap is cut into bands for two,
+    // three or four threads: thick curves that turn back sharply (their pointed joins reach
+    // beyond the curve's own rows), lines and outlines whose pens reach across the cut.
+    for (int cut : {75, 100, 150, 200, 225}) {
+        for (double side : {-1.0, 1.0}) {
+            const double y = cut + side * 7;
+            agg.DrawCurve(CurvePoints{30, y, 250, y - side * 6, -150, y - side * 6, 70, y}, 5, 256, 0, 0, 1.0);
+            agg.DrawCurve(CurvePoints{150, cut + side * 2, 190, cut - side * 40, 110, cut - side * 40, 150, cut + side * 2},
+                          5, 0, 0, 0, 0.8);
+            agg.DrawLine(100, cut + side * 1.5, 180, cut + side * 1.5, 5, 0, 160, 0, 0.9);
+            agg.DrawRoundRect(190, cut + side * 1, 250, cut + side * 20, 3, 4, 0, 0, 256);
+        }
+    }
 }
 
 // Painted as a batch, by one thread or shared out by rows among several, the pixels are exactly

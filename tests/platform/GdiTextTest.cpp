@@ -61,6 +61,45 @@ struct TextCanvas {
     }
 };
 
+// Text is decoded from code page 936 for drawing by a table of its own; every double-byte code
+// (defined or not) must read as the code-page helper converts it, and a code cut off at the end
+// or followed by a byte that cannot end it reads as one replacement for its first byte.
+TEST(GdiText, EveryDoubleByteCodeDecodesAsTheCodePageConvertsIt)
+{
+    int wrong = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            const std::vector<gdi::TextChar> decoded = gdi::DecodeGbk(std::string_view(pair, 2));
+            const std::u32string expected = codepage::GbkToUtf32(std::string_view(pair, 2));
+            const char32_t want = expected.size() == 1 ? expected[0] : U'\uFFFD';
+            if (decoded.size() != 1 || decoded[0].ch != want || decoded[0].bytes != 2) {
+                if (++wrong <= 5)
+                    ADD_FAILURE() << std::hex << "code " << lead << ' ' << trail;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    struct Case {
+        std::string text;
+        std::u32string codes;
+    };
+    const Case cases[] = {
+        {"\xC4\xE3" "a", U"\u4F60a"},        // 你 then a Latin letter
+        {"a\xC4", U"a\uFFFD"},               // a lead byte at the end
+        {"\xC4\x7F", U"\uFFFD\x7F"},          // a byte that cannot end a code
+        {"\xA1\xA1\xFE\xFE", U"\u3000\uFFFD"}, // ideographic space; an undefined code
+    };
+    for (const Case& c : cases) {
+        std::u32string got;
+        for (const gdi::TextChar& ch : gdi::DecodeGbk(c.text))
+            got.push_back(ch.ch);
+        EXPECT_EQ(got, c.codes) << c.text;
+    }
+}
+
 TEST(GdiText, FaceNamesMapToTheInstalledFaces)
 {
     struct Case {

@@ -6,6 +6,8 @@
 #include "platform/base/DibTypes.h"
 #include "platform/base/GlobalMemory.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Surface.h"
+#include "platform/window/WindowHost.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +117,59 @@ TEST_F(WindowState, TreeZOrderAndGeometry)
                                  top, nullptr, nullptr, nullptr);
     GetClientRect(framed, &r);
     EXPECT_EQ(r.right, 100 - 2 * 3);
+}
+
+// A hidden window shown maximised appears at its maximised size: it is sized (and told so)
+// before it is shown, and its one paint and its surface are of that size. A visible window
+// keeps what its surface held when it is resized; a hidden one's surface only takes the size.
+TEST_F(WindowState, AHiddenWindowShownMaximisedAppearsAtItsMaximisedSize)
+{
+    HWND top = TopLevel(kPlainClass, WS_OVERLAPPEDWINDOW, {50, 60, 450, 360});
+    backend.RunUntilIdle();
+    Log().clear();
+    SIZE atShow{};
+    std::vector<SIZE> painted;
+    CurrentHandler() = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM, LRESULT&) {
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        if (message == WM_SHOWWINDOW && wParam)
+            atShow = SIZE{r.right - r.left, r.bottom - r.top};
+        if (message == WM_PAINT)
+            painted.push_back(SIZE{r.right - r.left, r.bottom - r.top});
+        return false;
+    };
+    ShowWindow(top, SW_SHOWMAXIMIZED);
+    UpdateWindow(top);
+    CurrentHandler() = nullptr;
+    RECT r;
+    GetWindowRect(top, &r);
+    const SIZE maximised{r.right - r.left, r.bottom - r.top};
+    EXPECT_TRUE(IsZoomed(top));
+    EXPECT_TRUE(IsWindowVisible(top));
+    EXPECT_GT(maximised.cx, 400);
+    EXPECT_EQ(atShow.cx, maximised.cx);
+    EXPECT_EQ(atShow.cy, maximised.cy);
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0].cx, maximised.cx);
+    const std::vector<UINT> order = Kinds(Only({WM_SIZE, WM_SHOWWINDOW}, top));
+    EXPECT_EQ(order, (std::vector<UINT>{WM_SIZE, WM_SHOWWINDOW})) << "sized once, then shown";
+    const gdi::Surface* surface = window::TopLevelSurface(top);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->Width(), maximised.cx);
+    EXPECT_EQ(surface->Height(), maximised.cy);
+
+    // Drawn on while shown, the surface keeps the drawing through a resize.
+    HDC dc = GetWindowDC(top);
+    RECT spot{2, 2, 6, 6};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &spot, red);
+    DeleteObject(red);
+    ReleaseDC(top, dc);
+    ShowWindow(top, SW_RESTORE);
+    surface = window::TopLevelSurface(top);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->Width(), 400);
+    EXPECT_EQ(surface->Pixel(3, 3) & 0xFFFFFFu, 0xFF0000u);
 }
 
 TEST_F(WindowState, SubclassingAndFrameworkHooks)

@@ -6,11 +6,17 @@
 // screenshots of the whole frame and of the chevron pop-up on a narrow frame.
 #include "ShellTestSupport.h"
 
+#include "controls/CPropTreeItemCombo.h"
+#include "controls/CPropTreeItemEdit.h"
 #include "platform/gdi/Gdi.h"
 #include "docking/OutlookTabCtrl.h"
 #include "platform/mfc/CDockBar.h"
 #include "shell/MapFrameIds.h"
 #include "shell/ShellIds.h"
+#include "mapdoc/CMapDocument.h"
+#include "shell/MapChildFrame.h"
+#include "sidebars/CMyBarBottom.h"
+#include "sidebars/CMyBarRight.h"
 #include "sidebars/CTextDataBase.h"
 
 using namespace shelltest;
@@ -345,4 +351,60 @@ TEST_F(SideBarsTest, TheMapFramesBarCommandsShowAndHideTheRightAndBottomBars)
     Command(ID_FILE_NEW);
     EXPECT_TRUE(bars.BottomBar().IsWindowVisible());
     EXPECT_FALSE(bars.RightBar().IsWindowVisible());
+}
+
+// The bottom and right bars start hidden, and their content is made only when a bar is first
+// shown: what they were told meanwhile (the active map's properties and its selected node, the
+// node whose pages to show) is what they show then, and the content fills its bar.
+TEST_F(SideBarsTest, HiddenBarsAreMadeWhenFirstShownWithWhatTheyWereToldMeanwhile)
+{
+    PrepareStore({"insert into sinfo(sid, spid, sname, sxml, stree, slist, stxt, sstate) "
+                  "values (77, 1, 'Alpha', '', 9, 0, 'budget', 2)"});
+    ASSERT_TRUE(Start());
+    SideBars& bars = *Frame().DockedBars();
+    EXPECT_FALSE(bars.BottomContentMade());
+    EXPECT_FALSE(bars.RightContentMade());
+    Frame().OpenItem(77);
+    Settle();
+    auto* map = dynamic_cast<MapChildFrame*>(Frame().FindFrameBySid(77));
+    ASSERT_NE(map, nullptr);
+    CMapDocument& doc = map->Document();
+    CTreeNode* node = doc.AppendChild(doc.RightRoot, G("预算"), 0x800080, true, false);
+    map->View().Canvas().SelectNode(node);
+    map->View().Canvas().NotifySelectionProperties(0, 0);  // as a click does
+    Settle();
+    // The bottom bar, hidden, is given a node to show when it is next shown.
+    bars.ShowBottomBar(0, map->m_strId, G("Alpha"), G("预算"), CString("N5"));
+    Settle();
+    EXPECT_FALSE(bars.RightContentMade()) << "a hidden bar is told, not made";
+    EXPECT_FALSE(bars.BottomContentMade());
+    EXPECT_FALSE(bars.RightBar().IsWindowVisible());
+    EXPECT_FALSE(bars.BottomBar().IsWindowVisible());
+
+    const auto fills = [](CWnd& bar, CWnd& content) {
+        RECT inside{}, made{};
+        bar.GetClientRect(&inside);
+        content.GetWindowRect(&made);
+        return made.right - made.left == inside.right && made.bottom - made.top == inside.bottom && inside.right > 0;
+    };
+    Command(shell::ID_MAP_PROPERTY_BAR);
+    ASSERT_TRUE(bars.RightContentMade());
+    EXPECT_TRUE(bars.RightBar().IsWindowVisible());
+    CMyBarRight* right = bars.RightContent();
+    ASSERT_NE(right->View(), nullptr);
+    EXPECT_EQ(right->StateItem()->GetValue(), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<LPCSTR>(right->KeywordsItem()->GetValue())), "budget");
+    EXPECT_EQ(U(reinterpret_cast<LPCSTR>(right->TitleItem()->GetValue())), "预算");
+    EXPECT_TRUE(fills(bars.RightBar(), *right));
+    EXPECT_FALSE(bars.BottomContentMade());
+
+    Frame().m_bottomBarShown = 1;
+    bars.ShowBottomAndRight(true, true);
+    Settle();
+    ASSERT_TRUE(bars.BottomContentMade());
+    CMyBarBottom* bottom = bars.BottomContent();
+    EXPECT_TRUE(bars.BottomBar().IsWindowVisible());
+    EXPECT_EQ(bottom->MapId(), map->m_strId);
+    EXPECT_EQ(U(bottom->NodeCode()), "N5");
+    EXPECT_TRUE(fills(bars.BottomBar(), *bottom));
 }

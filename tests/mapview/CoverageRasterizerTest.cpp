@@ -1,0 +1,178 @@
+// The coverage rasteriser against the drawing library's own scanline renderer: on the same
+// outlines, over the same pixels, every pixel must come out the same.
+#include "mapview/CoverageRasterizer.h"
+
+#include <agg_conv_curve.h>
+#include <agg_conv_stroke.h>
+#include <agg_path_storage.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_u.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 120;
+constexpr int kHeight = 90;
+
+struct Bitmap {
+    std::vector<std::uint32_t> px = std::vector<std::uint32_t>(kWidth * kHeight);
+    agg::rendering_buffer buffer{reinterpret_cast<agg::int8u*>(px.data()), kWidth, kHeight, kWidth * 4};
+    agg::pixfmt_bgra32 pixels{buffer};
+};
+
+// A background of mixed pixels: random ones, some showing the colour to be drawn at full opacity
+// (which the rasteriser passes over) and some showing it at less than full opacity (which it must
+// not pass over).
+void FillBackground(Bitmap& b, const agg::rgba8& colour, std::mt19937& random)
+{
+    const std::uint32_t solid = 0xFF000000u | (std::uint32_t(colour.r) << 16) | (std::uint32_t(colour.g) << 8) | colour.b;
+    for (std::uint32_t& p : b.px) {
+        const unsigned kind = random() % 4;
+        p = kind == 0 ? solid : kind == 1 ? (solid & 0x00FFFFFFu) | 0x80000000u : static_cast<std::uint32_t>(random());
+    }
+}
+
+// A random outline: a closed polygon, or a curve or polyline stroked at some width, reaching
+// past the bitmap's edges now and then.
+agg::path_storage RandomOutline(std::mt19937& random, bool& stroked, double& width)
+{
+    std::uniform_real_distribution<double> x(-60, kWidth + 60), y(-60, kHeight + 60);
+    agg::path_storage path;
+    stroked = random() % 2 == 0;
+    width = 0.5 + (random() % 12) * 0.5;
+    path.move_to(x(random), y(random));
+    const int pieces = 2 + static_cast<int>(random() % 6);
+    for (int i = 0; i < pieces; ++i) {
+        if (random() % 2)
+            path.curve4(x(random), y(random), x(random), y(random), x(random), y(random));
+        else
+            path.line_to(x(random), y(random));
+    }
+    if (!stroked && random() % 2)
+        path.close_polygon();
+    return path;
+}
+
+template <class Source> void AddTo(agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>& ras, Source& source)
+{
+    double px = 0, py = 0;
+    source.rewind(0);
+    for (unsigned cmd = source.vertex(&px, &py); !agg::is_stop(cmd); cmd = source.vertex(&px, &py))
+        ras.add_vertex(px, py, cmd);
+}
+
+template <class Source> void AddTo(CoverageRasterizer& ras, Source& source)
+{
+    double px = 0, py = 0;
+    source.rewind(0);
+    for (unsigned cmd = source.vertex(&px, &py); !agg::is_stop(cmd); cmd = source.vertex(&px, &py))
+        ras.AddVertex(px, py, cmd);
+}
+
+// Adds the outline (its stroke, or the curve-flattened polygon) to a rasteriser of either kind.
+template <class Ras> void AddOutline(Ras& ras, agg::path_storage& path, bool stroked, double width)
+{
+    agg::conv_curve<agg::path_storage> curve(path);
+    if (!stroked) {
+        AddTo(ras, curve);
+        return;
+    }
+    agg::conv_stroke<agg::conv_curve<agg::path_storage>> stroke(curve);
+    stroke.width(width);
+    AddTo(ras, stroke);
+}
+
+size_t Differing(const Bitmap& a, const Bitmap& b, int top = 0, int bottom = kHeight)
+{
+    size_t differing = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            differing += a.px[static_cast<size_t>(y * kWidth + x)] != b.px[static_cast<size_t>(y * kWidth + x)];
+    return differing;
+}
+
+// Hundreds of random outlines in colours of every opacity, each over a fresh mixed background:
+// whole, and in bands of rows (the rows outside the band stay as they were).
+TEST(CoverageRasterizer, PaintsExactlyTheLibrarysScanlinePixels)
+{
+    std::mt19937 random(20261214);
+    CoverageRasterizer mine;
+    mine.ClipBox(0, 0, kWidth, kHeight);
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> reference;
+    reference.clip_box(0, 0, kWidth, kHeight);
+    agg::scanline_u8 scanline;
+    size_t changed = 0;
+    for (int round = 0; round < 400; ++round) {
+        const agg::rgba8 colour(static_cast<agg::int8u>(random()), static_cast<agg::int8u>(random()),
+                                static_cast<agg::int8u>(random()),
+                                round % 3 == 0 ? 255 : static_cast<agg::int8u>(random() % 256));
+        bool stroked = false;
+        double width = 1;
+        agg::path_storage path = RandomOutline(random, stroked, width);
+        Bitmap before, expected, actual;
+        FillBackground(before, colour, random);
+        expected.px = actual.px = before.px;
+
+        agg::renderer_base<agg::pixfmt_bgra32> base(expected.pixels);
+        AddOutline(reference, path, stroked, width);
+        agg::render_scanlines_aa_solid(reference, scanline, base, colour);
+        reference.reset();
+
+        const bool band = round % 4 == 3;
+        const int top = band ? static_cast<int>(random() % kHeight) : 0;
+        const int bottom = band ? top + static_cast<int>(random() % (kHeight - top + 1)) : kHeight;
+        AddOutline(mine, path, stroked, width);
+        mine.Render(actual.pixels, colour, top, bottom);
+
+        ASSERT_EQ(Differing(expected, actual, top, bottom), 0u) << "outline " << round;
+        ASSERT_EQ(Differing(before, actual, 0, top) + Differing(before, actual, bottom, kHeight), 0u)
+            << "outline " << round << " outside rows " << top << " to " << bottom;
+        changed += Differing(before, expected);
+    }
+    // The outlines did paint: the comparison was not between untouched bitmaps.
+    EXPECT_GT(changed, 100000u);
+}
+
+// What was added is forgotten after each paint, an open outline is closed for its paint, and
+// nothing is painted for a transparent colour or outside the bitmap.
+TEST(CoverageRasterizer, ClosesForgetsAndKeepsToTheBitmap)
+{
+    Bitmap b;
+    std::fill(b.px.begin(), b.px.end(), 0xFFFFFFFFu);
+    CoverageRasterizer ras;
+    ras.ClipBox(0, 0, kWidth, kHeight);
+    // An open triangle: closed for the paint.
+    ras.MoveTo(10, 10);
+    ras.LineTo(50, 10);
+    ras.LineTo(10, 50);
+    ras.Render(b.pixels, agg::rgba8(255, 0, 0, 255));
+    EXPECT_EQ(b.px[20 * kWidth + 20], 0xFFFF0000u);
+    EXPECT_EQ(b.px[45 * kWidth + 45], 0xFFFFFFFFu);
+    // Forgotten: the next paint has only its own square, far outside and in a clear colour.
+    ras.MoveTo(-1e6, -1e6);
+    ras.LineTo(1e6, -1e6);
+    ras.LineTo(1e6, 1e6);
+    ras.LineTo(-1e6, 1e6);
+    ras.Render(b.pixels, agg::rgba8(0, 0, 255, 0));
+    EXPECT_EQ(b.px[20 * kWidth + 20], 0xFFFF0000u);
+    EXPECT_EQ(b.px[45 * kWidth + 45], 0xFFFFFFFFu);
+    // The same square in an opaque colour covers every pixel and nothing beyond.
+    ras.MoveTo(-1e6, -1e6);
+    ras.LineTo(1e6, -1e6);
+    ras.LineTo(1e6, 1e6);
+    ras.LineTo(-1e6, 1e6);
+    ras.Render(b.pixels, agg::rgba8(0, 0, 255, 255));
+    for (std::uint32_t p : b.px)
+        ASSERT_EQ(p, 0xFF0000FFu);
+}
+
+} // namespace
