@@ -60,6 +60,7 @@ set(BRELLIX_UNITY_ALONE
   grid/CUGCheckBoxType.cpp
   grid/CUGArrowType.cpp
   grid/CUGDropListType.cpp
+  mapview/PngRowWriter.cpp
   sidebars/CTextStream.cpp)
 
 # Called once every folder is added: turns unity builds on for the libraries.
