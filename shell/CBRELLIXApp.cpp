@@ -21,6 +21,7 @@
 #include "shell/StartPassword.h"
 #include "store/Database.h"
 #include "store/Query.h"
+#include "store/StoreConnection.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -106,7 +107,8 @@ BOOL CBRELLIXApp::InitInstance()
         m_installedMessageBox = true;
     }
     std::optional<std::string> checked = m_earlyStart ? m_earlyStart->TakeStoreProbe() : std::nullopt;
-    const std::string failure = checked ? *checked : ShellLibrary().ProbeStore();
+    ShellLibrary checkedHere;
+    const std::string failure = checked ? *checked : checkedHere.ProbeStore();
     if (!failure.empty()) {
         m_storeFailure = CString(failure);
         ShowMessageBox(nullptr, Gbk("无法打开数据库 Vidadara.mapx:\n") + m_storeFailure, Gbk("错误"), MB_ICONERROR,
@@ -115,8 +117,14 @@ BOOL CBRELLIXApp::InitInstance()
         return FALSE;
     }
     Step("store probe");
-    // 3. The main frame (its creation brings the store up).
+    // 3. The main frame (its creation brings the store up). The connection the check opened
+    // is the frame's, and everything the first window reads from the store goes through it.
     auto* frame = new CMainFrame;
+    if (checked)
+        m_earlyStart->HandStoreTo(frame->Library());
+    else
+        frame->Library().TakeStoreFrom(checkedHere);
+    std::optional<store::SharedConnectionScope> oneConnection(std::in_place, frame->Library().Store());
     m_pMainWnd = frame;
     if (!frame->LoadFrame(IDR_MAINFRAME, 0x00CF8000)) {
         m_pMainWnd = nullptr;
@@ -146,6 +154,9 @@ BOOL CBRELLIXApp::InitInstance()
     if (frame->DockedBars())
         frame->DockedBars()->SelectLeftBarPage(m_leftBarStartPage);
     Step("settings");
+    // What follows may wait for the user (questions, the sticky-notes window): from here on each
+    // operation opens its own connection again.
+    oneConnection.reset();
     // 10. The start-up password.
     if (!CheckStartPassword()) {
         frame->DestroyWindow();

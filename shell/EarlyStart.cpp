@@ -12,9 +12,9 @@ EarlyStart::EarlyStart(const std::string& commandLine)
     std::promise<std::string> probe;
     if (checkStore)
         m_probe = probe.get_future();
-    m_thread = std::thread([checkStore, probe = std::move(probe)]() mutable {
+    m_thread = std::thread([this, checkStore, probe = std::move(probe)]() mutable {
         if (checkStore)
-            probe.set_value(ShellLibrary().ProbeStore());
+            probe.set_value(m_checked.ProbeStore());
         gdi::PrepareFonts();
     });
 }
@@ -29,7 +29,15 @@ std::optional<std::string> EarlyStart::TakeStoreProbe()
 {
     if (!m_probe.valid())
         return std::nullopt;
+    m_answerTaken = true;
     return m_probe.get();
+}
+
+void EarlyStart::HandStoreTo(ShellLibrary& library)
+{
+    // Before the answer is taken the thread may still be using the connection.
+    if (m_answerTaken)
+        library.TakeStoreFrom(m_checked);
 }
 
 } // namespace shell

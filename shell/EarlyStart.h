@@ -4,6 +4,8 @@
 // second step would, and then the fonts the first window draws with are loaded. The application
 // object takes the store's answer when it reaches that step, so a store that cannot be used is
 // reported there, in the same words, exactly as without this.
+#include "shell/ShellLibrary.h"
+
 #include <future>
 #include <optional>
 #include <string>
@@ -23,8 +25,13 @@ public:
     // The store check's answer (empty: usable; otherwise the cause), waiting for it; none when no
     // check was made here or it was already taken.
     std::optional<std::string> TakeStoreProbe();
+    // Once the check's answer was taken and the store found usable: hands the connection the
+    // check opened to `library`, which then needs not open and key the store again.
+    void HandStoreTo(ShellLibrary& library);
 
 private:
+    ShellLibrary m_checked;  // used by the thread until its answer is set
+    bool m_answerTaken = false;
     std::future<std::string> m_probe;
     std::thread m_thread;
 };

@@ -167,14 +167,33 @@ ShellLibrary::ShellLibrary(std::string storePath) : m_path(std::move(storePath))
 std::string ShellLibrary::ProbeStore() const
 {
     ReportCollector reports;
-    Database db(m_path.c_str(), &reports);
-    OPENDB* connection = db.grabdb();
-    if (!connection)
-        return reports.first.empty() ? std::string("the store could not be opened") : reports.first;
-    db.release_db(connection);
-    Query q(db);
-    q.get_int("select count(*) from sqlite_master");
-    return reports.first;
+    std::string failure;
+    {
+        Database& db = m_store.Get();
+        db.set_handler(&reports);
+        OPENDB* connection = db.grabdb();
+        if (connection) {
+            db.release_db(connection);
+            Query q(db);
+            q.get_int("select count(*) from sqlite_master");
+            failure = reports.first;
+        } else {
+            failure = reports.first.empty() ? std::string("the store could not be opened") : reports.first;
+        }
+        db.set_handler(nullptr);
+    }
+    // A store that cannot be used is not kept open.
+    if (!failure.empty())
+        m_store.Close();
+    return failure;
+}
+
+void ShellLibrary::TakeStoreFrom(ShellLibrary& checked)
+{
+    if (&checked == this || checked.m_path != m_path)
+        return;
+    m_store = std::move(checked.m_store);
+    checked.m_store = store::StoreConnection(checked.m_path);
 }
 
 int ShellLibrary::ReadSettingInt(const char* sql) const

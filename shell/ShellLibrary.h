@@ -51,8 +51,14 @@ public:
 
     const std::string& StorePath() const { return m_path; }
 
-    // Opens the store once and reports why it cannot be used; empty when it can.
+    // Opens the store and reports why it cannot be used; empty when it can. A usable store's
+    // connection is kept for the operations that follow (or for TakeStoreFrom).
     std::string ProbeStore() const;
+    // Takes the kept connection of `checked` (a library on the same store whose ProbeStore
+    // found it usable), so the store is not opened and keyed again.
+    void TakeStoreFrom(ShellLibrary& checked);
+    // The kept connection, for a store::SharedConnectionScope.
+    store::StoreConnection& Store() const { return m_store; }
 
     // ---- settings ---------------------------------------------------------------------------
     int ReadSettingInt(const char* sql) const;

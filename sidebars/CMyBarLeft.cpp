@@ -137,7 +137,14 @@ int CMyBarLeft::OnCreate(LPCREATESTRUCT create)
         return -1;
     m_font.CreatePointFont(100, Gbk("新宋体").GetString());
 
-    // The library tree first: its creation brings the store up for every page after it.
+    // The library tree first: its creation brings the store up for every page after it. A
+    // holder that brings the store up later fills the pages then (StoreOpened), not here.
+    m_watchList.SetFillOnCreate(m_openStoreOnCreate);
+    m_node.SetFillOnCreate(m_openStoreOnCreate);
+    m_pool.SetFillOnCreate(m_openStoreOnCreate);
+    m_stream.SetFillOnCreate(m_openStoreOnCreate);
+    m_outline.SetFillOnCreate(m_openStoreOnCreate);
+    m_note.SetFillOnCreate(m_openStoreOnCreate);
     if (!m_library.CreatePane(&m_selector, CRect(0, 0, 0, 0), kPages[kLibraryTree].id))
         return -1;
     if (m_openStoreOnCreate)

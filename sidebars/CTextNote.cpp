@@ -66,7 +66,8 @@ int CTextNote::OnCreate(LPCREATESTRUCT)
     m_tree.SetOwnerWindow(GetSafeHwnd());
     if (CWnd* main = AfxGetMainWnd())
         m_tree.SetOpenWindow(main->GetSafeHwnd());
-    Refresh();
+    if (m_fillOnCreate)
+        Refresh();
     return 0;
 }
 

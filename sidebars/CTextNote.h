@@ -11,6 +11,9 @@
 
 class CTextNote : public CWnd {
 public:
+    // Whether creating the pane fills it from the store (the default). A holder that fills it
+    // once the store is up turns this off, so the store is not read twice.
+    void SetFillOnCreate(bool fill) { m_fillOnCreate = fill; }
     static constexpr UINT kSplitterId = 1157;
     static constexpr UINT kTreeId = 23389;
     static constexpr UINT kLinesId = 6551;
@@ -53,4 +56,5 @@ private:
     CImageList m_images;
     HTREEITEM m_archived = nullptr;
     HTREEITEM m_current = nullptr;
+    bool m_fillOnCreate = true;
 };

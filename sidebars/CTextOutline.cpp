@@ -47,7 +47,8 @@ int CTextOutline::OnCreate(LPCREATESTRUCT)
     m_splitter.SetResizeMode(2);
     m_splitter.SetRowPercents({50, 50});
     m_splitter.Update();
-    LoadTree();
+    if (m_fillOnCreate)
+        LoadTree();
     return 0;
 }
 

@@ -16,6 +16,9 @@ struct OutlineLine {
 
 class CTextOutline : public CWnd {
 public:
+    // Whether creating the pane fills it from the store (the default). A holder that fills it
+    // once the store is up turns this off, so the store is not read twice.
+    void SetFillOnCreate(bool fill) { m_fillOnCreate = fill; }
     static constexpr UINT kSplitterId = 1158;
     static constexpr UINT kLibraryTreeId = 23390;
     static constexpr UINT kOutlineTreeId = 23391;
@@ -46,4 +49,5 @@ private:
     PaneSplitter m_splitter;
     CTreeCtrl m_library;
     CTreeCtrl m_outline;
+    bool m_fillOnCreate = true;
 };

@@ -133,7 +133,8 @@ int CTextStream::OnCreate(LPCREATESTRUCT)
             --m_currentIndex;
         }
     };
-    StartLoading();
+    if (m_fillOnCreate)
+        StartLoading();
     return 0;
 }
 

@@ -21,6 +21,9 @@
 
 class CTextStream : public CWnd {
 public:
+    // Whether creating the pane fills it from the store (the default). A holder that fills it
+    // once the store is up turns this off, so the store is not read twice.
+    void SetFillOnCreate(bool fill) { m_fillOnCreate = fill; }
     static constexpr UINT kListId = 6533;
     static constexpr DWORD kListStyle = 0x5000010C;  // child, visible, icons, one selection, auto-arranged
     static constexpr int kThumb = 90;
@@ -106,4 +109,5 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_finished{true};
     int m_generation = 0;
+    bool m_fillOnCreate = true;
 };

@@ -47,7 +47,8 @@ int CTextThinking::OnCreate(LPCREATESTRUCT)
 {
     if (!CreateList(this, kListId, static_cast<int>(kRequestSearch)))
         return -1;
-    ListWatched();
+    if (m_fillOnCreate)
+        ListWatched();
     return 0;
 }
 

@@ -5,6 +5,9 @@
 
 class CTextThinking : public ResultLinesPane {
 public:
+    // Whether creating the pane fills it from the store (the default). A holder that fills it
+    // once the store is up turns this off, so the store is not read twice.
+    void SetFillOnCreate(bool fill) { m_fillOnCreate = fill; }
     static constexpr UINT kListId = 23323;
     static constexpr WPARAM kRequestSearch = 3;
 
@@ -20,4 +23,7 @@ protected:
     void OnSize(UINT type, int cx, int cy);
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     DECLARE_MESSAGE_MAP()
+
+private:
+    bool m_fillOnCreate = true;
 };

@@ -40,7 +40,8 @@ int IconListPane::OnCreate(LPCREATESTRUCT)
             ::DestroyIcon(icon);
     }
     m_list.SetImageList(&m_icons);
-    Fill();
+    if (m_fillOnCreate)
+        Fill();
     return 0;
 }
 

@@ -13,6 +13,9 @@
 
 class IconListPane : public CWnd {
 public:
+    // Whether creating the pane fills it from the store (the default). A holder that fills it
+    // once the store is up turns this off, so the store is not read twice.
+    void SetFillOnCreate(bool fill) { m_fillOnCreate = fill; }
     static constexpr UINT kListId = 6550;
     static constexpr DWORD kListStyle = 0x50000061;  // child, visible, notify, owner-drawn rows with strings
     static constexpr UINT WM_FRAME_REQUEST = 0x5B1;
@@ -50,4 +53,5 @@ private:
     CImageList m_icons;
     CFont m_font;
     HWND m_frame = nullptr;
+    bool m_fillOnCreate = true;
 };

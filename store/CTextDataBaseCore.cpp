@@ -59,21 +59,34 @@ struct LibraryRow {
     int slist;
 };
 
-// The default rows go in together: a start killed half-way must not leave a root without
-// its counters (every later id would be 0). A counter that already has its row keeps it.
-void InsertDefaultRows(Query& q)
+// The default rows, inside the caller's transaction: a start killed half-way must not leave a
+// root without its counters (every later id would be 0). A counter that already has its row
+// keeps it. False when a statement failed.
+bool InsertDefaultRows(Query& q)
 {
-    if (!q.execute("begin immediate")) return;
-    bool ok = q.execute("insert into sinfo(sid,spid, sname, stree, slist) values (0, -1, ?,3, 0)", {Gbk("所有")}) &&
-              q.execute("insert into sinfo(sid,spid, sname, stree, slist) values (1, 0, ?, 1, 0)", {Gbk("未分类")}) &&
-              q.execute("insert into ainit(aid, aname, amode, apass, abar) values (1, ?, 0, '', 1)",
-                        {Gbk("让思想自由奔跑.")}) &&
-              q.execute("insert into xsid(xid) select 1 where not exists (select * from xsid)") &&
-              q.execute("insert into ysid(yid) select 1 where not exists (select * from ysid)") &&
-              q.execute("insert into zsid(zid, zid2) select 2, 1 where not exists (select * from zsid)") &&
-              q.execute("insert into qsid(qid) select 1 where not exists (select * from qsid)");
-    if (ok) ok = q.execute("commit");
-    if (!ok) q.execute("rollback");
+    return q.execute("insert into sinfo(sid,spid, sname, stree, slist) values (0, -1, ?,3, 0)", {Gbk("所有")}) &&
+           q.execute("insert into sinfo(sid,spid, sname, stree, slist) values (1, 0, ?, 1, 0)", {Gbk("未分类")}) &&
+           q.execute("insert into ainit(aid, aname, amode, apass, abar) values (1, ?, 0, '', 1)",
+                     {Gbk("让思想自由奔跑.")}) &&
+           q.execute("insert into xsid(xid) select 1 where not exists (select * from xsid)") &&
+           q.execute("insert into ysid(yid) select 1 where not exists (select * from ysid)") &&
+           q.execute("insert into zsid(zid, zid2) select 2, 1 where not exists (select * from zsid)") &&
+           q.execute("insert into qsid(qid) select 1 where not exists (select * from qsid)");
+}
+
+bool CreateTables(Query& q)
+{
+    bool ok = true;
+    for (const char* sql : kCreateTables) ok = q.execute(sql) && ok;
+    return ok;
+}
+
+// How many of the default rows (the root and the default folder) the store has; -1 when it
+// could not be read.
+int DefaultRowCount(Query& q)
+{
+    const int count = q.get_int("select count(*) from sinfo where stree = 1 or stree = 3");
+    return q.last_error() != 0 ? -1 : count;
 }
 
 // A counter table left without its row (a store made before the default rows went in
@@ -274,15 +287,34 @@ void CTextDataBaseCore::OpenDatabase()
     Database db(store::kStoreFileName);
     Query q(db);
     bool failed = false;
-    // One transaction for the tables: a new store is written and synced once instead of once per
-    // table. On a store that has them all, nothing is written and the commit costs nothing.
-    // Should the transaction not start, the tables are created one by one as before.
-    const bool inTransaction = q.execute("begin");
-    for (const char* sql : kCreateTables) failed = !q.execute(sql) || failed;
-    if (inTransaction && !q.execute(failed ? "rollback" : "commit")) failed = true;
-    const int defaultRows = q.get_int("select count(*) from sinfo where stree = 1 or stree = 3");
-    failed = q.last_error() != 0 || failed;
-    if (defaultRows == 0 && !failed) InsertDefaultRows(q);
+    // A new store is written in one transaction (the tables and the default rows), synced once.
+    // On a store that has them all nothing is written and the commit costs nothing: the
+    // transaction starts deferred, so such a store is only read.
+    bool done = false;
+    if (q.execute("begin")) {
+        failed = !CreateTables(q);
+        const int defaultRows = failed ? -1 : DefaultRowCount(q);
+        failed = failed || defaultRows < 0;
+        const bool rowsIn = failed || defaultRows > 0 || InsertDefaultRows(q);
+        if (failed || !rowsIn) {
+            q.execute("rollback");
+        } else if (!q.execute("commit")) {
+            failed = true;
+        }
+        // Default rows that did not go in: the tables and the rows are tried apart below.
+        done = failed || rowsIn;
+    }
+    if (!done) {
+        // The tables in a transaction of their own (one by one when none starts), then the
+        // default rows in theirs.
+        const bool inTransaction = q.execute("begin");
+        failed = !CreateTables(q);
+        if (inTransaction && !q.execute(failed ? "rollback" : "commit")) failed = true;
+        const int defaultRows = DefaultRowCount(q);
+        failed = defaultRows < 0 || failed;
+        if (defaultRows == 0 && !failed && q.execute("begin immediate"))
+            q.execute(InsertDefaultRows(q) ? "commit" : "rollback");
+    }
     if (!failed) RepairCounters(q);
     if (!failed) RemoveOrphanMapRows(q);
 

@@ -4,9 +4,11 @@
 #include "platform/base/Profile.h"
 #include "store/CipherVfs.h"
 #include "store/PageCipher.h"
+#include "store/StoreConnection.h"
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +59,8 @@ void TransactionEnded(void* odb) { static_cast<OPENDB*>(odb)->failedInTransactio
 std::mutex g_passwordMutex;
 std::optional<CString> g_password;
 
+std::atomic<int> g_connectionsOpened{0};
+
 } // namespace
 
 namespace store {
@@ -86,6 +90,14 @@ Database::Database(const char* path, DatabaseErrorHandler* handler) : m_path(pat
 
 Database::~Database()
 {
+    // A lent connection goes back as closing would leave the store: a transaction left open on
+    // it is rolled back.
+    for (OPENDB* odb : m_borrowed) {
+        if (odb->busy) error("destroying Database object before Query object");
+        if (!sqlite3_get_autocommit(odb->db)) sqlite3_exec(odb->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        odb->busy = false;
+        odb->lentTo = nullptr;
+    }
     for (auto& odb : m_pool) {
         for (auto& kept : odb->keptStatements) sqlite3_finalize(kept.second);
         odb->keptStatements.clear();
@@ -119,14 +131,50 @@ int Database::ConvertPath(char* out, int size, const char* in, int length)
     return written;
 }
 
+int Database::ConnectionsOpened() { return g_connectionsOpened.load(); }
+
 OPENDB* Database::grabdb()
 {
     for (auto& odb : m_pool) {
-        if (!odb->busy) {
+        if (!odb->busy && !odb->lentTo) {
             odb->busy = true;
             return odb.get();
         }
     }
+    for (OPENDB* odb : m_borrowed) {
+        if (!odb->busy) {
+            odb->busy = true;
+            return odb;
+        }
+    }
+    if (OPENDB* lent = store::BorrowSharedConnection(*this)) {
+        m_borrowed.push_back(lent);
+        lent->busy = true;
+        return lent;
+    }
+    return Open();
+}
+
+OPENDB* Database::lend_to(const Database& borrower)
+{
+    for (auto& odb : m_pool) {
+        if (!odb->busy && !odb->lentTo) {
+            odb->lentTo = &borrower;
+            return odb.get();
+        }
+    }
+    return nullptr;
+}
+
+bool Database::has_lent() const
+{
+    for (const auto& odb : m_pool)
+        if (odb->lentTo) return true;
+    return false;
+}
+
+OPENDB* Database::Open()
+{
     std::unique_ptr<OPENDB> odb(new (std::nothrow) OPENDB);
     if (!odb) {
         error("grabdb: OPENDB struct couldn't be created");
@@ -148,6 +196,7 @@ OPENDB* Database::grabdb()
     }
 
     const int rc = sqlite3_open_v2(path, &odb->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
+    ++g_connectionsOpened;
     const CString password = store::StorePassword();
     const int keyed = odb->db ? storecipher::sqlite3_key(odb->db, password.GetString(), password.GetLength())
                               : SQLITE_ERROR;

@@ -23,6 +23,8 @@ struct OPENDB {
     // Statements kept prepared for Query::execute_kept, by SQL text; finalized before the
     // connection closes.
     std::vector<std::pair<std::string, sqlite3_stmt*>> keptStatements;
+    // The Database this pooled connection is lent to (see Database::lend_to), if any.
+    const Database* lentTo = nullptr;
 };
 
 // Receives the reports of a Database and its queries. Nothing in the program installs one;
@@ -42,12 +44,23 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // A free pooled connection, else a newly opened and keyed one; none on failure.
+    // A free pooled connection, else one lent by the store connection shared on this thread
+    // (store::SharedConnectionScope), else a newly opened and keyed one; none on failure.
     OPENDB* grabdb();
     void release_db(OPENDB* odb);
 
+    // Lends a free pooled connection to `borrower`, which uses it as its own until it is
+    // destroyed; none when every pooled connection is in use or lent.
+    OPENDB* lend_to(const Database& borrower);
+    // Whether a pooled connection is lent to another Database now.
+    bool has_lent() const;
+
     const CString& path() const { return m_path; }
     DatabaseErrorHandler* handler() const { return m_handler; }
+    void set_handler(DatabaseErrorHandler* handler) { m_handler = handler; }
+
+    // How many connections the Databases of this process have opened so far, for tests.
+    static int ConnectionsOpened();
 
     // Formats a report (cut to 5000 bytes) and hands it to the handler, if there is one.
     void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -58,8 +71,12 @@ public:
     static int ConvertPath(char* out, int size, const char* in, int length);
 
 private:
+    OPENDB* Open();
+
     CString m_path;
     std::vector<std::unique_ptr<OPENDB>> m_pool;
+    // Connections lent to this Database by another one; given back when this one is destroyed.
+    std::vector<OPENDB*> m_borrowed;
     DatabaseErrorHandler* m_handler;
 };
 

@@ -2,9 +2,24 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace store {
 
+namespace {
+
+thread_local StoreConnection* t_shared = nullptr;
+
+} // namespace
+
 StoreConnection::StoreConnection(std::string path) : m_path(std::move(path)) {}
+
+StoreConnection::~StoreConnection()
+{
+    // Borrowers live on the stack of one operation: none is left when the keeper goes.
+    m_database.reset();
+    m_retired.clear();
+}
 
 StoreConnection::FileIdentity StoreConnection::Identify() const
 {
@@ -16,6 +31,14 @@ StoreConnection::FileIdentity StoreConnection::Identify() const
     return {true, static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
 }
 
+void StoreConnection::Retire()
+{
+    std::erase_if(m_retired, [](const std::unique_ptr<Database>& database) { return !database->has_lent(); });
+    if (m_database && m_database->has_lent())
+        m_retired.push_back(std::move(m_database));
+    m_database.reset();
+}
+
 Database& StoreConnection::Get()
 {
     // The file is identified before the connection opens it: when it is replaced in between,
@@ -25,7 +48,7 @@ Database& StoreConnection::Get()
     const CString password = StorePassword();
     if (m_database && file == m_file && file.exists && password == m_password)
         return *m_database;
-    m_database.reset();
+    Retire();
     m_database = std::make_unique<Database>(m_path.c_str());
     m_file = file;
     m_password = password;
@@ -33,6 +56,29 @@ Database& StoreConnection::Get()
     return *m_database;
 }
 
-void StoreConnection::Close() { m_database.reset(); }
+void StoreConnection::Close() { Retire(); }
+
+OPENDB* StoreConnection::Lend(const Database& borrower)
+{
+    if (!m_database || &borrower == m_database.get())
+        return nullptr;
+    if (Identify() != m_file || !m_file.exists || StorePassword() != m_password)
+        return nullptr;
+    return m_database->lend_to(borrower);
+}
+
+SharedConnectionScope::SharedConnectionScope(StoreConnection& connection) : m_previous(t_shared)
+{
+    t_shared = &connection;
+}
+
+SharedConnectionScope::~SharedConnectionScope() { t_shared = m_previous; }
+
+OPENDB* BorrowSharedConnection(const Database& borrower)
+{
+    if (!t_shared || t_shared->Path() != borrower.path().GetString())
+        return nullptr;
+    return t_shared->Lend(borrower);
+}
 
 } // namespace store

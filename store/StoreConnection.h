@@ -12,19 +12,28 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace store {
 
 class StoreConnection {
 public:
     explicit StoreConnection(std::string path);
+    StoreConnection(StoreConnection&&) = default;
+    StoreConnection& operator=(StoreConnection&&) = default;
+    ~StoreConnection();
 
+    const std::string& Path() const { return m_path; }
     // The connection for the next operation, opened again when needed (see above).
     Database& Get();
     // Closes the connection; the next Get() opens a new one.
     void Close();
     // How many times a connection has been made, for tests.
     int Opens() const { return m_opens; }
+
+    // The kept connection for `borrower` (a Database on the same path) when it is open, still on
+    // the store's file under the current password, and free; none otherwise.
+    OPENDB* Lend(const Database& borrower);
 
 private:
     struct FileIdentity {
@@ -34,12 +43,36 @@ private:
         bool operator==(const FileIdentity&) const = default;
     };
     FileIdentity Identify() const;
+    // Puts the kept Database aside: closed now unless a connection of it is lent, else once
+    // none is.
+    void Retire();
 
     std::string m_path;
     std::unique_ptr<Database> m_database;
     FileIdentity m_file;
     CString m_password;
     int m_opens = 0;
+    std::vector<std::unique_ptr<Database>> m_retired;
 };
+
+// While alive, the Databases made on this thread for the store of `connection` borrow its kept
+// connection whenever it is free, instead of opening and keying one each: start-up reads
+// everything its first window shows through one connection. A borrowing Database uses the
+// connection as its own until it is destroyed; a transaction it leaves open is rolled back
+// then, as closing its own connection would. Scopes nest; the innermost one counts.
+class SharedConnectionScope {
+public:
+    explicit SharedConnectionScope(StoreConnection& connection);
+    ~SharedConnectionScope();
+    SharedConnectionScope(const SharedConnectionScope&) = delete;
+    SharedConnectionScope& operator=(const SharedConnectionScope&) = delete;
+
+private:
+    StoreConnection* m_previous;
+};
+
+// The connection the scope alive on this thread lends to `borrower`; none without a scope, for
+// another path, or when the kept connection cannot be lent now.
+OPENDB* BorrowSharedConnection(const Database& borrower);
 
 } // namespace store

@@ -6,12 +6,16 @@
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/MapSettings.h"
 #include "platform/base/CodePage.h"
+#include "shell/EarlyStart.h"
 #include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
 #include "shell/StartPassword.h"
+#include "sidebars/CMyBarLeft.h"
+#include "shell/SideBars.h"
 #include "store/Database.h"
 
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace shelltest;
@@ -292,5 +296,48 @@ TEST_F(ShellTest, StickyNoteStartMode)
         } else {
             EXPECT_EQ(app->MainFrame(), nullptr);  // the posted close ended the program
         }
+    }
+}
+
+// Everything the first window shows is read through the connection the store check opened: a
+// start opens no other (the shared images' loader, on a thread of its own, aside), checked
+// early beside the display's start or by the application object itself, and the window shows
+// the stored title, library tree and panes all the same.
+TEST_F(ShellTest, AStartReadsTheStoreThroughTheConnectionItsCheckOpened)
+{
+    for (const bool early : {true, false}) {
+        SCOPED_TRACE(early ? "checked early" : "checked by the application object");
+        PrepareStore({"update ainit set aname = '一个连接'",
+                      "insert into sinfo(sid, spid, sdate, sname, stree, slist, sconcern) "
+                      "values (5, 1, 1700000000, '地图', 9, 0, 1)",
+                      "insert into sbuff(sid, sname, stag) values (7, '模板', '说明')",
+                      "insert into slook(sid, sname, sdesc) values (8, '查询', 'd')",
+                      "insert into snote(sid, sname, scolor, spercent, stype) values (9, '便笺', 0, 0, 0)"});
+        const int before = Database::ConnectionsOpened();
+        std::optional<shell::EarlyStart> check;
+        if (early) {
+            check.emplace(app->m_commandLine);
+            app->m_earlyStart = &*check;
+        }
+        ASSERT_TRUE(Start());
+        CMyBarLeft& bar = *Frame().DockedBars()->Navigation();
+        bar.Gallery().FinishLoading();
+        EXPECT_EQ(Database::ConnectionsOpened() - before, 2);
+
+        CString title;
+        Frame().GetWindowText(title);
+        EXPECT_EQ(U(title), "Quorvane 2.1 - 一个连接");
+        EXPECT_EQ(bar.Library().Tree().GetCount(), 3u);
+        EXPECT_EQ(bar.Templates().RowCount(), 3);
+        EXPECT_EQ(bar.SavedQueries().RowCount(), 1);
+        EXPECT_EQ(bar.WatchList().ResultLines().size(), 3u);  // header, the day's date line, the map
+        EXPECT_TRUE(bar.Notes().Tree().FindItemByData(bar.Notes().Tree().GetRootItem(), 9));
+
+        Frame().DestroyWindow();
+        Settle();
+        app->ExitInstance();
+        app = std::make_unique<CBRELLIXApp>();
+        app->m_commandLine = "brellix";
+        std::filesystem::remove(folder / "Vidadara.mapx");
     }
 }

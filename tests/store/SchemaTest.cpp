@@ -304,19 +304,43 @@ unsigned ChangeCounter()
 }
 } // namespace
 
-// A first start writes the new store in two transactions, the tables and then the default rows,
-// each synced to disk once, instead of one transaction per table; a later start writes nothing.
-TEST_F(SchemaTest, NewStoreIsWrittenInTwoTransactionsAndAnOpenStoreNotAtAll)
+// A first start writes the new store, its tables and its default rows, in one transaction synced
+// to disk once; a later start writes nothing.
+TEST_F(SchemaTest, NewStoreIsWrittenInOneTransactionAndAnOpenStoreNotAtAll)
 {
     RecordingLibrary library;
     library.OpenDatabase();
     EXPECT_EQ(library.OpenProblem(), store::StoreProblem::None);
-    EXPECT_EQ(ChangeCounter(), 2u);
+    EXPECT_EQ(library.rows.size(), 2u);
+    EXPECT_EQ(ChangeCounter(), 1u);
 
     RecordingLibrary again;
     again.OpenDatabase();
     EXPECT_EQ(again.rows.size(), 2u);
-    EXPECT_EQ(ChangeCounter(), 2u);
+    EXPECT_EQ(ChangeCounter(), 1u);
+}
+
+// Default rows that cannot go in (here a trigger refuses the title row) take none of the others
+// with them and do not cost the tables: those are kept, the library is empty, and the start
+// reports no problem, as when the two were written apart.
+TEST_F(SchemaTest, DefaultRowsThatCannotGoInLeaveNoneBehindAndKeepTheTables)
+{
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute(CTextDataBaseCore::TableStatements()[2]));  // ainit
+        ASSERT_TRUE(q.execute("create trigger refuse before insert on ainit begin select raise(abort, 'no'); end"));
+    }
+    RecordingLibrary library;
+    library.OpenDatabase();
+    EXPECT_EQ(library.OpenProblem(), store::StoreProblem::None);
+    EXPECT_TRUE(library.rows.empty());
+    Database db(store::kStoreFileName);
+    Query q(db);
+    EXPECT_EQ(q.get_int("select count(*) from sqlite_master where type = 'table'"),
+              static_cast<int>(CTextDataBaseCore::TableStatements().size()));
+    EXPECT_EQ(q.get_int("select count(*) from sinfo"), 0);
+    EXPECT_EQ(q.get_int("select count(*) from ainit"), 0);
 }
 
 // Rows of the tables kept per map go with the maps: a delete takes the rows of the deleted ids

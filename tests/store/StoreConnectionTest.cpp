@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 using namespace storetest;
 
@@ -174,4 +175,147 @@ TEST_F(StoreConnectionTest, LongTextsRewrittenWithFastSecureDeleteKeepThePageFor
                                       "from t where a = 1;"});
     ASSERT_EQ(check.status, 0);
     EXPECT_EQ(check.out, "ok\n1024\n20021|ddd\n");
+}
+
+// ---- the connection shared while a scope is alive ---------------------------------------------
+
+namespace {
+
+// Connections opened by Databases of this process while `run` runs.
+template <class Run>
+int OpensDuring(Run&& run)
+{
+    const int before = Database::ConnectionsOpened();
+    run();
+    return Database::ConnectionsOpened() - before;
+}
+
+} // namespace
+
+// Inside a scope, the Databases made one after another on the scope's store borrow its kept
+// connection: nothing more is opened, and each sees what the others wrote.
+TEST_F(StoreConnectionTest, DatabasesInAScopeBorrowTheKeptConnection)
+{
+    store::StoreConnection kept(store::kStoreFileName);
+    ASSERT_EQ(CountIn(store::kStoreFileName, "select count(*) from t"), 0);
+    { Query warm(kept.Get()); ASSERT_EQ(warm.get_int("select count(*) from t"), 0); }
+    store::SharedConnectionScope scope(kept);
+    const int opened = OpensDuring([] {
+        for (int i = 0; i < 5; ++i) {
+            Database db(store::kStoreFileName);
+            Query q(db);
+            ASSERT_TRUE(q.execute("insert into t values (?, 'x')", {i}));
+            ASSERT_EQ(q.get_int("select count(*) from t"), i + 1);
+        }
+    });
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(kept.Opens(), 1);
+    // The kept connection is free again for its own operations.
+    Query q(kept.Get());
+    EXPECT_EQ(q.get_int("select count(*) from t"), 5);
+}
+
+// Where the kept connection cannot serve, a Database opens its own exactly as without a scope:
+// while another Database has it, for another store, on another thread, after the store's file
+// was replaced or its password changed, and once the scope has ended.
+TEST_F(StoreConnectionTest, ADatabaseOpensItsOwnWhereTheKeptConnectionCannotServe)
+{
+    auto keptWarm = [](store::StoreConnection& kept) {
+        Query q(kept.Get());
+        return q.get_int("select count(*) from t") == 0;
+    };
+    {
+        store::StoreConnection kept(store::kStoreFileName);
+        ASSERT_TRUE(keptWarm(kept));
+        store::SharedConnectionScope scope(kept);
+        Database first(store::kStoreFileName);
+        Query holding(first);
+        ASSERT_TRUE(holding.execute("begin immediate"));
+        ASSERT_TRUE(holding.execute("insert into t values (1, 'uncommitted')"));
+        EXPECT_EQ(OpensDuring([] {
+                      Database second(store::kStoreFileName);
+                      Query q(second);
+                      EXPECT_EQ(q.get_int("select count(*) from t"), 0);  // not inside the first one's transaction
+                  }),
+                  1)
+            << "while another Database has it";
+        ASSERT_TRUE(holding.execute("rollback"));
+    }
+    {
+        MakeStore("Other.mapx");
+        store::StoreConnection kept(store::kStoreFileName);
+        ASSERT_TRUE(keptWarm(kept));
+        store::SharedConnectionScope scope(kept);
+        EXPECT_EQ(OpensDuring([] { CountIn("Other.mapx", "select count(*) from t"); }), 1) << "another store";
+        int onThread = 0;
+        std::thread([&] { onThread = OpensDuring([] { CountIn(store::kStoreFileName, "select count(*) from t"); }); })
+            .join();
+        EXPECT_EQ(onThread, 1) << "another thread";
+    }
+    {
+        store::StoreConnection kept(store::kStoreFileName);
+        ASSERT_TRUE(keptWarm(kept));
+        store::SharedConnectionScope scope(kept);
+        { Query q(kept.Get()); ASSERT_TRUE(q.execute("insert into t values (1, 'old file')")); }
+        MakeStore("Replacement.mapx");
+        std::filesystem::rename("Replacement.mapx", store::kStoreFileName);
+        // Only a connection on the new file finds its table empty.
+        EXPECT_EQ(OpensDuring([] { EXPECT_EQ(CountIn(store::kStoreFileName, "select count(*) from t"), 0); }), 1)
+            << "the file replaced";
+        store::SetStorePassword("another");
+        EXPECT_EQ(OpensDuring([] { CountIn(store::kStoreFileName, "select 1"); }), 1) << "the password changed";
+        store::ReloadStorePassword();
+    }
+    {
+        store::StoreConnection kept(store::kStoreFileName);
+        ASSERT_TRUE(keptWarm(kept));
+        { store::SharedConnectionScope scope(kept); }
+        EXPECT_EQ(OpensDuring([] { CountIn(store::kStoreFileName, "select count(*) from t"); }), 1) << "scope ended";
+    }
+}
+
+// A borrower that leaves a transaction open gives the connection back as closing its own would:
+// what it wrote is rolled back, and the store is not left locked for the next one.
+TEST_F(StoreConnectionTest, ATransactionLeftOpenByABorrowerIsRolledBack)
+{
+    store::StoreConnection kept(store::kStoreFileName);
+    { Query warm(kept.Get()); ASSERT_EQ(warm.get_int("select count(*) from t"), 0); }
+    store::SharedConnectionScope scope(kept);
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute("begin immediate"));
+        ASSERT_TRUE(q.execute("insert into t values (1, 'left open')"));
+    }
+    EXPECT_EQ(CountIn(store::kStoreFileName, "select count(*) from t"), 0);
+    {
+        // A transaction spanning two queries of one Database stays one transaction.
+        Database db(store::kStoreFileName);
+        { Query q(db); ASSERT_TRUE(q.execute("begin immediate")); ASSERT_TRUE(q.execute("insert into t values (2, 'a')")); }
+        { Query q(db); ASSERT_TRUE(q.execute("commit")); }
+    }
+    Database other(store::kStoreFileName);
+    Query q(other);
+    EXPECT_EQ(q.get_int("select count(*) from t"), 1);
+    EXPECT_TRUE(q.execute("begin immediate")) << "the store is not left locked";
+    EXPECT_TRUE(q.execute("rollback"));
+}
+
+// The keeper may have to let its connection go (the file replaced) while a Database still holds
+// it: the connection stays usable until that Database is done with it.
+TEST_F(StoreConnectionTest, AConnectionReplacedWhileLentStaysUsableForItsBorrower)
+{
+    store::StoreConnection kept(store::kStoreFileName);
+    { Query warm(kept.Get()); ASSERT_EQ(warm.get_int("select count(*) from t"), 0); }
+    store::SharedConnectionScope scope(kept);
+    Database borrower(store::kStoreFileName);
+    Query q(borrower);
+    ASSERT_EQ(OpensDuring([&] { ASSERT_TRUE(q.execute("insert into t values (1, 'old file')")); }), 0);
+    MakeStore("Replacement.mapx");
+    std::filesystem::rename("Replacement.mapx", store::kStoreFileName);
+    { Query fresh(kept.Get()); EXPECT_EQ(fresh.get_int("select count(*) from t"), 0); }
+    EXPECT_EQ(kept.Opens(), 2);
+    EXPECT_EQ(q.get_int("select count(*) from t"), 1);  // still the replaced file, through its connection
+    kept.Close();
+    EXPECT_EQ(q.get_int("select count(*) from t"), 1);
 }
