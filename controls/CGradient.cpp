@@ -1,9 +1,11 @@
 #include "controls/CGradient.h"
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/RegionData.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 COLORREF CGradient::ColumnColour(int i, int n, COLORREF start, COLORREF end, BOOL curve, double power)
@@ -22,35 +24,32 @@ COLORREF CGradient::ColumnColour(int i, int n, COLORREF start, COLORREF end, BOO
 
 namespace {
 
-// Which pixels of the box lie in the region, one byte each, row after row. A row where the
-// region is a single span is read from that span's box at once; only rows the region splits
-// are asked pixel by pixel, so a smooth shape costs one region intersection per row.
+// Which pixels of the box lie in the region, one byte each, row after row, filled from the
+// region's own rectangles: one pass over them, however many rows the shape's edge splits.
 std::vector<unsigned char> Coverage(HRGN region, const RECT& box)
 {
     const int width = box.right - box.left;
     const int height = box.bottom - box.top;
     std::vector<unsigned char> inside(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    HRGN strip = ::CreateRectRgn(0, 0, 0, 0);
-    HRGN row = ::CreateRectRgn(0, 0, 0, 0);
-    for (int y = box.top; y < box.bottom; ++y) {
-        unsigned char* line = inside.data() + static_cast<size_t>(y - box.top) * static_cast<size_t>(width);
-        ::SetRectRgn(strip, box.left, y, box.right, y + 1);
-        const int kind = strip && row ? ::CombineRgn(row, region, strip, RGN_AND) : ERROR;
-        if (kind == NULLREGION)
+    const DWORD size = ::GetRegionData(region, 0, nullptr);
+    if (size < sizeof(RGNDATAHEADER))
+        return inside;
+    std::vector<unsigned char> bytes(size);
+    auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+    if (::GetRegionData(region, size, data) != size)
+        return inside;
+    std::vector<RECT> rects(data->rdh.nCount);
+    std::memcpy(rects.data(), data->Buffer, rects.size() * sizeof(RECT));
+    for (const RECT& r : rects) {
+        const int left = std::max(r.left, box.left) - box.left;
+        const int right = std::min(r.right, box.right) - box.left;
+        if (left >= right)
             continue;
-        RECT span{};
-        if (kind == SIMPLEREGION && ::GetRgnBox(row, &span) == SIMPLEREGION) {
-            const int from = std::max(span.left, box.left) - box.left;
-            const int to = std::min(span.right, box.right) - box.left;
-            if (from < to)
-                std::fill(line + from, line + to, static_cast<unsigned char>(1));
-            continue;
+        for (int y = std::max(r.top, box.top); y < std::min(r.bottom, box.bottom); ++y) {
+            unsigned char* line = inside.data() + static_cast<size_t>(y - box.top) * static_cast<size_t>(width);
+            std::fill(line + left, line + right, static_cast<unsigned char>(1));
         }
-        for (int x = box.left; x < box.right; ++x)
-            line[x - box.left] = ::PtInRegion(region, x, y) ? 1 : 0;
     }
-    ::DeleteObject(row);
-    ::DeleteObject(strip);
     return inside;
 }
 

@@ -4,8 +4,10 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Raster.h"
+#include "platform/gdi/RegionData.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace gdi;
 
@@ -130,4 +132,23 @@ BOOL RectInRegion(HRGN rgn, const RECT* rect)
 {
     auto r = FindRegion(rgn);
     return r && rect && r->region.Intersects(*rect) ? TRUE : FALSE;
+}
+
+DWORD GetRegionData(HRGN rgn, DWORD size, RGNDATA* data)
+{
+    auto r = FindRegion(rgn);
+    if (!r)
+        return 0;
+    const std::vector<RECT> rects = r->region.Rects();
+    const DWORD needed = static_cast<DWORD>(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+    if (!data || size < needed)
+        return needed;
+    data->rdh.dwSize = sizeof(RGNDATAHEADER);
+    data->rdh.iType = RDH_RECTANGLES;
+    data->rdh.nCount = static_cast<DWORD>(rects.size());
+    data->rdh.nRgnSize = static_cast<DWORD>(rects.size() * sizeof(RECT));
+    data->rdh.rcBound = r->region.Bounds();
+    if (!rects.empty())
+        std::memcpy(data->Buffer, rects.data(), rects.size() * sizeof(RECT));
+    return needed;
 }

@@ -1,8 +1,10 @@
 // Pixel-exact primitives: which pixels a shape covers, on a white surface.
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/RegionData.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -265,6 +267,53 @@ TEST(GdiShapes, RegionsCombineAsRectangleLists)
 } // namespace
 
 namespace {
+
+// A region hands out its rectangles band by band, top to bottom and left to right, and they
+// cover exactly the pixels it holds; a buffer too small, or none, gets only the size it needs.
+TEST(GdiShapes, RegionDataListsTheRectanglesThatMakeTheRegion)
+{
+    HRGN ring = CreateRectRgn(0, 0, 10, 10);
+    HRGN hole = CreateRectRgn(3, 4, 6, 7);
+    CombineRgn(ring, ring, hole, RGN_DIFF);
+    const DWORD needed = GetRegionData(ring, 0, nullptr);
+    ASSERT_EQ(needed, sizeof(RGNDATAHEADER) + 4 * sizeof(RECT));
+    std::vector<unsigned char> bytes(needed);
+    auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+    EXPECT_EQ(GetRegionData(ring, needed - 1, data), needed);
+    ASSERT_EQ(GetRegionData(ring, needed, data), needed);
+    EXPECT_EQ(data->rdh.dwSize, sizeof(RGNDATAHEADER));
+    EXPECT_EQ(data->rdh.iType, RDH_RECTANGLES);
+    ASSERT_EQ(data->rdh.nCount, 4u);
+    EXPECT_EQ(data->rdh.nRgnSize, 4 * sizeof(RECT));
+    EXPECT_EQ(data->rdh.rcBound.right, 10);
+    EXPECT_EQ(data->rdh.rcBound.bottom, 10);
+    std::vector<RECT> rects(4);
+    std::memcpy(rects.data(), data->Buffer, 4 * sizeof(RECT));
+    const RECT want[] = {{0, 0, 10, 4}, {0, 4, 3, 7}, {6, 4, 10, 7}, {0, 7, 10, 10}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(rects[i].left, want[i].left) << i;
+        EXPECT_EQ(rects[i].top, want[i].top) << i;
+        EXPECT_EQ(rects[i].right, want[i].right) << i;
+        EXPECT_EQ(rects[i].bottom, want[i].bottom) << i;
+    }
+    // An ellipse's rectangles hold exactly its pixels.
+    HRGN ellipse = CreateEllipticRgn(1, 2, 30, 21);
+    std::vector<unsigned char> ellipseBytes(GetRegionData(ellipse, 0, nullptr));
+    auto* ellipseData = reinterpret_cast<RGNDATA*>(ellipseBytes.data());
+    ASSERT_EQ(GetRegionData(ellipse, static_cast<DWORD>(ellipseBytes.size()), ellipseData), ellipseBytes.size());
+    std::vector<RECT> parts(ellipseData->rdh.nCount);
+    std::memcpy(parts.data(), ellipseData->Buffer, parts.size() * sizeof(RECT));
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) {
+            int hits = 0;
+            for (const RECT& r : parts)
+                hits += x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            EXPECT_EQ(hits, PtInRegion(ellipse, x, y) ? 1 : 0) << x << "," << y;
+        }
+    EXPECT_EQ(GetRegionData(nullptr, 0, nullptr), 0u);
+    for (HRGN r : {ring, hole, ellipse})
+        DeleteObject(r);
+}
 
 TEST(GdiShapes, RegionCombinationTable)
 {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,9 +121,17 @@ void Draw(Renderer& ren, const Case& c)
     lines.add_path(path);
 }
 
-std::vector<uint32_t> WithAgg(const Case& c, const std::vector<uint32_t>& background)
+// The surfaces are drawn into again and again: a fresh block of this size per case costs more
+// (new pages, and the sanitizer's quarantine keeps every freed one) than the drawing itself.
+void Fill(std::vector<uint32_t>& pixels, const std::vector<uint32_t>& background)
 {
-    std::vector<uint32_t> pixels = background;
+    pixels.resize(background.size());
+    std::memcpy(pixels.data(), background.data(), background.size() * sizeof(uint32_t));
+}
+
+void WithAgg(const Case& c, const std::vector<uint32_t>& background, std::vector<uint32_t>& pixels)
+{
+    Fill(pixels, background);
     agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(pixels.data()), kWidth, kHeight,
                                  c.bottomUp ? -kWidth * 4 : kWidth * 4);
     gdi::PixelBlender format(buffer);
@@ -132,12 +141,11 @@ std::vector<uint32_t> WithAgg(const Case& c, const std::vector<uint32_t>& backgr
     profile.width(c.width);
     GuardedOutline ren(base, profile);
     Draw(ren, c);
-    return pixels;
 }
 
-std::vector<uint32_t> WithOurs(const Case& c, const std::vector<uint32_t>& background)
+void WithOurs(const Case& c, const std::vector<uint32_t>& background, std::vector<uint32_t>& pixels)
 {
-    std::vector<uint32_t> pixels = background;
+    Fill(pixels, background);
     agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(pixels.data()), kWidth, kHeight,
                                  c.bottomUp ? -kWidth * 4 : kWidth * 4);
     agg::line_profile_aa profile;
@@ -145,12 +153,15 @@ std::vector<uint32_t> WithOurs(const Case& c, const std::vector<uint32_t>& backg
     gdi::ThinLineRenderer ren(buffer, profile);
     ren.PixelBox(c.box[0], c.box[1], c.box[2], c.box[3]);
     Draw(ren, c);
-    return pixels;
 }
 
 void ExpectSamePixels(const Case& c, const std::vector<uint32_t>& background)
 {
-    const std::vector<uint32_t> want = WithAgg(c, background), got = WithOurs(c, background);
+    static std::vector<uint32_t> want, got;
+    WithAgg(c, background, want);
+    WithOurs(c, background, got);
+    if (std::memcmp(want.data(), got.data(), want.size() * sizeof(uint32_t)) == 0)
+        return;
     for (size_t i = 0; i < want.size(); ++i)
         if (want[i] != got[i]) {
             ADD_FAILURE() << c.Describe() << ": first difference at (" << i % kWidth << ", " << i / kWidth << "): "
@@ -247,7 +258,8 @@ TEST(GdiThinLineRenderer, NothingIsDrawnOutsideThePixelBoxOrWithAnEmptyOne)
     c.box[1] = 50;
     c.box[2] = 620;
     c.box[3] = 110;
-    const std::vector<uint32_t> boxed = WithOurs(c, background);
+    std::vector<uint32_t> boxed;
+    WithOurs(c, background, boxed);
     int changed = 0;
     for (int yy = 0; yy < kHeight; ++yy)
         for (int xx = 0; xx < kWidth; ++xx) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 using namespace richtext;
@@ -190,19 +191,30 @@ TEST(Rtf, AHundredMegabytePictureIsSkippedWithoutHoldingIt)
     const size_t pictureBytes = 100u * 1024 * 1024;
     const std::string head = "{\\rtf1 before{\\pict\\pngblip ";
     const std::string tail = "} after}";
+    // The picture's digits repeat every 16 bytes: byte i of the stream is "0123456789abcdef"[i & 15].
+    // They are copied out of one repeated run, a piece at a time, rather than made byte by byte.
+    std::string digits;
+    for (int i = 0; i < 4096 / 16 + 1; ++i)
+        digits += "0123456789abcdef";
     size_t produced = 0;
-    const size_t total = head.size() + pictureBytes + tail.size();
+    const size_t pictureEnd = head.size() + pictureBytes;
+    const size_t total = pictureEnd + tail.size();
     ByteSource source = [&](char* buffer, size_t size) -> size_t {
         size_t n = 0;
         while (n < size && produced < total) {
-            if (produced < head.size())
-                buffer[n] = head[produced];
-            else if (produced < head.size() + pictureBytes)
-                buffer[n] = "0123456789abcdef"[produced & 15];
-            else
-                buffer[n] = tail[produced - head.size() - pictureBytes];
-            ++n;
-            ++produced;
+            size_t run = 0;
+            if (produced < head.size()) {
+                run = std::min(size - n, head.size() - produced);
+                std::memcpy(buffer + n, head.data() + produced, run);
+            } else if (produced < pictureEnd) {
+                run = std::min({size - n, pictureEnd - produced, size_t{4096}});
+                std::memcpy(buffer + n, digits.data() + (produced & 15), run);
+            } else {
+                run = std::min(size - n, total - produced);
+                std::memcpy(buffer + n, tail.data() + (produced - pictureEnd), run);
+            }
+            n += run;
+            produced += run;
         }
         return n;
     };

@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,16 +79,26 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::string& inpu
     lseek(inFd, 0, SEEK_SET);
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return result;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(inFd, 0);
-        dup2(pipeFds[1], 1);
+    // posix_spawn rather than fork: copying this process's page tables (a sanitized process
+    // maps terabytes) costs far more than the tool's whole run.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inFd, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         close(pipeFds[0]);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        close(pipeFds[1]);
+        close(inFd);
+        unlink(inName);
+        result.status = 127;
+        return result;
     }
     close(pipeFds[1]);
     char buffer[65536];
@@ -104,14 +115,16 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::string& inpu
 
 std::string DecipherWithOpenssl(const std::string& store, const std::string& keyHex)
 {
-    std::string clear;
-    for (size_t at = 0; at + 1024 <= store.size(); at += 1024) {
-        const ToolResult r = RunTool({"openssl", "enc", "-d", "-aes-128-cbc", "-nopad", "-iv",
-                                      "00000000000000000000000000000000", "-K", keyHex},
-                                     store.substr(at, 1024));
-        if (r.status != 0 || r.out.size() != 1024) return {};
-        clear += r.out;
-    }
+    // Every 1,024-byte page is enciphered on its own in CBC mode from a zero IV. openssl
+    // deciphers every block of every page in one run (ECB); each block is then XORed with the
+    // cipher block before it in its page, the first with the zero IV, which is CBC's chaining.
+    const std::string pages = store.substr(0, store.size() / 1024 * 1024);
+    if (pages.empty()) return {};
+    const ToolResult r = RunTool({"openssl", "enc", "-d", "-aes-128-ecb", "-nopad", "-K", keyHex}, pages);
+    if (r.status != 0 || r.out.size() != pages.size()) return {};
+    std::string clear = r.out;
+    for (size_t page = 0; page < pages.size(); page += 1024)
+        for (size_t i = page + 16; i < page + 1024; ++i) clear[i] = static_cast<char>(clear[i] ^ pages[i - 16]);
     return clear;
 }
 
