@@ -2,6 +2,7 @@
 function(brellix_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY BRELLIX_LIBRARIES ${name})
 endfunction()
 
 # brellix_test(<folder> <target> [SERIAL] [OFFICE] SOURCES <files...> LIBS <libs...>)
@@ -41,4 +42,42 @@ function(brellix_test folder target)
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES ${props})
+endfunction()
+
+# Unity builds (-DBRELLIX_UNITY=ON, which ./test sets): each library compiles its sources in
+# batches of eight files per compiler run, so the standard headers and the inline code they
+# share are parsed and instrumented once per batch instead of once per file. A file whose
+# file-local names clash with another file of its library stays a compiler run of its own:
+# list it in BRELLIX_UNITY_ALONE (path from the top of the tree).
+option(BRELLIX_UNITY "Compile each library in batches of source files" OFF)
+set(BRELLIX_UNITY_ALONE
+  platform/window/Input.cpp
+  platform/controls/Tooltip.cpp
+  platform/controls/TreeView.cpp
+  platform/shell/Printing.cpp
+  platform/shell/TrayIcon.cpp
+  docking/CSizingControlBarG.cpp
+  grid/CUGCheckBoxType.cpp
+  grid/CUGArrowType.cpp
+  grid/CUGDropListType.cpp
+  mapview/PngRowWriter.cpp
+  sidebars/CTextStream.cpp)
+
+# Called once every folder is added: turns unity builds on for the libraries.
+function(brellix_unity_libraries)
+  if(NOT BRELLIX_UNITY)
+    return()
+  endif()
+  foreach(path IN LISTS BRELLIX_UNITY_ALONE)
+    get_filename_component(dir ${PROJECT_SOURCE_DIR}/${path} DIRECTORY)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/${path} DIRECTORY ${dir}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+  get_property(libraries GLOBAL PROPERTY BRELLIX_LIBRARIES)
+  foreach(library IN LISTS libraries)
+    set_target_properties(${library} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A class with a member of a file-local type is fine in a .cpp file, but GCC warns about it
+    # once that file is included into a batch.
+    target_compile_options(${library} PRIVATE -Wno-subobject-linkage)
+  endforeach()
 endfunction()

@@ -69,7 +69,8 @@ TEST(GetFileNameError, NamesOverTheLengthLimitAreRefused)
     unterminated[299] = '\0';
     EXPECT_EQ(GetFileNameError(unterminated), -1);
     // A forbidden byte is reported even past a long start, when within the scan.
-    std::string late = std::string(200, 'a') + "?";
+    std::string late(200, 'a');
+    late += '?';
     EXPECT_EQ(GetFileNameError(late.c_str()), '?');
 }
 

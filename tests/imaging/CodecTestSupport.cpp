@@ -212,7 +212,9 @@ Bytes& Bytes::raw(const std::vector<BYTE>& b)
 
 std::string Fixture(const std::string& relative)
 {
-    return std::string(BRELLIX_FIXTURES_DIR) + "/" + relative;
+    std::string path = BRELLIX_FIXTURES_DIR "/";
+    path += relative;
+    return path;
 }
 
 } // namespace codectest

@@ -249,7 +249,8 @@ TEST(DibMemory, MutatedBlocksNeverReadOutside)
 TEST(DibMemory, FixtureBitmapsMatchImageMagick)
 {
     for (const char* name : {"pal8rle.bmp", "rgb16-565.bmp", "rgba32.bmp", "pal4rletrns.bmp"}) {
-        std::string path = std::string(BRELLIX_FIXTURES_DIR) + "/bmp/" + name;
+        std::string path = BRELLIX_FIXTURES_DIR "/bmp/";
+        path += name;
         std::vector<BYTE> file = imagingtest::ReadFile(path);
         ASSERT_GT(file.size(), 54u) << name;
         std::vector<BYTE> dib(file.begin() + 14, file.end());
@@ -277,7 +278,7 @@ TEST(DibMemory, FixtureBitmapsMatchImageMagick)
         }
         EXPECT_EQ(mismatches, 0) << name;
     }
-    std::vector<BYTE> overflow = imagingtest::ReadFile(std::string(BRELLIX_FIXTURES_DIR) + "/bmp/lenient-rle_overflow.bmp");
+    std::vector<BYTE> overflow = imagingtest::ReadFile(BRELLIX_FIXTURES_DIR "/bmp/lenient-rle_overflow.bmp");
     std::vector<BYTE> dib(overflow.begin() + 14, overflow.end());
     CxImage image;
     EXPECT_TRUE(image.CreateFromDibMemory(dib.data(), dib.size()));

@@ -43,7 +43,7 @@ TEST(MapPictureCodec, PicturesTravelAsBytesAndComeBackAsImages)
 
 TEST(MapPictureCodec, WrongNamesAndDamagedBytes)
 {
-    auto bytes = files::ReadAll(std::string(BRELLIX_FIXTURES_DIR) + "/png/basn3p08.png");
+    auto bytes = files::ReadAll(BRELLIX_FIXTURES_DIR "/png/basn3p08.png");
     ASSERT_TRUE(bytes);
     CxImage image;
     EXPECT_TRUE(DecodeMapPicture(MapPicture{"BMP", *bytes}, image)) << image.GetLastError();

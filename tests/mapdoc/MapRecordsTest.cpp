@@ -100,8 +100,9 @@ TEST(MapRecords, LineStyleStrings)
 
     // A line longer than the three-digit columns stops at column 999, so every run keeps
     // its thirteen characters.
-    CString longLine(std::string(1500, 'x'));
-    EXPECT_EQ(BuildLineStyleCodes(longLine + "\nab", 0), "000999#000000\n000001#000000");
+    std::string longLine(1500, 'x');
+    longLine += "\nab";
+    EXPECT_EQ(BuildLineStyleCodes(CString(longLine), 0), "000999#000000\n000001#000000");
 }
 
 TEST(MapRecords, TextLinesAndNumbers)

@@ -138,10 +138,12 @@ TEST_F(IntegrityTest, ReportTextsNameWhatFailed)
         const char* password;
         const char* report;
     };
+    std::string tooLong(300, 'a');
+    tooLong += ".mapx";
     const Case cases[] = {
         {"missing folder", "no such folder/Vidadara.mapx", "quelmoth", "db: Can't open database: unable to open database file\n"},
         {"no key", store::kStoreFileName, "", "db: Can't open database: the store key could not be set\n"},
-        {"path too long", std::string(300, 'a') + ".mapx", "quelmoth", "db: Can't open database: path too long\n"},
+        {"path too long", tooLong, "quelmoth", "db: Can't open database: path too long\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
