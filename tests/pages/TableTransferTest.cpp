@@ -62,7 +62,7 @@ TEST_F(TableTransfer, AnEmptyTableExportsThirtyLinesOfFifteenFields)
     ASSERT_TRUE(ExportCsv(table, Path(folder / "empty.csv")));
     std::string expected;
     for (int i = 0; i < 30; ++i)
-        expected += std::string(14, ',') + "\r\n";
+        expected.append(14, ',').append("\r\n");
     EXPECT_EQ(ReadText(folder / "empty.csv"), expected);
 }
 

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ShellTest, ARestartedInstanceChecksTheStoreOnlyAfterItsPredecessor)
 {
-    shell::EarlyStart early(std::string("brellix ") + shell::kRestartFlag);
+    shell::EarlyStart early(std::string("brellix ").append(shell::kRestartFlag));
     EXPECT_FALSE(early.TakeStoreProbe().has_value());
     EXPECT_FALSE(std::filesystem::exists(folder / "Vidadara.mapx"));
 

@@ -34,9 +34,8 @@ protected:
     void StartWithRows()
     {
         PrepareStore({"insert into sinfo(sid, spid, sname, sxml, stree, slist) values (77, 1, 'Alpha', '', 9, 0)",
-                      std::string("insert into sinfo(sid, spid, sname, stag, stree, slist) values (10000005, 1, "
-                                  "'Notes', '") +
-                          "{\\rtf1\\ansi hello}" + "', 9, 1)",
+                      "insert into sinfo(sid, spid, sname, stag, stree, slist) values (10000005, 1, "
+                      "'Notes', '{\\rtf1\\ansi hello}', 9, 1)",
                       "insert into sinfo(sid, spid, sname, stree, slist) values (50, 0, 'Folder', 0, 0)"});
         ASSERT_TRUE(Start());
         Frame().SetSaveWait(0);

@@ -186,7 +186,7 @@ TEST_F(CipherStoreTest, BadStoresFailCleanlyAndStayUntouched)
              WriteFile(store::kStoreFileName, raw.substr(0, 3 * 1024 + 500));
          },
          store::kStoreFileName},
-        {"foreign bytes", [] { WriteFile(store::kStoreFileName, std::string(4096, 'F') + "not a store"); },
+        {"foreign bytes", [] { WriteFile(store::kStoreFileName, std::string(4096, 'F').append("not a store")); },
          store::kStoreFileName},
         {"a store in clear",
          [] { ASSERT_EQ(RunTool({"sqlite3", store::kStoreFileName, "create table sinfo (sid); insert into sinfo values (1);"}).status, 0); },
