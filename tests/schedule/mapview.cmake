@@ -1,0 +1,5 @@
+set_tests_properties([=[mapview.RandomEdit.TwoThousandSteps]=] PROPERTIES COST 66)
+set_tests_properties([=[mapview.KeyTable.EveryKey]=] PROPERTIES COST 9)
+set_tests_properties([=[mapview.Commands.ClipboardTextBadInput]=] PROPERTIES COST 6)
+set_tests_properties([=[mapview.MapExport.ImageFilesOfAMapThatFitsTheWindow]=] PROPERTIES COST 6)
+set_tests_properties([=[mapview.MapPaint.PictureInBandsIsThePictureInOnePiece]=] PROPERTIES COST 5)
