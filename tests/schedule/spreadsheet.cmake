@@ -1,1 +1,1 @@
-set_tests_properties([=[spreadsheet.ExcelBookFiles.MutatedFilesEndInACleanResult]=] PROPERTIES COST 6)
+set_tests_properties([=[spreadsheet.ExcelBookFiles.MutatedFilesEndInACleanResult]=] PROPERTIES COST 5)

@@ -1,6 +1,3 @@
-set_tests_properties([=[store.SchemaTest.NewStoreIsWrittenInOneTransactionAndAnOpenStoreNotAtAll]=] PROPERTIES COST 7)
-set_tests_properties([=[store.StoreConnectionTest.LongTextsRewrittenWithFastSecureDeleteKeepThePageFormat]=] PROPERTIES COST 7)
-set_tests_properties([=[store.IntegrityTest.TwoProgramsNeverGetTheSameId]=] PROPERTIES COST 6)
-set_tests_properties([=[store.CipherStoreTest.RekeyRewritesEveryPage]=] PROPERTIES COST 5)
+set_tests_properties([=[store.IntegrityTest.TwoProgramsNeverGetTheSameId]=] PROPERTIES COST 7)
 set_tests_properties([=[store.StoreFolderTest.RestoredBackupIsNotOverwrittenByTheOldStoresJournal]=] PROPERTIES COST 5)
-set_tests_properties([=[store.IntegrityTest.BadStoresSayWhatIsWrong]=] PROPERTIES COST 4)
+set_tests_properties([=[store.SectorSizes/CrashTest.KilledWriterLeavesTheTransactionRolledBack/PowerSafe  # GetParam() = false]=] PROPERTIES COST 4)
