@@ -2,10 +2,13 @@
 
 #include "platform/backend/GtkBackend.h"
 #include "platform/backend/HeadlessBackend.h"
+#include "platform/backend/SessionBus.h"
 #include "platform/base/OwnEnvironment.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/WinUser.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,12 +111,56 @@ bool WantsHeadless()
     return choice && std::strcmp(choice, "headless") == 0;
 }
 
+// The accessibility bus named on the display itself (the root window's AT_SPI_BUS), which
+// assistive technology finds without the session bus.
+bool AccessibilityBusOnDisplay()
+{
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return false;
+    Display* display = XOpenDisplay(name);
+    if (!display)
+        return false;
+    bool named = false;
+    const Atom property = XInternAtom(display, "AT_SPI_BUS", True);  // None: nobody ever set it
+    if (property != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1024, False, XA_STRING, &type,
+                               &format, &count, &remaining, &data) == Success && data) {
+            named = count > 0;
+            XFree(data);
+        }
+    }
+    XCloseDisplay(display);
+    return named;
+}
+
+// GTK's accessibility bridge asks the session bus for the accessibility bus. When no session
+// bus can be found (no address, no bus socket, no helper to look for one) and the accessibility
+// bus is named nowhere else, that question can only fail, after forking the whole process to run
+// the missing helper: the bridge is left off then.
+bool AccessibilityBusUnreachable()
+{
+    if (gtkbackend::SessionBus::Find().Reachable())
+        return false;
+    const char* address = std::getenv("AT_SPI_BUS_ADDRESS");
+    if (address && *address)
+        return false;
+    return !AccessibilityBusOnDisplay();
+}
+
 } // namespace
 
 void PrepareProcess()
 {
-    if (!WantsHeadless())
-        ownenv::SetUnlessSet("GDK_GL", "disable");
+    if (WantsHeadless())
+        return;
+    ownenv::SetUnlessSet("GDK_GL", "disable");
+    if (AccessibilityBusUnreachable())
+        ownenv::SetUnlessSet("NO_AT_BRIDGE", "1");
 }
 
 std::unique_ptr<window::Host> StartBackend(std::string& error)
