@@ -7,12 +7,11 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/window/WinUser.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <xcb/xcb.h>
 
 namespace backend {
 namespace {
@@ -118,23 +117,29 @@ bool AccessibilityBusOnDisplay()
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name)
         return false;
-    Display* display = XOpenDisplay(name);
-    if (!display)
+    int screenNumber = 0;
+    xcb_connection_t* display = xcb_connect(name, &screenNumber);
+    if (xcb_connection_has_error(display)) {
+        xcb_disconnect(display);
         return false;
-    bool named = false;
-    const Atom property = XInternAtom(display, "AT_SPI_BUS", True);  // None: nobody ever set it
-    if (property != None) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1024, False, XA_STRING, &type,
-                               &format, &count, &remaining, &data) == Success && data) {
-            named = count > 0;
-            XFree(data);
-        }
     }
-    XCloseDisplay(display);
+    bool named = false;
+    static constexpr char kProperty[] = "AT_SPI_BUS";
+    // Only an atom that exists: none means nobody ever set the property.
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(display, xcb_intern_atom(display, 1, sizeof kProperty - 1, kProperty), nullptr);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(display));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    const xcb_screen_t* screen = screens.rem > 0 ? screens.data : nullptr;
+    if (atom && atom->atom != XCB_ATOM_NONE && screen) {
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            display, xcb_get_property(display, 0, screen->root, atom->atom, XCB_ATOM_STRING, 0, 1024), nullptr);
+        named = property && xcb_get_property_value_length(property) > 0;
+        std::free(property);
+    }
+    std::free(atom);
+    xcb_disconnect(display);
     return named;
 }
 

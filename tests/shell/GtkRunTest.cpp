@@ -138,6 +138,7 @@ TEST(GtkRun, StartsWithoutLoadingOpenGlDrivers)
 // With no session bus to be found (no address, no bus socket in the runtime folder, no helper
 // program to look for one), neither the tray nor GTK's accessibility bridge starts a process to
 // search for a bus: the program starts, shows its window and ends without creating a process.
+// (Nor does it load the crypto library, needed only for a start password.)
 // Where the helper is installed it may find the display's bus, and it is still run.
 TEST(GtkRun, StartsWithoutAProcessOfItsOwnWhenNoSessionBusCanBeFound)
 {
@@ -155,12 +156,15 @@ TEST(GtkRun, StartsWithoutAProcessOfItsOwnWhenNoSessionBusCanBeFound)
         "pid=$!\n"
         "wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvane 2.1 - ' | head -1)\n"
         "xdotool getwindowname $wid > title.txt\n"
-        "sleep 1\n" +
+        "sleep 1\n"
+        "grep -c libcrypto /proc/$(pgrep -P $pid)/maps > crypto.txt || true\n" +
         programdrive::End();
     const int rc = programdrive::Run(dir, script, 90);
     EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
     EXPECT_EQ(ReadAll(dir / "title.txt"), "Quorvane 2.1 - 让思想自由奔跑.\n");
     EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    // No start password is set: the crypto library its hash needs is not loaded.
+    EXPECT_EQ(ReadAll(dir / "crypto.txt"), "0\n");
     // Threads are made with CLONE_THREAD; anything else is a new process.
     const std::string trace = ReadAll(dir / "trace.txt");
     ASSERT_NE(trace.find("CLONE_THREAD"), std::string::npos) << "no trace of the program's threads:\n" << trace;
