@@ -41,14 +41,16 @@ SessionBus SessionBus::Find()
     const char* path = std::getenv("PATH");
     std::string searchPath = path ? path : "";
     searchPath += std::string(searchPath.empty() ? "" : ":") + kHelperFolder;
-    return From(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"), searchPath);
+    return From(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"), std::getenv("DISPLAY"),
+                searchPath);
 }
 
-SessionBus SessionBus::From(const char* address, const char* runtimeFolder, const std::string& searchPath)
+SessionBus SessionBus::From(const char* address, const char* runtimeFolder, const char* display,
+                            const std::string& searchPath)
 {
     SessionBus bus;
     bus.m_known = (address && *address) || (runtimeFolder && *runtimeFolder && IsSocket(std::string(runtimeFolder) + "/bus"));
-    bus.m_helper = !bus.m_known && HelperIn(searchPath);
+    bus.m_helper = !bus.m_known && display && *display && HelperIn(searchPath);
     return bus;
 }
 

@@ -63,13 +63,10 @@ std::string ApplicationId()
     return program_invocation_short_name;
 }
 
-// The session bus's address; empty when there is none to be found. Without an address set or a
-// bus socket in the runtime folder, finding one runs a helper program (the process forks), which
-// is skipped when that helper is not installed.
+// The session bus's address; empty when there is none. Without an address set or a bus socket
+// in the runtime folder, finding one runs a helper program (the process forks).
 std::string SessionBusAddress()
 {
-    if (!SessionBus::Find().Reachable())
-        return {};
     GError* error = nullptr;
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     g_clear_error(&error);
@@ -327,9 +324,14 @@ void OnNotified(GObject* source, GAsyncResult* result, gpointer data)
 } // namespace
 
 // Finding and connecting to the session bus may start a helper program (when no address is
-// set and the helper is installed), so it runs beside the program's start-up; the first use of
-// the bus waits for it.
-StatusNotifierTray::StatusNotifierTray() : m_connecting(std::async(std::launch::async, &ConnectToSessionBus)) {}
+// set), so it runs beside the program's start-up; the first use of the bus waits for it. When
+// no bus can be found (no address, no runtime socket, no helper) nothing is started to look.
+StatusNotifierTray::StatusNotifierTray()
+{
+    // With no bus to be found there is nothing to wait for: no thread either.
+    if (SessionBus::Find().Reachable())
+        m_connecting = std::async(std::launch::async, &ConnectToSessionBus);
+}
 
 GDBusConnection* StatusNotifierTray::Bus()
 {
