@@ -5,6 +5,8 @@
 #include <openssl/rand.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <string>
 #include <vector>
 
@@ -45,18 +47,60 @@ bool Unhex(const std::string& text, std::vector<unsigned char>& out)
     return true;
 }
 
+// The crypto library, opened the first time a password is hashed: most starts have no start
+// password, and the library is the largest the program would otherwise load (and relocate)
+// before its first window. Null members when it cannot be opened.
+struct CryptoLibrary {
+    decltype(&PKCS5_PBKDF2_HMAC) pbkdf2 = nullptr;
+    decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&RAND_bytes) randomBytes = nullptr;
+
+    bool Usable() const { return pbkdf2 && sha256 && randomBytes; }
+};
+
+template <typename Function> void Bind(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+}
+
+const CryptoLibrary& Crypto()
+{
+    static const CryptoLibrary crypto = [] {
+        CryptoLibrary out;
+        // Kept open for the life of the process.
+        void* library = dlopen(BRELLIX_CRYPTO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return out;
+        Bind(library, "PKCS5_PBKDF2_HMAC", out.pbkdf2);
+        Bind(library, "EVP_sha256", out.sha256);
+        Bind(library, "RAND_bytes", out.randomBytes);
+        return out;
+    }();
+    return crypto;
+}
+
 bool Derive(const CString& password, const std::vector<unsigned char>& salt, int rounds, std::vector<unsigned char>& out)
 {
     out.assign(kHashBytes, 0);
-    return PKCS5_PBKDF2_HMAC(password.GetString(), password.GetLength(), salt.data(), static_cast<int>(salt.size()),
-                             rounds, EVP_sha256(), kHashBytes, out.data()) == 1;
+    const CryptoLibrary& crypto = Crypto();
+    if (!crypto.Usable())
+        return false;
+    return crypto.pbkdf2(password.GetString(), password.GetLength(), salt.data(), static_cast<int>(salt.size()),
+                         rounds, crypto.sha256(), kHashBytes, out.data()) == 1;
 }
 
+// Every byte is looked at whatever the earlier ones were, so the time taken tells nothing of
+// where two texts of one length differ.
 bool ConstantTimeEqual(const void* a, size_t aLength, const void* b, size_t bLength)
 {
     if (aLength != bLength)
         return false;
-    return aLength == 0 || CRYPTO_memcmp(a, b, aLength) == 0;
+    const auto* x = static_cast<const volatile unsigned char*>(a);
+    const auto* y = static_cast<const volatile unsigned char*>(b);
+    unsigned char difference = 0;
+    for (size_t i = 0; i < aLength; ++i)
+        difference = static_cast<unsigned char>(difference | (x[i] ^ y[i]));
+    return difference == 0;
 }
 
 } // namespace
@@ -64,7 +108,8 @@ bool ConstantTimeEqual(const void* a, size_t aLength, const void* b, size_t bLen
 CString HashStartPassword(const CString& password)
 {
     std::vector<unsigned char> salt(kSaltBytes);
-    if (RAND_bytes(salt.data(), kSaltBytes) != 1)
+    const CryptoLibrary& crypto = Crypto();
+    if (!crypto.Usable() || crypto.randomBytes(salt.data(), kSaltBytes) != 1)
         return CString();
     std::vector<unsigned char> hash;
     if (!Derive(password, salt, kRounds, hash))
@@ -101,7 +146,7 @@ void WipeText(CString& text)
     if (text.IsEmpty())
         return;
     char* bytes = text.GetBuffer();
-    OPENSSL_cleanse(bytes, static_cast<size_t>(text.GetLength()));
+    explicit_bzero(bytes, static_cast<size_t>(text.GetLength()));  // not optimised away
     text.ReleaseBuffer(0);
 }
 

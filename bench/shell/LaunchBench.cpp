@@ -5,7 +5,8 @@
 // the same run. Runs alternate between them, median of each. The program tells GTK not to load
 // the OpenGL drivers (it draws every window itself), so a bare window told the same is shown
 // beside it as a second reference. Needs a display (scripts/bench runs it under xvfb-run); the
-// program's and the bare window's paths come from the build.
+// program's and the bare window's paths come from the build. BRELLIX_LAUNCH_OLD may name another
+// build of the program (say, the one before a change), started cold and warm in the same runs.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -173,13 +174,32 @@ int main()
     // The main window's title begins with the product's name; the bare window is called "bare".
     const std::string mainTitle = "Quorvane", bareTitle = "bare";
 
-    std::vector<double> cold, warm, reference, referenceNoGl;
-    std::vector<double> coldCpu, warmCpu, referenceCpu, referenceNoGlCpu;
+    const char* oldSetting = std::getenv("BRELLIX_LAUNCH_OLD");
+    const std::string old = oldSetting ? oldSetting : "";
+
+    std::vector<double> cold, warm, reference, referenceNoGl, oldCold, oldWarm;
+    std::vector<double> coldCpu, warmCpu, referenceCpu, referenceNoGlCpu, oldColdCpu, oldWarmCpu;
     Mapped window;
     for (int run = 0; run < kRuns; ++run) {
         const fs::path home = scratch / std::to_string(run);
         fs::create_directories(home / "work");
         const std::vector<std::string> env = EnvironmentFor(home.string());
+        if (!old.empty()) {
+            // The other build in a fresh folder of its own, so that it too starts without a store.
+            const fs::path oldHome = scratch / ("old" + std::to_string(run));
+            fs::create_directories(oldHome / "work");
+            const std::vector<std::string> oldEnv = EnvironmentFor(oldHome.string());
+            const Mapped oldFirst = LaunchOnce(display, {old}, (oldHome / "work").string(), oldEnv, mainTitle);
+            const Mapped oldAgain = LaunchOnce(display, {old}, (oldHome / "work").string(), oldEnv, mainTitle);
+            if (oldFirst.ms < 0 || oldAgain.ms < 0) {
+                std::fprintf(stderr, "launch_bench: the program of BRELLIX_LAUNCH_OLD did not start\n");
+                return 1;
+            }
+            oldCold.push_back(oldFirst.ms);
+            oldWarm.push_back(oldAgain.ms);
+            oldColdCpu.push_back(oldFirst.cpuMs);
+            oldWarmCpu.push_back(oldAgain.cpuMs);
+        }
         const Mapped first = LaunchOnce(display, {program}, (home / "work").string(), env, mainTitle);
         const Mapped again = LaunchOnce(display, {program}, (home / "work").string(), env, mainTitle);
         if (first.ms < 0 || again.ms < 0) {
@@ -225,5 +245,9 @@ int main()
     // on what else the machine runs than the time on the clock does.
     std::printf("  CPU time, median: cold %.1f ms, warm %.1f ms, bare window %.1f ms, without OpenGL %.1f ms\n",
                 Median(coldCpu), Median(warmCpu), Median(referenceCpu), Median(referenceNoGlCpu));
+    if (!old.empty())
+        std::printf("  %s, same run: cold %.1f ms (%.2fx), warm %.1f ms (%.2fx); CPU cold %.1f ms, warm %.1f ms\n",
+                    old.c_str(), Median(oldCold), Median(oldCold) / ref, Median(oldWarm), Median(oldWarm) / ref,
+                    Median(oldColdCpu), Median(oldWarmCpu));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/backend/GtkBackend.h"
 #include "platform/backend/HeadlessBackend.h"
+#include "platform/backend/SessionBus.h"
 #include "platform/base/OwnEnvironment.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/WinUser.h"
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <xcb/xcb.h>
 
 namespace backend {
 namespace {
@@ -108,12 +110,62 @@ bool WantsHeadless()
     return choice && std::strcmp(choice, "headless") == 0;
 }
 
+// The accessibility bus named on the display itself (the root window's AT_SPI_BUS), which
+// assistive technology finds without the session bus.
+bool AccessibilityBusOnDisplay()
+{
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return false;
+    int screenNumber = 0;
+    xcb_connection_t* display = xcb_connect(name, &screenNumber);
+    if (xcb_connection_has_error(display)) {
+        xcb_disconnect(display);
+        return false;
+    }
+    bool named = false;
+    static constexpr char kProperty[] = "AT_SPI_BUS";
+    // Only an atom that exists: none means nobody ever set the property.
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(display, xcb_intern_atom(display, 1, sizeof kProperty - 1, kProperty), nullptr);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(display));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    const xcb_screen_t* screen = screens.rem > 0 ? screens.data : nullptr;
+    if (atom && atom->atom != XCB_ATOM_NONE && screen) {
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            display, xcb_get_property(display, 0, screen->root, atom->atom, XCB_ATOM_STRING, 0, 1024), nullptr);
+        named = property && xcb_get_property_value_length(property) > 0;
+        std::free(property);
+    }
+    std::free(atom);
+    xcb_disconnect(display);
+    return named;
+}
+
+// GTK's accessibility bridge asks the session bus for the accessibility bus. When no session
+// bus can be found (no address, no bus socket, no helper to look for one) and the accessibility
+// bus is named nowhere else, that question can only fail, after forking the whole process to run
+// the missing helper: the bridge is left off then.
+bool AccessibilityBusUnreachable()
+{
+    if (gtkbackend::SessionBus::Find().Reachable())
+        return false;
+    const char* address = std::getenv("AT_SPI_BUS_ADDRESS");
+    if (address && *address)
+        return false;
+    return !AccessibilityBusOnDisplay();
+}
+
 } // namespace
 
 void PrepareProcess()
 {
-    if (!WantsHeadless())
-        ownenv::SetUnlessSet("GDK_GL", "disable");
+    if (WantsHeadless())
+        return;
+    ownenv::SetUnlessSet("GDK_GL", "disable");
+    if (AccessibilityBusUnreachable())
+        ownenv::SetUnlessSet("NO_AT_BRIDGE", "1");
 }
 
 std::unique_ptr<window::Host> StartBackend(std::string& error)

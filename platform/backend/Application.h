@@ -11,7 +11,9 @@ namespace backend {
 // Settings the display libraries read once while they start, made first thing in main(), before
 // any other thread runs. The program draws every window itself, so GTK is told not to load the
 // OpenGL drivers it would otherwise probe while opening the display (the largest part of its
-// start); programs started from here do not inherit that.
+// start). When no session bus can be found, GTK's accessibility bridge, which could only fail
+// to reach the accessibility bus (and fork the process on the way), is left off, unless that bus
+// is named in the environment or on the display. Programs started from here inherit neither.
 void PrepareProcess();
 
 // The back end the environment asks for: the headless one when BRELLIX_BACKEND=headless,

@@ -1,5 +1,6 @@
 #include "platform/backend/StatusNotifierTray.h"
 
+#include "platform/backend/SessionBus.h"
 #include "platform/base/CodePage.h"
 #include "platform/controls/Icons.h"
 #include "platform/window/WinUser.h"
@@ -62,26 +63,42 @@ std::string ApplicationId()
     return program_invocation_short_name;
 }
 
-// A private connection to the session bus: closing it takes its names off the bus, and the
-// bus going away does not end the program (as it would with the shared connection).
-GDBusConnection* ConnectToSessionBus()
+// The session bus's address; empty when there is none. Without an address set or a bus socket
+// in the runtime folder, finding one runs a helper program (the process forks).
+std::string SessionBusAddress()
 {
     GError* error = nullptr;
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!address) {
-        g_clear_error(&error);
+    g_clear_error(&error);
+    std::string out = address ? address : "";
+    g_free(address);
+    return out;
+}
+
+// A private connection to the session bus at `address`: closing it takes its names off the bus,
+// and the bus going away does not end the program (as it would with the shared connection).
+GDBusConnection* ConnectTo(const std::string& address)
+{
+    if (address.empty())
         return nullptr;
-    }
+    GError* error = nullptr;
     GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-        address,
+        address.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error);
-    g_free(address);
     g_clear_error(&error);
     if (connection)
         g_dbus_connection_set_exit_on_close(connection, FALSE);
     return connection;
+}
+
+StatusNotifierTray::Connection ConnectToSessionBus()
+{
+    StatusNotifierTray::Connection out;
+    out.address = SessionBusAddress();
+    out.bus = ConnectTo(out.address);
+    return out;
 }
 
 // Asks the bus itself, which answers at once: nothing here waits for the program's own main loop.
@@ -307,14 +324,22 @@ void OnNotified(GObject* source, GAsyncResult* result, gpointer data)
 } // namespace
 
 // Finding and connecting to the session bus may start a helper program (when no address is
-// set), so it runs beside the program's start-up; the first use of the bus waits for it.
-StatusNotifierTray::StatusNotifierTray() : m_connecting(std::async(std::launch::async, &ConnectToSessionBus)) {}
+// set), so it runs beside the program's start-up; the first use of the bus waits for it. When
+// no bus can be found (no address, no runtime socket, no helper) nothing is started to look.
+StatusNotifierTray::StatusNotifierTray()
+{
+    // With no bus to be found there is nothing to wait for: no thread either.
+    if (SessionBus::Find().Reachable())
+        m_connecting = std::async(std::launch::async, &ConnectToSessionBus);
+}
 
 GDBusConnection* StatusNotifierTray::Bus()
 {
     if (!m_connecting.valid())
         return m_bus;
-    m_bus = m_connecting.get();
+    Connection connection = m_connecting.get();
+    m_bus = connection.bus;
+    m_address = std::move(connection.address);
     if (m_bus)
         m_watch = g_bus_watch_name_on_connection(m_bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                  &OnWatcherAppeared, &OnWatcherVanished, this, nullptr);
@@ -326,7 +351,7 @@ StatusNotifierTray::~StatusNotifierTray()
     if (m_installed)
         shell::SetTrayHost(nullptr);
     if (m_connecting.valid()) {  // never used: nothing was shown through it
-        m_bus = m_connecting.get();
+        m_bus = m_connecting.get().bus;
     } else if (m_watch) {
         g_bus_unwatch_name(m_watch);
     }
@@ -410,7 +435,7 @@ void StatusNotifierTray::Add(const shell::TrayEvent& event)
     auto item = std::make_shared<Item>();
     item->Take(event.icon);
     item->busName = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(m_nextItem++);
-    item->connection = ConnectToSessionBus();
+    item->connection = ConnectTo(m_address);  // the bus already found: no second search
     if (!item->connection)
         return;
     GError* error = nullptr;

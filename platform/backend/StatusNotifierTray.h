@@ -23,7 +23,7 @@ class StatusNotifierTray : public shell::TrayHost {
 public:
     // Connects to the session bus (on a thread of its own, waited for when the bus is first
     // needed) and follows the watcher's presence. Without a session bus the tray is never
-    // available.
+    // available; when none can be found nothing is started to look for one.
     StatusNotifierTray();
     ~StatusNotifierTray() override;
     StatusNotifierTray(const StatusNotifierTray&) = delete;
@@ -43,6 +43,11 @@ public:
     unsigned BalloonOf(HWND hwnd, UINT id) const;
 
     struct Item;
+    // The session bus as found beside the start-up.
+    struct Connection {
+        std::string address;  // empty: no session bus
+        GDBusConnection* bus = nullptr;
+    };
 
 private:
     // The session bus, once the connection has been waited for (null: none).
@@ -56,8 +61,9 @@ private:
     static void OnWatcherAppeared(GDBusConnection* bus, const char* name, const char* owner, void* self);
     static void OnWatcherVanished(GDBusConnection* bus, const char* name, void* self);
 
-    std::future<GDBusConnection*> m_connecting;  // valid until the connection is taken
+    std::future<Connection> m_connecting;  // valid until the connection is taken
     GDBusConnection* m_bus = nullptr;
+    std::string m_address;  // the bus's address, for the indicators' connections
     unsigned m_watch = 0;
     bool m_missed = false;       // no tray was there when asked for, or it went away
     bool m_watcherSeen = false;  // the bus last reported a watcher

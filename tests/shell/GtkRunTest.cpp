@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 
 using programdrive::ReadAll;
@@ -132,4 +133,51 @@ TEST(GtkRun, StartsWithoutLoadingOpenGlDrivers)
     EXPECT_EQ(ReadAll(dir / "gl.txt"), "0\n");
     EXPECT_NE(ReadAll(dir / "gtk.txt"), "0\n");  // the map was read: GTK is there
     EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+}
+
+// With no session bus to be found (no address, no bus socket in the runtime folder, no helper
+// program to look for one), neither the tray nor GTK's accessibility bridge starts a process to
+// search for a bus: the program starts, shows its window and ends without creating a process.
+// (Nor does it load the crypto library, needed only for a start password.)
+// Where the helper is installed it may find the display's bus, and it is still run.
+TEST(GtkRun, StartsWithoutAProcessOfItsOwnWhenNoSessionBusCanBeFound)
+{
+    const std::filesystem::path dir = programdrive::FreshFolder("gtk-no-bus");
+    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
+    std::filesystem::create_directories(dir / "bin");  // the search path: no helper in it
+    const std::string script =
+        "set -e\n"
+        "cd '" + dir.string() + "'\n"
+        "export XDG_DATA_HOME='" + (dir / "data").string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
+        "' XDG_RUNTIME_DIR='" + (dir / "runtime").string() + "'\n"
+        "unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS NO_AT_BRIDGE\n"
+        "ASAN_OPTIONS=detect_leaks=0 PATH='" + (dir / "bin").string() + "' $(command -v strace) -f -qq -o trace.txt "
+        "-e trace=clone,clone3,fork,vfork '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
+        "pid=$!\n"
+        "wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvane 2.1 - ' | head -1)\n"
+        "xdotool getwindowname $wid > title.txt\n"
+        "sleep 1\n"
+        "grep -c libcrypto /proc/$(pgrep -P $pid)/maps > crypto.txt || true\n" +
+        programdrive::End();
+    const int rc = programdrive::Run(dir, script, 90);
+    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
+    EXPECT_EQ(ReadAll(dir / "title.txt"), "Quorvane 2.1 - 让思想自由奔跑.\n");
+    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    // No start password is set: the crypto library its hash needs is not loaded.
+    EXPECT_EQ(ReadAll(dir / "crypto.txt"), "0\n");
+    // Threads are made with CLONE_THREAD; anything else is a new process.
+    const std::string trace = ReadAll(dir / "trace.txt");
+    ASSERT_NE(trace.find("CLONE_THREAD"), std::string::npos) << "no trace of the program's threads:\n" << trace;
+    int processes = 0;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const bool creates = line.find("clone(") != std::string::npos || line.find("clone3(") != std::string::npos ||
+                             line.find("fork(") != std::string::npos;
+        if (creates && line.find("CLONE_THREAD") == std::string::npos)
+            ++processes;
+    }
+    if (std::filesystem::exists("/usr/bin/dbus-launch"))
+        EXPECT_GT(processes, 0) << "the installed helper is run to look for the display's bus";
+    else
+        EXPECT_EQ(processes, 0) << trace;
 }
