@@ -16,6 +16,7 @@
 #include <agg_rounded_rect.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -173,6 +174,119 @@ private:
     bool m_open = false;
 };
 
+// The shapes of a batch on their way from the thread that builds their outlines into cells to
+// the thread that blends them into the pixels, in the order drawn. Building (stroking, cutting an
+// outline into cells and sorting them) and blending take about as long as each other, and
+// neither needs the other's work for the next shape, so two threads share a batch without either
+// doing any part twice; the pixels are those of painting the shapes one by one.
+//
+// A ring of rasterisers holds the shapes between the two. When the ring is full and nobody is
+// blending (the blending thread has not started yet on a busy machine), the builder blends the
+// oldest shapes itself, so a batch never waits for a thread to wake.
+class ShapeQueue {
+public:
+    explicit ShapeQueue(PixelFormat& pixels) : m_pixels(pixels) {}
+
+    // Empties the ring for a new batch, for a bitmap of `width` x `height`.
+    void Start(int width, int height)
+    {
+        std::lock_guard lock(m_mutex);
+        m_built = m_blended = 0;
+        m_finished = false;
+        for (Slot& slot : m_slots)
+            slot.rasterizer.ClipBox(0, 0, width, height);
+    }
+
+    // Builder: the rasteriser the next shape's outline goes into, once its slot is free.
+    Rasterizer& Next()
+    {
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                if (m_built - m_blended < kSlots)
+                    return m_slots[m_built % kSlots].rasterizer;
+            }
+            std::unique_lock blending(m_blending, std::try_to_lock);
+            if (blending.owns_lock()) {
+                BlendLocked(false);
+                continue;
+            }
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_built - m_blended < kSlots; });
+        }
+    }
+
+    // Builder: the shape in the slot Next gave is complete, to be blended in `colour`.
+    void Hand(const agg::rgba8& colour)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            Slot& slot = m_slots[m_built % kSlots];
+            slot.rasterizer.Prepare();
+            slot.colour = colour;
+            ++m_built;
+        }
+        m_changed.notify_all();
+    }
+
+    // Builder: no more shapes come.
+    void Finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_changed.notify_all();
+    }
+
+    // Blender: blends the shapes as they come until the builder has finished and all are blended.
+    void BlendAll()
+    {
+        std::lock_guard blending(m_blending);
+        BlendLocked(true);
+    }
+
+private:
+    static constexpr size_t kSlots = 16;
+
+    struct Slot {
+        Rasterizer rasterizer;
+        agg::rgba8 colour;
+    };
+
+    // Blends the shapes built so far (and, when `untilFinished`, those still to come), holding
+    // the blending lock.
+    void BlendLocked(bool untilFinished)
+    {
+        for (;;) {
+            Slot* slot = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                if (untilFinished)
+                    m_changed.wait(lock, [&] { return m_blended < m_built || m_finished; });
+                if (m_blended >= m_built)
+                    return;
+                slot = &m_slots[m_blended % kSlots];
+            }
+            slot->rasterizer.Render(m_pixels, slot->colour);
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_blended;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    PixelFormat& m_pixels;
+    std::array<Slot, kSlots> m_slots;
+    std::mutex m_mutex;
+    std::mutex m_blending;
+    std::condition_variable m_changed;
+    size_t m_built = 0;
+    size_t m_blended = 0;
+    bool m_finished = false;
+};
+
 } // namespace
 
 // A shape of a batch, painted when the batch ends: its kind and what its drawing call was given.
@@ -220,6 +334,9 @@ struct CAggWrapper::Impl {
     agg::rendering_buffer buffer;
     PixelFormat pixels{buffer};
     Rasterizer rasterizer;
+    // Where outlines are added: the wrapper's own rasteriser, or a slot of `handTo`.
+    Rasterizer* target = &rasterizer;
+    ShapeQueue* handTo = nullptr;
     // The kept pipelines of StrokeCurve and StrokeLine, over one path.
     agg::path_storage keptPath;
     agg::conv_curve<agg::path_storage> keptCurve{keptPath};
@@ -241,15 +358,18 @@ struct CAggWrapper::Impl {
     std::vector<KeptShape> kept;
     long long keptRows = 0;
     std::vector<std::unique_ptr<CAggWrapper>> bandPainters;
+    std::unique_ptr<ShapeQueue> queue;
 
     // Only the rows of the band are blended (all of them outside band painting).
-    void Render(const agg::rgba8& colour) { rasterizer.Render(pixels, colour, bandTop, bandBottom); }
+    // Handed to `handTo` instead, in its order, while a batch is shared between a builder and a
+    // blender.
+    void Render(const agg::rgba8& colour);
 
     template <class Source> void Fill(Source& source, const agg::rgba8& colour)
     {
         if (!attached)
             return;
-        rasterizer.Reset();
+        target->Reset();
         AddPath(source);
         Render(colour);
     }
@@ -263,10 +383,10 @@ struct CAggWrapper::Impl {
         source.rewind(0);
         if (bandTop <= 0 && bandBottom >= height) {
             for (unsigned command = source.vertex(&x, &y); !agg::is_stop(command); command = source.vertex(&x, &y))
-                rasterizer.AddVertex(x, y, command);
+                target->AddVertex(x, y, command);
             return;
         }
-        BandOutline band(rasterizer, bandTop, bandBottom);
+        BandOutline band(*target, bandTop, bandBottom);
         for (unsigned command = source.vertex(&x, &y); !agg::is_stop(command); command = source.vertex(&x, &y))
             band.Add(x, y, command);
         band.Finish();
@@ -298,7 +418,7 @@ struct CAggWrapper::Impl {
     {
         if (!attached)
             return;
-        rasterizer.Reset();
+        target->Reset();
         if (dashed) {
             agg::conv_dash<Source> dash(source);
             dash.add_dash(6, 3);
@@ -338,7 +458,7 @@ struct CAggWrapper::Impl {
         const double margin = width + 8;
         clip.clip_box(-margin, -margin, pixels.width() + margin, pixels.height() + margin);
         stroke.width(width);
-        rasterizer.Reset();
+        target->Reset();
         AddPath(stroke);
         Render(colour);
     }
@@ -366,6 +486,16 @@ struct CAggWrapper::Impl {
         }
     }
 };
+
+void CAggWrapper::Impl::Render(const agg::rgba8& colour)
+{
+    if (handTo) {
+        handTo->Hand(colour);
+        target = &handTo->Next();
+        return;
+    }
+    target->Render(pixels, colour, bandTop, bandBottom);
+}
 
 CAggWrapper::CAggWrapper() : m_impl(std::make_unique<Impl>()) {}
 
@@ -605,25 +735,32 @@ void CAggWrapper::PaintKept()
             if (shape.Reaches(0, m.height))
                 shape.Paint(*this);
     } else {
-        while (m.bandPainters.size() < static_cast<size_t>(threads))
+        // One thread builds the shapes' cells (through a second wrapper over the same bitmap that
+        // hands each shape on instead of blending it) while another blends them, in order.
+        if (m.bandPainters.empty())
             m.bandPainters.push_back(std::make_unique<CAggWrapper>());
-        for (int i = 0; i < threads; ++i)
-            m.bandPainters[static_cast<size_t>(i)]->Attach(m.raw, m.width, m.height, m.stride);
-        auto rowOf = [&](size_t band) {
-            return static_cast<int>(static_cast<long long>(m.height) * static_cast<long long>(band) / threads);
-        };
-        // A shape wholly above or below a band leaves its rows as they are: it is not even
-        // rasterised there.
-        SharedBandThreads().Run(static_cast<size_t>(threads), static_cast<size_t>(threads),
-                                [&](size_t first, size_t end, size_t slot) {
-                                    CAggWrapper& painter = *m.bandPainters[slot];
-                                    const int top = rowOf(first), bottom = rowOf(end);
-                                    painter.m_impl->bandTop = top;
-                                    painter.m_impl->bandBottom = bottom;
-                                    for (const KeptShape& shape : shapes)
-                                        if (shape.Reaches(top, bottom))
-                                            shape.Paint(painter);
-                                });
+        CAggWrapper& builder = *m.bandPainters.front();
+        builder.Attach(m.raw, m.width, m.height, m.stride);
+        if (!m.queue)
+            m.queue = std::make_unique<ShapeQueue>(m.pixels);
+        ShapeQueue& queue = *m.queue;
+        queue.Start(m.width, m.height);
+        // Band 0 is the building, band 1 the blending; a thread given both does them in turn.
+        SharedBandThreads().Run(2, 2, [&](size_t first, size_t end, size_t) {
+            if (first == 0) {
+                Impl& b = *builder.m_impl;
+                b.handTo = &queue;
+                b.target = &queue.Next();
+                for (const KeptShape& shape : shapes)
+                    if (shape.Reaches(0, m.height))
+                        shape.Paint(builder);
+                b.handTo = nullptr;
+                b.target = &b.rasterizer;
+                queue.Finish();
+            }
+            if (end == 2)
+                queue.BlendAll();
+        });
     }
     // The room of the list is kept for the next batch.
     shapes.clear();
