@@ -139,11 +139,12 @@ public:
     // Builder: the shape in the slot Next gave is complete, to be blended in `colour`.
     void Hand(const agg::rgba8& colour)
     {
+        // The slot is the builder's until it is counted as built.
+        Slot& slot = m_slots[m_built % kSlots];
+        slot.rasterizer.Prepare();
+        slot.colour = colour;
         {
             std::lock_guard lock(m_mutex);
-            Slot& slot = m_slots[m_built % kSlots];
-            slot.rasterizer.Prepare();
-            slot.colour = colour;
             ++m_built;
         }
         m_changed.notify_all();
