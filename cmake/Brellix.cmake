@@ -87,7 +87,8 @@ endfunction()
 # BRELLIX_TEST_UNITY_BATCH per compiler run. A test file is mostly the same test framework,
 # standard library and inline code of the classes under test, which each compiler run
 # instantiates, instruments and emits again; a batch does that once. The files of one test
-# program therefore keep their file-local names apart (a namespace of their own per file).
+# program therefore give their file-local helpers names that no other file of the program
+# uses, and qualify a name where another file's `using namespace` would make it ambiguous.
 set(BRELLIX_TEST_UNITY_BATCH 8 CACHE STRING "Test files per compiler run in unity builds")
 function(brellix_unity_test target)
   if(NOT BRELLIX_UNITY)
