@@ -1,0 +1,1 @@
+set_tests_properties([=[pages.OptionsPage.ThePasswordIsStoredAsASaltedHashOnlyWhenBothEntriesAgree]=] PROPERTIES COST 5)

@@ -1,0 +1,1 @@
+set_tests_properties([=[spreadsheet.ExcelBookFiles.MutatedFilesEndInACleanResult]=] PROPERTIES COST 5)
