@@ -128,6 +128,6 @@ TEST_F(ShellTest, AFirstStartMakesTheNewStoreBeforeTheCheckAnswers)
                 EXPECT_EQ(Count("select count(*) from ainit"), 1);
             }
         }
-        EXPECT_EQ(ReadAll(folder / "Vidadara.mapx.BAK"), backupWaiting ? "kept" : "");
+        EXPECT_EQ(ReadEarlyFile(folder / "Vidadara.mapx.BAK"), backupWaiting ? "kept" : "");
     }
 }
