@@ -16,6 +16,7 @@ function(brellix_test folder target)
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_precompile_headers(${target} REUSE_FROM brellix_test_pch)
+  brellix_unity_test(${target})
   target_compile_definitions(${target} PRIVATE
     BRELLIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BRELLIX_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
@@ -80,4 +81,20 @@ function(brellix_unity_libraries)
     # once that file is included into a batch.
     target_compile_options(${library} PRIVATE -Wno-subobject-linkage)
   endforeach()
+endfunction()
+
+# Unity builds of the test programs: a test program's files are compiled in batches of
+# BRELLIX_TEST_UNITY_BATCH per compiler run. A test file is mostly the same test framework,
+# standard library and inline code of the classes under test, which each compiler run
+# instantiates, instruments and emits again; a batch does that once. The files of one test
+# program therefore give their file-local helpers names that no other file of the program
+# uses, and qualify a name where another file's `using namespace` would make it ambiguous.
+set(BRELLIX_TEST_UNITY_BATCH 8 CACHE STRING "Test files per compiler run in unity builds")
+function(brellix_unity_test target)
+  if(NOT BRELLIX_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${BRELLIX_TEST_UNITY_BATCH})
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()

@@ -12,7 +12,7 @@ using namespace controlstest;
 
 namespace {
 
-class Host : public CWnd {
+class DropListHost : public CWnd {
 public:
     std::vector<std::pair<WPARAM, LPARAM>> picks;
     bool Make(int width = 320, int height = 260)
@@ -61,7 +61,7 @@ protected:
         if (host.GetSafeHwnd()) host.DestroyWindow();
         ControlsTest::TearDown();
     }
-    Host host;
+    DropListHost host;
     CListBoxST list;
 };
 
@@ -221,7 +221,7 @@ protected:
         return rows;
     }
     std::string S(const char* name) const { return (m_home / name).string(); }
-    Host host;
+    DropListHost host;
     CFileDropListCtrl list;
 };
 

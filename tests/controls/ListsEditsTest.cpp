@@ -23,7 +23,7 @@ struct Request {
 };
 
 // A top-level window that records the requests its children send.
-class Host : public CWnd {
+class ListHost : public CWnd {
 public:
     std::vector<Request> requests;
     UINT textMessage = 0;  // the message whose lParam is text
@@ -86,7 +86,7 @@ protected:
         return line.GetString();
     }
 
-    Host host;
+    ListHost host;
     CXListBox list;
 };
 

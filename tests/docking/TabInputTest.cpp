@@ -12,7 +12,7 @@ using namespace tabtest;
 
 namespace {
 
-constexpr DWORD kMainStyle = 0x708;
+constexpr DWORD kInputMainStyle = 0x708;
 
 class TabInput : public TabTest {
 protected:
@@ -25,7 +25,7 @@ protected:
 
 TEST_F(TabInput, ClicksTellTheParentWhatWasHit)
 {
-    MakeStrip(kMainStyle);
+    MakeStrip(kInputMainStyle);
     AddTabs({"一", "二", "三"});
     strip->SetCurSel(0);
     const CPoint nowhere(250, 10);
@@ -77,7 +77,7 @@ TEST_F(TabInput, ClicksTellTheParentWhatWasHit)
 
 TEST_F(TabInput, RecordsCarryTheTabAndThePoint)
 {
-    MakeStrip(kMainStyle);
+    MakeStrip(kInputMainStyle);
     AddTabs({"一", "二"});
     strip->SetItemData(1, 0xBEEF);
     const CPoint p = LabelCentre(1);
@@ -102,7 +102,7 @@ TEST_F(TabInput, RecordsCarryTheTabAndThePoint)
 
 TEST_F(TabInput, ButtonsGoHotPressedAndBackToNormal)
 {
-    MakeStrip(kMainStyle);
+    MakeStrip(kInputMainStyle);
     AddTabs({"一", "二"});
     const HWND hwnd = strip->GetSafeHwnd();
     struct Step {
@@ -132,7 +132,7 @@ TEST_F(TabInput, ButtonsGoHotPressedAndBackToNormal)
 
 TEST_F(TabInput, HeldScrollButtonRepeatsEveryQuarterSecond)
 {
-    MakeStrip(kMainStyle, 200);
+    MakeStrip(kInputMainStyle, 200);
     AddTabs({"第一个", "第二个", "第三个", "第四个", "第五个", "第六个", "第七个", "第八个"});
     const HWND hwnd = strip->GetSafeHwnd();
     backend.MouseDown(hwnd, ButtonCentre(TabButtonNext));
@@ -174,7 +174,7 @@ TEST_F(TabInput, HeldScrollButtonRepeatsEveryQuarterSecond)
 
 TEST_F(TabInput, DraggingATabMovesItWhenTheMoveCursorIsHeld)
 {
-    MakeStrip(kMainStyle | TabStyleDragMove);
+    MakeStrip(kInputMainStyle | TabStyleDragMove);
     AddTabs({"A", "B", "C"});
     const HWND hwnd = strip->GetSafeHwnd();
     // Without cursors no drag starts.
@@ -213,7 +213,7 @@ TEST_F(TabInput, DraggingATabMovesItWhenTheMoveCursorIsHeld)
 
 TEST_F(TabInput, CtrlDragCopiesATabAndADragWithoutItsKeyIsAbandoned)
 {
-    MakeStrip(kMainStyle | TabStyleDragMove | TabStyleDragCopy);
+    MakeStrip(kInputMainStyle | TabStyleDragMove | TabStyleDragCopy);
     AddTabs({"A", "B", "C"});
     strip->SetDragCursors(LoadCursor(nullptr, IDC_SIZEALL), LoadCursor(nullptr, IDC_CROSS));
     const HWND hwnd = strip->GetSafeHwnd();
@@ -238,7 +238,7 @@ TEST_F(TabInput, CtrlDragCopiesATabAndADragWithoutItsKeyIsAbandoned)
     EXPECT_EQ(Notes().back().item, 1);
 
     // A move drag of a strip that only copies is dropped once the drag timer sees Ctrl is up.
-    MakeStrip(kMainStyle | TabStyleDragCopy);
+    MakeStrip(kInputMainStyle | TabStyleDragCopy);
     AddTabs({"A", "B"});
     strip->SetDragCursors(LoadCursor(nullptr, IDC_SIZEALL), LoadCursor(nullptr, IDC_CROSS));
     backend.AdvanceClock(1000);
@@ -257,7 +257,7 @@ TEST_F(TabInput, CtrlDragCopiesATabAndADragWithoutItsKeyIsAbandoned)
 
 TEST_F(TabInput, ANewFontRemeasuresTheTabs)
 {
-    MakeStrip(kMainStyle, 600);
+    MakeStrip(kInputMainStyle, 600);
     AddTabs({"一二三", "四五六"});
     const int before = strip->GetItem(0)->m_rectTab.Width();
     LOGFONT lf;
@@ -274,7 +274,7 @@ TEST_F(TabInput, TooltipsFollowTheirTabsAcrossInserts)
 {
     CWinApp app;  // its message loop relays the strip's mouse messages to the tooltip
     SetActiveWindow(parent);  // tips show over the active window
-    MakeStrip(kMainStyle);
+    MakeStrip(kInputMainStyle);
     AddTabs({"一", "二", "三"});
     EXPECT_EQ(strip->SetItemTooltipText(TabHitPrev, G("向前").c_str()), 0);
     EXPECT_EQ(strip->SetItemTooltipText(TabHitNext, G("向后").c_str()), 0);
@@ -307,7 +307,7 @@ protected:
     void SetUp() override
     {
         TabInput::SetUp();
-        MakeStrip(kMainStyle | TabStyleEditLabels);
+        MakeStrip(kInputMainStyle | TabStyleEditLabels);
         AddTabs({"一", "二", "三"});
         strip->SetCurSel(1);
         Notes().clear();

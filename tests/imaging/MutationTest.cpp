@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Sample {
+struct SeedSample {
     std::string name;
     DWORD type;
     std::vector<BYTE> bytes;
@@ -24,9 +24,9 @@ std::vector<BYTE> Encoded(CxImage image, DWORD type, DWORD option = 0)
     return codectest::Encode(image, type);
 }
 
-std::vector<Sample> Corpus()
+std::vector<SeedSample> Corpus()
 {
-    std::vector<Sample> corpus;
+    std::vector<SeedSample> corpus;
     CxImage ramp = imagingtest::MakeRamp(23, 17);
     CxImage indexed(ramp), four(ramp), mono(ramp);
     indexed.DecreaseBpp(8);
@@ -151,10 +151,10 @@ std::vector<BYTE> Mutate(const std::vector<BYTE>& bytes, std::mt19937& rng, int 
 
 TEST(Mutation, EveryMutatedFileDecodesOrFailsWithAReason)
 {
-    std::vector<Sample> corpus = Corpus();
+    std::vector<SeedSample> corpus = Corpus();
     std::mt19937 rng(20261212);
     size_t cases = 0, decoded = 0;
-    for (const Sample& sample : corpus) {
+    for (const SeedSample& sample : corpus) {
         ASSERT_FALSE(sample.bytes.empty()) << sample.name;
         CxImage original;
         ASSERT_TRUE(codectest::Decode(original, sample.bytes, sample.type)) << sample.name;

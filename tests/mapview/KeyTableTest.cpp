@@ -12,7 +12,7 @@ namespace {
 using headless::kControl;
 using headless::kShift;
 
-constexpr const char* kStart = "R:C[a[a1,a2],b] L:C[c[c1],d]";
+constexpr const char* kStartTree = "R:C[a[a1,a2],b] L:C[c[c1],d]";
 
 struct Row {
     const char* name;
@@ -107,7 +107,7 @@ TEST(KeyTable, EveryKey)
         if (row.before)
             row.before(f);
         f.Key(row.key, row.mods);
-        EXPECT_EQ(Shape(f.Doc()), row.tree ? row.tree : kStart);
+        EXPECT_EQ(Shape(f.Doc()), row.tree ? row.tree : kStartTree);
         EXPECT_EQ(SelectedName(f.Doc()), row.selected);
         EXPECT_EQ(f.canvas->CurrentSide, row.side);
         EXPECT_EQ(f.Depth(), row.depth);

@@ -40,13 +40,13 @@ void Fill(CMapDocument& doc)
     }
 }
 
-struct Fixture {
+struct CanvasFixture {
     headless::HeadlessBackend backend;
     RecordingShell shell;
     std::unique_ptr<MapCanvas> canvas = std::make_unique<MapCanvas>(shell);
     HWND hwnd = nullptr;
 
-    explicit Fixture(bool blinking = false)
+    explicit CanvasFixture(bool blinking = false)
     {
         Fill(canvas->Document());
         canvas->Painter().BlinkingOn = blinking;
@@ -67,7 +67,7 @@ struct Fixture {
 
 TEST(MapCanvas, CreatePaintAndDestroy)
 {
-    Fixture f;
+    CanvasFixture f;
     ASSERT_NE(f.hwnd, nullptr);
     EXPECT_EQ(f.shell.current, f.canvas.get());
     EXPECT_TRUE(f.canvas->BlinkThreadRunning());
@@ -93,7 +93,7 @@ TEST(MapCanvas, CreatePaintAndDestroy)
 
 TEST(MapCanvas, WheelZoomAndEnsureVisible)
 {
-    Fixture f;
+    CanvasFixture f;
     const int start = f.VerticalPos();
     f.backend.Wheel(f.hwnd, POINT{400, 300}, -120);
     f.backend.RunUntilIdle();
@@ -121,7 +121,7 @@ TEST(MapCanvas, WheelZoomAndEnsureVisible)
 
 TEST(MapCanvas, BlinkTicksToggleTitlesOnTheVirtualClock)
 {
-    Fixture f(true);
+    CanvasFixture f(true);
     CTreeNode* blinker = f.canvas->Document().RightRoot->FirstChild;
     MapPainter& painter = f.canvas->Painter();
     // Waits for the tick that leaves the phase at `phase`.
@@ -146,7 +146,7 @@ TEST(MapCanvas, BlinkTicksToggleTitlesOnTheVirtualClock)
 
 TEST(MapCanvas, DeletedNodesLeaveNoPointers)
 {
-    Fixture f;
+    CanvasFixture f;
     CMapDocument& doc = f.canvas->Document();
     // A branch head that the first paint drew.
     CTreeNode* victim = nullptr;
@@ -168,7 +168,7 @@ TEST(MapCanvas, DeletedNodesLeaveNoPointers)
 
 TEST(MapCanvas, ClearingTheMapResetsZoomWithItsSpacing)
 {
-    Fixture f;
+    CanvasFixture f;
     f.canvas->Zoom(1);
     f.canvas->Zoom(1);
     f.canvas->Document().NewMap();
@@ -221,7 +221,7 @@ namespace {
 // the scroll bar's 32-bit track position rather than the message's 16-bit field.
 TEST(MapCanvas, ThumbDragOnATallMapUsesTheWholePosition)
 {
-    Fixture f;
+    CanvasFixture f;
     CTreeNode* tall = f.canvas->Document().RightRoot->FirstChild;
     for (int i = 0; i < 4000; ++i)
         f.canvas->Document().AppendChild(tall, "leaf", 0x800080, true, false);

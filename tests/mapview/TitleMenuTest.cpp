@@ -12,7 +12,7 @@
 
 namespace {
 
-uint32_t Px(COLORREF c)
+uint32_t TitlePx(COLORREF c)
 {
     return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
 }
@@ -71,8 +71,8 @@ TEST(TitleMenu, BandWithAndWithoutGradient)
         Band b;
         CTitleMenu menu;
         menu.DrawItem(&b.draw);
-        EXPECT_EQ(b.buffer.Pixel(0, 2), Px(0xC0FFFF));
-        EXPECT_EQ(b.buffer.Pixel(198, 2) & 0xFFFFF0u, Px(0xDCFFFF) & 0xFFFFF0u);
+        EXPECT_EQ(b.buffer.Pixel(0, 2), TitlePx(0xC0FFFF));
+        EXPECT_EQ(b.buffer.Pixel(198, 2) & 0xFFFFF0u, TitlePx(0xDCFFFF) & 0xFFFFF0u);
         // The gradient leaves the last row and column out.
         EXPECT_EQ(b.buffer.Pixel(100, 19), 0u);
         EXPECT_TRUE(b.buffer.SavePng(std::string(getenv("BRELLIX_TEST_OUT") ? getenv("BRELLIX_TEST_OUT") : ".") +
@@ -87,8 +87,8 @@ TEST(TitleMenu, BandWithAndWithoutGradient)
             menu.SetGradientAvailable(false);
         menu.DrawItem(&b.draw);
         // A flat band over the whole rectangle.
-        EXPECT_EQ(b.buffer.Pixel(198, 2), Px(0xC0FFFF)) << equalColours;
-        EXPECT_EQ(b.buffer.Pixel(100, 19), Px(0xC0FFFF)) << equalColours;
+        EXPECT_EQ(b.buffer.Pixel(198, 2), TitlePx(0xC0FFFF)) << equalColours;
+        EXPECT_EQ(b.buffer.Pixel(100, 19), TitlePx(0xC0FFFF)) << equalColours;
     }
 }
 

@@ -20,7 +20,7 @@ constexpr std::int64_t kDay = 86400;
 // Midnight of a day of March 2026 (UTC).
 constexpr std::int64_t March(int day) { return kNow - 12 * 3600 + (day - 18) * kDay; }
 
-class StoreMaker : public CTextDataBaseCore {
+class ToolStoreMaker : public CTextDataBaseCore {
 public:
     void InsertTreeItem(int, int, const CString&, int, int) override {}
 };
@@ -57,7 +57,7 @@ protected:
         tzset();
         store::ReloadStorePassword();
         backend.SetWallClock(kNow * 1000);
-        StoreMaker maker;
+        ToolStoreMaker maker;
         maker.OpenDatabase();
         ASSERT_EQ(maker.OpenProblem(), store::StoreProblem::None);
         PagesTest::SetUp();

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int kWidth = 1100;  // wide enough for segments past the interpolators' 1,024-pixel range
-constexpr int kHeight = 160;
+constexpr int kBandWidth = 1100;  // wide enough for segments past the interpolators' 1,024-pixel range
+constexpr int kBandHeight = 160;
 
 using Base = agg::renderer_base<gdi::PixelBlender>;
 
@@ -77,7 +77,7 @@ struct Case {
     bool clip = false;  // cut segments at a box a little inside the surface
     bool closed = false;
     bool bottomUp = false;  // rows stored last first, as in a bottom-up DIB section
-    int box[4] = {0, 0, kWidth - 1, kHeight - 1};  // pixels that may be written, inclusive
+    int box[4] = {0, 0, kBandWidth - 1, kBandHeight - 1};  // pixels that may be written, inclusive
     std::vector<double> points;                      // x, y, x, y ...
 
     std::string Describe() const
@@ -97,18 +97,18 @@ struct Case {
 std::vector<uint32_t> Background(unsigned seed)
 {
     std::mt19937 random(seed);
-    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+    std::vector<uint32_t> pixels(static_cast<size_t>(kBandWidth) * kBandHeight);
     for (auto& p : pixels)
         p = 0xFF000000u | (random() & 0xFFFFFFu);
     return pixels;
 }
 
 template <class Renderer>
-void Draw(Renderer& ren, const Case& c)
+void DrawCase(Renderer& ren, const Case& c)
 {
     ren.color(c.color);
     if (c.clip)
-        ren.clip_box(30.5, 12.25, kWidth - 40.75, kHeight - 9.5);
+        ren.clip_box(30.5, 12.25, kBandWidth - 40.75, kBandHeight - 9.5);
     agg::rasterizer_outline_aa<Renderer> lines(ren);
     lines.round_cap(c.roundCap);
     lines.line_join(c.roundJoin ? agg::outline_round_join : agg::outline_miter_accurate_join);
@@ -132,27 +132,27 @@ void Fill(std::vector<uint32_t>& pixels, const std::vector<uint32_t>& background
 void WithAgg(const Case& c, const std::vector<uint32_t>& background, std::vector<uint32_t>& pixels)
 {
     Fill(pixels, background);
-    agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(pixels.data()), kWidth, kHeight,
-                                 c.bottomUp ? -kWidth * 4 : kWidth * 4);
+    agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(pixels.data()), kBandWidth, kBandHeight,
+                                 c.bottomUp ? -kBandWidth * 4 : kBandWidth * 4);
     gdi::PixelBlender format(buffer);
     Base base(format);
     base.clip_box(c.box[0], c.box[1], c.box[2], c.box[3]);
     agg::line_profile_aa profile;
     profile.width(c.width);
     GuardedOutline ren(base, profile);
-    Draw(ren, c);
+    DrawCase(ren, c);
 }
 
 void WithOurs(const Case& c, const std::vector<uint32_t>& background, std::vector<uint32_t>& pixels)
 {
     Fill(pixels, background);
-    agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(pixels.data()), kWidth, kHeight,
-                                 c.bottomUp ? -kWidth * 4 : kWidth * 4);
+    agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(pixels.data()), kBandWidth, kBandHeight,
+                                 c.bottomUp ? -kBandWidth * 4 : kBandWidth * 4);
     agg::line_profile_aa profile;
     profile.width(c.width);
     gdi::ThinLineRenderer ren(buffer, profile);
     ren.PixelBox(c.box[0], c.box[1], c.box[2], c.box[3]);
-    Draw(ren, c);
+    DrawCase(ren, c);
 }
 
 void ExpectSamePixels(const Case& c, const std::vector<uint32_t>& background)
@@ -164,7 +164,7 @@ void ExpectSamePixels(const Case& c, const std::vector<uint32_t>& background)
         return;
     for (size_t i = 0; i < want.size(); ++i)
         if (want[i] != got[i]) {
-            ADD_FAILURE() << c.Describe() << ": first difference at (" << i % kWidth << ", " << i / kWidth << "): "
+            ADD_FAILURE() << c.Describe() << ": first difference at (" << i % kBandWidth << ", " << i / kBandWidth << "): "
                           << std::hex << got[i] << " instead of " << want[i];
             return;
         }
@@ -173,7 +173,7 @@ void ExpectSamePixels(const Case& c, const std::vector<uint32_t>& background)
 TEST(GdiThinLineRenderer, DrawsExactlyWhatAggsOutlineRendererDraws)
 {
     std::mt19937 random(46);
-    std::uniform_real_distribution<double> x(-60, kWidth + 60), y(-30, kHeight + 30), step(-40, 40), unit(0, 1);
+    std::uniform_real_distribution<double> x(-60, kBandWidth + 60), y(-30, kBandHeight + 30), step(-40, 40), unit(0, 1);
     std::uniform_int_distribution<int> channel(0, 255), count(2, 14);
     const double widths[] = {0.4, 1.0, 1.5, 2.25, 2.5};
     const std::vector<uint32_t> background = Background(7);
@@ -189,8 +189,8 @@ TEST(GdiThinLineRenderer, DrawsExactlyWhatAggsOutlineRendererDraws)
         c.closed = i % 5 == 1;
         c.bottomUp = i % 11 == 5;
         if (i % 3 == 1) {  // a band of rows, as one thread of a batch paints
-            c.box[1] = static_cast<int>(unit(random) * kHeight / 2);
-            c.box[3] = c.box[1] + static_cast<int>(unit(random) * kHeight / 2);
+            c.box[1] = static_cast<int>(unit(random) * kBandHeight / 2);
+            c.box[3] = c.box[1] + static_cast<int>(unit(random) * kBandHeight / 2);
         } else if (i % 3 == 2) {  // a box inside the surface on every side
             c.box[0] = 100 + static_cast<int>(unit(random) * 300);
             c.box[1] = 20 + static_cast<int>(unit(random) * 40);
@@ -253,7 +253,7 @@ TEST(GdiThinLineRenderer, NothingIsDrawnOutsideThePixelBoxOrWithAnEmptyOne)
     Case c;
     c.color = agg::rgba8(0, 0, 0, 255);
     c.roundCap = true;
-    c.points = {-20, -20, kWidth + 20.0, kHeight + 20.0, -20, kHeight + 20.0, kWidth + 20.0, -20};
+    c.points = {-20, -20, kBandWidth + 20.0, kBandHeight + 20.0, -20, kBandHeight + 20.0, kBandWidth + 20.0, -20};
     c.box[0] = 500;  // where the two diagonals cross
     c.box[1] = 50;
     c.box[2] = 620;
@@ -261,9 +261,9 @@ TEST(GdiThinLineRenderer, NothingIsDrawnOutsideThePixelBoxOrWithAnEmptyOne)
     std::vector<uint32_t> boxed;
     WithOurs(c, background, boxed);
     int changed = 0;
-    for (int yy = 0; yy < kHeight; ++yy)
-        for (int xx = 0; xx < kWidth; ++xx) {
-            const size_t i = static_cast<size_t>(yy) * kWidth + static_cast<size_t>(xx);
+    for (int yy = 0; yy < kBandHeight; ++yy)
+        for (int xx = 0; xx < kBandWidth; ++xx) {
+            const size_t i = static_cast<size_t>(yy) * kBandWidth + static_cast<size_t>(xx);
             const bool inside = xx >= 500 && xx <= 620 && yy >= 50 && yy <= 110;
             if (!inside) {
                 ASSERT_EQ(boxed[i], background[i]) << xx << "," << yy;
@@ -273,12 +273,12 @@ TEST(GdiThinLineRenderer, NothingIsDrawnOutsideThePixelBoxOrWithAnEmptyOne)
     EXPECT_GT(changed, 50);  // the lines cross the box
 
     std::vector<uint32_t> pixels = background;
-    agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(pixels.data()), kWidth, kHeight, kWidth * 4);
+    agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(pixels.data()), kBandWidth, kBandHeight, kBandWidth * 4);
     agg::line_profile_aa profile;
     profile.width(1.5);
     gdi::ThinLineRenderer ren(buffer, profile);
     ren.NoPixels();
-    Draw(ren, c);
+    DrawCase(ren, c);
     EXPECT_EQ(pixels, background);
 }
 

@@ -18,7 +18,7 @@ std::string G(const char* utf8)
     return Gbk(utf8).GetString();
 }
 
-std::string TextOf(HWND hwnd)
+std::string BoxTextOf(HWND hwnd)
 {
     char text[256] = {};
     GetWindowText(hwnd, text, sizeof text);
@@ -61,7 +61,7 @@ Seen Inspect(HWND box, HWND owner)
     }
     std::sort(buttons.begin(), buttons.end());
     for (const auto& [x, button] : buttons) {
-        seen.captions.push_back(TextOf(button));
+        seen.captions.push_back(BoxTextOf(button));
         seen.ids.push_back(GetDlgCtrlID(button));
     }
     seen.focused = GetDlgCtrlID(GetFocus());

@@ -14,7 +14,7 @@ using namespace mfctest;
 namespace {
 
 constexpr UINT IDD_TEST = 900;
-constexpr int IDC_NAME = 1001;
+constexpr int IDC_DIALOG_NAME = 1001;
 constexpr int IDC_FLAG = 1002;
 constexpr int IDC_NOTES = 1003;
 constexpr int IDC_APPLY = 1004;
@@ -28,7 +28,7 @@ const DialogTemplate& TestTemplate()
         d.title = "测试";
         d.items = {
             {WS_VISIBLE | SS_LEFT, 0, 7, 9, 40, 8, IDC_STATIC, "STATIC", "名称(&N):"},
-            {WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 50, 7, 110, 14, IDC_NAME, "EDIT", ""},
+            {WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 50, 7, 110, 14, IDC_DIALOG_NAME, "EDIT", ""},
             {WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 50, 25, 110, 10, IDC_FLAG, "BUTTON", "记住"},
             {WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_WANTRETURN, 0, 50, 40, 110, 30, IDC_NOTES, "EDIT", ""},
             {WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 165, 7, 50, 14, IDOK, "BUTTON", "确定"},
@@ -51,7 +51,7 @@ public:
     }
     void OnOK() override
     {
-        GetDlgItemText(IDC_NAME, name);
+        GetDlgItemText(IDC_DIALOG_NAME, name);
         GetDlgItemText(IDC_NOTES, notes);
         flag = IsDlgButtonChecked(IDC_FLAG);
         CDialog::OnOK();

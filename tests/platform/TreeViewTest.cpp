@@ -11,7 +11,7 @@ using controltest::Notification;
 
 namespace {
 
-std::size_t RecordSize(UINT code)
+std::size_t TreeRecordSize(UINT code)
 {
     switch (code) {
     case TVN_SELCHANGING:
@@ -42,7 +42,7 @@ protected:
             const auto* header = reinterpret_cast<const NMHDR*>(lParam);
             Notification n{header->code, {}};
             const auto* bytes = reinterpret_cast<const unsigned char*>(header);
-            n.record.assign(bytes, bytes + RecordSize(header->code));
+            n.record.assign(bytes, bytes + TreeRecordSize(header->code));
             if (header->code == TVN_ENDLABELEDIT) {
                 const char* text = reinterpret_cast<const NMTVDISPINFO*>(header)->item.pszText;
                 editedTexts.push_back(text ? text : "<null>");

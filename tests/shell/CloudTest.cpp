@@ -27,7 +27,7 @@ const char* const kWarnFailed = "云存储管理工具vaporlink.exe出现错误,
 const char* const kBackupDone = "云存储管理工具vaporlink.exe操作完成";
 const char* const kRestoreDone = "数据更新完成, 必须重启Quorvane.2!";
 
-std::string ReadAll(const std::filesystem::path& path)
+std::string ReadCloudFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -74,7 +74,7 @@ protected:
     std::vector<std::string> Lines(const char* file)
     {
         std::vector<std::string> lines;
-        std::istringstream in(ReadAll(log / file));
+        std::istringstream in(ReadCloudFile(log / file));
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;
@@ -150,12 +150,12 @@ TEST_F(Cloud, BackupHandsTheToolACopyAndThePasswordOnItsInput)
     // One argument per value, exactly as set; the password is not among them.
     EXPECT_EQ(Lines("argv"), (std::vector<std::string>{"-N", "SUGARSYNC", "-U", "ann", "-P", "-", "-D", "/my backups",
                                                         "-A", "UPLOAD", "-F", "thinking.mapx"}));
-    EXPECT_EQ(ReadAll(log / "stdin"), "p w\"; $(rm -rf x) '\n");
+    EXPECT_EQ(ReadCloudFile(log / "stdin"), "p w\"; $(rm -rf x) '\n");
     // The tool worked in a private folder beside the store, gone afterwards, on a copy of it.
     const std::filesystem::path cwd = Lines("cwd").at(0);
     EXPECT_EQ(cwd.parent_path(), folder);
     EXPECT_FALSE(std::filesystem::exists(cwd));
-    EXPECT_EQ(ReadAll(log / "uploaded"), ReadAll(folder / store::kStoreFileName));
+    EXPECT_EQ(ReadCloudFile(log / "uploaded"), ReadCloudFile(folder / store::kStoreFileName));
     EXPECT_EQ(restarts, 0);
 }
 
@@ -197,14 +197,14 @@ TEST_F(Cloud, FailuresWarnAndLeaveTheStoreAsItWas)
         {"a download that is no store", "garbage", ID_CLOUD_RESTORE},
     };
     StartReady();
-    const std::string before = ReadAll(folder / store::kStoreFileName);
+    const std::string before = ReadCloudFile(folder / store::kStoreFileName);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.shown.clear();
         setenv("FAKE_TOOL_MODE", c.mode, 1);
         Command(c.command);
         EXPECT_EQ(Texts(), std::vector<std::string>{kWarnFailed});
-        EXPECT_EQ(ReadAll(folder / store::kStoreFileName), before);
+        EXPECT_EQ(ReadCloudFile(folder / store::kStoreFileName), before);
         EXPECT_EQ(Count("select count(*) from sinfo where sname = 'mine'"), 1);
     }
     EXPECT_EQ(restarts, 0);
@@ -233,10 +233,10 @@ TEST_F(Cloud, AWaitThatIsCancelledEndsTheTool)
     setenv("FAKE_TOOL_MODE", "hang", 1);
     int polls = 0;
     Frame().Services()->SetCloudPoll([&] { return ++polls < 10; });
-    const std::string before = ReadAll(folder / store::kStoreFileName);
+    const std::string before = ReadCloudFile(folder / store::kStoreFileName);
     Command(ID_CLOUD_RESTORE);
     EXPECT_EQ(polls, 10);
     EXPECT_EQ(Texts(), std::vector<std::string>{kWarnFailed});
-    EXPECT_EQ(ReadAll(folder / store::kStoreFileName), before);
+    EXPECT_EQ(ReadCloudFile(folder / store::kStoreFileName), before);
     EXPECT_EQ(restarts, 0);
 }

@@ -16,7 +16,7 @@ using namespace shelltest;
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& path)
+std::string ReadEarlyFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -57,7 +57,7 @@ TEST_P(EarlyStartTest, EndsStartUpAsTheUsualCheckWould)
         break;
     }
     const bool existed = std::filesystem::exists(folder / "Vidadara.mapx");
-    const std::string before = ReadAll(folder / "Vidadara.mapx");
+    const std::string before = ReadEarlyFile(folder / "Vidadara.mapx");
     // What the application object finds when it checks the store itself, in this state (a check
     // would make the missing file, so that one is known to pass).
     const std::string usual = existed ? shell::ShellLibrary().ProbeStore() : std::string();
@@ -84,7 +84,7 @@ TEST_P(EarlyStartTest, EndsStartUpAsTheUsualCheckWould)
     EXPECT_EQ(boxes.shown[0].caption, "错误");
     EXPECT_NE(boxes.shown[0].text.find(usual), std::string::npos);
     EXPECT_TRUE(existed);
-    EXPECT_EQ(ReadAll(folder / "Vidadara.mapx"), before);
+    EXPECT_EQ(ReadEarlyFile(folder / "Vidadara.mapx"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,6 +128,6 @@ TEST_F(ShellTest, AFirstStartMakesTheNewStoreBeforeTheCheckAnswers)
                 EXPECT_EQ(Count("select count(*) from ainit"), 1);
             }
         }
-        EXPECT_EQ(ReadAll(folder / "Vidadara.mapx.BAK"), backupWaiting ? "kept" : "");
+        EXPECT_EQ(ReadEarlyFile(folder / "Vidadara.mapx.BAK"), backupWaiting ? "kept" : "");
     }
 }

@@ -194,7 +194,7 @@ TEST_F(ItemTabs, OpeningAStoredItemAndOpeningItAgain)
     Settle();
     EXPECT_EQ(Frame().ItemCount(), 0);
     EXPECT_EQ(Frame().TabStripHeight(), 0);  // the last tab closed: the strip collapses
-    Frame().SendMessage(WM_OPEN_ITEM, 0, id);
+    Frame().SendMessage(shell::WM_OPEN_ITEM, 0, id);
     Settle();
     ASSERT_EQ(Frame().ItemCount(), 1);
     EXPECT_EQ(TabTexts(), std::vector<std::string>{" 旧的图 "});
@@ -204,7 +204,7 @@ TEST_F(ItemTabs, OpeningAStoredItemAndOpeningItAgain)
     Command(ID_FILE_NEW);
     EXPECT_EQ(Frame().TabStrip().GetCurSel(), 1);
     // Asked again: its tab is activated, no second child.
-    Frame().SendMessage(WM_FRAME_REQUEST, kRequestOpenItem, id);
+    Frame().SendMessage(shell::WM_FRAME_REQUEST, kRequestOpenItem, id);
     Settle();
     EXPECT_EQ(Frame().ItemCount(), 2);
     EXPECT_EQ(Frame().TabStrip().GetCurSel(), 0);
@@ -511,7 +511,7 @@ TEST_F(ItemTabs, TheLocatePageFindsASavedNodeOpensItsMapAndTakesSavedSearchesBac
     ASSERT_TRUE(grid.SaveSearchAs(G("我的"), G("")));
     const int search = Count("select sid from slook");
     grid.QuickSetText(3, 3, "");
-    Frame().SendMessage(WM_FRAME_REQUEST, kRequestSavedSearch, search);
+    Frame().SendMessage(shell::WM_FRAME_REQUEST, kRequestSavedSearch, search);
     Settle();
     EXPECT_EQ(U(CString(grid.QuickGetText(3, 3))), "找我'50%");
     EXPECT_EQ(Frame().ItemCount(), 1);

@@ -19,7 +19,7 @@ using namespace shell;
 
 namespace {
 
-class RecordingBars : public QuietBars, public ShellCommandHost {
+class RequestRecordingBars : public QuietBars, public ShellCommandHost {
 public:
     std::vector<std::string> calls;
     TreeItemData data{};
@@ -84,7 +84,7 @@ protected:
         Settle();
         return bars.calls;
     }
-    RecordingBars bars;
+    RequestRecordingBars bars;
 };
 
 using Calls = std::vector<std::string>;
@@ -95,19 +95,19 @@ TEST_F(Requests, FrameRequestsReachTheirPanes)
 {
     const CString tag = G("标签");
     LRESULT result = -1;
-    EXPECT_EQ(Send(WM_FRAME_REQUEST, kRequestTagSearch, reinterpret_cast<LPARAM>(tag.GetString()), &result),
+    EXPECT_EQ(Send(shell::WM_FRAME_REQUEST, kRequestTagSearch, reinterpret_cast<LPARAM>(tag.GetString()), &result),
               Calls{"SearchByTag 标签"});
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(Send(WM_FRAME_REQUEST, kRequestWatchSearch, reinterpret_cast<LPARAM>(tag.GetString())),
+    EXPECT_EQ(Send(shell::WM_FRAME_REQUEST, kRequestWatchSearch, reinterpret_cast<LPARAM>(tag.GetString())),
               Calls{"SearchWatchedByTag 标签"});
     // A day not open in the calendar page does nothing; unknown codes do nothing.
-    EXPECT_EQ(Send(WM_FRAME_REQUEST, kRequestCalendarDate, 1), Calls{});
-    EXPECT_EQ(Send(WM_FRAME_REQUEST, 6, 1), Calls{});
-    EXPECT_EQ(Send(WM_FRAME_REQUEST, 99, 1), Calls{});
+    EXPECT_EQ(Send(shell::WM_FRAME_REQUEST, kRequestCalendarDate, 1), Calls{});
+    EXPECT_EQ(Send(shell::WM_FRAME_REQUEST, 6, 1), Calls{});
+    EXPECT_EQ(Send(shell::WM_FRAME_REQUEST, 99, 1), Calls{});
     Command(ID_SHOW_CALENDAR);
     const COleDateTime day(2011, 2, 3, 0, 0, 0);
     // An open calendar page goes to the day itself; the bars are not asked.
-    EXPECT_EQ(Send(WM_FRAME_REQUEST, kRequestCalendarDate, reinterpret_cast<LPARAM>(&day)), Calls{});
+    EXPECT_EQ(Send(shell::WM_FRAME_REQUEST, kRequestCalendarDate, reinterpret_cast<LPARAM>(&day)), Calls{});
     auto* calendarPage = dynamic_cast<CChildFrame3*>(Frame().FindFrameBySid(kCalendarPageId));
     ASSERT_NE(calendarPage, nullptr);
     ASSERT_NE(calendarPage->m_view.Calendar(), nullptr);
@@ -116,7 +116,7 @@ TEST_F(Requests, FrameRequestsReachTheirPanes)
     EXPECT_EQ(shown.GetMonth(), 2);
     EXPECT_EQ(shown.GetDay(), 3);
     // A saved search opens (or activates) the locate page, which loads it itself.
-    EXPECT_EQ(Send(WM_FRAME_REQUEST, kRequestSavedSearch, 12), Calls{});
+    EXPECT_EQ(Send(shell::WM_FRAME_REQUEST, kRequestSavedSearch, 12), Calls{});
     EXPECT_NE(Frame().FindFrameBySid(kLocatePageId), nullptr);
 }
 
@@ -135,7 +135,7 @@ TEST_F(Requests, ADayRequestCoversTheWholeLocalDay)
             day.tm_mday = 15;
             day.tm_isdst = -1;
             const std::time_t from = std::mktime(&day);
-            const Calls calls = Send(WM_FRAME_REQUEST, kRequestDay, encoded);
+            const Calls calls = Send(shell::WM_FRAME_REQUEST, kRequestDay, encoded);
             ASSERT_EQ(calls.size(), 2u);
             EXPECT_EQ(calls[0], "ListMapsByDate " + std::to_string(from) + " " + std::to_string(from + 86399));
             EXPECT_EQ(calls[1], "SelectLeftBarPage 2");
@@ -202,31 +202,31 @@ TEST_F(Requests, TreeAndOpenRequests)
     Command(ID_ITEM_SAVE);
     const int id = Frame().ItemIdAt(0);
     LRESULT result = 0;
-    EXPECT_EQ(Send(WM_TREE_ITEM_MOVED, 1, 2, &result), Calls{"MoveItem"});
+    EXPECT_EQ(Send(shell::WM_TREE_ITEM_MOVED, 1, 2, &result), Calls{"MoveItem"});
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(Send(WM_TREE_FOLDER_ADDED, 1, 2), Calls{"AddFolderRow"});
+    EXPECT_EQ(Send(shell::WM_TREE_FOLDER_ADDED, 1, 2), Calls{"AddFolderRow"});
     // Renaming an open map retitles its frame and tab.
     bars.data = TreeItemData{id, 9};
     bars.text = G("改名");
-    EXPECT_EQ(Send(WM_TREE_RENAMED, 1, 0), Calls{"RenameItemRow"});
+    EXPECT_EQ(Send(shell::WM_TREE_RENAMED, 1, 0), Calls{"RenameItemRow"});
     EXPECT_EQ(TabTexts(), std::vector<std::string>{"  改名  "});
     // A folder's rename touches no tab.
     bars.data = TreeItemData{id, 0};
     bars.text = G("文件夹");
-    EXPECT_EQ(Send(WM_TREE_RENAMED, 1, 0), Calls{"RenameItemRow"});
+    EXPECT_EQ(Send(shell::WM_TREE_RENAMED, 1, 0), Calls{"RenameItemRow"});
     EXPECT_EQ(TabTexts(), std::vector<std::string>{"  改名  "});
     // Deleting an open map closes its tab; an open calendar page reloads.
     Command(ID_SHOW_CALENDAR);
     bars.data = TreeItemData{id, 9};
-    EXPECT_EQ(Send(WM_TREE_ITEM_DELETED, 1, 0), (Calls{"DeleteItemRow"}));
+    EXPECT_EQ(Send(shell::WM_TREE_ITEM_DELETED, 1, 0), (Calls{"DeleteItemRow"}));
     EXPECT_EQ(Frame().FindFrameBySid(id), nullptr);
     EXPECT_EQ(Frame().ItemCount(), 1);
     // Open-item guards.
-    EXPECT_EQ(Send(WM_OPEN_ITEM, 0, 0), Calls{});
+    EXPECT_EQ(Send(shell::WM_OPEN_ITEM, 0, 0), Calls{});
     EXPECT_EQ(Frame().ItemCount(), 1);
-    EXPECT_EQ(Send(WM_OPEN_ITEM, 1, -1), Calls{});
+    EXPECT_EQ(Send(shell::WM_OPEN_ITEM, 1, -1), Calls{});
     EXPECT_EQ(Frame().ItemCount(), 1);
-    Send(WM_OPEN_ITEM, 0, id);
+    Send(shell::WM_OPEN_ITEM, 0, id);
     EXPECT_NE(Frame().FindFrameBySid(id), nullptr);
 }
 
@@ -318,7 +318,7 @@ TEST_F(Requests, AStickyNoteBecomesANewMap)
 {
     PrepareStore({"insert into snote(sid, sname) values (7, '购物')", "insert into sitem(sid, stext) values (7, '牛奶')",
                   "insert into sitem(sid, stext) values (7, '面包''s')", "insert into sitem(sid, stext) values (8, '别的')"});
-    Send(WM_OPEN_ITEM, 1, 7);
+    Send(shell::WM_OPEN_ITEM, 1, 7);
     MapChildFrame* map = Frame().ActiveMapFrame();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(TabTexts(), std::vector<std::string>{"   新建导图    "});
@@ -335,7 +335,7 @@ TEST_F(Requests, TemplatesOpenAsNewMaps)
 {
     PrepareStore({"insert into sbuff(sid, sname, sxml) values (5, '周会', '')"});
     // A stored template without XML opens nothing; the built-in plans build their days.
-    Send(WM_FRAME_REQUEST, kRequestTemplate, 5);
+    Send(shell::WM_FRAME_REQUEST, kRequestTemplate, 5);
     EXPECT_EQ(Frame().ActiveMapFrame(), nullptr);
     const struct {
         int id;
@@ -343,7 +343,7 @@ TEST_F(Requests, TemplatesOpenAsNewMaps)
         const char* centre;
     } plans[] = {{99999999, 9, "本周计划图"}, {99999998, 12, "未来十天计划图"}};  // both roots and the days
     for (const auto& plan : plans) {
-        Send(WM_FRAME_REQUEST, kRequestTemplate, plan.id);
+        Send(shell::WM_FRAME_REQUEST, kRequestTemplate, plan.id);
         MapChildFrame* map = Frame().ActiveMapFrame();
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(map->Document().NodeCount(), plan.nodes);

@@ -22,7 +22,7 @@ using namespace shelltest;
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& path)
+std::string ReadStartupFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -224,18 +224,18 @@ TEST_F(ShellTest, AStoreThatCannotBeOpenedIsNamedAndLeftAlone)
     EXPECT_EQ(boxes.shown[0].caption, "错误");
     EXPECT_NE(boxes.shown[0].text.find(U(app->m_storeFailure)), std::string::npos);
     EXPECT_FALSE(app->m_storeFailure.IsEmpty());
-    EXPECT_EQ(ReadAll(folder / "Vidadara.mapx"), garbage);
+    EXPECT_EQ(ReadStartupFile(folder / "Vidadara.mapx"), garbage);
 }
 
 TEST_F(ShellTest, AStoreWithAnotherKeyIsRefusedUntouched)
 {
     PrepareStore({});
-    const std::string before = ReadAll(folder / "Vidadara.mapx");
+    const std::string before = ReadStartupFile(folder / "Vidadara.mapx");
     store::SetStorePassword("not-the-key");
     EXPECT_FALSE(Start());
     store::ReloadStorePassword();
     EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::StoreFailed);
-    EXPECT_EQ(ReadAll(folder / "Vidadara.mapx"), before);
+    EXPECT_EQ(ReadStartupFile(folder / "Vidadara.mapx"), before);
 }
 
 TEST_F(ShellTest, ClosePromptKeepsTheProgramOnNo)

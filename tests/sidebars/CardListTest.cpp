@@ -6,7 +6,7 @@
 using namespace sidebarstest;
 
 namespace {
-constexpr UINT CC = WM_CARD_COMMAND;
+constexpr UINT kCardCommand = WM_CARD_COMMAND;
 } // namespace
 
 class CardList : public CardTest {};
@@ -166,10 +166,10 @@ TEST_F(CardList, KeysOfTheListBecomeCardCommands)
         std::vector<Received> sent;
     };
     const Case cases[] = {
-        {"Insert", VK_INSERT, 0, {{CC, 8, 0}}},
-        {"Shift+Insert", VK_INSERT, headless::kShift, {{CC, 1, 0}}},
-        {"Delete", VK_DELETE, 0, {{CC, 7, 0}}},
-        {"Shift+Delete", VK_DELETE, headless::kShift, {{CC, 7, 1}}},
+        {"Insert", VK_INSERT, 0, {{kCardCommand, 8, 0}}},
+        {"Shift+Insert", VK_INSERT, headless::kShift, {{kCardCommand, 1, 0}}},
+        {"Delete", VK_DELETE, 0, {{kCardCommand, 7, 0}}},
+        {"Shift+Delete", VK_DELETE, headless::kShift, {{kCardCommand, 7, 1}}},
         {"Escape", VK_ESCAPE, 0, {}},
     };
     for (const Case& c : cases) {
@@ -211,7 +211,7 @@ TEST_F(CardList, TabMovesBetweenNotesAndPlusMinusFold)
     holder.Take();
     backend.PressKey(VK_TAB, headless::kShift);
     backend.RunUntilIdle();
-    EXPECT_EQ(holder.Take(), (std::vector<Received>{{CC, 6, 0}}));
+    EXPECT_EQ(holder.Take(), (std::vector<Received>{{kCardCommand, 6, 0}}));
 }
 
 TEST_F(CardList, ShiftTabOnANoteWithoutLinesLeavesNoCurrentItem)

@@ -15,33 +15,33 @@ struct FrameCall {
 };
 
 CTextDataBase* g_pane = nullptr;
-std::vector<FrameCall> g_calls;
+std::vector<FrameCall> g_frameCalls;
 std::vector<std::pair<WPARAM, LPARAM>> g_requests;
 
 // Stands in for the main frame: records what the pane sends and answers with the pane's row
 // operations, as the program's frame does.
-LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT TreeFrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CTreeCtrlDrag& tree = g_pane->Tree();
     switch (message) {
     case WM_TREE_ITEM_MOVED: {
         auto item = reinterpret_cast<HTREEITEM>(lParam);
-        g_calls.push_back({message, tree.GetItemText(item).GetString()});
+        g_frameCalls.push_back({message, tree.GetItemText(item).GetString()});
         return g_pane->MoveItemRow(reinterpret_cast<HTREEITEM>(wParam), item);
     }
     case WM_TREE_ITEM_DELETED: {
         auto item = reinterpret_cast<HTREEITEM>(wParam);
-        g_calls.push_back({message, tree.GetItemText(item).GetString()});
+        g_frameCalls.push_back({message, tree.GetItemText(item).GetString()});
         return g_pane->DeleteItemRow(item);
     }
     case WM_TREE_RENAMED: {
         auto item = reinterpret_cast<HTREEITEM>(wParam);
-        g_calls.push_back({message, tree.GetItemText(item).GetString()});
+        g_frameCalls.push_back({message, tree.GetItemText(item).GetString()});
         return g_pane->RenameItemRow(item);
     }
     case WM_TREE_FOLDER_ADDED: {
         auto item = reinterpret_cast<HTREEITEM>(lParam);
-        g_calls.push_back({message, tree.GetItemText(item).GetString()});
+        g_frameCalls.push_back({message, tree.GetItemText(item).GetString()});
         return g_pane->AddFolderRow(reinterpret_cast<HTREEITEM>(wParam), item);
     }
     case WM_FRAME_REQUEST:
@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         SidebarsTest::SetUp();
-        g_calls.clear();
+        g_frameCalls.clear();
         g_requests.clear();
         g_pane = &pane;
     }
@@ -82,7 +82,7 @@ protected:
         ASSERT_TRUE(pane.CreatePane(&parent, CRect(0, 0, 260, 420), 100));
         pane.OpenDatabase();
         frame_ = Parent(40, 40);
-        SetWindowLongPtr(frame_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FrameProc));
+        SetWindowLongPtr(frame_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TreeFrameProc));
         pane.SetFrameWindow(frame_);
         backend.RunUntilIdle();
     }
@@ -126,7 +126,7 @@ protected:
     std::vector<UINT> Messages()
     {
         std::vector<UINT> out;
-        for (const FrameCall& call : g_calls) out.push_back(call.message);
+        for (const FrameCall& call : g_frameCalls) out.push_back(call.message);
         return out;
     }
 
@@ -183,7 +183,7 @@ TEST_F(FolderTree, RefusedDropsChangeNeitherTreeNorStore)
         EXPECT_FALSE(tree.Drop(c.dragged, {c.target, c.insertBefore}));
         EXPECT_EQ(TreeLines(), before);
     }
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_frameCalls.empty());
     EXPECT_EQ(Int("select count(*) from sinfo where spid = 21"), 2);
     EXPECT_EQ(Int("select count(*) from sinfo where spid = 1"), 2);
 }
@@ -209,9 +209,9 @@ TEST_F(FolderTree, MouseDragMovesAMapIntoAnEmptyFolderWithTheInsertionLineShown)
     EXPECT_FALSE(pane.Tree().IsDragging());
     EXPECT_EQ(Int("select spid from sinfo where sid = 40"), 20);
     EXPECT_EQ(TreeLines(), Lines({"0:所有", "1:未分类", "2:y", "1:A", "2:x", "1:B", "2:b1", "2:b2"}));
-    ASSERT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(g_calls[0].message, WM_TREE_ITEM_MOVED);
-    EXPECT_EQ(g_calls[0].text, "x");
+    ASSERT_EQ(g_frameCalls.size(), 1u);
+    EXPECT_EQ(g_frameCalls[0].message, WM_TREE_ITEM_MOVED);
+    EXPECT_EQ(g_frameCalls[0].text, "x");
 }
 
 TEST_F(FolderTree, MovingAFolderCarriesItsSubtreeAndOneRow)
@@ -323,7 +323,7 @@ TEST_F(FolderTree, RenameToASiblingsNameInOtherCaseIsRefusedAndTheEditReopens)
     EXPECT_EQ(caption.substr(0, G("告警").size()), G("告警"));
     EXPECT_NE(EditHwnd(), nullptr);  // open again
     EXPECT_EQ(std::string(tree.GetItemText(b).GetString()), "B");
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_frameCalls.empty());
 
     SetWindowText(EditHwnd(), "  it's 100%  ");
     tree.EndEditLabelNow(FALSE);
@@ -344,15 +344,15 @@ TEST_F(FolderTree, DeleteAsksForAFolderWithChildrenAndAnnouncesChildrenFirst)
     AnswerBox(IDCUSTOM2);  // "否"
     EXPECT_FALSE(tree.DeleteSelected());
     EXPECT_NE(Item(21), nullptr);
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_frameCalls.empty());
 
     std::string text;
     AnswerBox(IDCUSTOM1, &text);  // "是"
     tree.SelectItem(Item(21));
     EXPECT_TRUE(tree.DeleteSelected());
     EXPECT_EQ(text, G("删除目录操作,继续吗?"));
-    ASSERT_EQ(g_calls.size(), 3u);
-    EXPECT_EQ(g_calls[0].text + g_calls[1].text + g_calls[2].text, "b1b2B");
+    ASSERT_EQ(g_frameCalls.size(), 3u);
+    EXPECT_EQ(g_frameCalls[0].text + g_frameCalls[1].text + g_frameCalls[2].text, "b1b2B");
     EXPECT_EQ(Messages(), (std::vector<UINT>(3, WM_TREE_ITEM_DELETED)));
     EXPECT_EQ(Item(21), nullptr);
     EXPECT_EQ(Int("select count(*) from sinfo where sid in (21, 30, 31)"), 0);
@@ -428,7 +428,7 @@ TEST_F(FolderTree, AFolderDeleteTheStoreRefusesPartWayKeepsEveryRowAndEveryItem)
         if (c.trigger) {
             ASSERT_TRUE(Sql(c.trigger));
         }
-        g_calls.clear();
+        g_frameCalls.clear();
         xmsgbox::Script script;
         script.Answer(IDCUSTOM1);  // "是": delete the folder
         script.Answer(IDCUSTOM1);  // the warning's "取消"
@@ -444,7 +444,7 @@ TEST_F(FolderTree, AFolderDeleteTheStoreRefusesPartWayKeepsEveryRowAndEveryItem)
         EXPECT_EQ(Text(rows), rowsBefore);
         EXPECT_EQ(Text(nodeRows), "30,31,40");
         EXPECT_EQ(TreeLines(), treeBefore);
-        EXPECT_TRUE(g_calls.empty());  // no item was announced as deleted
+        EXPECT_TRUE(g_frameCalls.empty());  // no item was announced as deleted
         ASSERT_EQ(script.Log().size(), 2u);
         EXPECT_EQ(script.Log()[1].text, G("删除失败, 目录和其中的导图都保持原样.\n") + G(c.reason));
         EXPECT_EQ(script.Log()[1].caption, G("告警"));
@@ -571,6 +571,6 @@ TEST_F(FolderTree, HoveringOpensAFolderAndARightClickEndsTheDragWithoutADrop)
     backend.MouseUp(TreeWnd(), Upper(b), window::input::Button::Right);
     backend.MouseUp(TreeWnd(), Upper(b));
     backend.RunUntilIdle();
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_frameCalls.empty());
     EXPECT_EQ(Int("select spid from sinfo where sid = 40"), 1);
 }

@@ -29,7 +29,7 @@ std::ostream& operator<<(std::ostream& out, const Sent& s)
 }
 
 // Stands in for the main window: records what the bar sends and posts.
-class FrameStandIn : public CWnd {
+class LeftFrameStandIn : public CWnd {
 public:
     std::vector<Sent> log;
     BOOL Make()
@@ -112,7 +112,7 @@ protected:
     }
 
     std::unique_ptr<CWinApp> app;
-    FrameStandIn frame;
+    LeftFrameStandIn frame;
     CMyBarLeft bar;
 };
 

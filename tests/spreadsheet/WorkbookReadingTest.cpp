@@ -19,7 +19,7 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-Bytes Record(WORD code, const Bytes& body)
+Bytes RecordBytes(WORD code, const Bytes& body)
 {
     // The record is sized once, its header and body written into place.
     Bytes bytes(4 + body.size());
@@ -33,7 +33,7 @@ Bytes Record(WORD code, const Bytes& body)
 
 Bytes Bof(WORD type, WORD version = 0x0600)
 {
-    return Record(0x0809, {static_cast<BYTE>(version), static_cast<BYTE>(version >> 8), static_cast<BYTE>(type),
+    return RecordBytes(0x0809, {static_cast<BYTE>(version), static_cast<BYTE>(version >> 8), static_cast<BYTE>(type),
                            static_cast<BYTE>(type >> 8), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
 }
 
@@ -45,13 +45,13 @@ Bytes Join(std::initializer_list<Bytes> parts)
     return all;
 }
 
-const Bytes kEof = Record(0x000A, {});
+const Bytes kEof = RecordBytes(0x000A, {});
 
 // An RK cell holding the integer n.
 Bytes RkCell(WORD row, WORD column, int n)
 {
     const DWORD rk = (static_cast<DWORD>(n) << 2) | 2;
-    return Record(0x027E, {static_cast<BYTE>(row), static_cast<BYTE>(row >> 8), static_cast<BYTE>(column),
+    return RecordBytes(0x027E, {static_cast<BYTE>(row), static_cast<BYTE>(row >> 8), static_cast<BYTE>(column),
                            static_cast<BYTE>(column >> 8), 15, 0, static_cast<BYTE>(rk), static_cast<BYTE>(rk >> 8),
                            static_cast<BYTE>(rk >> 16), static_cast<BYTE>(rk >> 24)});
 }
@@ -119,8 +119,8 @@ TEST(WorkbookReading, CellsOutsideRowBlocksAreKept)
 // and the saved book reloads with exactly that one sheet.
 TEST(WorkbookReading, GlobalsWithoutEofEndAtTheNextBof)
 {
-    const Bytes row = Record(0x0208, Bytes(16, 0));
-    const Bytes dbcell = Record(0x00D7, {0, 0, 0, 0});
+    const Bytes row = RecordBytes(0x0208, Bytes(16, 0));
+    const Bytes dbcell = RecordBytes(0x00D7, {0, 0, 0, 0});
     const Bytes stream = Join({Bof(0x05), Join({Bof(0x10), row, RkCell(0, 0, 5), dbcell, kEof})});
     const std::string path = testfiles::OutPath("globals-no-eof.xls");
     WriteWorkbookFile(path, stream);
@@ -173,7 +173,7 @@ TEST(WorkbookReading, RefusalsCarryTheirReason)
     // FILEPASS (RC4) behind the globals' BOF: what follows would be read as garbage.
     Bytes encrypted = ours;
     const size_t bofEnd = 4 + Varnex::ReadU16(encrypted.data() + 2);
-    const Bytes filepass = Record(0x002F, Bytes(54, 0x11));
+    const Bytes filepass = RecordBytes(0x002F, Bytes(54, 0x11));
     encrypted.insert(encrypted.begin() + static_cast<std::ptrdiff_t>(bofEnd), filepass.begin(), filepass.end());
     Bytes older = ours;
     older[4] = 0x00;  // BOF version 0x0500
@@ -188,7 +188,7 @@ TEST(WorkbookReading, RefusalsCarryTheirReason)
     const std::vector<Case> cases = {
         {"missing.xls", [](const std::string&) {}, "cannot be opened"},
         {"text.xls", [](const std::string& p) { testfiles::WriteFile(p, {'a', ',', 'b', '\n'}); }, "not an Excel 97-2003"},
-        {"biff4.xls", [](const std::string& p) { testfiles::WriteFile(p, Join({Record(0x0409, {0, 0, 0x10, 0, 0, 0}), kEof})); },
+        {"biff4.xls", [](const std::string& p) { testfiles::WriteFile(p, Join({RecordBytes(0x0409, {0, 0, 0x10, 0, 0, 0}), kEof})); },
          "Excel 4.0"},
         {"biff5.xls", [](const std::string& p) { WriteWorkbookFile(p, Join({Bof(0x05, 0x0500), kEof}), "Book"); },
          "Excel 5.0/95"},

@@ -66,7 +66,7 @@ const std::string kOldText = "COMMITTED-ROW-TEXT-";
     _exit(3);
 }
 
-std::uint32_t BigEndian32(const std::string& bytes, size_t at)
+std::uint32_t HeaderBigEndian32(const std::string& bytes, size_t at)
 {
     std::uint32_t value = 0;
     for (size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
@@ -192,7 +192,7 @@ TEST_P(CrashTest, KilledWriterLeavesTheTransactionRolledBack)
     const std::string journal = ReadFile(journalName);
     ASSERT_GT(journal.size(), 1024u);
     EXPECT_EQ(Hex(journal.data(), 8), "d9d505f920a163d7");
-    EXPECT_EQ(BigEndian32(journal, 20), GetParam() ? 4096u : 512u);  // the header's sector size
+    EXPECT_EQ(HeaderBigEndian32(journal, 20), GetParam() ? 4096u : 512u);  // the header's sector size
     EXPECT_FALSE(Contains(journal, kOldText));
     EXPECT_NE(ReadFile(store::kStoreFileName), before);
 

@@ -25,7 +25,7 @@ using namespace storetest;
 
 namespace {
 
-class RecordingHandler : public DatabaseErrorHandler {
+class IntegrityRecordingHandler : public DatabaseErrorHandler {
 public:
     std::vector<std::string> reports;
     void error(Database&, Query&, const std::string& message) override { reports.push_back(message); }
@@ -64,7 +64,7 @@ TEST_F(IntegrityTest, TransactionWithAFailedStatementRollsBack)
     };
     for (const Case& c : {Case{"refused as busy", true}, Case{"refused by a constraint", false}}) {
         SCOPED_TRACE(c.name);
-        RecordingHandler handler;
+        IntegrityRecordingHandler handler;
         Database db(store::kStoreFileName, &handler);
         Query q(db);
         ASSERT_TRUE(q.execute("delete from xicon"));
@@ -118,7 +118,7 @@ TEST_F(IntegrityTest, FailedCommitCanBeTriedAgain)
 
 TEST_F(IntegrityTest, ReportTextsNameWhatFailed)
 {
-    RecordingHandler handler;
+    IntegrityRecordingHandler handler;
     {
         Database db(store::kStoreFileName, &handler);
         Query q(db);
