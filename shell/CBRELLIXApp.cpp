@@ -132,11 +132,8 @@ BOOL CBRELLIXApp::InitInstance()
         return FALSE;
     }
     Step("main frame and store");
-    // 4. One menu and accelerator table per child kind.
-    for (int kind = 0; kind < kKinds; ++kind) {
-        m_menus[kind] = ::LoadMenu(nullptr, MAKEINTRESOURCE(kMenuIds[kind]));
-        m_accels[kind] = ::LoadAccelerators(nullptr, MAKEINTRESOURCE(kAccelIds[kind]));
-    }
+    // 4. One menu and accelerator table per child kind, loaded when the first child of that
+    // kind is made (KindResources): the first window shows none.
     Step("menus");
     // 6. The data folder, private to the user.
     frame->m_dataFolder = MapDataFolder();
@@ -182,8 +179,9 @@ BOOL CBRELLIXApp::InitInstance()
     // 13. Shown.
     frame->ShowWindow(m_showMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
     frame->UpdateWindow();
+    // The floating window comes once the main window is on the screen.
     if (!m_floatWindowHidden && frame->Services())
-        frame->Services()->ShowFloatWindow();
+        frame->PostMessage(WM_SHOW_FLOAT_WINDOW);
     Step("show");
     m_startEnd = StartEnd::Shown;
     return TRUE;
@@ -244,13 +242,26 @@ bool CBRELLIXApp::OfferRecovery()
 
 // ---- children --------------------------------------------------------------------------------
 
+void CBRELLIXApp::KindResources(int kind, HMENU& menu, HACCEL& accel)
+{
+    if (!m_menus[kind])
+        m_menus[kind] = ::LoadMenu(nullptr, MAKEINTRESOURCE(kMenuIds[kind]));
+    if (!m_accels[kind])
+        m_accels[kind] = ::LoadAccelerators(nullptr, MAKEINTRESOURCE(kAccelIds[kind]));
+    menu = m_menus[kind];
+    accel = m_accels[kind];
+}
+
 MapChildFrame* CBRELLIXApp::NewMapChild()
 {
     CMainFrame* frame = MainFrame();
     if (!frame)
         return nullptr;
+    HMENU menu = nullptr;
+    HACCEL accel = nullptr;
+    KindResources(kMap, menu, accel);
     auto* child = dynamic_cast<MapChildFrame*>(
-        frame->CreateNewChild(RUNTIME_CLASS(MapChildFrame), IDR_MAPFRAME, m_menus[kMap], m_accels[kMap]));
+        frame->CreateNewChild(RUNTIME_CLASS(MapChildFrame), IDR_MAPFRAME, menu, accel));
     // The map's node symbols are drawn with the pictures of the left bar's palettes.
     if (child)
         child->View().Canvas().Painter().SymbolIcon = [](int symbol, std::uint32_t* pixels) {
@@ -279,7 +290,10 @@ CMDIChildWnd* CBRELLIXApp::NewPageChild(UINT command)
     const int child = kind->number - 1;
     if (child <= kMap || child >= kKinds)
         return nullptr;
-    return frame->CreateNewChild(kind->frameClass, 128, m_menus[child], m_accels[child]);
+    HMENU menu = nullptr;
+    HACCEL accel = nullptr;
+    KindResources(child, menu, accel);
+    return frame->CreateNewChild(kind->frameClass, 128, menu, accel);
 }
 
 void CBRELLIXApp::OnNewDocument()

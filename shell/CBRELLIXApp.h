@@ -89,6 +89,8 @@ private:
     CMDIChildWnd* NewPageChild(UINT command);
     bool CheckStartPassword();
     void Step(const char* name);
+    // The menu and accelerator table of a child kind, loaded on the first call.
+    void KindResources(int kind, HMENU& menu, HACCEL& accel);
 
     StoreMessageBoxAdapter m_messageBox;  // the store's questions go through the program's box
     bool m_installedMessageBox = false;

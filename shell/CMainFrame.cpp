@@ -37,6 +37,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CTabMDIFrameWnd)
     ON_MESSAGE(WM_FRAME_REQUEST, &CMainFrame::OnFrameRequest)
     ON_MESSAGE(WM_FORWARD_TO_VIEW, &CMainFrame::OnForwardToView)
     ON_MESSAGE(WM_MODE_REQUEST, &CMainFrame::OnModeRequest)
+    ON_MESSAGE(WM_SHOW_FLOAT_WINDOW, &CMainFrame::OnShowFloatWindow)
     ON_MESSAGE(WM_BAR_NOTIFY, &CMainFrame::OnBarNotify)
     ON_MESSAGE(WM_TREE_ITEM_MOVED, &CMainFrame::OnTreeItemMoved)
     ON_MESSAGE(WM_TREE_ITEM_DELETED, &CMainFrame::OnTreeItemDeleted)
@@ -663,6 +664,13 @@ void CMainFrame::ReloadSavedSearches()
 }
 
 // ---- requests ---------------------------------------------------------------------------------
+
+LRESULT CMainFrame::OnShowFloatWindow(WPARAM, LPARAM)
+{
+    if (m_services)
+        m_services->ShowFloatWindow();
+    return 0;
+}
 
 LRESULT CMainFrame::OnFrameRequest(WPARAM code, LPARAM value)
 {

@@ -135,6 +135,7 @@ public:
     LRESULT OnFrameRequest(WPARAM code, LPARAM value);
     LRESULT OnForwardToView(WPARAM code, LPARAM);
     LRESULT OnModeRequest(WPARAM code, LPARAM);
+    LRESULT OnShowFloatWindow(WPARAM, LPARAM);
     LRESULT OnBarNotify(WPARAM code, LPARAM value);
     LRESULT OnTreeItemMoved(WPARAM parent, LPARAM item);
     LRESULT OnTreeItemDeleted(WPARAM item, LPARAM);

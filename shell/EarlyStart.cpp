@@ -3,6 +3,8 @@
 #include "platform/gdi/FontPreparation.h"
 #include "shell/RestartHandshake.h"
 #include "shell/ShellLibrary.h"
+#include "store/CTextDataBaseCore.h"
+#include "store/StoreConnection.h"
 
 namespace shell {
 
@@ -13,8 +15,18 @@ EarlyStart::EarlyStart(const std::string& commandLine)
     if (checkStore)
         m_probe = probe.get_future();
     m_thread = std::thread([this, checkStore, probe = std::move(probe)]() mutable {
-        if (checkStore)
-            probe.set_value(m_checked.ProbeStore());
+        if (checkStore) {
+            // A first start also makes the new store's tables here, through the connection the
+            // check opened: writing them waits for the disk, which the window need not. The
+            // library pane then finds them made and only reads.
+            const bool firstStart = CTextDataBaseCore::IsFirstStart();
+            std::string answer = m_checked.ProbeStore();
+            if (answer.empty() && firstStart) {
+                store::SharedConnectionScope scope(m_checked.Store());
+                CTextDataBaseCore::PrepareTables();
+            }
+            probe.set_value(std::move(answer));
+        }
         gdi::PrepareFonts();
     });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Start-up work that needs no window, begun first thing in main() on a thread of its own while the
 // display library starts: the store is opened and checked once, as the application object's
-// second step would, and then the fonts the first window draws with are loaded. The application
+// second step would (on a first start its tables and default rows are made then, too), and then
+// the fonts the first window draws with are loaded. The application
 // object takes the store's answer when it reaches that step, so a store that cannot be used is
 // reported there, in the same words, exactly as without this.
 #include "shell/ShellLibrary.h"

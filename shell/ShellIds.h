@@ -84,6 +84,8 @@ constexpr UINT kIgnoredCommands[] = {32771, 32772, 32781, 32872, 32873, 32874, 3
 constexpr UINT WM_FRAME_REQUEST = 0x5B1;
 constexpr UINT WM_FORWARD_TO_VIEW = 0x5B2;
 constexpr UINT WM_MODE_REQUEST = 0x5B6;
+// Posted by start-up once the main window is shown: the floating window follows it.
+constexpr UINT WM_SHOW_FLOAT_WINDOW = 0x5B7;
 constexpr UINT WM_BAR_NOTIFY = 0x8C1;
 constexpr UINT WM_TREE_ITEM_MOVED = 0x406;
 constexpr UINT WM_TREE_ITEM_DELETED = 0x407;

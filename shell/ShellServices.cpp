@@ -92,12 +92,12 @@ void ShellServices::Create()
     m_tray.Create(nullptr, WM_TRAY_CALLBACK, slogan, icon, kTrayIconId, FALSE, slogan, "Quorvane 2.1", NIIF_INFO, 10);
     m_tray.SetTargetWnd(&m_frame);
     m_tray.SetMenuDefaultItem(0, TRUE);
-    m_float.CreateFloat();
+    // The floating window is made when it is first shown.
 }
 
 void ShellServices::ShowFloatWindow()
 {
-    if (!m_float.m_hWnd)
+    if (!m_float.m_hWnd && !m_float.CreateFloat())
         return;
     m_float.ShowWindow(SW_SHOWNOACTIVATE);
     ::SetWindowPos(m_float.m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

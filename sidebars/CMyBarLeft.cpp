@@ -160,7 +160,6 @@ int CMyBarLeft::OnCreate(LPCREATESTRUCT create)
     FillNodeTypeHelp();
     if (!CreateCardList(m_basicSymbols, kPages[kBasicSymbols].id, 2))
         return -1;
-    FillBasicSymbols();
     if (!m_watchList.Create(&m_selector, CRect(0, 0, 0, 0), kPages[kWatchList].id))
         return -1;
     if (!CreateCardList(m_customSymbols, kPages[kCustomSymbols].id, 2))
@@ -198,6 +197,9 @@ int CMyBarLeft::OnCreate(LPCREATESTRUCT create)
     for (int i = 0; i < kPageCount; ++i)
         m_selector.ShowFewerButtons();
     m_selector.Update();
+    // The palette's pictures are drawn when the page is first shown or a symbol's picture is
+    // first asked for: a start that shows another page needs none of them.
+    m_basicSymbols.FillOnFirstShow([this] { FillBasicSymbols(); });
     return 0;
 }
 
@@ -319,6 +321,7 @@ CxImage* CMyBarLeft::GetSymbolIcon(int symbolId)
     CDirectUIItemButtons* buttons = nullptr;
     int button = 0;
     if (symbolId - 1 < kLastBasicSymbol) {
+        m_basicSymbols.FillNow();
         buttons = PaletteButtons(m_basicSymbols, (symbolId - 1) / 10);
         button = (symbolId - 1) % 10;
     } else {

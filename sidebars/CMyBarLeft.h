@@ -85,7 +85,15 @@ public:
     CTextNote& Notes() { return m_note; }
     CWndDirectUI& Favourites() { return m_favourites; }
     CWndDirectUI& NodeTypes() { return m_nodeTypes; }
-    CWndDirectUI& BasicSymbols() { return m_basicSymbols; }
+    // Whether the basic palette's pictures have been drawn: that is left for when its page is
+    // first shown or a symbol picture is first asked for.
+    bool BasicSymbolsDrawn() const { return !m_basicSymbols.FillPending(); }
+    // The basic palette, filled (its pictures drawn) on the first call.
+    CWndDirectUI& BasicSymbols()
+    {
+        m_basicSymbols.FillNow();
+        return m_basicSymbols;
+    }
     CWndDirectUI& CustomSymbols() { return m_customSymbols; }
     HWND PageWindow(int index) const;
     static const char* PageCaption(int index);  // UTF-8

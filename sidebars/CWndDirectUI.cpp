@@ -7,11 +7,13 @@
 #include "sidebars/SideBarMessages.h"
 
 #include <algorithm>
+#include <utility>
 
 BEGIN_MESSAGE_MAP(CWndDirectUI, CWnd)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_WM_SIZE()
+    ON_WM_SHOWWINDOW()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONDBLCLK()
@@ -60,6 +62,27 @@ CWndDirectUI::~CWndDirectUI()
 BOOL CWndDirectUI::Create(CWnd* parent, const RECT& rect, UINT id)
 {
     return CWnd::Create(kClassName, "", WS_CHILD | WS_VISIBLE, rect, parent, id);
+}
+
+void CWndDirectUI::FillOnFirstShow(std::function<void()> fill)
+{
+    m_pendingFill = std::move(fill);
+    if (GetSafeHwnd() && (GetStyle() & WS_VISIBLE))
+        FillNow();
+}
+
+void CWndDirectUI::FillNow()
+{
+    // Taken first: the fill may add groups, which asks nothing of this again.
+    if (std::function<void()> fill = std::exchange(m_pendingFill, nullptr))
+        fill();
+}
+
+void CWndDirectUI::OnShowWindow(BOOL show, UINT status)
+{
+    CWnd::OnShowWindow(show, status);
+    if (show)
+        FillNow();
 }
 
 BOOL CWndDirectUI::CreateSlider()

@@ -13,6 +13,7 @@
 
 #include "platform/mfc/CWnd.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,14 @@ public:
     void BeginEditGroupTitle();
     void ActivateItem(CDirectUIItem* item);
     void Redraw();
+
+    // Content the owner fills only when the list is first shown (or first asked for): `fill`
+    // runs once, on the first WM_SHOWWINDOW that shows the list, at once when the list is shown
+    // already, or at the first FillNow. Until then the list is empty.
+    void FillOnFirstShow(std::function<void()> fill);
+    // Runs the pending fill now, if there is one; the owner calls it before it reads the content.
+    void FillNow();
+    bool FillPending() const { return static_cast<bool>(m_pendingFill); }
 
     // Owner settings.
     void SetSliderHiding(int hide) { m_sliderHiding = hide; }
@@ -98,6 +107,7 @@ protected:
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     void OnSize(UINT type, int cx, int cy);
+    void OnShowWindow(BOOL show, UINT status);
     void OnMouseMove(UINT flags, CPoint point);
     void OnLButtonDown(UINT flags, CPoint point);
     void OnLButtonDblClk(UINT flags, CPoint point);
@@ -140,4 +150,5 @@ private:
     int m_contentHeight = 0;
     bool m_scrollShown = false;
     HWND m_notify = nullptr;
+    std::function<void()> m_pendingFill;
 };

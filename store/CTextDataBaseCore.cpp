@@ -279,13 +279,13 @@ void CTextDataBaseCore::OfferBackupRestore()
     }
 }
 
-void CTextDataBaseCore::OpenDatabase()
+bool CTextDataBaseCore::IsFirstStart()
 {
-    OfferBackupRestore();
+    return !PathFileExists(store::kStoreFileName) && !PathFileExists(kBackupFileName);
+}
 
-    m_problem = store::StoreProblem::None;
-    Database db(store::kStoreFileName);
-    Query q(db);
+bool CTextDataBaseCore::PrepareTables(Query& q)
+{
     bool failed = false;
     // A new store is written in one transaction (the tables and the default rows), synced once.
     // On a store that has them all nothing is written and the commit costs nothing: the
@@ -317,6 +317,24 @@ void CTextDataBaseCore::OpenDatabase()
     }
     if (!failed) RepairCounters(q);
     if (!failed) RemoveOrphanMapRows(q);
+    return !failed;
+}
+
+bool CTextDataBaseCore::PrepareTables()
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    return PrepareTables(q);
+}
+
+void CTextDataBaseCore::OpenDatabase()
+{
+    OfferBackupRestore();
+
+    m_problem = store::StoreProblem::None;
+    Database db(store::kStoreFileName);
+    Query q(db);
+    bool failed = !PrepareTables(q);
 
     std::vector<LibraryRow> rows;
     q.get_result("select sid,spid,sname,stree, slist from sinfo order by spid, sid");

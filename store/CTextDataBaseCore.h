@@ -20,6 +20,14 @@ public:
     // What the last OpenDatabase found wrong with the store, for start-up to tell the user
     // (store::StoreProblemText gives the sentence); None when the store is usable.
     store::StoreProblem OpenProblem() const { return m_problem; }
+    // Whether the store in the current folder is yet to be made: neither it nor a backup to
+    // restore in its place exists.
+    static bool IsFirstStart();
+    // The part of OpenDatabase that needs no window: creates the missing tables, inserts the
+    // default rows into a new store and mends its counters. Start-up runs it for a new store
+    // beside the display's start, so that OpenDatabase then only reads. False when the store
+    // could not be read or written (OpenDatabase tries again and tells why).
+    static bool PrepareTables();
 
     // Each returns the current value of its counter and stores that value plus one, in one
     // transaction; -1 when the store could not be read or written (no id was given out).
@@ -51,6 +59,7 @@ protected:
 
 private:
     void OfferBackupRestore();
+    static bool PrepareTables(Query& q);
     int NextCounter(const char* selectSql, const char* updateSql);
 
     store::StoreProblem m_problem = store::StoreProblem::None;

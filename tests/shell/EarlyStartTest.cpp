@@ -6,6 +6,7 @@
 #include "shell/EarlyStart.h"
 #include "shell/RestartHandshake.h"
 #include "shell/ShellLibrary.h"
+#include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -104,4 +105,29 @@ TEST_F(ShellTest, ARestartedInstanceChecksTheStoreOnlyAfterItsPredecessor)
     shell::EarlyStart usual("brellix");
     EXPECT_EQ(usual.TakeStoreProbe(), std::optional<std::string>(""));
     EXPECT_FALSE(usual.TakeStoreProbe().has_value());  // taken once
+}
+
+// On a first start the check also makes the new store's tables and default rows, before it
+// answers, so the library pane only reads them; with a backup waiting to be restored in the
+// store's place nothing is written before the user has answered the restore question.
+TEST_F(ShellTest, AFirstStartMakesTheNewStoreBeforeTheCheckAnswers)
+{
+    for (const bool backupWaiting : {false, true}) {
+        SCOPED_TRACE(backupWaiting ? "a backup waits" : "nothing there");
+        std::filesystem::remove(folder / "Vidadara.mapx");
+        std::filesystem::remove(folder / "Vidadara.mapx.BAK");
+        if (backupWaiting)
+            std::ofstream(folder / "Vidadara.mapx.BAK", std::ios::binary) << "kept";
+        {
+            shell::EarlyStart early("brellix");
+            EXPECT_EQ(early.TakeStoreProbe(), std::optional<std::string>(""));
+            EXPECT_EQ(Count("select count(*) from sqlite_master where type = 'table'"),
+                      backupWaiting ? 0 : static_cast<int>(CTextDataBaseCore::TableStatements().size()));
+            if (!backupWaiting) {
+                EXPECT_EQ(Count("select count(*) from sinfo where stree = 3 or stree = 1"), 2);
+                EXPECT_EQ(Count("select count(*) from ainit"), 1);
+            }
+        }
+        EXPECT_EQ(ReadAll(folder / "Vidadara.mapx.BAK"), backupWaiting ? "kept" : "");
+    }
 }

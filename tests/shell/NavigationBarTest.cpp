@@ -37,7 +37,29 @@ TEST_F(NavigationBarTest, StartsOnTheStoredPage)
     ASSERT_TRUE(Start());
     ASSERT_NE(Frame().DockedBars()->Navigation(), nullptr);
     EXPECT_EQ(Navigation().SelectedPage(), CMyBarLeft::kBasicSymbols);
+    EXPECT_TRUE(Navigation().BasicSymbolsDrawn());  // shown at start, so drawn before the window
     EXPECT_EQ(Frame().DockedBars()->Library(), &Navigation().Library());
+}
+
+// A start on another page leaves the palette's pictures undrawn until a map asks for one (or the
+// page is shown, as above): the map then draws its symbol with the palette's picture all the same.
+TEST_F(NavigationBarTest, TheSymbolPaletteIsDrawnWhenAMapFirstNeedsIt)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Navigation().SelectedPage(), CMyBarLeft::kLibraryTree);
+    EXPECT_FALSE(Navigation().BasicSymbolsDrawn());
+    Command(shell::ID_FILE_NEW);
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    std::uint32_t pixels[256] = {};
+    ASSERT_TRUE(map->View().Canvas().Painter().SymbolIcon);
+    ASSERT_TRUE(map->View().Canvas().Painter().SymbolIcon(12, pixels));
+    EXPECT_TRUE(Navigation().BasicSymbolsDrawn());
+    CxImage* picture = Navigation().GetSymbolIcon(12);
+    ASSERT_NE(picture, nullptr);
+    auto* numbers = dynamic_cast<CDirectUIItemButtons*>(Navigation().BasicSymbols().Groups()[1]->ItemAt(0));
+    ASSERT_NE(numbers, nullptr);
+    EXPECT_EQ(picture, numbers->Image(1));
 }
 
 TEST_F(NavigationBarTest, PaletteButtonsSetTheSymbolOfTheActiveMapsNode)

@@ -318,6 +318,30 @@ TEST_F(Tray, TheFloatingWindowSitsTopRightAndHalfTransparent)
     ::ReleaseDC(Float().m_hWnd, dc);
 }
 
+// The floating window follows the main window: made and shown once start-up has shown the main
+// window and the messages run, not before; when the profile hides it, it is not made at all.
+TEST_F(Tray, TheFloatingWindowComesAfterTheMainWindow)
+{
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden by the setting" : "shown");
+        PrepareStore(hidden ? std::vector<std::string>{"insert into binit(bid, bvalue1) values (3, 2)"}
+                            : std::vector<std::string>{});
+        app->m_showMaximized = true;
+        ASSERT_TRUE(app->InitInstance());
+        EXPECT_TRUE(Frame().IsWindowVisible());
+        EXPECT_EQ(Float().m_hWnd, nullptr);
+        Settle();
+        EXPECT_EQ(Float().m_hWnd != nullptr, !hidden);
+        EXPECT_EQ(Float().GetSafeHwnd() && Float().IsWindowVisible(), !hidden);
+        Frame().DestroyWindow();
+        Settle();
+        app->ExitInstance();
+        app = std::make_unique<CBRELLIXApp>();
+        app->m_commandLine = "brellix";
+        std::filesystem::remove(folder / "Vidadara.mapx");
+    }
+}
+
 TEST_F(Tray, TheFloatingWindowMovesOnlyWhileAPressOnItLasts)
 {
     StartProgram();

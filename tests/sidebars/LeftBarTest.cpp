@@ -9,6 +9,7 @@
 #include "sidebars/CMyBarLeft.h"
 #include "sidebars/SideBarMessages.h"
 
+#include <functional>
 #include <memory>
 
 using namespace sidebarstest;
@@ -327,4 +328,40 @@ TEST_F(LeftBar, AHolderCanOpenTheStoreAfterCreatingTheBar)
     bar.StoreOpened();
     EXPECT_EQ(Titles(bar.Favourites()), (std::vector<std::string>{"g"}));
     EXPECT_EQ(bar.Library().Tree().GetCount(), 2u);
+}
+
+// The basic palette's pictures are drawn only when something needs them: its page shown or a
+// symbol's picture asked for by a map. What is drawn then is the same palette as always.
+TEST_F(LeftBar, TheBasicPaletteIsDrawnWhenItsPageIsShownOrASymbolIsAskedFor)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CMyBarLeft&)> need;
+    };
+    const Case cases[] = {
+        {"page selected", [](CMyBarLeft& b) { b.SelectPage(CMyBarLeft::kBasicSymbols); }},
+        {"symbol picture asked for", [](CMyBarLeft& b) { EXPECT_NE(b.GetSymbolIcon(15), nullptr); }},
+        {"symbol pixels asked for",
+         [](CMyBarLeft& b) {
+             std::uint32_t pixels[256] = {};
+             EXPECT_TRUE(b.SymbolPixels(31, pixels));
+         }},
+    };
+    ASSERT_TRUE(frame.Make());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto left = std::make_unique<CMyBarLeft>();
+        ASSERT_TRUE(left->Create(&frame, CRect(0, 0, 280, 640), 0xE81B));
+        backend.RunUntilIdle();
+        EXPECT_FALSE(left->BasicSymbolsDrawn());
+        left->SelectPage(CMyBarLeft::kFavourites);
+        backend.RunUntilIdle();
+        EXPECT_FALSE(left->BasicSymbolsDrawn());
+        c.need(*left);
+        backend.RunUntilIdle();
+        EXPECT_TRUE(left->BasicSymbolsDrawn());
+        EXPECT_EQ(Titles(left->BasicSymbols()), Lines({"一般", "数字", "状态", "颜色", "扩展"}));
+        left->DestroyWindow();
+        backend.RunUntilIdle();
+    }
 }
