@@ -16,7 +16,6 @@
 #include <agg_rounded_rect.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -94,118 +93,84 @@ double CurveBottom(const CurvePoints& p)
     return std::max({p.y0, p.y1, p.y2, p.y3});
 }
 
-// The shapes of a batch on their way from the thread that builds their outlines into cells to
-// the thread that blends them into the pixels, in the order drawn. Building (stroking, cutting an
-// outline into cells and sorting them) and blending take about as long as each other, and
-// neither needs the other's work for the next shape, so two threads share a batch without either
-// doing any part twice; the pixels are those of painting the shapes one by one.
-//
-// A ring of rasterisers holds the shapes between the two. When the ring is full and nobody is
-// blending (the blending thread has not started yet on a busy machine), the builder blends the
-// oldest shapes itself, so a batch never waits for a thread to wake.
-class ShapeQueue {
+// Hands an outline to the rasteriser for a painter that blends only the rows [top, bottom) of
+// the bitmap. The rasteriser works out a row's coverage from the edges that cross that row alone,
+// so every edge that reaches near the band is handed on exactly as it is, and so is the point it
+// starts from; a run of edges that stays wholly above (or below) the band is flattened onto a
+// line a little above (below) it, where it crosses no row and costs nothing, with upright joins
+// back to the true points that stay outside the band as well. The rows of the band then get
+// exactly the cells of the whole outline, without the work of the rows far from it.
+class BandOutline {
 public:
-    explicit ShapeQueue(PixelFormat& pixels) : m_pixels(pixels) {}
-
-    // Empties the ring for a new batch, for a bitmap of `width` x `height`.
-    void Start(int width, int height)
+    BandOutline(Rasterizer& rasterizer, int top, int bottom)
+        : m_ras(rasterizer), m_above(top - 2.0), m_below(bottom + 2.0)
     {
-        std::lock_guard lock(m_mutex);
-        m_built = m_blended = 0;
-        m_finished = false;
-        for (Slot& slot : m_slots)
-            slot.rasterizer.ClipBox(0, 0, width, height);
     }
 
-    // Builder: the rasteriser the next shape's outline goes into, once its slot is free.
-    Rasterizer& Next()
+    void Add(double x, double y, unsigned command)
     {
-        for (;;) {
-            {
-                std::unique_lock lock(m_mutex);
-                if (m_built - m_blended < kSlots)
-                    return m_slots[m_built % kSlots].rasterizer;
-            }
-            std::unique_lock blending(m_blending, std::try_to_lock);
-            if (blending.owns_lock()) {
-                BlendLocked(false);
-                continue;
-            }
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_built - m_blended < kSlots; });
+        if (agg::is_move_to(command)) {
+            Close();
+            m_startX = m_x = x, m_startY = m_y = y;
+            m_side = SideOf(y);
+            m_flat = m_side != 0;
+            m_startFlat = m_flat;
+            m_ras.AddVertex(x, m_flat ? Line(m_side) : y, command);
+            m_open = true;
+        } else if (agg::is_vertex(command)) {
+            LineTo(x, y);
+        } else {
+            if (agg::is_end_poly(command))
+                Close();
+            m_ras.AddVertex(x, y, command);
         }
     }
 
-    // Builder: the shape in the slot Next gave is complete, to be blended in `colour`.
-    void Hand(const agg::rgba8& colour)
-    {
-        // The slot is the builder's until it is counted as built.
-        Slot& slot = m_slots[m_built % kSlots];
-        slot.rasterizer.Prepare();
-        slot.colour = colour;
-        {
-            std::lock_guard lock(m_mutex);
-            ++m_built;
-        }
-        m_changed.notify_all();
-    }
-
-    // Builder: no more shapes come.
-    void Finish()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_finished = true;
-        }
-        m_changed.notify_all();
-    }
-
-    // Blender: blends the shapes as they come until the builder has finished and all are blended.
-    void BlendAll()
-    {
-        std::lock_guard blending(m_blending);
-        BlendLocked(true);
-    }
+    void Finish() { Close(); }
 
 private:
-    static constexpr size_t kSlots = 16;
+    // -1 above the band, 1 below it, 0 near enough to count.
+    int SideOf(double y) const { return y < m_above ? -1 : (y > m_below ? 1 : 0); }
+    double Line(int side) const { return side < 0 ? m_above : m_below; }
 
-    struct Slot {
-        Rasterizer rasterizer;
-        agg::rgba8 colour;
-    };
-
-    // Blends the shapes built so far (and, when `untilFinished`, those still to come), holding
-    // the blending lock.
-    void BlendLocked(bool untilFinished)
+    void LineTo(double x, double y)
     {
-        for (;;) {
-            Slot* slot = nullptr;
-            {
-                std::unique_lock lock(m_mutex);
-                if (untilFinished)
-                    m_changed.wait(lock, [&] { return m_blended < m_built || m_finished; });
-                if (m_blended >= m_built)
-                    return;
-                slot = &m_slots[m_blended % kSlots];
-            }
-            slot->rasterizer.Render(m_pixels, slot->colour);
-            {
-                std::lock_guard lock(m_mutex);
-                ++m_blended;
-            }
-            m_changed.notify_all();
+        const int side = SideOf(y);
+        if (side != 0 && side == m_side) {
+            if (!m_flat)
+                m_ras.LineTo(m_x, Line(side));
+            m_ras.LineTo(x, Line(side));
+            m_flat = true;
+        } else {
+            if (m_flat)
+                m_ras.LineTo(m_x, m_y);
+            m_ras.LineTo(x, y);
+            m_flat = false;
         }
+        m_x = x, m_y = y, m_side = side;
     }
 
-    PixelFormat& m_pixels;
-    std::array<Slot, kSlots> m_slots;
-    std::mutex m_mutex;
-    std::mutex m_blending;
-    std::condition_variable m_changed;
-    size_t m_built = 0;
-    size_t m_blended = 0;
-    bool m_finished = false;
+    // The closing edge back to the start, as the rasteriser would add it, then back onto the
+    // point the outline was started from, so that its own closing adds nothing.
+    void Close()
+    {
+        if (!m_open)
+            return;
+        LineTo(m_startX, m_startY);
+        if (m_flat != m_startFlat)
+            m_ras.LineTo(m_startX, m_startFlat ? Line(SideOf(m_startY)) : m_startY);
+        m_flat = m_startFlat;
+        m_open = false;
+    }
+
+    Rasterizer& m_ras;
+    double m_above;
+    double m_below;
+    double m_startX = 0, m_startY = 0, m_x = 0, m_y = 0;
+    int m_side = 0;
+    bool m_flat = false;
+    bool m_startFlat = false;
+    bool m_open = false;
 };
 
 } // namespace
@@ -255,9 +220,6 @@ struct CAggWrapper::Impl {
     agg::rendering_buffer buffer;
     PixelFormat pixels{buffer};
     Rasterizer rasterizer;
-    // Where outlines are added: the wrapper's own rasteriser, or a slot of `handTo`.
-    Rasterizer* target = &rasterizer;
-    ShapeQueue* handTo = nullptr;
     // The kept pipelines of StrokeCurve and StrokeLine, over one path.
     agg::path_storage keptPath;
     agg::conv_curve<agg::path_storage> keptCurve{keptPath};
@@ -271,23 +233,23 @@ struct CAggWrapper::Impl {
     int width = 0;
     int height = 0;
     int stride = 0;
-    // The open batch, and the wrapper that builds the shapes of a shared one (kept with its
-    // rasterisers' room).
+    // The rows this wrapper blends, when it paints one band of a batch.
+    int bandTop = 0;
+    int bandBottom = INT_MAX;
+    // The open batch, and the painters of its bands (kept with their rasterisers' room).
     bool batching = false;
     std::vector<KeptShape> kept;
     long long keptRows = 0;
-    std::unique_ptr<CAggWrapper> builder;
-    std::unique_ptr<ShapeQueue> queue;
+    std::vector<std::unique_ptr<CAggWrapper>> bandPainters;
 
-    // Blends the outline added to the rasteriser; handed to `handTo` instead, in its order, while a batch is shared between a builder and a
-    // blender.
-    void Render(const agg::rgba8& colour);
+    // Only the rows of the band are blended (all of them outside band painting).
+    void Render(const agg::rgba8& colour) { rasterizer.Render(pixels, colour, bandTop, bandBottom); }
 
     template <class Source> void Fill(Source& source, const agg::rgba8& colour)
     {
         if (!attached)
             return;
-        target->Reset();
+        rasterizer.Reset();
         AddPath(source);
         Render(colour);
     }
@@ -299,8 +261,15 @@ struct CAggWrapper::Impl {
         double x = 0.0;
         double y = 0.0;
         source.rewind(0);
+        if (bandTop <= 0 && bandBottom >= height) {
+            for (unsigned command = source.vertex(&x, &y); !agg::is_stop(command); command = source.vertex(&x, &y))
+                rasterizer.AddVertex(x, y, command);
+            return;
+        }
+        BandOutline band(rasterizer, bandTop, bandBottom);
         for (unsigned command = source.vertex(&x, &y); !agg::is_stop(command); command = source.vertex(&x, &y))
-            target->AddVertex(x, y, command);
+            band.Add(x, y, command);
+        band.Finish();
     }
 
     // Open paths are cut to the bitmap (with a margin for the pen) before they are stroked: a
@@ -329,7 +298,7 @@ struct CAggWrapper::Impl {
     {
         if (!attached)
             return;
-        target->Reset();
+        rasterizer.Reset();
         if (dashed) {
             agg::conv_dash<Source> dash(source);
             dash.add_dash(6, 3);
@@ -369,7 +338,7 @@ struct CAggWrapper::Impl {
         const double margin = width + 8;
         clip.clip_box(-margin, -margin, pixels.width() + margin, pixels.height() + margin);
         stroke.width(width);
-        target->Reset();
+        rasterizer.Reset();
         AddPath(stroke);
         Render(colour);
     }
@@ -397,16 +366,6 @@ struct CAggWrapper::Impl {
         }
     }
 };
-
-void CAggWrapper::Impl::Render(const agg::rgba8& colour)
-{
-    if (handTo) {
-        handTo->Hand(colour);
-        target = &handTo->Next();
-        return;
-    }
-    target->Render(pixels, colour);
-}
 
 CAggWrapper::CAggWrapper() : m_impl(std::make_unique<Impl>()) {}
 
@@ -449,10 +408,14 @@ bool CAggWrapper::IsAttached() const
 namespace {
 
 std::atomic<int> g_batchThreads{0};
-// A batch is shared out only when it is worth a second thread: about this many rows of shapes in
-// all (a shape counts the rows of the view it may reach).
+// A batch is shared out only when it is worth the threads: bands of some height, and about this
+// many rows of shapes in all (a shape counts the rows of the view it may reach).
+constexpr int kLeastBandRows = 64;
 constexpr long long kSharedRows = 8192;
-// A shared batch has two parts, building and blending, so a third thread would have nothing to do.
+// Every thread builds the outline of each shape that reaches its band, and the connectors of a
+// large fan cross them all, so a third or fourth thread adds more work than it saves
+// (measured on a 100,000-node map: two threads cut a scrolling frame's p95 by a third for a fifth
+// more CPU; four cost three times the CPU for no lower p95).
 constexpr int kMostBatchThreads = 2;
 
 int UsableCpus()
@@ -464,87 +427,100 @@ int UsableCpus()
     return std::max(1, CPU_COUNT(&set));
 }
 
-// A thread kept for sharing large batches: one job at a time, of two parts (building the shapes'
-// cells and blending them). The calling thread does the first part, and the second too when the
-// kept thread has not taken it by then (on a busy machine it may not have woken yet); a second
-// caller while a job runs, or a caller when no thread could be started, does both itself.
-class PaintingThread {
+// Threads kept for painting the bands of batches: one job at a time, whose bands the calling
+// thread shares with them. Every band a thread takes costs it the outline of every shape reaching
+// it, so the calling thread, once done with its first band, takes all the bands no thread has
+// taken yet as one (on a busy machine the threads may not have woken by then); a second caller
+// while a job runs paints all its bands as one itself.
+class BandThreads {
 public:
-    // Does the parts [first, end) of the job.
-    using Work = std::function<void(int first, int end)>;
+    // Paints the rows of bands [first, end) with the painter numbered `slot` (each slot is used
+    // by one thread at a time, and there are at most as many slots as bands).
+    using Work = std::function<void(size_t first, size_t end, size_t slot)>;
 
-    ~PaintingThread()
+    ~BandThreads()
     {
         {
             std::lock_guard lock(m_mutex);
             m_stopping = true;
         }
         m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
+        for (std::thread& t : m_threads)
+            t.join();
     }
 
-    void Run(const Work& work)
+    void Run(size_t bands, size_t threads, const Work& paint)
     {
         std::unique_lock job(m_job, std::try_to_lock);
-        if (!job.owns_lock() || !Start()) {
-            work(0, 2);
+        if (!job.owns_lock() || !Grow(threads - 1)) {
+            paint(0, bands, 0);
             return;
         }
         {
             std::lock_guard lock(m_mutex);
-            m_work = &work;
-            m_taken = false;
-            m_done = false;
+            m_paint = &paint;
+            m_bands = bands;
+            m_next = 0;
+            m_done = 0;
+            m_slots = 0;
             ++m_generation;
         }
-        m_wake.notify_one();
-        work(0, 1);
-        bool mine = false;
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_taken)
-                m_taken = mine = true;
-        }
-        if (mine)
-            work(1, 2);
+        m_wake.notify_all();
+        TakeBands(true);
         std::unique_lock lock(m_mutex);
-        m_finished.wait(lock, [&] { return mine || m_done; });
-        m_work = nullptr;
+        m_finished.wait(lock, [&] { return m_done == m_bands; });
+        m_paint = nullptr;
     }
 
 private:
-    // False when the thread could not be started.
-    bool Start()
+    // Starts threads until there are `count`; false when none could be had.
+    bool Grow(size_t count)
     {
-        if (m_thread.joinable())
-            return true;
-        try {
-            m_thread = std::thread([this] { Serve(); });
-        } catch (const std::system_error&) {
-            return false;
+        while (m_threads.size() < count) {
+            try {
+                m_threads.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) {
+                break;
+            }
         }
-        return true;
+        return !m_threads.empty();
     }
 
     void Serve()
     {
         unsigned long long seen = 0;
-        std::unique_lock lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [&] { return m_stopping || m_generation != seen; });
-            if (m_stopping)
-                return;
-            seen = m_generation;
-            if (m_taken || !m_work)
-                continue;
-            m_taken = true;
-            const Work* work = m_work;
-            lock.unlock();
-            (*work)(1, 2);
-            lock.lock();
-            m_done = true;
-            m_finished.notify_all();
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stopping || m_generation != seen; });
+                if (m_stopping)
+                    return;
+                seen = m_generation;
+            }
+            TakeBands(false);
+        }
+    }
+
+    void TakeBands(bool caller)
+    {
+        for (bool first = true;; first = false) {
+            size_t from = 0, end = 0, slot = 0;
+            const Work* paint = nullptr;
+            {
+                std::lock_guard lock(m_mutex);
+                if (!m_paint || m_next >= m_bands)
+                    return;
+                from = m_next;
+                end = caller && !first ? m_bands : from + 1;
+                m_next = end;
+                slot = m_slots++;
+                paint = m_paint;
+            }
+            (*paint)(from, end, slot);
+            std::lock_guard lock(m_mutex);
+            m_done += end - from;
+            if (m_done == m_bands)
+                m_finished.notify_all();
         }
     }
 
@@ -552,18 +528,20 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_finished;
-    std::thread m_thread;
-    const Work* m_work = nullptr;
-    bool m_taken = false;
-    bool m_done = false;
+    std::vector<std::thread> m_threads;
+    const Work* m_paint = nullptr;
+    size_t m_bands = 0;
+    size_t m_next = 0;
+    size_t m_done = 0;
+    size_t m_slots = 0;
     unsigned long long m_generation = 0;
     bool m_stopping = false;
 };
 
-PaintingThread& SharedPaintingThread()
+BandThreads& SharedBandThreads()
 {
-    static PaintingThread thread;
-    return thread;
+    static BandThreads threads;
+    return threads;
 }
 
 } // namespace
@@ -618,7 +596,8 @@ void CAggWrapper::PaintKept()
     m.keptRows = 0;
     const bool batching = m.batching;
     m.batching = false;
-    if (rows < kSharedRows || BatchThreads() <= 1 || !m.attached) {
+    const int threads = rows >= kSharedRows ? std::min(BatchThreads(), m.height / kLeastBandRows) : 1;
+    if (threads <= 1 || !m.attached) {
         // A shape wholly above or below the bitmap (an underline or outline of a child out of
         // view, kept with the connectors that reach into it) is not built at all; unattached,
         // nothing is drawn anyway.
@@ -626,33 +605,25 @@ void CAggWrapper::PaintKept()
             if (shape.Reaches(0, m.height))
                 shape.Paint(*this);
     } else {
-        // One thread builds the shapes' cells (through a second wrapper over the same bitmap that
-        // hands each shape on instead of blending it) while another blends them, in order.
-        if (!m.builder)
-            m.builder = std::make_unique<CAggWrapper>();
-        CAggWrapper& builder = *m.builder;
-        builder.Attach(m.raw, m.width, m.height, m.stride);
-        if (!m.queue)
-            m.queue = std::make_unique<ShapeQueue>(m.pixels);
-        ShapeQueue& queue = *m.queue;
-        queue.Start(m.width, m.height);
-        // Part 0 is the building, part 1 the blending; a thread given both does them in turn (it
-        // blends whenever the ring of built shapes is full).
-        SharedPaintingThread().Run([&](int first, int end) {
-            if (first == 0) {
-                Impl& b = *builder.m_impl;
-                b.handTo = &queue;
-                b.target = &queue.Next();
-                for (const KeptShape& shape : shapes)
-                    if (shape.Reaches(0, m.height))
-                        shape.Paint(builder);
-                b.handTo = nullptr;
-                b.target = &b.rasterizer;
-                queue.Finish();
-            }
-            if (end == 2)
-                queue.BlendAll();
-        });
+        while (m.bandPainters.size() < static_cast<size_t>(threads))
+            m.bandPainters.push_back(std::make_unique<CAggWrapper>());
+        for (int i = 0; i < threads; ++i)
+            m.bandPainters[static_cast<size_t>(i)]->Attach(m.raw, m.width, m.height, m.stride);
+        auto rowOf = [&](size_t band) {
+            return static_cast<int>(static_cast<long long>(m.height) * static_cast<long long>(band) / threads);
+        };
+        // A shape wholly above or below a band leaves its rows as they are: it is not even
+        // rasterised there.
+        SharedBandThreads().Run(static_cast<size_t>(threads), static_cast<size_t>(threads),
+                                [&](size_t first, size_t end, size_t slot) {
+                                    CAggWrapper& painter = *m.bandPainters[slot];
+                                    const int top = rowOf(first), bottom = rowOf(end);
+                                    painter.m_impl->bandTop = top;
+                                    painter.m_impl->bandBottom = bottom;
+                                    for (const KeptShape& shape : shapes)
+                                        if (shape.Reaches(top, bottom))
+                                            shape.Paint(painter);
+                                });
     }
     // The room of the list is kept for the next batch.
     shapes.clear();

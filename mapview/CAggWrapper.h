@@ -62,14 +62,14 @@ public:
     // ---- batches -------------------------------------------------------------------------------
     // Between BeginBatch and EndBatch, lines, curves, tapered curves and rounded-rectangle outlines
     // are kept, and EndBatch paints them in the order drawn (any other drawing call paints the kept
-    // shapes first). A large batch is shared between two threads: one builds each shape's outline
-    // and cuts it into sorted cells, the other blends the shapes' cells into the pixels as they
-    // come, in order, so the pixels are exactly those of painting the shapes one by one.
+    // shapes first). A large batch is painted by several threads, each owning a band of rows: each
+    // builds the whole outline of every shape that may reach its band, as one painter would, and
+    // blends only the rows of its band (a shape wholly above or below the band is passed over), so
+    // the pixels are exactly those of painting the shapes one by one.
     void BeginBatch();
     void EndBatch();
-    // How many threads may paint a batch: 1 paints on the calling thread only, more share a large
-    // batch between the calling thread and one kept thread; 0 (the default) shares it when the
-    // process may run on two CPUs or more.
+    // How many threads may paint a batch: 1 paints on the calling thread only; 0 (the default)
+    // chooses from the CPUs the process may run on, at most two.
     static void SetBatchThreads(int threads);
     static int BatchThreads();
 

@@ -78,15 +78,10 @@ void CoverageRasterizer::AddVertex(double x, double y, unsigned command)
         ClosePolygon();
 }
 
-void CoverageRasterizer::Prepare()
+void CoverageRasterizer::Render(Pixels& pixels, const agg::rgba8& colour, int top, int bottom)
 {
     ClosePolygon();
     m_cells.sort_cells();
-}
-
-void CoverageRasterizer::Render(Pixels& pixels, const agg::rgba8& colour, int top, int bottom)
-{
-    Prepare();
     if (m_cells.total_cells() != 0 && !colour.is_transparent()) {
         const int from = std::max({m_cells.min_y(), top, 0});
         const int to = std::min({m_cells.max_y() + 1, bottom, static_cast<int>(pixels.height())});

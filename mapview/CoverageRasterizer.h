@@ -31,10 +31,6 @@ public:
     // A vertex of a vertex source: a move, a line or a closing command.
     void AddVertex(double x, double y, unsigned command);
 
-    // Closes an open outline and sorts its cells, the part of Render that does not touch the
-    // pixels (Render then only blends).
-    void Prepare();
-
     // Blends `colour` into the rows [top, bottom) of `pixels` by the coverage of the outlines
     // added since the last reset (an open outline is closed first), then forgets them.
     void Render(Pixels& pixels, const agg::rgba8& colour, int top = 0, int bottom = INT_MAX);

@@ -278,8 +278,8 @@ void MapPainter::DrawBranch(CTreeNode* n, bool right)
             if (!m_layout.SubtreeOffscreen(c))
                 DrawBranch(c, right);
         // The connectors and the children's outlines are shapes only: painted as one batch, a
-        // large fan of them (a parent with hundreds of children crossing the view) is shared
-        // between a thread that builds the shapes and one that blends them.
+        // large fan of them (a parent with hundreds of children crossing the view) is shared out
+        // among threads by rows.
         m_agg.BeginBatch();
         for (CTreeNode* k = n->FirstChild; k; k = k->NextSibling) {
             if (BothOff(edge, m_layout.GetOffscreenEdge(k)))

@@ -12,9 +12,7 @@
 // map only.
 // For comparing builds and profiling: BENCH_FRAMES_DIR=folder writes every scrolled frame of the
 // large map there as PNG (after its timing), to be compared file by file with another build's;
-// BENCH_SCROLL_ROUNDS=n scrolls down and back n times instead of once (the figures cover all);
-// BENCH_FRAME_TIMES=file writes each scrolled frame's scroll position, wall, this thread's CPU and
-// all threads' CPU milliseconds there, one frame a line, to find what the slowest frames show.
+// BENCH_SCROLL_ROUNDS=n scrolls down and back n times instead of once (the figures cover all).
 #include "mapdoc/CMapDocument.h"
 #include "BenchMap.h"
 #include "mapview/CAggWrapper.h"
@@ -110,8 +108,6 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
     // Down a page at a time for half the frames, then back up: each frame shows other nodes.
     const char* framesDir = big ? std::getenv("BENCH_FRAMES_DIR") : nullptr;
     const int rounds = std::max(1, Setting("BENCH_SCROLL_ROUNDS", 1));
-    const char* timesPath = big ? std::getenv("BENCH_FRAME_TIMES") : nullptr;
-    std::FILE* times = timesPath ? std::fopen(timesPath, "w") : nullptr;
     for (int round = 0; round < rounds; ++round)
         for (int i = 0; i < kRuns; ++i) {
             const UINT code = i < kRuns / 2 ? SB_PAGEDOWN : SB_PAGEUP;
@@ -121,13 +117,9 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
             });
             if (i)
                 scrolled.push_back(t);
-            if (times && i)
-                std::fprintf(times, "%d %.3f %.3f %.3f\n", canvas.ScrollPosition().y, t.wall, t.cpu, t.all);
             if (framesDir && round == 0)
                 headless::SaveWindowPng(hwnd, std::string(framesDir) + "/scroll-" + std::to_string(i) + ".png");
         }
-    if (times)
-        std::fclose(times);
     // One title on screen made longer and shorter in turn, as a typed edit does.
     CTreeNode* node = canvas.Document().RightRoot->FirstChild->FirstChild;
     const CString title = node->Title.Text;

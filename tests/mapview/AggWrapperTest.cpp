@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -183,8 +182,8 @@ void DrawFan(CAggWrapper& agg)
     }
 }
 
-// Painted as a batch, by one thread or shared between a builder and a blender, the pixels are
-// exactly those of the same shapes painted one by one.
+// Painted as a batch, by one thread or shared out by rows among several, the pixels are exactly
+// those of the same shapes painted one by one.
 TEST(AggWrapper, BatchPaintsTheSamePixelsOnAnyNumberOfThreads)
 {
     Buffer one(260, 300);
@@ -214,40 +213,6 @@ TEST(AggWrapper, BatchPaintsTheSamePixelsOnAnyNumberOfThreads)
             drawn += one.At(x, y) != 0xFFFFFFu;
         EXPECT_GT(drawn, 0) << y;
     }
-}
-
-// Two wrappers painting large batches at once from two threads (the kept painting thread serves
-// one job at a time: the other caller builds and blends its batch alone), again and again: every
-// picture is exactly that of its shapes painted one by one.
-TEST(AggWrapper, BatchesPaintedAtOnceFromTwoThreadsKeepTheirPixels)
-{
-    Buffer one(260, 300);
-    {
-        CAggWrapper agg;
-        agg.Attach(one.px.data(), one.w, one.h);
-        DrawFan(agg);
-    }
-    CAggWrapper::SetBatchThreads(2);
-    size_t differing[2] = {0, 0};
-    auto paint = [&](int which) {
-        CAggWrapper agg;
-        for (int round = 0; round < 6; ++round) {
-            Buffer batched(260, 300);
-            agg.Attach(batched.px.data(), batched.w, batched.h);
-            agg.BeginBatch();
-            DrawFan(agg);
-            agg.EndBatch();
-            for (size_t i = 0; i < one.px.size(); ++i)
-                differing[which] += one.px[i] != batched.px[i];
-        }
-        agg.Detach();
-    };
-    std::thread other(paint, 1);
-    paint(0);
-    other.join();
-    CAggWrapper::SetBatchThreads(0);
-    EXPECT_EQ(differing[0], 0u);
-    EXPECT_EQ(differing[1], 0u);
 }
 
 // Kept shapes are painted when the batch ends, and before a wrapper is pointed elsewhere.

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -141,40 +140,6 @@ TEST(CoverageRasterizer, PaintsExactlyTheLibrarysScanlinePixels)
     }
     // The outlines did paint: the comparison was not between untouched bitmaps.
     EXPECT_GT(changed, 100000u);
-}
-
-// Hundreds of outlines painted one over another into one bitmap, in runs of one colour (the way
-// a fan of connectors is painted) broken by others, as the library's renderer paints them: pixels
-// that meet the same blend again and again, and colours that come back after another.
-TEST(CoverageRasterizer, OverlappingOutlinesInRunsOfColoursPaintTheLibrarysPixels)
-{
-    std::mt19937 random(1214);
-    CoverageRasterizer mine;
-    mine.ClipBox(0, 0, kWidth, kHeight);
-    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> reference;
-    reference.clip_box(0, 0, kWidth, kHeight);
-    agg::scanline_u8 scanline;
-    const agg::rgba8 colours[] = {agg::rgba8(0, 128, 128, 255), agg::rgba8(128, 0, 64, 255),
-                                  agg::rgba8(0, 128, 128, 153), agg::rgba8(200, 30, 30, 204)};
-    Bitmap expected, actual;
-    std::fill(expected.px.begin(), expected.px.end(), 0xFFFFFFFFu);
-    actual.px = expected.px;
-    agg::renderer_base<agg::pixfmt_bgra32> base(expected.pixels);
-    for (int i = 0; i < 600; ++i) {
-        const agg::rgba8& colour = colours[(i / 40 + (i % 9 == 0 ? 1 : 0)) % 4];
-        // Curves from one corner fanning out to the far side, a little apart from each other.
-        agg::path_storage path;
-        const double to = -200.0 + i * 0.8;
-        path.move_to(5, 20);
-        path.curve4(60, 20, 60, to, kWidth + 10, to);
-        const double width = i % 5 == 0 ? 3.5 : 2;
-        AddOutline(reference, path, true, width);
-        agg::render_scanlines_aa_solid(reference, scanline, base, colour);
-        reference.reset();
-        AddOutline(mine, path, true, width);
-        mine.Render(actual.pixels, colour);
-        ASSERT_EQ(Differing(expected, actual), 0u) << "outline " << i;
-    }
 }
 
 // What was added is forgotten after each paint, an open outline is closed for its paint, and

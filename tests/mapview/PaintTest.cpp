@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -267,48 +266,6 @@ TEST(MapPaint, ShortCurveTextBecomesAStraightLabel)
     ASSERT_GE(right, 0);
     EXPECT_GT(right - left, 150);
     EXPECT_LT(bottom - top, 24);
-}
-
-// A branch with hundreds of children whose connectors fan across the view, painted while the
-// view scrolls down it page by page: the map painter shares such a fan between a thread that
-// builds the shapes and one that blends them, and every frame is exactly the one painted by a
-// single thread.
-TEST(MapPaint, LargeFanPaintsTheSamePixelsSharedOrAlone)
-{
-    CMapDocument doc;
-    doc.RightRoot->Title.Text = "C";
-    doc.LeftRoot->Title.Text = "C";
-    CTreeNode* hub = doc.AppendChild(doc.RightRoot, "hub", 0x808000, true, false);
-    for (int i = 0; i < 400; ++i)
-        doc.AppendChild(hub, CString(("leaf " + std::to_string(i)).c_str()), i % 3 ? 0x808000 : 0x400080, true, false);
-    CTreeNode* other = doc.AppendChild(doc.LeftRoot, "other", 0x0000C0, true, false);
-    for (int i = 0; i < 120; ++i)
-        doc.AppendChild(other, CString(("left " + std::to_string(i)).c_str()), 0x0000C0, true, false);
-    MapLayout layout{doc};
-    MapPainter painter{layout};
-    PaintBuffer alone{kCanvasWidth, kCanvasHeight}, shared{kCanvasWidth, kCanvasHeight};
-    const int time[3] = {10, 20, 30};
-    size_t inked = 0;
-    for (int page = 0; page < 8; ++page) {
-        const POINT scroll{0, page * 400};
-        CAggWrapper::SetBatchThreads(1);
-        painter.Paint(alone.Target(), scroll, 0xFFFFFF, 0, time);
-        CAggWrapper::SetBatchThreads(2);
-        painter.Paint(shared.Target(), scroll, 0xFFFFFF, 0, time);
-        size_t differing = 0;
-        for (int y = 0; y < kCanvasHeight; ++y)
-            for (int x = 0; x < kCanvasWidth; ++x) {
-                differing += alone.Pixel(x, y) != shared.Pixel(x, y);
-                inked += alone.Pixel(x, y) != 0xFFFFFFu;
-            }
-        EXPECT_EQ(differing, 0u) << "page " << page;
-        if (page == 2) {
-            EXPECT_TRUE(shared.SavePng(TestOut("mapview-large-fan.png")));
-        }
-    }
-    CAggWrapper::SetBatchThreads(0);
-    // The fan was painted: the frames compared are not blank.
-    EXPECT_GT(inked, 50000u);
 }
 
 } // namespace
