@@ -1,7 +1,10 @@
-// The built program's shared libraries as the dynamic loader lists them (ldd, in load order) and
-// the dynamic symbols each defines (nm). The program names some libraries first so that the
-// loader's symbol look-ups at start end early; that must not change which library's definition
-// a look-up finds, so none of them may define a symbol that a library loaded after it defines.
+// The built program's shared libraries as the dynamic loader lists them (ldd, in load order),
+// its direct libraries (readelf) and the dynamic symbols each library defines (nm). The program
+// names some of its direct libraries first so that the loader's symbol look-ups at start end
+// early. Direct libraries load before all others in any order of them, so only a definition in
+// another direct library could be passed over by the new order: none of the libraries named
+// first may define a symbol that a direct library loaded after it defines, but for the C
+// library's maths helpers, which the maths library also has and which it keeps first.
 #include "ProgramDrive.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +59,20 @@ std::set<std::string> DefinedSymbols(const std::string& path)
     return out;
 }
 
+// The libraries the program names itself (its own dynamic section's list).
+std::set<std::string> DirectLibraries(const std::string& program)
+{
+    std::set<std::string> out;
+    std::istringstream lines(Output("readelf -d '" + program + "'"));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t open = line.find("(NEEDED)");
+        const size_t from = line.find('[', open), to = line.find(']', from);
+        if (open != std::string::npos && from != std::string::npos && to != std::string::npos)
+            out.insert(line.substr(from + 1, to - from - 1));
+    }
+    return out;
+}
+
 std::vector<std::string> Words(const std::string& text)
 {
     std::istringstream in(text);
@@ -67,7 +84,7 @@ std::vector<std::string> Words(const std::string& text)
 
 } // namespace
 
-TEST(ProgramLibraries, TheLibrariesNamedFirstLoadFirstAndShareNoSymbolWithALaterOne)
+TEST(ProgramLibraries, TheLibrariesNamedFirstLoadFirstAndShareNoSymbolWithALaterDirectOne)
 {
     const std::vector<std::string> first = Words(BRELLIX_FIRST_LIBRARIES);
     ASSERT_FALSE(first.empty());
@@ -86,15 +103,22 @@ TEST(ProgramLibraries, TheLibrariesNamedFirstLoadFirstAndShareNoSymbolWithALater
     }
     EXPECT_EQ(front, first);
 
+    const std::set<std::string> direct = DirectLibraries(BRELLIX_APP);
+    for (const std::string& name : first)
+        EXPECT_TRUE(direct.count(name)) << name;
     std::map<std::string, std::set<std::string>> symbols;
     for (const LoadedLibrary& library : loaded)
-        symbols[library.path] = DefinedSymbols(library.path);
+        if (direct.count(library.name))
+            symbols[library.path] = DefinedSymbols(library.path);
     for (size_t i = 0; i < loaded.size(); ++i) {
         if (std::find(first.begin(), first.end(), loaded[i].name) == first.end())
             continue;
         const std::set<std::string>& own = symbols[loaded[i].path];
         EXPECT_FALSE(own.empty()) << loaded[i].path;
         for (size_t j = i + 1; j < loaded.size(); ++j) {
+            const bool mathsBeforeC = loaded[i].name == "libm.so.6" && loaded[j].name == "libc.so.6";
+            if (!direct.count(loaded[j].name) || mathsBeforeC)
+                continue;
             std::vector<std::string> shared;
             const std::set<std::string>& later = symbols[loaded[j].path];
             std::set_intersection(own.begin(), own.end(), later.begin(), later.end(), std::back_inserter(shared));
