@@ -23,17 +23,7 @@ std::filesystem::path FreshFolder(const std::string& name)
 
 std::string Helpers()
 {
-    return "ping=0\n"
-           "idle() {\n"
-           "  ping=$((ping + 1))\n"
-           "  xprop -id \"$wid\" -f _BRELLIX_PING 8s -set _BRELLIX_PING \"$ping\"\n"
-           "  for i in $(seq 1 1200); do\n"
-           "    [ \"$(xprop -id \"$wid\" -notype _BRELLIX_IDLE 2>/dev/null)\" = \"_BRELLIX_IDLE = \\\"$ping\\\"\" ] && return 0\n"
-           "    sleep 0.05\n"
-           "  done\n"
-           "  echo \"the program did not come to rest within a minute (ping $ping)\" >&2\n"
-           "  exit 3\n"
-           "}\n"
+    return "idle() { '" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' \"$wid\" || exit 3; }\n"
            "shown() {\n"
            "  local found\n"
            "  found=$(timeout 60 xdotool search --sync --onlyvisible --name \"$1\" | head -1) || true\n"

@@ -15,8 +15,8 @@ std::filesystem::path FreshFolder(const std::string& name);
 
 // Shell functions for the script, once $wid is the program's main window:
 //   idle              waits until the program has handled every key and click sent before it and
-//                     painted the result (the program's _BRELLIX_PING / _BRELLIX_IDLE window
-//                     properties); after a minute it ends the script with status 3
+//                     painted the result (tests/platform/await-idle on $wid); after a minute it
+//                     ends the script with status 3
 //   shown <pattern>   waits until a visible window's title matches and prints its id; after a
 //                     minute it ends the script with status 4
 std::string Helpers();
