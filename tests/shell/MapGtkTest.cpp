@@ -46,7 +46,12 @@ TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
               // dialog opens in the program's current folder with the name selected: only the
               // name is typed, since a typed path is completed by the dialog as it goes and a
               // fast typist loses letters to it. The first type (BMP) adds ".bmp".
-              "xdotool key --delay 150 alt+f Down Down Down Down Right Down Down Down Down Down Return\n"
+              // Each menu level is opened, and the program comes to rest, before keys go into it.
+              "xdotool key alt+f\n"
+              "idle\n"
+              "xdotool key --delay 150 Down Down Down Down Right\n"
+              "idle\n"
+              "xdotool key --delay 150 Down Down Down Down Down Return\n"
               "idle\n"
               "import -window root export-dialog.png\n"
               "xdotool type --delay 40 shot\n"
@@ -55,7 +60,9 @@ TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
               "idle\n"
               "import -window root exported.png\n"
               // File, Print: written as PDF without the dialog.
-              "xdotool key --delay 150 alt+f Down Down Down Down Down Return\n"
+              "xdotool key alt+f\n"
+              "idle\n"
+              "xdotool key --delay 150 Down Down Down Down Down Return\n"
               "idle\n"
               "xdotool key --delay 100 ctrl+s\n"
               "idle\n"
