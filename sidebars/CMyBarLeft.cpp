@@ -179,14 +179,12 @@ int CMyBarLeft::OnCreate(LPCREATESTRUCT create)
     if (m_notify)
         SetNotifyWindow(m_notify);
 
-    CBitmap large, small;
-    large.LoadBitmap(cardart::kPageIconsLarge);
-    small.LoadBitmap(cardart::kPageIconsSmall);
-    m_largeImages.Create(24, 24, ILC_COLOR24 | ILC_MASK, 12, 0);
-    m_largeImages.Add(&large, RGB(255, 0, 255));
-    m_smallImages.Create(16, 16, ILC_COLOR24 | ILC_MASK, 12, 0);
-    m_smallImages.Add(&small, RGB(255, 0, 255));
-    m_selector.SetImageLists(&m_largeImages, &m_smallImages, nullptr, nullptr);
+    // The page icons are drawn when the selector first paints a button of their size: the bar
+    // starts with every page in the compact row, so the large icons wait until a page button is
+    // made large.
+    m_selector.SetImageListsWhenDrawn(
+        CSize(kLargeIcon, kLargeIcon), [this] { MakePageIcons(true); }, CSize(kSmallIcon, kSmallIcon),
+        [this] { MakePageIcons(false); });
 
     for (int page = 0; page < kPageCount; ++page)
         if (!m_selector.AddItem(PageWindow(page), Gbk(kPages[page].caption).GetString(), kPages[page].image,
@@ -201,6 +199,21 @@ int CMyBarLeft::OnCreate(LPCREATESTRUCT create)
     // first asked for: a start that shows another page needs none of them.
     m_basicSymbols.FillOnFirstShow([this] { FillBasicSymbols(); });
     return 0;
+}
+
+void CMyBarLeft::MakePageIcons(bool large)
+{
+    CImageList& list = large ? m_largeImages : m_smallImages;
+    const int size = large ? kLargeIcon : kSmallIcon;
+    CBitmap strip;
+    strip.LoadBitmap(large ? cardart::kPageIconsLarge : cardart::kPageIconsSmall);
+    list.DeleteImageList();
+    list.Create(size, size, ILC_COLOR24 | ILC_MASK, kPageCount, 0);
+    list.Add(&strip, RGB(255, 0, 255));
+    if (large)
+        m_selector.SetImageLists(&list, nullptr, nullptr, nullptr);
+    else
+        m_selector.SetImageLists(nullptr, &list, nullptr, nullptr);
 }
 
 HWND CMyBarLeft::PageWindow(int index) const

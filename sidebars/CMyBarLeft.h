@@ -108,6 +108,11 @@ private:
     int FavouriteSid(const CString& groupName);
     CDirectUIItemButtons* PaletteButtons(CWndDirectUI& list, int group);
     HWND Notify() const;
+    // Draws the page icons of one size and hands them to the selector.
+    void MakePageIcons(bool large);
+
+    static constexpr int kLargeIcon = 24;
+    static constexpr int kSmallIcon = 16;
 
     CTextDataBase m_library;
     CTextCalendar m_dates;
