@@ -248,16 +248,30 @@ void CMyBarLeft::OnSize(UINT type, int cx, int cy)
 
 void CMyBarLeft::StoreOpened()
 {
-    FillFavourites();
-    FillCustomSymbols();
+    // The favourites, the custom symbols, the saved searches and the templates are read from the
+    // store when their page is first shown (or their content first asked for): a start that
+    // shows another page does not wait for them.
+    m_favourites.FillOnFirstShow([this] { FillFavourites(); });
+    m_customSymbols.FillOnFirstShow([this] { FillCustomSymbols(); });
     if (m_outline.GetSafeHwnd())
         m_outline.LoadTree();
     if (m_watchList.GetSafeHwnd())
         m_watchList.ListWatched();
-    m_node.LoadQueries();
-    m_pool.FillTemplates();
+    m_node.FillWhenShown();
+    m_pool.FillWhenShown();
     m_stream.StartLoading();
     m_note.Refresh();
+}
+
+bool CMyBarLeft::PageFillPending(int index) const
+{
+    switch (index) {
+    case kFavourites: return m_favourites.FillPending();
+    case kCustomSymbols: return m_customSymbols.FillPending();
+    case kSavedQueries: return m_node.FillPending();
+    case kTemplates: return m_pool.FillPending();
+    default: return false;
+    }
 }
 
 void CMyBarLeft::SelectPage(int index)
@@ -338,6 +352,7 @@ CxImage* CMyBarLeft::GetSymbolIcon(int symbolId)
         buttons = PaletteButtons(m_basicSymbols, (symbolId - 1) / 10);
         button = (symbolId - 1) % 10;
     } else {
+        m_customSymbols.FillNow();
         buttons = PaletteButtons(m_customSymbols, (symbolId - kFirstCustomSymbol) / 10);
         button = (symbolId - kFirstCustomSymbol) % 10;
     }
@@ -433,6 +448,8 @@ void CMyBarLeft::FillFavourites()
 
 int CMyBarLeft::SaveFavourite(int groupSid, const CString& groupName, const CString& entryName, BOOL replace)
 {
+    // The page shows the store as it was before this change; what is saved is added to it.
+    m_favourites.FillNow();
     // A group is found and shown by its name: one without a name could be neither.
     CString trimmed = groupName;
     trimmed.Trim();
@@ -472,6 +489,7 @@ int CMyBarLeft::SaveFavourite(int groupSid, const CString& groupName, const CStr
 
 void CMyBarLeft::FindFavourite(const CString& groupName, const CString& entryName, BOOL replace)
 {
+    m_favourites.FillNow();
     const int sid = FavouriteSid(groupName);
     int id = m_favourites.FindGroupIdByTitle(groupName);
     if (id >= 0 && replace) {
@@ -527,6 +545,7 @@ void CMyBarLeft::ListFavourites(int groupSid)
 
 void CMyBarLeft::DeleteFavourite(int groupSid)
 {
+    m_favourites.FillNow();
     Database db(store::kStoreFileName);
     Query q(db);
     if (!q.execute("begin immediate"))

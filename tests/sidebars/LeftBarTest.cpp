@@ -330,6 +330,43 @@ TEST_F(LeftBar, AHolderCanOpenTheStoreAfterCreatingTheBar)
     EXPECT_EQ(bar.Library().Tree().GetCount(), 2u);
 }
 
+// A holder that brings the store up after creating the bar leaves the pages it reads from the
+// store to their first showing: each is filled then, with what the store holds, and the others
+// still wait. Reading a page's content fills it as well.
+TEST_F(LeftBar, PagesReadFromTheStoreAreFilledWhenFirstShown)
+{
+    ASSERT_TRUE(frame.Make());
+    bar.SetOpenStoreOnCreate(false);
+    ASSERT_TRUE(bar.Create(&frame, CRect(0, 0, 280, 640), 0xE81B));
+    bar.Library().OpenDatabase();
+    ASSERT_TRUE(Sql("insert into fnode(sid, sname) values(5, 'g')"));
+    ASSERT_TRUE(Sql("insert into cnode(sid, scid, scname) values(5, 6, 'e')"));
+    ASSERT_TRUE(Sql("insert into sbuff(sid, sname, stag) values(8, 'plan', 'a plan')"));
+    ASSERT_TRUE(Sql("insert into slook(sid, sname, sdesc) values(9, 'q', 'd')"));
+    bar.StoreOpened();
+    backend.RunUntilIdle();
+    const int pages[] = {CMyBarLeft::kFavourites, CMyBarLeft::kCustomSymbols, CMyBarLeft::kSavedQueries,
+                         CMyBarLeft::kTemplates};
+    for (int page : pages)
+        EXPECT_TRUE(bar.PageFillPending(page)) << page;
+
+    bar.SelectPage(CMyBarLeft::kTemplates);
+    backend.RunUntilIdle();
+    EXPECT_FALSE(bar.PageFillPending(CMyBarLeft::kTemplates));
+    EXPECT_TRUE(bar.PageFillPending(CMyBarLeft::kSavedQueries));
+    EXPECT_EQ(bar.Templates().RowCount(), 3);  // the two built-in plans and the stored one
+    EXPECT_EQ(bar.Templates().RowData(2), 8u);
+    bar.SelectPage(CMyBarLeft::kFavourites);
+    backend.RunUntilIdle();
+    EXPECT_FALSE(bar.PageFillPending(CMyBarLeft::kFavourites));
+    EXPECT_EQ(Titles(bar.Favourites()), (std::vector<std::string>{"g"}));
+    // Read without being shown: filled on the spot.
+    EXPECT_EQ(bar.SavedQueries().RowCount(), 1);
+    EXPECT_FALSE(bar.PageFillPending(CMyBarLeft::kSavedQueries));
+    EXPECT_TRUE(bar.CustomSymbols().Groups().empty());
+    EXPECT_FALSE(bar.PageFillPending(CMyBarLeft::kCustomSymbols));
+}
+
 // The page icons are drawn when the selector first paints a button of their size: the bar starts
 // with every page button in the compact row, so the large icons wait until a button is made large.
 // What is painted then is each page's own icon (a rounded square in the page's colour).
