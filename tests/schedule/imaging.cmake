@@ -1,7 +1,1 @@
 set_tests_properties([=[imaging.Fuzz.EveryReader]=] PROPERTIES COST 55)
-set_tests_properties([=[imaging.Mutation.EveryMutatedFileDecodesOrFailsWithAReason]=] PROPERTIES COST 18)
-set_tests_properties([=[imaging.Bmp.FilesMadeByPeersDecodeAsTheyReadThem]=] PROPERTIES COST 13)
-set_tests_properties([=[imaging.Jpeg.FixturesAgreeWithExiftoolAndDjpeg]=] PROPERTIES COST 5)
-set_tests_properties([=[imaging.Jpeg.ExiftoolWrittenExifInBothByteOrders]=] PROPERTIES COST 5)
-set_tests_properties([=[imaging.Gif.FilesWrittenByGiflibAndImageMagickDecodeAsTheyReadThem]=] PROPERTIES COST 4)
-set_tests_properties([=[imaging.Png.TwoBitGreyBecomesFourBitsWithFixedLevels]=] PROPERTIES COST 4)
