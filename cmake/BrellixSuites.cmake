@@ -28,7 +28,6 @@
 # The seconds a part may take before it is cut, measured with three tests at a time on three
 # busy processors; a suite's start and end count as brellix_start_cost; a case not in the
 # costs file counts as brellix_case_cost.
-cmake_policy(SET CMP0057 NEW)
 set(brellix_part_limit 20)
 set(brellix_start_cost 1)
 set(brellix_case_cost 0.05)
@@ -80,7 +79,8 @@ function(brellix_write_suite suite)
   set(excluded "")
   set(kept "")
   foreach(case IN LISTS cases)
-    if("${suite}.${case}" IN_LIST brellix_alone)
+    list(FIND brellix_alone "${suite}.${case}" alone)
+    if(alone GREATER_EQUAL 0)
       brellix_write_test("${brellix_folder}.${suite}.${case}" "${suite}.${case}"
         ${brellix_start_ms} )
       string(APPEND excluded ":${suite}.${case}")
