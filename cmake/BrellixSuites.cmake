@@ -25,11 +25,12 @@
 #   brellix_listing     where the registration is kept between runs
 #   brellix_settings    the including file (a change to it lists the cases again)
 
-# The seconds a part may take before it is cut, measured with three tests at a time on three
-# busy processors; a suite's start and end count as brellix_start_cost; a case not in the
-# costs file counts as brellix_case_cost.
-set(brellix_part_limit 20)
-set(brellix_start_cost 1)
+# The seconds a part may take before it is cut, in the units of the costs file (a whole run
+# with three tests at a time on three busy processors, where the longest single cases take
+# 60 to 90 s); a suite's start and end count as brellix_start_cost; a case not in the costs
+# file counts as brellix_case_cost.
+set(brellix_part_limit 30)
+set(brellix_start_cost 2)
 set(brellix_case_cost 0.05)
 
 if(NOT EXISTS "${brellix_program}")
