@@ -1,1 +1,1 @@
-set_tests_properties([=[grid.GridPrintGtk]=] PROPERTIES COST 28)
+set_tests_properties([=[grid.GridPrintGtk]=] PROPERTIES COST 90)

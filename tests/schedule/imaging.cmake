@@ -1,1 +1,1 @@
-set_tests_properties([=[imaging.Fuzz.EveryReader]=] PROPERTIES COST 55)
+set_tests_properties([=[imaging.Fuzz.EveryReader]=] PROPERTIES COST 76)

@@ -1,1 +1,1 @@
-set_tests_properties([=[shell.GtkTray.TheIndicatorsMenuEndsTheProgram]=] PROPERTIES COST 7)
+set_tests_properties([=[shell.GtkTray.TheIndicatorsMenuEndsTheProgram]=] PROPERTIES COST 17)
