@@ -5,14 +5,17 @@ function(brellix_library name)
   set_property(GLOBAL APPEND PROPERTY BRELLIX_LIBRARIES ${name})
 endfunction()
 
-# brellix_test(<folder> <target> [SERIAL] [OFFICE] SOURCES <files...> LIBS <libs...>)
-# Every test is registered with CTest under "<folder>.<Suite>.<Case>". SERIAL tests run while no
-# other test runs (programs driven with keys on a display of their own, which a busy machine delays).
+# brellix_test(<folder> <target> [SERIAL] [OFFICE] SOURCES <files...> LIBS <libs...>
+#              [LABELS <labels...>] [ALONE <Suite.Case...>])
+# The program's tests are registered with CTest one per test suite, "<folder>.<Suite>", and run in
+# one process per suite (brellix_suite_tests). SERIAL tests run while no other test runs (programs
+# driven with keys on a display of their own, which a busy machine delays).
 # OFFICE programs convert files with the office suite: one headless instance is started before the
 # program's first test and ended after its last ("<folder>.<target>.OfficeStart" and "...Stop"),
 # and every conversion of the program is handed to it instead of starting an office suite of its own.
+# ALONE names the cases that test what only a fresh process shows: each keeps a process of its own.
 function(brellix_test folder target)
-  cmake_parse_arguments(T "SERIAL;OFFICE" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;OFFICE" "" "SOURCES;LIBS;LABELS;ALONE" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_precompile_headers(${target} REUSE_FROM brellix_test_pch)
@@ -37,12 +40,51 @@ function(brellix_test folder target)
     list(APPEND props FIXTURES_REQUIRED ${target}_office
       ENVIRONMENT_MODIFICATION "BRELLIX_OFFICE_SERVER=set:${office}")
   endif()
-  gtest_discover_tests(${target}
-    TEST_PREFIX "${folder}."
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ${props})
+  brellix_suite_tests(${target} FOLDER ${folder} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    ALONE ${T_ALONE} PROPERTIES ${props})
+endfunction()
+
+# brellix_suite_tests(<target> FOLDER <folder> WORKING_DIRECTORY <dir> [EMULATOR <command...>]
+#                     [ALONE <Suite.Case...>] [PROPERTIES <name> <value>...])
+# Registers a test program's tests one per suite: when ctest starts, cmake/BrellixSuites.cmake
+# lists the program's cases and adds the tests. EMULATOR is a command the program and its listing
+# run under; every test carries the PROPERTIES.
+function(brellix_suite_tests target)
+  cmake_parse_arguments(PARSE_ARGV 1 S "" "FOLDER;WORKING_DIRECTORY" "EMULATOR;ALONE;PROPERTIES")
+  set(properties "")
+  set(name "")
+  foreach(item IN LISTS S_PROPERTIES)
+    if(name STREQUAL "")
+      set(name ${item})
+      continue()
+    endif()
+    string(APPEND properties " ${name} [==[${item}]==]")
+    set(name "")
+  endforeach()
+  set(emulator "")
+  foreach(item IN LISTS S_EMULATOR)
+    string(APPEND emulator " [==[${item}]==]")
+  endforeach()
+  set(alone "")
+  foreach(item IN LISTS S_ALONE)
+    string(APPEND alone " [==[${item}]==]")
+  endforeach()
+  set(settings ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_settings.cmake)
+  file(GENERATE OUTPUT ${settings} CONTENT
+"# The settings of ${target}'s tests: cmake/BrellixSuites.cmake registers them.
+set(brellix_program [==[$<TARGET_FILE:${target}>]==])
+set(brellix_target ${target})
+set(brellix_folder ${S_FOLDER})
+set(brellix_emulator${emulator})
+set(brellix_workdir [==[${S_WORKING_DIRECTORY}]==])
+set(brellix_alone${alone})
+set(brellix_properties [===[${properties}]===])
+set(brellix_costs [==[${PROJECT_SOURCE_DIR}/tests/schedule/${S_FOLDER}.cases]==])
+set(brellix_listing [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
+set(brellix_settings [==[${settings}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/BrellixSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${settings})
 endfunction()
 
 # Unity builds (-DBRELLIX_UNITY=ON, which ./test sets): each library compiles its sources in

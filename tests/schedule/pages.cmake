@@ -1,1 +1,0 @@
-set_tests_properties([=[pages.OptionsPage.ThePasswordIsStoredAsASaltedHashOnlyWhenBothEntriesAgree]=] PROPERTIES COST 5)

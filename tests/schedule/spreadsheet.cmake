@@ -1,1 +1,0 @@
-set_tests_properties([=[spreadsheet.ExcelBookFiles.MutatedFilesEndInACleanResult]=] PROPERTIES COST 5)
