@@ -1,6 +1,7 @@
 // In sanitized builds the programs register their own globals with AddressSanitizer but not the
-// records of the undefined-behaviour checks: an overrun of a global of ours is still caught, and
-// a start registers none of the check records.
+// records of the undefined-behaviour checks, and carry the undefined-behaviour runtime inside:
+// an overrun of a global of ours is still caught, a start registers none of the check records,
+// and the undefined-behaviour checks still report and stop the program.
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -16,6 +17,28 @@ namespace {
 
 char g_sanitizedStartTable[13] = "twelve chars";
 const char g_sanitizedStartConstant[5] = {'a', 'b', 'c', 'd', 'e'};
+
+struct SanitizedBase {
+    virtual ~SanitizedBase() = default;
+    virtual int Value() const { return 1; }
+};
+struct SanitizedLeft : SanitizedBase {
+    int left = 2;
+};
+struct SanitizedRight : SanitizedBase {
+    int Value() const override { return 3; }
+};
+
+int AddOne(int value)
+{
+    volatile int copy = value;  // not folded at compile time
+    return copy + 1;
+}
+
+int LeftOf(SanitizedBase* base)
+{
+    return static_cast<SanitizedLeft*>(base)->left;
+}
 
 std::string OwnProgram()
 {
@@ -63,6 +86,14 @@ TEST(SanitizedStart, AnOverrunOfOurGlobalIsStillReported)
             std::printf("%c", read);
         },
         "global-buffer-overflow.*g_sanitizedStartTable|g_sanitizedStartTable.*global-buffer-overflow");
+}
+
+TEST(SanitizedStart, UndefinedBehaviourIsStillReportedWithItsKind)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::printf("%d", AddOne(2147483647)), "signed integer overflow");
+    SanitizedRight right;
+    EXPECT_DEATH(std::printf("%d", LeftOf(&right)), "downcast of address .* which does not point to an object of type");
 }
 
 TEST(SanitizedStart, AStartRegistersOurGlobalsButNoCheckRecords)
