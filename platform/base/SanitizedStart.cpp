@@ -48,18 +48,25 @@ bool IsCheckRecord(const AsanGlobal& global)
 // records and the program's globals come in long runs of their own (a few hundred runs in a
 // test program's hundreds of thousands of entries), so the runtime is called a few hundred
 // times, and the table is only read: the runtime keeps pointers to the entries it registers.
+// The names lie elsewhere than the table, one per entry: each is fetched a few entries ahead
+// so that the reads overlap instead of waiting for one another.
 template <typename Handle> void ForEachRunOfProgramGlobals(AsanGlobal* globals, std::size_t count, Handle handle)
 {
-    std::size_t i = 0;
-    while (i < count) {
-        while (i < count && IsCheckRecord(globals[i]))
-            ++i;
-        const std::size_t first = i;
-        while (i < count && !IsCheckRecord(globals[i]))
-            ++i;
-        if (i > first)
-            handle(globals + first, i - first);
+    constexpr std::size_t kAhead = 16;
+    std::size_t runStart = count;  // none open
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(globals[i + kAhead].name);
+        const bool program = !IsCheckRecord(globals[i]);
+        if (program && runStart == count)
+            runStart = i;
+        if (!program && runStart != count) {
+            handle(globals + runStart, i - runStart);
+            runStart = count;
+        }
     }
+    if (runStart != count)
+        handle(globals + runStart, count - runStart);
 }
 
 } // namespace
