@@ -9,7 +9,14 @@
 # shared pool, each object a build step of its own so they compile in parallel; every fuzzer is
 # linked from the objects of that pool. The pool and the links are made once every folder is
 # read (brellix_fuzz_build, deferred to the end of the top folder).
+#
+# In unity builds (BRELLIX_UNITY) the pool's sources are compiled in batches of up to
+# BRELLIX_FUZZ_UNITY_BATCH files of one folder, so the headers and the inline code they share are
+# parsed, instrumented and emitted once per batch. A batch only holds sources that exactly the
+# same fuzzers use, so every fuzzer still links exactly the code it names. Entry files and the
+# files listed in BRELLIX_UNITY_ALONE are compiled alone.
 include_guard(GLOBAL)
+set(BRELLIX_FUZZ_UNITY_BATCH 8 CACHE STRING "Fuzzer pool sources per compiler run in unity builds")
 
 find_program(BRELLIX_CLANGXX NAMES clang++ clang++-14 REQUIRED)
 
@@ -42,6 +49,7 @@ function(brellix_fuzzer name)
   endforeach()
 
   set(path ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  set_property(GLOBAL APPEND PROPERTY BRELLIX_FUZZ_ENTRIES ${F_ENTRY})
   set_property(GLOBAL APPEND PROPERTY BRELLIX_FUZZERS ${name})
   set_property(GLOBAL PROPERTY BRELLIX_FUZZER_${name}_PATH ${path})
   set_property(GLOBAL PROPERTY BRELLIX_FUZZER_${name}_SOURCES ${sources})
@@ -62,6 +70,49 @@ function(brellix_fuzz_object_path source out)
   set(${out} ${CMAKE_BINARY_DIR}/fuzz-objects/${name}.o PARENT_SCOPE)
 endfunction()
 
+# brellix_fuzz_compile(<object> <file to compile> <sources it holds...>): one step of the pool,
+# with the flags, include folders and launcher of brellix_fuzz_build.
+function(brellix_fuzz_compile object file)
+  file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${file})
+  if(name MATCHES "^\\.\\.")
+    file(RELATIVE_PATH name ${CMAKE_BINARY_DIR} ${file})
+  endif()
+  add_custom_command(
+    OUTPUT ${object}
+    COMMAND ${launcher} ${BRELLIX_CLANGXX} ${flags} -fsanitize=fuzzer-no-link ${includes}
+            -MD -MF ${object}.d -c ${file} -o ${object}
+    DEPENDS ${file} ${ARGN}
+    DEPFILE ${object}.d
+    COMMENT "Compiling ${name} for the fuzzers"
+    VERBATIM)
+endfunction()
+
+# brellix_fuzz_batch(<sources> <number> <object variable>): a file that includes the sources,
+# compiled as one step of the pool; its object is returned.
+function(brellix_fuzz_batch sources number out)
+  list(LENGTH sources count)
+  if(count EQUAL 1)
+    brellix_fuzz_object_path(${sources} object)
+    brellix_fuzz_compile(${object} ${sources} ${sources})
+    set(${out} ${object} PARENT_SCOPE)
+    return()
+  endif()
+  list(GET sources 0 first)
+  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${first})
+  get_filename_component(dir ${dir} DIRECTORY)
+  string(REPLACE "/" "_" dir ${dir})
+  set(unity ${CMAKE_BINARY_DIR}/fuzz-objects/unity_${number}_${dir}.cpp)
+  set(content "// Sources of the fuzzers' pool compiled as one batch.\n")
+  foreach(source IN LISTS sources)
+    string(APPEND content "#include \"${source}\"\n")
+  endforeach()
+  # Written only when it changes, so a new configure does not rebuild the batch.
+  file(CONFIGURE OUTPUT ${unity} CONTENT "${content}" @ONLY)
+  set(object ${CMAKE_BINARY_DIR}/fuzz-objects/unity_${number}_${dir}.o)
+  brellix_fuzz_compile(${object} ${unity} ${sources})
+  set(${out} ${object} PARENT_SCOPE)
+endfunction()
+
 function(brellix_fuzz_build)
   # Line tables are what a crash report needs for file and line of every frame, inlined ones
   # too, and they compile and link much faster than full debug information.
@@ -79,23 +130,55 @@ function(brellix_fuzz_build)
     set(launcher ${BRELLIX_CCACHE})
   endif()
 
+  # Which fuzzers use each source, in the order the fuzzers name them.
   set(pool)
   foreach(fuzzer IN LISTS fuzzers)
     get_property(sources GLOBAL PROPERTY BRELLIX_FUZZER_${fuzzer}_SOURCES)
-    list(APPEND pool ${sources})
+    foreach(source IN LISTS sources)
+      list(APPEND pool ${source})
+      list(APPEND "users_${source}" ${fuzzer})
+    endforeach()
   endforeach()
   list(REMOVE_DUPLICATES pool)
+
+  # The batches: sources of one folder used by the same fuzzers, in pool order.
+  get_property(entries GLOBAL PROPERTY BRELLIX_FUZZ_ENTRIES)
+  set(groups)
   foreach(source IN LISTS pool)
-    brellix_fuzz_object_path(${source} object)
     file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${source})
-    add_custom_command(
-      OUTPUT ${object}
-      COMMAND ${launcher} ${BRELLIX_CLANGXX} ${flags} -fsanitize=fuzzer-no-link ${includes}
-              -MD -MF ${object}.d -c ${source} -o ${object}
-      DEPENDS ${source}
-      DEPFILE ${object}.d
-      COMMENT "Compiling ${name} for the fuzzers"
-      VERBATIM)
+    if(NOT BRELLIX_UNITY OR source IN_LIST entries OR name IN_LIST BRELLIX_UNITY_ALONE)
+      brellix_fuzz_object_path(${source} object)
+      brellix_fuzz_compile(${object} ${source} ${source})
+      set("object_${source}" ${object})
+      continue()
+    endif()
+    get_filename_component(dir ${name} DIRECTORY)
+    string(JOIN "+" users ${users_${source}})
+    set(group "${dir}:${users}")
+    if(NOT group IN_LIST groups)
+      list(APPEND groups ${group})
+    endif()
+    list(APPEND "group_${group}" ${source})
+  endforeach()
+  set(batch_number 0)
+  foreach(group IN LISTS groups)
+    set(batch)
+    set(members ${group_${group}})
+    list(LENGTH members left)
+    foreach(source IN LISTS members)
+      list(APPEND batch ${source})
+      math(EXPR left "${left} - 1")
+      list(LENGTH batch size)
+      if(size LESS BRELLIX_FUZZ_UNITY_BATCH AND left GREATER 0)
+        continue()
+      endif()
+      brellix_fuzz_batch("${batch}" ${batch_number} object)
+      foreach(member IN LISTS batch)
+        set("object_${member}" ${object})
+      endforeach()
+      math(EXPR batch_number "${batch_number} + 1")
+      set(batch)
+    endforeach()
   endforeach()
 
   # lld links the fuzzers, like the test programs, when it is there.
@@ -110,9 +193,9 @@ function(brellix_fuzz_build)
     get_property(link_libraries GLOBAL PROPERTY BRELLIX_FUZZER_${fuzzer}_LINK)
     set(objects)
     foreach(source IN LISTS sources)
-      brellix_fuzz_object_path(${source} object)
-      list(APPEND objects ${object})
+      list(APPEND objects ${object_${source}})
     endforeach()
+    list(REMOVE_DUPLICATES objects)
     add_custom_command(
       OUTPUT ${path}
       COMMAND ${BRELLIX_CLANGXX} ${flags} -fsanitize=fuzzer ${linker} ${objects}

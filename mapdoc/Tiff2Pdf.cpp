@@ -4,6 +4,7 @@
 #include "mapdoc/Tiff2Pdf.h"
 
 #include "mapdoc/FileHandle.h"
+#include "mapdoc/TiffLibrary.h"
 #include "mapdoc/TiffStream.h"
 
 #include <algorithm>
@@ -163,7 +164,7 @@ struct ImageData {
 };
 
 struct TiffCloser {
-    void operator()(TIFF* tif) const { TIFFClose(tif); }
+    void operator()(TIFF* tif) const { TiffLibrary::Get().Close(tif); }
 };
 
 class PdfConverter {
@@ -189,6 +190,8 @@ private:
     bool WritePage(size_t index);
     void WriteTrailer();
 
+    // Usable: a TIFF handle is only ever opened through it.
+    const TiffLibrary& m_lib = TiffLibrary::Get();
     TIFF* m_tif;
     PdfOutput& m_out;
     std::vector<TiffPage> m_pages;
@@ -200,13 +203,13 @@ private:
 
 bool PdfConverter::ReadPage(uint16_t directory, TiffPage& page)
 {
-    if (!TIFFSetDirectory(m_tif, directory)) {
+    if (!m_lib.SetDirectory(m_tif, directory)) {
         TiffReportError(kModule, "Can't set directory %u of input file %s", directory, kInputName);
         return false;
     }
     page.Directory = directory;
-    TIFFGetField(m_tif, TIFFTAG_IMAGEWIDTH, &page.Width);
-    TIFFGetField(m_tif, TIFFTAG_IMAGELENGTH, &page.Height);
+    m_lib.GetField(m_tif, TIFFTAG_IMAGEWIDTH, &page.Width);
+    m_lib.GetField(m_tif, TIFFTAG_IMAGELENGTH, &page.Height);
     if (page.Width == 0) {
         TiffReportError(kModule, "No support for %s with zero width", kInputName);
         return false;
@@ -216,8 +219,8 @@ bool PdfConverter::ReadPage(uint16_t directory, TiffPage& page)
         return false;
     }
     uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
-    if (!TIFFIsCODECConfigured(compression)) {
+    m_lib.GetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
+    if (!m_lib.IsCodecConfigured(compression)) {
         TiffReportError(kModule, "No support for %s with compression type %u:  not configured", kInputName,
                         compression);
         return false;
@@ -226,9 +229,9 @@ bool PdfConverter::ReadPage(uint16_t directory, TiffPage& page)
     uint16_t samples = 1;
     uint16_t planar = PLANARCONFIG_CONTIG;
     uint16_t photometric = PHOTOMETRIC_MINISWHITE;
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
+    m_lib.GetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    m_lib.GetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    m_lib.GetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
     if (bits == 0) {
         TiffReportError(kModule, "Image %s has 0 bits per sample, assuming 1", kInputName);
         bits = 1;
@@ -237,7 +240,7 @@ bool PdfConverter::ReadPage(uint16_t directory, TiffPage& page)
         TiffReportError(kModule, "No support for %s with %u bits per sample", kInputName, bits);
         return false;
     }
-    if (!TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
+    if (!m_lib.GetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
         TiffReportError(kModule, "No support for %s with photometric interpretation %u", kInputName, 0xFFFFu);
         return false;
     }
@@ -246,24 +249,24 @@ bool PdfConverter::ReadPage(uint16_t directory, TiffPage& page)
         return false;
     }
     uint16_t orientation = ORIENTATION_TOPLEFT;
-    if (TIFFGetField(m_tif, TIFFTAG_ORIENTATION, &orientation) && orientation > ORIENTATION_LEFTBOT) {
+    if (m_lib.GetField(m_tif, TIFFTAG_ORIENTATION, &orientation) && orientation > ORIENTATION_LEFTBOT) {
         TiffReportError(kModule, "Image %s has orientation %u, assuming 0", kInputName, orientation);
         orientation = 0;
     }
     page.Orientation = orientation == 0 ? ORIENTATION_TOPLEFT : orientation;
     page.RgbaOrientation = page.Orientation;
     float resolution = 0;
-    if (TIFFGetField(m_tif, TIFFTAG_XRESOLUTION, &resolution) && resolution > 0)
+    if (m_lib.GetField(m_tif, TIFFTAG_XRESOLUTION, &resolution) && resolution > 0)
         page.XResolution = resolution;
     resolution = 0;
-    if (TIFFGetField(m_tif, TIFFTAG_YRESOLUTION, &resolution) && resolution > 0)
+    if (m_lib.GetField(m_tif, TIFFTAG_YRESOLUTION, &resolution) && resolution > 0)
         page.YResolution = resolution;
     uint16_t pageNumber = 0;
     uint16_t pageCount = 0;
-    page.HasPageNumber = TIFFGetField(m_tif, TIFFTAG_PAGENUMBER, &pageNumber, &pageCount) == 1;
+    page.HasPageNumber = m_lib.GetField(m_tif, TIFFTAG_PAGENUMBER, &pageNumber, &pageCount) == 1;
     page.PageNumber = pageNumber;
 
-    const bool contiguous = planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(m_tif);
+    const bool contiguous = planar == PLANARCONFIG_CONTIG && !m_lib.IsTiled(m_tif);
     const bool gray = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
     if (contiguous && photometric == PHOTOMETRIC_RGB && samples == 3 && bits == 8) {
         page.Direct = true;
@@ -275,7 +278,7 @@ bool PdfConverter::ReadPage(uint16_t directory, TiffPage& page)
     } else {
         // Everything else is decoded by libtiff into RGBA.
         char reason[1024] = {};
-        if (!TIFFRGBAImageOK(m_tif, reason)) {
+        if (!m_lib.RgbaImageOk(m_tif, reason)) {
             TiffReportError(kModule, "No support for %s with photometric interpretation %u", kInputName, photometric);
             return false;
         }
@@ -291,25 +294,25 @@ bool PdfConverter::ReadPage(uint16_t directory, TiffPage& page)
 void PdfConverter::ReadInfo()
 {
     const char* value = nullptr;
-    if (TIFFGetField(m_tif, TIFFTAG_DATETIME, &value))
+    if (m_lib.GetField(m_tif, TIFFTAG_DATETIME, &value))
         m_info.Date = TiffDate(value);
     if (m_info.Date.empty())
         m_info.Date = CurrentDate();
-    if (TIFFGetField(m_tif, TIFFTAG_SOFTWARE, &value) && value)
+    if (m_lib.GetField(m_tif, TIFFTAG_SOFTWARE, &value) && value)
         m_info.Creator = value;
-    if (TIFFGetField(m_tif, TIFFTAG_ARTIST, &value) && value)
+    if (m_lib.GetField(m_tif, TIFFTAG_ARTIST, &value) && value)
         m_info.Author = value;
-    else if (TIFFGetField(m_tif, TIFFTAG_COPYRIGHT, &value) && value)
+    else if (m_lib.GetField(m_tif, TIFFTAG_COPYRIGHT, &value) && value)
         m_info.Author = value;
-    if (TIFFGetField(m_tif, TIFFTAG_DOCUMENTNAME, &value) && value)
+    if (m_lib.GetField(m_tif, TIFFTAG_DOCUMENTNAME, &value) && value)
         m_info.Title = value;
-    if (TIFFGetField(m_tif, TIFFTAG_IMAGEDESCRIPTION, &value) && value)
+    if (m_lib.GetField(m_tif, TIFFTAG_IMAGEDESCRIPTION, &value) && value)
         m_info.Subject = value;
 }
 
 bool PdfConverter::ReadPages()
 {
-    const tdir_t count = TIFFNumberOfDirectories(m_tif);
+    const tdir_t count = m_lib.NumberOfDirectories(m_tif);
     for (tdir_t d = 0; d < count; ++d) {
         TiffPage page;
         if (!ReadPage(static_cast<uint16_t>(d), page))
@@ -325,7 +328,7 @@ bool PdfConverter::ReadPages()
         std::stable_sort(m_pages.begin(), m_pages.end(),
                          [](const TiffPage& a, const TiffPage& b) { return a.PageNumber < b.PageNumber; });
     }
-    if (!TIFFSetDirectory(m_tif, m_pages.front().Directory)) {
+    if (!m_lib.SetDirectory(m_tif, m_pages.front().Directory)) {
         TiffReportError(kModule, "Can't set directory %u of input file %s", m_pages.front().Directory, kInputName);
         return false;
     }
@@ -335,14 +338,14 @@ bool PdfConverter::ReadPages()
 
 bool PdfConverter::ReadStrips(const TiffPage& page, ImageData& data)
 {
-    const uint32_t strips = TIFFNumberOfStrips(m_tif);
+    const uint32_t strips = m_lib.NumberOfStrips(m_tif);
     // Each strip is asked for no more than a strip holds: given the whole rest of the
     // buffer, the decoder would clear all of it for every strip.
-    const size_t stripSize = static_cast<size_t>(std::max<tmsize_t>(TIFFStripSize(m_tif), 1));
+    const size_t stripSize = static_cast<size_t>(std::max<tmsize_t>(m_lib.StripSize(m_tif), 1));
     size_t filled = 0;
     for (uint32_t s = 0; s < strips && filled < data.Size; ++s) {
         const size_t wanted = std::min(stripSize, data.Size - filled);
-        const tmsize_t n = TIFFReadEncodedStrip(m_tif, s, data.Bytes.get() + filled, static_cast<tmsize_t>(wanted));
+        const tmsize_t n = m_lib.ReadEncodedStrip(m_tif, s, data.Bytes.get() + filled, static_cast<tmsize_t>(wanted));
         if (n < 0) {
             TiffReportError(kModule, "Error on decoding strip %u of %s", s, kInputName);
             return false;
@@ -367,7 +370,7 @@ bool PdfConverter::ReadRgba(const TiffPage& page, ImageData& data)
     }
     // Asking for the page's own orientation keeps the rows as stored; the page's
     // placement matrix turns them.
-    if (!TIFFReadRGBAImageOriented(m_tif, page.Width, page.Height, raster.get(), page.RgbaOrientation, 0)) {
+    if (!m_lib.ReadRgbaImageOriented(m_tif, page.Width, page.Height, raster.get(), page.RgbaOrientation, 0)) {
         TiffReportError(kModule, "Can't use TIFFReadRGBAImageOriented to extract RGB image from %s", kInputName);
         return false;
     }
@@ -383,7 +386,7 @@ bool PdfConverter::ReadRgba(const TiffPage& page, ImageData& data)
 
 bool PdfConverter::ReadImageData(const TiffPage& page, ImageData& data)
 {
-    if (!TIFFSetDirectory(m_tif, page.Directory)) {
+    if (!m_lib.SetDirectory(m_tif, page.Directory)) {
         TiffReportError(kModule, "Can't set directory %u of input file %s", page.Directory, kInputName);
         return false;
     }

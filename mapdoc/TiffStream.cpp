@@ -1,6 +1,7 @@
 #include "mapdoc/TiffStream.h"
 
 #include "imaging/CxImage.h"
+#include "mapdoc/TiffLibrary.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -44,12 +45,13 @@ void ErrorHandler(const char* module, const char* format, va_list args) { Delive
 
 void IgnoreWarning(const char*, const char*, va_list) {}
 
-void InstallHandlers()
+// Called with the library open, before its first handle is made.
+void InstallHandlers(const TiffLibrary& tiff)
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        TIFFSetErrorHandler(ErrorHandler);
-        TIFFSetWarningHandler(IgnoreWarning);
+    std::call_once(once, [&tiff] {
+        tiff.SetErrorHandler(ErrorHandler);
+        tiff.SetWarningHandler(IgnoreWarning);
     });
 }
 
@@ -67,16 +69,17 @@ bool WriteRows(CxFile* stream, int width, int height, size_t stride, int bytesPe
     TIFF* tif = TIFFOpenCxFile(stream, "w");
     if (!tif)
         return false;
-    bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) == 1;
-    ok = ok && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) == 1;
-    ok = ok && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) == 1;
-    ok = ok && TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS) == 1;
-    ok = ok && TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == 1;
-    ok = ok && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3) == 1;
-    ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1) == 1;
-    ok = ok && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1;
-    ok = ok && TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_NONE) == 1;
-    ok = ok && TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1;
+    const TiffLibrary& tiff = TiffLibrary::Get();
+    bool ok = tiff.SetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) == 1;
+    ok = ok && tiff.SetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) == 1;
+    ok = ok && tiff.SetField(tif, TIFFTAG_BITSPERSAMPLE, 8) == 1;
+    ok = ok && tiff.SetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS) == 1;
+    ok = ok && tiff.SetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == 1;
+    ok = ok && tiff.SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3) == 1;
+    ok = ok && tiff.SetField(tif, TIFFTAG_ROWSPERSTRIP, 1) == 1;
+    ok = ok && tiff.SetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1;
+    ok = ok && tiff.SetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_NONE) == 1;
+    ok = ok && tiff.SetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1;
 
     std::vector<BYTE> row(static_cast<size_t>(width) * 3);
     for (int r = 0; ok && r < height; ++r) {
@@ -87,11 +90,11 @@ bool WriteRows(CxFile* stream, int width, int height, size_t stride, int bytesPe
             out[1] = source[1];
             out[2] = source[0];
         }
-        ok = TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(r), 0) == 1;
+        ok = tiff.WriteScanline(tif, row.data(), static_cast<uint32_t>(r), 0) == 1;
     }
     // Closing writes the directory; a failure there shows as a failed flush.
-    ok = ok && TIFFFlush(tif) == 1;
-    TIFFClose(tif);
+    ok = ok && tiff.Flush(tif) == 1;
+    tiff.Close(tif);
     return ok;
 }
 
@@ -133,7 +136,6 @@ toff_t TiffCxSizeProc(thandle_t handle) { return static_cast<toff_t>(StreamOf(ha
 
 void SetTiffMessageSink(TiffMessageSink sink)
 {
-    InstallHandlers();
     std::lock_guard<std::mutex> lock(SinkMutex());
     Sink() = std::move(sink);
 }
@@ -148,12 +150,13 @@ void TiffReportError(const char* module, const char* format, ...)
 
 TIFF* TIFFFdOpenCxFile(CxFile* stream, const char* name, const char* mode)
 {
-    InstallHandlers();
-    if (!stream)
+    const TiffLibrary& tiff = TiffLibrary::Get();
+    if (!stream || !tiff.Usable())
         return nullptr;
+    InstallHandlers(tiff);
     // The stream is the client data; libtiff never reads a descriptor from it, so none is
     // kept beside it (a pointer does not fit the descriptor's int).
-    return TIFFClientOpen(name, mode, static_cast<thandle_t>(stream), TiffCxReadProc, TiffCxWriteProc, TiffCxSeekProc,
+    return tiff.ClientOpen(name, mode, static_cast<thandle_t>(stream), TiffCxReadProc, TiffCxWriteProc, TiffCxSeekProc,
                           ReturnZero, TiffCxSizeProc, NoMapping, Unmap);
 }
 

@@ -24,7 +24,8 @@ toff_t TiffCxSeekProc(thandle_t handle, toff_t offset, int origin);
 int ReturnZero(thandle_t handle);
 toff_t TiffCxSizeProc(thandle_t handle);
 
-// A libtiff handle over the stream with the given name and mode; null on failure.
+// A libtiff handle over the stream with the given name and mode; null on failure, also when
+// libtiff cannot be loaded. Close it with TiffLibrary::Get().Close.
 TIFF* TIFFFdOpenCxFile(CxFile* stream, const char* name, const char* mode);
 // The same with the name "TIFF IMAGE"; mode "w" writes, "r" reads.
 TIFF* TIFFOpenCxFile(CxFile* stream, const char* mode);
@@ -33,7 +34,7 @@ TIFF* TIFFOpenCxFile(CxFile* stream, const char* mode);
 // row first. The pixel rows lie bottom-up, `rowWidth` pixels of `bytesPerPixel` bytes
 // (B, G, R and an ignored fourth byte) apart; `bitsPerPixel` is not used. Returns false,
 // with the stream untouched, for an empty picture or fewer than 3 bytes per pixel, and
-// false when libtiff refuses a field or a row. The stream's position afterwards is
+// false when libtiff refuses a field or a row or cannot be loaded. The stream's position afterwards is
 // wherever libtiff wrote last: seek to the start before reading.
 bool WriteDibToTiff(CxFile* stream, int width, int height, int rowWidth, int bitsPerPixel, int bytesPerPixel,
                     const BYTE* pixels);

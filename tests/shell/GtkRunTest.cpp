@@ -116,7 +116,8 @@ TEST(GtkRun, TwoRenamesInARowInTheLibraryTreeEachReplaceTheName)
 
 // The program draws every window itself: GTK opens the display without loading the OpenGL
 // drivers (a software renderer here, with its compiler), which used to be the largest part of a
-// start; the window still comes up whole and the program ends normally.
+// start; nor is the TIFF library loaded, which only the PDF export needs. The window still comes
+// up whole and the program ends normally.
 TEST(GtkRun, StartsWithoutLoadingOpenGlDrivers)
 {
     const std::filesystem::path dir = programdrive::FreshFolder("gtk-no-gl");
@@ -125,12 +126,15 @@ TEST(GtkRun, StartsWithoutLoadingOpenGlDrivers)
               "xdotool getwindowname $wid > title.txt\n"
               "sleep 1\n"
               "grep -c -E 'libGLX_mesa|_dri\\.so|libLLVM' /proc/$pid/maps > gl.txt || true\n"
+              "grep -c -E 'libtiff|libLerc|libjbig|libwebp\\.|libdeflate' /proc/$pid/maps > tiff.txt || true\n"
               "grep -c -E 'libgtk-3' /proc/$pid/maps > gtk.txt || true\n"
         + programdrive::End();
     const int rc = programdrive::Run(dir, script, 60);
     EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
     EXPECT_EQ(ReadAll(dir / "title.txt"), "Quorvane 2.1 - 让思想自由奔跑.\n");
     EXPECT_EQ(ReadAll(dir / "gl.txt"), "0\n");
+    // Nor the TIFF library and the libraries it pulls in: only the PDF export needs them.
+    EXPECT_EQ(ReadAll(dir / "tiff.txt"), "0\n");
     EXPECT_NE(ReadAll(dir / "gtk.txt"), "0\n");  // the map was read: GTK is there
     EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
 }

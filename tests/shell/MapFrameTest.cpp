@@ -19,6 +19,16 @@ using namespace shell;
 
 namespace {
 
+// Whether a library whose file name contains `name` is mapped into this process.
+bool LibraryMapped(const std::string& name)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
 struct RecordingBars : QuietBars {
     std::vector<std::string> calls;
     void ShowBottomBar(int show, const CString& id, const CString& name, const CString& title,
@@ -243,9 +253,15 @@ TEST_F(MapFrame, PicturesThroughTheDialogFollowTheChosenType)
         Command(ID_MAP_EXPORT_IMAGE);
         EXPECT_TRUE(std::filesystem::exists(Path(r.written)));
     }
+    // The PDF goes through a TIFF: the TIFF library is opened by the first PDF export.
+    EXPECT_FALSE(LibraryMapped("/libtiff.so"));
     ChooseFile(Path("map"));
     Command(ID_MAP_EXPORT_PDF);
-    EXPECT_TRUE(std::filesystem::exists(Path("map.pdf")));
+    EXPECT_TRUE(LibraryMapped("/libtiff.so"));
+    std::ifstream pdf(Path("map.pdf"), std::ios::binary);
+    std::string head(5, '\0');
+    pdf.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
     EXPECT_TRUE(boxes.shown.empty());
 }
 
