@@ -1,9 +1,13 @@
 #include "docking/CTrueColorToolBar.h"
 
+#include "platform/base/Resources.h"
 #include "platform/controls/Menus.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/ResourceLoading.h"
 #include "platform/mfc/MessageMap.h"
+
+#include <algorithm>
+#include <utility>
 
 IMPLEMENT_DYNAMIC(CTrueColorToolBar, CToolBar)
 
@@ -13,13 +17,62 @@ END_MESSAGE_MAP()
 
 BOOL CTrueColorToolBar::LoadTrueColorToolBar(int buttonWidth, UINT normalId, UINT hotId, UINT disabledId)
 {
+    m_pending.clear();
     if (!SetTrueColorImageList(TB_SETIMAGELIST, normalId, buttonWidth))
         return FALSE;
-    if (hotId && !SetTrueColorImageList(TB_SETHOTIMAGELIST, hotId, buttonWidth))
-        return FALSE;
-    if (disabledId && !SetTrueColorImageList(TB_SETDISABLEDIMAGELIST, disabledId, buttonWidth))
-        return FALSE;
+    // Drawing a strip's pictures takes longer than anything else the bar does before the window
+    // is first shown; the hot and disabled strips wait until they are needed. A strip that is
+    // not there at all fails here, as when it was loaded at once.
+    const std::pair<UINT, UINT> later[] = {{TB_SETHOTIMAGELIST, hotId}, {TB_SETDISABLEDIMAGELIST, disabledId}};
+    for (const auto& [message, id] : later) {
+        if (!id)
+            continue;
+        if (!resources::Find(nullptr, RT_BITMAP, resources::Name(id))) {
+            m_pending.clear();
+            return FALSE;
+        }
+        m_pending.push_back(PendingList{message, id, buttonWidth});
+    }
     return TRUE;
+}
+
+bool CTrueColorToolBar::PicturesPending(bool hot) const
+{
+    const UINT message = hot ? TB_SETHOTIMAGELIST : TB_SETDISABLEDIMAGELIST;
+    return std::any_of(m_pending.begin(), m_pending.end(),
+                       [message](const PendingList& list) { return list.message == message; });
+}
+
+void CTrueColorToolBar::MakePending(UINT message)
+{
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        if (it->message != message)
+            continue;
+        const PendingList list = *it;
+        m_pending.erase(it);
+        SetTrueColorImageList(list.message, list.bitmapId, list.buttonWidth);
+        return;
+    }
+}
+
+LRESULT CTrueColorToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!m_pending.empty()) {
+        switch (message) {
+        case WM_PAINT:
+        case WM_PRINTCLIENT:
+        case TB_GETDISABLEDIMAGELIST: MakePending(TB_SETDISABLEDIMAGELIST); break;
+        case WM_MOUSEMOVE:
+        case TB_GETHOTIMAGELIST: MakePending(TB_SETHOTIMAGELIST); break;
+        case TB_SETHOTIMAGELIST:
+        case TB_SETDISABLEDIMAGELIST:
+            // A list set from outside replaces the one still to be made.
+            std::erase_if(m_pending, [message](const PendingList& list) { return list.message == message; });
+            break;
+        default: break;
+        }
+    }
+    return CToolBar::WindowProc(message, wParam, lParam);
 }
 
 bool CTrueColorToolBar::KeyColourOf(HBITMAP dib, COLORREF& key)

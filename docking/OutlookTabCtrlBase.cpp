@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -107,6 +108,28 @@ void OutlookTabCtrlBase::SetImageLists(CImageList* large, CImageList* compact, C
     take(m_compactList, compact, m_compactWidth, m_compactHeight);
     take(m_largeDisabled, largeDisabled, m_largeDisabledWidth, m_largeDisabledHeight);
     take(m_compactDisabled, compactDisabled, m_compactDisabledWidth, m_compactDisabledHeight);
+}
+
+void OutlookTabCtrlBase::SetImageListsWhenDrawn(CSize large, std::function<void()> makeLarge, CSize compact,
+                                                std::function<void()> makeCompact)
+{
+    m_makeLarge = std::move(makeLarge);
+    m_makeCompact = std::move(makeCompact);
+    if (m_makeLarge) {
+        m_largeWidth = large.cx;
+        m_largeHeight = large.cy;
+    }
+    if (m_makeCompact) {
+        m_compactWidth = compact.cx;
+        m_compactHeight = compact.cy;
+    }
+}
+
+void OutlookTabCtrlBase::MakePendingImages(bool large)
+{
+    // Taken first: the maker sets the lists, which asks nothing of this again.
+    if (std::function<void()> make = std::exchange(large ? m_makeLarge : m_makeCompact, nullptr))
+        make();
 }
 
 OutlookTabCtrlBase::HITEM OutlookTabCtrlBase::AddItem(HWND page, LPCSTR caption, int largeImage, int compactImage)
@@ -417,6 +440,7 @@ void OutlookTabCtrlBase::OnPaint()
     for (auto& item : m_items) {
         if (!item->visible)
             continue;
+        MakePendingImages(!item->compact);
         dc.SaveDC();
         dc.IntersectClipRect(&item->button);
         if (item->compact)

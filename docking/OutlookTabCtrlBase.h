@@ -9,6 +9,7 @@
 #include "platform/mfc/CToolTipCtrl.h"
 #include "platform/mfc/CWnd.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,13 @@ public:
     BOOL Create(CWnd* parent, DWORD style, const RECT& rect, UINT id);
     // Each list given replaces the kept one by a copy; null leaves that one.
     void SetImageLists(CImageList* large, CImageList* compact, CImageList* largeDisabled, CImageList* compactDisabled);
+    // Large and compact pictures made only when a button of that kind is first drawn: until then
+    // the layout reckons with the sizes given here. Each maker runs once, just before the first
+    // such button is painted, and hands its list over with SetImageLists.
+    void SetImageListsWhenDrawn(CSize large, std::function<void()> makeLarge, CSize compact,
+                                std::function<void()> makeCompact);
+    // Whether the pictures of the large (or compact) buttons are still to be made.
+    bool ImagesPending(bool large) const { return static_cast<bool>(large ? m_makeLarge : m_makeCompact); }
     HITEM AddItem(HWND page, LPCSTR caption, int largeImage, int compactImage);
     void ShowMenuButton(bool show) { m_menuButton = show ? 1 : 0; }
     void SetButtonsAlign(int align) { m_compactAlign = align; }
@@ -117,6 +125,8 @@ protected:
     int TextHeight(CFont& font);
     void SetFonts(HFONT caption, HFONT button);
     static void RecordSize(CImageList& list, int& width, int& height);
+    // Runs the pending maker of the large or compact pictures, if there is one.
+    void MakePendingImages(bool large);
 
     HITEM m_selected = nullptr;
     Target m_hot = kTargetNone;
@@ -150,6 +160,8 @@ protected:
     int m_compactDisabledWidth = 0, m_compactDisabledHeight = 0;
     CFont m_fontCaption;
     CFont m_fontButton;
+    std::function<void()> m_makeLarge;
+    std::function<void()> m_makeCompact;
 
     DECLARE_MESSAGE_MAP()
 };

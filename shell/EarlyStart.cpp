@@ -1,12 +1,50 @@
 #include "shell/EarlyStart.h"
 
+#include "platform/base/CodePage.h"
 #include "platform/gdi/FontPreparation.h"
+#include "platform/gdi/Gdi.h"
 #include "shell/RestartHandshake.h"
 #include "shell/ShellLibrary.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/StoreConnection.h"
 
+#include <vector>
+
 namespace shell {
+
+void PrepareFirstWindowFonts()
+{
+    // Before it is shown, the first window measures text in three sizes of the interface's Song
+    // face: the status bar in the standard 12 pixels, the left bar's page buttons in its bold, the
+    // left bar's lists in 10 points. The first glyph of each size runs the face's hinting program
+    // for that size; done here, the window's thread finds the sizes ready (the font engine keeps
+    // its latest sizes after their font objects are gone).
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    if (!dc)
+        return;
+    std::vector<HFONT> made;
+    NONCLIENTMETRICS metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        metrics.lfMenuFont.lfWeight = FW_BOLD;
+        made.push_back(::CreateFontIndirect(&metrics.lfMenuFont));
+    }
+    made.push_back(::CreatePointFont(100, Gbk("新宋体").GetString()));
+    const HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRIC tm{};
+    ::GetTextMetrics(dc, &tm);
+    for (HFONT font : made) {
+        if (!font)
+            continue;
+        ::SelectObject(dc, font);
+        ::GetTextMetrics(dc, &tm);
+    }
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    for (HFONT font : made)
+        if (font)
+            ::DeleteObject(font);
+}
 
 EarlyStart::EarlyStart(const std::string& commandLine)
 {
@@ -28,6 +66,7 @@ EarlyStart::EarlyStart(const std::string& commandLine)
             probe.set_value(std::move(answer));
         }
         gdi::PrepareFonts();
+        PrepareFirstWindowFonts();
     });
 }
 

@@ -2,7 +2,7 @@
 // Start-up work that needs no window, begun first thing in main() on a thread of its own while the
 // display library starts: the store is opened and checked once, as the application object's
 // second step would (on a first start its tables and default rows are made then, too), and then
-// the fonts the first window draws with are loaded. The application
+// the fonts the first window draws with are loaded, with the sizes it measures its bars in. The application
 // object takes the store's answer when it reaches that step, so a store that cannot be used is
 // reported there, in the same words, exactly as without this.
 #include "shell/ShellLibrary.h"
@@ -13,6 +13,10 @@
 #include <thread>
 
 namespace shell {
+
+// Makes ready the sizes of the fonts the first window measures its bars and lists with before it
+// is shown. Safe on any thread; EarlyStart's thread calls it after loading the fonts.
+void PrepareFirstWindowFonts();
 
 class EarlyStart {
 public:

@@ -179,14 +179,12 @@ int CMyBarLeft::OnCreate(LPCREATESTRUCT create)
     if (m_notify)
         SetNotifyWindow(m_notify);
 
-    CBitmap large, small;
-    large.LoadBitmap(cardart::kPageIconsLarge);
-    small.LoadBitmap(cardart::kPageIconsSmall);
-    m_largeImages.Create(24, 24, ILC_COLOR24 | ILC_MASK, 12, 0);
-    m_largeImages.Add(&large, RGB(255, 0, 255));
-    m_smallImages.Create(16, 16, ILC_COLOR24 | ILC_MASK, 12, 0);
-    m_smallImages.Add(&small, RGB(255, 0, 255));
-    m_selector.SetImageLists(&m_largeImages, &m_smallImages, nullptr, nullptr);
+    // The page icons are drawn when the selector first paints a button of their size: the bar
+    // starts with every page in the compact row, so the large icons wait until a page button is
+    // made large.
+    m_selector.SetImageListsWhenDrawn(
+        CSize(kLargeIcon, kLargeIcon), [this] { MakePageIcons(true); }, CSize(kSmallIcon, kSmallIcon),
+        [this] { MakePageIcons(false); });
 
     for (int page = 0; page < kPageCount; ++page)
         if (!m_selector.AddItem(PageWindow(page), Gbk(kPages[page].caption).GetString(), kPages[page].image,
@@ -201,6 +199,21 @@ int CMyBarLeft::OnCreate(LPCREATESTRUCT create)
     // first asked for: a start that shows another page needs none of them.
     m_basicSymbols.FillOnFirstShow([this] { FillBasicSymbols(); });
     return 0;
+}
+
+void CMyBarLeft::MakePageIcons(bool large)
+{
+    CImageList& list = large ? m_largeImages : m_smallImages;
+    const int size = large ? kLargeIcon : kSmallIcon;
+    CBitmap strip;
+    strip.LoadBitmap(large ? cardart::kPageIconsLarge : cardart::kPageIconsSmall);
+    list.DeleteImageList();
+    list.Create(size, size, ILC_COLOR24 | ILC_MASK, kPageCount, 0);
+    list.Add(&strip, RGB(255, 0, 255));
+    if (large)
+        m_selector.SetImageLists(&list, nullptr, nullptr, nullptr);
+    else
+        m_selector.SetImageLists(nullptr, &list, nullptr, nullptr);
 }
 
 HWND CMyBarLeft::PageWindow(int index) const
@@ -235,16 +248,30 @@ void CMyBarLeft::OnSize(UINT type, int cx, int cy)
 
 void CMyBarLeft::StoreOpened()
 {
-    FillFavourites();
-    FillCustomSymbols();
+    // The favourites, the custom symbols, the saved searches and the templates are read from the
+    // store when their page is first shown (or their content first asked for): a start that
+    // shows another page does not wait for them.
+    m_favourites.FillOnFirstShow([this] { FillFavourites(); });
+    m_customSymbols.FillOnFirstShow([this] { FillCustomSymbols(); });
     if (m_outline.GetSafeHwnd())
         m_outline.LoadTree();
     if (m_watchList.GetSafeHwnd())
         m_watchList.ListWatched();
-    m_node.LoadQueries();
-    m_pool.FillTemplates();
+    m_node.FillWhenShown();
+    m_pool.FillWhenShown();
     m_stream.StartLoading();
     m_note.Refresh();
+}
+
+bool CMyBarLeft::PageFillPending(int index) const
+{
+    switch (index) {
+    case kFavourites: return m_favourites.FillPending();
+    case kCustomSymbols: return m_customSymbols.FillPending();
+    case kSavedQueries: return m_node.FillPending();
+    case kTemplates: return m_pool.FillPending();
+    default: return false;
+    }
 }
 
 void CMyBarLeft::SelectPage(int index)
@@ -325,6 +352,7 @@ CxImage* CMyBarLeft::GetSymbolIcon(int symbolId)
         buttons = PaletteButtons(m_basicSymbols, (symbolId - 1) / 10);
         button = (symbolId - 1) % 10;
     } else {
+        m_customSymbols.FillNow();
         buttons = PaletteButtons(m_customSymbols, (symbolId - kFirstCustomSymbol) / 10);
         button = (symbolId - kFirstCustomSymbol) % 10;
     }
@@ -420,6 +448,8 @@ void CMyBarLeft::FillFavourites()
 
 int CMyBarLeft::SaveFavourite(int groupSid, const CString& groupName, const CString& entryName, BOOL replace)
 {
+    // The page shows the store as it was before this change; what is saved is added to it.
+    m_favourites.FillNow();
     // A group is found and shown by its name: one without a name could be neither.
     CString trimmed = groupName;
     trimmed.Trim();
@@ -459,6 +489,7 @@ int CMyBarLeft::SaveFavourite(int groupSid, const CString& groupName, const CStr
 
 void CMyBarLeft::FindFavourite(const CString& groupName, const CString& entryName, BOOL replace)
 {
+    m_favourites.FillNow();
     const int sid = FavouriteSid(groupName);
     int id = m_favourites.FindGroupIdByTitle(groupName);
     if (id >= 0 && replace) {
@@ -514,6 +545,7 @@ void CMyBarLeft::ListFavourites(int groupSid)
 
 void CMyBarLeft::DeleteFavourite(int groupSid)
 {
+    m_favourites.FillNow();
     Database db(store::kStoreFileName);
     Query q(db);
     if (!q.execute("begin immediate"))

@@ -83,18 +83,31 @@ public:
     CTextPool& Templates() { return m_pool; }
     CTextNode& SavedQueries() { return m_node; }
     CTextNote& Notes() { return m_note; }
-    CWndDirectUI& Favourites() { return m_favourites; }
+    // The favourites, filled from the store on the first call if their page was not shown yet.
+    CWndDirectUI& Favourites()
+    {
+        m_favourites.FillNow();
+        return m_favourites;
+    }
     CWndDirectUI& NodeTypes() { return m_nodeTypes; }
     // Whether the basic palette's pictures have been drawn: that is left for when its page is
     // first shown or a symbol picture is first asked for.
     bool BasicSymbolsDrawn() const { return !m_basicSymbols.FillPending(); }
+    // Whether a page read from the store after the bar's creation (favourites, custom symbols,
+    // saved searches, templates) still waits to be filled until it is first shown.
+    bool PageFillPending(int index) const;
     // The basic palette, filled (its pictures drawn) on the first call.
     CWndDirectUI& BasicSymbols()
     {
         m_basicSymbols.FillNow();
         return m_basicSymbols;
     }
-    CWndDirectUI& CustomSymbols() { return m_customSymbols; }
+    // The custom palette, filled from the store on the first call if its page was not shown yet.
+    CWndDirectUI& CustomSymbols()
+    {
+        m_customSymbols.FillNow();
+        return m_customSymbols;
+    }
     HWND PageWindow(int index) const;
     static const char* PageCaption(int index);  // UTF-8
 
@@ -108,6 +121,11 @@ private:
     int FavouriteSid(const CString& groupName);
     CDirectUIItemButtons* PaletteButtons(CWndDirectUI& list, int group);
     HWND Notify() const;
+    // Draws the page icons of one size and hands them to the selector.
+    void MakePageIcons(bool large);
+
+    static constexpr int kLargeIcon = 24;
+    static constexpr int kSmallIcon = 16;
 
     CTextDataBase m_library;
     CTextCalendar m_dates;

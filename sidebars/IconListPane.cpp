@@ -8,6 +8,7 @@
 BEGIN_MESSAGE_MAP(IconListPane, CWnd)
     ON_WM_CREATE()
     ON_WM_SIZE()
+    ON_WM_SHOWWINDOW()
     ON_WM_ERASEBKGND()
     ON_CONTROL(LBN_DBLCLK, IconListPane::kListId, &IconListPane::OnListDblClk)
 END_MESSAGE_MAP()
@@ -45,6 +46,28 @@ int IconListPane::OnCreate(LPCREATESTRUCT)
     return 0;
 }
 
+void IconListPane::FillWhenShown()
+{
+    m_fillPending = true;
+    if (GetSafeHwnd() && (GetStyle() & WS_VISIBLE))
+        FillNow();
+}
+
+void IconListPane::FillNow()
+{
+    if (!m_fillPending)
+        return;
+    m_fillPending = false;
+    Fill();
+}
+
+void IconListPane::OnShowWindow(BOOL show, UINT status)
+{
+    CWnd::OnShowWindow(show, status);
+    if (show)
+        FillNow();
+}
+
 void IconListPane::OnSize(UINT, int cx, int cy)
 {
     if (m_list.GetSafeHwnd())
@@ -66,8 +89,9 @@ void IconListPane::AddRow(const CString& text, int image, DWORD_PTR data)
         m_list.SetItemData(row, data);
 }
 
-CString IconListPane::RowText(int row) const
+CString IconListPane::RowText(int row)
 {
+    FillNow();
     CString text;
     if (row >= 0 && row < RowCount())
         m_list.GetText(row, text);

@@ -16,6 +16,12 @@ public:
     // Whether creating the pane fills it from the store (the default). A holder that fills it
     // once the store is up turns this off, so the store is not read twice.
     void SetFillOnCreate(bool fill) { m_fillOnCreate = fill; }
+    // Fills the pane from the store when it is first shown, or when its rows are first read;
+    // a pane shown already is filled at once. Until then it is empty.
+    void FillWhenShown();
+    // Runs the fill FillWhenShown left, if it has not run yet.
+    void FillNow();
+    bool FillPending() const { return m_fillPending; }
     static constexpr UINT kListId = 6550;
     static constexpr DWORD kListStyle = 0x50000061;  // child, visible, notify, owner-drawn rows with strings
     static constexpr UINT WM_FRAME_REQUEST = 0x5B1;
@@ -26,9 +32,17 @@ public:
 
     CListBoxST& List() { return m_list; }
     // The rows' texts and data, in order.
-    CString RowText(int row) const;
-    DWORD_PTR RowData(int row) const { return m_list.GetItemData(row); }
-    int RowCount() const { return m_list.GetSafeHwnd() ? m_list.GetCount() : 0; }
+    CString RowText(int row);
+    DWORD_PTR RowData(int row)
+    {
+        FillNow();
+        return m_list.GetItemData(row);
+    }
+    int RowCount()
+    {
+        FillNow();
+        return m_list.GetSafeHwnd() ? m_list.GetCount() : 0;
+    }
 
 protected:
     // `requestCode`: what a double click asks the frame for; `icons`: the icon resources, in
@@ -40,6 +54,7 @@ protected:
 
     int OnCreate(LPCREATESTRUCT create);
     void OnSize(UINT type, int cx, int cy);
+    void OnShowWindow(BOOL show, UINT status);
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     void OnListDblClk();
     DECLARE_MESSAGE_MAP()
@@ -54,4 +69,5 @@ private:
     CFont m_font;
     HWND m_frame = nullptr;
     bool m_fillOnCreate = true;
+    bool m_fillPending = false;
 };

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kPathBufferSize = 256;
-constexpr int kBusyTimeoutMs = 5000;
+std::atomic<int> g_lockWaitMs{Database::kDefaultLockWaitMs};
 
 // One character of a code page 936 string as UTF-8: `used` gets the bytes it took.
 std::string NextCharacterUtf8(const unsigned char* in, int remaining, int& used)
@@ -133,6 +133,10 @@ int Database::ConvertPath(char* out, int size, const char* in, int length)
 
 int Database::ConnectionsOpened() { return g_connectionsOpened.load(); }
 
+void Database::SetLockWait(int milliseconds) { g_lockWaitMs = milliseconds; }
+
+int Database::LockWait() { return g_lockWaitMs.load(); }
+
 OPENDB* Database::grabdb()
 {
     for (auto& odb : m_pool) {
@@ -213,7 +217,7 @@ OPENDB* Database::Open()
     }
     // Worker threads read the store on their own connections: wait for a lock a while
     // instead of failing at once. New stores get the page size the cipher works in.
-    sqlite3_busy_timeout(odb->db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(odb->db, g_lockWaitMs.load());
     sqlite3_exec(odb->db, "PRAGMA page_size=1024", nullptr, nullptr, nullptr);
     sqlite3_commit_hook(odb->db, RefuseCommitAfterFailure, odb.get());
     sqlite3_rollback_hook(odb->db, TransactionEnded, odb.get());

@@ -62,6 +62,13 @@ public:
     // How many connections the Databases of this process have opened so far, for tests.
     static int ConnectionsOpened();
 
+    // How long a statement waits for another connection's lock before it gives up: 5 s unless
+    // set. Applies to the connections opened after it is set (tests that hold a lock on purpose
+    // shorten it, so that each refusal they check comes sooner).
+    static constexpr int kDefaultLockWaitMs = 5000;
+    static void SetLockWait(int milliseconds);
+    static int LockWait();
+
     // Formats a report (cut to 5000 bytes) and hands it to the handler, if there is one.
     void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -370,6 +370,28 @@ void OnDragDataReceived(GtkWidget*, GdkDragContext* context, gint x, gint y, Gtk
     gtk_drag_finish(context, delivered, FALSE, time);
 }
 
+gboolean OnProperty(GtkWidget*, GdkEventProperty* event, gpointer data)
+{
+    if (event->state != GDK_PROPERTY_NEW_VALUE || event->atom != gdk_atom_intern_static_string("_BRELLIX_PING"))
+        return FALSE;
+    GdkAtom type = GDK_NONE;
+    gint format = 0;
+    gint length = 0;
+    guchar* bytes = nullptr;
+    if (!gdk_property_get(event->window, event->atom, GDK_NONE, 0, 64, FALSE, &type, &format, &length, &bytes))
+        return FALSE;
+    const std::string value(reinterpret_cast<const char*>(bytes), format == 8 && length > 0 ? length : 0);
+    g_free(bytes);
+    g_backend->OnIdlePing(*static_cast<Frame*>(data), value);
+    return FALSE;
+}
+
+void OnAfterPaint(GdkFrameClock*, gpointer data)
+{
+    if (g_backend)
+        g_backend->OnPaintEnded(static_cast<HWND>(data));
+}
+
 gboolean WakeTimeout(gpointer)
 {
     return G_SOURCE_REMOVE;
@@ -465,6 +487,8 @@ void GtkBackend::TopLevelCreated(HWND top)
     g_signal_connect(frame->window, "configure-event", G_CALLBACK(OnConfigure), f);
     g_signal_connect(frame->window, "delete-event", G_CALLBACK(OnDelete), f);
     g_signal_connect(frame->window, "window-state-event", G_CALLBACK(OnWindowState), f);
+    gtk_widget_add_events(frame->window, GDK_PROPERTY_CHANGE_MASK);
+    g_signal_connect(frame->window, "property-notify-event", G_CALLBACK(OnProperty), f);
     // Every top-level window can be a drop site; whether a drop is taken depends on the
     // window under the pointer (DragAcceptFiles may come any time after creation).
     static const GtkTargetEntry uriList[] = {{const_cast<gchar*>("text/uri-list"), 0, kUriListInfo}};
@@ -774,6 +798,8 @@ void GtkBackend::Present(HWND top, const RECT& part)
     // Keyed pixels are known only once painted: the shape follows every paint.
     if (frame->key)
         ApplyShape(*frame);
+    if (m_idlePing)
+        m_idlePing->workSince = true;
     gtk_widget_queue_draw_area(frame->area, part.left, part.top, part.right - part.left, part.bottom - part.top);
 }
 
@@ -880,10 +906,72 @@ void GtkBackend::Wait(int timeoutMs)
         g_source_attach(timer, nullptr);
     }
     m_workArea.reset();
+    SettleIdlePing(timeoutMs == 0);
     g_main_context_iteration(nullptr, TRUE);
     if (timer) {
         g_source_destroy(timer);
         g_source_unref(timer);
+    }
+}
+
+void GtkBackend::OnIdlePing(Frame& frame, const std::string& value)
+{
+    m_idlePing = IdlePing{frame.hwnd, value, false, false};
+}
+
+void GtkBackend::OnPaintEnded(HWND top)
+{
+    if (Frame* frame = FrameOf(top))
+        frame->awaitingPaint = false;
+}
+
+void GtkBackend::SettleIdlePing(bool timerDue)
+{
+    if (!m_idlePing)
+        return;
+    GdkDisplay* display = gdk_display_get_default();
+    // What the X server made of our earlier requests (a window mapped, then exposed) is read in
+    // before anything counts as done.
+    gdk_display_sync(display);
+    if (g_main_context_pending(nullptr)) {
+        m_idlePing->workSince = true;
+        return;
+    }
+    if (timerDue)
+        return;
+    for (const auto& [hwnd, frame] : m_frames) {
+        if (frame->awaitingPaint && gtk_widget_get_mapped(frame->window))
+            return;
+    }
+    if (m_idlePing->settling && !m_idlePing->workSince) {
+        Frame* pinged = FrameOf(m_idlePing->window);
+        GdkWindow* window = pinged ? gtk_widget_get_window(pinged->window) : nullptr;
+        if (window) {
+            const std::string& value = m_idlePing->value;
+            gdk_property_change(window, gdk_atom_intern_static_string("_BRELLIX_IDLE"),
+                                gdk_atom_intern_static_string("STRING"), 8, GDK_PROP_MODE_REPLACE,
+                                reinterpret_cast<const guchar*>(value.data()), static_cast<gint>(value.size()));
+            gdk_display_flush(display);
+        }
+        m_idlePing.reset();
+        return;
+    }
+    // One paint cycle of every shown window: whatever was invalidated before it (by the program
+    // or by the X server) is on the screen once it has ended.
+    m_idlePing->settling = true;
+    m_idlePing->workSince = false;
+    for (auto& [hwnd, frame] : m_frames) {
+        if (!gtk_widget_get_mapped(frame->window))
+            continue;
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(frame->window);
+        if (!clock)
+            continue;
+        if (frame->paintClock != clock) {
+            g_signal_connect(clock, "after-paint", G_CALLBACK(OnAfterPaint), hwnd);
+            frame->paintClock = clock;
+        }
+        frame->awaitingPaint = true;
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
     }
 }
 

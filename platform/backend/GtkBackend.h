@@ -78,6 +78,9 @@ public:
         std::optional<gdi::Region> shape;
         std::optional<COLORREF> key;
         std::optional<gdi::Region> applied;
+        // Asked by the idle signal for a paint cycle that has not ended yet.
+        bool awaitingPaint = false;
+        void* paintClock = nullptr;  // the frame clock whose "after-paint" is connected
     };
     void OnKey(Frame& frame, void* event, bool press);
     // A left-button press or release the program received (time in the desktop's clock).
@@ -92,6 +95,12 @@ public:
     bool AnyFrameActive() const;
     // The program lost the focus to another one.
     void OnApplicationDeactivated();
+    // The idle signal: a program that drives this one (a test typing with xdotool) sets the
+    // property _BRELLIX_PING on one of our top-level windows to a value of its choice; once every
+    // event sent before it is handled, no message waits and every shown window has painted what
+    // it was asked to, the same value is set as _BRELLIX_IDLE on that window.
+    void OnIdlePing(Frame& frame, const std::string& value);
+    void OnPaintEnded(HWND top);
     bool ownsClipboard = false;
 
 private:
@@ -100,6 +109,20 @@ private:
     // Cuts the desktop window to the window region less the pixels of the key colour (the
     // surface's current pixels), for the eye and for the pointer alike.
     void ApplyShape(Frame& frame);
+    // Called where the program is about to wait with no message left: moves an idle ping on
+    // (asks the shown windows for a paint cycle, then answers it once they have painted).
+    // `timerDue` is true when a timer's message is due at once.
+    void SettleIdlePing(bool timerDue);
+
+    // An idle ping not answered yet: the window it was set on and its value. `settling` once the
+    // shown windows were asked for a paint cycle; `workSince` when anything ran after that.
+    struct IdlePing {
+        HWND window = nullptr;
+        std::string value;
+        bool settling = false;
+        bool workSince = false;
+    };
+    std::optional<IdlePing> m_idlePing;
 
     std::map<HWND, std::unique_ptr<Frame>> m_frames;
     GtkIMContext* m_im = nullptr;

@@ -45,18 +45,31 @@ protected:
         EXPECT_TRUE(selector->Create(CWnd::FromHandle(parent), WS_CHILD | WS_VISIBLE | WS_BORDER,
                                      CRect(10, 10, 10 + width + 2, 10 + height + 2), 2001));
         CImageList images;
-        images.Create(imageWidth, imageHeight, ILC_COLOR32 | ILC_MASK, count, 0);
+        MakeImages(images, count, imageWidth, imageHeight);
+        selector->SetImageLists(&images, &images, nullptr, nullptr);
+        AddItems(count);
+        return *selector;
+    }
+    // Fills `images` with `count` pictures of the given size, one colour each (ImageColour).
+    static void MakeImages(CImageList& images, int count, int width, int height)
+    {
+        images.DeleteImageList();
+        images.Create(width, height, ILC_COLOR32 | ILC_MASK, count, 0);
         for (int i = 0; i < count; ++i) {
-            std::vector<std::uint32_t> bits(static_cast<std::size_t>(imageWidth * imageHeight), 0xFFFF00FF);
-            const std::uint32_t colour = 0xFF000000u | (static_cast<std::uint32_t>(i * 20) << 16) | 0x4080u;
-            for (int y = 2; y < imageHeight - 2; ++y)
-                for (int x = 2; x < imageWidth - 2; ++x)
-                    bits[static_cast<std::size_t>(y * imageWidth + x)] = colour;
-            HBITMAP bitmap = CreateBitmap(imageWidth, imageHeight, 1, 32, bits.data());
+            std::vector<std::uint32_t> bits(static_cast<std::size_t>(width * height), 0xFFFF00FF);
+            const std::uint32_t colour = 0xFF000000u | ImageColour(i);
+            for (int y = 2; y < height - 2; ++y)
+                for (int x = 2; x < width - 2; ++x)
+                    bits[static_cast<std::size_t>(y * width + x)] = colour;
+            HBITMAP bitmap = CreateBitmap(width, height, 1, 32, bits.data());
             ImageList_AddMasked(images, bitmap, RGB(255, 0, 255));
             DeleteObject(bitmap);
         }
-        selector->SetImageLists(&images, &images, nullptr, nullptr);
+    }
+    // Picture i's colour as 0xRRGGBB.
+    static std::uint32_t ImageColour(int i) { return (static_cast<std::uint32_t>(i * 20) << 16) | 0x4080u; }
+    void AddItems(int count)
+    {
         for (int i = 0; i < count; ++i) {
             const std::string caption = G(kNames[i % 12]);
             HWND page = CreateWindowEx(0, "STATIC", caption.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
@@ -64,7 +77,6 @@ protected:
             pages.push_back(page);
             selector->AddItem(page, caption.c_str(), i, i);
         }
-        return *selector;
     }
     OutlookTabCtrl::HITEM Item(int i) const { return selector->GetItemHandle(i); }
     CPoint Centre(int i) const { return Item(i)->button.CenterPoint(); }
@@ -310,6 +322,72 @@ TEST_F(Selector, HoverLastsWhileThePointerIsOverAButton)
     backend.RunUntilIdle();
     backend.AdvanceClock(30);
     EXPECT_EQ(selector->GetHotTarget(), OutlookTabCtrlBase::kTargetNone);
+}
+
+// Pictures left to be made when drawn: the layout reckons with the announced sizes, and each kind
+// is made once, when a button of that kind is first painted (the left bar starts all compact, so
+// its large pictures wait for a large button).
+TEST_F(Selector, PicturesLeftToBeDrawnAreMadeWhenTheirFirstButtonIsPainted)
+{
+    selector = std::make_unique<CountingSelector>();
+    ASSERT_TRUE(selector->Create(CWnd::FromHandle(parent), WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 292, 612),
+                                 2001));
+    int largeMade = 0, compactMade = 0;
+    CImageList large, compact;
+    selector->SetImageListsWhenDrawn(
+        CSize(24, 24),
+        [&] {
+            ++largeMade;
+            MakeImages(large, 5, 24, 24);
+            selector->SetImageLists(&large, nullptr, nullptr, nullptr);
+        },
+        CSize(16, 16),
+        [&] {
+            ++compactMade;
+            MakeImages(compact, 5, 16, 16);
+            selector->SetImageLists(nullptr, &compact, nullptr, nullptr);
+        });
+    AddItems(5);
+    for (int i = 0; i < 5; ++i)
+        selector->ShowFewerButtons();
+    selector->RecalcLayout();
+    EXPECT_EQ(selector->GetCompactButtonWidth(), 22);
+    EXPECT_EQ(selector->GetLargeButtonHeight(), 30);
+    const CRect row = selector->GetCompactRow();
+    EXPECT_EQ(largeMade + compactMade, 0);  // laid out, not yet painted
+    EXPECT_TRUE(selector->ImagesPending(false));
+
+    selector->Update();
+    backend.RunUntilIdle();
+    EXPECT_EQ(compactMade, 1);
+    EXPECT_EQ(largeMade, 0);
+    EXPECT_FALSE(selector->ImagesPending(false));
+    EXPECT_TRUE(selector->ImagesPending(true));
+    EXPECT_EQ(selector->GetCompactRow(), row);  // the made pictures have the announced size
+    const auto colourAt = [&](CPoint p) {
+        HDC dc = GetDC(selector->GetSafeHwnd());
+        const COLORREF c = GetPixel(dc, p.x, p.y);
+        ReleaseDC(selector->GetSafeHwnd(), dc);
+        return c;
+    };
+    const auto rgb = [](std::uint32_t c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); };
+    EXPECT_EQ(colourAt(Centre(3)), rgb(ImageColour(3)));
+
+    selector->SetLargeButtonCount(2);
+    selector->Update();
+    backend.RunUntilIdle();
+    EXPECT_EQ(largeMade, 1);
+    EXPECT_EQ(compactMade, 1);
+    // The pages (children of the parent here) shrank over the selector: it is painted again.
+    selector->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    backend.RunUntilIdle();
+    ASSERT_TRUE(headless::SaveWindowPng(selector->GetSafeHwnd(), OutPath("selector-drawn-later.png")));
+    const CRect button = Item(1)->button;
+    EXPECT_EQ(colourAt(CPoint(button.left + 5 + 12, button.CenterPoint().y)), rgb(ImageColour(1)));
+    EXPECT_EQ(colourAt(Centre(4)), rgb(ImageColour(4)));
+    selector->Invalidate();
+    backend.RunUntilIdle();
+    EXPECT_EQ(largeMade + compactMade, 2);
 }
 
 TEST_F(Selector, WithoutItemsThePageAreaIsWindowColoured)

@@ -21,6 +21,7 @@ namespace {
 constexpr UINT kNormal = 9301;
 constexpr UINT kHot = 9302;
 constexpr UINT kOdd = 9303;
+constexpr UINT kDisabled = 9304;
 constexpr UINT kMenu = 9310;
 constexpr UINT kFirstCommand = 41000;
 constexpr COLORREF kKey = RGB(255, 0, 255);
@@ -61,6 +62,7 @@ protected:
         RegisterStrip(kNormal, 10, 0, RGB(0, 128, 255));
         RegisterStrip(kHot, 10, 0, RGB(0, 200, 0));
         RegisterStrip(kOdd, 5, 7, RGB(0, 0, 0));
+        RegisterStrip(kDisabled, 10, 0, RGB(0, 90, 90));
         RegisterMenuResource(kMenu, {{"drop", 0, 0, {{"One", kFirstCommand + 100}, {"Two", kFirstCommand + 101}}}});
     }
     void TearDown() override
@@ -153,6 +155,49 @@ TEST_F(ToolBars, PicturesAreKeyedByTheFirstPixel)
     EXPECT_FALSE(toolbar.LoadTrueColorToolBar(16, kNormal, 9399));
     frame->RecalcLayout();
     backend.RunUntilIdle();
+}
+
+// The hot and disabled pictures are made when first needed: the disabled ones before the bar is
+// first painted (a disabled button shows its own picture from the first frame on), the hot ones
+// when the pointer first moves over the bar (the button under it then shows its hot picture).
+TEST_F(ToolBars, HotAndDisabledPicturesAreMadeWhenFirstNeeded)
+{
+    MakeFrame(600);
+    ASSERT_TRUE(toolbar.CreateEx(frame, 0x8810, 0x50002834, RECT{0, 0, 0, 0}, 0xE800));
+    const UINT ids[] = {kFirstCommand, kFirstCommand + 1, kFirstCommand + 2, kFirstCommand + 3};
+    ASSERT_TRUE(toolbar.SetButtons(ids, 4));
+    toolbar.ModifyStyle(0, TBSTYLE_FLAT);
+    ASSERT_TRUE(toolbar.LoadTrueColorToolBar(16, kNormal, kHot, kDisabled));
+    EXPECT_TRUE(toolbar.PicturesPending(true));
+    EXPECT_TRUE(toolbar.PicturesPending(false));
+    toolbar.GetToolBarCtrl().EnableButton(static_cast<int>(kFirstCommand + 1), FALSE);
+    frame->RecalcLayout();
+    backend.RunUntilIdle();
+    EXPECT_FALSE(toolbar.PicturesPending(false));
+    EXPECT_TRUE(toolbar.PicturesPending(true));
+    const auto centre = [&](int index) {
+        RECT r{};
+        toolbar.GetItemRect(index, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    const auto pixel = [&](POINT p) {
+        HDC dc = ::GetDC(toolbar.m_hWnd);
+        const COLORREF c = ::GetPixel(dc, p.x, p.y);
+        ::ReleaseDC(toolbar.m_hWnd, dc);
+        return c;
+    };
+    EXPECT_EQ(pixel(centre(1)), RGB(40, 90, 90));  // the disabled strip's second picture
+    EXPECT_EQ(pixel(centre(2)), RGB(80, 128, 255));
+
+    backend.MouseMove(toolbar.m_hWnd, centre(2));
+    backend.RunUntilIdle();
+    EXPECT_FALSE(toolbar.PicturesPending(true));
+    EXPECT_EQ(pixel(centre(2)), RGB(80, 200, 0));  // the hot strip's third picture
+    EXPECT_NE(toolbar.GetToolBarCtrl().GetHotImageList(), nullptr);
+    EXPECT_NE(toolbar.GetToolBarCtrl().GetDisabledImageList(), nullptr);
+    // A missing strip is refused at once, as when every strip was made then.
+    EXPECT_FALSE(toolbar.LoadTrueColorToolBar(16, kNormal, kHot, 9399));
+    ASSERT_TRUE(headless::SaveWindowPng(frame->m_hWnd, OutPath("toolbar-hot-disabled.png")));
 }
 
 TEST_F(ToolBars, DropDownButtonShowsItsMenuUnderTheButton)

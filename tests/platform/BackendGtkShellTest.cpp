@@ -92,13 +92,14 @@ LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // Calls `step` every 20 ms on the GLib main context until it says it is done; gives up
-// (cancelling whatever dialog is up) after 30 s so a test fails instead of hanging.
+// (cancelling whatever dialog is up) after two minutes so a test fails instead of hanging
+// (other tests run beside these, and a loaded machine is slow to show a dialog).
 class Driver {
 public:
     using Step = std::function<bool()>;
     explicit Driver(std::vector<Step> steps) : m_steps(std::move(steps))
     {
-        m_deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+        m_deadline = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
         m_source = g_timeout_add(20, &Driver::Tick, this);
     }
     ~Driver()
@@ -907,9 +908,22 @@ TEST_F(GtkShell, FilesDraggedOnTheDisplayArriveAsDroppedFiles)
     RECT window;
     GetWindowRect(owner, &window);
     const POINT target{window.left + 150, window.top + 150};
-    for (int i = 0; i < 50; ++i)  // let both windows appear
-        g_main_context_iteration(nullptr, FALSE);
-    g_usleep(200000);
+    // Both windows on the screen (the X server has mapped them) before the pointer goes there.
+    GdkWindow* shownWindows[] = {gtk_widget_get_window(source),
+                                 gtk_widget_get_window(GTK_WIDGET(backend->GtkWindowOf(owner)))};
+    const gint64 shownBy = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    auto mapped = [&] {
+        return std::all_of(std::begin(shownWindows), std::end(shownWindows), [](GdkWindow* w) {
+            return w && !(gdk_window_get_state(w) & GDK_WINDOW_STATE_WITHDRAWN);
+        });
+    };
+    while (!mapped() && g_get_monotonic_time() < shownBy) {
+        gdk_display_sync(gdk_display_get_default());
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(5000);
+    }
+    ASSERT_TRUE(mapped()) << "the windows did not show within a minute";
     const std::string moves = "xdotool mousemove 650 90 sleep 0.3 mousedown 1 sleep 0.2 mousemove 640 95 sleep 0.2 "
                               "mousemove 500 120 sleep 0.2 mousemove " + std::to_string(target.x + 5) + " " +
                               std::to_string(target.y) + " sleep 0.3 mousemove " + std::to_string(target.x) + " " +

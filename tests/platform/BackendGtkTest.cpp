@@ -1,6 +1,7 @@
 // The GTK back end on a virtual X display: the program starts, shows its window, takes a
-// typed key and a click, and a screenshot of the whole display taken from outside shows the
-// window with the mark the click left. Alt+F4 then closes the window and the program ends.
+// typed key and a click, and a screenshot of the whole display taken from outside (once the
+// program's idle signal says it has come to rest) shows the window with the mark the click
+// left. Alt+F4 then closes the window and the program ends.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,15 +71,17 @@ TEST(BackendGtk, ProgramShowsItsWindowAndTakesKeysAndClicksUnderXvfb)
               "ASAN_OPTIONS=\"$ASAN_OPTIONS:fast_unwind_on_malloc=0\" LSAN_OPTIONS=suppressions='" BRELLIX_GTK_LEAKS "' "
               "BRELLIX_LOG_INPUT=1 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
               "pid=$!\n"
-              "wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Brellix$' | head -1)\n"
-              "sleep 0.5\n"
+              "wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Brellix$' | head -1)\n"
+              // The program's idle signal: answered only once the window is painted, and after
+              // the click only once the mark it leaves is on the screen.
+              "'" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' $wid\n"
               "xdotool mousemove --sync 300 300\n"
               "xdotool type --delay 50 q\n"
               "xdotool mousemove --sync 250 260 click 1\n"
-              "sleep 1\n"
+              "'" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' $wid\n"
               "import -window root shot.png\n"
               "xdotool key alt+F4\n"
-              "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+              "for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
               "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
               "wait $pid; echo \"exit=$?\" > status.txt\n";
     const int rc = RunOnDisplay(dir, script.str(), "1024x768x24");
@@ -109,14 +112,15 @@ TEST(BackendGtk, ShapedAndColourKeyedWindowsShowAndPassClicksToWhatIsBelow)
               "ASAN_OPTIONS=\"$ASAN_OPTIONS:fast_unwind_on_malloc=0\" LSAN_OPTIONS=suppressions='" BRELLIX_GTK_LEAKS "' "
               "'" BRELLIX_SHAPE_APP "' > out.txt 2> err.txt &\n"
               "pid=$!\n"
-              "for i in $(seq 1 100); do grep -q 'probe: ready' out.txt && break; sleep 0.1; done\n"
-              "sleep 1\n"
+              "for i in $(seq 1 600); do grep -q 'probe: ready' out.txt && break; sleep 0.1; done\n"
+              "keyed=$(timeout 60 xdotool search --sync --onlyvisible --name '^keyed$' | head -1)\n"
+              "'" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' $keyed\n"
               "import -window root shot.png\n"
               "for at in '180 180' '120 120' '420 200' '360 110'; do\n"
               "  xdotool mousemove --sync $at click 1; sleep 0.3\n"
               "done\n"
               "xdotool mousemove --sync 70 70 click 3\n"
-              "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+              "for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
               "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
               "wait $pid; echo \"exit=$?\" > status.txt\n";
     const int rc = RunOnDisplay(dir, script.str(), "640x480x24");

@@ -15,3 +15,6 @@ set_tests_properties([=[platform.GtkShell.PrintsRecordedPagesToAPdfWithoutADialo
 set_tests_properties([=[platform.MenuKeys.RestingThePointerOpensAndClosesSubmenusAfterTheDelay]=] PROPERTIES COST 6)
 set_tests_properties([=[platform.GtkShell.PrintDialogCancelGivesNoPrinter]=] PROPERTIES COST 6)
 set_tests_properties([=[platform.GtkShell.FilesDraggedOnTheDisplayArriveAsDroppedFiles]=] PROPERTIES COST 6)
+# A real drag with the pointer, paced by xdotool's own pauses: on a loaded machine the drag can
+# end before the program has begun it, so this one test runs while no other test runs.
+set_tests_properties([=[platform.GtkShell.FilesDraggedOnTheDisplayArriveAsDroppedFiles]=] PROPERTIES RUN_SERIAL TRUE)

@@ -50,6 +50,7 @@ TEST_P(EarlyStartTest, EndsStartUpAsTheUsualCheckWould)
         store::SetStorePassword("not-the-key");
         break;
     case StoreState::Locked:
+        Database::SetLockWait(kHeldLockWaitMs);
         PrepareStore({});
         holder = std::make_unique<Database>("Vidadara.mapx");
         holding = std::make_unique<Query>(*holder);

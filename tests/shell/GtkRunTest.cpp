@@ -21,29 +21,29 @@ TEST(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
     ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     const std::string script = programdrive::Start(dir) +
               "xdotool getwindowname $wid > title.txt\n"
-              "sleep 1\n"
+              "idle\n"
               "xdotool key --delay 100 ctrl+n\n"
-              "sleep 0.5\n"
+              "idle\n"
               // The edit menu opens on its first enabled item: undo and redo are greyed on a new
               // map, so that is "insert a child node".
               "xdotool key --delay 150 alt+e Return\n"
-              "sleep 0.5\n"
+              "idle\n"
               // On the canvas: Insert adds a child of the new node, typing titles it.
               "xdotool key --delay 150 Insert\n"
-              "sleep 0.3\n"
+              "idle\n"
               "xdotool type --delay 80 'Idea one'\n"
               "xdotool key --delay 150 Return\n"
-              "sleep 0.5\n"
+              "idle\n"
               "import -window root edited.png\n"
               "xdotool key --delay 100 ctrl+s\n"
-              "sleep 2\n"
+              "idle\n"
               // The file menu from the bottom, where the map's menu keeps its save items: "退出",
               // then "保存为 ...".
               "xdotool key --delay 150 alt+f Up Up Return\n"
-              "sleep 1\n"
+              "idle\n"
               "xdotool type --delay 80 'Plan A'\n"
               "xdotool key --delay 100 Return\n"
-              "sleep 2\n"
+              "idle\n"
               "import -window root saved.png\n"
         + programdrive::End();
     const int rc = programdrive::Run(dir, script, 120);
@@ -78,26 +78,26 @@ TEST(GtkRun, TwoRenamesInARowInTheLibraryTreeEachReplaceTheName)
     ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     const std::string script = programdrive::Start(dir) +
               "xdotool windowfocus --sync $wid\n"
-              "sleep 1\n"
+              "idle\n"
               // A new map saved under its central topic shows as the third line of the tree.
               "xdotool key --delay 100 ctrl+n\n"
-              "sleep 1\n"
+              "idle\n"
               "xdotool key --delay 100 ctrl+s\n"
-              "sleep 2\n"
+              "idle\n"
               "xdotool mousemove 110 141 click 1\n"
-              "sleep 1.5\n"
+              "idle\n"
               "xdotool key F2\n"
-              "sleep 0.7\n"
+              "idle\n"
               "import -window root first-edit.png\n"
               "xdotool type --delay 80 'one'\n"
               "xdotool key Return\n"
-              "sleep 1\n"
+              "idle\n"
               "xdotool key F2\n"
-              "sleep 0.7\n"
+              "idle\n"
               "import -window root second-edit.png\n"
               "xdotool type --delay 80 'two'\n"
               "xdotool key Return\n"
-              "sleep 1\n"
+              "idle\n"
               "import -window root renamed.png\n"
         + programdrive::End();
     const int rc = programdrive::Run(dir, script, 120);
@@ -124,7 +124,7 @@ TEST(GtkRun, StartsWithoutLoadingOpenGlDrivers)
     ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     const std::string script = programdrive::Start(dir) +
               "xdotool getwindowname $wid > title.txt\n"
-              "sleep 1\n"
+              "idle\n"
               "grep -c -E 'libGLX_mesa|_dri\\.so|libLLVM' /proc/$pid/maps > gl.txt || true\n"
               "grep -c -E 'libtiff|libLerc|libjbig|libwebp\\.|libdeflate' /proc/$pid/maps > tiff.txt || true\n"
               "grep -c -E 'libgtk-3' /proc/$pid/maps > gtk.txt || true\n"
@@ -151,16 +151,16 @@ TEST(GtkRun, StartsWithoutAProcessOfItsOwnWhenNoSessionBusCanBeFound)
     std::filesystem::create_directories(dir / "bin");  // the search path: no helper in it
     const std::string script =
         "set -e\n"
-        "cd '" + dir.string() + "'\n"
+        "cd '" + dir.string() + "'\n" + programdrive::Helpers() +
         "export XDG_DATA_HOME='" + (dir / "data").string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
         "' XDG_RUNTIME_DIR='" + (dir / "runtime").string() + "'\n"
         "unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS NO_AT_BRIDGE\n"
         "ASAN_OPTIONS=detect_leaks=0 PATH='" + (dir / "bin").string() + "' $(command -v strace) -f -qq -o trace.txt "
         "-e trace=clone,clone3,fork,vfork '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
         "pid=$!\n"
-        "wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvane 2.1 - ' | head -1)\n"
+        "wid=$(shown '^Quorvane 2.1 - ')\n"
         "xdotool getwindowname $wid > title.txt\n"
-        "sleep 1\n"
+        "idle\n"
         "grep -c libcrypto /proc/$(pgrep -P $pid)/maps > crypto.txt || true\n" +
         programdrive::End();
     const int rc = programdrive::Run(dir, script, 90);

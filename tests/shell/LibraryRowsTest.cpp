@@ -101,6 +101,7 @@ TEST_F(LibraryRows, AFolderDeleteTheStoreCannotTakeLeavesTreeStoreAndTabsAsTheyW
     ASSERT_NE(Frame().FindFrameBySid(60), nullptr);
     const std::vector<std::string> treeBefore = TreeLines();
     const std::string rowsBefore = Rows();
+    Database::SetLockWait(kHeldLockWaitMs);
     {
         // Another program is writing the store.
         Database other(store::kStoreFileName);

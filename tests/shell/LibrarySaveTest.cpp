@@ -249,6 +249,7 @@ TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
 // connections read and write it at once and the next id and save of the library go through.
 TEST_F(LibrarySave, ACommitTheStoreRefusesLeavesTheStoreFreeAndTheLibraryUsable)
 {
+    Database::SetLockWait(kHeldLockWaitMs);
     ShellLibrary library;
     const int before = Count("select zid from zsid");
     const auto rows = Nodes({"中心"});

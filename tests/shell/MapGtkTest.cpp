@@ -22,9 +22,9 @@ TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
     ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     const std::string script =
         programdrive::Start(dir, "BRELLIX_PRINT_TO_PDF='" + (dir / "printed.pdf").string() + "'") +
-              "sleep 1\n"
+              "idle\n"
               "xdotool key --delay 100 ctrl+n\n"
-              "sleep 0.5\n"
+              "idle\n"
               // The central topic is found on the screen by its fill (the right end of its gradient);
               // 9 pixels beyond its right edge is the handle a new child is dragged out of.
               "import -window root new.png\n"
@@ -33,32 +33,39 @@ TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
               "w=${geo%%x*}; rest=${geo#*x}; h=${rest%%+*}; rest=${rest#*+}; x=${rest%%+*}; y=${rest#*+}\n"
               "hx=$((x + w + 9)); hy=$((y + h / 2))\n"
               "xdotool mousemove $hx $hy\n"
-              "sleep 0.3\n"
+              "idle\n"
               "xdotool mousedown 1\n"
               "xdotool mousemove $((hx + 33)) $((hy - 42))\n"
-              "sleep 0.2\n"
+              "idle\n"
               "xdotool mousemove $((hx + 93)) $((hy - 122))\n"
-              "sleep 0.3\n"
+              "idle\n"
               "import -window root dragging.png\n"
               "xdotool mouseup 1\n"
-              "sleep 0.5\n"
+              "idle\n"
               // File, Export (the fourth entry below "new map"), its picture entry. GTK's save
               // dialog opens in the program's current folder with the name selected: only the
               // name is typed, since a typed path is completed by the dialog as it goes and a
               // fast typist loses letters to it. The first type (BMP) adds ".bmp".
-              "xdotool key --delay 150 alt+f Down Down Down Down Right Down Down Down Down Down Return\n"
-              "sleep 3\n"
+              // Each menu level is opened, and the program comes to rest, before keys go into it.
+              "xdotool key alt+f\n"
+              "idle\n"
+              "xdotool key --delay 150 Down Down Down Down Right\n"
+              "idle\n"
+              "xdotool key --delay 150 Down Down Down Down Down Return\n"
+              "idle\n"
               "import -window root export-dialog.png\n"
               "xdotool type --delay 40 shot\n"
               "import -window root export-typed.png\n"
               "xdotool key --delay 100 Return\n"
-              "sleep 3\n"
+              "idle\n"
               "import -window root exported.png\n"
               // File, Print: written as PDF without the dialog.
-              "xdotool key --delay 150 alt+f Down Down Down Down Down Return\n"
-              "sleep 2\n"
+              "xdotool key alt+f\n"
+              "idle\n"
+              "xdotool key --delay 150 Down Down Down Down Down Return\n"
+              "idle\n"
               "xdotool key --delay 100 ctrl+s\n"
-              "sleep 2\n"
+              "idle\n"
         + programdrive::End();
     const int rc = programdrive::Run(dir, script, 120);
     EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");

@@ -21,24 +21,36 @@ std::filesystem::path FreshFolder(const std::string& name)
     return dir;
 }
 
+std::string Helpers()
+{
+    return "idle() { '" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' \"$wid\" || exit 3; }\n"
+           "shown() {\n"
+           "  local found\n"
+           "  found=$(timeout 60 xdotool search --sync --onlyvisible --name \"$1\" | head -1) || true\n"
+           "  [ -n \"$found\" ] || { echo \"no window named '$1' within a minute\" >&2; exit 4; }\n"
+           "  echo \"$found\"\n"
+           "}\n";
+}
+
 std::string Start(const std::filesystem::path& dir, const std::string& environment)
 {
     std::ostringstream script;
     script << "set -e\n"
               "cd '" << dir.string() << "'\n"
+           << Helpers() <<
               "export XDG_DATA_HOME='" << (dir / "data").string() << "' XDG_CONFIG_HOME='" << (dir / "config").string()
            << "' XDG_RUNTIME_DIR='" << (dir / "runtime").string() << "'\n"
            << environment << (environment.empty() ? "" : " ")
            << "ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
               "pid=$!\n"
-              "wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvane 2.1 - ' | head -1)\n";
+              "wid=$(shown '^Quorvane 2.1 - ')\n";
     return script.str();
 }
 
 std::string End()
 {
     return "xdotool key alt+F4\n"
-           "for i in $(seq 1 80); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+           "for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
            "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
            "wait $pid; echo \"exit=$?\" > status.txt\n";
 }

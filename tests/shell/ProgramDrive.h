@@ -13,12 +13,20 @@ namespace programdrive {
 // tests' output folder is not set.
 std::filesystem::path FreshFolder(const std::string& name);
 
-// The script's start: into the folder, the program started in the background with its output
-// in out.txt and err.txt (`environment` holds extra NAME='value' settings for it), and $wid set
-// to its main window once that shows.
+// Shell functions for the script, once $wid is the program's main window:
+//   idle              waits until the program has handled every key and click sent before it and
+//                     painted the result (tests/platform/await-idle on $wid); after a minute it
+//                     ends the script with status 3
+//   shown <pattern>   waits until a visible window's title matches and prints its id; after a
+//                     minute it ends the script with status 4
+std::string Helpers();
+
+// The script's start: into the folder, the helpers, the program started in the background with
+// its output in out.txt and err.txt (`environment` holds extra NAME='value' settings for it),
+// and $wid set to its main window once that shows.
 std::string Start(const std::filesystem::path& dir, const std::string& environment = "");
 
-// The script's end: Alt+F4, then up to 8 s for the program to end.
+// The script's end: Alt+F4, then up to a minute for the program to end.
 std::string End();
 
 // Writes `script` as drive.sh in the folder and runs it on a 1280x800 virtual display with the

@@ -78,6 +78,7 @@ void ShellTest::TearDown()
     app.reset();
     backend.RunUntilIdle();
     store::InstallMessageBox(nullptr);
+    Database::SetLockWait(Database::kDefaultLockWaitMs);
     std::filesystem::current_path(previous);
 }
 

@@ -109,6 +109,10 @@ protected:
 
     static void CheckRead(const Query& q, const std::string& sql);
 
+    // How long the store waits for a lock in tests whose second connection holds one on
+    // purpose: each refusal they check comes after this instead of the program's 5 s.
+    static constexpr int kHeldLockWaitMs = 250;
+
     std::filesystem::path folder;
     std::filesystem::path previous;
     headless::HeadlessBackend backend;

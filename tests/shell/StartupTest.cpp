@@ -63,6 +63,43 @@ TEST_F(ShellTest, FirstStartShowsTheMainFrameOverANewStore)
     EXPECT_EQ(app->m_stepTimes.size(), 9u);
 }
 
+// What the first window leaves for later is there when it is needed: the toolbar's disabled
+// pictures with its first frame, its hot ones when the pointer first moves over a button (which
+// then shows lit), the left bar's compact page icons with its first frame and the large ones only
+// when a page button is made large.
+TEST_F(ShellTest, TheFirstWindowMakesItsPicturesWhenTheyAreFirstNeeded)
+{
+    ASSERT_TRUE(Start());
+    CTrueColorToolBar& toolbar = Frame().ToolBar();
+    EXPECT_FALSE(toolbar.PicturesPending(false));
+    EXPECT_TRUE(toolbar.PicturesPending(true));
+    RECT button{};
+    toolbar.GetItemRect(toolbar.CommandToIndex(shell::ID_FILE_NEW), &button);
+    const auto face = [&] {
+        std::vector<COLORREF> pixels;
+        HDC dc = ::GetDC(toolbar.m_hWnd);
+        for (int y = button.top; y < button.bottom; ++y)
+            for (int x = button.left; x < button.right; ++x)
+                pixels.push_back(::GetPixel(dc, x, y));
+        ::ReleaseDC(toolbar.m_hWnd, dc);
+        return pixels;
+    };
+    const std::vector<COLORREF> before = face();
+    backend.MouseMove(toolbar.m_hWnd, POINT{button.left + 8, (button.top + button.bottom) / 2});
+    Settle();
+    EXPECT_FALSE(toolbar.PicturesPending(true));
+    EXPECT_EQ(toolbar.GetToolBarCtrl().GetHotItem(), toolbar.CommandToIndex(shell::ID_FILE_NEW));
+    EXPECT_NE(face(), before);
+
+    OutlookTabCtrl& selector = Frame().DockedBars()->Navigation()->Selector();
+    EXPECT_FALSE(selector.ImagesPending(false));
+    EXPECT_TRUE(selector.ImagesPending(true));
+    selector.SetLargeButtonCount(1);
+    selector.Update();
+    Settle();
+    EXPECT_FALSE(selector.ImagesPending(true));
+}
+
 TEST_F(ShellTest, TitleTakesTheStoredSlogan)
 {
     PrepareStore({"update ainit set aname = '我的''笔记'"});

@@ -213,6 +213,7 @@ TEST_F(ToolPages, ACalendarMapTheStoreCannotCommitIsNotShown)
     backend.MouseUp(days.m_hWnd, cell.CenterPoint());
     Settle();
     const int counter = Count("select zid from zsid");
+    Database::SetLockWait(kHeldLockWaitMs);
     {
         Database reader(store::kStoreFileName);
         Query hold(reader);

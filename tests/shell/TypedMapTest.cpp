@@ -103,19 +103,19 @@ TEST_F(TypedMapTest, KeysTypedWithXdotoolUnderGtkGiveTheSameTreeAsTheHeadlessRun
     std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
     std::ostringstream script;
     script << programdrive::Start(dir) <<
-              "sleep 1\n"
+              "idle\n"
               "xdotool key --delay 100 ctrl+n\n"
-              "sleep 0.7\n";
+              "idle\n";
     for (const Step& step : kScript) {
         if (step.text)
             script << "xdotool type --delay 60 '" << step.text << "'\n";
         else
             script << "xdotool key --delay 120 " << step.xkey << "\n";
-        script << "sleep 0.3\n";
+        script << "idle\n";
     }
     script << "import -window root typed.png\n"
               "xdotool key --delay 100 ctrl+s\n"
-              "sleep 2\n"
+              "idle\n"
            << programdrive::End();
     const int rc = programdrive::Run(dir, script.str(), 150);
     ASSERT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
@@ -139,17 +139,17 @@ TEST(TypedMapGtk, KeysTypedAtFullSpeedAllArriveWhereTheFocusIsWhenEachIsHandled)
     ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     const std::string script = programdrive::Start(dir) +
         "xmodmap -e 'keycode 200 = U9884' -e 'keycode 201 = U7B97'\n"
-        "sleep 1\n"
+        "idle\n"
         "xdotool key --delay 100 ctrl+n\n"
-        "sleep 0.7\n"
+        "idle\n"
         "xdotool key --delay 1 Insert a minus b period c space d comma e Return\n"
         "xdotool key --delay 1 Return; xdotool type --delay 1 'Quick brown fox'; xdotool key --delay 1 Return\n"
         "xdotool key --delay 1 Return U9884 U7B97 U9884 U7B97 Return\n"
         "xdotool key --delay 1 Return; xdotool type --delay 1 '3.5-2 预算'; xdotool key --delay 1 Return\n"
-        "sleep 1\n"
+        "idle\n"
         "import -window root typed-fast.png\n"
         "xdotool key --delay 100 ctrl+s\n"
-        "sleep 2\n" +
+        "idle\n" +
         programdrive::End();
     const int rc = programdrive::Run(dir, script, 120);
     ASSERT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");

@@ -52,7 +52,7 @@ TEST(WatchListGtk, AMapWatchedFromItsMenuIsInTheWatchListAfterARestart)
     ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
 
     // A first start makes the store; the left bar then starts on the watch list (page 0).
-    const std::string first = programdrive::Start(dir) + "sleep 1\n" + programdrive::End();
+    const std::string first = programdrive::Start(dir) + "idle\n" + programdrive::End();
     ASSERT_EQ(programdrive::Run(dir, first, 60), 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
     ASSERT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
     OnStore(dir, "update ainit set abar = 0");
@@ -60,20 +60,20 @@ TEST(WatchListGtk, AMapWatchedFromItsMenuIsInTheWatchListAfterARestart)
     // A new map with a child "alpha", saved with Ctrl+S, then "思考点" > "加入到关注列表" (the
     // twelfth entry).
     const std::string watch = programdrive::Start(dir) +
-                              "sleep 1\n"
+                              "idle\n"
                               "xdotool key --delay 100 ctrl+n\n"
-                              "sleep 0.5\n"
+                              "idle\n"
                               "xdotool key --delay 100 Insert\n"
-                              "sleep 0.3\n"
+                              "idle\n"
                               "xdotool type --delay 60 alpha\n"
                               "xdotool key Return\n"
-                              "sleep 0.3\n"
+                              "idle\n"
                               "xdotool key --delay 100 ctrl+s\n"
-                              "sleep 2\n"
+                              "idle\n"
                               "import -window root before.png\n"
                               "xdotool key --delay 150 alt+n Down Down Down Down Down Down Down Down Down Down Down "
                               "Return\n"
-                              "sleep 1\n"
+                              "idle\n"
                               "import -window root watched.png\n" +
                               programdrive::End();
     ASSERT_EQ(programdrive::Run(dir, watch, 90), 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
@@ -87,14 +87,14 @@ TEST(WatchListGtk, AMapWatchedFromItsMenuIsInTheWatchListAfterARestart)
     // tag finds it again.
     auto search = [](const std::string& tag, const std::string& shot) {
         return "xdotool mousemove 70 105 click --repeat 2 --delay 80 1\n"
-               "sleep 0.5\n"
+               "idle\n"
                "xdotool type --delay 60 " + tag + "\n"
                "xdotool key Return\n"
-               "sleep 0.8\n"
+               "idle\n"
                "import -window root " + shot + "\n";
     };
     const std::string again = programdrive::Start(dir) +
-                              "sleep 2\n"
+                              "idle\n"
                               "import -window root restarted.png\n" +
                               search("beta", "searched-beta.png") + search("alpha", "searched-alpha.png") +
                               programdrive::End();

@@ -419,6 +419,7 @@ TEST_F(FolderTree, AFolderDeleteTheStoreRefusesPartWayKeepsEveryRowAndEveryItem)
         {"another program writes the store", nullptr, SecondConnection::Writing,
          "资料库正被另一个程序使用, 请稍后再试."},
     };
+    Database::SetLockWait(kHeldLockWaitMs);
     const std::vector<std::string> treeBefore = TreeLines();
     const char* rows = "select group_concat(sid) from (select sid from sinfo order by sid)";
     const char* nodeRows = "select group_concat(sid) from (select sid from snode order by sid)";
@@ -473,6 +474,7 @@ TEST_F(FolderTree, ARenameTheStoreRefusesShowsTheStoredNameAndSaysWhy)
         {"another program writes the store", nullptr, SecondConnection::Writing,
          "资料库正被另一个程序使用, 请稍后再试."},
     };
+    Database::SetLockWait(kHeldLockWaitMs);
     CTreeCtrlDrag& tree = pane.Tree();
     HTREEITEM b = Item(21);
     for (const StoreRefusal& c : cases) {

@@ -330,6 +330,79 @@ TEST_F(LeftBar, AHolderCanOpenTheStoreAfterCreatingTheBar)
     EXPECT_EQ(bar.Library().Tree().GetCount(), 2u);
 }
 
+// A holder that brings the store up after creating the bar leaves the pages it reads from the
+// store to their first showing: each is filled then, with what the store holds, and the others
+// still wait. Reading a page's content fills it as well.
+TEST_F(LeftBar, PagesReadFromTheStoreAreFilledWhenFirstShown)
+{
+    ASSERT_TRUE(frame.Make());
+    bar.SetOpenStoreOnCreate(false);
+    ASSERT_TRUE(bar.Create(&frame, CRect(0, 0, 280, 640), 0xE81B));
+    bar.Library().OpenDatabase();
+    ASSERT_TRUE(Sql("insert into fnode(sid, sname) values(5, 'g')"));
+    ASSERT_TRUE(Sql("insert into cnode(sid, scid, scname) values(5, 6, 'e')"));
+    ASSERT_TRUE(Sql("insert into sbuff(sid, sname, stag) values(8, 'plan', 'a plan')"));
+    ASSERT_TRUE(Sql("insert into slook(sid, sname, sdesc) values(9, 'q', 'd')"));
+    bar.StoreOpened();
+    backend.RunUntilIdle();
+    const int pages[] = {CMyBarLeft::kFavourites, CMyBarLeft::kCustomSymbols, CMyBarLeft::kSavedQueries,
+                         CMyBarLeft::kTemplates};
+    for (int page : pages)
+        EXPECT_TRUE(bar.PageFillPending(page)) << page;
+
+    bar.SelectPage(CMyBarLeft::kTemplates);
+    backend.RunUntilIdle();
+    EXPECT_FALSE(bar.PageFillPending(CMyBarLeft::kTemplates));
+    EXPECT_TRUE(bar.PageFillPending(CMyBarLeft::kSavedQueries));
+    EXPECT_EQ(bar.Templates().RowCount(), 3);  // the two built-in plans and the stored one
+    EXPECT_EQ(bar.Templates().RowData(2), 8u);
+    bar.SelectPage(CMyBarLeft::kFavourites);
+    backend.RunUntilIdle();
+    EXPECT_FALSE(bar.PageFillPending(CMyBarLeft::kFavourites));
+    EXPECT_EQ(Titles(bar.Favourites()), (std::vector<std::string>{"g"}));
+    // Read without being shown: filled on the spot.
+    EXPECT_EQ(bar.SavedQueries().RowCount(), 1);
+    EXPECT_FALSE(bar.PageFillPending(CMyBarLeft::kSavedQueries));
+    EXPECT_TRUE(bar.CustomSymbols().Groups().empty());
+    EXPECT_FALSE(bar.PageFillPending(CMyBarLeft::kCustomSymbols));
+}
+
+// The page icons are drawn when the selector first paints a button of their size: the bar starts
+// with every page button in the compact row, so the large icons wait until a button is made large.
+// What is painted then is each page's own icon (a rounded square in the page's colour).
+TEST_F(LeftBar, PageIconsAreDrawnWhenTheirFirstButtonIsPainted)
+{
+    Make();
+    OutlookTabCtrl& selector = bar.Selector();
+    EXPECT_EQ(selector.GetLargeButtonCount(), 0);
+    EXPECT_FALSE(selector.ImagesPending(false));
+    EXPECT_TRUE(selector.ImagesPending(true));
+    // The colour of each image index's square, and a point inside it (left of the white centre).
+    const COLORREF colours[] = {RGB(230, 170, 40), RGB(200, 60, 60),  RGB(60, 150, 200), RGB(80, 160, 80),
+                                RGB(120, 90, 200), RGB(40, 130, 180), RGB(220, 120, 30), RGB(150, 110, 60),
+                                RGB(230, 70, 120), RGB(100, 100, 100), RGB(40, 160, 140), RGB(240, 200, 60)};
+    const auto pixel = [&](CPoint p) {
+        HDC dc = ::GetDC(selector.GetSafeHwnd());
+        const COLORREF c = ::GetPixel(dc, p.x, p.y);
+        ::ReleaseDC(selector.GetSafeHwnd(), dc);
+        return c;
+    };
+    const CRect compact = selector.GetItemHandle(3)->button;  // 节点类型, icon 4
+    const CPoint compactIcon(compact.left + (compact.Width() - 16) / 2, compact.top + (compact.Height() - 16) / 2);
+    EXPECT_EQ(pixel(compactIcon + CPoint(4, 8)), colours[4]);
+    EXPECT_EQ(selector.GetCompactButtonWidth(), 22);
+    EXPECT_EQ(selector.GetLargeButtonHeight(), 30);
+
+    selector.SetLargeButtonCount(2);
+    selector.Update();
+    backend.RunUntilIdle();
+    EXPECT_FALSE(selector.ImagesPending(true));
+    const CRect large = selector.GetItemHandle(1)->button;  // 名称分类, icon 0
+    const CPoint largeIcon(large.left + 5, large.top + (large.Height() - 24) / 2);
+    EXPECT_EQ(pixel(largeIcon + CPoint(5, 12)), colours[0]);
+    Shot("left-bar-large-buttons.png");
+}
+
 // The basic palette's pictures are drawn only when something needs them: its page shown or a
 // symbol's picture asked for by a map. What is drawn then is the same palette as always.
 TEST_F(LeftBar, TheBasicPaletteIsDrawnWhenItsPageIsShownOrASymbolIsAskedFor)

@@ -63,9 +63,14 @@ protected:
         if (pane.GetSafeHwnd()) pane.DestroyWindow();
         if (parent.GetSafeHwnd()) parent.Detach();
         store::ReloadStorePassword();
+        Database::SetLockWait(Database::kDefaultLockWaitMs);
         std::filesystem::current_path(previous_);
         MfcTest::TearDown();
     }
+
+    // How long the store waits for a lock in tests whose second connection holds one on
+    // purpose: each refusal they check comes after this instead of the program's 5 s.
+    static constexpr int kHeldLockWaitMs = 250;
 
     // Creates the pane in a parent window and loads the store into it.
     void OpenPane(int width = 260, int height = 420)
