@@ -33,6 +33,9 @@ TEST(InputGtk, FloatingWindowGridTypingAndCtrlF4)
         "xdotool mousemove 1255 50 click 1; idle\n"
         "xdotool mousemove 900 400; idle\n"
         "echo \"click $(pos)\" >> float.txt\n"
+        // The next press lands where the click did: it waits out the double-click time (500 ms),
+        // or the two would make a double click, which puts the window into the sticky-note mode.
+        "sleep 0.6\n"
         // Pressed, dragged 100 left and 100 down, released: it follows, then stays.
         "xdotool mousemove 1255 50 mousedown 1; idle\n"
         "xdotool mousemove 1230 75; idle; xdotool mousemove 1205 100; idle\n"
