@@ -91,7 +91,7 @@ void PointerIndex::Reserve(size_t count)
 
 void PointerIndex::Grow(size_t capacity)
 {
-    std::vector<Slot> old(capacity);
+    std::vector<Slot, LargeArrayAllocator<Slot>> old(capacity);
     old.swap(m_slots);
     m_size = 0;
     for (const Slot& slot : old)

@@ -3,6 +3,8 @@
 // the layout looks up an entry for every node of a map on each walk, and a table of a hundred
 // thousand separately allocated nodes costs more to fill and to walk than the work it indexes.
 // The null address is not a key.
+#include "mapview/LargeArrayAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,6 +31,6 @@ private:
     size_t Home(const void* key) const;
     void Grow(size_t capacity);
 
-    std::vector<Slot> m_slots;  // a power of two in size, at most three quarters full
+    std::vector<Slot, LargeArrayAllocator<Slot>> m_slots;  // a power of two in size, at most three quarters full
     size_t m_size = 0;
 };
