@@ -163,7 +163,11 @@ void MapLayout::Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTex
         m_entries.reserve(nodes);
         m_order.reserve(nodes);
         m_index.Reserve(nodes);
+        // Most titles are short: room for a few dozen bytes of text per node (only what is
+        // written is taken from the system).
+        m_texts.reserve(nodes * 48);
     }
+    m_indexAfterWalk = m_index.size() == 0;
     AnyRoundNode = false;
     m_anyShift = false;
     m_visit = 0;
@@ -175,6 +179,8 @@ void MapLayout::Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTex
     CentreY = ch / 2 - GetCentreHeight() / 2;
     RightTreeTop = LaySide(m, right, true, ch, RightTreeTop);
     LeftTreeTop = LaySide(m, left, false, ch, LeftTreeTop);
+    if (m_indexAfterWalk)
+        IndexVisited();
     // Without manual vertical offsets the places are final and the extents were taken on the way.
     if (m_anyShift) {
         ScrollExtent = CRect(0, 0, cw, ch);
@@ -592,17 +598,19 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
     if (m_visit < m_order.size() && m_order[m_visit].first == node) {
         at = m_order[m_visit].second;
     } else {
-        if (const size_t* known = m_index.Find(node)) {
+        if (const size_t* known = m_indexAfterWalk ? nullptr : m_index.Find(node)) {
             at = *known;
         } else if (!m_freeEntries.empty()) {
             at = m_freeEntries.back();
             m_freeEntries.pop_back();
             m_entries[at] = Measured{};  // its room in the text store was counted as garbage
-            m_index.Set(node, at);
+            if (!m_indexAfterWalk)
+                m_index.Set(node, at);
         } else {
             at = m_entries.size();
             m_entries.emplace_back();
-            m_index.Set(node, at);
+            if (!m_indexAfterWalk)
+                m_index.Set(node, at);
         }
         if (m_visit < m_order.size())
             m_order[m_visit] = {node, at};
@@ -626,6 +634,17 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
     }
     title = entry.TitleSize;
     memo = entry.MemoSize;
+}
+
+void MapLayout::IndexVisited()
+{
+    constexpr size_t kAhead = 16;
+    for (size_t at = 0; at < m_visit; ++at) {
+        if (at + kAhead < m_visit)
+            m_index.Prefetch(m_order[at + kAhead].first);
+        m_index.Set(m_order[at].first, m_order[at].second);
+    }
+    m_indexAfterWalk = false;
 }
 
 void MapLayout::ForgetNode(const CBasicNode* node)

@@ -211,6 +211,11 @@ private:
     // of three strings of their own per node), and how many of its bytes no entry reads.
     std::vector<char, LargeArrayAllocator<char>> m_texts;
     size_t m_textGarbage = 0;
+    // A layout that starts with no node indexed indexes the entries it made after its walk, in
+    // visiting order with the places asked for ahead (as the walk goes, each would wait for its
+    // own place in a large table).
+    bool m_indexAfterWalk = false;
+    void IndexVisited();
     // The entries in the order the last layout visited the nodes.
     std::vector<std::pair<CTreeNode*, size_t>, LargeArrayAllocator<std::pair<CTreeNode*, size_t>>> m_order;
     size_t m_visit = 0;

@@ -25,6 +25,12 @@ const size_t* PointerIndex::Find(const void* key) const
     }
 }
 
+void PointerIndex::Prefetch(const void* key) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[Home(key)]);
+}
+
 void PointerIndex::Set(const void* key, size_t value)
 {
     if (!key)

@@ -19,6 +19,8 @@ public:
     // Forgets `key`; false when it had nothing.
     bool Erase(const void* key);
     void Clear();
+    // Asks for the memory where `key` is looked for, ahead of a Set or Find of it.
+    void Prefetch(const void* key) const;
     // Makes room for `count` keys at once.
     void Reserve(size_t count);
     size_t size() const { return m_size; }

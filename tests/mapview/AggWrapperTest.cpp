@@ -1,11 +1,23 @@
 // The drawing wrapper on a raw pixel buffer, and the 15-bit colour table.
 #include "mapview/CAggWrapper.h"
 
+#include <agg_conv_clip_polyline.h>
+#include <agg_conv_curve.h>
+#include <agg_conv_stroke.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_u.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -22,6 +34,120 @@ TEST(AggWrapper, Rgb555TableEnds)
     EXPECT_EQ(Rgb555ToColor(0x7FFF), 0xFFFFFFu);
     EXPECT_EQ(Rgb555ToColor(0x0001), 0x000010u);
     EXPECT_EQ(Rgb555ToColor(0), 0u);
+}
+
+// One stroked curve or line as the drawing library's own scanline renderer paints it: cut to the
+// bitmap with the wrapper's margin for the pen, stroked, filled with the wrapper's colour.
+void ReferenceStroke(Buffer& b, const CurvePoints& p, bool curve, double width, int r, int g, int b3, double opacity)
+{
+    agg::rendering_buffer rows(reinterpret_cast<agg::int8u*>(b.px.data()), static_cast<unsigned>(b.w),
+                               static_cast<unsigned>(b.h), b.w * 4);
+    agg::pixfmt_bgra32 pixels(rows);
+    agg::renderer_base<agg::pixfmt_bgra32> base(pixels);
+    agg::path_storage path;
+    path.move_to(p.x0, p.y0);
+    if (curve)
+        path.curve4(p.x1, p.y1, p.x2, p.y2, p.x3, p.y3);
+    else
+        path.line_to(p.x1, p.y1);
+    agg::conv_curve<agg::path_storage> flattened(path);
+    agg::conv_clip_polyline<agg::conv_curve<agg::path_storage>> clipped(flattened);
+    const double margin = width + 8;
+    clipped.clip_box(-margin, -margin, b.w + margin, b.h + margin);
+    agg::conv_stroke<agg::conv_clip_polyline<agg::conv_curve<agg::path_storage>>> stroke(clipped);
+    stroke.width(width);
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> ras;
+    ras.clip_box(0, 0, b.w, b.h);
+    ras.add_path(stroke);
+    auto channel = [](int v) { return static_cast<agg::int8u>(std::clamp(std::lround(v / 256.0 * 255.0), 0L, 255L)); };
+    const agg::rgba8 colour(channel(r), channel(g), channel(b3),
+                            static_cast<agg::int8u>(std::clamp(std::lround(opacity * 255.0), 0L, 255L)));
+    agg::scanline_u8 scanline;
+    agg::render_scanlines_aa_solid(ras, scanline, base, colour);
+}
+
+// Strokes that cross sheaves of earlier strokes in their own colour (where most of their rows
+// meet only pixels already showing it, which the wrapper need not draw), leave them, and end in
+// them, by curves and lines of several pens, opacities and colours, over a background of mixed
+// pixels: unbatched and batched on one or two threads, every pixel is the library's own.
+TEST(AggWrapper, StrokesOverPixelsInTheirOwnColourPaintTheLibrarysPixels)
+{
+    constexpr int kW = 220, kH = 260;
+    std::mt19937 random(1214);
+    Buffer background(kW, kH);
+    for (uint32_t& p : background.px)
+        p = random() % 3 ? 0xFFFFFFFFu : static_cast<uint32_t>(random());
+    struct Shape {
+        CurvePoints p;
+        bool curve;
+        double width;
+        int r, g, b;
+        double opacity;
+    };
+    const int colours[3][3] = {{128, 0, 128}, {64, 128, 128}, {256, 256, 0}};
+    std::vector<Shape> shapes;
+    std::uniform_real_distribution<double> anyX(-40, kW + 40), anyY(-400, kH + 400), far(-6000, 6000);
+    for (int i = 0; i < 600; ++i) {
+        const int* c = colours[i % 7 == 0 ? 2 : (i / 150) % 2];
+        const double opacity = i % 11 == 0 ? 0.6 : 1.0;
+        if (i % 13 == 0) {
+            // A line anywhere, now and then flat along a row or down a column.
+            CurvePoints p{anyX(random), anyY(random), anyX(random), anyY(random)};
+            if (i % 26 == 0)
+                p.y1 = p.y0;
+            shapes.push_back({p, false, 1.0 + random() % 5, c[0], c[1], c[2], opacity});
+            continue;
+        }
+        if (i % 5 == 0) {
+            shapes.push_back({{anyX(random), anyY(random), anyX(random), anyY(random), anyX(random), anyY(random),
+                               anyX(random), anyY(random)},
+                              true, 0.5 + (random() % 8) * 0.5, c[0], c[1], c[2], opacity});
+            continue;
+        }
+        // A connector of a large fan: from a parent far above or below to a child that may sit in
+        // the bitmap, bending through a narrow column where the sheaf builds up.
+        const double parent = random() % 2 ? far(random) : (random() % 2 ? -3000.0 : 3000.0);
+        const double child = std::uniform_real_distribution<double>(-800, kH + 800)(random);
+        const double mid = 90 + (random() % 20) * 0.25;
+        shapes.push_back({{20, parent, mid, parent, mid, child, 180, child}, true, 2, c[0], c[1], c[2], opacity});
+    }
+    Buffer expected = background;
+    for (const Shape& s : shapes)
+        ReferenceStroke(expected, s.p, s.curve, s.width, s.r, s.g, s.b, s.opacity);
+    auto draw = [&](CAggWrapper& agg) {
+        for (const Shape& s : shapes) {
+            if (s.curve)
+                agg.DrawCurve(s.p, s.width, s.r, s.g, s.b, s.opacity);
+            else
+                agg.DrawLine(s.p.x0, s.p.y0, s.p.x1, s.p.y1, s.width, s.r, s.g, s.b, s.opacity);
+        }
+    };
+    for (int threads : {0, 1, 2}) {
+        Buffer actual = background;
+        CAggWrapper agg;
+        agg.Attach(actual.px.data(), kW, kH);
+        if (threads) {
+            CAggWrapper::SetBatchThreads(threads);
+            agg.BeginBatch();
+            draw(agg);
+            agg.EndBatch();
+        } else {
+            draw(agg);
+        }
+        agg.Detach();
+        size_t differing = 0;
+        for (size_t i = 0; i < expected.px.size(); ++i)
+            differing += expected.px[i] != actual.px[i];
+        EXPECT_EQ(differing, 0u) << (threads ? "batched on threads: " : "unbatched") << threads;
+    }
+    CAggWrapper::SetBatchThreads(0);
+    // The sheaves did build up: many rows of the narrow column show the fan's colours solid.
+    size_t solid = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 85; x < 100; ++x)
+            solid += (expected.px[static_cast<size_t>(y * kW + x)] | 0xFF000000u) == 0xFF800080u ||
+                     (expected.px[static_cast<size_t>(y * kW + x)] | 0xFF000000u) == 0xFF408080u;
+    EXPECT_GT(solid, 1000u);
 }
 
 } // namespace
@@ -144,6 +270,120 @@ TEST(AggWrapper, TextFollowsTheCurve)
     EXPECT_EQ(far, 0);
 }
 
+// One stroked curve or line as the drawing library's own scanline renderer paints it: cut to the
+// bitmap with the wrapper's margin for the pen, stroked, filled with the wrapper's colour.
+void ReferenceStroke(Buffer& b, const CurvePoints& p, bool curve, double width, int r, int g, int b3, double opacity)
+{
+    agg::rendering_buffer rows(reinterpret_cast<agg::int8u*>(b.px.data()), static_cast<unsigned>(b.w),
+                               static_cast<unsigned>(b.h), b.w * 4);
+    agg::pixfmt_bgra32 pixels(rows);
+    agg::renderer_base<agg::pixfmt_bgra32> base(pixels);
+    agg::path_storage path;
+    path.move_to(p.x0, p.y0);
+    if (curve)
+        path.curve4(p.x1, p.y1, p.x2, p.y2, p.x3, p.y3);
+    else
+        path.line_to(p.x1, p.y1);
+    agg::conv_curve<agg::path_storage> flattened(path);
+    agg::conv_clip_polyline<agg::conv_curve<agg::path_storage>> clipped(flattened);
+    const double margin = width + 8;
+    clipped.clip_box(-margin, -margin, b.w + margin, b.h + margin);
+    agg::conv_stroke<agg::conv_clip_polyline<agg::conv_curve<agg::path_storage>>> stroke(clipped);
+    stroke.width(width);
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> ras;
+    ras.clip_box(0, 0, b.w, b.h);
+    ras.add_path(stroke);
+    auto channel = [](int v) { return static_cast<agg::int8u>(std::clamp(std::lround(v / 256.0 * 255.0), 0L, 255L)); };
+    const agg::rgba8 colour(channel(r), channel(g), channel(b3),
+                            static_cast<agg::int8u>(std::clamp(std::lround(opacity * 255.0), 0L, 255L)));
+    agg::scanline_u8 scanline;
+    agg::render_scanlines_aa_solid(ras, scanline, base, colour);
+}
+
+// Strokes that cross sheaves of earlier strokes in their own colour (where most of their rows
+// meet only pixels already showing it, which the wrapper need not draw), leave them, and end in
+// them, by curves and lines of several pens, opacities and colours, over a background of mixed
+// pixels: unbatched and batched on one or two threads, every pixel is the library's own.
+TEST(AggWrapper, StrokesOverPixelsInTheirOwnColourPaintTheLibrarysPixels)
+{
+    constexpr int kW = 220, kH = 260;
+    std::mt19937 random(1214);
+    Buffer background(kW, kH);
+    for (uint32_t& p : background.px)
+        p = random() % 3 ? 0xFFFFFFFFu : static_cast<uint32_t>(random());
+    struct Shape {
+        CurvePoints p;
+        bool curve;
+        double width;
+        int r, g, b;
+        double opacity;
+    };
+    const int colours[3][3] = {{128, 0, 128}, {64, 128, 128}, {256, 256, 0}};
+    std::vector<Shape> shapes;
+    std::uniform_real_distribution<double> anyX(-40, kW + 40), anyY(-400, kH + 400), far(-6000, 6000);
+    for (int i = 0; i < 600; ++i) {
+        const int* c = colours[i % 7 == 0 ? 2 : (i / 150) % 2];
+        const double opacity = i % 11 == 0 ? 0.6 : 1.0;
+        if (i % 13 == 0) {
+            // A line anywhere, now and then flat along a row or down a column.
+            CurvePoints p{anyX(random), anyY(random), anyX(random), anyY(random)};
+            if (i % 26 == 0)
+                p.y1 = p.y0;
+            shapes.push_back({p, false, 1.0 + random() % 5, c[0], c[1], c[2], opacity});
+            continue;
+        }
+        if (i % 5 == 0) {
+            shapes.push_back({{anyX(random), anyY(random), anyX(random), anyY(random), anyX(random), anyY(random),
+                               anyX(random), anyY(random)},
+                              true, 0.5 + (random() % 8) * 0.5, c[0], c[1], c[2], opacity});
+            continue;
+        }
+        // A connector of a large fan: from a parent far above or below to a child that may sit in
+        // the bitmap, bending through a narrow column where the sheaf builds up.
+        const double parent = random() % 2 ? far(random) : (random() % 2 ? -3000.0 : 3000.0);
+        const double child = std::uniform_real_distribution<double>(-800, kH + 800)(random);
+        const double mid = 90 + (random() % 20) * 0.25;
+        shapes.push_back({{20, parent, mid, parent, mid, child, 180, child}, true, 2, c[0], c[1], c[2], opacity});
+    }
+    Buffer expected = background;
+    for (const Shape& s : shapes)
+        ReferenceStroke(expected, s.p, s.curve, s.width, s.r, s.g, s.b, s.opacity);
+    auto draw = [&](CAggWrapper& agg) {
+        for (const Shape& s : shapes) {
+            if (s.curve)
+                agg.DrawCurve(s.p, s.width, s.r, s.g, s.b, s.opacity);
+            else
+                agg.DrawLine(s.p.x0, s.p.y0, s.p.x1, s.p.y1, s.width, s.r, s.g, s.b, s.opacity);
+        }
+    };
+    for (int threads : {0, 1, 2}) {
+        Buffer actual = background;
+        CAggWrapper agg;
+        agg.Attach(actual.px.data(), kW, kH);
+        if (threads) {
+            CAggWrapper::SetBatchThreads(threads);
+            agg.BeginBatch();
+            draw(agg);
+            agg.EndBatch();
+        } else {
+            draw(agg);
+        }
+        agg.Detach();
+        size_t differing = 0;
+        for (size_t i = 0; i < expected.px.size(); ++i)
+            differing += expected.px[i] != actual.px[i];
+        EXPECT_EQ(differing, 0u) << (threads ? "batched on threads: " : "unbatched") << threads;
+    }
+    CAggWrapper::SetBatchThreads(0);
+    // The sheaves did build up: many rows of the narrow column show the fan's colours solid.
+    size_t solid = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 85; x < 100; ++x)
+            solid += (expected.px[static_cast<size_t>(y * kW + x)] | 0xFF000000u) == 0xFF800080u ||
+                     (expected.px[static_cast<size_t>(y * kW + x)] | 0xFF000000u) == 0xFF408080u;
+    EXPECT_GT(solid, 1000u);
+}
+
 } // namespace
 
 namespace {
@@ -234,6 +474,120 @@ TEST(AggWrapper, KeptShapesWaitForTheEndOfTheBatch)
     agg.EndBatch();
     EXPECT_EQ(b.At(20, 5), 0x0000FFu);
     EXPECT_EQ(c.At(20, 5), 0xFFFFFFu);
+}
+
+// One stroked curve or line as the drawing library's own scanline renderer paints it: cut to the
+// bitmap with the wrapper's margin for the pen, stroked, filled with the wrapper's colour.
+void ReferenceStroke(Buffer& b, const CurvePoints& p, bool curve, double width, int r, int g, int b3, double opacity)
+{
+    agg::rendering_buffer rows(reinterpret_cast<agg::int8u*>(b.px.data()), static_cast<unsigned>(b.w),
+                               static_cast<unsigned>(b.h), b.w * 4);
+    agg::pixfmt_bgra32 pixels(rows);
+    agg::renderer_base<agg::pixfmt_bgra32> base(pixels);
+    agg::path_storage path;
+    path.move_to(p.x0, p.y0);
+    if (curve)
+        path.curve4(p.x1, p.y1, p.x2, p.y2, p.x3, p.y3);
+    else
+        path.line_to(p.x1, p.y1);
+    agg::conv_curve<agg::path_storage> flattened(path);
+    agg::conv_clip_polyline<agg::conv_curve<agg::path_storage>> clipped(flattened);
+    const double margin = width + 8;
+    clipped.clip_box(-margin, -margin, b.w + margin, b.h + margin);
+    agg::conv_stroke<agg::conv_clip_polyline<agg::conv_curve<agg::path_storage>>> stroke(clipped);
+    stroke.width(width);
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> ras;
+    ras.clip_box(0, 0, b.w, b.h);
+    ras.add_path(stroke);
+    auto channel = [](int v) { return static_cast<agg::int8u>(std::clamp(std::lround(v / 256.0 * 255.0), 0L, 255L)); };
+    const agg::rgba8 colour(channel(r), channel(g), channel(b3),
+                            static_cast<agg::int8u>(std::clamp(std::lround(opacity * 255.0), 0L, 255L)));
+    agg::scanline_u8 scanline;
+    agg::render_scanlines_aa_solid(ras, scanline, base, colour);
+}
+
+// Strokes that cross sheaves of earlier strokes in their own colour (where most of their rows
+// meet only pixels already showing it, which the wrapper need not draw), leave them, and end in
+// them, by curves and lines of several pens, opacities and colours, over a background of mixed
+// pixels: unbatched and batched on one or two threads, every pixel is the library's own.
+TEST(AggWrapper, StrokesOverPixelsInTheirOwnColourPaintTheLibrarysPixels)
+{
+    constexpr int kW = 220, kH = 260;
+    std::mt19937 random(1214);
+    Buffer background(kW, kH);
+    for (uint32_t& p : background.px)
+        p = random() % 3 ? 0xFFFFFFFFu : static_cast<uint32_t>(random());
+    struct Shape {
+        CurvePoints p;
+        bool curve;
+        double width;
+        int r, g, b;
+        double opacity;
+    };
+    const int colours[3][3] = {{128, 0, 128}, {64, 128, 128}, {256, 256, 0}};
+    std::vector<Shape> shapes;
+    std::uniform_real_distribution<double> anyX(-40, kW + 40), anyY(-400, kH + 400), far(-6000, 6000);
+    for (int i = 0; i < 600; ++i) {
+        const int* c = colours[i % 7 == 0 ? 2 : (i / 150) % 2];
+        const double opacity = i % 11 == 0 ? 0.6 : 1.0;
+        if (i % 13 == 0) {
+            // A line anywhere, now and then flat along a row or down a column.
+            CurvePoints p{anyX(random), anyY(random), anyX(random), anyY(random)};
+            if (i % 26 == 0)
+                p.y1 = p.y0;
+            shapes.push_back({p, false, 1.0 + random() % 5, c[0], c[1], c[2], opacity});
+            continue;
+        }
+        if (i % 5 == 0) {
+            shapes.push_back({{anyX(random), anyY(random), anyX(random), anyY(random), anyX(random), anyY(random),
+                               anyX(random), anyY(random)},
+                              true, 0.5 + (random() % 8) * 0.5, c[0], c[1], c[2], opacity});
+            continue;
+        }
+        // A connector of a large fan: from a parent far above or below to a child that may sit in
+        // the bitmap, bending through a narrow column where the sheaf builds up.
+        const double parent = random() % 2 ? far(random) : (random() % 2 ? -3000.0 : 3000.0);
+        const double child = std::uniform_real_distribution<double>(-800, kH + 800)(random);
+        const double mid = 90 + (random() % 20) * 0.25;
+        shapes.push_back({{20, parent, mid, parent, mid, child, 180, child}, true, 2, c[0], c[1], c[2], opacity});
+    }
+    Buffer expected = background;
+    for (const Shape& s : shapes)
+        ReferenceStroke(expected, s.p, s.curve, s.width, s.r, s.g, s.b, s.opacity);
+    auto draw = [&](CAggWrapper& agg) {
+        for (const Shape& s : shapes) {
+            if (s.curve)
+                agg.DrawCurve(s.p, s.width, s.r, s.g, s.b, s.opacity);
+            else
+                agg.DrawLine(s.p.x0, s.p.y0, s.p.x1, s.p.y1, s.width, s.r, s.g, s.b, s.opacity);
+        }
+    };
+    for (int threads : {0, 1, 2}) {
+        Buffer actual = background;
+        CAggWrapper agg;
+        agg.Attach(actual.px.data(), kW, kH);
+        if (threads) {
+            CAggWrapper::SetBatchThreads(threads);
+            agg.BeginBatch();
+            draw(agg);
+            agg.EndBatch();
+        } else {
+            draw(agg);
+        }
+        agg.Detach();
+        size_t differing = 0;
+        for (size_t i = 0; i < expected.px.size(); ++i)
+            differing += expected.px[i] != actual.px[i];
+        EXPECT_EQ(differing, 0u) << (threads ? "batched on threads: " : "unbatched") << threads;
+    }
+    CAggWrapper::SetBatchThreads(0);
+    // The sheaves did build up: many rows of the narrow column show the fan's colours solid.
+    size_t solid = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 85; x < 100; ++x)
+            solid += (expected.px[static_cast<size_t>(y * kW + x)] | 0xFF000000u) == 0xFF800080u ||
+                     (expected.px[static_cast<size_t>(y * kW + x)] | 0xFF000000u) == 0xFF408080u;
+    EXPECT_GT(solid, 1000u);
 }
 
 } // namespace

@@ -245,6 +245,40 @@ TEST_F(Incremental, UnchangedFramesSkipTheMeasuringAndNamedNodesAreMeasuredAgain
     EXPECT_EQ(counting.lines, 0);
 }
 
+// The texts a layout keeps to check against (one store for all nodes) outlast titles made longer
+// again and again, which leave their old room behind until the store is packed anew: after
+// that, a layout that checks every text measures none that match and each one that changed.
+TEST_F(Incremental, KeptTextsOutlastTheirStoreBeingPacked)
+{
+    struct Counting : LetterFont {
+        int lines = 0;
+        SIZE MeasureLine(const char* text, int length, const CString& face, int tenths) override
+        {
+            ++lines;
+            return LetterFont::MeasureLine(text, length, face, tenths);
+        }
+    } counting;
+    layout.Update(counting, client, scroll);
+    // Three rounds of titles a letter longer each: over 4 MB left behind, more than is kept.
+    for (int extra = 0; extra < 3; ++extra) {
+        int i = 0;
+        for (CTreeNode* node : nodes)
+            node->Title.Text = CString(std::string(2000 + extra, 'a') + std::to_string(i++));
+        doc.MapChanged();
+        layout.Update(counting, client, scroll);
+    }
+    counting.lines = 0;
+    layout.Run(counting, client, scroll);
+    EXPECT_EQ(counting.lines, 0);
+    CTreeNode* changed = Deep(777);
+    std::string title = changed->Title.Text.str();
+    title[1000] = 'W';
+    changed->Title.Text = CString(title);
+    layout.Run(counting, client, scroll);
+    EXPECT_EQ(counting.lines, 1);
+    ExpectSameAsFresh("a long title changed in its middle");
+}
+
 // Through the canvas: commands, then a frame, then the same layout checked against every node's
 // texts with a measurer over the same fonts. Equal boxes mean no frame drew from a stale layout.
 TEST(IncrementalCanvas, CommandsLeaveNoStaleBoxes)
