@@ -25,7 +25,6 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <sched.h>
@@ -242,10 +241,6 @@ struct CAggWrapper::Impl {
     std::vector<KeptShape> kept;
     long long keptRows = 0;
     std::vector<std::unique_ptr<CAggWrapper>> bandPainters;
-    // The rows a stroke is drawn in, and the columns its pen may reach on each row.
-    std::vector<std::pair<int, int>> runs;
-    std::vector<int> rowLeft;
-    std::vector<int> rowRight;
 
     // Only the rows of the band are blended (all of them outside band painting).
     void Render(const agg::rgba8& colour) { rasterizer.Render(pixels, colour, bandTop, bandBottom); }
@@ -343,113 +338,9 @@ struct CAggWrapper::Impl {
         const double margin = width + 8;
         clip.clip_box(-margin, -margin, pixels.width() + margin, pixels.height() + margin);
         stroke.width(width);
-        const int top = bandTop, bottom = bandBottom;
-        FindRowsToDraw(clip, width, colour);
-        for (const std::pair<int, int>& run : runs) {
-            // A run of rows is drawn as a band of its own: its rows get exactly the pixels of the
-            // whole stroke.
-            bandTop = run.first, bandBottom = run.second;
-            rasterizer.Reset();
-            AddPath(stroke);
-            Render(colour);
-        }
-        bandTop = top, bandBottom = bottom;
-    }
-
-    // The rows of the band a stroke along `centre` (its cut centre line) may change, as runs in
-    // `runs`. A pixel that already shows the colour at full opacity stays as it is whatever is
-    // laid over it, so a row where every pixel the pen can reach shows it is left out: where the
-    // connectors of a large fan cross the view as one solid sheaf, most rows of most of them are
-    // such rows. The pen reaches at most four half widths from the centre line (the library's
-    // default miter limit), the pixels it grazes one more, and one more is kept for rounding.
-    template <class Centre> void FindRowsToDraw(Centre& centre, double pen, const agg::rgba8& colour)
-    {
-        runs.clear();
-        const int from = std::max(bandTop, 0), to = std::min(bandBottom, height);
-        if (from >= to)
-            return;
-        const double reach = std::fabs(pen) * 2 + 2;
-        if (!std::isfinite(reach) || !(pen > 0)) {
-            runs.emplace_back(bandTop, bandBottom);
-            return;
-        }
-        const size_t rows = static_cast<size_t>(to - from);
-        rowLeft.assign(rows, INT_MAX);
-        rowRight.assign(rows, INT_MIN);
-        double x0 = 0, y0 = 0, x = 0, y = 0;
-        centre.rewind(0);
-        bool any = false;
-        for (unsigned command = centre.vertex(&x, &y); !agg::is_stop(command); command = centre.vertex(&x, &y)) {
-            if (agg::is_move_to(command)) {
-                MarkSegment(x, y, x, y, reach, from, to);
-                any = true;
-            } else if (agg::is_vertex(command)) {
-                MarkSegment(x0, y0, x, y, reach, from, to);
-            }
-            if (agg::is_vertex(command))
-                x0 = x, y0 = y;
-        }
-        if (!any)
-            return;
-        agg::int8u bytes[4];
-        bytes[agg::order_bgra::R] = colour.r;
-        bytes[agg::order_bgra::G] = colour.g;
-        bytes[agg::order_bgra::B] = colour.b;
-        bytes[agg::order_bgra::A] = 255;
-        std::uint32_t done;
-        std::memcpy(&done, bytes, sizeof done);
-        // Runs closer than this are drawn as one: each run costs the outline once more.
-        constexpr int kLeastGap = 24;
-        for (int row = from; row < to; ++row) {
-            const size_t at = static_cast<size_t>(row - from);
-            const int left = std::max(rowLeft[at], 0), right = std::min(rowRight[at], width - 1);
-            if (left > right || RowShows(row, left, right, done))
-                continue;
-            if (!runs.empty() && row - runs.back().second < kLeastGap)
-                runs.back().second = row + 1;
-            else
-                runs.emplace_back(row, row + 1);
-        }
-        // The band's own ends stay as they were, so a run reaching them is drawn as the band is.
-        if (!runs.empty() && runs.front().first == from)
-            runs.front().first = bandTop;
-        if (!runs.empty() && runs.back().second == to)
-            runs.back().second = bandBottom;
-    }
-
-    // Widens the rows the pen may reach along the segment from (x1, y1) to (x2, y2) to its columns.
-    void MarkSegment(double x1, double y1, double x2, double y2, double reach, int from, int to)
-    {
-        const double high = std::min(y1, y2), low = std::max(y1, y2);
-        const int first = std::max(from, static_cast<int>(std::floor(high - reach)));
-        const int last = std::min(to - 1, static_cast<int>(std::floor(low + reach)));
-        for (int row = first; row <= last; ++row) {
-            // The part of the segment within reach of the row's pixels.
-            const double a = std::max(high, row - reach), b = std::min(low, row + 1 + reach);
-            double left = std::min(x1, x2), right = std::max(x1, x2);
-            if (y1 != y2) {
-                const double xa = x1 + (x2 - x1) * ((a - y1) / (y2 - y1));
-                const double xb = x1 + (x2 - x1) * ((b - y1) / (y2 - y1));
-                left = std::max(left, std::min(xa, xb));
-                right = std::min(right, std::max(xa, xb));
-            }
-            const size_t at = static_cast<size_t>(row - from);
-            rowLeft[at] = std::min(rowLeft[at], static_cast<int>(std::floor(left - reach)));
-            rowRight[at] = std::max(rowRight[at], static_cast<int>(std::floor(right + reach)));
-        }
-    }
-
-    // Whether the pixels from `left` to `right` of the row all show `done`.
-    bool RowShows(int row, int left, int right, std::uint32_t done) const
-    {
-        const agg::int8u* pixel = buffer.row_ptr(row) + static_cast<size_t>(left) * 4;
-        for (int x = left; x <= right; ++x, pixel += 4) {
-            std::uint32_t now;
-            std::memcpy(&now, pixel, sizeof now);
-            if (now != done)
-                return false;
-        }
-        return true;
+        rasterizer.Reset();
+        AddPath(stroke);
+        Render(colour);
     }
 
     void StrokePath(agg::path_storage& path, double width, const agg::rgba8& colour, bool dashed)
