@@ -539,6 +539,8 @@ bool MapLayout::Measured::Matches(const CTreeNode* n, int zoom, bool root, bool 
         return false;
     if (!texts)
         return true;
+    if (TextRoom == 0)
+        return true;  // every text is empty, as the lengths say
     const char* kept = store + TextAt;
     return std::memcmp(kept, n->Title.Text.GetString(), static_cast<size_t>(TitleLength)) == 0 &&
            std::memcmp(kept + TitleLength, n->Font.GetString(), static_cast<size_t>(FontLength)) == 0 &&
@@ -554,6 +556,12 @@ void MapLayout::KeepTexts(Measured& entry, const CTreeNode* node)
     entry.MemoLength = memo ? memo->GetLength() : 0;
     const size_t bytes = static_cast<size_t>(entry.TitleLength) + static_cast<size_t>(entry.FontLength) +
                          static_cast<size_t>(entry.MemoLength);
+    if (bytes == 0) {
+        // Nothing to keep: the room, if any, is left behind.
+        m_textGarbage += entry.TextRoom;
+        entry.TextRoom = 0;
+        return;
+    }
     if (bytes > entry.TextRoom) {
         // The old room is left behind; the texts go at the end of the store.
         m_textGarbage += entry.TextRoom;
