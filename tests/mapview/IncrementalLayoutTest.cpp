@@ -245,9 +245,9 @@ TEST_F(Incremental, UnchangedFramesSkipTheMeasuringAndNamedNodesAreMeasuredAgain
     EXPECT_EQ(counting.lines, 0);
 }
 
-// The texts a layout keeps to check against (one store for all nodes) outlast titles made longer
-// again and again, which leave their old room behind until the store is packed anew: after
-// that, a layout that checks every text measures none that match and each one that changed.
+// The texts a layout keeps to check against sit in one store for all nodes; the room of deleted
+// nodes is given back once it outweighs what is kept, and the texts kept must come through that
+// whole: a layout that checks every text then measures none that match and each one that changed.
 TEST_F(Incremental, KeptTextsOutlastTheirStoreBeingPacked)
 {
     struct Counting : LetterFont {
@@ -258,25 +258,37 @@ TEST_F(Incremental, KeptTextsOutlastTheirStoreBeingPacked)
             return LetterFont::MeasureLine(text, length, face, tenths);
         }
     } counting;
+    // The layout forgets destroyed nodes, as the canvas has it do.
+    struct Forgetting : CMapHost {
+        MapLayout* Layout = nullptr;
+        void OnNodeDestroyed(CBasicNode* node) override { Layout->ForgetNode(node); }
+    } host;
+    host.Layout = &layout;
+    doc.SetHost(&host);
+    int i = 0;
+    for (CTreeNode* node : nodes)
+        node->Title.Text = CString(std::string(2000, i % 2 ? 'a' : 'b') + std::to_string(i)), ++i;
+    doc.MapChanged();
     layout.Update(counting, client, scroll);
-    // Three rounds of titles a letter longer each: over 4 MB left behind, more than is kept.
-    for (int extra = 0; extra < 3; ++extra) {
-        int i = 0;
-        for (CTreeNode* node : nodes)
-            node->Title.Text = CString(std::string(2000 + extra, 'a') + std::to_string(i++));
-        doc.MapChanged();
-        layout.Update(counting, client, scroll);
-    }
+    // Seven of the ten branches go: about 1.4 MB of 2 MB of texts is left behind.
+    std::vector<CTreeNode*> branches;
+    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
+        for (CTreeNode* b = root->FirstChild; b; b = b->NextSibling)
+            branches.push_back(b);
+    for (size_t b = 0; b < 7; ++b)
+        doc.DeleteBranch(branches[b], false);
+    layout.Update(counting, client, scroll);
     counting.lines = 0;
     layout.Run(counting, client, scroll);
     EXPECT_EQ(counting.lines, 0);
-    CTreeNode* changed = Deep(777);
+    CTreeNode* changed = branches[8]->FirstChild->FirstChild;
     std::string title = changed->Title.Text.str();
     title[1000] = 'W';
     changed->Title.Text = CString(title);
     layout.Run(counting, client, scroll);
     EXPECT_EQ(counting.lines, 1);
     ExpectSameAsFresh("a long title changed in its middle");
+    doc.SetHost(nullptr);
 }
 
 // Through the canvas: commands, then a frame, then the same layout checked against every node's
