@@ -198,6 +198,8 @@ private:
     void ShiftVisited(size_t from, size_t end, const CTreeNode* head, int d);
     void OffsetSide(CTreeNode* root);
     void OffsetNode(CTreeNode* node, const CTreeNode* root);
+    // Indexes the entries of the nodes visited (see m_indexAfterWalk).
+    void IndexVisited();
 
     CMapDocument& m_doc;
     bool m_anyShift = true;
@@ -215,7 +217,6 @@ private:
     // visiting order with the places asked for ahead (as the walk goes, each would wait for its
     // own place in a large table).
     bool m_indexAfterWalk = false;
-    void IndexVisited();
     // The entries in the order the last layout visited the nodes.
     std::vector<std::pair<CTreeNode*, size_t>, LargeArrayAllocator<std::pair<CTreeNode*, size_t>>> m_order;
     size_t m_visit = 0;
