@@ -34,6 +34,17 @@ public:
     }
 };
 
+// The same, counting the lines it measures.
+class CountingFont : public LetterFont {
+public:
+    int lines = 0;
+    SIZE MeasureLine(const char* text, int length, const CString& face, int tenths) override
+    {
+        ++lines;
+        return LetterFont::MeasureLine(text, length, face, tenths);
+    }
+};
+
 struct Boxes {
     std::vector<std::vector<int>> Nodes;  // per tree node in tree order: title, layout words
     std::vector<int> View;                // tree tops, centre, extents
@@ -216,16 +227,9 @@ TEST_F(Incremental, ScrollingKeepsThePlacesAndTakesTheNewOrigin)
 
 TEST_F(Incremental, UnchangedFramesSkipTheMeasuringAndNamedNodesAreMeasuredAgain)
 {
-    // A measurer that counts its lines: a frame with nothing changed measures nothing, a frame
-    // after one named title measures that title only.
-    struct Counting : LetterFont {
-        int lines = 0;
-        SIZE MeasureLine(const char* text, int length, const CString& face, int tenths) override
-        {
-            ++lines;
-            return LetterFont::MeasureLine(text, length, face, tenths);
-        }
-    } counting;
+    // A frame with nothing changed measures nothing, a frame after one named title measures that
+    // title only.
+    CountingFont counting;
     layout.Update(counting, client, scroll);
     EXPECT_GT(counting.lines, 1000);
     counting.lines = 0;
@@ -250,14 +254,7 @@ TEST_F(Incremental, UnchangedFramesSkipTheMeasuringAndNamedNodesAreMeasuredAgain
 // whole: a layout that checks every text then measures none that match and each one that changed.
 TEST_F(Incremental, KeptTextsOutlastTheirStoreBeingPacked)
 {
-    struct Counting : LetterFont {
-        int lines = 0;
-        SIZE MeasureLine(const char* text, int length, const CString& face, int tenths) override
-        {
-            ++lines;
-            return LetterFont::MeasureLine(text, length, face, tenths);
-        }
-    } counting;
+    CountingFont counting;
     // The layout forgets destroyed nodes, as the canvas has it do.
     struct Forgetting : CMapHost {
         MapLayout* Layout = nullptr;
