@@ -19,8 +19,9 @@ void PutColor(char* out, COLORREF color)
     }
 }
 
-// The value of a hexadecimal digit, or -1.
-int HexValue(char c)
+} // namespace
+
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -30,8 +31,6 @@ int HexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 CString ColorToHex(COLORREF color)
 {
@@ -53,7 +52,7 @@ COLORREF HexToColor(const char* text)
             return 0xC0C0C0;
         if (i == 0)
             continue;
-        const int digit = HexValue(text[i]);
+        const int digit = HexDigitValue(text[i]);
         plain = plain && digit >= 0;
         value = value << 4 | static_cast<unsigned>(digit & 0xF);
     }

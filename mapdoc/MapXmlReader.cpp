@@ -1,5 +1,7 @@
 #include "mapdoc/MapXmlReader.h"
 
+#include "mapdoc/MapText.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -36,17 +38,6 @@ bool Is(char c, unsigned char kind) { return (kClasses[static_cast<unsigned char
 bool IsSpace(char c) { return Is(c, kSpace); }
 bool StartsName(char c) { return Is(c, kStartsName); }
 bool ContinuesName(char c) { return Is(c, kContinuesName); }
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 struct NamedEntity {
     std::string_view text;
@@ -203,12 +194,12 @@ private:
             char* digits = semicolon;
             for (const char stop = hex ? 'x' : '#'; digits[-1] != stop; --digits) {
                 const char c = digits[-1];
-                if (hex ? HexDigit(c) < 0 : !(c >= '0' && c <= '9'))
+                if (hex ? HexDigitValue(c) < 0 : !(c >= '0' && c <= '9'))
                     return false;
             }
             unsigned value = 0;
             for (const char* d = digits; d < semicolon; ++d)
-                value = (value * (hex ? 16u : 10u) + static_cast<unsigned>(hex ? HexDigit(*d) : *d - '0')) & 0xFFu;
+                value = (value * (hex ? 16u : 10u) + static_cast<unsigned>(hex ? HexDigitValue(*d) : *d - '0')) & 0xFFu;
             // One byte in code-page mode: the low eight bits of the number.
             if (out)
                 *out++ = static_cast<char>(value);
