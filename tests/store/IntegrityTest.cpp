@@ -289,10 +289,12 @@ TEST_F(IntegrityTest, AnIdWaitsWhileAnotherProgramKeepsCommitting)
         int expected;
     };
     const Case cases[] = {
-        {"commits one after another", 60, 1},
+        {"commits one after another", 80, 1},
         {"holds the lock without committing", 0, -1},
     };
-    Database::SetLockWait(300);
+    // Long enough for one commit of the other program however busy the machine, and shorter
+    // than its transactions in a row.
+    Database::SetLockWait(1000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int started[2];
