@@ -19,7 +19,8 @@ END_MESSAGE_MAP()
 BOOL CTrueColorToolBar::LoadTrueColorToolBar(int buttonWidth, UINT normalId, UINT hotId, UINT disabledId)
 {
     m_pending.clear();
-    if (!SetTrueColorImageList(TB_SETIMAGELIST, normalId, buttonWidth))
+    m_normalMade = SetTrueColorImageList(TB_SETIMAGELIST, normalId, buttonWidth);
+    if (!m_normalMade)
         return FALSE;
     // Drawing a strip's pictures takes longer than anything else the bar does before the window
     // is first shown; the hot and disabled strips wait until they are needed. A strip that is
@@ -47,7 +48,7 @@ BOOL CTrueColorToolBar::LoadToolBarInTrueColor(UINT toolBarId, int buttonWidth, 
     if (!SetButtons(resource.commands.data(), static_cast<int>(resource.commands.size())))
         return FALSE;
     // A missing hot or disabled bitmap leaves the normal pictures shown, as they are.
-    if (LoadTrueColorToolBar(buttonWidth, normalId, hotId, disabledId) || GetToolBarCtrl().GetImageList())
+    if (LoadTrueColorToolBar(buttonWidth, normalId, hotId, disabledId) || m_normalMade)
         return TRUE;
     return LoadToolBar(toolBarId);
 }

@@ -57,6 +57,7 @@ private:
     std::vector<stDropDownInfo> m_lstDropDownButton;
     CImageList m_lists[3];  // normal, hot, disabled: the control only borrows them
     std::vector<PendingList> m_pending;
+    bool m_normalMade = false;  // whether the last LoadTrueColorToolBar made the normal list
 
     DECLARE_MESSAGE_MAP()
 };

@@ -171,7 +171,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     m_wndMDIClient.SetBackgroundColor(::GetSysColor(COLOR_BTNFACE));
     // The library pane brings the store up and shows its rows; without one, the store is
     // brought up here.
-    if (!m_sideBars->OpenLibrary(m_hWnd))
+    if (!m_sideBars->OpenLibrary(m_hWnd, [this] { return m_library.ReadLeftBarStartPage(); }))
         StartupLibrary(m_hWnd).OpenDatabase();
     m_services = std::make_unique<ShellServices>(*this);
     m_services->Create();

@@ -95,7 +95,7 @@ bool SideBars::Create(CFrameWnd* frame)
     return true;
 }
 
-bool SideBars::OpenLibrary(HWND frame)
+bool SideBars::OpenLibrary(HWND frame, const std::function<int()>& startPage)
 {
     CTextDataBase* library = Library();
     if (!library)
@@ -111,6 +111,8 @@ bool SideBars::OpenLibrary(HWND frame)
         navigation->SetNotifyWindow(frame);
         navigation->WatchList().SetFrameWindow(frame);
         navigation->Dates().SetFrameWindow(frame);
+        if (startPage)
+            navigation->SelectPage(startPage());
         navigation->StoreOpened();
     }
     return true;

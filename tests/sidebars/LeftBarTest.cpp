@@ -347,6 +347,9 @@ TEST_F(LeftBar, PagesReadFromTheStoreAreFilledWhenFirstShown)
     ASSERT_TRUE(Sql("insert into sinfo(sid, spid, sname, stree, slist, sdate, scolor, sconcern, stag) "
                     "values(12, 0, 'watched', 9, 0, 0, 0, 1, '')"));
     ASSERT_TRUE(Sql("insert into snote(sid, sname, scolor, spercent, stype) values(14, 'note', 0, 0, 0)"));
+    // The page shown when the store comes up (the watch list until another is chosen) is filled
+    // at once; the program chooses its start page first.
+    bar.SelectPage(CMyBarLeft::kLibraryTree);
     bar.StoreOpened();
     backend.RunUntilIdle();
     const int pages[] = {CMyBarLeft::kFavourites, CMyBarLeft::kCustomSymbols, CMyBarLeft::kSavedQueries,
