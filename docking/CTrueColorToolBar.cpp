@@ -5,6 +5,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/ResourceLoading.h"
 #include "platform/mfc/MessageMap.h"
+#include "platform/mfc/ToolBarResources.h"
 
 #include <algorithm>
 #include <utility>
@@ -18,7 +19,8 @@ END_MESSAGE_MAP()
 BOOL CTrueColorToolBar::LoadTrueColorToolBar(int buttonWidth, UINT normalId, UINT hotId, UINT disabledId)
 {
     m_pending.clear();
-    if (!SetTrueColorImageList(TB_SETIMAGELIST, normalId, buttonWidth))
+    m_normalMade = SetTrueColorImageList(TB_SETIMAGELIST, normalId, buttonWidth);
+    if (!m_normalMade)
         return FALSE;
     // Drawing a strip's pictures takes longer than anything else the bar does before the window
     // is first shown; the hot and disabled strips wait until they are needed. A strip that is
@@ -34,6 +36,21 @@ BOOL CTrueColorToolBar::LoadTrueColorToolBar(int buttonWidth, UINT normalId, UIN
         m_pending.push_back(PendingList{message, id, buttonWidth});
     }
     return TRUE;
+}
+
+BOOL CTrueColorToolBar::LoadToolBarInTrueColor(UINT toolBarId, int buttonWidth, UINT normalId, UINT hotId,
+                                               UINT disabledId)
+{
+    ToolBarResource resource;
+    if (!m_hWnd || !FindToolBarResource(toolBarId, resource))
+        return FALSE;
+    SetSizes(SIZE{resource.imageSize.cx + 7, resource.imageSize.cy + 7}, resource.imageSize);
+    if (!SetButtons(resource.commands.data(), static_cast<int>(resource.commands.size())))
+        return FALSE;
+    // A missing hot or disabled bitmap leaves the normal pictures shown, as they are.
+    if (LoadTrueColorToolBar(buttonWidth, normalId, hotId, disabledId) || m_normalMade)
+        return TRUE;
+    return LoadToolBar(toolBarId);
 }
 
 bool CTrueColorToolBar::PicturesPending(bool hot) const

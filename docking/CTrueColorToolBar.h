@@ -22,6 +22,10 @@ public:
     // it (the hot ones), or when the control is asked for them. 1, or 0 when the normal list
     // cannot be made or a bitmap is missing.
     BOOL LoadTrueColorToolBar(int buttonWidth, UINT normalId, UINT hotId = 0, UINT disabledId = 0);
+    // The buttons and sizes of toolbar resource `toolBarId` with the three picture lists above.
+    // The resource's own strip is drawn only when the normal true-colour list cannot be made, to
+    // show in its place. 0 when the resource is missing or neither kind of picture can be made.
+    BOOL LoadToolBarInTrueColor(UINT toolBarId, int buttonWidth, UINT normalId, UINT hotId = 0, UINT disabledId = 0);
     // Gives button `buttonId` a drop-down arrow whose menu is the first sub-menu of `menuId`,
     // owned by `parent`.
     void AddDropDownButton(CWnd* parent, UINT buttonId, UINT menuId);
@@ -53,6 +57,7 @@ private:
     std::vector<stDropDownInfo> m_lstDropDownButton;
     CImageList m_lists[3];  // normal, hot, disabled: the control only borrows them
     std::vector<PendingList> m_pending;
+    bool m_normalMade = false;  // whether the last LoadTrueColorToolBar made the normal list
 
     DECLARE_MESSAGE_MAP()
 };

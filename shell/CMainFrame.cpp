@@ -143,10 +143,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
         return -1;
     // The toolbar with true-colour pictures and a drop-down on "new", in a rebar with chevrons.
     if (!m_wndToolBar.CreateEx(this, 0x8810, 0x50002834, RECT{0, 0, 0, 0}, kToolBarId) ||
-        !m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
+        !m_wndToolBar.LoadToolBarInTrueColor(IDR_MAINFRAME, 16, IDB_TOOLBAR_NORMAL, IDB_TOOLBAR_HOT,
+                                             IDB_TOOLBAR_DISABLED))
         return -1;
     m_wndToolBar.ModifyStyle(0, TBSTYLE_FLAT);
-    m_wndToolBar.LoadTrueColorToolBar(16, IDB_TOOLBAR_NORMAL, IDB_TOOLBAR_HOT, IDB_TOOLBAR_DISABLED);
     m_wndToolBar.AddDropDownButton(this, ID_FILE_NEW, IDR_TOOLBAR_DROPDOWN);
     if (!m_wndReBar.Create(this, RBS_BANDBORDERS, 0x56002800, kReBarId) ||
         !m_wndReBar.AddBar(&m_wndToolBar, 0, nullptr, RBBS_GRIPPERALWAYS | RBBS_USECHEVRON))
@@ -171,7 +171,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     m_wndMDIClient.SetBackgroundColor(::GetSysColor(COLOR_BTNFACE));
     // The library pane brings the store up and shows its rows; without one, the store is
     // brought up here.
-    if (!m_sideBars->OpenLibrary(m_hWnd))
+    if (!m_sideBars->OpenLibrary(m_hWnd, [this] { return m_library.ReadLeftBarStartPage(); }))
         StartupLibrary(m_hWnd).OpenDatabase();
     m_services = std::make_unique<ShellServices>(*this);
     m_services->Create();

@@ -31,7 +31,9 @@ private:
 // A transaction on one connection that rolls back unless it was committed.
 class Transaction {
 public:
-    explicit Transaction(Query& query) : m_query(query), m_open(query.execute("BEGIN TRANSACTION;")) {}
+    // The write lock is taken at the start: a transaction that read first and then wanted to
+    // write while another connection was writing would be refused at once, without the lock wait.
+    explicit Transaction(Query& query) : m_query(query), m_open(query.execute("BEGIN IMMEDIATE TRANSACTION;")) {}
     ~Transaction()
     {
         if (m_open)

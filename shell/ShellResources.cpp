@@ -10,6 +10,7 @@
 #include "shell/TableFrameMenu.h"
 #include "shell/ShellIds.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -219,9 +220,17 @@ void RegisterShellResources()
         return;
     done = true;
     RegisterMenuResource(IDR_MAINFRAME, {FileMenu(false), ViewMenu(), ToolsMenu(), HelpMenu()});
-    RegisterMenuResource(IDR_MAPFRAME, MapFrameMenuBar(FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()));
-    RegisterMenuResource(IDR_DOCUMENT, DocumentFrameMenuBar(FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()));
-    RegisterMenuResource(IDR_TABLE, TableFrameMenuBar(FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu()));
+    // The child kinds' menus are described when the first child of their kind loads them: the
+    // first window shows only the main frame's.
+    RegisterMenuResource(IDR_MAPFRAME, std::function<std::vector<MenuSpec>()>([] {
+        return MapFrameMenuBar(FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu());
+    }));
+    RegisterMenuResource(IDR_DOCUMENT, std::function<std::vector<MenuSpec>()>([] {
+        return DocumentFrameMenuBar(FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu());
+    }));
+    RegisterMenuResource(IDR_TABLE, std::function<std::vector<MenuSpec>()>([] {
+        return TableFrameMenuBar(FileMenu(true), ViewMenu(), ToolsMenu(), HelpMenu());
+    }));
     RegisterAcceleratorResource(IDR_MAINFRAME, {{FVIRTKEY | FCONTROL, 'N', static_cast<WORD>(ID_FILE_NEW)},
                                                 {FVIRTKEY | FCONTROL, 'S', static_cast<WORD>(ID_ITEM_SAVE)},
                                                 {FVIRTKEY | FCONTROL, 'Z', static_cast<WORD>(ID_EDIT_UNDO)},

@@ -95,7 +95,7 @@ bool SideBars::Create(CFrameWnd* frame)
     return true;
 }
 
-bool SideBars::OpenLibrary(HWND frame)
+bool SideBars::OpenLibrary(HWND frame, const std::function<int()>& startPage)
 {
     CTextDataBase* library = Library();
     if (!library)
@@ -111,6 +111,8 @@ bool SideBars::OpenLibrary(HWND frame)
         navigation->SetNotifyWindow(frame);
         navigation->WatchList().SetFrameWindow(frame);
         navigation->Dates().SetFrameWindow(frame);
+        if (startPage)
+            navigation->SelectPage(startPage());
         navigation->StoreOpened();
     }
     return true;
@@ -372,7 +374,9 @@ bool SideBars::ClearSharedImages()
 
 void SideBars::RefreshNotePane()
 {
-    if (CMyBarLeft* navigation = Navigation())
+    // A pane not filled yet reads the notes as they are when it is first shown.
+    CMyBarLeft* navigation = Navigation();
+    if (navigation && !navigation->PageFillPending(CMyBarLeft::kStickyNotes))
         navigation->Notes().Refresh();
 }
 
@@ -453,7 +457,8 @@ void SideBars::SetMapWatched(int mapId, bool watched)
     // The flag is the map's row's: it is set whether or not a watch list is shown.
     if (!CTextThinking::SetWatch(mapId, watched ? 1 : 0))
         return;
-    if (CMyBarLeft* navigation = Navigation())
+    CMyBarLeft* navigation = Navigation();
+    if (navigation && !navigation->PageFillPending(CMyBarLeft::kWatchList))
         navigation->WatchList().ListWatched();
 }
 

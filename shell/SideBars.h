@@ -63,8 +63,11 @@ public:
     // profile, docks them left, bottom and right and hides the bottom and right ones.
     bool Create(CFrameWnd* frame);
     // The library pane brings the store up (restore offer, tables, default rows), fills its
-    // tree and sends its requests to `frame`. False when the left bar has no library pane.
-    bool OpenLibrary(HWND frame);
+    // tree and sends its requests to `frame`. `startPage`, when given, reads from the store the
+    // left-bar page the window starts on: it is selected before the pages are filled, so that
+    // only that page reads the store now and the others when first shown. False when the left
+    // bar has no library pane.
+    bool OpenLibrary(HWND frame, const std::function<int()>& startPage = {});
     // Keeps the bars' sizes in the profile for the next start.
     void SaveBarSizes();
 

@@ -22,7 +22,9 @@ namespace {
 // A transaction on one connection that rolls back unless it was committed.
 class Transaction {
 public:
-    explicit Transaction(Query& query) : m_query(query), m_open(query.execute("BEGIN TRANSACTION;")) {}
+    // The write lock is taken at the start, so another connection's write makes this one wait
+    // for its commit instead of refusing a read that turns into a write.
+    explicit Transaction(Query& query) : m_query(query), m_open(query.execute("BEGIN IMMEDIATE TRANSACTION;")) {}
     ~Transaction()
     {
         if (m_open)

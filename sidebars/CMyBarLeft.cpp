@@ -248,19 +248,20 @@ void CMyBarLeft::OnSize(UINT type, int cx, int cy)
 
 void CMyBarLeft::StoreOpened()
 {
-    // The favourites, the custom symbols, the saved searches and the templates are read from the
-    // store when their page is first shown (or their content first asked for): a start that
-    // shows another page does not wait for them.
+    // The favourites, the custom symbols, the saved searches, the templates, the outline, the
+    // watch list and the notes are read from the store when their page is first shown (or their
+    // content first asked for): a start that shows another page does not wait for them.
     m_favourites.FillOnFirstShow([this] { FillFavourites(); });
     m_customSymbols.FillOnFirstShow([this] { FillCustomSymbols(); });
     if (m_outline.GetSafeHwnd())
-        m_outline.LoadTree();
+        m_outline.FillWhenShown();
     if (m_watchList.GetSafeHwnd())
-        m_watchList.ListWatched();
+        m_watchList.FillWhenShown();
     m_node.FillWhenShown();
     m_pool.FillWhenShown();
     m_stream.StartLoading();
-    m_note.Refresh();
+    if (m_note.GetSafeHwnd())
+        m_note.FillWhenShown();
 }
 
 bool CMyBarLeft::PageFillPending(int index) const
@@ -270,6 +271,9 @@ bool CMyBarLeft::PageFillPending(int index) const
     case kCustomSymbols: return m_customSymbols.FillPending();
     case kSavedQueries: return m_node.FillPending();
     case kTemplates: return m_pool.FillPending();
+    case kOutline: return m_outline.FillPending();
+    case kWatchList: return m_watchList.FillPending();
+    case kStickyNotes: return m_note.FillPending();
     default: return false;
     }
 }

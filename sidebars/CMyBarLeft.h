@@ -77,12 +77,26 @@ public:
     OutlookTabCtrl& Selector() { return m_selector; }
     CTextDataBase& Library() { return m_library; }
     CTextCalendar& Dates() { return m_dates; }
-    CTextThinking& WatchList() { return m_watchList; }
-    CTextOutline& Outline() { return m_outline; }
+    // The watch list, the outline and the notes, filled from the store on the first call if their
+    // page was not shown yet.
+    CTextThinking& WatchList()
+    {
+        m_watchList.FillNow();
+        return m_watchList;
+    }
+    CTextOutline& Outline()
+    {
+        m_outline.FillNow();
+        return m_outline;
+    }
     CTextStream& Gallery() { return m_stream; }
     CTextPool& Templates() { return m_pool; }
     CTextNode& SavedQueries() { return m_node; }
-    CTextNote& Notes() { return m_note; }
+    CTextNote& Notes()
+    {
+        m_note.FillNow();
+        return m_note;
+    }
     // The favourites, filled from the store on the first call if their page was not shown yet.
     CWndDirectUI& Favourites()
     {
@@ -94,7 +108,8 @@ public:
     // first shown or a symbol picture is first asked for.
     bool BasicSymbolsDrawn() const { return !m_basicSymbols.FillPending(); }
     // Whether a page read from the store after the bar's creation (favourites, custom symbols,
-    // saved searches, templates) still waits to be filled until it is first shown.
+    // saved searches, templates, the outline, the watch list, the notes) still waits to be filled
+    // until it is first shown.
     bool PageFillPending(int index) const;
     // The basic palette, filled (its pictures drawn) on the first call.
     CWndDirectUI& BasicSymbols()

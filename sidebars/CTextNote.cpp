@@ -14,6 +14,7 @@
 BEGIN_MESSAGE_MAP(CTextNote, CWnd)
     ON_WM_CREATE()
     ON_WM_SIZE()
+    ON_WM_SHOWWINDOW()
     ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_TREE_SELECTED, &CTextNote::OnTreeSelected)
     ON_MESSAGE(WM_TREE_ITEM_MOVED, &CTextNote::OnTreeItemMoved)
@@ -79,8 +80,16 @@ void CTextNote::OnSize(UINT, int cx, int cy)
     m_splitter.Update();
 }
 
+void CTextNote::OnShowWindow(BOOL show, UINT status)
+{
+    CWnd::OnShowWindow(show, status);
+    if (show)
+        FillNow();
+}
+
 void CTextNote::Refresh()
 {
+    m_fill.Drop();
     if (!m_tree.GetSafeHwnd())
         return;
     m_tree.DeleteAllItems();

@@ -7,6 +7,7 @@
 #include "platform/gdi/CFont.h"
 #include "platform/mfc/CImageList.h"
 #include "sidebars/CTreeCtrlDrag2.h"
+#include "sidebars/DeferredFill.h"
 #include "sidebars/PaneSplitter.h"
 
 class CTextNote : public CWnd {
@@ -31,15 +32,37 @@ public:
 
     // Rebuilds the tree from the store and empties the line list.
     void Refresh();
+    // Builds the tree when the pane is first shown or its content is first read; a pane shown
+    // already builds it at once.
+    void FillWhenShown() { m_fill.Defer(*this); }
+    void FillNow() { m_fill.Run(); }
+    bool FillPending() const { return m_fill.Pending(); }
 
-    CTreeCtrlDrag2& Tree() { return m_tree; }
-    CListBoxST& Lines() { return m_lines; }
-    HTREEITEM ArchivedGroup() const { return m_archived; }
-    HTREEITEM CurrentGroup() const { return m_current; }
+    CTreeCtrlDrag2& Tree()
+    {
+        FillNow();
+        return m_tree;
+    }
+    CListBoxST& Lines()
+    {
+        FillNow();
+        return m_lines;
+    }
+    HTREEITEM ArchivedGroup()
+    {
+        FillNow();
+        return m_archived;
+    }
+    HTREEITEM CurrentGroup()
+    {
+        FillNow();
+        return m_current;
+    }
 
 protected:
     int OnCreate(LPCREATESTRUCT create);
     void OnSize(UINT type, int cx, int cy);
+    void OnShowWindow(BOOL show, UINT status);
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     LRESULT OnTreeSelected(WPARAM wParam, LPARAM lParam);
     LRESULT OnTreeItemMoved(WPARAM parent, LPARAM item);
@@ -57,4 +80,5 @@ private:
     HTREEITEM m_archived = nullptr;
     HTREEITEM m_current = nullptr;
     bool m_fillOnCreate = true;
+    DeferredFill m_fill{[this] { Refresh(); }};
 };

@@ -12,6 +12,7 @@
 BEGIN_MESSAGE_MAP(CTextOutline, CWnd)
     ON_WM_CREATE()
     ON_WM_SIZE()
+    ON_WM_SHOWWINDOW()
     ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_TREE_SELECTED, &CTextOutline::OnTreeSelected)
     ON_NOTIFY(TVN_SELCHANGED, CTextOutline::kLibraryTreeId, &CTextOutline::OnLibrarySelChanged)
@@ -60,8 +61,16 @@ void CTextOutline::OnSize(UINT, int cx, int cy)
     }
 }
 
+void CTextOutline::OnShowWindow(BOOL show, UINT status)
+{
+    CWnd::OnShowWindow(show, status);
+    if (show)
+        FillNow();
+}
+
 void CTextOutline::LoadTree()
 {
+    m_fill.Drop();
     struct Row {
         int sid;
         int spid;

@@ -2,6 +2,7 @@
 // The outline pane of the left bar ("大纲视图"): the library tree above the outline of the map
 // chosen in it, built from the map's tab-indented text (sinfo stag).
 #include "platform/mfc/CTreeCtrl.h"
+#include "sidebars/DeferredFill.h"
 #include "sidebars/MapTreeItemData.h"
 #include "sidebars/PaneSplitter.h"
 
@@ -27,6 +28,11 @@ public:
 
     BOOL Create(CWnd* parent, const RECT& rect, UINT id);
     void LoadTree();
+    // Loads the tree when the pane is first shown or its trees are first read; a pane shown
+    // already loads it at once.
+    void FillWhenShown() { m_fill.Defer(*this); }
+    void FillNow() { m_fill.Run(); }
+    bool FillPending() const { return m_fill.Pending(); }
     // The lines of a tab-indented outline the pane shows, in order. The first line's tabs are
     // the top level; a line more than one level deeper than the line before it ends the
     // outline; a line above the top level counts as top level.
@@ -34,12 +40,21 @@ public:
     // Shows the outline of map `sid` (nothing for a map without one).
     void ShowOutline(int sid);
 
-    CTreeCtrl& LibraryTree() { return m_library; }
-    CTreeCtrl& OutlineTree() { return m_outline; }
+    CTreeCtrl& LibraryTree()
+    {
+        FillNow();
+        return m_library;
+    }
+    CTreeCtrl& OutlineTree()
+    {
+        FillNow();
+        return m_outline;
+    }
 
 protected:
     int OnCreate(LPCREATESTRUCT create);
     void OnSize(UINT type, int cx, int cy);
+    void OnShowWindow(BOOL show, UINT status);
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     LRESULT OnTreeSelected(WPARAM wParam, LPARAM lParam);
     void OnLibrarySelChanged(NMHDR* header, LRESULT* result);
@@ -50,4 +65,5 @@ private:
     CTreeCtrl m_library;
     CTreeCtrl m_outline;
     bool m_fillOnCreate = true;
+    DeferredFill m_fill{[this] { LoadTree(); }};
 };

@@ -10,6 +10,7 @@
 BEGIN_MESSAGE_MAP(CTextThinking, ResultLinesPane)
     ON_WM_CREATE()
     ON_WM_SIZE()
+    ON_WM_SHOWWINDOW()
     ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
@@ -65,8 +66,16 @@ bool CTextThinking::SetWatch(int sid, int flag)
     return q.execute("update sinfo set sconcern = ? where sid = ?", {flag, sid});
 }
 
+void CTextThinking::OnShowWindow(BOOL show, UINT status)
+{
+    ResultLinesPane::OnShowWindow(show, status);
+    if (show)
+        FillNow();
+}
+
 void CTextThinking::ListWatched()
 {
+    m_fill.Drop();
     ClearLines();
     AddHeader("[...]");
     // Before the store is there (its holder opens it after making the panes) nothing is

@@ -33,14 +33,6 @@ int IconListPane::OnCreate(LPCREATESTRUCT)
         return -1;
     m_font.CreatePointFont(100, Gbk("新宋体").GetString());
     m_list.SetFont(&m_font);
-    m_icons.Create(32, 32, ILC_COLOR32 | ILC_MASK, 2, 1);
-    for (UINT id : m_iconIds) {
-        HICON icon = static_cast<HICON>(::LoadImage(nullptr, MAKEINTRESOURCE(id), IMAGE_ICON, 32, 32, 0));
-        m_icons.Add(icon);
-        if (icon)
-            ::DestroyIcon(icon);
-    }
-    m_list.SetImageList(&m_icons);
     if (m_fillOnCreate)
         Fill();
     return 0;
@@ -82,8 +74,23 @@ HWND IconListPane::RequestWindow() const
     return main ? main->GetSafeHwnd() : nullptr;
 }
 
+void IconListPane::LoadIcons()
+{
+    m_icons.Create(32, 32, ILC_COLOR32 | ILC_MASK, 2, 1);
+    for (UINT id : m_iconIds) {
+        HICON icon = static_cast<HICON>(::LoadImage(nullptr, MAKEINTRESOURCE(id), IMAGE_ICON, 32, 32, 0));
+        m_icons.Add(icon);
+        if (icon)
+            ::DestroyIcon(icon);
+    }
+    m_list.SetImageList(&m_icons);
+}
+
 void IconListPane::AddRow(const CString& text, int image, DWORD_PTR data)
 {
+    // The icons are drawn for the first row: a pane left empty until it is shown needs none.
+    if (!m_icons.GetSafeHandle())
+        LoadIcons();
     const int row = m_list.AddString(text.GetString(), image);
     if (row >= 0)
         m_list.SetItemData(row, data);

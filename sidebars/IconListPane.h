@@ -61,6 +61,7 @@ protected:
 
 private:
     HWND RequestWindow() const;
+    void LoadIcons();
 
     WPARAM m_requestCode = 0;
     std::vector<UINT> m_iconIds;

@@ -6,6 +6,7 @@
 #include "store/Query.h"
 #include "store/StoreMessageBox.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -362,8 +363,19 @@ int CTextDataBaseCore::NextCounter(const char* selectSql, const char* updateSql)
     Database db(store::kStoreFileName);
     Query q(db);
     // Read and advance under one write lock taken up front, so that two programs on the
-    // same store never get the same id.
-    if (!q.execute("begin immediate")) return -1;
+    // same store never get the same id. Waiting for that lock is not a queue: a program that
+    // commits one transaction after another (taking ids of its own, say) can win the lock
+    // every time it comes free for longer than the lock wait. So the wait starts again for as
+    // long as the store keeps changing, and only a store held for a whole lock wait without
+    // one commit is a failure.
+    int seen = q.get_int("PRAGMA data_version");
+    if (q.last_error() != 0) return -1;
+    while (!q.execute("begin immediate")) {
+        if (q.last_error() != SQLITE_BUSY) return -1;
+        const int now = q.get_int("PRAGMA data_version");
+        if (q.last_error() != 0 || now == seen) return -1;
+        seen = now;
+    }
     const int n = q.get_int(selectSql);
     const bool ok = q.last_error() == 0 && q.execute(updateSql, {n + 1}) && q.execute("commit");
     if (!ok) {

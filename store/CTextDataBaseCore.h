@@ -30,7 +30,9 @@ public:
     static bool PrepareTables();
 
     // Each returns the current value of its counter and stores that value plus one, in one
-    // transaction; -1 when the store could not be read or written (no id was given out).
+    // transaction; -1 when the store could not be read or written, or stayed locked by another
+    // connection for a whole lock wait without a commit (no id was given out). While other
+    // connections keep committing, the wait goes on.
     int NextQid();
     int NextZid();
     int NextZid2();

@@ -155,6 +155,13 @@ std::map<UINT, std::vector<MenuSpec>>& MenuResources()
     return resources;
 }
 
+// Menus registered with a function that describes them, not yet loaded.
+std::map<UINT, std::function<std::vector<MenuSpec>()>>& DescribedLater()
+{
+    static std::map<UINT, std::function<std::vector<MenuSpec>()>> pending;
+    return pending;
+}
+
 struct AccelTable {
     std::vector<ACCEL> entries;
 };
@@ -442,14 +449,27 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const vo
 
 void RegisterMenuResource(UINT id, std::vector<MenuSpec> bar)
 {
+    DescribedLater().erase(id);
     MenuResources()[id] = std::move(bar);
+}
+
+void RegisterMenuResource(UINT id, std::function<std::vector<MenuSpec>()> describe)
+{
+    MenuResources().erase(id);
+    DescribedLater()[id] = std::move(describe);
 }
 
 HMENU LoadMenu(HINSTANCE, LPCSTR name)
 {
     if (!IS_INTRESOURCE(name))
         return nullptr;
-    auto it = MenuResources().find(static_cast<UINT>(reinterpret_cast<UINT_PTR>(name)));
+    const UINT id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(name));
+    if (auto later = DescribedLater().find(id); later != DescribedLater().end()) {
+        std::function<std::vector<MenuSpec>()> describe = std::move(later->second);
+        DescribedLater().erase(later);
+        MenuResources()[id] = describe ? describe() : std::vector<MenuSpec>{};
+    }
+    auto it = MenuResources().find(id);
     if (it == MenuResources().end())
         return nullptr;
     HMENU menu = CreateMenu();

@@ -62,6 +62,9 @@ struct MenuSpec {
     std::vector<MenuSpec> items;  // a non-empty list makes a submenu
 };
 void RegisterMenuResource(UINT id, std::vector<MenuSpec> bar);
+// The same with the description made by `describe` when the menu is first loaded: a program
+// registers every menu at start but builds only the descriptions it shows.
+void RegisterMenuResource(UINT id, std::function<std::vector<MenuSpec>()> describe);
 HMENU LoadMenu(HINSTANCE instance, LPCSTR name);  // a menu bar built from the description
 
 HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);

@@ -10,6 +10,7 @@
 #include "platform/gdi/ResourceLoading.h"
 #include "platform/mfc/CFrameWnd.h"
 #include "platform/mfc/MessageMap.h"
+#include "platform/mfc/ToolBarResources.h"
 
 #include <memory>
 #include <vector>
@@ -198,6 +199,69 @@ TEST_F(ToolBars, HotAndDisabledPicturesAreMadeWhenFirstNeeded)
     // A missing strip is refused at once, as when every strip was made then.
     EXPECT_FALSE(toolbar.LoadTrueColorToolBar(16, kNormal, kHot, 9399));
     ASSERT_TRUE(headless::SaveWindowPng(frame->m_hWnd, OutPath("toolbar-hot-disabled.png")));
+}
+
+// A toolbar resource loaded in true colour gets the resource's buttons and sizes with the
+// true-colour pictures; the resource's own strip is drawn only when the true-colour one cannot be
+// made, and then shows in its place.
+TEST_F(ToolBars, TheResourcesOwnStripIsDrawnOnlyWhenTheTrueColourOneIsMissing)
+{
+    constexpr UINT kResource = 9320;
+    int stripsDrawn = 0;
+    ToolBarResource resource;
+    resource.imageSize = SIZE{16, 15};
+    resource.commands = {kFirstCommand, kFirstCommand + 1, ID_SEPARATOR, kFirstCommand + 2};
+    resource.bitmap = [&stripsDrawn] {
+        ++stripsDrawn;
+        HDC screen = ::GetDC(nullptr);
+        HBITMAP strip = ::CreateCompatibleBitmap(screen, 16 * 3, 15);
+        HDC dc = ::CreateCompatibleDC(screen);
+        ::ReleaseDC(nullptr, screen);
+        HGDIOBJ old = ::SelectObject(dc, strip);
+        RECT all{0, 0, 16 * 3, 15};
+        HBRUSH green = ::CreateSolidBrush(RGB(0, 160, 0));
+        ::FillRect(dc, &all, green);
+        ::DeleteObject(green);
+        ::SelectObject(dc, old);
+        ::DeleteDC(dc);
+        return strip;
+    };
+    RegisterToolBarResource(kResource, resource);
+    const auto pixelOfButton = [&](int index) {
+        RECT r{};
+        toolbar.GetItemRect(index, &r);
+        HDC dc = ::GetDC(toolbar.m_hWnd);
+        const COLORREF c = ::GetPixel(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ::ReleaseDC(toolbar.m_hWnd, dc);
+        return c;
+    };
+    struct Case {
+        const char* name;
+        UINT normal;
+        int strips;
+        COLORREF button3;  // the centre of the fourth button (the third picture)
+    };
+    const Case cases[] = {
+        {"true colour", kNormal, 0, RGB(80, 128, 255)},
+        {"true colour missing", 9399, 1, RGB(0, 160, 0)},
+    };
+    MakeFrame(600);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stripsDrawn = 0;
+        ASSERT_TRUE(toolbar.CreateEx(frame, 0x8810, 0x50002834, RECT{0, 0, 0, 0}, 0xE800));
+        EXPECT_TRUE(toolbar.LoadToolBarInTrueColor(kResource, 16, c.normal, kHot, kDisabled));
+        toolbar.ModifyStyle(0, TBSTYLE_FLAT);
+        EXPECT_EQ(stripsDrawn, c.strips);
+        EXPECT_EQ(toolbar.GetToolBarCtrl().GetButtonCount(), 4);
+        EXPECT_EQ(toolbar.GetItemID(3), kFirstCommand + 2);
+        frame->RecalcLayout();
+        backend.RunUntilIdle();
+        EXPECT_EQ(pixelOfButton(3), c.button3);
+        toolbar.DestroyWindow();
+        backend.RunUntilIdle();
+    }
+    EXPECT_FALSE(toolbar.LoadToolBarInTrueColor(9398, 16, kNormal));  // no such resource
 }
 
 TEST_F(ToolBars, DropDownButtonShowsItsMenuUnderTheButton)

@@ -38,7 +38,9 @@ std::filesystem::path FreshDir(const std::string& prefix)
 int RunOnDisplay(const std::filesystem::path& dir, const std::string& script, const char* screen)
 {
     std::ofstream(dir / "drive.sh") << script;
-    const std::string command = "timeout 90 xvfb-run -a -s '-screen 0 " + std::string(screen) + "' bash '" +
+    // The display repeats no key (-r): a key whose release the busy driver sends late must not
+    // come twice, as a held key would.
+    const std::string command = "timeout 90 xvfb-run -a -s '-screen 0 " + std::string(screen) + " -r' bash '" +
                                 (dir / "drive.sh").string() + "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
     return std::system(command.c_str());
 }

@@ -164,14 +164,6 @@ MenuState Open(int title, std::vector<std::string> open, int selected)
     return MenuState{true, title, std::move(open), selected};
 }
 
-// Plays scripted steps from a thread timer, so they survive the popups that come and go.
-void PlayStepsOnThread(std::vector<Step> steps)
-{
-    Player().hwnd = nullptr;
-    Player().steps.assign(steps.begin(), steps.end());
-    SetTimer(nullptr, 0, 10, &PlayNextStep);
-}
-
 class MenuKeys : public MfcTest {
 protected:
     void SetUp() override

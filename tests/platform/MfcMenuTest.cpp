@@ -383,4 +383,40 @@ TEST(MenuApi, ItemsByPositionAndByCommand)
     EXPECT_FALSE(IsMenu(file));  // submenus go with their menu
 }
 
+// A menu registered with a function that describes it is described when first loaded, once, and
+// loads as one registered with its description; a later registration of either kind replaces it.
+TEST(MenuApi, AMenuDescribedLaterIsDescribedWhenFirstLoaded)
+{
+    constexpr UINT kLater = 4711;
+    int described = 0;
+    RegisterMenuResource(kLater, std::function<std::vector<MenuSpec>()>([&described] {
+        ++described;
+        return std::vector<MenuSpec>{{"File", 0, 0, {{"a", 10}, {}, {"b", 11}}}};
+    }));
+    EXPECT_EQ(described, 0);
+    for (int load = 0; load < 2; ++load) {
+        HMENU bar = LoadMenu(nullptr, MAKEINTRESOURCE(kLater));
+        ASSERT_NE(bar, nullptr);
+        HMENU file = GetSubMenu(bar, 0);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(GetMenuItemCount(file), 3);
+        EXPECT_EQ(GetMenuItemID(file, 2), 11u);
+        EXPECT_TRUE(DestroyMenu(bar));
+    }
+    EXPECT_EQ(described, 1);
+
+    RegisterMenuResource(kLater, std::vector<MenuSpec>{{"Edit", 0, 0, {{"c", 12}}}});
+    HMENU plain = LoadMenu(nullptr, MAKEINTRESOURCE(kLater));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(plain, 0), 0), 12u);
+    DestroyMenu(plain);
+    RegisterMenuResource(kLater, std::function<std::vector<MenuSpec>()>([] {
+        return std::vector<MenuSpec>{{"View", 0, 0, {{"d", 13}}}};
+    }));
+    HMENU again = LoadMenu(nullptr, MAKEINTRESOURCE(kLater));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(again, 0), 0), 13u);
+    DestroyMenu(again);
+}
+
 } // namespace

@@ -111,6 +111,9 @@ using Step = std::function<void(HWND)>;
 struct StepPlayer {
     HWND hwnd = nullptr;
     std::deque<Step> steps;
+    // The timer that plays the steps: a window's, or the thread's when `timerWindow` is null.
+    HWND timerWindow = nullptr;
+    UINT_PTR timer = 0;
 };
 
 inline StepPlayer& Player()
@@ -119,24 +122,50 @@ inline StepPlayer& Player()
     return player;
 }
 
-inline void PlayNextStep(HWND hwnd, UINT, UINT_PTR id, DWORD)
+// Stops playing: the timer goes and the steps left are dropped. A thread timer outlives the
+// test that set it, so a player left running would play the next test's steps as well.
+inline void StopPlayer()
+{
+    StepPlayer& player = Player();
+    if (player.timer)
+        KillTimer(player.timerWindow, player.timer);
+    player.timer = 0;
+    player.timerWindow = nullptr;
+    player.steps.clear();
+    player.hwnd = nullptr;
+}
+
+inline void PlayNextStep(HWND, UINT, UINT_PTR, DWORD)
 {
     StepPlayer& player = Player();
     if (player.steps.empty()) {
-        KillTimer(hwnd, id);
+        StopPlayer();
         return;
     }
     Step step = std::move(player.steps.front());
     player.steps.pop_front();
-    step(player.hwnd);
+    // The last step ends the playing before it runs (it may start a new one).
+    const HWND hwnd = player.hwnd;
+    if (player.steps.empty())
+        StopPlayer();
+    step(hwnd);
 }
 
 // Starts playing `steps` against the modal window `hwnd` (call it from the modal enter hook).
 inline void PlaySteps(HWND hwnd, std::vector<Step> steps)
 {
-    Player().hwnd = hwnd;
-    Player().steps.assign(steps.begin(), steps.end());
-    SetTimer(hwnd, 0x5EED, 10, &PlayNextStep);
+    StopPlayer();
+    StepPlayer& player = Player();
+    player.hwnd = hwnd;
+    player.steps.assign(steps.begin(), steps.end());
+    player.timerWindow = hwnd;
+    player.timer = SetTimer(hwnd, 0x5EED, 10, &PlayNextStep);
+}
+
+// Plays `steps` from a thread timer, so they survive the windows that come and go.
+inline void PlayStepsOnThread(std::vector<Step> steps)
+{
+    PlaySteps(nullptr, std::move(steps));
 }
 
 class MfcTest : public ::testing::Test {
@@ -155,7 +184,11 @@ protected:
             RegisterClass(&wc);
         }
     }
-    void TearDown() override { modal::SetEnterHook(nullptr); }
+    void TearDown() override
+    {
+        StopPlayer();
+        modal::SetEnterHook(nullptr);
+    }
 
     HWND Parent(int width = 400, int height = 300)
     {

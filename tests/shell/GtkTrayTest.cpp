@@ -149,7 +149,8 @@ TEST(GtkTray, TheIndicatorsMenuEndsTheProgram)
               "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
               "wait $pid; echo \"exit=$?\" > status.txt\n";
     script.close();
-    const std::string command = "timeout 120 xvfb-run -a -s '-screen 0 1280x800x24' bash '" +
+    // No key repeats on the display (-r), however late the busy driver releases a key.
+    const std::string command = "timeout 120 xvfb-run -a -s '-screen 0 1280x800x24 -r' bash '" +
                                 (dir / "drive.sh").string() + "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
     int rc = -1;
     std::thread run([&] { rc = std::system(command.c_str()); });

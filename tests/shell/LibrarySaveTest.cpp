@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <thread>
 
 using namespace shelltest;
@@ -271,6 +272,43 @@ TEST_F(LibrarySave, ACommitTheStoreRefusesLeavesTheStoreFreeAndTheLibraryUsable)
     EXPECT_EQ(Text("select sname from sinfo where sid = 700"), "图");
     EXPECT_EQ(library.NextMapId(0), before);
     EXPECT_TRUE(library.SaveItem(MapSave(kMap, G("改了"), rows)));
+    EXPECT_EQ(Text("select sname from sinfo where sid = 700"), "改了");
+}
+
+// Another connection writing the store when an id is taken or a map saved: both wait for its
+// commit and go through, instead of being refused at once.
+TEST_F(LibrarySave, AnIdAndASaveWaitWhileAnotherConnectionWrites)
+{
+    ShellLibrary library;
+    const int before = Count("select zid from zsid");
+    const auto rows = Nodes({"中心"});
+    struct Case {
+        const char* name;
+        std::function<bool()> action;
+    };
+    const Case cases[] = {
+        {"a new id", [&] { return library.NextMapId(0) == before; }},
+        {"a save", [&] { return library.SaveItem(MapSave(kMap, G("改了"), rows)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::promise<void> holding;
+        bool held = false;
+        std::thread writer([&holding, &held] {
+            Database other(store::kStoreFileName);
+            Query write(other);
+            held = write.execute("begin immediate") && write.execute("update ainit set abar = abar");
+            holding.set_value();
+            if (!held) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            write.execute("commit");
+        });
+        holding.get_future().wait();
+        EXPECT_TRUE(c.action());
+        writer.join();
+        EXPECT_TRUE(held) << "the other connection did not take the write lock";
+    }
+    EXPECT_EQ(Count("select zid from zsid"), before + 1);
     EXPECT_EQ(Text("select sname from sinfo where sid = 700"), "改了");
 }
 

@@ -5,6 +5,7 @@
 #include "ShellTestSupport.h"
 
 #include "mapdoc/CMapDocument.h"
+#include "platform/controls/Menus.h"
 #include "platform/mfc/CCmdUI.h"
 #include "platform/shell/FileDialogs.h"
 #include "shell/MapChildFrame.h"
@@ -263,6 +264,23 @@ TEST_F(MapFrame, PicturesThroughTheDialogFollowTheChosenType)
     pdf.read(head.data(), 5);
     EXPECT_EQ(head, "%PDF-");
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Keys typed ahead in one burst, before any menu has opened: File, down to Export, its submenu,
+// down to the picture entry (past the separator), Enter. Each key goes to the menu level that
+// is open when its turn comes, so the picture is exported, not the PDF below it.
+TEST_F(MapFrame, KeysTypedAheadThroughTheExportSubmenuChooseThePicture)
+{
+    Add(Doc().RightRoot, "图");
+    ChooseFile(Path("typed-ahead"), 1);
+    backend.PressKey('F', headless::kAlt);
+    for (UINT vk : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN,
+                    VK_RETURN})
+        backend.PressKey(vk);
+    Settle();
+    EXPECT_TRUE(std::filesystem::exists(Path("typed-ahead.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(Path("typed-ahead.pdf")));
+    EXPECT_EQ(menus::TrackingWindow(), nullptr);
 }
 
 TEST_F(MapFrame, ATypedPictureExtensionChoosesItsFormatOverTheFilter)

@@ -46,12 +46,9 @@ TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
               // dialog opens in the program's current folder with the name selected: only the
               // name is typed, since a typed path is completed by the dialog as it goes and a
               // fast typist loses letters to it. The first type (BMP) adds ".bmp".
-              // Each menu level is opened, and the program comes to rest, before keys go into it.
-              "xdotool key alt+f\n"
-              "idle\n"
-              "xdotool key --delay 150 Down Down Down Down Right\n"
-              "idle\n"
-              "xdotool key --delay 150 Down Down Down Down Down Return\n"
+              // The keys are typed ahead in one burst: each goes to the menu level open when the
+              // program takes it.
+              "xdotool key --delay 40 alt+f Down Down Down Down Right Down Down Down Down Down Return\n"
               "idle\n"
               "import -window root export-dialog.png\n"
               "xdotool type --delay 40 shot\n"

@@ -58,8 +58,10 @@ std::string End()
 int Run(const std::filesystem::path& dir, const std::string& script, int seconds)
 {
     std::ofstream(dir / "drive.sh") << script;
+    // The display repeats no key (-r): a key whose release the busy driver sends late must not
+    // come twice, as a held key would.
     const std::string command = "timeout " + std::to_string(seconds) +
-                                " xvfb-run -a -s '-screen 0 1280x800x24' bash '" + (dir / "drive.sh").string() +
+                                " xvfb-run -a -s '-screen 0 1280x800x24 -r' bash '" + (dir / "drive.sh").string() +
                                 "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
     return std::system(command.c_str());
 }

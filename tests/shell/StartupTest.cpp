@@ -98,6 +98,17 @@ TEST_F(ShellTest, TheFirstWindowMakesItsPicturesWhenTheyAreFirstNeeded)
     selector.Update();
     Settle();
     EXPECT_FALSE(selector.ImagesPending(true));
+
+    // The left bar starts on the library page: the pages it reads from the store wait until
+    // they are first shown, and one shown then is filled.
+    CMyBarLeft& bar = *Frame().DockedBars()->Navigation();
+    EXPECT_EQ(bar.SelectedPage(), CMyBarLeft::kLibraryTree);
+    for (int page : {CMyBarLeft::kWatchList, CMyBarLeft::kFavourites, CMyBarLeft::kCustomSymbols,
+                     CMyBarLeft::kSavedQueries, CMyBarLeft::kTemplates, CMyBarLeft::kOutline, CMyBarLeft::kStickyNotes})
+        EXPECT_TRUE(bar.PageFillPending(page)) << page;
+    bar.SelectPage(CMyBarLeft::kStickyNotes);
+    Settle();
+    EXPECT_FALSE(bar.PageFillPending(CMyBarLeft::kStickyNotes));
 }
 
 TEST_F(ShellTest, TitleTakesTheStoredSlogan)

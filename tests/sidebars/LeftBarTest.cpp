@@ -332,7 +332,8 @@ TEST_F(LeftBar, AHolderCanOpenTheStoreAfterCreatingTheBar)
 
 // A holder that brings the store up after creating the bar leaves the pages it reads from the
 // store to their first showing: each is filled then, with what the store holds, and the others
-// still wait. Reading a page's content fills it as well.
+// still wait. Reading a page's content fills it as well (the watch list, the outline and the
+// notes through the bar's accessors, which the program's commands use).
 TEST_F(LeftBar, PagesReadFromTheStoreAreFilledWhenFirstShown)
 {
     ASSERT_TRUE(frame.Make());
@@ -343,10 +344,17 @@ TEST_F(LeftBar, PagesReadFromTheStoreAreFilledWhenFirstShown)
     ASSERT_TRUE(Sql("insert into cnode(sid, scid, scname) values(5, 6, 'e')"));
     ASSERT_TRUE(Sql("insert into sbuff(sid, sname, stag) values(8, 'plan', 'a plan')"));
     ASSERT_TRUE(Sql("insert into slook(sid, sname, sdesc) values(9, 'q', 'd')"));
+    ASSERT_TRUE(Sql("insert into sinfo(sid, spid, sname, stree, slist, sdate, scolor, sconcern, stag) "
+                    "values(12, 0, 'watched', 9, 0, 0, 0, 1, '')"));
+    ASSERT_TRUE(Sql("insert into snote(sid, sname, scolor, spercent, stype) values(14, 'note', 0, 0, 0)"));
+    // The page shown when the store comes up (the watch list until another is chosen) is filled
+    // at once; the program chooses its start page first.
+    bar.SelectPage(CMyBarLeft::kLibraryTree);
     bar.StoreOpened();
     backend.RunUntilIdle();
     const int pages[] = {CMyBarLeft::kFavourites, CMyBarLeft::kCustomSymbols, CMyBarLeft::kSavedQueries,
-                         CMyBarLeft::kTemplates};
+                         CMyBarLeft::kTemplates,  CMyBarLeft::kOutline,       CMyBarLeft::kWatchList,
+                         CMyBarLeft::kStickyNotes};
     for (int page : pages)
         EXPECT_TRUE(bar.PageFillPending(page)) << page;
 
@@ -365,6 +373,21 @@ TEST_F(LeftBar, PagesReadFromTheStoreAreFilledWhenFirstShown)
     EXPECT_FALSE(bar.PageFillPending(CMyBarLeft::kSavedQueries));
     EXPECT_TRUE(bar.CustomSymbols().Groups().empty());
     EXPECT_FALSE(bar.PageFillPending(CMyBarLeft::kCustomSymbols));
+
+    // The outline and the notes when their pages are shown; the watch list when it is read.
+    bar.SelectPage(CMyBarLeft::kOutline);
+    backend.RunUntilIdle();
+    EXPECT_FALSE(bar.PageFillPending(CMyBarLeft::kOutline));
+    EXPECT_TRUE(bar.PageFillPending(CMyBarLeft::kStickyNotes));
+    bar.SelectPage(CMyBarLeft::kStickyNotes);
+    backend.RunUntilIdle();
+    EXPECT_FALSE(bar.PageFillPending(CMyBarLeft::kStickyNotes));
+    EXPECT_TRUE(bar.PageFillPending(CMyBarLeft::kWatchList));
+    EXPECT_EQ(bar.WatchList().ResultLines().size(), 2u);  // the header and the watched map
+    EXPECT_FALSE(bar.PageFillPending(CMyBarLeft::kWatchList));
+    EXPECT_TRUE(bar.Outline().LibraryTree().GetCount() > 0);
+    CTextNote& notes = bar.Notes();
+    EXPECT_TRUE(notes.Tree().FindItemByData(notes.Tree().GetRootItem(), 14));
 }
 
 // The page icons are drawn when the selector first paints a button of their size: the bar starts

@@ -277,6 +277,76 @@ TEST_F(IntegrityTest, TwoProgramsNeverGetTheSameId)
     EXPECT_EQ(q.get_int("select qid from qsid"), 2 * kPerProgram + 1);
 }
 
+// Another program holds the write lock while an id is asked for. Locks are not queued, so a
+// program that commits one transaction after another may win the lock each time it comes free
+// for longer than the lock wait: the id still comes, once the lock is had. A lock held without
+// a commit for the whole wait is a failure, and no id is given out.
+TEST_F(IntegrityTest, AnIdWaitsWhileAnotherProgramKeepsCommitting)
+{
+    struct Case {
+        const char* name;
+        int commits;  // how many transactions the other program commits in a row; 0: it holds one open
+        int expected;
+    };
+    const Case cases[] = {
+        {"commits one after another", 80, 1},
+        {"holds the lock without committing", 0, -1},
+    };
+    // Long enough for one commit of the other program however busy the machine, and shorter
+    // than its transactions in a row.
+    Database::SetLockWait(1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int started[2];
+        int done[2];
+        ASSERT_EQ(pipe(started), 0);
+        ASSERT_EQ(pipe(done), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(started[0]);
+            close(done[1]);
+            Database db(store::kStoreFileName);
+            Query q(db);
+            char byte = 1;
+            // Each transaction keeps the lock 20 ms and takes it again at once.
+            for (int i = 0; i < std::max(c.commits, 1); ++i) {
+                if (!q.execute("begin immediate") || !q.execute("insert into xicon (aid) values (?)", {i}))
+                    _exit(2);
+                if (i == 0 && write(started[1], &byte, 1) != 1) _exit(3);
+                if (c.commits == 0) {
+                    // Held until the other program has its answer.
+                    if (read(done[0], &byte, 1) != 1) _exit(4);
+                    _exit(q.execute("rollback") ? 0 : 5);
+                }
+                usleep(20 * 1000);
+                if (!q.execute("commit")) _exit(6);
+            }
+            _exit(0);
+        }
+        close(started[1]);
+        close(done[0]);
+        char byte = 0;
+        ASSERT_EQ(read(started[0], &byte, 1), 1);
+        RecordingLibrary library;
+        EXPECT_EQ(library.NextQid(), c.expected);
+        if (c.commits == 0) {
+            ASSERT_EQ(write(done[1], &byte, 1), 1);
+        }
+        close(started[0]);
+        close(done[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program failed";
+        Database db(store::kStoreFileName);
+        Query q(db);
+        EXPECT_EQ(q.get_int("select qid from qsid"), c.expected == 1 ? 2 : 1);
+        ASSERT_TRUE(q.execute("delete from xicon"));
+        ASSERT_TRUE(q.execute("update qsid set qid = 1"));
+    }
+    Database::SetLockWait(Database::kDefaultLockWaitMs);
+}
+
 TEST_F(IntegrityTest, BadStoresSayWhatIsWrong)
 {
     using store::StoreProblem;

@@ -1,0 +1,36 @@
+#pragma once
+// A pane's fill from the store, left until the pane is first shown or its content first read: a
+// start that shows another page does not wait for it. The pane runs it from its WM_SHOWWINDOW and
+// from the accessors that read what it shows; a pane refilled some other way drops it.
+#include "platform/mfc/CWnd.h"
+
+#include <functional>
+#include <utility>
+
+class DeferredFill {
+public:
+    explicit DeferredFill(std::function<void()> fill) : m_fill(std::move(fill)) {}
+
+    // Leaves the fill for later; a pane shown already is filled at once.
+    void Defer(const CWnd& pane)
+    {
+        m_pending = true;
+        if (pane.GetSafeHwnd() && (pane.GetStyle() & WS_VISIBLE))
+            Run();
+    }
+    // Runs the fill left for later, if any.
+    void Run()
+    {
+        if (!m_pending)
+            return;
+        m_pending = false;
+        m_fill();
+    }
+    // The pane was filled by other means: nothing is left to do.
+    void Drop() { m_pending = false; }
+    bool Pending() const { return m_pending; }
+
+private:
+    std::function<void()> m_fill;
+    bool m_pending = false;
+};
