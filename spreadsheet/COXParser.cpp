@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdarg>
 #include <cstring>
 #include <strings.h>
@@ -167,19 +168,40 @@ char COXParser::GetChar()
 
 void COXParser::SkipWhitespace()
 {
-    // Indentation (a good part of a printed document) is skipped as a run of blanks; line
-    // breaks go through GetChar, which counts the lines.
-    while (!AtEnd() && IsBlank(*m_state.pos)) {
-        const char* run = m_state.pos;
-        while (run < m_end && (*run == ' ' || *run == '\t'))
-            ++run;
-        if (run != m_state.pos) {
-            m_state.column += static_cast<int>(run - m_state.pos);
-            m_state.pos = run;
-            continue;
+    // Indentation and line breaks (a good part of a printed document) are stepped over in one
+    // loop that counts lines and columns as GetChar does: CR LF and LF end a line, a lone CR
+    // does not. Runs of spaces go eight at a time.
+    if (m_state.pos == nullptr)
+        return;
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+    const char* p = m_state.pos;
+    int line = m_state.line;
+    int column = m_state.column;
+    while (p < m_end) {
+        const char c = *p;
+        if (c == ' ') {
+            std::uint64_t word = 0;
+            if (m_end - p >= 8 && (std::memcpy(&word, p, sizeof word), word == kSpaces)) {
+                p += 8;
+                column += 8;
+            } else {
+                ++p;
+                ++column;
+            }
+        } else if (c == '\n' || (c == '\r' && p + 1 < m_end && p[1] == '\n')) {
+            p += c == '\r' ? 2 : 1;
+            ++line;
+            column = 0;
+        } else if (IsBlank(c)) {
+            ++p;
+            ++column;
+        } else {
+            break;
         }
-        GetChar();
     }
+    m_state.pos = p;
+    m_state.line = line;
+    m_state.column = column;
 }
 
 int COXParser::ReadToken()
@@ -282,10 +304,10 @@ bool COXParser::ReadUntil(const char* terminator, std::string& text)
     return false;
 }
 
-std::unique_ptr<COXParserObject> COXParser::MakeObject(int type, std::string text)
+std::unique_ptr<COXParserObject> COXParser::MakeObject(int type, std::string_view text)
 {
     auto object = std::make_unique<COXParserObject>(type);
-    object->Name().SetString(std::move(text));
+    object->Name().SetString(text);
     return object;
 }
 
@@ -334,7 +356,7 @@ int COXParser::ParseContent(COXParserElement* element, int depth)
                 continue;
             }
             // Mostly written exactly as opened: compared byte for byte before regardless of case.
-            if (name == element->Name().Str() || strcasecmp(name.c_str(), element->GetName()) == 0)
+            if (name == element->Name().View() || strcasecmp(name.c_str(), element->GetName()) == 0)
                 return 1;
             if (ClosesParent(element->GetName(), name.c_str(), 1)) {
                 m_state = tagStart;
@@ -621,11 +643,14 @@ std::unique_ptr<COXParserObject> COXParser::ParseText(COXParserElement*)
         }
         collected += *value;
     }
-    COXQuickString text;
-    text.SetString(std::move(collected));
-    if (m_trimText)
-        text.Trim();
-    return MakeObject(OX_TEXT, std::move(text).Take());
+    std::string_view text = collected;
+    if (m_trimText) {
+        while (!text.empty() && IsBlank(text.back()))
+            text.remove_suffix(1);
+        while (!text.empty() && IsBlank(text.front()))
+            text.remove_prefix(1);
+    }
+    return MakeObject(OX_TEXT, text);
 }
 
 std::string COXParser::DecodeEntities(const std::string& value)
@@ -864,7 +889,7 @@ int COXParser::WriteText(FILE* file, COXParserObject* object, int depth)
         escaped = EscapeText(object->Name().GetString());
         text = escaped;
     } else if (!object->Name().IsEmpty()) {
-        text = object->Name().Str();
+        text = object->Name().View();
     }
     while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);

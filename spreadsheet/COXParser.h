@@ -124,7 +124,7 @@ private:
     bool ReadName(std::string& name);
     // Collects characters up to `terminator` (consumed, not kept); false at the end.
     bool ReadUntil(const char* terminator, std::string& text);
-    std::unique_ptr<COXParserObject> MakeObject(int type, std::string text);
+    std::unique_ptr<COXParserObject> MakeObject(int type, std::string_view text);
     void ParseDoctypeSubset(std::string& text);
     void RegisterEntityDeclaration(const std::string& declaration);
     bool Put(FILE* file, std::string_view text);

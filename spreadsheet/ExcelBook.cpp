@@ -790,6 +790,16 @@ size_t ExcelBook::ParseWorkbookStream(const BYTE* bytes, size_t length)
                     for (size_t b = count >= 2 ? count - 2 : 0; b < count; ++b)
                         sheet->TakeCells(table.blocks[b].cells);
                 };
+                // The common cell records become cells as they are read, without an object each.
+                m_worksheets.back().cellTable.onCellRecord = [sheet](Worksheet::CellTable& table, const BYTE* p,
+                                                                     size_t available) -> size_t {
+                    // Cells found outside any row block before this block are taken first, so
+                    // that the cells are made in the order of the stream.
+                    const size_t count = table.blocks.size();
+                    if (count >= 2 && !table.blocks[count - 2].cells.empty())
+                        sheet->TakeCells(table.blocks[count - 2].cells);
+                    return sheet->ReadCellRecord(p, available);
+                };
             }
             pos += m_worksheets.back().Read(bytes + pos, length - pos);
         } else {
