@@ -490,15 +490,14 @@ void PrepareSheet(const ExcelSheet& sheet, Worksheet& worksheet)
     }
 }
 
-// Fills `block` (emptied first) with the ROW and cell records of the 32 rows from `first`.
-// Only cells the sheet holds become records: the untouched rest of the rectangle, however
-// large, writes nothing (rows without cells have no ROW record).
-void StoreBlock(const ExcelSheet& sheet, unsigned first, RowBlock& block, StringIndex& strings)
+// Gives the sink the cell records of the 32 rows from `first` and appends their ROW records to
+// `block`; `rowDone` is called after each row's cells. Only cells the sheet holds become
+// records: the untouched rest of the rectangle, however large, writes nothing (rows without
+// cells have no ROW record).
+template <class Sink, class RowDone>
+void StoreRows(const ExcelSheet& sheet, unsigned first, RowBlock& block, StringIndex& strings, Sink& sink,
+               RowDone rowDone)
 {
-    block.rows.clear();
-    block.cells.clear();
-    block.dbCell.offsets.clear();
-    RecordSink sink{block.cells};
     const unsigned columns = sheet.GetColumnCount();
     const unsigned end = std::min<unsigned>(sheet.GetRowCount(), first + kRowsPerBlock);
     for (unsigned j = first; j < end && columns > 0; ++j) {
@@ -511,7 +510,6 @@ void StoreBlock(const ExcelSheet& sheet, unsigned first, RowBlock& block, String
         row.row = static_cast<WORD>(j);
         row.lastColumnPlus1 = static_cast<WORD>(columns);
         block.rows.push_back(row);
-        block.dbCell.offsets.push_back(0);
         while (k < columns) {
             if (!Holds(sheet, j, k)) {
                 ++k;
@@ -519,7 +517,18 @@ void StoreBlock(const ExcelSheet& sheet, unsigned first, RowBlock& block, String
             }
             k = StoreCell(sheet, j, k, columns, sink, strings);
         }
+        rowDone();
     }
+}
+
+// Fills `block` (emptied first) with the ROW and cell records of the 32 rows from `first`.
+void StoreBlock(const ExcelSheet& sheet, unsigned first, RowBlock& block, StringIndex& strings)
+{
+    block.rows.clear();
+    block.cells.clear();
+    block.dbCell.offsets.clear();
+    RecordSink sink{block.cells};
+    StoreRows(sheet, first, block, strings, sink, [&block] { block.dbCell.offsets.push_back(0); });
 }
 
 // Sizes a block's records and sets its DBCELL offsets; returns the bytes of its ROW and cell
@@ -575,28 +584,11 @@ bool WriteBlock(const ExcelSheet& sheet, unsigned first, RowBlock& block, String
     std::vector<BYTE>& cells = sink.out;
     cells.clear();
     std::array<DWORD, kRowsPerBlock> perRow{};  // bytes of each row's cell records
-    const unsigned columns = sheet.GetColumnCount();
-    const unsigned end = std::min<unsigned>(sheet.GetRowCount(), first + kRowsPerBlock);
-    for (unsigned j = first; j < end && columns > 0; ++j) {
-        unsigned k = 0;
-        while (k < columns && !Holds(sheet, j, k))
-            ++k;
-        if (k == columns)
-            continue;
-        RowBlock::Row row;
-        row.row = static_cast<WORD>(j);
-        row.lastColumnPlus1 = static_cast<WORD>(columns);
-        block.rows.push_back(row);
-        const size_t before = cells.size();
-        while (k < columns) {
-            if (!Holds(sheet, j, k)) {
-                ++k;
-                continue;
-            }
-            k = StoreCell(sheet, j, k, columns, sink, strings);
-        }
-        perRow[block.rows.size() - 1] = static_cast<DWORD>(cells.size() - before);
-    }
+    size_t rowStart = 0;
+    StoreRows(sheet, first, block, strings, sink, [&] {
+        perRow[block.rows.size() - 1] = static_cast<DWORD>(cells.size() - rowStart);
+        rowStart = cells.size();
+    });
     dbCellAt = 0;
     if (block.rows.empty())
         return true;
