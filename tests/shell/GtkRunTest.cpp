@@ -116,8 +116,9 @@ TEST(GtkRun, TwoRenamesInARowInTheLibraryTreeEachReplaceTheName)
 
 // The program draws every window itself: GTK opens the display without loading the OpenGL
 // drivers (a software renderer here, with its compiler), which used to be the largest part of a
-// start; nor is the TIFF library loaded, which only the PDF export needs. The window still comes
-// up whole and the program ends normally.
+// start; nor are the TIFF library, which only the PDF export needs, and the archive library,
+// which only reading an archive needs. The window still comes up whole and the program ends
+// normally.
 TEST(GtkRun, StartsWithoutLoadingOpenGlDrivers)
 {
     const std::filesystem::path dir = programdrive::FreshFolder("gtk-no-gl");
@@ -128,6 +129,7 @@ TEST(GtkRun, StartsWithoutLoadingOpenGlDrivers)
               "grep -c -E 'libGLX_mesa|_dri\\.so|libLLVM' /proc/$pid/maps > gl.txt || true\n"
               "grep -c -E 'libtiff|libLerc|libjbig|libwebp\\.|libdeflate' /proc/$pid/maps > tiff.txt || true\n"
               "grep -c -E 'libgtk-3' /proc/$pid/maps > gtk.txt || true\n"
+              "grep -c -E 'libminizip' /proc/$pid/maps > zip.txt || true\n"
         + programdrive::End();
     const int rc = programdrive::Run(dir, script, 60);
     EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
@@ -136,6 +138,8 @@ TEST(GtkRun, StartsWithoutLoadingOpenGlDrivers)
     // Nor the TIFF library and the libraries it pulls in: only the PDF export needs them.
     EXPECT_EQ(ReadAll(dir / "tiff.txt"), "0\n");
     EXPECT_NE(ReadAll(dir / "gtk.txt"), "0\n");  // the map was read: GTK is there
+    // Nor the archive library: only reading an archive (a MindManager map) needs it.
+    EXPECT_EQ(ReadAll(dir / "zip.txt"), "0\n");
     EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
 }
 
