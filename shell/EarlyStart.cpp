@@ -48,28 +48,25 @@ void PrepareFirstWindowFonts()
 
 EarlyStart::EarlyStart(const std::string& commandLine)
 {
-    // The fonts first: the first window needs them shortly after the store's answer, and on a
-    // first start the store's new tables take longer than the fonts.
-    m_fonts = std::thread([] {
+    const bool checkStore = !IsRestartRequested(commandLine);
+    std::promise<std::string> probe;
+    if (checkStore)
+        m_probe = probe.get_future();
+    m_thread = std::thread([this, checkStore, probe = std::move(probe)]() mutable {
+        if (checkStore) {
+            // A first start also makes the new store's tables here, through the connection the
+            // check opened: writing them waits for the disk, which the window need not. The
+            // library pane then finds them made and only reads.
+            const bool firstStart = CTextDataBaseCore::IsFirstStart();
+            std::string answer = m_checked.ProbeStore();
+            if (answer.empty() && firstStart) {
+                store::SharedConnectionScope scope(m_checked.Store());
+                CTextDataBaseCore::PrepareTables();
+            }
+            probe.set_value(std::move(answer));
+        }
         gdi::PrepareFonts();
         PrepareFirstWindowFonts();
-    });
-    const bool checkStore = !IsRestartRequested(commandLine);
-    if (!checkStore)
-        return;
-    std::promise<std::string> probe;
-    m_probe = probe.get_future();
-    m_thread = std::thread([this, probe = std::move(probe)]() mutable {
-        // A first start also makes the new store's tables here, through the connection the
-        // check opened: writing them waits for the disk, which the window need not. The
-        // library pane then finds them made and only reads.
-        const bool firstStart = CTextDataBaseCore::IsFirstStart();
-        std::string answer = m_checked.ProbeStore();
-        if (answer.empty() && firstStart) {
-            store::SharedConnectionScope scope(m_checked.Store());
-            CTextDataBaseCore::PrepareTables();
-        }
-        probe.set_value(std::move(answer));
     });
 }
 
@@ -77,14 +74,6 @@ EarlyStart::~EarlyStart()
 {
     if (m_thread.joinable())
         m_thread.join();
-    if (m_fonts.joinable())
-        m_fonts.join();
-}
-
-void EarlyStart::WaitForFonts()
-{
-    if (m_fonts.joinable())
-        m_fonts.join();
 }
 
 std::optional<std::string> EarlyStart::TakeStoreProbe()

@@ -1,9 +1,8 @@
 #pragma once
-// Start-up work that needs no window, begun first thing in main() on two threads of their own while
-// the display library starts: on one the store is opened and checked once, as the application
-// object's second step would (on a first start its tables and default rows are made then, too); on
-// the other the fonts the first window draws with are loaded, with the sizes it measures its bars
-// in (a first start's store, waiting for the disk, no longer holds them back). The application
+// Start-up work that needs no window, begun first thing in main() on a thread of its own while the
+// display library starts: the store is opened and checked once, as the application object's
+// second step would (on a first start its tables and default rows are made then, too), and then
+// the fonts the first window draws with are loaded, with the sizes it measures its bars in. The application
 // object takes the store's answer when it reaches that step, so a store that cannot be used is
 // reported there, in the same words, exactly as without this.
 #include "shell/ShellLibrary.h"
@@ -24,15 +23,13 @@ public:
     // `commandLine` is this process's. A restarted instance leaves the store alone until its
     // predecessor has ended, so it checks the store at the usual step instead.
     explicit EarlyStart(const std::string& commandLine);
-    ~EarlyStart();  // waits for both threads
+    ~EarlyStart();  // waits for the thread
     EarlyStart(const EarlyStart&) = delete;
     EarlyStart& operator=(const EarlyStart&) = delete;
 
     // The store check's answer (empty: usable; otherwise the cause), waiting for it; none when no
     // check was made here or it was already taken.
     std::optional<std::string> TakeStoreProbe();
-    // Waits until the fonts are loaded; the store check may still be going on.
-    void WaitForFonts();
     // Once the check's answer was taken and the store found usable: hands the connection the
     // check opened to `library`, which then needs not open and key the store again.
     void HandStoreTo(ShellLibrary& library);
@@ -41,7 +38,6 @@ private:
     ShellLibrary m_checked;  // used by the thread until its answer is set
     bool m_answerTaken = false;
     std::future<std::string> m_probe;
-    std::thread m_fonts;
     std::thread m_thread;
 };
 

@@ -108,22 +108,6 @@ TEST_F(ShellTest, ARestartedInstanceChecksTheStoreOnlyAfterItsPredecessor)
     EXPECT_FALSE(usual.TakeStoreProbe().has_value());  // taken once
 }
 
-// The fonts are loaded on a thread of their own: a store check that waits (here for another
-// connection's lock, as a first start waits for the disk) does not hold them back, and its answer
-// is the usual one once the store is free.
-TEST_F(ShellTest, TheFontsAreLoadedWhileTheStoreCheckWaits)
-{
-    PrepareStore({});
-    Database::SetLockWait(60000);
-    Database holder("Vidadara.mapx");
-    Query holding(holder);
-    ASSERT_TRUE(holding.execute("BEGIN EXCLUSIVE"));
-    shell::EarlyStart early("brellix");
-    early.WaitForFonts();
-    holding.execute("ROLLBACK");
-    EXPECT_EQ(early.TakeStoreProbe(), std::optional<std::string>(""));
-}
-
 // On a first start the check also makes the new store's tables and default rows, before it
 // answers, so the library pane only reads them; with a backup waiting to be restored in the
 // store's place nothing is written before the user has answered the restore question.
