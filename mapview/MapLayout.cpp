@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -155,13 +156,18 @@ void MapLayout::Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTex
     if (!right || !left)
         return;
     m_checkTexts = checkTexts;
+    CompactTexts();
     if (m_entries.empty()) {
         // The first layout of a map keeps an entry for nearly every node: room for them at once.
         const size_t nodes = m_doc.NodeCount();
         m_entries.reserve(nodes);
         m_order.reserve(nodes);
         m_index.Reserve(nodes);
+        // Most titles are short: room for a few dozen bytes of text per node (only what is
+        // written is taken from the system).
+        m_texts.reserve(nodes * 48);
     }
+    m_indexAfterWalk = m_index.size() == 0;
     AnyRoundNode = false;
     m_anyShift = false;
     m_visit = 0;
@@ -173,6 +179,8 @@ void MapLayout::Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTex
     CentreY = ch / 2 - GetCentreHeight() / 2;
     RightTreeTop = LaySide(m, right, true, ch, RightTreeTop);
     LeftTreeTop = LaySide(m, left, false, ch, LeftTreeTop);
+    if (m_indexAfterWalk)
+        IndexVisited();
     // Without manual vertical offsets the places are final and the extents were taken on the way.
     if (m_anyShift) {
         ScrollExtent = CRect(0, 0, cw, ch);
@@ -219,13 +227,12 @@ int MapLayout::LaySide(TextMeasurer& m, CTreeNode* head, bool right, int clientH
 {
     m_sideBox = RECT{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     m_sideSpans.clear();
+    const size_t firstVisit = m_visit;
     const int bottom = LaySubtree(m, head, guessTop, 0, 0, right);
     const int top = (clientHeight - (bottom - guessTop)) / 2;
     const int d = top - guessTop;
     if (d != 0) {
-        if (Expanded(head))
-            for (CTreeNode* c = head->FirstChild; c; c = c->NextSibling)
-                ShiftShown(c, d);
+        ShiftVisited(firstVisit, m_visit, head, d);
         for (size_t at : m_sideSpans) {
             m_entries[at].SpanTop += d;
             m_entries[at].SpanBottom += d;
@@ -240,12 +247,18 @@ int MapLayout::LaySide(TextMeasurer& m, CTreeNode* head, bool right, int clientH
     return top;
 }
 
-void MapLayout::ShiftShown(CTreeNode* node, int d)
+void MapLayout::ShiftVisited(size_t from, size_t end, const CTreeNode* head, int d)
 {
-    node->Layout[kY] = Position(static_cast<long long>(node->Layout[kY]) + d);
-    if (Expanded(node))
-        for (CTreeNode* c = node->FirstChild; c; c = c->NextSibling)
-            ShiftShown(c, d);
+    // The walk visited exactly the shown nodes of the side: they are taken from its visiting
+    // order, front to back, each asked for a few visits ahead, instead of by a second walk of
+    // the tree.
+    for (size_t at = from; at < end; ++at) {
+        if (at + kPrefetchAhead < end)
+            __builtin_prefetch(m_order[at + kPrefetchAhead].first->Layout + kY);
+        CTreeNode* node = m_order[at].first;
+        if (node != head)
+            node->Layout[kY] = Position(static_cast<long long>(node->Layout[kY]) + d);
+    }
 }
 
 int MapLayout::LaySubtree(TextMeasurer& m, CTreeNode* node, int top, int depth, long long ancestorSum, bool right)
@@ -513,17 +526,76 @@ CTreeNode* MapLayout::HitTest(POINT client) const
 // The numbers are compared on every layout. The texts are compared whole only when `texts` (a
 // layout that checks every node); otherwise by their lengths, which sit in the node itself, while
 // the document names the nodes whose texts changed.
-bool MapLayout::Measured::Matches(const CTreeNode* n, int zoom, bool root, bool texts) const
+bool MapLayout::Measured::Matches(const CTreeNode* n, int zoom, bool root, bool texts, const char* store) const
 {
     const bool numbers = Zoom == zoom && Root == root && Size == n->Size && Password == n->Password &&
                          SymbolShown == n->Symbol.Shown && SymbolAbove == n->Layout[kSymbolAbove] &&
                          IconWidth == n->IconWidth && IconHeight == n->IconHeight &&
                          AttachmentShown == n->Attachment.Shown && HasMemo == (n->Memo != nullptr) &&
                          (!n->Memo || MemoShown == n->Memo->Show);
-    if (!numbers || Title.GetLength() != n->Title.Text.GetLength() || Font.GetLength() != n->Font.GetLength() ||
-        (n->Memo && MemoText.GetLength() != n->Memo->Text.GetLength()))
+    const int memoLength = n->Memo ? n->Memo->Text.GetLength() : 0;
+    if (!numbers || TitleLength != n->Title.Text.GetLength() || FontLength != n->Font.GetLength() ||
+        MemoLength != memoLength)
         return false;
-    return !texts || (Title == n->Title.Text && Font == n->Font && (!n->Memo || MemoText == n->Memo->Text));
+    if (!texts)
+        return true;
+    if (TextRoom == 0)
+        return true;  // every text is empty, as the lengths say
+    const char* kept = store + TextAt;
+    return std::memcmp(kept, n->Title.Text.GetString(), static_cast<size_t>(TitleLength)) == 0 &&
+           std::memcmp(kept + TitleLength, n->Font.GetString(), static_cast<size_t>(FontLength)) == 0 &&
+           (!n->Memo || std::memcmp(kept + TitleLength + FontLength, n->Memo->Text.GetString(),
+                                    static_cast<size_t>(MemoLength)) == 0);
+}
+
+void MapLayout::KeepTexts(Measured& entry, const CTreeNode* node)
+{
+    const CString* memo = node->Memo ? &node->Memo->Text : nullptr;
+    entry.TitleLength = node->Title.Text.GetLength();
+    entry.FontLength = node->Font.GetLength();
+    entry.MemoLength = memo ? memo->GetLength() : 0;
+    const size_t bytes = static_cast<size_t>(entry.TitleLength) + static_cast<size_t>(entry.FontLength) +
+                         static_cast<size_t>(entry.MemoLength);
+    if (bytes == 0) {
+        // Nothing to keep: the room, if any, is left behind.
+        m_textGarbage += entry.TextRoom;
+        entry.TextRoom = 0;
+        return;
+    }
+    if (bytes > entry.TextRoom) {
+        // The old room is left behind; the texts go at the end of the store.
+        m_textGarbage += entry.TextRoom;
+        entry.TextAt = m_texts.size();
+        entry.TextRoom = bytes;
+        m_texts.resize(m_texts.size() + bytes);
+    }
+    char* at = m_texts.data() + entry.TextAt;
+    std::memcpy(at, node->Title.Text.GetString(), static_cast<size_t>(entry.TitleLength));
+    std::memcpy(at + entry.TitleLength, node->Font.GetString(), static_cast<size_t>(entry.FontLength));
+    if (memo)
+        std::memcpy(at + entry.TitleLength + entry.FontLength, memo->GetString(), static_cast<size_t>(entry.MemoLength));
+}
+
+void MapLayout::CompactTexts()
+{
+    constexpr size_t kLeastGarbage = 1 << 20;
+    if (m_textGarbage < kLeastGarbage || m_textGarbage < m_texts.size() / 2)
+        return;
+    std::vector<char, LargeArrayAllocator<char>> kept;
+    kept.reserve(m_texts.size() - m_textGarbage);
+    for (Measured& e : m_entries) {
+        if (e.TextRoom == 0)
+            continue;
+        const size_t used = static_cast<size_t>(e.TitleLength) + static_cast<size_t>(e.FontLength) +
+                            static_cast<size_t>(e.MemoLength);
+        const size_t at = kept.size();
+        kept.insert(kept.end(), m_texts.begin() + static_cast<std::ptrdiff_t>(e.TextAt),
+                    m_texts.begin() + static_cast<std::ptrdiff_t>(e.TextAt + used));
+        e.TextAt = at;
+        e.TextRoom = used;
+    }
+    m_texts.swap(kept);
+    m_textGarbage = 0;
 }
 
 void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo)
@@ -534,17 +606,19 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
     if (m_visit < m_order.size() && m_order[m_visit].first == node) {
         at = m_order[m_visit].second;
     } else {
-        if (const size_t* known = m_index.Find(node)) {
+        if (const size_t* known = m_indexAfterWalk ? nullptr : m_index.Find(node)) {
             at = *known;
         } else if (!m_freeEntries.empty()) {
             at = m_freeEntries.back();
             m_freeEntries.pop_back();
-            m_entries[at] = Measured{};
-            m_index.Set(node, at);
+            m_entries[at] = Measured{};  // its room in the text store was counted as garbage
+            if (!m_indexAfterWalk)
+                m_index.Set(node, at);
         } else {
             at = m_entries.size();
             m_entries.emplace_back();
-            m_index.Set(node, at);
+            if (!m_indexAfterWalk)
+                m_index.Set(node, at);
         }
         if (m_visit < m_order.size())
             m_order[m_visit] = {node, at};
@@ -554,16 +628,15 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
     ++m_visit;
     m_lastEntry = at;
     Measured& entry = m_entries[at];
-    if (!entry.Valid || !entry.Matches(node, Zoom, root, m_checkTexts)) {
+    if (!entry.Valid || !entry.Matches(node, Zoom, root, m_checkTexts, m_texts.data())) {
         entry.Valid = true;
         entry.Zoom = Zoom, entry.Root = root, entry.Size = node->Size, entry.Password = node->Password;
         entry.SymbolShown = node->Symbol.Shown, entry.SymbolAbove = node->Layout[kSymbolAbove];
         entry.IconWidth = node->IconWidth, entry.IconHeight = node->IconHeight;
         entry.AttachmentShown = node->Attachment.Shown;
-        entry.Title = node->Title.Text, entry.Font = node->Font;
         entry.HasMemo = node->Memo != nullptr;
         entry.MemoShown = node->Memo ? node->Memo->Show : 0;
-        entry.MemoText = node->Memo ? node->Memo->Text : CString();
+        KeepTexts(entry, node);
         entry.TitleSize = MeasureNodeText(m, node, Zoom, root);
         entry.MemoSize = MeasureMemo(m, node, Zoom);
     }
@@ -571,11 +644,24 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
     memo = entry.MemoSize;
 }
 
+void MapLayout::IndexVisited()
+{
+    constexpr size_t kAhead = 16;
+    for (size_t at = 0; at < m_visit; ++at) {
+        if (at + kAhead < m_visit)
+            m_index.Prefetch(m_order[at + kAhead].first);
+        m_index.Set(m_order[at].first, m_order[at].second);
+    }
+    m_indexAfterWalk = false;
+}
+
 void MapLayout::ForgetNode(const CBasicNode* node)
 {
     if (const size_t* known = m_index.Find(node)) {
         const size_t at = *known;
         m_entries[at].Valid = false;
+        m_textGarbage += m_entries[at].TextRoom;
+        m_entries[at].TextRoom = 0;
         m_freeEntries.push_back(at);
         m_index.Erase(node);
         m_order.clear();

@@ -9,6 +9,7 @@
 // Layout[1] Y, Layout[2] Width, Layout[3] Height (memo block included), Layout[4] the memo
 // block above the body, Layout[5] non-zero puts the symbol above the title.
 #include "platform/base/CString.h"
+#include "mapview/LargeArrayAllocator.h"
 #include "mapview/PointerIndex.h"
 #include "platform/base/Geometry.h"
 
@@ -165,9 +166,13 @@ private:
         int AttachmentShown = 0;
         bool HasMemo = false;
         int MemoShown = 0;
-        CString Title;
-        CString Font;
-        CString MemoText;
+        // The title, face and memo text measured, one after the other in the layout's text store
+        // from TextAt on, in room for TextRoom bytes (0: the entry keeps no text).
+        int TitleLength = 0;
+        int FontLength = 0;
+        int MemoLength = 0;
+        size_t TextRoom = 0;
+        size_t TextAt = 0;
         SIZE TitleSize{0, 0};
         SIZE MemoSize{0, 0};
         // The vertical span of the node's shown branch, top and bottom, as placed by the layout
@@ -175,9 +180,13 @@ private:
         int SpanTop = 0;
         int SpanBottom = 0;
         std::uint64_t SpanLayout = 0;
-        // The texts are compared by length only unless `texts`.
-        bool Matches(const CTreeNode* n, int zoom, bool root, bool texts) const;
+        // The texts are compared by length only unless `texts`; `store` is the text store.
+        bool Matches(const CTreeNode* n, int zoom, bool root, bool texts, const char* store) const;
     };
+    // Keeps the entry's texts (those of `node`) in the text store.
+    void KeepTexts(Measured& entry, const CTreeNode* node);
+    // Gives back the room of texts no entry reads any more once it outweighs the texts kept.
+    void CompactTexts();
     void Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTexts);
     void TakeScrollPosition(POINT scrollPos);
     void MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo);
@@ -185,20 +194,31 @@ private:
     // Measures and places the side below `head`; returns the side's top.
     int LaySide(TextMeasurer& m, CTreeNode* head, bool right, int clientHeight, int guessTop);
     int LaySubtree(TextMeasurer& m, CTreeNode* node, int top, int depth, long long ancestorSum, bool right);
-    void ShiftShown(CTreeNode* node, int d);
+    // Moves the nodes the layout visited from visit `from` to `end`, apart from `head`, by `d` rows.
+    void ShiftVisited(size_t from, size_t end, const CTreeNode* head, int d);
     void OffsetSide(CTreeNode* root);
     void OffsetNode(CTreeNode* node, const CTreeNode* root);
+    // Indexes the entries of the nodes visited (see m_indexAfterWalk).
+    void IndexVisited();
 
     CMapDocument& m_doc;
     bool m_anyShift = true;
     // The kept measures, side by side in the order the nodes were first measured (which is the
     // order frames visit them, so a frame reads them front to back), with an index by node and
     // the places of forgotten nodes for reuse.
-    std::vector<Measured> m_entries;
+    std::vector<Measured, LargeArrayAllocator<Measured>> m_entries;
     PointerIndex m_index;
     std::vector<size_t> m_freeEntries;
+    // The texts the entries were measured from, side by side (a text store of one block instead
+    // of three strings of their own per node), and how many of its bytes no entry reads.
+    std::vector<char, LargeArrayAllocator<char>> m_texts;
+    size_t m_textGarbage = 0;
+    // A layout that starts with no node indexed indexes the entries it made after its walk, in
+    // visiting order with the places asked for ahead (as the walk goes, each would wait for its
+    // own place in a large table).
+    bool m_indexAfterWalk = false;
     // The entries in the order the last layout visited the nodes.
-    std::vector<std::pair<const void*, size_t>> m_order;
+    std::vector<std::pair<CTreeNode*, size_t>, LargeArrayAllocator<std::pair<CTreeNode*, size_t>>> m_order;
     size_t m_visit = 0;
     // The boxes of the side being placed, apart from its head, and the branches it gave spans.
     RECT m_sideBox{0, 0, 0, 0};

@@ -25,6 +25,12 @@ const size_t* PointerIndex::Find(const void* key) const
     }
 }
 
+void PointerIndex::Prefetch(const void* key) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[Home(key)]);
+}
+
 void PointerIndex::Set(const void* key, size_t value)
 {
     if (!key)
@@ -91,7 +97,7 @@ void PointerIndex::Reserve(size_t count)
 
 void PointerIndex::Grow(size_t capacity)
 {
-    std::vector<Slot> old(capacity);
+    std::vector<Slot, LargeArrayAllocator<Slot>> old(capacity);
     old.swap(m_slots);
     m_size = 0;
     for (const Slot& slot : old)

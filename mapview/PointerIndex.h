@@ -3,6 +3,8 @@
 // the layout looks up an entry for every node of a map on each walk, and a table of a hundred
 // thousand separately allocated nodes costs more to fill and to walk than the work it indexes.
 // The null address is not a key.
+#include "mapview/LargeArrayAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,6 +19,8 @@ public:
     // Forgets `key`; false when it had nothing.
     bool Erase(const void* key);
     void Clear();
+    // Asks for the memory where `key` is looked for, ahead of a Set or Find of it.
+    void Prefetch(const void* key) const;
     // Makes room for `count` keys at once.
     void Reserve(size_t count);
     size_t size() const { return m_size; }
@@ -29,6 +33,6 @@ private:
     size_t Home(const void* key) const;
     void Grow(size_t capacity);
 
-    std::vector<Slot> m_slots;  // a power of two in size, at most three quarters full
+    std::vector<Slot, LargeArrayAllocator<Slot>> m_slots;  // a power of two in size, at most three quarters full
     size_t m_size = 0;
 };

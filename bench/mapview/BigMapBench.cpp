@@ -12,7 +12,8 @@
 // map only.
 // For comparing builds and profiling: BENCH_FRAMES_DIR=folder writes every scrolled frame of the
 // large map there as PNG (after its timing), to be compared file by file with another build's;
-// BENCH_SCROLL_ROUNDS=n scrolls down and back n times instead of once (the figures cover all).
+// BENCH_SCROLL_ROUNDS=n scrolls down and back n times instead of once (the figures cover all);
+// BENCH_OPEN_ONLY=1 stops after the first frame (to profile the opening alone).
 #include "mapdoc/CMapDocument.h"
 #include "BenchMap.h"
 #include "mapview/CAggWrapper.h"
@@ -98,6 +99,11 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
                 first.all);
     std::printf("  %-26s wall %7.1f   CPU %7.1f   all threads %7.1f ms (goal 500 ms)\n", "load and first frame",
                 load.wall + first.wall, load.cpu + first.cpu, load.all + first.all);
+    if (Setting("BENCH_OPEN_ONLY", 0)) {
+        DestroyWindow(hwnd);
+        backend.RunUntilIdle();
+        return;
+    }
 
     std::vector<Timing> still, scrolled, edited;
     for (int i = 0; i < kRuns; ++i) {

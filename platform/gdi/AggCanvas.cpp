@@ -32,7 +32,9 @@
 #include <climits>
 #include <cstdint>
 #include <cmath>
+#include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 
@@ -229,6 +231,20 @@ struct Recording {
     std::vector<PendingDrawing::PlacedGlyph> glyphs;
 };
 
+// Where the batch's lists lie, as painters read them. Painters on other threads go by this and
+// never by the lists themselves, which the recording thread may be adding to at the same time.
+struct RecordingView {
+    const Command* commands = nullptr;
+    const RecordedVertex* points = nullptr;
+    const TextRun* runs = nullptr;
+    const PendingDrawing::PlacedGlyph* glyphs = nullptr;
+};
+
+RecordingView ViewOf(const std::vector<Command>& commands, const Recording& recording)
+{
+    return RecordingView{commands.data(), recording.points.data(), recording.runs.data(), recording.glyphs.data()};
+}
+
 // What a canvas paints with, fixed when it is made: the pixels, the clip and the mapping.
 struct Target {
     agg::rendering_buffer buffer;
@@ -329,13 +345,13 @@ public:
         }
     }
 
-    void Paint(const Command& c, const Recording& recording)
+    void Paint(const Command& c, const RecordingView& recording)
     {
         if (c.kind == Command::Kind::Text) {
             Text(recording.runs[c.run], recording.glyphs);
             return;
         }
-        RecordedPath path(recording.points.data() + c.first, c.count);
+        RecordedPath path(recording.points + c.first, c.count);
         agg::conv_curve<RecordedPath>& curves = m_scratch->curves;
         curves.attach(path);
         agg::conv_transform<agg::conv_curve<RecordedPath>> mapped(curves, m_toSurface);
@@ -358,7 +374,7 @@ public:
 
 private:
     // Text blends its glyphs as text drawn at once does, on this band's rows only.
-    void Text(const TextRun& run, const std::vector<PendingDrawing::PlacedGlyph>& glyphs)
+    void Text(const TextRun& run, const PendingDrawing::PlacedGlyph* glyphs)
     {
         if (m_target.clipEmpty)
             return;
@@ -578,20 +594,19 @@ int ThreadsFor(size_t commands, int rows)
     return std::max(threads, 1);
 }
 
-// Where each of `threads` bands starts (and, last, where the final one ends), chosen so that
-// the bands have about the same work: each command's estimated cost is spread evenly over the
-// rows it may reach, and the edges cut the sum into equal parts. A band has at least one row.
-std::vector<int> BalancedBandEdges(const std::vector<Command>& commands, const Recording& recording, int rows,
-                                   int threads)
+// The estimated work of painting a batch, summed over the rows: entry y is the work on the rows
+// above y, the last entry the whole batch's. Each command's cost is spread evenly over the rows
+// it may reach: outlines cost by their length, fills by their outline and their rows, text by
+// its glyphs.
+std::vector<double> WorkAbove(const RecordingView& recording, size_t count, int rows)
 {
     std::vector<double> change(static_cast<size_t>(rows) + 1, 0.0);
-    double total = 0;
-    for (const Command& c : commands) {
+    for (size_t i = 0; i < count; ++i) {
+        const Command& c = recording.commands[i];
         const int top = std::clamp(c.top, 0, rows), bottom = std::clamp(c.bottom, 0, rows);
         if (top >= bottom)
             continue;
         const double height = bottom - top;
-        // Outlines cost by their length, fills by their outline and their rows, text by its glyphs.
         double cost = height;
         if (c.kind == Command::Kind::Text)
             cost += 8.0 * static_cast<double>(recording.runs[c.run].count);
@@ -601,15 +616,28 @@ std::vector<int> BalancedBandEdges(const std::vector<Command>& commands, const R
             cost += 2.0 * static_cast<double>(c.count);
         change[static_cast<size_t>(top)] += cost / height;
         change[static_cast<size_t>(bottom)] -= cost / height;
-        total += cost;
     }
-    std::vector<int> edges{0};
-    double perRow = 0, sum = 0;
-    for (int y = 0; y < rows && static_cast<int>(edges.size()) < threads; ++y) {
+    std::vector<double> above(static_cast<size_t>(rows) + 1, 0.0);
+    double perRow = 0;
+    for (int y = 0; y < rows; ++y) {
         perRow += change[static_cast<size_t>(y)];
-        sum += perRow;
-        const double share = total * static_cast<double>(edges.size()) / threads;
-        if (sum >= share && y + 1 > edges.back())
+        above[static_cast<size_t>(y) + 1] = above[static_cast<size_t>(y)] + perRow;
+    }
+    return above;
+}
+
+// Where each of `threads` bands starts (and, last, where the final one ends), cutting the work
+// so that the first band has `firstShare` of it and the others equal parts of the rest. A band
+// has at least one row.
+std::vector<int> CutBands(const std::vector<double>& above, int threads, double firstShare)
+{
+    const int rows = static_cast<int>(above.size()) - 1;
+    const double total = above.back();
+    std::vector<int> edges{0};
+    for (int y = 0; y < rows && static_cast<int>(edges.size()) < threads; ++y) {
+        const double bandsBefore = static_cast<double>(edges.size()) - 1;
+        const double share = total * (firstShare + bandsBefore * (1 - firstShare) / (threads - 1));
+        if (above[static_cast<size_t>(y) + 1] >= share && y + 1 > edges.back())
             edges.push_back(y + 1);
     }
     // Too little work to cut into as many parts: the remaining bands share the rows left evenly.
@@ -621,6 +649,195 @@ std::vector<int> BalancedBandEdges(const std::vector<Command>& commands, const R
     for (size_t i = 1; i < edges.size(); ++i)
         edges[i] = std::clamp(edges[i], edges[i - 1], rows);
     return edges;
+}
+
+// A batch is shared out while recorded once it has this many commands, and the helpers are
+// handed new commands this many at a time.
+constexpr size_t kStreamFrom = 64;
+constexpr size_t kPublishEvery = 16;
+
+// What the recording thread learnt from the last large batch it painted on several threads: how
+// its work lay over the rows, and the part of it left to the recording thread's own band.
+struct BatchHistory {
+    int rows = 0;
+    size_t commands = 0;
+    std::vector<double> workAbove;
+    int threads = 0;
+    double firstShare = 0;
+};
+thread_local BatchHistory t_history;
+
+// Processor time the calling thread has used, in seconds: what a band costs, whatever else the
+// machine is running.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A batch shared out while it is still being recorded. A view draws about the same frame again
+// and again, so the bands are cut by the last batch's work. The helper threads paint their bands
+// as the commands come in; the recording thread paints the first band once the batch is
+// complete, so its band is cut smaller by what the recording costs it (learnt from frame to
+// frame by comparing the processor time of both sides). Commands are published in order, and
+// each band paints each command once, in that order, so the pixels do not depend on the cut or
+// on the timing.
+class Stream {
+public:
+    Stream(const Target& target, std::vector<int> edges, double firstShare, const RecordingView& view)
+        : m_target(target), m_edges(std::move(edges)), m_firstShare(firstShare), m_view(view),
+          m_started(ThreadSeconds())
+    {
+        const size_t helpers = m_edges.size() - 2;
+        for (size_t i = 0; i < helpers; ++i)
+            m_helpers.push_back(std::make_unique<Helper>());
+        for (size_t i = 0; i < helpers; ++i)
+            m_helpers[i]->thread = std::thread([this, i] { Help(i); });
+    }
+    ~Stream()
+    {
+        if (!m_joined) {
+            Close(m_published);
+            Join();
+        }
+    }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    int Threads() const { return static_cast<int>(m_edges.size()) - 1; }
+    // The recording thread's processor time when the helpers started.
+    double Started() const { return m_started; }
+    int Top() const { return m_edges[0]; }
+    int Bottom() const { return m_edges[1]; }
+    double FirstShare() const { return m_firstShare; }
+    size_t Published() const { return m_published; }
+
+    // Lets the helpers paint the first `count` commands.
+    void Publish(size_t count)
+    {
+        m_published = count;
+        m_count.store(count, std::memory_order_release);
+        m_count.notify_all();
+    }
+
+    // Publishes the first `count` commands and waits until every helper has painted them, after
+    // which the lists may move (the helpers read nothing until more is published).
+    void Quiesce(size_t count)
+    {
+        Publish(count);
+        for (auto& h : m_helpers)
+            for (size_t done = h->painted.load(std::memory_order_acquire); done < count;
+                 done = h->painted.load(std::memory_order_acquire))
+                h->painted.wait(done, std::memory_order_acquire);
+    }
+    // Where the lists are now; only between Quiesce() and the next Publish().
+    void Moved(const RecordingView& view) { m_view = view; }
+
+    // The batch is complete with `count` commands.
+    void Close(size_t count)
+    {
+        m_published = count;
+        m_count.store(count | kClosed, std::memory_order_release);
+        m_count.notify_all();
+    }
+
+    // Waits for the helpers and tells the most processor time one of them took.
+    double Join()
+    {
+        double most = 0;
+        for (auto& h : m_helpers) {
+            if (h->thread.joinable())
+                h->thread.join();
+            most = std::max(most, h->seconds);
+        }
+        m_joined = true;
+        return most;
+    }
+
+private:
+    static constexpr size_t kClosed = size_t{1} << (sizeof(size_t) * 8 - 1);
+
+    struct Helper {
+        std::thread thread;
+        std::atomic<size_t> painted{0};
+        double seconds = 0;
+    };
+
+    void Help(size_t i)
+    {
+        Helper& h = *m_helpers[i];
+        const double start = ThreadSeconds();
+        const int top = m_edges[i + 1], bottom = m_edges[i + 2];
+        std::optional<BandPainter> painter;
+        if (top < bottom)
+            painter.emplace(m_target, top, bottom);
+        size_t next = 0;
+        for (;;) {
+            const size_t state = m_count.load(std::memory_order_acquire);
+            const size_t count = state & ~kClosed;
+            if (next == count) {
+                if ((state & kClosed) != 0)
+                    break;
+                m_count.wait(state, std::memory_order_acquire);
+                continue;
+            }
+            const RecordingView view = m_view;
+            for (; next < count; ++next) {
+                const Command& c = view.commands[next];
+                if (painter && c.top < bottom && c.bottom > top)
+                    painter->Paint(c, view);
+            }
+            h.painted.store(next, std::memory_order_release);
+            h.painted.notify_one();
+        }
+        h.seconds = ThreadSeconds() - start;
+    }
+
+    const Target& m_target;
+    std::vector<int> m_edges;
+    double m_firstShare;
+    RecordingView m_view;  // written by the recording thread only while the helpers wait
+    double m_started;
+    std::atomic<size_t> m_count{0};  // commands published, with kClosed once the batch is complete
+    size_t m_published = 0;
+    bool m_joined = false;
+    std::vector<std::unique_ptr<Helper>> m_helpers;
+};
+
+// How many points AGG's ellipse puts on an ellipse of these radii at the canvas's scale (1).
+unsigned EllipseSteps(double rx, double ry)
+{
+    const double ra = (std::fabs(rx) + std::fabs(ry)) / 2;
+    const double da = std::acos(ra / (ra + 0.125)) * 2;
+    const double steps = 2 * agg::pi / da;
+    if (!(steps >= 0 && steps < 1e9))
+        return UINT_MAX;
+    return agg::uround(steps);
+}
+
+// A point of the unit circle: cos and sin of step / steps * 2 pi, as AGG's ellipse computes its
+// angles. A view draws many ellipses of the same few sizes, each point costing a sine and a
+// cosine; the points of each number of steps are kept per thread instead, and give the same
+// coordinates to the bit.
+struct CirclePoint {
+    double cos;
+    double sin;
+};
+constexpr unsigned kMaxCircleSteps = 1024;
+
+const std::vector<CirclePoint>& CirclePoints(unsigned steps)
+{
+    thread_local std::vector<std::vector<CirclePoint>> circles(kMaxCircleSteps + 1);
+    std::vector<CirclePoint>& points = circles[steps];
+    if (points.empty()) {
+        points.reserve(steps);
+        for (unsigned i = 0; i < steps; ++i) {
+            const double angle = double(i) / double(steps) * 2.0 * agg::pi;
+            points.push_back(CirclePoint{std::cos(angle), std::sin(angle)});
+        }
+    }
+    return points;
 }
 
 // The lists of the last batch painted on this thread, empty but with their room, for the next
@@ -659,6 +876,9 @@ struct AggCanvas::Impl : PendingDrawing {
     }
     std::vector<Command> commands;
     std::unique_ptr<BandPainter> painter;  // for batches painted on the calling thread
+    // Helper threads painting the batch while it is recorded; destroyed first, as they read the
+    // lists above.
+    std::unique_ptr<Stream> stream;
 
     Impl()
     {
@@ -668,6 +888,7 @@ struct AggCanvas::Impl : PendingDrawing {
 
     ~Impl()
     {
+        stream.reset();
         if (dc && dc->pending == this)
             dc->pending = nullptr;
         Forget();
@@ -695,17 +916,24 @@ struct AggCanvas::Impl : PendingDrawing {
     {
         if (dc && dc->pending == this)
             dc->pending = nullptr;
+        if (stream) {
+            PaintStreamed();
+            Forget();
+            return;
+        }
         if (commands.empty())
             return;
         const int rows = static_cast<int>(target.buffer.height());
         const int threads = ThreadsFor(commands.size(), rows);
+        const RecordingView view = ViewOf(commands, recording);
         if (threads == 1) {
             if (!painter)
                 painter = std::make_unique<BandPainter>(target, 0, rows);
             for (const Command& c : commands)
-                painter->Paint(c, recording);
+                painter->Paint(c, view);
         } else {
-            const std::vector<int> edges = BalancedBandEdges(commands, recording, rows, threads);
+            std::vector<double> work = WorkAbove(view, commands.size(), rows);
+            const std::vector<int> edges = CutBands(work, threads, 1.0 / threads);
             std::vector<std::thread> helpers;
             auto band = [&](int i) {
                 const int top = edges[static_cast<size_t>(i)], bottom = edges[static_cast<size_t>(i) + 1];
@@ -714,15 +942,110 @@ struct AggCanvas::Impl : PendingDrawing {
                 BandPainter painter(target, top, bottom);
                 for (const Command& c : commands)
                     if (c.top < bottom && c.bottom > top)
-                        painter.Paint(c, recording);
+                        painter.Paint(c, view);
             };
             for (int i = 1; i < threads; ++i)
                 helpers.emplace_back(band, i);
             band(0);
             for (auto& t : helpers)
                 t.join();
+            Learn(rows, threads, std::move(work), t_history.threads == threads ? t_history.firstShare : 0);
         }
         Forget();
+    }
+
+    // Ends a batch whose other bands are being painted already: paints the first band, waits
+    // for the helpers, and moves the first band's share towards where both sides would finish
+    // together.
+    void PaintStreamed()
+    {
+        const int rows = static_cast<int>(target.buffer.height());
+        stream->Close(commands.size());
+        const RecordingView view = ViewOf(commands, recording);
+        const double start = ThreadSeconds();
+        const int top = stream->Top(), bottom = stream->Bottom();
+        if (top < bottom) {
+            BandPainter first(target, top, bottom);
+            for (const Command& c : commands)
+                if (c.top < bottom && c.bottom > top)
+                    first.Paint(c, view);
+        }
+        const double end = ThreadSeconds();
+        std::vector<double> work = WorkAbove(view, commands.size(), rows);
+        const double theirs = stream->Join();
+        const int threads = stream->Threads();
+        double share = stream->FirstShare();
+        // This thread's part: recording since the helpers started, and the first band.
+        const double painting = end - start, mine = end - stream->Started();
+        // Moving a part d of the work to the first band lengthens its time by d * painting /
+        // share and shortens each helper's by that over the helpers; half the step, for
+        // steadiness.
+        const double late = theirs - mine;
+        const double step =
+            painting > 0 ? 0.5 * late * share / painting * (threads - 1) / threads : (late > 0 ? 0.1 : 0.0);
+        share = std::clamp(share + std::clamp(step, -0.1, 0.1), 0.02, 0.9);
+        stream.reset();
+        Learn(rows, threads, std::move(work), share);
+    }
+
+    void Learn(int rows, int threads, std::vector<double> work, double firstShare)
+    {
+        t_history.rows = rows;
+        t_history.commands = commands.size();
+        t_history.workAbove = std::move(work);
+        t_history.threads = threads;
+        t_history.firstShare = firstShare;
+    }
+
+    // Before a command is added: makes room in the lists, first letting the helpers finish what
+    // they were given when the lists must move.
+    void MakeRoom(size_t points, size_t runs, size_t glyphs)
+    {
+        if (!stream)
+            return;
+        if (commands.size() < commands.capacity() && recording.points.size() + points <= recording.points.capacity() &&
+            recording.runs.size() + runs <= recording.runs.capacity() &&
+            recording.glyphs.size() + glyphs <= recording.glyphs.capacity())
+            return;
+        stream->Quiesce(commands.size());
+        Grow(commands, 1);
+        Grow(recording.points, points);
+        Grow(recording.runs, runs);
+        Grow(recording.glyphs, glyphs);
+        stream->Moved(ViewOf(commands, recording));
+    }
+
+    template <class T>
+    static void Grow(std::vector<T>& list, size_t more)
+    {
+        if (list.size() + more > list.capacity())
+            list.reserve(std::max(2 * list.capacity(), list.size() + more));
+    }
+
+    // After a command was added: hands the helpers what was recorded since they were last given
+    // work, or starts them once a batch is as large as the last one shared out was.
+    void Added()
+    {
+        if (stream) {
+            if (commands.size() - stream->Published() >= kPublishEvery)
+                stream->Publish(commands.size());
+            return;
+        }
+        if (commands.size() != kStreamFrom)
+            return;
+        const int rows = static_cast<int>(target.buffer.height());
+        const BatchHistory& last = t_history;
+        if (last.rows != rows || last.workAbove.size() != static_cast<size_t>(rows) + 1)
+            return;
+        const int threads = ThreadsFor(last.commands, rows);
+        if (threads < 2)
+            return;
+        const double share = last.threads == threads && last.firstShare > 0 ? last.firstShare : 1.0 / threads;
+        // Room for as much as the last batch held, so that the lists seldom move while shared.
+        commands.reserve(std::max(commands.capacity(), last.commands + last.commands / 8));
+        stream = std::make_unique<Stream>(target, CutBands(last.workAbove, threads, share), share,
+                                          ViewOf(commands, recording));
+        stream->Publish(commands.size());
     }
 
     bool RecordGlyphs(HDC__& from, const std::shared_ptr<SizedFont>& font, std::vector<PlacedGlyph>& glyphs,
@@ -745,10 +1068,12 @@ struct AggCanvas::Impl : PendingDrawing {
         c.kind = Command::Kind::Text;
         c.top = top;
         c.bottom = bottom;
+        MakeRoom(0, 1, glyphs.size());
         c.run = recording.runs.size();
         recording.runs.push_back(TextRun{font, recording.glyphs.size(), glyphs.size(), color});
         recording.glyphs.insert(recording.glyphs.end(), glyphs.begin(), glyphs.end());
         commands.push_back(std::move(c));
+        Added();
         return true;
     }
 
@@ -801,7 +1126,9 @@ struct AggCanvas::Impl : PendingDrawing {
     void Record(Command& c)
     {
         const unsigned n = path.total_vertices();
-        if (kept.recorded && kept.edits == pathEdits && kept.count == n) {
+        const bool again = kept.recorded && kept.edits == pathEdits && kept.count == n;
+        MakeRoom(again ? 0 : n, 0, 0);
+        if (again) {
             c.first = kept.first;
         } else {
             c.first = recording.points.size();
@@ -820,6 +1147,7 @@ struct AggCanvas::Impl : PendingDrawing {
             dc->PaintPending();  // another canvas's drawing on this DC comes first
             dc->pending = this;
         }
+        Added();
     }
 
     agg::rgba8 Color(COLORREF c, BYTE alpha) const
@@ -915,8 +1243,23 @@ void AggCanvas::AddRoundRect(double left, double top, double right, double botto
 
 void AggCanvas::AddEllipse(double cx, double cy, double rx, double ry)
 {
-    agg::ellipse shape(cx, cy, rx, ry);
-    m_impl->EditPath().concat_path(shape);
+    agg::path_storage& path = m_impl->EditPath();
+    const unsigned steps = EllipseSteps(rx, ry);
+    const std::vector<CirclePoint>* circle = steps <= kMaxCircleSteps ? &CirclePoints(steps) : nullptr;
+    if (!circle || steps < 1) {
+        agg::ellipse shape(cx, cy, rx, ry);
+        path.concat_path(shape);
+        return;
+    }
+    // The points AGG's ellipse gives, with the end of the polygon at the last point as copying
+    // the ellipse into the path leaves it.
+    double x = 0, y = 0;
+    for (unsigned i = 0; i < steps; ++i) {
+        x = cx + (*circle)[i].cos * rx;
+        y = cy + (*circle)[i].sin * ry;
+        path.vertices().add_vertex(x, y, i == 0 ? agg::path_cmd_move_to : agg::path_cmd_line_to);
+    }
+    path.vertices().add_vertex(x, y, unsigned{agg::path_cmd_end_poly} | agg::path_flags_close | agg::path_flags_ccw);
 }
 
 void AggCanvas::AddPolygon(const POINT* points, int count)

@@ -11,7 +11,12 @@
 // A large batch is painted by several threads, each owning a band of rows and painting every
 // shape that reaches its band in the order drawn, so the pixels are exactly those of painting the
 // shapes one by one. The bands are cut where the batch's estimated work divides evenly, not into
-// equal heights.
+// equal heights. When the thread drew a large batch before on a target of the same height, as a
+// view repainting frame after frame does, the next batch is shared out as soon as it has a few
+// commands: helper threads paint their bands while the rest is still being recorded, cut by the
+// previous batch's work, and the recording thread paints the first band when the batch ends.
+// The target's pixels may then change while the canvas records: read them through the DC
+// (which waits for the batch), not from the surface or bitmap behind it.
 #include "platform/gdi/GdiTypes.h"
 
 #include <memory>

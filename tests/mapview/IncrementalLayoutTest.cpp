@@ -34,6 +34,17 @@ public:
     }
 };
 
+// The same, counting the lines it measures.
+class CountingFont : public LetterFont {
+public:
+    int lines = 0;
+    SIZE MeasureLine(const char* text, int length, const CString& face, int tenths) override
+    {
+        ++lines;
+        return LetterFont::MeasureLine(text, length, face, tenths);
+    }
+};
+
 struct Boxes {
     std::vector<std::vector<int>> Nodes;  // per tree node in tree order: title, layout words
     std::vector<int> View;                // tree tops, centre, extents
@@ -216,16 +227,9 @@ TEST_F(Incremental, ScrollingKeepsThePlacesAndTakesTheNewOrigin)
 
 TEST_F(Incremental, UnchangedFramesSkipTheMeasuringAndNamedNodesAreMeasuredAgain)
 {
-    // A measurer that counts its lines: a frame with nothing changed measures nothing, a frame
-    // after one named title measures that title only.
-    struct Counting : LetterFont {
-        int lines = 0;
-        SIZE MeasureLine(const char* text, int length, const CString& face, int tenths) override
-        {
-            ++lines;
-            return LetterFont::MeasureLine(text, length, face, tenths);
-        }
-    } counting;
+    // A frame with nothing changed measures nothing, a frame after one named title measures that
+    // title only.
+    CountingFont counting;
     layout.Update(counting, client, scroll);
     EXPECT_GT(counting.lines, 1000);
     counting.lines = 0;
@@ -243,6 +247,45 @@ TEST_F(Incremental, UnchangedFramesSkipTheMeasuringAndNamedNodesAreMeasuredAgain
     counting.lines = 0;
     layout.Run(counting, client, POINT{0, 300});
     EXPECT_EQ(counting.lines, 0);
+}
+
+// The texts a layout keeps to check against sit in one store for all nodes; the room of deleted
+// nodes is given back once it outweighs what is kept, and the texts kept must come through that
+// whole: a layout that checks every text then measures none that match and each one that changed.
+TEST_F(Incremental, KeptTextsOutlastTheirStoreBeingPacked)
+{
+    CountingFont counting;
+    // The layout forgets destroyed nodes, as the canvas has it do.
+    struct Forgetting : CMapHost {
+        MapLayout* Layout = nullptr;
+        void OnNodeDestroyed(CBasicNode* node) override { Layout->ForgetNode(node); }
+    } host;
+    host.Layout = &layout;
+    doc.SetHost(&host);
+    int i = 0;
+    for (CTreeNode* node : nodes)
+        node->Title.Text = CString(std::string(2000, i % 2 ? 'a' : 'b') + std::to_string(i)), ++i;
+    doc.MapChanged();
+    layout.Update(counting, client, scroll);
+    // Seven of the ten branches go: about 1.4 MB of 2 MB of texts is left behind.
+    std::vector<CTreeNode*> branches;
+    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
+        for (CTreeNode* b = root->FirstChild; b; b = b->NextSibling)
+            branches.push_back(b);
+    for (size_t b = 0; b < 7; ++b)
+        doc.DeleteBranch(branches[b], false);
+    layout.Update(counting, client, scroll);
+    counting.lines = 0;
+    layout.Run(counting, client, scroll);
+    EXPECT_EQ(counting.lines, 0);
+    CTreeNode* changed = branches[8]->FirstChild->FirstChild;
+    std::string title = changed->Title.Text.str();
+    title[1000] = 'W';
+    changed->Title.Text = CString(title);
+    layout.Run(counting, client, scroll);
+    EXPECT_EQ(counting.lines, 1);
+    ExpectSameAsFresh("a long title changed in its middle");
+    doc.SetHost(nullptr);
 }
 
 // Through the canvas: commands, then a frame, then the same layout checked against every node's

@@ -1,12 +1,15 @@
 // Anti-aliased canvas and the DC's clip: a shape drawn under a clip rectangle paints exactly what
 // the same shape paints without one, restricted to the rectangle -- whether the shape lies inside
 // the clip, crosses its edge, or lies outside it with only its stroke width or mitres reaching in.
+// Ellipses put down the pixels of the path AGG's own ellipse generator makes.
 #include "platform/gdi/AggCanvas.h"
 #include "platform/gdi/Gdi.h"
 
+#include <agg_ellipse.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -131,6 +134,64 @@ TEST(GdiAggCanvas, ClippedDrawingIsTheUnclippedDrawingCutToTheClip)
         }
         EXPECT_EQ(paintedInside, test.paintsInside);
     }
+}
+
+// The canvas keeps the points of the unit circle for each number of steps instead of computing
+// a sine and a cosine per point; an ellipse must still put down exactly the pixels of the path
+// AGG's ellipse generator makes, filled and stroked, for radii that share a number of steps,
+// fractional, tiny, zero and negative radii, and radii large enough to need more steps than kept.
+TEST(GdiAggCanvas, EllipsesAreThoseOfAggsEllipseGenerator)
+{
+    struct Ellipse {
+        double cx, cy, rx, ry;
+    };
+    const Ellipse cases[] = {
+        {32, 32, 20, 12},      {31.3, 30.7, 20, 12},   {32.5, 33.25, 12, 20}, {20, 40, 7.3, 3.1},
+        {40, 20, 0.3, 0.2},    {30, 30, 0, 9},         {30, 30, -11, 6},      {32, 32, 0, 0},
+        {32, 32, 26.9, 25.1},  {-4000, 32, 4030, 300}, {32, 90000, 9000, 89970},
+    };
+    const COLORREF fill = RGB(200, 120, 40), ink = RGB(20, 30, 90);
+    int painted = 0;
+    for (const Ellipse& e : cases)
+        for (const double width : {1.5, 4.0}) {
+            SCOPED_TRACE("ellipse at " + std::to_string(e.cx) + ", " + std::to_string(e.cy) + " radii " +
+                         std::to_string(e.rx) + ", " + std::to_string(e.ry) + ", pen " + std::to_string(width));
+            gdi::Surface kept(kSize, kSize), generated(kSize, kSize);
+            Paint(kept,
+                  [&](gdi::AggCanvas& c) {
+                      c.AddEllipse(e.cx, e.cy, e.rx, e.ry);
+                      c.Fill(fill, 200);
+                      c.Stroke(ink, Pen(width));
+                  },
+                  false);
+            Paint(generated,
+                  [&](gdi::AggCanvas& c) {
+                      agg::ellipse source(e.cx, e.cy, e.rx, e.ry);
+                      double x = 0, y = 0;
+                      for (unsigned cmd = source.vertex(&x, &y); !agg::is_stop(cmd); cmd = source.vertex(&x, &y)) {
+                          if (agg::is_move_to(cmd))
+                              c.MoveTo(x, y);
+                          else if (agg::is_vertex(cmd))
+                              c.LineTo(x, y);
+                          else
+                              c.ClosePath();
+                      }
+                      c.Fill(fill, 200);
+                      c.Stroke(ink, Pen(width));
+                  },
+                  false);
+            int differing = 0;
+            for (int y = 0; y < kSize; ++y)
+                differing += std::memcmp(kept.Row(y), generated.Row(y), sizeof(uint32_t) * kSize) != 0;
+            EXPECT_EQ(differing, 0) << "rows differ";
+            bool inked = false;
+            for (int y = 0; y < kSize && !inked; ++y)
+                for (int x = 0; x < kSize && !inked; ++x)
+                    inked = gdi::PixelColor(kept, x, y) != RGB(255, 255, 255);
+            painted += inked;
+        }
+    // Every case but the ellipse of no size puts ink on the surface (the large ones their edge).
+    EXPECT_GE(painted, 2 * 10);
 }
 
 } // namespace

@@ -589,4 +589,80 @@ TEST(GdiFrame, CanvasesOpenAtOnceKeepTheirOwnShapes)
     }
 }
 
+// Frames as a view draws them, one after the other on the same surface. From the second frame
+// on, a batch is shared out among the threads while it is still being recorded, cut by the work
+// of the frame before; `frame` varies what that must cope with: the same frame again, a frame
+// three times as large (the batch's lists grow while the helpers paint from them), text in the
+// batch, and other drawing on the DC halfway through (the batch is finished there and a second
+// one begins).
+void DrawViewFrame(HDC dc, int frame)
+{
+    std::mt19937 random(frame == 1 ? 0u : static_cast<unsigned>(frame));
+    std::uniform_real_distribution<double> pos(-20, kWidth + 20), size(4, 60), unit(0, 1);
+    std::uniform_int_distribution<int> channel(0, 255);
+    HFONT song = MakeFont(Gbk("新宋体"), 12);
+    HGDIOBJ old = SelectObject(dc, song);
+    SetBkMode(dc, TRANSPARENT);
+    HBRUSH band = CreateSolidBrush(RGB(0, 120, 60));
+    const int shapes = frame == 2 ? 2100 : 700;
+    {
+        gdi::AggCanvas canvas(dc);
+        gdi::AggCanvas::StrokeStyle thin;
+        thin.width = 1.5;
+        for (int i = 0; i < shapes; ++i) {
+            // Most of the work in the top third, as a map whose nodes bunch up.
+            const double y = unit(random) < 0.7 ? unit(random) * kHeight / 3 : pos(random);
+            const double x = pos(random), w = size(random), h = size(random) * 0.6;
+            canvas.ClearPath();
+            if (i % 2 == 0)
+                canvas.AddEllipse(x, y, w / 2, h / 2);
+            else
+                canvas.AddRoundRect(x, y, x + w, y + h, 6, 6);
+            canvas.Fill(RGB(channel(random), channel(random), channel(random)));
+            canvas.Stroke(RGB(40, 40, 40), thin);
+            if (i % 4 == 0) {
+                SetTextColor(dc, RGB(channel(random), 0, 0));
+                const CString text = Gbk("中心主题") + CString(std::to_string(i).c_str());
+                TextOut(dc, static_cast<int>(x), static_cast<int>(y), text, text.GetLength());
+            }
+            if (frame == 3 && i == shapes / 2) {
+                const RECT across{0, kHeight / 4, kWidth, kHeight / 4 + 20};
+                FillRect(dc, &across, band);
+            }
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(song);
+    DeleteObject(band);
+}
+
+TEST(GdiFrame, FramesSharedOutWhileRecordedMatchOneThread)
+{
+    for (const int threads : {2, 3, 6}) {
+        gdi::Surface one(kWidth, kHeight), many(kWidth, kHeight);
+        HDC oneDc = gdi::CreateSurfaceDC(one, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
+        HDC manyDc = gdi::CreateSurfaceDC(many, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
+        for (int frame = 0; frame < 4; ++frame) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", frame " + std::to_string(frame));
+            one.Fill(0xFFFFFFFFu);
+            many.Fill(0xFFFFFFFFu);
+            gdi::AggCanvas::SetMaxThreads(1);
+            DrawViewFrame(oneDc, frame);
+            gdi::AggCanvas::SetMaxThreads(threads);
+            DrawViewFrame(manyDc, frame);
+            gdi::AggCanvas::SetMaxThreads(0);
+            int differing = 0, inked = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    differing += one.Pixel(x, y) != many.Pixel(x, y);
+                    inked += one.Pixel(x, y) != 0xFFFFFFFFu;
+                }
+            EXPECT_EQ(differing, 0);
+            EXPECT_GT(inked, kWidth * kHeight / 4);
+        }
+        DeleteDC(oneDc);
+        DeleteDC(manyDc);
+    }
+}
+
 } // namespace

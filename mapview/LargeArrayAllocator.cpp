@@ -1,0 +1,43 @@
+#include "mapview/LargeArrayAllocator.h"
+
+#include "platform/base/AlignedMapping.h"
+
+#include <sys/mman.h>
+
+namespace {
+
+bool Mapped(std::size_t bytes)
+{
+    return !kAddressSanitized && bytes >= kHugePageBytes;
+}
+
+std::size_t MappedSize(std::size_t bytes)
+{
+    return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+}
+
+} // namespace
+
+void* AllocateLargeArray(std::size_t bytes)
+{
+    if (!Mapped(bytes))
+        return ::operator new(bytes);
+    const std::size_t size = MappedSize(bytes);
+    void* block = MapAligned(size, kHugePageBytes);
+    if (!block)
+        throw std::bad_alloc();
+    // Kernels without transparent huge pages refuse the advice; the block then fills a page at a time.
+    ::madvise(block, size, MADV_HUGEPAGE);
+    return block;
+}
+
+void FreeLargeArray(void* block, std::size_t bytes) noexcept
+{
+    if (!block)
+        return;
+    if (!Mapped(bytes)) {
+        ::operator delete(block);
+        return;
+    }
+    ::munmap(block, MappedSize(bytes));
+}
