@@ -1052,7 +1052,7 @@ void CXMLParser::ReadCells(COXParserElement* row, long r)
                 COXParserObject* part = data->GetChild(k);
                 if (part->GetType() != OX_TEXT && part->GetType() != OX_CDATA)
                     continue;
-                std::string text = part->Name().Str();
+                std::string text(part->Name().View());
                 if (text.find('\n') != std::string::npos)
                     cell.SetPropertyFlags(cell.GetPropertyFlags() | UGCELL_MULTILINE_SET);
                 cell.SetText(text.c_str());

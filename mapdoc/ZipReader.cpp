@@ -4,9 +4,75 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dlfcn.h>
 #include <vector>
 
+// The fuzzers build this file on their own and link minizip directly; the program's build
+// names the file of the copy it was built against.
+#ifndef BRELLIX_MINIZIP_LIBRARY
+#define BRELLIX_MINIZIP_LIBRARY "libminizip.so.1"
+#endif
+
 namespace {
+
+// minizip, opened the first time an archive is read instead of at every start (one object less
+// for the dynamic loader to map and relocate before the first window), and kept open for the
+// life of the process. When it cannot be opened or lacks a function, no archive opens.
+struct Minizip {
+    decltype(&unzOpen2_64) open = nullptr;
+    decltype(&unzGetGlobalInfo64) globalInfo = nullptr;
+    decltype(&unzGoToFirstFile) firstFile = nullptr;
+    decltype(&unzGoToNextFile) nextFile = nullptr;
+    decltype(&unzGetCurrentFileInfo64) fileInfo = nullptr;
+    decltype(&unzLocateFile) locateFile = nullptr;
+    decltype(&unzGetFilePos) filePos = nullptr;
+    decltype(&unzOpenCurrentFile) openEntry = nullptr;
+    decltype(&unzOpenCurrentFilePassword) openEntryWithPassword = nullptr;
+    decltype(&unzReadCurrentFile) readEntry = nullptr;
+    decltype(&unzeof) entryEnded = nullptr;
+    decltype(&unzCloseCurrentFile) closeEntry = nullptr;
+    decltype(&unzClose) close = nullptr;
+    bool usable = false;
+
+    static const Minizip& Get()
+    {
+        static const Minizip library(BRELLIX_MINIZIP_LIBRARY);
+        return library;
+    }
+
+    explicit Minizip(const char* soname)
+    {
+        void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return;
+        bool found = lookUp(library, "unzOpen2_64", open);
+        found = lookUp(library, "unzGetGlobalInfo64", globalInfo) && found;
+        found = lookUp(library, "unzGoToFirstFile", firstFile) && found;
+        found = lookUp(library, "unzGoToNextFile", nextFile) && found;
+        found = lookUp(library, "unzGetCurrentFileInfo64", fileInfo) && found;
+        found = lookUp(library, "unzLocateFile", locateFile) && found;
+        found = lookUp(library, "unzGetFilePos", filePos) && found;
+        found = lookUp(library, "unzOpenCurrentFile", openEntry) && found;
+        found = lookUp(library, "unzOpenCurrentFilePassword", openEntryWithPassword) && found;
+        found = lookUp(library, "unzReadCurrentFile", readEntry) && found;
+        found = lookUp(library, "unzeof", entryEnded) && found;
+        found = lookUp(library, "unzCloseCurrentFile", closeEntry) && found;
+        found = lookUp(library, "unzClose", close) && found;
+        usable = found;
+    }
+
+    template <typename Function> static bool lookUp(void* library, const char* name, Function& function)
+    {
+        function = reinterpret_cast<Function>(dlsym(library, name));
+        return function != nullptr;
+    }
+};
+
+// Only reached with an archive open, which needs the library usable.
+const Minizip& Unz()
+{
+    return Minizip::Get();
+}
 
 constexpr uLong kMaxExtraField = 0xFFFF;
 constexpr std::uint16_t kExtendedTimestamp = 0x5455;  // "UT"
@@ -136,19 +202,23 @@ ZipResult ZipReader::openDirectory(const char* password)
 {
     m_hasPassword = password != nullptr;
     m_password = password ? password : "";
+    if (!Unz().usable) {
+        m_input.Close();
+        return zipresult::NoFile;
+    }
     zlib_filefunc64_def functions = ZipInput::FileFunctions();
-    m_zip = unzOpen2_64(&m_input, &functions);
+    m_zip = Unz().open(&m_input, &functions);
     if (!m_zip) {
         m_input.Close();
         return zipresult::NoFile;
     }
     unz_global_info64 global{};
-    if (unzGetGlobalInfo64(m_zip, &global) != UNZ_OK || global.number_entry > 0x7FFFFFFF) {
+    if (Unz().globalInfo(m_zip, &global) != UNZ_OK || global.number_entry > 0x7FFFFFFF) {
         Close();
         return zipresult::NoFile;
     }
     m_entryCount = static_cast<int>(global.number_entry);
-    m_position = unzGoToFirstFile(m_zip) == UNZ_OK ? 0 : -1;
+    m_position = Unz().firstFile(m_zip) == UNZ_OK ? 0 : -1;
     return zipresult::Ok;
 }
 
@@ -157,14 +227,14 @@ ZipResult ZipReader::moveTo(int index)
     if (index < 0 || index >= m_entryCount)
         return zipresult::Args;
     if (m_position < 0 || index < m_position) {
-        if (unzGoToFirstFile(m_zip) != UNZ_OK) {
+        if (Unz().firstFile(m_zip) != UNZ_OK) {
             m_position = -1;
             return zipresult::Corrupt;
         }
         m_position = 0;
     }
     while (m_position < index) {
-        if (unzGoToNextFile(m_zip) != UNZ_OK) {
+        if (Unz().nextFile(m_zip) != UNZ_OK) {
             m_position = -1;
             return zipresult::Corrupt;
         }
@@ -183,7 +253,7 @@ ZipResult ZipReader::fillEntry(int index, ZipEntry& entry)
     unz_file_info64 info{};
     char stored[MAX_PATH] = {};
     std::vector<unsigned char> extra(kMaxExtraField);
-    if (unzGetCurrentFileInfo64(m_zip, &info, stored, sizeof stored - 1, extra.data(), kMaxExtraField, nullptr, 0) !=
+    if (Unz().fileInfo(m_zip, &info, stored, sizeof stored - 1, extra.data(), kMaxExtraField, nullptr, 0) !=
         UNZ_OK)
         return zipresult::Corrupt;
     if (info.uncompressed_size > GetZipMaxEntrySize() || info.compressed_size > 0xFFFFFFFFu)
@@ -233,12 +303,12 @@ ZipResult ZipReader::Find(const char* name, bool ignoreCase, int& index, ZipEntr
     if (!name)
         return zipresult::Args;
     closeEntry();
-    if (unzLocateFile(m_zip, name, ignoreCase ? 2 : 1) != UNZ_OK) {
+    if (Unz().locateFile(m_zip, name, ignoreCase ? 2 : 1) != UNZ_OK) {
         m_position = -1;
         return zipresult::NotFound;
     }
     unz_file_pos position{};
-    if (unzGetFilePos(m_zip, &position) != UNZ_OK || position.num_of_file >= static_cast<uLong>(m_entryCount)) {
+    if (Unz().filePos(m_zip, &position) != UNZ_OK || position.num_of_file >= static_cast<uLong>(m_entryCount)) {
         m_position = -1;
         return zipresult::Corrupt;
     }
@@ -260,12 +330,12 @@ ZipResult ZipReader::openEntry(int index)
     if (filled != zipresult::Ok)
         return filled;
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (Unz().fileInfo(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return zipresult::Corrupt;
     m_currentEncrypted = (info.flag & 1) != 0;
     if (m_currentEncrypted && !m_hasPassword)
         return zipresult::Password;
-    const int opened = m_hasPassword ? unzOpenCurrentFilePassword(m_zip, m_password.c_str()) : unzOpenCurrentFile(m_zip);
+    const int opened = m_hasPassword ? Unz().openEntryWithPassword(m_zip, m_password.c_str()) : Unz().openEntry(m_zip);
     if (opened != UNZ_OK)
         return m_currentEncrypted ? zipresult::Password : zipresult::Flate;
     m_current = index;
@@ -275,7 +345,7 @@ ZipResult ZipReader::openEntry(int index)
 void ZipReader::closeEntry()
 {
     if (m_current >= 0)
-        unzCloseCurrentFile(m_zip);
+        Unz().closeEntry(m_zip);
     m_current = -1;
 }
 
@@ -298,7 +368,7 @@ ZipResult ZipReader::UnzipToMemory(int index, void* buffer, unsigned size)
     unsigned total = 0;
     while (total < size) {
         const unsigned piece = std::min(size - total, 1u << 30);
-        const int n = unzReadCurrentFile(m_zip, static_cast<char*>(buffer) + total, piece);
+        const int n = Unz().readEntry(m_zip, static_cast<char*>(buffer) + total, piece);
         if (n < 0) {
             closeEntry();
             return failure;
@@ -307,11 +377,11 @@ ZipResult ZipReader::UnzipToMemory(int index, void* buffer, unsigned size)
             break;
         total += static_cast<unsigned>(n);
     }
-    const bool ended = unzeof(m_zip) == 1;
+    const bool ended = Unz().entryEnded(m_zip) == 1;
     if (!ended && total == size && size > 0)
         return zipresult::More;
     m_current = -1;
-    const int closed = unzCloseCurrentFile(m_zip);  // checks the CRC of a completely read entry
+    const int closed = Unz().closeEntry(m_zip);  // checks the CRC of a completely read entry
     if (!ended || closed != UNZ_OK)
         return failure;  // the data ended before its declared size, or does not match its CRC
     return zipresult::Ok;
@@ -321,7 +391,7 @@ ZipResult ZipReader::Close()
 {
     closeEntry();
     if (m_zip)
-        unzClose(m_zip);
+        Unz().close(m_zip);
     m_zip = nullptr;
     m_input.Close();
     m_entryCount = 0;

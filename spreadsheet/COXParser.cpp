@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdarg>
 #include <cstring>
 #include <strings.h>
@@ -167,19 +168,42 @@ char COXParser::GetChar()
 
 void COXParser::SkipWhitespace()
 {
-    // Indentation (a good part of a printed document) is skipped as a run of blanks; line
-    // breaks go through GetChar, which counts the lines.
-    while (!AtEnd() && IsBlank(*m_state.pos)) {
-        const char* run = m_state.pos;
-        while (run < m_end && (*run == ' ' || *run == '\t'))
-            ++run;
-        if (run != m_state.pos) {
-            m_state.column += static_cast<int>(run - m_state.pos);
-            m_state.pos = run;
-            continue;
+    // Indentation and line breaks (a good part of a printed document) are stepped over in one
+    // loop that counts lines and columns as GetChar does: CR LF and LF end a line, a lone CR
+    // does not. Runs of spaces go eight at a time.
+    if (m_state.pos == nullptr)
+        return;
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+    const char* p = m_state.pos;
+    int line = m_state.line;
+    int column = m_state.column;
+    while (p < m_end) {
+        const char c = *p;
+        if (c == ' ') {
+            const char* run = p + 1;
+            for (std::uint64_t word = 0; m_end - run >= 8; run += 8) {
+                std::memcpy(&word, run, sizeof word);
+                if (word != kSpaces)
+                    break;
+            }
+            while (run < m_end && *run == ' ')
+                ++run;
+            column += static_cast<int>(run - p);
+            p = run;
+        } else if (c == '\n' || (c == '\r' && p + 1 < m_end && p[1] == '\n')) {
+            p += c == '\r' ? 2 : 1;
+            ++line;
+            column = 0;
+        } else if (IsBlank(c)) {
+            ++p;
+            ++column;
+        } else {
+            break;
         }
-        GetChar();
     }
+    m_state.pos = p;
+    m_state.line = line;
+    m_state.column = column;
 }
 
 int COXParser::ReadToken()
@@ -226,35 +250,59 @@ int COXParser::ReadToken()
     }
 }
 
-bool COXParser::ReadName(std::string& name)
+bool COXParser::ReadName(std::string_view& name)
 {
-    name.clear();
-    // The usual name is plain ASCII, taken in one piece; double-byte characters go one at a time.
-    const char* run = m_state.pos;
+    // The usual name is plain ASCII: it is taken as a view of the text. A name with double-byte
+    // characters is collected in m_collected, one character at a time.
+    const char* start = m_state.pos;
+    const char* run = start;
     while (run && run < m_end && static_cast<unsigned char>(*run) < 0x80 && IsNameChar(*run))
         ++run;
-    if (run && run != m_state.pos) {
-        name.assign(m_state.pos, run);
-        m_state.column += static_cast<int>(run - m_state.pos);
+    if (run && run != start) {
+        m_state.column += static_cast<int>(run - start);
         m_state.pos = run;
     }
-    while (!AtEnd() && IsNameChar(PeekChar())) {
-        const bool lead = IsGbkLeadByte(static_cast<unsigned char>(PeekChar()));
-        name.push_back(GetChar());
-        if (lead && !AtEnd())
-            name.push_back(GetChar());  // the trail byte of a double-byte character, whatever it is
+    name = start ? std::string_view(start, static_cast<size_t>(run - start)) : std::string_view();
+    if (!AtEnd() && IsNameChar(PeekChar())) {
+        m_collected.assign(name);
+        while (!AtEnd() && IsNameChar(PeekChar())) {
+            const bool lead = IsGbkLeadByte(static_cast<unsigned char>(PeekChar()));
+            m_collected.push_back(GetChar());
+            if (lead && !AtEnd())
+                m_collected.push_back(GetChar());  // the trail byte of a double-byte character, whatever it is
+        }
+        name = m_collected;
     }
     if (AtEnd()) {
-        name.clear();
+        name = {};
         Error(102, "Unexpected end of buffer while name.");
         return false;
     }
     const char c = PeekChar();
     if (c == '>' || c == '/' || c == '=' || IsBlank(c))
         return true;
-    name.clear();
+    name = {};
     Error(105, "Illegal character (%c) encountered while parsing name.", c);
     return false;
+}
+
+bool COXParser::ReadQuoted(char quote, std::string_view& value)
+{
+    // A value without line breaks is taken as a view of the text; others are collected.
+    const char* run = m_state.pos;
+    while (run < m_end && *run != quote && *run != '\r' && *run != '\n')
+        ++run;
+    if (run < m_end && *run == quote) {
+        value = std::string_view(m_state.pos, static_cast<size_t>(run - m_state.pos));
+        m_state.column += static_cast<int>(run - m_state.pos) + 1;
+        m_state.pos = run + 1;
+        return true;
+    }
+    const char terminator[2] = {quote, '\0'};
+    if (!ReadUntil(terminator, m_collected))
+        return false;
+    value = m_collected;
+    return true;
 }
 
 bool COXParser::ReadUntil(const char* terminator, std::string& text)
@@ -282,10 +330,10 @@ bool COXParser::ReadUntil(const char* terminator, std::string& text)
     return false;
 }
 
-std::unique_ptr<COXParserObject> COXParser::MakeObject(int type, std::string text)
+std::unique_ptr<COXParserObject> COXParser::MakeObject(int type, std::string_view text)
 {
     auto object = std::make_unique<COXParserObject>(type);
-    object->Name().SetString(std::move(text));
+    object->Name().SetString(text);
     return object;
 }
 
@@ -334,7 +382,7 @@ int COXParser::ParseContent(COXParserElement* element, int depth)
                 continue;
             }
             // Mostly written exactly as opened: compared byte for byte before regardless of case.
-            if (name == element->Name().Str() || strcasecmp(name.c_str(), element->GetName()) == 0)
+            if (name == element->Name().View() || strcasecmp(name.c_str(), element->GetName()) == 0)
                 return 1;
             if (ClosesParent(element->GetName(), name.c_str(), 1)) {
                 m_state = tagStart;
@@ -384,7 +432,7 @@ std::unique_ptr<COXParserElement> COXParser::ParseStartTag(COXParserElement* par
         Error(106, "Expecting tag name - none found.");
         return nullptr;
     }
-    std::string name;
+    std::string_view name;
     if (!ReadName(name))
         return nullptr;
     auto element = std::make_unique<COXParserElement>();
@@ -398,7 +446,7 @@ std::unique_ptr<COXParserElement> COXParser::ParseStartTag(COXParserElement* par
         emptyElement = true;
         return element;
     }
-    Error(110, "Closing bracket for start tag '%s' not found.", name.c_str());
+    Error(110, "Closing bracket for start tag '%s' not found.", element->GetName());
     return nullptr;
 }
 
@@ -408,34 +456,35 @@ int COXParser::ParseAttributes(COXParserElement* element)
         if (ReadToken() != kText)
             return 1;  // the token is left for the start tag's check
         auto attribute = std::make_unique<COXAttribute>();
-        std::string name;
-        if (!ReadName(name))
+        std::string_view read;
+        if (!ReadName(read))
             return 0;
-        attribute->Name().SetString(name);
+        attribute->Name().SetString(read);
+        const char* name = attribute->GetName();
         int token = ReadToken();
         if (token == kNoToken) {
-            Error(104, "Error while parsing attribute (element %s, name %s).", element->GetName(), name.c_str());
+            Error(104, "Error while parsing attribute (element %s, name %s).", element->GetName(), name);
             return 0;
         }
         if (token != kEquals) {
-            Error(106, "Unexpected token while parsing attribute (element %s, name %s).", element->GetName(),
-                  name.c_str());
+            Error(106, "Unexpected token while parsing attribute (element %s, name %s).", element->GetName(), name);
             return 0;
         }
         token = ReadToken();
         if (token == kNoToken) {
-            Error(104, "Error while parsing attribute (element %s, name %s).", element->GetName(), name.c_str());
+            Error(104, "Error while parsing attribute (element %s, name %s).", element->GetName(), name);
             return 0;
         }
         if (token == kDoubleQuote || token == kSingleQuote) {
-            std::string value;
-            if (!ReadUntil(token == kDoubleQuote ? "\"" : "'", value)) {
+            std::string_view value;
+            if (!ReadQuoted(token == kDoubleQuote ? '"' : '\'', value)) {
                 Error(102, "Unexpected end of buffer while parsing string.");
                 return 0;
             }
-            if (value.find('&') != std::string::npos)
-                value = DecodeEntities(value);
-            attribute->SetText(std::move(value));
+            if (value.find('&') != std::string_view::npos)
+                attribute->SetText(DecodeEntities(std::string(value)));
+            else
+                attribute->SetText(value);
         } else if (token == kText) {
             std::string digits;
             if (PeekChar() == '-' || PeekChar() == '+')
@@ -451,14 +500,12 @@ int COXParser::ParseAttributes(COXParserElement* element)
             const long value = std::strtol(digits.c_str(), &end, 10);
             if (digits.empty() || end == digits.c_str() || *end != '\0' || errno == ERANGE || value < INT_MIN ||
                 value > INT_MAX) {
-                Error(109, "Bad integer value '%s' (element %s, name %s).", digits.c_str(), element->GetName(),
-                      name.c_str());
+                Error(109, "Bad integer value '%s' (element %s, name %s).", digits.c_str(), element->GetName(), name);
                 return 0;
             }
             attribute->SetInteger(static_cast<int>(value));
         } else {
-            Error(106, "Unexpected token while parsing attribute (element %s, name %s).", element->GetName(),
-                  name.c_str());
+            Error(106, "Unexpected token while parsing attribute (element %s, name %s).", element->GetName(), name);
             return 0;
         }
         element->AddAttribute(std::move(attribute));
@@ -477,8 +524,10 @@ int COXParser::ParseEndTag(std::string& name)
         Error(106, "Missing end tag name.");
         return 0;
     }
-    if (!ReadName(name))
+    std::string_view read;
+    if (!ReadName(read))
         return 0;
+    name.assign(read);
     if (ReadToken() != kTagEnd) {
         Error(104, "Missing end bracket while parsing end tag '%s'.", name.c_str());
         return 0;
@@ -621,11 +670,14 @@ std::unique_ptr<COXParserObject> COXParser::ParseText(COXParserElement*)
         }
         collected += *value;
     }
-    COXQuickString text;
-    text.SetString(std::move(collected));
-    if (m_trimText)
-        text.Trim();
-    return MakeObject(OX_TEXT, std::move(text).Take());
+    std::string_view text = collected;
+    if (m_trimText) {
+        while (!text.empty() && IsBlank(text.back()))
+            text.remove_suffix(1);
+        while (!text.empty() && IsBlank(text.front()))
+            text.remove_prefix(1);
+    }
+    return MakeObject(OX_TEXT, text);
 }
 
 std::string COXParser::DecodeEntities(const std::string& value)
@@ -864,7 +916,7 @@ int COXParser::WriteText(FILE* file, COXParserObject* object, int depth)
         escaped = EscapeText(object->Name().GetString());
         text = escaped;
     } else if (!object->Name().IsEmpty()) {
-        text = object->Name().Str();
+        text = object->Name().View();
     }
     while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);

@@ -120,11 +120,15 @@ private:
     char GetChar();
     void SkipWhitespace();
     int ReadToken();
-    // Reads a name at the current position; false after reporting 102 or 105.
-    bool ReadName(std::string& name);
+    // Reads a name at the current position; false after reporting 102 or 105. The name is
+    // a view of the text, or of m_collected, valid until the next name or value is read.
+    bool ReadName(std::string_view& name);
+    // Reads an attribute value up to its closing quote (consumed, not kept); false at the
+    // end. The value is a view as ReadName's.
+    bool ReadQuoted(char quote, std::string_view& value);
     // Collects characters up to `terminator` (consumed, not kept); false at the end.
     bool ReadUntil(const char* terminator, std::string& text);
-    std::unique_ptr<COXParserObject> MakeObject(int type, std::string text);
+    std::unique_ptr<COXParserObject> MakeObject(int type, std::string_view text);
     void ParseDoctypeSubset(std::string& text);
     void RegisterEntityDeclaration(const std::string& declaration);
     bool Put(FILE* file, std::string_view text);
@@ -150,6 +154,7 @@ private:
     const char* m_text = nullptr;
     const char* m_end = nullptr;
     State m_state;
+    std::string m_collected;  // a name or value that is not one run of the text
     ErrorCallback m_errorCallback = nullptr;
     void* m_errorUserData = nullptr;
 };

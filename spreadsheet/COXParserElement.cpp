@@ -28,10 +28,10 @@ void COXAttribute::SetText(const char* text)
     m_string.SetString(text);
 }
 
-void COXAttribute::SetText(std::string text)
+void COXAttribute::SetText(std::string_view text)
 {
     m_word = kString;
-    m_string.SetString(std::move(text));
+    m_string.SetString(text);
 }
 
 void COXAttribute::SetInteger(int value)

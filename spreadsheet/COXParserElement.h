@@ -65,7 +65,7 @@ public:
     // replaced by "Sheet 1" (stored).
     const char* GetText();
     void SetText(const char* text);
-    void SetText(std::string text);
+    void SetText(std::string_view text);
     void SetInteger(int value);
     int GetInteger() const { return m_word == kInteger ? m_integer : 0; }
 

@@ -1,10 +1,10 @@
 #pragma once
 // Memory for the rows of one sheet, which live as long as the sheet: a large sheet's cells
 // take tens of megabytes that are written once when the sheet is filled. Rows are laid one
-// after another in blocks (the first of 256 KiB, the others of 2 MiB) whose pages are taken
-// from the system in one call each, not one fault per 4 KiB page. Huge pages are not asked
-// for: on a machine short of free memory the kernel then stops to compact memory, which
-// cost more than it saved. Room a row gives back (when it grows) is kept until the sheet goes.
+// after another in blocks: the first of 256 KiB, whose pages are taken from the system in one
+// call, the others of 2 MiB, aligned and asked for huge pages, so that a large sheet costs a
+// fault per 2 MiB rather than one per 4 KiB page (each of which costs tens of microseconds on
+// a virtual machine). Room a row gives back (when it grows) is kept until the sheet goes.
 // Under the address sanitizer the rows come from the ordinary heap instead, where their bounds are checked.
 #include "platform/base/AlignedMapping.h"
 

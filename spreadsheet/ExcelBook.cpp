@@ -4,9 +4,11 @@
 #include "spreadsheet/HugePages.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
+#include <string_view>
 
 using Varnex::Worksheet;
 using RowBlock = Worksheet::CellTable::RowBlock;
@@ -44,29 +46,67 @@ DWORD RKOf(const ExcelCell& cell)
 }
 
 // Shared-string indexes of one save: equal texts share an entry. Every text is stored in
-// 16-bit form, so narrow and wide cells of the same text share one too.
-struct StringIndex {
-    Varnex::Workbook::SharedStringTable& sst;
-    std::unordered_map<std::u16string, DWORD> wide;
+// 16-bit form, so narrow and wide cells of the same text share one too. The texts are found
+// by their hash in an open table of slots, and compared where the table of strings keeps
+// them: a large sheet looks up hundreds of thousands of texts, and a table of linked nodes
+// cost a cache miss at every step of each look-up.
+class StringIndex {
+public:
+    explicit StringIndex(Varnex::Workbook::SharedStringTable& table) : sst(table) {}
 
     DWORD Add(const std::u16string& text)
     {
         ++sst.total;
         if (text.size() > kMaxTextUnits)
-            return IndexOf(text.substr(0, kMaxTextUnits));
+            return IndexOf(std::u16string_view(text).substr(0, kMaxTextUnits));
         return IndexOf(text);
     }
 
-    DWORD IndexOf(const std::u16string& text)
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t position = 0;  // in sst.strings, plus one; 0 for an empty slot
+        DWORD index = 0;
+    };
+
+    DWORD IndexOf(std::u16string_view text)
     {
-        const auto found = wide.find(text);
-        if (found != wide.end())
-            return found->second;
-        wide.emplace(text, sst.unique);
-        sst.strings.emplace_back();
-        sst.strings.back() = text;
-        return sst.unique++;
+        if (2 * (m_used + 1) > m_slots.size())
+            Grow();
+        const std::uint64_t hash = std::hash<std::u16string_view>()(text);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = m_slots[at];
+            if (slot.position == 0) {
+                slot = {hash, static_cast<std::uint32_t>(sst.strings.size() + 1), sst.unique};
+                ++m_used;
+                sst.strings.emplace_back();
+                sst.strings.back() = std::u16string(text);
+                return sst.unique++;
+            }
+            if (slot.hash == hash && sst.strings[slot.position - 1].wide == text)
+                return slot.index;
+        }
     }
+
+    void Grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(1024, 2 * old.size()), Slot{});
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.position == 0)
+                continue;
+            size_t at = slot.hash & mask;
+            while (m_slots[at].position != 0)
+                at = (at + 1) & mask;
+            m_slots[at] = slot;
+        }
+    }
+
+    Varnex::Workbook::SharedStringTable& sst;
+    std::vector<Slot> m_slots;  // a power of two of them, at most half used
+    size_t m_used = 0;
 };
 
 const ExcelCell kUndefinedCell;
@@ -239,37 +279,154 @@ std::u16string CachedText(const ExcelCell& cell)
     return text.Text();
 }
 
+// Where the records of cells go. RecordSink appends record objects to a row block; ByteSink
+// writes the common records straight into the bytes of a cell table, which is how a book is
+// saved: a large sheet then neither builds nor sizes an object for each of its cells. Both
+// take the same records in the same order, and write them byte for byte alike.
+struct RecordSink {
+    std::vector<CellBlock>& cells;
+
+    void Blank(unsigned row, unsigned column, const ExcelCell& cell)
+    {
+        SetCell<CellBlock::Blank>(cells.emplace_back(), row, column, cell);
+    }
+    void Number(unsigned row, unsigned column, const ExcelCell& cell, double value)
+    {
+        SetCell<CellBlock::Number>(cells.emplace_back(), row, column, cell).value = value;
+    }
+    void Label(unsigned row, unsigned column, const ExcelCell& cell, DWORD sstIndex)
+    {
+        SetCell<CellBlock::LabelSST>(cells.emplace_back(), row, column, cell).sstIndex = sstIndex;
+    }
+    void BoolErr(unsigned row, unsigned column, const ExcelCell& cell, BYTE value, BYTE isError)
+    {
+        auto& record = SetCell<CellBlock::BoolErr>(cells.emplace_back(), row, column, cell);
+        record.value = value;
+        record.isError = isError;
+    }
+    void Rk(unsigned row, unsigned column, const ExcelCell& cell)
+    {
+        SetCell<CellBlock::RK>(cells.emplace_back(), row, column, cell).value = RKOf(cell);
+    }
+    // The numbers of columns [column, end) of the row as one MULRK.
+    void MulRk(const ExcelSheet& sheet, unsigned row, unsigned column, unsigned end)
+    {
+        auto& mulRK = cells.emplace_back().Set<CellBlock::MulRK>();
+        mulRK.row = static_cast<WORD>(row);
+        mulRK.firstColumn = static_cast<WORD>(column);
+        mulRK.lastColumn = static_cast<WORD>(end - 1);
+        for (unsigned c = column; c < end; ++c) {
+            const ExcelCell& item = CellAt(sheet, row, c);
+            mulRK.items.push_back({static_cast<WORD>(item.xfIndex), static_cast<int32_t>(RKOf(item))});
+        }
+    }
+    void Formula(unsigned row, unsigned column, const ExcelCell& cell)
+    {
+        StoreFormula(cell, SetCell<CellBlock::Formula>(cells.emplace_back(), row, column, cell));
+    }
+};
+
+struct ByteSink {
+    std::vector<BYTE>& out;
+    CellBlock formula;  // a formula's records are built as objects, then written
+
+    // Appends a record of `body` bytes whose body starts with row, column and XF index;
+    // returns where the fields behind those go.
+    BYTE* Head(WORD code, WORD body, unsigned row, unsigned column, const ExcelCell& cell)
+    {
+        const size_t at = out.size();
+        out.resize(at + 4 + body);
+        BYTE* p = out.data() + at;
+        Varnex::WriteU16(p, code);
+        Varnex::WriteU16(p + 2, body);
+        Varnex::WriteU16(p + 4, static_cast<WORD>(row));
+        Varnex::WriteU16(p + 6, static_cast<WORD>(column));
+        Varnex::WriteU16(p + 8, static_cast<WORD>(cell.xfIndex));
+        return p + 10;
+    }
+    static void PutU32(BYTE* p, DWORD value)
+    {
+        for (int i = 0; i < 4; ++i)
+            p[i] = static_cast<BYTE>(value >> (8 * i));
+    }
+
+    void Blank(unsigned row, unsigned column, const ExcelCell& cell) { Head(0x0201, 6, row, column, cell); }
+    void Number(unsigned row, unsigned column, const ExcelCell& cell, double value)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        BYTE* p = Head(0x0203, 14, row, column, cell);
+        for (int i = 0; i < 8; ++i)
+            p[i] = static_cast<BYTE>(bits >> (8 * i));
+    }
+    void Label(unsigned row, unsigned column, const ExcelCell& cell, DWORD sstIndex)
+    {
+        PutU32(Head(0x00FD, 10, row, column, cell), sstIndex);
+    }
+    void BoolErr(unsigned row, unsigned column, const ExcelCell& cell, BYTE value, BYTE isError)
+    {
+        BYTE* p = Head(0x0205, 8, row, column, cell);
+        p[0] = value;
+        p[1] = isError;
+    }
+    void Rk(unsigned row, unsigned column, const ExcelCell& cell) { PutU32(Head(0x027E, 10, row, column, cell), RKOf(cell)); }
+    void MulRk(const ExcelSheet& sheet, unsigned row, unsigned column, unsigned end)
+    {
+        const unsigned count = end - column;
+        const WORD body = static_cast<WORD>(6 + 6 * count);
+        const size_t at = out.size();
+        out.resize(at + 4 + body);
+        BYTE* p = out.data() + at;
+        Varnex::WriteU16(p, 0x00BD);
+        Varnex::WriteU16(p + 2, body);
+        Varnex::WriteU16(p + 4, static_cast<WORD>(row));
+        Varnex::WriteU16(p + 6, static_cast<WORD>(column));
+        for (unsigned i = 0; i < count; ++i) {
+            const ExcelCell& item = CellAt(sheet, row, column + i);
+            Varnex::WriteU16(p + 8 + 6 * i, static_cast<WORD>(item.xfIndex));
+            PutU32(p + 10 + 6 * i, RKOf(item));
+        }
+        Varnex::WriteU16(p + 8 + 6 * count, static_cast<WORD>(end - 1));
+    }
+    void Formula(unsigned row, unsigned column, const ExcelCell& cell)
+    {
+        StoreFormula(cell, SetCell<CellBlock::Formula>(formula, row, column, cell));
+        const size_t at = out.size();
+        out.resize(at + formula.RecordSize());
+        formula.Write(out.data() + at);
+    }
+};
+
 // A formula cell written as the value its formula last gave: a number, a text, a truth
 // value or an error.
-void StoreCachedValue(const ExcelCell& cell, unsigned row, unsigned column, CellBlock& record, StringIndex& strings)
+template <class Sink>
+void StoreCachedValue(const ExcelCell& cell, unsigned row, unsigned column, Sink& sink, StringIndex& strings)
 {
     if (cell.HasNumericResult()) {
-        SetCell<CellBlock::Number>(record, row, column, cell).value = cell.GetDouble();
+        sink.Number(row, column, cell, cell.GetDouble());
         return;
     }
     const std::array<BYTE, 8>& result = cell.GetFormulaResult()->result;
     switch (result[0]) {
     case 0:  // a text, in the STRING record behind the formula
-        SetCell<CellBlock::LabelSST>(record, row, column, cell).sstIndex = strings.Add(CachedText(cell));
+        sink.Label(row, column, cell, strings.Add(CachedText(cell)));
         return;
     case 1:
-    case 2: {
-        auto& value = SetCell<CellBlock::BoolErr>(record, row, column, cell);
-        value.value = result[2];
-        value.isError = result[0] == 2 ? 1 : 0;
+    case 2:
+        sink.BoolErr(row, column, cell, result[2], result[0] == 2 ? 1 : 0);
         return;
-    }
     case 3:  // an empty text
-        SetCell<CellBlock::LabelSST>(record, row, column, cell).sstIndex = strings.Add(u"");
+        sink.Label(row, column, cell, strings.Add(u""));
         return;
     default:
-        SetCell<CellBlock::Blank>(record, row, column, cell);
+        sink.Blank(row, column, cell);
     }
 }
 
-// Appends the record of the cell at (row, column) and returns the column after the cells
-// it covers: a run of two or more numbers of one kind that fit RK values becomes one MULRK.
-unsigned StoreCell(const ExcelSheet& sheet, unsigned row, unsigned column, unsigned columns, CellBlock& record,
+// Gives the sink the record of the cell at (row, column) and returns the column after the
+// cells it covers: a run of two or more numbers of one kind that fit RK values becomes one MULRK.
+template <class Sink>
+unsigned StoreCell(const ExcelSheet& sheet, unsigned row, unsigned column, unsigned columns, Sink& sink,
                    StringIndex& strings)
 {
     const ExcelCell& cell = CellAt(sheet, row, column);
@@ -280,38 +437,28 @@ unsigned StoreCell(const ExcelSheet& sheet, unsigned row, unsigned column, unsig
         while (end < columns && CellAt(sheet, row, end).GetType() == type && FitsRK(CellAt(sheet, row, end)))
             ++end;
         if (end - column < 2) {
-            SetCell<CellBlock::RK>(record, row, column, cell).value = RKOf(cell);
+            sink.Rk(row, column, cell);
             return column + 1;
         }
-        auto& mulRK = record.Set<CellBlock::MulRK>();
-        mulRK.row = static_cast<WORD>(row);
-        mulRK.firstColumn = static_cast<WORD>(column);
-        mulRK.lastColumn = static_cast<WORD>(end - 1);
-        for (unsigned c = column; c < end; ++c) {
-            const ExcelCell& item = CellAt(sheet, row, c);
-            mulRK.items.push_back({static_cast<WORD>(item.xfIndex), static_cast<int32_t>(RKOf(item))});
-        }
+        sink.MulRk(sheet, row, column, end);
         return end;
     }
     if (number) {
-        SetCell<CellBlock::Number>(record, row, column, cell).value = cell.GetDouble();
+        sink.Number(row, column, cell, cell.GetDouble());
     } else if (type == ExcelCell::kWideText) {
-        SetCell<CellBlock::LabelSST>(record, row, column, cell).sstIndex = strings.Add(cell.WideText());
+        sink.Label(row, column, cell, strings.Add(cell.WideText()));
     } else if (type == ExcelCell::kNarrowText) {
         // Narrow texts are code page 936; the file keeps them as UTF-16.
-        SetCell<CellBlock::LabelSST>(record, row, column, cell).sstIndex =
-            strings.Add(codepage::ToUtf16(cell.NarrowText(), CP_ACP));
+        sink.Label(row, column, cell, strings.Add(codepage::ToUtf16(cell.NarrowText(), CP_ACP)));
     } else if (type == ExcelCell::kError) {
-        auto& error = SetCell<CellBlock::BoolErr>(record, row, column, cell);
-        error.value = cell.GetErrorCode();
-        error.isError = 1;
+        sink.BoolErr(row, column, cell, cell.GetErrorCode(), 1);
     } else if (type == ExcelCell::kFormula && cell.GetFormulaResult() != nullptr) {
         if (FormulaCanBeKept(sheet, *cell.GetFormulaResult()))
-            StoreFormula(cell, SetCell<CellBlock::Formula>(record, row, column, cell));
+            sink.Formula(row, column, cell);
         else
-            StoreCachedValue(cell, row, column, record, strings);
+            StoreCachedValue(cell, row, column, sink, strings);
     } else {
-        SetCell<CellBlock::Blank>(record, row, column, cell);
+        sink.Blank(row, column, cell);
     }
     return column + 1;
 }
@@ -343,14 +490,14 @@ void PrepareSheet(const ExcelSheet& sheet, Worksheet& worksheet)
     }
 }
 
-// Fills `block` (emptied first) with the ROW and cell records of the 32 rows from `first`.
-// Only cells the sheet holds become records: the untouched rest of the rectangle, however
-// large, writes nothing (rows without cells have no ROW record).
-void StoreBlock(const ExcelSheet& sheet, unsigned first, RowBlock& block, StringIndex& strings)
+// Gives the sink the cell records of the 32 rows from `first` and appends their ROW records to
+// `block`; `rowDone` is called after each row's cells. Only cells the sheet holds become
+// records: the untouched rest of the rectangle, however large, writes nothing (rows without
+// cells have no ROW record).
+template <class Sink, class RowDone>
+void StoreRows(const ExcelSheet& sheet, unsigned first, RowBlock& block, StringIndex& strings, Sink& sink,
+               RowDone rowDone)
 {
-    block.rows.clear();
-    block.cells.clear();
-    block.dbCell.offsets.clear();
     const unsigned columns = sheet.GetColumnCount();
     const unsigned end = std::min<unsigned>(sheet.GetRowCount(), first + kRowsPerBlock);
     for (unsigned j = first; j < end && columns > 0; ++j) {
@@ -363,15 +510,25 @@ void StoreBlock(const ExcelSheet& sheet, unsigned first, RowBlock& block, String
         row.row = static_cast<WORD>(j);
         row.lastColumnPlus1 = static_cast<WORD>(columns);
         block.rows.push_back(row);
-        block.dbCell.offsets.push_back(0);
         while (k < columns) {
             if (!Holds(sheet, j, k)) {
                 ++k;
                 continue;
             }
-            k = StoreCell(sheet, j, k, columns, block.cells.emplace_back(), strings);
+            k = StoreCell(sheet, j, k, columns, sink, strings);
         }
+        rowDone();
     }
+}
+
+// Fills `block` (emptied first) with the ROW and cell records of the 32 rows from `first`.
+void StoreBlock(const ExcelSheet& sheet, unsigned first, RowBlock& block, StringIndex& strings)
+{
+    block.rows.clear();
+    block.cells.clear();
+    block.dbCell.offsets.clear();
+    RecordSink sink{block.cells};
+    StoreRows(sheet, first, block, strings, sink, [&block] { block.dbCell.offsets.push_back(0); });
 }
 
 // Sizes a block's records and sets its DBCELL offsets; returns the bytes of its ROW and cell
@@ -385,15 +542,21 @@ DWORD LayOutBlock(RowBlock& block)
     std::vector<DWORD> perRow(block.rows.size(), 0);
     std::vector<bool> hasCells(block.rows.size(), false);
     DWORD cellBytes = 0;
+    // Cells usually come row by row, so the row of the cell before is tried first; a cell out
+    // of that order is looked for from the first row.
+    size_t current = 0;
     for (CellBlock& cell : block.cells) {
         const DWORD size = cell.RecordSize();
         cellBytes += size;
-        for (size_t r = 0; r < block.rows.size(); ++r) {
-            if (block.rows[r].row == cell.GetRow()) {
-                perRow[r] += size;
-                hasCells[r] = true;
-                break;
-            }
+        const WORD row = cell.GetRow();
+        if (current >= block.rows.size() || block.rows[current].row != row) {
+            current = 0;
+            while (current < block.rows.size() && block.rows[current].row != row)
+                ++current;
+        }
+        if (current < block.rows.size()) {
+            perRow[current] += size;
+            hasCells[current] = true;
         }
     }
     block.dbCell.firstRowOffset = rowBytes + cellBytes;
@@ -405,6 +568,49 @@ DWORD LayOutBlock(RowBlock& block)
     }
     block.dbCell.RecordSize();
     return rowBytes + cellBytes;
+}
+
+// Appends to `bytes` the row block of the 32 rows from `first`: its ROW records, its cell
+// records (through the sink, which writes them straight as bytes) and its DBCELL; `block`
+// keeps the ROW and DBCELL records, `dbCellAt` is where the DBCELL stands in `bytes` (0 with
+// nothing appended when none of the rows holds a cell). False when the sizes and the bytes
+// written disagree: the offsets would be wrong.
+bool WriteBlock(const ExcelSheet& sheet, unsigned first, RowBlock& block, StringIndex& strings, ByteSink& sink,
+                std::vector<BYTE>& bytes, size_t& dbCellAt)
+{
+    block.rows.clear();
+    block.cells.clear();
+    block.dbCell.offsets.clear();
+    std::vector<BYTE>& cells = sink.out;
+    cells.clear();
+    std::array<DWORD, kRowsPerBlock> perRow{};  // bytes of each row's cell records
+    size_t rowStart = 0;
+    StoreRows(sheet, first, block, strings, sink, [&] {
+        perRow[block.rows.size() - 1] = static_cast<DWORD>(cells.size() - rowStart);
+        rowStart = cells.size();
+    });
+    dbCellAt = 0;
+    if (block.rows.empty())
+        return true;
+    // The DBCELL as LayOutBlock sets it: every row here has at least one cell record.
+    DWORD rowBytes = 0;
+    for (RowBlock::Row& row : block.rows)
+        rowBytes += row.RecordSize();
+    const DWORD cellBytes = static_cast<DWORD>(cells.size());
+    block.dbCell.firstRowOffset = rowBytes + cellBytes;
+    block.dbCell.offsets.assign(block.rows.size(), 0);
+    for (size_t r = 0; r < block.rows.size(); ++r)
+        block.dbCell.offsets[r] = static_cast<WORD>(r == 0 ? rowBytes - 20 : perRow[r - 1]);
+    const size_t at = bytes.size();
+    bytes.resize(at + rowBytes + cellBytes + block.dbCell.RecordSize());
+    size_t written = at;
+    for (RowBlock::Row& row : block.rows)
+        written += row.Write(bytes.data() + written);
+    std::copy(cells.begin(), cells.end(), bytes.begin() + static_cast<std::ptrdiff_t>(written));
+    written += cellBytes;
+    written += block.dbCell.Write(bytes.data() + written);
+    dbCellAt = at + rowBytes + cellBytes;
+    return written == bytes.size();
 }
 
 // Rebuilds a worksheet's records from the sheet's cells, 32 rows to a row block; blocks
@@ -576,6 +782,16 @@ size_t ExcelBook::ParseWorkbookStream(const BYTE* bytes, size_t length)
                     for (size_t b = count >= 2 ? count - 2 : 0; b < count; ++b)
                         sheet->TakeCells(table.blocks[b].cells);
                 };
+                // The common cell records become cells as they are read, without an object each.
+                m_worksheets.back().cellTable.onCellRecord = [sheet](Worksheet::CellTable& table, const BYTE* p,
+                                                                     size_t available) -> size_t {
+                    // Cells found outside any row block before this block are taken first, so
+                    // that the cells are made in the order of the stream.
+                    const size_t count = table.blocks.size();
+                    if (count >= 2 && !table.blocks[count - 2].cells.empty())
+                        sheet->TakeCells(table.blocks[count - 2].cells);
+                    return sheet->ReadCellRecord(p, available);
+                };
             }
             pos += m_worksheets.back().Read(bytes + pos, length - pos);
         } else {
@@ -685,8 +901,10 @@ bool ExcelBook::WriteWorkbookStream()
     std::vector<std::vector<DWORD>> dbCells(m_sheets.size());  // each block's DBCELL in its table
     {
         ResetRecords();
-        StringIndex strings{m_globals.sst, {}};
+        StringIndex strings{m_globals.sst};
         RowBlock block;
+        std::vector<BYTE> cellBytes;  // one block's cell records at a time
+        ByteSink sink{cellBytes, {}};
         for (size_t i = 0; i < m_sheets.size(); ++i) {
             const ExcelSheet& sheet = *m_sheets[i];
             Worksheet& worksheet = m_worksheets[i];
@@ -696,22 +914,12 @@ bool ExcelBook::WriteWorkbookStream()
             tables[i].reserve(std::min<size_t>(size_t{sheet.GetRowCount()} * sheet.GetColumnCount() * 18, size_t{1} << 28));
             AdviseHugePages(tables[i]);
             for (unsigned j = 0; j < sheet.GetRowCount(); j += kRowsPerBlock) {
-                StoreBlock(sheet, j, block, strings);
-                if (block.rows.empty())
-                    continue;
-                const DWORD dbCell = LayOutBlock(block);
-                std::vector<BYTE>& bytes = tables[i];
-                const size_t at = bytes.size();
-                bytes.resize(at + dbCell + block.dbCell.RecordSize());
-                size_t written = at;
-                for (RowBlock::Row& row : block.rows)
-                    written += row.Write(bytes.data() + written);
-                for (CellBlock& cell : block.cells)
-                    written += cell.Write(bytes.data() + written);
-                written += block.dbCell.Write(bytes.data() + written);
-                if (written != bytes.size())
-                    return false;  // sizes and bytes written must agree, or the offsets are wrong
-                dbCells[i].push_back(static_cast<DWORD>(at + dbCell));
+                size_t dbCellAt = 0;
+                if (!WriteBlock(sheet, j, block, strings, sink, tables[i], dbCellAt))
+                    return false;
+                if (dbCellAt == 0)
+                    continue;  // no row of the block holds a cell
+                dbCells[i].push_back(static_cast<DWORD>(dbCellAt));
                 RowBlock kept;
                 kept.rows = block.rows;
                 kept.dbCell = block.dbCell;
@@ -777,7 +985,7 @@ void ExcelBook::ResetRecords()
 void ExcelBook::StoreCells()
 {
     ResetRecords();
-    StringIndex strings{m_globals.sst, {}};
+    StringIndex strings{m_globals.sst};
     for (size_t i = 0; i < m_sheets.size(); ++i)
         StoreSheet(*m_sheets[i], m_worksheets[i], strings);
 }

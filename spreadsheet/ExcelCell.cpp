@@ -2,7 +2,9 @@
 
 #include "platform/base/CodePage.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -133,16 +135,15 @@ void ExcelCell::SetString(const char* text)
         return;
     }
     // ASCII, the most common text, is the same in both forms: it is widened byte by byte
-    // rather than through the converter.
-    std::u16string wide;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (static_cast<unsigned char>(*p) >= 0x80) {
-            SetWideString(codepage::ToUtf16(text, CP_ACP));
-            return;
-        }
-        wide.push_back(static_cast<char16_t>(*p));
+    // rather than through the converter, into a string made at its length at once.
+    const size_t length = std::strlen(text);
+    if (std::any_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        SetWideString(codepage::ToUtf16(text, CP_ACP));
+        return;
     }
-    SetWideString(std::move(wide));
+    auto wide = std::make_shared<std::u16string>(length, u'\0');
+    std::copy(text, text + length, wide->begin());
+    SetSharedText(std::move(wide));
 }
 
 void ExcelCell::SetWideString(const char16_t* text)

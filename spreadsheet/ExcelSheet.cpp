@@ -3,6 +3,8 @@
 #include "spreadsheet/ExcelBook.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 using Varnex::Worksheet;
 using CellBlock = Worksheet::CellTable::RowBlock::CellBlock;
@@ -19,6 +21,15 @@ ExcelCell* ExcelSheet::Cell(unsigned row, unsigned column)
 {
     if (row >= kMaxRows || column >= kMaxColumns)
         return nullptr;
+    if (row < m_rows.size()) {
+        // A cell the sheet already holds is handed out as it is; the next cell of a row being
+        // filled in order is added in the room the row has.
+        Row& cells = m_rows[row];
+        if (column < cells.size())
+            return &cells[column];
+        if (column == cells.size() && column < cells.capacity() && column < m_columnCount)
+            return &cells.emplace_back();
+    }
     Grow(row + 1, column + 1);
     // A row holds cells up to the last one asked for; the rest of the rectangle reads as
     // undefined cells without taking room.
@@ -28,7 +39,10 @@ ExcelCell* ExcelSheet::Cell(unsigned row, unsigned column)
         // by column moves each row a few times rather than once per column.
         if (cells.capacity() <= column)
             cells.reserve(std::min(kMaxColumns, std::max({column + 1, m_columnCount, static_cast<unsigned>(2 * cells.capacity())})));
-        cells.resize(column + 1);
+        if (cells.size() == column)
+            cells.emplace_back();  // the usual step: the next cell of a row filled in order
+        else
+            cells.resize(column + 1);
     }
     return &cells[column];
 }
@@ -136,4 +150,107 @@ void ExcelSheet::TakeCells(std::vector<CellBlock>& records)
         }
     }
     std::vector<CellBlock>().swap(records);  // their room goes back for the next block's records
+}
+
+size_t ExcelSheet::ReadCellRecord(const BYTE* p, size_t available)
+{
+    const int code = Varnex::PeekCode(p, available);
+    if (code < 0)
+        return 0;
+    const size_t size = Varnex::ReadU16(p + 2);
+    if (4 + size > available || Varnex::PeekCode(p + 4 + size, available - 4 - size) == Varnex::kContinueCode)
+        return 0;
+    const BYTE* body = p + 4;
+    // Fields beyond the end of a short body read as zero, as in the record objects.
+    auto field = [body, size](auto& value, size_t offset) { Varnex::GetLE(body, size, value, offset); };
+    // The fixed fields lie in the first 14 bytes: they are read from a copy padded with zeros
+    // rather than byte by byte with a bound each.
+    BYTE fixed[14] = {};
+    std::memcpy(fixed, body, std::min(size, sizeof fixed));
+    auto u32 = [&fixed](size_t at) {
+        return DWORD{fixed[at]} | DWORD{fixed[at + 1]} << 8 | DWORD{fixed[at + 2]} << 16 | DWORD{fixed[at + 3]} << 24;
+    };
+    const WORD row = Varnex::ReadU16(fixed);
+    const WORD column = Varnex::ReadU16(fixed + 2);
+    // The sheet takes its stated size first, as TakeCells does.
+    const Worksheet::Dimensions& dimensions = m_book.Worksheets()[m_index].dimensions;
+    if (dimensions.lastRowPlus1 > m_rowCount || dimensions.lastColumnPlus1 > m_columnCount)
+        Grow(static_cast<unsigned>(std::min<DWORD>(dimensions.lastRowPlus1, kMaxRows)),
+             std::min<unsigned>(dimensions.lastColumnPlus1, kMaxColumns));
+    if (code == 0x00BD || code == 0x00BE) {
+        // A run: row, first column, an item per column (XF index, and for MULRK an RK value),
+        // last column; as many items as the columns name and the body holds.
+        const size_t stride = code == 0x00BD ? 6 : 2;
+        size_t count = 0;
+        if (size >= 6) {
+            WORD lastColumn = 0;
+            field(lastColumn, size - 2);
+            const int named = static_cast<int16_t>(lastColumn) - static_cast<int>(column) + 1;
+            count = named > 0 ? std::min<size_t>(static_cast<size_t>(named), (size - 6) / stride) : 0;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            ExcelCell* cell = Cell(row, column + static_cast<unsigned>(i));
+            if (cell == nullptr)
+                continue;
+            WORD xf = 0;
+            field(xf, 4 + stride * i);
+            if (code == 0x00BD) {
+                int32_t rk = 0;
+                field(rk, 6 + stride * i);
+                cell->DecodeRK(static_cast<DWORD>(rk));
+            }
+            cell->xfIndex = xf;
+        }
+        return 4 + size;
+    }
+    const WORD xf = Varnex::ReadU16(fixed + 4);
+    ExcelCell* cell = nullptr;
+    switch (code) {
+    case 0x0201:  // BLANK
+        if ((cell = Cell(row, column)) != nullptr)
+            cell->xfIndex = xf;
+        break;
+    case 0x0203: {  // NUMBER
+        const std::uint64_t bits = std::uint64_t{u32(6)} | std::uint64_t{u32(10)} << 32;
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        if ((cell = Cell(row, column)) != nullptr) {
+            cell->SetDouble(value);
+            cell->xfIndex = xf;
+        }
+        break;
+    }
+    case 0x0205: {  // BOOLERR
+        const BYTE value = fixed[6];
+        const BYTE isError = fixed[7];
+        if ((cell = Cell(row, column)) != nullptr) {
+            if (isError == 0)
+                cell->SetInteger(value);
+            else
+                cell->SetError(value);
+            cell->xfIndex = xf;
+        }
+        break;
+    }
+    case 0x027E: {  // RK
+        const DWORD value = u32(6);
+        if ((cell = Cell(row, column)) != nullptr) {
+            cell->DecodeRK(value);
+            cell->xfIndex = xf;
+        }
+        break;
+    }
+    case 0x00FD: {  // LABELSST: a missing entry leaves the cell undefined
+        const DWORD index = u32(6);
+        if ((cell = Cell(row, column)) != nullptr) {
+            if (index < m_book.Globals().sst.strings.size())
+                cell->SetSharedText(m_book.SharedText(index));
+            cell->xfIndex = xf;
+        }
+        break;
+    }
+    default:
+        return 0;  // a formula, with the records behind it
+    }
+    return 4 + size;
 }

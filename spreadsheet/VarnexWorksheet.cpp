@@ -588,8 +588,9 @@ size_t SkipSubstream(const BYTE* p, size_t available)
 }
 } // namespace
 
-size_t RowBlock::Read(const BYTE* p, size_t available)
+size_t RowBlock::Read(const BYTE* p, size_t available, CellTable* table)
 {
+    const bool offer = table != nullptr && table->onCellRecord;
     size_t pos = 0;
     for (;;) {
         const int recordCode = PeekCode(p + pos, available - pos);
@@ -610,10 +611,16 @@ size_t RowBlock::Read(const BYTE* p, size_t available)
             rows.emplace_back();
             n = rows.back().Read(p + pos, available - pos);
         } else if (IsCellCode(recordCode)) {
-            if (cells.size() == cells.capacity())
-                cells.reserve(cells.size() + 1000);
-            cells.emplace_back();
-            n = cells.back().Read(p + pos, available - pos);
+            // Once a record of the block waits as an object, the ones behind it wait too, so
+            // that the cells are made in the order of the stream.
+            if (offer && cells.empty())
+                n = table->onCellRecord(*table, p + pos, available - pos);
+            if (n == 0) {
+                if (cells.size() == cells.capacity())
+                    cells.reserve(cells.size() + 1000);
+                cells.emplace_back();
+                n = cells.back().Read(p + pos, available - pos);
+            }
         } else {
             n = SkipRecord(p + pos, available - pos);
         }
@@ -630,7 +637,7 @@ size_t Worksheet::CellTable::Read(const BYTE* p, size_t available)
         if (blocks.size() == blocks.capacity())
             blocks.reserve(blocks.size() + 1000);
         blocks.emplace_back();
-        pos += blocks.back().Read(p + pos, available - pos);
+        pos += blocks.back().Read(p + pos, available - pos, this);
         if (onBlockRead)
             onBlockRead(*this);
     }

@@ -413,8 +413,9 @@ public:
             };
 
             // Reads one row block up to and including its DBCELL (or, in files without
-            // DBCELL records, up to the first record behind the cell table).
-            size_t Read(const BYTE* p, size_t available);
+            // DBCELL records, up to the first record behind the cell table). The table's
+            // onCellRecord, when there is one, is offered the block's cell records.
+            size_t Read(const BYTE* p, size_t available, CellTable* table = nullptr);
 
             std::vector<Row> rows;
             std::vector<CellBlock> cells;
@@ -429,6 +430,11 @@ public:
         // cell records read so far, so that a reader need not hold every record of a large
         // sheet at once.
         std::function<void(CellTable&)> onBlockRead;
+        // When set, offered each cell record of a row block as long as no record of that block
+        // waits as an object: it returns the bytes it took (the record is then not kept), or 0
+        // to leave the record to be read as an object. A reader so makes cells of the common
+        // records straight from the stream.
+        std::function<size_t(CellTable&, const BYTE*, size_t)> onCellRecord;
     };
 
     Worksheet();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <xcb/xcb.h>
 
@@ -110,6 +111,15 @@ bool WantsHeadless()
     return choice && std::strcmp(choice, "headless") == 0;
 }
 
+struct DisconnectDisplay {
+    void operator()(xcb_connection_t* display) const { xcb_disconnect(display); }
+};
+
+// The connection the accessibility check made, held until GTK has opened its own: an X server
+// that resets when its last client leaves (a virtual display started for the program alone does)
+// would otherwise start over between the two, and GTK would wait for it.
+std::unique_ptr<xcb_connection_t, DisconnectDisplay> g_checkConnection;
+
 // The accessibility bus named on the display itself (the root window's AT_SPI_BUS), which
 // assistive technology finds without the session bus.
 bool AccessibilityBusOnDisplay()
@@ -118,11 +128,10 @@ bool AccessibilityBusOnDisplay()
     if (!name || !*name)
         return false;
     int screenNumber = 0;
-    xcb_connection_t* display = xcb_connect(name, &screenNumber);
-    if (xcb_connection_has_error(display)) {
-        xcb_disconnect(display);
+    std::unique_ptr<xcb_connection_t, DisconnectDisplay> connection(xcb_connect(name, &screenNumber));
+    xcb_connection_t* display = connection.get();
+    if (xcb_connection_has_error(display))
         return false;
-    }
     bool named = false;
     static constexpr char kProperty[] = "AT_SPI_BUS";
     // Only an atom that exists: none means nobody ever set the property.
@@ -139,7 +148,7 @@ bool AccessibilityBusOnDisplay()
         std::free(property);
     }
     std::free(atom);
-    xcb_disconnect(display);
+    g_checkConnection = std::move(connection);
     return named;
 }
 
@@ -179,6 +188,7 @@ std::unique_ptr<window::Host> StartBackend(std::string& error)
         return nullptr;
     }
     std::unique_ptr<gtkbackend::GtkBackend> gtk = gtkbackend::GtkBackend::Start(error);
+    g_checkConnection.reset();
     return gtk;
 }
 

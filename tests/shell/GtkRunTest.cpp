@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -116,8 +117,9 @@ TEST(GtkRun, TwoRenamesInARowInTheLibraryTreeEachReplaceTheName)
 
 // The program draws every window itself: GTK opens the display without loading the OpenGL
 // drivers (a software renderer here, with its compiler), which used to be the largest part of a
-// start; nor is the TIFF library loaded, which only the PDF export needs. The window still comes
-// up whole and the program ends normally.
+// start; nor are the TIFF library, which only the PDF export needs, and the archive library,
+// which only reading an archive needs. The window still comes up whole and the program ends
+// normally.
 TEST(GtkRun, StartsWithoutLoadingOpenGlDrivers)
 {
     const std::filesystem::path dir = programdrive::FreshFolder("gtk-no-gl");
@@ -128,6 +130,7 @@ TEST(GtkRun, StartsWithoutLoadingOpenGlDrivers)
               "grep -c -E 'libGLX_mesa|_dri\\.so|libLLVM' /proc/$pid/maps > gl.txt || true\n"
               "grep -c -E 'libtiff|libLerc|libjbig|libwebp\\.|libdeflate' /proc/$pid/maps > tiff.txt || true\n"
               "grep -c -E 'libgtk-3' /proc/$pid/maps > gtk.txt || true\n"
+              "grep -c -E 'libminizip' /proc/$pid/maps > zip.txt || true\n"
         + programdrive::End();
     const int rc = programdrive::Run(dir, script, 60);
     EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
@@ -136,6 +139,8 @@ TEST(GtkRun, StartsWithoutLoadingOpenGlDrivers)
     // Nor the TIFF library and the libraries it pulls in: only the PDF export needs them.
     EXPECT_EQ(ReadAll(dir / "tiff.txt"), "0\n");
     EXPECT_NE(ReadAll(dir / "gtk.txt"), "0\n");  // the map was read: GTK is there
+    // Nor the archive library: only reading an archive (a MindManager map) needs it.
+    EXPECT_EQ(ReadAll(dir / "zip.txt"), "0\n");
     EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
 }
 
@@ -156,7 +161,7 @@ TEST(GtkRun, StartsWithoutAProcessOfItsOwnWhenNoSessionBusCanBeFound)
         "' XDG_RUNTIME_DIR='" + (dir / "runtime").string() + "'\n"
         "unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS NO_AT_BRIDGE\n"
         "ASAN_OPTIONS=detect_leaks=0 PATH='" + (dir / "bin").string() + "' $(command -v strace) -f -qq -o trace.txt "
-        "-e trace=clone,clone3,fork,vfork '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
+        "-e trace=clone,clone3,fork,vfork,connect,close '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
         "pid=$!\n"
         "wid=$(shown '^Quorvane 2.1 - ')\n"
         "xdotool getwindowname $wid > title.txt\n"
@@ -180,8 +185,30 @@ TEST(GtkRun, StartsWithoutAProcessOfItsOwnWhenNoSessionBusCanBeFound)
         if (creates && line.find("CLONE_THREAD") == std::string::npos)
             ++processes;
     }
-    if (std::filesystem::exists("/usr/bin/dbus-launch"))
+    if (std::filesystem::exists("/usr/bin/dbus-launch")) {
         EXPECT_GT(processes, 0) << "the installed helper is run to look for the display's bus";
-    else
-        EXPECT_EQ(processes, 0) << trace;
+        return;
+    }
+    EXPECT_EQ(processes, 0) << trace;
+    // Whether the display names the accessibility bus is asked over a connection of its own,
+    // made first, and kept until GTK has opened its connection: an X server that resets when its
+    // last client leaves (as a virtual display started for the program alone does) would
+    // otherwise start over between the two, and GTK would wait for it.
+    int checkConnection = -1;
+    int connections = 0;
+    bool closedBeforeGtkConnected = false;
+    const std::regex connect(R"(connect\((\d+), \{sa_family=AF_UNIX, sun_path=@?"/tmp/\.X11-unix/)");
+    const std::regex close(R"(close\((\d+)[) ])");
+    std::istringstream again(trace);
+    for (std::string line; std::getline(again, line);) {
+        std::smatch found;
+        if (std::regex_search(line, found, connect)) {
+            if (++connections == 1)
+                checkConnection = std::stoi(found[1]);
+        } else if (connections == 1 && std::regex_search(line, found, close) && std::stoi(found[1]) == checkConnection) {
+            closedBeforeGtkConnected = true;
+        }
+    }
+    EXPECT_GE(connections, 2) << trace;
+    EXPECT_FALSE(closedBeforeGtkConnected) << trace;
 }

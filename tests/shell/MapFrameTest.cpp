@@ -170,6 +170,25 @@ TEST_F(MapFrame, DisplayTogglesAreUndoStepsAndMarkTheMap)
     }
 }
 
+// A MindManager map is an archive: the archive library is opened by the first archive read (the
+// map's own export writes it without it), and the map reads back whole.
+TEST_F(MapFrame, TheArchiveLibraryIsOpenedByTheFirstArchiveRead)
+{
+    Add(Doc().RightRoot, "甲");
+    Add(Doc().RightRoot, "乙");
+    ChooseFile(Path("plan.mmap"));
+    Command(ID_MAP_EXPORT_MMAP);
+    ASSERT_TRUE(std::filesystem::exists(Path("plan.mmap")));
+    EXPECT_FALSE(LibraryMapped("/libminizip.so"));
+
+    Command(ID_MAP_CLEAR);
+    ChooseFile(Path("plan.mmap"));
+    Command(ID_MAP_IMPORT_MMAP);
+    EXPECT_TRUE(LibraryMapped("/libminizip.so"));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(Titles(), "甲,乙,");
+}
+
 TEST_F(MapFrame, ExportAndImportTheOwnFormatThroughTheDialogs)
 {
     Doc().RightRoot->Title.Text = Doc().LeftRoot->Title.Text = G("计划");

@@ -326,6 +326,71 @@ TEST(StreamAssembly, OffsetsPointWhereTheyShould)
     }
 }
 
+// Saving writes the common cell records straight as bytes. The record objects of the same
+// cells, sized and written one by one, give the saved stream byte for byte: runs of RK numbers,
+// single RK values, numbers, shared and cut texts, errors, styled blanks, kept formulas and
+// formulas written as their values, over gaps, several row blocks and two sheets.
+TEST(StreamAssembly, SavedStreamMatchesTheRecordsOfTheSameCells)
+{
+    const std::string path = testfiles::OutPath("bytes-and-records.xls");
+    ExcelBook book;
+    book.CreateNew(2);
+    ExcelSheet* s = book.GetWorksheet(0);
+    for (unsigned c = 0; c < 6; ++c) {
+        s->Cell(0, c)->SetInteger(static_cast<int32_t>(c * 3) - 4);
+        s->Cell(0, c)->xfIndex = 15 + static_cast<int32_t>(c % 2);
+    }
+    s->Cell(1, 0)->SetDouble(1.25);
+    s->Cell(1, 1)->SetDouble(2.5);
+    s->Cell(1, 3)->SetDouble(0.001);
+    s->Cell(1, 4)->SetDouble(-1e300);
+    s->Cell(1, 5)->SetInteger(536870912);
+    s->Cell(2, 0)->SetString("same");
+    s->Cell(2, 1)->SetString("same");
+    s->Cell(2, 2)->SetString(Gbk("中文").GetString());
+    s->Cell(2, 3)->SetWideString(std::u16string(40000, u'x'));  // cut to the format's longest text
+    s->Cell(3, 1)->SetError(0x07);
+    s->Cell(3, 2)->xfIndex = 17;  // a styled blank
+    s->Cell(3, 9)->SetInteger(1);
+    CellBlock::Formula kept;  // =5, a constant
+    kept.tokens = {3, 0, 0x1E, 5, 0};
+    const double five = 5;
+    std::memcpy(kept.result.data(), &five, 8);
+    s->Cell(4, 0)->SetFormula(kept);
+    CellBlock::Formula named = kept;  // refers to a defined name, which a saved book lacks
+    named.tokens = {5, 0, 0x23, 1, 0, 0, 0};
+    s->Cell(4, 1)->SetFormula(named);  // written as its number
+    named.result = {0, 0, 0, 0, 0, 0, 0xFF, 0xFF};  // a text, in the STRING record behind
+    named.string.bytes = {3, 0, 0, 'a', 'b', 'c'};
+    s->Cell(4, 2)->SetFormula(named);
+    named.result = {2, 0, 0x2A, 0, 0, 0, 0xFF, 0xFF};  // an error
+    s->Cell(4, 3)->SetFormula(named);
+    s->Cell(5, 1)->mergeColumns = 2;
+    for (unsigned r = 40; r < 140; r += 3)
+        s->Cell(r, r % 7)->SetString(("row " + std::to_string(r % 11)).c_str());
+    book.GetWorksheet(1)->Cell(0, 0)->SetString("second");
+    ASSERT_TRUE(book.SaveAs(path.c_str()));
+    const std::vector<BYTE> saved = StreamOf(path);
+
+    book.StoreCells();
+    book.UpdateSheetPositions();
+    book.UpdateCellIndex();
+    size_t size = book.Globals().RecordSize();
+    for (Worksheet& worksheet : book.Worksheets())
+        size += worksheet.RecordSize();
+    std::vector<BYTE> records(size);
+    size_t at = book.Globals().Write(records.data());
+    for (Worksheet& worksheet : book.Worksheets())
+        at += worksheet.Write(records.data() + at);
+    ASSERT_EQ(at, records.size());
+    ASSERT_EQ(saved.size(), records.size());
+    const auto differ = std::mismatch(saved.begin(), saved.end(), records.begin());
+    EXPECT_TRUE(differ.first == saved.end()) << "first difference at byte " << (differ.first - saved.begin());
+    EXPECT_EQ(CellCodes(book.Worksheets()[0]),
+              (std::vector<int>{0x00BD, 0x00BD, 0x0203, 0x0203, 0x0203, 0x00FD, 0x00FD, 0x00FD, 0x00FD, 0x0205,
+                                0x0201, 0x027E, 0x0006, 0x0203, 0x00FD, 0x0205}));
+}
+
 TEST(StreamAssembly, ReadingHandMadeStreams)
 {
     auto record = [](WORD code, std::vector<BYTE> body) {

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,60 @@ size_t CellRecords(ExcelBook& book, size_t sheet)
     for (auto& block : book.Worksheets().at(sheet).cellTable.blocks)
         count += block.cells.size();
     return count;
+}
+
+
+// The sheets of a workbook stream made the slow way: every cell record of a sheet read into an
+// object first, and the cells made of them once the whole stream is read.
+std::unique_ptr<ExcelBook> BuildThroughRecords(const Bytes& stream)
+{
+    auto book = std::make_unique<ExcelBook>();
+    size_t pos = 0;
+    while (pos < stream.size() && Varnex::PeekCode(stream.data() + pos, stream.size() - pos) == 0x0809) {
+        Varnex::BOF bof;
+        bof.Read(stream.data() + pos, stream.size() - pos);
+        if (bof.type == 0x0005) {
+            pos += book->Globals().Read(stream.data() + pos, stream.size() - pos);
+        } else if (bof.type == 0x0010) {
+            book->Worksheets().emplace_back();
+            pos += book->Worksheets().back().Read(stream.data() + pos, stream.size() - pos);
+        } else {
+            break;
+        }
+    }
+    book->BuildSheets();
+    return book;
+}
+
+// Every cell of every sheet of the two books is the same.
+void ExpectSameCells(ExcelBook& expected, ExcelBook& actual, const std::string& label)
+{
+    ASSERT_EQ(actual.GetSheetCount(), expected.GetSheetCount()) << label;
+    const ExcelCell none;
+    for (unsigned i = 0; i < expected.GetSheetCount(); ++i) {
+        ExcelSheet* want = expected.GetWorksheet(i);
+        ExcelSheet* got = actual.GetWorksheet(i);
+        ASSERT_EQ(got->GetRowCount(), want->GetRowCount()) << label << " sheet " << i;
+        ASSERT_EQ(got->GetColumnCount(), want->GetColumnCount()) << label << " sheet " << i;
+        for (unsigned r = 0; r < want->GetRowCount(); ++r) {
+            for (unsigned c = 0; c < want->GetColumnCount(); ++c) {
+                const ExcelCell& x = want->Peek(r, c) ? *want->Peek(r, c) : none;
+                const ExcelCell& y = got->Peek(r, c) ? *got->Peek(r, c) : none;
+                const std::string at =
+                    label + " sheet " + std::to_string(i) + " cell " + std::to_string(r) + "," + std::to_string(c);
+                ASSERT_EQ(y.GetType(), x.GetType()) << at;
+                EXPECT_EQ(y.GetInteger(), x.GetInteger()) << at;
+                EXPECT_EQ(y.GetDouble(), x.GetDouble()) << at;
+                EXPECT_EQ(y.WideText(), x.WideText()) << at;
+                EXPECT_EQ(y.NarrowText(), x.NarrowText()) << at;
+                EXPECT_EQ(y.GetErrorCode(), x.GetErrorCode()) << at;
+                EXPECT_EQ(y.xfIndex, x.xfIndex) << at;
+                EXPECT_EQ(y.mergeRows, x.mergeRows) << at;
+                EXPECT_EQ(y.mergeColumns, x.mergeColumns) << at;
+                EXPECT_EQ(y.GetFormulaResult() != nullptr, x.GetFormulaResult() != nullptr) << at;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -291,4 +348,98 @@ TEST(WorkbookReading, SheetNamesBeyondAsciiAreWide)
     EXPECT_EQ(back.Globals().boundSheets[1].name.flags & 1, 1);
     EXPECT_EQ(back.Globals().boundSheets[2].name.Text(), u"plain");
     EXPECT_EQ(back.Globals().boundSheets[2].name.flags & 1, 0);
+}
+
+// Reading makes cells of the common records straight from the stream and reads the others
+// (formulas, records in pieces) into objects first. Books of other programs, a saved book of
+// every kind of cell and a hand-made stream give the same cells as reading every record into an
+// object, also where records of one cell follow each other in both ways and where cells stand
+// outside any row block.
+TEST(WorkbookReading, CellsReadStraightFromTheStreamMatchTheRecords)
+{
+    std::vector<std::pair<std::string, Bytes>> streams;
+    for (const char* fixture : {"xls/xlrd-Formate.xls", "xls/xlrd-namesdemo.xls"})
+        streams.emplace_back(fixture, ReadWorkbookStream(testfiles::FixturePath(fixture)));
+    {
+        ExcelBook book;
+        book.CreateNew(2);
+        ExcelSheet* s = book.GetWorksheet(0);
+        for (unsigned r = 0; r < 100; ++r) {
+            for (unsigned c = 0; c < 12; ++c) {
+                ExcelCell* cell = s->Cell(r, c);
+                switch ((r + c) % 6) {
+                case 0: cell->SetInteger(static_cast<int32_t>(r * 100 + c)); break;
+                case 1: cell->SetDouble(r / 7.0 + c); break;
+                case 2: cell->SetString(("text " + std::to_string(r % 9)).c_str()); break;
+                case 3: cell->SetError(0x2A); break;
+                case 4: cell->xfIndex = 16; break;
+                default: break;
+                }
+            }
+        }
+        for (unsigned c = 0; c < 8; ++c)
+            s->Cell(100, c)->SetDouble(c * 0.25);  // a run of RK numbers
+        Varnex::Worksheet::CellTable::RowBlock::CellBlock::Formula formula;
+        formula.tokens = {3, 0, 0x1E, 5, 0};
+        const double five = 5;
+        std::memcpy(formula.result.data(), &five, 8);
+        s->Cell(101, 3)->SetFormula(formula);
+        s->Cell(101, 4)->SetInteger(9);  // behind the formula in its block
+        s->Cell(3, 3)->mergeRows = 2;
+        book.GetWorksheet(1)->Cell(0, 0)->SetString("second");
+        const std::string path = testfiles::OutPath("read-straight.xls");
+        ASSERT_TRUE(book.SaveAs(path.c_str()));
+        streams.emplace_back("saved", ReadWorkbookStream(path));
+    }
+    const Bytes dims = RecordBytes(0x0200, {0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 4, 0, 0, 0});
+    Bytes rowBody(16, 0);
+    const Bytes row0 = RecordBytes(0x0208, rowBody);
+    rowBody[0] = 1;
+    const Bytes row1 = RecordBytes(0x0208, rowBody);
+    // =5 at (0, 1), its cached result 5.0.
+    const Bytes formula =
+        RecordBytes(0x0006, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 0, 0, 0, 0, 0, 0, 3, 0, 0x1E, 5, 0});
+    const Bytes dbcell = RecordBytes(0x00D7, {0, 0, 0, 0});
+    const Bytes sheet = Join({
+        Bof(0x10), dims,
+        RkCell(0, 0, 1), RkCell(2, 2, 2),                         // outside any row block, before the first
+        row0, RkCell(0, 0, 3),                                    // the same cell again, in the block
+        RecordBytes(0x0203, {0, 0, 2, 0, 0, 0, 1, 2}),            // a NUMBER cut short: the rest reads as zeros
+        RecordBytes(0x00BD, {0, 0, 3}),                           // a MULRK too short for any item
+        RecordBytes(0x00BE, {0, 0, 1, 0, 7, 0, 8, 0, 2, 0}),      // blanks over columns 1 and 2
+        formula, RkCell(0, 1, 4),                                 // a formula, then a number in its cell
+        dbcell,
+        RkCell(1, 3, 5),                                          // between two blocks
+        row1, RecordBytes(0x0205, {1, 0, 0, 0, 0, 0, 1, 0}),      // the truth value 1
+        RecordBytes(0x0205, {1, 0, 1, 0, 0, 0, 0x07, 1}),         // the error #DIV/0!
+        dbcell, kEof});
+    streams.emplace_back("hand-made", Join({Bof(0x05), kEof, sheet}));
+    for (const auto& [label, stream] : streams) {
+        ExcelBook straight;
+        ASSERT_EQ(straight.ParseWorkbookStream(stream.data(), stream.size()), stream.size()) << label;
+        straight.BuildSheets();
+        std::unique_ptr<ExcelBook> records = BuildThroughRecords(stream);
+        ExpectSameCells(*records, straight, label);
+    }
+    // The hand-made sheet as it reads: later records of a cell win, in the order of the stream.
+    ExcelBook book;
+    const Bytes& stream = streams.back().second;
+    book.ParseWorkbookStream(stream.data(), stream.size());
+    book.BuildSheets();
+    ExcelSheet* s = book.GetWorksheet(0);
+    EXPECT_EQ(s->Cell(0, 0)->GetInteger(), 3);
+    EXPECT_EQ(s->Cell(0, 1)->GetType(), ExcelCell::kInteger);
+    EXPECT_EQ(s->Cell(0, 1)->GetInteger(), 4);
+    EXPECT_EQ(s->Cell(0, 1)->xfIndex, 15);
+    const std::uint64_t cutBits = 0x0201;  // the two bytes there, the rest read as zeros
+    double cut = 0;
+    std::memcpy(&cut, &cutBits, sizeof cut);
+    EXPECT_EQ(s->Cell(0, 2)->GetType(), ExcelCell::kDouble);
+    EXPECT_EQ(s->Cell(0, 2)->GetDouble(), cut);
+    EXPECT_EQ(s->Cell(0, 2)->xfIndex, 8);
+    EXPECT_EQ(s->Cell(1, 0)->GetType(), ExcelCell::kInteger);
+    EXPECT_EQ(s->Cell(1, 0)->GetInteger(), 1);
+    EXPECT_EQ(s->Cell(1, 1)->GetErrorCode(), 0x07);
+    EXPECT_EQ(s->Cell(1, 3)->GetInteger(), 5);
+    EXPECT_EQ(s->Cell(2, 2)->GetInteger(), 2);
 }

@@ -645,3 +645,62 @@ TEST(XmlParser, PositionsAfterLongRunsOfTextAndValues)
     EXPECT_STREQ(a->FindAttributeByName("b", 1)->GetText(), "x\ny");
     EXPECT_STREQ(a->GetChild(0)->GetName(), "t\nu&v\rw");
 }
+
+// Names and texts of up to 15 bytes are kept inside the string, longer ones in a block: texts
+// that cross that limit by setting, appending (from the string itself too), cutting and
+// trimming keep every byte, zero bytes within them included, through copies and moves.
+TEST(XmlQuickString, TextsKeepTheirBytesAcrossTheInPlaceLimit)
+{
+    const std::string lengths[] = {"", "a", std::string(14, 'b'), std::string(15, 'c'), std::string(16, 'd'),
+                                   std::string(300, 'e')};
+    for (const std::string& first : lengths) {
+        for (const std::string& second : lengths) {
+            COXQuickString text;
+            text.SetString(first);
+            text.AppendString(second.c_str());
+            const std::string joined = first + second;
+            ASSERT_EQ(std::string(text.View()), joined) << first.size() << "+" << second.size();
+            EXPECT_EQ(text.GetLength(), static_cast<int>(joined.size()));
+            EXPECT_EQ(std::strlen(text.GetString()), joined.size());  // terminated where it ends
+            COXQuickString copy(text);
+            COXQuickString moved(std::move(copy));
+            EXPECT_EQ(std::string(moved.View()), joined);
+            EXPECT_TRUE(copy.IsEmpty());
+            copy = moved;
+            moved = COXQuickString("x");
+            EXPECT_EQ(std::string(copy.View()), joined);
+            EXPECT_STREQ(moved.GetString(), "x");
+            text.SetString(text.GetString());  // a text set from itself stays
+            EXPECT_EQ(std::string(text.View()), joined);
+            text.AppendN(text.GetString(), 20);  // and appending from itself doubles it
+            EXPECT_EQ(std::string(text.View()), joined + joined.substr(0, 20));
+        }
+    }
+    COXQuickString text;
+    text.SetString(std::string("ab\0cd", 5));
+    EXPECT_EQ(text.View(), std::string_view("ab\0cd", 5));
+    EXPECT_EQ(text.GetLength(), 5);
+    EXPECT_EQ(text.Compare("ab", 1), 1);  // compared as a C string, up to the zero byte
+    text.SetString(std::string("\0x", 2));
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_EQ(text.GetLength(), 0);
+    text.SetString("  \t spaced out text of some length \r\n");
+    text.Trim();
+    EXPECT_STREQ(text.GetString(), "spaced out text of some length");
+    text.Truncate(6);
+    EXPECT_STREQ(text.GetString(), "spaced");
+    text.Truncate(500);  // room, not text
+    EXPECT_STREQ(text.GetString(), "spaced");
+    for (int i = 0; i < 40; ++i)
+        text.Append(static_cast<char>('0' + i % 10));
+    EXPECT_EQ(text.GetLength(), 46);
+    EXPECT_EQ(std::string(text.View()).substr(6, 12), "012345678901");
+    text.SetSubstring("abcdefghijklmnopqrstuvwxyz", 3);
+    EXPECT_STREQ(text.GetString(), "abc");
+    text.SetString(static_cast<const char*>(nullptr));
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_EQ(std::move(text).Take(), "");
+    COXQuickString taken("a text longer than fifteen bytes");
+    EXPECT_EQ(std::move(taken).Take(), "a text longer than fifteen bytes");
+    EXPECT_TRUE(taken.IsEmpty());
+}
