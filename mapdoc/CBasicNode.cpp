@@ -9,6 +9,12 @@
 
 CBasicNode::CBasicNode() { InitDefaults(); }
 
+CBasicNode::CBasicNode(std::string_view code)
+{
+    SetDefaults();
+    Code = CString(code);
+}
+
 CString CBasicNode::MakeCode()
 {
     static std::atomic<std::int64_t> counter{0};
@@ -20,10 +26,15 @@ CString CBasicNode::MakeCode()
 
 void CBasicNode::InitDefaults()
 {
+    SetDefaults();
+    Code = MakeCode();
+}
+
+void CBasicNode::SetDefaults()
+{
     Font = DefaultFontFace();
     IconWidth = 16;
     IconHeight = 16;
-    Code = MakeCode();
     Type = 1;
     Open = 1;
     Conn = 0;

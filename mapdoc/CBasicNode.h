@@ -7,18 +7,22 @@
 #include "platform/base/WinTypes.h"
 
 #include <memory>
+#include <string_view>
 
 enum NodeKind { kTreeNode = 0, kFloatNode = 1, kImageNode = 2 };
 
 class CBasicNode {
 public:
     CBasicNode();
+    // A node made for a code read from a text: it holds that code (no new one is made for it).
+    explicit CBasicNode(std::string_view code);
     virtual ~CBasicNode() = default;
     CBasicNode(const CBasicNode&) = delete;
     CBasicNode& operator=(const CBasicNode&) = delete;
 
     // Every default of a new node, a new Code and the default face.
     void InitDefaults();
+
 
     // 2 when the symbol is shown, plus the attachment kind when the attachment is shown.
     static int GetUnit(const CBasicNode* node);
@@ -54,4 +58,8 @@ public:
     std::unique_ptr<CMemoNode> Memo;
     int Size = 100;
     int Password = 0;
+
+private:
+    // Every default of InitDefaults but the code.
+    void SetDefaults();
 };

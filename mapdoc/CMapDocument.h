@@ -276,7 +276,9 @@ private:
     // Readers share one pass record: codes of the text mapped to the nodes made for them.
     struct ReadPass;
     void ReadCode(CBasicNode* node, const char* code, ReadPass& pass);
-    void ReadNodeAttributes(const XmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass);
+    // The attributes of one node element, read in one pass.
+    class NodeFields;
+    void ReadNodeFields(const NodeFields& fields, CTreeNode* node, bool root, bool paste, ReadPass& pass);
     // Reads a node element below `parent` (null: onto a root), placed after `after` or,
     // without one, as the parent's last child.
     CTreeNode* ReadTreeNode(const XmlElement* e, CTreeNode* parent, CTreeNode* after, bool paste, ReadPass& pass);

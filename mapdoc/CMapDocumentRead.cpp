@@ -9,6 +9,7 @@
 #include "platform/base/FileSystem.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 // Codes of the text being read, mapped to the nodes made for them. A code that another
@@ -46,6 +47,24 @@ namespace {
 
 constexpr int kMaxSoundSlots = 100000;
 
+// std::atoi, with the plain numbers maps hold ("0", "100", "-40") read without a library
+// call; anything else (spaces, a plus sign, ten digits or more) goes to std::atoi itself.
+int ReadInt(const char* text)
+{
+    const char* p = text;
+    const bool negative = *p == '-';
+    p += negative;
+    if (*p < '0' || *p > '9')
+        return std::atoi(text);
+    int value = 0;
+    for (int digits = 0; *p >= '0' && *p <= '9'; ++p, ++digits) {
+        if (digits == 9)
+            return std::atoi(text);
+        value = value * 10 + (*p - '0');
+    }
+    return negative ? -value : value;
+}
+
 const char* Text(const XmlElement* e, const char* name)
 {
     const char* value = e->Attribute(name);
@@ -55,14 +74,7 @@ const char* Text(const XmlElement* e, const char* name)
 int Int(const XmlElement* e, const char* name, int missing)
 {
     const char* value = e->Attribute(name);
-    return value ? std::atoi(value) : missing;
-}
-
-// Only exactly 1 counts as true.
-int Bool(const XmlElement* e, const char* name, int missing = 0)
-{
-    const char* value = e->Attribute(name);
-    return value ? (std::atoi(value) == 1 ? 1 : 0) : missing;
+    return value ? ReadInt(value) : missing;
 }
 
 COLORREF Color(const XmlElement* e, const char* name) { return HexToColor(e->Attribute(name)); }
@@ -94,6 +106,77 @@ bool HasLinesOrArms(const XmlElement* map, bool arms)
 
 } // namespace
 
+// The attributes a node element is read for, taken in one pass over the element: a node has
+// about eighteen, and looking each one up by name cost more than the rest of its reading.
+// The reader refuses an element that names an attribute twice, so each is found at most once.
+class CMapDocument::NodeFields {
+public:
+    enum class Field { Name, Code, Memo, Show, Hgap, Vshift, Type, Color, Edge, Border, Open, Conn, Round, Blink,
+                       Password, Size, Font, Unit, Icon, ImageBin, Tach, Direct, None };
+
+    explicit NodeFields(const XmlElement* e)
+    {
+        for (size_t i = 0; i < e->AttributeCount(); ++i) {
+            const Field field = FieldOf(e->AttributeName(i));
+            if (field != Field::None)
+                At(field) = e->AttributeValue(i);
+        }
+    }
+
+    bool Has(Field f) const { return At(f) != nullptr; }
+    const char* Text(Field f) const { return At(f) ? At(f) : ""; }
+    int Int(Field f, int missing) const { return At(f) ? ReadInt(At(f)) : missing; }
+    // Only exactly 1 counts as true.
+    int Bool(Field f) const { return At(f) && ReadInt(At(f)) == 1 ? 1 : 0; }
+    COLORREF Colour(Field f) const { return HexToColor(At(f)); }
+    std::string Bytes(Field f) const
+    {
+        std::string bytes;
+        HexTextToBytes(Text(f), bytes);
+        return bytes;
+    }
+
+private:
+    const char*& At(Field f) { return m_values[static_cast<size_t>(f)]; }
+    const char* At(Field f) const { return m_values[static_cast<size_t>(f)]; }
+
+    // The field an attribute name stands for, or None.
+    static Field FieldOf(const char* name)
+    {
+        // Compared a byte at a time: a name that ends sooner stops at its NUL.
+        auto is = [name](std::string_view known) {
+            size_t i = 0;
+            for (; i < known.size(); ++i) {
+                if (name[i] != known[i])
+                    return false;
+            }
+            return name[i] == '\0';
+        };
+        using enum Field;
+        switch (name[0]) {
+        case 'N': return is("Name") ? Name : None;
+        case 'C': return is("Code") ? Code : is("Color") ? Color : is("Conn") ? Conn : None;
+        case 'M': return is("Memo") ? Memo : None;
+        case 'S': return is("Show") ? Show : is("Size") ? Size : None;
+        case 'H': return is("Hgap") ? Hgap : None;
+        case 'V': return is("Vshift") ? Vshift : None;
+        case 'T': return is("Type") ? Type : is("Tach") ? Tach : None;
+        case 'E': return is("Edge") ? Edge : None;
+        case 'B': return is("Border") ? Border : is("Blink") ? Blink : None;
+        case 'O': return is("Open") ? Open : None;
+        case 'R': return is("Round") ? Round : None;
+        case 'P': return is("Password") ? Password : None;
+        case 'F': return is("Font") ? Font : None;
+        case 'U': return is("Unit") ? Unit : None;
+        case 'I': return is("Icon") ? Icon : is("ImageBin") ? ImageBin : None;
+        case 'D': return is("Direct") ? Direct : None;
+        default: return None;
+        }
+    }
+
+    const char* m_values[static_cast<size_t>(Field::None)] = {};
+};
+
 // ---- nodes ----------------------------------------------------------------------------
 
 void CMapDocument::ReadCode(CBasicNode* node, const char* code, ReadPass& pass)
@@ -108,46 +191,51 @@ void CMapDocument::ReadCode(CBasicNode* node, const char* code, ReadPass& pass)
     pass.Keep(code, node);
 }
 
-void CMapDocument::ReadNodeAttributes(const XmlElement* e, CTreeNode* node, bool root, bool paste, ReadPass& pass)
+void CMapDocument::ReadNodeFields(const NodeFields& f, CTreeNode* node, bool root, bool paste, ReadPass& pass)
 {
-    ReadCode(node, Text(e, "Code"), pass);
+    using F = NodeFields::Field;
+    ReadCode(node, f.Text(F::Code), pass);
 
     const bool readAll = !root;
     // A root keeps what it holds for any of these that the element lacks.
-    if (readAll || Has(e, "Memo")) {
-        const CString memo = Text(e, "Memo");
+    if (readAll || f.Has(F::Memo)) {
+        const char* memo = f.Text(F::Memo);
         node->Memo.reset();
-        if (!memo.IsEmpty()) {
-            node->Memo = std::make_unique<CMemoNode>(memo);
-            node->Memo->Show = static_cast<BYTE>(Bool(e, "Show"));
+        if (*memo) {
+            node->Memo = std::make_unique<CMemoNode>(CString(memo));
+            node->Memo->Show = static_cast<BYTE>(f.Bool(F::Show));
         }
     }
-    node->Hgap = Int(e, "Hgap", 0);
-    node->Vshift = Int(e, "Vshift", 0);
-    node->Type = Int(e, "Type", 0);
-    node->Color = Color(e, "Color");
-    node->Edge = Color(e, "Edge");
-    node->Border = Color(e, "Border");
-    node->Open = Bool(e, "Open");
-    node->Conn = Bool(e, "Conn");
-    if (readAll || Has(e, "Round"))
-        node->Round = Bool(e, "Round");
-    if (readAll || Has(e, "Blink"))
-        node->Blink = Bool(e, "Blink");
-    if (readAll || Has(e, "Password"))
-        node->Password = Int(e, "Password", 0);
-    if (readAll || Has(e, "Size"))
-        node->Size = Int(e, "Size", 100);
-    if (readAll || Has(e, "Font"))
-        node->Font = Has(e, "Font") ? CString(Text(e, "Font")) : DefaultFontFace();
+    node->Hgap = f.Int(F::Hgap, 0);
+    node->Vshift = f.Int(F::Vshift, 0);
+    node->Type = f.Int(F::Type, 0);
+    node->Color = f.Colour(F::Color);
+    node->Edge = f.Colour(F::Edge);
+    node->Border = f.Colour(F::Border);
+    node->Open = f.Bool(F::Open);
+    node->Conn = f.Bool(F::Conn);
+    if (readAll || f.Has(F::Round))
+        node->Round = f.Bool(F::Round);
+    if (readAll || f.Has(F::Blink))
+        node->Blink = f.Bool(F::Blink);
+    if (readAll || f.Has(F::Password))
+        node->Password = f.Int(F::Password, 0);
+    if (readAll || f.Has(F::Size))
+        node->Size = f.Int(F::Size, 100);
+    if (readAll || f.Has(F::Font)) {
+        if (f.Has(F::Font))
+            node->Font = f.Text(F::Font);
+        else
+            node->Font = DefaultFontFace();
+    }
 
     // Symbol, with the custom palette's picture carried in full texts.
-    const int unit = Int(e, "Unit", 0);
+    const int unit = f.Int(F::Unit, 0);
     if (unit & 2) {
         node->Symbol.Shown = 1;
-        node->Symbol.Id = Int(e, "Icon", 0);
-        if (pass.mode == ReadPass::Mode::Full && !paste && node->Symbol.Id > 1800 && Has(e, "ImageBin"))
-            m_host->SetCustomSymbolIcon(node->Symbol.Id, Bytes(e, "ImageBin"));
+        node->Symbol.Id = f.Int(F::Icon, 0);
+        if (pass.mode == ReadPass::Mode::Full && !paste && node->Symbol.Id > 1800 && f.Has(F::ImageBin))
+            m_host->SetCustomSymbolIcon(node->Symbol.Id, f.Bytes(F::ImageBin));
     }
     // Attachment: the last of the kinds set wins; kind 16 is packed in a zip archive.
     for (int bit : {4, 8, 16, 32, 64}) {
@@ -156,10 +244,10 @@ void CMapDocument::ReadNodeAttributes(const XmlElement* e, CTreeNode* node, bool
         node->Attachment.Shown = 1;
         node->Attachment.Id = bit;
         if (bit != 16) {
-            node->Attachment.Text = Text(e, "Tach");
-        } else if (auto text = UnpackAttachment(Bytes(e, "Tach"))) {
+            node->Attachment.Text = f.Text(F::Tach);
+        } else if (auto text = UnpackAttachment(f.Bytes(F::Tach))) {
             node->Attachment.Text = CString(std::move(*text));
-            m_packed[node] = PackedAttachment{node->Attachment.Text, Text(e, "Tach")};
+            m_packed[node] = PackedAttachment{node->Attachment.Text, f.Text(F::Tach)};
         }
     }
 }
@@ -167,20 +255,22 @@ void CMapDocument::ReadNodeAttributes(const XmlElement* e, CTreeNode* node, bool
 CTreeNode* CMapDocument::ReadTreeNode(const XmlElement* e, CTreeNode* parent, CTreeNode* after, bool paste,
                                       ReadPass& pass)
 {
+    using F = NodeFields::Field;
+    const NodeFields fields(e);
     CTreeNode* node = nullptr;
-    CString name(Text(e, "Name"));
+    CString name(fields.Text(F::Name));
     if (!parent) {
-        node = Bool(e, "Direct") == 1 ? RightRoot : LeftRoot;
+        node = fields.Bool(F::Direct) == 1 ? RightRoot : LeftRoot;
         node->Title.Text = std::move(name);
         node->Title.Style = BuildLineStyleCodes(node->Title.Text, 0);
     } else {
-        node = InsertReadNode(parent, after ? after : parent->GetLastChild(), std::move(name), Text(e, "Code"));
+        node = InsertReadNode(parent, after ? after : parent->GetLastChild(), std::move(name), fields.Text(F::Code));
     }
     if (!node)
         return nullptr;  // deeper than a map may go: the branch is left out
     // Children always stand on their parent's side, so every node stays in the
     // registry of its tree whatever the text says.
-    ReadNodeAttributes(e, node, parent == nullptr, paste, pass);
+    ReadNodeFields(fields, node, parent == nullptr, paste, pass);
     // Each child goes after the one read before it, so that appending stays cheap for
     // parents with thousands of children.
     CTreeNode* last = nullptr;
@@ -414,14 +504,21 @@ bool CMapDocument::LoadMapXmlFile(const CString& path)
     const auto size = std::filesystem::file_size(native, error);
     auto bytes = !error && size <= kMaxXmlBytes ? files::ReadAll(native) : std::nullopt;
     if (bytes) {
-        // Map files end their lines with CR LF; the parser wants "\n".
-        std::string text;
-        text.reserve(bytes->size());
-        for (size_t i = 0; i < bytes->size(); ++i) {
-            if ((*bytes)[i] == '\r' && i + 1 < bytes->size() && (*bytes)[i + 1] == '\n')
-                continue;
-            text += (*bytes)[i];
+        // Map files end their lines with CR LF; the parser wants "\n". Every CR that comes
+        // just before an LF is taken out in place, the runs between them moved down whole.
+        std::string& text = *bytes;
+        size_t kept = 0;
+        for (size_t from = 0;;) {
+            const size_t crlf = text.find("\r\n", from);
+            const size_t end = crlf == std::string::npos ? text.size() : crlf;
+            if (kept != from)
+                std::memmove(text.data() + kept, text.data() + from, end - from);
+            kept += end - from;
+            if (crlf == std::string::npos)
+                break;
+            from = crlf + 1;  // the LF starts the next run
         }
+        text.resize(kept);
         if (LoadMapXmlText(CString(std::move(text))))
             return true;
     }

@@ -70,7 +70,8 @@ COLORREF CMapDocument::NextBranchColor()
 CTreeNode* CMapDocument::NewTreeNode(CTreeNode* ref, CString title, COLORREF color, bool useDefault,
                                       std::string_view code)
 {
-    CTreeNode* node = CreateNode<CTreeNode>(code);
+    // A node read with a code is made holding it; it gets a new one only if another node has it.
+    CTreeNode* node = code.empty() ? CreateNode<CTreeNode>(code) : CreateNode<CTreeNode>(code, code);
     (ref->Direct == 1 ? RightNodes : LeftNodes).Add(node);
     node->Title.Text = title.view().find('\0') == std::string_view::npos ? std::move(title) : TitleText(title);
     node->Title.Style = BuildLineStyleCodes(node->Title.Text, color);

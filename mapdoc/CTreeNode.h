@@ -6,6 +6,7 @@
 class CTreeNode : public CBasicNode {
 public:
     CTreeNode() { Kind = kTreeNode; }
+    explicit CTreeNode(std::string_view code) : CBasicNode(code) { Kind = kTreeNode; }
 
     // The title text; empty for no node.
     static CString GetText(const CTreeNode* node);

@@ -21,6 +21,17 @@ void PutColor(char* out, COLORREF color)
 
 } // namespace
 
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 CString ColorToHex(COLORREF color)
 {
     char text[7];
@@ -30,8 +41,23 @@ CString ColorToHex(COLORREF color)
 
 COLORREF HexToColor(const char* text)
 {
-    if (!text || std::strlen(text) < 7)
+    if (!text)
         return 0xC0C0C0;
+    // Shorter than seven characters: the default grey. A map has three colours a node, so the
+    // usual "#RRGGBB" is read here without a library call; anything else goes the long way.
+    unsigned value = 0;
+    bool plain = true;
+    for (int i = 0; i < 7; ++i) {
+        if (!text[i])
+            return 0xC0C0C0;
+        if (i == 0)
+            continue;
+        const int digit = HexDigitValue(text[i]);
+        plain = plain && digit >= 0;
+        value = value << 4 | static_cast<unsigned>(digit & 0xF);
+    }
+    if (plain)
+        return static_cast<COLORREF>((value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16));
     // Reorder R G B into B G R so that one base-16 number gives 0x00BBGGRR.
     const char swapped[7] = {text[5], text[6], text[3], text[4], text[1], text[2], 0};
     return static_cast<COLORREF>(std::strtol(swapped, nullptr, 16));

@@ -11,6 +11,8 @@
 CString ColorToHex(COLORREF color);
 // "#RRGGBB" (the first character is not checked) back to a colour; 0xC0C0C0 when shorter than 7.
 COLORREF HexToColor(const char* text);
+// The value of a hexadecimal digit (either case), or -1.
+int HexDigitValue(char c);
 CString FormatThreeDigits(int value);
 
 // Line `n` (from 0) of a text split at "\n"; empty when there are fewer lines.

@@ -1,38 +1,43 @@
 #include "mapdoc/MapXmlReader.h"
 
+#include "mapdoc/MapText.h"
+
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// Character classes, looked up once a byte: the scanner passes over every byte of a map.
+// The two "ends" classes are the bytes that stop a quoted value's scan: its quote, a
+// reference's '&' and the NUL after the copy's last byte.
+enum : unsigned char { kSpace = 1, kStartsName = 2, kContinuesName = 4, kEndsDoubleQuoted = 8, kEndsSingleQuoted = 16 };
 
-bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Names start with a letter, an underscore or any byte from 127 up (code-page text).
-bool StartsName(char c)
+constexpr std::array<unsigned char, 256> MakeClasses()
 {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return u >= 127 || u == '_' || IsAsciiLetter(u);
+    std::array<unsigned char, 256> classes{};
+    for (unsigned c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        // Names start with a letter, an underscore or any byte from 127 up (code-page text).
+        const bool starts = c >= 127 || c == '_' || letter;
+        const bool continues = starts || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+        const bool ends = c == '&' || c == '\0';
+        classes[c] = static_cast<unsigned char>((space ? kSpace : 0) | (starts ? kStartsName : 0) |
+                                                (continues ? kContinuesName : 0) |
+                                                (ends || c == '"' ? kEndsDoubleQuoted : 0) |
+                                                (ends || c == '\'' ? kEndsSingleQuoted : 0));
+    }
+    return classes;
 }
 
-bool ContinuesName(char c)
-{
-    const unsigned char u = static_cast<unsigned char>(c);
-    return StartsName(c) || (u >= '0' && u <= '9') || u == '-' || u == '.' || u == ':';
-}
+constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+bool Is(char c, unsigned char kind) { return (kClasses[static_cast<unsigned char>(c)] & kind) != 0; }
+bool IsSpace(char c) { return Is(c, kSpace); }
+bool StartsName(char c) { return Is(c, kStartsName); }
+bool ContinuesName(char c) { return Is(c, kContinuesName); }
 
 struct NamedEntity {
     std::string_view text;
@@ -79,9 +84,12 @@ private:
     {
         return static_cast<size_t>(m_end - m_p) >= text.size() && std::memcmp(m_p, text.data(), text.size()) == 0;
     }
+    // The copy holds no NUL before its end and one at the end (the text is read up to its
+    // first NUL, and bytes are only ever written behind the scan): scans that stop at a NUL
+    // need no bounds check of their own.
     void SkipSpace()
     {
-        while (m_p < m_end && IsSpace(*m_p))
+        while (IsSpace(*m_p))
             ++m_p;
     }
     // Moves past the next `terminator`; false when there is none.
@@ -186,12 +194,12 @@ private:
             char* digits = semicolon;
             for (const char stop = hex ? 'x' : '#'; digits[-1] != stop; --digits) {
                 const char c = digits[-1];
-                if (hex ? HexDigit(c) < 0 : !(c >= '0' && c <= '9'))
+                if (hex ? HexDigitValue(c) < 0 : !(c >= '0' && c <= '9'))
                     return false;
             }
             unsigned value = 0;
             for (const char* d = digits; d < semicolon; ++d)
-                value = (value * (hex ? 16u : 10u) + static_cast<unsigned>(hex ? HexDigit(*d) : *d - '0')) & 0xFFu;
+                value = (value * (hex ? 16u : 10u) + static_cast<unsigned>(hex ? HexDigitValue(*d) : *d - '0')) & 0xFFu;
             // One byte in code-page mode: the low eight bits of the number.
             if (out)
                 *out++ = static_cast<char>(value);
@@ -230,7 +238,7 @@ private:
     std::string_view Name()
     {
         const char* start = m_p;
-        while (m_p < m_end && ContinuesName(*m_p))
+        while (ContinuesName(*m_p))
             ++m_p;
         return {start, static_cast<size_t>(m_p - start)};
     }
@@ -242,8 +250,12 @@ private:
         const char quote = *m_p;
         m_valueAside = false;
         if (quote == '"' || quote == '\'') {
-            char* out = ++m_p;
-            char* const start = out;
+            char* const start = ++m_p;
+            // Most values hold no reference and need no decoding: they end where their quote is.
+            const unsigned char ends = quote == '"' ? kEndsDoubleQuoted : kEndsSingleQuoted;
+            while (!Is(*m_p, ends))
+                ++m_p;
+            char* out = m_p;
             while (m_p < m_end && *m_p != quote) {
                 if (*m_p == '&') {
                     if (!Entity(out))
@@ -286,8 +298,10 @@ private:
         if (!maybe)
             return false;
         const auto& attributes = m_reader.m_attributes;
+        // Every name read before this one ends at a NUL.
         for (size_t i = element.firstAttribute; i < attributes.size(); ++i) {
-            if (m_begin + attributes[i].name == name)
+            const char* other = m_begin + attributes[i].name;
+            if (other[0] == name[0] && std::strncmp(other, name.data(), name.size()) == 0 && other[name.size()] == '\0')
                 return true;
         }
         return false;
@@ -455,9 +469,16 @@ bool MapXmlReader::Parse(std::string_view text, size_t maxBytes, int maxDepth)
     // Room for as many elements as there are '<' and attributes as there are '=': the
     // arrays never move while they fill.
     size_t opens = 0, equals = 0;
-    for (const char c : text) {
-        opens += c == '<';
-        equals += c == '=';
+    // Counted in runs short enough for byte-wide counters, which the compiler keeps many to a register.
+    for (size_t at = 0; at < text.size(); at += 255) {
+        const std::string_view run = text.substr(at, 255);
+        std::uint8_t runOpens = 0, runEquals = 0;
+        for (const char c : run) {
+            runOpens = static_cast<std::uint8_t>(runOpens + (c == '<'));
+            runEquals = static_cast<std::uint8_t>(runEquals + (c == '='));
+        }
+        opens += runOpens;
+        equals += runEquals;
     }
     char* const copy = Lay(text, opens, equals);
     Scanner scanner(*this, copy, copy + text.size(), maxDepth);

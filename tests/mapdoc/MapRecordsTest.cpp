@@ -131,6 +131,8 @@ TEST(MapRecords, ColourTexts)
     } cases[] = {
         {"#FF0000", 0x0000FF}, {"#F00", 0xC0C0C0}, {nullptr, 0xC0C0C0}, {"#123456", 0x563412},
         {"x12G456", 0x56}, // reading stops at the first character that is no hex digit
+        {"#abcdef", 0xEFCDAB}, {"#12345678", 0x563412}, // lower case; only the first seven count
+        {"#12 456", 0x56}, {"#-12345", 0x4523}, {"#0x1234", 0x34120}, {"#123456\0", 0x563412},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HexToColor(c.text), c.color) << (c.text ? c.text : "(missing)");

@@ -5,6 +5,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -54,6 +55,44 @@ TEST_F(MapXmlRead, MapFileRoundTrip)
     EXPECT_FALSE(doc.LoadMapXmlFile(CString(folder + "/absent.tmap")));
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_EQ(host.errors[0], "Error for: " + CString(folder + "/absent.tmap"));
+}
+
+TEST_F(MapXmlRead, NumbersAndSwitchesReadAsTheLibraryReadsThem)
+{
+    // Numbers are read as std::atoi reads them, switches count only when they read as 1.
+    const char* const numbers[] = {"0", "100", "-40", "-0", "007", "12abc", " 12", "+5", "-", "--5", "",
+                                   "999999999", "2147483647", "-2147483648", "-000000001", "1.5", "x1"};
+    for (const char* number : numbers) {
+        const std::string value = number;
+        CMapDocument other;
+        ASSERT_TRUE(other.LoadMapXmlText(MapText("<Node Name=\"r\" Direct=\"1\"><Node Name=\"c\" Hgap=\"" + value +
+                                                 "\" Open=\"" + value + "\" Size=\"" + value + "\"/></Node>")))
+            << value;
+        const CTreeNode* child = other.RightRoot->FirstChild;
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->Hgap, std::atoi(number)) << value;
+        EXPECT_EQ(child->Size, std::atoi(number)) << value;
+        EXPECT_EQ(child->Open, std::atoi(number) == 1 ? 1 : 0) << value;
+    }
+}
+
+TEST_F(MapXmlRead, MapFilesLoseTheCarriageReturnOfEachLineEndOnly)
+{
+    // Each CR just before an LF goes; a CR on its own, one before another CR and one at the
+    // very end stay, inside values as anywhere else.
+    struct Case {
+        std::string name, title;
+    } cases[] = {{"a\r\nb", "a\nb"}, {"a\rb", "a\rb"}, {"a\r\r\nb\r", "a\r\nb\r"}, {"\r\n\r\n", "\n\n"}, {"plain", "plain"}};
+    const std::string folder = ScratchFolder("tmap-crlf");
+    std::filesystem::create_directories(folder);
+    for (const Case& c : cases) {
+        const std::string text = std::string(MapText("\r\n<Node Name=\"" + c.name + "\" Direct=\"1\"/>\r\n\r\n").view()) + "\r";
+        const std::string file = folder + "/crlf.tmap";
+        ASSERT_TRUE(files::WriteAtomically(file, text));
+        CMapDocument other;
+        ASSERT_TRUE(other.LoadMapXmlFile(CString(file)));
+        EXPECT_EQ(other.RightRoot->Title.Text, CString(c.title)) << c.name;
+    }
 }
 
 TEST_F(MapXmlRead, TextsWithMarkupCharactersRoundTrip)
