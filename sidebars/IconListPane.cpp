@@ -38,21 +38,6 @@ int IconListPane::OnCreate(LPCREATESTRUCT)
     return 0;
 }
 
-void IconListPane::FillWhenShown()
-{
-    m_fillPending = true;
-    if (GetSafeHwnd() && (GetStyle() & WS_VISIBLE))
-        FillNow();
-}
-
-void IconListPane::FillNow()
-{
-    if (!m_fillPending)
-        return;
-    m_fillPending = false;
-    Fill();
-}
-
 void IconListPane::OnShowWindow(BOOL show, UINT status)
 {
     CWnd::OnShowWindow(show, status);

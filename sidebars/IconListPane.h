@@ -7,6 +7,7 @@
 #include "platform/gdi/CFont.h"
 #include "platform/mfc/CImageList.h"
 #include "platform/mfc/CWnd.h"
+#include "sidebars/DeferredFill.h"
 
 #include <initializer_list>
 #include <vector>
@@ -18,10 +19,10 @@ public:
     void SetFillOnCreate(bool fill) { m_fillOnCreate = fill; }
     // Fills the pane from the store when it is first shown, or when its rows are first read;
     // a pane shown already is filled at once. Until then it is empty.
-    void FillWhenShown();
+    void FillWhenShown() { m_fill.Defer(*this); }
     // Runs the fill FillWhenShown left, if it has not run yet.
-    void FillNow();
-    bool FillPending() const { return m_fillPending; }
+    void FillNow() { m_fill.Run(); }
+    bool FillPending() const { return m_fill.Pending(); }
     static constexpr UINT kListId = 6550;
     static constexpr DWORD kListStyle = 0x50000061;  // child, visible, notify, owner-drawn rows with strings
     static constexpr UINT WM_FRAME_REQUEST = 0x5B1;
@@ -70,5 +71,5 @@ private:
     CFont m_font;
     HWND m_frame = nullptr;
     bool m_fillOnCreate = true;
-    bool m_fillPending = false;
+    DeferredFill m_fill{[this] { Fill(); }};
 };
