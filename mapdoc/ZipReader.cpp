@@ -1,6 +1,7 @@
 #include "mapdoc/ZipReader.h"
 
 #include "mapdoc/ZipTime.h"
+#include "platform/base/LibrarySymbols.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,26 +46,20 @@ struct Minizip {
         void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
         if (!library)
             return;
-        bool found = lookUp(library, "unzOpen2_64", open);
-        found = lookUp(library, "unzGetGlobalInfo64", globalInfo) && found;
-        found = lookUp(library, "unzGoToFirstFile", firstFile) && found;
-        found = lookUp(library, "unzGoToNextFile", nextFile) && found;
-        found = lookUp(library, "unzGetCurrentFileInfo64", fileInfo) && found;
-        found = lookUp(library, "unzLocateFile", locateFile) && found;
-        found = lookUp(library, "unzGetFilePos", filePos) && found;
-        found = lookUp(library, "unzOpenCurrentFile", openEntry) && found;
-        found = lookUp(library, "unzOpenCurrentFilePassword", openEntryWithPassword) && found;
-        found = lookUp(library, "unzReadCurrentFile", readEntry) && found;
-        found = lookUp(library, "unzeof", entryEnded) && found;
-        found = lookUp(library, "unzCloseCurrentFile", closeEntry) && found;
-        found = lookUp(library, "unzClose", close) && found;
+        bool found = librarysymbols::LookUp(library, "unzOpen2_64", open);
+        found = librarysymbols::LookUp(library, "unzGetGlobalInfo64", globalInfo) && found;
+        found = librarysymbols::LookUp(library, "unzGoToFirstFile", firstFile) && found;
+        found = librarysymbols::LookUp(library, "unzGoToNextFile", nextFile) && found;
+        found = librarysymbols::LookUp(library, "unzGetCurrentFileInfo64", fileInfo) && found;
+        found = librarysymbols::LookUp(library, "unzLocateFile", locateFile) && found;
+        found = librarysymbols::LookUp(library, "unzGetFilePos", filePos) && found;
+        found = librarysymbols::LookUp(library, "unzOpenCurrentFile", openEntry) && found;
+        found = librarysymbols::LookUp(library, "unzOpenCurrentFilePassword", openEntryWithPassword) && found;
+        found = librarysymbols::LookUp(library, "unzReadCurrentFile", readEntry) && found;
+        found = librarysymbols::LookUp(library, "unzeof", entryEnded) && found;
+        found = librarysymbols::LookUp(library, "unzCloseCurrentFile", closeEntry) && found;
+        found = librarysymbols::LookUp(library, "unzClose", close) && found;
         usable = found;
-    }
-
-    template <typename Function> static bool lookUp(void* library, const char* name, Function& function)
-    {
-        function = reinterpret_cast<Function>(dlsym(library, name));
-        return function != nullptr;
     }
 };
 

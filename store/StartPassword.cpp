@@ -1,5 +1,7 @@
 #include "store/StartPassword.h"
 
+#include "platform/base/LibrarySymbols.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -58,11 +60,6 @@ struct CryptoLibrary {
     bool Usable() const { return pbkdf2 && sha256 && randomBytes; }
 };
 
-template <typename Function> void Bind(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-}
-
 const CryptoLibrary& Crypto()
 {
     static const CryptoLibrary crypto = [] {
@@ -71,9 +68,9 @@ const CryptoLibrary& Crypto()
         void* library = dlopen(BRELLIX_CRYPTO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (!library)
             return out;
-        Bind(library, "PKCS5_PBKDF2_HMAC", out.pbkdf2);
-        Bind(library, "EVP_sha256", out.sha256);
-        Bind(library, "RAND_bytes", out.randomBytes);
+        librarysymbols::LookUp(library, "PKCS5_PBKDF2_HMAC", out.pbkdf2);
+        librarysymbols::LookUp(library, "EVP_sha256", out.sha256);
+        librarysymbols::LookUp(library, "RAND_bytes", out.randomBytes);
         return out;
     }();
     return crypto;
