@@ -33,6 +33,20 @@ std::uint32_t SolidPixel(const agg::rgba8& colour)
 
 } // namespace
 
+void CoverageRasterizer::Edges::line(int x1, int y1, int x2, int y2)
+{
+    list.push_back(Edge{x1, y1, x2, y2});
+    top = std::min({top, y1 >> agg::poly_subpixel_shift, y2 >> agg::poly_subpixel_shift});
+    bottom = std::max({bottom, y1 >> agg::poly_subpixel_shift, y2 >> agg::poly_subpixel_shift});
+}
+
+void CoverageRasterizer::Edges::Clear()
+{
+    list.clear();
+    top = INT_MAX;
+    bottom = INT_MIN;
+}
+
 void CoverageRasterizer::ClipBox(double x1, double y1, double x2, double y2)
 {
     Reset();
@@ -41,14 +55,12 @@ void CoverageRasterizer::ClipBox(double x1, double y1, double x2, double y2)
 
 void CoverageRasterizer::Reset()
 {
-    m_cells.reset();
+    m_edges.Clear();
     m_status = Status::Initial;
 }
 
 void CoverageRasterizer::MoveTo(double x, double y)
 {
-    if (m_cells.sorted())
-        Reset();
     ClosePolygon();
     m_clip.move_to(m_startX = x, m_startY = y);
     m_status = Status::MoveTo;
@@ -56,7 +68,7 @@ void CoverageRasterizer::MoveTo(double x, double y)
 
 void CoverageRasterizer::LineTo(double x, double y)
 {
-    m_clip.line_to(m_cells, x, y);
+    m_clip.line_to(m_edges, x, y);
     m_status = Status::LineTo;
 }
 
@@ -64,7 +76,7 @@ void CoverageRasterizer::ClosePolygon()
 {
     if (m_status != Status::LineTo)
         return;
-    m_clip.line_to(m_cells, m_startX, m_startY);
+    m_clip.line_to(m_edges, m_startX, m_startY);
     m_status = Status::Closed;
 }
 
@@ -81,12 +93,17 @@ void CoverageRasterizer::AddVertex(double x, double y, unsigned command)
 void CoverageRasterizer::Render(Pixels& pixels, const agg::rgba8& colour, int top, int bottom)
 {
     ClosePolygon();
-    m_cells.sort_cells();
-    if (m_cells.total_cells() != 0 && !colour.is_transparent()) {
-        const int from = std::max({m_cells.min_y(), top, 0});
-        const int to = std::min({m_cells.max_y() + 1, bottom, static_cast<int>(pixels.height())});
-        for (int y = from; y < to; ++y)
-            RenderRow(pixels, colour, y);
+    const int from = std::max({m_edges.top, top, 0});
+    const int to = std::min({m_edges.bottom + 1, bottom, static_cast<int>(pixels.height())});
+    if (!m_edges.list.empty() && !colour.is_transparent() && from < to) {
+        m_rows.Begin(from, to, static_cast<int>(pixels.width()));
+        for (const Edges::Edge& e : m_edges.list)
+            m_rows.Line(e.x1, e.y1, e.x2, e.y2);
+        for (int y = from; y < to; ++y) {
+            const std::span<const RowCellStore::Cell> cells = m_rows.Row(y);
+            if (!cells.empty())
+                RenderRow(pixels, colour, y, cells);
+        }
     }
     Reset();
 }
@@ -99,7 +116,8 @@ void CoverageRasterizer::Render(Pixels& pixels, const agg::rgba8& colour, int to
 // over it (each channel moves towards the value it has; opacity moves towards full), so it is
 // passed over: where hundreds of connectors of one colour overlap, most of them meet only such
 // pixels.
-void CoverageRasterizer::RenderRow(Pixels& pixels, const agg::rgba8& colour, int y)
+void CoverageRasterizer::RenderRow(Pixels& pixels, const agg::rgba8& colour, int y,
+                                   std::span<const RowCellStore::Cell> cells)
 {
     const int width = static_cast<int>(pixels.width());
     const std::uint32_t done = SolidPixel(colour);
@@ -114,16 +132,15 @@ void CoverageRasterizer::RenderRow(Pixels& pixels, const agg::rgba8& colour, int
                 pixels.blend_pixel(x, y, colour, static_cast<agg::int8u>(alpha));
         }
     };
-    unsigned count = m_cells.scanline_num_cells(static_cast<unsigned>(y));
-    const agg::cell_aa* const* cells = m_cells.scanline_cells(static_cast<unsigned>(y));
+    size_t count = cells.size();
+    const RowCellStore::Cell* cell = cells.data();
     int cover = 0;
     while (count) {
-        const agg::cell_aa* cell = *cells;
         int x = cell->x;
         int area = cell->area;
         cover += cell->cover;
         while (--count) {
-            cell = *++cells;
+            ++cell;
             if (cell->x != x)
                 break;
             area += cell->area;
