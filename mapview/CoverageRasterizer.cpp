@@ -18,17 +18,74 @@ unsigned AlphaOf(int area)
     return static_cast<unsigned>(std::min(cover, 255));
 }
 
-// The four bytes of a pixel showing `colour` at full opacity, read as one word.
-std::uint32_t SolidPixel(const agg::rgba8& colour)
+// Lays one colour over the pixels of a row as the pixel format's blend_pixel does, passing over
+// the pixels that already show the colour at full opacity: such a pixel stays as it is whatever
+// the alpha laid over it (each channel moves towards the value it has; opacity moves towards
+// full), and where hundreds of connectors of one colour overlap, most of them meet only such
+// pixels.
+class Brush {
+public:
+    Brush(const agg::rgba8& colour, int width) : m_colour(colour), m_width(width)
+    {
+        agg::int8u bytes[4];
+        bytes[agg::order_bgra::R] = colour.r;
+        bytes[agg::order_bgra::G] = colour.g;
+        bytes[agg::order_bgra::B] = colour.b;
+        bytes[agg::order_bgra::A] = 255;
+        std::memcpy(&m_solid, bytes, sizeof m_solid);
+    }
+
+    // Pixels [x, end) of the row, cut to the bitmap, at `alpha` (1..255).
+    void Lay(agg::int8u* row, int x, int end, unsigned alpha) const
+    {
+        x = std::max(x, 0);
+        end = std::min(end, m_width);
+        const bool copy = m_colour.is_opaque() && alpha == agg::cover_mask;
+        for (agg::int8u* p = row + static_cast<size_t>(x) * 4; x < end; ++x, p += 4) {
+            std::uint32_t now;
+            std::memcpy(&now, p, sizeof now);
+            if (now == m_solid)
+                continue;
+            if (copy)
+                std::memcpy(p, &m_solid, sizeof m_solid);
+            else
+                CoverageRasterizer::Pixels::blender_type::blend_pix(p, m_colour.r, m_colour.g, m_colour.b, m_colour.a,
+                                                                    static_cast<agg::cover_type>(alpha));
+        }
+    }
+
+private:
+    agg::rgba8 m_colour;
+    int m_width;
+    std::uint32_t m_solid = 0;  // the colour at full opacity, as a pixel's four bytes
+};
+
+// The row's cells come sorted by column. Cells of one column add up; a column with area gets
+// the alpha of its partial coverage, and the columns up to the next cell get the alpha of the
+// cover carried so far.
+void PaintRow(const Brush& brush, agg::int8u* row, std::span<const RowCellStore::Cell> cells)
 {
-    agg::int8u bytes[4];
-    bytes[agg::order_bgra::R] = colour.r;
-    bytes[agg::order_bgra::G] = colour.g;
-    bytes[agg::order_bgra::B] = colour.b;
-    bytes[agg::order_bgra::A] = 255;
-    std::uint32_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
+    const RowCellStore::Cell* cell = cells.data();
+    const RowCellStore::Cell* const end = cell + cells.size();
+    int cover = 0;
+    while (cell != end) {
+        int x = cell->x;
+        int area = cell->area;
+        cover += cell->cover;
+        while (++cell != end && cell->x == x) {
+            area += cell->area;
+            cover += cell->cover;
+        }
+        if (area) {
+            if (const unsigned alpha = AlphaOf((cover << (agg::poly_subpixel_shift + 1)) - area))
+                brush.Lay(row, x, x + 1, alpha);
+            ++x;
+        }
+        if (cell != end && cell->x > x) {
+            if (const unsigned alpha = AlphaOf(cover << (agg::poly_subpixel_shift + 1)))
+                brush.Lay(row, x, cell->x, alpha);
+        }
+    }
 }
 
 } // namespace
@@ -99,61 +156,12 @@ void CoverageRasterizer::Render(Pixels& pixels, const agg::rgba8& colour, int to
         m_rows.Begin(from, to, static_cast<int>(pixels.width()));
         for (const Edges::Edge& e : m_edges.list)
             m_rows.Line(e.x1, e.y1, e.x2, e.y2);
+        const Brush brush(colour, static_cast<int>(pixels.width()));
         for (int y = from; y < to; ++y) {
             const std::span<const RowCellStore::Cell> cells = m_rows.Row(y);
             if (!cells.empty())
-                RenderRow(pixels, colour, y, cells);
+                PaintRow(brush, pixels.row_ptr(y), cells);
         }
     }
     Reset();
-}
-
-// The row's cells come sorted by column. Cells of one column add up; a column with area gets
-// the alpha of its partial coverage, and the columns up to the next cell get the alpha of the
-// cover carried so far.
-//
-// A pixel that already shows the colour at full opacity stays as it is whatever the alpha laid
-// over it (each channel moves towards the value it has; opacity moves towards full), so it is
-// passed over: where hundreds of connectors of one colour overlap, most of them meet only such
-// pixels.
-void CoverageRasterizer::RenderRow(Pixels& pixels, const agg::rgba8& colour, int y,
-                                   std::span<const RowCellStore::Cell> cells)
-{
-    const int width = static_cast<int>(pixels.width());
-    const std::uint32_t done = SolidPixel(colour);
-    agg::int8u* const row = pixels.row_ptr(y);
-    auto blend = [&](int x, int end, unsigned alpha) {
-        x = std::max(x, 0);
-        end = std::min(end, width);
-        for (; x < end; ++x) {
-            std::uint32_t now;
-            std::memcpy(&now, row + static_cast<size_t>(x) * 4, sizeof now);
-            if (now != done)
-                pixels.blend_pixel(x, y, colour, static_cast<agg::int8u>(alpha));
-        }
-    };
-    size_t count = cells.size();
-    const RowCellStore::Cell* cell = cells.data();
-    int cover = 0;
-    while (count) {
-        int x = cell->x;
-        int area = cell->area;
-        cover += cell->cover;
-        while (--count) {
-            ++cell;
-            if (cell->x != x)
-                break;
-            area += cell->area;
-            cover += cell->cover;
-        }
-        if (area) {
-            if (const unsigned alpha = AlphaOf((cover << (agg::poly_subpixel_shift + 1)) - area))
-                blend(x, x + 1, alpha);
-            ++x;
-        }
-        if (count && cell->x > x) {
-            if (const unsigned alpha = AlphaOf(cover << (agg::poly_subpixel_shift + 1)))
-                blend(x, cell->x, alpha);
-        }
-    }
 }

@@ -17,7 +17,6 @@
 #include <agg_rasterizer_sl_clip.h>
 
 #include <climits>
-#include <span>
 #include <vector>
 
 class CoverageRasterizer {
@@ -55,8 +54,6 @@ private:
         void line(int x1, int y1, int x2, int y2);
         void Clear();
     };
-
-    static void RenderRow(Pixels& pixels, const agg::rgba8& colour, int y, std::span<const RowCellStore::Cell> cells);
 
     Edges m_edges;
     RowCellStore m_rows;
