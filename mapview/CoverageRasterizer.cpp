@@ -25,7 +25,7 @@ unsigned AlphaOf(int area)
 // pixels.
 class Brush {
 public:
-    Brush(const agg::rgba8& colour, int width) : m_colour(colour), m_width(width)
+    Brush(const agg::rgba8& colour, int width) : m_colour(colour), m_opaque(colour.is_opaque()), m_width(width)
     {
         agg::int8u bytes[4];
         bytes[agg::order_bgra::R] = colour.r;
@@ -35,27 +35,38 @@ public:
         std::memcpy(&m_solid, bytes, sizeof m_solid);
     }
 
+    // Pixel x of the row, when inside the bitmap, at `alpha` (1..255).
+    void Pixel(agg::int8u* row, int x, unsigned alpha) const
+    {
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(m_width))
+            Lay(row + static_cast<size_t>(x) * 4, alpha);
+    }
+
     // Pixels [x, end) of the row, cut to the bitmap, at `alpha` (1..255).
-    void Lay(agg::int8u* row, int x, int end, unsigned alpha) const
+    void Span(agg::int8u* row, int x, int end, unsigned alpha) const
     {
         x = std::max(x, 0);
         end = std::min(end, m_width);
-        const bool copy = m_colour.is_opaque() && alpha == agg::cover_mask;
-        for (agg::int8u* p = row + static_cast<size_t>(x) * 4; x < end; ++x, p += 4) {
-            std::uint32_t now;
-            std::memcpy(&now, p, sizeof now);
-            if (now == m_solid)
-                continue;
-            if (copy)
-                std::memcpy(p, &m_solid, sizeof m_solid);
-            else
-                CoverageRasterizer::Pixels::blender_type::blend_pix(p, m_colour.r, m_colour.g, m_colour.b, m_colour.a,
-                                                                    static_cast<agg::cover_type>(alpha));
-        }
+        for (agg::int8u* p = row + static_cast<size_t>(x) * 4; x < end; ++x, p += 4)
+            Lay(p, alpha);
     }
 
 private:
+    void Lay(agg::int8u* p, unsigned alpha) const
+    {
+        std::uint32_t now;
+        std::memcpy(&now, p, sizeof now);
+        if (now == m_solid)
+            return;
+        if (m_opaque && alpha == agg::cover_mask)
+            std::memcpy(p, &m_solid, sizeof m_solid);
+        else
+            CoverageRasterizer::Pixels::blender_type::blend_pix(p, m_colour.r, m_colour.g, m_colour.b, m_colour.a,
+                                                                static_cast<agg::cover_type>(alpha));
+    }
+
     agg::rgba8 m_colour;
+    bool m_opaque;
     int m_width;
     std::uint32_t m_solid = 0;  // the colour at full opacity, as a pixel's four bytes
 };
@@ -78,12 +89,12 @@ void PaintRow(const Brush& brush, agg::int8u* row, std::span<const RowCellStore:
         }
         if (area) {
             if (const unsigned alpha = AlphaOf((cover << (agg::poly_subpixel_shift + 1)) - area))
-                brush.Lay(row, x, x + 1, alpha);
+                brush.Pixel(row, x, alpha);
             ++x;
         }
         if (cell != end && cell->x > x) {
             if (const unsigned alpha = AlphaOf(cover << (agg::poly_subpixel_shift + 1)))
-                brush.Lay(row, x, cell->x, alpha);
+                brush.Span(row, x, cell->x, alpha);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <agg_basics.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -13,6 +14,9 @@ constexpr int kMask = agg::poly_subpixel_mask;
 // Edges at least this wide (in subpixels) are also walked as two halves, as the library's cell
 // store does, which then walks the whole edge as well: its pixels are kept as they are.
 constexpr long long kWideEdge = 16384LL << kShift;
+
+// Edges at least this tall (in subpixels) are stepped through row by row, as the store does.
+constexpr long long kJumpRows = 1LL << 30;
 
 } // namespace
 
@@ -59,44 +63,53 @@ void RowCellStore::Spill(int y, const Cell& cell)
     m_spillSorted = false;
 }
 
-std::span<const RowCellStore::Cell> RowCellStore::Row(int y)
+void RowCellStore::SortFew(Cell* cells, unsigned count)
 {
-    const unsigned r = static_cast<unsigned>(y - m_from);
-    const unsigned count = m_counts[r];
-    const auto byColumn = [](const Cell& a, const Cell& b) { return a.x < b.x; };
-    if (count <= kSlots) {
-        Cell* const cells = &m_slots[static_cast<size_t>(r) * kSlots];
-        // A handful of cells, mostly in order already.
-        for (unsigned i = 1; i < count; ++i) {
-            const Cell cell = cells[i];
-            unsigned j = i;
-            for (; j > 0 && cells[j - 1].x > cell.x; --j)
-                cells[j] = cells[j - 1];
-            cells[j] = cell;
-        }
-        return {cells, count};
+    // A handful of cells, mostly in order already.
+    for (unsigned i = 1; i < count; ++i) {
+        const Cell cell = cells[i];
+        unsigned j = i;
+        for (; j > 0 && cells[j - 1].x > cell.x; --j)
+            cells[j] = cells[j - 1];
+        cells[j] = cell;
     }
+}
+
+std::span<const RowCellStore::Cell> RowCellStore::Gathered(int y)
+{
     if (!m_spillSorted) {
         std::stable_sort(m_spilled.begin(), m_spilled.end(),
                          [](const SpilledCell& a, const SpilledCell& b) { return a.y < b.y; });
         m_spillSorted = true;
     }
-    const Cell* const slots = &m_slots[static_cast<size_t>(r) * kSlots];
+    const Cell* const slots = &m_slots[static_cast<size_t>(y - m_from) * kSlots];
     m_gathered.assign(slots, slots + kSlots);
     const auto first = std::lower_bound(m_spilled.begin(), m_spilled.end(), y,
                                         [](const SpilledCell& s, int row) { return s.y < row; });
     for (auto it = first; it != m_spilled.end() && it->y == y; ++it)
         m_gathered.push_back(it->cell);
-    std::sort(m_gathered.begin(), m_gathered.end(), byColumn);
+    std::sort(m_gathered.begin(), m_gathered.end(), [](const Cell& a, const Cell& b) { return a.x < b.x; });
     return {m_gathered.data(), m_gathered.size()};
 }
 
 namespace {
 
-// Walks one edge with the cell store's arithmetic. The cell being added up (the store's "current
-// cell") lives here, so it stays in registers; a finished cell goes to its row's slots. The
-// statements follow the library's line and row walks one for one, so that every cover and area
-// comes out the same.
+long long FloorDiv(long long p, long long d)
+{
+    const long long q = p / d;
+    return p % d < 0 ? q - 1 : q;
+}
+
+// Walks one edge with the cell store's arithmetic: the same divisions and steps, so that every
+// cover and area comes out the same. In the store a cell is added up while the walk stays in it
+// and kept when the walk leaves it; a walk always leaves a cell when it goes on to another row,
+// so here each row of an edge makes its own cells from nothing and keeps them at once.
+//
+// Rows outside the band are passed over. Along an edge the store steps from row to row, carrying
+// the remainder of a division; the position at any row is that same floor division done at once,
+// which is how the walk jumps to the band. It jumps only where the store's own int figures never
+// wrap (edges narrower than its wide-edge limit and less than 2^30 subpixels tall), so that the
+// two agree; other edges are stepped through as the store steps.
 struct EdgeWalk {
     using Cell = RowCellStore::Cell;
 
@@ -108,18 +121,16 @@ struct EdgeWalk {
     void (*spill)(void*, int, const Cell&);
     void* store;
 
-    int cx = 0, cy = 0, cover = 0, area = 0;
+    bool InBand(int y) const { return static_cast<unsigned>(y) - static_cast<unsigned>(from) < rows; }
 
-    // A finished cell: dropped when it adds nothing or lies outside the band, else added to the
-    // last cell of its row when they share a column, else put after it.
-    [[gnu::always_inline]] void Keep()
+    // A cell of row `y` (in the band): dropped when it adds nothing, else added to the last cell
+    // of its row when they share a column, else put after it.
+    [[gnu::always_inline]] void Keep(int x, int y, int cover, int area)
     {
         if (!(cover | area))
             return;
-        const unsigned r = static_cast<unsigned>(cy) - static_cast<unsigned>(from);
-        if (r >= rows)
-            return;
-        const int x = std::clamp(cx, -1, width);
+        const unsigned r = static_cast<unsigned>(y) - static_cast<unsigned>(from);
+        x = std::clamp(x, -1, width);
         unsigned& count = counts[r];
         Cell* const row = slots + static_cast<size_t>(r) * RowCellStore::kSlots;
         if (count - 1 < RowCellStore::kSlots && row[count - 1].x == x) {
@@ -130,36 +141,30 @@ struct EdgeWalk {
         if (count < RowCellStore::kSlots)
             row[count] = Cell{x, cover, area};
         else
-            spill(store, cy, Cell{x, cover, area});
+            spill(store, y, Cell{x, cover, area});
         ++count;
     }
 
-    [[gnu::always_inline]] void SetCell(int x, int y)
-    {
-        if (x == cx && y == cy)
-            return;
-        Keep();
-        cx = x, cy = y, cover = 0, area = 0;
-    }
-
+    // The cells of row `ey` crossed from (x1, y1) to (x2, y2), y in subpixels within the row.
     [[gnu::always_inline]] void Row(int ey, int x1, int y1, int x2, int y2)
     {
+        if (y1 == y2 || !InBand(ey))
+            return;
         int ex1 = x1 >> kShift;
         const int ex2 = x2 >> kShift;
         const int fx1 = x1 & kMask;
         const int fx2 = x2 & kMask;
-
-        if (y1 == y2) {
-            SetCell(ex2, ey);
-            return;
-        }
         if (ex1 == ex2) {
             const int delta = y2 - y1;
-            cover += delta;
-            area += (fx1 + fx2) * delta;
+            Keep(ex1, ey, delta, (fx1 + fx2) * delta);
             return;
         }
+        RowAcross(ey, ex1, ex2, fx1, fx2, x1, y1, x2, y2);
+    }
 
+    // A row crossed through more than one column.
+    void RowAcross(int ey, int ex1, int ex2, int fx1, int fx2, int x1, int y1, int x2, int y2)
+    {
         int p = (kScale - fx1) * (y2 - y1);
         int first = kScale;
         int incr = 1;
@@ -176,13 +181,9 @@ struct EdgeWalk {
             --delta;
             mod = static_cast<int>(mod + dx);
         }
-        cover += delta;
-        area += (fx1 + first) * delta;
-
+        Keep(ex1, ey, delta, (fx1 + first) * delta);
         ex1 += incr;
-        SetCell(ex1, ey);
         y1 += delta;
-
         if (ex1 != ex2) {
             p = kScale * (y2 - y1 + delta);
             int lift = static_cast<int>(p / dx);
@@ -199,70 +200,73 @@ struct EdgeWalk {
                     mod = static_cast<int>(mod - dx);
                     ++delta;
                 }
-                cover += delta;
-                area += kScale * delta;
+                Keep(ex1, ey, delta, kScale * delta);
                 y1 += delta;
                 ex1 += incr;
-                SetCell(ex1, ey);
             }
         }
         delta = y2 - y1;
-        cover += delta;
-        area += (fx2 + kScale - first) * delta;
+        Keep(ex1, ey, delta, (fx2 + kScale - first) * delta);
+    }
+
+    // The steps k (row ey1 + k * incr) of an edge's walk that fall inside the band.
+    void BandSteps(int ey1, int incr, int& lo, int& hi) const
+    {
+        const long long top = from;
+        const long long bottom = static_cast<long long>(from) + rows - 1;
+        const long long a = incr > 0 ? top - ey1 : ey1 - bottom;
+        const long long b = incr > 0 ? bottom - ey1 : ey1 - top;
+        lo = static_cast<int>(std::clamp(a, -1LL, static_cast<long long>(INT_MAX)));
+        hi = static_cast<int>(std::clamp(b, -1LL, static_cast<long long>(INT_MAX)));
     }
 
     void Line(int x1, int y1, int x2, int y2)
     {
         long long dx = static_cast<long long>(x2) - x1;
         long long dy = static_cast<long long>(y2) - y1;
-        const int ex1 = x1 >> kShift;
-        int ey1 = y1 >> kShift;
+        const int ey1 = y1 >> kShift;
         const int ey2 = y2 >> kShift;
         const int fy1 = y1 & kMask;
         const int fy2 = y2 & kMask;
 
-        cx = ex1, cy = ey1, cover = 0, area = 0;
-
         if (ey1 == ey2) {
             Row(ey1, x1, fy1, x2, fy2);
-            Keep();
             return;
         }
 
         int incr = 1;
         int first = kScale;
+        if (dy < 0) {
+            first = 0;
+            incr = -1;
+        }
+        const int steps = incr > 0 ? ey2 - ey1 : ey1 - ey2;
+        int lo = 0, hi = 0;
+        BandSteps(ey1, incr, lo, hi);
+        const int midFrom = std::max(1, lo);
+        const int midTo = std::min(steps - 1, hi);
+
         if (dx == 0) {
             const int ex = x1 >> kShift;
             const int twoFx = (x1 - (ex << kShift)) << 1;
-            if (dy < 0) {
-                first = 0;
-                incr = -1;
+            if (InBand(ey1)) {
+                const int delta = first - fy1;
+                Keep(ex, ey1, delta, twoFx * delta);
             }
-            int delta = first - fy1;
-            cover += delta;
-            area += twoFx * delta;
-            ey1 += incr;
-            SetCell(ex, ey1);
-            delta = first + first - kScale;
-            const int rowArea = twoFx * delta;
-            while (ey1 != ey2) {
-                cover = delta;
-                area = rowArea;
-                ey1 += incr;
-                SetCell(ex, ey1);
+            const int delta = first + first - kScale;
+            const int area = twoFx * delta;
+            for (int k = midFrom; k <= midTo; ++k)
+                Keep(ex, ey1 + incr * k, delta, area);
+            if (InBand(ey2)) {
+                const int last = fy2 - kScale + first;
+                Keep(ex, ey2, last, twoFx * last);
             }
-            delta = fy2 - kScale + first;
-            cover += delta;
-            area += twoFx * delta;
-            Keep();
             return;
         }
 
         long long p = (kScale - fy1) * dx;
         if (dy < 0) {
             p = fy1 * dx;
-            first = 0;
-            incr = -1;
             dy = -dy;
         }
         int delta = static_cast<int>(p / dy);
@@ -273,34 +277,55 @@ struct EdgeWalk {
         }
         int xFrom = x1 + delta;
         Row(ey1, x1, fy1, xFrom, first);
-        ey1 += incr;
-        SetCell(xFrom >> kShift, ey1);
 
-        if (ey1 != ey2) {
-            p = kScale * dx;
-            int lift = static_cast<int>(p / dy);
-            int rem = static_cast<int>(p % dy);
+        if (steps > 1) {
+            const long long q = kScale * dx;
+            int lift = static_cast<int>(q / dy);
+            int rem = static_cast<int>(q % dy);
             if (rem < 0) {
                 --lift;
                 rem = static_cast<int>(rem + dy);
             }
             mod = static_cast<int>(mod - dy);
-            while (ey1 != ey2) {
+            // xFrom is where the walk crosses into row ey1 + k * incr.
+            int k = 1;
+            const bool jumps = dx > -kWideEdge && dx < kWideEdge && dy < kJumpRows;
+            const auto step = [&] {
                 delta = lift;
                 mod += rem;
                 if (mod >= 0) {
                     mod = static_cast<int>(mod - dy);
                     ++delta;
                 }
-                const int xTo = xFrom + delta;
-                Row(ey1, xFrom, kScale - first, xTo, first);
-                xFrom = xTo;
-                ey1 += incr;
-                SetCell(xFrom >> kShift, ey1);
+                xFrom += delta;
+                ++k;
+            };
+            const auto seek = [&](int target) {
+                if (jumps && target - k > 2) {
+                    const long long at = p + static_cast<long long>(target - 1) * q;
+                    const long long whole = FloorDiv(at, dy);
+                    xFrom = static_cast<int>(x1 + whole);
+                    mod = static_cast<int>(at - whole * dy - dy);
+                    k = target;
+                    return;
+                }
+                while (k < target)
+                    step();
+            };
+            if (midFrom <= midTo) {
+                seek(midFrom);
+                while (k <= midTo) {
+                    const int xStart = xFrom;
+                    const int ey = ey1 + incr * k;
+                    step();
+                    Row(ey, xStart, kScale - first, xFrom, first);
+                }
             }
+            if (!InBand(ey2))
+                return;
+            seek(steps);
         }
-        Row(ey1, xFrom, kScale - first, x2, fy2);
-        Keep();
+        Row(ey2, xFrom, kScale - first, x2, fy2);
     }
 };
 

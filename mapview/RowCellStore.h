@@ -13,6 +13,7 @@
 // -1 and those right of it in column `width` (only their cover reaches the pixels, and it reaches
 // them the same way from there).
 #include <span>
+#include <utility>
 #include <vector>
 
 class RowCellStore {
@@ -35,7 +36,21 @@ public:
 
     // The cells of row `y` (inside the band), sorted by column; columns may repeat. Valid until the
     // next call.
-    std::span<const Cell> Row(int y);
+    std::span<const Cell> Row(int y)
+    {
+        const unsigned r = static_cast<unsigned>(y - m_from);
+        const unsigned count = m_counts[r];
+        if (count > kSlots)
+            return Gathered(y);
+        Cell* const cells = &m_slots[static_cast<size_t>(r) * kSlots];
+        if (count == 2) {
+            if (cells[1].x < cells[0].x)
+                std::swap(cells[0], cells[1]);
+        } else if (count > 2) {
+            SortFew(cells, count);
+        }
+        return {cells, count};
+    }
 
 private:
     struct SpilledCell {
@@ -44,6 +59,9 @@ private:
     };
 
     void Walk(int x1, int y1, int x2, int y2);
+    static void SortFew(Cell* cells, unsigned count);
+    // A row with spilled cells, put together and sorted.
+    std::span<const Cell> Gathered(int y);
     void Spill(int y, const Cell& cell);
 
     int m_from = 0;
