@@ -159,11 +159,13 @@ struct EdgeWalk {
             Keep(ex1, ey, delta, (fx1 + fx2) * delta);
             return;
         }
-        RowAcross(ey, ex1, ex2, fx1, fx2, x1, y1, x2, y2);
+        RowAcross(*this, ey, ex1, ex2, fx1, fx2, x1, y1, x2, y2);
     }
 
-    // A row crossed through more than one column.
-    void RowAcross(int ey, int ex1, int ex2, int fx1, int fx2, int x1, int y1, int x2, int y2)
+    // A row crossed through more than one column. The walk is handed over as a copy, so that the
+    // caller's stays in registers.
+    [[gnu::noinline]] static void RowAcross(EdgeWalk walk, int ey, int ex1, int ex2, int fx1, int fx2, int x1, int y1,
+                                            int x2, int y2)
     {
         int p = (kScale - fx1) * (y2 - y1);
         int first = kScale;
@@ -181,7 +183,7 @@ struct EdgeWalk {
             --delta;
             mod = static_cast<int>(mod + dx);
         }
-        Keep(ex1, ey, delta, (fx1 + first) * delta);
+        walk.Keep(ex1, ey, delta, (fx1 + first) * delta);
         ex1 += incr;
         y1 += delta;
         if (ex1 != ex2) {
@@ -200,13 +202,13 @@ struct EdgeWalk {
                     mod = static_cast<int>(mod - dx);
                     ++delta;
                 }
-                Keep(ex1, ey, delta, kScale * delta);
+                walk.Keep(ex1, ey, delta, kScale * delta);
                 y1 += delta;
                 ex1 += incr;
             }
         }
         delta = y2 - y1;
-        Keep(ex1, ey, delta, (fx2 + kScale - first) * delta);
+        walk.Keep(ex1, ey, delta, (fx2 + kScale - first) * delta);
     }
 
     // The steps k (row ey1 + k * incr) of an edge's walk that fall inside the band.
@@ -220,7 +222,7 @@ struct EdgeWalk {
         hi = static_cast<int>(std::clamp(b, -1LL, static_cast<long long>(INT_MAX)));
     }
 
-    void Line(int x1, int y1, int x2, int y2)
+    [[gnu::always_inline]] void Line(int x1, int y1, int x2, int y2)
     {
         long long dx = static_cast<long long>(x2) - x1;
         long long dy = static_cast<long long>(y2) - y1;

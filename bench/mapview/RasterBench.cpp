@@ -7,7 +7,8 @@
 // - the drawing library's own scanline rasteriser and renderer (the reference, same outlines),
 // and reports the median and 95th percentile of this thread's CPU time and of wall time per frame
 // for each, and whether the two bitmaps came out identical.
-// "--frames n" sets the number of frames (default 60).
+// "--frames n" sets the number of frames (default 60); "--only coverage" or "--only library" paints
+// with one of them alone (for counting instructions or cycles of one).
 #include "mapview/CoverageRasterizer.h"
 
 #include <agg_conv_clip_polyline.h>
@@ -118,9 +119,13 @@ template <class Frame> Figures Time(int frames, Frame frame)
 int main(int argc, char** argv)
 {
     int frames = 60;
-    for (int i = 1; i + 1 < argc; ++i)
+    std::string only;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--frames")
             frames = std::max(1, std::atoi(argv[i + 1]));
+        if (std::string(argv[i]) == "--only")
+            only = argv[i + 1];
+    }
     const std::vector<Connector> fan = Fan();
 
     Bitmap mine;
@@ -150,6 +155,12 @@ int main(int argc, char** argv)
         });
     };
 
+    if (!only.empty()) {
+        const Figures f = only == "library" ? Time(frames, paintLibrary) : Time(frames, paintMine);
+        std::printf("%s alone, %d frames: CPU median %6.2f p95 %6.2f   wall median %6.2f p95 %6.2f ms\n", only.c_str(),
+                    frames, f.cpuMedian, f.cpuP95, f.wallMedian, f.wallP95);
+        return 0;
+    }
     // Alternating rounds, so that both meet the same load.
     std::vector<Figures> ours, theirs;
     for (int round = 0; round < 3; ++round) {
