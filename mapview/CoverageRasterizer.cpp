@@ -47,7 +47,13 @@ public:
     {
         x = std::max(x, 0);
         end = std::min(end, m_width);
-        for (agg::int8u* p = row + static_cast<size_t>(x) * 4; x < end; ++x, p += 4)
+        agg::int8u* p = row + static_cast<size_t>(x) * 4;
+        if (m_opaque && alpha == agg::cover_mask) {
+            for (; x < end; ++x, p += 4)
+                std::memcpy(p, &m_solid, sizeof m_solid);
+            return;
+        }
+        for (; x < end; ++x, p += 4)
             Lay(p, alpha);
     }
 

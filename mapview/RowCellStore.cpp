@@ -316,11 +316,18 @@ struct EdgeWalk {
             };
             if (midFrom <= midTo) {
                 seek(midFrom);
+                // Rows inside the band, crossed from top to bottom (or back): most stay in one
+                // column, where the row walk's cell comes straight from the two ends.
+                const int cover = first + first - kScale;
                 while (k <= midTo) {
                     const int xStart = xFrom;
                     const int ey = ey1 + incr * k;
                     step();
-                    Row(ey, xStart, kScale - first, xFrom, first);
+                    if ((xStart >> kShift) == (xFrom >> kShift))
+                        Keep(xStart >> kShift, ey, cover, ((xStart & kMask) + (xFrom & kMask)) * cover);
+                    else
+                        RowAcross(*this, ey, xStart >> kShift, xFrom >> kShift, xStart & kMask, xFrom & kMask, xStart,
+                                  kScale - first, xFrom, first);
                 }
             }
             if (!InBand(ey2))
