@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A pixel's alpha from the doubled, subpixel-scaled area its cells leave uncovered, by the
@@ -33,6 +37,16 @@ public:
         bytes[agg::order_bgra::B] = colour.b;
         bytes[agg::order_bgra::A] = 255;
         std::memcpy(&m_solid, bytes, sizeof m_solid);
+#if defined(__SSE2__)
+        int lanes[4] = {};
+        lanes[agg::order_bgra::R] = colour.r;
+        lanes[agg::order_bgra::G] = colour.g;
+        lanes[agg::order_bgra::B] = colour.b;
+        m_channels = _mm_setr_epi32(lanes[0], lanes[1], lanes[2], lanes[3]);
+        int opacityLane[4] = {};
+        opacityLane[agg::order_bgra::A] = -1;
+        m_opacityLane = _mm_setr_epi32(opacityLane[0], opacityLane[1], opacityLane[2], opacityLane[3]);
+#endif
     }
 
     // Pixel x of the row, when inside the bitmap, at `alpha` (1..255).
@@ -67,14 +81,50 @@ private:
         if (m_opaque && alpha == agg::cover_mask)
             std::memcpy(p, &m_solid, sizeof m_solid);
         else
-            CoverageRasterizer::Pixels::blender_type::blend_pix(p, m_colour.r, m_colour.g, m_colour.b, m_colour.a,
-                                                                static_cast<agg::cover_type>(alpha));
+            Blend(p, now, alpha);
     }
+
+#if defined(__SSE2__)
+    // The pixel format's blend of the colour at `alpha` over the pixel showing `now`, its four
+    // channels at once with the same integer steps: each colour channel moves from p towards q by
+    // p + (((t >> 8) + t) >> 8), t = (q - p) * a + 128 - (p > q); opacity becomes
+    // p + a - (((u >> 8) + u) >> 8), u = p * a + 128; a is the colour's opacity times the alpha,
+    // rounded the same way.
+    void Blend(agg::int8u* p, std::uint32_t now, unsigned alpha) const
+    {
+        const unsigned a = agg::rgba8::multiply(m_colour.a, static_cast<agg::int8u>(alpha));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i pixel = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(now)), zero), zero);
+        const __m128i opacity = _mm_set1_epi32(static_cast<int>(a));
+        const __m128i target = _mm_or_si128(m_channels, _mm_and_si128(opacity, m_opacityLane));
+        // The differences are within +-255: their low halves are the 16-bit factors.
+        const __m128i difference = _mm_and_si128(_mm_sub_epi32(target, pixel), _mm_set1_epi32(0xFFFF));
+        const __m128i t = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(difference, opacity), _mm_set1_epi32(128)),
+                                        _mm_cmpgt_epi32(pixel, target));
+        const __m128i moved = _mm_add_epi32(pixel, _mm_srai_epi32(_mm_add_epi32(_mm_srai_epi32(t, 8), t), 8));
+        const __m128i u = _mm_add_epi32(_mm_madd_epi16(pixel, opacity), _mm_set1_epi32(128));
+        const __m128i kept = _mm_sub_epi32(_mm_add_epi32(pixel, opacity), _mm_srli_epi32(_mm_add_epi32(_mm_srli_epi32(u, 8), u), 8));
+        const __m128i result = _mm_or_si128(_mm_andnot_si128(m_opacityLane, moved), _mm_and_si128(m_opacityLane, kept));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(result, zero), zero);
+        const auto word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+        std::memcpy(p, &word, sizeof word);
+    }
+#else
+    void Blend(agg::int8u* p, std::uint32_t, unsigned alpha) const
+    {
+        CoverageRasterizer::Pixels::blender_type::blend_pix(p, m_colour.r, m_colour.g, m_colour.b, m_colour.a,
+                                                            static_cast<agg::cover_type>(alpha));
+    }
+#endif
 
     agg::rgba8 m_colour;
     bool m_opaque;
     int m_width;
     std::uint32_t m_solid = 0;  // the colour at full opacity, as a pixel's four bytes
+#if defined(__SSE2__)
+    __m128i m_channels;     // the colour's channels in the pixel's order, one in each 32-bit lane
+    __m128i m_opacityLane;  // all ones in the opacity's lane
+#endif
 };
 
 // The row's cells come sorted by column. Cells of one column add up; a column with area gets

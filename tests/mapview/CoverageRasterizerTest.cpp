@@ -245,6 +245,56 @@ TEST(CoverageRasterizer, OutlinesWithoutAClipBoxPaintTheLibrarysPixels)
     }
 }
 
+// Every alpha over every channel value, against the library's blend: a row y of the outline covers
+// its pixels by (y + 1) / 256 (a strip that tall), and the pixels under it run through every value
+// in each channel, for colours of every channel value, opaque and translucent.
+TEST(CoverageRasterizer, BlendsEveryAlphaOverEveryPixelAsTheLibraryDoes)
+{
+    constexpr int kSide = 256;
+    constexpr int kRows = 255;
+    struct Square {
+        std::vector<std::uint32_t> px = std::vector<std::uint32_t>(kSide * kRows);
+        agg::rendering_buffer buffer{reinterpret_cast<agg::int8u*>(px.data()), kSide, kRows, kSide * 4};
+        agg::pixfmt_bgra32 pixels{buffer};
+    };
+    Square before;
+    for (int y = 0; y < kRows; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x)
+            before.px[static_cast<size_t>(y * kSide) + x] =
+                (((x * 7 + static_cast<std::uint32_t>(y)) & 255u) << 24) | ((255u - x) << 16) | ((x ^ 0x33u) << 8) | x;
+    agg::path_storage strips;
+    for (int y = 0; y < kRows; ++y) {
+        const double bottom = y + (y + 1) / 256.0;
+        strips.move_to(0, y);
+        strips.line_to(kSide, y);
+        strips.line_to(kSide, bottom);
+        strips.line_to(0, bottom);
+        strips.close_polygon();
+    }
+    CoverageRasterizer mine;
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> reference;
+    agg::scanline_u8 scanline;
+    for (const agg::int8u opacity : {agg::int8u(255), agg::int8u(77)}) {
+        for (unsigned q = 0; q < 256; ++q) {
+            const agg::rgba8 colour(static_cast<agg::int8u>(q ^ 0x5Au), static_cast<agg::int8u>(255 - q),
+                                    static_cast<agg::int8u>(q), opacity);
+            Square expected, actual;
+            expected.px = actual.px = before.px;
+            agg::renderer_base<agg::pixfmt_bgra32> base(expected.pixels);
+            reference.reset();
+            reference.add_path(strips);
+            agg::render_scanlines_aa_solid(reference, scanline, base, colour);
+            mine.Reset();
+            double x = 0, y = 0;
+            strips.rewind(0);
+            for (unsigned cmd = strips.vertex(&x, &y); !agg::is_stop(cmd); cmd = strips.vertex(&x, &y))
+                mine.AddVertex(x, y, cmd);
+            mine.Render(actual.pixels, colour);
+            ASSERT_EQ(actual.px, expected.px) << "colour channel " << q << ", opacity " << int(opacity);
+        }
+    }
+}
+
 // What was added is forgotten after each paint, an open outline is closed for its paint, and
 // nothing is painted for a transparent colour or outside the bitmap.
 TEST(CoverageRasterizer, ClosesForgetsAndKeepsToTheBitmap)
