@@ -94,7 +94,8 @@ private:
     {
         const unsigned a = agg::rgba8::multiply(m_colour.a, static_cast<agg::int8u>(alpha));
         const __m128i zero = _mm_setzero_si128();
-        const __m128i pixel = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(now)), zero), zero);
+        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(now));
+        const __m128i pixel = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
         const __m128i opacity = _mm_set1_epi32(static_cast<int>(a));
         const __m128i target = _mm_or_si128(m_channels, _mm_and_si128(opacity, m_opacityLane));
         // The differences are within +-255: their low halves are the 16-bit factors.
@@ -103,10 +104,12 @@ private:
                                         _mm_cmpgt_epi32(pixel, target));
         const __m128i moved = _mm_add_epi32(pixel, _mm_srai_epi32(_mm_add_epi32(_mm_srai_epi32(t, 8), t), 8));
         const __m128i u = _mm_add_epi32(_mm_madd_epi16(pixel, opacity), _mm_set1_epi32(128));
-        const __m128i kept = _mm_sub_epi32(_mm_add_epi32(pixel, opacity), _mm_srli_epi32(_mm_add_epi32(_mm_srli_epi32(u, 8), u), 8));
-        const __m128i result = _mm_or_si128(_mm_andnot_si128(m_opacityLane, moved), _mm_and_si128(m_opacityLane, kept));
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(result, zero), zero);
-        const auto word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+        const __m128i product = _mm_srli_epi32(_mm_add_epi32(_mm_srli_epi32(u, 8), u), 8);
+        const __m128i kept = _mm_sub_epi32(_mm_add_epi32(pixel, opacity), product);
+        const __m128i result =
+            _mm_or_si128(_mm_andnot_si128(m_opacityLane, moved), _mm_and_si128(m_opacityLane, kept));
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(result, zero), zero);
+        const auto word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
         std::memcpy(p, &word, sizeof word);
     }
 #else

@@ -167,7 +167,8 @@ int main(int argc, char** argv)
         ours.push_back(Time(frames, paintMine));
         theirs.push_back(Time(frames, paintLibrary));
     }
-    std::printf("fan of %d connectors across a %dx%d view, %d frames per round\n", kConnectors, kWidth, kHeight, frames);
+    std::printf("fan of %d connectors across a %dx%d view, %d frames per round\n", kConnectors, kWidth, kHeight,
+                frames);
     for (int round = 0; round < 3; ++round) {
         std::printf("  round %d coverage rasteriser  CPU median %6.2f p95 %6.2f   wall median %6.2f p95 %6.2f ms\n",
                     round + 1, ours[static_cast<size_t>(round)].cpuMedian, ours[static_cast<size_t>(round)].cpuP95,
