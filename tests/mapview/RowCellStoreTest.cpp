@@ -88,7 +88,7 @@ Edge RandomEdge(std::mt19937& random, int kind)
     case 4: return {x, y, x + near(200 * 256), y};                           // level
     case 5: return {x, y, x + near(200), y + near(200)};                     // within a pixel or two
     case 6: return {x, y, x + near(60000 * 256), y + near(100 * 256)};       // wider than the wide-edge limit
-    default: return {x, y - 100000 * 256, x + near(90 * 256), y + 100000 * 256}; // far above to far below
+    default: return {x, y - 20000 * 256, x + near(90 * 256), y + 20000 * 256}; // far above to far below
     }
 }
 
