@@ -233,14 +233,7 @@ LRESULT CImageView::OnRowsLoaded(WPARAM generation, LPARAM payload)
         CString label;
         label.Format("%d", i + 1);
         const Row& row = (*rows)[static_cast<size_t>(i)];
-        // Text, picture and xid in one insert: every change of the list lays it out again.
-        LVITEM item;
-        item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-        item.iItem = i;
-        item.pszText = const_cast<char*>(label.GetString());
-        item.iImage = i;
-        item.lParam = static_cast<LPARAM>(row.xid);
-        m_strip.InsertItem(&item);
+        sidebar::InsertPictureRow(m_strip, i, label, static_cast<LPARAM>(row.xid));
         m_types[row.xid] = row.type;
     }
     m_strip.SendMessage(WM_SETREDRAW, TRUE);
@@ -250,19 +243,7 @@ LRESULT CImageView::OnRowsLoaded(WPARAM generation, LPARAM payload)
 
 void CImageView::PlaceThumbnail(int index, const CRect& box, CxImage& picture)
 {
-    CClientDC screen(this);
-    CDC memory;
-    memory.CreateCompatibleDC(&screen);
-    CBitmap square;
-    square.CreateCompatibleBitmap(&screen, kThumb, kThumb);
-    CBitmap* old = memory.SelectObject(&square);
-    memory.FillSolidRect(0, 0, kThumb, kThumb, RGB(255, 255, 255));
-    picture.Draw(memory.GetSafeHdc(), box.left, box.top, box.Width(), box.Height());
-    CBrush grey(kFrame);
-    CRect all(0, 0, kThumb, kThumb);
-    memory.FrameRect(&all, &grey);
-    memory.SelectObject(old);
-    m_thumbs.Replace(index, &square, nullptr);
+    sidebar::PlaceThumbnailSquare(*this, m_thumbs, index, kThumb, box, picture, kFrame);
     m_strip.RedrawItems(index, index);
 }
 

@@ -264,14 +264,8 @@ LRESULT CTextStream::OnRowsLoaded(WPARAM generation, LPARAM payload)
         const Row& row = (*rows)[static_cast<size_t>(i)];
         CString label;
         label.Format("%d", i + 1);
-        LVITEM item;
-        item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-        item.iItem = i;
-        item.pszText = const_cast<char*>(label.GetString());
-        item.iImage = i;
         // The row's id goes with the item, so deleting the row deletes the right picture.
-        item.lParam = static_cast<LPARAM>(row.bid);
-        m_list.InsertItem(&item);
+        sidebar::InsertPictureRow(m_list, i, label, static_cast<LPARAM>(row.bid));
         m_ids.push_back(row.bid);
         m_types.push_back(row.type);
     }
@@ -282,16 +276,7 @@ LRESULT CTextStream::OnRowsLoaded(WPARAM generation, LPARAM payload)
 
 void CTextStream::PlaceThumbnail(int slot, const CRect& box, CxImage& picture)
 {
-    CClientDC screen(this);
-    CDC memory;
-    memory.CreateCompatibleDC(&screen);
-    CBitmap square;
-    square.CreateCompatibleBitmap(&screen, kThumb, kThumb);
-    CBitmap* old = memory.SelectObject(&square);
-    memory.FillSolidRect(0, 0, kThumb, kThumb, RGB(255, 255, 255));
-    picture.Draw(memory.GetSafeHdc(), box.left, box.top, box.Width(), box.Height());
-    memory.SelectObject(old);
-    m_images.Replace(slot, &square, nullptr);
+    sidebar::PlaceThumbnailSquare(*this, m_images, slot, kThumb, box, picture, CLR_NONE);
 }
 
 LRESULT CTextStream::OnThumbnail(WPARAM generation, LPARAM payload)
