@@ -1,7 +1,7 @@
 #pragma once
-// What the row heading and the column heading windows hold alike: the grid and the sheet they
-// show, the cell each heading cell is read into before it is drawn, and whether the mouse is
-// sizing or may start sizing there.
+// What the heading windows (the row heading, the column heading and the corner button where
+// they meet) hold alike: the grid and the sheet they show, the cell each heading cell is read
+// into before it is drawn, and whether the mouse is sizing or may start sizing there.
 #include "grid/CUGCell.h"
 #include "platform/mfc/CWnd.h"
 
