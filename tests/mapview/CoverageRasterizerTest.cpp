@@ -26,11 +26,13 @@ namespace {
 constexpr int kWidth = 120;
 constexpr int kHeight = 90;
 
-struct Bitmap {
-    std::vector<std::uint32_t> px = std::vector<std::uint32_t>(kWidth * kHeight);
-    agg::rendering_buffer buffer{reinterpret_cast<agg::int8u*>(px.data()), kWidth, kHeight, kWidth * 4};
+template <int Width, int Height> struct Pixmap {
+    std::vector<std::uint32_t> px = std::vector<std::uint32_t>(Width * Height);
+    agg::rendering_buffer buffer{reinterpret_cast<agg::int8u*>(px.data()), Width, Height, Width * 4};
     agg::pixfmt_bgra32 pixels{buffer};
 };
+
+using Bitmap = Pixmap<kWidth, kHeight>;
 
 // A background of mixed pixels: random ones, some showing the colour to be drawn at full opacity
 // (which the rasteriser passes over) and some showing it at less than full opacity (which it must
@@ -252,11 +254,7 @@ TEST(CoverageRasterizer, BlendsEveryAlphaOverEveryPixelAsTheLibraryDoes)
 {
     constexpr int kSide = 256;
     constexpr int kRows = 255;
-    struct Square {
-        std::vector<std::uint32_t> px = std::vector<std::uint32_t>(kSide * kRows);
-        agg::rendering_buffer buffer{reinterpret_cast<agg::int8u*>(px.data()), kSide, kRows, kSide * 4};
-        agg::pixfmt_bgra32 pixels{buffer};
-    };
+    using Square = Pixmap<kSide, kRows>;
     Square before;
     for (int y = 0; y < kRows; ++y)
         for (std::uint32_t x = 0; x < kSide; ++x)
