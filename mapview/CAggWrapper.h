@@ -8,8 +8,11 @@
 // wrapper does not own the pixels; an unattached wrapper draws nothing.
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
+#include "platform/base/Geometry.h"
 
 #include <memory>
+
+class KeptOutline;
 
 // The four points of a cubic curve (or of a three-segment polyline).
 struct CurvePoints {
@@ -66,8 +69,18 @@ public:
     // builds the whole outline of every shape that may reach its band, as one painter would, and
     // blends only the rows of its band (a shape wholly above or below the band is passed over), so
     // the pixels are exactly those of painting the shapes one by one.
+    //
+    // CloseBatch ends a batch without painting it: its shapes stay kept, with those of batches closed
+    // before, until a drawing call of this wrapper that may reach their pixels, Flush, Attach or
+    // Detach; a caller drawing by other means first hands the box it draws in to PaintKeptWithin.
+    // Kept shapes whose pixels never meet may then be painted at once by different threads (the
+    // fans of connectors on either side of a map).
     void BeginBatch();
     void EndBatch();
+    void CloseBatch();
+    void Flush();
+    // Paints the kept shapes first when any of them may reach a pixel of `box`.
+    void PaintKeptWithin(const RECT& box);
     // How many threads may paint a batch: 1 paints on the calling thread only; 0 (the default)
     // chooses from the CPUs the process may run on, at most two.
     static void SetBatchThreads(int threads);
@@ -85,6 +98,10 @@ private:
     bool Keep(const KeptShape& shape);
     // Paints the kept shapes; the batch stays open.
     void PaintKept();
+    // Paints the kept shapes when any may reach the box (drawing coordinates, ends included).
+    void PaintKeptOver(double left, double top, double right, double bottom);
+    void PaintKeptOverCurve(const CurvePoints& p, double width);
+    void PaintKeptUnder(const KeptOutline& shape);
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;

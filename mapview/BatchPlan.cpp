@@ -1,0 +1,133 @@
+#include "mapview/BatchPlan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+// What painting a shape costs beyond its rows (building its outline, setting up the rasteriser),
+// in rows.
+constexpr long long kShapeCost = 16;
+
+long long WorkOf(const BatchPlan::Piece& piece)
+{
+    return piece.bottom - piece.top + kShapeCost;
+}
+
+// A group whose work passes a painter's share by this much is cut into bands.
+constexpr double kCutAbove = 1.25;
+
+} // namespace
+
+std::vector<BatchPlan::Group> BatchPlan::GroupByColumns(std::vector<Piece> pieces)
+{
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Piece& a, const Piece& b) { return a.firstColumn < b.firstColumn; });
+    std::vector<Group> groups;
+    int lastColumn = 0;
+    for (const Piece& piece : pieces) {
+        // A shape that shares a column with the group (or touches its edge) joins it.
+        if (groups.empty() || piece.firstColumn > lastColumn + 1) {
+            groups.emplace_back();
+            lastColumn = piece.lastColumn;
+        }
+        lastColumn = std::max(lastColumn, piece.lastColumn);
+        groups.back().pieces.push_back(piece);
+        groups.back().work += WorkOf(piece);
+    }
+    for (Group& group : groups)
+        std::sort(group.pieces.begin(), group.pieces.end(),
+                  [](const Piece& a, const Piece& b) { return a.shape < b.shape; });
+    return groups;
+}
+
+// The rows are cut where the work of the rows above reaches each band's share; a shape counts in
+// every band it reaches.
+void BatchPlan::CutIntoBands(const Group& group, int bands, int height, std::vector<Planned>& into)
+{
+    // The work of the rows above each row's end: a row costs one for each shape reaching it, and a
+    // shape's own cost counts at its first row.
+    const size_t rows = static_cast<size_t>(height);
+    std::vector<long long> change(rows + 1, 0), rowWork(rows, 0);
+    for (const Piece& piece : group.pieces) {
+        if (piece.top >= piece.bottom)
+            continue;
+        change[static_cast<size_t>(piece.top)] += 1;
+        change[static_cast<size_t>(piece.bottom)] -= 1;
+        rowWork[static_cast<size_t>(piece.top)] += kShapeCost;
+    }
+    long long reaching = 0, total = 0;
+    for (size_t y = 0; y < rows; ++y) {
+        reaching += change[y];
+        total += reaching + rowWork[y];
+        rowWork[y] = total;
+    }
+    int top = 0;
+    for (int band = 1; band <= bands && top < height; ++band) {
+        int bottom = height;
+        if (band < bands) {
+            const long long share = total * band / bands;
+            bottom = static_cast<int>(std::lower_bound(rowWork.begin(), rowWork.end(), share) - rowWork.begin()) + 1;
+            bottom = std::clamp(bottom, top + 1, height);
+        }
+        Planned planned;
+        planned.job.top = top;
+        planned.job.bottom = bottom;
+        for (const Piece& piece : group.pieces)
+            if (piece.top < bottom && piece.bottom > top) {
+                planned.job.shapes.push_back(piece.shape);
+                planned.work += std::min(piece.bottom, bottom) - std::max(piece.top, top) + kShapeCost;
+            }
+        into.push_back(std::move(planned));
+        top = bottom;
+    }
+}
+
+void BatchPlan::Make(std::vector<Piece> pieces, int painters, int height, int leastBandRows)
+{
+    m_jobs.clear();
+    painters = std::max(painters, 1);
+    height = std::max(height, 0);
+    for (Piece& piece : pieces) {
+        piece.top = std::clamp(piece.top, 0, height);
+        piece.bottom = std::clamp(piece.bottom, piece.top, height);
+    }
+    const std::vector<Group> groups = GroupByColumns(std::move(pieces));
+    const long long total =
+        std::accumulate(groups.begin(), groups.end(), 0LL, [](long long sum, const Group& g) { return sum + g.work; });
+    const double share = static_cast<double>(total) / painters;
+    std::vector<Planned> planned;
+    for (const Group& group : groups) {
+        const int most = std::min(painters, height / std::max(leastBandRows, 1));
+        const int bands = group.work > share * kCutAbove
+                              ? std::clamp(static_cast<int>(std::lround(group.work / share)), 1, std::max(most, 1))
+                              : 1;
+        if (bands > 1) {
+            CutIntoBands(group, bands, height, planned);
+            continue;
+        }
+        Planned whole;
+        whole.job.top = 0;
+        whole.job.bottom = height;
+        for (const Piece& piece : group.pieces)
+            whole.job.shapes.push_back(piece.shape);
+        whole.work = group.work;
+        planned.push_back(std::move(whole));
+    }
+    // The largest first, each to the painter with the least work so far.
+    std::stable_sort(planned.begin(), planned.end(),
+                     [](const Planned& a, const Planned& b) { return a.work > b.work; });
+    std::vector<std::vector<Job>> jobs(static_cast<size_t>(painters));
+    std::vector<long long> load(static_cast<size_t>(painters), 0);
+    for (Planned& p : planned) {
+        if (p.job.shapes.empty())
+            continue;
+        const size_t least = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+        load[least] += p.work;
+        jobs[least].push_back(std::move(p.job));
+    }
+    for (std::vector<Job>& list : jobs)
+        if (!list.empty())
+            m_jobs.push_back(std::move(list));
+}

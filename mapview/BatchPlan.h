@@ -1,0 +1,55 @@
+#pragma once
+// How the shapes of a large batch are shared out among painters working at once, so that the
+// pixels are those of painting the shapes one by one in order.
+//
+// Shapes whose columns never meet touch no pixel in common, so groups of them can be painted in
+// any order: the shapes are gathered into groups of overlapping columns (on a map, each fan of
+// connectors with the outlines beside it), each painted whole by one painter in drawing order. A
+// group holding more than a painter's share of the work is cut into bands of rows of about equal
+// work, painted by several painters (each blending only its rows). The groups and bands are then
+// dealt out so that every painter gets about the same work, the largest first.
+#include <cstddef>
+#include <vector>
+
+class BatchPlan {
+public:
+    // A shape of the batch, by its place in drawing order, with the columns and the rows [top,
+    // bottom) of the bitmap its outline may reach.
+    struct Piece {
+        size_t shape = 0;
+        int firstColumn = 0;
+        int lastColumn = 0;
+        int top = 0;
+        int bottom = 0;
+    };
+
+    // The shapes one painter paints, in drawing order, blending only the rows [top, bottom).
+    struct Job {
+        std::vector<size_t> shapes;
+        int top = 0;
+        int bottom = 0;
+    };
+
+    // Plans the pieces of a bitmap `height` rows high for at most `painters` painters; a band is
+    // cut no thinner than `leastBandRows` rows.
+    void Make(std::vector<Piece> pieces, int painters, int height, int leastBandRows);
+
+    // The painters with work, and the jobs of each (no two jobs of any painters share a pixel).
+    size_t Painters() const { return m_jobs.size(); }
+    const std::vector<Job>& JobsOf(size_t painter) const { return m_jobs[painter]; }
+
+private:
+    struct Group {
+        std::vector<Piece> pieces;
+        long long work = 0;
+    };
+    struct Planned {
+        Job job;
+        long long work = 0;
+    };
+
+    static std::vector<Group> GroupByColumns(std::vector<Piece> pieces);
+    static void CutIntoBands(const Group& group, int bands, int height, std::vector<Planned>& into);
+
+    std::vector<std::vector<Job>> m_jobs;
+};
