@@ -99,7 +99,11 @@ void BatchPlan::Make(std::vector<Piece> pieces, int painters, int height, int le
     const double share = static_cast<double>(total) / painters;
     std::vector<Planned> planned;
     for (const Group& group : groups) {
-        const int most = std::min(painters, height / std::max(leastBandRows, 1));
+        // Bands no thinner than the least, over the rows the group reaches.
+        int top = height, bottom = 0;
+        for (const Piece& piece : group.pieces)
+            top = std::min(top, piece.top), bottom = std::max(bottom, piece.bottom);
+        const int most = std::min(painters, std::max(bottom - top, 0) / std::max(leastBandRows, 1));
         const int bands = group.work > share * kCutAbove
                               ? std::clamp(static_cast<int>(std::lround(group.work / share)), 1, std::max(most, 1))
                               : 1;

@@ -30,8 +30,8 @@ public:
         int bottom = 0;
     };
 
-    // Plans the pieces of a bitmap `height` rows high for at most `painters` painters; a band is
-    // cut no thinner than `leastBandRows` rows.
+    // Plans the pieces of a bitmap `height` rows high for at most `painters` painters; a group is
+    // cut into no more bands than it reaches rows in `leastBandRows`.
     void Make(std::vector<Piece> pieces, int painters, int height, int leastBandRows);
 
     // The painters with work, and the jobs of each (no two jobs of any painters share a pixel).

@@ -487,6 +487,7 @@ bool CAggWrapper::IsAttached() const
 namespace {
 
 std::atomic<int> g_batchThreads{0};
+std::atomic<bool> g_keepClosedBatches{true};
 // A batch is shared out only when it is worth the threads: bands of some height, and about this
 // many rows of shapes in all (a shape counts the rows of the view it may reach).
 constexpr int kLeastBandRows = 64;
@@ -683,7 +684,14 @@ void CAggWrapper::EndBatch()
 
 void CAggWrapper::CloseBatch()
 {
+    if (!g_keepClosedBatches.load())
+        PaintKept();
     m_impl->batching = false;
+}
+
+void CAggWrapper::SetKeepClosedBatches(bool keep)
+{
+    g_keepClosedBatches.store(keep);
 }
 
 void CAggWrapper::Flush()

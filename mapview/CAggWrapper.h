@@ -85,6 +85,9 @@ public:
     // chooses from the CPUs the process may run on, at most two.
     static void SetBatchThreads(int threads);
     static int BatchThreads();
+    // Whether CloseBatch leaves the shapes kept (the default) or paints them as EndBatch does,
+    // to compare the two.
+    static void SetKeepClosedBatches(bool keep);
 
     // The channel a COLORREF byte becomes at the interface: 255 -> 256, others unchanged.
     static int Channel(int byte) { return byte == 255 ? 256 : byte; }
