@@ -17,6 +17,10 @@ long long WorkOf(const BatchPlan::Piece& piece)
 
 // A group whose work passes a painter's share by this much is cut into bands.
 constexpr double kCutAbove = 1.25;
+// Painters are taken to be balanced when the busiest has no more than this times its share; up
+// to this many more cuts are tried to get there.
+constexpr double kBalanced = 1.1;
+constexpr int kMostTries = 4;
 
 } // namespace
 
@@ -97,41 +101,79 @@ void BatchPlan::Make(std::vector<Piece> pieces, int painters, int height, int le
     const long long total =
         std::accumulate(groups.begin(), groups.end(), 0LL, [](long long sum, const Group& g) { return sum + g.work; });
     const double share = static_cast<double>(total) / painters;
-    std::vector<Planned> planned;
-    for (const Group& group : groups) {
-        // Bands no thinner than the least, over the rows the group reaches.
+    // How many bands each group is cut into: a group of more than a painter's share into as many
+    // shares as it holds, each no thinner than the least over the rows the group reaches.
+    std::vector<int> bands(groups.size(), 1), most(groups.size(), 1);
+    for (size_t g = 0; g < groups.size(); ++g) {
         int top = height, bottom = 0;
-        for (const Piece& piece : group.pieces)
+        for (const Piece& piece : groups[g].pieces)
             top = std::min(top, piece.top), bottom = std::max(bottom, piece.bottom);
-        const int most = std::min(painters, std::max(bottom - top, 0) / std::max(leastBandRows, 1));
-        const int bands = group.work > share * kCutAbove
-                              ? std::clamp(static_cast<int>(std::lround(group.work / share)), 1, std::max(most, 1))
-                              : 1;
-        if (bands > 1) {
-            CutIntoBands(group, bands, height, planned);
-            continue;
-        }
+        most[g] = std::max(1, std::min(painters, std::max(bottom - top, 0) / std::max(leastBandRows, 1)));
+        if (groups[g].work > share * kCutAbove)
+            bands[g] = std::clamp(static_cast<int>(std::lround(groups[g].work / share)), 1, most[g]);
+    }
+    // While the busiest painter has well over its share, the least group it paints that can be
+    // cut further is cut into one band more (two fans and a few long connectors between them on
+    // two painters: the few are cut in two, one half to each).
+    std::vector<std::vector<Job>> jobs;
+    for (int tries = 0;; ++tries) {
+        std::vector<Planned> planned;
+        for (size_t g = 0; g < groups.size(); ++g)
+            Cut(groups[g], g, bands[g], height, planned);
+        std::vector<long long> load;
+        std::vector<std::vector<size_t>> groupsOf;
+        jobs = Deal(std::move(planned), painters, load, groupsOf);
+        const size_t busiest = static_cast<size_t>(std::max_element(load.begin(), load.end()) - load.begin());
+        if (tries == kMostTries || static_cast<double>(load[busiest]) <= share * kBalanced)
+            break;
+        size_t cut = groups.size();
+        for (size_t g : groupsOf[busiest])
+            if (bands[g] < most[g] && (cut == groups.size() || groups[g].work < groups[cut].work))
+                cut = g;
+        if (cut == groups.size())
+            break;
+        ++bands[cut];
+    }
+    for (std::vector<Job>& list : jobs)
+        if (!list.empty())
+            m_jobs.push_back(std::move(list));
+}
+
+void BatchPlan::Cut(const Group& group, size_t index, int bands, int height, std::vector<Planned>& into)
+{
+    const size_t first = into.size();
+    if (bands > 1) {
+        CutIntoBands(group, bands, height, into);
+    } else {
         Planned whole;
         whole.job.top = 0;
         whole.job.bottom = height;
         for (const Piece& piece : group.pieces)
             whole.job.shapes.push_back(piece.shape);
         whole.work = group.work;
-        planned.push_back(std::move(whole));
+        into.push_back(std::move(whole));
     }
-    // The largest first, each to the painter with the least work so far.
+    for (size_t i = first; i < into.size(); ++i)
+        into[i].group = index;
+}
+
+// The largest first, each to the painter with the least work so far.
+std::vector<std::vector<BatchPlan::Job>> BatchPlan::Deal(std::vector<Planned> planned, int painters,
+                                                         std::vector<long long>& load,
+                                                         std::vector<std::vector<size_t>>& groupsOf)
+{
     std::stable_sort(planned.begin(), planned.end(),
                      [](const Planned& a, const Planned& b) { return a.work > b.work; });
     std::vector<std::vector<Job>> jobs(static_cast<size_t>(painters));
-    std::vector<long long> load(static_cast<size_t>(painters), 0);
+    load.assign(static_cast<size_t>(painters), 0);
+    groupsOf.assign(static_cast<size_t>(painters), {});
     for (Planned& p : planned) {
         if (p.job.shapes.empty())
             continue;
         const size_t least = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
         load[least] += p.work;
+        groupsOf[least].push_back(p.group);
         jobs[least].push_back(std::move(p.job));
     }
-    for (std::vector<Job>& list : jobs)
-        if (!list.empty())
-            m_jobs.push_back(std::move(list));
+    return jobs;
 }

@@ -7,7 +7,9 @@
 // connectors with the outlines beside it), each painted whole by one painter in drawing order. A
 // group holding more than a painter's share of the work is cut into bands of rows of about equal
 // work, painted by several painters (each blending only its rows). The groups and bands are then
-// dealt out so that every painter gets about the same work, the largest first.
+// dealt out, the largest first, each to the painter with the least work; while that leaves one
+// painter well over its share, a group it paints is cut into one band more. (A band costs more
+// than its share of the group's work: the rasteriser follows each edge crossing it whole.)
 #include <cstddef>
 #include <vector>
 
@@ -46,10 +48,14 @@ private:
     struct Planned {
         Job job;
         long long work = 0;
+        size_t group = 0;
     };
 
     static std::vector<Group> GroupByColumns(std::vector<Piece> pieces);
+    static void Cut(const Group& group, size_t index, int bands, int height, std::vector<Planned>& into);
     static void CutIntoBands(const Group& group, int bands, int height, std::vector<Planned>& into);
+    static std::vector<std::vector<Job>> Deal(std::vector<Planned> planned, int painters, std::vector<long long>& load,
+                                              std::vector<std::vector<size_t>>& groupsOf);
 
     std::vector<std::vector<Job>> m_jobs;
 };

@@ -140,6 +140,20 @@ TEST(BatchPlan, FansApartGoToPaintersOfTheirOwnAndALoneFanIsCutIntoBands)
     EXPECT_EQ(cuts.front(), 0);
     EXPECT_NEAR(cuts.back(), 600, 10);
 
+    // Two fans and a few connectors between them on two painters: the few are cut in two, half
+    // to each painter, rather than all going with one fan.
+    plan.Make(Join({Fan(0, 200, 260, 275, 0, 800), Fan(200, 60, 628, 633, 0, 800), Fan(260, 200, 1058, 1075, 0, 800)}),
+              2, 800, 64);
+    ASSERT_EQ(plan.Painters(), 2u);
+    for (size_t painter = 0; painter < 2; ++painter) {
+        size_t fanShapes = 0, between = 0;
+        for (const BatchPlan::Job& job : plan.JobsOf(painter))
+            for (size_t shape : job.shapes)
+                (shape >= 200 && shape < 260 ? between : fanShapes) += 1;
+        EXPECT_EQ(fanShapes, 200u) << painter;
+        EXPECT_EQ(between, 60u) << painter;
+    }
+
     // A little work stays with one painter.
     plan.Make(Fan(0, 3, 260, 275, 0, 20), 4, 800, 64);
     EXPECT_EQ(plan.Painters(), 1u);
