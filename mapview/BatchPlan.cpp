@@ -15,6 +15,17 @@ long long WorkOf(const BatchPlan::Piece& piece)
     return piece.bottom - piece.top + kShapeCost;
 }
 
+// A shape cut into bands costs each band the rows it reaches there, and also a part of its rows
+// elsewhere: the rasteriser follows each edge crossing the band whole.
+constexpr double kEdgeShare = 0.4;
+
+long long BandWork(const BatchPlan::Piece& piece, int top, int bottom)
+{
+    const int inside = std::min(piece.bottom, bottom) - std::max(piece.top, top);
+    const int outside = piece.bottom - piece.top - inside;
+    return inside + std::llround(outside * kEdgeShare) + kShapeCost;
+}
+
 // A group whose work passes a painter's share by this much is cut into bands.
 constexpr double kCutAbove = 1.25;
 // Painters are taken to be balanced when the busiest has no more than this times its share; up
@@ -81,7 +92,7 @@ void BatchPlan::CutIntoBands(const Group& group, int bands, int height, std::vec
         for (const Piece& piece : group.pieces)
             if (piece.top < bottom && piece.bottom > top) {
                 planned.job.shapes.push_back(piece.shape);
-                planned.work += std::min(piece.bottom, bottom) - std::max(piece.top, top) + kShapeCost;
+                planned.work += BandWork(piece, top, bottom);
             }
         into.push_back(std::move(planned));
         top = bottom;
@@ -113,18 +124,21 @@ void BatchPlan::Make(std::vector<Piece> pieces, int painters, int height, int le
             bands[g] = std::clamp(static_cast<int>(std::lround(groups[g].work / share)), 1, most[g]);
     }
     // While the busiest painter has well over its share, the least group it paints that can be
-    // cut further is cut into one band more (two fans and a few long connectors between them on
-    // two painters: the few are cut in two, one half to each).
-    std::vector<std::vector<Job>> jobs;
-    for (int tries = 0;; ++tries) {
+    // cut further is cut into one band more, as long as that leaves the busiest painter less work
+    // (two fans and a few long connectors between them on two painters: the few are cut in two,
+    // one half to each).
+    auto deal = [&](std::vector<long long>& load, std::vector<std::vector<size_t>>& groupsOf) {
         std::vector<Planned> planned;
         for (size_t g = 0; g < groups.size(); ++g)
             Cut(groups[g], g, bands[g], height, planned);
-        std::vector<long long> load;
-        std::vector<std::vector<size_t>> groupsOf;
-        jobs = Deal(std::move(planned), painters, load, groupsOf);
+        return Deal(std::move(planned), painters, load, groupsOf);
+    };
+    std::vector<long long> load;
+    std::vector<std::vector<size_t>> groupsOf;
+    std::vector<std::vector<Job>> jobs = deal(load, groupsOf);
+    for (int tries = 0; tries < kMostTries; ++tries) {
         const size_t busiest = static_cast<size_t>(std::max_element(load.begin(), load.end()) - load.begin());
-        if (tries == kMostTries || static_cast<double>(load[busiest]) <= share * kBalanced)
+        if (static_cast<double>(load[busiest]) <= share * kBalanced)
             break;
         size_t cut = groups.size();
         for (size_t g : groupsOf[busiest])
@@ -133,6 +147,12 @@ void BatchPlan::Make(std::vector<Piece> pieces, int painters, int height, int le
         if (cut == groups.size())
             break;
         ++bands[cut];
+        std::vector<long long> cutLoad;
+        std::vector<std::vector<size_t>> cutGroupsOf;
+        std::vector<std::vector<Job>> cutJobs = deal(cutLoad, cutGroupsOf);
+        if (*std::max_element(cutLoad.begin(), cutLoad.end()) >= load[busiest])
+            break;
+        jobs = std::move(cutJobs), load = std::move(cutLoad), groupsOf = std::move(cutGroupsOf);
     }
     for (std::vector<Job>& list : jobs)
         if (!list.empty())
