@@ -131,11 +131,12 @@ void BatchPlan::Make(std::vector<Piece> pieces, int painters, int height, int le
         std::vector<Planned> planned;
         for (size_t g = 0; g < groups.size(); ++g)
             Cut(groups[g], g, bands[g], height, planned);
-        return Deal(std::move(planned), painters, load, groupsOf);
+        Deal(planned, painters, load, groupsOf);
+        return planned;
     };
     std::vector<long long> load;
     std::vector<std::vector<size_t>> groupsOf;
-    std::vector<std::vector<Job>> jobs = deal(load, groupsOf);
+    std::vector<Planned> planned = deal(load, groupsOf);
     for (int tries = 0; tries < kMostTries; ++tries) {
         const size_t busiest = static_cast<size_t>(std::max_element(load.begin(), load.end()) - load.begin());
         if (static_cast<double>(load[busiest]) <= share * kBalanced)
@@ -149,14 +150,14 @@ void BatchPlan::Make(std::vector<Piece> pieces, int painters, int height, int le
         ++bands[cut];
         std::vector<long long> cutLoad;
         std::vector<std::vector<size_t>> cutGroupsOf;
-        std::vector<std::vector<Job>> cutJobs = deal(cutLoad, cutGroupsOf);
+        std::vector<Planned> cutPlanned = deal(cutLoad, cutGroupsOf);
         if (*std::max_element(cutLoad.begin(), cutLoad.end()) >= load[busiest])
             break;
-        jobs = std::move(cutJobs), load = std::move(cutLoad), groupsOf = std::move(cutGroupsOf);
+        planned = std::move(cutPlanned), load = std::move(cutLoad), groupsOf = std::move(cutGroupsOf);
     }
-    for (std::vector<Job>& list : jobs)
-        if (!list.empty())
-            m_jobs.push_back(std::move(list));
+    for (Planned& p : planned)
+        if (!p.job.shapes.empty())
+            m_jobs.push_back(std::move(p.job));
 }
 
 void BatchPlan::Cut(const Group& group, size_t index, int bands, int height, std::vector<Planned>& into)
@@ -177,23 +178,20 @@ void BatchPlan::Cut(const Group& group, size_t index, int bands, int height, std
         into[i].group = index;
 }
 
-// The largest first, each to the painter with the least work so far.
-std::vector<std::vector<BatchPlan::Job>> BatchPlan::Deal(std::vector<Planned> planned, int painters,
-                                                         std::vector<long long>& load,
-                                                         std::vector<std::vector<size_t>>& groupsOf)
+// Sorts the jobs largest first and deals them so, each to the painter with the least work so far:
+// the work each painter gets and the groups of its jobs.
+void BatchPlan::Deal(std::vector<Planned>& planned, int painters, std::vector<long long>& load,
+                     std::vector<std::vector<size_t>>& groupsOf)
 {
     std::stable_sort(planned.begin(), planned.end(),
                      [](const Planned& a, const Planned& b) { return a.work > b.work; });
-    std::vector<std::vector<Job>> jobs(static_cast<size_t>(painters));
     load.assign(static_cast<size_t>(painters), 0);
     groupsOf.assign(static_cast<size_t>(painters), {});
-    for (Planned& p : planned) {
+    for (const Planned& p : planned) {
         if (p.job.shapes.empty())
             continue;
         const size_t least = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
         load[least] += p.work;
         groupsOf[least].push_back(p.group);
-        jobs[least].push_back(std::move(p.job));
     }
-    return jobs;
 }

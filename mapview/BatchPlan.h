@@ -7,8 +7,9 @@
 // connectors with the outlines beside it), each painted whole by one painter in drawing order. A
 // group holding more than a painter's share of the work is cut into bands of rows of about equal
 // work, painted by several painters (each blending only its rows). The groups and bands are then
-// dealt out, the largest first, each to the painter with the least work; while that leaves one
-// painter well over its share, a group it paints is cut into one band more. (A band costs more
+// dealt out, the largest first, each to the painter with the least work so far (as painters
+// taking the next job when done would get them); while that leaves one painter well over its
+// share, a group it paints is cut into one band more. (A band costs more
 // than its share of the group's work: the rasteriser follows each edge crossing it whole.)
 #include <cstddef>
 #include <vector>
@@ -36,9 +37,9 @@ public:
     // cut into no more bands than it reaches rows in `leastBandRows`.
     void Make(std::vector<Piece> pieces, int painters, int height, int leastBandRows);
 
-    // The painters with work, and the jobs of each (no two jobs of any painters share a pixel).
-    size_t Painters() const { return m_jobs.size(); }
-    const std::vector<Job>& JobsOf(size_t painter) const { return m_jobs[painter]; }
+    // The jobs, largest first: no two share a pixel, so painters may take them in any order.
+    // The plan was made for painters taking the next job as each is done.
+    const std::vector<Job>& Jobs() const { return m_jobs; }
 
 private:
     struct Group {
@@ -54,8 +55,8 @@ private:
     static std::vector<Group> GroupByColumns(std::vector<Piece> pieces);
     static void Cut(const Group& group, size_t index, int bands, int height, std::vector<Planned>& into);
     static void CutIntoBands(const Group& group, int bands, int height, std::vector<Planned>& into);
-    static std::vector<std::vector<Job>> Deal(std::vector<Planned> planned, int painters, std::vector<long long>& load,
-                                              std::vector<std::vector<size_t>>& groupsOf);
+    static void Deal(std::vector<Planned>& planned, int painters, std::vector<long long>& load,
+                     std::vector<std::vector<size_t>>& groupsOf);
 
-    std::vector<std::vector<Job>> m_jobs;
+    std::vector<Job> m_jobs;
 };

@@ -507,16 +507,15 @@ int UsableCpus()
     return std::max(1, CPU_COUNT(&set));
 }
 
-// Threads kept for painting the bands of batches: one job at a time, whose bands the calling
-// thread shares with them. Every band a thread takes costs it the outline of every shape reaching
-// it, so the calling thread, once done with its first band, takes all the bands no thread has
-// taken yet as one (on a busy machine the threads may not have woken by then); a second caller
-// while a job runs paints all its bands as one itself.
+// Threads kept for painting the jobs of shared batches, one batch at a time: the calling thread
+// and the kept ones each take the next job no thread has taken until none is left, so a thread
+// that wakes late (on a busy machine) takes only what is left then. A second caller while a batch
+// is painted paints all its jobs itself.
 class BandThreads {
 public:
-    // Paints the rows of bands [first, end) with the painter numbered `slot` (each slot is used
-    // by one thread at a time, and there are at most as many slots as bands).
-    using Work = std::function<void(size_t first, size_t end, size_t slot)>;
+    // Paints job `job` with the painter numbered `slot`: 0 for the calling thread, from 1 on for
+    // the kept threads (each slot is used by one thread at a time).
+    using Work = std::function<void(size_t job, size_t slot)>;
 
     ~BandThreads()
     {
@@ -529,26 +528,29 @@ public:
             t.join();
     }
 
-    void Run(size_t bands, size_t threads, const Work& paint)
+    // Paints the jobs [0, jobs), largest first, on the calling thread and up to `helpers` kept
+    // threads; returns when all are painted.
+    void Run(size_t jobs, size_t helpers, const Work& paint)
     {
         std::unique_lock job(m_job, std::try_to_lock);
-        if (!job.owns_lock() || !Grow(threads - 1)) {
-            paint(0, bands, 0);
+        if (!job.owns_lock() || !Grow(helpers)) {
+            for (size_t i = 0; i < jobs; ++i)
+                paint(i, 0);
             return;
         }
         {
             std::lock_guard lock(m_mutex);
             m_paint = &paint;
-            m_bands = bands;
+            m_jobs = jobs;
+            m_helpers = helpers;
             m_next = 0;
             m_done = 0;
-            m_slots = 0;
             ++m_generation;
         }
         m_wake.notify_all();
-        TakeBands(true);
+        TakeJobs(0);
         std::unique_lock lock(m_mutex);
-        m_finished.wait(lock, [&] { return m_done == m_bands; });
+        m_finished.wait(lock, [&] { return m_done == m_jobs; });
         m_paint = nullptr;
     }
 
@@ -558,7 +560,8 @@ private:
     {
         while (m_threads.size() < count) {
             try {
-                m_threads.emplace_back([this] { Serve(); });
+                const size_t slot = m_threads.size() + 1;
+                m_threads.emplace_back([this, slot] { Serve(slot); });
             } catch (const std::system_error&) {
                 break;
             }
@@ -566,7 +569,7 @@ private:
         return !m_threads.empty();
     }
 
-    void Serve()
+    void Serve(size_t slot)
     {
         unsigned long long seen = 0;
         for (;;) {
@@ -577,29 +580,27 @@ private:
                     return;
                 seen = m_generation;
             }
-            TakeBands(false);
+            TakeJobs(slot);
         }
     }
 
-    void TakeBands(bool caller)
+    void TakeJobs(size_t slot)
     {
-        for (bool first = true;; first = false) {
-            size_t from = 0, end = 0, slot = 0;
+        for (;;) {
+            size_t next = 0;
             const Work* paint = nullptr;
             {
                 std::lock_guard lock(m_mutex);
-                if (!m_paint || m_next >= m_bands)
+                // A thread that woke for an earlier batch may find a later one that has no painter
+                // ready for its slot.
+                if (!m_paint || m_next >= m_jobs || slot > m_helpers)
                     return;
-                from = m_next;
-                end = caller && !first ? m_bands : from + 1;
-                m_next = end;
-                slot = m_slots++;
+                next = m_next++;
                 paint = m_paint;
             }
-            (*paint)(from, end, slot);
+            (*paint)(next, slot);
             std::lock_guard lock(m_mutex);
-            m_done += end - from;
-            if (m_done == m_bands)
+            if (++m_done == m_jobs)
                 m_finished.notify_all();
         }
     }
@@ -610,10 +611,10 @@ private:
     std::condition_variable m_finished;
     std::vector<std::thread> m_threads;
     const Work* m_paint = nullptr;
-    size_t m_bands = 0;
+    size_t m_jobs = 0;
+    size_t m_helpers = 0;
     size_t m_next = 0;
     size_t m_done = 0;
-    size_t m_slots = 0;
     unsigned long long m_generation = 0;
     bool m_stopping = false;
 };
@@ -636,23 +637,24 @@ void CAggWrapper::Impl::ShareOut(int threads)
             {i, shape.FirstColumn(width), shape.LastColumn(width), shape.FirstRow(height), shape.EndRow(height)});
     }
     plan.Make(std::move(pieces), threads, height, kLeastBandRows);
-    auto paint = [&](Impl& painter, size_t first, size_t end) {
-        for (size_t p = first; p < end; ++p)
-            for (const BatchPlan::Job& job : plan.JobsOf(p))
-                for (size_t i : job.shapes)
-                    painter.PaintOutline(outlines[i], kept[i].Paint(), job.top, job.bottom);
+    auto paint = [&](Impl& painter, const BatchPlan::Job& job) {
+        for (size_t i : job.shapes)
+            painter.PaintOutline(outlines[i], kept[i].Paint(), job.top, job.bottom);
     };
-    const size_t painters = plan.Painters();
-    if (painters <= 1) {
-        paint(*this, 0, painters);
+    const std::vector<BatchPlan::Job>& jobs = plan.Jobs();
+    const size_t helpers = std::min(jobs.size(), static_cast<size_t>(threads)) - 1;
+    if (jobs.size() <= 1 || helpers == 0) {
+        for (const BatchPlan::Job& job : jobs)
+            paint(*this, job);
         return;
     }
-    while (bandPainters.size() < painters)
+    // Slot 0 is this thread, painting with this wrapper.
+    while (bandPainters.size() < helpers)
         bandPainters.push_back(std::make_unique<CAggWrapper>());
-    for (size_t i = 0; i < painters; ++i)
+    for (size_t i = 0; i < helpers; ++i)
         bandPainters[i]->Attach(raw, width, height, stride);
-    SharedBandThreads().Run(painters, painters, [&](size_t first, size_t end, size_t slot) {
-        paint(*bandPainters[slot]->m_impl, first, end);
+    SharedBandThreads().Run(jobs.size(), helpers, [&](size_t job, size_t slot) {
+        paint(slot == 0 ? *this : *bandPainters[slot - 1]->m_impl, jobs[job]);
     });
 }
 

@@ -31,7 +31,6 @@ std::vector<Piece> Join(std::vector<std::vector<Piece>> parts)
 }
 
 struct Placed {
-    size_t painter;
     const BatchPlan::Job* job;
 };
 
@@ -42,12 +41,11 @@ void ExpectSound(const BatchPlan& plan, const std::vector<Piece>& pieces, const 
     for (const Piece& p : pieces)
         byShape[p.shape] = p;
     std::map<size_t, std::vector<Placed>> jobsOf;
-    for (size_t painter = 0; painter < plan.Painters(); ++painter)
-        for (const BatchPlan::Job& job : plan.JobsOf(painter)) {
-            EXPECT_TRUE(std::is_sorted(job.shapes.begin(), job.shapes.end())) << what;
-            for (size_t shape : job.shapes)
-                jobsOf[shape].push_back({painter, &job});
-        }
+    for (const BatchPlan::Job& job : plan.Jobs()) {
+        EXPECT_TRUE(std::is_sorted(job.shapes.begin(), job.shapes.end())) << what;
+        for (size_t shape : job.shapes)
+            jobsOf[shape].push_back({&job});
+    }
     for (const Piece& p : pieces) {
         // The rows of the jobs painting a shape cover its rows once.
         std::vector<int> painted(static_cast<size_t>(p.bottom - p.top), 0);
@@ -110,19 +108,16 @@ TEST(BatchPlan, JobsNeverShareAPixelAndPaintEveryShapeOnce)
     for (const Case& c : cases) {
         BatchPlan plan;
         plan.Make(c.pieces, c.painters, 800, 64);
-        EXPECT_LE(plan.Painters(), static_cast<size_t>(c.painters)) << c.what;
         ExpectSound(plan, c.pieces, c.what);
     }
 }
 
-TEST(BatchPlan, FansApartGoToPaintersOfTheirOwnAndALoneFanIsCutIntoBands)
+TEST(BatchPlan, FansApartArePaintedWholeAndALoneFanIsCutIntoBands)
 {
     BatchPlan plan;
     plan.Make(Join({Fan(0, 200, 260, 275, 0, 800), Fan(200, 200, 1058, 1075, 0, 800)}), 2, 800, 64);
-    ASSERT_EQ(plan.Painters(), 2u);
-    for (size_t painter = 0; painter < 2; ++painter) {
-        ASSERT_EQ(plan.JobsOf(painter).size(), 1u);
-        const BatchPlan::Job& job = plan.JobsOf(painter).front();
+    ASSERT_EQ(plan.Jobs().size(), 2u);
+    for (const BatchPlan::Job& job : plan.Jobs()) {
         EXPECT_EQ(job.shapes.size(), 200u);
         EXPECT_EQ(job.top, 0);
         EXPECT_EQ(job.bottom, 800);
@@ -131,32 +126,25 @@ TEST(BatchPlan, FansApartGoToPaintersOfTheirOwnAndALoneFanIsCutIntoBands)
     // A fan alone in the view is cut where half its work lies above: here its shapes reach the
     // lower rows only, so the cut is in the middle of those.
     plan.Make(Fan(0, 250, 260, 275, 400, 400), 2, 800, 64);
-    ASSERT_EQ(plan.Painters(), 2u);
-    std::vector<int> cuts;
-    for (size_t painter = 0; painter < 2; ++painter)
-        for (const BatchPlan::Job& job : plan.JobsOf(painter))
-            cuts.push_back(job.top);
-    std::sort(cuts.begin(), cuts.end());
-    EXPECT_EQ(cuts.front(), 0);
-    EXPECT_NEAR(cuts.back(), 600, 10);
+    ASSERT_EQ(plan.Jobs().size(), 2u);
+    const int cut = std::max(plan.Jobs()[0].top, plan.Jobs()[1].top);
+    EXPECT_EQ(std::min(plan.Jobs()[0].top, plan.Jobs()[1].top), 0);
+    EXPECT_NEAR(cut, 600, 10);
 
-    // Two fans and a few connectors between them on two painters: the few are cut in two, half
-    // to each painter, rather than all going with one fan.
+    // Two fans and a few connectors between them on two painters: the few are cut in two bands
+    // (one for each painter once the fans are taken) rather than all going with one fan.
     plan.Make(Join({Fan(0, 200, 260, 275, 0, 800), Fan(200, 60, 628, 633, 0, 800), Fan(260, 200, 1058, 1075, 0, 800)}),
               2, 800, 64);
-    ASSERT_EQ(plan.Painters(), 2u);
-    for (size_t painter = 0; painter < 2; ++painter) {
-        size_t fanShapes = 0, between = 0;
-        for (const BatchPlan::Job& job : plan.JobsOf(painter))
-            for (size_t shape : job.shapes)
-                (shape >= 200 && shape < 260 ? between : fanShapes) += 1;
-        EXPECT_EQ(fanShapes, 200u) << painter;
-        EXPECT_EQ(between, 60u) << painter;
-    }
+    ASSERT_EQ(plan.Jobs().size(), 4u);
+    EXPECT_EQ(plan.Jobs()[0].shapes.size(), 200u);
+    EXPECT_EQ(plan.Jobs()[1].shapes.size(), 200u);
+    for (size_t i : {2u, 3u})
+        for (size_t shape : plan.Jobs()[i].shapes)
+            EXPECT_TRUE(shape >= 200 && shape < 260) << shape;
 
-    // A little work stays with one painter.
+    // A little work stays in one job.
     plan.Make(Fan(0, 3, 260, 275, 0, 20), 4, 800, 64);
-    EXPECT_EQ(plan.Painters(), 1u);
+    EXPECT_EQ(plan.Jobs().size(), 1u);
 }
 
 } // namespace
