@@ -208,17 +208,7 @@ struct CAggWrapper::KeptShape {
     bool Reaches(int from, int to) const { return bottom >= from && top < to; }
 
     // The colour its drawing call paints it in.
-    agg::rgba8 Paint() const { return Colour(r, g, b, kind == Kind::RoundRect ? 1.0 : opacity, 256); }
-
-    void Paint(CAggWrapper& w) const
-    {
-        switch (kind) {
-        case Kind::Line: w.DrawLine(p.x0, p.y0, p.x1, p.y1, width, r, g, b, opacity); break;
-        case Kind::Curve: w.DrawCurve(p, width, r, g, b, opacity); break;
-        case Kind::TaperedCurve: w.DrawTaperedCurve(p, width, r, g, b, opacity); break;
-        case Kind::RoundRect: w.DrawRoundRect(p.x0, p.y0, p.x1, p.y1, radius, width, r, g, b); break;
-        }
-    }
+    agg::rgba8 PaintColour() const { return Colour(r, g, b, kind == Kind::RoundRect ? 1.0 : opacity, 256); }
 };
 
 struct CAggWrapper::Impl {
@@ -492,10 +482,9 @@ std::atomic<bool> g_keepClosedBatches{true};
 // many rows of shapes in all (a shape counts the rows of the view it may reach).
 constexpr int kLeastBandRows = 64;
 constexpr long long kSharedRows = 8192;
-// Every thread builds the outline of each shape that reaches its band, and the connectors of a
-// large fan cross them all, so a third or fourth thread adds more work than it saves
-// (measured on a 100,000-node map: two threads cut a scrolling frame's p95 by a third for a fifth
-// more CPU; four cost three times the CPU for no lower p95).
+// A map shows two fans at most (one on either side), and each band a fan is cut into costs the
+// rasteriser every edge crossing it whole, so a third thread adds more work than it saves
+// (measured on a 100,000-node map: three threads cost a third more CPU for no lower p95).
 constexpr int kMostBatchThreads = 2;
 
 int UsableCpus()
@@ -639,7 +628,7 @@ void CAggWrapper::Impl::ShareOut(int threads)
     plan.Make(std::move(pieces), threads, height, kLeastBandRows);
     auto paint = [&](Impl& painter, const BatchPlan::Job& job) {
         for (size_t i : job.shapes)
-            painter.PaintOutline(outlines[i], kept[i].Paint(), job.top, job.bottom);
+            painter.PaintOutline(outlines[i], kept[i].PaintColour(), job.top, job.bottom);
     };
     const std::vector<BatchPlan::Job>& jobs = plan.Jobs();
     const size_t helpers = std::min(jobs.size(), static_cast<size_t>(threads)) - 1;
@@ -776,7 +765,7 @@ void CAggWrapper::PaintKept()
     const int threads = m.keptRows >= kSharedRows ? std::min(BatchThreads(), m.height / kLeastBandRows) : 1;
     if (threads <= 1) {
         for (size_t i = 0; i < m.kept.size(); ++i)
-            m.PaintOutline(m.outlines[i], m.kept[i].Paint());
+            m.PaintOutline(m.outlines[i], m.kept[i].PaintColour());
     } else {
         m.ShareOut(threads);
     }

@@ -64,17 +64,16 @@ public:
 
     // ---- batches -------------------------------------------------------------------------------
     // Between BeginBatch and EndBatch, lines, curves, tapered curves and rounded-rectangle outlines
-    // are kept, and EndBatch paints them in the order drawn (any other drawing call paints the kept
-    // shapes first). A large batch is painted by several threads, each owning a band of rows: each
-    // builds the whole outline of every shape that may reach its band, as one painter would, and
-    // blends only the rows of its band (a shape wholly above or below the band is passed over), so
-    // the pixels are exactly those of painting the shapes one by one.
+    // are kept (each outline is built once, when the shape is drawn), and EndBatch paints them
+    // (any other drawing call that may reach a kept shape's pixels paints the kept shapes first).
+    // CloseBatch ends a batch without painting it: its shapes stay kept, with those of batches
+    // closed before, until such a drawing call, Flush, Attach or Detach; a caller drawing by other
+    // means first hands the box it draws in to PaintKeptWithin.
     //
-    // CloseBatch ends a batch without painting it: its shapes stay kept, with those of batches closed
-    // before, until a drawing call of this wrapper that may reach their pixels, Flush, Attach or
-    // Detach; a caller drawing by other means first hands the box it draws in to PaintKeptWithin.
-    // Kept shapes whose pixels never meet may then be painted at once by different threads (the
-    // fans of connectors on either side of a map).
+    // Many kept shapes are painted by several threads (see BatchPlan): groups of shapes whose
+    // columns never meet (the fans of connectors on either side of a map) each by one thread, and
+    // a large group in bands of rows, each thread blending only the rows of its band. The pixels
+    // are exactly those of painting the shapes one by one in the order drawn.
     void BeginBatch();
     void EndBatch();
     void CloseBatch();
