@@ -248,7 +248,8 @@ private:
                             std::string_view code = {});
     // A node read from a text: after `after` or, without one, as the first child of
     // `parent`, holding the text's code when no other node holds it. Null when too deep.
-    CTreeNode* InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, std::string_view code);
+    CTreeNode* InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, COLORREF textColor,
+                              std::string_view code);
     static void LinkInPlaceOf(CTreeNode* ref, CTreeNode* node);
     // `clearFirst` empties the map (as for a reload) once the text has parsed, so that
     // a text that cannot be read leaves the map as it was.

@@ -154,10 +154,12 @@ CTreeNode* CMapDocument::InsertSiblingAfter(CTreeNode* ref, const CString& title
     return node;
 }
 
-CTreeNode* CMapDocument::InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, std::string_view code)
+CTreeNode* CMapDocument::InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, COLORREF textColor,
+                                        std::string_view code)
 {
-    // As InsertSiblingAfter(after, ...) or InsertFirstChild(parent, ...) with the default colour.
-    CTreeNode* node = NewNodeUnder(parent, after ? after : parent, std::move(title), 0, true, code);
+    // As InsertSiblingAfter(after, ...) or InsertFirstChild(parent, ...), the title styled in
+    // the text colour the node is read with.
+    CTreeNode* node = NewNodeUnder(parent, after ? after : parent, std::move(title), textColor, true, code);
     if (!node)
         return nullptr;
     CTreeNode*& link = after ? after->NextSibling : parent->FirstChild;
