@@ -96,6 +96,10 @@ public:
     void MoveSubtreeToLeftSet(CTreeNode* node);
     void MoveSubtreeToRightSet(CTreeNode* node);
     void ResetNodeOffsets();
+    // Each tree node's text colour (Color) becomes the colour its title is drawn in. Readers
+    // of other formats style their titles without setting it; the own format keeps a title's
+    // colour only as Color, so without this an undo or a save would change the titles' look.
+    void TakeTextColorsFromTitles();
 
     // ---- lookup and navigation ------------------------------------------------------
     // Tree and free nodes by code (never picture nodes); null for none or an empty code.
