@@ -574,3 +574,21 @@ TEST_F(ItemTabs, TitleColoursOutliveAnUndoAndAMapOpenedAgain)
     ASSERT_NE(ActiveMap(), nullptr);
     EXPECT_EQ(styles(), kept);
 }
+
+// A tab opened while the main window is still hidden (a map recovered at start-up) is shown
+// once the window appears maximised, as at every start: the strip is laid out above the maps.
+TEST_F(ItemTabs, AStripOpenedWhileTheWindowIsHiddenIsLaidOutAboveTheMaps)
+{
+    Frame().ShowWindow(SW_HIDE);
+    Command(ID_FILE_NEW);
+    ASSERT_NE(ActiveMap(), nullptr);
+    Frame().ShowWindow(SW_SHOWMAXIMIZED);
+    Settle();
+    RECT strip{}, client{};
+    Frame().TabStrip().GetWindowRect(&strip);
+    ::GetWindowRect(Frame().m_hWndMDIClient, &client);
+    EXPECT_EQ(strip.bottom - strip.top, kTabStripHeight);
+    EXPECT_EQ(strip.left, client.left);
+    EXPECT_EQ(strip.right, client.right);
+    EXPECT_EQ(strip.bottom, client.top);
+}
