@@ -2,19 +2,22 @@
 // Anti-aliased filling of outlines with one solid colour into 32-bit BGRA pixels, for the map
 // canvas's drawing wrapper.
 //
-// The outline is clipped and cut into coverage cells by the drawing library's own parts (its
-// double-precision clipper and its cell store), closed as its scanline rasteriser closes it, and
-// each row's cells become per-pixel alphas by the non-zero rule with the library's linear
-// alpha table, so the pixels are exactly those of the library's scanline renderer. What it leaves
-// out is the scanline object in between: a row's cells are turned into alphas and blended as
-// they are read, which is most of the work for the thin, tall shapes of a map (a connector
-// crossing the view covers two or three pixels of each of hundreds of rows).
+// The outline is clipped by the drawing library's double-precision clipper and closed as its
+// scanline rasteriser closes it; its edges are cut into coverage cells with the arithmetic of the
+// library's cell store (RowCellStore), and each row's cells become per-pixel alphas by the
+// non-zero rule with the library's linear alpha table, so the pixels are exactly those of the
+// library's scanline renderer. What it leaves out is the general cell list, its sort and the
+// scanline object: the edges are kept until the paint, when the rows to blend are known; their
+// cells go straight into their rows, and a row's cells are turned into alphas and blended as they
+// are read. That is most of the work for the thin, tall shapes of a map (a connector crossing the
+// view covers two or three pixels of each of hundreds of rows).
+#include "mapview/RowCellStore.h"
+
 #include <agg_pixfmt_rgba.h>
-#include <agg_rasterizer_cells_aa.h>
-#include <agg_rasterizer_scanline_aa_nogamma.h>
 #include <agg_rasterizer_sl_clip.h>
 
 #include <climits>
+#include <vector>
 
 class CoverageRasterizer {
 public:
@@ -38,9 +41,22 @@ public:
 private:
     enum class Status { Initial, MoveTo, LineTo, Closed };
 
-    void RenderRow(Pixels& pixels, const agg::rgba8& colour, int y);
+    // The edges the clipper hands on, in subpixel units, and the rows they reach.
+    struct Edges {
+        struct Edge {
+            int x1, y1, x2, y2;
+        };
+        std::vector<Edge> list;
+        int top = INT_MAX;
+        int bottom = INT_MIN;
 
-    agg::rasterizer_cells_aa<agg::cell_aa> m_cells;
+        // Called by the clipper.
+        void line(int x1, int y1, int x2, int y2);
+        void Clear();
+    };
+
+    Edges m_edges;
+    RowCellStore m_rows;
     agg::rasterizer_sl_clip_dbl m_clip;
     double m_startX = 0;
     double m_startY = 0;
