@@ -96,6 +96,7 @@ std::optional<std::vector<RememberedFace>> FontMatchCache::Load(const std::strin
     if (!std::getline(lines, line) || line != kHeader)
         return std::nullopt;
     std::vector<RememberedFace> faces;
+    std::set<std::string> present;  // the paths checked and found unchanged
     bool ended = false;
     while (std::getline(lines, line)) {
         const std::vector<std::string> f = Fields(line);
@@ -109,6 +110,8 @@ std::optional<std::vector<RememberedFace>> FontMatchCache::Load(const std::strin
         } else if (f[0] == "path" && f.size() == 3) {
             if (Signature(f[2]) != f[1])
                 return std::nullopt;
+            if (f[1] != "none")
+                present.insert(f[2]);
         } else if (f[0] == "face" && f.size() == 9) {
             RememberedFace face;
             char* end = nullptr;
@@ -128,6 +131,10 @@ std::optional<std::vector<RememberedFace>> FontMatchCache::Load(const std::strin
     // A file cut short (a full disk) lacks its last line.
     if (!ended)
         return std::nullopt;
+    // Every face file was checked with the rest.
+    for (const RememberedFace& face : faces)
+        if (!present.count(face.face.path))
+            return std::nullopt;
     return faces;
 }
 
@@ -153,6 +160,9 @@ bool FontMatchCache::Save(const std::string& path, const std::vector<RememberedF
     }
     for (const RememberedFace& face : faces) {
         if (!Storable(face.family) || !Storable(face.face.path) || !Storable(face.face.family))
+            return false;
+        // Only a face file that is there: a later start opens it without asking anyone.
+        if (Signature(face.face.path) == "none")
             return false;
         out << "face\t" << face.family << '\t' << face.bold << '\t' << face.italic << '\t' << face.face.index << '\t'
             << face.face.bold << '\t' << face.face.italic << '\t' << face.face.path << '\t' << face.face.family << '\n';
