@@ -232,7 +232,10 @@ TEST(FontMatchCache, FontconfigsInputsNameItsConfigurationAndItsCaches)
     EXPECT_TRUE(has([](const std::string& p) { return p.find("/conf.d/") != std::string::npos; }));
     EXPECT_TRUE(has([](const std::string& p) { return p.find(".cache-") != std::string::npos; }));
     EXPECT_TRUE(has([](const std::string& p) { return p.find("/usr/share/fonts") == 0; }));
-    EXPECT_TRUE(has([](const std::string& p) { return p.size() > 21 && p.compare(p.size() - 21, 21, "/fontconfig/fonts.conf") == 0; }));
+    const std::string userConfig = "/fontconfig/fonts.conf";
+    EXPECT_TRUE(has([&](const std::string& p) {
+        return p.size() > userConfig.size() && p.compare(p.size() - userConfig.size(), userConfig.size(), userConfig) == 0;
+    }));
 }
 
 namespace {
