@@ -1,5 +1,6 @@
 #include "controls/CBitmapSlider.h"
 
+#include "controls/ColourMask.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/CWinApp.h"
 
@@ -33,33 +34,6 @@ void CBitmapSlider::FreeBitmaps()
     m_hasChannel = m_hasActiveChannel = FALSE;
 }
 
-// A monochrome mask (1 where the bitmap has the colour); those pixels of the bitmap turn black.
-HBITMAP CBitmapSlider::MakeMask(HBITMAP bitmap, COLORREF colour, int sampleX, int sampleY)
-{
-    BITMAP info{};
-    if (!::GetObject(bitmap, sizeof info, &info))
-        return nullptr;
-    HBITMAP mask = ::CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr);
-    if (!mask)
-        return nullptr;
-    HDC source = ::CreateCompatibleDC(nullptr);
-    HDC target = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ oldSource = ::SelectObject(source, bitmap);
-    HGDIOBJ oldTarget = ::SelectObject(target, mask);
-    if (colour == 0xFF000000)
-        colour = ::GetPixel(source, sampleX, sampleY);
-    ::SetBkColor(source, colour);
-    ::BitBlt(target, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-    ::SetTextColor(source, RGB(255, 255, 255));
-    ::SetBkColor(source, RGB(0, 0, 0));
-    ::BitBlt(source, 0, 0, info.bmWidth, info.bmHeight, target, 0, 0, SRCAND);
-    ::SelectObject(source, oldSource);
-    ::SelectObject(target, oldTarget);
-    ::DeleteDC(source);
-    ::DeleteDC(target);
-    return mask;
-}
-
 BOOL CBitmapSlider::SetBitmapChannel(UINT channelId, UINT activeId, BOOL transparent, COLORREF transparentColour,
                                      int sampleX, int sampleY)
 {
@@ -70,7 +44,8 @@ BOOL CBitmapSlider::SetBitmapChannel(UINT channelId, UINT activeId, BOOL transpa
     HBITMAP channel = ::LoadBitmap(AfxGetInstanceHandle(), MAKEINTRESOURCE(channelId));
     if (!channel)
         return FALSE;
-    HBITMAP channelMask = transparent ? MakeMask(channel, transparentColour, sampleX, sampleY) : nullptr;
+    const POINT sample{sampleX, sampleY};
+    HBITMAP channelMask = transparent ? CreateColourMask(channel, transparentColour, &sample) : nullptr;
     HBITMAP active = nullptr;
     HBITMAP activeMask = nullptr;
     if (activeId) {
@@ -82,7 +57,7 @@ BOOL CBitmapSlider::SetBitmapChannel(UINT channelId, UINT activeId, BOOL transpa
             return FALSE;
         }
         if (transparent)
-            activeMask = MakeMask(active, transparentColour, sampleX, sampleY);
+            activeMask = CreateColourMask(active, transparentColour, &sample);
     }
     FreeBitmaps();
     m_channel = channel;

@@ -49,7 +49,6 @@ private:
     void FreeBitmaps();
     void Redraw();
     void PostToParent(UINT message);
-    static HBITMAP MakeMask(HBITMAP bitmap, COLORREF colour, int sampleX, int sampleY);
     static void DrawPart(HDC target, int x, int width, int height, HBITMAP bitmap, HBITMAP mask, int sourceX);
 
     int m_maximum = 100;

@@ -1,5 +1,6 @@
 #include "controls/CButtonST.h"
 
+#include "controls/ColourMask.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Menus.h"
 #include "platform/gdi/Gdi.h"
@@ -114,33 +115,6 @@ void CButtonST::Repaint()
         Invalidate();
 }
 
-// A monochrome mask with 1 where the bitmap has the transparent colour; those pixels of the
-// bitmap itself are turned black, so the bitmap can be ORed over the masked background.
-HBITMAP CButtonST::CreateMask(HBITMAP bitmap, COLORREF transparent)
-{
-    bool ok = false;
-    BITMAP info = DescribeBitmap(bitmap, &ok);
-    if (!ok)
-        return nullptr;
-    HBITMAP mask = ::CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr);
-    if (!mask)
-        return nullptr;
-    HDC source = ::CreateCompatibleDC(nullptr);
-    HDC target = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ oldSource = ::SelectObject(source, bitmap);
-    HGDIOBJ oldTarget = ::SelectObject(target, mask);
-    ::SetBkColor(source, transparent);
-    ::BitBlt(target, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-    ::SetBkColor(source, RGB(0, 0, 0));
-    ::SetTextColor(source, RGB(255, 255, 255));
-    ::BitBlt(source, 0, 0, info.bmWidth, info.bmHeight, target, 0, 0, SRCAND);
-    ::SelectObject(source, oldSource);
-    ::SelectObject(target, oldTarget);
-    ::DeleteDC(source);
-    ::DeleteDC(target);
-    return mask;
-}
-
 // A copy of `source` whose pixels other than the transparent colour are greyed or kept at 75 %.
 HBITMAP CButtonST::CreateTintedCopy(HBITMAP source, COLORREF transparent, bool grey)
 {
@@ -214,7 +188,7 @@ DWORD CButtonST::SetBitmaps(HBITMAP bitmapIn, COLORREF transparentIn, HBITMAP bi
         bitmapOut = CreateTintedCopy(bitmapIn, transparentIn, outValue == BTNST_AUTO_GRAY);
         transparentOut = transparentIn;
     }
-    m_images[0].mask = CreateMask(bitmapIn, transparentIn);
+    m_images[0].mask = CreateColourMask(bitmapIn, transparentIn);
     if (!m_images[0].mask) {
         if (bitmapOut)
             ::DeleteObject(bitmapOut);
@@ -232,7 +206,7 @@ DWORD CButtonST::SetBitmaps(HBITMAP bitmapIn, COLORREF transparentIn, HBITMAP bi
         m_images[1].width = outInfo.bmWidth;
         m_images[1].height = outInfo.bmHeight;
         m_images[1].transparent = transparentOut;
-        m_images[1].mask = CreateMask(bitmapOut, transparentOut);
+        m_images[1].mask = CreateColourMask(bitmapOut, transparentOut);
         if (!m_images[1].mask) {
             FreeResources();
             return BTNST_FAILEDMASK;

@@ -82,7 +82,6 @@ private:
     void PrepareImageRect(BOOL hasCaption, RECT* item, CRect* caption, BOOL pressed, int width, int height,
                           CRect* image) const;
     void PaintBackgroundFromParent(CDC* dc);
-    static HBITMAP CreateMask(HBITMAP bitmap, COLORREF transparent);
     static HBITMAP CreateTintedCopy(HBITMAP source, COLORREF transparent, bool grey);
 
     BOOL m_showDisabledBitmap = TRUE;

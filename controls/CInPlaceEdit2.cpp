@@ -1,10 +1,8 @@
 #include "controls/CInPlaceEdit2.h"
 
-#include "platform/base/CodePage.h"
 #include "platform/window/WinUser.h"
 
-BEGIN_MESSAGE_MAP(CInPlaceEdit2, CEdit)
-    ON_WM_CREATE()
+BEGIN_MESSAGE_MAP(CInPlaceEdit2, CCardEditor)
     ON_WM_KILLFOCUS()
     ON_WM_NCDESTROY()
     ON_WM_CHAR()
@@ -15,26 +13,10 @@ namespace {
 bool Held(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 } // namespace
 
-int CInPlaceEdit2::OnCreate(LPCREATESTRUCT create)
-{
-    if (CEdit::OnCreate(create) == -1)
-        return -1;
-    m_font.CreatePointFont(100, Gbk("新宋体").GetString());
-    SetFont(&m_font, TRUE);
-    SetWindowText(m_strText);
-    SetFocus();
-    SendMessage(EM_SETSEL, 0, -1);
-    SendMessage(EM_SCROLLCARET);
-    return 0;
-}
-
 // The line editor's parent is the card list; the card list's parent holds it.
 void CInPlaceEdit2::Send(WPARAM code, LPARAM lParam)
 {
-    HWND host = m_pItem ? m_pItem->HostWindow() : ::GetParent(m_hWnd);
-    HWND holder = host ? ::GetParent(host) : nullptr;
-    if (holder)
-        ::SendMessage(holder, WM_CARD_COMMAND, code, lParam);
+    SendToHolder(m_pItem ? m_pItem->HostWindow() : ::GetParent(m_hWnd), code, lParam);
 }
 
 BOOL CInPlaceEdit2::PreTranslateMessage(MSG* msg)
@@ -102,10 +84,7 @@ void CInPlaceEdit2::OnNcDestroy()
         item->SetText(text);
         item->EditorClosed();
         m_pItem = nullptr;
-        HWND host = item->HostWindow();
-        HWND holder = host ? ::GetParent(host) : nullptr;
-        if (holder)
-            ::SendMessage(holder, WM_CARD_COMMAND, card::kStoreLine, reinterpret_cast<LPARAM>(item));
+        SendToHolder(item->HostWindow(), card::kStoreLine, reinterpret_cast<LPARAM>(item));
     }
     CEdit::OnNcDestroy();
 }

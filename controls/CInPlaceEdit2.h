@@ -3,13 +3,11 @@
 // Keys that move between lines, add or delete lines become card commands to the window that
 // holds the card list; when the editor goes away, however it ends, its text goes back into the
 // line and the holder is told to store it. The object deletes itself after its window is gone.
-#include "controls/CardCommand.h"
-#include "platform/gdi/CFont.h"
-#include "platform/mfc/CEdit.h"
+#include "controls/CCardEditor.h"
 
-class CInPlaceEdit2 : public CEdit {
+class CInPlaceEdit2 : public CCardEditor {
 public:
-    CInPlaceEdit2(const CString& text, CCardEditItem* item) : m_strText(text), m_pItem(item) {}
+    CInPlaceEdit2(const CString& text, CCardEditItem* item) : CCardEditor(text), m_pItem(item) {}
 
     BOOL PreTranslateMessage(MSG* msg) override;
     // The card list calls this before it deletes the line: the editor then reports nothing to
@@ -18,7 +16,6 @@ public:
     CCardEditItem* Item() const { return m_pItem; }
 
 protected:
-    int OnCreate(LPCREATESTRUCT create);
     void OnKillFocus(CWnd* next);
     void OnNcDestroy();
     void OnChar(UINT ch, UINT repeat, UINT flags);
@@ -29,7 +26,5 @@ protected:
 private:
     void Send(WPARAM code, LPARAM lParam);
 
-    CFont m_font;
-    CString m_strText;
     CCardEditItem* m_pItem = nullptr;
 };

@@ -368,14 +368,7 @@ void CSizingControlBar::BeginResize(LRESULT hit, POINT screen)
     if (SizingBarLayout::EdgeAcrossRow(side, edge)) {
         std::vector<int> lengths;
         std::vector<int> mins;
-        int own = 0;
-        for (size_t i = 0; i < row.size(); ++i) {
-            if (row[i] == this)
-                own = static_cast<int>(i);
-            lengths.push_back(row[i]->LengthRef(horizontal));
-            const CSize minimum = row[i]->MinFor(horizontal);
-            mins.push_back(horizontal ? minimum.cx : minimum.cy);
-        }
+        const int own = RowLengths(row, horizontal, lengths, mins);
         SizingBarLayout::RowEdgeLimits(lengths, mins, own, edgeAfter, lowest, highest);
     } else {
         int largestMin = 0;
@@ -397,6 +390,20 @@ void CSizingControlBar::BeginResize(LRESULT hit, POINT screen)
         ::RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_ALLCHILDREN | RDW_UPDATENOW);
         DrawResizeTracker();
     }
+}
+
+int CSizingControlBar::RowLengths(const std::vector<CSizingControlBar*>& row, bool horizontal,
+                                  std::vector<int>& lengths, std::vector<int>& mins) const
+{
+    int own = 0;
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (row[i] == this)
+            own = static_cast<int>(i);
+        lengths.push_back(row[i]->LengthRef(horizontal));
+        const CSize minimum = row[i]->MinFor(horizontal);
+        mins.push_back(horizontal ? minimum.cx : minimum.cy);
+    }
+    return own;
 }
 
 LRESULT CSizingControlBar::OnMouseMoveMsg(WPARAM, LPARAM lParam)
@@ -426,14 +433,7 @@ void CSizingControlBar::ResizeToPoint(POINT screen)
     if (SizingBarLayout::EdgeAcrossRow(side, m_trackedEdge)) {
         std::vector<int> lengths;
         std::vector<int> mins;
-        int own = 0;
-        for (size_t i = 0; i < row.size(); ++i) {
-            if (row[i] == this)
-                own = static_cast<int>(i);
-            lengths.push_back(row[i]->LengthRef(horizontal));
-            const CSize minimum = row[i]->MinFor(horizontal);
-            mins.push_back(horizontal ? minimum.cx : minimum.cy);
-        }
+        const int own = RowLengths(row, horizontal, lengths, mins);
         SizingBarLayout::DragRowEdge(lengths, mins, own, edgeAfter, delta);
         for (size_t i = 0; i < row.size(); ++i)
             row[i]->LengthRef(horizontal) = lengths[i];

@@ -58,6 +58,10 @@ protected:
 
     // The visible sizing bars of the bar's row, in row order.
     std::vector<CSizingControlBar*> RowSizingBars() const;
+    // The lengths and least lengths along the row of the bars in `row`; returns where this bar
+    // stands among them.
+    int RowLengths(const std::vector<CSizingControlBar*>& row, bool horizontal, std::vector<int>& lengths,
+                   std::vector<int>& mins) const;
     RECT WindowRectOfSelf() const;  // (0, 0, width, height)
     // Length and thickness of the docked size for the bar's dock direction.
     int& LengthRef(bool horizontal) { return horizontal ? m_szHorz.cx : m_szVert.cy; }

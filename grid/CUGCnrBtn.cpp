@@ -13,10 +13,7 @@ void CUGCnrBtn::Paint()
     GetClientRect(&client);
     CFont* oldFont = m_GI->m_defFont ? dc.SelectObject(m_GI->m_defFont) : nullptr;
     m_ctrl->OnScreenDCSetup(&dc, nullptr, UG_CORNERBUTTON);
-    m_ctrl->GetCellIndirect(-1, -1, &m_cell);
-    const int saved = dc.SaveDC();
-    m_ctrl->GetCellType(m_cell.GetCellType())->OnDraw(&dc, &client, -1, -1, &m_cell, 0, 0);
-    dc.RestoreDC(saved);
+    DrawCell(dc, -1, -1, client);
     if (oldFont)
         dc.SelectObject(oldFont);
 }

@@ -2,10 +2,11 @@
 
 #include "grid/CUGCtrl.h"
 #include "grid/CUGGrid.h"
-#include "grid/CurrentCellHelp.h"
 #include "grid/CUGTopHdg.h"
 
 #include <algorithm>
+
+CUGHScroll::CUGHScroll() : CUGScrollPart(UG_HSCROLL) {}
 
 void CUGHScroll::Update()
 {
@@ -71,16 +72,4 @@ void CUGHScroll::HScroll(UINT action, UINT position)
     }
     gi.m_moveType = UG_MOVE_PROGRAM;
     Update();
-}
-
-LRESULT CUGHScroll::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_RBUTTONDOWN && m_ctrl && m_GI->m_enableMenu) {
-        POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        ClientToScreen(&screen);
-        m_ctrl->StartMenu(0, 0, &screen, UG_HSCROLL);
-    }
-    if ((message == WM_HELP || message == WM_HELPHITTEST) && m_ctrl)
-        return AnswerCurrentCellHelp(*m_ctrl, *m_GI, UG_HSCROLL, message);
-    return CScrollBar::WindowProc(message, wParam, lParam);
 }

@@ -10,37 +10,18 @@
 
 namespace {
 
-// Walks the shown rows: the locked ones, then from the top row on, while they fit.
-template <typename Visit>
-void ForEachShownRow(CUGCtrl* ctrl, CUGGridInfo& gi, int height, Visit visit)
+// The shown rows: the locked ones, then from the top row on, while they fit in `height`.
+auto ShownRows(CUGCtrl* ctrl, const CUGGridInfo& gi, int height)
 {
-    headingwalk::ForEachShown(gi.m_numberRows, gi.m_numLockRows, gi.m_topRow, height,
-                              [ctrl](long row) { return ctrl->GetRowHeight(row); }, visit);
+    return headingwalk::ShownWalk(gi.m_numberRows, gi.m_numLockRows, gi.m_topRow, height,
+                                  [ctrl](long row) { return ctrl->GetRowHeight(row); });
 }
 
 } // namespace
 
-int CUGSideHdg::RowTop(long row) const
-{
-    int top = -1;
-    ForEachShownRow(m_ctrl, *m_GI, m_GI->m_gridHeight, [&](long r, LONG y, int) {
-        if (r != row)
-            return true;
-        top = static_cast<int>(y);
-        return false;
-    });
-    return top;
-}
-
 long CUGSideHdg::BorderAt(int y) const
 {
-    long found = -1;
-    ForEachShownRow(m_ctrl, *m_GI, m_GI->m_gridHeight, [&](long r, LONG top, int h) {
-        if (std::abs(y - static_cast<int>(top + h)) < 3)
-            found = r;
-        return top + h <= y + 3;
-    });
-    return found;
+    return headingwalk::ShownBorderAt<long>(ShownRows(m_ctrl, *m_GI, m_GI->m_gridHeight), y);
 }
 
 int CUGSideHdg::HeadingColBorderAt(int x) const
@@ -53,28 +34,15 @@ int CUGSideHdg::GetCellRect(POINT point, int* col, long* row, RECT* rect)
     *col = -1;
     *row = -1;
     long foundRow = -1;
-    LONG rowTop = 0;
-    int rowHeight = 0;
-    ForEachShownRow(m_ctrl, *m_GI, m_GI->m_gridHeight, [&](long r, LONG y, int h) {
-        if (point.y >= y && point.y < y + h) {
-            foundRow = r;
-            rowTop = y;
-            rowHeight = h;
-            return false;
-        }
-        return true;
-    });
-    if (foundRow < 0)
-        return 1;
-    LONG x = 0;
-    int w = 0;
-    const int hdgCol = headingwalk::DepthAt(*m_GI, headingwalk::kSideHeadingCols, point.x, &x, &w);
-    if (hdgCol == 0)
+    int hdgCol = 0;
+    headingwalk::Span rows, cols;
+    if (!headingwalk::HeadingCellAt(ShownRows(m_ctrl, *m_GI, m_GI->m_gridHeight), *m_GI, headingwalk::kSideHeadingCols,
+                                    point.y, point.x, &foundRow, &hdgCol, &rows, &cols))
         return 1;
     *col = hdgCol;
     *row = foundRow;
     if (rect)
-        *rect = RECT{x, rowTop, x + w, rowTop + rowHeight};
+        *rect = RECT{cols.start, rows.start, cols.End(), rows.End()};
     return 0;
 }
 
@@ -95,14 +63,9 @@ void CUGSideHdg::Paint()
             w = std::max(0, static_cast<int>(client.right - x));
         const int col = -1 - k;
         if (w > 0) {
-            ForEachShownRow(m_ctrl, gi, client.bottom, [&](long row, LONG y, int h) {
-                if (h > 0) {
-                    RECT rect{x, y, x + w, y + h};
-                    m_ctrl->GetCellIndirect(col, row, &m_cell);
-                    const int saved = dc.SaveDC();
-                    m_ctrl->GetCellType(m_cell.GetCellType())->OnDraw(&dc, &rect, col, row, &m_cell, 0, 0);
-                    dc.RestoreDC(saved);
-                }
+            ShownRows(m_ctrl, gi, client.bottom)([&](long row, LONG y, int h) {
+                if (h > 0)
+                    DrawCell(dc, col, row, RECT{x, y, x + w, y + h});
                 bottom = std::max(bottom, y + h);
                 return true;
             });
@@ -119,18 +82,13 @@ void CUGSideHdg::Paint()
 
 void CUGSideHdg::FitHeadingCols()
 {
-    if (headingwalk::FitOutermost(*m_ctrl, *m_GI, headingwalk::kSideHeadingCols) && m_hWnd) {
-        Invalidate(FALSE);
-        UpdateWindow();
-    }
+    if (headingwalk::FitOutermost(*m_ctrl, *m_GI, headingwalk::kSideHeadingCols))
+        RedrawNow();
 }
 
 void CUGSideHdg::Moved()
 {
-    if (!m_hWnd)
-        return;
-    Invalidate(FALSE);
-    UpdateWindow();
+    RedrawNow();
 }
 
 LRESULT CUGSideHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

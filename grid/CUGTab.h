@@ -2,25 +2,17 @@
 // The sheet-tab bar left of the horizontal scroll bar: up to 64 labelled tabs drawn as
 // trapezoids, a small scroll bar to move through them, a click selects a tab, and its right
 // edge resizes the bar.
+#include "grid/CUGPart.h"
 #include "platform/base/CString.h"
 #include "platform/gdi/CFont.h"
 #include "platform/mfc/CScrollBar.h"
 #include "platform/mfc/CWnd.h"
 
-class CUGCtrl;
-class CUGGridInfo;
-
 constexpr int UG_MAX_TABS = 64;
 
-class CUGTab : public CWnd {
+class CUGTab : public CUGPart<CWnd> {
 public:
     CUGTab();
-    void Attach(CUGCtrl* ctrl, CUGGridInfo* sheet)
-    {
-        m_ctrl = ctrl;
-        m_GI = sheet;
-    }
-    void SetSheet(CUGGridInfo* sheet) { m_GI = sheet; }
 
     int AddTab(const char* label, long id);
     int DeleteTab(long id);
@@ -61,6 +53,4 @@ private:
     int m_scrollWidth = 0;
     int m_resizeReady = 0;
     int m_resizeInProgress = 0;
-    CUGCtrl* m_ctrl = nullptr;
-    CUGGridInfo* m_GI = nullptr;
 };

@@ -10,38 +10,23 @@
 
 namespace {
 
-// Walks the shown columns: the locked ones, then from the left column on, while they fit.
-template <typename Visit>
-void ForEachShownCol(CUGCtrl* ctrl, CUGGridInfo& gi, int width, Visit visit)
+// The shown columns: the locked ones, then from the left column on, while they fit in `width`.
+auto ShownCols(CUGCtrl* ctrl, const CUGGridInfo& gi, int width)
 {
-    headingwalk::ForEachShown(gi.m_numberCols, gi.m_numLockCols, gi.m_leftCol, width,
-                              [ctrl](int col) { return ctrl->GetColWidth(col); }, visit);
+    return headingwalk::ShownWalk(gi.m_numberCols, gi.m_numLockCols, gi.m_leftCol, width,
+                                  [ctrl](int col) { return ctrl->GetColWidth(col); });
 }
 
 } // namespace
 
 int CUGTopHdg::ColLeft(int col) const
 {
-    int left = -1;
-    ForEachShownCol(m_ctrl, *m_GI, m_GI->m_gridWidth, [&](int c, LONG x, int) {
-        if (c != col)
-            return true;
-        left = static_cast<int>(x);
-        return false;
-    });
-    return left;
+    return headingwalk::ShownStart(ShownCols(m_ctrl, *m_GI, m_GI->m_gridWidth), col);
 }
 
 int CUGTopHdg::BorderAt(int x) const
 {
-    int found = -1;
-    ForEachShownCol(m_ctrl, *m_GI, m_GI->m_gridWidth, [&](int c, LONG left, int w) {
-        // The last border within reach wins, so a column dragged to width 0 can be grabbed again.
-        if (std::abs(x - static_cast<int>(left + w)) < 3)
-            found = c;
-        return left + w <= x + 3;
-    });
-    return found;
+    return headingwalk::ShownBorderAt<int>(ShownCols(m_ctrl, *m_GI, m_GI->m_gridWidth), x);
 }
 
 long CUGTopHdg::HeadingRowBorderAt(int y) const
@@ -54,28 +39,15 @@ int CUGTopHdg::GetCellRect(POINT point, int* col, long* row, RECT* rect)
     *col = -1;
     *row = -1;
     int foundCol = -1;
-    LONG colLeft = 0;
-    int colWidth = 0;
-    ForEachShownCol(m_ctrl, *m_GI, m_GI->m_gridWidth, [&](int c, LONG x, int w) {
-        if (point.x >= x && point.x < x + w) {
-            foundCol = c;
-            colLeft = x;
-            colWidth = w;
-            return false;
-        }
-        return true;
-    });
-    if (foundCol < 0)
-        return 1;
-    LONG y = 0;
-    int h = 0;
-    const int hdgRow = headingwalk::DepthAt(*m_GI, headingwalk::kTopHeadingRows, point.y, &y, &h);
-    if (hdgRow == 0)
+    int hdgRow = 0;
+    headingwalk::Span cols, rows;
+    if (!headingwalk::HeadingCellAt(ShownCols(m_ctrl, *m_GI, m_GI->m_gridWidth), *m_GI, headingwalk::kTopHeadingRows,
+                                    point.x, point.y, &foundCol, &hdgRow, &cols, &rows))
         return 1;
     *col = foundCol;
     *row = hdgRow;
     if (rect)
-        *rect = RECT{colLeft, y, colLeft + colWidth, y + h};
+        *rect = RECT{cols.start, rows.start, cols.End(), rows.End()};
     return 0;
 }
 
@@ -93,14 +65,9 @@ void CUGTopHdg::Paint()
         const int h = gi.m_topHdgHeights[static_cast<size_t>(k)];
         const long row = -1 - k;
         if (h > 0) {
-            ForEachShownCol(m_ctrl, gi, client.right, [&](int col, LONG x, int w) {
-                if (w > 0) {
-                    RECT rect{x, y, x + w, y + h};
-                    m_ctrl->GetCellIndirect(col, row, &m_cell);
-                    const int saved = dc.SaveDC();
-                    m_ctrl->GetCellType(m_cell.GetCellType())->OnDraw(&dc, &rect, col, row, &m_cell, 0, 0);
-                    dc.RestoreDC(saved);
-                }
+            ShownCols(m_ctrl, gi, client.right)([&](int col, LONG x, int w) {
+                if (w > 0)
+                    DrawCell(dc, col, row, RECT{x, y, x + w, y + h});
                 right = std::max(right, x + w);
                 return true;
             });
@@ -122,18 +89,14 @@ void CUGTopHdg::Paint()
 
 void CUGTopHdg::FitHeadingRows()
 {
-    if (headingwalk::FitOutermost(*m_ctrl, *m_GI, headingwalk::kTopHeadingRows) && m_hWnd) {
-        Invalidate(FALSE);
-        UpdateWindow();
-    }
+    if (headingwalk::FitOutermost(*m_ctrl, *m_GI, headingwalk::kTopHeadingRows))
+        RedrawNow();
 }
 
 void CUGTopHdg::Moved()
 {
-    if (m_hWnd && m_GI->m_leftCol != m_lastLeftCol) {
-        Invalidate(FALSE);
-        UpdateWindow();
-    }
+    if (m_hWnd && m_GI->m_leftCol != m_lastLeftCol)
+        RedrawNow();
 }
 
 void CUGTopHdg::DrawSizingLine()

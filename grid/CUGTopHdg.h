@@ -2,20 +2,10 @@
 // The column heading above the cell area: draws the heading cells of the scrolling and locked
 // columns, sizes columns with the mouse (live, or with a sizing line in mode 1), fits a column
 // on a double click on its border, and forwards clicks to the grid's notifications.
-#include "grid/CUGCell.h"
-#include "platform/mfc/CWnd.h"
+#include "grid/CUGHeading.h"
 
-class CUGCtrl;
-class CUGGridInfo;
-
-class CUGTopHdg : public CWnd {
+class CUGTopHdg : public CUGHeading {
 public:
-    void Attach(CUGCtrl* ctrl, CUGGridInfo* sheet)
-    {
-        m_ctrl = ctrl;
-        m_GI = sheet;
-    }
-    void SetSheet(CUGGridInfo* sheet) { m_GI = sheet; }
     // The heading cell under a point with its rectangle; 1 (col and row -1) when none.
     int GetCellRect(POINT point, int* col, long* row, RECT* rect);
     // The left edge of a column in this window, or -1 when it is not shown.
@@ -27,25 +17,15 @@ public:
     int BorderAt(int x) const;
     // The heading row whose bottom edge lies within two pixels of y (-1 .. -n), or 0.
     long HeadingRowBorderAt(int y) const;
-    int IsSizing() const { return m_isSizing; }
-    // 1 while the pointer rests where a button press would start sizing.
-    int CanSize() const { return m_canSize; }
     const RECT& SizingLine() const { return m_sizingLine; }
 
 protected:
-    CUGCtrl* Ctrl() const { return m_ctrl; }
-    CUGGridInfo* Sheet() const { return m_GI; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void Paint();
     void DrawSizingLine();
 
-    CUGCtrl* m_ctrl = nullptr;
-    CUGGridInfo* m_GI = nullptr;
-    CUGCell m_cell;
-    int m_isSizing = 0;
-    int m_canSize = 0;
     int m_sizingCol = -1;
     int m_sizingWhat = 0; // 0 a column width, 1 a heading row's height
     long m_sizingHdgRow = 0;

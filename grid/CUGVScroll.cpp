@@ -2,10 +2,11 @@
 
 #include "grid/CUGCtrl.h"
 #include "grid/CUGGrid.h"
-#include "grid/CurrentCellHelp.h"
 #include "grid/CUGSideHdg.h"
 
 #include <algorithm>
+
+CUGVScroll::CUGVScroll() : CUGScrollPart(UG_VSCROLL) {}
 
 void CUGVScroll::Update()
 {
@@ -95,16 +96,4 @@ void CUGVScroll::VScroll(UINT action, UINT position)
     if (m_ctrl->GetSideHdgWnd()->m_hWnd)
         m_ctrl->GetSideHdgWnd()->Moved();
     Update();
-}
-
-LRESULT CUGVScroll::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_RBUTTONDOWN && m_ctrl && m_GI->m_enableMenu) {
-        POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        ClientToScreen(&screen);
-        m_ctrl->StartMenu(0, 0, &screen, UG_VSCROLL);
-    }
-    if ((message == WM_HELP || message == WM_HELPHITTEST) && m_ctrl)
-        return AnswerCurrentCellHelp(*m_ctrl, *m_GI, UG_VSCROLL, message);
-    return CScrollBar::WindowProc(message, wParam, lParam);
 }

@@ -2,18 +2,11 @@
 // The grid's vertical scroll bar. Above 1000 scrollable rows its positions stand for a share
 // of the rows (factors both ways); mode 1 scrolls live while the thumb is dragged, mode 2 makes
 // it a three-position control that only its arrows and page areas move.
-#include "platform/mfc/CScrollBar.h"
+#include "grid/CUGScrollPart.h"
 
-class CUGCtrl;
-class CUGGridInfo;
-
-class CUGVScroll : public CScrollBar {
+class CUGVScroll : public CUGScrollPart {
 public:
-    void Attach(CUGCtrl* ctrl, CUGGridInfo* sheet)
-    {
-        m_ctrl = ctrl;
-        m_GI = sheet;
-    }
+    CUGVScroll();
     void SetSheet(CUGGridInfo* sheet)
     {
         m_GI = sheet;
@@ -23,12 +16,7 @@ public:
     void VScroll(UINT action, UINT position);
     double PositionToRowFactor() const { return m_multiRange; }
 
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
 private:
-    CUGCtrl* m_ctrl = nullptr;
-    CUGGridInfo* m_GI = nullptr;
     long m_lastMaxTopRow = -2;
     int m_lastScrollMode = -2;
     long m_lastNumLockRow = -2;

@@ -33,6 +33,63 @@ void ForEachShown(Index count, Index locked, Index first, int extent, SizeOf siz
     }
 }
 
+// A walk over one axis's shown places: `walk(visit)` calls ForEachShown with them.
+template <typename Index, typename SizeOf>
+auto ShownWalk(Index count, Index locked, Index first, int extent, SizeOf sizeOf)
+{
+    return [=](auto visit) { ForEachShown(count, locked, first, extent, sizeOf, visit); };
+}
+
+// Where a shown place begins, or -1 when it is not shown.
+template <typename Index, typename Walk>
+int ShownStart(Walk walk, Index index)
+{
+    int start = -1;
+    walk([&](Index i, LONG at, int) {
+        if (i != index)
+            return true;
+        start = static_cast<int>(at);
+        return false;
+    });
+    return start;
+}
+
+// The shown place whose far border lies within two pixels of `at`, or -1. The last border
+// within reach wins, so a place dragged to size 0 can be grabbed again.
+template <typename Index, typename Walk>
+Index ShownBorderAt(Walk walk, int at)
+{
+    Index found = -1;
+    walk([&](Index i, LONG start, int size) {
+        if (std::abs(at - static_cast<int>(start + size)) < 3)
+            found = i;
+        return start + size <= at + 3;
+    });
+    return found;
+}
+
+// A stretch of one axis: where it begins and how long it is.
+struct Span {
+    LONG start = 0;
+    int size = 0;
+    LONG End() const { return start + size; }
+};
+
+// The shown place under `at` with its span, or -1.
+template <typename Index, typename Walk>
+Index ShownAt(Walk walk, int at, Span* span)
+{
+    Index found = -1;
+    walk([&](Index i, LONG start, int size) {
+        if (at < start || at >= start + size)
+            return true;
+        found = i;
+        *span = Span{start, size};
+        return false;
+    });
+    return found;
+}
+
 // The heading's own columns (row heading) or rows (column heading): index k, counted outward
 // from the cells, is heading column or row -1 - k; the outermost one comes first from the
 // window's edge.
@@ -82,6 +139,23 @@ inline int DepthAt(const CUGGridInfo& gi, const Depth& depth, int at, LONG* star
         edge += s;
     }
     return 0;
+}
+
+// The heading cell under a point: the shown place `along` the heading's axis and the heading
+// column or row (-1 .. -n) `across` it, with their spans; false when either is none.
+template <typename Index, typename Walk>
+bool HeadingCellAt(Walk walk, const CUGGridInfo& gi, const Depth& depth, int along, int across, Index* place,
+                   int* hdg, Span* alongSpan, Span* acrossSpan)
+{
+    const Index found = ShownAt<Index>(walk, along, alongSpan);
+    if (found < 0)
+        return false;
+    const int k = DepthAt(gi, depth, across, &acrossSpan->start, &acrossSpan->size);
+    if (k == 0)
+        return false;
+    *place = found;
+    *hdg = k;
+    return true;
 }
 
 // Gives the outermost heading column or row what the others leave of the heading's size;

@@ -246,6 +246,11 @@ private:
                            std::string_view code = {});
     CTreeNode* NewNodeUnder(CTreeNode* parent, CTreeNode* ref, CString title, COLORREF color, bool useDefault,
                             std::string_view code = {});
+    // A new node under `parent` (NewNodeUnder) that `link(node)` puts into the tree, then the
+    // map is repainted as asked; null when it would be too deep.
+    template <typename Link>
+    CTreeNode* InsertLinked(CTreeNode* parent, CTreeNode* ref, const CString& title, COLORREF color, bool useDefault,
+                            bool repaint, Link link);
     // A node read from a text: after `after` or, without one, as the first child of
     // `parent`, holding the text's code when no other node holds it. Null when too deep.
     CTreeNode* InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, std::string_view code);

@@ -109,18 +109,27 @@ void CMapDocument::LinkInPlaceOf(CTreeNode* ref, CTreeNode* node)
         ref->Parent->FirstChild = node;
 }
 
+template <typename Link>
+CTreeNode* CMapDocument::InsertLinked(CTreeNode* parent, CTreeNode* ref, const CString& title, COLORREF color,
+                                      bool useDefault, bool repaint, Link link)
+{
+    CTreeNode* node = NewNodeUnder(parent, ref, title, color, useDefault);
+    if (!node)
+        return nullptr;
+    link(node);
+    Repaint(repaint);
+    return node;
+}
+
 CTreeNode* CMapDocument::InsertFirstChild(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault,
                                           bool repaint)
 {
     if (!ref)
         return nullptr;
-    CTreeNode* node = NewNodeUnder(ref, ref, title, color, useDefault);
-    if (!node)
-        return nullptr;
-    node->NextSibling = ref->FirstChild;
-    ref->FirstChild = node;
-    Repaint(repaint);
-    return node;
+    return InsertLinked(ref, ref, title, color, useDefault, repaint, [ref](CTreeNode* node) {
+        node->NextSibling = ref->FirstChild;
+        ref->FirstChild = node;
+    });
 }
 
 CTreeNode* CMapDocument::AppendChild(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault,
@@ -128,15 +137,12 @@ CTreeNode* CMapDocument::AppendChild(CTreeNode* ref, const CString& title, COLOR
 {
     if (!ref)
         return nullptr;
-    CTreeNode* node = NewNodeUnder(ref, ref, title, color, useDefault);
-    if (!node)
-        return nullptr;
-    if (CTreeNode* last = ref->GetLastChild())
-        last->NextSibling = node;
-    else
-        ref->FirstChild = node;
-    Repaint(repaint);
-    return node;
+    return InsertLinked(ref, ref, title, color, useDefault, repaint, [ref](CTreeNode* node) {
+        if (CTreeNode* last = ref->GetLastChild())
+            last->NextSibling = node;
+        else
+            ref->FirstChild = node;
+    });
 }
 
 CTreeNode* CMapDocument::InsertSiblingAfter(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault,
@@ -145,13 +151,10 @@ CTreeNode* CMapDocument::InsertSiblingAfter(CTreeNode* ref, const CString& title
     // A root has no parent chain to join.
     if (!ref || !ref->Parent)
         return nullptr;
-    CTreeNode* node = NewNodeUnder(ref->Parent, ref, title, color, useDefault);
-    if (!node)
-        return nullptr;
-    node->NextSibling = ref->NextSibling;
-    ref->NextSibling = node;
-    Repaint(repaint);
-    return node;
+    return InsertLinked(ref->Parent, ref, title, color, useDefault, repaint, [ref](CTreeNode* node) {
+        node->NextSibling = ref->NextSibling;
+        ref->NextSibling = node;
+    });
 }
 
 CTreeNode* CMapDocument::InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, std::string_view code)
@@ -172,13 +175,10 @@ CTreeNode* CMapDocument::InsertSiblingBefore(CTreeNode* ref, const CString& titl
 {
     if (!ref || !ref->Parent)
         return nullptr;
-    CTreeNode* node = NewNodeUnder(ref->Parent, ref, title, color, useDefault);
-    if (!node)
-        return nullptr;
-    node->NextSibling = ref;
-    LinkInPlaceOf(ref, node);
-    Repaint(repaint);
-    return node;
+    return InsertLinked(ref->Parent, ref, title, color, useDefault, repaint, [ref](CTreeNode* node) {
+        node->NextSibling = ref;
+        LinkInPlaceOf(ref, node);
+    });
 }
 
 CTreeNode* CMapDocument::InsertParent(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault,

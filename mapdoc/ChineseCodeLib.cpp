@@ -1,6 +1,7 @@
 #include "mapdoc/ChineseCodeLib.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/HexDigits.h"
 
 #include <array>
 #include <cstdio>
@@ -283,40 +284,14 @@ void CChineseCodeLib::BytesToHex(const BYTE* bytes, char* out, int count)
     }
 }
 
-namespace {
-
-// The value of each byte as a hexadecimal digit, -1 for any other character.
-struct HexDigits {
-    signed char value[256];
-    constexpr HexDigits() : value()
-    {
-        for (int i = 0; i < 256; ++i)
-            value[i] = -1;
-        for (int i = 0; i < 10; ++i)
-            value['0' + i] = static_cast<signed char>(i);
-        for (int i = 0; i < 6; ++i) {
-            value['A' + i] = static_cast<signed char>(10 + i);
-            value['a' + i] = static_cast<signed char>(10 + i);
-        }
-    }
-};
-constexpr HexDigits kHexDigits;
-
-int hexValue(char c)
-{
-    return kHexDigits.value[static_cast<unsigned char>(c)];
-}
-
-} // namespace
-
 int CChineseCodeLib::HexToBytes(const char* hex, BYTE* out, std::size_t capacity)
 {
     if (!hex || hex[0] == '\0')
         return 0;
     std::size_t written = 0;
     for (const char* p = hex; *p != '\0'; p += 2) {
-        const int high = hexValue(p[0]);
-        const int low = p[1] == '\0' ? 0 : hexValue(p[1]);
+        const int high = HexDigitValue(p[0]);
+        const int low = p[1] == '\0' ? 0 : HexDigitValue(p[1]);
         if (high < 0 || low < 0 || written >= capacity)
             return 0;
         out[written++] = static_cast<BYTE>((high << 4) | low);

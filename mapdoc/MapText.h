@@ -2,6 +2,7 @@
 // The small text forms a map uses everywhere: colour texts, the per-line colour runs
 // kept beside every text ("line-style string"), and the numbers packed in ";" lists.
 #include "platform/base/CString.h"
+#include "platform/base/HexDigits.h"
 #include "platform/base/WinTypes.h"
 
 #include <string>
@@ -11,8 +12,6 @@
 CString ColorToHex(COLORREF color);
 // "#RRGGBB" (the first character is not checked) back to a colour; 0xC0C0C0 when shorter than 7.
 COLORREF HexToColor(const char* text);
-// The value of a hexadecimal digit (either case), or -1.
-int HexDigitValue(char c);
 CString FormatThreeDigits(int value);
 
 // Line `n` (from 0) of a text split at "\n"; empty when there are fewer lines.

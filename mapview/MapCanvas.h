@@ -349,6 +349,11 @@ private:
     bool PlanWholeMap(WholeMapPlan& plan, CString* refused);
     bool WriteWholeMapPng(const CString& path, CString& error);
     void ShowError(const CString& text);
+    // The whole map's picture (RenderWholeMap), or null after saying why it cannot be made.
+    std::unique_ptr<PaintBuffer> RenderWholeMapOrSay();
+    // The whole map's picture as a device-independent bitmap, its size in `size`; null after
+    // saying why when it cannot be made.
+    HGLOBAL WholeMapDibOrSay(SIZE* size);
     void ShowBox(const CString& text, const CString& caption, UINT style);
     // Mouse state (MapCanvasMouse.cpp).
     POINT ToMap(POINT client) const;

@@ -177,6 +177,29 @@ bool MapCanvas::WriteWholeMapPng(const CString& path, CString& error)
     return true;
 }
 
+std::unique_ptr<PaintBuffer> MapCanvas::RenderWholeMapOrSay()
+{
+    CString refused;
+    std::unique_ptr<PaintBuffer> picture = RenderWholeMap(&refused);
+    if (!picture)
+        ShowError(refused);
+    return picture;
+}
+
+HGLOBAL MapCanvas::WholeMapDibOrSay(SIZE* size)
+{
+    std::unique_ptr<PaintBuffer> picture = RenderWholeMapOrSay();
+    if (!picture)
+        return nullptr;
+    if (size)
+        *size = SIZE{picture->Width(), picture->Height()};
+    HGLOBAL dib = DibFromBitmap(picture->Bitmap(), BI_RGB, nullptr);
+    picture.reset();
+    if (!dib)
+        ShowError(Gbk("内存不足,无法生成导图的图像!"));
+    return dib;
+}
+
 bool MapCanvas::SaveMapImage(const CString& path, int type)
 {
     if (path.IsEmpty())
@@ -192,12 +215,9 @@ bool MapCanvas::SaveMapImage(const CString& path, int type)
         }
         return true;
     }
-    CString refused;
-    std::unique_ptr<PaintBuffer> picture = RenderWholeMap(&refused);
-    if (!picture) {
-        ShowError(refused);
+    std::unique_ptr<PaintBuffer> picture = RenderWholeMapOrSay();
+    if (!picture)
         return false;
-    }
     CxImage image;
     if (!image.CreateFromHBITMAP(picture->Bitmap())) {
         ShowError(Gbk("内存不足,无法生成导图的图像!"));
@@ -222,12 +242,9 @@ bool MapCanvas::SaveMapJpeg(const CString& path)
 {
     if (path.IsEmpty())
         return false;
-    CString refused;
-    std::unique_ptr<PaintBuffer> picture = RenderWholeMap(&refused);
-    if (!picture) {
-        ShowError(refused);
+    std::unique_ptr<PaintBuffer> picture = RenderWholeMapOrSay();
+    if (!picture)
         return false;
-    }
     BlockGuard dib{DibFromBitmap(picture->Bitmap(), BI_RGB, nullptr)};
     picture.reset();
     CString error;
@@ -242,19 +259,11 @@ bool MapCanvas::SaveMapPdf(const CString& path)
 {
     if (path.IsEmpty())
         return false;
-    CString refused;
-    std::unique_ptr<PaintBuffer> picture = RenderWholeMap(&refused);
-    if (!picture) {
-        ShowError(refused);
+    SIZE size{};
+    BlockGuard dib{WholeMapDibOrSay(&size)};
+    if (!dib.block)
         return false;
-    }
-    const int w = picture->Width(), h = picture->Height();
-    BlockGuard dib{DibFromBitmap(picture->Bitmap(), BI_RGB, nullptr)};
-    picture.reset();
-    if (!dib.block) {
-        ShowError(Gbk("内存不足,无法生成导图的图像!"));
-        return false;
-    }
+    const int w = size.cx, h = size.cy;
     CxMemFile stream;
     stream.Open();
     const auto* info = static_cast<const BITMAPINFO*>(GlobalLock(dib.block));
@@ -272,18 +281,9 @@ bool MapCanvas::SaveMapPdf(const CString& path)
 bool MapCanvas::CopyMapImage()
 {
     // Every way this fails is said, as saving and printing say theirs.
-    CString refused;
-    std::unique_ptr<PaintBuffer> picture = RenderWholeMap(&refused);
-    if (!picture) {
-        ShowError(refused);
+    HGLOBAL dib = WholeMapDibOrSay(nullptr);
+    if (!dib)
         return false;
-    }
-    HGLOBAL dib = DibFromBitmap(picture->Bitmap(), BI_RGB, nullptr);
-    picture.reset();
-    if (!dib) {
-        ShowError(Gbk("内存不足,无法生成导图的图像!"));
-        return false;
-    }
     if (!OpenClipboard(m_hwnd)) {
         GlobalFree(dib);
         ShowError(Gbk("无法打开剪贴板!"));
@@ -301,12 +301,9 @@ bool MapCanvas::CopyMapImage()
 
 void MapCanvas::PrintMap()
 {
-    CString refused;
-    std::unique_ptr<PaintBuffer> picture = RenderWholeMap(&refused);
-    if (!picture) {
-        ShowError(refused);
+    std::unique_ptr<PaintBuffer> picture = RenderWholeMapOrSay();
+    if (!picture)
         return;
-    }
     PRINTDLG pd{};
     pd.hwndOwner = m_hwnd;
     pd.Flags = PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE;

@@ -61,8 +61,7 @@ CImageView::CImageView() = default;
 
 CImageView::~CImageView()
 {
-    m_stop = true;
-    if (m_loader.joinable()) m_loader.join();
+    m_loader.Stop();
 }
 
 BOOL CImageView::CreateView(CWnd* parent, const RECT& rect, UINT id)
@@ -166,16 +165,13 @@ void CImageView::ShowNode(const CString& mapId, const CString& nodeCode)
 
 bool CImageView::StopLoading()
 {
-    if (!m_loader.joinable()) return true;
-    m_stop = true;
-    m_loader.join();
-    m_stop = false;
+    m_loader.Stop();
     return true;
 }
 
 void CImageView::FinishLoading()
 {
-    if (m_loader.joinable()) m_loader.join();
+    m_loader.Join();
     MSG msg;
     while (::PeekMessage(&msg, GetSafeHwnd(), kRowsLoaded, kThumbnailReady, PM_REMOVE)) ::DispatchMessage(&msg);
 }
@@ -191,8 +187,7 @@ void CImageView::StartLoading()
     m_previewIndex = -1;
     std::int64_t sid = 0, node = 0;
     if (!NodeKey(sid, node)) return;
-    m_finished = false;
-    m_loader = std::thread(&CImageView::Load, this, m_generation, sid, node);
+    m_loader.Start([this, generation = m_generation, sid, node] { Load(generation, sid, node); });
 }
 
 void CImageView::Load(int generation, std::int64_t sid, std::int64_t node)
@@ -209,7 +204,7 @@ void CImageView::Load(int generation, std::int64_t sid, std::int64_t node)
     q.release_result();
     const std::vector<Row> found = *rows;
     sidebar::PostOwned(view, kRowsLoaded, generation, std::move(rows));
-    for (size_t i = 0; i < found.size() && !m_stop; ++i) {
+    for (size_t i = 0; i < found.size() && !m_loader.StopAsked(); ++i) {
         std::unique_ptr<CxImage> picture = DecodeXfile(q, sid, node, found[i].xid, found[i].type);
         if (!picture) continue;  // its slot stays empty
         auto decoded = std::make_unique<Decoded>();
@@ -219,7 +214,6 @@ void CImageView::Load(int generation, std::int64_t sid, std::int64_t node)
         if (!picture->Thumbnail(decoded->box.Width(), decoded->box.Height(), sidebar::WhiteBackground(), decoded->picture.get())) continue;
         sidebar::PostOwned(view, kThumbnailReady, generation, std::move(decoded));
     }
-    m_finished = true;
 }
 
 LRESULT CImageView::OnRowsLoaded(WPARAM generation, LPARAM payload)
@@ -233,14 +227,7 @@ LRESULT CImageView::OnRowsLoaded(WPARAM generation, LPARAM payload)
         CString label;
         label.Format("%d", i + 1);
         const Row& row = (*rows)[static_cast<size_t>(i)];
-        // Text, picture and xid in one insert: every change of the list lays it out again.
-        LVITEM item;
-        item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-        item.iItem = i;
-        item.pszText = const_cast<char*>(label.GetString());
-        item.iImage = i;
-        item.lParam = static_cast<LPARAM>(row.xid);
-        m_strip.InsertItem(&item);
+        sidebar::InsertPictureRow(m_strip, i, label, static_cast<LPARAM>(row.xid));
         m_types[row.xid] = row.type;
     }
     m_strip.SendMessage(WM_SETREDRAW, TRUE);
@@ -250,19 +237,7 @@ LRESULT CImageView::OnRowsLoaded(WPARAM generation, LPARAM payload)
 
 void CImageView::PlaceThumbnail(int index, const CRect& box, CxImage& picture)
 {
-    CClientDC screen(this);
-    CDC memory;
-    memory.CreateCompatibleDC(&screen);
-    CBitmap square;
-    square.CreateCompatibleBitmap(&screen, kThumb, kThumb);
-    CBitmap* old = memory.SelectObject(&square);
-    memory.FillSolidRect(0, 0, kThumb, kThumb, RGB(255, 255, 255));
-    picture.Draw(memory.GetSafeHdc(), box.left, box.top, box.Width(), box.Height());
-    CBrush grey(kFrame);
-    CRect all(0, 0, kThumb, kThumb);
-    memory.FrameRect(&all, &grey);
-    memory.SelectObject(old);
-    m_thumbs.Replace(index, &square, nullptr);
+    sidebar::PlaceThumbnailSquare(*this, m_thumbs, index, kThumb, box, picture, kFrame);
     m_strip.RedrawItems(index, index);
 }
 

@@ -8,11 +8,10 @@
 #include "platform/mfc/CImageList.h"
 #include "platform/mfc/CStatic.h"
 #include "sidebars/CMyFileDropListCtrl.h"
+#include "sidebars/PictureLoader.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <unordered_map>
 
 class CImageView : public CStatic {
@@ -30,7 +29,7 @@ public:
     void StartLoading();
     // Asks a running loader to stop and waits for it; true when none runs any more.
     bool StopLoading();
-    bool IsLoading() const { return m_loader.joinable() && !m_finished.load(); }
+    bool IsLoading() const { return m_loader.Running(); }
     // Waits for the loader and handles what it posted (tests, and before a node changes).
     void FinishLoading();
 
@@ -77,8 +76,7 @@ private:
     // The type of every listed picture by its xid (the strip's item data).
     std::unordered_map<DWORD, DWORD> m_types;
     CImageList m_thumbs;
-    std::thread m_loader;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_finished{true};
     int m_generation = 0;
+    // Last: the loader is stopped before anything it may read goes.
+    PictureLoader m_loader;
 };

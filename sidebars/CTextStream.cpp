@@ -57,9 +57,7 @@ CTextStream::CTextStream() = default;
 
 CTextStream::~CTextStream()
 {
-    m_stop = true;
-    if (m_loader.joinable())
-        m_loader.join();
+    m_loader.Stop();
 }
 
 BOOL CTextStream::Create(CWnd* parent, const RECT& rect, UINT id)
@@ -175,13 +173,7 @@ void CTextStream::OnDestroy()
 
 void CTextStream::StopLoading()
 {
-    if (!m_loader.joinable())
-        return;
-    // The loader only reads the store and posts: it never waits for this thread, so joining
-    // it here cannot lock.
-    m_stop = true;
-    m_loader.join();
-    m_stop = false;
+    m_loader.Stop();
 }
 
 void CTextStream::DropPosted()
@@ -197,8 +189,7 @@ void CTextStream::DropPosted()
 
 void CTextStream::FinishLoading()
 {
-    if (m_loader.joinable())
-        m_loader.join();
+    m_loader.Join();
     MSG msg;
     while (::PeekMessage(&msg, GetSafeHwnd(), kRowsLoaded, kThumbnailReady, PM_REMOVE))
         ::DispatchMessage(&msg);
@@ -218,8 +209,7 @@ void CTextStream::StartLoading()
     // to load, and opening it here would make an empty file in its place.
     if (!StoreExists())
         return;
-    m_finished = false;
-    m_loader = std::thread(&CTextStream::Load, this, m_generation);
+    m_loader.Start([this, generation = m_generation] { Load(generation); });
 }
 
 void CTextStream::Load(int generation)
@@ -235,7 +225,7 @@ void CTextStream::Load(int generation)
     q.release_result();
     const std::vector<Row> found = *rows;
     sidebar::PostOwned(pane, kRowsLoaded, generation, std::move(rows));
-    for (size_t i = 0; i < found.size() && !m_stop; ++i) {
+    for (size_t i = 0; i < found.size() && !m_loader.StopAsked(); ++i) {
         std::unique_ptr<CxImage> picture = DecodeStored(q, found[i].bid, found[i].type);
         if (!picture)
             continue;  // its cell stays empty
@@ -249,7 +239,6 @@ void CTextStream::Load(int generation)
         decoded->picture = std::move(picture);
         sidebar::PostOwned(pane, kThumbnailReady, generation, std::move(decoded));
     }
-    m_finished = true;
 }
 
 LRESULT CTextStream::OnRowsLoaded(WPARAM generation, LPARAM payload)
@@ -264,14 +253,8 @@ LRESULT CTextStream::OnRowsLoaded(WPARAM generation, LPARAM payload)
         const Row& row = (*rows)[static_cast<size_t>(i)];
         CString label;
         label.Format("%d", i + 1);
-        LVITEM item;
-        item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-        item.iItem = i;
-        item.pszText = const_cast<char*>(label.GetString());
-        item.iImage = i;
         // The row's id goes with the item, so deleting the row deletes the right picture.
-        item.lParam = static_cast<LPARAM>(row.bid);
-        m_list.InsertItem(&item);
+        sidebar::InsertPictureRow(m_list, i, label, static_cast<LPARAM>(row.bid));
         m_ids.push_back(row.bid);
         m_types.push_back(row.type);
     }
@@ -282,16 +265,7 @@ LRESULT CTextStream::OnRowsLoaded(WPARAM generation, LPARAM payload)
 
 void CTextStream::PlaceThumbnail(int slot, const CRect& box, CxImage& picture)
 {
-    CClientDC screen(this);
-    CDC memory;
-    memory.CreateCompatibleDC(&screen);
-    CBitmap square;
-    square.CreateCompatibleBitmap(&screen, kThumb, kThumb);
-    CBitmap* old = memory.SelectObject(&square);
-    memory.FillSolidRect(0, 0, kThumb, kThumb, RGB(255, 255, 255));
-    picture.Draw(memory.GetSafeHdc(), box.left, box.top, box.Width(), box.Height());
-    memory.SelectObject(old);
-    m_images.Replace(slot, &square, nullptr);
+    sidebar::PlaceThumbnailSquare(*this, m_images, slot, kThumb, box, picture, CLR_NONE);
 }
 
 LRESULT CTextStream::OnThumbnail(WPARAM generation, LPARAM payload)

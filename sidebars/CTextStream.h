@@ -12,11 +12,10 @@
 #include "platform/mfc/CImageList.h"
 #include "platform/mfc/CWnd.h"
 #include "sidebars/CMyFileDropListCtrl3.h"
+#include "sidebars/PictureLoader.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CTextStream : public CWnd {
@@ -39,7 +38,7 @@ public:
 
     // Reloads every thumbnail (stopping a load that still runs first).
     void StartLoading();
-    bool IsLoading() const { return m_loader.joinable() && !m_finished.load(); }
+    bool IsLoading() const { return m_loader.Running(); }
     // Waits for the loader and handles what it posted (tests, and before the pane goes).
     void FinishLoading();
 
@@ -105,9 +104,8 @@ private:
     int m_currentIndex = -1;
     int m_currentDecodes = 0;
     HWND m_notify = nullptr;
-    std::thread m_loader;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_finished{true};
     int m_generation = 0;
+    // Last: the loader is stopped before anything it may read goes.
+    PictureLoader m_loader;
     bool m_fillOnCreate = true;
 };

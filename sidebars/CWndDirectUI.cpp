@@ -66,16 +66,13 @@ BOOL CWndDirectUI::Create(CWnd* parent, const RECT& rect, UINT id)
 
 void CWndDirectUI::FillOnFirstShow(std::function<void()> fill)
 {
-    m_pendingFill = std::move(fill);
-    if (GetSafeHwnd() && (GetStyle() & WS_VISIBLE))
-        FillNow();
+    m_fill.Defer(*this, std::move(fill));
 }
 
 void CWndDirectUI::FillNow()
 {
-    // Taken first: the fill may add groups, which asks nothing of this again.
-    if (std::function<void()> fill = std::exchange(m_pendingFill, nullptr))
-        fill();
+    // No longer pending once it starts: the fill may add groups, which asks nothing of this again.
+    m_fill.Run();
 }
 
 void CWndDirectUI::OnShowWindow(BOOL show, UINT status)

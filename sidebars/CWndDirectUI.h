@@ -10,6 +10,7 @@
 #include "sidebars/CDirectUIItemButtons.h"
 #include "sidebars/CDirectUIItemEdit.h"
 #include "sidebars/CDirectUIItemStatic.h"
+#include "sidebars/DeferredFill.h"
 
 #include "platform/mfc/CWnd.h"
 
@@ -58,7 +59,7 @@ public:
     void FillOnFirstShow(std::function<void()> fill);
     // Runs the pending fill now, if there is one; the owner calls it before it reads the content.
     void FillNow();
-    bool FillPending() const { return static_cast<bool>(m_pendingFill); }
+    bool FillPending() const { return m_fill.Pending(); }
 
     // Owner settings.
     void SetSliderHiding(int hide) { m_sliderHiding = hide; }
@@ -150,5 +151,5 @@ private:
     int m_contentHeight = 0;
     bool m_scrollShown = false;
     HWND m_notify = nullptr;
-    std::function<void()> m_pendingFill;
+    DeferredFill m_fill;
 };

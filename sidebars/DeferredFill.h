@@ -9,6 +9,8 @@
 
 class DeferredFill {
 public:
+    // A pane whose fill is given with each Defer.
+    DeferredFill() = default;
     explicit DeferredFill(std::function<void()> fill) : m_fill(std::move(fill)) {}
 
     // Leaves the fill for later; a pane shown already is filled at once.
@@ -18,13 +20,21 @@ public:
         if (pane.GetSafeHwnd() && (pane.GetStyle() & WS_VISIBLE))
             Run();
     }
-    // Runs the fill left for later, if any.
+    // Leaves `fill` for later in place of the fill given before.
+    void Defer(const CWnd& pane, std::function<void()> fill)
+    {
+        m_fill = std::move(fill);
+        Defer(pane);
+    }
+    // Runs the fill left for later, if any. It runs from a copy, so it may leave another fill
+    // for later itself.
     void Run()
     {
         if (!m_pending)
             return;
         m_pending = false;
-        m_fill();
+        if (const std::function<void()> fill = m_fill)
+            fill();
     }
     // The pane was filled by other means: nothing is left to do.
     void Drop() { m_pending = false; }

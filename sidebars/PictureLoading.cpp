@@ -1,5 +1,8 @@
 #include "sidebars/PictureLoading.h"
 
+#include "platform/controls/CommCtrl.h"
+#include "platform/gdi/Gdi.h"
+
 #include <sqlite3.h>
 
 #include <vector>
@@ -34,6 +37,38 @@ std::unique_ptr<CxImage> DecodeStoredPicture(Query& q, const char* sql, const Sq
     if (!picture->IsValid())
         picture.reset();
     return picture;
+}
+
+void PlaceThumbnailSquare(CWnd& window, CImageList& images, int slot, int size, const CRect& box, CxImage& picture,
+                          COLORREF frame)
+{
+    CClientDC screen(&window);
+    CDC memory;
+    memory.CreateCompatibleDC(&screen);
+    CBitmap square;
+    square.CreateCompatibleBitmap(&screen, size, size);
+    CBitmap* old = memory.SelectObject(&square);
+    memory.FillSolidRect(0, 0, size, size, RGB(255, 255, 255));
+    picture.Draw(memory.GetSafeHdc(), box.left, box.top, box.Width(), box.Height());
+    if (frame != CLR_NONE) {
+        CBrush brush(frame);
+        CRect all(0, 0, size, size);
+        memory.FrameRect(&all, &brush);
+    }
+    memory.SelectObject(old);
+    images.Replace(slot, &square, nullptr);
+}
+
+void InsertPictureRow(CListCtrl& list, int index, const CString& label, LPARAM id)
+{
+    // Text, picture and id in one insert: every change of the list lays it out again.
+    LVITEM item;
+    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+    item.iItem = index;
+    item.pszText = const_cast<char*>(label.GetString());
+    item.iImage = index;
+    item.lParam = id;
+    list.InsertItem(&item);
 }
 
 } // namespace sidebar

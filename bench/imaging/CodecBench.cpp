@@ -9,6 +9,7 @@
 #include "imaging/CxImage.h"
 #include "imaging/CxMemFile.h"
 #include "BenchHeap.h"
+#include "PhotoLike.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>  // before jpeglib.h, which uses FILE
@@ -26,24 +27,6 @@
 
 namespace {
 
-CxImage PhotoLike(DWORD width, DWORD height)
-{
-    CxImage image(width, height, 24, 0);
-    unsigned seed = 7;
-    for (DWORD y = 0; y < height; y++) {
-        BYTE* row = image.GetBits(y);
-        for (DWORD x = 0; x < width; x++) {
-            seed = seed * 1103515245u + 12345u;
-            int noise = int((seed >> 16) & 7) - 3;
-            double fx = double(x) / width, fy = double(y) / height;
-            row[3 * x] = BYTE(std::clamp(int(128 + 100 * std::sin(fx * 9 + fy * 4)) + noise, 0, 255));
-            row[3 * x + 1] = BYTE(std::clamp(int(255 * fy) + noise, 0, 255));
-            row[3 * x + 2] = BYTE(std::clamp(int(255 * fx * fy) + noise, 0, 255));
-        }
-    }
-    return image;
-}
-
 std::vector<BYTE> EncodeTo(CxImage& image, DWORD type)
 {
     BYTE* buffer = nullptr;
@@ -56,7 +39,7 @@ std::vector<BYTE> EncodeTo(CxImage& image, DWORD type)
 }
 
 struct JpegData {
-    CxImage picture = PhotoLike(4000, 3000);
+    CxImage picture = PhotoLikePicture(4000, 3000, 7);
     std::vector<BYTE> jpeg;
     JpegData()
     {
@@ -163,7 +146,7 @@ struct GifData {
     std::vector<BYTE> giflib;
     GifData()
     {
-        picture = PhotoLike(2000, 1500);
+        picture = PhotoLikePicture(2000, 1500, 7);
         picture.DecreaseBpp(8);  // a 256-colour palette picture, as GIFs are
         ours = EncodeTo(picture, CxImageFormat::Gif);
         giflib = GiflibEncode();
@@ -269,7 +252,7 @@ void BM_GifEncode_Giflib(benchmark::State& state)
 }
 
 struct BmpData {
-    CxImage picture = PhotoLike(6000, 4000);
+    CxImage picture = PhotoLikePicture(6000, 4000, 7);
     std::vector<BYTE> bmp;
     std::vector<BYTE> rgbTopDown;  // the same pixels as stb takes them: RGB, top row first
     BmpData()

@@ -4,6 +4,7 @@
 #include "imaging/CxImage.h"
 #include "imaging/CxMemFile.h"
 #include "BenchHeap.h"
+#include "PhotoLike.h"
 
 #include <benchmark/benchmark.h>
 #include <magick/MagickCore.h>
@@ -20,29 +21,9 @@
 
 namespace {
 
-// A photo-like picture: smooth gradients with a little noise, so it compresses like
-// a real photo rather than like a flat fill.
-CxImage MakePicture(DWORD width, DWORD height)
-{
-    CxImage image(width, height, 24, 0);
-    unsigned seed = 1;
-    for (DWORD y = 0; y < height; y++) {
-        BYTE* row = image.GetBits(y);
-        for (DWORD x = 0; x < width; x++) {
-            seed = seed * 1103515245u + 12345u;
-            int noise = int((seed >> 16) & 7) - 3;
-            double fx = double(x) / width, fy = double(y) / height;
-            row[3 * x] = BYTE(std::clamp(int(128 + 100 * std::sin(fx * 9 + fy * 4)) + noise, 0, 255));
-            row[3 * x + 1] = BYTE(std::clamp(int(255 * fy) + noise, 0, 255));
-            row[3 * x + 2] = BYTE(std::clamp(int(255 * fx * fy) + noise, 0, 255));
-        }
-    }
-    return image;
-}
-
 const CxImage& Picture12M()
 {
-    static CxImage picture = MakePicture(4000, 3000);
+    static CxImage picture = PhotoLikePicture(4000, 3000, 1);
     return picture;
 }
 
@@ -185,7 +166,7 @@ void BM_PngEncode_Libpng(benchmark::State& state)
 
 const CxImage& Picture24M()
 {
-    static CxImage picture = MakePicture(6000, 4000);
+    static CxImage picture = PhotoLikePicture(6000, 4000, 1);
     return picture;
 }
 

@@ -1,5 +1,6 @@
 // The stored form of tables: a whole grid written as SpreadsheetML and read back, for a
 // 1,000 x 26 table and a 65,536 x 15 sheet, beside the office suite converting the same text.
+#include "bench/QuietRun.h"
 #include "tests/grid/XmlGridModel.h"
 
 #include "grid/CXMLParser.h"
@@ -9,15 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -117,20 +113,7 @@ void Convert(benchmark::State& state, int cols, long rows)
                                          "-env:UserInstallation=file://" + (folder / "profile").string(),
                                          "--infilter=MS Excel 2003 XML", "--convert-to", "csv", "--outdir",
                                          folder.string(), input.string()};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "soffice", &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        RunQuietly(std::move(args));
     }
     fs::remove_all(folder);
 }

@@ -1,5 +1,6 @@
 // The rich edit's speed: a 1 MB RTF document streamed in and laid out, streamed out, the office
 // suite converting the same file (the reference), and typing at the end of a 100-page document.
+#include "bench/QuietRun.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/CodePage.h"
 #include "platform/controls/Controls.h"
@@ -10,14 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -138,20 +134,7 @@ void BM_ReferenceOfficeConvertsTheMegabyte(benchmark::State& state)
         std::vector<std::string> args = {"soffice", "--headless", "--norestore",
                                          "-env:UserInstallation=file://" + (folder / "profile").string(),
                                          "--convert-to", "odt", "--outdir", folder.string(), input.string()};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "soffice", &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        RunQuietly(std::move(args));
     }
     fs::remove_all(folder);
 }

@@ -6,6 +6,7 @@
 // naming phases runs only those.
 // Each phase runs in a child process of its own and reports its wall time, its processor time
 // and the peak resident memory of that process.
+#include "bench/spreadsheet/InChild.h"
 #include "grid/CXMLParser.h"
 #include "grid/MyCug.h"
 #include "platform/base/CodePage.h"
@@ -243,21 +244,6 @@ int Office(const std::string& folder, const std::string& input, const char* labe
     std::printf("office suite converts %s to CSV: %.3f s (cpu %.3f s)%s\n", label, Seconds(start),
                 CpuSeconds(RUSAGE_CHILDREN) - cpu, status == 0 ? "" : " FAILED");
     return status == 0 ? 0 : 1;
-}
-
-template <class Phase>
-int InChild(Phase phase)
-{
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int result = phase();
-        std::fflush(stdout);
-        std::_Exit(result);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 } // namespace

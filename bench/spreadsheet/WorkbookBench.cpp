@@ -2,6 +2,7 @@
 // sets the times beside the office suite's headless conversion of the same file.
 //   workbook_bench <folder> [write|read|all]
 // Each phase reports wall time and the process's peak resident memory.
+#include "bench/spreadsheet/InChild.h"
 #include "spreadsheet/ExcelBook.h"
 
 #include <chrono>
@@ -109,21 +110,6 @@ int Office(const std::string& folder, const std::string& path)
     return status == 0 ? 0 : 1;
 }
 
-// Runs one phase in a child process, so that each reports its own peak memory.
-int InChild(int (*phase)(const std::string&), const std::string& path)
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        const int result = phase(path);
-        std::fflush(stdout);
-        std::_Exit(result);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,7 +125,7 @@ int main(int argc, char** argv)
         return Write(path);
     if (mode == "read")
         return Read(path);
-    int failures = InChild(Write, path) + InChild(Read, path);
+    int failures = InChild([&] { return Write(path); }) + InChild([&] { return Read(path); });
     failures += Office(folder, path);
     return failures == 0 ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "platform/controls/Rtf.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/HexDigits.h"
 
 #include <algorithm>
 #include <array>
@@ -320,8 +321,8 @@ private:
         m_input.Get();
         switch (c) {
         case '\'': {
-            const int high = Hex(m_input.Get());
-            const int low = Hex(m_input.Peek());
+            const int high = HexDigitValue(static_cast<char>(m_input.Get()));
+            const int low = HexDigitValue(static_cast<char>(m_input.Peek()));
             if (high < 0)
                 return;
             int value = high;
@@ -363,17 +364,6 @@ private:
         default:
             return;
         }
-    }
-
-    static int Hex(int c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
     }
 
     void ReadWord()

@@ -190,12 +190,8 @@ CSize CControlBar::CalcFixedLayout(BOOL, BOOL)
     return CSize(0, 0);
 }
 
-LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam)
+void CControlBar::PlaceAlongEdge(RECT& r, CSize size)
 {
-    auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
-    RECT& r = layout->rect;
-    bool horizontal = (m_dwStyle & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0;
-    CSize size = CalcFixedLayout(layout->bStretch, horizontal);
     RECT place = r;
     if (m_dwStyle & CBRS_ALIGN_TOP) {
         place.bottom = r.top + size.cy;
@@ -211,6 +207,15 @@ LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam)
         r.right = place.left;
     }
     ::MoveWindow(m_hWnd, place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
+}
+
+LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam)
+{
+    auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
+    RECT& r = layout->rect;
+    bool horizontal = (m_dwStyle & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0;
+    CSize size = CalcFixedLayout(layout->bStretch, horizontal);
+    PlaceAlongEdge(r, size);
     return 0;
 }
 

@@ -86,6 +86,9 @@ public:
     bool ApplyDelay();
 
 protected:
+    // Takes a strip `size` deep from the side of `space` the bar is aligned to, moves the bar
+    // into it and leaves the rest in `space`.
+    void PlaceAlongEdge(RECT& space, CSize size);
     DWORD m_dwStyle = 0;
     BOOL CreateBar(DWORD style, CWnd* parent, UINT id, DWORD exStyle = 0);
     // The strip a drag starts from: the gripper, along the bar's leading edge.

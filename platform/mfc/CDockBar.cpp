@@ -241,21 +241,7 @@ LRESULT CDockBar::OnSizeParent(WPARAM, LPARAM lParam)
     const int length = h ? r.right - r.left : r.bottom - r.top;
     m_layoutLength = length;
     const CSize size = CalcFixedLayout(TRUE, h);
-    RECT place = r;
-    if (m_dwStyle & CBRS_ALIGN_TOP) {
-        place.bottom = r.top + size.cy;
-        r.top = place.bottom;
-    } else if (m_dwStyle & CBRS_ALIGN_BOTTOM) {
-        place.top = r.bottom - size.cy;
-        r.bottom = place.top;
-    } else if (m_dwStyle & CBRS_ALIGN_LEFT) {
-        place.right = r.left + size.cx;
-        r.left = place.right;
-    } else if (m_dwStyle & CBRS_ALIGN_RIGHT) {
-        place.left = r.right - size.cx;
-        r.right = place.left;
-    }
-    ::MoveWindow(m_hWnd, place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
+    PlaceAlongEdge(r, size);
     LayoutBars(length);
     return 0;
 }

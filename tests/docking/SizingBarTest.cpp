@@ -4,6 +4,7 @@
 // between two bars of one column, the close button, floating and docking by the gripper, the
 // sizes kept in the profile, and a screenshot.
 #include "TabTestSupport.h"
+#include "../platform/MfcTestSupport.h"
 
 #include "docking/CSizingControlBarG.h"
 #include "docking/SizingBarLayout.h"
@@ -297,11 +298,7 @@ protected:
     {
         TabTest::SetUp();
         frame = new CFrameWnd;
-        ASSERT_TRUE(frame->Create(nullptr, "bars", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 800, 600}));
-        const char* white = AfxRegisterWndClass(0, nullptr, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        ASSERT_TRUE(view.CreateEx(0, white, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 1}, frame, AFX_IDW_PANE_FIRST));
-        frame->EnableDocking(CBRS_ALIGN_ANY);
-        backend.RunUntilIdle();
+        ASSERT_NO_FATAL_FAILURE(mfctest::MakeDockingFrame(*frame, "bars", RECT{0, 0, 800, 600}, view, backend));
     }
     void TearDown() override
     {

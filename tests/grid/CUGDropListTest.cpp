@@ -55,15 +55,7 @@ class DropListTest : public GridWindowTest {
 protected:
     DropGrid& MakeDrop(int width, int height, int cols, long rows)
     {
-        m_top = Parent(width, height);
-        auto owned = std::make_unique<DropGrid>();
-        drop = owned.get();
-        grid = std::move(owned);
-        grid->SetNumberCols(cols);
-        grid->SetNumberRows(rows);
-        RECT r{0, 0, width, height};
-        EXPECT_TRUE(grid->CreateGrid(WS_VISIBLE, r, CWnd::FromHandle(m_top), 1000));
-        backend.RunUntilIdle();
+        drop = &Make<DropGrid>(width, height, cols, rows);
         return *drop;
     }
 

@@ -45,15 +45,7 @@ class EditTest : public GridWindowTest {
 protected:
     EditGrid& MakeEdit(int width, int height, int cols, long rows)
     {
-        m_top = Parent(width, height);
-        auto owned = std::make_unique<EditGrid>();
-        edit = owned.get();
-        grid = std::move(owned);
-        grid->SetNumberCols(cols);
-        grid->SetNumberRows(rows);
-        RECT r{0, 0, width, height};
-        EXPECT_TRUE(grid->CreateGrid(WS_VISIBLE, r, CWnd::FromHandle(m_top), 1000));
-        backend.RunUntilIdle();
+        edit = &Make<EditGrid>(width, height, cols, rows);
         return *edit;
     }
     void FocusCell(int col, long row)

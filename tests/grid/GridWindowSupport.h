@@ -35,17 +35,21 @@ protected:
         MfcTest::TearDown();
     }
 
-    // A top-level window of the given size holding a grid over its whole client area.
-    RecordingGrid& Make(int width, int height, int cols, long rows)
+    // A top-level window of the given size holding a grid (a RecordingGrid or one derived from
+    // it) over its whole client area.
+    template <typename Grid = RecordingGrid>
+    Grid& Make(int width, int height, int cols, long rows)
     {
         m_top = Parent(width, height);
-        grid = std::make_unique<RecordingGrid>();
+        auto owned = std::make_unique<Grid>();
+        Grid& made = *owned;
+        grid = std::move(owned);
         grid->SetNumberCols(cols);
         grid->SetNumberRows(rows);
         RECT r{0, 0, width, height};
         EXPECT_TRUE(grid->CreateGrid(WS_VISIBLE, r, CWnd::FromHandle(m_top), 1000));
         backend.RunUntilIdle();
-        return *grid;
+        return made;
     }
 
     void Shot(const std::string& name)

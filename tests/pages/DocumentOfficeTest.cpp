@@ -17,28 +17,12 @@
 
 using namespace pagestest;
 using namespace pages;
+using libreoffice::SpanProperties;
 namespace fs = std::filesystem;
 
 namespace {
 
 std::string ReadText(const fs::path& path) { return files::ReadAll(path.string()).value_or(""); }
-
-// The properties of the automatic text style of the span holding `word` ("" if none).
-std::string SpanProperties(const std::string& xml, const std::string& word)
-{
-    const size_t end = xml.find("\">" + word + "</text:span>");
-    if (end == std::string::npos)
-        return "";
-    const std::string head = "<text:span text:style-name=\"";
-    const size_t start = xml.rfind(head, end);
-    if (start == std::string::npos)
-        return "";
-    const std::string name = xml.substr(start + head.size(), end - start - head.size());
-    const size_t style = xml.find("<style:style style:name=\"" + name + "\"");
-    if (style == std::string::npos)
-        return "";
-    return xml.substr(style, xml.find("</style:style>", style) - style);
-}
 
 class DocumentOffice : public PagesTest {
 protected:

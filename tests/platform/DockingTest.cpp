@@ -92,11 +92,7 @@ protected:
     {
         MfcTest::SetUp();
         frame = new DockFrame;
-        ASSERT_TRUE(frame->Create(nullptr, "docking", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 480, 360}));
-        const char* white = AfxRegisterWndClass(0, nullptr, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        ASSERT_TRUE(view.CreateEx(0, white, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 1}, frame, AFX_IDW_PANE_FIRST));
-        frame->EnableDocking(CBRS_ALIGN_ANY);
-        backend.RunUntilIdle();
+        ASSERT_NO_FATAL_FAILURE(MakeDockingFrame(*frame, "docking", RECT{0, 0, 480, 360}, view, backend));
     }
     void TearDown() override
     {

@@ -5,6 +5,8 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/Menus.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/mfc/CControlBar.h"
+#include "platform/mfc/CFrameWnd.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/window/WindowHost.h"
 
@@ -166,6 +168,18 @@ inline void PlaySteps(HWND hwnd, std::vector<Step> steps)
 inline void PlayStepsOnThread(std::vector<Step> steps)
 {
     PlaySteps(nullptr, std::move(steps));
+}
+
+// Makes `frame` a shown frame window titled `title` at `rect`, with `view` as its white view
+// and docking enabled on every side, and lets the back end settle.
+inline void MakeDockingFrame(CFrameWnd& frame, const char* title, RECT rect, CWnd& view,
+                             headless::HeadlessBackend& backend)
+{
+    ASSERT_TRUE(frame.Create(nullptr, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, rect));
+    const char* white = AfxRegisterWndClass(0, nullptr, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ASSERT_TRUE(view.CreateEx(0, white, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 1}, &frame, AFX_IDW_PANE_FIRST));
+    frame.EnableDocking(CBRS_ALIGN_ANY);
+    backend.RunUntilIdle();
 }
 
 class MfcTest : public ::testing::Test {

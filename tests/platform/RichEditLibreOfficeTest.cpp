@@ -15,6 +15,7 @@
 #include <string>
 
 using namespace mfctest;
+using libreoffice::SpanProperties;
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,25 +62,6 @@ fs::path Folder(const std::string& name)
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
-}
-
-// The properties of the automatic text style that the span holding `word` names ("" if none).
-std::string SpanProperties(const std::string& xml, const std::string& word)
-{
-    const std::string tail = "\">" + word + "</text:span>";
-    const size_t end = xml.find(tail);
-    if (end == std::string::npos)
-        return "";
-    const std::string head = "<text:span text:style-name=\"";
-    const size_t start = xml.rfind(head, end);
-    if (start == std::string::npos)
-        return "";
-    const std::string name = xml.substr(start + head.size(), end - start - head.size());
-    const size_t style = xml.find("<style:style style:name=\"" + name + "\"");
-    if (style == std::string::npos)
-        return "";
-    const size_t close = xml.find("</style:style>", style);
-    return xml.substr(style, close == std::string::npos ? std::string::npos : close - style);
 }
 
 class RichEditLibreOffice : public MfcTest {

@@ -31,12 +31,7 @@ std::vector<BYTE> Picture(int width, int height, COLORREF colour, DWORD type = C
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.SetPixelColor(x, y, (x / 10 + y / 10) % 2 ? colour : RGB(255, 230, 120));
-    BYTE* block = nullptr;
-    LONG size = 0;
-    EXPECT_TRUE(image.EncodeToBuffer(block, size, type));
-    std::vector<BYTE> bytes(block, block + size);
-    CxImage::FreeMemory(block);
-    return bytes;
+    return Encoded(image, type);
 }
 
 std::string ReadFile(const std::filesystem::path& path)

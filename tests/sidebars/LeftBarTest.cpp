@@ -57,17 +57,7 @@ protected:
 // A small PNG picture of one colour.
 std::vector<BYTE> Png(COLORREF colour)
 {
-    CxImage image;
-    image.Create(16, 16, 24, CxImageFormat::Png);
-    for (LONG y = 0; y < 16; ++y)
-        for (LONG x = 0; x < 16; ++x)
-            image.SetPixelColor(x, y, colour);
-    BYTE* buffer = nullptr;
-    LONG size = 0;
-    EXPECT_TRUE(image.EncodeToBuffer(buffer, size, CxImageFormat::Png));
-    std::vector<BYTE> bytes(buffer, buffer + size);
-    CxImage::FreeMemory(buffer);
-    return bytes;
+    return SolidPicture(16, 16, colour);
 }
 
 } // namespace

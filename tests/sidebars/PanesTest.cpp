@@ -23,22 +23,6 @@ using namespace sidebarstest;
 
 namespace {
 
-// A picture of one colour, encoded as `type`.
-std::vector<BYTE> Picture(int width, int height, COLORREF colour, DWORD type = CxImageFormat::Png)
-{
-    CxImage image;
-    image.Create(static_cast<DWORD>(width), static_cast<DWORD>(height), 24, type);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.SetPixelColor(x, y, colour);
-    BYTE* block = nullptr;
-    LONG size = 0;
-    EXPECT_TRUE(image.EncodeToBuffer(block, size, type));
-    std::vector<BYTE> bytes(block, block + size);
-    CxImage::FreeMemory(block);
-    return bytes;
-}
-
 void WriteFile(const std::string& path, const std::vector<BYTE>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
@@ -217,9 +201,9 @@ TEST_F(PanesTest, TypesComeFromTheLastFourCharactersInAnyCase)
 TEST_F(PanesTest, ImportGivesEveryChosenPathAnIdAndStoresOnlyPictures)
 {
     ASSERT_TRUE(Sql("update ysid set yid = 40"));
-    WriteFile("red.png", Picture(180, 90, RGB(200, 0, 0)));
+    WriteFile("red.png", SolidPicture(180, 90, RGB(200, 0, 0)));
     WriteFile("notes.txt", {'h', 'i'});
-    WriteFile("blue.JPG", Picture(30, 60, RGB(0, 0, 200), CxImageFormat::Jpeg));
+    WriteFile("blue.JPG", SolidPicture(30, 60, RGB(0, 0, 200), CxImageFormat::Jpeg));
     WriteFile("broken.gif", {'G', 'I', 'F', '8'});
     MakeGallery();
 
@@ -264,11 +248,11 @@ TEST_F(PanesTest, ImportGivesEveryChosenPathAnIdAndStoresOnlyPictures)
 
 TEST_F(PanesTest, TheWorkerFillsThumbnailsAndBadPicturesKeepAnEmptyCell)
 {
-    StoreImage(5, CxImageFormat::Png, Picture(180, 90, RGB(200, 0, 0)));
+    StoreImage(5, CxImageFormat::Png, SolidPicture(180, 90, RGB(200, 0, 0)));
     StoreImage(6, CxImageFormat::Jpeg, {1, 2, 3});  // does not decode
-    StoreImage(7, CxImageFormat::Png, Picture(60, 120, RGB(0, 0, 200)));
-    StoreImage(8, 0, Picture(10, 10, RGB(0, 200, 0)));  // no type: not listed
-    StoreImage(9, CxImageFormat::Bmp, Picture(20, 10, RGB(0, 200, 0), CxImageFormat::Bmp));
+    StoreImage(7, CxImageFormat::Png, SolidPicture(60, 120, RGB(0, 0, 200)));
+    StoreImage(8, 0, SolidPicture(10, 10, RGB(0, 200, 0)));  // no type: not listed
+    StoreImage(9, CxImageFormat::Bmp, SolidPicture(20, 10, RGB(0, 200, 0), CxImageFormat::Bmp));
     MakeGallery();
     EXPECT_EQ(Ids(), (std::vector<int>{5, 6, 7, 9}));
     EXPECT_EQ(gallery.Types(), (std::vector<DWORD>{4, 3, 4, 1}));
@@ -289,9 +273,9 @@ TEST_F(PanesTest, TheWorkerFillsThumbnailsAndBadPicturesKeepAnEmptyCell)
 
 TEST_F(PanesTest, SelectingShowsThePreviewOnceAndDoubleClickHandsACopyOver)
 {
-    StoreImage(1, CxImageFormat::Png, Picture(120, 60, RGB(200, 0, 0)));
-    StoreImage(2, CxImageFormat::Png, Picture(40, 80, RGB(0, 150, 0)));
-    StoreImage(3, CxImageFormat::Png, Picture(50, 50, RGB(0, 0, 200)));
+    StoreImage(1, CxImageFormat::Png, SolidPicture(120, 60, RGB(200, 0, 0)));
+    StoreImage(2, CxImageFormat::Png, SolidPicture(40, 80, RGB(0, 150, 0)));
+    StoreImage(3, CxImageFormat::Png, SolidPicture(50, 50, RGB(0, 0, 200)));
     MakeGallery();
 
     gallery.OnListNotify(0, 1);
@@ -329,8 +313,8 @@ TEST_F(PanesTest, SelectingShowsThePreviewOnceAndDoubleClickHandsACopyOver)
 
 TEST_F(PanesTest, ClearEmptiesTheListAndTheStore)
 {
-    StoreImage(1, CxImageFormat::Png, Picture(20, 20, RGB(200, 0, 0)));
-    StoreImage(2, CxImageFormat::Png, Picture(20, 20, RGB(0, 200, 0)));
+    StoreImage(1, CxImageFormat::Png, SolidPicture(20, 20, RGB(200, 0, 0)));
+    StoreImage(2, CxImageFormat::Png, SolidPicture(20, 20, RGB(0, 200, 0)));
     MakeGallery();
     gallery.OnListNotify(0, 0);
     ASSERT_TRUE(gallery.Current());
@@ -344,7 +328,7 @@ TEST_F(PanesTest, ClearEmptiesTheListAndTheStore)
 TEST_F(PanesTest, ReloadingWhileALoadRunsKeepsOnlyTheNewRows)
 {
     for (int i = 1; i <= 12; ++i)
-        StoreImage(i, CxImageFormat::Png, Picture(400, 300, RGB(10 * i, 0, 0)));
+        StoreImage(i, CxImageFormat::Png, SolidPicture(400, 300, RGB(10 * i, 0, 0)));
     gallery.SetNotifyWindow(frame.GetSafeHwnd());
     ASSERT_TRUE(gallery.Create(&frame, CRect(0, 0, 280, 560), 7840));
     // A second load starts before anything of the first was handled.
@@ -362,7 +346,7 @@ TEST_F(PanesTest, GalleryScreenshotShowsThumbnailsAndThePreview)
                                 RGB(150, 60, 180)};
     const CSize sizes[] = {{180, 90}, {90, 180}, {120, 120}, {300, 100}, {100, 160}};
     for (int i = 0; i < 5; ++i)
-        StoreImage(i + 1, CxImageFormat::Png, Picture(sizes[i].cx, sizes[i].cy, colours[i]));
+        StoreImage(i + 1, CxImageFormat::Png, SolidPicture(sizes[i].cx, sizes[i].cy, colours[i]));
     MakeGallery();
     gallery.List().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     backend.RunUntilIdle();
@@ -539,7 +523,7 @@ TEST_F(NotesPane, ADeletedNoteTakesItsLinesAlong)
 TEST_F(PanesTest, TheLeftBarHoldsTheFourPanesAndFillsThemWhenTheStoreOpens)
 {
     CWinApp app("panes");
-    StoreImage(1, CxImageFormat::Png, Picture(20, 20, RGB(200, 0, 0)));
+    StoreImage(1, CxImageFormat::Png, SolidPicture(20, 20, RGB(200, 0, 0)));
     ASSERT_TRUE(Sql("insert into slook(sid, sname, sdesc) values (2, 'q', 'd')"));
     ASSERT_TRUE(Sql("insert into snote(sid, sname, scolor, spercent, stype) values (3, 'n', 0, 0, 0)"));
     CMyBarLeft bar;

@@ -15,21 +15,6 @@ using namespace sidebarstest;
 
 namespace {
 
-// A picture of one colour, encoded as `type`.
-std::vector<BYTE> StripPicture(int width, int height, COLORREF colour, DWORD type = CxImageFormat::Png)
-{
-    CxImage image;
-    image.Create(static_cast<DWORD>(width), static_cast<DWORD>(height), 24, type);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) image.SetPixelColor(x, y, colour);
-    BYTE* block = nullptr;
-    LONG size = 0;
-    EXPECT_TRUE(image.EncodeToBuffer(block, size, type));
-    std::vector<BYTE> bytes(block, block + size);
-    CxImage::FreeMemory(block);
-    return bytes;
-}
-
 class PictureStrip : public SidebarsTest {
 protected:
     void SetUp() override
@@ -106,11 +91,11 @@ TEST_F(PictureStrip, ThumbnailBoxesKeepTheAspect)
 
 TEST_F(PictureStrip, TheWorkerFillsTheStripAndEmptyOrBadNodesShowNothing)
 {
-    Store(1, 7, 12, CxImageFormat::Png, StripPicture(180, 90, RGB(200, 0, 0)));
-    Store(2, 7, 12, CxImageFormat::Png, StripPicture(90, 180, RGB(0, 0, 200)));
+    Store(1, 7, 12, CxImageFormat::Png, SolidPicture(180, 90, RGB(200, 0, 0)));
+    Store(2, 7, 12, CxImageFormat::Png, SolidPicture(90, 180, RGB(0, 0, 200)));
     Store(3, 7, 12, CxImageFormat::Jpeg, {1, 2, 3, 4});       // does not decode
-    Store(4, 7, 12, 0, StripPicture(10, 10, RGB(0, 200, 0)));      // type 0: not listed
-    Store(5, 7, 13, CxImageFormat::Png, StripPicture(10, 10, 0));  // another node
+    Store(4, 7, 12, 0, SolidPicture(10, 10, RGB(0, 200, 0)));      // type 0: not listed
+    Store(5, 7, 13, CxImageFormat::Png, SolidPicture(10, 10, 0));  // another node
     MakeView();
     EXPECT_EQ(view.Strip().GetItemCount(), 0);
 
@@ -137,9 +122,9 @@ TEST_F(PictureStrip, TheWorkerFillsTheStripAndEmptyOrBadNodesShowNothing)
 
 TEST_F(PictureStrip, ThePreviewIsDecodedOnceAndFollowsDeletedRows)
 {
-    Store(1, 7, 12, CxImageFormat::Png, StripPicture(160, 120, RGB(200, 0, 0)));
-    Store(2, 7, 12, CxImageFormat::Png, StripPicture(120, 160, RGB(0, 150, 0)));
-    Store(3, 7, 12, CxImageFormat::Png, StripPicture(100, 100, RGB(0, 0, 200)));
+    Store(1, 7, 12, CxImageFormat::Png, SolidPicture(160, 120, RGB(200, 0, 0)));
+    Store(2, 7, 12, CxImageFormat::Png, SolidPicture(120, 160, RGB(0, 150, 0)));
+    Store(3, 7, 12, CxImageFormat::Png, SolidPicture(100, 100, RGB(0, 0, 200)));
     MakeView();
     Show("7", "N12");
     ASSERT_EQ(view.ShowPicture(1), 1);
@@ -187,9 +172,9 @@ TEST_F(PictureStrip, PicturesAddedFromFilesTakeConsecutiveIds)
                                                     static_cast<std::streamsize>(bytes.size()));
         return path.string();
     };
-    const std::string first = write("o'clock.png", StripPicture(40, 20, RGB(10, 20, 30)));
+    const std::string first = write("o'clock.png", SolidPicture(40, 20, RGB(10, 20, 30)));
     const std::string broken = write("broken.png", {'n', 'o'});
-    const std::string second = write("图片.png", StripPicture(20, 40, RGB(30, 20, 10)));
+    const std::string second = write("图片.png", SolidPicture(20, 40, RGB(30, 20, 10)));
     shell::FileDialogAnswer answer;
     answer.ok = true;
     answer.paths = {first, broken, second};
@@ -217,8 +202,8 @@ TEST_F(PictureStrip, PicturesAddedFromFilesTakeConsecutiveIds)
 
 TEST_F(PictureStrip, ANewNodeReplacesARunningLoad)
 {
-    for (int i = 0; i < 12; ++i) Store(100 + i, 7, 12, CxImageFormat::Png, StripPicture(400, 300, RGB(i * 20, 0, 0)));
-    Store(200, 7, 14, CxImageFormat::Png, StripPicture(30, 30, RGB(0, 0, 0)));
+    for (int i = 0; i < 12; ++i) Store(100 + i, 7, 12, CxImageFormat::Png, SolidPicture(400, 300, RGB(i * 20, 0, 0)));
+    Store(200, 7, 14, CxImageFormat::Png, SolidPicture(30, 30, RGB(0, 0, 0)));
     MakeView();
     view.ShowNode(CString("7"), CString("N12"));
     view.ShowNode(CString("7"), CString("N14"));  // stops the first load before it is shown

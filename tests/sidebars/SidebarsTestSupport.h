@@ -3,6 +3,7 @@
 // real enciphered store, and a library pane whose clock is pinned.
 #include "../platform/MfcTestSupport.h"
 
+#include "imaging/CxImage.h"
 #include "platform/base/CodePage.h"
 #include "sidebars/CTextDataBase.h"
 #include "store/Database.h"
@@ -31,6 +32,28 @@ inline std::string OutFile(const std::string& name)
     std::filesystem::path folder = out ? out : "test-out";
     std::filesystem::create_directories(folder / "sidebars");
     return (folder / "sidebars" / name).string();
+}
+
+// `image` encoded as `type`.
+inline std::vector<BYTE> Encoded(CxImage& image, DWORD type)
+{
+    BYTE* block = nullptr;
+    LONG size = 0;
+    EXPECT_TRUE(image.EncodeToBuffer(block, size, type));
+    std::vector<BYTE> bytes(block, block + size);
+    CxImage::FreeMemory(block);
+    return bytes;
+}
+
+// A picture of one colour, encoded as `type`.
+inline std::vector<BYTE> SolidPicture(int width, int height, COLORREF colour, DWORD type = CxImageFormat::Png)
+{
+    CxImage image;
+    image.Create(static_cast<DWORD>(width), static_cast<DWORD>(height), 24, type);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.SetPixelColor(x, y, colour);
+    return Encoded(image, type);
 }
 
 class PinnedPane : public CTextDataBase {

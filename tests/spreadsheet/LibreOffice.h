@@ -22,4 +22,24 @@ int Convert(const std::string& input, const std::string& filter, const std::stri
 // The filter that writes CSV as UTF-8 with commas and double quotes.
 std::string CsvFilter();
 
+// In a flat text document the suite wrote (.fodt): the properties of the automatic text style
+// that the span holding `word` names ("" if none).
+inline std::string SpanProperties(const std::string& xml, const std::string& word)
+{
+    const std::string tail = "\">" + word + "</text:span>";
+    const size_t end = xml.find(tail);
+    if (end == std::string::npos)
+        return "";
+    const std::string head = "<text:span text:style-name=\"";
+    const size_t start = xml.rfind(head, end);
+    if (start == std::string::npos)
+        return "";
+    const std::string name = xml.substr(start + head.size(), end - start - head.size());
+    const size_t style = xml.find("<style:style style:name=\"" + name + "\"");
+    if (style == std::string::npos)
+        return "";
+    const size_t close = xml.find("</style:style>", style);
+    return xml.substr(style, close == std::string::npos ? std::string::npos : close - style);
+}
+
 } // namespace libreoffice
