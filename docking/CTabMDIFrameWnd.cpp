@@ -103,8 +103,9 @@ void CTabMDIFrameWnd::RecalcLayout(BOOL notify)
     CMDIFrameWnd::RecalcLayout(notify);
     // The base lays out the control bars and gives the rest to the MDI client; unless it docked
     // the strip too, the strip takes its side of that rest (WM_SIZEPARENT) and the client keeps
-    // what is left.
-    if (!m_tabCtrl.GetSafeHwnd() || !m_hWndMDIClient || !m_tabCtrl.IsWindowVisible() ||
+    // what is left. The strip's own visibility counts, not the frame's: a frame laid out before
+    // it is first shown (maximised at start-up, with a recovered map's tab) keeps that layout.
+    if (!m_tabCtrl.GetSafeHwnd() || !m_hWndMDIClient || !(m_tabCtrl.GetStyle() & WS_VISIBLE) ||
         m_tabCtrl.GetDockCount() != docked)
         return;
     AFX_SIZEPARENTPARAMS layout;

@@ -96,6 +96,10 @@ public:
     void MoveSubtreeToLeftSet(CTreeNode* node);
     void MoveSubtreeToRightSet(CTreeNode* node);
     void ResetNodeOffsets();
+    // Each tree node's text colour (Color) becomes the colour its title is drawn in. Readers
+    // of other formats style their titles without setting it; the own format keeps a title's
+    // colour only as Color, so without this an undo or a save would change the titles' look.
+    void TakeTextColorsFromTitles();
 
     // ---- lookup and navigation ------------------------------------------------------
     // Tree and free nodes by code (never picture nodes); null for none or an empty code.
@@ -253,7 +257,8 @@ private:
                             bool repaint, Link link);
     // A node read from a text: after `after` or, without one, as the first child of
     // `parent`, holding the text's code when no other node holds it. Null when too deep.
-    CTreeNode* InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, std::string_view code);
+    CTreeNode* InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, COLORREF textColor,
+                              std::string_view code);
     static void LinkInPlaceOf(CTreeNode* ref, CTreeNode* node);
     // `clearFirst` empties the map (as for a reload) once the text has parsed, so that
     // a text that cannot be read leaves the map as it was.

@@ -259,12 +259,16 @@ CTreeNode* CMapDocument::ReadTreeNode(const XmlElement* e, CTreeNode* parent, CT
     const NodeFields fields(e);
     CTreeNode* node = nullptr;
     CString name(fields.Text(F::Name));
+    // The format keeps a title's colour only as the node's text colour (Color): the title is
+    // styled in it, so a map read back, an undo and a paste show the titles as they were.
+    const COLORREF textColor = fields.Colour(F::Color);
     if (!parent) {
         node = fields.Bool(F::Direct) == 1 ? RightRoot : LeftRoot;
         node->Title.Text = std::move(name);
-        node->Title.Style = BuildLineStyleCodes(node->Title.Text, 0);
+        node->Title.Style = BuildLineStyleCodes(node->Title.Text, textColor);
     } else {
-        node = InsertReadNode(parent, after ? after : parent->GetLastChild(), std::move(name), fields.Text(F::Code));
+        node = InsertReadNode(parent, after ? after : parent->GetLastChild(), std::move(name), textColor,
+                              fields.Text(F::Code));
     }
     if (!node)
         return nullptr;  // deeper than a map may go: the branch is left out

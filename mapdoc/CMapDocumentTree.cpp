@@ -157,10 +157,12 @@ CTreeNode* CMapDocument::InsertSiblingAfter(CTreeNode* ref, const CString& title
     });
 }
 
-CTreeNode* CMapDocument::InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, std::string_view code)
+CTreeNode* CMapDocument::InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, COLORREF textColor,
+                                        std::string_view code)
 {
-    // As InsertSiblingAfter(after, ...) or InsertFirstChild(parent, ...) with the default colour.
-    CTreeNode* node = NewNodeUnder(parent, after ? after : parent, std::move(title), 0, true, code);
+    // As InsertSiblingAfter(after, ...) or InsertFirstChild(parent, ...), the title styled in
+    // the text colour the node is read with.
+    CTreeNode* node = NewNodeUnder(parent, after ? after : parent, std::move(title), textColor, true, code);
     if (!node)
         return nullptr;
     CTreeNode*& link = after ? after->NextSibling : parent->FirstChild;
@@ -519,5 +521,25 @@ void CMapDocument::ResetNodeOffsets()
             entry.Node->Hgap = 0;
             entry.Node->Vshift = 0;
         }
+    }
+}
+
+void CMapDocument::TakeTextColorsFromTitles()
+{
+    // A style string holds one 13-character record per line: first column, last column and
+    // "#RRGGBB"; the first line's colour is the title's.
+    constexpr size_t kRecord = 13;
+    constexpr size_t kColourAt = 6;
+    std::vector<CTreeNode*> stack{RightRoot, LeftRoot};
+    while (!stack.empty()) {
+        CTreeNode* node = stack.back();
+        stack.pop_back();
+        if (!node)
+            continue;
+        const CString& style = node->Title.Style;
+        if (style.GetLength() >= static_cast<int>(kRecord))
+            node->Color = HexToColor(style.GetString() + kColourAt);
+        for (CTreeNode* child = node->FirstChild; child; child = child->NextSibling)
+            stack.push_back(child);
     }
 }

@@ -1,6 +1,8 @@
 #include "mapview/CAggWrapper.h"
 
+#include "mapview/BatchPlan.h"
 #include "mapview/CoverageRasterizer.h"
+#include "mapview/KeptOutline.h"
 #include "mapview/LineStyle.h"
 #include "platform/gdi/FontEngine.h"
 
@@ -205,15 +207,8 @@ struct CAggWrapper::KeptShape {
     // False when the shape leaves every row from `from` up to (not including) `to` untouched.
     bool Reaches(int from, int to) const { return bottom >= from && top < to; }
 
-    void Paint(CAggWrapper& w) const
-    {
-        switch (kind) {
-        case Kind::Line: w.DrawLine(p.x0, p.y0, p.x1, p.y1, width, r, g, b, opacity); break;
-        case Kind::Curve: w.DrawCurve(p, width, r, g, b, opacity); break;
-        case Kind::TaperedCurve: w.DrawTaperedCurve(p, width, r, g, b, opacity); break;
-        case Kind::RoundRect: w.DrawRoundRect(p.x0, p.y0, p.x1, p.y1, radius, width, r, g, b); break;
-        }
-    }
+    // The colour its drawing call paints it in.
+    agg::rgba8 PaintColour() const { return Colour(r, g, b, kind == Kind::RoundRect ? 1.0 : opacity, 256); }
 };
 
 struct CAggWrapper::Impl {
@@ -241,6 +236,25 @@ struct CAggWrapper::Impl {
     std::vector<KeptShape> kept;
     long long keptRows = 0;
     std::vector<std::unique_ptr<CAggWrapper>> bandPainters;
+    // The outline of the shape being painted (its room kept from one shape to the next), and those
+    // of the kept shapes, in the order kept.
+    KeptOutline outline;
+    std::vector<KeptOutline> outlines;
+    BatchPlan plan;
+    // The pixels the kept shapes of each batch may reach (columns and rows, ends included).
+    struct Region {
+        double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
+        void Add(const KeptOutline& shape)
+        {
+            left = std::min(left, shape.Left()), right = std::max(right, shape.Right());
+            top = std::min(top, shape.Top()), bottom = std::max(bottom, shape.Bottom());
+        }
+        bool Meets(double x1, double y1, double x2, double y2) const
+        {
+            return left <= x2 && x1 <= right && top <= y2 && y1 <= bottom;
+        }
+    };
+    std::vector<Region> regions;
 
     // Only the rows of the band are blended (all of them outside band painting).
     void Render(const agg::rgba8& colour) { rasterizer.Render(pixels, colour, bandTop, bandBottom); }
@@ -256,17 +270,20 @@ struct CAggWrapper::Impl {
 
     // The rasteriser's own add_path leaves its vertex variables uninitialised, which GCC's
     // optimiser reports once the ellipse source is inlined; this loop does the same work.
-    template <class Source> void AddPath(Source& source)
+    template <class Source> void AddPath(Source& source) { AddPath(source, bandTop, bandBottom); }
+
+    // Hands the outline on for a painter that blends only the rows [top, bottom).
+    template <class Source> void AddPath(Source& source, int top, int bottom)
     {
         double x = 0.0;
         double y = 0.0;
         source.rewind(0);
-        if (bandTop <= 0 && bandBottom >= height) {
+        if (top <= 0 && bottom >= height) {
             for (unsigned command = source.vertex(&x, &y); !agg::is_stop(command); command = source.vertex(&x, &y))
                 rasterizer.AddVertex(x, y, command);
             return;
         }
-        BandOutline band(rasterizer, bandTop, bandBottom);
+        BandOutline band(rasterizer, top, bottom);
         for (unsigned command = source.vertex(&x, &y); !agg::is_stop(command); command = source.vertex(&x, &y))
             band.Add(x, y, command);
         band.Finish();
@@ -313,34 +330,86 @@ struct CAggWrapper::Impl {
         Render(colour);
     }
 
-    // An undashed curve or straight line cut to the bitmap and stroked, through pipelines kept from
-    // one shape to the next so that their vertex stores keep their room.
-    void StrokeCurve(const CurvePoints& p, double width, const agg::rgba8& colour)
+    // The outlines of the shapes a batch keeps, as their drawing calls build them: undashed curves
+    // and straight lines are cut to the bitmap (with a margin for the pen) and stroked through
+    // pipelines kept from one shape to the next, so that their vertex stores keep their room.
+    void CurveOutline(const CurvePoints& p, double width, KeptOutline& into)
     {
         keptPath.remove_all();
         AddCurve(keptPath, p);
-        StrokeKept(keptCurveStroke, keptCurveClip, width, colour);
+        StrokedOutline(keptCurveStroke, keptCurveClip, width, into);
     }
 
-    void StrokeLine(double x1, double y1, double x2, double y2, double width, const agg::rgba8& colour)
+    void LineOutline(double x1, double y1, double x2, double y2, double width, KeptOutline& into)
     {
         keptPath.remove_all();
         keptPath.move_to(Near(x1), Near(y1));
         keptPath.line_to(Near(x2), Near(y2));
-        StrokeKept(keptLineStroke, keptLineClip, width, colour);
+        StrokedOutline(keptLineStroke, keptLineClip, width, into);
     }
 
     template <class StrokeType, class ClipType>
-    void StrokeKept(StrokeType& stroke, ClipType& clip, double width, const agg::rgba8& colour)
+    void StrokedOutline(StrokeType& stroke, ClipType& clip, double width, KeptOutline& into)
     {
-        if (!attached)
-            return;
         const double margin = width + 8;
         clip.clip_box(-margin, -margin, pixels.width() + margin, pixels.height() + margin);
         stroke.width(width);
+        into.Take(stroke);
+    }
+
+    // A filled band along the curve, widest at P0 and tapering to a point at P3.
+    static void TaperedOutline(const CurvePoints& p, KeptOutline& into)
+    {
+        const double d = BandThickness(p);
+        agg::path_storage path;
+        AddCurve(path, p);
+        path.curve4(Near(p.x2), Near(p.y2), Near(p.x1), Near(p.y1 + d), Near(p.x0), Near(p.y0));
+        path.close_polygon();
+        agg::conv_curve<agg::path_storage> curve(path);
+        into.Take(curve);
+    }
+
+    static void RoundRectOutline(double x1, double y1, double x2, double y2, double radius, double width,
+                                 KeptOutline& into)
+    {
+        agg::rounded_rect shape(Near(x1), Near(y1), Near(x2), Near(y2), radius);
+        shape.normalize_radius();
+        agg::conv_stroke<agg::rounded_rect> stroke(shape);
+        stroke.width(width);
+        into.Take(stroke);
+    }
+
+    // Fills a kept outline in the rows [top, bottom).
+    void PaintOutline(const KeptOutline& shape, const agg::rgba8& colour, int top, int bottom)
+    {
+        top = std::max(top, shape.FirstRow(height));
+        bottom = std::min(bottom, shape.EndRow(height));
+        if (!attached || shape.Empty() || top >= bottom)
+            return;
         rasterizer.Reset();
-        AddPath(stroke);
-        Render(colour);
+        KeptOutline::Reader source(shape);
+        AddPath(source, top, bottom);
+        rasterizer.Render(pixels, colour, top, bottom);
+    }
+
+    // Paints the kept shapes on up to `threads` threads (see BatchPlan).
+    void ShareOut(int threads);
+
+    // The outline a kept shape's drawing call fills.
+    void OutlineOf(const KeptShape& shape, KeptOutline& into)
+    {
+        const CurvePoints& p = shape.p;
+        switch (shape.kind) {
+        case KeptShape::Kind::Line: LineOutline(p.x0, p.y0, p.x1, p.y1, shape.width, into); break;
+        case KeptShape::Kind::Curve: CurveOutline(p, shape.width, into); break;
+        case KeptShape::Kind::TaperedCurve: TaperedOutline(p, into); break;
+        case KeptShape::Kind::RoundRect: RoundRectOutline(p.x0, p.y0, p.x1, p.y1, shape.radius, shape.width, into); break;
+        }
+    }
+
+    void PaintOutline(const KeptOutline& shape, const agg::rgba8& colour)
+    {
+        PaintOutline(shape, colour, bandTop, bandBottom);
     }
 
     void StrokePath(agg::path_storage& path, double width, const agg::rgba8& colour, bool dashed)
@@ -408,14 +477,14 @@ bool CAggWrapper::IsAttached() const
 namespace {
 
 std::atomic<int> g_batchThreads{0};
+std::atomic<bool> g_keepClosedBatches{true};
 // A batch is shared out only when it is worth the threads: bands of some height, and about this
 // many rows of shapes in all (a shape counts the rows of the view it may reach).
 constexpr int kLeastBandRows = 64;
 constexpr long long kSharedRows = 8192;
-// Every thread builds the outline of each shape that reaches its band, and the connectors of a
-// large fan cross them all, so a third or fourth thread adds more work than it saves
-// (measured on a 100,000-node map: two threads cut a scrolling frame's p95 by a third for a fifth
-// more CPU; four cost three times the CPU for no lower p95).
+// A map shows two fans at most (one on either side), and each band a fan is cut into costs the
+// rasteriser every edge crossing it whole, so a third thread adds more work than it saves
+// (measured on a 100,000-node map: three threads cost a third more CPU for no lower p95).
 constexpr int kMostBatchThreads = 2;
 
 int UsableCpus()
@@ -427,16 +496,15 @@ int UsableCpus()
     return std::max(1, CPU_COUNT(&set));
 }
 
-// Threads kept for painting the bands of batches: one job at a time, whose bands the calling
-// thread shares with them. Every band a thread takes costs it the outline of every shape reaching
-// it, so the calling thread, once done with its first band, takes all the bands no thread has
-// taken yet as one (on a busy machine the threads may not have woken by then); a second caller
-// while a job runs paints all its bands as one itself.
+// Threads kept for painting the jobs of shared batches, one batch at a time: the calling thread
+// and the kept ones each take the next job no thread has taken until none is left, so a thread
+// that wakes late (on a busy machine) takes only what is left then. A second caller while a batch
+// is painted paints all its jobs itself.
 class BandThreads {
 public:
-    // Paints the rows of bands [first, end) with the painter numbered `slot` (each slot is used
-    // by one thread at a time, and there are at most as many slots as bands).
-    using Work = std::function<void(size_t first, size_t end, size_t slot)>;
+    // Paints job `job` with the painter numbered `slot`: 0 for the calling thread, from 1 on for
+    // the kept threads (each slot is used by one thread at a time).
+    using Work = std::function<void(size_t job, size_t slot)>;
 
     ~BandThreads()
     {
@@ -449,26 +517,29 @@ public:
             t.join();
     }
 
-    void Run(size_t bands, size_t threads, const Work& paint)
+    // Paints the jobs [0, jobs), largest first, on the calling thread and up to `helpers` kept
+    // threads; returns when all are painted.
+    void Run(size_t jobs, size_t helpers, const Work& paint)
     {
         std::unique_lock job(m_job, std::try_to_lock);
-        if (!job.owns_lock() || !Grow(threads - 1)) {
-            paint(0, bands, 0);
+        if (!job.owns_lock() || !Grow(helpers)) {
+            for (size_t i = 0; i < jobs; ++i)
+                paint(i, 0);
             return;
         }
         {
             std::lock_guard lock(m_mutex);
             m_paint = &paint;
-            m_bands = bands;
+            m_jobs = jobs;
+            m_helpers = helpers;
             m_next = 0;
             m_done = 0;
-            m_slots = 0;
             ++m_generation;
         }
         m_wake.notify_all();
-        TakeBands(true);
+        TakeJobs(0);
         std::unique_lock lock(m_mutex);
-        m_finished.wait(lock, [&] { return m_done == m_bands; });
+        m_finished.wait(lock, [&] { return m_done == m_jobs; });
         m_paint = nullptr;
     }
 
@@ -478,7 +549,8 @@ private:
     {
         while (m_threads.size() < count) {
             try {
-                m_threads.emplace_back([this] { Serve(); });
+                const size_t slot = m_threads.size() + 1;
+                m_threads.emplace_back([this, slot] { Serve(slot); });
             } catch (const std::system_error&) {
                 break;
             }
@@ -486,7 +558,7 @@ private:
         return !m_threads.empty();
     }
 
-    void Serve()
+    void Serve(size_t slot)
     {
         unsigned long long seen = 0;
         for (;;) {
@@ -497,29 +569,27 @@ private:
                     return;
                 seen = m_generation;
             }
-            TakeBands(false);
+            TakeJobs(slot);
         }
     }
 
-    void TakeBands(bool caller)
+    void TakeJobs(size_t slot)
     {
-        for (bool first = true;; first = false) {
-            size_t from = 0, end = 0, slot = 0;
+        for (;;) {
+            size_t next = 0;
             const Work* paint = nullptr;
             {
                 std::lock_guard lock(m_mutex);
-                if (!m_paint || m_next >= m_bands)
+                // A thread that woke for an earlier batch may find a later one that has no painter
+                // ready for its slot.
+                if (!m_paint || m_next >= m_jobs || slot > m_helpers)
                     return;
-                from = m_next;
-                end = caller && !first ? m_bands : from + 1;
-                m_next = end;
-                slot = m_slots++;
+                next = m_next++;
                 paint = m_paint;
             }
-            (*paint)(from, end, slot);
+            (*paint)(next, slot);
             std::lock_guard lock(m_mutex);
-            m_done += end - from;
-            if (m_done == m_bands)
+            if (++m_done == m_jobs)
                 m_finished.notify_all();
         }
     }
@@ -530,10 +600,10 @@ private:
     std::condition_variable m_finished;
     std::vector<std::thread> m_threads;
     const Work* m_paint = nullptr;
-    size_t m_bands = 0;
+    size_t m_jobs = 0;
+    size_t m_helpers = 0;
     size_t m_next = 0;
     size_t m_done = 0;
-    size_t m_slots = 0;
     unsigned long long m_generation = 0;
     bool m_stopping = false;
 };
@@ -545,6 +615,37 @@ BandThreads& SharedBandThreads()
 }
 
 } // namespace
+
+void CAggWrapper::Impl::ShareOut(int threads)
+{
+    std::vector<BatchPlan::Piece> pieces;
+    pieces.reserve(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const KeptOutline& shape = outlines[i];
+        pieces.push_back(
+            {i, shape.FirstColumn(width), shape.LastColumn(width), shape.FirstRow(height), shape.EndRow(height)});
+    }
+    plan.Make(std::move(pieces), threads, height, kLeastBandRows);
+    auto paint = [&](Impl& painter, const BatchPlan::Job& job) {
+        for (size_t i : job.shapes)
+            painter.PaintOutline(outlines[i], kept[i].PaintColour(), job.top, job.bottom);
+    };
+    const std::vector<BatchPlan::Job>& jobs = plan.Jobs();
+    const size_t helpers = std::min(jobs.size(), static_cast<size_t>(threads)) - 1;
+    if (jobs.size() <= 1 || helpers == 0) {
+        for (const BatchPlan::Job& job : jobs)
+            paint(*this, job);
+        return;
+    }
+    // Slot 0 is this thread, painting with this wrapper.
+    while (bandPainters.size() < helpers)
+        bandPainters.push_back(std::make_unique<CAggWrapper>());
+    for (size_t i = 0; i < helpers; ++i)
+        bandPainters[i]->Attach(raw, width, height, stride);
+    SharedBandThreads().Run(jobs.size(), helpers, [&](size_t job, size_t slot) {
+        paint(slot == 0 ? *this : *bandPainters[slot - 1]->m_impl, jobs[job]);
+    });
+}
 
 void CAggWrapper::SetBatchThreads(int threads)
 {
@@ -562,8 +663,8 @@ int CAggWrapper::BatchThreads()
 
 void CAggWrapper::BeginBatch()
 {
-    PaintKept();
     m_impl->batching = true;
+    m_impl->regions.push_back(Impl::Region{});
 }
 
 void CAggWrapper::EndBatch()
@@ -572,15 +673,83 @@ void CAggWrapper::EndBatch()
     m_impl->batching = false;
 }
 
+void CAggWrapper::CloseBatch()
+{
+    if (!g_keepClosedBatches.load())
+        PaintKept();
+    m_impl->batching = false;
+}
+
+void CAggWrapper::SetKeepClosedBatches(bool keep)
+{
+    g_keepClosedBatches.store(keep);
+}
+
+void CAggWrapper::Flush()
+{
+    PaintKept();
+}
+
+void CAggWrapper::PaintKeptWithin(const RECT& box)
+{
+    PaintKeptOver(box.left, box.top, box.right, box.bottom);
+}
+
+void CAggWrapper::PaintKeptOver(double left, double top, double right, double bottom)
+{
+    Impl& m = *m_impl;
+    if (m.kept.empty())
+        return;
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom)) {
+        PaintKept();
+        return;
+    }
+    // Whole pixels, two more on every side.
+    const double x1 = std::floor(std::min(left, right)) - 2, x2 = std::ceil(std::max(left, right)) + 2;
+    const double y1 = std::floor(std::min(top, bottom)) - 2, y2 = std::ceil(std::max(top, bottom)) + 2;
+    for (const Impl::Region& region : m.regions)
+        if (region.Meets(x1, y1, x2, y2)) {
+            PaintKept();
+            return;
+        }
+}
+
+void CAggWrapper::PaintKeptUnder(const KeptOutline& shape)
+{
+    PaintKeptOver(shape.Left(), shape.Top(), shape.Right(), shape.Bottom());
+}
+
+// The curve (or polyline) stays within the box of its four points; a stroke's miter joins reach
+// out at most four half widths from it.
+void CAggWrapper::PaintKeptOverCurve(const CurvePoints& p, double width)
+{
+    const double pen = 2 * std::fabs(width);
+    PaintKeptOver(std::min({p.x0, p.x1, p.x2, p.x3}) - pen, CurveTop(p) - pen, std::max({p.x0, p.x1, p.x2, p.x3}) + pen,
+                  CurveBottom(p) + pen);
+}
+
 bool CAggWrapper::Keep(const KeptShape& shape)
 {
     Impl& m = *m_impl;
     if (!m.batching)
         return false;
+    // Unattached, nothing is drawn; a shape wholly above or below the bitmap (an underline or
+    // outline of a child out of view, kept with the connectors that reach into it) is not even
+    // built.
+    if (!m.attached || !shape.Reaches(0, m.height))
+        return true;
+    const size_t index = m.kept.size();
+    if (m.outlines.size() <= index)
+        m.outlines.resize(index + 1);
+    KeptOutline& outline = m.outlines[index];
+    m.OutlineOf(shape, outline);
+    if (!outline.Meets(m.width, m.height))
+        return true;
     // The rows of the view the shape may reach, for the work the batch is judged by.
-    const double from = std::clamp(shape.top, 0.0, static_cast<double>(m.height));
-    const double to = std::clamp(shape.bottom, 0.0, static_cast<double>(m.height));
-    m.keptRows += static_cast<long long>(to - from) + 1;
+    m.keptRows += outline.EndRow(m.height) - outline.FirstRow(m.height) + 1;
+    if (m.regions.empty())
+        m.regions.push_back(Impl::Region{});
+    m.regions.back().Add(outline);
     m.kept.push_back(shape);
     return true;
 }
@@ -588,47 +757,21 @@ bool CAggWrapper::Keep(const KeptShape& shape)
 void CAggWrapper::PaintKept()
 {
     Impl& m = *m_impl;
+    m.regions.clear();
+    if (m.batching)
+        m.regions.push_back(Impl::Region{});
     if (m.kept.empty())
         return;
-    std::vector<KeptShape> shapes;
-    shapes.swap(m.kept);
-    const long long rows = m.keptRows;
-    m.keptRows = 0;
-    const bool batching = m.batching;
-    m.batching = false;
-    const int threads = rows >= kSharedRows ? std::min(BatchThreads(), m.height / kLeastBandRows) : 1;
-    if (threads <= 1 || !m.attached) {
-        // A shape wholly above or below the bitmap (an underline or outline of a child out of
-        // view, kept with the connectors that reach into it) is not built at all; unattached,
-        // nothing is drawn anyway.
-        for (const KeptShape& shape : shapes)
-            if (shape.Reaches(0, m.height))
-                shape.Paint(*this);
+    const int threads = m.keptRows >= kSharedRows ? std::min(BatchThreads(), m.height / kLeastBandRows) : 1;
+    if (threads <= 1) {
+        for (size_t i = 0; i < m.kept.size(); ++i)
+            m.PaintOutline(m.outlines[i], m.kept[i].PaintColour());
     } else {
-        while (m.bandPainters.size() < static_cast<size_t>(threads))
-            m.bandPainters.push_back(std::make_unique<CAggWrapper>());
-        for (int i = 0; i < threads; ++i)
-            m.bandPainters[static_cast<size_t>(i)]->Attach(m.raw, m.width, m.height, m.stride);
-        auto rowOf = [&](size_t band) {
-            return static_cast<int>(static_cast<long long>(m.height) * static_cast<long long>(band) / threads);
-        };
-        // A shape wholly above or below a band leaves its rows as they are: it is not even
-        // rasterised there.
-        SharedBandThreads().Run(static_cast<size_t>(threads), static_cast<size_t>(threads),
-                                [&](size_t first, size_t end, size_t slot) {
-                                    CAggWrapper& painter = *m.bandPainters[slot];
-                                    const int top = rowOf(first), bottom = rowOf(end);
-                                    painter.m_impl->bandTop = top;
-                                    painter.m_impl->bandBottom = bottom;
-                                    for (const KeptShape& shape : shapes)
-                                        if (shape.Reaches(top, bottom))
-                                            shape.Paint(painter);
-                                });
+        m.ShareOut(threads);
     }
-    // The room of the list is kept for the next batch.
-    shapes.clear();
-    m.kept.swap(shapes);
-    m.batching = batching;
+    // The room of the list and of the outlines is kept for the next batch.
+    m.kept.clear();
+    m.keptRows = 0;
 }
 
 void CAggWrapper::DrawLine(double x1, double y1, double x2, double y2, double width, int r, int g, int b, double opacity)
@@ -642,12 +785,16 @@ void CAggWrapper::DrawLine(double x1, double y1, double x2, double y2, double wi
         if (Keep(line))
             return;
     }
-    m_impl->StrokeLine(x1, y1, x2, y2, width, Colour(r, g, b, opacity, 256));
+    if (!m_impl->attached)
+        return;
+    m_impl->LineOutline(x1, y1, x2, y2, width, m_impl->outline);
+    PaintKeptUnder(m_impl->outline);
+    m_impl->PaintOutline(m_impl->outline, Colour(r, g, b, opacity, 256));
 }
 
 void CAggWrapper::DrawDashedLine(double x1, double y1, double x2, double y2, double width, int r, int g, int b)
 {
-    PaintKept();
+    PaintKeptOver(x1 - 2 * width, y1 - 2 * width, x2 + 2 * width, y2 + 2 * width);
     agg::path_storage path;
     path.move_to(Near(x1), Near(y1));
     path.line_to(Near(x2), Near(y2));
@@ -656,7 +803,7 @@ void CAggWrapper::DrawDashedLine(double x1, double y1, double x2, double y2, dou
 
 void CAggWrapper::DrawPolyline(const CurvePoints& p, double width, int r, int g, int b)
 {
-    PaintKept();
+    PaintKeptOverCurve(p, width);
     agg::path_storage path;
     AddPolyline(path, p);
     m_impl->StrokeOpen(path, width, Colour(r, g, b, 1.0, 256), false);
@@ -664,7 +811,7 @@ void CAggWrapper::DrawPolyline(const CurvePoints& p, double width, int r, int g,
 
 void CAggWrapper::DrawDashedPolyline(const CurvePoints& p, double width, int r, int g, int b)
 {
-    PaintKept();
+    PaintKeptOverCurve(p, width);
     agg::path_storage path;
     AddPolyline(path, p);
     m_impl->StrokeOpen(path, width, Colour(r, g, b, 1.0, 256), true);
@@ -681,12 +828,16 @@ void CAggWrapper::DrawCurve(const CurvePoints& p, double width, int r, int g, in
         if (Keep(curve))
             return;
     }
-    m_impl->StrokeCurve(p, width, Colour(r, g, b, opacity, 256));
+    if (!m_impl->attached)
+        return;
+    m_impl->CurveOutline(p, width, m_impl->outline);
+    PaintKeptUnder(m_impl->outline);
+    m_impl->PaintOutline(m_impl->outline, Colour(r, g, b, opacity, 256));
 }
 
 void CAggWrapper::DrawDashedBezier(const CurvePoints& p, double width, int r, int g, int b, double opacity)
 {
-    PaintKept();
+    PaintKeptOverCurve(p, width);
     agg::path_storage path;
     AddCurve(path, p);
     m_impl->StrokePath(path, width, Colour(r, g, b, opacity, 256), true);
@@ -704,12 +855,11 @@ void CAggWrapper::DrawTaperedCurve(const CurvePoints& p, double width, int r, in
         if (Keep(band))
             return;
     }
-    agg::path_storage path;
-    AddCurve(path, p);
-    path.curve4(Near(p.x2), Near(p.y2), Near(p.x1), Near(p.y1 + d), Near(p.x0), Near(p.y0));
-    path.close_polygon();
-    agg::conv_curve<agg::path_storage> curve(path);
-    m_impl->Fill(curve, Colour(r, g, b, opacity, 256));
+    if (!m_impl->attached)
+        return;
+    Impl::TaperedOutline(p, m_impl->outline);
+    PaintKeptUnder(m_impl->outline);
+    m_impl->PaintOutline(m_impl->outline, Colour(r, g, b, opacity, 256));
 }
 
 void CAggWrapper::DrawRoundRect(double x1, double y1, double x2, double y2, double radius, double width, int r, int g,
@@ -724,15 +874,17 @@ void CAggWrapper::DrawRoundRect(double x1, double y1, double x2, double y2, doub
         if (Keep(frame))
             return;
     }
-    agg::rounded_rect shape(Near(x1), Near(y1), Near(x2), Near(y2), radius);
-    shape.normalize_radius();
-    m_impl->Stroke(shape, width, Colour(r, g, b, 1.0, 256), false);
+    if (!m_impl->attached)
+        return;
+    Impl::RoundRectOutline(x1, y1, x2, y2, radius, width, m_impl->outline);
+    PaintKeptUnder(m_impl->outline);
+    m_impl->PaintOutline(m_impl->outline, Colour(r, g, b, 1.0, 256));
 }
 
 void CAggWrapper::DrawDashedRoundRect(double x1, double y1, double x2, double y2, double radius, double width, int r,
                                       int g, int b, double opacity)
 {
-    PaintKept();
+    PaintKeptOver(x1 - 2 * width, y1 - 2 * width, x2 + 2 * width, y2 + 2 * width);
     agg::rounded_rect shape(Near(x1), Near(y1), Near(x2), Near(y2), radius);
     shape.normalize_radius();
     m_impl->Stroke(shape, width, Colour(r, g, b, opacity, 255), true);
@@ -741,7 +893,7 @@ void CAggWrapper::DrawDashedRoundRect(double x1, double y1, double x2, double y2
 void CAggWrapper::FillRoundRect(double x1, double y1, double x2, double y2, double radius, int r, int g, int b,
                                 double opacity)
 {
-    PaintKept();
+    PaintKeptOver(x1, y1, x2, y2);
     agg::rounded_rect shape(Near(x1), Near(y1), Near(x2), Near(y2), radius);
     shape.normalize_radius();
     m_impl->Fill(shape, Colour(r, g, b, opacity, 256));
@@ -750,14 +902,15 @@ void CAggWrapper::FillRoundRect(double x1, double y1, double x2, double y2, doub
 void CAggWrapper::DrawEllipse(double cx, double cy, double rx, double ry, double, double width, int r, int g, int b,
                               double opacity)
 {
-    PaintKept();
+    PaintKeptOver(cx - std::fabs(rx) - 2 * width, cy - std::fabs(ry) - 2 * width, cx + std::fabs(rx) + 2 * width,
+                  cy + std::fabs(ry) + 2 * width);
     agg::ellipse shape(Near(cx), Near(cy), std::min(std::fabs(rx), kFar), std::min(std::fabs(ry), kFar));
     m_impl->Stroke(shape, width, Colour(r, g, b, opacity, 256), false);
 }
 
 void CAggWrapper::FillEllipse(double cx, double cy, double rx, double ry, double, int r, int g, int b, double opacity)
 {
-    PaintKept();
+    PaintKeptOver(cx - std::fabs(rx), cy - std::fabs(ry), cx + std::fabs(rx), cy + std::fabs(ry));
     agg::ellipse shape(Near(cx), Near(cy), std::min(std::fabs(rx), kFar), std::min(std::fabs(ry), kFar));
     m_impl->Fill(shape, Colour(r, g, b, opacity, 256));
 }
@@ -765,7 +918,8 @@ void CAggWrapper::FillEllipse(double cx, double cy, double rx, double ry, double
 void CAggWrapper::FillBubble(double x1, double y1, double x2, double y2, double corner, double pointerX, int r, int g,
                              int b)
 {
-    PaintKept();
+    // The pointer reaches 5 pixels below the box.
+    PaintKeptOver(x1, y1, x2, y2 + 5);
     x1 = Near(x1), y1 = Near(y1), x2 = Near(x2), y2 = Near(y2);
     if (x2 < x1)
         std::swap(x1, x2);
@@ -877,7 +1031,6 @@ void CAggWrapper::DrawText(const CurvePoints& p, double, int r, int g, int b, do
 void CAggWrapper::DrawDashedRoundRectColor(double x1, double y1, double x2, double y2, double radius, double width,
                                            COLORREF color, double opacity)
 {
-    PaintKept();
     DrawDashedRoundRect(x1, y1, x2, y2, radius, width, Channel(GetRValue(color)), Channel(GetGValue(color)),
                         Channel(GetBValue(color)), opacity);
 }
@@ -885,7 +1038,6 @@ void CAggWrapper::DrawDashedRoundRectColor(double x1, double y1, double x2, doub
 void CAggWrapper::FillRoundRectColor(double x1, double y1, double x2, double y2, double radius, COLORREF color,
                                      double opacity)
 {
-    PaintKept();
     FillRoundRect(x1, y1, x2, y2, radius, Channel(GetRValue(color)), Channel(GetGValue(color)),
                   Channel(GetBValue(color)), opacity);
 }
@@ -893,7 +1045,6 @@ void CAggWrapper::FillRoundRectColor(double x1, double y1, double x2, double y2,
 void CAggWrapper::FillBubbleColor(double x1, double y1, double x2, double y2, double corner, double pointerX,
                                   COLORREF color)
 {
-    PaintKept();
     FillBubble(x1, y1, x2, y2, corner, pointerX, Channel(GetRValue(color)), Channel(GetGValue(color)),
                Channel(GetBValue(color)));
 }

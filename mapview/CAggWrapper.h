@@ -8,8 +8,11 @@
 // wrapper does not own the pixels; an unattached wrapper draws nothing.
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
+#include "platform/base/Geometry.h"
 
 #include <memory>
+
+class KeptOutline;
 
 // The four points of a cubic curve (or of a three-segment polyline).
 struct CurvePoints {
@@ -61,17 +64,29 @@ public:
 
     // ---- batches -------------------------------------------------------------------------------
     // Between BeginBatch and EndBatch, lines, curves, tapered curves and rounded-rectangle outlines
-    // are kept, and EndBatch paints them in the order drawn (any other drawing call paints the kept
-    // shapes first). A large batch is painted by several threads, each owning a band of rows: each
-    // builds the whole outline of every shape that may reach its band, as one painter would, and
-    // blends only the rows of its band (a shape wholly above or below the band is passed over), so
-    // the pixels are exactly those of painting the shapes one by one.
+    // are kept (each outline is built once, when the shape is drawn), and EndBatch paints them
+    // (any other drawing call that may reach a kept shape's pixels paints the kept shapes first).
+    // CloseBatch ends a batch without painting it: its shapes stay kept, with those of batches
+    // closed before, until such a drawing call, Flush, Attach or Detach; a caller drawing by other
+    // means first hands the box it draws in to PaintKeptWithin.
+    //
+    // Many kept shapes are painted by several threads (see BatchPlan): groups of shapes whose
+    // columns never meet (the fans of connectors on either side of a map) each by one thread, and
+    // a large group in bands of rows, each thread blending only the rows of its band. The pixels
+    // are exactly those of painting the shapes one by one in the order drawn.
     void BeginBatch();
     void EndBatch();
+    void CloseBatch();
+    void Flush();
+    // Paints the kept shapes first when any of them may reach a pixel of `box`.
+    void PaintKeptWithin(const RECT& box);
     // How many threads may paint a batch: 1 paints on the calling thread only; 0 (the default)
     // chooses from the CPUs the process may run on, at most two.
     static void SetBatchThreads(int threads);
     static int BatchThreads();
+    // Whether CloseBatch leaves the shapes kept (the default) or paints them as EndBatch does,
+    // to compare the two.
+    static void SetKeepClosedBatches(bool keep);
 
     // The channel a COLORREF byte becomes at the interface: 255 -> 256, others unchanged.
     static int Channel(int byte) { return byte == 255 ? 256 : byte; }
@@ -85,6 +100,10 @@ private:
     bool Keep(const KeptShape& shape);
     // Paints the kept shapes; the batch stays open.
     void PaintKept();
+    // Paints the kept shapes when any may reach the box (drawing coordinates, ends included).
+    void PaintKeptOver(double left, double top, double right, double bottom);
+    void PaintKeptOverCurve(const CurvePoints& p, double width);
+    void PaintKeptUnder(const KeptOutline& shape);
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -638,6 +638,7 @@ bool MapCanvas::ImportTabText(const CString& path)
     ApplyToNode(m_doc.RightRoot, [&](CTreeNode* n) {
         n->Title.Text = title;
         n->Title.Style = BuildLineStyleCodes(title, 0x000000);
+        n->Color = 0x000000;
     });
     CTreeNode* keep = Selected();
     m_doc.SelectedNode = m_doc.RightRoot;
@@ -692,6 +693,7 @@ void MapCanvas::BuildDatePlanMap(int code, const std::tm* today)
     ApplyToNode(m_doc.RightRoot, [&](CTreeNode* n) {
         n->Title.Text = centre;
         n->Title.Style = BuildLineStyleCodes(centre, 0x000000);
+        n->Color = 0x000000;
     });
     Invalidate();
 }

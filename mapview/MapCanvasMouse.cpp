@@ -669,12 +669,16 @@ void MapCanvas::OnLButtonUp(POINT client, UINT)
     }
     m_dragChanged = false;
     SetDragMode(0);
+    // The drop ends after its redraw: a node still drawn as the target is drawn plain again.
+    const bool marked = m_layout.DropTargetNode || m_layout.InsertTarget || m_layout.EdgeHandleNode;
     m_layout.DropTargetNode = nullptr;
     m_layout.InsertTarget = nullptr;
     m_layout.EdgeHandleNode = nullptr;
     m_absorbed = nullptr;
     m_linkTarget = nullptr;
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    if (marked && m_hwnd)
+        InvalidateRect(m_hwnd, nullptr, FALSE);
 }
 
 void MapCanvas::DropNode(POINT client)

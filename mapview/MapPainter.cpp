@@ -217,6 +217,8 @@ void MapPainter::DrawElements(std::uint64_t nowMs, const int localTime[3])
         DrawBranch(doc.RightRoot, true);
     if (doc.LeftRoot)
         DrawBranch(doc.LeftRoot, false);
+    // The connectors of both sides may still be kept (see DrawBranch).
+    m_agg.Flush();
 
     DrawImageNodes();
     DrawFreeNodes();
@@ -277,9 +279,10 @@ void MapPainter::DrawBranch(CTreeNode* n, bool right)
         for (CTreeNode* c = n->FirstChild; c; c = c->NextSibling)
             if (!m_layout.SubtreeOffscreen(c))
                 DrawBranch(c, right);
-        // The connectors and the children's outlines are shapes only: painted as one batch, a
-        // large fan of them (a parent with hundreds of children crossing the view) is shared out
-        // among threads by rows.
+        // The connectors and the children's outlines are shapes only: kept as one batch, and
+        // painted once something else is drawn over them or both sides are drawn. A large fan of
+        // them (a parent with hundreds of children crossing the view) is shared out among threads
+        // by rows, and the fans on either side of the map are painted at once.
         m_agg.BeginBatch();
         for (CTreeNode* k = n->FirstChild; k; k = k->NextSibling) {
             if (BothOff(edge, m_layout.GetOffscreenEdge(k)))
@@ -299,7 +302,7 @@ void MapPainter::DrawBranch(CTreeNode* n, bool right)
             if (k == m_layout.HoverNode)
                 DrawFrame(MapLayout::BoxOf(k), kGrey);
         }
-        m_agg.EndBatch();
+        m_agg.CloseBatch();
     }
     // Fold marker just beyond the outer edge; the central topic's only while the mouse is over it.
     const bool markerShown = !root || (right ? m_layout.CentreFoldHover : m_layout.CentreFoldHoverLeft);
@@ -318,6 +321,14 @@ void MapPainter::DrawBranch(CTreeNode* n, bool right)
         DrawNode(n, right);
 }
 
+// The box a node's body or a memo at `a`, `w` by `h` pixels, draws in, with room for glyphs
+// that reach beyond the measured text.
+RECT MapPainter::TextRoom(POINT a, int w, int h)
+{
+    constexpr int kRoom = 64;
+    return RECT{a.x - kRoom, a.y - kRoom, a.x + w + kRoom, a.y + h + kRoom};
+}
+
 void MapPainter::DrawMemo(CTreeNode* n, bool right)
 {
     if (!n->Memo || !n->Memo->Show)
@@ -333,6 +344,7 @@ void MapPainter::DrawMemo(CTreeNode* n, bool right)
     const POINT a = Draw(x, y);
     m_agg.FillBubbleColor(a.x - 4, a.y - 2, a.x + size.cx + 4, a.y + size.cy + 2, 4, Draw(l[kX] + l[kWidth] / 2, 0).x,
                           kGrey);
+    m_agg.PaintKeptWithin(TextRoom(a, size.cx, size.cy));
     DrawTextBlock(*m_target.Dc, a.x, a.y, n->Memo->Text, n->Memo->Style, n->Font, n->Size, 0, m_layout.Zoom, 0x0000FF,
                   0);
 }
@@ -379,6 +391,9 @@ void MapPainter::DrawNode(CTreeNode* n, bool right)
     const int* l = n->Layout;
     const int bodyTop = BodyTop(n), th = BodyHeight(n), w = l[kWidth];
     const POINT a = Draw(l[kX], bodyTop);
+    // The body, its symbol and its title are drawn on the bitmap and through the DC, beside the
+    // wrapper: shapes it still keeps there are painted first.
+    m_agg.PaintKeptWithin(TextRoom(a, w, th));
     COLORREF fill = kWhite;
     if (m_layout.RenderWholeMap)
         fill = kWhite;  // a picture of the map shows no selection
@@ -412,6 +427,7 @@ void MapPainter::DrawCentralTopic(CTreeNode* n, bool right)
     const int w = n->Layout[kWidth], th = BodyHeight(n);
     const POINT a = Draw(m_layout.CentreX, m_layout.CentreY);
     CDC& dc = *m_target.Dc;
+    m_agg.Flush();
 
     // Body: a gradient from left to right over the rounded rectangle (an ellipse for Type 1),
     // bent by the gradient painter's power curve.

@@ -132,6 +132,7 @@ private:
     void DrawBranch(CTreeNode* node, bool right);
     void DrawNode(CTreeNode* node, bool right);
     void DrawCentralTopic(CTreeNode* node, bool right);
+    static RECT TextRoom(POINT a, int w, int h);
     void DrawMemo(CTreeNode* node, bool right);
     void DrawSymbol(int index, int x, int y);
     void DrawAttachmentIcon(int x, int y);

@@ -338,6 +338,9 @@ void MapChildFrame::Import(UINT id)
             shell::ShowMessageBox(m_hWnd, Gbk("无法打开!") + path, Gbk("错误"), MB_OK | MB_ICONERROR, CString());
         return;
     }
+    // Titles read from another format are drawn in their style's colour; the nodes keep it as
+    // their text colour, so the map looks the same after an undo or when it is opened again.
+    doc.TakeTextColorsFromTitles();
     doc.CommitChange(0);
     m_view.Invalidate(FALSE);
 }

@@ -13,7 +13,8 @@
 // For comparing builds and profiling: BENCH_FRAMES_DIR=folder writes every scrolled frame of the
 // large map there as PNG (after its timing), to be compared file by file with another build's;
 // BENCH_SCROLL_ROUNDS=n scrolls down and back n times instead of once (the figures cover all);
-// BENCH_OPEN_ONLY=1 stops after the first frame (to profile the opening alone).
+// BENCH_OPEN_ONLY=1 stops after the first frame (to profile the opening alone);
+// BENCH_FRAME_TIMES=1 prints each scrolled frame's figures (to find which frames are slow).
 #include "mapdoc/CMapDocument.h"
 #include "BenchMap.h"
 #include "mapview/CAggWrapper.h"
@@ -114,6 +115,7 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
     // Down a page at a time for half the frames, then back up: each frame shows other nodes.
     const char* framesDir = big ? std::getenv("BENCH_FRAMES_DIR") : nullptr;
     const int rounds = std::max(1, Setting("BENCH_SCROLL_ROUNDS", 1));
+    const bool frameTimes = Setting("BENCH_FRAME_TIMES", 0) != 0;
     for (int round = 0; round < rounds; ++round)
         for (int i = 0; i < kRuns; ++i) {
             const UINT code = i < kRuns / 2 ? SB_PAGEDOWN : SB_PAGEUP;
@@ -123,6 +125,8 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
             });
             if (i)
                 scrolled.push_back(t);
+            if (frameTimes)
+                std::printf("  scrolled frame %d: wall %.2f CPU %.2f all threads %.2f ms\n", i, t.wall, t.cpu, t.all);
             if (framesDir && round == 0)
                 headless::SaveWindowPng(hwnd, std::string(framesDir) + "/scroll-" + std::to_string(i) + ".png");
         }

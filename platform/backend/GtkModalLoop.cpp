@@ -39,6 +39,10 @@ int RunModalDialog(GtkDialog* dialog, GtkWindow* parent, HWND owner)
     gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+    // Disabling the owner takes the focus from its windows; it goes back to the window that
+    // had it when the dialog ends, so keys reach that window again (Ctrl+F4 and Ctrl+F6 go
+    // only to a window with the focus).
+    const HWND focus = GetFocus();
     if (ownerWasEnabled)
         EnableWindow(owner, FALSE);
     gtk_window_present(GTK_WINDOW(dialog));
@@ -68,8 +72,11 @@ int RunModalDialog(GtkDialog* dialog, GtkWindow* parent, HWND owner)
     if (g_signal_handler_is_connected(dialog, destroyed))
         g_signal_handler_disconnect(dialog, destroyed);
     g_object_unref(dialog);
-    if (ownerWasEnabled && IsWindow(owner))
+    if (ownerWasEnabled && IsWindow(owner)) {
         EnableWindow(owner, TRUE);
+        if (focus && IsWindow(focus) && !GetFocus())
+            SetFocus(focus);
+    }
     if (quit)
         PostQuitMessage(quitCode);
     return state.response;

@@ -151,21 +151,21 @@ namespace {
 // A fan of connectors from one point to targets far above and below the bitmap, with child
 // outlines, underlines, tapered bands and a filled ellipse (not kept: it paints the kept shapes
 // first) among them, in several colours and opacities.
-void DrawFan(CAggWrapper& agg)
+void DrawFan(CAggWrapper& agg, double dx = 0)
 {
     for (int i = 0; i < 160; ++i) {
         // From above the bitmap or below it, alternately, to targets spread far above and below.
         const double sy = i % 2 ? -300.0 : 600.0;
         const double ty = -4000.0 + i * 53.0;
-        const CurvePoints p{20, sy, 90, sy, 90, ty, 160.0 + i % 5, ty};
+        const CurvePoints p{20 + dx, sy, 90 + dx, sy, 90 + dx, ty, 160.0 + dx + i % 5, ty};
         const int r = (i * 53) % 257, g = (i * 97) % 257, b = (i * 31) % 257;
         agg.DrawCurve(p, 2, r, g, b, i % 3 ? 1.0 : 0.6);
-        agg.DrawRoundRect(160 + i % 5, ty - 8, 230, ty + 8, 10, 2, b, r, g);
-        agg.DrawLine(160, ty + 9, 240, ty + 9, 2, g, b, r, 1.0);
+        agg.DrawRoundRect(160 + dx + i % 5, ty - 8, 230 + dx, ty + 8, 10, 2, b, r, g);
+        agg.DrawLine(160 + dx, ty + 9, 240 + dx, ty + 9, 2, g, b, r, 1.0);
         if (i % 7 == 0)
             agg.DrawTaperedCurve(p, 2, r, b, g, 0.8);
         if (i == 80)
-            agg.FillEllipse(120, 140, 30, 60, 0, 0, 128, 256, 0.7);
+            agg.FillEllipse(120 + dx, 140, 30, 60, 0, 0, 128, 256, 0.7);
     }
     // Short shapes just above and below the rows where the bitmap is cut into bands for two,
     // three or four threads: thick curves that turn back sharply (their pointed joins reach
@@ -173,11 +173,13 @@ void DrawFan(CAggWrapper& agg)
     for (int cut : {75, 100, 150, 200, 225}) {
         for (double side : {-1.0, 1.0}) {
             const double y = cut + side * 7;
-            agg.DrawCurve(CurvePoints{30, y, 250, y - side * 6, -150, y - side * 6, 70, y}, 5, 256, 0, 0, 1.0);
-            agg.DrawCurve(CurvePoints{150, cut + side * 2, 190, cut - side * 40, 110, cut - side * 40, 150, cut + side * 2},
+            agg.DrawCurve(CurvePoints{30 + dx, y, 250 + dx, y - side * 6, -150 + dx, y - side * 6, 70 + dx, y}, 5, 256, 0,
+                          0, 1.0);
+            agg.DrawCurve(CurvePoints{150 + dx, cut + side * 2, 190 + dx, cut - side * 40, 110 + dx, cut - side * 40,
+                                      150 + dx, cut + side * 2},
                           5, 0, 0, 0, 0.8);
-            agg.DrawLine(100, cut + side * 1.5, 180, cut + side * 1.5, 5, 0, 160, 0, 0.9);
-            agg.DrawRoundRect(190, cut + side * 1, 250, cut + side * 20, 3, 4, 0, 0, 256);
+            agg.DrawLine(100 + dx, cut + side * 1.5, 180 + dx, cut + side * 1.5, 5, 0, 160, 0, 0.9);
+            agg.DrawRoundRect(190 + dx, cut + side * 1, 250 + dx, cut + side * 20, 3, 4, 0, 0, 256);
         }
     }
 }
@@ -234,6 +236,102 @@ TEST(AggWrapper, KeptShapesWaitForTheEndOfTheBatch)
     agg.EndBatch();
     EXPECT_EQ(b.At(20, 5), 0x0000FFu);
     EXPECT_EQ(c.At(20, 5), 0xFFFFFFu);
+}
+
+size_t Differing(const Buffer& a, const Buffer& b)
+{
+    size_t differing = 0;
+    for (size_t i = 0; i < a.px.size(); ++i)
+        differing += a.px[i] != b.px[i];
+    return differing;
+}
+
+// Two fans side by side (their pixels never meet) and a third over the first, each in a batch of
+// its own, with other drawing between them: some beside the kept shapes, some over them.
+void DrawFans(CAggWrapper& agg, bool batched)
+{
+    auto begin = [&] {
+        if (batched)
+            agg.BeginBatch();
+    };
+    auto close = [&] {
+        if (batched)
+            agg.CloseBatch();
+    };
+    begin();
+    DrawFan(agg);
+    close();
+    // Beside the first fan, over nothing kept.
+    agg.FillEllipse(650, 40, 20, 20, 0, 256, 0, 0, 1.0);
+    agg.DrawLine(600, 250, 700, 260, 3, 0, 0, 256, 0.5);
+    begin();
+    DrawFan(agg, 400);
+    close();
+    agg.DrawDashedLine(270, 10, 390, 290, 2, 0, 200, 0);
+    begin();
+    DrawFan(agg, 30);
+    close();
+    // Over the second fan.
+    agg.FillRoundRect(420, 120, 520, 180, 6, 0, 0, 0, 0.5);
+    agg.Flush();
+}
+
+// Batches closed one after another stay kept while nothing is drawn over them, and are painted
+// (by one thread or several) into exactly the pixels of the same shapes painted one by one.
+TEST(AggWrapper, ClosedBatchesPaintTheSamePixelsAsShapesPaintedOneByOne)
+{
+    Buffer one(700, 300);
+    {
+        CAggWrapper agg;
+        agg.Attach(one.px.data(), one.w, one.h);
+        DrawFans(agg, false);
+    }
+    for (int threads : {1, 2, 3, 6}) {
+        CAggWrapper::SetBatchThreads(threads);
+        Buffer kept(700, 300);
+        CAggWrapper agg;
+        agg.Attach(kept.px.data(), kept.w, kept.h);
+        DrawFans(agg, true);
+        EXPECT_EQ(Differing(one, kept), 0u) << threads << " threads";
+    }
+    CAggWrapper::SetBatchThreads(0);
+}
+
+TEST(AggWrapper, ClosedBatchesWaitUntilSomethingIsDrawnOverThem)
+{
+    Buffer b(300, 40);
+    CAggWrapper agg;
+    agg.Attach(b.px.data(), b.w, b.h);
+    agg.BeginBatch();
+    agg.DrawLine(0, 20, 100, 20, 2, 256, 0, 0, 1.0);
+    agg.CloseBatch();
+    EXPECT_EQ(b.At(50, 20), 0xFFFFFFu);
+    // Drawing and boxes beside the line leave it kept.
+    agg.FillEllipse(200, 20, 10, 10, 0, 0, 0, 256, 1.0);
+    agg.PaintKeptWithin(RECT{150, 0, 300, 40});
+    agg.PaintKeptWithin(RECT{0, 30, 100, 40});
+    EXPECT_EQ(b.At(50, 20), 0xFFFFFFu);
+    EXPECT_EQ(b.At(200, 20), 0x0000FFu);
+    // A box another painter draws in over the line's end paints it first.
+    agg.PaintKeptWithin(RECT{99, 0, 120, 40});
+    EXPECT_EQ(b.At(50, 20), 0xFF0000u);
+
+    // Each drawing call that reaches a kept shape paints it first, so the newer one lies on top.
+    agg.BeginBatch();
+    agg.DrawLine(0, 10, 100, 10, 2, 0, 256, 0, 1.0);
+    agg.CloseBatch();
+    agg.DrawLine(50, 0, 50, 40, 2, 0, 0, 0, 1.0);
+    EXPECT_EQ(b.At(20, 10), 0x00FF00u);
+    EXPECT_EQ(b.At(50, 10), 0x000000u);
+
+    // Pointed elsewhere, the wrapper paints what it kept first.
+    agg.BeginBatch();
+    agg.DrawLine(0, 30, 100, 30, 2, 0, 0, 256, 1.0);
+    agg.CloseBatch();
+    Buffer c(300, 40);
+    agg.Attach(c.px.data(), c.w, c.h);
+    EXPECT_EQ(b.At(20, 30), 0x0000FFu);
+    EXPECT_EQ(c.At(20, 30), 0xFFFFFFu);
 }
 
 } // namespace

@@ -179,6 +179,11 @@ TEST(MapMouse, DropTargetIsHighlightedWhileDragging)
     f.backend.MouseUp(f.hwnd, over);
     f.backend.RunUntilIdle();
     EXPECT_EQ(Shape(f.Doc()), "R:C[a[a1[b],a2]] L:C[c[c1],d]");
+    // Dropped: the target is drawn as any other node again.
+    const POINT after = f.At("a1", 0.1, 0.2);
+    dc = GetDC(f.hwnd);
+    EXPECT_EQ(GetPixel(dc, after.x, after.y) & 0xFFFFFF, 0xFFFFFFu);
+    ReleaseDC(f.hwnd, dc);
 }
 
 TEST(MapMouse, DragPastTheWindowEdgeScrollsTheView)

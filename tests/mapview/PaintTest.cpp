@@ -3,12 +3,15 @@
 // by key pixels, and the hit records painting leaves behind.
 #include "SampleMap.h"
 #include "controls/CGradient.h"
+#include "mapview/CAggWrapper.h"
 #include "mapview/MapLayout.h"
 #include "mapview/MapPainter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -190,6 +193,50 @@ TEST(MapPaint, ConnectionWordIsHitAlongItsConnector)
     const POINT end{u->Layout[kX] + c.layout.ScrollOriginX, u->Layout[kY] + u->Layout[kHeight] + c.layout.ScrollOriginY};
     EXPECT_EQ(c.painter.HitTestNodeArm(POINT{end.x - 2, end.y + 3}), 0) << end.x << "," << end.y;
     EXPECT_EQ(c.painter.HitTestNodeArm(POINT{end.x + 200, end.y + 100}), -1);
+}
+
+// A fan of children on either side, long enough that their connectors cross the view from
+// parents far above or below it, with memos, symbols and frames among them; painted with the
+// connectors of both sides kept until they are drawn over (by one thread or several), the
+// pixels are those of painting each parent's connectors as soon as they are drawn.
+TEST(MapPaint, ConnectorsKeptAcrossParentsPaintTheSamePixelsAsBatchesPaintedAtOnce)
+{
+    Canvas c;
+    for (int i = 0; i < 160; ++i)
+        for (CTreeNode* parent : {c.map.Step2, c.map.Left}) {
+            CTreeNode* child = c.map.Add(parent, ("fan " + std::to_string(i)).c_str(), RGB(50 * (i % 5), 0x80, 0x60));
+            child->Border = RGB(0x40, 40 * (i % 6), 0x80);
+            child->Type = i % 4 ? 1 : 0;
+            if (i % 9 == 0)
+                child->Memo = std::make_unique<CMemoNode>(Gbk("备注 memo"));
+            if (i % 11 == 0) {
+                child->Symbol.Shown = 1;
+                child->Symbol.Id = 2;
+            }
+        }
+    c.Paint();
+    int painted = 0;
+    for (int y : {0, 1500, 3000, 4500}) {
+        CAggWrapper::SetKeepClosedBatches(false);
+        CAggWrapper::SetBatchThreads(1);
+        c.Paint(POINT{0, y});
+        const std::vector<uint32_t> atOnce(c.buffer.Pixels(), c.buffer.Pixels() + kCanvasWidth * kCanvasHeight);
+        CAggWrapper::SetKeepClosedBatches(true);
+        for (int threads : {1, 2, 3, 6}) {
+            CAggWrapper::SetBatchThreads(threads);
+            c.Paint(POINT{0, y});
+            size_t differing = 0;
+            for (size_t i = 0; i < atOnce.size(); ++i)
+                differing += atOnce[i] != c.buffer.Pixels()[i];
+            EXPECT_EQ(differing, 0u) << "scrolled to " << y << ", " << threads << " threads";
+        }
+        if (y == 1500)
+            c.Save("map-paint-fans.png");
+        for (int x = 0; x < kCanvasWidth; ++x)
+            painted += atOnce[static_cast<size_t>(kCanvasHeight / 2 * kCanvasWidth + x)] != atOnce.front();
+    }
+    CAggWrapper::SetBatchThreads(0);
+    EXPECT_GT(painted, 8);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "shell/CSaveAsDlg.h"
 #include "shell/ShellResources.h"
 #include "shell/MapChildFrame.h"
+#include "shell/MapFrameIds.h"
 #include "pages/CChildFrame2.h"
 #include "pages/CChildFrame3.h"
 #include "pages/CChildFrame4.h"
@@ -537,4 +538,57 @@ TEST_F(ItemTabs, TheOptionsPageOpensOnceAndWritesAChoice)
     EXPECT_EQ(Count("select amode from ainit"), 1);
     ::UpdateWindow(Frame().m_hWnd);
     EXPECT_TRUE(headless::SaveWindowPng(Frame().m_hWnd, (OutFolder() / "options-page.png").string()));
+}
+
+// A title's colour is kept in the node's text colour: an undo, which reads the map back from
+// its snapshot, and a stored map opened again show every title in the colour it had.
+TEST_F(ItemTabs, TitleColoursOutliveAnUndoAndAMapOpenedAgain)
+{
+    Command(ID_FILE_NEW);
+    SetTopic("彩色的图");
+    AddChild("红字");
+    CMapDocument& doc = ActiveMap()->Document();
+    CTreeNode* red = doc.RightRoot->FirstChild;
+    ASSERT_NE(red, nullptr);
+    doc.SelectedNode = red;
+    Command(ID_MAP_RED);
+    AddChild("后来的");
+    auto styles = [this] {
+        const CMapDocument& d = ActiveMap()->Document();
+        std::vector<std::string> out{U(d.RightRoot->Title.Style)};
+        for (const CTreeNode* n = d.RightRoot->FirstChild; n; n = n->NextSibling)
+            out.push_back(U(n->Title.Text) + " " + U(n->Title.Style));
+        return out;
+    };
+    const std::vector<std::string> kept{"000007#8B0000", "红字 000003#FF0000"};
+
+    Command(shell::ID_EDIT_UNDO);
+    EXPECT_EQ(styles(), kept);
+
+    Command(ID_ITEM_SAVE);
+    const int id = ActiveId();
+    Frame().MDIGetActive()->DestroyWindow();
+    Settle();
+    Frame().SendMessage(shell::WM_OPEN_ITEM, 0, id);
+    Settle();
+    ASSERT_NE(ActiveMap(), nullptr);
+    EXPECT_EQ(styles(), kept);
+}
+
+// A tab opened while the main window is still hidden (a map recovered at start-up) is shown
+// once the window appears maximised, as at every start: the strip is laid out above the maps.
+TEST_F(ItemTabs, AStripOpenedWhileTheWindowIsHiddenIsLaidOutAboveTheMaps)
+{
+    Frame().ShowWindow(SW_HIDE);
+    Command(ID_FILE_NEW);
+    ASSERT_NE(ActiveMap(), nullptr);
+    Frame().ShowWindow(SW_SHOWMAXIMIZED);
+    Settle();
+    RECT strip{}, client{};
+    Frame().TabStrip().GetWindowRect(&strip);
+    ::GetWindowRect(Frame().m_hWndMDIClient, &client);
+    EXPECT_EQ(strip.bottom - strip.top, kTabStripHeight);
+    EXPECT_EQ(strip.left, client.left);
+    EXPECT_EQ(strip.right, client.right);
+    EXPECT_EQ(strip.bottom, client.top);
 }

@@ -225,6 +225,44 @@ TEST_F(MapFrame, ImportsAProjectPlannersMpxFile)
     EXPECT_EQ(U(Doc().RightRoot->Title.Text), "caltest98");
 }
 
+// Titles read from other tools' files look the same after the map is read back from its
+// snapshot (an undo and a redo) as right after the import.
+TEST_F(MapFrame, ImportedTitlesKeepTheirLookThroughUndoAndRedo)
+{
+    struct Case {
+        UINT command;
+        const char* file;
+    };
+    const Case cases[] = {
+        {ID_MAP_IMPORT_MM, BRELLIX_FIXTURES_DIR "/freemind/freemind-testmap.mm"},
+        {ID_MAP_IMPORT_MPX, BRELLIX_FIXTURES_DIR "/mpx/mpxj-sample.mpx"},
+    };
+    auto styles = [this] {
+        std::vector<std::string> out;
+        std::vector<const CTreeNode*> stack{Doc().RightRoot, Doc().LeftRoot};
+        while (!stack.empty()) {
+            const CTreeNode* n = stack.back();
+            stack.pop_back();
+            out.push_back(U(n->Title.Text) + " " + U(n->Title.Style));
+            for (const CTreeNode* c = n->FirstChild; c; c = c->NextSibling)
+                stack.push_back(c);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Add(Doc().RightRoot, "before");
+        ChooseFile(c.file);
+        Command(c.command);
+        ASSERT_TRUE(boxes.shown.empty());
+        const std::vector<std::string> imported = styles();
+        ASSERT_GT(imported.size(), 3u);
+        Command(shell::ID_EDIT_UNDO);
+        Command(shell::ID_EDIT_REDO);
+        EXPECT_EQ(styles(), imported);
+    }
+}
+
 TEST_F(MapFrame, FailedImportKeepsTheMapAndItsHistory)
 {
     Add(Doc().RightRoot, "keep");

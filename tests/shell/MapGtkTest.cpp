@@ -1,7 +1,8 @@
 // A map tab used with the mouse and the menus in the built program, on a virtual X display with
 // the GTK back end: a new child is dragged out of the central topic (its rubber band shown
 // during the drag), the map is exported as a picture through GTK's save dialog and printed
-// through the print-to-PDF path, and saved. Outside tools judge the files.
+// through the print-to-PDF path, and saved. Outside tools judge the files. After a file dialog
+// the keys go where they went before it: Ctrl+F4 still closes the tab.
 #include "ProgramDrive.h"
 #include "platform/base/CodePage.h"
 #include "store/Database.h"
@@ -105,4 +106,35 @@ TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
         EXPECT_NE(xml.substr(shift, 10), "Vshift=\"0\"") << xml.substr(child, 200);
     }
     std::filesystem::current_path(previous);
+}
+
+// A file dialog closed: the keys reach the map again, and Ctrl+F4 on the changed map asks
+// before it closes the tab (the question's answer 否 keeps it).
+TEST(MapGtk, CtrlF4AsksAfterAFileDialogWasCancelled)
+{
+    const std::filesystem::path dir = programdrive::FreshFolder("map-gtk-dialog-keys");
+    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
+    const std::string script = programdrive::Start(dir) +
+        "idle\n"
+        "xdotool key --delay 100 ctrl+n\n"
+        "idle\n"
+        "xdotool key --delay 150 Insert; idle\n"
+        "xdotool type --delay 80 'Idea'; xdotool key Return; idle\n"
+        // File, Import, its first entry: GTK's open dialog, cancelled.
+        "xdotool key --delay 40 alt+f Down Down Down Right Return\n"
+        "idle\n"
+        "shown '^打开$' > /dev/null\n"
+        "import -window root import-dialog.png\n"
+        "xdotool key --delay 100 Escape\n"
+        "idle\n"
+        "xdotool key ctrl+F4; idle\n"
+        "echo \"asked $(xdotool search --onlyvisible --name '^提示$' | wc -l)\" > close.txt\n"
+        "import -window root asked.png\n"
+        "xdotool key Return; idle\n"
+        "xdotool key --delay 100 ctrl+s; idle\n" +
+        programdrive::End();
+    const int rc = programdrive::Run(dir, script, 120);
+    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
+    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    EXPECT_EQ(ReadAll(dir / "close.txt"), "asked 1\n");
 }
