@@ -426,7 +426,6 @@ GtkBackend::GtkBackend()
     m_im = gtk_im_multicontext_new();
     gtk_im_context_set_use_preedit(m_im, FALSE);  // the input method shows its own composition window
     g_signal_connect(m_im, "commit", G_CALLBACK(OnImCommit), nullptr);
-    g_signal_connect(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "owner-change", G_CALLBACK(OnOwnerChange), nullptr);
 }
 
 GtkBackend::~GtkBackend()
@@ -499,7 +498,9 @@ void GtkBackend::TopLevelCreated(HWND top)
     RECT r;
     GetWindowRect(top, &r);
     gtk_window_move(GTK_WINDOW(frame->window), r.left, r.top);
-    gtk_window_set_default_size(GTK_WINDOW(frame->window), std::max<int>(r.right - r.left, 1), std::max<int>(r.bottom - r.top, 1));
+    frame->askedWidth = std::max<int>(r.right - r.left, 1);
+    frame->askedHeight = std::max<int>(r.bottom - r.top, 1);
+    gtk_window_set_default_size(GTK_WINDOW(frame->window), frame->askedWidth, frame->askedHeight);
     m_frames[top] = std::move(frame);
 }
 
@@ -621,11 +622,17 @@ void GtkBackend::TopLevelMoved(HWND top, const RECT& r)
     // fitted to its template): the desktop window follows; a size it already has is left alone.
     const int width = std::max<int>(r.right - r.left, 1);
     const int height = std::max<int>(r.bottom - r.top, 1);
-    int current_width = 0;
-    int current_height = 0;
-    gtk_window_get_size(GTK_WINDOW(frame->window), &current_width, &current_height);
-    if (width != current_width || height != current_height)
+    // Before its first showing the window's size is the one last asked for here: asking GTK
+    // would cost round trips to the X server while the first window is being placed.
+    int current_width = frame->askedWidth;
+    int current_height = frame->askedHeight;
+    if (gtk_widget_get_realized(frame->window))
+        gtk_window_get_size(GTK_WINDOW(frame->window), &current_width, &current_height);
+    if (width != current_width || height != current_height) {
         gtk_window_resize(GTK_WINDOW(frame->window), width, height);
+        frame->askedWidth = width;
+        frame->askedHeight = height;
+    }
 }
 
 void GtkBackend::TopLevelTitleChanged(HWND top, const std::string& title)
@@ -883,6 +890,12 @@ std::optional<window::ClipboardContent> GtkBackend::ClipboardRead()
 void GtkBackend::ClipboardWrite(const window::ClipboardContent& content)
 {
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    // The owner changes matter only once the program has owned the clipboard: they are watched
+    // from its first write on (watching asks the X server, which the first window need not wait for).
+    if (!m_watchingOwner) {
+        g_signal_connect(clipboard, "owner-change", G_CALLBACK(OnOwnerChange), nullptr);
+        m_watchingOwner = true;
+    }
     if (content.text) {
         std::string utf8 = codepage::GbkToUtf8(*content.text);
         gtk_clipboard_set_text(clipboard, utf8.c_str(), static_cast<gint>(utf8.size()));

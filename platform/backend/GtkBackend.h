@@ -81,6 +81,9 @@ public:
         // Asked by the idle signal for a paint cycle that has not ended yet.
         bool awaitingPaint = false;
         void* paintClock = nullptr;  // the frame clock whose "after-paint" is connected
+        // The size last asked of GTK for the window (its default size, then each resize).
+        int askedWidth = 1;
+        int askedHeight = 1;
     };
     void OnKey(Frame& frame, void* event, bool press);
     // A left-button press or release the program received (time in the desktop's clock).
@@ -140,6 +143,7 @@ private:
     // the next turn of the event loop, in which the desktop may have changed it.
     std::optional<RECT> m_workArea;
     std::optional<std::string> m_lastWritten;  // UTF-8 text this program last put on the desktop
+    bool m_watchingOwner = false;  // the clipboard's owner changes are followed
     std::unique_ptr<StatusNotifierTray> m_tray;  // the tray icons, as application indicators
     std::unique_ptr<GtkFileDialogHost> m_fileDialogs;
     std::unique_ptr<GtkPrinterHost> m_printer;

@@ -1,6 +1,7 @@
 #include "platform/gdi/FontEngine.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/gdi/FontMatchCache.h"
 #include "platform/gdi/FontPreparation.h"
 #include "platform/gdi/FontconfigScope.h"
 #include "platform/gdi/Raster.h"
@@ -21,6 +22,8 @@
 #include <map>
 #include <vector>
 #include <mutex>
+#include <optional>
+#include <tuple>
 #include <unordered_map>
 
 namespace gdi {
@@ -44,26 +47,49 @@ FT_Library Library()
     return library;
 }
 
-struct FaceFile {
-    std::string path;
-    int index = 0;
-    bool bold = false;    // the file's own style
-    bool italic = false;
-    std::string family;
-    bool operator<(const FaceFile& o) const { return std::tie(path, index) < std::tie(o.path, o.index); }
+using MatchKey = std::tuple<std::string, bool, bool>;
+
+// What fontconfig answered in this process (or a remembered answer), by family and style.
+struct Matches {
+    std::map<MatchKey, FaceFile> answers;
+    bool rememberedRead = false;    // the remembered answers were looked for
+    bool fontconfigStarted = false;
+    bool learned = false;           // fontconfig answered something the file lacks
 };
+
+Matches& MatchState()
+{
+    static auto* state = new Matches;
+    return *state;
+}
+
+// Takes in the answers remembered by an earlier start, when they are still valid; once, by the
+// first caller, under the FreeType lock.
+void ReadRememberedMatches(Matches& state)
+{
+    if (state.rememberedRead)
+        return;
+    state.rememberedRead = true;
+    const std::optional<std::vector<RememberedFace>> remembered = FontMatchCache::Load(FontMatchCache::DefaultPath());
+    if (!remembered)
+        return;
+    for (const RememberedFace& face : *remembered)
+        state.answers.emplace(MatchKey{face.family, face.bold, face.italic}, face.face);
+}
 
 // A family name and style as fontconfig resolves them to a file.
 FaceFile Match(const std::string& family, bool bold, bool italic)
 {
-    static std::map<std::tuple<std::string, bool, bool>, FaceFile> cache;
     std::lock_guard lock(FtLock());
+    Matches& state = MatchState();
+    ReadRememberedMatches(state);
     auto key = std::make_tuple(family, bold, italic);
-    if (auto it = cache.find(key); it != cache.end())
+    if (auto it = state.answers.find(key); it != state.answers.end())
         return it->second;
     FaceFile out;
     const FontconfigScope fontconfig;
     FcInit();
+    state.fontconfigStarted = true;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -93,8 +119,25 @@ FaceFile Match(const std::string& family, bool bold, bool italic)
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
-    cache[key] = out;
+    state.answers[key] = out;
+    state.learned = true;
     return out;
+}
+
+// Writes every answer fontconfig gave in this process, with those remembered before, for the
+// next start; nothing when fontconfig gave none.
+void RememberMatches()
+{
+    std::lock_guard lock(FtLock());
+    Matches& state = MatchState();
+    if (!state.learned)
+        return;
+    std::vector<RememberedFace> faces;
+    for (const auto& [key, face] : state.answers)
+        if (!face.path.empty())
+            faces.push_back(RememberedFace{std::get<0>(key), std::get<1>(key), std::get<2>(key), face});
+    if (FontMatchCache::Save(FontMatchCache::DefaultPath(), faces, FontMatchCache::FontconfigInputs()))
+        state.learned = false;
 }
 
 FT_Face OpenFace(const FaceFile& file)
@@ -577,6 +620,12 @@ char32_t DoubleByte(uint8_t lead, uint8_t trail)
 
 } // namespace
 
+bool FontconfigStarted()
+{
+    std::lock_guard lock(FtLock());
+    return MatchState().fontconfigStarted;
+}
+
 void PrepareFonts()
 {
     // The Song face, the CJK fallback and the Latin face of the bars and dialogs, in both weights.
@@ -587,6 +636,9 @@ void PrepareFonts()
             OpenFace(file);
         }
     }
+    // A first start (or one after the fonts or their configuration changed) asked fontconfig:
+    // its answers are kept for the next start.
+    RememberMatches();
     for (int lead = 0x81; lead <= 0xFE; ++lead)
         DoubleByte(static_cast<uint8_t>(lead), 0x40);
 }

@@ -212,3 +212,34 @@ TEST(GtkRun, StartsWithoutAProcessOfItsOwnWhenNoSessionBusCanBeFound)
     EXPECT_GE(connections, 2) << trace;
     EXPECT_FALSE(closedBeforeGtkConnected) << trace;
 }
+
+// The faces the first window draws with are remembered beside the profile after the first start:
+// the next start opens them without starting fontconfig (none of its caches is mapped), and draws
+// the window exactly as a start that asks fontconfig (one steered to the same configuration by
+// FONTCONFIG_FILE, which the remembered answers don't cover).
+TEST(GtkRun, ALaterStartDrawsItsFirstWindowWithTheRememberedFacesWithoutFontconfig)
+{
+    const std::filesystem::path dir = programdrive::FreshFolder("gtk-font-memory");
+    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
+    const auto start = [&](const std::string& name, const std::string& environment) {
+        return programdrive::Start(dir, "BRELLIX_PROFILE=''" + environment) +
+               "idle\n"
+               "grep -c 'fontconfig/.*\\.cache-' /proc/$pid/maps > " + name + "-caches.txt || true\n"
+               "import -window $wid " + name + ".png\n" +
+               programdrive::End() + "mv status.txt " + name + "-status.txt\n";
+    };
+    const std::string script = start("first", "") + "cp config/brellix/fonts.cache remembered.txt\n" +
+                               start("later", "") + start("steered", " FONTCONFIG_FILE=/etc/fonts/fonts.conf") +
+                               "compare -metric AE later.png steered.png diff.png 2> ae.txt || true\n"
+                               "compare -metric AE first.png later.png diff-first.png 2> ae-first.txt || true\n";
+    const int rc = programdrive::Run(dir, script, 180);
+    ASSERT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
+    for (const char* run : {"first", "later", "steered"})
+        EXPECT_EQ(ReadAll(dir / (std::string(run) + "-status.txt")), "exit=0\n") << run;
+    EXPECT_NE(ReadAll(dir / "first-caches.txt"), "0\n") << "the first start asks fontconfig";
+    EXPECT_NE(ReadAll(dir / "remembered.txt").find("face\tAR PL UMing CN\t0\t0\t"), std::string::npos);
+    EXPECT_EQ(ReadAll(dir / "later-caches.txt"), "0\n") << "the remembered faces need no fontconfig";
+    EXPECT_NE(ReadAll(dir / "steered-caches.txt"), "0\n") << "other steering asks fontconfig again";
+    EXPECT_EQ(ReadAll(dir / "ae.txt"), "0");
+    EXPECT_EQ(ReadAll(dir / "ae-first.txt"), "0");
+}

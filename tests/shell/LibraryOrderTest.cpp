@@ -127,3 +127,26 @@ TEST(ProgramLibraries, TheLibrariesNamedFirstLoadFirstAndShareNoSymbolWithALater
         }
     }
 }
+
+// The functions that set up each source file's statics run before main, one after the other.
+// An optimising compiler puts them in .text.startup (and the seldom-run parts of functions in
+// .text.unlikely); the program keeps those sections apart from the rest of its text, so that the
+// start-up functions take a few pages together instead of a page each spread over the whole text
+// (a page fault each before main). The test build's unoptimised code leaves its start-up
+// functions in place, but the sections are kept apart all the same.
+TEST(ProgramLayout, TheStartUpAndSeldomRunCodeIsKeptApartFromTheRestOfTheText)
+{
+    std::set<std::string> names;
+    std::istringstream sections(Output("readelf -SW '" BRELLIX_APP "'"));
+    for (std::string line; std::getline(sections, line);) {
+        const auto bracket = line.find(']');
+        if (bracket == std::string::npos)
+            continue;
+        std::istringstream words(line.substr(bracket + 1));
+        std::string name;
+        if (words >> name)
+            names.insert(name);
+    }
+    ASSERT_TRUE(names.count(".text")) << Output("readelf -SW '" BRELLIX_APP "'");
+    EXPECT_TRUE(names.count(".text.startup"));
+}
