@@ -143,6 +143,8 @@ public:
     bool PasteMapXml(const CString& text);
     void ReadMapElement(const XmlElement* map);
     void ReadSnapshotElement(const XmlElement* map);
+    void ReleaseReplacedHeadCodes(const XmlElement* set);
+    void IndexReadHeads();
     void PasteNodeSet(const XmlElement* map);
     CTreeNode* ReadNodeElement(const XmlElement* element, CTreeNode* parent);
     CTreeNode* ReadSnapshotNodeElement(const XmlElement* element, CTreeNode* parent);

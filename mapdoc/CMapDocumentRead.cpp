@@ -385,6 +385,31 @@ void CMapDocument::ReadCurvSet(const XmlElement* set, ReadPass& pass)
 
 // ---- documents ------------------------------------------------------------------------
 
+// A head whose element in the text carries a code of its own gives that code up while the
+// text's nodes are read: it is about to be replaced, and a node of the text holding the same
+// code keeps it instead of being given a new one (the head's code was only made with the
+// document, so it may be any code a file holds). The heads are indexed again by
+// IndexReadHeads once the nodes are read.
+void CMapDocument::ReleaseReplacedHeadCodes(const XmlElement* set)
+{
+    using F = NodeFields::Field;
+    for (const XmlElement* e = set->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node")) {
+        const NodeFields fields(e);
+        CTreeNode* head = fields.Bool(F::Direct) == 1 ? RightRoot : LeftRoot;
+        const char* code = fields.Text(F::Code);
+        if (*code && head->Code != code)
+            UnindexCode(head);
+    }
+}
+
+// A head the text gave no code of its own, or one a node of the text took first, gets its
+// old code back if it is free, else a new one.
+void CMapDocument::IndexReadHeads()
+{
+    IndexCode(RightRoot);
+    IndexCode(LeftRoot);
+}
+
 void CMapDocument::ReadMapElement(const XmlElement* map)
 {
     ReadPass pass;
@@ -393,8 +418,10 @@ void CMapDocument::ReadMapElement(const XmlElement* map)
     if (!set)
         return;
     pass.keepCodes = HasLinesOrArms(map, true);
+    ReleaseReplacedHeadCodes(set);
     for (const XmlElement* e = set->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
         ReadTreeNode(e, nullptr, nullptr, false, pass);
+    IndexReadHeads();
     if (!(set = map->FirstChildElement("FloatSet")))
         return;
     ReadFloatSet(set, true, pass);
@@ -444,8 +471,10 @@ void CMapDocument::ReadSnapshotElement(const XmlElement* map)
     if (!nodes)
         return;
     pass.keepCodes = links && links->FirstChildElement("Link");
+    ReleaseReplacedHeadCodes(nodes);
     for (const XmlElement* e = nodes->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
         ReadTreeNode(e, nullptr, nullptr, false, pass);
+    IndexReadHeads();
     if (floats)
         ReadFloatSet(floats, true, pass);
     if (images)

@@ -214,6 +214,30 @@ TEST_F(MapXmlRead, LinesFindTheFirstNodeReadForACode)
     ExpectConsistent(doc);
 }
 
+TEST_F(MapXmlRead, ACodeTheNewMapsHeadWasMadeWithGoesToTheTextsNode)
+{
+    // Codes are made from the clock, so a file may hold the code this document's left head was
+    // made with, here on a right child; the text's own left head has another code. Read as a
+    // whole map and as a snapshot, every node keeps the code the text gives it.
+    for (const bool snapshot : {false, true}) {
+        FakeMapHost readHost;
+        CMapDocument read(&readHost);
+        const CString headCode = read.LeftRoot->Code;
+        CMapDocument source;
+        CTreeNode* child = source.AppendChild(source.RightRoot, Gbk("甲"), 0x800080, true, false);
+        ASSERT_TRUE(source.SetNodeCode(child, headCode));
+        const CString text = snapshot ? source.MapToSnapshotXml() : source.ExportMapXml();
+        ASSERT_TRUE(snapshot ? read.LoadSnapshotXmlText(text) : read.LoadMapXmlText(text));
+        ASSERT_NE(read.RightRoot->FirstChild, nullptr);
+        EXPECT_EQ(read.RightRoot->FirstChild->Code, headCode) << snapshot;
+        EXPECT_EQ(read.LeftRoot->Code, source.LeftRoot->Code) << snapshot;
+        EXPECT_EQ(read.FindNodeByCode(headCode), read.RightRoot->FirstChild) << snapshot;
+        EXPECT_EQ(read.FindNodeByCode(source.LeftRoot->Code), read.LeftRoot) << snapshot;
+        EXPECT_EQ(snapshot ? read.MapToSnapshotXml() : read.ExportMapXml(), text) << snapshot;
+        ExpectConsistent(read);
+    }
+}
+
 // Several megabytes of map text: the reader's arrays then take a block of their own, and
 // the block is kept, grown or given back from one text to the next.
 TEST_F(MapXmlRead, LargeMapsReadBackWholeThroughLoadUndoAndReuse)
