@@ -253,7 +253,7 @@ TEST_F(ShellTest, RecoveryAnswersOpenDeleteOrKeepTheAutosaveFiles)
         if (c.tabs == 1) {
             // The recovered map is unsaved work: its tab carries the mark and closing asks.
             EXPECT_EQ(TabTexts()[0], "*  新建导图    ");
-            EXPECT_EQ(Frame().TabStripHeight(), kTabStripHeight);  // the tab is shown
+            EXPECT_EQ(Frame().TabStripHeight(), shell::kTabStripHeight);  // the tab is shown
             auto* map = dynamic_cast<MapChildFrame*>(Frame().FindFrameBySid(Frame().ItemIdAt(0)));
             ASSERT_NE(map, nullptr);
             EXPECT_NE(U(map->Document().ExportMapXml()).find("恢复的主题"), std::string::npos);
