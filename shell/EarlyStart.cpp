@@ -48,32 +48,35 @@ void PrepareFirstWindowFonts()
 
 EarlyStart::EarlyStart(const std::string& commandLine)
 {
-    const bool checkStore = !IsRestartRequested(commandLine);
-    std::promise<std::string> probe;
-    if (checkStore)
-        m_probe = probe.get_future();
-    m_thread = std::thread([this, checkStore, probe = std::move(probe)]() mutable {
-        if (checkStore) {
-            // A first start also makes the new store's tables here, through the connection the
-            // check opened: writing them waits for the disk, which the window need not. The
-            // library pane then finds them made and only reads.
-            const bool firstStart = CTextDataBaseCore::IsFirstStart();
-            std::string answer = m_checked.ProbeStore();
-            if (answer.empty() && firstStart) {
-                store::SharedConnectionScope scope(m_checked.Store());
-                CTextDataBaseCore::PrepareTables();
-            }
-            probe.set_value(std::move(answer));
-        }
+    // The fonts have a thread of their own: on a first start the store's tables wait for the disk,
+    // and the first window should not wait for that before its fonts are loaded.
+    m_fontThread = std::thread([] {
         gdi::PrepareFonts();
         PrepareFirstWindowFonts();
+    });
+    if (IsRestartRequested(commandLine))
+        return;
+    std::promise<std::string> probe;
+    m_probe = probe.get_future();
+    m_storeThread = std::thread([this, probe = std::move(probe)]() mutable {
+        // A first start also makes the new store's tables here, through the connection the
+        // check opened: writing them waits for the disk, which the window need not. The
+        // library pane then finds them made and only reads.
+        const bool firstStart = CTextDataBaseCore::IsFirstStart();
+        std::string answer = m_checked.ProbeStore();
+        if (answer.empty() && firstStart) {
+            store::SharedConnectionScope scope(m_checked.Store());
+            CTextDataBaseCore::PrepareTables();
+        }
+        probe.set_value(std::move(answer));
     });
 }
 
 EarlyStart::~EarlyStart()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    for (std::thread* thread : {&m_storeThread, &m_fontThread})
+        if (thread->joinable())
+            thread->join();
 }
 
 std::optional<std::string> EarlyStart::TakeStoreProbe()

@@ -1,8 +1,8 @@
 #pragma once
-// Start-up work that needs no window, begun first thing in main() on a thread of its own while the
-// display library starts: the store is opened and checked once, as the application object's
-// second step would (on a first start its tables and default rows are made then, too), and then
-// the fonts the first window draws with are loaded, with the sizes it measures its bars in. The application
+// Start-up work that needs no window, begun first thing in main() on two threads of its own while
+// the display library starts: the store is opened and checked once, as the application object's
+// second step would (on a first start its tables and default rows are made then, too), and the
+// fonts the first window draws with are loaded, with the sizes it measures its bars in. The application
 // object takes the store's answer when it reaches that step, so a store that cannot be used is
 // reported there, in the same words, exactly as without this.
 #include "shell/ShellLibrary.h"
@@ -15,7 +15,7 @@
 namespace shell {
 
 // Makes ready the sizes of the fonts the first window measures its bars and lists with before it
-// is shown. Safe on any thread; EarlyStart's thread calls it after loading the fonts.
+// is shown. Safe on any thread; EarlyStart's font thread calls it after loading the fonts.
 void PrepareFirstWindowFonts();
 
 class EarlyStart {
@@ -23,7 +23,7 @@ public:
     // `commandLine` is this process's. A restarted instance leaves the store alone until its
     // predecessor has ended, so it checks the store at the usual step instead.
     explicit EarlyStart(const std::string& commandLine);
-    ~EarlyStart();  // waits for the thread
+    ~EarlyStart();  // waits for the threads
     EarlyStart(const EarlyStart&) = delete;
     EarlyStart& operator=(const EarlyStart&) = delete;
 
@@ -38,7 +38,8 @@ private:
     ShellLibrary m_checked;  // used by the thread until its answer is set
     bool m_answerTaken = false;
     std::future<std::string> m_probe;
-    std::thread m_thread;
+    std::thread m_storeThread;  // checks the store (and makes a new one's tables)
+    std::thread m_fontThread;   // loads the fonts
 };
 
 } // namespace shell
