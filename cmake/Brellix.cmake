@@ -121,7 +121,7 @@ function(brellix_unity_libraries)
     set_target_properties(${library} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     # A class with a member of a file-local type is fine in a .cpp file, but GCC warns about it
     # once that file is included into a batch.
-    target_compile_options(${library} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${library} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
   endforeach()
 endfunction()
 

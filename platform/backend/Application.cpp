@@ -1,5 +1,6 @@
 #include "platform/backend/Application.h"
 
+#include "platform/backend/DesktopTheme.h"
 #include "platform/backend/GtkBackend.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/backend/SessionBus.h"
@@ -173,6 +174,7 @@ void PrepareProcess()
     if (WantsHeadless())
         return;
     ownenv::SetUnlessSet("GDK_GL", "disable");
+    gtkbackend::DesktopTheme::StartPlain();
     if (AccessibilityBusUnreachable())
         ownenv::SetUnlessSet("NO_AT_BRIDGE", "1");
 }

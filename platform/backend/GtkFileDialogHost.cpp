@@ -1,4 +1,5 @@
 #include "platform/backend/GtkFileDialogHost.h"
+#include "platform/backend/DesktopTheme.h"
 
 #include "platform/backend/GtkModalLoop.h"
 #include "platform/base/CodePage.h"
@@ -244,6 +245,7 @@ std::vector<std::string> FilterGlobs(const std::string& patterns)
 shell::FileDialogAnswer GtkFileDialogHost::Ask(const shell::FileDialogRequest& request)
 {
     HWND owner = request.owner ? GetAncestor(request.owner, GA_ROOT) : GetActiveWindow();
+    DesktopTheme::Apply();
     GtkWindow* parent = owner ? m_finder(owner) : nullptr;
     const std::string title = request.title.empty() ? DefaultTitle(request.kind) : codepage::GbkToUtf8(request.title);
     GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), parent, ActionOf(request.kind), "取消(_C)",

@@ -1,4 +1,5 @@
 #include "platform/backend/GtkModalLoop.h"
+#include "platform/backend/DesktopTheme.h"
 
 #include "platform/window/WinUser.h"
 
@@ -32,6 +33,7 @@ void OnDestroyed(GtkWidget*, gpointer data)
 
 int RunModalDialog(GtkDialog* dialog, GtkWindow* parent, HWND owner)
 {
+    DesktopTheme::Apply();  // a dialog made before the theme was added is styled again here
     ModalState state;
     g_object_ref(dialog);
     gulong responded = g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &state);

@@ -1,4 +1,5 @@
 #include "platform/backend/GtkPrinterHost.h"
+#include "platform/backend/DesktopTheme.h"
 
 #include "platform/backend/GtkModalLoop.h"
 #include "platform/base/CodePage.h"
@@ -133,6 +134,7 @@ shell::PrintDialogAnswer GtkPrinterHost::Ask(const PRINTDLG& request)
     }
 
     HWND owner = request.hwndOwner ? GetAncestor(request.hwndOwner, GA_ROOT) : GetActiveWindow();
+    DesktopTheme::Apply();
     GtkWindow* parent = owner ? m_finder(owner) : nullptr;
     GtkWidget* dialog = gtk_print_unix_dialog_new("打印", parent);
     auto* printDialog = GTK_PRINT_UNIX_DIALOG(dialog);

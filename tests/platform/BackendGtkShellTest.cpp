@@ -2,11 +2,13 @@
 // tests run under xvfb-run). The dialogs are driven from inside the process: a GLib timeout
 // finds the dialog on screen, fills it in as a person would and answers it, while the
 // program's own message loop (with a running timer) keeps turning underneath.
+#include "platform/backend/DesktopTheme.h"
 #include "platform/backend/GtkBackend.h"
 #include "platform/backend/GtkFileDialogHost.h"
 #include "platform/backend/GtkPrinterHost.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/OwnEnvironment.h"
 #include "platform/controls/Menus.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/shell/DropFiles.h"
@@ -24,6 +26,7 @@
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1001,4 +1004,125 @@ TEST_F(GtkShell, AnOpenMenuClosesWhenAnotherProgramTakesTheFocus)
     EXPECT_TRUE(menus::OpenMenus().empty());
     DestroyMenu(menu);
     gtk_widget_destroy(other);
+}
+
+namespace {
+
+// The padding GTK gives a button: the desktop's theme pads buttons, the empty style sheet the
+// program starts GTK with does not.
+int ButtonPadding(GtkWidget* button)
+{
+    GtkStyleContext* style = gtk_widget_get_style_context(button);
+    GtkBorder padding{};
+    gtk_style_context_get_padding(style, gtk_style_context_get_state(style), &padding);
+    return padding.left + padding.right;
+}
+
+// GTK started as the program starts it: with the empty style sheet, the desktop's theme added
+// when GTK's first dialog opens. (A suite of its own: its process starts GTK only here.)
+class GtkTheme : public GtkShell {
+protected:
+    void SetUp() override
+    {
+        if (!gtkbackend::DesktopTheme::CanStartPlain())
+            GTEST_SKIP() << "GTK_THEME, GTK_CSD or a Wayland display is set for this run";
+        plainStarted = gtkbackend::DesktopTheme::StartPlain();
+        GtkShell::SetUp();
+    }
+
+    bool plainStarted = false;
+};
+
+} // namespace
+
+TEST_F(GtkTheme, GtkStartsPlainAndItsDialogsGetTheDesktopsTheme)
+{
+    ASSERT_TRUE(plainStarted);
+    // The programs the program starts get the environment it was given, without the empty theme.
+    const char* theme = std::getenv("GTK_THEME");
+    ASSERT_TRUE(theme);
+    for (const std::string& entry : ownenv::ForChildren())
+        EXPECT_NE(entry.rfind("GTK_THEME=", 0), 0u) << entry;
+
+    GtkWidget* window = gtk_offscreen_window_new();
+    GtkWidget* button = gtk_button_new_with_label("OK");
+    gtk_container_add(GTK_CONTAINER(window), button);
+    gtk_widget_show_all(window);
+    EXPECT_TRUE(gtkbackend::DesktopTheme::Plain());
+    EXPECT_EQ(ButtonPadding(button), 0);
+
+    const std::string dir = Folder("theme");
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "second dialog" : "first dialog");
+        FileRequest request;
+        request.filter = "All|*.*|";
+        request.initialDir = G(dir);
+        request.Build(owner, OFN_HIDEREADONLY);
+        int chooserPadding = -1;
+        Driver driver({[&] {
+                           GtkFileChooser* chooser = Chooser();
+                           if (!chooser || !gtk_widget_get_mapped(GTK_WIDGET(chooser)))
+                               return false;
+                           GtkWidget* cancel = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+                           chooserPadding = cancel ? ButtonPadding(cancel) : -1;
+                           return true;
+                       },
+                       Respond(GTK_RESPONSE_CANCEL)});
+        EXPECT_FALSE(GetOpenFileName(&request.ofn));
+        EXPECT_FALSE(driver.TimedOut());
+        EXPECT_GT(chooserPadding, 0);
+    }
+    EXPECT_FALSE(gtkbackend::DesktopTheme::Plain());
+    // Widgets made before the theme came are styled by it too.
+    EXPECT_EQ(ButtonPadding(button), ButtonPadding(gtk_button_new_with_label("OK")));
+    EXPECT_GT(ButtonPadding(button), 0);
+    gtk_widget_destroy(window);
+}
+
+// Whether GTK may start with the empty theme: not when the user names a theme, nor when GTK
+// draws the windows' title bars itself (Wayland, or GTK_CSD=1), as those come from the theme.
+TEST(GtkThemeChoice, EmptyThemeOnlyWhereTheDesktopDrawsTheTitleBars)
+{
+    const char* names[] = {"GTK_THEME", "GTK_CSD", "WAYLAND_DISPLAY", "GDK_BACKEND"};
+    std::vector<std::optional<std::string>> kept;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        kept.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    struct Case {
+        const char* theme;
+        const char* csd;
+        const char* wayland;
+        const char* backend;
+        bool plain;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, true},
+        {"", nullptr, "", nullptr, true},
+        {"Adwaita:dark", nullptr, nullptr, nullptr, false},
+        {nullptr, "1", nullptr, nullptr, false},
+        {nullptr, "0", nullptr, nullptr, true},
+        {nullptr, nullptr, "wayland-0", nullptr, false},
+        {nullptr, nullptr, "wayland-0", "wayland,x11", false},
+        {nullptr, nullptr, "wayland-0", "x11", true},
+        {nullptr, nullptr, "wayland-0", "x11,wayland", true},
+    };
+    for (const Case& c : cases) {
+        const char* values[] = {c.theme, c.csd, c.wayland, c.backend};
+        for (size_t i = 0; i < std::size(names); ++i) {
+            if (values[i])
+                ::setenv(names[i], values[i], 1);
+            else
+                ::unsetenv(names[i]);
+        }
+        EXPECT_EQ(gtkbackend::DesktopTheme::CanStartPlain(), c.plain)
+            << (c.theme ? c.theme : "-") << ' ' << (c.csd ? c.csd : "-") << ' ' << (c.wayland ? c.wayland : "-") << ' '
+            << (c.backend ? c.backend : "-");
+    }
+    for (size_t i = 0; i < std::size(names); ++i) {
+        if (kept[i])
+            ::setenv(names[i], kept[i]->c_str(), 1);
+        else
+            ::unsetenv(names[i]);
+    }
 }
