@@ -221,17 +221,6 @@ void Command(HWND hwnd, RichState& s, UINT code)
     Notify(hwnd, code);
 }
 
-LRESULT SendNotify(HWND hwnd, NMHDR& header, UINT code)
-{
-    header.hwndFrom = hwnd;
-    header.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(hwnd));
-    header.code = code;
-    HWND parent = ::GetParent(hwnd);
-    if (!parent)
-        return 0;
-    return ::SendMessage(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
-}
-
 // Mouse and key messages pass by the parent first when it asked for them; true swallows one.
 bool Filtered(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
 {
