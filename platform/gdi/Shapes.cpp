@@ -9,13 +9,6 @@ using namespace gdi;
 
 namespace {
 
-RECT NormalRect(RECT r)
-{
-    if (r.left > r.right) std::swap(r.left, r.right);
-    if (r.top > r.bottom) std::swap(r.top, r.bottom);
-    return r;
-}
-
 RECT SurfaceRect(const HDC__& dc, int l, int t, int r, int b)
 {
     const POINT a = SurfacePoint(dc, l, t);
