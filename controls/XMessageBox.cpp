@@ -1033,32 +1033,9 @@ void XMessageBoxWriteAnswer(LPCSTR company, LPCSTR valueName, DWORD value)
 
 namespace xmsgbox {
 
-namespace {
-Script* g_script = nullptr;
-} // namespace
-
-Script::Script() : m_previous(g_script)
-{
-    g_script = this;
-}
-
-Script::~Script()
-{
-    g_script = m_previous;
-}
-
-bool Script::Take(UINT* result)
-{
-    if (m_answers.empty())
-        return false;
-    *result = m_answers.front();
-    m_answers.pop_front();
-    return true;
-}
-
 Script* CurrentScript()
 {
-    return g_script;
+    return Script::Current();
 }
 
 } // namespace xmsgbox

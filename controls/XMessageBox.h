@@ -11,7 +11,6 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinUser.h"
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -122,29 +121,9 @@ struct Shown {
 };
 
 // While a Script exists, every box is logged on it, and answers queued on it are given in
-// order without showing anything; once they are used up the boxes are shown and run as usual
-// (tests then drive them with scripted keys). Answers remembered with "don't ask again" are
-// returned before the script is asked. One script at a time, on the user-interface thread.
-class Script {
-public:
-    Script();
-    ~Script();
-    Script(const Script&) = delete;
-    Script& operator=(const Script&) = delete;
-
-    void Answer(UINT result) { m_answers.push_back(result); }
-    const std::vector<Shown>& Log() const { return m_log; }
-    size_t Pending() const { return m_answers.size(); }
-
-    // Used by the box.
-    bool Take(UINT* result);
-    void Record(Shown shown) { m_log.push_back(std::move(shown)); }
-
-private:
-    std::deque<UINT> m_answers;
-    std::vector<Shown> m_log;
-    Script* m_previous = nullptr;
-};
+// order without showing anything (see AnswerScript). Answers remembered with "don't ask again"
+// are returned before the script is asked.
+using Script = controls::AnswerScript<Shown, UINT>;
 
 // The script in effect, or null.
 Script* CurrentScript();

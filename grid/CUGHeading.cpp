@@ -1,6 +1,7 @@
 #include "grid/CUGHeading.h"
 
 #include "grid/CUGCtrl.h"
+#include "grid/HeadingWalk.h"
 #include "platform/gdi/Gdi.h"
 
 void CUGHeading::DrawCell(CDC& dc, int col, long row, RECT rect)
@@ -17,4 +18,26 @@ void CUGHeading::RedrawNow()
         return;
     Invalidate(FALSE);
     UpdateWindow();
+}
+
+void CUGHeading::StartDepthSizing(const headingwalk::Depth& depth, int hdg, int at)
+{
+    m_isSizing = 1;
+    m_depthIndex = hdg;
+    m_depthStartAt = at;
+    m_depthStartSize = headingwalk::DepthSize(*m_GI, depth, -1 - hdg);
+    m_depthStartTotal = m_GI->*depth.total;
+    SetCapture();
+}
+
+void CUGHeading::DragDepthSizing(const headingwalk::Depth& depth, int at)
+{
+    headingwalk::DragDepth(*m_ctrl, *m_GI, depth, m_depthIndex, m_depthStartSize, m_depthStartTotal, at - m_depthStartAt);
+}
+
+void CUGHeading::EndDepthSizing(const headingwalk::Depth& depth)
+{
+    m_isSizing = 0;
+    ::ReleaseCapture();
+    headingwalk::EndDepthDrag(*m_ctrl, *m_GI, depth);
 }

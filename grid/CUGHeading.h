@@ -6,6 +6,10 @@
 #include "grid/CUGPart.h"
 #include "platform/mfc/CWnd.h"
 
+namespace headingwalk {
+struct Depth;
+}
+
 class CUGHeading : public CUGPart<CWnd> {
 public:
     int IsSizing() const { return m_isSizing; }
@@ -20,7 +24,22 @@ protected:
     // Repaints the window at once, when it has been created.
     void RedrawNow();
 
+    // Sizing a heading row (column heading) or heading column (row heading) with the mouse:
+    // the button pressed on the inner edge of `hdg` (-1 .. -n) at `at` across the heading, the
+    // pointer moved to `at`, the button released (the grid is told the heading's new size).
+    void StartDepthSizing(const headingwalk::Depth& depth, int hdg, int at);
+    void DragDepthSizing(const headingwalk::Depth& depth, int at);
+    void EndDepthSizing(const headingwalk::Depth& depth);
+
     CUGCell m_cell;
     int m_isSizing = 0;
     int m_canSize = 0;
+
+private:
+    // The heading row or column being sized, and where the pointer, it and the whole heading
+    // were when the button was pressed.
+    int m_depthIndex = 0;
+    int m_depthStartAt = 0;
+    int m_depthStartSize = 0;
+    int m_depthStartTotal = 0;
 };

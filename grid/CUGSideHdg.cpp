@@ -108,8 +108,7 @@ LRESULT CUGSideHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case WM_MOUSEMOVE: {
         if (m_isSizing && m_sizingWhat == 1) {
-            headingwalk::DragDepth(*m_ctrl, gi, headingwalk::kSideHeadingCols, m_sizingHdgCol, m_sizingStartHeight,
-                                   m_sizingStartTotal, static_cast<int>(point.x) - m_sizingStartX);
+            DragDepthSizing(headingwalk::kSideHeadingCols, point.x);
             return 0;
         }
         if (m_isSizing) {
@@ -141,11 +140,7 @@ LRESULT CUGSideHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN: {
         m_ctrl->GetGridWnd()->SetFocus();
         if (m_canSize && m_sizingWhat == 1) {
-            m_isSizing = 1;
-            m_sizingStartX = point.x;
-            m_sizingStartHeight = headingwalk::DepthSize(gi, headingwalk::kSideHeadingCols, -1 - m_sizingHdgCol);
-            m_sizingStartTotal = gi.m_sideHdgWidth;
-            SetCapture();
+            StartDepthSizing(headingwalk::kSideHeadingCols, m_sizingHdgCol, point.x);
             return 0;
         }
         if (m_canSize) {
@@ -164,11 +159,8 @@ LRESULT CUGSideHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_LBUTTONUP: {
         if (m_isSizing && m_sizingWhat == 1) {
-            m_isSizing = 0;
             m_sizingWhat = 0;
-            ::ReleaseCapture();
-            int total = gi.m_sideHdgWidth;
-            m_ctrl->OnSideHdgSized(&total);
+            EndDepthSizing(headingwalk::kSideHeadingCols);
             return 0;
         }
         if (m_isSizing) {

@@ -23,8 +23,6 @@ private:
     long m_sizingRow = -1;
     int m_sizingWhat = 0; // 0 a row height, 1 a heading column's width
     int m_sizingHdgCol = 0;
-    int m_sizingStartX = 0;
-    int m_sizingStartTotal = 0;
     int m_sizingStartHeight = 0;
     int m_sizingStartY = 0;
 };

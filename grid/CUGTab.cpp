@@ -63,13 +63,7 @@ int CUGTab::AddTab(const char* label, long id)
 
 int CUGTab::DeleteTab(long id)
 {
-    int index = -1;
-    for (int i = 0; i < m_tabCount; ++i) {
-        if (m_tabIDs[i] == id) {
-            index = i;
-            break;
-        }
-    }
+    const int index = IndexOf(id);
     if (index < 0)
         return 1;
     for (int i = index; i < m_tabCount - 1; ++i) {
@@ -97,13 +91,7 @@ int CUGTab::DeleteTab(long id)
 
 int CUGTab::SetCurrentTab(long id)
 {
-    int index = -1;
-    for (int i = 0; i < m_tabCount; ++i) {
-        if (m_tabIDs[i] == id) {
-            index = i;
-            break;
-        }
-    }
+    const int index = IndexOf(id);
     if (index < 0)
         return 1;
     m_currentTab = index;
@@ -121,6 +109,15 @@ int CUGTab::SetCurrentTab(long id)
     if (m_hWnd)
         Invalidate();
     return 0;
+}
+
+int CUGTab::IndexOf(long id) const
+{
+    for (int i = 0; i < m_tabCount; ++i) {
+        if (m_tabIDs[i] == id)
+            return i;
+    }
+    return -1;
 }
 
 long CUGTab::GetTabId(int index) const { return index >= 0 && index < m_tabCount ? m_tabIDs[index] : -1; }

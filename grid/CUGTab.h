@@ -35,6 +35,8 @@ protected:
 private:
     void Paint();
     void AdjustScrollBars();
+    // The index of the tab with `id`, or -1.
+    int IndexOf(long id) const;
     int LabelWidth(const char* label);
 
     CScrollBar m_scroll;

@@ -125,8 +125,7 @@ LRESULT CUGTopHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case WM_MOUSEMOVE: {
         if (m_isSizing && m_sizingWhat == 1) {
-            headingwalk::DragDepth(*m_ctrl, gi, headingwalk::kTopHeadingRows, static_cast<int>(m_sizingHdgRow),
-                                   m_sizingStartWidth, m_sizingStartTotal, static_cast<int>(point.y) - m_sizingStartY);
+            DragDepthSizing(headingwalk::kTopHeadingRows, point.y);
             return 0;
         }
         if (m_isSizing) {
@@ -166,11 +165,7 @@ LRESULT CUGTopHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN: {
         m_ctrl->GetGridWnd()->SetFocus();
         if (m_canSize && m_sizingWhat == 1) {
-            m_isSizing = 1;
-            m_sizingStartY = point.y;
-            m_sizingStartWidth = headingwalk::DepthSize(gi, headingwalk::kTopHeadingRows, static_cast<int>(-1 - m_sizingHdgRow));
-            m_sizingStartTotal = gi.m_topHdgHeight;
-            SetCapture();
+            StartDepthSizing(headingwalk::kTopHeadingRows, static_cast<int>(m_sizingHdgRow), point.y);
             return 0;
         }
         if (m_canSize) {
@@ -197,11 +192,8 @@ LRESULT CUGTopHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_LBUTTONUP: {
         if (m_isSizing && m_sizingWhat == 1) {
-            m_isSizing = 0;
             m_sizingWhat = 0;
-            ::ReleaseCapture();
-            int total = gi.m_topHdgHeight;
-            m_ctrl->OnTopHdgSized(&total);
+            EndDepthSizing(headingwalk::kTopHeadingRows);
             return 0;
         }
         if (m_isSizing) {

@@ -29,8 +29,6 @@ private:
     int m_sizingCol = -1;
     int m_sizingWhat = 0; // 0 a column width, 1 a heading row's height
     long m_sizingHdgRow = 0;
-    int m_sizingStartY = 0;
-    int m_sizingStartTotal = 0;
     int m_sizingStartWidth = 0;
     int m_sizingStartX = 0;
     RECT m_sizingLine{-1, 0, -1, 0};

@@ -670,11 +670,67 @@ std::string CXMLParser::AddFilledStyle(CXMLStyle& style, int mask)
 
 // ---- reading ------------------------------------------------------------------------------------
 
+namespace sheetstream {
+
+// The parser under the readers that keep only what they need as the text streams past: it
+// follows the document's workbook, the worksheet being read and that sheet's first table, and
+// hands each Column and Row of the table over as soon as the element is complete, letting its
+// tree go. The hooks see each element twice: when its start tag is read (RejectElement, which
+// rejects nothing) and when it is complete (AddChild).
+class SheetStream : public COXParser {
+protected:
+    // A worksheet of the workbook starts; false leaves it unread.
+    virtual bool StartSheet(COXParserElement* worksheet) = 0;
+    // The sheet's table starts (m_table is set).
+    virtual void StartTable(COXParserElement* table) = 0;
+    virtual void Column(COXParserElement* column) = 0;
+    virtual void Row(COXParserElement* row) = 0;
+    // Every other complete object, for the reader to keep (COXParser::AddChild) or let go.
+    virtual void Completed(COXParserElement* parent, std::unique_ptr<COXParserObject> object) = 0;
+
+    int RejectElement(COXParserElement* element, bool) final
+    {
+        switch (StepOf(element, GetRoot(), m_workbook, m_sheet, m_table)) {
+        case SheetStep::Worksheet:
+            if (StartSheet(element)) {
+                m_sheet = element;
+                m_table = nullptr;
+            }
+            break;
+        case SheetStep::Table:
+            m_table = element;
+            StartTable(element);
+            break;
+        case SheetStep::Other: break;
+        }
+        return 0;
+    }
+
+    void AddChild(COXParserElement* parent, std::unique_ptr<COXParserObject> object) final
+    {
+        if (!object)
+            return;
+        if (parent && parent == m_table && object->GetType() == OX_ELEMENT) {
+            auto* element = static_cast<COXParserElement*>(object.get());
+            if (Named(element, "Column"))
+                Column(element);
+            else if (Named(element, "Row"))
+                Row(element);
+            return;  // read: its tree is let go
+        }
+        Completed(parent, std::move(object));
+    }
+
+    COXParserElement* m_workbook = nullptr;
+    COXParserElement* m_sheet = nullptr;  // the worksheet being read
+    COXParserElement* m_table = nullptr;  // its table
+};
+
+} // namespace sheetstream
+
 // The parser of LoadGrid: it hands every Row and Column of a sheet's table to the grid as soon
-// as the element is read and lets it go, so a large sheet is never held as a whole tree. The
-// hooks see each element twice: when its start tag is read (RejectElement, which rejects
-// nothing) and when it is complete (AddChild).
-class CXMLParser::Reader : public COXParser {
+// as the element is read and lets it go, so a large sheet is never held as a whole tree.
+class CXMLParser::Reader : public sheetstream::SheetStream {
 public:
     explicit Reader(CXMLParser& owner) : m_owner(owner) { SetTrimText(false); }  // a cell's blanks are its own
 
@@ -682,37 +738,20 @@ public:
     bool workbookComplete = false;
 
 protected:
-    int RejectElement(COXParserElement* element, bool) override
+    bool StartSheet(COXParserElement* worksheet) override
     {
-        switch (StepOf(element, GetRoot(), m_workbook, m_sheet, m_table)) {
-        case SheetStep::Worksheet:
-            if (sheets < kMaxSheets) {
-                m_sheet = element;
-                m_table = nullptr;
-                m_owner.BeginSheet(element, ++sheets);
-            }
-            break;
-        case SheetStep::Table:
-            m_table = element;
-            m_owner.BeginTable(element);
-            break;
-        case SheetStep::Other: break;
-        }
-        return 0;
+        if (sheets >= kMaxSheets)
+            return false;
+        m_owner.BeginSheet(worksheet, ++sheets);
+        return true;
     }
 
-    void AddChild(COXParserElement* parent, std::unique_ptr<COXParserObject> object) override
+    void StartTable(COXParserElement* table) override { m_owner.BeginTable(table); }
+    void Column(COXParserElement* column) override { m_owner.ReadColumn(column, m_column); }
+    void Row(COXParserElement* row) override { m_owner.ReadRow(row, m_row); }
+
+    void Completed(COXParserElement* parent, std::unique_ptr<COXParserObject> object) override
     {
-        if (!object)
-            return;
-        if (parent && parent == m_table && object->GetType() == OX_ELEMENT) {
-            auto* element = static_cast<COXParserElement*>(object.get());
-            if (Named(element, "Column"))
-                m_owner.ReadColumn(element, m_column);
-            else if (Named(element, "Row"))
-                m_owner.ReadRow(element, m_row);
-            return;  // read: its tree is let go
-        }
         if (object.get() == m_table)
             m_owner.ApplyJoins();
         if (object.get() == m_sheet) {
@@ -732,9 +771,6 @@ protected:
 
 private:
     CXMLParser& m_owner;
-    COXParserElement* m_workbook = nullptr;
-    COXParserElement* m_sheet = nullptr;  // the worksheet being read
-    COXParserElement* m_table = nullptr;  // its table
     int m_column = 0;
     long m_row = 0;
 };
@@ -744,51 +780,17 @@ namespace {
 // Parses as the reader reads, keeping only the open elements and the row being read, and
 // counts the cells the joins of each table cover within the cells that table has: its
 // counts where it gives them, else as far as its columns, rows and cells reach.
-class JoinTally : public COXParser {
+class JoinTally : public sheetstream::SheetStream {
 public:
     JoinTally() { SetTrimText(false); }
 
     long long joined = 0;
 
 protected:
-    int RejectElement(COXParserElement* element, bool) override
-    {
-        switch (StepOf(element, GetRoot(), m_workbook, m_sheet, m_table)) {
-        case SheetStep::Worksheet:
-            m_sheet = element;
-            m_table = nullptr;
-            break;
-        case SheetStep::Table: BeginTable(element); break;
-        case SheetStep::Other: break;
-        }
-        return 0;
-    }
+    bool StartSheet(COXParserElement*) override { return true; }
 
-    void AddChild(COXParserElement* parent, std::unique_ptr<COXParserObject> object) override
+    void StartTable(COXParserElement* table) override
     {
-        if (!object)
-            return;
-        if (parent && parent == m_table && object->GetType() == OX_ELEMENT) {
-            auto* element = static_cast<COXParserElement*>(object.get());
-            if (Named(element, "Column"))
-                ReadColumn(element);
-            else if (Named(element, "Row"))
-                ReadRow(element);
-            return;
-        }
-        if (object.get() == m_table || object.get() == m_sheet)
-            EndTable();
-        if (object.get() == m_sheet)
-            m_sheet = nullptr;
-        if (parent && (parent == m_workbook || parent == m_sheet))
-            return;  // done with: only the tables count
-        COXParser::AddChild(parent, std::move(object));
-    }
-
-private:
-    void BeginTable(COXParserElement* table)
-    {
-        m_table = table;
         const char* cols = Attr(table, "ss:ExpandedColumnCount");
         const char* rows = Attr(table, "ss:ExpandedRowCount");
         m_cols = cols ? Clamped(cols, 0, CXMLParser::kMaxCols) : -1;
@@ -800,7 +802,18 @@ private:
         m_merges.clear();
     }
 
-    void ReadColumn(COXParserElement* element)
+    void Completed(COXParserElement* parent, std::unique_ptr<COXParserObject> object) override
+    {
+        if (object.get() == m_table || object.get() == m_sheet)
+            EndTable();
+        if (object.get() == m_sheet)
+            m_sheet = nullptr;
+        if (parent && (parent == m_workbook || parent == m_sheet))
+            return;  // done with: only the tables count
+        COXParser::AddChild(parent, std::move(object));
+    }
+
+    void Column(COXParserElement* element) override
     {
         const char* given = Attr(element, "ss:Index");
         const long at = given ? Clamped(given, 1, CXMLParser::kMaxCols) : std::min(m_column + 1, long(CXMLParser::kMaxCols));
@@ -808,7 +821,7 @@ private:
         m_reachCols = std::max(m_reachCols, m_column);
     }
 
-    void ReadRow(COXParserElement* row)
+    void Row(COXParserElement* row) override
     {
         const char* given = Attr(row, "ss:Index");
         m_row = given ? Clamped(given, 1, CXMLParser::kMaxRows) : std::min(m_row + 1, CXMLParser::kMaxRows);
@@ -830,6 +843,7 @@ private:
         }
     }
 
+private:
     void EndTable()
     {
         if (!m_table)
@@ -851,9 +865,6 @@ private:
     struct Merge {
         long col, row, across, down;
     };
-    COXParserElement* m_workbook = nullptr;
-    COXParserElement* m_sheet = nullptr;
-    COXParserElement* m_table = nullptr;
     long m_cols = -1, m_rows = -1;  // the table's counts; -1 where it gives none
     long m_reachCols = 0, m_reachRows = 0;
     long m_column = 0, m_row = 0;

@@ -99,14 +99,15 @@ struct Depth {
     int CUGGridInfo::*total;                     // the whole heading's width or height
     int (CUGCtrl::*setSize)(int index, int size);
     int (CUGCtrl::*sizing)(int* total);          // asked while the user drags; 1 lets it happen
+    int (CUGCtrl::*sized)(int* total);           // told when the user lets go
 };
 
 inline constexpr Depth kSideHeadingCols{&CUGGridInfo::m_numberSideHdgCols, &CUGGridInfo::m_sideHdgWidths,
                                         &CUGGridInfo::m_sideHdgWidth, &CUGCtrl::SetSideHdgColWidth,
-                                        &CUGCtrl::OnSideHdgSizing};
+                                        &CUGCtrl::OnSideHdgSizing, &CUGCtrl::OnSideHdgSized};
 inline constexpr Depth kTopHeadingRows{&CUGGridInfo::m_numberTopHdgRows, &CUGGridInfo::m_topHdgHeights,
                                        &CUGGridInfo::m_topHdgHeight, &CUGCtrl::SetTopHdgRowHeight,
-                                       &CUGCtrl::OnTopHdgSizing};
+                                       &CUGCtrl::OnTopHdgSizing, &CUGCtrl::OnTopHdgSized};
 
 inline int DepthSize(const CUGGridInfo& gi, const Depth& depth, int k) { return (gi.*depth.sizes)[static_cast<size_t>(k)]; }
 
@@ -184,6 +185,13 @@ inline void DragDepth(CUGCtrl& ctrl, CUGGridInfo& gi, const Depth& depth, int in
     (ctrl.*depth.setSize)(-1 - index, std::min(size, UG_MAX_HEADING_SIZE));
     gi.*depth.total = std::clamp(total, 0, UG_MAX_HEADING_SIZE);
     ctrl.AdjustComponentSizes();
+}
+
+// The end of such a drag: the grid is told the heading's size.
+inline void EndDepthDrag(CUGCtrl& ctrl, const CUGGridInfo& gi, const Depth& depth)
+{
+    int total = gi.*depth.total;
+    (ctrl.*depth.sized)(&total);
 }
 
 // The grid's notifications of clicks on one heading, and the heading's part of the grid.

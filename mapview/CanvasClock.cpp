@@ -1,5 +1,7 @@
 #include "mapview/CanvasClock.h"
 
+#include <ctime>
+
 void CanvasClock::Start(std::uint64_t nowMs)
 {
     if (m_running)
@@ -71,4 +73,14 @@ CString CanvasClock::Text(std::uint64_t nowMs, int hour, int minute, int second)
     }
     text.Format("%02d:%02d", m, s);
     return text;
+}
+
+void CanvasClock::LocalTime(int out[3])
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    out[0] = local.tm_hour;
+    out[1] = local.tm_min;
+    out[2] = local.tm_sec;
 }

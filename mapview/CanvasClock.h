@@ -19,6 +19,8 @@ public:
     bool Running() const { return m_running; }
     // The panel's text at a time; `hour`, `minute`, `second` are the local time (mode 1).
     CString Text(std::uint64_t nowMs, int hour, int minute, int second) const;
+    // The local hour, minute and second now, as mode 1 shows them.
+    static void LocalTime(int out[3]);
     // Minutes and seconds the counting modes show after `elapsed` seconds.
     static void CountUp(long long elapsed, int& minutes, int& seconds);
     static void CountDown(long long elapsed, int& minutes, int& seconds);

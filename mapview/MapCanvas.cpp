@@ -6,22 +6,10 @@
 #include "platform/gdi/CDC.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace {
 
 constexpr DWORD kBlinkPause = 300;
-
-// Local hour, minute and second for the clock panel.
-void LocalTime(int out[3])
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    out[0] = local.tm_hour;
-    out[1] = local.tm_min;
-    out[2] = local.tm_sec;
-}
 
 } // namespace
 
@@ -200,7 +188,7 @@ void MapCanvas::PaintInto(HDC target, const RECT& client)
     if (font)
         ::SelectObject(buffer.Dc().m_hDC, font);
     int now[3];
-    LocalTime(now);
+    CanvasClock::LocalTime(now);
     m_painter.Paint(buffer.Target(), ScrollPosition(), GetBkColor(target), GetTickCount64(), now);
     BitBlt(target, client.left, client.top, w, h, buffer.Dc().m_hDC, 0, 0, SRCCOPY);
 }

@@ -20,19 +20,8 @@
 #include "store/StoreMessageBox.h"
 
 #include <cstring>
-#include <ctime>
 
 namespace {
-
-void LocalTimeNow(int out[3])
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    out[0] = local.tm_hour;
-    out[1] = local.tm_min;
-    out[2] = local.tm_sec;
-}
 
 bool EndsWithNoCase(const CString& text, const char* tail)
 {
@@ -74,7 +63,7 @@ bool MapCanvas::PlanWholeMap(WholeMapPlan& plan, CString* refused)
         GetClientRect(m_hwnd, &area);
     plan.Client = SIZE{std::max<LONG>(1, area.right - area.left), std::max<LONG>(1, area.bottom - area.top)};
     plan.Scroll = ScrollPosition();
-    LocalTimeNow(plan.Now);
+    CanvasClock::LocalTime(plan.Now);
     plan.Ticks = GetTickCount64();
     // A paint as the window has it, for the extents of every node.
     {

@@ -3,42 +3,30 @@
 // map is shown, copied back after every edit in the bar) and its canvas's selection setters.
 // The frame is found again by its window at every call, so a closed map is simply gone.
 #include "platform/base/Handles.h"
-#include "sidebars/PropertyBarView.h"
+#include "sidebars/MapCanvasPropertyView.h"
 
 class MapCanvas;
 class MapChildFrame;
 
 namespace shell {
 
-class MapFramePropertyView : public PropertyBarView {
+class MapFramePropertyView : public MapCanvasPropertyView {
 public:
+    // The map's password is kept as a salted hash, like the start-up password.
+    MapFramePropertyView();
+
     // Shows `frame` (null: none) and takes its properties and name into the record.
     void Attach(MapChildFrame* frame);
     MapChildFrame* Frame() const;
 
-    MapPropertiesRecord& MapProperties() override { return m_record; }
     void MapPropertiesChanged() override;
-    Selection Selected() const override;
     bool WholeBranch() const override { return false; }
-    void SetMapPassword(const CString& typed) override;
-    void SetSelectionTitle(const CString& text) override;
-    void SetNodeFont(const CString& face, bool wholeBranch) override;
-    void SetNodeTextColor(COLORREF colour, bool wholeBranch) override;
-    void SetNodeBorderColor(COLORREF colour, bool wholeBranch) override;
-    void SetNodeType(int type, bool wholeBranch) override;
-    void SetFreeNodeTextColor(COLORREF colour) override;
-    void SetFrameColor(COLORREF colour) override;
-    void SetFrameType(int type) override;
-    void SetLineTextColor(COLORREF colour) override;
-    void SetLineColor(COLORREF colour) override;
-    void SetLineType(int type) override;
-    void Repaint() override;
+
+protected:
+    MapCanvas* Canvas() const override;
 
 private:
-    MapCanvas* Canvas() const;
-
     HWND m_frame = nullptr;
-    MapPropertiesRecord m_record;
 };
 
 } // namespace shell

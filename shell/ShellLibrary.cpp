@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "store/Query.h"
+#include "store/Transaction.h"
 
 #include <sqlite3.h>
 
@@ -26,36 +27,6 @@ private:
         if (first.empty())
             first = message;
     }
-};
-
-// A transaction on one connection that rolls back unless it was committed.
-class Transaction {
-public:
-    // The write lock is taken at the start: a transaction that read first and then wanted to
-    // write while another connection was writing would be refused at once, without the lock wait.
-    explicit Transaction(Query& query) : m_query(query), m_open(query.execute("BEGIN IMMEDIATE TRANSACTION;")) {}
-    ~Transaction()
-    {
-        if (m_open)
-            m_query.execute("ROLLBACK;");
-    }
-    bool Open() const { return m_open; }
-    // A commit that fails (the store busy past the wait) leaves the transaction open: it is
-    // rolled back here and now, never left holding its locks on a connection that is kept.
-    bool Commit()
-    {
-        if (!m_open)
-            return false;
-        m_open = false;
-        if (m_query.execute("END TRANSACTION;"))
-            return true;
-        m_query.execute("ROLLBACK;");
-        return false;
-    }
-
-private:
-    Query& m_query;
-    bool m_open;
 };
 
 int Now() { return static_cast<int>(std::time(nullptr)); }

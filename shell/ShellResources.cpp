@@ -134,6 +134,17 @@ void Node(HDC dc, int x, bool child)
         ::LineTo(dc, x + 8, 11);
 }
 
+// The six toolbar pictures side by side, kImage apart.
+void ToolbarPictures(HDC dc)
+{
+    Page(dc, 0);
+    Disk(dc, kImage);
+    Arrow(dc, kImage * 2, true);
+    Arrow(dc, kImage * 3, false);
+    Node(dc, kImage * 4, true);
+    Node(dc, kImage * 5, false);
+}
+
 HBITMAP ToolbarStrip()
 {
     constexpr int count = 6;
@@ -146,12 +157,7 @@ HBITMAP ToolbarStrip()
     HBRUSH back = ::CreateSolidBrush(RGB(192, 192, 192));
     ::FillRect(dc, &all, back);
     ::DeleteObject(back);
-    Page(dc, 0);
-    Disk(dc, kImage);
-    Arrow(dc, kImage * 2, true);
-    Arrow(dc, kImage * 3, false);
-    Node(dc, kImage * 4, true);
-    Node(dc, kImage * 5, false);
+    ToolbarPictures(dc);
     ::SelectObject(dc, old);
     ::DeleteDC(dc);
     return strip;
@@ -168,12 +174,7 @@ void DrawToolbarPictures(HDC dc, int width, int height, Look look)
     HBRUSH key = ::CreateSolidBrush(kPictureKey);
     ::FillRect(dc, &all, key);
     ::DeleteObject(key);
-    Page(dc, 0);
-    Disk(dc, kImage);
-    Arrow(dc, kImage * 2, true);
-    Arrow(dc, kImage * 3, false);
-    Node(dc, kImage * 4, true);
-    Node(dc, kImage * 5, false);
+    ToolbarPictures(dc);
     if (look == Look::Normal)
         return;
     for (int y = 0; y < height; ++y) {

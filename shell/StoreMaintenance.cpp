@@ -8,6 +8,7 @@
 #include "store/CipherVfs.h"
 #include "store/Database.h"
 #include "store/Query.h"
+#include "store/Transaction.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,38 +19,6 @@
 namespace shell {
 
 namespace {
-
-// A transaction on one connection that rolls back unless it was committed.
-class Transaction {
-public:
-    // The write lock is taken at the start, so another connection's write makes this one wait
-    // for its commit instead of refusing a read that turns into a write.
-    explicit Transaction(Query& query) : m_query(query), m_open(query.execute("BEGIN IMMEDIATE TRANSACTION;")) {}
-    ~Transaction()
-    {
-        if (m_open)
-            m_query.execute("ROLLBACK;");
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    bool Open() const { return m_open; }
-    // A commit that fails (the store busy past the wait) leaves the transaction open: it is
-    // rolled back here and now, never left holding its locks on a connection that is kept.
-    bool Commit()
-    {
-        if (!m_open)
-            return false;
-        m_open = false;
-        if (m_query.execute("END TRANSACTION;"))
-            return true;
-        m_query.execute("ROLLBACK;");
-        return false;
-    }
-
-private:
-    Query& m_query;
-    bool m_open;
-};
 
 // The sample store stays attached to one connection only while it is read.
 class AttachedSample {

@@ -4,8 +4,12 @@
 
 namespace {
 
-CLinkLine* SelectedLine(CMapDocument& doc)
+// The selected relation line of the canvas's map, or null (also without a canvas).
+CLinkLine* SelectedLine(MapCanvas* canvas)
 {
+    if (!canvas)
+        return nullptr;
+    CMapDocument& doc = canvas->Document();
     const int i = doc.SelectedLine;
     if (i < 0 || i >= static_cast<int>(doc.RelationLines.size()))
         return nullptr;
@@ -16,12 +20,15 @@ CLinkLine* SelectedLine(CMapDocument& doc)
 
 PropertyBarView::Selection MapCanvasPropertyView::Selected() const
 {
-    CMapDocument& doc = m_canvas.Document();
+    MapCanvas* canvas = Canvas();
+    if (!canvas)
+        return None;
+    CMapDocument& doc = canvas->Document();
     if (doc.SelectedNode)
         return Node;
     if (doc.SelectedFloat)
         return FreeNode;
-    if (SelectedLine(doc))
+    if (SelectedLine(canvas))
         return Line;
     if (doc.SelectedImage)
         return Picture;
@@ -30,37 +37,46 @@ PropertyBarView::Selection MapCanvasPropertyView::Selected() const
 
 void MapCanvasPropertyView::SetSelectionTitle(const CString& text)
 {
-    m_canvas.RetitleSelection(text);
+    if (MapCanvas* canvas = Canvas())
+        canvas->RetitleSelection(text);
 }
 
 void MapCanvasPropertyView::SetNodeFont(const CString& face, bool wholeBranch)
 {
-    m_canvas.SetNodeFont(face, wholeBranch);
+    if (MapCanvas* canvas = Canvas())
+        canvas->SetNodeFont(face, wholeBranch);
 }
 
 void MapCanvasPropertyView::SetNodeTextColor(COLORREF colour, bool wholeBranch)
 {
-    m_canvas.SetNodeTextColor(colour, wholeBranch);
+    if (MapCanvas* canvas = Canvas())
+        canvas->SetNodeTextColor(colour, wholeBranch);
 }
 
 void MapCanvasPropertyView::SetNodeBorderColor(COLORREF colour, bool wholeBranch)
 {
-    m_canvas.SetNodeBorderColor(colour, wholeBranch);
+    if (MapCanvas* canvas = Canvas())
+        canvas->SetNodeBorderColor(colour, wholeBranch);
 }
 
 void MapCanvasPropertyView::SetNodeType(int type, bool wholeBranch)
 {
-    m_canvas.SetNodeType(type, wholeBranch);
+    if (MapCanvas* canvas = Canvas())
+        canvas->SetNodeType(type, wholeBranch);
 }
 
 void MapCanvasPropertyView::SetFreeNodeTextColor(COLORREF colour)
 {
-    m_canvas.SetFreeNodeTextColor(colour);
+    if (MapCanvas* canvas = Canvas())
+        canvas->SetFreeNodeTextColor(colour);
 }
 
 void MapCanvasPropertyView::SetFrameColor(COLORREF colour)
 {
-    CMapDocument& doc = m_canvas.Document();
+    MapCanvas* canvas = Canvas();
+    if (!canvas)
+        return;
+    CMapDocument& doc = canvas->Document();
     if (doc.SelectedFloat)
         doc.SelectedFloat->Border = colour;
     else if (doc.SelectedImage)
@@ -69,7 +85,10 @@ void MapCanvasPropertyView::SetFrameColor(COLORREF colour)
 
 void MapCanvasPropertyView::SetFrameType(int type)
 {
-    CMapDocument& doc = m_canvas.Document();
+    MapCanvas* canvas = Canvas();
+    if (!canvas)
+        return;
+    CMapDocument& doc = canvas->Document();
     if (doc.SelectedFloat)
         doc.SelectedFloat->BorderType = type;
     else if (doc.SelectedImage)
@@ -78,23 +97,24 @@ void MapCanvasPropertyView::SetFrameType(int type)
 
 void MapCanvasPropertyView::SetLineTextColor(COLORREF colour)
 {
-    if (CLinkLine* line = SelectedLine(m_canvas.Document()))
+    if (CLinkLine* line = SelectedLine(Canvas()))
         line->Color = colour;
 }
 
 void MapCanvasPropertyView::SetLineColor(COLORREF colour)
 {
-    if (CLinkLine* line = SelectedLine(m_canvas.Document()))
+    if (CLinkLine* line = SelectedLine(Canvas()))
         line->LineColor = colour;
 }
 
 void MapCanvasPropertyView::SetLineType(int type)
 {
-    if (CLinkLine* line = SelectedLine(m_canvas.Document()))
+    if (CLinkLine* line = SelectedLine(Canvas()))
         line->LineType = type;
 }
 
 void MapCanvasPropertyView::Repaint()
 {
-    m_canvas.Invalidate();
+    if (MapCanvas* canvas = Canvas())
+        canvas->Invalidate();
 }

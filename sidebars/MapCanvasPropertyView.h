@@ -1,6 +1,7 @@
 #pragma once
 // The right bar's view of an open map: the map canvas's selection and setters, and the map's
-// properties record kept beside it.
+// properties record kept beside it. A view made without a canvas finds its canvas through
+// Canvas(), which a derived view answers (null: no map, and the setters do nothing).
 #include "sidebars/PropertyBarView.h"
 
 #include <functional>
@@ -12,7 +13,7 @@ public:
     // Turns a typed password into the form the store keeps (the shell's salted hash).
     using PasswordHasher = std::function<CString(const CString&)>;
 
-    explicit MapCanvasPropertyView(MapCanvas& canvas) : m_canvas(canvas) {}
+    explicit MapCanvasPropertyView(MapCanvas& canvas) : m_canvas(&canvas) {}
     void SetPasswordHasher(PasswordHasher hasher) { m_hasher = std::move(hasher); }
 
     MapPropertiesRecord& MapProperties() override { return m_record; }
@@ -42,8 +43,13 @@ public:
     void SetLineType(int type) override;
     void Repaint() override;
 
+protected:
+    MapCanvasPropertyView() = default;
+    // The canvas the setters work on, or null.
+    virtual MapCanvas* Canvas() const { return m_canvas; }
+
 private:
-    MapCanvas& m_canvas;
+    MapCanvas* m_canvas = nullptr;
     MapPropertiesRecord m_record;
     bool m_wholeBranch = false;
     PasswordHasher m_hasher;

@@ -75,10 +75,6 @@ constexpr Tables MakeTables()
 constexpr Tables kTables = MakeTables();
 constexpr const auto& S = kTables.sbox;
 constexpr const auto& Si = kTables.inverseSbox;
-constexpr const auto& Te0 = kTables.enc[0];
-constexpr const auto& Te1 = kTables.enc[1];
-constexpr const auto& Te2 = kTables.enc[2];
-constexpr const auto& Te3 = kTables.enc[3];
 constexpr const auto& Td0 = kTables.dec[0];
 constexpr const auto& Td1 = kTables.dec[1];
 constexpr const auto& Td2 = kTables.dec[2];
@@ -109,6 +105,69 @@ struct Shifts {
 };
 
 constexpr Shifts ShiftsFor(int columns) { return columns == 8 ? Shifts{1, 3, 4} : Shifts{1, 2, 3}; }
+
+using RoundKeys = const u32 (*)[CRijndael::MaxBlockWords];
+
+// The table-driven rounds of one direction, enciphering (Forward) or deciphering: a column of
+// the next state from byte 0 of one column and bytes 1, 2 and 3 of three others, in a middle
+// round (Mix) and in the last one, which only substitutes the bytes (Last).
+template <bool Forward>
+struct Rounds {
+    static constexpr const auto& T = Forward ? kTables.enc : kTables.dec;
+    static constexpr const auto& Box = Forward ? S : Si;
+
+    static u32 Mix(u32 a, u32 b, u32 c, u32 d, u32 key)
+    {
+        return T[0][B0(a)] ^ T[1][B1(b)] ^ T[2][B2(c)] ^ T[3][B3(d)] ^ key;
+    }
+    static u32 Last(u32 a, u32 b, u32 c, u32 d, u32 key)
+    {
+        return ((u32(Box[B0(a)]) << 24) | (u32(Box[B1(b)]) << 16) | (u32(Box[B2(c)]) << 8) | u32(Box[B3(d)])) ^ key;
+    }
+};
+
+// A 16-byte block: four columns, rows shifted by 1, 2 and 3. Deciphering mixes each column
+// with the columns before it where enciphering takes those after it: with columns 1 and 3
+// trading places (`c1`, `c3`) it is the same walk over the state.
+template <bool Forward>
+void Block16(RoundKeys k, int rounds, const u8* in, u8* out)
+{
+    using R = Rounds<Forward>;
+    constexpr int c1 = Forward ? 1 : 3, c3 = Forward ? 3 : 1;
+    u32 u0 = Load(in) ^ k[0][0], u1 = Load(in + 4 * c1) ^ k[0][c1], u2 = Load(in + 8) ^ k[0][2],
+        u3 = Load(in + 4 * c3) ^ k[0][c3];
+    for (int r = 1; r < rounds; ++r) {
+        const u32 t0 = R::Mix(u0, u1, u2, u3, k[r][0]);
+        const u32 t1 = R::Mix(u1, u2, u3, u0, k[r][c1]);
+        const u32 t2 = R::Mix(u2, u3, u0, u1, k[r][2]);
+        const u32 t3 = R::Mix(u3, u0, u1, u2, k[r][c3]);
+        u0 = t0, u1 = t1, u2 = t2, u3 = t3;
+    }
+    const u32* last = k[rounds];
+    Store(out, R::Last(u0, u1, u2, u3, last[0]));
+    Store(out + 4 * c1, R::Last(u1, u2, u3, u0, last[c1]));
+    Store(out + 8, R::Last(u2, u3, u0, u1, last[2]));
+    Store(out + 4 * c3, R::Last(u3, u0, u1, u2, last[c3]));
+}
+
+// A block of `nb` columns (4, 6 or 8): a column takes bytes 1, 2 and 3 from the columns `a`,
+// `b` and `c` along, the rows' shifts, which deciphering undoes by taking them from the other side.
+template <bool Forward>
+void BlockGeneral(RoundKeys k, int rounds, int nb, const u8* in, u8* out)
+{
+    using R = Rounds<Forward>;
+    const Shifts sh = ShiftsFor(nb);
+    const int a = Forward ? sh.c1 : nb - sh.c1, b = Forward ? sh.c2 : nb - sh.c2, c = Forward ? sh.c3 : nb - sh.c3;
+    u32 s[CRijndael::MaxBlockWords], t[CRijndael::MaxBlockWords];
+    for (int j = 0; j < nb; ++j) s[j] = Load(in + 4 * j) ^ k[0][j];
+    for (int r = 1; r < rounds; ++r) {
+        for (int j = 0; j < nb; ++j)
+            t[j] = R::Mix(s[j], s[(j + a) % nb], s[(j + b) % nb], s[(j + c) % nb], k[r][j]);
+        std::memcpy(s, t, sizeof(u32) * static_cast<size_t>(nb));
+    }
+    for (int j = 0; j < nb; ++j)
+        Store(out + 4 * j, R::Last(s[j], s[(j + a) % nb], s[(j + b) % nb], s[(j + c) % nb], k[rounds][j]));
+}
 
 std::atomic<bool> g_allowHardware{true};
 
@@ -301,9 +360,9 @@ void CRijndael::EncipherBlock(const char* in, char* out)
     if (m_hardware) return HardwareBlock(m_encKeyBytes, m_rounds, true, src, dst);
 #endif
     if (m_blockLength == 16)
-        EncipherBlock16(src, dst);
+        Block16<true>(m_encKeys, m_rounds, src, dst);
     else
-        EncipherBlockGeneral(src, dst);
+        BlockGeneral<true>(m_encKeys, m_rounds, m_blockLength / 4, src, dst);
 }
 
 void CRijndael::DecipherBlock(const char* in, char* out)
@@ -315,92 +374,9 @@ void CRijndael::DecipherBlock(const char* in, char* out)
     if (m_hardware) return HardwareBlock(m_decKeyBytes, m_rounds, false, src, dst);
 #endif
     if (m_blockLength == 16)
-        DecipherBlock16(src, dst);
+        Block16<false>(m_decKeys, m_rounds, src, dst);
     else
-        DecipherBlockGeneral(src, dst);
-}
-
-void CRijndael::EncipherBlock16(const u8* in, u8* out) const
-{
-    const u32(*k)[MaxBlockWords] = m_encKeys;
-    u32 s0 = Load(in) ^ k[0][0], s1 = Load(in + 4) ^ k[0][1], s2 = Load(in + 8) ^ k[0][2],
-        s3 = Load(in + 12) ^ k[0][3];
-    for (int r = 1; r < m_rounds; ++r) {
-        const u32 t0 = Te0[B0(s0)] ^ Te1[B1(s1)] ^ Te2[B2(s2)] ^ Te3[B3(s3)] ^ k[r][0];
-        const u32 t1 = Te0[B0(s1)] ^ Te1[B1(s2)] ^ Te2[B2(s3)] ^ Te3[B3(s0)] ^ k[r][1];
-        const u32 t2 = Te0[B0(s2)] ^ Te1[B1(s3)] ^ Te2[B2(s0)] ^ Te3[B3(s1)] ^ k[r][2];
-        const u32 t3 = Te0[B0(s3)] ^ Te1[B1(s0)] ^ Te2[B2(s1)] ^ Te3[B3(s2)] ^ k[r][3];
-        s0 = t0, s1 = t1, s2 = t2, s3 = t3;
-    }
-    const u32* last = k[m_rounds];
-    auto final = [](u32 a, u32 b, u32 c, u32 d, u32 key) {
-        return ((u32(S[B0(a)]) << 24) | (u32(S[B1(b)]) << 16) | (u32(S[B2(c)]) << 8) | u32(S[B3(d)])) ^ key;
-    };
-    Store(out, final(s0, s1, s2, s3, last[0]));
-    Store(out + 4, final(s1, s2, s3, s0, last[1]));
-    Store(out + 8, final(s2, s3, s0, s1, last[2]));
-    Store(out + 12, final(s3, s0, s1, s2, last[3]));
-}
-
-void CRijndael::DecipherBlock16(const u8* in, u8* out) const
-{
-    const u32(*k)[MaxBlockWords] = m_decKeys;
-    u32 s0 = Load(in) ^ k[0][0], s1 = Load(in + 4) ^ k[0][1], s2 = Load(in + 8) ^ k[0][2],
-        s3 = Load(in + 12) ^ k[0][3];
-    for (int r = 1; r < m_rounds; ++r) {
-        const u32 t0 = Td0[B0(s0)] ^ Td1[B1(s3)] ^ Td2[B2(s2)] ^ Td3[B3(s1)] ^ k[r][0];
-        const u32 t1 = Td0[B0(s1)] ^ Td1[B1(s0)] ^ Td2[B2(s3)] ^ Td3[B3(s2)] ^ k[r][1];
-        const u32 t2 = Td0[B0(s2)] ^ Td1[B1(s1)] ^ Td2[B2(s0)] ^ Td3[B3(s3)] ^ k[r][2];
-        const u32 t3 = Td0[B0(s3)] ^ Td1[B1(s2)] ^ Td2[B2(s1)] ^ Td3[B3(s0)] ^ k[r][3];
-        s0 = t0, s1 = t1, s2 = t2, s3 = t3;
-    }
-    const u32* last = k[m_rounds];
-    auto final = [](u32 a, u32 b, u32 c, u32 d, u32 key) {
-        return ((u32(Si[B0(a)]) << 24) | (u32(Si[B1(b)]) << 16) | (u32(Si[B2(c)]) << 8) | u32(Si[B3(d)])) ^ key;
-    };
-    Store(out, final(s0, s3, s2, s1, last[0]));
-    Store(out + 4, final(s1, s0, s3, s2, last[1]));
-    Store(out + 8, final(s2, s1, s0, s3, last[2]));
-    Store(out + 12, final(s3, s2, s1, s0, last[3]));
-}
-
-void CRijndael::EncipherBlockGeneral(const u8* in, u8* out) const
-{
-    const int nb = m_blockLength / 4;
-    const Shifts sh = ShiftsFor(nb);
-    u32 s[MaxBlockWords], t[MaxBlockWords];
-    for (int j = 0; j < nb; ++j) s[j] = Load(in + 4 * j) ^ m_encKeys[0][j];
-    for (int r = 1; r < m_rounds; ++r) {
-        for (int j = 0; j < nb; ++j)
-            t[j] = Te0[B0(s[j])] ^ Te1[B1(s[(j + sh.c1) % nb])] ^ Te2[B2(s[(j + sh.c2) % nb])] ^
-                   Te3[B3(s[(j + sh.c3) % nb])] ^ m_encKeys[r][j];
-        std::memcpy(s, t, sizeof(u32) * static_cast<size_t>(nb));
-    }
-    for (int j = 0; j < nb; ++j) {
-        const u32 w = (u32(S[B0(s[j])]) << 24) | (u32(S[B1(s[(j + sh.c1) % nb])]) << 16) |
-                      (u32(S[B2(s[(j + sh.c2) % nb])]) << 8) | u32(S[B3(s[(j + sh.c3) % nb])]);
-        Store(out + 4 * j, w ^ m_encKeys[m_rounds][j]);
-    }
-}
-
-void CRijndael::DecipherBlockGeneral(const u8* in, u8* out) const
-{
-    const int nb = m_blockLength / 4;
-    const Shifts sh = ShiftsFor(nb);
-    const int b1 = nb - sh.c1, b2 = nb - sh.c2, b3 = nb - sh.c3;
-    u32 s[MaxBlockWords], t[MaxBlockWords];
-    for (int j = 0; j < nb; ++j) s[j] = Load(in + 4 * j) ^ m_decKeys[0][j];
-    for (int r = 1; r < m_rounds; ++r) {
-        for (int j = 0; j < nb; ++j)
-            t[j] = Td0[B0(s[j])] ^ Td1[B1(s[(j + b1) % nb])] ^ Td2[B2(s[(j + b2) % nb])] ^
-                   Td3[B3(s[(j + b3) % nb])] ^ m_decKeys[r][j];
-        std::memcpy(s, t, sizeof(u32) * static_cast<size_t>(nb));
-    }
-    for (int j = 0; j < nb; ++j) {
-        const u32 w = (u32(Si[B0(s[j])]) << 24) | (u32(Si[B1(s[(j + b1) % nb])]) << 16) |
-                      (u32(Si[B2(s[(j + b2) % nb])]) << 8) | u32(Si[B3(s[(j + b3) % nb])]);
-        Store(out + 4 * j, w ^ m_decKeys[m_rounds][j]);
-    }
+        BlockGeneral<false>(m_decKeys, m_rounds, m_blockLength / 4, src, dst);
 }
 
 void CRijndael::Encipher(const char* in, char* out, size_t length, int mode)

@@ -47,10 +47,6 @@ private:
     void RequireInitialized() const;
     void CheckLength(size_t length) const;
     void ChainXor(char* block, const char* chain) const;
-    void EncipherBlock16(const std::uint8_t* in, std::uint8_t* out) const;
-    void DecipherBlock16(const std::uint8_t* in, std::uint8_t* out) const;
-    void EncipherBlockGeneral(const std::uint8_t* in, std::uint8_t* out) const;
-    void DecipherBlockGeneral(const std::uint8_t* in, std::uint8_t* out) const;
 
     bool m_initialized = false;
     bool m_hardware = false;

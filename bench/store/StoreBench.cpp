@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -138,6 +139,31 @@ void ColdFullScan(benchmark::State& state)
     }
 }
 
+// The table-driven cipher alone on one 1024-byte page: argument 0 enciphers, 1 deciphers;
+// argument 1 is the block length (16, or 32 for the general rounds).
+void TableCipherPage(benchmark::State& state)
+{
+    CRijndael::AllowAesInstructions(false);
+    const bool decipher = state.range(0) != 0;
+    const int blockLength = static_cast<int>(state.range(1));
+    CRijndael cipher;
+    cipher.MakeKey("0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210", 16, blockLength);
+    std::vector<char> page(1024);
+    for (size_t i = 0; i < page.size(); ++i)
+        page[i] = static_cast<char>(i * 7);
+    for (auto _ : state) {
+        if (decipher)
+            cipher.Decipher(page.data(), page.data(), page.size(), CRijndael::ECB);
+        else
+            cipher.Encipher(page.data(), page.data(), page.size(), CRijndael::ECB);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+    state.SetLabel(decipher ? "decipher" : "encipher");
+    CRijndael::AllowAesInstructions(true);
+}
+
+BENCHMARK(TableCipherPage)->Args({0, 16})->Args({1, 16})->Args({0, 32})->Args({1, 32})->Unit(benchmark::kMicrosecond);
 BENCHMARK(OpenKeyGetIntClose)->Arg(0)->Arg(1)->Arg(2)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OpenKeyGetIntCloseThroughQuery)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BulkInsert)->Arg(0)->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond);

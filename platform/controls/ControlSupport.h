@@ -10,6 +10,12 @@
 namespace controls::detail {
 
 void Notify(HWND control, UINT code);
+// Sends WM_NOTIFY with `header` (the head of a larger record, if any) filled in for `control`
+// and `code`; the parent's answer, 0 without a parent.
+LRESULT SendNotify(HWND control, NMHDR& header, UINT code);
+// WM_SETFOCUS and WM_KILLFOCUS of a control that draws its focus: notes it in `focused`,
+// repaints the control and tells the parent (NM_SETFOCUS, NM_KILLFOCUS).
+void FocusChanged(HWND control, UINT message, bool& focused);
 // Sends WM_CTLCOLOR* to the parent; selects the colours it set and returns its brush (or a
 // default brush of `fallback` colour).
 HBRUSH ParentColours(HWND control, HDC dc, UINT message, int fallback);

@@ -1,5 +1,6 @@
 #include "platform/controls/Controls.h"
 
+#include "platform/controls/CommCtrl.h"
 #include "platform/controls/ControlSupport.h"
 #include "platform/controls/RichEdit.h"
 #include "platform/gdi/Gdi.h"
@@ -60,6 +61,23 @@ void Notify(HWND control, UINT code)
     if (parent)
         ::SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(control)), static_cast<WORD>(code)),
                       reinterpret_cast<LPARAM>(control));
+}
+
+LRESULT SendNotify(HWND control, NMHDR& header, UINT code)
+{
+    header.hwndFrom = control;
+    header.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(control));
+    header.code = code;
+    HWND parent = ::GetParent(control);
+    return parent ? ::SendMessage(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header)) : 0;
+}
+
+void FocusChanged(HWND control, UINT message, bool& focused)
+{
+    focused = message == WM_SETFOCUS;
+    ::InvalidateRect(control, nullptr, TRUE);
+    NMHDR header;
+    SendNotify(control, header, focused ? NM_SETFOCUS : NM_KILLFOCUS);
 }
 
 HBRUSH ParentColours(HWND control, HDC dc, UINT message, int fallback)

@@ -132,14 +132,7 @@ RECT Bounds(List& l, int i, int part)
     return {0, y, std::max(TotalWidth(l), firstWidth), y + h};
 }
 
-LRESULT Notify(List& l, NMHDR& header, UINT code)
-{
-    header.hwndFrom = l.hwnd;
-    header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(l.hwnd));
-    header.code = code;
-    HWND parent = GetParent(l.hwnd);
-    return parent ? SendMessage(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header)) : 0;
-}
+LRESULT Notify(List& l, NMHDR& header, UINT code) { return controls::detail::SendNotify(l.hwnd, header, code); }
 
 void UpdateScrollBars(List& l)
 {
@@ -629,13 +622,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(l.font);
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
-        l.focused = message == WM_SETFOCUS;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        NMHDR header;
-        Notify(l, header, l.focused ? NM_SETFOCUS : NM_KILLFOCUS);
-        return 0;
-    }
+    case WM_KILLFOCUS: controls::detail::FocusChanged(hwnd, message, l.focused); return 0;
     case WM_GETDLGCODE: return 0x0001 | 0x0100;
     case WM_KEYDOWN: KeyDown(l, static_cast<UINT>(wParam)); return 0;
     case WM_LBUTTONDOWN: Click(l, point, static_cast<UINT>(wParam), NM_CLICK); return 0;

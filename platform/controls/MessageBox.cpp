@@ -14,8 +14,6 @@
 
 namespace {
 
-msgbox::Script* g_script = nullptr;
-
 constexpr int kIconId = 20;
 constexpr int kTextId = 0xFFFF;
 
@@ -286,19 +284,18 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         ::SetLastError(ERROR_INVALID_MSGBOX_STYLE);
         return 0;
     }
-    if (g_script && !g_script->m_answers.empty()) {
-        shown.result = g_script->m_answers.front();
+    msgbox::Script* script = msgbox::Script::Current();
+    if (script && script->Take(&shown.result)) {
         shown.scripted = true;
-        g_script->m_answers.pop_front();
-        g_script->m_log.push_back(shown);
+        script->Record(shown);
         return shown.result;
     }
     if (!window::CurrentHost()) {
         // No desktop to show it on (a program without a back end): nobody could answer, so the
         // box fails as one that cannot be created, instead of waiting for input forever.
         ::SetLastError(ERROR_INVALID_PARAMETER);
-        if (g_script)
-            g_script->m_log.push_back(shown);
+        if (script)
+            script->Record(shown);
         return 0;
     }
     bool hasCancel = std::any_of(box.buttons.begin(), box.buttons.end(),
@@ -310,8 +307,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         box.icon = ::LoadIcon(nullptr, icon);
     Layout(box);
     shown.result = RunBox(box);
-    if (g_script)
-        g_script->m_log.push_back(shown);
+    // The box ran a message loop: the script in effect now is the one to log it.
+    if (msgbox::Script* after = msgbox::Script::Current())
+        after->Record(shown);
     return shown.result;
 }
 
@@ -324,17 +322,3 @@ BOOL MessageBeep(UINT)
 {
     return TRUE;
 }
-
-namespace msgbox {
-
-Script::Script() : m_previous(g_script)
-{
-    g_script = this;
-}
-
-Script::~Script()
-{
-    g_script = m_previous;
-}
-
-} // namespace msgbox

@@ -5,10 +5,10 @@
 // runs. Enter presses the focused button (the default one at first), Esc and the close box
 // give IDCANCEL when there is a Cancel button and IDOK in an OK-only box, and do nothing
 // otherwise; letters press the button whose caption marks them ("是(&Y)": Y).
+#include "platform/controls/AnswerScript.h"
 #include "platform/controls/ControlStyles.h"
 #include "platform/window/WinUser.h"
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -68,24 +68,7 @@ struct Shown {
 };
 
 // While a Script exists, every message box is logged on it, and answers queued on it are given
-// in order without showing anything; once they are used up the boxes are shown and run as
-// usual (tests then drive them with scripted keys). One script at a time, on the UI thread.
-class Script {
-public:
-    Script();
-    ~Script();
-    Script(const Script&) = delete;
-    Script& operator=(const Script&) = delete;
-
-    void Answer(int result) { m_answers.push_back(result); }
-    const std::vector<Shown>& Log() const { return m_log; }
-    size_t Pending() const { return m_answers.size(); }
-
-private:
-    friend int ::MessageBox(HWND, LPCSTR, LPCSTR, UINT);
-    std::deque<int> m_answers;
-    std::vector<Shown> m_log;
-    Script* m_previous = nullptr;
-};
+// in order without showing anything (see AnswerScript).
+using Script = controls::AnswerScript<Shown, int>;
 
 } // namespace msgbox

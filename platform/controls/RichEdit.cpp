@@ -221,17 +221,6 @@ void Command(HWND hwnd, RichState& s, UINT code)
     Notify(hwnd, code);
 }
 
-LRESULT SendNotify(HWND hwnd, NMHDR& header, UINT code)
-{
-    header.hwndFrom = hwnd;
-    header.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(hwnd));
-    header.code = code;
-    HWND parent = ::GetParent(hwnd);
-    if (!parent)
-        return 0;
-    return ::SendMessage(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
-}
-
 // Mouse and key messages pass by the parent first when it asked for them; true swallows one.
 bool Filtered(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -398,24 +387,9 @@ void ReplaceSelection(HWND hwnd, RichState& s, const Document& fragment, bool ca
 
 void ReplaceSelectionText(HWND hwnd, RichState& s, std::u16string_view text, bool canUndo, bool typing = false)
 {
-    Document fragment(s.doc.SharedFormats());
-    const int format = InsertionFormat(s);
     const int from = std::min(s.anchor, s.caret);
-    fragment.Last().para = s.doc.At(s.doc.Locate(from).para).para;
-    fragment.Last().runs.front().format = format;
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        const bool end = i == text.size();
-        if (!end && text[i] != u'\r' && text[i] != u'\n')
-            continue;
-        fragment.Append(text.substr(start, i - start), format);
-        if (end)
-            break;
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        fragment.AppendParagraph(fragment.Last().para);
-        start = i + 1;
-    }
+    const Document fragment = Document::FromPlainText(s.doc.SharedFormats(), text, InsertionFormat(s),
+                                                      s.doc.At(s.doc.Locate(from).para).para);
     ReplaceSelection(hwnd, s, fragment, canUndo, typing);
 }
 

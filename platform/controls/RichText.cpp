@@ -250,8 +250,14 @@ Change Document::Replace(int from, int to, const Document& fragment)
 
 Change Document::InsertText(int from, int to, std::u16string_view text, int format)
 {
-    Document fragment(m_formats);
     const ParaFormat para = At(Locate(std::min(from, to)).para).para;
+    return Replace(from, to, FromPlainText(m_formats, text, format, para));
+}
+
+Document Document::FromPlainText(std::shared_ptr<FormatTable> formats, std::u16string_view text, int format,
+                                 const ParaFormat& para)
+{
+    Document fragment(std::move(formats));
     fragment.m_paras.front().para = para;
     fragment.m_paras.front().runs.front().format = format;
     size_t start = 0;
@@ -264,11 +270,10 @@ Change Document::InsertText(int from, int to, std::u16string_view text, int form
             break;
         if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             ++i;
-        fragment.AppendParagraph(para);
-        fragment.m_paras.back().runs.front().format = format;
+        fragment.AppendParagraph(para);  // its first run takes the format of the last one: `format`
         start = i + 1;
     }
-    return Replace(from, to, fragment);
+    return fragment;
 }
 
 void Document::Append(std::u16string_view text, int format)

@@ -134,6 +134,9 @@ public:
     Change Replace(int from, int to, const Document& fragment);
     // Plain text in one format; '\r', '\n' and "\r\n" start new paragraphs.
     Change InsertText(int from, int to, std::u16string_view text, int format);
+    // The fragment that InsertText puts in: `text` in `format`, each paragraph in `para`.
+    static Document FromPlainText(std::shared_ptr<FormatTable> formats, std::u16string_view text, int format,
+                                  const ParaFormat& para);
     Change ReplaceParagraphs(int first, int count, std::vector<Paragraph> paras);
 
     template <typename Edit>

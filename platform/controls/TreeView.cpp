@@ -175,14 +175,7 @@ RowGeometry Geometry(Tree& t, const Item* item, int row)
     return g;
 }
 
-LRESULT Notify(Tree& t, NMHDR& header, UINT code)
-{
-    header.hwndFrom = t.hwnd;
-    header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(t.hwnd));
-    header.code = code;
-    HWND parent = GetParent(t.hwnd);
-    return parent ? SendMessage(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header)) : 0;
-}
+LRESULT Notify(Tree& t, NMHDR& header, UINT code) { return controls::detail::SendNotify(t.hwnd, header, code); }
 
 void FillItem(const Item* item, TVITEM& out)
 {
@@ -803,13 +796,7 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(t.font);
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
-        t.focused = message == WM_SETFOCUS;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        NMHDR header;
-        Notify(t, header, t.focused ? NM_SETFOCUS : NM_KILLFOCUS);
-        return 0;
-    }
+    case WM_KILLFOCUS: controls::detail::FocusChanged(hwnd, message, t.focused); return 0;
     case WM_GETDLGCODE: return 0x0001 | 0x0100;  // arrow keys and characters
     case WM_KEYDOWN: KeyDown(t, static_cast<UINT>(wParam)); return 0;
     case WM_LBUTTONDOWN: ButtonDown(t, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false); return 0;

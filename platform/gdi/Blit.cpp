@@ -18,13 +18,6 @@ using namespace gdi;
 
 namespace {
 
-RECT NormalRect(RECT r)
-{
-    if (r.left > r.right) std::swap(r.left, r.right);
-    if (r.top > r.bottom) std::swap(r.top, r.bottom);
-    return r;
-}
-
 bool UsesSource(DWORD rop)
 {
     const unsigned t = (rop >> 16) & 0xFF;

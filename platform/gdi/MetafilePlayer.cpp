@@ -43,6 +43,38 @@ private:
     size_t m_size;
 };
 
+// A brush record's brush; the patterns the player does not draw are drawn solid.
+HBRUSH MakeBrush(UINT style, COLORREF color, ULONG_PTR hatch)
+{
+    LOGBRUSH brush;
+    brush.lbStyle = style == BS_SOLID || style == BS_NULL || style == BS_HATCHED ? style : BS_SOLID;
+    brush.lbColor = color & 0xFFFFFF;
+    brush.lbHatch = hatch;
+    return CreateBrushIndirect(&brush);
+}
+
+// The head of a font record: height, width, escapement, orientation and weight, each `step`
+// bytes wide from `at` on and read by `field`, then the style bytes (italic, underline,
+// strike-out, character set) when the record holds them.
+template <typename Field>
+LOGFONT FontHead(const RecordView& r, size_t at, size_t step, Field field)
+{
+    LOGFONT font;
+    font.lfHeight = field(at);
+    font.lfWidth = field(at + step);
+    font.lfEscapement = field(at + 2 * step);
+    font.lfOrientation = field(at + 3 * step);
+    font.lfWeight = field(at + 4 * step);
+    const size_t flags = at + 5 * step;
+    if (r.Has(flags, 8)) {
+        font.lfItalic = r.Ptr(flags)[0];
+        font.lfUnderline = r.Ptr(flags)[1];
+        font.lfStrikeOut = r.Ptr(flags)[2];
+        font.lfCharSet = r.Ptr(flags)[3];
+    }
+    return font;
+}
+
 // The largest number of points one record may hold (bounded again by the record size).
 constexpr size_t kMaxPoints = 1u << 20;
 
@@ -445,29 +477,11 @@ void MetafilePlayer::WmfRecord(uint16_t function, const RecordView& r)
         StoreFirstFree(CreatePenIndirect(&pen));
         break;
     }
-    case 0x02FC: {
-        LOGBRUSH brush;
-        brush.lbStyle = r.U16(0);
-        brush.lbColor = r.U32(2) & 0xFFFFFF;
-        brush.lbHatch = r.U16(6);
-        if (brush.lbStyle != BS_SOLID && brush.lbStyle != BS_NULL && brush.lbStyle != BS_HATCHED)
-            brush.lbStyle = BS_SOLID;
-        StoreFirstFree(CreateBrushIndirect(&brush));
+    case 0x02FC:
+        StoreFirstFree(MakeBrush(r.U16(0), r.U32(2), r.U16(6)));
         break;
-    }
     case 0x02FB: {
-        LOGFONT font;
-        font.lfHeight = r.I16(0);
-        font.lfWidth = r.I16(2);
-        font.lfEscapement = r.I16(4);
-        font.lfOrientation = r.I16(6);
-        font.lfWeight = r.I16(8);
-        if (r.Has(10, 8)) {
-            font.lfItalic = r.Ptr(10)[0];
-            font.lfUnderline = r.Ptr(10)[1];
-            font.lfStrikeOut = r.Ptr(10)[2];
-            font.lfCharSet = r.Ptr(10)[3];
-        }
+        LOGFONT font = FontHead(r, 0, 2, [&r](size_t at) { return LONG(r.I16(at)); });
         size_t faceBytes = r.Size() > 18 ? std::min<size_t>(r.Size() - 18, LF_FACESIZE - 1) : 0;
         std::string face(reinterpret_cast<const char*>(r.Ptr(18)), faceBytes);
         face = face.c_str();
@@ -713,29 +727,11 @@ void MetafilePlayer::EmfRecord(uint32_t type, const RecordView& r)
         Store(r.U32(0), CreatePenIndirect(&pen));
         break;
     }
-    case 39: {
-        LOGBRUSH brush;
-        brush.lbStyle = r.U32(4);
-        brush.lbColor = r.U32(8) & 0xFFFFFF;
-        brush.lbHatch = r.U32(12);
-        if (brush.lbStyle != BS_SOLID && brush.lbStyle != BS_NULL && brush.lbStyle != BS_HATCHED)
-            brush.lbStyle = BS_SOLID;
-        Store(r.U32(0), CreateBrushIndirect(&brush));
+    case 39:
+        Store(r.U32(0), MakeBrush(r.U32(4), r.U32(8), r.U32(12)));
         break;
-    }
     case 82: {
-        LOGFONT font;
-        font.lfHeight = r.I32(4);
-        font.lfWidth = r.I32(8);
-        font.lfEscapement = r.I32(12);
-        font.lfOrientation = r.I32(16);
-        font.lfWeight = r.I32(20);
-        if (r.Has(24, 8)) {
-            font.lfItalic = r.Ptr(24)[0];
-            font.lfUnderline = r.Ptr(24)[1];
-            font.lfStrikeOut = r.Ptr(24)[2];
-            font.lfCharSet = r.Ptr(24)[3];
-        }
+        LOGFONT font = FontHead(r, 4, 4, [&r](size_t at) { return LONG(r.I32(at)); });
         std::u16string face;
         for (size_t i = 0; i < LF_FACESIZE && r.Has(32 + 2 * i, 2); i++) {
             char16_t c = char16_t(r.U16(32 + 2 * i));

@@ -3,6 +3,7 @@
 #include "platform/gdi/Painter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace gdi {
 
@@ -18,6 +19,14 @@ BOOL PaintCall(HDC hdc, F&& paint)
     Painter painter(*dc, *access.surface());
     paint(*dc, painter);
     return TRUE;
+}
+
+// `r` with its left not right of its right and its top not below its bottom.
+inline RECT NormalRect(RECT r)
+{
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    return r;
 }
 
 // A logical point on the surface.

@@ -9,18 +9,27 @@ using namespace gdi;
 
 namespace {
 
-RECT NormalRect(RECT r)
-{
-    if (r.left > r.right) std::swap(r.left, r.right);
-    if (r.top > r.bottom) std::swap(r.top, r.bottom);
-    return r;
-}
-
 RECT SurfaceRect(const HDC__& dc, int l, int t, int r, int b)
 {
     const POINT a = SurfacePoint(dc, l, t);
     const POINT c = SurfacePoint(dc, r, b);
     return NormalRect(RECT{a.x, a.y, c.x, c.y});
+}
+
+// The calls that draw on from the current position: `draw` gets the current position followed
+// by `points`, and the last of them becomes the current position.
+template <class Draw>
+BOOL FromCurrentPosition(HDC hdc, const POINT* points, DWORD count, Draw draw)
+{
+    HDC__* dc = FindDc(hdc);
+    if (!dc || !points)
+        return FALSE;
+    std::vector<POINT> all{dc->state.current};
+    all.insert(all.end(), points, points + count);
+    const BOOL ok = draw(all);
+    if (count > 0)
+        dc->state.current = points[count - 1];
+    return ok;
 }
 
 PointList Centres(const std::vector<POINT>& pts)
@@ -194,15 +203,9 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
 
 BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count)
 {
-    HDC__* dc = FindDc(hdc);
-    if (!dc || !points)
-        return FALSE;
-    std::vector<POINT> all{dc->state.current};
-    all.insert(all.end(), points, points + count);
-    const BOOL ok = Polyline(hdc, all.data(), static_cast<int>(all.size()));
-    if (count > 0)
-        dc->state.current = points[count - 1];
-    return ok;
+    return FromCurrentPosition(hdc, points, count, [hdc](const std::vector<POINT>& all) {
+        return Polyline(hdc, all.data(), static_cast<int>(all.size()));
+    });
 }
 
 BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polylines)
@@ -218,15 +221,11 @@ BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polyl
 
 BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count)
 {
-    HDC__* dc = FindDc(hdc);
-    if (!dc || !points || count % 3 != 0)
+    if (count % 3 != 0)
         return FALSE;
-    std::vector<POINT> all{dc->state.current};
-    all.insert(all.end(), points, points + count);
-    const BOOL ok = PolyBezier(hdc, all.data(), static_cast<DWORD>(all.size()));
-    if (count > 0)
-        dc->state.current = points[count - 1];
-    return ok;
+    return FromCurrentPosition(hdc, points, count, [hdc](const std::vector<POINT>& all) {
+        return PolyBezier(hdc, all.data(), static_cast<DWORD>(all.size()));
+    });
 }
 
 BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count)

@@ -161,14 +161,7 @@ TEST_F(GridWindowTest, KeysMoveTheCurrentCellAndTheView)
     auto& g = Make(640, 360, 30, 200);
     SetFocus(Cells());
     backend.RunUntilIdle();
-    struct Case {
-        const char* name;
-        UINT key;
-        UINT modifiers;
-        int col;
-        long row;
-    };
-    const Case cases[] = {
+    ExpectKeyMoves(g, {
         {"right", VK_RIGHT, 0, 1, 0},
         {"down", VK_DOWN, 0, 1, 1},
         {"page down", VK_NEXT, 0, 1, 17},
@@ -180,13 +173,7 @@ TEST_F(GridWindowTest, KeysMoveTheCurrentCellAndTheView)
         {"ctrl home", VK_HOME, headless::kControl, 0, 0},
         {"left at the edge stays", VK_LEFT, 0, 0, 0},
         {"up at the top stays", VK_UP, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        backend.PressKey(c.key, c.modifiers);
-        backend.RunUntilIdle();
-        EXPECT_EQ(g.GetCurrentCol(), c.col) << c.name;
-        EXPECT_EQ(g.GetCurrentRow(), c.row) << c.name;
-    }
+    });
     // The view followed: the last row was shown at the bottom, the first again at the top.
     EXPECT_EQ(g.GetTopRow(), 0);
     backend.PressKey(VK_END, headless::kControl);

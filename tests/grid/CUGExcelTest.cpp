@@ -174,14 +174,7 @@ TEST_F(GridExcel, KeysTable)
     auto& g = MakeExcel(640, 360, 6, 40);
     SetFocus(ExcelCells());
     backend.RunUntilIdle();
-    struct Case {
-        const char* name;
-        UINT key;
-        UINT modifiers;
-        int col;
-        long row;
-    };
-    const Case cases[] = {
+    ExpectKeyMoves(g, {
         {"tab", VK_TAB, 0, 1, 0},
         {"shift tab", VK_TAB, headless::kShift, 0, 0},
         {"shift tab wraps to the last column", VK_TAB, headless::kShift, 5, 0},
@@ -195,13 +188,7 @@ TEST_F(GridExcel, KeysTable)
         {"right", VK_RIGHT, 0, 1, 0},
         {"down", VK_DOWN, 0, 1, 1},
         {"home off column 0 keeps the row", VK_HOME, 0, 0, 1},
-    };
-    for (const Case& c : cases) {
-        backend.PressKey(c.key, c.modifiers);
-        backend.RunUntilIdle();
-        EXPECT_EQ(g.GetCurrentCol(), c.col) << c.name;
-        EXPECT_EQ(g.GetCurrentRow(), c.row) << c.name;
-    }
+    });
     // Delete clears the current cell and stays.
     g.QuickSetText(0, 1, "gone");
     backend.PressKey(VK_DELETE);

@@ -4,6 +4,8 @@
 // test-out/grid, where the heading colour is looked for at the top and left of every page.
 // The table grid prints the same way with its page texts: the table's title and "页眉" over
 // every page, the page number and "页脚" under it.
+#include "../platform/RunTool.h"
+
 #include "grid/CUGCtrl.h"
 #include "grid/CUGPrinter.h"
 #include "grid/MyCug.h"
@@ -24,20 +26,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using platformtest::RunTool;
 
-std::string RunTool(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[512];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return output;
-}
+namespace {
 
 // A page rendered by pdftoppm as PPM, read back.
 struct PageImage {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,25 @@ protected:
     }
 
     HWND Cells() const { return grid->GetGridWnd()->m_hWnd; }
+
+    // A key pressed on the focused grid and the current cell expected after it.
+    struct KeyMove {
+        const char* name;
+        UINT key;
+        UINT modifiers;
+        int col;
+        long row;
+    };
+    // Presses the keys in turn, checking the current cell of `g` after each.
+    void ExpectKeyMoves(CUGCtrl& g, std::initializer_list<KeyMove> moves)
+    {
+        for (const KeyMove& m : moves) {
+            backend.PressKey(m.key, m.modifiers);
+            backend.RunUntilIdle();
+            EXPECT_EQ(g.GetCurrentCol(), m.col) << m.name;
+            EXPECT_EQ(g.GetCurrentRow(), m.row) << m.name;
+        }
+    }
 
     // The colour of a pixel of the top-level window.
     COLORREF Pixel(int x, int y)

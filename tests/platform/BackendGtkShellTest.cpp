@@ -33,6 +33,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "RunTool.h"
+
+using platformtest::RunTool;
+
 namespace {
 
 std::string G(std::string_view utf8) { return codepage::Utf8ToGbk(utf8); }
@@ -49,19 +53,6 @@ std::string Folder(const std::string& name)
 }
 
 void Touch(const std::string& path) { std::ofstream(path) << "x"; }
-
-std::string RunTool(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[512];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return output;
-}
 
 // The window that owns the dialogs: it counts its timer ticks and keeps every drop it gets.
 struct OwnerLog {

@@ -1,6 +1,7 @@
 // The standard controls driven through their messages and by scripted input: a table of cases
 // per control, and one screenshot per control family under $BRELLIX_TEST_OUT/platform.
 #include "MfcTestSupport.h"
+#include "MessageAnswers.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/controls/Icons.h"
@@ -333,14 +334,7 @@ TEST_F(Controls, ListBoxMessagesTable)
     for (const char* s : {"pear", "apple", "fig", "banana"})
         SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
     char buffer[32] = {};
-    struct Case {
-        const char* name;
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-        LRESULT expected;
-    };
-    const Case cases[] = {
+    platformtest::ExpectAnswers(list, {
         {"count", LB_GETCOUNT, 0, 0, 4},
         {"sorted first", LB_GETTEXTLEN, 0, 0, 5},  // apple
         {"find exact, any case", LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("FIG"), 2},
@@ -358,9 +352,7 @@ TEST_F(Controls, ListBoxMessagesTable)
         {"multiple-selection messages refused", LB_GETSELCOUNT, 0, 0, LB_ERR},
         {"item height", LB_SETITEMHEIGHT, 0, 20, 0},
         {"item from point", LB_ITEMFROMPOINT, 0, MAKELPARAM(5, 45), 2},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SendMessage(list, c.message, c.wParam, c.lParam), c.expected) << c.name;
+    });
     EXPECT_STREQ(buffer, "pear");
     DestroyWindow(parent);
 }
@@ -444,14 +436,7 @@ TEST_F(Controls, ComboBoxMessagesAndNotifications)
     HWND combo = Control(parent, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, {10, 10, 200, 150}, 8);
     for (const char* s : {"one", "two", "three"})
         SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
-    struct Case {
-        const char* name;
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-        LRESULT expected;
-    };
-    const Case cases[] = {
+    platformtest::ExpectAnswers(combo, {
         {"count", CB_GETCOUNT, 0, 0, 3},
         {"no selection yet", CB_GETCURSEL, 0, 0, CB_ERR},
         {"select", CB_SETCURSEL, 1, 0, 1},
@@ -460,9 +445,7 @@ TEST_F(Controls, ComboBoxMessagesAndNotifications)
         {"item data back", CB_GETITEMDATA, 2, 0, 99},
         {"text length", CB_GETLBTEXTLEN, 2, 0, 5},
         {"dropped width", CB_SETDROPPEDWIDTH, 300, 0, 300},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SendMessage(combo, c.message, c.wParam, c.lParam), c.expected) << c.name;
+    });
     EXPECT_EQ(TextOf(combo), "two");
 
     // Keys change the selection and report it; a click drops the list, a click on an item

@@ -1,5 +1,7 @@
 // Dates (COleDateTime and its span, local and file times with TZ pinned), the locale's
 // number, date and currency calls, and the framework's collections.
+#include "ZoneScope.h"
+
 #include "platform/base/CodePage.h"
 #include "platform/base/Collections.h"
 #include "platform/base/DateTime.h"
@@ -13,33 +15,9 @@
 #include <set>
 #include <string>
 
+using platformtest::ZoneScope;
+
 namespace {
-
-// Pins TZ for one test and restores it after.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone)
-    {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_had)
-            ::setenv("TZ", m_old.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
 
 std::u16string U(const char* utf8) { return codepage::ToUtf16(utf8, CP_UTF8); }
 

@@ -138,6 +138,19 @@ protected:
         backend.RunUntilIdle();
     }
     CDockBar* DockOf(UINT id) { return dynamic_cast<CDockBar*>(frame->GetControlBar(id)); }
+    // Docks bars on three sides: `a` at the top; `b` joins a's row, placed `x` pixels right of
+    // the top dock's left edge; `c` starts a second row below them; `left` and `bottom` on those
+    // sides.
+    void DockOnThreeSides(TestBar& a, TestBar& b, int x, TestBar& c, TestBar& left, TestBar& bottom)
+    {
+        frame->DockControlBar(&a, AFX_IDW_DOCKBAR_TOP);
+        const RECT top = Screen(*DockOf(AFX_IDW_DOCKBAR_TOP));
+        RECT beside{top.left + x, top.top + 2, top.left + x + b.size.cx, top.top + 2 + b.size.cy};
+        frame->DockControlBar(&b, AFX_IDW_DOCKBAR_TOP, &beside);
+        frame->DockControlBar(&c, AFX_IDW_DOCKBAR_TOP);
+        frame->DockControlBar(&left, AFX_IDW_DOCKBAR_LEFT);
+        frame->DockControlBar(&bottom, AFX_IDW_DOCKBAR_BOTTOM);
+    }
 
     DockFrame* frame = nullptr;
     CWnd view;
@@ -189,14 +202,7 @@ TEST_F(Docking, BarsDockInRowsOnThreeSidesAndTheViewTakesTheRest)
     TestBar& c = Bar(0xE804, CSize(140, 30), RGB(200, 200, 255));
     TestBar& left = Bar(0xE805, CSize(100, 28), RGB(255, 255, 180));
     TestBar& bottom = Bar(0xE806, CSize(160, 22), RGB(220, 220, 220));
-    frame->DockControlBar(&a, AFX_IDW_DOCKBAR_TOP);
-    // b joins a's row to its right; c starts a second row below it.
-    RECT top = Screen(*DockOf(AFX_IDW_DOCKBAR_TOP));
-    RECT beside{top.left + 200, top.top + 2, top.left + 300, top.top + 26};
-    frame->DockControlBar(&b, AFX_IDW_DOCKBAR_TOP, &beside);
-    frame->DockControlBar(&c, AFX_IDW_DOCKBAR_TOP);
-    frame->DockControlBar(&left, AFX_IDW_DOCKBAR_LEFT);
-    frame->DockControlBar(&bottom, AFX_IDW_DOCKBAR_BOTTOM);
+    DockOnThreeSides(a, b, 200, c, left, bottom);
     backend.RunUntilIdle();
     CDockBar* topDock = DockOf(AFX_IDW_DOCKBAR_TOP);
     ASSERT_NE(topDock, nullptr);
@@ -364,13 +370,7 @@ TEST_F(Docking, ScreenshotOfBarsOnThreeSidesAndOneFloating)
     TestBar& l = Bar(0xE805, CSize(150, 30), RGB(250, 250, 170));
     TestBar& d = Bar(0xE806, CSize(200, 24), RGB(210, 210, 210));
     TestBar& fl = Bar(0xE807, CSize(130, 28), RGB(250, 200, 120));
-    frame->DockControlBar(&a, AFX_IDW_DOCKBAR_TOP);
-    RECT top = Screen(*DockOf(AFX_IDW_DOCKBAR_TOP));
-    RECT beside{top.left + 160, top.top + 2, top.left + 270, top.top + 28};
-    frame->DockControlBar(&b, AFX_IDW_DOCKBAR_TOP, &beside);
-    frame->DockControlBar(&c, AFX_IDW_DOCKBAR_TOP);
-    frame->DockControlBar(&l, AFX_IDW_DOCKBAR_LEFT);
-    frame->DockControlBar(&d, AFX_IDW_DOCKBAR_BOTTOM);
+    DockOnThreeSides(a, b, 160, c, l, d);
     frame->DockControlBar(&fl, AFX_IDW_DOCKBAR_RIGHT);
     RECT f = Screen(*frame);
     frame->FloatControlBar(&fl, CPoint(f.left + 260, f.top + 150));

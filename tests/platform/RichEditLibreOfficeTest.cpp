@@ -161,27 +161,14 @@ TEST_F(RichEditLibreOffice, OurRtfOpensWithItsTextAndFormats)
 
 TEST_F(RichEditLibreOffice, TheWordProcessorsRtfOpensWithItsFormats)
 {
-    const std::string fodt = R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
- office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
- <office:automatic-styles>
-  <style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="bold" style:font-weight-asian="bold"/></style:style>
-  <style:style style:name="I" style:family="text"><style:text-properties fo:font-style="italic" style:font-style-asian="italic"/></style:style>
-  <style:style style:name="U" style:family="text"><style:text-properties style:text-underline-style="solid" style:text-underline-width="auto" style:text-underline-color="font-color"/></style:style>
-  <style:style style:name="S" style:family="text"><style:text-properties style:text-line-through-style="solid"/></style:style>
+    const std::string fodt = libreoffice::FlatTextDocument(
+        R"(  <style:style style:name="I" style:family="text"><style:text-properties fo:font-style="italic" style:font-style-asian="italic"/></style:style>
   <style:style style:name="R" style:family="text"><style:text-properties fo:color="#0000ff"/></style:style>
-  <style:style style:name="Z" style:family="text"><style:text-properties fo:font-size="20pt" style:font-size-asian="20pt"/></style:style>
-  <text:list-style style:name="L1"><text:list-level-style-bullet text:level="1" text:bullet-char="•"><style:list-level-properties text:list-level-position-and-space-mode="label-alignment"><style:list-level-label-alignment text:label-followed-by="listtab" text:list-tab-stop-position="0.635cm" fo:text-indent="-0.635cm" fo:margin-left="0.635cm"/></style:list-level-properties></text:list-level-style-bullet></text:list-style>
- </office:automatic-styles>
- <office:body><office:text>
-  <text:p>普通<text:span text:style-name="B">粗体</text:span><text:span text:style-name="I">斜体</text:span><text:span text:style-name="U">下划线</text:span><text:span text:style-name="S">删除线</text:span><text:span text:style-name="R">蓝色</text:span><text:span text:style-name="Z">大字</text:span></text:p>
+)",
+        R"(  <text:p>普通<text:span text:style-name="B">粗体</text:span><text:span text:style-name="I">斜体</text:span><text:span text:style-name="U">下划线</text:span><text:span text:style-name="S">删除线</text:span><text:span text:style-name="R">蓝色</text:span><text:span text:style-name="Z">大字</text:span></text:p>
   <text:list text:style-name="L1"><text:list-item><text:p>第一项</text:p></text:list-item><text:list-item><text:p>第二项</text:p></text:list-item></text:list>
   <text:p>结尾</text:p>
- </office:text></office:body></office:document>
-)";
+)");
     const fs::path folder = Folder("richedit-theirs");
     WriteFile(folder / "theirs.fodt", fodt);
     std::string log;

@@ -1,6 +1,7 @@
 // The toolbar control driven through its messages and the mouse: answers of the TB_ messages,
 // layout and rows, clicks, check buttons, drop-downs and the tips it asks its parent for.
 #include "ControlTestSupport.h"
+#include "MessageAnswers.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/controls/ControlStyles.h"
@@ -137,14 +138,7 @@ bool SameRect(const RECT& a, const RECT& b)
 TEST_F(ToolbarTest, MessagesAnswerAsTheButtonsStand)
 {
     HWND bar = StandardBar();
-    struct Case {
-        const char* name;
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-        LRESULT expected;
-    };
-    const Case cases[] = {
+    platformtest::ExpectAnswers(bar, {
         {"count", TB_BUTTONCOUNT, 0, 0, 5},
         {"index of a command", TB_COMMANDTOINDEX, kBold, 0, 2},
         {"index of an unknown command", TB_COMMANDTOINDEX, 999, 0, -1},
@@ -170,9 +164,7 @@ TEST_F(ToolbarTest, MessagesAnswerAsTheButtonsStand)
         {"state set", TB_GETSTATE, kGone, 0, TBSTATE_CHECKED},
         {"enable an unknown command", TB_ENABLEBUTTON, 999, TRUE, FALSE},
         {"no tooltip without TBSTYLE_TOOLTIPS", TB_GETTOOLTIPS, 0, 0, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SendMessage(bar, c.message, c.wParam, c.lParam), c.expected) << c.name;
+    });
 
     // Places: separators are 8 wide; a drop-down with arrows adds 12 for its arrow.
     struct Place {

@@ -1,5 +1,6 @@
 // Window state: the tree and z-order, subclassing and the framework hooks, invalidation,
 // window scroll bars and the clipboard.
+#include "ZoneScope.h"
 #include "WindowTestSupport.h"
 
 #include "platform/base/DateTime.h"
@@ -17,31 +18,9 @@
 using namespace windowtest;
 using WindowState = WindowTest;
 
+using platformtest::ZoneScope;
+
 namespace {
-
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone)
-    {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        m_old = old ? old : "";
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_had)
-            ::setenv("TZ", m_old.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool m_had;
-    std::string m_old;
-};
 
 LRESULT Subclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

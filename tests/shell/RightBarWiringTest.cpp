@@ -36,23 +36,6 @@ protected:
         return OnRow(bar, item, bar.Tree().GetColumn() + 30);
     }
     static HWND ListOf(CMyBarRight& bar) { return bar.Tree().GetList().GetSafeHwnd(); }
-    // A click on the tab strip's tab `index`, as the user brings a map forward.
-    void ClickTab(int index)
-    {
-        CCustomTabCtrl& strip = Frame().TabStrip();
-        CRect client;
-        strip.GetClientRect(&client);
-        for (int x = client.left; x < client.right; ++x) {
-            const CPoint at(x, client.Height() / 2);
-            if (strip.HitTest(at) == index) {
-                backend.AdvanceClock(1000);
-                backend.Click(strip.m_hWnd, at + CPoint(6, 0));
-                Settle();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no tab " << index;
-    }
     void Shot(const char* name)
     {
         Settle();

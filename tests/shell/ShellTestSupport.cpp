@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "docking/CCustomTabCtrl.h"
 #include "platform/base/CodePage.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Menus.h"
@@ -140,6 +141,23 @@ std::string ShellTest::Text(const std::string& sql)
     const std::string value = codepage::GbkToUtf8(q.get_text(codepage::Utf8ToGbk(sql).c_str()));
     CheckRead(q, sql);
     return value;
+}
+
+void ShellTest::ClickTab(int index)
+{
+    CCustomTabCtrl& strip = Frame().TabStrip();
+    CRect client;
+    strip.GetClientRect(&client);
+    for (int x = client.left; x < client.right; ++x) {
+        const CPoint at(x, client.Height() / 2);
+        if (strip.HitTest(at) == index) {
+            backend.AdvanceClock(1000);
+            backend.Click(strip.m_hWnd, at + CPoint(6, 0));
+            Settle();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no tab " << index;
 }
 
 void ShellTest::StripNotify(UINT code, int item)

@@ -105,6 +105,9 @@ protected:
     void StripNotify(UINT code, int item);
     // The tab texts, UTF-8.
     std::vector<std::string> TabTexts();
+    // A click on the tab strip's tab `index`, as the user brings an item forward; a failure of
+    // the test when the strip shows no such tab.
+    void ClickTab(int index);
     std::filesystem::path DataFolder() const;
 
     static void CheckRead(const Query& q, const std::string& sql);

@@ -49,24 +49,6 @@ protected:
         return reinterpret_cast<CWnd*>(data)->GetParentFrame();
     }
 
-    // A click on tab `index`, as the user brings an item forward.
-    void ClickTab(int index)
-    {
-        CCustomTabCtrl& strip = Frame().TabStrip();
-        CRect client;
-        strip.GetClientRect(&client);
-        for (int x = client.left; x < client.right; ++x) {
-            const CPoint at(x, client.Height() / 2);
-            if (strip.HitTest(at) == index) {
-                backend.AdvanceClock(1000);
-                backend.Click(strip.m_hWnd, at + CPoint(6, 0));
-                Settle();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no tab " << index;
-    }
-
     // What disagrees between the strip, the MDI client, the menu, the title, the frame's lists and
     // the side bars; empty when they all name the same item.
     std::string Disagreement()

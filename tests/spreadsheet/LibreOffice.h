@@ -42,4 +42,27 @@ inline std::string SpanProperties(const std::string& xml, const std::string& wor
     return xml.substr(style, close == std::string::npos ? std::string::npos : close - style);
 }
 
+// A flat text document (.fodt) for the word processor to open: among its automatic styles the
+// text styles B (bold), U (underline), S (strike-out) and Z (20 pt) and the bullet list style
+// L1, then the caller's own `styles`; `body` holds its paragraphs.
+inline std::string FlatTextDocument(const std::string& styles, const std::string& body)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:automatic-styles>
+  <style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="bold" style:font-weight-asian="bold"/></style:style>
+  <style:style style:name="U" style:family="text"><style:text-properties style:text-underline-style="solid" style:text-underline-width="auto" style:text-underline-color="font-color"/></style:style>
+  <style:style style:name="S" style:family="text"><style:text-properties style:text-line-through-style="solid"/></style:style>
+  <style:style style:name="Z" style:family="text"><style:text-properties fo:font-size="20pt" style:font-size-asian="20pt"/></style:style>
+  <text:list-style style:name="L1"><text:list-level-style-bullet text:level="1" text:bullet-char="•"><style:list-level-properties text:list-level-position-and-space-mode="label-alignment"><style:list-level-label-alignment text:label-followed-by="listtab" text:list-tab-stop-position="0.635cm" fo:text-indent="-0.635cm" fo:margin-left="0.635cm"/></style:list-level-properties></text:list-level-style-bullet></text:list-style>
+)" + styles + R"( </office:automatic-styles>
+ <office:body><office:text>
+)" + body + R"( </office:text></office:body></office:document>
+)";
+}
+
 } // namespace libreoffice

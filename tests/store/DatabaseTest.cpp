@@ -2,6 +2,7 @@
 #include "platform/base/CodePage.h"
 #include "store/Database.h"
 #include "store/Query.h"
+#include "store/Transaction.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,53 @@ TEST_F(DatabaseTest, EdgeCasesOfTheWrapper)
         }
         EXPECT_EQ(handler.last(), c.report);
     }
+}
+
+TEST_F(DatabaseTest, TransactionKeepsOnlyWhatItCommitted)
+{
+    struct Case {
+        const char* name;
+        bool commit;
+        int rowsAfter;
+    };
+    const Case cases[] = {{"committed", true, 3}, {"left without a commit", false, 2}};
+    for (const Case& c : cases) {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        {
+            Transaction transaction(q);
+            ASSERT_TRUE(transaction.Open()) << c.name;
+            ASSERT_TRUE(q.execute("insert into t (a, b) values (3, 'z')")) << c.name;
+            if (c.commit) {
+                EXPECT_TRUE(transaction.Commit()) << c.name;
+                EXPECT_FALSE(transaction.Open()) << c.name;
+                EXPECT_FALSE(transaction.Commit()) << c.name << ": a second commit";
+            }
+        }
+        EXPECT_EQ(q.get_int("select count(*) from t"), c.rowsAfter) << c.name;
+        ASSERT_TRUE(q.execute("delete from t where a = 3"));
+    }
+}
+
+TEST_F(DatabaseTest, TransactionWithAFailedStatementCommitsNothing)
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    {
+        Transaction transaction(q);
+        ASSERT_TRUE(transaction.Open());
+        ASSERT_TRUE(q.execute("insert into t (a, b) values (3, 'z')"));
+        EXPECT_FALSE(q.execute("insert into no_such_table values (1)"));
+        EXPECT_FALSE(transaction.Commit());
+        EXPECT_FALSE(transaction.Open());
+    }
+    EXPECT_EQ(q.get_int("select count(*) from t"), 2);
+    // The connection is left out of any transaction: the next one begins and commits.
+    Transaction next(q);
+    ASSERT_TRUE(next.Open());
+    ASSERT_TRUE(q.execute("insert into t (a, b) values (4, 'w')"));
+    EXPECT_TRUE(next.Commit());
+    EXPECT_EQ(q.get_int("select count(*) from t"), 3);
 }
 
 TEST_F(DatabaseTest, QueryDestroyedWithAnOpenStatementFinalizesIt)
