@@ -20,6 +20,14 @@ void OnResponse(GtkDialog*, gint response, gpointer data)
     state->response = response;
 }
 
+// A dialog closed with Escape or its close box answers GTK_RESPONSE_DELETE_EVENT and, left to
+// GTK, is destroyed then; the caller still holds it (to run it again or destroy it itself), so
+// it is kept.
+gboolean KeepOnDelete(GtkWidget*, GdkEvent*, gpointer)
+{
+    return TRUE;
+}
+
 void OnDestroyed(GtkWidget*, gpointer data)
 {
     auto* state = static_cast<ModalState*>(data);
@@ -38,6 +46,7 @@ int RunModalDialog(GtkDialog* dialog, GtkWindow* parent, HWND owner)
     g_object_ref(dialog);
     gulong responded = g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &state);
     gulong destroyed = g_signal_connect(dialog, "destroy", G_CALLBACK(OnDestroyed), &state);
+    gulong deleted = g_signal_connect(dialog, "delete-event", G_CALLBACK(KeepOnDelete), nullptr);
     gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
@@ -73,6 +82,8 @@ int RunModalDialog(GtkDialog* dialog, GtkWindow* parent, HWND owner)
         g_signal_handler_disconnect(dialog, responded);
     if (g_signal_handler_is_connected(dialog, destroyed))
         g_signal_handler_disconnect(dialog, destroyed);
+    if (g_signal_handler_is_connected(dialog, deleted))
+        g_signal_handler_disconnect(dialog, deleted);
     g_object_unref(dialog);
     if (ownerWasEnabled && IsWindow(owner)) {
         EnableWindow(owner, TRUE);

@@ -286,10 +286,27 @@ Driver::Step WaitForTicks(int ticks)
     return [ticks] { return g_log.ticks >= ticks; };
 }
 
+// GTK's and GObject's complaints while a test runs (a widget used after it was destroyed, a
+// signal on a finished object): each is a fault of the back end.
+std::vector<std::string> g_complaints;
+
+void KeepComplaint(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer)
+{
+    g_complaints.push_back(std::string(domain ? domain : "") + ": " + (message ? message : ""));
+}
+
 class GtkShell : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        static const bool listening = [] {
+            for (const char* domain : {"Gtk", "Gdk", "GLib-GObject"})
+                g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), KeepComplaint,
+                                  nullptr);
+            return true;
+        }();
+        ASSERT_TRUE(listening);
+        g_complaints.clear();
         std::string error;
         backend = gtkbackend::GtkBackend::Start(error);
         ASSERT_TRUE(backend) << error << " (these tests need a display: they run under xvfb-run)";
@@ -319,6 +336,8 @@ protected:
         EXPECT_EQ(std::string(here), startFolder) << "a dialog changed the current folder";
         std::free(here);
         backend.reset();
+        for (const std::string& complaint : g_complaints)
+            ADD_FAILURE() << complaint;
     }
 
     // An OPENFILENAME with a result buffer; texts in code page 936.
