@@ -36,11 +36,26 @@ MapCanvas* MapFramePropertyView::Canvas() const
     return frame ? &frame->View().Canvas() : nullptr;
 }
 
+bool MapFramePropertyView::WholeBranch() const
+{
+    MapChildFrame* frame = Frame();
+    return frame && frame->PropagateFormat != 0;
+}
+
 void MapFramePropertyView::MapPropertiesChanged()
+{
+    if (!TakeRecord())
+        return;
+    // The row is saved with the map: a changed property is a change of the map, and closing it
+    // asks first.
+    Frame()->Document().MarkModified();
+}
+
+bool MapFramePropertyView::TakeRecord()
 {
     MapChildFrame* frame = Frame();
     if (!frame)
-        return;
+        return false;
     MapRowProperties& p = frame->m_properties;
     p.stxt = m_record.stxt;
     p.scolor = m_record.scolor;
@@ -50,6 +65,7 @@ void MapFramePropertyView::MapPropertiesChanged()
     p.sdate2 = m_record.sdate2;
     p.spercent = m_record.spercent;
     p.sresource = m_record.sresource;
+    return true;
 }
 
 void MapFramePropertyView::SetMapPassword(const CString& typed)

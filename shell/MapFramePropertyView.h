@@ -17,9 +17,14 @@ public:
     MapChildFrame* Frame() const;
 
     MapPropertiesRecord& MapProperties() override { return m_record; }
+    // The record into the frame's row properties, the map marked changed.
     void MapPropertiesChanged() override;
+    // The record into the frame's row properties, as read from the store (nothing changed);
+    // false without a frame.
+    bool TakeRecord();
     Selection Selected() const override;
-    bool WholeBranch() const override { return false; }
+    // The map frame's propagation switch (传播开关).
+    bool WholeBranch() const override;
     void SetMapPassword(const CString& typed) override;
     void SetSelectionTitle(const CString& text) override;
     void SetNodeFont(const CString& face, bool wholeBranch) override;

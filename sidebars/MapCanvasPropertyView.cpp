@@ -36,26 +36,31 @@ void MapCanvasPropertyView::SetSelectionTitle(const CString& text)
 void MapCanvasPropertyView::SetNodeFont(const CString& face, bool wholeBranch)
 {
     m_canvas.SetNodeFont(face, wholeBranch);
+    Commit();
 }
 
 void MapCanvasPropertyView::SetNodeTextColor(COLORREF colour, bool wholeBranch)
 {
     m_canvas.SetNodeTextColor(colour, wholeBranch);
+    Commit();
 }
 
 void MapCanvasPropertyView::SetNodeBorderColor(COLORREF colour, bool wholeBranch)
 {
     m_canvas.SetNodeBorderColor(colour, wholeBranch);
+    Commit();
 }
 
 void MapCanvasPropertyView::SetNodeType(int type, bool wholeBranch)
 {
     m_canvas.SetNodeType(type, wholeBranch);
+    Commit();
 }
 
 void MapCanvasPropertyView::SetFreeNodeTextColor(COLORREF colour)
 {
     m_canvas.SetFreeNodeTextColor(colour);
+    Commit();
 }
 
 void MapCanvasPropertyView::SetFrameColor(COLORREF colour)
@@ -65,6 +70,7 @@ void MapCanvasPropertyView::SetFrameColor(COLORREF colour)
         doc.SelectedFloat->Border = colour;
     else if (doc.SelectedImage)
         doc.SelectedImage->Border = colour;
+    Commit();
 }
 
 void MapCanvasPropertyView::SetFrameType(int type)
@@ -74,24 +80,36 @@ void MapCanvasPropertyView::SetFrameType(int type)
         doc.SelectedFloat->BorderType = type;
     else if (doc.SelectedImage)
         doc.SelectedImage->BorderType = type;
+    Commit();
 }
 
 void MapCanvasPropertyView::SetLineTextColor(COLORREF colour)
 {
     if (CLinkLine* line = SelectedLine(m_canvas.Document()))
         line->Color = colour;
+    Commit();
 }
 
 void MapCanvasPropertyView::SetLineColor(COLORREF colour)
 {
     if (CLinkLine* line = SelectedLine(m_canvas.Document()))
         line->LineColor = colour;
+    Commit();
 }
 
 void MapCanvasPropertyView::SetLineType(int type)
 {
     if (CLinkLine* line = SelectedLine(m_canvas.Document()))
         line->LineType = type;
+    Commit();
+}
+
+// An edit made in the bar is an edit of the map like one made on the canvas: an undo step, the
+// tab's "*" and the autosave file, so that closing the map asks before it is lost.
+void MapCanvasPropertyView::Commit()
+{
+    if (Selected() != None)
+        m_canvas.CommitChange();
 }
 
 void MapCanvasPropertyView::Repaint()

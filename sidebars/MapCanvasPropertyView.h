@@ -43,6 +43,8 @@ public:
     void Repaint() override;
 
 private:
+    void Commit();
+
     MapCanvas& m_canvas;
     MapPropertiesRecord m_record;
     bool m_wholeBranch = false;
