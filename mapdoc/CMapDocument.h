@@ -152,6 +152,9 @@ public:
 
     // ---- commit, undo, redo, autosave -----------------------------------------------
     void CommitChange(int initial);
+    // Marks the map changed (the tab's "*" on the first change) without an undo step: for what
+    // the map's row keeps beside its text, such as its keywords or state.
+    void MarkModified();
     void PushUndoSnapshot(const CString& text);
     void PushUndoSnapshot(CString&& text);
     void PushRedoSnapshot(const CString& text);

@@ -14,11 +14,8 @@ constexpr size_t kMaxUndoSnapshots = 11;
 
 void CMapDocument::CommitChange(int initial)
 {
-    if (initial == 0) {
-        if (Modified == 0)
-            m_host->MarkTabModified();
-        Modified = 1;
-    }
+    if (initial == 0)
+        MarkModified();
     WriteSnapshotInto(m_snapshotText);
     // The snapshot that drops out of the history lends its memory to the new one, so
     // that commits of a large map do not have the system hand out fresh pages each time.
@@ -36,6 +33,13 @@ void CMapDocument::CommitChange(int initial)
     m_autosave.Write(m_snapshotText);
     AutosaveName = m_autosave.Name();
     PushUndoSnapshot(std::move(text));
+}
+
+void CMapDocument::MarkModified()
+{
+    if (Modified == 0)
+        m_host->MarkTabModified();
+    Modified = 1;
 }
 
 void CMapDocument::PushUndoSnapshot(const CString& text)

@@ -322,12 +322,14 @@ CBasicNode* CMapDocument::Resolve(const char* code, ReadPass& pass) const
 void CMapDocument::ReadFloatSet(const XmlElement* set, bool withCode, ReadPass& pass)
 {
     for (const XmlElement* e = set->FirstChildElement("Float"); e; e = e->NextSiblingElement("Float")) {
-        CFloatNode* node = AddFloatNode(Int(e, "XRef", 0), Int(e, "YRef", 0), CString(Text(e, "Text")), 0);
+        // As for tree nodes, the format keeps a free point's title colour only as its text
+        // colour: the title is styled in it, so an undo or a reopened map shows it as it was.
+        const COLORREF textColor = Color(e, "Color");
+        CFloatNode* node = AddFloatNode(Int(e, "XRef", 0), Int(e, "YRef", 0), CString(Text(e, "Text")), textColor);
         if (withCode)
             ReadCode(node, Text(e, "Code"), pass);
         node->Font = Has(e, "Font") ? CString(Text(e, "Font")) : DefaultFontFace();
         node->Size = Int(e, "Size", 100);
-        node->Color = Color(e, "Color");
         node->Border = Color(e, "BorderColor");
         node->BorderType = Int(e, "BorderType", 1);
     }

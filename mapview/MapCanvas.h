@@ -298,6 +298,8 @@ private:
     bool OpenEditor(EditKind kind, RECT mapRect, int reserveExtra, const CString& text, const CString& style,
                     bool collapse, const CString& face, int size);
     void CloseEditor();
+    // The editor just opened edits the title of `n`, typed in its text colour.
+    void BeginTitleEdit(CTreeNode* n);
     bool EditorAlive() const;
     bool EditedNodeAlive() const;
     CTreeNode* Selected() const { return m_doc.SelectedNode; }

@@ -93,6 +93,15 @@ bool MapCanvas::OpenEditor(EditKind kind, RECT mapRect, int reserveExtra, const 
     return true;
 }
 
+// A title is typed in the node's text colour: the map keeps a title's colour as that colour
+// alone, so what is typed looks the same after an undo or when the map is opened again.
+void MapCanvas::BeginTitleEdit(CTreeNode* n)
+{
+    m_editNode = n;
+    m_editCode = n->Code;
+    m_editor->Colors[4] = n->Color;
+}
+
 void MapCanvas::CloseEditor()
 {
     m_editKind = EditKind::None;
@@ -124,7 +133,7 @@ void MapCanvas::EditSelection()
         r = WithMargins(r, ml, root ? 20 : 6, root ? 20 : 6);
         if (OpenEditor(EditKind::Title, r, 16, n->Title.Text, n->Title.Style, !IsDefaultText(n->Title.Text),
                        FaceOf(n), n->Size))
-            m_editNode = n, m_editCode = n->Code;
+            BeginTitleEdit(n);
         return;
     }
     if (m_doc.SelectedFloat) {
@@ -208,7 +217,7 @@ void MapCanvas::OpenEditorForTyping(UINT ch)
             if (!OpenEditor(EditKind::Title, r, 30, n->Title.Text, n->Title.Style, !IsDefaultText(n->Title.Text),
                             FaceOf(n), n->Size))
                 return;
-            m_editNode = n, m_editCode = n->Code;
+            BeginTitleEdit(n);
         } else if (CFloatNode* f = m_doc.SelectedFloat) {
             const int* l = f->Layout;
             if (!OpenEditor(EditKind::FreeNode, Box(l[kX], l[kY], l[kWidth], l[kHeight]), 30, f->Title.Text,

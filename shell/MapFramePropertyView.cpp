@@ -41,11 +41,26 @@ MapCanvas* MapFramePropertyView::Canvas() const
     return frame ? &frame->View().Canvas() : nullptr;
 }
 
+bool MapFramePropertyView::WholeBranch() const
+{
+    MapChildFrame* frame = Frame();
+    return frame && frame->PropagateFormat != 0;
+}
+
 void MapFramePropertyView::MapPropertiesChanged()
+{
+    if (!TakeRecord())
+        return;
+    // The row is saved with the map: a changed property is a change of the map, and closing it
+    // asks first.
+    Frame()->Document().MarkModified();
+}
+
+bool MapFramePropertyView::TakeRecord()
 {
     MapChildFrame* frame = Frame();
     if (!frame)
-        return;
+        return false;
     const MapPropertiesRecord& record = MapProperties();
     MapRowProperties& p = frame->m_properties;
     p.stxt = record.stxt;
@@ -56,6 +71,7 @@ void MapFramePropertyView::MapPropertiesChanged()
     p.sdate2 = record.sdate2;
     p.spercent = record.spercent;
     p.sresource = record.sresource;
+    return true;
 }
 
 } // namespace shell

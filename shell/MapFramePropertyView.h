@@ -19,8 +19,13 @@ public:
     void Attach(MapChildFrame* frame);
     MapChildFrame* Frame() const;
 
+    // The record into the frame's row properties, the map marked changed.
     void MapPropertiesChanged() override;
-    bool WholeBranch() const override { return false; }
+    // The record into the frame's row properties, as read from the store (nothing changed);
+    // false without a frame.
+    bool TakeRecord();
+    // The map frame's propagation switch (传播开关).
+    bool WholeBranch() const override;
 
 protected:
     MapCanvas* Canvas() const override;

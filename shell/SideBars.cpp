@@ -409,7 +409,7 @@ void SideBars::ShowMapProperties(int mapId, bool loadRow)
         m_rightContent->FinishEditing();
     m_rightView.Attach(map);
     if (map && loadRow && CMyBarRight::LoadMapRow(mapId, &m_rightView))
-        m_rightView.MapPropertiesChanged();
+        m_rightView.TakeRecord();
     m_rightToldMap = true;
     m_rightShowsMap = map != nullptr;
     if (m_rightContent)

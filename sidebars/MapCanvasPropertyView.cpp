@@ -45,30 +45,35 @@ void MapCanvasPropertyView::SetNodeFont(const CString& face, bool wholeBranch)
 {
     if (MapCanvas* canvas = Canvas())
         canvas->SetNodeFont(face, wholeBranch);
+    Commit();
 }
 
 void MapCanvasPropertyView::SetNodeTextColor(COLORREF colour, bool wholeBranch)
 {
     if (MapCanvas* canvas = Canvas())
         canvas->SetNodeTextColor(colour, wholeBranch);
+    Commit();
 }
 
 void MapCanvasPropertyView::SetNodeBorderColor(COLORREF colour, bool wholeBranch)
 {
     if (MapCanvas* canvas = Canvas())
         canvas->SetNodeBorderColor(colour, wholeBranch);
+    Commit();
 }
 
 void MapCanvasPropertyView::SetNodeType(int type, bool wholeBranch)
 {
     if (MapCanvas* canvas = Canvas())
         canvas->SetNodeType(type, wholeBranch);
+    Commit();
 }
 
 void MapCanvasPropertyView::SetFreeNodeTextColor(COLORREF colour)
 {
     if (MapCanvas* canvas = Canvas())
         canvas->SetFreeNodeTextColor(colour);
+    Commit();
 }
 
 void MapCanvasPropertyView::SetFrameColor(COLORREF colour)
@@ -81,6 +86,7 @@ void MapCanvasPropertyView::SetFrameColor(COLORREF colour)
         doc.SelectedFloat->Border = colour;
     else if (doc.SelectedImage)
         doc.SelectedImage->Border = colour;
+    Commit();
 }
 
 void MapCanvasPropertyView::SetFrameType(int type)
@@ -93,24 +99,37 @@ void MapCanvasPropertyView::SetFrameType(int type)
         doc.SelectedFloat->BorderType = type;
     else if (doc.SelectedImage)
         doc.SelectedImage->BorderType = type;
+    Commit();
 }
 
 void MapCanvasPropertyView::SetLineTextColor(COLORREF colour)
 {
     if (CLinkLine* line = SelectedLine(Canvas()))
         line->Color = colour;
+    Commit();
 }
 
 void MapCanvasPropertyView::SetLineColor(COLORREF colour)
 {
     if (CLinkLine* line = SelectedLine(Canvas()))
         line->LineColor = colour;
+    Commit();
 }
 
 void MapCanvasPropertyView::SetLineType(int type)
 {
     if (CLinkLine* line = SelectedLine(Canvas()))
         line->LineType = type;
+    Commit();
+}
+
+// An edit made in the bar is an edit of the map like one made on the canvas: an undo step, the
+// tab's "*" and the autosave file, so that closing the map asks before it is lost.
+void MapCanvasPropertyView::Commit()
+{
+    MapCanvas* canvas = Canvas();
+    if (canvas && Selected() != None)
+        canvas->CommitChange();
 }
 
 void MapCanvasPropertyView::Repaint()

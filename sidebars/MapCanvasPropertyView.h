@@ -49,6 +49,8 @@ protected:
     virtual MapCanvas* Canvas() const { return m_canvas; }
 
 private:
+    void Commit();
+
     MapCanvas* m_canvas = nullptr;
     MapPropertiesRecord m_record;
     bool m_wholeBranch = false;

@@ -69,10 +69,10 @@ TEST(EditingFlow, NewNodeTitleIsReplacedByTyping)
     f.Key(VK_RETURN);
     EXPECT_EQ(Shape(f.Doc()), "R:C[a[a1,a2],中文 text,b] L:C[c[c1],d]");
     EXPECT_EQ(f.Depth(), 3);
-    // Its style string covers the typed bytes in the editor's default colour.
+    // Its style string covers the typed bytes in the node's text colour (new nodes: purple).
     const CTreeNode* n = FindTitle(f.Doc(), "中文 text");
     ASSERT_NE(n, nullptr);
-    EXPECT_EQ(std::string(n->Title.Style.GetString()), "000008#000080");
+    EXPECT_EQ(std::string(n->Title.Style.GetString()), "000008#800080");
 }
 
 TEST(EditingFlow, CtrlEnterBreaksTheLineAndEscChangesNothing)
@@ -309,3 +309,86 @@ TEST(EditingFlow, APressBeforeTheRepaintFindsNoDeletedNode)
 }
 
 } // namespace
+
+// A title typed into a new node, into a node whose text was made red, and into the central
+// topic is styled in the node's text colour, which is what the map keeps of a title's colour:
+// an undo followed by a redo reads the map back and shows every title as it was typed.
+TEST(EditingFlow, TypedTitlesKeepTheirColourThroughUndoAndRedo)
+{
+    ViewFixture f;
+    struct Case {
+        const char* name;
+        const char* select;
+        UINT key;          // a key before typing (0: none)
+        COLORREF colour;   // the node's text colour before typing (CLR_INVALID: as it is)
+        const char* read;  // the node after the map is read back
+    };
+    const Case cases[] = {
+        {"a new child", "a", VK_INSERT, CLR_INVALID, "typed"},
+        {"a red node", "b", 0, RGB(255, 0, 0), "typed"},
+        {"the central topic", "<R>", 0, CLR_INVALID, "<R>"},
+    };
+    auto utf8 = [](const CString& s) { return codepage::GbkToUtf8(s.view()); };
+    for (const Case& c : cases) {
+        f.Select(c.select);
+        if (c.key)
+            f.Key(c.key);
+        CTreeNode* node = f.Doc().SelectedNode;
+        ASSERT_NE(node, nullptr) << c.name;
+        if (c.colour != CLR_INVALID) {
+            f.canvas->SetNodeTextColor(c.colour, false);
+            f.canvas->CommitChange();
+        }
+        const COLORREF colour = node->Color;
+        f.Key(VK_F2);
+        f.Key('A', kControl);
+        f.Type("typed");
+        f.Key(VK_RETURN);
+        ASSERT_FALSE(f.EditorOpen()) << c.name;
+        const std::string shown = utf8(node->Title.Style);
+        EXPECT_EQ(shown, utf8(BuildLineStyleCodes(node->Title.Text, colour))) << c.name;
+
+        f.Doc().OnUndo();
+        f.Doc().OnRedo();
+        CTreeNode* read = FindTitle(f.Doc(), c.read);
+        ASSERT_NE(read, nullptr) << c.name;
+        EXPECT_EQ(utf8(read->Title.Text), "typed") << c.name;
+        EXPECT_EQ(utf8(read->Title.Style), shown) << c.name;
+        // The next case finds its own "typed".
+        f.canvas->SelectNode(read);
+        f.canvas->SetSelectedNodeText(Gbk(c.name));
+        f.canvas->CommitChange();
+    }
+}
+
+// A free point typed on the canvas, and one whose text colour was changed, show their titles in
+// the same colour after an undo and a redo have read the map back.
+TEST(EditingFlow, FreeNodeTitlesKeepTheirColourThroughUndoAndRedo)
+{
+    ViewFixture f;
+    f.Doc().SelectedNode = nullptr;
+    f.canvas->SetPendingFreeNode(POINT{40, 50}, SIZE{60, 20});
+    f.Type("free");
+    f.Key(VK_RETURN);
+    ASSERT_NE(f.Doc().SelectedFloat, nullptr);
+    f.Doc().SelectedFloat = nullptr;  // as a click on empty canvas leaves it
+    f.canvas->SetPendingFreeNode(POINT{40, 150}, SIZE{60, 20});
+    f.Type("green");
+    f.Key(VK_RETURN);
+    ASSERT_NE(f.Doc().SelectedFloat, nullptr);
+    f.canvas->SetFreeNodeTextColor(RGB(0, 160, 0));
+    f.canvas->CommitChange();
+    auto styles = [&f] {
+        std::vector<std::string> out;
+        for (const NodeRegistryEntry& entry : f.Doc().FloatNodes) {
+            const auto* n = static_cast<const CFloatNode*>(entry.Node);
+            out.push_back(codepage::GbkToUtf8(n->Title.Text.view()) + " " + codepage::GbkToUtf8(n->Title.Style.view()));
+        }
+        return out;
+    };
+    const std::vector<std::string> typed = styles();
+    ASSERT_EQ(typed, (std::vector<std::string>{"free 000003#000080", "green 000004#00A000"}));
+    f.Doc().OnUndo();
+    f.Doc().OnRedo();
+    EXPECT_EQ(styles(), typed);
+}

@@ -1,18 +1,23 @@
 // The right property bar in the running program: an opened map shows its stored properties,
 // selecting a node shows the node's, an edit in the bar changes the map, map edits reach the
-// frame's row properties (a password only as its hash), and a screenshot of the frame.
+// frame's row properties (a password only as its hash), and a screenshot of the frame; every
+// edit in the bar is a change that closing the map asks about.
 #include "ShellTestSupport.h"
 
 #include "controls/CPropTreeItemColor.h"
 #include "controls/CPropTreeItemCombo.h"
+#include "controls/CPropTreeItemCombo2.h"
 #include "controls/CPropTreeItemEdit.h"
 #include "controls/CPropTreeItemStatic.h"
 #include "docking/CCustomTabCtrl.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "shell/MapChildFrame.h"
+#include "shell/MapFrameIds.h"
 #include "shell/ShellIds.h"
 #include "shell/StartPassword.h"
 #include "sidebars/CMyBarRight.h"
+
+#include <functional>
 
 using namespace shelltest;
 using namespace shell;
@@ -233,3 +238,95 @@ TEST_F(RightBarWiring, ASavedNewMapShowsItsStoredNameInTheBar)
 }
 
 } // namespace
+
+// Every edit made in the bar is a change of the map: a node's shape or colours, a free point's
+// or a relation line's properties become an undo step and put the "*" on the tab, the map's own
+// properties (its state, keywords, priority) mark it changed, and closing it then asks before
+// the edit is lost. With the propagation switch on, node edits in the bar take the branch.
+TEST_F(RightBarWiring, EditsInTheBarAreChangesOfTheMapThatClosingAsksAbout)
+{
+    PrepareStore({"insert into sinfo(sid, spid, sname, sxml, stree, slist) values (78, 1, 'Beta', '', 9, 0)"});
+    ASSERT_TRUE(Start());
+    Frame().m_rightBarShown = 1;
+    CMyBarRight* bar = Frame().DockedBars()->RightContent();
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void(CMapDocument&, MapCanvas&)> select;
+        std::function<CPropTreeItem*()> item;
+        LPARAM value;
+        bool undoStep;
+    };
+    const Case cases[] = {
+        {"node shape", [](CMapDocument& d, MapCanvas& c) { c.SelectNode(d.RightRoot->FirstChild); },
+         [bar] { return bar->TypeItem(); }, 1, true},
+        {"node text colour", [](CMapDocument& d, MapCanvas& c) { c.SelectNode(d.RightRoot->FirstChild); },
+         [bar] { return bar->TextColorItem(); }, RGB(200, 0, 0), true},
+        {"node font", [](CMapDocument& d, MapCanvas& c) { c.SelectNode(d.RightRoot->FirstChild); },
+         [bar] { return bar->FontItem(); }, reinterpret_cast<LPARAM>("DejaVu Serif"), true},
+        {"free point frame",
+         [](CMapDocument& d, MapCanvas& c) {
+             c.SelectNode(nullptr);
+             d.SelectedFloat = d.AddFloatNode(40, 40, "free", 0x800000);
+         },
+         [bar] { return bar->TypeItem(); }, 0, true},
+        {"map state", [](CMapDocument&, MapCanvas& c) { c.SelectNode(nullptr); },
+         [bar] { return bar->StateItem(); }, 4, false},
+        {"map keywords", [](CMapDocument&, MapCanvas& c) { c.SelectNode(nullptr); },
+         [bar] { return bar->KeywordsItem(); }, reinterpret_cast<LPARAM>("plan"), false},
+    };
+    for (const Case& c : cases) {
+        Frame().OpenItem(78);
+        Settle();
+        auto* map = dynamic_cast<MapChildFrame*>(Frame().FindFrameBySid(78));
+        ASSERT_NE(map, nullptr) << c.name;
+        CMapDocument& doc = map->Document();
+        MapCanvas& canvas = map->View().Canvas();
+        doc.SelectedNode = doc.RightRoot;
+        canvas.InsertNode(0);
+        canvas.CommitChange();
+        Command(ID_ITEM_SAVE);
+        Settle();
+        ASSERT_FALSE(map->IsModified()) << c.name;
+        const size_t steps = doc.UndoList.size();
+
+        c.select(doc, canvas);
+        canvas.NotifySelectionProperties(0, doc.SelectedFloat ? 1 : 0);
+        Settle();
+        c.item()->SetValue(c.value);
+        bar->ApplyItem(c.item());
+        EXPECT_TRUE(map->IsModified()) << c.name;
+        EXPECT_EQ(TabTexts().front().substr(0, 1), "*") << c.name;
+        EXPECT_EQ(doc.UndoList.size(), steps + (c.undoStep ? 1 : 0)) << c.name;
+
+        boxes.shown.clear();
+        boxes.answers = {store::kCustomButton1};  // 是: discard
+        map->SendMessage(WM_CLOSE);
+        Settle();
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.name;
+        EXPECT_EQ(boxes.shown[0].text, "有文件尚未保存,是否丢弃!") << c.name;
+        EXPECT_EQ(Frame().FindFrameBySid(78), nullptr) << c.name;
+    }
+
+    // The propagation switch: a border colour chosen in the bar colours the node's branch.
+    Frame().OpenItem(78);
+    Settle();
+    auto* map = dynamic_cast<MapChildFrame*>(Frame().FindFrameBySid(78));
+    ASSERT_NE(map, nullptr);
+    CMapDocument& doc = map->Document();
+    MapCanvas& canvas = map->View().Canvas();
+    CTreeNode* top = doc.AppendChild(doc.RightRoot, "top", 0x800080, true, false);
+    CTreeNode* below = doc.AppendChild(top, "below", 0x800080, true, false);
+    for (const bool propagate : {false, true}) {
+        if (propagate)
+            Command(ID_MAP_PROPAGATE);
+        canvas.SelectNode(top);
+        canvas.NotifySelectionProperties(0, 0);
+        Settle();
+        const COLORREF colour = propagate ? RGB(1, 2, 3) : RGB(4, 5, 6);
+        bar->BorderColorItem()->SetValue(colour);
+        bar->ApplyItem(bar->BorderColorItem());
+        EXPECT_EQ(top->Border, colour) << propagate;
+        EXPECT_EQ(below->Border == colour, propagate) << propagate;
+    }
+}
