@@ -308,6 +308,25 @@ void MyCug::OnCharDown(UINT* vcKey, BOOL)
 {
     if (!vcKey || *vcKey == VK_TAB || *vcKey == VK_ESCAPE)
         return;
+    // Ctrl+C, Ctrl+X and Ctrl+V arrive as control characters. They copy, cut and paste the
+    // selection as the edit menu does; starting an edit with them would drop the selection and
+    // copy or paste the current cell's editor text only.
+    constexpr UINT kCtrlC = 'C' - 'A' + 1;
+    constexpr UINT kCtrlX = 'X' - 'A' + 1;
+    constexpr UINT kCtrlV = 'V' - 'A' + 1;
+    switch (*vcKey) {
+    case kCtrlC:
+        CopySelected();
+        return;
+    case kCtrlX:
+        CutSelected();
+        return;
+    case kCtrlV:
+        Paste();
+        return;
+    default:
+        break;
+    }
     StartEditWithKey(static_cast<int>(*vcKey));
 }
 

@@ -193,6 +193,12 @@ void CChildView6::Print()
             break;
         range.chrg.cpMin = next;
         range.chrg.cpMax = -1;
+        // The text length counts bytes (two for a Chinese character or a line break), the
+        // format range characters: a next page is started only when it will place something,
+        // measured on a copy so that the page rectangle stays as it is.
+        FORMATRANGE rest = range;
+        if (m_edit.FormatRange(&rest, FALSE) <= next)
+            break;
     }
     m_edit.FormatRange(nullptr, FALSE);
     ::EndDoc(dc);

@@ -8,6 +8,22 @@
 
 namespace richtext {
 
+namespace {
+
+// RTF's no-break space and no-break hyphen (\~ and \_) stay in the text as such, but code page
+// 936, through which text is measured and drawn, has neither: they are shown as the space and
+// the hyphen they look like, not as question marks.
+char16_t ShownChar(char16_t ch)
+{
+    if (ch == u'\u00A0')
+        return u' ';
+    if (ch == u'\u2011')
+        return u'-';
+    return ch;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Device: fonts and advances
 
@@ -62,6 +78,7 @@ Device::Font& Device::FontFor(const CharFormat& format, int index)
 
 int Device::Advance(Font& font, char16_t ch)
 {
+    ch = ShownChar(ch);
     if (ch < 128)
         return font.ascii[ch];
     auto it = font.others.find(ch);
@@ -361,9 +378,10 @@ void DrawLine(const Paragraph& para, const ParaLayout& layout, int line, const F
                 // Tabs are gaps: text is drawn between them.
                 if (i == pieceEnd || para.text[static_cast<size_t>(i)] == u'\t') {
                     if (i > from) {
-                        const std::string bytes = codepage::FromUtf16(
-                            std::u16string_view(para.text).substr(static_cast<size_t>(from), static_cast<size_t>(i - from)),
-                            CP_GBK);
+                        std::u16string shown =
+                            para.text.substr(static_cast<size_t>(from), static_cast<size_t>(i - from));
+                        std::transform(shown.begin(), shown.end(), shown.begin(), ShownChar);
+                        const std::string bytes = codepage::FromUtf16(shown, CP_GBK);
                         ::TextOut(dc, px, y + box.ascent - font.ascent, bytes.data(), static_cast<int>(bytes.size()));
                     }
                     for (int k = from; k <= i && k < pieceEnd; ++k)

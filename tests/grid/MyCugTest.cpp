@@ -503,6 +503,49 @@ TEST_F(TableGrid, TypingOrADoubleClickStartsEditingButTabAndEscDoNot)
     EXPECT_EQ(grid.editStarts.back(), std::make_pair(3, 3L));
 }
 
+TEST_F(TableGrid, CtrlCXAndVCopyCutAndPasteTheSelectionWithoutStartingAnEdit)
+{
+    grid.QuickSetText(1, 1, "a");
+    grid.QuickSetText(2, 1, "b");
+    grid.QuickSetText(1, 2, "c");
+    grid.QuickSetText(2, 2, "d");
+    CUGGrid* cells = grid.GetGridWnd();
+    ASSERT_NE(cells, nullptr);
+    grid.GotoCell(1, 1);
+    grid.SelectRange(1, 1, 2, 2);
+    cells->SetFocus();
+    backend.RunUntilIdle();
+    auto press = [this](UINT letter) {
+        backend.PressKey(letter, headless::kControl);
+        backend.RunUntilIdle();
+        EXPECT_EQ(grid.IsEditing(), 0) << static_cast<char>(letter);
+    };
+
+    press('C');
+    grid.GotoCell(5, 5);
+    g_modified = 0;
+    press('V');
+    EXPECT_EQ(Text(5, 5), "a");
+    EXPECT_EQ(Text(6, 5), "b");
+    EXPECT_EQ(Text(5, 6), "c");
+    EXPECT_EQ(Text(6, 6), "d");
+    EXPECT_EQ(g_modified, 1);
+
+    grid.ClearSelection();
+    grid.GotoCell(5, 5);
+    grid.SelectRange(5, 5, 6, 5);
+    press('X');
+    EXPECT_EQ(Text(5, 5), "");
+    EXPECT_EQ(Text(6, 5), "");
+    EXPECT_EQ(Text(5, 6), "c");
+    EXPECT_EQ(g_modified, 2);
+    grid.GotoCell(8, 8);
+    press('V');
+    EXPECT_EQ(Text(8, 8), "a");
+    EXPECT_EQ(Text(9, 8), "b");
+    EXPECT_TRUE(grid.editStarts.empty());
+}
+
 TEST_F(TableGrid, TheFirstCharacterTypedIntoACellStartsTheEditorAndStaysWhole)
 {
     // Typed into the cell area while no edit runs, as the input method hands characters over

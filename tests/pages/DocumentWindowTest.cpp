@@ -228,12 +228,35 @@ TEST_F(DocumentWindow, PrintsEveryPageIntoTheRecorder)
     const auto& jobs = shell::RecordedPrintJobs();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].documentName, "Quorvane");
-    EXPECT_EQ(jobs[0].pages.size(), 3u);
+    // Ten lines of 14-point text fill a page two inches high: twenty lines take two pages, and no
+    // empty third page follows.
+    EXPECT_EQ(jobs[0].pages.size(), 2u);
 
     answer.ok = false;
     shell::SetRecorderAnswer(answer);
     Command(frame, ID_DOC_PRINT);
     EXPECT_EQ(shell::RecordedPrintJobs().size(), 1u) << "a cancelled dialog prints nothing";
+}
+
+TEST_F(DocumentWindow, AShortTextPrintsOnePageWhateverItsCharactersTakeInBytes)
+{
+    // The text's length in bytes (two for a Chinese character, two for a line break) is more
+    // than its length in characters; the last page is still the last one printed.
+    shell::ResetPrintRecorder();
+    shell::PrintDialogAnswer answer;
+    answer.caps.dpi = 100;
+    answer.caps.pageWidth = 400;
+    answer.caps.pageHeight = 200;
+    shell::SetRecorderAnswer(answer);
+    const char* texts[] = {"Hello", "中文测试，你好。", "第一行\r\n第二行\r\nthird"};
+    size_t printed = 0;
+    for (const char* text : texts) {
+        SetText(text);
+        Command(frame, ID_DOC_PRINT);
+        const auto& jobs = shell::RecordedPrintJobs();
+        ASSERT_EQ(jobs.size(), ++printed) << text;
+        EXPECT_EQ(jobs.back().pages.size(), 1u) << text;
+    }
 }
 
 TEST_F(DocumentWindow, RtfExportAndImportKeepTheContent)

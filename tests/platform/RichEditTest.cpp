@@ -552,6 +552,32 @@ TEST_F(RichEdit, ScreenshotOfChineseTextInStylesWithABulletList)
     EXPECT_TRUE(red);
 }
 
+TEST_F(RichEdit, NoBreakSpaceAndHyphenShowAsASpaceAndAHyphen)
+{
+    // The same line written with RTF's no-break characters and with plain ones looks the same.
+    HWND marked = Make(ES_MULTILINE, 240, 120);
+    MoveWindow(marked, 0, 0, 240, 60, TRUE);
+    HWND plain = CreateWindowEx(0, RICHEDIT_CLASS, "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 60, 240, 60, m_parent,
+                                reinterpret_cast<HMENU>(1233), nullptr, nullptr);
+    StreamIn(marked, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs28 Ab\\~cd\\_ef\\~\\~gh}", SF_RTF);
+    StreamIn(plain, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs28 Ab cd-ef  gh}", SF_RTF);
+    backend.RunUntilIdle();
+    HDC markedDc = GetDC(marked);
+    HDC plainDc = GetDC(plain);
+    int differing = 0;
+    int ink = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 240; ++x) {
+            const COLORREF c = GetPixel(plainDc, x, y);
+            differing += GetPixel(markedDc, x, y) != c;
+            ink += GetRValue(c) < 128;
+        }
+    ReleaseDC(plain, plainDc);
+    ReleaseDC(marked, markedDc);
+    EXPECT_GT(ink, 50) << "the plain line was drawn";
+    EXPECT_EQ(differing, 0);
+}
+
 namespace {
 
 // Where each tab of `text` ends, laid out without wrapping on a 96-dpi screen.
