@@ -265,7 +265,9 @@ TEST_F(Processes, VariablesSetForThisProgramAloneStayOutOfTheProgramsItStarts)
 
     const std::string listing = home + "/environment";
     ASSERT_TRUE(RunAndWait("/bin/sh", {"-c", ("env > '" + listing + "'").c_str()}).started);
-    const std::string seen = "\n" + files::ReadAll(listing).value_or("");
+    // Each variable on a line of its own, the first one too.
+    std::string seen = "\n";
+    seen += files::ReadAll(listing).value_or("");
     EXPECT_NE(seen.find("\nBRELLIX_GIVEN_SETTING=user\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("\nHOME="), std::string::npos);
     EXPECT_EQ(seen.find("BRELLIX_OWN_SETTING"), std::string::npos) << seen;
