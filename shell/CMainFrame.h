@@ -171,6 +171,10 @@ protected:
 private:
     bool Register(CMDIChildWnd* frame, int id, const CString& name, const CString& tabTitle);
     bool SaveItem(CMDIChildWnd* frame, const CString& defaultName, int slist);
+    // Why a save failed, in the store's words (the lock it waited for, a full disk, ...).
+    CString SaveFailureText(const shell::SaveOutcome& outcome) const;
+    // A stored map text that did not read whole: what can be read is shown, the user is told.
+    void ShowSalvagedMap(MapChildFrame* frame, const CString& xml);
     int FreshId(shell::ItemKind kind);
     // The progress window of a map's save, shown for the save wait and at its first step.
     std::unique_ptr<CProgressWnd> StartSaveProgress();

@@ -4,7 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +45,9 @@ Query::~Query()
         sqlite3_finalize(m_res);
         m_res = nullptr;
     }
+    // The connection goes back to its pool with the plain wait.
+    if (m_lockWait.report)
+        set_lock_wait_report({});
     m_database.release_db(m_odb);
 }
 
@@ -62,11 +69,48 @@ void Query::StartStatement(const char* sql)
     m_lastError = SQLITE_OK;
 }
 
+int Query::OnLockWait(void* wait, int count)
+{
+    auto* w = static_cast<LockWait*>(wait);
+    const auto now = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+    if (count == 0)
+        w->startedMs = now;
+    const int waited = now - w->startedMs;
+    if (waited >= Database::LockWait())
+        return 0;
+    if (w->report)
+        w->report(waited);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(100, Database::LockWait() - waited)));
+    return 1;
+}
+
+void Query::set_lock_wait_report(std::function<void(int waitedMs)> report)
+{
+    if (!m_odb || !m_odb->db)
+        return;
+    m_lockWait.report = std::move(report);
+    if (m_lockWait.report)
+        sqlite3_busy_handler(m_odb->db, &Query::OnLockWait, &m_lockWait);
+    else
+        sqlite3_busy_timeout(m_odb->db, Database::LockWait());
+}
+
 int Query::last_error() const { return m_odb ? m_lastError : SQLITE_CANTOPEN; }
 
 void Query::NoteFailure(int rc)
 {
     m_lastError = rc == SQLITE_OK ? SQLITE_ERROR : rc;
+    // A write the file system refused for want of room (a full disk, a quota, a file size
+    // limit) is a full store, whichever code SQLite gave it.
+    if ((m_lastError & 0xFF) == SQLITE_IOERR && m_odb && m_odb->db) {
+        const int cause = sqlite3_system_errno(m_odb->db);
+        if (cause == ENOSPC || cause == EDQUOT || cause == EFBIG)
+            m_lastError = SQLITE_FULL;
+    }
+    if (m_firstError == 0)
+        m_firstError = m_lastError;
     // Inside a transaction, a statement that did not run leaves the transaction incomplete:
     // mark the connection so that its commit rolls everything back instead.
     if (m_odb && m_odb->db && !sqlite3_get_autocommit(m_odb->db) && !EndsTransaction(m_lastSql))

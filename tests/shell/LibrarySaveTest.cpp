@@ -288,7 +288,7 @@ TEST_F(LibrarySave, AnIdAndASaveWaitWhileAnotherConnectionWrites)
     };
     const Case cases[] = {
         {"a new id", [&] { return library.NextMapId(0) == before; }},
-        {"a save", [&] { return library.SaveItem(MapSave(kMap, G("改了"), rows)); }},
+        {"a save", [&] { return static_cast<bool>(library.SaveItem(MapSave(kMap, G("改了"), rows))); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -383,7 +383,7 @@ TEST_F(IntegrityTest, BadStoresSayWhatIsWrong)
         {"cut.mapx", "quelmoth", false, StoreProblem::Damaged},
         {"text.mapx", "quelmoth", false, StoreProblem::NotAStore},
         {"clear.mapx", "quelmoth", false, StoreProblem::NotAStore},
-        {"folder.mapx", "quelmoth", false, StoreProblem::NotAStore},
+        {"folder.mapx", "quelmoth", false, StoreProblem::FolderInTheWay},
         {"missing/Vidadara.mapx", "quelmoth", false, StoreProblem::MissingFolder},
     };
     for (const Case& c : cases) {
@@ -392,8 +392,9 @@ TEST_F(IntegrityTest, BadStoresSayWhatIsWrong)
         EXPECT_EQ(store::DiagnoseStore(c.path, c.deep), c.problem);
     }
     store::SetStorePassword("quelmoth");
-    for (StoreProblem p : {StoreProblem::WrongKey, StoreProblem::Damaged, StoreProblem::NotAStore, StoreProblem::ReadOnly,
-                           StoreProblem::MissingFolder})
+    for (StoreProblem p : {StoreProblem::WrongKey, StoreProblem::Damaged, StoreProblem::NotAStore,
+                           StoreProblem::FolderInTheWay, StoreProblem::ReadOnly, StoreProblem::MissingFolder,
+                           StoreProblem::NoSpace, StoreProblem::InUse})
         EXPECT_FALSE(store::StoreProblemText(p).IsEmpty());
     EXPECT_TRUE(store::StoreProblemText(StoreProblem::None).IsEmpty());
 
