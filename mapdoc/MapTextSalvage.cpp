@@ -124,8 +124,10 @@ private:
     void Unreadable(std::string_view token, int indent, size_t at)
     {
         Damage(at);
+        // The bytes after it up to the next readable tag are part of the same damage.
         const bool nodeWithChildren = token.substr(0, 5) == "<Node" && token.substr(token.size() >= 2 ? token.size() - 2 : 0) != "/>";
-        m_pendingIndent = nodeWithChildren ? indent : -1;
+        if (nodeWithChildren)
+            m_pendingIndent = indent;
     }
 
     void Tag(std::string_view token, int indent, size_t at)

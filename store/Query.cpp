@@ -67,6 +67,7 @@ void Query::StartStatement(const char* sql)
 {
     m_lastSql = sql ? sql : "";
     m_lastError = SQLITE_OK;
+    m_stepCause = SQLITE_OK;
 }
 
 int Query::OnLockWait(void* wait, int count)
@@ -99,8 +100,19 @@ void Query::set_lock_wait_report(std::function<void(int waitedMs)> report)
 
 int Query::last_error() const { return m_odb ? m_lastError : SQLITE_CANTOPEN; }
 
+int Query::SpecificResult(sqlite3_stmt* statement, int rc)
+{
+    // A statement prepared the first way answers a failed step with SQLITE_ERROR alone; the
+    // cause (a damaged page, a full disk, ...) comes with its reset, and is what last_error
+    // gives. It has ended either way; the reports keep the step's own result.
+    m_stepCause = rc == SQLITE_ERROR && statement ? sqlite3_reset(statement) : SQLITE_OK;
+    return rc;
+}
+
 void Query::NoteFailure(int rc)
 {
+    if (rc == SQLITE_ERROR && m_stepCause != SQLITE_OK) rc = m_stepCause;
+    m_stepCause = SQLITE_OK;
     m_lastError = rc == SQLITE_OK ? SQLITE_ERROR : rc;
     // A write the file system refused for want of room (a full disk, a quota, a file size
     // limit) is a full store, whichever code SQLite gave it.
@@ -203,7 +215,7 @@ bool Query::ExecuteWith(const char* sql, const SqlParams* params, const SqlBlob*
     if (params) bound = Bind(m_res, *params, false);
     const bool failedBefore = m_odb->failedInTransaction;
     // Values the statement cannot take are the caller's misuse: the statement does not run.
-    const int rc = bound ? sqlite3_step(m_res) : SQLITE_MISUSE;
+    const int rc = bound ? SpecificResult(m_res, sqlite3_step(m_res)) : SQLITE_MISUSE;
     sqlite3_finalize(m_res);
     m_res = nullptr;
     return Finished(rc, failedBefore);
@@ -280,7 +292,7 @@ sqlite3_stmt* Query::GetResultWith(const char* sql, const SqlParams* params)
         m_res = nullptr;
         return nullptr;
     }
-    m_preStepResult = sqlite3_step(m_res);
+    m_preStepResult = SpecificResult(m_res, sqlite3_step(m_res));
     if (m_preStepResult != SQLITE_ROW && m_preStepResult != SQLITE_DONE) NoteFailure(m_preStepResult);
     m_preStepPending = true;
     m_ended = false;
@@ -302,8 +314,9 @@ bool Query::next_row()
     if (m_preStepPending) {
         rc = m_preStepResult;
         m_preStepPending = false;
+        m_stepCause = rc == SQLITE_ERROR ? m_lastError : SQLITE_OK;  // noted with its cause then
     } else {
-        rc = sqlite3_step(m_res);
+        rc = SpecificResult(m_res, sqlite3_step(m_res));
     }
     if (rc == SQLITE_ROW) {
         m_row = true;
@@ -386,7 +399,7 @@ const unsigned char* Query::get_blob(const char* sql, long* length)
     }
     m_res = Prepare(sql, Caller::GetResult);
     if (!m_res) return nullptr;
-    const int rc = sqlite3_step(m_res);
+    const int rc = SpecificResult(m_res, sqlite3_step(m_res));
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) NoteFailure(rc);
     const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(m_res, 0));
     if (length) *length = sqlite3_column_bytes(m_res, 0);

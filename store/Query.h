@@ -129,6 +129,7 @@ private:
     void ReportStepResult(int rc);
     void StartStatement(const char* sql);
     void NoteFailure(int rc);
+    int SpecificResult(sqlite3_stmt* statement, int rc);
 
     Database& m_database;
     OPENDB* m_odb = nullptr;
@@ -142,6 +143,7 @@ private:
     bool m_ended = false;  // the open statement has given its last row (or failed)
     int m_lastError = 0;
     int m_firstError = 0;
+    int m_stepCause = 0;  // the cause of the last failed step, from its reset
     struct LockWait {
         std::function<void(int)> report;
         int startedMs = 0;

@@ -1,0 +1,353 @@
+// What the user saved survives a damaged store and a second copy of the program: the program
+// as it starts over a real store in the test's folder, with pages damaged by the test, and a
+// second program in a process of its own.
+#include "ShellTestSupport.h"
+
+#include "mapdoc/AutosaveLock.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
+#include "shell/MapChildFrame.h"
+#include "shell/ShellIds.h"
+#include "store/Database.h"
+#include "store/PageCipher.h"
+#include "store/Query.h"
+#include "store/StoreLock.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace shelltest;
+
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Changes one byte of the enciphered page of the store that holds `needle` once deciphered:
+// the cipher's block of 16 bytes around it then reads as noise, as a damaged disk block would.
+// `atLink` damages the page's first block instead (an overflow page's link to the next one).
+// The page's number, 0 when no page holds the needle.
+int DamagePageHolding(const std::string& needle, bool atLink = false)
+{
+    std::string file = ReadBytes(store::kStoreFileName);
+    const CString password = store::StorePassword();
+    const auto key = storecipher::BuildPageKey(password.GetString(), password.GetLength());
+    const size_t pageSize = storecipher::kPageSize;
+    for (size_t page = 0; key && (page + 1) * pageSize <= file.size(); ++page) {
+        std::string clear = file.substr(page * pageSize, pageSize);
+        storecipher::DecipherPage(reinterpret_cast<unsigned char*>(clear.data()), static_cast<int>(pageSize), *key);
+        const size_t at = clear.find(needle);
+        if (at == std::string::npos)
+            continue;
+        file[page * pageSize + (atLink ? 2 : at + 3)] ^= 0x5A;
+        WriteBytes(store::kStoreFileName, file);
+        return static_cast<int>(page + 1);
+    }
+    return 0;
+}
+
+std::string Name(int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "枝%03d", i);
+    return name;
+}
+
+// `Name="…"` as the stored text holds it (code page 936).
+std::string NameAttribute(const std::string& utf8) { return codepage::Utf8ToGbk("Name=\"" + utf8 + "\""); }
+
+class DataSafety : public ShellTest {
+protected:
+    // Ends the program as its window closes, and makes a new one to start.
+    void EndProgram()
+    {
+        if (app->m_pMainWnd && IsWindow(app->m_pMainWnd->m_hWnd))
+            app->m_pMainWnd->DestroyWindow();
+        Settle();
+        if (app->m_startEnd == CBRELLIXApp::StartEnd::Shown)
+            app->ExitInstance();
+        app.reset();
+        Settle();
+        app = std::make_unique<CBRELLIXApp>();
+        app->m_commandLine = "brellix";
+        boxes.shown.clear();
+    }
+
+    // A map of `branches` branches saved through the program; its id.
+    int SaveBranchyMap(int branches)
+    {
+        Command(shell::ID_FILE_NEW);
+        MapChildFrame* map = Frame().ActiveMapFrame();
+        EXPECT_NE(map, nullptr);
+        if (!map)
+            return 0;
+        CMapDocument& doc = map->Document();
+        for (int i = 0; i < branches; ++i)
+            doc.AppendChild(doc.RightRoot, G(Name(i).c_str()), 0, true, false);
+        doc.CommitChange(0);
+        Frame().SaveItemAs(0);
+        Settle();
+        return Count("select sid from sinfo where stree = 9 and sname = '中心主题'");
+    }
+
+    std::string StoredText(int id)
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        std::string text;
+        if (q.get_result("select sxml from sinfo where sid = ?", {id}) && q.next_row())
+            text = std::string(q.column_view(0));
+        CheckRead(q, "sxml");
+        q.release_result();
+        return text;
+    }
+
+    bool Shown(const std::string& part) const
+    {
+        for (const ShownBox& box : boxes.shown)
+            if (box.text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+// A stored map whose text was damaged opens with every node the damage did not hit, and the
+// user is told. A save asks before it replaces the stored text: 否 leaves it as it was; 是 keeps
+// it byte for byte as a map of its own beside the new one. Nothing the store held is lost.
+TEST_F(DataSafety, ADamagedMapShowsWhatCouldBeReadAndKeepsTheStoredText)
+{
+    constexpr int kBranches = 150;
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    const int id = SaveBranchyMap(kBranches);
+    ASSERT_GT(id, 0);
+    EndProgram();
+    ASSERT_GT(DamagePageHolding(NameAttribute(Name(70))), 1);
+    const std::string damaged = StoredText(id);
+    ASSERT_EQ(damaged.find(NameAttribute(Name(70))), std::string::npos);
+
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    Frame().OpenOrActivateItem(id);
+    Settle();
+    ASSERT_EQ(Frame().ItemCount(), 1);
+    EXPECT_TRUE(Shown("无法完整读取")) << (boxes.shown.empty() ? "" : boxes.shown.back().text);
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    // Every branch whose title the stored text still holds is on the map.
+    CMapDocument& doc = map->Document();
+    std::set<std::string> shown;
+    for (CTreeNode* n = doc.RightRoot; n; n = CTreeNode::GetNextInSubtree(n, doc.RightRoot))
+        shown.insert(U(n->Title.Text));
+    int readable = 0;
+    for (int i = 0; i < kBranches; ++i) {
+        if (damaged.find(NameAttribute(Name(i))) == std::string::npos)
+            continue;
+        ++readable;
+        EXPECT_TRUE(shown.count(Name(i))) << Name(i);
+    }
+    EXPECT_GE(readable, kBranches - 2);
+
+    // An edit, then a save refused: the stored text stays, byte for byte.
+    doc.AppendChild(doc.RightRoot, G("新加的"), 0, true, false);
+    doc.CommitChange(0);
+    boxes.answers = {store::kCustomButton2};
+    Frame().SaveItemAs(0);
+    Settle();
+    EXPECT_TRUE(Shown("没有完整读取"));
+    EXPECT_TRUE(StoredText(id) == damaged);
+    EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 1);
+    EXPECT_TRUE(map->IsModified());
+
+    // Agreed: the stored text is kept as "中心主题(原稿)", the map holds what is shown.
+    boxes.answers = {store::kCustomButton1};
+    Frame().SaveItemAs(0);
+    Settle();
+    const int kept = Count("select sid from sinfo where sname = '中心主题(原稿)'");
+    ASSERT_GT(kept, 0);
+    EXPECT_TRUE(StoredText(kept) == damaged);
+    EXPECT_EQ(Count("select spid from sinfo where sid = " + std::to_string(kept)), 1);
+    const std::string saved = StoredText(id);
+    EXPECT_NE(saved.find(NameAttribute("新加的")), std::string::npos);
+    for (int i = 0; i < kBranches; ++i) {
+        if (damaged.find(NameAttribute(Name(i))) != std::string::npos) {
+            EXPECT_NE(saved.find(NameAttribute(Name(i))), std::string::npos) << Name(i);
+        }
+    }
+    EXPECT_FALSE(map->IsModified());
+    // The node-search rows: one per node of the saved map (the central topic once).
+    EXPECT_EQ(Count("select count(*) from snode where sid = " + std::to_string(id)), readable + 2);
+
+    // Saved once, the map is the stored text: the next save asks nothing and keeps no copy.
+    const size_t asked = boxes.shown.size();
+    doc.AppendChild(doc.RightRoot, G("又加的"), 0, true, false);
+    doc.CommitChange(0);
+    Frame().SaveItemAs(0);
+    Settle();
+    EXPECT_EQ(boxes.shown.size(), asked);
+    EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 2);
+}
+
+// A damaged page among the library's rows is found at start-up, before anything is written: the
+// user is told with the store's own sentence and chooses. Quitting leaves the file as it was; a
+// new store keeps the damaged file aside under a name that says so; the backup takes its place
+// when there is one.
+TEST_F(DataSafety, ADamagedStoreAtStartUpIsNamedAndNothingIsWrittenIntoIt)
+{
+    struct Case {
+        const char* name;
+        bool backup;
+        int answer;  // the button pressed
+        CBRELLIXApp::StartEnd end;
+    };
+    const Case cases[] = {
+        {"quit", false, store::kCustomButton2, CBRELLIXApp::StartEnd::StoreFailed},
+        {"the countdown", true, store::kCustomButton3 | static_cast<int>(store::kTimeoutResultBit),
+         CBRELLIXApp::StartEnd::StoreFailed},
+        {"a new store", false, store::kCustomButton1, CBRELLIXApp::StartEnd::Shown},
+        {"the backup", true, store::kCustomButton1, CBRELLIXApp::StartEnd::Shown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("Vidadara", 0) == 0)
+                std::filesystem::remove(entry.path());
+        PrepareStore({});
+        ASSERT_TRUE(Start());
+        Frame().SetSaveWait(0);
+        const int id = SaveBranchyMap(120);
+        ASSERT_GT(id, 0);
+        EndProgram();
+        std::string backup;
+        if (c.backup) {
+            PrepareStore({"insert into sinfo(sid, spid, sname, stree, slist) values (77, 1, '备份里的', 9, 0)"});
+            backup = ReadBytes(store::kStoreFileName);
+            std::filesystem::rename(store::kStoreFileName, "keep.mapx");
+            WriteBytes("Vidadara.mapx.BAK", backup);
+            std::filesystem::rename("keep.mapx", store::kStoreFileName);
+        }
+        // The map's text runs over a chain of pages: a broken link in the chain breaks the row.
+        ASSERT_GT(DamagePageHolding(NameAttribute(Name(60)), true), 1);
+        const std::string damaged = ReadBytes(store::kStoreFileName);
+
+        boxes.answers = {c.answer};
+        EXPECT_EQ(Start(), c.end == CBRELLIXApp::StartEnd::Shown);
+        EXPECT_EQ(app->m_startEnd, c.end);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown[0].caption, "资料库已损坏");
+        EXPECT_NE(boxes.shown[0].text.find("资料库文件已损坏"), std::string::npos) << boxes.shown[0].text;
+        EXPECT_EQ(boxes.shown[0].buttons, c.backup ? "恢复备份\n新建资料库\n退出" : "新建资料库\n退出");
+        if (c.end != CBRELLIXApp::StartEnd::Shown) {
+            EXPECT_EQ(boxes.shown.size(), 1u);
+            EXPECT_TRUE(ReadBytes(store::kStoreFileName) == damaged);
+            EXPECT_TRUE(ReadBytes("Vidadara.mapx.BAK") == backup);
+            EndProgram();
+            continue;
+        }
+        // The damaged file, as it was, under a name that says so.
+        const std::string keptAs = codepage::GbkToUtf8(app->m_damagedStoreKeptAs.view());
+        EXPECT_NE(keptAs.find("Vidadara.mapx.损坏-"), std::string::npos) << keptAs;
+        EXPECT_TRUE(ReadBytes(keptAs) == damaged);
+        EXPECT_EQ(Count("select count(*) from sinfo where stree = 3 or stree = 1"), 2);
+        EXPECT_EQ(Count("select count(*) from sinfo where sid = 77"), c.backup ? 1 : 0);
+        EXPECT_FALSE(std::filesystem::exists("Vidadara.mapx.BAK"));
+        EndProgram();
+    }
+}
+
+// One store, one running program: while another process holds the store, a start says so and
+// ends without reading or writing the store; once that process is gone (killed: the system lets
+// go of its lock), the store starts as usual.
+TEST_F(DataSafety, ASecondProgramOnTheStoreSaysSoAndEnds)
+{
+    PrepareStore({});
+    const std::string before = ReadBytes(store::kStoreFileName);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        store::StoreLock lock;
+        const char answer = lock.Take() == store::StoreLock::State::Held ? 'y' : 'n';
+        if (write(ready[1], &answer, 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::StoreInUse);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("资料库正被另一个正在运行的程序使用 (" + std::to_string(holder) + ")"), std::string::npos)
+        << boxes.shown[0].text;
+    EXPECT_TRUE(ReadBytes(store::kStoreFileName) == before);
+
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EndProgram();
+    EXPECT_TRUE(Start());
+    EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::Shown);
+}
+
+// The built program started beside this one, on the same store and user: it says the store is
+// in use and ends (its boxes go to its standard error when it runs headless). On another store it
+// starts, but it neither offers nor deletes the autosave file of the map open here; a file whose
+// program is gone is offered.
+TEST_F(DataSafety, TheBuiltProgramLeavesAStoreAndAutosaveFilesInUseAlone)
+{
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Command(shell::ID_FILE_NEW);
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    map->Document().FlushAutosaveFile();
+    const CMapDocument& doc = map->Document();
+    const std::filesystem::path live = files::NativePath((doc.DataFolder + doc.AutosaveName).view());
+    ASSERT_TRUE(std::filesystem::exists(live)) << live;
+    // A file left by a program that is gone: nobody holds it.
+    const std::filesystem::path left = live.parent_path() / "f12345.txx";
+    WriteBytes(left, ReadBytes(live));
+    const std::string before = ReadBytes(store::kStoreFileName);
+
+    auto runProgram = [&](const std::filesystem::path& in) {
+        const std::string command = "cd '" + in.string() + "' && BRELLIX_BACKEND=headless ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP
+                                    "' > out.txt 2> err.txt; echo $? > status.txt";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return std::make_pair(ReadBytes(in / "status.txt"), ReadBytes(in / "err.txt"));
+    };
+    const auto [status, said] = runProgram(folder);
+    EXPECT_EQ(status, "1\n") << said;
+    EXPECT_NE(said.find("资料库正被另一个正在运行的程序使用"), std::string::npos) << said;
+    EXPECT_EQ(said.find("临时文件"), std::string::npos) << said;
+    EXPECT_TRUE(ReadBytes(store::kStoreFileName) == before);
+
+    std::filesystem::create_directories(folder / "other");
+    const auto [otherStatus, otherSaid] = runProgram(folder / "other");
+    EXPECT_EQ(otherStatus, "0\n") << otherSaid;
+    // Offered (and kept: the default answer is to leave the files for later) is the left file alone.
+    EXPECT_NE(otherSaid.find("发现可以恢复的临时文件"), std::string::npos) << otherSaid;
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(left));
+    // The left file is the only one the other program could take.
+    AutosaveLock hold;
+    EXPECT_FALSE(hold.Take(live.string()));
+    EXPECT_TRUE(hold.Take(left.string()));
+}
