@@ -12,10 +12,9 @@ CUGCellArena::~CUGCellArena()
 
 bool CUGCellArena::NewSlab()
 {
-    void* slab = MapAligned(kSlabSize, kHugePageBytes);
+    void* slab = MapAligned(kSlabSize, kHugePageBytes, PageAdvice::HugePages);
     if (!slab)
         return false;
-    ::madvise(slab, kSlabSize, MADV_HUGEPAGE);
     m_slabs.push_back(slab);
     m_next = static_cast<char*>(slab);
     m_end = m_next + kSlabSize;

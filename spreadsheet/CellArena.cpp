@@ -24,19 +24,12 @@ void CellArena::AddBlock(std::size_t least)
     const bool first = m_blocks.empty();
     const std::size_t bytes = RoundUp(least, first ? kFirstBlockBytes : kBlockBytes);
     const std::size_t blockBytes = first ? std::max(bytes, kFirstBlockBytes) : std::max(bytes, kBlockBytes);
-    void* start = MapAligned(blockBytes, first ? 4096 : kHugePageBytes);
+    // The rows fill the first block from its start: its pages are taken in one call. A large
+    // sheet's further blocks come as huge pages.
+    void* start = first ? MapAligned(blockBytes, 4096, PageAdvice::AtOnce)
+                        : MapAligned(blockBytes, kHugePageBytes, PageAdvice::HugePages);
     if (!start)
         throw std::bad_alloc();
-    if (first) {
-        // The rows fill the block from its start: its pages are taken in one call rather than
-        // one fault at a time (a system without this leaves them to come on first use).
-        ::madvise(start, blockBytes, MADV_POPULATE_WRITE);
-    } else {
-        // A large sheet's blocks come as huge pages: one fault per 2 MiB instead of 512, and
-        // each 4 KiB fault costs tens of microseconds on a virtual machine (a system without
-        // huge pages to give falls back to small ones).
-        ::madvise(start, blockBytes, MADV_HUGEPAGE);
-    }
     m_blocks.push_back({start, blockBytes});
     m_next = static_cast<char*>(start);
     m_end = m_next + blockBytes;
