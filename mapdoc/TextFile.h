@@ -7,7 +7,8 @@
 class CTextFile {
 public:
     // Asks the user for a file name: (save, filter, default extension, in/out name) -> chosen.
-    // The shell installs one; without it every question counts as cancelled.
+    // The program's callers always pass a name (they ask with the file dialogs themselves) and
+    // install none; without one, a read or write without a name counts as cancelled.
     using FileNameChooser = std::function<bool(bool save, const CString& filter, const CString& extension,
                                                CString& fileName)>;
     static void SetFileNameChooser(FileNameChooser chooser);

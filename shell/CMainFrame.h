@@ -70,9 +70,10 @@ public:
     CChevBar& ReBar() { return m_wndReBar; }
     // The docked side bars (null before the frame's creation made them).
     shell::SideBars* DockedBars() const { return m_sideBars.get(); }
-    // What the left bar shows; set before the frame is created (the library pane by default).
+    // What the left bar shows; set before the frame is created (by default the navigation bar,
+    // whose page buttons switch between the library tree and the other pages).
     void SetLeftBarFactory(shell::LeftBarFactory factory) { m_leftBarFactory = std::move(factory); }
-    // What the left bar of main frames made from now on shows (null: the library pane).
+    // What the left bar of main frames made from now on shows (null: the navigation bar).
     static void SetDefaultLeftBarFactory(shell::LeftBarFactory factory);
     CMDIClient& MDIClient() { return m_wndMDIClient; }
     CCustomTabCtrl& TabStrip() { return m_tabCtrl; }

@@ -323,3 +323,22 @@ TEST(FreeMindPeer, ItsTextExportOfOurFileGivesOurOutline)
 }
 
 } // namespace
+
+// Every byte from 1 to 255, with blanks at both ends, a Chinese word in code page 936 and a lone
+// lead byte before a markup character: printed as the format printed it before its escaping was
+// shared with the other formats (the golden file holds those bytes).
+TEST(FreeMind, EveryByteOfATitleIsPrintedAsBefore)
+{
+    std::string title = " \t";
+    for (int b = 1; b < 256; ++b)
+        title += static_cast<char>(b);
+    title += G("中文").str() + "\x81<" + "\t ";
+    CMapDocument doc;
+    doc.AppendChild(doc.RightRoot, CString(title), 0, true, false);
+    const std::string printed = FreeMindFormat(doc).FreeMindText();
+    if (const char* out = std::getenv("BRELLIX_TEST_OUT"))
+        files::WriteAtomically(std::string(out) + "/every-byte-freemind.mm", printed);
+    const auto golden = files::ReadAll(std::string(BRELLIX_SOURCE_DIR) + "/tests/mapdoc/golden/every-byte-freemind.mm");
+    ASSERT_TRUE(golden);
+    EXPECT_EQ(printed, *golden);
+}
