@@ -340,6 +340,12 @@ void MapCanvas::Redraw()
 
 // ---- the document's host ------------------------------------------------------------------------
 
+void MapCanvas::RepaintNamed()
+{
+    if (m_hwnd)
+        InvalidateRect(m_hwnd, nullptr, TRUE);
+}
+
 void MapCanvas::Invalidate()
 {
     m_doc.PlacesChanged();

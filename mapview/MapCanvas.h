@@ -293,6 +293,9 @@ public:
 private:
     static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void Redraw();
+    // Asks for a frame after changes the document was told of node by node (NodeChanged): the
+    // frame lays out the named nodes' branches alone and moves what follows them.
+    void RepaintNamed();
     void Tail();
     void ReportTreeSelection();
     bool OpenEditor(EditKind kind, RECT mapRect, int reserveExtra, const CString& text, const CString& style,

@@ -450,7 +450,10 @@ void MapCanvas::SetSelectedNodeText(const CString& text)
 {
     if (CTreeNode* sel = Selected()) {
         ApplyToNode(sel, [&](CTreeNode* n) { n->Title.Text = text; });
-    } else if (CFloatNode* f = m_doc.SelectedFloat) {
+        RepaintNamed();
+        return;
+    }
+    if (CFloatNode* f = m_doc.SelectedFloat) {
         f->Title.Text = text;
     } else if (m_doc.SelectedLine >= 0 && m_doc.SelectedLine < static_cast<int>(m_doc.RelationLines.size())) {
         CLinkLine& line = m_doc.RelationLines[static_cast<size_t>(m_doc.SelectedLine)];
@@ -847,7 +850,11 @@ void MapCanvas::RetitleSelection(const CString& text)
             n->Title.Text = text;
             n->Title.Style = BuildLineStyleCodes(text, n->Color);
         });
-    } else if (CFloatNode* f = m_doc.SelectedFloat) {
+        RepaintNamed();
+        CommitChange();
+        return;
+    }
+    if (CFloatNode* f = m_doc.SelectedFloat) {
         if (f->Title.Text == text)
             return;
         f->Title.Text = text;
