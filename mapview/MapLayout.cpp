@@ -373,11 +373,11 @@ bool MapLayout::LayNamedBranches(TextMeasurer& m, SIZE client, POINT scrollPos)
             return false;  // not placed by the last layout: the shape changed
         branches.push_back(node);
     }
+    Client = client;  // the side is centred in it
     for (CTreeNode* node : branches)
         RelayBranch(m, node);
     if (m_anyShift)
         return false;  // a named node took a manual offset: the whole layout places it
-    Client = client;
     LeftReach = RightReach = 0;
     TakeScrollPosition(scrollPos);
     ExtendFromSides();
