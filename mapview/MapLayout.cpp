@@ -53,6 +53,20 @@ void Unite(RECT& box, const RECT& other)
 
 constexpr RECT kNoBox{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
 
+// Where an expanded node goes once its children are placed from `top` down to `childBottom`: centred
+// on them unless that would lift it less than a gap, and the top the branch after it starts from.
+struct Centred {
+    int Top = 0;
+    int Next = 0;
+};
+
+Centred CentreOnChildren(int top, int childBottom, int height, int gap)
+{
+    const int offset = (childBottom - top) / 2 - height / 2;
+    const int nodeTop = offset < gap ? top : top + offset;
+    return Centred{nodeTop, std::max(nodeTop + height, childBottom) + gap};
+}
+
 void MoveWithDescendants(CTreeNode* node, int d)
 {
     node->Layout[kY] = Position(static_cast<long long>(node->Layout[kY]) + d);
@@ -309,16 +323,11 @@ MapLayout::Laid MapLayout::LaySubtree(TextMeasurer& m, CTreeNode* node, int top,
                                          : static_cast<long long>(node->Layout[kWidth]) - Offset(c->Hgap);
             const Laid laid = LaySubtree(m, c, y, depth + 1, ancestorSum + step, right);
             y = laid.Next;
-            const Measured& below = m_entries[laid.Entry];
-            RECT box = below.Reach;
-            OffsetRect(&box, c->Layout[kX], c->Layout[kY]);
-            Unite(reach, box);
-            rounds += below.Rounds;
+            AddBranch(reach, rounds, c, m_entries[laid.Entry]);
         }
-        const int childBottom = y - NodeGap;
-        const int offset = (childBottom - top) / 2 - height / 2;
-        nodeTop = offset < NodeGap ? top : top + offset;
-        result = std::max(nodeTop + height, childBottom) + NodeGap;
+        const Centred placed = CentreOnChildren(top, y - NodeGap, height, NodeGap);
+        nodeTop = placed.Top;
+        result = placed.Next;
     }
     if (root) {
         Extend(BoxOf(node));  // the head stays at the centre whatever the side's height
@@ -373,11 +382,11 @@ bool MapLayout::LayNamedBranches(TextMeasurer& m, SIZE client, POINT scrollPos)
             return false;  // not placed by the last layout: the shape changed
         branches.push_back(node);
     }
+    Client = client;  // the side is centred in it
     for (CTreeNode* node : branches)
         RelayBranch(m, node);
     if (m_anyShift)
         return false;  // a named node took a manual offset: the whole layout places it
-    Client = client;
     LeftReach = RightReach = 0;
     TakeScrollPosition(scrollPos);
     ExtendFromSides();
@@ -430,16 +439,12 @@ int MapLayout::ReplaceOnChildren(CTreeNode* node)
     int childBottom = top;
     for (const CTreeNode* c = node->FirstChild; c; c = c->NextSibling) {
         const Measured& below = *PlacedEntry(c);
-        RECT box = below.Reach;
-        OffsetRect(&box, c->Layout[kX], c->Layout[kY]);
-        Unite(reach, box);
-        rounds += below.Rounds;
+        AddBranch(reach, rounds, c, below);
         childBottom = c->Layout[kY] + below.SpanBottom;
     }
     // As LaySubtree places an expanded node once its children are placed.
-    const int offset = (childBottom - top) / 2 - height / 2;
-    const int nodeTop = offset < NodeGap ? top : top + offset;
-    const int result = std::max(nodeTop + height, childBottom) + NodeGap;
+    const Centred placed = CentreOnChildren(top, childBottom, height, NodeGap);
+    const int nodeTop = placed.Top, result = placed.Next;
     node->Layout[kY] = nodeTop;
     Unite(reach, BoxOf(node));
     OffsetRect(&reach, -node->Layout[kX], -nodeTop);
@@ -459,10 +464,7 @@ int MapLayout::RecentreSide(CTreeNode* head, int top)
         const CTreeNode* last = head->FirstChild;
         while (last->NextSibling)
             last = last->NextSibling;
-        const int childBottom = last->Layout[kY] + PlacedEntry(last)->SpanBottom;
-        const int offset = (childBottom - top) / 2 - height / 2;
-        const int nodeTop = offset < NodeGap ? top : top + offset;
-        bottom = std::max(nodeTop + height, childBottom) + NodeGap;
+        bottom = CentreOnChildren(top, last->Layout[kY] + PlacedEntry(last)->SpanBottom, height, NodeGap).Next;
     }
     const int centred = (Client.cy - (bottom - top)) / 2;
     const int d = centred - top;
@@ -478,14 +480,17 @@ RECT MapLayout::SideBox(const CTreeNode* head, int& rounds) const
     rounds = 0;
     if (!Expanded(head))
         return side;
-    for (const CTreeNode* c = head->FirstChild; c; c = c->NextSibling) {
-        const Measured& below = *PlacedEntry(c);
-        RECT box = below.Reach;
-        OffsetRect(&box, c->Layout[kX], c->Layout[kY]);
-        Unite(side, box);
-        rounds += below.Rounds;
-    }
+    for (const CTreeNode* c = head->FirstChild; c; c = c->NextSibling)
+        AddBranch(side, rounds, c, *PlacedEntry(c));
     return side;
+}
+
+void MapLayout::AddBranch(RECT& box, int& rounds, const CTreeNode* child, const Measured& entry)
+{
+    RECT reach = entry.Reach;
+    OffsetRect(&reach, child->Layout[kX], child->Layout[kY]);
+    Unite(box, reach);
+    rounds += entry.Rounds;
 }
 
 MapLayout::Measured* MapLayout::PlacedEntry(const CTreeNode* node)

@@ -219,6 +219,8 @@ private:
     int RecentreSide(CTreeNode* head, int top);
     // The box around the shown boxes below `head` (empty when none) and their boundary frames.
     RECT SideBox(const CTreeNode* head, int& rounds) const;
+    // Widens `box` by the reach of the branch below `child` and counts its boundary frames.
+    static void AddBranch(RECT& box, int& rounds, const CTreeNode* child, const Measured& entry);
     // The entry of a node below a head that the last layout placed, or null.
     Measured* PlacedEntry(const CTreeNode* node);
     const Measured* PlacedEntry(const CTreeNode* node) const;

@@ -198,7 +198,10 @@ BOOL CBRELLIXApp::InitInstance()
             return FALSE;
         }
     }
-    // 13. Shown.
+    // 13. Shown, the bars' buttons in their states from the first picture on (save, undo and
+    // redo disabled while no map is open) rather than from the first idle moment after it.
+    frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+    frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
     frame->ShowWindow(m_showMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
     frame->UpdateWindow();
     // The floating window comes once the main window is on the screen.
