@@ -267,6 +267,15 @@ TEST_F(TableDocument, ImportsCsvFilesAsSpreadsheetProgramsWriteThem)
     EXPECT_EQ(Text(*grid, 1, 0), "age");
     EXPECT_EQ(Text(*grid, 0, 1), "Ann");
     EXPECT_EQ(Text(*grid, 1, 1), "x,y");
+
+    // The office suite's CSV export is UTF-8 without a mark: its Chinese reaches the cells
+    // as the program's own text.
+    answer.paths = {BRELLIX_FIXTURES_DIR "/text/table-libreoffice-utf8.csv"};
+    shell::ScriptFileDialog(answer);
+    Command(frame, ID_TABLE_IMPORT);
+    EXPECT_EQ(Text(*grid, 0, 0), "项目");
+    EXPECT_EQ(Text(*grid, 2, 1), "每月,含水电");
+    EXPECT_EQ(Text(*grid, 2, 2), "说 \"好\"");
 }
 
 TEST_F(TableDocument, LooksLikeAWorksheetWithFormattedCells)

@@ -394,6 +394,37 @@ TEST_F(BottomBar, TablesImportFromCsvAndWorkbooksIntoTheFirst30RowsAnd15Columns)
     Shot("bottom-bar-table.png");
 }
 
+// Files of this desktop are UTF-8 without a mark: a Linux editor's text and the office
+// suite's CSV export come in as the same code-page text as files in the code page do.
+TEST_F(BottomBar, TextAndCsvInUtf8AsThisDesktopWritesThemImportAsCodePageText)
+{
+    MakeBar();
+    Show("7", "N12");
+    const std::string fixtures = BRELLIX_FIXTURES_DIR "/text/";
+    for (const char* file : {"outline-vim-utf8.txt", "outline-gbk.txt"}) {
+        SCOPED_TRACE(file);
+        Answer({fixtures + file});
+        bar.ImportTextFile();
+        EXPECT_EQ(PageText().substr(0, 8), G("项目计划"));
+        EXPECT_NE(PageText().find(G("\t\t访谈用户")), std::string::npos);
+    }
+
+    Answer({fixtures + "table-libreoffice-utf8.csv"}, 2);
+    bar.ImportTable();
+    EXPECT_EQ(Cell(0, 0), G("项目"));
+    EXPECT_EQ(Cell(2, 1), G("每月,含水电"));
+    EXPECT_EQ(Cell(1, 1), "3200");
+    EXPECT_EQ(Cell(2, 2), G("说 \"好\""));
+    EXPECT_EQ(Cell(0, 2).substr(0, 4), G("Café").substr(0, 4));
+    // The same table in the code page reads the same.
+    std::string gbk = codepage::Utf8ToGbk(ReadFile(fixtures + "table-libreoffice-utf8.csv"));
+    bar.Grid().QuickSetText(0, 0, "");
+    Answer({Write("table-gbk.csv", gbk)}, 2);
+    bar.ImportTable();
+    EXPECT_EQ(Cell(0, 0), G("项目"));
+    EXPECT_EQ(Cell(2, 1), G("每月,含水电"));
+}
+
 TEST_F(BottomBar, TheTableExportsAsAWorkbookAndCsvThatTheOfficeSuiteReads)
 {
     MakeBar();
