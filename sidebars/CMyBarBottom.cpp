@@ -12,7 +12,6 @@
 #include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/CMenu.h"
 #include "sidebars/NodePageFormat.h"
-#include "sidebars/TableGridXml.h"
 #include "spreadsheet/CCSVFile.h"
 #include "spreadsheet/CMemory.h"
 #include "spreadsheet/ExcelBook.h"
@@ -330,9 +329,9 @@ void CMyBarBottom::LoadNodeTable(const CString& mapId, const CString& nodeCode)
     const std::optional<std::string> text = key ? ReadPage("yfile2", *key) : std::nullopt;
     bool loaded = false;
     if (text && !text->empty()) {
-        TableGridXml grid(m_grid);
         CXMLParser parser;
-        parser.m_grid = &grid;
+        parser.m_grid = &m_grid.XmlGrid();
+        parser.m_keepGridLook = true;  // the node's own table: it looks as it was saved
         loaded = parser.LoadGrid(text->c_str()) == 1;
         if (!loaded) ResetTable();
     }
@@ -373,9 +372,8 @@ void CMyBarBottom::ListNodeFiles(const CString& mapId, const CString& nodeCode)
 
 std::string CMyBarBottom::TableText()
 {
-    TableGridXml grid(m_grid);
     CXMLParser parser;
-    parser.m_grid = &grid;
+    parser.m_grid = &m_grid.XmlGrid();
     CMemory buffer;
     parser.SaveGrid(buffer);
     return std::string(buffer.GetText());

@@ -5,6 +5,7 @@
 #include "SidebarsTestSupport.h"
 
 #include "../spreadsheet/LibreOffice.h"
+#include "grid/CUGGrid.h"
 #include "grid/CUGTab.h"
 #include "imaging/CxImage.h"
 #include "platform/base/Locale.h"
@@ -423,6 +424,52 @@ TEST_F(BottomBar, TextAndCsvInUtf8AsThisDesktopWritesThemImportAsCodePageText)
     bar.ImportTable();
     EXPECT_EQ(Cell(0, 0), G("项目"));
     EXPECT_EQ(Cell(2, 1), G("每月,含水电"));
+}
+
+// The table page is a table like the table window's: a click and typing fill a cell, a
+// double click opens the cell's editor on its text, and the node keeps what was typed.
+TEST_F(BottomBar, TheTablePageTakesTypingAndDoubleClicksLikeATable)
+{
+    MakeBar();
+    Show("7", "N12");
+    bar.SelectPage(CMyBarBottom::kTablePage);
+    backend.RunUntilIdle();
+    MyCug& grid = bar.Grid();
+    HWND cells = grid.GetGridWnd()->m_hWnd;
+    const auto middle = [&](int col, long row) {
+        RECT r{};
+        grid.GetCellRect(col, row, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    backend.Click(cells, middle(1, 1));
+    backend.RunUntilIdle();
+    EXPECT_EQ(grid.GetCurrentCol(), 1);
+    EXPECT_EQ(grid.GetCurrentRow(), 1);
+    backend.TypeText("预算");
+    backend.PressKey(VK_RETURN);
+    backend.RunUntilIdle();
+    EXPECT_EQ(Cell(1, 1), G("预算"));
+
+    grid.QuickSetText(2, 3, "old");
+    backend.Click(cells, middle(2, 3));
+    backend.Click(cells, middle(2, 3));  // the second click of a double click
+    backend.RunUntilIdle();
+    EXPECT_TRUE(grid.IsEditing());
+    backend.PressKey(VK_END);
+    backend.TypeText("er");
+    backend.PressKey(VK_RETURN);
+    backend.RunUntilIdle();
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(Cell(2, 3), "older");
+    Shot("bottom-bar-table-typed.png");
+
+    // Stored with the node, and read back when it is shown again.
+    EXPECT_TRUE(bar.SaveNodeTable());
+    Show("7", "N13");
+    EXPECT_EQ(Cell(1, 1), "");
+    Show("7", "N12");
+    EXPECT_EQ(Cell(1, 1), G("预算"));
+    EXPECT_EQ(Cell(2, 3), "older");
 }
 
 TEST_F(BottomBar, TheTableExportsAsAWorkbookAndCsvThatTheOfficeSuiteReads)
