@@ -501,7 +501,23 @@ void GtkBackend::TopLevelCreated(HWND top)
     frame->askedWidth = std::max<int>(r.right - r.left, 1);
     frame->askedHeight = std::max<int>(r.bottom - r.top, 1);
     gtk_window_set_default_size(GTK_WINDOW(frame->window), frame->askedWidth, frame->askedHeight);
+    HoldFixedSize(*frame);
+    // A window the program owns (a floating bar, a pop-up palette, a dialog) stays above its
+    // owner's window and goes with it.
+    if (!floating)
+        if (HWND owner = GetWindow(top, GW_OWNER))
+            if (GtkWindow* parent = GtkWindowOf(owner))
+                gtk_window_set_transient_for(GTK_WINDOW(frame->window), parent);
     m_frames[top] = std::move(frame);
+}
+
+// GTK sizes a window that the user cannot resize by what its content asks for, and the
+// drawing area asks for nothing (GTK then makes it 200 x 200): the area asks for the size
+// the program gave the window.
+void GtkBackend::HoldFixedSize(Frame& frame)
+{
+    if (!gtk_window_get_resizable(GTK_WINDOW(frame.window)))
+        gtk_widget_set_size_request(frame.area, frame.askedWidth, frame.askedHeight);
 }
 
 GtkWindow* GtkBackend::GtkWindowOf(HWND hwnd)
@@ -632,6 +648,7 @@ void GtkBackend::TopLevelMoved(HWND top, const RECT& r)
         gtk_window_resize(GTK_WINDOW(frame->window), width, height);
         frame->askedWidth = width;
         frame->askedHeight = height;
+        HoldFixedSize(*frame);
     }
 }
 
