@@ -612,16 +612,17 @@ void GtkBackend::TopLevelShown(HWND top, bool visible)
     RaiseKeptAbove(top);
 }
 
-// Windows kept above the others (WS_EX_TOPMOST) go back on top of one just raised. A desktop
-// that keeps them above by itself has them there already; one that doesn't (or no window
-// manager at all) would otherwise let the raised window cover them.
+// Windows kept above the others (WS_EX_TOPMOST) and the windows the raised one owns (a
+// floating bar over its frame) go back on top of one just raised. A desktop that keeps them
+// above by itself has them there already; one that doesn't (or no window manager at all)
+// would otherwise let the raised window cover them.
 void GtkBackend::RaiseKeptAbove(HWND raised)
 {
     if (GetWindowLongPtr(raised, GWL_EXSTYLE) & WS_EX_TOPMOST)
         return;
     for (auto& [hwnd, frame] : m_frames) {
-        if (hwnd == raised || !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) ||
-            !gtk_widget_get_visible(frame->window))
+        const bool above = (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) || GetWindow(hwnd, GW_OWNER) == raised;
+        if (hwnd == raised || !above || !gtk_widget_get_visible(frame->window))
             continue;
         if (GdkWindow* window = gtk_widget_get_window(frame->window))
             gdk_window_raise(window);
