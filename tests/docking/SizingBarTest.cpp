@@ -353,6 +353,15 @@ protected:
         backend.RunUntilIdle();
     }
     RECT ViewRect() const { return Screen(view.m_hWnd); }
+    // A double click on a docked bar's gripper band, as a user gives it.
+    void DoubleClickBand(CWnd& bar)
+    {
+        const RECT d = Screen(bar.m_hWnd);
+        const POINT band{d.left + 40, d.top + 9};
+        backend.Click(bar.m_hWnd, ToClient(bar.m_hWnd, band));
+        backend.Click(bar.m_hWnd, ToClient(bar.m_hWnd, band));
+        backend.RunUntilIdle();
+    }
 
     CFrameWnd* frame = nullptr;
     CWnd view;
@@ -522,11 +531,7 @@ TEST_F(SizingBars, GripperFloatsAndDocksTheBar)
     EXPECT_EQ(left.DockBarId(), AFX_IDW_DOCKBAR_RIGHT);
     EXPECT_EQ(Screen(left.m_hWnd).right, Screen(frame->m_hWnd).left + (f.right + (Screen(view.m_hWnd).left - Screen(frame->m_hWnd).left)));
     // Double-clicked, it floats in a window of its own, at its floating size.
-    const RECT d = Screen(left.m_hWnd);
-    const POINT band{d.left + 40, d.top + 9};
-    backend.Click(left.m_hWnd, ToClient(left.m_hWnd, band));
-    backend.Click(left.m_hWnd, ToClient(left.m_hWnd, band));
-    backend.RunUntilIdle();
+    DoubleClickBand(left);
     EXPECT_TRUE(left.IsFloating());
     EXPECT_FALSE(left.CloseButtonShown());
     EXPECT_EQ(Width(left.m_hWnd), 200);
@@ -619,11 +624,7 @@ TEST_F(SizingBars, DragsShowTheirOutlineAndAFloatingBarDocksBackByItsCaption)
     EXPECT_FALSE(::IsWindow(miniWindow));
 
     // Floated again, a double click on its caption docks it back where it was.
-    const RECT d = Screen(left.m_hWnd);
-    const POINT band{d.left + 40, d.top + 9};
-    backend.Click(left.m_hWnd, ToClient(left.m_hWnd, band));
-    backend.Click(left.m_hWnd, ToClient(left.m_hWnd, band));
-    backend.RunUntilIdle();
+    DoubleClickBand(left);
     ASSERT_TRUE(left.IsFloating());
     HWND again = ::GetAncestor(left.m_hWnd, GA_ROOT);
     POINT on{30, 8};
