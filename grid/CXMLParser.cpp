@@ -900,6 +900,10 @@ void CXMLParser::BeginSheet(COXParserElement* worksheet, int number)
 
 void CXMLParser::BeginTable(COXParserElement* table)
 {
+    if (m_keepGridLook) {
+        ReadTable(table);
+        return;
+    }
     m_grid->SetSideHdgWidth(26);
     m_grid->SetTopHdgHeight(17);
     m_grid->SetDefColWidth(64);

@@ -16,7 +16,9 @@ public:
     explicit CTextFile(const CString& extension = CString(), const CString& lineSeparator = CString("\n"));
     virtual ~CTextFile() = default;
 
-    // Reads the file line by line into `text`, each line followed by the line separator.
+    // Reads the file line by line into `text`, each line followed by the line separator. A
+    // file in UTF-8 (marked, or well-formed with multi-byte characters) comes in converted to
+    // the code page; any other file comes in as it is.
     bool ReadTextFile(CString& fileName, CString& text);
     // Writes `text` unchanged: no byte-order mark, no conversion.
     bool WriteTextFile(CString& fileName, const CString& text);
