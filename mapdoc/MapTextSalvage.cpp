@@ -1,6 +1,7 @@
 #include "mapdoc/MapTextSalvage.h"
 
 #include "mapdoc/MapXmlReader.h"
+#include "mapdoc/XmlLimits.h"
 
 #include <algorithm>
 #include <set>
@@ -173,7 +174,9 @@ private:
     {
         const std::string_view name = NameAt(token, 1);
         const bool empty = token.size() >= 2 && token.substr(token.size() - 2) == "/>";
-        if (name.empty() || (name == "Map" && m_mapOpened) || !ReadsAlone(token, name, empty)) {
+        // Nesting deeper than a map may have is refused as the reader refuses it.
+        if (name.empty() || (name == "Map" && m_mapOpened) || m_stack.size() + 2 >= static_cast<size_t>(kMaxTreeDepth) ||
+            !ReadsAlone(token, name, empty)) {
             Unreadable(token, indent, at);
             return;
         }

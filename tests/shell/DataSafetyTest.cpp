@@ -50,9 +50,21 @@ int DamagePageHolding(const std::string& needle, bool atLink = false)
         const size_t at = clear.find(needle);
         if (at == std::string::npos)
             continue;
-        file[page * pageSize + (atLink ? 2 : at + 3)] ^= 0x5A;
-        WriteBytes(store::kStoreFileName, file);
-        return static_cast<int>(page + 1);
+        // The changed byte's block reads as noise. The map reader takes most noise inside a tag as
+        // part of a value; a zero byte ends the text, which no reading gets past: that is tried.
+        const size_t where = page * pageSize + (atLink ? 2 : at + 3);
+        const size_t block = atLink ? 0 : (at + 3) / 16 * 16;
+        for (int change = 1; change < 256; ++change) {
+            std::string tried = file;
+            tried[where] = static_cast<char>(tried[where] ^ change);
+            std::string noise = tried.substr(page * pageSize, pageSize);
+            storecipher::DecipherPage(reinterpret_cast<unsigned char*>(noise.data()), static_cast<int>(pageSize), *key);
+            if (!atLink && noise.substr(block, 16).find('\0') == std::string::npos)
+                continue;
+            WriteBytes(store::kStoreFileName, tried);
+            return static_cast<int>(page + 1);
+        }
+        return 0;
     }
     return 0;
 }
@@ -350,4 +362,184 @@ TEST_F(DataSafety, TheBuiltProgramLeavesAStoreAndAutosaveFilesInUseAlone)
     AutosaveLock hold;
     EXPECT_FALSE(hold.Take(live.string()));
     EXPECT_TRUE(hold.Take(left.string()));
+}
+
+namespace {
+
+// Makes a file or folder unwritable in a way that holds for the root user too (immutable, which
+// root may set; a user who is not root is kept out by the permissions), and writable again when
+// it goes.
+class Unwritable {
+public:
+    explicit Unwritable(std::filesystem::path path) : m_path(std::move(path))
+    {
+        const std::string command = ::geteuid() == 0 ? "chattr +i '" + m_path.string() + "'"
+                                                     : "chmod a-w '" + m_path.string() + "'";
+        m_made = std::system(command.c_str()) == 0;
+    }
+    ~Unwritable()
+    {
+        const std::string command = ::geteuid() == 0 ? "chattr -i '" + m_path.string() + "'"
+                                                     : "chmod u+w '" + m_path.string() + "'";
+        if (m_made && std::system(command.c_str()) != 0)
+            ADD_FAILURE() << "could not make " << m_path << " writable again";
+    }
+    bool Made() const { return m_made; }
+
+private:
+    std::filesystem::path m_path;
+    bool m_made = false;
+};
+
+// Runs the built program headless in `dir` (its boxes go to its standard error, answered by
+// their defaults) under `limits` (shell commands such as "ulimit -f 2"); its exit status and
+// what it said.
+std::pair<int, std::string> RunBuiltProgram(const std::filesystem::path& dir, const std::string& limits = "")
+{
+    const std::string command = "cd '" + dir.string() + "' && (trap '' XFSZ; " + limits +
+                                (limits.empty() ? "" : "; ") +
+                                "BRELLIX_BACKEND=headless ASAN_OPTIONS=detect_leaks=0 exec '" BRELLIX_APP
+                                "') > out.txt 2> err.txt; echo $? > status.txt";
+    if (std::system(command.c_str()) != 0)
+        return {-1, std::string()};
+    return {std::atoi(ReadBytes(dir / "status.txt").c_str()), ReadBytes(dir / "err.txt")};
+}
+
+} // namespace
+
+// A store that cannot be used ends the start with the store's own sentence for the cause, and
+// nothing is written into it; a store that can be read but not written is used after a warning.
+TEST_F(DataSafety, StartUpSaysWhyTheStoreCannotBeUsed)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* said;
+        CBRELLIXApp::StartEnd end;
+    };
+    std::unique_ptr<Unwritable> locked;
+    const Case cases[] = {
+        {"a folder in the way", [] { std::filesystem::create_directory(store::kStoreFileName); }, "同名的文件夹",
+         CBRELLIXApp::StartEnd::StoreFailed},
+        {"not a store", [] { WriteBytes(store::kStoreFileName, std::string(1500, 'x')); }, "不是资料库文件",
+         CBRELLIXApp::StartEnd::StoreFailed},
+        {"a read-only store",
+         [&] {
+             PrepareStore({});
+             locked = std::make_unique<Unwritable>(folder / store::kStoreFileName);
+             ASSERT_TRUE(locked->Made());
+         },
+         "只读", CBRELLIXApp::StartEnd::Shown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const std::string before = std::filesystem::is_regular_file(store::kStoreFileName) ? ReadBytes(store::kStoreFileName) : "";
+        EXPECT_EQ(Start(), c.end == CBRELLIXApp::StartEnd::Shown);
+        EXPECT_EQ(app->m_startEnd, c.end);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_NE(boxes.shown[0].text.find(c.said), std::string::npos) << boxes.shown[0].text;
+        EXPECT_EQ(boxes.shown[0].text.find("prepare"), std::string::npos) << boxes.shown[0].text;
+        EXPECT_EQ(boxes.shown[0].text.find("Can't"), std::string::npos) << boxes.shown[0].text;
+        if (std::filesystem::is_regular_file(store::kStoreFileName)) {
+            EXPECT_TRUE(ReadBytes(store::kStoreFileName) == before);
+        }
+        EndProgram();
+        locked.reset();
+        std::filesystem::remove_all(store::kStoreFileName);
+    }
+}
+
+// A first start on a disk that is full (a file size limit stands in for it: it refuses writes
+// for the root user too) says so and leaves no store that a later start would take for an empty
+// library; with room again the store is made.
+TEST_F(DataSafety, AFullDiskAtTheFirstStartIsSaid)
+{
+    const auto [status, said] = RunBuiltProgram(folder, "ulimit -f 2");
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find("磁盘已满"), std::string::npos) << said;
+    const auto [again, saidAgain] = RunBuiltProgram(folder);
+    EXPECT_EQ(again, 0) << saidAgain;
+    EXPECT_EQ(Count("select count(*) from sinfo where stree = 3 or stree = 1"), 2);
+}
+
+// A save that fails says why, in the store's words: the lock another program holds (a writer
+// keeps the save from starting, a reader from ending; the program is named), a store made
+// read-only, a full disk. The map stays changed and the stored row as it was.
+TEST_F(DataSafety, AFailedSaveSaysWhy)
+{
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    const int id = SaveBranchyMap(30);
+    ASSERT_GT(id, 0);
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    Database::SetLockWait(kHeldLockWaitMs);
+
+    // Another process holding a lock of the kind given, until it is killed.
+    auto holdLock = [](const char* sql) {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return pid_t(-1);
+        const pid_t child = fork();
+        if (child == 0) {
+            Database db(store::kStoreFileName);
+            Query q(db);
+            const bool held = q.execute("begin") && q.get_int("select count(*) from sinfo") > 0 && q.execute(sql);
+            const char answer = held ? 'y' : 'n';
+            if (write(ready[1], &answer, 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        char answer = 0;
+        const bool ok = read(ready[0], &answer, 1) == 1 && answer == 'y';
+        close(ready[0]);
+        close(ready[1]);
+        return ok ? child : pid_t(-1);
+    };
+    struct Case {
+        const char* name;
+        const char* holding;  // what the other process runs inside its transaction, or none
+        bool readOnly;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a writer", "update ainit set abar = abar", false, "写锁"},
+        {"a reader", "select 1", false, "读锁"},
+        {"a read-only store", nullptr, true, "只读"},
+    };
+    const std::string stored = StoredText(id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        map->Document().AppendChild(map->Document().RightRoot, G(c.name), 0, true, false);
+        map->Document().CommitChange(0);
+        pid_t holder = -1;
+        std::unique_ptr<Unwritable> locked;
+        if (c.holding) {
+            holder = holdLock(c.holding);
+            ASSERT_GT(holder, 0);
+        } else {
+            Frame().Library().CloseStore();
+            locked = std::make_unique<Unwritable>(folder / store::kStoreFileName);
+            ASSERT_TRUE(locked->Made());
+        }
+        Frame().SaveItemAs(0);
+        Settle();
+        if (holder > 0) {
+            kill(holder, SIGKILL);
+            waitpid(holder, nullptr, 0);
+        }
+        locked.reset();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text.rfind("保存失败!\n", 0), 0u) << boxes.shown[0].text;
+        EXPECT_NE(boxes.shown[0].text.find(c.said), std::string::npos) << boxes.shown[0].text;
+        if (holder > 0) {
+            EXPECT_NE(boxes.shown[0].text.find("进程 " + std::to_string(holder)), std::string::npos) << boxes.shown[0].text;
+        }
+        EXPECT_TRUE(map->IsModified());
+        EXPECT_TRUE(StoredText(id) == stored);
+    }
 }
