@@ -137,12 +137,9 @@ private:
             Unreadable(token, indent, at);
             return;
         }
-        if (token.substr(0, 2) == "<?") {
-            if (out.empty() && token.size() >= 4 && token.substr(token.size() - 2) == "?>")
-                out.append(token).append("\n");
-            return;
-        }
-        if (token.substr(0, 4) == "<!--")
+        // Declarations and comments carry nothing the map needs (the bytes pass through as they
+        // are), and one that was hit would spoil the whole text: none is kept.
+        if (token.substr(0, 2) == "<?" || token.substr(0, 4) == "<!--")
             return;
         if (token.substr(0, 2) == "</") {
             EndTag(token, indent, at);

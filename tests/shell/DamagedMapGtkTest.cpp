@@ -4,10 +4,10 @@
 // and afterwards the store still holds every title it held before, in the saved map or in the
 // stored text it kept as a map of its own.
 #include "ProgramDrive.h"
+#include "StoreDamage.h"
 #include "platform/base/CodePage.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
-#include "store/PageCipher.h"
 #include "store/Query.h"
 
 #include <cstdio>
@@ -44,39 +44,6 @@ std::string MapText(int branches)
     return codepage::Utf8ToGbk(text);
 }
 
-// Changes one byte of the enciphered page that holds `needle`: its block reads as noise.
-bool DamagePageHolding(const std::string& needle)
-{
-    std::ifstream in(store::kStoreFileName, std::ios::binary);
-    std::string file((std::istreambuf_iterator<char>(in)), {});
-    const CString password = store::StorePassword();
-    const auto key = storecipher::BuildPageKey(password.GetString(), password.GetLength());
-    const size_t size = storecipher::kPageSize;
-    for (size_t page = 1; key && (page + 1) * size <= file.size(); ++page) {
-        std::string clear = file.substr(page * size, size);
-        storecipher::DecipherPage(reinterpret_cast<unsigned char*>(clear.data()), static_cast<int>(size), *key);
-        const size_t at = clear.find(needle);
-        if (at == std::string::npos)
-            continue;
-        // The changed byte's block reads as noise. The map reader takes most noise inside a tag as
-        // part of a value; a zero byte ends the text, which no reading gets past: that is tried.
-        const size_t where = page * size + at + 3;
-        const size_t block = (at + 3) / 16 * 16;
-        for (int change = 1; change < 256; ++change) {
-            std::string tried = file;
-            tried[where] = static_cast<char>(tried[where] ^ change);
-            std::string noise = tried.substr(page * size, size);
-            storecipher::DecipherPage(reinterpret_cast<unsigned char*>(noise.data()), static_cast<int>(size), *key);
-            if (noise.substr(block, 16).find('\0') == std::string::npos)
-                continue;
-            std::ofstream(store::kStoreFileName, std::ios::binary | std::ios::trunc) << tried;
-            return true;
-        }
-        return false;
-    }
-    return false;
-}
-
 std::string StoredText(Query& q, const char* where)
 {
     std::string text;
@@ -106,7 +73,7 @@ TEST(DamagedMapGtk, OpenedEditedAndSavedKeepsEveryTitleTheStoreHeld)
                               {Gbk("大图"), text}));
         ASSERT_TRUE(q.execute("update zsid set zid = 10"));
     }
-    ASSERT_TRUE(DamagePageHolding(NameAttribute(Name(60))));
+    ASSERT_GT(storedamage::DamagePageHolding(NameAttribute(Name(60))), 1);
     {
         Database db(store::kStoreFileName);
         Query q(db);

@@ -2,6 +2,7 @@
 // as it starts over a real store in the test's folder, with pages damaged by the test, and a
 // second program in a process of its own.
 #include "ShellTestSupport.h"
+#include "StoreDamage.h"
 
 #include "mapdoc/AutosaveLock.h"
 #include "platform/base/CodePage.h"
@@ -9,10 +10,10 @@
 #include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
 #include "store/Database.h"
-#include "store/PageCipher.h"
 #include "store/Query.h"
 #include "store/StoreLock.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -34,39 +35,29 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Changes one byte of the enciphered page of the store that holds `needle` once deciphered:
-// the cipher's block of 16 bytes around it then reads as noise, as a damaged disk block would.
-// `atLink` damages the page's first block instead (an overflow page's link to the next one).
-// The page's number, 0 when no page holds the needle.
-int DamagePageHolding(const std::string& needle, bool atLink = false)
+// Another process that takes the store's lock and holds it for `milliseconds` (-1: until it is
+// killed); its id once it holds the lock, -1 when it could not take it.
+pid_t HoldStoreInAnotherProcess(int milliseconds)
 {
-    std::string file = ReadBytes(store::kStoreFileName);
-    const CString password = store::StorePassword();
-    const auto key = storecipher::BuildPageKey(password.GetString(), password.GetLength());
-    const size_t pageSize = storecipher::kPageSize;
-    for (size_t page = 0; key && (page + 1) * pageSize <= file.size(); ++page) {
-        std::string clear = file.substr(page * pageSize, pageSize);
-        storecipher::DecipherPage(reinterpret_cast<unsigned char*>(clear.data()), static_cast<int>(pageSize), *key);
-        const size_t at = clear.find(needle);
-        if (at == std::string::npos)
-            continue;
-        // The changed byte's block reads as noise. The map reader takes most noise inside a tag as
-        // part of a value; a zero byte ends the text, which no reading gets past: that is tried.
-        const size_t where = page * pageSize + (atLink ? 2 : at + 3);
-        const size_t block = atLink ? 0 : (at + 3) / 16 * 16;
-        for (int change = 1; change < 256; ++change) {
-            std::string tried = file;
-            tried[where] = static_cast<char>(tried[where] ^ change);
-            std::string noise = tried.substr(page * pageSize, pageSize);
-            storecipher::DecipherPage(reinterpret_cast<unsigned char*>(noise.data()), static_cast<int>(pageSize), *key);
-            if (!atLink && noise.substr(block, 16).find('\0') == std::string::npos)
-                continue;
-            WriteBytes(store::kStoreFileName, tried);
-            return static_cast<int>(page + 1);
-        }
-        return 0;
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        store::StoreLock lock;
+        const char answer = lock.Take() == store::StoreLock::State::Held ? 'y' : 'n';
+        if (write(ready[1], &answer, 1) != 1)
+            _exit(1);
+        if (milliseconds < 0)
+            pause();
+        usleep(static_cast<useconds_t>(milliseconds) * 1000);
+        _exit(0);
     }
-    return 0;
+    char answer = 0;
+    const bool held = child > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+    close(ready[1]);
+    return held ? child : -1;
 }
 
 std::string Name(int i)
@@ -148,7 +139,7 @@ TEST_F(DataSafety, ADamagedMapShowsWhatCouldBeReadAndKeepsTheStoredText)
     const int id = SaveBranchyMap(kBranches);
     ASSERT_GT(id, 0);
     EndProgram();
-    ASSERT_GT(DamagePageHolding(NameAttribute(Name(70))), 1);
+    ASSERT_GT(storedamage::DamagePageHolding(NameAttribute(Name(70))), 1);
     const std::string damaged = StoredText(id);
     ASSERT_EQ(damaged.find(NameAttribute(Name(70))), std::string::npos);
 
@@ -253,7 +244,7 @@ TEST_F(DataSafety, ADamagedStoreAtStartUpIsNamedAndNothingIsWrittenIntoIt)
             std::filesystem::rename("keep.mapx", store::kStoreFileName);
         }
         // The map's text runs over a chain of pages: a broken link in the chain breaks the row.
-        ASSERT_GT(DamagePageHolding(NameAttribute(Name(60)), true), 1);
+        ASSERT_GT(storedamage::DamagePageHolding(NameAttribute(Name(60)), true), 1);
         const std::string damaged = ReadBytes(store::kStoreFileName);
 
         boxes.answers = {c.answer};
@@ -288,20 +279,8 @@ TEST_F(DataSafety, ASecondProgramOnTheStoreSaysSoAndEnds)
 {
     PrepareStore({});
     const std::string before = ReadBytes(store::kStoreFileName);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        store::StoreLock lock;
-        const char answer = lock.Take() == store::StoreLock::State::Held ? 'y' : 'n';
-        if (write(ready[1], &answer, 1) != 1)
-            _exit(1);
-        pause();
-        _exit(0);
-    }
-    char answer = 0;
-    ASSERT_EQ(read(ready[0], &answer, 1), 1);
-    ASSERT_EQ(answer, 'y');
+    const pid_t holder = HoldStoreInAnotherProcess(-1);
+    ASSERT_GT(holder, 0);
 
     EXPECT_FALSE(Start());
     EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::StoreInUse);
@@ -312,11 +291,26 @@ TEST_F(DataSafety, ASecondProgramOnTheStoreSaysSoAndEnds)
 
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
-    close(ready[0]);
-    close(ready[1]);
     EndProgram();
     EXPECT_TRUE(Start());
     EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::Shown);
+}
+
+// The restart handshake goes on working with the store's lock: a restarted program waits until
+// its predecessor, ending, has let go of the store, instead of taking it for a second program.
+TEST_F(DataSafety, ARestartedProgramWaitsForItsPredecessorToLetGoOfTheStore)
+{
+    PrepareStore({});
+    const pid_t predecessor = HoldStoreInAnotherProcess(700);  // ending
+    ASSERT_GT(predecessor, 0);
+    app->m_commandLine = "brellix --Restart";
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Start());
+    const auto waited = std::chrono::steady_clock::now() - started;
+    waitpid(predecessor, nullptr, 0);
+    EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::Shown);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 500);
 }
 
 // The built program started beside this one, on the same store and user: it says the store is
