@@ -205,6 +205,32 @@ TEST_F(DataSafety, ADamagedMapShowsWhatCouldBeReadAndKeepsTheStoredText)
     EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 2);
 }
 
+// A map whose row cannot be read at all (its chain of pages broken after the start) opens no
+// empty map in its place, which a save would store over it: the user is told why, and the store
+// stays as it was.
+TEST_F(DataSafety, AMapRowThatCannotBeReadOpensNoEmptyMap)
+{
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    const int id = SaveBranchyMap(120);
+    ASSERT_GT(id, 0);
+    backend.PressKey(VK_F4, headless::kControl);  // saved: the tab closes without a question
+    Settle();
+    ASSERT_EQ(Frame().ItemCount(), 0);
+    // The program's kept connection would still have the page as it was.
+    Frame().Library().CloseStore();
+    ASSERT_GT(storedamage::DamagePageHolding(NameAttribute(Name(60)), true), 1);
+    const std::string damaged = ReadBytes(store::kStoreFileName);
+    boxes.shown.clear();
+    Frame().OpenOrActivateItem(id);
+    Settle();
+    EXPECT_EQ(Frame().ItemCount(), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "导图无法打开: 资料库文件已损坏, 请从备份中恢复.");
+    EXPECT_TRUE(ReadBytes(store::kStoreFileName) == damaged);
+}
+
 // A damaged page among the library's rows is found at start-up, before anything is written: the
 // user is told with the store's own sentence and chooses. Quitting leaves the file as it was; a
 // new store keeps the damaged file aside under a name that says so; the backup takes its place
