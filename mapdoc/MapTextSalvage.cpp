@@ -1,6 +1,7 @@
 #include "mapdoc/MapTextSalvage.h"
 
 #include "mapdoc/MapXmlReader.h"
+#include "mapdoc/XmlLimits.h"
 
 #include <algorithm>
 #include <set>
@@ -136,12 +137,9 @@ private:
             Unreadable(token, indent, at);
             return;
         }
-        if (token.substr(0, 2) == "<?") {
-            if (out.empty() && token.size() >= 4 && token.substr(token.size() - 2) == "?>")
-                out.append(token).append("\n");
-            return;
-        }
-        if (token.substr(0, 4) == "<!--")
+        // Declarations and comments carry nothing the map needs (the bytes pass through as they
+        // are), and one that was hit would spoil the whole text: none is kept.
+        if (token.substr(0, 2) == "<?" || token.substr(0, 4) == "<!--")
             return;
         if (token.substr(0, 2) == "</") {
             EndTag(token, indent, at);
@@ -173,7 +171,9 @@ private:
     {
         const std::string_view name = NameAt(token, 1);
         const bool empty = token.size() >= 2 && token.substr(token.size() - 2) == "/>";
-        if (name.empty() || (name == "Map" && m_mapOpened) || !ReadsAlone(token, name, empty)) {
+        // Nesting deeper than a map may have is refused as the reader refuses it.
+        if (name.empty() || (name == "Map" && m_mapOpened) || m_stack.size() + 2 >= static_cast<size_t>(kMaxTreeDepth) ||
+            !ReadsAlone(token, name, empty)) {
             Unreadable(token, indent, at);
             return;
         }

@@ -529,8 +529,8 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int s
         if (keptId <= 0) {
             restore();
             if (answer == store::kCustomButton1)
-                ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(SQLITE_ERROR), Gbk("错误"),
-                               MB_ICONERROR, CString());
+                ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(m_library.LastIdFailure()),
+                               Gbk("错误"), MB_ICONERROR, CString());
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "store/Query.h"
 
+#include "store/CipherVfs.h"
 #include "store/Database.h"
 
 #include <sqlite3.h>
@@ -116,10 +117,14 @@ void Query::NoteFailure(int rc)
     m_lastError = rc == SQLITE_OK ? SQLITE_ERROR : rc;
     // A write the file system refused for want of room (a full disk, a quota, a file size
     // limit) is a full store, whichever code SQLite gave it.
+    const int writeCause = storecipher::TakeLastWriteErrno();
     if ((m_lastError & 0xFF) == SQLITE_IOERR && m_odb && m_odb->db) {
-        const int cause = sqlite3_system_errno(m_odb->db);
+        const int cause = writeCause != 0 ? writeCause : sqlite3_system_errno(m_odb->db);
         if (cause == ENOSPC || cause == EDQUOT || cause == EFBIG)
             m_lastError = SQLITE_FULL;
+        // Likewise a write the file or its file system refused outright is a read-only store.
+        else if (cause == EPERM || cause == EACCES || cause == EROFS)
+            m_lastError = SQLITE_READONLY;
     }
     if (m_firstError == 0)
         m_firstError = m_lastError;

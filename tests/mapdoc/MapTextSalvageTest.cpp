@@ -123,3 +123,4 @@ TEST(MapTextSalvage, ATextCutShortKeepsWhatCameBeforeTheCut)
     EXPECT_EQ(read.count("枝039乙"), 1u);
     EXPECT_EQ(read.count("枝040"), 0u);
 }
+

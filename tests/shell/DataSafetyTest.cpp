@@ -2,6 +2,7 @@
 // as it starts over a real store in the test's folder, with pages damaged by the test, and a
 // second program in a process of its own.
 #include "ShellTestSupport.h"
+#include "StoreDamage.h"
 
 #include "mapdoc/AutosaveLock.h"
 #include "platform/base/CodePage.h"
@@ -9,10 +10,10 @@
 #include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
 #include "store/Database.h"
-#include "store/PageCipher.h"
 #include "store/Query.h"
 #include "store/StoreLock.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -34,27 +35,29 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Changes one byte of the enciphered page of the store that holds `needle` once deciphered:
-// the cipher's block of 16 bytes around it then reads as noise, as a damaged disk block would.
-// `atLink` damages the page's first block instead (an overflow page's link to the next one).
-// The page's number, 0 when no page holds the needle.
-int DamagePageHolding(const std::string& needle, bool atLink = false)
+// Another process that takes the store's lock and holds it for `milliseconds` (-1: until it is
+// killed); its id once it holds the lock, -1 when it could not take it.
+pid_t HoldStoreInAnotherProcess(int milliseconds)
 {
-    std::string file = ReadBytes(store::kStoreFileName);
-    const CString password = store::StorePassword();
-    const auto key = storecipher::BuildPageKey(password.GetString(), password.GetLength());
-    const size_t pageSize = storecipher::kPageSize;
-    for (size_t page = 0; key && (page + 1) * pageSize <= file.size(); ++page) {
-        std::string clear = file.substr(page * pageSize, pageSize);
-        storecipher::DecipherPage(reinterpret_cast<unsigned char*>(clear.data()), static_cast<int>(pageSize), *key);
-        const size_t at = clear.find(needle);
-        if (at == std::string::npos)
-            continue;
-        file[page * pageSize + (atLink ? 2 : at + 3)] ^= 0x5A;
-        WriteBytes(store::kStoreFileName, file);
-        return static_cast<int>(page + 1);
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        store::StoreLock lock;
+        const char answer = lock.Take() == store::StoreLock::State::Held ? 'y' : 'n';
+        if (write(ready[1], &answer, 1) != 1)
+            _exit(1);
+        if (milliseconds < 0)
+            pause();
+        usleep(static_cast<useconds_t>(milliseconds) * 1000);
+        _exit(0);
     }
-    return 0;
+    char answer = 0;
+    const bool held = child > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+    close(ready[1]);
+    return held ? child : -1;
 }
 
 std::string Name(int i)
@@ -136,7 +139,7 @@ TEST_F(DataSafety, ADamagedMapShowsWhatCouldBeReadAndKeepsTheStoredText)
     const int id = SaveBranchyMap(kBranches);
     ASSERT_GT(id, 0);
     EndProgram();
-    ASSERT_GT(DamagePageHolding(NameAttribute(Name(70))), 1);
+    ASSERT_GT(storedamage::DamagePageHolding(NameAttribute(Name(70))), 1);
     const std::string damaged = StoredText(id);
     ASSERT_EQ(damaged.find(NameAttribute(Name(70))), std::string::npos);
 
@@ -202,6 +205,32 @@ TEST_F(DataSafety, ADamagedMapShowsWhatCouldBeReadAndKeepsTheStoredText)
     EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 2);
 }
 
+// A map whose row cannot be read at all (its chain of pages broken after the start) opens no
+// empty map in its place, which a save would store over it: the user is told why, and the store
+// stays as it was.
+TEST_F(DataSafety, AMapRowThatCannotBeReadOpensNoEmptyMap)
+{
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    const int id = SaveBranchyMap(120);
+    ASSERT_GT(id, 0);
+    backend.PressKey(VK_F4, headless::kControl);  // saved: the tab closes without a question
+    Settle();
+    ASSERT_EQ(Frame().ItemCount(), 0);
+    // The program's kept connection would still have the page as it was.
+    Frame().Library().CloseStore();
+    ASSERT_GT(storedamage::DamagePageHolding(NameAttribute(Name(60)), true), 1);
+    const std::string damaged = ReadBytes(store::kStoreFileName);
+    boxes.shown.clear();
+    Frame().OpenOrActivateItem(id);
+    Settle();
+    EXPECT_EQ(Frame().ItemCount(), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "导图无法打开: 资料库文件已损坏, 请从备份中恢复.");
+    EXPECT_TRUE(ReadBytes(store::kStoreFileName) == damaged);
+}
+
 // A damaged page among the library's rows is found at start-up, before anything is written: the
 // user is told with the store's own sentence and chooses. Quitting leaves the file as it was; a
 // new store keeps the damaged file aside under a name that says so; the backup takes its place
@@ -241,7 +270,7 @@ TEST_F(DataSafety, ADamagedStoreAtStartUpIsNamedAndNothingIsWrittenIntoIt)
             std::filesystem::rename("keep.mapx", store::kStoreFileName);
         }
         // The map's text runs over a chain of pages: a broken link in the chain breaks the row.
-        ASSERT_GT(DamagePageHolding(NameAttribute(Name(60)), true), 1);
+        ASSERT_GT(storedamage::DamagePageHolding(NameAttribute(Name(60)), true), 1);
         const std::string damaged = ReadBytes(store::kStoreFileName);
 
         boxes.answers = {c.answer};
@@ -276,20 +305,8 @@ TEST_F(DataSafety, ASecondProgramOnTheStoreSaysSoAndEnds)
 {
     PrepareStore({});
     const std::string before = ReadBytes(store::kStoreFileName);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        store::StoreLock lock;
-        const char answer = lock.Take() == store::StoreLock::State::Held ? 'y' : 'n';
-        if (write(ready[1], &answer, 1) != 1)
-            _exit(1);
-        pause();
-        _exit(0);
-    }
-    char answer = 0;
-    ASSERT_EQ(read(ready[0], &answer, 1), 1);
-    ASSERT_EQ(answer, 'y');
+    const pid_t holder = HoldStoreInAnotherProcess(-1);
+    ASSERT_GT(holder, 0);
 
     EXPECT_FALSE(Start());
     EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::StoreInUse);
@@ -300,11 +317,26 @@ TEST_F(DataSafety, ASecondProgramOnTheStoreSaysSoAndEnds)
 
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
-    close(ready[0]);
-    close(ready[1]);
     EndProgram();
     EXPECT_TRUE(Start());
     EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::Shown);
+}
+
+// The restart handshake goes on working with the store's lock: a restarted program waits until
+// its predecessor, ending, has let go of the store, instead of taking it for a second program.
+TEST_F(DataSafety, ARestartedProgramWaitsForItsPredecessorToLetGoOfTheStore)
+{
+    PrepareStore({});
+    const pid_t predecessor = HoldStoreInAnotherProcess(700);  // ending
+    ASSERT_GT(predecessor, 0);
+    app->m_commandLine = "brellix --Restart";
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Start());
+    const auto waited = std::chrono::steady_clock::now() - started;
+    waitpid(predecessor, nullptr, 0);
+    EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::Shown);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 500);
 }
 
 // The built program started beside this one, on the same store and user: it says the store is
@@ -350,4 +382,184 @@ TEST_F(DataSafety, TheBuiltProgramLeavesAStoreAndAutosaveFilesInUseAlone)
     AutosaveLock hold;
     EXPECT_FALSE(hold.Take(live.string()));
     EXPECT_TRUE(hold.Take(left.string()));
+}
+
+namespace {
+
+// Makes a file or folder unwritable in a way that holds for the root user too (immutable, which
+// root may set; a user who is not root is kept out by the permissions), and writable again when
+// it goes.
+class Unwritable {
+public:
+    explicit Unwritable(std::filesystem::path path) : m_path(std::move(path))
+    {
+        const std::string command = ::geteuid() == 0 ? "chattr +i '" + m_path.string() + "'"
+                                                     : "chmod a-w '" + m_path.string() + "'";
+        m_made = std::system(command.c_str()) == 0;
+    }
+    ~Unwritable()
+    {
+        const std::string command = ::geteuid() == 0 ? "chattr -i '" + m_path.string() + "'"
+                                                     : "chmod u+w '" + m_path.string() + "'";
+        if (m_made && std::system(command.c_str()) != 0)
+            ADD_FAILURE() << "could not make " << m_path << " writable again";
+    }
+    bool Made() const { return m_made; }
+
+private:
+    std::filesystem::path m_path;
+    bool m_made = false;
+};
+
+// Runs the built program headless in `dir` (its boxes go to its standard error, answered by
+// their defaults) under `limits` (shell commands such as "ulimit -f 2"); its exit status and
+// what it said.
+std::pair<int, std::string> RunBuiltProgram(const std::filesystem::path& dir, const std::string& limits = "")
+{
+    const std::string command = "cd '" + dir.string() + "' && (trap '' XFSZ; " + limits +
+                                (limits.empty() ? "" : "; ") +
+                                "BRELLIX_BACKEND=headless ASAN_OPTIONS=detect_leaks=0 exec '" BRELLIX_APP
+                                "') > out.txt 2> err.txt; echo $? > status.txt";
+    if (std::system(command.c_str()) != 0)
+        return {-1, std::string()};
+    return {std::atoi(ReadBytes(dir / "status.txt").c_str()), ReadBytes(dir / "err.txt")};
+}
+
+} // namespace
+
+// A store that cannot be used ends the start with the store's own sentence for the cause, and
+// nothing is written into it; a store that can be read but not written is used after a warning.
+TEST_F(DataSafety, StartUpSaysWhyTheStoreCannotBeUsed)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* said;
+        CBRELLIXApp::StartEnd end;
+    };
+    std::unique_ptr<Unwritable> locked;
+    const Case cases[] = {
+        {"a folder in the way", [] { std::filesystem::create_directory(store::kStoreFileName); }, "同名的文件夹",
+         CBRELLIXApp::StartEnd::StoreFailed},
+        {"not a store", [] { WriteBytes(store::kStoreFileName, std::string(1500, 'x')); }, "不是资料库文件",
+         CBRELLIXApp::StartEnd::StoreFailed},
+        {"a read-only store",
+         [&] {
+             PrepareStore({});
+             locked = std::make_unique<Unwritable>(folder / store::kStoreFileName);
+             ASSERT_TRUE(locked->Made());
+         },
+         "只读", CBRELLIXApp::StartEnd::Shown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const std::string before = std::filesystem::is_regular_file(store::kStoreFileName) ? ReadBytes(store::kStoreFileName) : "";
+        EXPECT_EQ(Start(), c.end == CBRELLIXApp::StartEnd::Shown);
+        EXPECT_EQ(app->m_startEnd, c.end);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_NE(boxes.shown[0].text.find(c.said), std::string::npos) << boxes.shown[0].text;
+        EXPECT_EQ(boxes.shown[0].text.find("prepare"), std::string::npos) << boxes.shown[0].text;
+        EXPECT_EQ(boxes.shown[0].text.find("Can't"), std::string::npos) << boxes.shown[0].text;
+        if (std::filesystem::is_regular_file(store::kStoreFileName)) {
+            EXPECT_TRUE(ReadBytes(store::kStoreFileName) == before);
+        }
+        EndProgram();
+        locked.reset();
+        std::filesystem::remove_all(store::kStoreFileName);
+    }
+}
+
+// A first start on a disk that is full (a file size limit stands in for it: it refuses writes
+// for the root user too) says so and leaves no store that a later start would take for an empty
+// library; with room again the store is made.
+TEST_F(DataSafety, AFullDiskAtTheFirstStartIsSaid)
+{
+    const auto [status, said] = RunBuiltProgram(folder, "ulimit -f 2");
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find("磁盘已满"), std::string::npos) << said;
+    const auto [again, saidAgain] = RunBuiltProgram(folder);
+    EXPECT_EQ(again, 0) << saidAgain;
+    EXPECT_EQ(Count("select count(*) from sinfo where stree = 3 or stree = 1"), 2);
+}
+
+// A save that fails says why, in the store's words: the lock another program holds (a writer
+// keeps the save from starting, a reader from ending; the program is named), a store made
+// read-only, a full disk. The map stays changed and the stored row as it was.
+TEST_F(DataSafety, AFailedSaveSaysWhy)
+{
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    const int id = SaveBranchyMap(30);
+    ASSERT_GT(id, 0);
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    Database::SetLockWait(kHeldLockWaitMs);
+
+    // Another process holding a lock of the kind given, until it is killed.
+    auto holdLock = [](const char* sql) {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return pid_t(-1);
+        const pid_t child = fork();
+        if (child == 0) {
+            Database db(store::kStoreFileName);
+            Query q(db);
+            const bool held = q.execute("begin") && q.get_int("select count(*) from sinfo") > 0 && q.execute(sql);
+            const char answer = held ? 'y' : 'n';
+            if (write(ready[1], &answer, 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        char answer = 0;
+        const bool ok = read(ready[0], &answer, 1) == 1 && answer == 'y';
+        close(ready[0]);
+        close(ready[1]);
+        return ok ? child : pid_t(-1);
+    };
+    struct Case {
+        const char* name;
+        const char* holding;  // what the other process runs inside its transaction, or none
+        bool readOnly;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a writer", "update ainit set abar = abar", false, "写锁"},
+        {"a reader", "select 1", false, "读锁"},
+        {"a read-only store", nullptr, true, "只读"},
+    };
+    const std::string stored = StoredText(id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        map->Document().AppendChild(map->Document().RightRoot, G(c.name), 0, true, false);
+        map->Document().CommitChange(0);
+        pid_t holder = -1;
+        std::unique_ptr<Unwritable> locked;
+        if (c.holding) {
+            holder = holdLock(c.holding);
+            ASSERT_GT(holder, 0);
+        } else {
+            Frame().Library().CloseStore();
+            locked = std::make_unique<Unwritable>(folder / store::kStoreFileName);
+            ASSERT_TRUE(locked->Made());
+        }
+        Frame().SaveItemAs(0);
+        Settle();
+        if (holder > 0) {
+            kill(holder, SIGKILL);
+            waitpid(holder, nullptr, 0);
+        }
+        locked.reset();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text.rfind("保存失败!\n", 0), 0u) << boxes.shown[0].text;
+        EXPECT_NE(boxes.shown[0].text.find(c.said), std::string::npos) << boxes.shown[0].text;
+        if (holder > 0) {
+            EXPECT_NE(boxes.shown[0].text.find("进程 " + std::to_string(holder)), std::string::npos) << boxes.shown[0].text;
+        }
+        EXPECT_TRUE(map->IsModified());
+        EXPECT_TRUE(StoredText(id) == stored);
+    }
 }

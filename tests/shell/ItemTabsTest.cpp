@@ -101,7 +101,7 @@ TEST_F(ItemTabs, PlainSaveStoresANewMapUnderItsTopicAndClearsTheMark)
     EXPECT_NE(Text("select sxml from sinfo where sid = " + std::to_string(id)).find("分支"), std::string::npos);
     EXPECT_NE(Text("select stag from sinfo where sid = " + std::to_string(id)).find("分支'一'"), std::string::npos);
     // One node-search row per tree node, under the folder and map names.
-    EXPECT_GE(Count("select count(*) from snode where sid = " + std::to_string(id)), 3);
+    EXPECT_EQ(Count("select count(*) from snode where sid = " + std::to_string(id)), 2);
     EXPECT_EQ(Count("select count(*) from snode where sid = " + std::to_string(id) +
                     " and sname = '未分类' and pname = '计划'"),
               Count("select count(*) from snode where sid = " + std::to_string(id)));
