@@ -9,6 +9,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/DateTime.h"
 #include "platform/base/FileSystem.h"
+#include "tests/mapdoc/EveryByteText.h"
 
 #include <gtest/gtest.h>
 
@@ -773,15 +774,11 @@ TEST(SpreadsheetXml, TheTableGridShowsAndSavesWhatWholeRecordsWould)
     EXPECT_NE(std::string(first.View()).find("joined in a styled row"), std::string::npos);
 }
 
-// Every byte from 1 to 255, with blanks at both ends, a Chinese word in code page 936 and a lone
-// lead byte before a markup character: printed as the format printed it before its escaping was
-// shared with the other formats (the golden file holds those bytes).
+// The text of every byte (EveryByteText) printed as the format printed it before its escaping
+// was shared with the other formats (the golden file holds those bytes).
 TEST(SpreadsheetXml, EveryByteOfATextAndASheetNameIsPrintedAsBefore)
 {
-    std::string value = " \t";
-    for (int b = 1; b < 256; ++b)
-        value += static_cast<char>(b);
-    value += codepage::Utf8ToGbk("中文") + "\x81<" + "\t ";
+    const std::string value = EveryByteText();
     XmlGridModel grid;
     grid.SetNumberCols(2);
     grid.QuickSetText(0, 0, value.c_str());

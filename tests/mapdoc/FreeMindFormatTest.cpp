@@ -5,6 +5,7 @@
 #include "mapdoc/FreeMindFormat.h"
 #include "mapdoc/MapPlainText.h"
 #include "platform/base/FileSystem.h"
+#include "tests/mapdoc/EveryByteText.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -324,15 +325,11 @@ TEST(FreeMindPeer, ItsTextExportOfOurFileGivesOurOutline)
 
 } // namespace
 
-// Every byte from 1 to 255, with blanks at both ends, a Chinese word in code page 936 and a lone
-// lead byte before a markup character: printed as the format printed it before its escaping was
-// shared with the other formats (the golden file holds those bytes).
+// The text of every byte (EveryByteText) printed as the format printed it before its escaping
+// was shared with the other formats (the golden file holds those bytes).
 TEST(FreeMind, EveryByteOfATitleIsPrintedAsBefore)
 {
-    std::string title = " \t";
-    for (int b = 1; b < 256; ++b)
-        title += static_cast<char>(b);
-    title += G("中文").str() + "\x81<" + "\t ";
+    const std::string title = EveryByteText();
     CMapDocument doc;
     doc.AppendChild(doc.RightRoot, CString(title), 0, true, false);
     const std::string printed = FreeMindFormat(doc).FreeMindText();

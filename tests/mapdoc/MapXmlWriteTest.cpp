@@ -4,6 +4,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
+#include "tests/mapdoc/EveryByteText.h"
 
 #include <filesystem>
 #include <cstdlib>
@@ -248,15 +249,11 @@ TEST_F(MapXmlWrite, TextIsWhatTheXmlLibraryPrintsForTheSameDocument)
     }
 }
 
-// Every byte from 1 to 255, with blanks at both ends, a Chinese word in code page 936 and a lone
-// lead byte before a markup character: printed as the format printed it before its escaping was
-// shared with the other formats (the golden file holds those bytes).
+// The text of every byte (EveryByteText) printed as the format printed it before its escaping
+// was shared with the other formats (the golden file holds those bytes).
 TEST(XmlTextWriterBytes, EveryByteOfAnAttributeIsPrintedAsBefore)
 {
-    std::string value = " \t";
-    for (int b = 1; b < 256; ++b)
-        value += static_cast<char>(b);
-    value += codepage::Utf8ToGbk("中文") + "\x81<" + "\t ";
+    const std::string value = EveryByteText();
     XmlTextWriter w("\t", "\n");
     w.BeginElement("a");
     w.Attribute("v", value);

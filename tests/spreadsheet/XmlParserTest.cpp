@@ -3,6 +3,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 #include "tests/spreadsheet/SpreadsheetTestFiles.h"
+#include "tests/mapdoc/EveryByteText.h"
 
 #include <gtest/gtest.h>
 
@@ -708,15 +709,11 @@ TEST(XmlQuickString, TextsKeepTheirBytesAcrossTheInPlaceLimit)
     EXPECT_TRUE(taken.IsEmpty());
 }
 
-// Every byte from 1 to 255, with blanks at both ends, a Chinese word in code page 936 and a lone
-// lead byte before a markup character: printed as the format printed it before its escaping was
-// shared with the other formats (the golden file holds those bytes).
+// The text of every byte (EveryByteText) printed as the format printed it before its escaping
+// was shared with the other formats (the golden file holds those bytes).
 TEST(XmlParser, EveryByteOfATextAndAnAttributeIsPrintedAsBefore)
 {
-    std::string value = " \t";
-    for (int b = 1; b < 256; ++b)
-        value += static_cast<char>(b);
-    value += Gbk("中文").str() + "\x81<" + "\t ";
+    const std::string value = EveryByteText();
     COXParser parser;
     ASSERT_EQ(parser.Parse("<!DOCTYPE d [<!ENTITY tab \"&#9;\">]><d/>"), 1);
     COXParserElement* element = parser.GetRoot()->AddElement("e");
