@@ -64,12 +64,8 @@ TEST(RealUseGtk, AltF4WithTwoMapsAndTheFloatingPropertyBarEndsCleanly)
         "xdotool mousedown 1; xdotool mousemove 1000 100; idle\n"
         "xdotool mousemove 700 300; idle\n"
         "xdotool mouseup 1; idle\n"
-        "import -window root floating.png\n"
-        "xdotool key alt+F4\n" +
-        kDiscardOnClose +
-        "for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-        "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
-        "wait $pid; echo \"exit=$?\" > status.txt\n";
+        "import -window root floating.png\n" +
+        programdrive::End(kDiscardOnClose);
     const int rc = programdrive::Run(dir, script, 150);
     EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
     EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n") << ReadAll(dir / "err.txt");
@@ -104,12 +100,8 @@ TEST(RealUseGtk, ADoubleClickOpensALibraryMapWithoutRenamingIt)
                                "xdotool click --repeat 2 --delay 80 1; idle\n"
                                "sleep 1; idle\n"
                                "xdotool type --delay 60 zz; xdotool key Return; idle\n"
-                               "import -window root opened.png\n"
-                               "xdotool key alt+F4\n" +
-                               kDiscardOnClose +
-                               "for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-                               "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
-                               "wait $pid; echo \"exit=$?\" > status.txt\n";
+                               "import -window root opened.png\n" +
+                               programdrive::End(kDiscardOnClose);
     const int rc = programdrive::Run(dir, script, 120);
     EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
     EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");

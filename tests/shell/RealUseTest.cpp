@@ -49,12 +49,6 @@ protected:
     {
         ShellTest::SetUp();
         backend.SetScreen(SIZE{1280, 800}, RECT{0, 0, 1280, 800});
-        ClearFileDialogScript();
-    }
-    void TearDown() override
-    {
-        ClearFileDialogScript();
-        ShellTest::TearDown();
     }
     void StoreMap(int sid, const char* name, const CString& xml, int sample = 0)
     {
