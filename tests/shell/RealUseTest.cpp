@@ -96,9 +96,9 @@ protected:
     }
 };
 
-// Alt+F4 with two changed maps open and the property bar floating: the frame asks, the maps
-// close one after the other while the bar's window is gone already, and nothing is left for a
-// recovery at the next start.
+// The main window closed with two changed maps open and the property and bottom bars floating:
+// the frame asks, the maps close one after the other while the bars' windows are gone already,
+// and nothing is left for a recovery at the next start.
 TEST_F(RealUse, QuittingWithTheFloatingPropertyBarAndTwoMapsEndsCleanly)
 {
     PrepareStore({});
@@ -106,6 +106,7 @@ TEST_F(RealUse, QuittingWithTheFloatingPropertyBarAndTwoMapsEndsCleanly)
     StoreMap(82, "Two", MapXml("二号", {"b"}));
     ASSERT_TRUE(Start());
     Frame().m_rightBarShown = 1;
+    Frame().m_bottomBarShown = 1;
     for (int sid : {81, 82}) {
         Frame().OpenItem(sid);
         Settle();
@@ -116,12 +117,17 @@ TEST_F(RealUse, QuittingWithTheFloatingPropertyBarAndTwoMapsEndsCleanly)
     CSizingControlBarG& bar = Frame().DockedBars()->RightBar();
     ASSERT_TRUE(bar.IsWindowVisible());
     Frame().FloatControlBar(&bar, CPoint(400, 300));
+    CSizingControlBarG& bottom = Frame().DockedBars()->BottomBar();
+    ASSERT_TRUE(bottom.IsWindowVisible());
+    Frame().FloatControlBar(&bottom, CPoint(300, 500));
     Settle();
     ASSERT_TRUE(bar.IsFloating());
+    ASSERT_TRUE(bottom.IsFloating());
     EXPECT_EQ(AutosaveFiles().size(), 2u);
     Shot("quit-floating-bar.png");
 
-    backend.PressKey(VK_F4, headless::kAlt);
+    // The desktop closes the main window (Alt+F4 on it is driven under GTK).
+    Frame().PostMessage(WM_CLOSE);
     Settle();
     ASSERT_EQ(boxes.shown.size(), 1u);  // unsaved maps: asked once, and 是 discards them
     EXPECT_EQ(boxes.shown[0].text, "有文件尚未保存,是否丢弃!");
