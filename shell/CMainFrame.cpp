@@ -899,8 +899,13 @@ LRESULT CMainFrame::OnTreeRenamed(WPARAM item, LPARAM)
         return 1;
     frame.SetName(name);
     const int tab = FindTab(frame.View());
-    if (tab >= 0)
-        SetTabText(tab, CString("  ") + name + "  ");
+    if (tab < 0)
+        return 1;
+    SetTabText(tab, CString("  ") + name + "  ");
+    // A map with unsaved edits keeps its mark: the tab shows it, and only a first change puts
+    // it back.
+    if (frame.IsModified())
+        MarkTabModified(frame.View());
     return 1;
 }
 

@@ -583,6 +583,16 @@ void SideBars::AddFolderRow(HANDLE parent, HANDLE item)
         library->AddFolderRow(reinterpret_cast<HTREEITEM>(parent), reinterpret_cast<HTREEITEM>(item));
 }
 
+void SideBars::LibraryRowsDeleted()
+{
+    CTextDataBase* library = Library();
+    if (!library)
+        return;
+    library->DropItemsGoneFromStore();
+    // The tag results may lead to deleted maps: the list starts again.
+    library->ResetResultList();
+}
+
 void SideBars::ItemSaved(int id, const CString& name, int slist)
 {
     // The right bar shows the saved map's name and row: a new map had the default name there.
