@@ -90,8 +90,10 @@ protected:
     {
         std::vector<std::filesystem::path> files;
         std::error_code error;
+        // Each autosave file is held by a lock file beside it while its map is open.
         for (const auto& entry : std::filesystem::directory_iterator(DataFolder(), error))
-            files.push_back(entry.path().filename());
+            if (entry.path().extension() != ".lock")
+                files.push_back(entry.path().filename());
         return files;
     }
 };
