@@ -90,9 +90,9 @@ protected:
     {
         std::vector<std::filesystem::path> files;
         std::error_code error;
-        // The autosave files themselves; each has its lock file beside it while its map is open.
+        // Each autosave file is held by a lock file beside it while its map is open.
         for (const auto& entry : std::filesystem::directory_iterator(DataFolder(), error))
-            if (entry.path().extension() == ".txx")
+            if (entry.path().extension() != ".lock")
                 files.push_back(entry.path().filename());
         return files;
     }
