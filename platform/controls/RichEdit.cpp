@@ -3,8 +3,26 @@
 // redo, the clipboard in plain text and RTF, streams in and out, character and paragraph
 // formats, event notifications and printing by EM_FORMATRANGE.
 //
-// Sections: state · layout and positions · notifications · changes and undo · selection and
-// caret · clipboard · streams · formats · printing · painting · keys and mouse · the procedure.
+// Index of this file (each section opens with a banner):
+// - State ................... RtfFormat, DefaultFace.
+// - Layout and positions .... Wraps, TextArea, WrapWidth, LayoutOf, ForgetLayout, ParagraphTop,
+//                             DocumentHeight, DocumentWidth, LineOf, BoxAt, PositionAt.
+// - Notifications ........... Command, Filtered, SelectionChanged.
+// - Scrolling and the caret . UpdateScrollBars, PlaceCaret, ScrollCaretIntoView, Refresh.
+// - Changes and undo ........ Clamp, Record, Changed, InsertionFormat, ReplaceSelection,
+//                             ReplaceSelectionText, ApplyStep, Undo, Redo.
+// - Selection and caret ..... SetSelection, IsWordChar, WordLeft, WordRight, NextPosition, PrevPosition.
+// - Clipboard ............... Crlf, PutBlock, Copy, ClipboardBytes, Paste.
+// - Streams ................. StreamIn, StreamOut.
+// - Formats ................. FillCharFormat, Merge, GetCharFormat, SetCharFormat, GetParaFormat,
+//                             SetParaFormat.
+// - Printing ................ FormatRange.
+// - Painting ................ Paint.
+// - Keys and mouse .......... KeyDown, TypeCharacter, Character and their moves, LinkAt,
+//                             LinkNotify, PointToPosition, Scroll.
+// - Text messages ........... AllText, SetText, SetDefaultFont.
+// - The procedure ........... one handler per message of more than a few lines (RichCreate ...
+//                             RichDisplayBand), RichEditProc, RegisterRichEdit.
 #include "platform/controls/RichEdit.h"
 
 #include "platform/base/CodePage.h"
@@ -1328,6 +1346,226 @@ void SetDefaultFont(HWND hwnd, RichState& s, HFONT font)
 // ---------------------------------------------------------------------------------------------
 // The procedure
 
+LRESULT RichCreate(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* create = reinterpret_cast<CREATESTRUCT*>(lParam);
+    if (create && create->lpszName && *create->lpszName)
+        SetText(hwnd, s, create->lpszName);
+    UpdateScrollBars(hwnd, s);
+    return 0;
+}
+
+LRESULT RichGetDlgCode(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    if (Style(hwnd) & ES_MULTILINE) {
+        code |= DLGC_WANTALLKEYS;
+        auto* msg = reinterpret_cast<MSG*>(lParam);
+        if (msg && msg->message == WM_KEYDOWN &&
+            ((msg->wParam == VK_RETURN && !(Style(hwnd) & ES_WANTRETURN)) || msg->wParam == VK_ESCAPE ||
+             msg->wParam == VK_TAB))
+            code &= ~DLGC_WANTALLKEYS;
+    }
+    return code;
+}
+
+LRESULT RichImeChar(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // A whole character from the input method: one or two code page 936 bytes.
+    const char lead = static_cast<char>((wParam >> 8) & 0xFF);
+    const char trail = static_cast<char>(wParam & 0xFF);
+    const std::string bytes = lead ? std::string{lead, trail} : std::string(1, trail);
+    s.pendingLead = 0;
+    TypeCharacter(hwnd, s, codepage::ToUtf16(bytes, CP_GBK));
+    return 0;
+}
+
+LRESULT RichButtonDown(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const int pos = PointToPosition(hwnd, s, lParam);
+    if (LinkNotify(hwnd, s, message, wParam, lParam, pos))
+        return 0;
+    ::SetFocus(hwnd);
+    ::SetCapture(hwnd);
+    s.tracking = true;
+    if (message == WM_LBUTTONDBLCLK)
+        SetSelection(hwnd, s, WordLeft(s, pos), WordRight(s, pos));
+    else
+        MoveTo(hwnd, s, pos, (wParam & MK_SHIFT) != 0);
+    return 0;
+}
+
+LRESULT RichMouseMove(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const int pos = PointToPosition(hwnd, s, lParam);
+    if (s.tracking) {
+        MoveTo(hwnd, s, pos, true);
+        return 0;
+    }
+    LinkNotify(hwnd, s, message, wParam, lParam, pos);
+    return 0;
+}
+
+LRESULT RichButtonUp(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (s.tracking) {
+        s.tracking = false;
+        ::ReleaseCapture();
+    }
+    LinkNotify(hwnd, s, message, wParam, lParam, PointToPosition(hwnd, s, lParam));
+    return 0;
+}
+
+LRESULT RichSetCursor(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    POINT p{};
+    ::GetCursorPos(&p);
+    ::ScreenToClient(hwnd, &p);
+    CHARRANGE range;
+    const bool link = LinkAt(hwnd, s, PointToPosition(hwnd, s, MAKELPARAM(p.x, p.y)), range);
+    ::SetCursor(::LoadCursor(nullptr, link ? IDC_HAND : IDC_IBEAM));
+    return TRUE;
+}
+
+LRESULT RichGetText(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!lParam || wParam == 0)
+        return 0;
+    const std::string text = AllText(s);
+    size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
+    if (n > 0 && n < text.size() && IsGbkLeadByte(static_cast<unsigned char>(text[n - 1]))) {
+        size_t at = 0;  // never cut a double-byte character in two
+        while (at < n)
+            at += IsGbkLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2 : 1;
+        if (at > n)
+            n = at - 2;
+    }
+    std::memcpy(reinterpret_cast<char*>(lParam), text.data(), n);
+    reinterpret_cast<char*>(lParam)[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+LRESULT RichCanPaste(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const UINT format = static_cast<UINT>(wParam);
+    if (s.readOnly)
+        return FALSE;
+    if (format)
+        return ::IsClipboardFormatAvailable(format);
+    return ::IsClipboardFormatAvailable(CF_TEXT) || ::IsClipboardFormatAvailable(RtfFormat());
+}
+
+LRESULT RichGetSel(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto from = static_cast<DWORD>(std::min(s.anchor, s.caret));
+    const auto to = static_cast<DWORD>(std::max(s.anchor, s.caret));
+    if (wParam)
+        *reinterpret_cast<DWORD*>(wParam) = from;
+    if (lParam)
+        *reinterpret_cast<DWORD*>(lParam) = to;
+    return static_cast<LRESULT>(MAKELONG(std::min<DWORD>(from, 0xFFFF), std::min<DWORD>(to, 0xFFFF)));
+}
+
+LRESULT RichExGetSel(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (auto* range = reinterpret_cast<CHARRANGE*>(lParam)) {
+        range->cpMin = std::min(s.anchor, s.caret);
+        range->cpMax = std::max(s.anchor, s.caret);
+    }
+    return 0;
+}
+
+LRESULT RichSetSel(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    int from = 0;
+    int to = 0;
+    if (message == EM_SETSEL) {
+        from = static_cast<int>(wParam);
+        to = static_cast<int>(lParam);
+    } else if (auto* range = reinterpret_cast<CHARRANGE*>(lParam)) {
+        from = static_cast<int>(range->cpMin);
+        to = static_cast<int>(range->cpMax);
+    }
+    if (from == 0 && to == -1)
+        to = s.doc.Length();
+    else if (from == -1)
+        from = to = std::min(s.anchor, s.caret);
+    else if (to < 0)
+        to = s.doc.Length();
+    SetSelection(hwnd, s, from, to);
+    return std::max(s.anchor, s.caret);
+}
+
+LRESULT RichGetTextRange(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* range = reinterpret_cast<TEXTRANGEA*>(lParam);
+    if (!range || !range->lpstrText)
+        return 0;
+    const int from = Clamp(s, range->chrg.cpMin);
+    const int to = range->chrg.cpMax < 0 ? s.doc.Length() : Clamp(s, range->chrg.cpMax);
+    const std::string text = codepage::FromUtf16(s.doc.Text(from, std::max(from, to)), CP_GBK);
+    std::memcpy(range->lpstrText, text.c_str(), text.size() + 1);
+    return static_cast<LRESULT>(text.size());
+}
+
+LRESULT RichLineFromChar(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const int pos = static_cast<int>(message == EM_EXLINEFROMCHAR ? lParam : wParam) < 0
+                        ? s.caret
+                        : Clamp(s, static_cast<int>(message == EM_EXLINEFROMCHAR ? lParam : wParam));
+    const Place place = s.doc.Locate(pos);
+    int lines = 0;
+    for (int p = 0; p < place.para; ++p)
+        lines += static_cast<int>(LayoutOf(hwnd, s, p).lines.size());
+    return lines + LineOf(LayoutOf(hwnd, s, place.para), place.offset);
+}
+
+LRESULT RichLineIndex(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    int line = static_cast<int>(wParam);
+    if (line < 0)
+        return ::SendMessage(hwnd, EM_LINEINDEX, static_cast<WPARAM>(::SendMessage(hwnd, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0)), 0);
+    for (int p = 0; p < s.doc.ParagraphCount(); ++p) {
+        const richtext::ParaLayout& layout = LayoutOf(hwnd, s, p);
+        if (line < static_cast<int>(layout.lines.size()))
+            return s.doc.Start(p) + layout.lines[static_cast<size_t>(line)].start;
+        line -= static_cast<int>(layout.lines.size());
+    }
+    return -1;
+}
+
+LRESULT RichFirstVisibleLine(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    int y = 0;
+    int lines = 0;
+    for (int p = 0; p < s.doc.ParagraphCount(); ++p)
+        for (const richtext::LineBox& box : LayoutOf(hwnd, s, p).lines) {
+            if (y + box.height > s.scrollY)
+                return lines;
+            y += box.height;
+            ++lines;
+        }
+    return std::max(0, lines - 1);
+}
+
+LRESULT RichFormatRange(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* range = reinterpret_cast<FORMATRANGE*>(lParam);
+    s.band.reset();
+    if (range && !wParam)
+        s.band = *range;  // measured only: EM_DISPLAYBAND draws it
+    return FormatRange(s, static_cast<BOOL>(wParam), range);
+}
+
+LRESULT RichDisplayBand(HWND hwnd, RichState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!s.band)
+        return FALSE;
+    FORMATRANGE band = *s.band;  // the band measured last; its rectangle is the one given then
+    FormatRange(s, TRUE, &band);
+    return TRUE;
+}
+
 LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
@@ -1352,13 +1590,8 @@ LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (Filtered(hwnd, s, message, wParam, lParam))
         return 0;
     switch (message) {
-    case WM_CREATE: {
-        auto* create = reinterpret_cast<CREATESTRUCT*>(lParam);
-        if (create && create->lpszName && *create->lpszName)
-            SetText(hwnd, s, create->lpszName);
-        UpdateScrollBars(hwnd, s);
-        return 0;
-    }
+    case WM_CREATE:
+        return RichCreate(hwnd, s, message, wParam, lParam);
     case WM_PAINT:
         return PaintOrPrint(hwnd, wParam, [&](HDC dc) { Paint(hwnd, s, dc); });
     case WM_PRINTCLIENT:
@@ -1369,18 +1602,8 @@ LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         Refresh(hwnd, s, s.focused);
         return 0;
-    case WM_GETDLGCODE: {
-        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        if (Style(hwnd) & ES_MULTILINE) {
-            code |= DLGC_WANTALLKEYS;
-            auto* msg = reinterpret_cast<MSG*>(lParam);
-            if (msg && msg->message == WM_KEYDOWN &&
-                ((msg->wParam == VK_RETURN && !(Style(hwnd) & ES_WANTRETURN)) || msg->wParam == VK_ESCAPE ||
-                 msg->wParam == VK_TAB))
-                code &= ~DLGC_WANTALLKEYS;
-        }
-        return code;
-    }
+    case WM_GETDLGCODE:
+        return RichGetDlgCode(hwnd, s, message, wParam, lParam);
     case WM_SETFOCUS:
         s.focused = true;
         PlaceCaret(hwnd, s);
@@ -1404,60 +1627,22 @@ LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CHAR:
         Character(hwnd, s, wParam);
         return 0;
-    case WM_IME_CHAR: {
-        // A whole character from the input method: one or two code page 936 bytes.
-        const char lead = static_cast<char>((wParam >> 8) & 0xFF);
-        const char trail = static_cast<char>(wParam & 0xFF);
-        const std::string bytes = lead ? std::string{lead, trail} : std::string(1, trail);
-        s.pendingLead = 0;
-        TypeCharacter(hwnd, s, codepage::ToUtf16(bytes, CP_GBK));
-        return 0;
-    }
+    case WM_IME_CHAR:
+        return RichImeChar(hwnd, s, message, wParam, lParam);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        const int pos = PointToPosition(hwnd, s, lParam);
-        if (LinkNotify(hwnd, s, message, wParam, lParam, pos))
-            return 0;
-        ::SetFocus(hwnd);
-        ::SetCapture(hwnd);
-        s.tracking = true;
-        if (message == WM_LBUTTONDBLCLK)
-            SetSelection(hwnd, s, WordLeft(s, pos), WordRight(s, pos));
-        else
-            MoveTo(hwnd, s, pos, (wParam & MK_SHIFT) != 0);
-        return 0;
-    }
-    case WM_MOUSEMOVE: {
-        const int pos = PointToPosition(hwnd, s, lParam);
-        if (s.tracking) {
-            MoveTo(hwnd, s, pos, true);
-            return 0;
-        }
-        LinkNotify(hwnd, s, message, wParam, lParam, pos);
-        return 0;
-    }
-    case WM_LBUTTONUP: {
-        if (s.tracking) {
-            s.tracking = false;
-            ::ReleaseCapture();
-        }
-        LinkNotify(hwnd, s, message, wParam, lParam, PointToPosition(hwnd, s, lParam));
-        return 0;
-    }
+    case WM_LBUTTONDBLCLK:
+        return RichButtonDown(hwnd, s, message, wParam, lParam);
+    case WM_MOUSEMOVE:
+        return RichMouseMove(hwnd, s, message, wParam, lParam);
+    case WM_LBUTTONUP:
+        return RichButtonUp(hwnd, s, message, wParam, lParam);
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
         if (LinkNotify(hwnd, s, message, wParam, lParam, PointToPosition(hwnd, s, lParam)))
             return 0;
         return ::DefWindowProc(hwnd, message, wParam, lParam);
-    case WM_SETCURSOR: {
-        POINT p{};
-        ::GetCursorPos(&p);
-        ::ScreenToClient(hwnd, &p);
-        CHARRANGE range;
-        const bool link = LinkAt(hwnd, s, PointToPosition(hwnd, s, MAKELPARAM(p.x, p.y)), range);
-        ::SetCursor(::LoadCursor(nullptr, link ? IDC_HAND : IDC_IBEAM));
-        return TRUE;
-    }
+    case WM_SETCURSOR:
+        return RichSetCursor(hwnd, s, message, wParam, lParam);
     case WM_MOUSEWHEEL:
         s.scrollY = std::max(0, s.scrollY - GET_WHEEL_DELTA_WPARAM(wParam) * 48 / 120);
         Refresh(hwnd, s, false);
@@ -1471,22 +1656,8 @@ LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT:
         SetText(hwnd, s, reinterpret_cast<const char*>(lParam));
         return TRUE;
-    case WM_GETTEXT: {
-        if (!lParam || wParam == 0)
-            return 0;
-        const std::string text = AllText(s);
-        size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
-        if (n > 0 && n < text.size() && IsGbkLeadByte(static_cast<unsigned char>(text[n - 1]))) {
-            size_t at = 0;  // never cut a double-byte character in two
-            while (at < n)
-                at += IsGbkLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2 : 1;
-            if (at > n)
-                n = at - 2;
-        }
-        std::memcpy(reinterpret_cast<char*>(lParam), text.data(), n);
-        reinterpret_cast<char*>(lParam)[n] = 0;
-        return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXT:
+        return RichGetText(hwnd, s, message, wParam, lParam);
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(AllText(s).size());
     case WM_COPY:
@@ -1502,14 +1673,8 @@ LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_PASTESPECIAL:
         Paste(hwnd, s, static_cast<UINT>(wParam));
         return 0;
-    case EM_CANPASTE: {
-        const UINT format = static_cast<UINT>(wParam);
-        if (s.readOnly)
-            return FALSE;
-        if (format)
-            return ::IsClipboardFormatAvailable(format);
-        return ::IsClipboardFormatAvailable(CF_TEXT) || ::IsClipboardFormatAvailable(RtfFormat());
-    }
+    case EM_CANPASTE:
+        return RichCanPaste(hwnd, s, message, wParam, lParam);
     case WM_CLEAR:
         if (!s.readOnly && s.anchor != s.caret)
             ReplaceSelectionText(hwnd, s, u"", true);
@@ -1527,58 +1692,21 @@ LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         s.undo.clear();
         s.redo.clear();
         return 0;
-    case EM_GETSEL: {
-        const auto from = static_cast<DWORD>(std::min(s.anchor, s.caret));
-        const auto to = static_cast<DWORD>(std::max(s.anchor, s.caret));
-        if (wParam)
-            *reinterpret_cast<DWORD*>(wParam) = from;
-        if (lParam)
-            *reinterpret_cast<DWORD*>(lParam) = to;
-        return static_cast<LRESULT>(MAKELONG(std::min<DWORD>(from, 0xFFFF), std::min<DWORD>(to, 0xFFFF)));
-    }
-    case EM_EXGETSEL: {
-        if (auto* range = reinterpret_cast<CHARRANGE*>(lParam)) {
-            range->cpMin = std::min(s.anchor, s.caret);
-            range->cpMax = std::max(s.anchor, s.caret);
-        }
-        return 0;
-    }
+    case EM_GETSEL:
+        return RichGetSel(hwnd, s, message, wParam, lParam);
+    case EM_EXGETSEL:
+        return RichExGetSel(hwnd, s, message, wParam, lParam);
     case EM_SETSEL:
-    case EM_EXSETSEL: {
-        int from = 0;
-        int to = 0;
-        if (message == EM_SETSEL) {
-            from = static_cast<int>(wParam);
-            to = static_cast<int>(lParam);
-        } else if (auto* range = reinterpret_cast<CHARRANGE*>(lParam)) {
-            from = static_cast<int>(range->cpMin);
-            to = static_cast<int>(range->cpMax);
-        }
-        if (from == 0 && to == -1)
-            to = s.doc.Length();
-        else if (from == -1)
-            from = to = std::min(s.anchor, s.caret);
-        else if (to < 0)
-            to = s.doc.Length();
-        SetSelection(hwnd, s, from, to);
-        return std::max(s.anchor, s.caret);
-    }
+    case EM_EXSETSEL:
+        return RichSetSel(hwnd, s, message, wParam, lParam);
     case EM_GETSELTEXT: {
         const std::string text = Crlf(s.doc.Text(std::min(s.anchor, s.caret), std::max(s.anchor, s.caret)));
         if (lParam)
             std::memcpy(reinterpret_cast<char*>(lParam), text.c_str(), text.size() + 1);
         return static_cast<LRESULT>(text.size());
     }
-    case EM_GETTEXTRANGE: {
-        auto* range = reinterpret_cast<TEXTRANGEA*>(lParam);
-        if (!range || !range->lpstrText)
-            return 0;
-        const int from = Clamp(s, range->chrg.cpMin);
-        const int to = range->chrg.cpMax < 0 ? s.doc.Length() : Clamp(s, range->chrg.cpMax);
-        const std::string text = codepage::FromUtf16(s.doc.Text(from, std::max(from, to)), CP_GBK);
-        std::memcpy(range->lpstrText, text.c_str(), text.size() + 1);
-        return static_cast<LRESULT>(text.size());
-    }
+    case EM_GETTEXTRANGE:
+        return RichGetTextRange(hwnd, s, message, wParam, lParam);
     case EM_REPLACESEL: {
         const char* text = reinterpret_cast<const char*>(lParam);
         ReplaceSelectionText(hwnd, s, codepage::ToUtf16(text ? text : "", CP_GBK), wParam != 0);
@@ -1622,40 +1750,12 @@ LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return lines;
     }
     case EM_LINEFROMCHAR:
-    case EM_EXLINEFROMCHAR: {
-        const int pos = static_cast<int>(message == EM_EXLINEFROMCHAR ? lParam : wParam) < 0
-                            ? s.caret
-                            : Clamp(s, static_cast<int>(message == EM_EXLINEFROMCHAR ? lParam : wParam));
-        const Place place = s.doc.Locate(pos);
-        int lines = 0;
-        for (int p = 0; p < place.para; ++p)
-            lines += static_cast<int>(LayoutOf(hwnd, s, p).lines.size());
-        return lines + LineOf(LayoutOf(hwnd, s, place.para), place.offset);
-    }
-    case EM_LINEINDEX: {
-        int line = static_cast<int>(wParam);
-        if (line < 0)
-            return ::SendMessage(hwnd, EM_LINEINDEX, static_cast<WPARAM>(::SendMessage(hwnd, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0)), 0);
-        for (int p = 0; p < s.doc.ParagraphCount(); ++p) {
-            const richtext::ParaLayout& layout = LayoutOf(hwnd, s, p);
-            if (line < static_cast<int>(layout.lines.size()))
-                return s.doc.Start(p) + layout.lines[static_cast<size_t>(line)].start;
-            line -= static_cast<int>(layout.lines.size());
-        }
-        return -1;
-    }
-    case EM_GETFIRSTVISIBLELINE: {
-        int y = 0;
-        int lines = 0;
-        for (int p = 0; p < s.doc.ParagraphCount(); ++p)
-            for (const richtext::LineBox& box : LayoutOf(hwnd, s, p).lines) {
-                if (y + box.height > s.scrollY)
-                    return lines;
-                y += box.height;
-                ++lines;
-            }
-        return std::max(0, lines - 1);
-    }
+    case EM_EXLINEFROMCHAR:
+        return RichLineFromChar(hwnd, s, message, wParam, lParam);
+    case EM_LINEINDEX:
+        return RichLineIndex(hwnd, s, message, wParam, lParam);
+    case EM_GETFIRSTVISIBLELINE:
+        return RichFirstVisibleLine(hwnd, s, message, wParam, lParam);
     case EM_LINESCROLL:
         s.scrollY = std::max(0, s.scrollY + static_cast<int>(lParam) * 16);
         s.scrollX = std::max(0, s.scrollX + static_cast<int>(wParam) * 8);
@@ -1687,20 +1787,10 @@ LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case EM_GETAUTOURLDETECT:
         return s.autoUrl;
-    case EM_FORMATRANGE: {
-        auto* range = reinterpret_cast<FORMATRANGE*>(lParam);
-        s.band.reset();
-        if (range && !wParam)
-            s.band = *range;  // measured only: EM_DISPLAYBAND draws it
-        return FormatRange(s, static_cast<BOOL>(wParam), range);
-    }
-    case EM_DISPLAYBAND: {
-        if (!s.band)
-            return FALSE;
-        FORMATRANGE band = *s.band;  // the band measured last; its rectangle is the one given then
-        FormatRange(s, TRUE, &band);
-        return TRUE;
-    }
+    case EM_FORMATRANGE:
+        return RichFormatRange(hwnd, s, message, wParam, lParam);
+    case EM_DISPLAYBAND:
+        return RichDisplayBand(hwnd, s, message, wParam, lParam);
     case EM_SETTARGETDEVICE:
         return TRUE;
     case WM_ENABLE:

@@ -781,6 +781,129 @@ HIMAGELIST CreateDragImage(Tree& t, Item* item)
     return list;
 }
 
+LRESULT TreeTimer(HWND hwnd, Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != kEditTimer)
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    KillTimer(hwnd, kEditTimer);
+    if (t.pendingEdit && t.pendingEdit == t.selected && (Style(t) & TVS_EDITLABELS))
+        BeginEdit(t, t.pendingEdit);
+    t.pendingEdit = nullptr;
+    return 0;
+}
+
+LRESULT TreeDoubleClick(HWND hwnd, Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DropPendingEdit(t);
+    TVHITTESTINFO hit;
+    hit.pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    HitTest(t, hit);
+    NMHDR header;
+    if (!Notify(t, header, NM_DBLCLK))
+        if (Item* item = Find(t, hit.hItem); item && (hit.flags & TVHT_ONITEM))
+            Expand(t, item, TVE_TOGGLE);
+    return 0;
+}
+
+LRESULT TreeDeleteItem(HWND hwnd, Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HTREEITEM handle = reinterpret_cast<HTREEITEM>(lParam);
+    if (!handle || handle == TVI_ROOT) {
+        while (!t.root.children.empty())
+            DeleteItem(t, t.root.children.back());
+    } else if (Item* item = Find(t, handle)) {
+        DeleteItem(t, item);
+    } else {
+        return FALSE;
+    }
+    Changed(t);
+    return TRUE;
+}
+
+LRESULT TreeGetItemRect(HWND hwnd, Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* rect = reinterpret_cast<RECT*>(lParam);
+    HTREEITEM handle;
+    std::memcpy(&handle, rect, sizeof handle);
+    Item* item = Find(t, handle);
+    const int row = item ? RowOf(t, item) : -1;
+    if (row < 0)
+        return FALSE;  // hidden under a collapsed parent
+    const RowGeometry g = Geometry(t, item, row);
+    *rect = wParam ? g.label : g.row;
+    return TRUE;
+}
+
+LRESULT TreeSetImageList(HWND hwnd, Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HIMAGELIST& slot = wParam == TVSIL_STATE ? t.stateImages : t.images;
+    HIMAGELIST previous = slot;
+    slot = reinterpret_cast<HIMAGELIST>(lParam);
+    Changed(t);
+    return reinterpret_cast<LRESULT>(previous);
+}
+
+LRESULT TreeSelectItem(HWND hwnd, Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HTREEITEM handle = reinterpret_cast<HTREEITEM>(lParam);
+    Item* item = Find(t, handle);
+    if (handle && !item)
+        return FALSE;
+    if (wParam == TVGN_DROPHILITE) {
+        if (t.dropTarget)
+            t.dropTarget->state &= ~TVIS_DROPHILITED;
+        t.dropTarget = item;
+        if (item)
+            item->state |= TVIS_DROPHILITED;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return TRUE;
+    }
+    if (wParam == TVGN_FIRSTVISIBLE && item) {
+        EnsureVisible(t, item);
+        t.top = RowOf(t, item);
+        Changed(t);
+        return TRUE;
+    }
+    return Select(t, item, TVC_UNKNOWN) ? TRUE : FALSE;
+}
+
+LRESULT TreeGetItem(HWND hwnd, Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* out = reinterpret_cast<TVITEM*>(lParam);
+    Item* item = out ? Find(t, out->hItem) : nullptr;
+    if (!item)
+        return FALSE;
+    if (out->mask & TVIF_TEXT) {
+        if (out->pszText && out->cchTextMax > 0) {
+            const std::size_t n = std::min(item->text.size(), static_cast<std::size_t>(out->cchTextMax - 1));
+            std::memcpy(out->pszText, item->text.data(), n);
+            out->pszText[n] = '\0';
+        }
+    }
+    if (out->mask & TVIF_IMAGE)
+        out->iImage = item->image;
+    if (out->mask & TVIF_SELECTEDIMAGE)
+        out->iSelectedImage = item->selectedImage;
+    if (out->mask & TVIF_PARAM)
+        out->lParam = item->data;
+    if (out->mask & TVIF_STATE)
+        out->state = item->state & (out->stateMask ? out->stateMask : 0xFFFFu);
+    if (out->mask & TVIF_CHILDREN)
+        out->cChildren = HasChildren(item) ? 1 : 0;
+    return TRUE;
+}
+
+LRESULT TreeSetItem(HWND hwnd, Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* in = reinterpret_cast<TVITEM*>(lParam);
+    Item* item = in ? Find(t, in->hItem) : nullptr;
+    if (!item)
+        return FALSE;
+    SetItem(*item, *in);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
 LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Tree* tp = Of(hwnd);
@@ -823,24 +946,9 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE: MouseMove(t, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
     case WM_LBUTTONUP: ButtonUp(t, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
     case WM_TIMER:
-        if (wParam != kEditTimer)
-            return DefWindowProc(hwnd, message, wParam, lParam);
-        KillTimer(hwnd, kEditTimer);
-        if (t.pendingEdit && t.pendingEdit == t.selected && (Style(t) & TVS_EDITLABELS))
-            BeginEdit(t, t.pendingEdit);
-        t.pendingEdit = nullptr;
-        return 0;
-    case WM_LBUTTONDBLCLK: {
-        DropPendingEdit(t);
-        TVHITTESTINFO hit;
-        hit.pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        HitTest(t, hit);
-        NMHDR header;
-        if (!Notify(t, header, NM_DBLCLK))
-            if (Item* item = Find(t, hit.hItem); item && (hit.flags & TVHT_ONITEM))
-                Expand(t, item, TVE_TOGGLE);
-        return 0;
-    }
+        return TreeTimer(hwnd, t, message, wParam, lParam);
+    case WM_LBUTTONDBLCLK:
+        return TreeDoubleClick(hwnd, t, message, wParam, lParam);
     case WM_VSCROLL: Scroll(t, LOWORD(wParam)); return 0;
     case WM_HSCROLL:
         t.xOffset = std::max(0, t.xOffset + (LOWORD(wParam) == SB_LINELEFT ? -t.indent
@@ -853,35 +961,14 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case kEndEdit: EndEdit(t, wParam != 0); return 0;
 
     case TVM_INSERTITEM: return reinterpret_cast<LRESULT>(Insert(t, *reinterpret_cast<TVINSERTSTRUCT*>(lParam)));
-    case TVM_DELETEITEM: {
-        HTREEITEM handle = reinterpret_cast<HTREEITEM>(lParam);
-        if (!handle || handle == TVI_ROOT) {
-            while (!t.root.children.empty())
-                DeleteItem(t, t.root.children.back());
-        } else if (Item* item = Find(t, handle)) {
-            DeleteItem(t, item);
-        } else {
-            return FALSE;
-        }
-        Changed(t);
-        return TRUE;
-    }
+    case TVM_DELETEITEM:
+        return TreeDeleteItem(hwnd, t, message, wParam, lParam);
     case TVM_EXPAND: {
         Item* item = Find(t, reinterpret_cast<HTREEITEM>(lParam));
         return item && Expand(t, item, static_cast<UINT>(wParam)) ? TRUE : FALSE;
     }
-    case TVM_GETITEMRECT: {
-        auto* rect = reinterpret_cast<RECT*>(lParam);
-        HTREEITEM handle;
-        std::memcpy(&handle, rect, sizeof handle);
-        Item* item = Find(t, handle);
-        const int row = item ? RowOf(t, item) : -1;
-        if (row < 0)
-            return FALSE;  // hidden under a collapsed parent
-        const RowGeometry g = Geometry(t, item, row);
-        *rect = wParam ? g.label : g.row;
-        return TRUE;
-    }
+    case TVM_GETITEMRECT:
+        return TreeGetItemRect(hwnd, t, message, wParam, lParam);
     case TVM_GETCOUNT: return static_cast<LRESULT>(t.items.size());
     case TVM_GETINDENT: return t.indent;
     case TVM_SETINDENT:
@@ -889,71 +976,17 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         Changed(t);
         return 0;
     case TVM_GETIMAGELIST: return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? t.stateImages : t.images);
-    case TVM_SETIMAGELIST: {
-        HIMAGELIST& slot = wParam == TVSIL_STATE ? t.stateImages : t.images;
-        HIMAGELIST previous = slot;
-        slot = reinterpret_cast<HIMAGELIST>(lParam);
-        Changed(t);
-        return reinterpret_cast<LRESULT>(previous);
-    }
+    case TVM_SETIMAGELIST:
+        return TreeSetImageList(hwnd, t, message, wParam, lParam);
     case TVM_GETNEXTITEM:
         return reinterpret_cast<LRESULT>(
             Handle(Next(t, Find(t, reinterpret_cast<HTREEITEM>(lParam)), static_cast<UINT>(wParam))));
-    case TVM_SELECTITEM: {
-        HTREEITEM handle = reinterpret_cast<HTREEITEM>(lParam);
-        Item* item = Find(t, handle);
-        if (handle && !item)
-            return FALSE;
-        if (wParam == TVGN_DROPHILITE) {
-            if (t.dropTarget)
-                t.dropTarget->state &= ~TVIS_DROPHILITED;
-            t.dropTarget = item;
-            if (item)
-                item->state |= TVIS_DROPHILITED;
-            InvalidateRect(hwnd, nullptr, TRUE);
-            return TRUE;
-        }
-        if (wParam == TVGN_FIRSTVISIBLE && item) {
-            EnsureVisible(t, item);
-            t.top = RowOf(t, item);
-            Changed(t);
-            return TRUE;
-        }
-        return Select(t, item, TVC_UNKNOWN) ? TRUE : FALSE;
-    }
-    case TVM_GETITEM: {
-        auto* out = reinterpret_cast<TVITEM*>(lParam);
-        Item* item = out ? Find(t, out->hItem) : nullptr;
-        if (!item)
-            return FALSE;
-        if (out->mask & TVIF_TEXT) {
-            if (out->pszText && out->cchTextMax > 0) {
-                const std::size_t n = std::min(item->text.size(), static_cast<std::size_t>(out->cchTextMax - 1));
-                std::memcpy(out->pszText, item->text.data(), n);
-                out->pszText[n] = '\0';
-            }
-        }
-        if (out->mask & TVIF_IMAGE)
-            out->iImage = item->image;
-        if (out->mask & TVIF_SELECTEDIMAGE)
-            out->iSelectedImage = item->selectedImage;
-        if (out->mask & TVIF_PARAM)
-            out->lParam = item->data;
-        if (out->mask & TVIF_STATE)
-            out->state = item->state & (out->stateMask ? out->stateMask : 0xFFFFu);
-        if (out->mask & TVIF_CHILDREN)
-            out->cChildren = HasChildren(item) ? 1 : 0;
-        return TRUE;
-    }
-    case TVM_SETITEM: {
-        auto* in = reinterpret_cast<TVITEM*>(lParam);
-        Item* item = in ? Find(t, in->hItem) : nullptr;
-        if (!item)
-            return FALSE;
-        SetItem(*item, *in);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
-    }
+    case TVM_SELECTITEM:
+        return TreeSelectItem(hwnd, t, message, wParam, lParam);
+    case TVM_GETITEM:
+        return TreeGetItem(hwnd, t, message, wParam, lParam);
+    case TVM_SETITEM:
+        return TreeSetItem(hwnd, t, message, wParam, lParam);
     case TVM_GETITEMSTATE: {
         Item* item = Find(t, reinterpret_cast<HTREEITEM>(wParam));
         return item ? static_cast<LRESULT>(item->state & static_cast<UINT>(lParam)) : 0;
