@@ -220,6 +220,35 @@ TEST_F(TableDocument, AStoredTextThatCannotBeReadLeavesTheTableAndIsKeptForSavin
     EXPECT_NE(std::string(out.View()).find("untouched"), std::string::npos);
 }
 
+// Tables stored by writers that left a cell's '<' unescaped: a '<' that opens no tag is the
+// cell's text, so the table opens whole instead of being kept unread.
+TEST_F(TableDocument, AStoredTableWithARawLessThanOpensWhole)
+{
+    const std::string text =
+        "<?xml version=\"1.0\"?>\r\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\r\n <Styles/>\r\n"
+        " <Worksheet ss:Name=\"Sheet 1\">\r\n  <Table ss:ExpandedColumnCount=\"4\" ss:ExpandedRowCount=\"2\">\r\n"
+        "   <Row>\r\n    <Cell>\r\n     <Data ss:Type='String'>a<b</Data>\r\n    </Cell>\r\n"
+        "    <Cell>\r\n     <Data ss:Type='String'>1 < 2</Data>\r\n    </Cell>\r\n"
+        "    <Cell>\r\n     <Data ss:Type='String'><5 & <<</Data>\r\n    </Cell>\r\n"
+        "    <Cell>\r\n     <Data ss:Type='String'>x<y z=\"q\"</Data>\r\n    </Cell>\r\n"
+        "   </Row>\r\n  </Table>\r\n </Worksheet>\r\n</Workbook>\r\n";
+    ASSERT_TRUE(view->ImportSpreadsheetXml(text.c_str()));
+    EXPECT_EQ(Text(*grid, 0, 0), "a<b");
+    EXPECT_EQ(Text(*grid, 1, 0), "1 < 2");
+    EXPECT_EQ(Text(*grid, 2, 0), "<5 & <<");
+    EXPECT_EQ(Text(*grid, 3, 0), "x<y z=\"q\"");
+    EXPECT_EQ(grid->GetNumberCols(), 4);
+    // Saved again, the table is what was read (no longer the stored text kept unread).
+    CMemory out;
+    view->ExportSpreadsheetXml(out);
+    EXPECT_NE(std::string(out.View()), text);
+    auto* other = Open<CChildFrame7>(RUNTIME_CLASS(CChildFrame7));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->m_view.ImportSpreadsheetXml(out.GetText()));
+    EXPECT_EQ(Text(other->m_view.Grid(), 2, 0), "<5 & <<");
+}
+
 TEST_F(TableDocument, ImportingACsvFileFillsTheBlockAndMarksTheTable)
 {
     const fs::path folder = OutFolder("table-import");
