@@ -6,20 +6,33 @@
 
 CUGCellArena::~CUGCellArena()
 {
-    for (void* slab : m_slabs)
-        ::munmap(slab, kSlabSize);
+    for (const Slab& slab : m_slabs)
+        ::munmap(slab.start, slab.bytes);
 }
 
 bool CUGCellArena::NewSlab()
 {
-    void* slab = MapAligned(kSlabSize, kHugePageBytes);
+    // The first slab of a sheet is a few ordinary pages; the sheets that go on to hold many
+    // cells get huge pages after it.
+    const bool first = m_slabs.empty();
+    const std::size_t bytes = first ? kFirstSlabSize : kSlabSize;
+    void* slab = MapAligned(bytes, first ? 4096 : kHugePageBytes);
     if (!slab)
         return false;
-    ::madvise(slab, kSlabSize, MADV_HUGEPAGE);
-    m_slabs.push_back(slab);
+    if (!first)
+        ::madvise(slab, bytes, MADV_HUGEPAGE);
+    m_slabs.push_back({slab, bytes});
     m_next = static_cast<char*>(slab);
-    m_end = m_next + kSlabSize;
+    m_end = m_next + bytes;
     return true;
+}
+
+std::size_t CUGCellArena::MappedBytes() const
+{
+    std::size_t total = 0;
+    for (const Slab& slab : m_slabs)
+        total += slab.bytes;
+    return total;
 }
 
 void* CUGCellArena::do_allocate(std::size_t bytes, std::size_t alignment)

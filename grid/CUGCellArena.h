@@ -3,7 +3,9 @@
 // more of cells, and touching that much fresh memory page by page costs more than filling it:
 // the arena hands out blocks from large slabs the system may back with huge pages, and keeps
 // freed blocks by size for the next block of that size (a table's rows are alike). Slabs go
-// back to the system only when the arena goes.
+// back to the system only when the arena goes. The first slab is small and of ordinary pages:
+// a book of many sheets that hold a few cells each costs what its cells need, not a huge page
+// per sheet.
 #include "platform/base/AlignedMapping.h"
 
 #include <cstddef>
@@ -24,9 +26,12 @@ public:
 
     // Blocks above this size come from the ordinary heap.
     static constexpr std::size_t kLargestBlock = 64 * 1024;
+    static constexpr std::size_t kFirstSlabSize = 64 * 1024;
     static constexpr std::size_t kSlabSize = 4 * 1024 * 1024;
 
     std::size_t SlabCount() const { return m_slabs.size(); }
+    // Bytes mapped for slabs so far.
+    std::size_t MappedBytes() const;
 
 private:
     void* do_allocate(std::size_t bytes, std::size_t alignment) override;
@@ -42,7 +47,11 @@ private:
     }
 
     bool m_heapOnly;
-    std::vector<void*> m_slabs;
+    struct Slab {
+        void* start;
+        std::size_t bytes;
+    };
+    std::vector<Slab> m_slabs;
     char* m_next = nullptr;  // the free end of the newest slab
     char* m_end = nullptr;
     std::unordered_map<std::size_t, std::vector<void*>> m_free;  // freed blocks by rounded size

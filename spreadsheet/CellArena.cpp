@@ -20,14 +20,14 @@ CellArena::~CellArena()
 
 void CellArena::AddBlock(std::size_t least)
 {
-    // A small sheet stays in its first, small block; a large one goes on in larger ones.
-    const bool first = m_blocks.empty();
-    const std::size_t bytes = RoundUp(least, first ? kFirstBlockBytes : kBlockBytes);
-    const std::size_t blockBytes = first ? std::max(bytes, kFirstBlockBytes) : std::max(bytes, kBlockBytes);
-    void* start = MapAligned(blockBytes, first ? 4096 : kHugePageBytes);
+    // A small sheet stays in its small first blocks; a large one goes on in larger ones.
+    const bool small = m_blocks.size() < 2;
+    const std::size_t step = m_blocks.empty() ? kFirstBlockBytes : small ? kSecondBlockBytes : kBlockBytes;
+    const std::size_t blockBytes = std::max(RoundUp(least, step), step);
+    void* start = MapAligned(blockBytes, small ? 4096 : kHugePageBytes);
     if (!start)
         throw std::bad_alloc();
-    if (first) {
+    if (small) {
         // The rows fill the block from its start: its pages are taken in one call rather than
         // one fault at a time (a system without this leaves them to come on first use).
         ::madvise(start, blockBytes, MADV_POPULATE_WRITE);

@@ -1,10 +1,12 @@
 #pragma once
 // Memory for the rows of one sheet, which live as long as the sheet: a large sheet's cells
 // take tens of megabytes that are written once when the sheet is filled. Rows are laid one
-// after another in blocks: the first of 256 KiB, whose pages are taken from the system in one
-// call, the others of 2 MiB, aligned and asked for huge pages, so that a large sheet costs a
-// fault per 2 MiB rather than one per 4 KiB page (each of which costs tens of microseconds on
-// a virtual machine). Room a row gives back (when it grows) is kept until the sheet goes.
+// after another in blocks: a first one of 16 KiB, so that a book of many small sheets costs
+// what their cells need, then one of 256 KiB, both with their pages taken from the system in
+// one call, then blocks of 2 MiB, aligned and asked for huge pages, so that a large sheet
+// costs a fault per 2 MiB rather than one per 4 KiB page (each of which costs tens of
+// microseconds on a virtual machine). Room a row gives back (when it grows) is kept until the
+// sheet goes.
 // Under the address sanitizer the rows come from the ordinary heap instead, where their bounds are checked.
 #include "platform/base/AlignedMapping.h"
 
@@ -14,7 +16,8 @@
 class CellArena {
 public:
     static constexpr bool kSanitized = kAddressSanitized;
-    static constexpr std::size_t kFirstBlockBytes = 256u * 1024u;
+    static constexpr std::size_t kFirstBlockBytes = 16u * 1024u;
+    static constexpr std::size_t kSecondBlockBytes = 256u * 1024u;
     static constexpr std::size_t kBlockBytes = 2u * 1024u * 1024u;
     static constexpr std::size_t kAlignment = 16;
 

@@ -543,6 +543,23 @@ TEST_F(MemTest, ContradictoryOrdersKeepEveryRow)
     EXPECT_EQ(mem.GetLastRowIndex(), 998);
 }
 
+// A sheet that holds a few cells maps one small slab of ordinary pages, so a book of a thousand
+// such sheets costs what its cells need; a sheet that goes on gets slabs of huge pages.
+TEST(CellArenaTest, FewCellsCostOneSmallSlab)
+{
+    CUGCellArena arena(false);
+    void* row = arena.allocate(200, 8);
+    EXPECT_EQ(arena.MappedBytes(), CUGCellArena::kFirstSlabSize);
+    std::vector<void*> blocks;
+    while (arena.SlabCount() < 2)
+        blocks.push_back(arena.allocate(4000, 8));
+    EXPECT_EQ(arena.MappedBytes(), CUGCellArena::kFirstSlabSize + CUGCellArena::kSlabSize);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks.back()) % kHugePageBytes, 0u) << "the second slab starts a huge page";
+    for (void* block : blocks)
+        arena.deallocate(block, 4000, 8);
+    arena.deallocate(row, 200, 8);
+}
+
 // The rows' memory: blocks cut from slabs, freed blocks given out again for the same size,
 // large or strongly aligned blocks from the heap, and the contents of live blocks left alone.
 TEST(CellArenaTest, SlabsReuseAndLargeBlocks)

@@ -50,6 +50,20 @@ TEST(CellArena, RowsGrowingAcrossBlocksKeepTheirCells)
     }
 }
 
+// A sheet of a few cells maps one small block; the blocks grow as the sheet does.
+TEST(CellArena, BlocksGrowWithTheSheet)
+{
+    CellArena arena(false);
+    arena.Allocate(100);
+    EXPECT_EQ(arena.MappedBytes(), CellArena::kFirstBlockBytes);
+    while (arena.MappedBytes() == CellArena::kFirstBlockBytes)
+        arena.Allocate(1000);
+    EXPECT_EQ(arena.MappedBytes(), CellArena::kFirstBlockBytes + CellArena::kSecondBlockBytes);
+    while (arena.MappedBytes() == CellArena::kFirstBlockBytes + CellArena::kSecondBlockBytes)
+        arena.Allocate(1000);
+    EXPECT_EQ(arena.MappedBytes(), CellArena::kFirstBlockBytes + CellArena::kSecondBlockBytes + CellArena::kBlockBytes);
+}
+
 TEST(CellArena, PiecesAreAlignedApartAndReused)
 {
     CellArena arena(false);
