@@ -194,13 +194,20 @@ TEST_F(TableDocument, TheStoredTextReadsBackIntoAnEqualTableWithoutMarkingIt)
 TEST_F(TableDocument, AStoredTextThatCannotBeReadLeavesTheTableAndIsKeptForSaving)
 {
     SetText(2, 2, "untouched");
+    std::string sheets = "<Workbook>";
+    for (int i = 0; i < 1100; ++i)
+        sheets += "<Worksheet><Table><Row><Cell><Data ss:Type=\"Number\">" + std::to_string(i) +
+                  "</Data></Cell></Row></Table></Worksheet>";
+    sheets += "</Workbook>";
     const std::vector<std::string> bad = {
         "", "plain words", "<Workbook><Worksheet><Table><Row><Cell><Data>cut sh",
         "<?xml version=\"1.0\"?><Other/>",
         // A join over a whole sheet: more joined cells than a table holds.
         "<Workbook><Worksheet><Table ss:ExpandedColumnCount=\"16384\" ss:ExpandedRowCount=\"1048576\"><Row>"
         "<Cell ss:MergeAcross=\"16383\" ss:MergeDown=\"1048575\"><Data ss:Type=\"String\">x</Data></Cell>"
-        "</Row></Table></Worksheet></Workbook>"};
+        "</Row></Table></Worksheet></Workbook>",
+        // More sheets than a table holds.
+        sheets};
     for (const std::string& text : bad) {
         EXPECT_FALSE(view->ImportSpreadsheetXml(text.c_str())) << text;
         EXPECT_EQ(Text(*grid, 2, 2), "untouched");
