@@ -1,6 +1,6 @@
 // libFuzzer target for the SpreadsheetML reader, the stored form of every table: any text is
 // read without a fault; a text the table document's check finds whole loads whole; and a table
-// that loaded, saved again, passes the check and loads again with as many sheets.
+// that loaded, saved again, passes the check and loads again with its sheets, counts and cells.
 // GRID_FUZZ_SEEDS names a folder that receives seed inputs made by our own writer.
 #include "tests/grid/XmlGridModel.h"
 
@@ -74,6 +74,53 @@ long long Cells(XmlGridModel& grid)
     return most;
 }
 
+// What a cell shows: its kind and its text, or its number.
+std::string Held(XmlGridModel& grid, int col, long row)
+{
+    CUGCell cell;
+    grid.GetCellIndirect(col, row, &cell);
+    int origin = 0, joinCol = 0;
+    long joinRow = 0;
+    // A cell that a join covers shows nothing and is not written.
+    const bool covered = cell.GetJoinInfo(&origin, &joinCol, &joinRow) == 0 && origin == 0;
+    if (!cell.IsPropertySet(UGCELL_TEXT_SET) || covered)
+        return "";
+    const short type = cell.GetDataType();
+    if (type == UGCELLDATA_NUMBER || type == UGCELLDATA_TIME) {
+        char number[64];
+        std::snprintf(number, sizeof number, "%d:%.17g", type, cell.GetNumber());
+        return number;
+    }
+    const char* text = cell.GetTextAsString();
+    return std::to_string(type) + ":" + (text ? text : "");
+}
+
+// The first sheet whose counts or cells differ between the two grids, or -1.
+int DifferentSheet(XmlGridModel& a, XmlGridModel& b)
+{
+    for (int sheet = 0; sheet < a.GetNumberSheets(); ++sheet) {
+        a.SetSheetNumber(sheet);
+        b.SetSheetNumber(sheet);
+        // A sheet without columns or without rows holds nothing, and is written without a table
+        // (which reads back as a sheet of the grid's first size).
+        if (a.GetNumberCols() == 0 || a.GetNumberRows() == 0)
+            continue;
+        if (a.GetNumberCols() != b.GetNumberCols() || a.GetNumberRows() != b.GetNumberRows()) {
+            std::fprintf(stderr, "%d x %ld became %d x %ld\n", a.GetNumberCols(), a.GetNumberRows(), b.GetNumberCols(),
+                         b.GetNumberRows());
+            return sheet;
+        }
+        for (long row = 0; row < a.GetNumberRows(); ++row)
+            for (int col = 0; col < a.GetNumberCols(); ++col)
+                if (Held(a, col, row) != Held(b, col, row)) {
+                    std::fprintf(stderr, "(%d, %ld): '%s' became '%s'\n", col, row, Held(a, col, row).c_str(),
+                                 Held(b, col, row).c_str());
+                    return sheet;
+                }
+    }
+    return -1;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -104,6 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!CXMLParser::IsWorkbookText(saved.c_str()) || again.LoadGrid(saved.c_str()) != 1 ||
         back.GetNumberSheets() != grid.GetNumberSheets()) {
         std::fprintf(stderr, "a loaded table saved again does not load again whole\n");
+        std::abort();
+    }
+    if (const int sheet = DifferentSheet(grid, back); sheet >= 0) {
+        std::fprintf(stderr, "sheet %d of a loaded table saved again comes back otherwise\n", sheet);
         std::abort();
     }
     return 0;

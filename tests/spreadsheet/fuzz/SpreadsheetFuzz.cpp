@@ -3,7 +3,8 @@
 //   xls  the workbook reader. The first byte of an input says how the rest is read:
 //          bit 0  the rest is a workbook stream, read as the loader reads the stream it found
 //                 (else it is a whole compound file, loaded from disk)
-//          bit 1  a book that loaded is saved and must load again with as many sheets
+//          bit 1  a book that loaded is saved and must load again with as many sheets, its
+//                 numbers, texts and error values as they were
 //   csv  the CSV reader: every record of the input, written again and read back, gives the
 //        same fields.
 // SPREADSHEET_FUZZ_SEEDS names a folder that receives seed inputs made by our own writers.
@@ -12,6 +13,9 @@
 #include "spreadsheet/ExcelBook.h"
 #include "spreadsheet/NumberFormatTable.h"
 
+#include "platform/base/CodePage.h"
+
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +104,25 @@ void WriteCsvSeeds(const std::string& folder)
     WriteFile(folder + "/bom.csv", bom.data(), bom.size());
 }
 
+std::u16string TextOf(const ExcelCell& cell)
+{
+    if (cell.GetType() == ExcelCell::kNarrowText)
+        return codepage::ToUtf16(cell.NarrowText(), CP_GBK);
+    return cell.WideText();
+}
+
+bool SameValue(const ExcelCell& a, const ExcelCell& b)
+{
+    const bool text = a.GetType() == ExcelCell::kNarrowText || a.GetType() == ExcelCell::kWideText;
+    if (text)
+        return (b.GetType() == ExcelCell::kNarrowText || b.GetType() == ExcelCell::kWideText) && TextOf(a) == TextOf(b);
+    if (a.GetType() == ExcelCell::kError)
+        return b.GetType() == ExcelCell::kError && a.GetErrorCode() == b.GetErrorCode();
+    const double x = a.GetDouble(), y = b.GetDouble();
+    return (x == y || (std::isnan(x) && std::isnan(y))) &&
+           (b.GetType() == ExcelCell::kInteger || b.GetType() == ExcelCell::kDouble);
+}
+
 void FuzzXls(const uint8_t* data, size_t size)
 {
     if (size < 1)
@@ -156,6 +179,24 @@ void FuzzXls(const uint8_t* data, size_t size)
         std::fprintf(stderr, "a saved book does not load again: %s (%u sheets of %u)\n", again.GetLoadError().c_str(),
                      again.GetSheetCount(), sheets);
         std::abort();
+    }
+    // Numbers and texts come back as they were.
+    for (unsigned s = 0; s < sheets; ++s) {
+        const ExcelSheet* before = book.GetWorksheet(s);
+        const ExcelSheet* after = again.GetWorksheet(s);
+        for (unsigned r = 0; r < before->GetRowCount(); ++r) {
+            for (unsigned c = 0; c < before->GetColumnCount(); ++c) {
+                const ExcelCell* cell = before->Peek(r, c);
+                if (!cell || cell->GetType() == ExcelCell::kFormula || cell->GetType() == ExcelCell::kUndefined)
+                    continue;
+                const ExcelCell* back = after->Peek(r, c);
+                if (!back || !SameValue(*cell, *back)) {
+                    std::fprintf(stderr, "sheet %u cell (%u, %u) of type %u comes back otherwise\n", s, r, c,
+                                 cell->GetType());
+                    std::abort();
+                }
+            }
+        }
     }
 }
 
