@@ -20,6 +20,10 @@ public:
 
     CString m_dataFolder;
     shell::MapRowProperties m_properties;
+    // The stored text the map was opened from did not read whole: the map shows what could be
+    // read, and a save over the stored row asks first and keeps the stored text as a map of its
+    // own (cleared once saved).
+    bool m_storedTextUnread = false;
 
     shell::ItemKind Kind() const override { return shell::ItemKind::Map; }
     CWnd* GetView() override { return &m_view; }

@@ -69,12 +69,15 @@ public:
 
 protected:
     int OnCreate(LPCREATESTRUCT create);
+    void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
     void OnItemChanged(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
 private:
     void BuildTree();
+    // The tree deletes its items with its window: the pointers to them are dropped first.
+    void ForgetItems();
     CPropTreeItem* Add(CPropTreeItem* item, CPropTreeItem* parent, const char* label, const char* info);
 
     PropertyBarView* m_pView = nullptr;

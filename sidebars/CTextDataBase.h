@@ -116,6 +116,9 @@ public:
     void DeleteTreeItem(HTREEITEM item);
     int GetItemMapId(HTREEITEM item) const;
     void RemoveMapItem(int sid);
+    // Takes out of the tree every item whose row the store no longer holds (rows deleted by
+    // the maintenance commands); nothing changes when the store cannot be read.
+    void DropItemsGoneFromStore();
     CTreeCtrlDrag& Tree() { return m_tree; }
     SplitterCtrl& Splitter() { return m_splitter; }
     CXListBox& ResultList() { return m_list; }

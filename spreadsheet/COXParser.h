@@ -4,11 +4,11 @@
 // reported with a code, a message, a line and a column; every step is an overridable hook.
 // A '<' that opens no tag (no name follows it, or another '<' comes before its '>') is read
 // as a character of the text around it, as tables hold such characters unescaped.
+#include "mapdoc/XmlEscapes.h"
 #include "spreadsheet/CMemory.h"
 #include "spreadsheet/COXHashTable.h"
 #include "spreadsheet/COXParserElement.h"
 
-#include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -144,7 +144,7 @@ private:
     CMemory* m_out = nullptr;
     std::string m_indentUnit = "   ";
     std::string m_indentCache;
-    std::array<const char*, 256> m_escapes{};
+    XmlEscapes m_escapes;  // what text escapes, from the entity table
     bool m_escapesKnown = false;
     int m_wrapWidth = 80;
     COXHashTable m_entities;

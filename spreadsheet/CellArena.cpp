@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <cstdint>
 #include <algorithm>
 #include <new>
 
@@ -20,23 +19,19 @@ CellArena::~CellArena()
 
 void CellArena::AddBlock(std::size_t least)
 {
-    // A small sheet stays in its small first blocks; a large one goes on in larger ones.
-    const bool small = m_blocks.size() < 2;
-    const std::size_t step = m_blocks.empty() ? kFirstBlockBytes : small ? kSecondBlockBytes : kBlockBytes;
+    // A small table stays in its first block; a large one goes on in larger ones, each 16 times
+    // the one before up to the plan's size.
+    const bool first = m_blocks.empty();
+    const std::size_t step =
+        first ? m_plan.firstBlockBytes : std::min(m_plan.blockBytes, m_blocks.back().bytes * kGrowth);
     const std::size_t blockBytes = std::max(RoundUp(least, step), step);
-    void* start = MapAligned(blockBytes, small ? 4096 : kHugePageBytes);
+    // Blocks below a huge page are taken at once (their rows fill them from the start): their
+    // pages come in one call. The others come as huge pages.
+    const bool small = first ? m_plan.firstAtOnce : step < kHugePageBytes;
+    void* start = small ? MapAligned(blockBytes, 4096, PageAdvice::AtOnce)
+                        : MapAligned(blockBytes, kHugePageBytes, PageAdvice::HugePages);
     if (!start)
         throw std::bad_alloc();
-    if (small) {
-        // The rows fill the block from its start: its pages are taken in one call rather than
-        // one fault at a time (a system without this leaves them to come on first use).
-        ::madvise(start, blockBytes, MADV_POPULATE_WRITE);
-    } else {
-        // A large sheet's blocks come as huge pages: one fault per 2 MiB instead of 512, and
-        // each 4 KiB fault costs tens of microseconds on a virtual machine (a system without
-        // huge pages to give falls back to small ones).
-        ::madvise(start, blockBytes, MADV_HUGEPAGE);
-    }
     m_blocks.push_back({start, blockBytes});
     m_next = static_cast<char*>(start);
     m_end = m_next + blockBytes;
@@ -44,9 +39,17 @@ void CellArena::AddBlock(std::size_t least)
 
 void* CellArena::Allocate(std::size_t size)
 {
-    if (m_heapOnly)
+    if (FromHeap(size, kAlignment))
         return ::operator new(size);
     size = RoundUp(size == 0 ? 1 : size, kAlignment);
+    if (!m_free.empty()) {
+        auto freed = m_free.find(size);
+        if (freed != m_free.end() && !freed->second.empty()) {
+            void* p = freed->second.back();
+            freed->second.pop_back();
+            return p;
+        }
+    }
     if (static_cast<std::size_t>(m_end - m_next) < size)
         AddBlock(size);
     void* p = m_next;
@@ -58,15 +61,40 @@ void CellArena::Free(void* p, std::size_t size) noexcept
 {
     if (!p)
         return;
-    if (m_heapOnly) {
+    if (FromHeap(size, kAlignment)) {
         ::operator delete(p);
         return;
     }
-    // The last row handed out can give its room back at once (a row that grows as it is
-    // filled is usually the last one); other room waits for the arena to go.
     size = RoundUp(size == 0 ? 1 : size, kAlignment);
-    if (static_cast<char*>(p) + size == m_next)
+    if (static_cast<char*>(p) + size == m_next) {
         m_next = static_cast<char*>(p);
+        return;
+    }
+    if (!m_plan.reuseFreed)
+        return;
+    try {
+        m_free[size].push_back(p);
+    } catch (const std::bad_alloc&) {
+        // Not kept for reuse: its room waits for the arena to go, as any room not reused.
+    }
+}
+
+void* CellArena::do_allocate(std::size_t bytes, std::size_t alignment)
+{
+    if (FromHeap(bytes, alignment))
+        return ::operator new(bytes, std::align_val_t{alignment});
+    return Allocate(bytes);
+}
+
+void CellArena::do_deallocate(void* block, std::size_t bytes, std::size_t alignment)
+{
+    if (!block)
+        return;
+    if (FromHeap(bytes, alignment)) {
+        ::operator delete(block, std::align_val_t{alignment});
+        return;
+    }
+    Free(block, bytes);
 }
 
 std::size_t CellArena::MappedBytes() const

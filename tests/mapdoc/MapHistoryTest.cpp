@@ -124,7 +124,8 @@ TEST_F(MapHistory, SaveHandsFullTextAndStructuredRows)
     doc.SaveMapTo(library, 7);
     EXPECT_EQ(library.itemId, 7);
     EXPECT_EQ(library.texts.FullXml, doc.ExportMapXml());
-    ASSERT_EQ(library.texts.Rows.size(), 5u);
+    // One row per node: the central topic once (LeftRoot is the same topic).
+    ASSERT_EQ(library.texts.Rows.size(), 4u);
     const NodeIndexRow& row = library.texts.Rows[1];
     EXPECT_EQ(row.Title, "it's; drop table");
     EXPECT_EQ(row.FirstLevel, 1);
@@ -132,8 +133,8 @@ TEST_F(MapHistory, SaveHandsFullTextAndStructuredRows)
     EXPECT_EQ(row.Code, a->Code);
     EXPECT_EQ(library.texts.Rows[0].FirstLevel, 0);  // the centre
     EXPECT_EQ(library.texts.Rows[2].FirstLevel, 0);
-    EXPECT_EQ(library.texts.Rows[3].Title, Gbk("中心主题"));
-    EXPECT_EQ(library.texts.Rows[4].Title, "left");
+    EXPECT_EQ(library.texts.Rows[3].Title, "left");
+    EXPECT_EQ(library.texts.Rows[3].FirstLevel, 1);
 }
 
 TEST_F(MapHistory, AutosaveFileLife)

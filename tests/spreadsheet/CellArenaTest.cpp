@@ -58,10 +58,11 @@ TEST(CellArena, BlocksGrowWithTheSheet)
     EXPECT_EQ(arena.MappedBytes(), CellArena::kFirstBlockBytes);
     while (arena.MappedBytes() == CellArena::kFirstBlockBytes)
         arena.Allocate(1000);
-    EXPECT_EQ(arena.MappedBytes(), CellArena::kFirstBlockBytes + CellArena::kSecondBlockBytes);
-    while (arena.MappedBytes() == CellArena::kFirstBlockBytes + CellArena::kSecondBlockBytes)
+    const std::size_t second = CellArena::kFirstBlockBytes * CellArena::kGrowth;
+    EXPECT_EQ(arena.MappedBytes(), CellArena::kFirstBlockBytes + second);
+    while (arena.MappedBytes() == CellArena::kFirstBlockBytes + second)
         arena.Allocate(1000);
-    EXPECT_EQ(arena.MappedBytes(), CellArena::kFirstBlockBytes + CellArena::kSecondBlockBytes + CellArena::kBlockBytes);
+    EXPECT_EQ(arena.MappedBytes(), CellArena::kFirstBlockBytes + second + CellArena::kBlockBytes);
 }
 
 TEST(CellArena, PiecesAreAlignedApartAndReused)
