@@ -717,12 +717,15 @@ public:
 
     int sheets = 0;
     bool workbookComplete = false;
+    bool sheetsLeftOut = false;  // the text has more sheets than a grid holds
 
 protected:
     bool StartSheet(COXParserElement* worksheet) override
     {
-        if (sheets >= kMaxSheets)
+        if (sheets >= kMaxSheets) {
+            sheetsLeftOut = true;
             return false;
+        }
         m_owner.BeginSheet(worksheet, ++sheets);
         return true;
     }
@@ -766,9 +769,14 @@ public:
     JoinTally() { SetTrimText(false); }
 
     long long joined = 0;
+    int sheets = 0;
 
 protected:
-    bool StartSheet(COXParserElement*) override { return true; }
+    bool StartSheet(COXParserElement*) override
+    {
+        ++sheets;
+        return true;
+    }
 
     void StartTable(COXParserElement* table) override
     {
@@ -860,7 +868,7 @@ bool CXMLParser::IsWorkbookText(const char* text)
         return false;
     JoinTally parser;
     return parser.Parse(text) == 1 && parser.GetRoot()->FindElementByPath("Workbook", 0) != nullptr &&
-           parser.joined <= kMaxJoinedCells;
+           parser.joined <= kMaxJoinedCells && parser.sheets <= kMaxSheets;
 }
 
 int CXMLParser::LoadGrid(const char* text)
@@ -884,7 +892,7 @@ int CXMLParser::LoadGrid(const char* text)
         m_grid->SetSheetNumber(0);
     m_stylesElement = nullptr;
     m_joins.clear();
-    return reader.workbookComplete && !m_tooManyJoined ? 1 : 0;
+    return reader.workbookComplete && !m_tooManyJoined && !reader.sheetsLeftOut ? 1 : 0;
 }
 
 void CXMLParser::BeginSheet(COXParserElement* worksheet, int number)

@@ -55,12 +55,13 @@ public:
     // element. Rows go to the grid as they are read, so a text cut short returns 0 with the
     // rows before the cut already in the grid. Joined cells are joined when their table is
     // complete, held to the cells the table has; a text whose joins cover more than
-    // kMaxJoinedCells cells returns 0 with the joins beyond that left out.
+    // kMaxJoinedCells cells returns 0 with the joins beyond that left out, and a text of more
+    // than kMaxSheets sheets returns 0 with the first kMaxSheets read.
     int LoadGrid(const char* text);
 
-    // True when the whole text parses, has a Workbook element at its top and its joins fit
-    // (see LoadGrid): what LoadGrid needs to read a table completely. The check holds no
-    // more than the open elements and one row.
+    // True when the whole text parses, has a Workbook element at its top, and its joins and
+    // sheets fit (see LoadGrid): what LoadGrid needs to read a table completely. The check
+    // holds no more than the open elements and one row.
     static bool IsWorkbookText(const char* text);
 
     // Exposed for tests.

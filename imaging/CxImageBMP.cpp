@@ -40,6 +40,29 @@ bool DataCanHoldPixels(CxFile* file, const BITMAPINFOHEADER& bmp, int64_t dataSt
     return rowBytes * (height - 1) + (rowBits + 7) / 8 <= available;
 }
 
+// Compressions that name pictures this reader does not decode: a JPEG or PNG file inside the
+// bitmap, and the two of the OS/2 2.x header (whose codes 3 and 4 mean other things there).
+// Null for the rest, which the decoder reads or refuses by bit count.
+const char* UnsupportedCompression(const BITMAPINFOHEADER& bmp)
+{
+    constexpr DWORD kJpeg = 4;
+    constexpr DWORD kPng = 5;
+    constexpr DWORD kOs2Huffman = 3;
+    constexpr DWORD kOs2Rle24 = 4;
+    if (bmp.biSize == 64) {
+        if (bmp.biCompression == kOs2Huffman)
+            return "BMP: OS/2 Huffman 1D compression is not supported";
+        if (bmp.biCompression == kOs2Rle24)
+            return "BMP: OS/2 RLE24 compression is not supported";
+        return nullptr;
+    }
+    if (bmp.biCompression == kJpeg)
+        return "BMP: JPEG compression is not supported";
+    if (bmp.biCompression == kPng)
+        return "BMP: PNG compression is not supported";
+    return nullptr;
+}
+
 } // namespace
 
 bool CxImageBMP::DibReadBitmapInfo(CxFile* fh, BITMAPINFOHEADER* pdib)
@@ -134,6 +157,8 @@ const char* CxImageBMP::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
     }
     if (bmp.biWidth <= 0 || bmp.biHeight == 0)
         return "Error reading BMP info";
+    if (const char* compression = UnsupportedCompression(bmp))
+        return compression;
     // Any other bit count would give a picture without a single pixel read.
     switch (bmp.biBitCount) {
     case 1:

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -273,7 +274,10 @@ int CxImageGIF::decoder(CxFile* file, CImageIterator* iter, int linewidth, int& 
     int size = get_byte(file);
     if (size < 0)
         return size;
-    if (size < 2 || size > 9)
+    lzwCodeSize = size;
+    // Codes are at most 12 bits, so the minimum size may be 11 at most (the clear code
+    // takes 12 bits then); writers that use up to 11 exist.
+    if (size < 2 || size > kLargestCodeSize)
         return kBadCodeSize;
     init_exp(size);
 
@@ -304,7 +308,7 @@ int CxImageGIF::decoder(CxFile* file, CImageIterator* iter, int linewidth, int& 
     int c;
     while ((c = get_next_code(file)) != ending) {
         if (c < 0)
-            return 0;
+            return c;
         if (c == clear) {
             curr_size = size + 1;
             slot = newcodes;
@@ -314,7 +318,7 @@ int CxImageGIF::decoder(CxFile* file, CImageIterator* iter, int linewidth, int& 
             if (c == ending)
                 break;
             if (c < 0)
-                return 0;
+                return c;
             if (c >= slot)
                 c = 0;
             oc = fc = c;
@@ -352,6 +356,21 @@ int CxImageGIF::decoder(CxFile* file, CImageIterator* iter, int linewidth, int& 
     if (bufcnt != linewidth)
         return out_line(iter, line.data(), linewidth - bufcnt);
     return 0;
+}
+
+void CxImageGIF::RefuseFrame(int status)
+{
+    char reason[96];
+    if (status == kBadCodeSize)
+        std::snprintf(reason, sizeof reason, "GIF: LZW minimum code size %d is outside 2 to %d", lzwCodeSize,
+                      kLargestCodeSize);
+    else if (status == kOutOfMemory)
+        std::snprintf(reason, sizeof reason, "GIF: out of memory for a row of the picture");
+    else if (status < 0)
+        std::snprintf(reason, sizeof reason, "GIF: the file ends before the image data");
+    else
+        std::snprintf(reason, sizeof reason, "GIF: no image data");
+    SetLastError(reason);
 }
 
 int32_t CxImageGIF::seek_next_image(CxFile* fp, int32_t position)
@@ -661,10 +680,10 @@ bool CxImageGIF::Decode(CxFile* fp)
         CImageIterator iter(this);
         int badcode = 0;
         pixelsDecoded = 0;
-        decoder(fp, &iter, image.w, badcode);
-        // A frame without a single pixel decoded is no picture (data cut off before it).
+        const int status = decoder(fp, &iter, image.w, badcode);
+        // A frame without a single pixel decoded is no picture: the refusal says why.
         if (pixelsDecoded == 0 && iImage == m_info.frame) {
-            SetLastError("GIF: no image data");
+            RefuseFrame(status);
             return false;
         }
         decodedAny = true;

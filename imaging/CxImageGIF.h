@@ -57,7 +57,11 @@ private:
     void init_exp(int size);
     int get_byte(CxFile* file);
     int get_next_code(CxFile* file);
+    // Decodes one frame's data; 0, or below 0 when it stopped early: the end of the file
+    // (-1), a code size out of range or no memory for a row.
     int decoder(CxFile* file, CImageIterator* iter, int linewidth, int& bad_code_count);
+    // Sets the reason a frame gave no pixel, from the decoder's result.
+    void RefuseFrame(int status);
     int out_line(CImageIterator* iter, BYTE* pixels, int linelen);
     void GiveBackReadAhead(CxFile* fp);
     void GifMix(CxImage& imgsrc2, const GifImageDescriptor& imgdesc);
@@ -114,6 +118,8 @@ private:
 
     // LZW decoder
     static constexpr int kMaxCodes = 4096;
+    static constexpr int kLargestCodeSize = 11;
+    int lzwCodeSize = 0;  // the current frame's minimum code size
     int curr_size = 0;
     int clear = 0;
     int ending = 0;

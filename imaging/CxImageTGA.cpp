@@ -4,6 +4,15 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// The channels of a 15- or 16-bit pixel (its top bit is no colour).
+constexpr DWORD kRed5 = 0x7C00;
+constexpr DWORD kGreen5 = 0x03E0;
+constexpr DWORD kBlue5 = 0x001F;
+
+} // namespace
+
 void CxImageTGA::tga_toh(TGAHEADER* p)
 {
     p->CmapIndex = ntohs(p->CmapIndex);
@@ -69,8 +78,9 @@ const char* CxImageTGA::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
         hFile->Seek(tgaHead.IdLength, SEEK_CUR);
     const bool grey = tgaHead.ImageType == 3 || tgaHead.ImageType == 11;
     m_greyAlpha = grey && tgaHead.PixelDepth == 16;
+    // A picture that can't be made says why (the memory cap, mostly): its reason stays.
     if (!Create(tgaHead.ImageWidth, tgaHead.ImageHeight, m_greyAlpha ? 8 : tgaHead.PixelDepth, CxImageFormat::Tga))
-        return "TGA Create failed";
+        return "";
     if (tgaHead.PixelDepth == 32 || m_greyAlpha)
         AlphaCreate();
     if (m_info.escape)
@@ -90,8 +100,9 @@ const char* CxImageTGA::DecodeBody(CxFile* hFile, bool& dimensionsOnly)
                 break;
             const BYTE* e = &map[size_t(i) * size_t(entryBytes)];
             if (entryBytes == 2) {
-                WORD p = WORD(e[0] | (e[1] << 8));
-                SetPaletteColor(BYTE(index), BYTE((p >> 7) & 0xF8), BYTE((p >> 2) & 0xF8), BYTE((p & 0x1F) * 8));
+                const WORD p = WORD(e[0] | (e[1] << 8));
+                SetPaletteColor(BYTE(index), MaskedChannel(p, kRed5), MaskedChannel(p, kGreen5),
+                                MaskedChannel(p, kBlue5));
             } else {
                 SetPaletteColor(BYTE(index), e[2], e[1], e[0]);
             }
@@ -130,11 +141,12 @@ void CxImageTGA::StorePixel(LONG row, LONG x, const BYTE* pixel)
             AlphaSet(x, row, pixel[1]);
             break;
         }
-        WORD p = WORD(pixel[0] | (pixel[1] << 8));
+        // Five bits a channel, scaled so that full intensity is 255.
+        const WORD p = WORD(pixel[0] | (pixel[1] << 8));
         BYTE* d = dst + 3 * size_t(x);
-        d[0] = BYTE((p & 0x1F) << 3);
-        d[1] = BYTE((p >> 2) & 0xF8);
-        d[2] = BYTE((p >> 7) & 0xF8);
+        d[0] = MaskedChannel(p, kBlue5);
+        d[1] = MaskedChannel(p, kGreen5);
+        d[2] = MaskedChannel(p, kRed5);
         break;
     }
     case 24: std::memcpy(dst + 3 * size_t(x), pixel, 3); break;

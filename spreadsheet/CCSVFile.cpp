@@ -91,7 +91,7 @@ bool CCSVFile::ReadLine(std::string& line, std::string& ending)
 
 // A field that opens with a quote at `at` of `line`: its text up to the closing quote,
 // which must stand before a separator or the end of a line. The field may go on over
-// line breaks (kept as they are in the file); `line` and `at` then move on to where it
+// line breaks (CR LF read as LF); `line` and `at` then move on to where it
 // ended. Nullopt when the quote turns out to be a stray one: another lone quote inside,
 // or the end of the file first. The file position is then where it was.
 std::optional<std::string> CCSVFile::ReadQuotedField(std::string& line, std::string& ending, size_t& at)
@@ -107,7 +107,12 @@ std::optional<std::string> CCSVFile::ReadQuotedField(std::string& line, std::str
             std::string nextEnding;
             if (textEnding.empty() || !ReadLine(next, nextEnding))
                 break;  // the file ends inside the quotes
-            value += textEnding;
+            // A CR LF inside a field is one line break, given back as the LF it was written
+            // from; a lone CR or LF stays as the file has it.
+            if (textEnding == "\r\n")
+                value.push_back('\n');
+            else
+                value += textEnding;
             text = std::move(next);
             textEnding = std::move(nextEnding);
             j = 0;
@@ -195,8 +200,8 @@ bool CCSVFile::WriteData(const CStringArray& fields)
         for (char c : field) {
             if (c == kQuote)
                 out.push_back(kQuote);
-            if (c == '\n' && (out.empty() || out.back() != '\r'))
-                out.push_back('\r');  // line breaks are stored as CR LF, like the record ends
+            if (c == '\n')
+                out.push_back('\r');  // each LF is stored as CR LF, like the record ends, and reads back as LF
             out.push_back(c);
         }
         out.push_back(kQuote);

@@ -1,8 +1,9 @@
 #pragma once
 // Comma-separated text, one record per line, each record an array of fields. Fields
 // that hold the separator, the quote character or a line break are written between
-// quotes (inner quotes doubled), and a quoted field may run over several lines when read,
-// keeping its line breaks as the file has them. A quote that does not close its field
+// quotes (inner quotes doubled), and a quoted field may run over several lines when read:
+// a line break in a field is written as CR LF and a CR LF reads back as LF, so a field reads
+// back as it was written (a lone CR or LF in a field stays as it is). A quote that does not close its field
 // before a separator or a line end is an ordinary character; spaces before an opening
 // quote are dropped. Lines end with CR LF on disk; a lone LF or a lone CR is accepted when
 // reading. A file in UTF-8 (after a byte-order mark, which is skipped, or without one when

@@ -28,6 +28,46 @@ bool IsNameChar(char c)
            b == '-';
 }
 
+// Whether the '<' at `at` opens a start tag: a name follows it and the tag reaches its '>'
+// before another '<' (quoted values aside). A '<' that opens none is a character of text, as
+// a table's cell may hold one unescaped ("a<b", "1 < 2"). At the end of the text it counts as a
+// tag, so that the tag's reader reports the cut.
+bool OpensStartTag(const char* at, const char* end)
+{
+    const char* p = at + 1;
+    if (p >= end)
+        return true;
+    if (!IsNameChar(*p))
+        return false;
+    while (p < end && IsNameChar(*p))
+        ++p;
+    while (p < end) {
+        const char c = *p;
+        if (c == '>')
+            return true;
+        if (c == '<')
+            return false;
+        if (c == '"' || c == '\'') {
+            const void* close = std::memchr(p + 1, c, static_cast<size_t>(end - p - 1));
+            if (close == nullptr)
+                return true;
+            p = static_cast<const char*>(close) + 1;
+            continue;
+        }
+        ++p;
+    }
+    return true;
+}
+
+// Whether the '<' at `at` opens markup (an end tag, a declaration, a comment, a processing
+// instruction or a start tag) rather than being text.
+bool OpensMarkup(const char* at, const char* end)
+{
+    if (at + 1 < end && (at[1] == '/' || at[1] == '!' || at[1] == '?'))
+        return true;
+    return OpensStartTag(at, end);
+}
+
 bool AllDigits(const char* p, bool hex)
 {
     if (*p == '\0')
@@ -352,9 +392,11 @@ int COXParser::ParseContent(COXParserElement* element, int depth)
         return 0;
     }
     for (;;) {
-        const int token = ReadToken();
+        int token = ReadToken();
         if (token == kNoToken)
             break;
+        if (token == kStartTag && !OpensStartTag(m_tokenStart.pos, m_end))
+            token = kText;  // a '<' of the text
         if (token == kStartTag) {
             const State tagStart = m_tokenStart;
             bool empty = false;
@@ -637,7 +679,13 @@ void COXParser::RegisterEntityDeclaration(const std::string& declaration)
 std::unique_ptr<COXParserObject> COXParser::ParseText(COXParserElement*)
 {
     std::string collected;
-    while (!AtEnd() && PeekChar() != '<') {
+    while (!AtEnd()) {
+        if (PeekChar() == '<') {
+            if (OpensMarkup(m_state.pos, m_end))
+                break;
+            collected.push_back(GetChar());
+            continue;
+        }
         // Plain bytes up to the next markup, reference or line break are taken as a run.
         const char* run = m_state.pos;
         while (run < m_end && *run != '<' && *run != '&' && *run != '\r' && *run != '\n')

@@ -2,6 +2,8 @@
 // The program's own XML reader and printer: parses a zero-terminated multibyte text into
 // a tree under a root element and prints a tree back as indented text. Problems are
 // reported with a code, a message, a line and a column; every step is an overridable hook.
+// A '<' that opens no tag (no name follows it, or another '<' comes before its '>') is read
+// as a character of the text around it, as tables hold such characters unescaped.
 #include "mapdoc/XmlEscapes.h"
 #include "spreadsheet/CMemory.h"
 #include "spreadsheet/COXHashTable.h"

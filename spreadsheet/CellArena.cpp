@@ -19,13 +19,17 @@ CellArena::~CellArena()
 
 void CellArena::AddBlock(std::size_t least)
 {
-    // A small table stays in its first block; a large one goes on in larger ones.
+    // A small table stays in its first block; a large one goes on in larger ones, each 16 times
+    // the one before up to the plan's size.
     const bool first = m_blocks.empty();
-    const std::size_t step = first ? m_plan.firstBlockBytes : m_plan.blockBytes;
+    const std::size_t step =
+        first ? m_plan.firstBlockBytes : std::min(m_plan.blockBytes, m_blocks.back().bytes * kGrowth);
     const std::size_t blockBytes = std::max(RoundUp(least, step), step);
-    // The rows fill a first block taken at once from its start: its pages come in one call.
-    void* start = first && m_plan.firstAtOnce ? MapAligned(blockBytes, 4096, PageAdvice::AtOnce)
-                                              : MapAligned(blockBytes, kHugePageBytes, PageAdvice::HugePages);
+    // Blocks below a huge page are taken at once (their rows fill them from the start): their
+    // pages come in one call. The others come as huge pages.
+    const bool small = first ? m_plan.firstAtOnce : step < kHugePageBytes;
+    void* start = small ? MapAligned(blockBytes, 4096, PageAdvice::AtOnce)
+                        : MapAligned(blockBytes, kHugePageBytes, PageAdvice::HugePages);
     if (!start)
         throw std::bad_alloc();
     m_blocks.push_back({start, blockBytes});

@@ -2,10 +2,11 @@
 // Memory for the rows of a table: a sheet's rows of cells, and the rows of a grid's memory data
 // source. A large table's cells take tens of megabytes that are written once when it is filled,
 // and touching that much fresh memory page by page costs more than filling it: rows are laid
-// one after another in blocks taken from the system whole, the first either small and taken in
-// one call or a huge-page slab, the others aligned and asked for huge pages, so that a large
-// table costs a fault per 2 MiB rather than one per 4 KiB page (each of which costs tens of
-// microseconds on a virtual machine). The last piece handed out gives its room back at once
+// one after another in blocks taken from the system whole. The first is small and taken in one
+// call, so that a book of many sheets of a few cells costs what its cells need; each later one
+// is 16 times the one before up to the plan's block size, and blocks of 2 MiB and more are
+// aligned and asked for huge pages, so that a large table costs a fault per 2 MiB rather than
+// one per 4 KiB page (each of which costs tens of microseconds on a virtual machine). The last piece handed out gives its room back at once
 // when freed (a row that grows as it is filled is usually the last one); other freed pieces are
 // kept for the next piece of their size where the plan says so, or until the arena goes.
 // Under the address sanitizer pieces come from the ordinary heap instead, where their bounds are
@@ -27,15 +28,19 @@ public:
     struct Plan {
         std::size_t firstBlockBytes = 0;  // the first block (a small table stays in it)
         bool firstAtOnce = false;         // its pages taken in one call; else huge pages as the rest
-        std::size_t blockBytes = 0;       // each later block (at least), on a huge-page boundary
+        std::size_t blockBytes = 0;       // the most a later block grows to (at least)
         std::size_t largestPiece = SIZE_MAX;  // larger pieces come from the ordinary heap
         bool reuseFreed = false;          // freed pieces go out again for a piece of their size
     };
-    // A sheet's rows, which live as long as the sheet: a first block of 256 KiB, then 2 MiB ones.
-    static constexpr Plan kSheetRows{256u * 1024u, true, 2u * 1024u * 1024u, SIZE_MAX, false};
-    // A grid's rows, freed and made again as the grid is edited: slabs of 4 MiB, pieces of at
-    // most 64 KiB (a table's rows are alike, so a freed piece is soon wanted again).
-    static constexpr Plan kGridRows{4u * 1024u * 1024u, false, 4u * 1024u * 1024u, 64u * 1024u, true};
+    // How much later blocks grow over the one before.
+    static constexpr std::size_t kGrowth = 16;
+    // A sheet's rows, which live as long as the sheet: a first block of 16 KiB, then one of
+    // 256 KiB, then 2 MiB ones.
+    static constexpr Plan kSheetRows{16u * 1024u, true, 2u * 1024u * 1024u, SIZE_MAX, false};
+    // A grid's rows, freed and made again as the grid is edited: a first block of 16 KiB, then
+    // one of 256 KiB, then slabs of 4 MiB; pieces of at most 64 KiB (a table's rows are alike,
+    // so a freed piece is soon wanted again).
+    static constexpr Plan kGridRows{16u * 1024u, true, 4u * 1024u * 1024u, 64u * 1024u, true};
     static constexpr std::size_t kFirstBlockBytes = kSheetRows.firstBlockBytes;
     static constexpr std::size_t kBlockBytes = kSheetRows.blockBytes;
 

@@ -1,6 +1,7 @@
 #pragma once
-// The number formats a book knows: the built-in formats, which a file never stores, and
-// the book's own FORMAT records, by index and by text.
+// The number formats a book knows: the built-in formats and the book's own FORMAT records,
+// by index and by text. A file may store formats at built-in indexes too (the currency and
+// accounting ones in its own currency): those replace the built-in ones.
 #include <cstdint>
 #include <map>
 #include <string>

@@ -343,8 +343,7 @@ DWORD Workbook::RecordSize()
     for (Font& f : fonts)
         size += f.RecordSize();
     for (Format& f : formats)
-        if (f.index >= 164)
-            size += f.RecordSize();
+        size += f.RecordSize();
     for (XF& x : xfs)
         size += x.RecordSize();
     for (Style& s : styles)
@@ -363,9 +362,10 @@ size_t Workbook::Write(BYTE* p)
         at += dateMode.Write(p + at);
     for (Font& f : fonts)
         at += f.Write(p + at);
+    // Every FORMAT the book had: a file may hold formats below 164 too (the currency and
+    // accounting ones in its own currency), which readers take over their built-in ones.
     for (Format& f : formats)
-        if (f.index >= 164)  // built-in formats are never written
-            at += f.Write(p + at);
+        at += f.Write(p + at);
     for (XF& x : xfs)
         at += x.Write(p + at);
     for (Style& s : styles)

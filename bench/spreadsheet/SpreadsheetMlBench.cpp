@@ -1,7 +1,8 @@
 // Timed driver for the stored form of tables: SpreadsheetML saved from and loaded into the table
 // grid (a 1,000 x 26 table and a 65,536 x 15 sheet), and a 48 MB SpreadsheetML text parsed and
-// printed by the XML library, each beside the office suite converting the same file.
-//   spreadsheetml_bench [folder] [quick] [small|large|parse|print]...
+// printed by the XML library, and a book of 1,100 one-cell sheets read into the grid (beside the
+// same book with empty sheets), each beside the office suite converting the same file.
+//   spreadsheetml_bench [folder] [quick] [small|large|parse|print|sheets]...
 // The folder (default: the current one) takes the files; "quick" leaves the office suite out;
 // naming phases runs only those.
 // Each phase runs in a child process of its own and reports its wall time, its processor time
@@ -163,6 +164,43 @@ int GridRoundTrip(int cols, long rows, int rounds, const std::string& path)
     return WriteFile(path, text) && loadedRows == rows ? 0 : 1;
 }
 
+// A book of `sheets` sheets, each holding one cell (or none), as another program writes it.
+std::string ManySheetsText(int sheets, bool withCells)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                       "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n";
+    for (int i = 1; i <= sheets; ++i) {
+        text += " <Worksheet ss:Name=\"Sheet" + std::to_string(i) + "\">\n  <Table>\n";
+        if (withCells)
+            text += "   <Row><Cell><Data ss:Type=\"Number\">" + std::to_string(i) + "</Data></Cell></Row>\n";
+        text += "  </Table>\n </Worksheet>\n";
+    }
+    return text + "</Workbook>\n";
+}
+
+// A book of many sheets read into the table grid, as the table view reads its stored text.
+// Prints the time and the peak memory of the process, and what the process held before. A grid
+// holds at most CXMLParser::kMaxSheets sheets: a text of more is read up to there (and the
+// table view, which checks the text first, keeps it unread).
+int ManySheets(int sheets, bool withCells, const std::string& path)
+{
+    const std::string text = ManySheetsText(sheets, withCells);
+    const long before = PeakMegabytes();
+    const auto start = Clock::now();
+    const double cpu = CpuSeconds();
+    MyCug grid;
+    CXMLParser parser;
+    parser.m_grid = &grid.XmlGrid();
+    parser.LoadGrid(text.c_str());
+    const int expected = std::min(sheets, CXMLParser::kMaxSheets);
+    std::printf("%d sheets %s (%.0f KB text): read %.1f ms (cpu %.1f), peak %ld MB (%ld MB before), %d sheets "
+                "read%s\n",
+                sheets, withCells ? "of one cell" : "without cells", text.size() / 1024.0, Seconds(start) * 1e3,
+                (CpuSeconds() - cpu) * 1e3, PeakMegabytes(), before, grid.GetNumberSheets(),
+                grid.GetNumberSheets() == expected ? "" : " FAILED");
+    return grid.GetNumberSheets() == expected && WriteFile(path, text) ? 0 : 1;
+}
+
 // The large text: the grid's SpreadsheetML of a 15-column sheet, as many rows as make 48 MB.
 int MakeLargeText(const std::string& path)
 {
@@ -257,7 +295,7 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "quick")
             office = false;
-        else if (arg == "small" || arg == "large" || arg == "parse" || arg == "print")
+        else if (arg == "small" || arg == "large" || arg == "parse" || arg == "print" || arg == "sheets")
             only.push_back(arg);
         else if (arg[0] != '-')
             folder = arg;
@@ -273,7 +311,13 @@ int main(int argc, char** argv)
     const std::string small = folder + "/table-1000x26.xml";
     const std::string large = folder + "/sheet-65536x15.xml";
     const std::string text = folder + "/text-48mb.xml";
+    const std::string manySheets = folder + "/sheets-1100.xml";
     int failures = 0;
+    if (wanted("sheets")) {
+        // The reference: the same book with its sheets empty (what the sheets alone cost).
+        failures += InChild([&] { return ManySheets(1100, false, folder + "/sheets-1100-empty.xml"); });
+        failures += InChild([&] { return ManySheets(1100, true, manySheets); });
+    }
     if (wanted("small"))
         failures += InChild([&] { return GridRoundTrip(26, 1000, 5, small); });
     if (wanted("large"))
@@ -288,6 +332,7 @@ int main(int argc, char** argv)
         failures += Office(folder, small, "the 1,000 x 26 table");
         failures += Office(folder, large, "the 65,536 x 15 sheet");
         failures += Office(folder, text, "the 48 MB text");
+        failures += Office(folder, manySheets, "the book of 1,100 one-cell sheets");
     }
     return failures == 0 ? 0 : 1;
 }

@@ -6,7 +6,8 @@
 // field's result becomes link text), paragraph and character properties, and the old and the
 // new ways of marking bullets. Destinations it does not know, pictures and objects' data are
 // skipped whole; tables give their text, a cell ending in a tab and a row in a paragraph. RTF is
-// outside input: groups nest at most kMaxDepth deep (deeper braces only count), \binN and every
+// outside input: groups nest at most kMaxDepth deep (deeper groups share the deepest state, each
+// still ending the destination it starts, and leave their parent as they found it), \binN and every
 // parameter are bounded, and a truncated document gives what was read.
 //
 // The writer writes code page 936 with a font table of charset 134 faces, a colour table, and

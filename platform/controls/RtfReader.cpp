@@ -273,23 +273,35 @@ private:
 
     // ----- groups
 
+    // Groups nested past kMaxDepth get no state of their own (a state for each of millions of
+    // braces would take gigabytes): they share the deepest one. Still, each is a group: a
+    // destination one of them starts ends with it (an ignorable destination is skipped whole),
+    // and whatever they changed is undone when the outermost of them closes, so the group at
+    // the limit goes on as they found it.
     void Open()
     {
         m_skipLeft = 0;
+        m_ignorableNext = false;
+        m_groupStart = true;
         if (m_stack.size() >= static_cast<size_t>(kMaxDepth)) {
-            ++m_overflow;  // deeper groups only count, and their text keeps the state in force
+            if (m_overflow == 0)
+                m_overflowSaved = m_stack.back();
+            ++m_overflow;
             return;
         }
         m_stack.push_back(m_stack.back());
-        m_ignorableNext = false;
-        m_groupStart = true;
     }
 
     void Close()
     {
         m_skipLeft = 0;
         if (m_overflow > 0) {
-            --m_overflow;
+            if (!m_overflowDests.empty() && m_overflowDests.back().depth == m_overflow) {
+                Top().dest = m_overflowDests.back().dest;
+                m_overflowDests.pop_back();
+            }
+            if (--m_overflow == 0)
+                m_stack.back() = m_overflowSaved;
             return;
         }
         if (m_stack.size() <= 1)
@@ -427,8 +439,11 @@ private:
             return;
         }
         Flush();
-        if (Destination(w, groupStart, ignorable))
+        const Dest before = s.dest;
+        if (Destination(w, groupStart, ignorable)) {
+            NoteOverflowDestination(before);
             return;
+        }
         if (s.dest == Dest::FontTable) {
             FontWord(w, param);
             return;
@@ -445,6 +460,15 @@ private:
         if (CharacterWord(w, hasParam, param) || ParagraphWord(w, hasParam, param))
             return;
         SpecialWord(w, param);
+    }
+
+    // A group past the depth limit started a destination: it ends when that group closes.
+    void NoteOverflowDestination(Dest before)
+    {
+        if (m_overflow == 0 || Top().dest == before)
+            return;
+        if (m_overflowDests.empty() || m_overflowDests.back().depth != m_overflow)
+            m_overflowDests.push_back({m_overflow, before});
     }
 
     // A word that starts a destination: returns true when it was one.
@@ -819,7 +843,15 @@ private:
     Document m_doc;
     State m_base;
     std::vector<State> m_stack;
-    int m_overflow = 0;
+    // Groups open past kMaxDepth, the deepest state as the first of them found it, and the
+    // destinations they started: the destination in force before, by the group's depth.
+    size_t m_overflow = 0;
+    State m_overflowSaved;
+    struct OverflowDest {
+        size_t depth;
+        Dest dest;
+    };
+    std::vector<OverflowDest> m_overflowDests;
     bool m_ignorableNext = false;
     bool m_groupStart = false;
     int m_skipLeft = 0;

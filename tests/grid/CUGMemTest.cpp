@@ -543,6 +543,25 @@ TEST_F(MemTest, ContradictoryOrdersKeepEveryRow)
     EXPECT_EQ(mem.GetLastRowIndex(), 998);
 }
 
+// A grid's sheet that holds a few cells maps one small block, so a book of a thousand such
+// sheets costs what its cells need; a sheet that goes on gets larger blocks, then huge pages.
+TEST(CellArenaTest, FewCellsCostOneSmallBlock)
+{
+    const CellArena::Plan& plan = CellArena::kGridRows;
+    CellArena arena(false, plan);
+    void* row = arena.allocate(200, 8);
+    EXPECT_EQ(arena.MappedBytes(), plan.firstBlockBytes);
+    std::vector<void*> blocks;
+    while (arena.BlockCount() < 3)
+        blocks.push_back(arena.allocate(4000, 8));
+    const std::size_t second = plan.firstBlockBytes * CellArena::kGrowth;
+    EXPECT_EQ(arena.MappedBytes(), plan.firstBlockBytes + second + plan.blockBytes);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks.back()) % kHugePageBytes, 0u) << "the third block starts a huge page";
+    for (void* block : blocks)
+        arena.deallocate(block, 4000, 8);
+    arena.deallocate(row, 200, 8);
+}
+
 // The rows' memory: blocks cut from slabs, freed blocks given out again for the same size,
 // large or strongly aligned blocks from the heap, and the contents of live blocks left alone.
 TEST(CellArenaTest, SlabsReuseAndLargeBlocks)

@@ -366,12 +366,20 @@ TEST(SpreadsheetXml, HostileTextsAreHeldToTheGridsLimits)
     EXPECT_FALSE(CXMLParser::IsWorkbookText("<Workbook/><cut"));
     EXPECT_FALSE(CXMLParser::IsWorkbookText("<Other><Workbook/></Other>"));
     EXPECT_FALSE(CXMLParser::IsWorkbookText(nullptr));
-    std::string many;
-    for (int i = 0; i < 1100; ++i)
-        many += "<Worksheet/>";
+    // More sheets than a grid holds: the first ones are read, and the text says it was not read
+    // whole, so a document keeps it rather than saving fewer sheets over it.
+    std::string all;
+    for (int i = 0; i < CXMLParser::kMaxSheets; ++i)
+        all += "<Worksheet/>";
+    XmlGridModel full;
+    EXPECT_EQ(Load(full, Workbook(all)), 1);
+    EXPECT_EQ(full.GetNumberSheets(), CXMLParser::kMaxSheets);
+    EXPECT_TRUE(CXMLParser::IsWorkbookText(Workbook(all).c_str()));
+    const std::string many = all + "<Worksheet/>";
     XmlGridModel grid;
-    ASSERT_EQ(Load(grid, Workbook(many)), 1);
+    EXPECT_EQ(Load(grid, Workbook(many)), 0);
     EXPECT_EQ(grid.GetNumberSheets(), CXMLParser::kMaxSheets);
+    EXPECT_FALSE(CXMLParser::IsWorkbookText(Workbook(many).c_str()));
 }
 
 // ---- randomised round trip ------------------------------------------------------------------------

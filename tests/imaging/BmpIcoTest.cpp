@@ -289,6 +289,21 @@ TEST(Bmp, Errors)
     huge.height = 60000;
     BmpSpec comp32 = Spec(32, std::vector<BYTE>(48, 0));
     comp32.compression = 1;
+    // A JPEG or PNG file inside the bitmap (bit count 0), and the OS/2 2.x compressions, whose
+    // data is far smaller than the picture it makes.
+    BmpSpec jpeg = Spec(24, std::vector<BYTE>(20, 0xFF));
+    jpeg.bits = 0;
+    jpeg.compression = 4;
+    BmpSpec png = jpeg;
+    png.compression = 5;
+    BmpSpec os2Rle24 = Spec(24, std::vector<BYTE>(8, 0));
+    os2Rle24.headerSize = 64;
+    os2Rle24.width = os2Rle24.height = 500;
+    os2Rle24.compression = 4;
+    BmpSpec os2Huffman = Spec(1, std::vector<BYTE>(8, 0));
+    os2Huffman.headerSize = 64;
+    os2Huffman.palette = {0, 0xFFFFFF};
+    os2Huffman.compression = 3;
     std::vector<Case> cases = {
         {"short", {'B', 'M', 1, 2}, "Not a BMP"},
         {"small_header", MakeBmp(badSize), "Error reading BMP info"},
@@ -296,6 +311,10 @@ TEST(Bmp, Errors)
         {"bitfields_8_bits", MakeBmp(fields8), "compression type not supported"},
         {"rle_32_bits", MakeBmp(comp32), "unknown compression"},
         {"too_large", MakeBmp(huge), "BMP: the picture is larger than its data"},
+        {"jpeg", MakeBmp(jpeg), "BMP: JPEG compression is not supported"},
+        {"png", MakeBmp(png), "BMP: PNG compression is not supported"},
+        {"os2_rle24", MakeBmp(os2Rle24), "BMP: OS/2 RLE24 compression is not supported"},
+        {"os2_huffman", MakeBmp(os2Huffman), "BMP: OS/2 Huffman 1D compression is not supported"},
     };
     for (const Case& c : cases) {
         CxImage image;

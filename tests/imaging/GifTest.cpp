@@ -374,6 +374,78 @@ TEST(Gif, AnimationEncoderErrors)
     }
 }
 
+namespace {
+
+// A 5 x 4 picture over a global table of 4 colours, whose data starts with the LZW minimum
+// code size `codeSize` and holds `codes` (12 bits each: a clear, every pixel as a plain code,
+// the end); `cut` drops the data after the code size.
+std::vector<BYTE> WideCodeGif(unsigned codeSize, bool cut = false)
+{
+    Bytes b;
+    b.text("GIF89a").u16(5).u16(4).u8(0x81).u8(0).u8(0);
+    b.raw({0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+    b.u8(',').u16(0).u16(0).u16(5).u16(4).u8(0);
+    b.u8(codeSize);
+    if (cut)
+        return b.data;
+    const unsigned width = codeSize + 1, clear = 1u << codeSize;
+    std::vector<BYTE> data;
+    unsigned acc = 0, bits = 0;
+    auto code = [&](unsigned c) {
+        acc |= c << bits;
+        bits += width;
+        while (bits >= 8) {
+            data.push_back(BYTE(acc & 0xFF));
+            acc >>= 8;
+            bits -= 8;
+        }
+    };
+    code(clear);
+    for (unsigned y = 0; y < 4; y++)
+        for (unsigned x = 0; x < 5; x++)
+            code((x + 2 * y) % 4);
+    code(clear + 1);
+    if (bits)
+        data.push_back(BYTE(acc));
+    b.u8(unsigned(data.size())).raw(data).u8(0).u8(';');
+    return b.data;
+}
+
+} // namespace
+
+// Writers that start their codes at 12 bits (minimum code size 11) make pictures other readers
+// show; ImageMagick judges what ours shows. Refusals name their cause.
+TEST(Gif, MinimumCodeSizeElevenDecodesAndRefusalsSayWhy)
+{
+    const std::vector<BYTE> gif = WideCodeGif(11);
+    CxImage image;
+    ASSERT_TRUE(codectest::Decode(image, gif, CxImageFormat::Gif)) << image.GetLastError();
+    ASSERT_EQ(image.GetWidth(), 5u);
+    ASSERT_EQ(image.GetHeight(), 4u);
+    for (LONG y = 0; y < 4; y++)
+        for (LONG x = 0; x < 5; x++)
+            EXPECT_EQ(image.GetPixelIndex(x, 3 - y), BYTE((x + 2 * y) % 4)) << x << "," << y;
+    const std::string path = imagingtest::ScratchFolder() + "/code-size-11.gif";
+    imagingtest::WriteFile(path, gif);
+    EXPECT_EQ(codectest::Differences(codectest::FromImage(image), codectest::MagickPicture(path)), 0u);
+
+    struct Case {
+        const char* name;
+        std::vector<BYTE> bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"code_size_12", WideCodeGif(12), "GIF: LZW minimum code size 12 is outside 2 to 11"},
+        {"code_size_1", WideCodeGif(1), "GIF: LZW minimum code size 1 is outside 2 to 11"},
+        {"cut_after_code_size", WideCodeGif(11, true), "GIF: the file ends before the image data"},
+    };
+    for (const Case& c : cases) {
+        CxImage refused;
+        EXPECT_FALSE(codectest::Decode(refused, c.bytes, CxImageFormat::Gif)) << c.name;
+        EXPECT_STREQ(refused.GetLastError(), c.message) << c.name;
+    }
+}
+
 TEST(Gif, SignatureAndFrameNumberFailWithoutAMessage)
 {
     std::vector<BYTE> good = HandGif(2, 1, 0, 0, 2, 1, true, false, {1, 2});

@@ -90,15 +90,22 @@ TEST(Tga, PixelDepthsAndColourMaps)
     p15.u16(0x001F);
     Bytes map24 = TgaHeader(1, 1, 1, 8, 0, 2, 24);
     map24.u8(0).u8(0).u8(0).u8(1).u8(2).u8(3).u8(1);
+    Bytes half = TgaHeader(2, 1, 1, 16, 0);
+    half.u16(0x4210);  // 16 of 31 in every channel
+    Bytes run16 = TgaHeader(10, 1, 1, 16, 0);
+    run16.u8(0x80).u16(0x03E0);
     Bytes map16 = TgaHeader(1, 1, 1, 8, 0, 2, 16);
     map16.u16(0).u16(0x7C00).u8(1);
     Bytes grey = TgaHeader(3, 1, 1, 8, 0);
     grey.u8(77);
     std::vector<Case> cases = {
-        {"16_bit_white", p16.data, 248, 248, 248},
-        {"15_bit_blue", p15.data, 0, 0, 248},
+        // Five bits a channel are scaled to the whole byte: full intensity is 255.
+        {"16_bit_white", p16.data, 255, 255, 255},
+        {"15_bit_blue", p15.data, 0, 0, 255},
+        {"16_bit_half", half.data, 132, 132, 132},
+        {"16_bit_run_green", run16.data, 0, 255, 0},
         {"map_24", map24.data, 3, 2, 1},
-        {"map_16", map16.data, 248, 0, 0},
+        {"map_16", map16.data, 255, 0, 0},
         {"grey", grey.data, 77, 77, 77},
     };
     for (const Case& c : cases) {
@@ -124,6 +131,8 @@ TEST(Tga, Errors)
         {TgaHeader(2, 2, 2, 12, 0).data, "bad TGA header"},
         {TgaHeader(1, 2, 2, 8, 0, 300, 24).data, "bad TGA header"},
         {TgaHeader(2, 2, 2, 24, 0).data, "corrupted TGA"},
+        // The refusal names the cause: a picture past the memory cap.
+        {TgaHeader(2, 65535, 65535, 32, 0).data, "CXIMAGE_MAX_MEMORY exceeded"},
     };
     for (const Case& c : cases) {
         CxImage image;

@@ -194,13 +194,20 @@ TEST_F(TableDocument, TheStoredTextReadsBackIntoAnEqualTableWithoutMarkingIt)
 TEST_F(TableDocument, AStoredTextThatCannotBeReadLeavesTheTableAndIsKeptForSaving)
 {
     SetText(2, 2, "untouched");
+    std::string sheets = "<Workbook>";
+    for (int i = 0; i < 1100; ++i)
+        sheets += "<Worksheet><Table><Row><Cell><Data ss:Type=\"Number\">" + std::to_string(i) +
+                  "</Data></Cell></Row></Table></Worksheet>";
+    sheets += "</Workbook>";
     const std::vector<std::string> bad = {
         "", "plain words", "<Workbook><Worksheet><Table><Row><Cell><Data>cut sh",
         "<?xml version=\"1.0\"?><Other/>",
         // A join over a whole sheet: more joined cells than a table holds.
         "<Workbook><Worksheet><Table ss:ExpandedColumnCount=\"16384\" ss:ExpandedRowCount=\"1048576\"><Row>"
         "<Cell ss:MergeAcross=\"16383\" ss:MergeDown=\"1048575\"><Data ss:Type=\"String\">x</Data></Cell>"
-        "</Row></Table></Worksheet></Workbook>"};
+        "</Row></Table></Worksheet></Workbook>",
+        // More sheets than a table holds.
+        sheets};
     for (const std::string& text : bad) {
         EXPECT_FALSE(view->ImportSpreadsheetXml(text.c_str())) << text;
         EXPECT_EQ(Text(*grid, 2, 2), "untouched");
@@ -218,6 +225,35 @@ TEST_F(TableDocument, AStoredTextThatCannotBeReadLeavesTheTableAndIsKeptForSavin
     view->ExportSpreadsheetXml(out);
     EXPECT_NE(std::string(out.View()).find("<Workbook"), std::string::npos);
     EXPECT_NE(std::string(out.View()).find("untouched"), std::string::npos);
+}
+
+// Tables stored by writers that left a cell's '<' unescaped: a '<' that opens no tag is the
+// cell's text, so the table opens whole instead of being kept unread.
+TEST_F(TableDocument, AStoredTableWithARawLessThanOpensWhole)
+{
+    const std::string text =
+        "<?xml version=\"1.0\"?>\r\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\r\n <Styles/>\r\n"
+        " <Worksheet ss:Name=\"Sheet 1\">\r\n  <Table ss:ExpandedColumnCount=\"4\" ss:ExpandedRowCount=\"2\">\r\n"
+        "   <Row>\r\n    <Cell>\r\n     <Data ss:Type='String'>a<b</Data>\r\n    </Cell>\r\n"
+        "    <Cell>\r\n     <Data ss:Type='String'>1 < 2</Data>\r\n    </Cell>\r\n"
+        "    <Cell>\r\n     <Data ss:Type='String'><5 & <<</Data>\r\n    </Cell>\r\n"
+        "    <Cell>\r\n     <Data ss:Type='String'>x<y z=\"q\"</Data>\r\n    </Cell>\r\n"
+        "   </Row>\r\n  </Table>\r\n </Worksheet>\r\n</Workbook>\r\n";
+    ASSERT_TRUE(view->ImportSpreadsheetXml(text.c_str()));
+    EXPECT_EQ(Text(*grid, 0, 0), "a<b");
+    EXPECT_EQ(Text(*grid, 1, 0), "1 < 2");
+    EXPECT_EQ(Text(*grid, 2, 0), "<5 & <<");
+    EXPECT_EQ(Text(*grid, 3, 0), "x<y z=\"q\"");
+    EXPECT_EQ(grid->GetNumberCols(), 4);
+    // Saved again, the table is what was read (no longer the stored text kept unread).
+    CMemory out;
+    view->ExportSpreadsheetXml(out);
+    EXPECT_NE(std::string(out.View()), text);
+    auto* other = Open<CChildFrame7>(RUNTIME_CLASS(CChildFrame7));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->m_view.ImportSpreadsheetXml(out.GetText()));
+    EXPECT_EQ(Text(other->m_view.Grid(), 2, 0), "<5 & <<");
 }
 
 TEST_F(TableDocument, ImportingACsvFileFillsTheBlockAndMarksTheTable)

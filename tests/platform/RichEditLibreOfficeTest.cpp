@@ -225,3 +225,43 @@ TEST_F(RichEditLibreOffice, TheWordProcessorsRtfOpensWithItsFormats)
     SendMessage(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&p));
     EXPECT_EQ(p.wNumbering, 0);
 }
+
+// Documents nested deeper than the reader keeps states for: the rich edit shows the text the
+// word processor shows, the text of a destination a deep group starts left out.
+TEST_F(RichEditLibreOffice, DeeplyNestedGroupsShowWhatTheWordProcessorShows)
+{
+    struct Case {
+        const char* name;
+        int depth;
+        const char* inner;
+    };
+    const Case cases[] = {
+        {"at-limit", 999, "A{\\*\\foo HIDDEN}B"},
+        {"past-limit", 3000, "A{\\*\\foo HIDDEN}B{C}D"},
+        {"html-tags", 3000, "A{\\*\\htmltag84 <SPAN lang=x>}B{\\*\\htmltag92 </SPAN>}C"},
+    };
+    const fs::path folder = Folder("richedit-deep");
+    HWND edit = MakeEdit();
+    for (const Case& c : cases) {
+        Stream rtf;
+        rtf.data = "{\\rtf1\\ansi " + std::string(static_cast<size_t>(c.depth - 1), '{') + c.inner +
+                   std::string(static_cast<size_t>(c.depth - 1), '}') + "}";
+        const fs::path path = folder / (std::string(c.name) + ".rtf");
+        WriteFile(path, rtf.data);
+        std::string log;
+        ASSERT_EQ(libreoffice::Convert(path.string(), "txt:Text (encoded):UTF8", folder.string(),
+                                       (folder / "profile").string(), log), 0) << log;
+        std::string shown = ReadFile(folder / (std::string(c.name) + ".txt"));
+        if (shown.rfind("\xEF\xBB\xBF", 0) == 0)
+            shown.erase(0, 3);
+        while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
+            shown.pop_back();
+        EDITSTREAM stream;
+        stream.dwCookie = reinterpret_cast<DWORD_PTR>(&rtf);
+        stream.pfnCallback = &In;
+        SendMessage(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+        char text[256] = {};
+        SendMessage(edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(std::string(text), shown) << c.name;
+    }
+}

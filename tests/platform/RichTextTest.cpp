@@ -186,6 +186,47 @@ TEST(Rtf, BadInputGivesWhatWasRead)
         EXPECT_EQ(AllText(Read(cut)).substr(0, 1), "x") << cut;
 }
 
+// A document whose text `inner` lies inside `depth` groups (the document's own among them).
+std::string Nested(int depth, const std::string& inner)
+{
+    return "{\\rtf1\\ansi " + std::string(static_cast<size_t>(depth - 1), '{') + inner +
+           std::string(static_cast<size_t>(depth - 1), '}') + "}";
+}
+
+// Groups past the depth limit share the deepest state, yet each still ends the destination it
+// starts (skipped whole, as the word processors show such documents), and the group at the limit
+// goes on as they found it.
+TEST(Rtf, GroupsPastTheDepthLimitEndWhatTheyStart)
+{
+    struct Case {
+        int depth;
+        const char* inner;
+        const char* text;
+    };
+    const Case cases[] = {
+        {998, "A{\\*\\foo HIDDEN}B", "AB"},
+        {999, "A{\\*\\foo HIDDEN}B", "AB"},
+        {kMaxDepth, "A{\\*\\foo HIDDEN}B", "AB"},
+        {3000, "A{\\*\\foo HIDDEN}B", "AB"},
+        {3000, "A{\\*\\htmltag84 <SPAN lang=x>}{\\*\\foo {deeper} still}B", "AB"},
+        {3000, "A{C}B{{D}}E", "ACBDE"},
+        {3000, "A{\\pict\\pngblip 0123}{\\info{\\title T}}B", "AB"},
+        {3000, "A{\\*\\foo x{\\*\\bar y}z}B{\\*\\baz w}C", "ABC"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AllText(Read(Nested(c.depth, c.inner))), c.text) << c.depth << " " << c.inner;
+    // What the groups past the limit set ends when the outermost of them closes: the group at
+    // the limit goes on as it was.
+    Document doc = Read(Nested(kMaxDepth - 1, "A{\\b C{\\i D}}B\\i E"));
+    ASSERT_EQ(AllText(doc), "ACDBE");
+    EXPECT_FALSE(FormatOf(doc, 0).bold);
+    EXPECT_TRUE(FormatOf(doc, 1).bold);
+    EXPECT_TRUE(FormatOf(doc, 2).italic);
+    EXPECT_FALSE(FormatOf(doc, 3).bold);
+    EXPECT_FALSE(FormatOf(doc, 3).italic);
+    EXPECT_TRUE(FormatOf(doc, 4).italic);
+}
+
 TEST(Rtf, AHundredMegabytePictureIsSkippedWithoutHoldingIt)
 {
     const size_t pictureBytes = 100u * 1024 * 1024;

@@ -50,6 +50,21 @@ TEST(CellArena, RowsGrowingAcrossBlocksKeepTheirCells)
     }
 }
 
+// A sheet of a few cells maps one small block; the blocks grow as the sheet does.
+TEST(CellArena, BlocksGrowWithTheSheet)
+{
+    CellArena arena(false);
+    arena.Allocate(100);
+    EXPECT_EQ(arena.MappedBytes(), CellArena::kFirstBlockBytes);
+    while (arena.MappedBytes() == CellArena::kFirstBlockBytes)
+        arena.Allocate(1000);
+    const std::size_t second = CellArena::kFirstBlockBytes * CellArena::kGrowth;
+    EXPECT_EQ(arena.MappedBytes(), CellArena::kFirstBlockBytes + second);
+    while (arena.MappedBytes() == CellArena::kFirstBlockBytes + second)
+        arena.Allocate(1000);
+    EXPECT_EQ(arena.MappedBytes(), CellArena::kFirstBlockBytes + second + CellArena::kBlockBytes);
+}
+
 TEST(CellArena, PiecesAreAlignedApartAndReused)
 {
     CellArena arena(false);

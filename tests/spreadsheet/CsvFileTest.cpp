@@ -39,6 +39,7 @@ TEST(CsvFile, WritesQuotedFieldsThatReadBack)
         {"a", "b,c", "x\"y"},
         {},
         {"line\nbreak", "", Gbk("中文")},
+        {"cr\r\nlf", "lone\rcr"},
         {"\"", "tail,"},
     };
     {
@@ -46,14 +47,13 @@ TEST(CsvFile, WritesQuotedFieldsThatReadBack)
         for (const CStringArray& r : records)
             ASSERT_TRUE(file.WriteData(r));
     }
-    EXPECT_EQ(testfiles::ReadText(path),
-              "a,\"b,c\",\"x\"\"y\"\r\n\r\n\"line\r\nbreak\",," + Gbk("中文").str() + "\r\n\"\"\"\",\"tail,\"\r\n");
+    EXPECT_EQ(testfiles::ReadText(path), "a,\"b,c\",\"x\"\"y\"\r\n\r\n\"line\r\nbreak\",," + Gbk("中文").str() +
+                                             "\r\n\"cr\r\r\nlf\",\"lone\rcr\"\r\n\"\"\"\",\"tail,\"\r\n");
     CCSVFile file(path.c_str(), 0);
     CStringArray fields{"stale", "stale", "stale", "stale", "stale"};
-    for (CStringArray r : records) {
-        // Line breaks are written as CR LF, and a quoted field gives them back as written.
-        for (CString& field : r)
-            field.Replace("\n", "\r\n");
+    // Every LF is written as CR LF, and a quoted field gives each back as the LF it was: fields
+    // read back as they were written, a CR before an LF too.
+    for (const CStringArray& r : records) {
         ASSERT_TRUE(file.ReadData(fields));
         EXPECT_EQ(Strings(fields), Strings(r));
     }
@@ -78,9 +78,10 @@ TEST(CsvFile, ReadsTheLinesOfOtherWriters)
         // One stray opening quote never swallows the rest of the file.
         {"\"open,field\nnext,line\n", {{"\"open", "field"}, {"next", "line"}}},
         {"a,\"b c,d\r\n1,2,3\r\n\"x\"\"y\"z,w\r\n", {{"a", "\"b c", "d"}, {"1", "2", "3"}, {"\"x\"\"y\"z", "w"}}},
-        // Quoted fields keep their line breaks as the file has them.
-        {"\"two\r\nlines\",b\r\nnext\r\n", {{"two\r\nlines", "b"}, {"next"}}},
-        {"\"lf\nonly\",\"q\"\"\r\n\"\r\n", {{"lf\nonly", "q\"\r\n"}}},
+        // Quoted fields keep their line breaks, a CR LF as one LF.
+        {"\"two\r\nlines\",b\r\nnext\r\n", {{"two\nlines", "b"}, {"next"}}},
+        {"\"lf\nonly\",\"q\"\"\r\n\"\r\n", {{"lf\nonly", "q\"\n"}}},
+        {"\"a\r\n\r\nb\"\r\n", {{"a\n\nb"}}},
         {"\n\nlast", {{}, {}, {"last"}}},
         // A UTF-8 byte-order mark is no part of the first field; elsewhere it is text.
         {"\xEF\xBB\xBFname,age\r\n", {{"name", "age"}}},

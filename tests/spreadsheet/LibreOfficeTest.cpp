@@ -224,6 +224,85 @@ TEST(OutsideJudge, ResavedRealBookWithNamesShowsTheSameValues)
     EXPECT_EQ(testfiles::ReadText(work + "/names-resaved.csv"), testfiles::ReadText(work + "/names.csv"));
 }
 
+// Books written by the spreadsheet program hold FORMAT records at the built-in currency and
+// accounting indexes (5 to 8 and 41 to 44) in their own currency, and their cells use them:
+// loaded and saved again, the office suite shows every cell as it showed the original.
+TEST(OutsideJudge, ResavedBookKeepsItsFormatsAtBuiltInIndexes)
+{
+    const std::string work = Folder("judge-formats");
+    struct Format {
+        WORD index;
+        const char16_t* text;
+    };
+    const Format formats[] = {
+        {5, u"\"SFr\"#,##0_);(\"SFr\"#,##0)"},
+        {6, u"\"SFr\"#,##0_);[Red](\"SFr\"#,##0)"},
+        {7, u"\"SFr\"#,##0.00_);(\"SFr\"#,##0.00)"},
+        {8, u"\"SFr\"#,##0.00_);[Red](\"SFr\"#,##0.00)"},
+        {41, u"_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)"},
+        {42, u"_(\"SFr\"* #,##0_);_(\"SFr\"* (#,##0);_(\"SFr\"* \"-\"_);_(@_)"},
+        {43, u"_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"?\?_);_(@_)"},
+        {44, u"_(\"SFr\"* #,##0.00_);_(\"SFr\"* (#,##0.00);_(\"SFr\"* \"-\"?\?_);_(@_)"},
+    };
+    const std::string original = work + "/currency.xls";
+    {
+        ExcelBook book;
+        book.CreateNew(1);
+        ExcelSheet* sheet = book.GetWorksheet(0);
+        unsigned row = 0;
+        for (const Format& f : formats) {
+            Varnex::Workbook::Format record;
+            record.index = f.index;
+            record.text = std::u16string(f.text);
+            book.Globals().formats.push_back(record);
+            Varnex::Workbook::XF xf;
+            xf.formatIndex = f.index;
+            xf.protection = 0x0001;  // a locked cell's XF under the normal style
+            xf.usedAttributes = 0x04;  // its own number format
+            book.Globals().xfs.push_back(xf);
+            const int xfIndex = static_cast<int>(book.Globals().xfs.size()) - 1;
+            for (unsigned col = 0; col < 3; ++col) {
+                ExcelCell* cell = sheet->Cell(row, col);
+                cell->SetDouble(col == 0 ? 6.552 : col == 1 ? -1234.5 : 0.0);
+                cell->xfIndex = xfIndex;
+            }
+            ++row;
+        }
+        ASSERT_TRUE(book.SaveAs(original.c_str()));
+    }
+    const std::string shown = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false";
+    Convert(original, shown, work);
+    const std::string before = testfiles::ReadText(work + "/currency.csv");
+    // The office suite shows the book's own formats: the currency rows name the currency, and
+    // no row shows a value as it is stored.
+    std::vector<std::string> lines;
+    for (size_t start = 0, end = 0; start < before.size(); start = end + 1) {
+        end = before.find('\n', start);
+        if (end == std::string::npos)
+            end = before.size();
+        lines.push_back(before.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), std::size(formats)) << before;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const bool currency = formats[i].index < 41 || formats[i].index == 42 || formats[i].index == 44;
+        EXPECT_EQ(lines[i].find("SFr") != std::string::npos, currency) << lines[i];
+    }
+    EXPECT_EQ(before.find("6.552"), std::string::npos) << before;
+
+    ExcelBook book;
+    ASSERT_TRUE(book.Load(original.c_str()));
+    ASSERT_TRUE(book.SaveAs((work + "/resaved.xls").c_str()));
+    Convert(work + "/resaved.xls", shown, work);
+    EXPECT_EQ(testfiles::ReadText(work + "/resaved.csv"), before);
+    ExcelBook again;
+    ASSERT_TRUE(again.Load((work + "/resaved.xls").c_str()));
+    ASSERT_EQ(again.Globals().formats.size(), std::size(formats));
+    for (size_t i = 0; i < std::size(formats); ++i) {
+        EXPECT_EQ(again.Globals().formats[i].index, formats[i].index);
+        EXPECT_EQ(again.Globals().formats[i].text.Text(), formats[i].text);
+    }
+}
+
 TEST(OutsideJudge, CsvWrittenByTheOfficeSuiteReadsIntoFields)
 {
     const std::string work = Folder("judge-csv");

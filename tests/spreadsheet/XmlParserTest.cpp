@@ -124,6 +124,16 @@ TEST(XmlParser, ParseCasesWithTextAndErrors)
         {"<a>=1+2</a>", 1, "=1+2", {}, nullptr},
         {"<a>> b</a>", 1, "> b", {}, nullptr},
         {"<a>\"q\"</a>", 1, "\"q\"", {}, nullptr},
+        // A '<' that opens no tag is text: nothing but blanks or no name after it, or another
+        // '<' before its '>'. One that could open a tag is still read as one.
+        {"<a>x<y</a>", 1, "x<y", {}, nullptr},
+        {"<a>1 < 2 <= 3</a>", 1, "1 < 2 <= 3", {}, nullptr},
+        {"<a><5 &amp; <</a>", 1, "<5 & <", {}, nullptr},
+        {"<a>a<<b<\xD6\xD0</a>", 1, "a<<b<\xD6\xD0", {}, nullptr},
+        {"<a>x<y z='<'</a>", 1, "x<y z='<'", {}, nullptr},
+        {"<a>x<b>y</b></a>", 1, "x", {}, nullptr},
+        {"<a>x<b y></a>", 0, nullptr, {106}, "Unexpected token while parsing attribute (element b, name y)."},
+        {"<a>x<b y</a>", 1, "x<b y", {}, nullptr},
     };
     for (const Case& c : cases) {
         COXParser parser;
