@@ -1,6 +1,7 @@
 #include "shell/CBRELLIXApp.h"
 
 #include "mapdoc/MapSettings.h"
+#include "mapdoc/TiffStream.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/MessageBox.h"
@@ -72,6 +73,7 @@ CBRELLIXApp::CBRELLIXApp() : CWinApp("Quorvane.2") {}
 
 CBRELLIXApp::~CBRELLIXApp()
 {
+    SetTiffMessageSink(nullptr);
     if (m_installedMessageBox && store::InstalledMessageBox() == &m_messageBox)
         store::InstallMessageBox(nullptr);
     for (HMENU menu : m_menus) {
@@ -106,6 +108,12 @@ BOOL CBRELLIXApp::InitInstance()
         store::InstallMessageBox(&m_messageBox);
         m_installedMessageBox = true;
     }
+    // The TIFF and PDF writers say what went wrong in the program's message box. They run on
+    // this thread only (the map's PDF export), so the box is shown where the message arises.
+    SetTiffMessageSink([](const CString& title, const CString& text) {
+        CWnd* main = AfxGetMainWnd();
+        ShowMessageBox(main ? main->GetSafeHwnd() : nullptr, text, title, MB_OK | MB_ICONEXCLAMATION, CString());
+    });
     std::optional<std::string> checked = m_earlyStart ? m_earlyStart->TakeStoreProbe() : std::nullopt;
     ShellLibrary checkedHere;
     const std::string failure = checked ? *checked : checkedHere.ProbeStore();

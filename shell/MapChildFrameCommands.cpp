@@ -114,6 +114,15 @@ bool MapChildFrame::OnUpdateMapCommand(UINT id, CCmdUI* ui)
         ui->Enable(TRUE);
         ui->SetCheck(PropagateFormat ? 1 : 0);
         return true;
+    case shell::ID_MAP_BOTTOM_BAR:
+    case shell::ID_MAP_PROPERTY_BAR: {
+        // Checked while the main frame keeps the bar shown with its maps.
+        const CMainFrame* main = m_main ? m_main : MainFrame();
+        const int shown = !main ? 0 : id == shell::ID_MAP_BOTTOM_BAR ? main->m_bottomBarShown : main->m_rightBarShown;
+        ui->Enable(TRUE);
+        ui->SetCheck(shown ? 1 : 0);
+        return true;
+    }
     default: break;
     }
     if (std::find(std::begin(kMapCommands), std::end(kMapCommands), id) != std::end(kMapCommands)) {

@@ -87,6 +87,15 @@ bool SideBars::Create(CFrameWnd* frame)
     }
     if (m_factory)
         m_leftContent = m_factory(&m_left);
+    // A bar closed with its cross stays closed: the frame's flag that shows it with a map goes.
+    m_bottom.OnCloseButton = [this] {
+        if (auto* main = dynamic_cast<CMainFrame*>(m_frame))
+            main->m_bottomBarShown = 0;
+    };
+    m_right.OnCloseButton = [this] {
+        if (auto* main = dynamic_cast<CMainFrame*>(m_frame))
+            main->m_rightBarShown = 0;
+    };
     // The bottom and right bars start hidden: their content is made when first needed.
     for (Made& made : bars)
         frame->DockControlBar(&made.bar, made.dockBar);
@@ -120,7 +129,8 @@ bool SideBars::OpenLibrary(HWND frame, const std::function<int()>& startPage)
 
 void SideBars::SaveBarSizes()
 {
-    for (CSizingControlBarG* bar : {&m_left, &m_bottom, &m_right})
+    CSizingControlBarG* const bars[] = {&m_left, &m_bottom, &m_right};
+    for (CSizingControlBarG* bar : bars)
         if (bar->GetSafeHwnd())
             bar->WriteSizesToProfile(kProfilePrefix);
 }
@@ -502,6 +512,18 @@ bool SideBars::SymbolPixels(int symbol, std::uint32_t* pixels) const
 {
     CMyBarLeft* navigation = Navigation();
     return navigation && navigation->SymbolPixels(symbol, pixels);
+}
+
+std::string SideBars::SymbolIconBytes(int symbol) const
+{
+    CMyBarLeft* navigation = Navigation();
+    return navigation ? navigation->SymbolIconBytes(symbol) : std::string();
+}
+
+bool SideBars::SetCustomSymbolIcon(int symbol, const std::string& iconBytes) const
+{
+    CMyBarLeft* navigation = Navigation();
+    return navigation && navigation->SetCustomSymbolIcon(symbol, iconBytes);
 }
 
 void SideBars::ToggleLeftBar() { Show(m_left, !LeftBarVisible()); }

@@ -13,6 +13,7 @@
 // first asked for), and what it was told before (the node to show, the map and selection whose
 // properties to list) is kept here until then and handed to it when it is made.
 #include "docking/CSizingControlBarG.h"
+#include "shell/ClosableSideBar.h"
 #include "shell/MapFramePropertyView.h"
 #include "shell/SideBarHost.h"
 
@@ -87,6 +88,10 @@ public:
     CMyBarLeft* Navigation() const { return m_leftContent.navigation; }
     // The 16 x 16 picture of a node symbol from the left bar's palettes; false without one.
     bool SymbolPixels(int symbol, std::uint32_t* pixels) const;
+    // A symbol's picture as an icon for a map's text, and one read from a map's text handed to
+    // the custom palette (CMyBarLeft); empty and false without a navigation bar.
+    std::string SymbolIconBytes(int symbol) const;
+    bool SetCustomSymbolIcon(int symbol, const std::string& iconBytes) const;
     // Shows or hides the bottom and right bars (the frame's shown flags decide).
     void ShowBottomAndRight(bool bottom, bool right);
 
@@ -152,8 +157,8 @@ private:
     LeftBarFactory m_factory;
     CFrameWnd* m_frame = nullptr;
     CSizingControlBarG m_left;
-    CSizingControlBarG m_bottom;
-    CSizingControlBarG m_right;
+    ClosableSideBar m_bottom;
+    ClosableSideBar m_right;
     LeftBarContent m_leftContent;
     std::unique_ptr<CMyBarRight> m_rightContent;
     std::unique_ptr<CMyBarBottom> m_bottomContent;

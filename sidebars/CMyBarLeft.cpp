@@ -3,6 +3,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/gdi/CBitmap.h"
 #include "platform/gdi/Gdi.h"
+#include "imaging/CxMemFile.h"
 #include "platform/mfc/CWinApp.h"
 #include "sidebars/CardArt.h"
 #include "sidebars/PaneWarning.h"
@@ -361,7 +362,48 @@ CxImage* CMyBarLeft::GetSymbolIcon(int symbolId)
         button = (symbolId - kFirstCustomSymbol) % 10;
     }
     CxImage* image = buttons ? buttons->Image(button) : nullptr;
-    return image && image->IsValid() ? image : nullptr;
+    if (image && image->IsValid())
+        return image;
+    const auto kept = m_mapSymbols.find(symbolId);
+    return kept != m_mapSymbols.end() ? kept->second.get() : nullptr;
+}
+
+std::string CMyBarLeft::SymbolIconBytes(int symbolId)
+{
+    CxImage* source = GetSymbolIcon(symbolId);
+    if (!source)
+        return std::string();
+    // Encoding may convert the picture: a copy keeps the palette's as it is.
+    CxImage icon;
+    icon = *source;
+    BYTE* bytes = nullptr;
+    LONG size = 0;
+    std::string encoded;
+    if (icon.EncodeToBuffer(bytes, size, CxImageFormat::Ico) && bytes && size > 0)
+        encoded.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+    CxImage::FreeMemory(bytes);
+    return encoded;
+}
+
+bool CMyBarLeft::SetCustomSymbolIcon(int symbolId, const std::string& iconBytes)
+{
+    if (symbolId < kFirstCustomSymbol || iconBytes.empty())
+        return false;
+    auto picture = std::make_unique<CxImage>();
+    CxMemFile file(reinterpret_cast<BYTE*>(const_cast<char*>(iconBytes.data())), static_cast<DWORD>(iconBytes.size()));
+    if (!picture->Decode(&file, CxImageFormat::Ico) || !picture->IsValid())
+        return false;
+    m_customSymbols.FillNow();
+    CDirectUIItemButtons* buttons = PaletteButtons(m_customSymbols, (symbolId - kFirstCustomSymbol) / 10);
+    const int button = (symbolId - kFirstCustomSymbol) % 10;
+    if (CxImage* image = buttons ? buttons->Image(button) : nullptr) {
+        *image = *picture;
+        if (m_customSymbols.GetSafeHwnd())
+            m_customSymbols.Invalidate(FALSE);
+        return true;
+    }
+    m_mapSymbols[symbolId] = std::move(picture);
+    return true;
 }
 
 bool CMyBarLeft::SymbolPixels(int symbolId, std::uint32_t* pixels)

@@ -259,6 +259,15 @@ TEST_F(Incremental, KeptTextsOutlastTheirStoreBeingPacked)
     struct Forgetting : CMapHost {
         MapLayout* Layout = nullptr;
         void OnNodeDestroyed(CBasicNode* node) override { Layout->ForgetNode(node); }
+        void Invalidate() override {}
+        void OnMapReset() override {}
+        void MarkTabModified() override {}
+        void ShowDigestText(int, const CString&) override {}
+        std::string GetSymbolIcon(int) override { return std::string(); }
+        bool SetCustomSymbolIcon(int, const std::string&) override { return false; }
+        MapPicture PlaceholderPicture() override { return MapPicture{"BMP", std::string()}; }
+        CString PickImageFile(const CString&) override { return CString(); }
+        void ReportError(const CString&) override {}
     } host;
     host.Layout = &layout;
     doc.SetHost(&host);
