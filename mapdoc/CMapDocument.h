@@ -19,7 +19,7 @@
 #include "mapdoc/CImageNode.h"
 #include "mapdoc/CLinkLine.h"
 #include "mapdoc/CMapHost.h"
-#include "mapdoc/CMapLibrary.h"
+#include "mapdoc/MapSaveTexts.h"
 #include "mapdoc/CNodeArm.h"
 #include "mapdoc/CSoundElement.h"
 #include "mapdoc/CTreeNode.h"
@@ -172,7 +172,6 @@ public:
     // What the main frame's save hands the library: the full text and the index rows;
     // the map then counts as saved.
     MapSaveTexts TakeSaveTexts();
-    void SaveMapTo(CMapLibrary& library, int itemId);
     void SetDataFolder(const CString& folder);
 
     // ---- the map's containers -------------------------------------------------------

@@ -344,8 +344,6 @@ bool CMainFrame::OnOpenMap(MapChildFrame* frame, int id, const CString& name, co
     if (!Register(frame, id, shown, title))
         return false;
     frame->SetDataFolder(m_dataFolder);
-    if (fromRow)
-        frame->m_properties = m_library.ReadMapProperties(id);
     if (!xml.IsEmpty())
         frame->Document().LoadMapXmlText(xml);
     return true;

@@ -22,7 +22,9 @@ public:
     static CString DefaultName();
 
     CString m_dataFolder;
-    shell::MapRowProperties m_properties;
+    // The map's row properties: read from its row when its tab first shows it (the right bar's
+    // LoadMapRow), edited in the right bar and written with the map.
+    MapPropertiesRecord m_properties;
 
     shell::ItemKind Kind() const override { return shell::ItemKind::Map; }
     CWnd* GetView() override { return &m_view; }

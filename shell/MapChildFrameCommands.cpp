@@ -250,7 +250,8 @@ void MapChildFrame::SendToSideBars(UINT id)
     case shell::ID_MAP_FAVOURITES_REPLACE:
     case shell::ID_MAP_FAVOURITES_ADD:
         if (node)
-            bars->StoreFavouriteGroup(node->Title.Text, CollectChildTitles(doc), id == shell::ID_MAP_FAVOURITES_REPLACE);
+            bars->StoreFavouriteGroup(GetSelectedNodeText(doc), CollectChildTitles(doc),
+                                      id == shell::ID_MAP_FAVOURITES_REPLACE);
         return;
     default: bars->NodePageCommand(id); return;
     }

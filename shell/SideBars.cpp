@@ -24,17 +24,6 @@ constexpr UINT kPropertyPaneId = 1003;
 
 } // namespace
 
-LeftBarContent MakeLibraryPane(CWnd* bar)
-{
-    LeftBarContent content;
-    auto pane = std::make_unique<CTextDataBase>();
-    if (!pane->CreatePane(bar, RECT{0, 0, 0, 0}, kLibraryPaneId))
-        return content;
-    content.library = pane.get();
-    content.window = std::move(pane);
-    return content;
-}
-
 LeftBarContent MakeNavigationBar(CWnd* bar)
 {
     LeftBarContent content;

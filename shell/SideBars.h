@@ -1,9 +1,8 @@
 #pragma once
-// The main frame's three docked bars: the left bar (the library and, later, the navigation
-// pages), the bottom bar with the pages of one map node and the right property bar, and the
-// side-bar requests of the main frame that they answer. The left bar's content is made by a
-// replaceable function, so the navigation bar can take the plain library pane's place without
-// touching the frame.
+// The main frame's three docked bars: the left bar (the navigation bar with its pages over the
+// library), the bottom bar with the pages of one map node and the right property bar, and the
+// side-bar requests of the main frame that they answer. The left bar's content is made by the
+// function the frame hands over (the navigation bar, or a test's content).
 //
 // While the bottom bar is shown it follows the active map: the node the map selects (one that
 // carries the node-page mark, else the map's "未选择" stand-in) has its pages shown, and the
@@ -43,8 +42,6 @@ struct LeftBarContent {
 };
 using LeftBarFactory = std::function<LeftBarContent(CWnd* bar)>;
 
-// The plain library pane: the folder tree of maps, documents and tables over the search list.
-LeftBarContent MakeLibraryPane(CWnd* bar);
 // The navigation bar: the library tree among the twelve pages, the symbol palettes and the
 // favourites.
 LeftBarContent MakeNavigationBar(CWnd* bar);
@@ -57,7 +54,7 @@ public:
     static constexpr UINT kBottomPaneId = 1002;
     static constexpr const char* kProfilePrefix = "Bars";
 
-    explicit SideBars(LeftBarFactory leftBar = MakeLibraryPane);
+    explicit SideBars(LeftBarFactory leftBar);
     ~SideBars() override;
 
     // Creates the three bars on `frame` (which has docking enabled), with their sizes from the

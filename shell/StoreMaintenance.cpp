@@ -45,20 +45,6 @@ private:
     bool m_attached = false;
 };
 
-std::string ReadBinaryIcon(const std::string& path)
-{
-    CxImage icon;
-    if (!icon.Load(codepage::Utf8ToGbk(path).c_str(), 5) || !icon.IsValid())
-        return {};
-    BYTE* buffer = nullptr;
-    LONG size = 0;
-    if (!icon.EncodeToBuffer(buffer, size, 4) || !buffer)
-        return {};
-    std::string bytes(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
-    CxImage::FreeMemory(buffer);
-    return bytes;
-}
-
 // The image type of a picture file by the last four characters of its name: .JPG 3, .BMP 1,
 // .PNG 4, .GIF 2; 0 for any other.
 int PictureType(const std::string& path)
@@ -245,64 +231,6 @@ int StoreMaintenance::RebuildNodeIndex() const
         }
     }
     return transaction.Commit() ? static_cast<int>(maps.size()) : -1;
-}
-
-CString StoreMaintenance::LoadMapText(int id) const
-{
-    Database db(m_path.c_str());
-    Query q(db);
-    return CString(q.get_text("select stxt from sinfo where sid = ?", {id}));
-}
-
-int StoreMaintenance::StoreTemplate(const CString& name, const CString& tag, const CString& xml) const
-{
-    Database db(m_path.c_str());
-    Query q(db);
-    Transaction transaction(q);
-    if (!transaction.Open())
-        return -1;
-    const int id = q.get_int("select max(qid) from qsid");
-    if (id <= 0 || !q.execute("update qsid set qid = ?", {id + 1}) ||
-        !q.execute("insert into sbuff( sid, sname, stag, sxml ) values( ?, ?, ?, ? ) ", {id, name, tag, xml}))
-        return -1;
-    return transaction.Commit() ? id : -1;
-}
-
-bool StoreMaintenance::ClearSymbolIcons() const
-{
-    Database db(m_path.c_str());
-    Query q(db);
-    return q.execute("delete from xicon");
-}
-
-bool StoreMaintenance::StoreSymbolIcon(int number, const std::string& iconPath) const
-{
-    const std::string png = ReadBinaryIcon(iconPath);
-    if (png.empty())
-        return false;
-    Database db(m_path.c_str());
-    Query q(db);
-    return q.execute("insert into xicon(aid, ainfo) values (?, ?)", {number, Blob(png)});
-}
-
-int StoreMaintenance::ReplaceSymbolIcons(const std::vector<std::string>& iconPaths) const
-{
-    std::vector<std::string> icons;
-    for (const std::string& path : iconPaths) {
-        std::string png = ReadBinaryIcon(path);
-        if (!png.empty())
-            icons.push_back(std::move(png));
-    }
-    Database db(m_path.c_str());
-    Query q(db);
-    Transaction transaction(q);
-    if (!transaction.Open() || !q.execute("delete from xicon"))
-        return -1;
-    for (size_t i = 0; i < icons.size(); ++i) {
-        if (!q.execute("insert into xicon(aid, ainfo) values (?, ?)", {static_cast<int>(i), Blob(icons[i])}))
-            return -1;
-    }
-    return transaction.Commit() ? static_cast<int>(icons.size()) : -1;
 }
 
 int StoreMaintenance::ImportSharedImages(const std::vector<std::string>& imagePaths) const

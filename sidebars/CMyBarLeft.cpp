@@ -5,6 +5,7 @@
 #include "platform/gdi/Gdi.h"
 #include "imaging/CxMemFile.h"
 #include "platform/mfc/CWinApp.h"
+#include "sidebars/CMyBarRight.h"
 #include "sidebars/CardArt.h"
 #include "sidebars/PaneWarning.h"
 #include "sidebars/SideBarMessages.h"
@@ -315,9 +316,8 @@ void CMyBarLeft::FillBasicSymbols()
 void CMyBarLeft::FillCustomSymbols()
 {
     m_customSymbols.RemoveAllGroups();
-    Database db(store::kStoreFileName);
-    Query q(db);
-    const int n = std::max(0, q.get_int("select count(*) from xicon"));
+    // The table of custom symbols is the right bar's.
+    const int n = std::max(0, CMyBarRight::CountSymbolIcons());
     for (int start = 0; start < n; start += 10) {
         const int k = std::min(10, n - start);
         CString title;
@@ -326,12 +326,7 @@ void CMyBarLeft::FillCustomSymbols()
         auto* buttons = new CDirectUIItemButtons(k);
         for (int b = 0; b < k; ++b) {
             const int aid = start + b;
-            std::vector<BYTE> bytes;
-            long length = 0;
-            const std::string sql = "select ainfo from xicon where aid = " + std::to_string(aid);
-            if (const unsigned char* data = q.get_blob(sql.c_str(), &length); data && length > 0)
-                bytes.assign(data, data + length);
-            q.release_result();
+            const std::vector<BYTE> bytes = CMyBarRight::LoadSymbolIcon(aid);
             buttons->LoadImageFromMemory(b, bytes.data(), static_cast<int>(bytes.size()), 2, kFirstCustomSymbol + aid);
         }
         m_customSymbols.AddItem(id, buttons);

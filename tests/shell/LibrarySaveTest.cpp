@@ -6,7 +6,9 @@
 #include "ShellTestSupport.h"
 
 #include "platform/base/CodePage.h"
+#include "shell/MapFramePropertyView.h"
 #include "shell/ShellLibrary.h"
+#include "sidebars/CMyBarRight.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -219,7 +221,7 @@ TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
     ShellLibrary library;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        MapRowProperties properties;
+        MapPropertiesRecord properties;
         properties.stxt = G("说明");
         properties.scolor = step.color;
         properties.spass = G("p'w%");
@@ -240,7 +242,9 @@ TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
         EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
         // And through the library's own reads.
         EXPECT_EQ(U(library.ReadMapRow(kMap).content), step.xml);
-        EXPECT_EQ(library.ReadMapProperties(kMap).scolor, step.color);
+        MapFramePropertyView view;
+        ASSERT_TRUE(CMyBarRight::LoadMapRow(kMap, &view));
+        EXPECT_EQ(view.MapProperties().scolor, step.color);
     }
     EXPECT_EQ(Count("select count(*) from sinfo where sid = 700"), 1);
 }
