@@ -53,6 +53,24 @@ public:
 
     void SetHost(CMapHost* host) { m_host = host ? host : &m_noHost; }
 
+    // The host of a document that no view shows (the one it has without SetHost): nothing to
+    // draw, mark or ask, no palette to read symbol pictures from or give them to, and no one
+    // to tell of a read error (the reading call's result says it). Hosts that need only a
+    // few calls derive from it.
+    class ViewlessHost : public CMapHost {
+    public:
+        void Invalidate() override {}
+        void OnMapReset() override {}
+        void OnNodeDestroyed(CBasicNode*) override {}
+        void MarkTabModified() override {}
+        void ShowDigestText(int, const CString&) override {}
+        std::string GetSymbolIcon(int) override { return std::string(); }
+        bool SetCustomSymbolIcon(int, const std::string&) override { return false; }
+        MapPicture PlaceholderPicture() override { return MapPicture{"BMP", std::string()}; }
+        CString PickImageFile(const CString&) override { return CString(); }
+        void ReportError(const CString&) override {}
+    };
+
     // ---- set-up ---------------------------------------------------------------------
     // First set-up of a new document (called by the constructor).
     void InitMap();
@@ -306,22 +324,6 @@ private:
     void LineSlotFreed(size_t index);
     void ArmSlotFreed(size_t index);
 
-    // The host of a document that no view shows: nothing to draw, mark or ask, no palette
-    // to read symbol pictures from or give them to, and no one to tell of a read error (the
-    // reading call's result says it).
-    class ViewlessHost : public CMapHost {
-    public:
-        void Invalidate() override {}
-        void OnMapReset() override {}
-        void OnNodeDestroyed(CBasicNode*) override {}
-        void MarkTabModified() override {}
-        void ShowDigestText(int, const CString&) override {}
-        std::string GetSymbolIcon(int) override { return std::string(); }
-        bool SetCustomSymbolIcon(int, const std::string&) override { return false; }
-        MapPicture PlaceholderPicture() override { return MapPicture{"BMP", std::string()}; }
-        CString PickImageFile(const CString&) override { return CString(); }
-        void ReportError(const CString&) override {}
-    };
     ViewlessHost m_noHost;
     CMapHost* m_host = &m_noHost;
     std::unordered_map<const CBasicNode*, std::unique_ptr<CBasicNode>> m_nodes;

@@ -256,18 +256,9 @@ TEST_F(Incremental, KeptTextsOutlastTheirStoreBeingPacked)
 {
     CountingFont counting;
     // The layout forgets destroyed nodes, as the canvas has it do.
-    struct Forgetting : CMapHost {
+    struct Forgetting : CMapDocument::ViewlessHost {
         MapLayout* Layout = nullptr;
         void OnNodeDestroyed(CBasicNode* node) override { Layout->ForgetNode(node); }
-        void Invalidate() override {}
-        void OnMapReset() override {}
-        void MarkTabModified() override {}
-        void ShowDigestText(int, const CString&) override {}
-        std::string GetSymbolIcon(int) override { return std::string(); }
-        bool SetCustomSymbolIcon(int, const std::string&) override { return false; }
-        MapPicture PlaceholderPicture() override { return MapPicture{"BMP", std::string()}; }
-        CString PickImageFile(const CString&) override { return CString(); }
-        void ReportError(const CString&) override {}
     } host;
     host.Layout = &layout;
     doc.SetHost(&host);
