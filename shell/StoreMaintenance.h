@@ -1,11 +1,10 @@
 #pragma once
 // The store work of the maintenance commands, on the library store as a whole: the sample
-// items copied in from a sample store and taken out again, every item deleted, a map's
-// node-search rows written again and shared images (the custom symbols are the
-// right bar's, CMyBarRight). Each operation opens its own connection and runs its statements
-// on it; every value travels as a bound parameter, and an operation that writes several rows
-// writes all of them or none.
-#include "mapdoc/MapSaveTexts.h"
+// items copied in from a sample store and taken out again, every item deleted, and shared
+// images (the custom symbols are the right bar's, CMyBarRight; a map's node-search rows are
+// written with the map, ShellLibrary::SaveItem). Each operation opens its own connection and
+// runs its statements on it; every value travels as a bound parameter, and an operation that
+// writes several rows writes all of them or none.
 #include "platform/base/CString.h"
 
 #include <string>
@@ -43,13 +42,6 @@ public:
     // Deletes every item below the default folder and the node-search rows left without
     // their item, in one transaction.
     bool DeleteAllData() const;
-    // Writes the node-search rows of map `id` again: its old rows go, then one row per node
-    // with the map's folder and name, in one transaction.
-    bool IndexMapNodes(int id, const std::vector<NodeIndexRow>& rows) const;
-    // Writes the node-search rows of every map of the library again from its stored map, in
-    // one transaction; the number of maps indexed, -1 when the store refused (the old rows
-    // then stay).
-    int RebuildNodeIndex() const;
 
     // Shared images: each picture file (.jpg, .bmp, .png, .gif, by its ending) stored under
     // the next id of the ysid counter, in its own type; other files are skipped. The count
