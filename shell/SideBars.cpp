@@ -447,7 +447,7 @@ void SideBars::AddStickyNoteFromMap(const CString& title, const std::vector<CStr
     CTextDataBase* library = Library();
     if (!library)
         return;
-    if (library->MakeNote(title, lines))
+    if (library->MakeNoteFromMap(title, lines))
         RefreshNotePane();
 }
 
