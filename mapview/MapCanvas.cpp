@@ -1,7 +1,7 @@
 #include "mapview/MapCanvas.h"
 
 #include "mapview/CBasicEdit.h"
-#include "imaging/CxImage.h"
+#include "mapdoc/MapPictureCodec.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/CMenu.h"
 #include "platform/base/Clock.h"
@@ -390,13 +390,7 @@ MapPicture MapCanvas::PlaceholderPicture()
             const bool edge = x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1;
             square.SetPixelColor(x, y, edge ? RGB(128, 128, 128) : RGB(224, 224, 224));
         }
-    BYTE* bytes = nullptr;
-    LONG size = 0;
-    std::string encoded;
-    if (square.EncodeToBuffer(bytes, size, CxImageFormat::Bmp) && bytes)
-        encoded.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
-    CxImage::FreeMemory(bytes);
-    return MapPicture{"BMP", std::move(encoded)};
+    return EncodeMapPicture(square, "BMP");
 }
 
 CString MapCanvas::PickImageFile(const CString& filter)

@@ -4,6 +4,7 @@
 #include "platform/gdi/CBitmap.h"
 #include "platform/gdi/Gdi.h"
 #include "imaging/CxMemFile.h"
+#include "mapdoc/MapPictureCodec.h"
 #include "platform/mfc/CWinApp.h"
 #include "sidebars/CMyBarRight.h"
 #include "sidebars/CardArt.h"
@@ -371,13 +372,9 @@ std::string CMyBarLeft::SymbolIconBytes(int symbolId)
     // Encoding may convert the picture: a copy keeps the palette's as it is.
     CxImage icon;
     icon = *source;
-    BYTE* bytes = nullptr;
-    LONG size = 0;
-    std::string encoded;
-    if (icon.EncodeToBuffer(bytes, size, CxImageFormat::Ico) && bytes && size > 0)
-        encoded.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
-    CxImage::FreeMemory(bytes);
-    return encoded;
+    // A picture that cannot be an icon gives nothing (the map writes an empty picture).
+    const MapPicture encoded = EncodeMapPicture(icon, "ICO");
+    return encoded.Type == "ICO" ? encoded.Bytes : std::string();
 }
 
 bool CMyBarLeft::SetCustomSymbolIcon(int symbolId, const std::string& iconBytes)

@@ -8,6 +8,7 @@
 #include "controls/CPropTreeItemEdit2.h"
 #include "controls/CPropTreeItemStatic.h"
 #include "imaging/CxImage.h"
+#include "mapdoc/MapPictureCodec.h"
 #include "platform/base/CodePage.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -366,13 +367,7 @@ std::string CMyBarRight::IconAsPng(const char* iconPath)
     CxImage icon;
     if (!iconPath || !icon.Load(iconPath, CxImageFormat::Ico) || !icon.IsValid())
         return std::string();
-    BYTE* png = nullptr;
-    LONG size = 0;
-    std::string bytes;
-    if (icon.EncodeToBuffer(png, size, CxImageFormat::Png) && png)
-        bytes.assign(reinterpret_cast<const char*>(png), static_cast<size_t>(size));
-    CxImage::FreeMemory(png);
-    return bytes;
+    return EncodeMapPicture(icon, "PNG").Bytes;
 }
 
 namespace {
