@@ -7,6 +7,8 @@
 #include "platform/shell/Processes.h"
 #include "shell/CBRELLIXApp.h"
 #include "shell/EarlyStart.h"
+#include "platform/base/CodePage.h"
+#include "store/StoreMessageBox.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,15 +24,34 @@ bool WantsHeadless()
     return choice && std::strcmp(choice, "headless") == 0;
 }
 
+// Headless there is no one to answer a question: each box is written to the standard error
+// and answered with its default button, as its countdown would.
+class AnswerByDefault : public store::MessageBoxHost {
+public:
+    int XMessageBox(void*, const CString& text, const CString& caption, UINT style,
+                    const store::MessageBoxParams&) override
+    {
+        std::fprintf(stderr, "brellix: [%s] %s\n", codepage::GbkToUtf8(caption.view()).c_str(),
+                     codepage::GbkToUtf8(text.view()).c_str());
+        const int defaultButton = (style & 0x300) == 0x200 ? store::kCustomButton3
+                                  : (style & 0x300) == 0x100 ? store::kCustomButton2
+                                                             : store::kCustomButton1;
+        return static_cast<int>(static_cast<DWORD>(defaultButton) | store::kTimeoutResultBit);
+    }
+};
+
 // Headless: start up, let the window settle, save it when BRELLIX_SCREENSHOT names a file,
 // and end.
 int RunHeadless()
 {
     headless::HeadlessBackend backend;
+    AnswerByDefault boxes;
+    store::InstallMessageBox(&boxes);
     CBRELLIXApp app;
     if (!app.InitInstance()) {
         app.ExitInstance();
-        return app.m_startEnd == CBRELLIXApp::StartEnd::StoreFailed ? 1 : 0;
+        store::InstallMessageBox(nullptr);
+        return app.m_startEnd == CBRELLIXApp::StartEnd::StoreFailed || app.m_startEnd == CBRELLIXApp::StartEnd::StoreInUse ? 1 : 0;
     }
     backend.RunUntilIdle();
     const char* shot = std::getenv("BRELLIX_SCREENSHOT");
@@ -42,6 +63,7 @@ int RunHeadless()
     app.m_pMainWnd->DestroyWindow();
     backend.RunUntilIdle();
     app.ExitInstance();
+    store::InstallMessageBox(nullptr);
     return code;
 }
 
@@ -64,7 +86,7 @@ int main()
     app.m_earlyStart = &early;
     if (!app.InitInstance()) {
         app.ExitInstance();
-        return app.m_startEnd == CBRELLIXApp::StartEnd::StoreFailed ? 1 : 0;
+        return app.m_startEnd == CBRELLIXApp::StartEnd::StoreFailed || app.m_startEnd == CBRELLIXApp::StartEnd::StoreInUse ? 1 : 0;
     }
     return app.Run();
 }

@@ -3,6 +3,8 @@
 #include "controls/CPropTree.h"
 #include "platform/gdi/Gdi.h"
 
+#include <algorithm>
+
 BEGIN_MESSAGE_MAP(CPropTreeItemColor, CWnd)
     ON_WM_PAINT()
     ON_WM_MOUSEMOVE()
@@ -76,6 +78,18 @@ void CPropTreeItemColor::Activate()
     CWnd* list = m_pProp->GetCtrlParent();
     CPoint at(m_rc.left, m_rc.bottom);
     list->ClientToScreen(&at);
+    // Kept on the screen: moved left at its right edge, and above the row at its bottom.
+    RECT work{};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    if (at.x + kPopupWidth > work.right)
+        at.x = work.right - kPopupWidth;
+    if (at.y + kPopupHeight > work.bottom) {
+        CPoint rowTop(m_rc.left, m_rc.top);
+        list->ClientToScreen(&rowTop);
+        at.y = rowTop.y - kPopupHeight;
+    }
+    at.x = std::max<LONG>(at.x, work.left);
+    at.y = std::max<LONG>(at.y, work.top);
     if (!GetSafeHwnd()) {
         const char* cls = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), ::GetSysColorBrush(COLOR_BTNFACE));
         CreateEx(0, cls, "", WS_POPUP | WS_BORDER, at.x, at.y, kPopupWidth, kPopupHeight, list->GetSafeHwnd(),

@@ -1,3 +1,21 @@
+// The message box: a dialog built in code around a message, an icon, up to a dozen buttons, a
+// "don't ask again" check box, a countdown and a report line.
+//
+// Index of this file (all in the file-local namespace unless named):
+// - Buttons ............ ButtonSet: the buttons a style asks for, with their captions and ids.
+// - Texts .............. IsResourceId, ResourceIdOf, Cut, Bounded, LoadResourceString, LoadText,
+//                        LoadCaptions: the message, title and captions, from strings or resources.
+// - Measuring .......... TextExtent, CaptionWidth, BreakLongWords, MeasureMessage, LoadBoxIcon,
+//                        MessageFont.
+// - Layout ............. Build: every control's place; ToUnits, MakeTemplate: the dialog template.
+// - Copying ............ WindowText, WithoutAmpersands, BuildCopyText, CopyToClipboard (Ctrl+C).
+// - Running the box .... ProgramFileName, StopCountdown, EnableButtons, End, Place, InitBox,
+//                        OnCountdown, OnDisabledPeriod, IsButtonOf, OnCommand, MessageBottom, the
+//                        dialog procedure BoxProc, Run, ChooseOwner.
+// - Public calls ....... MessageBoxParams, XMessageBox, and the remembered answers
+//                        (XMessageBoxAnswerKeyPath, XMessageBoxAnswerValueName,
+//                        XMessageBoxReadAnswer, XMessageBoxWriteAnswer); xmsgbox::CurrentScript, the
+//                        script that logs boxes and answers them without showing them.
 #include "controls/XMessageBox.h"
 
 #include "platform/base/CodePage.h"

@@ -539,8 +539,10 @@ LRESULT CSizingControlBar::OnSetTextMsg(WPARAM, LPARAM lParam)
 {
     const LRESULT result = Default();
     if (IsFloating() && m_pDockBar) {
-        if (HWND mini = ::GetParent(m_pDockBar->m_hWnd))
+        if (HWND mini = ::GetParent(m_pDockBar->m_hWnd)) {
             ::SetWindowText(mini, reinterpret_cast<LPCSTR>(lParam));
+            ::InvalidateRect(mini, nullptr, FALSE);  // the caption shows the title
+        }
         if (CFrameWnd* frame = GetDockingFrame())
             frame->DelayRecalcLayout();
     }

@@ -5,6 +5,7 @@
 #include "docking/SizingBarLayout.h"
 #include "platform/mfc/CControlBar.h"
 
+#include <algorithm>
 #include <vector>
 
 class CSizingControlBar : public CControlBar {
@@ -43,6 +44,12 @@ public:
 
     CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
     CSize CalcDynamicLayout(int length, DWORD mode) override;
+    // Docked, a sizing bar takes its stored thickness and the whole length of its row.
+    CSize DockedSize(BOOL horizontal) override
+    {
+        return horizontal ? CSize(32767, std::max(m_szHorz.cy, m_szMinHorz.cy))
+                          : CSize(std::max(m_szVert.cx, m_szMinVert.cx), 32767);
+    }
     void OnUpdateCmdUI(CFrameWnd*, BOOL) override {}
 
 protected:

@@ -5,7 +5,6 @@
 #include "platform/mfc/CDockBar.h"
 #include "platform/mfc/MessageMap.h"
 
-#include <cstdlib>
 
 IMPLEMENT_DYNAMIC(CSizingControlBarG, CSizingControlBar)
 
@@ -70,17 +69,22 @@ LRESULT CSizingControlBarG::OnGripNcLButtonDown(WPARAM hit, LPARAM lParam)
         return 0;
     }
     if (static_cast<LRESULT>(hit) == HTCAPTION && !m_bTracking && m_pDockSite && m_dwDockStyle) {
-        m_moving = true;
-        m_moved = false;
-        m_moveFrom = PointOf(lParam);
+        m_drag.Begin(this, PointOf(lParam));
         ::SetCapture(m_hWnd);
         return 0;
     }
     return OnNcLButtonDownMsg(hit, lParam);
 }
 
-LRESULT CSizingControlBarG::OnGripNcLButtonUp(WPARAM hit, LPARAM)
+LRESULT CSizingControlBarG::OnGripNcLButtonUp(WPARAM hit, LPARAM lParam)
 {
+    if (m_drag.Active()) {
+        // A release reported outside the client area ends a drag as one inside does.
+        m_drag.End(PointOf(lParam));
+        if (::GetCapture() == m_hWnd)
+            ::ReleaseCapture();
+        return 0;
+    }
     const bool wasPushed = m_biHidePushed;
     SetCloseState(false, false);
     if (static_cast<LRESULT>(hit) == HTCLOSE && wasPushed && CloseButtonShown()) {
@@ -94,6 +98,12 @@ LRESULT CSizingControlBarG::OnGripNcLButtonDblClk(WPARAM hit, LPARAM)
 {
     if (static_cast<LRESULT>(hit) != HTCAPTION || !m_pDockSite || !m_dwDockStyle)
         return 0;
+    // The press before the double click began a drag that never moved: it ends here.
+    if (m_drag.Active()) {
+        m_drag.Cancel();
+        if (::GetCapture() == m_hWnd)
+            ::ReleaseCapture();
+    }
     RECT r{};
     ::GetWindowRect(m_hWnd, &r);
     m_pDockSite->FloatControlBar(this, CPoint(r.left + 20, r.top + 20));
@@ -102,49 +112,32 @@ LRESULT CSizingControlBarG::OnGripNcLButtonDblClk(WPARAM hit, LPARAM)
 
 LRESULT CSizingControlBarG::OnGripMouseMove(WPARAM wParam, LPARAM lParam)
 {
-    if (!m_moving)
+    if (!m_drag.Active())
         return OnMouseMoveMsg(wParam, lParam);
     POINT p = PointOf(lParam);
     ::ClientToScreen(m_hWnd, &p);
-    if (std::abs(p.x - m_moveFrom.x) > 3 || std::abs(p.y - m_moveFrom.y) > 3)
-        m_moved = true;
+    m_drag.Move(p);
     return 0;
 }
 
 LRESULT CSizingControlBarG::OnGripLButtonUp(WPARAM wParam, LPARAM lParam)
 {
-    if (!m_moving)
+    if (!m_drag.Active())
         return OnEndDragMsg(wParam, lParam);
     POINT p = PointOf(lParam);
     ::ClientToScreen(m_hWnd, &p);
-    m_moving = false;
+    // Ended before the capture goes, whose loss would cancel it.
+    m_drag.End(p);
     if (::GetCapture() == m_hWnd)
         ::ReleaseCapture();
-    if (m_moved)
-        FinishMove(p);
     return 0;
 }
 
 LRESULT CSizingControlBarG::OnGripCaptureChanged(WPARAM wParam, LPARAM lParam)
 {
-    if (m_moving && reinterpret_cast<HWND>(lParam) != m_hWnd)
-        m_moving = false;  // taken away: the bar stays where it was
+    if (m_drag.Active() && reinterpret_cast<HWND>(lParam) != m_hWnd)
+        m_drag.Cancel();  // taken away: the bar stays where it was
     return OnCaptureChangedMsg(wParam, lParam);
-}
-
-void CSizingControlBarG::FinishMove(POINT screen)
-{
-    CFrameWnd* frame = m_pDockSite;
-    RECT now{};
-    ::GetWindowRect(m_hWnd, &now);
-    const int dx = screen.x - m_moveFrom.x;
-    const int dy = screen.y - m_moveFrom.y;
-    const RECT moved{now.left + dx, now.top + dy, now.right + dx, now.bottom + dy};
-    const UINT side = frame->DockSideAt(screen, m_dwDockStyle);
-    if (side)
-        frame->DockControlBar(this, side, &moved);
-    else
-        frame->FloatControlBar(this, CPoint(moved.left, moved.top));
 }
 
 void CSizingControlBarG::SetCloseState(bool hot, bool pushed)

@@ -34,14 +34,10 @@ protected:
 
 private:
     void SetCloseState(bool hot, bool pushed);
-    void FinishMove(POINT screen);
 
     POINT m_closeAt{};  // the close button's top-left in window coordinates
     bool m_biHidePushed = false;
     bool m_biHideHot = false;
-    bool m_moving = false;    // the gripper band is being dragged
-    bool m_moved = false;     // ... far enough to count as a drag
-    POINT m_moveFrom{};
 
     DECLARE_MESSAGE_MAP()
 };

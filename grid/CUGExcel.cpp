@@ -302,10 +302,25 @@ void CUGExcel::OnCornerBtnLClicked(int updn, RECT*, POINT*, BOOL processed)
 
 void CUGExcel::MoveTo(int col, long row)
 {
-    CUGMultiSelect& select = GetSheetInfo()->m_multiSelect;
+    CUGGridInfo& gi = *GetSheetInfo();
+    CUGMultiSelect& select = gi.m_multiSelect;
+    // The cells of the selection left behind are drawn again without it.
+    int left = 0, right = 0;
+    long top = 0, bottom = 0;
+    if (select.GetTotalRange(&left, &top, &right, &bottom) == 0)
+        AddToRedraw(left, top, right, bottom);
     select.ClearAll();
     select.StartBlock(col, row);
-    GotoCell(col, row);
+    // A range extended with Shift ends on the cell the move may go to: the move is made all
+    // the same, so that the current cell follows and the grid is drawn again.
+    const int dragCol = gi.m_dragCol;
+    const long dragRow = gi.m_dragRow;
+    if (col == dragCol && row == dragRow)
+        gi.m_dragCol = -1;
+    if (GotoCell(col, row) != 0) {
+        gi.m_dragCol = dragCol;
+        gi.m_dragRow = dragRow;
+    }
 }
 
 void CUGExcel::OnKeyDown(UINT* vcKey, BOOL)

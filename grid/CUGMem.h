@@ -4,8 +4,8 @@
 // stored, as a dense list would, but only rows and cells holding something take memory, so a
 // cell stored far away costs no more than a near one.
 #include "grid/CUGCell.h"
-#include "grid/CUGCellArena.h"
 #include "grid/CUGDataSource.h"
+#include "spreadsheet/CellArena.h"
 
 #include <cstdint>
 #include <map>
@@ -127,7 +127,8 @@ private:
     int SearchCols() const;
     bool Matches(const Row& record, int col, const CString& wanted, int flags) const;
 
-    CUGCellArena m_arena;  // the rows and their cells; made before the rows and gone after them
+    // The rows and their cells; made before the rows and gone after them.
+    CellArena m_arena{CellArena::kSanitized, CellArena::kGridRows};
     LookTable m_looks;
     std::pmr::map<long, Row> m_rows{&m_arena};
     Row* m_lastRow = nullptr;  // the row last found or stored, at m_lastRowIndex

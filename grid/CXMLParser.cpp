@@ -1,5 +1,6 @@
 #include "grid/CXMLParser.h"
 
+#include "mapdoc/XmlEscapes.h"
 #include "platform/base/DateTime.h"
 #include "platform/gdi/CFont.h"
 #include "spreadsheet/COXParser.h"
@@ -117,38 +118,25 @@ bool GetLogFont(CFont* font, LOGFONT& out)
     return font && font->GetLogFont(&out) != 0;
 }
 
-// Text for the Data line, appended to `out`: markup characters as entities, and the blanks at
-// either end as references so that no reader takes them for layout.
+// Text for the Data line, appended to `out`: markup characters and carriage returns as
+// entities and references (line feeds too where `lineFeeds`), and the blanks at either end as
+// references so that no reader takes them for layout.
 void AppendEscapedValue(std::string& out, std::string_view text, bool lineFeeds)
 {
-    auto special = [](char c) { return c == '&' || c == '<' || c == '>' || c == '\r' || c == '\n'; };
+    static const XmlEscapes kept =
+        XmlEscapes().Replace('&', "&amp;").Replace('<', "&lt;").Replace('>', "&gt;").Replace('\r', "&#13;");
+    static const XmlEscapes lines = XmlEscapes(kept).Replace('\n', "&#10;");
+    static const XmlEscapes edge = XmlEscapes().Replace(' ', "&#32;").Replace('\t', "&#9;");
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    // The usual text has nothing to escape: taken whole.
-    if ((text.empty() || (!blank(text.front()) && !blank(text.back()))) &&
-        std::none_of(text.begin(), text.end(), special)) {
-        out += text;
-        return;
-    }
     size_t first = 0;
     while (first < text.size() && blank(text[first]))
         ++first;
     size_t last = text.size();
     while (last > first && blank(text[last - 1]))
         --last;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool edge = i < first || i >= last;
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\r': out += "&#13;"; break;
-        case '\n': out += lineFeeds ? "&#10;" : "\n"; break;
-        case ' ': out += edge ? "&#32;" : " "; break;
-        case '\t': out += edge ? "&#9;" : "\t"; break;
-        default: out.push_back(c); break;
-        }
-    }
+    edge.Append(out, text.substr(0, first));
+    (lineFeeds ? lines : kept).Append(out, text.substr(first, last - first));
+    edge.Append(out, text.substr(last));
 }
 
 } // namespace
@@ -278,14 +266,7 @@ void CXMLParser::AddAttribute(std::string& tag, const char* name, const std::str
     tag += "=\"";
     if (value.empty())
         tag += "Sheet 1";
-    for (char c : value) {
-        switch (c) {
-        case '&': tag += "&amp;"; break;
-        case '<': tag += "&lt;"; break;
-        case '"': tag += "&quot;"; break;
-        default: tag.push_back(c); break;
-        }
-    }
+    XmlEscapes::QuotedAttribute().Append(tag, value);
     tag += '"';
 }
 
@@ -919,6 +900,10 @@ void CXMLParser::BeginSheet(COXParserElement* worksheet, int number)
 
 void CXMLParser::BeginTable(COXParserElement* table)
 {
+    if (m_keepGridLook) {
+        ReadTable(table);
+        return;
+    }
     m_grid->SetSideHdgWidth(26);
     m_grid->SetTopHdgHeight(17);
     m_grid->SetDefColWidth(64);

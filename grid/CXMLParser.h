@@ -44,6 +44,10 @@ public:
     CString m_defaultFontName = "Arial";
     int m_defaultFontSize = 10;
     CUGXmlGrid* m_grid = nullptr;  // not owned; set before use
+    // Reading a table this program stored: the grid keeps its own headings, default sizes and
+    // default cell (which the stored text was written against), so that the table looks as it
+    // did when saved. Off, a worksheet is read with the look of the office program's sheets.
+    bool m_keepGridLook = false;
 
     // Appends the whole grid as one document; the buffer stays zero-terminated.
     void SaveGrid(CMemory& out);

@@ -1,3 +1,19 @@
+// GIF pictures: reading one frame (or all) of a file, and writing one or several frames with
+// LZW, plain or run-length codes.
+//
+// Index of this file:
+// - Helpers ........ ZeroRowPadding, BitsForColours, SamePalette (file-local).
+// - Decoding ....... SetComment, DecodeExtension (graphic control, comment, loop count);
+//                    init_exp, get_byte, GiveBackReadAhead, get_next_code, out_line, decoder: the
+//                    LZW decoder and the rows it fills (interlaced or not); seek_next_image,
+//                    ScanBlock, ReadImageDescriptor, get_num_frames: walking the blocks;
+//                    KeepInfo, GifMix: a frame drawn over the screen picture; Decode.
+// - Encoding ....... Putword, EncodeHeader, EncodeExtension, EncodeLoopExtension, EncodeComment,
+//                    EncodeBody, GifNextPixel, Encode (one frame, several frames), EncodeRGB.
+// - LZW and plain .. WriteFailed, cl_hash, char_out, flush_char, output, StartCodeStream,
+//                    compressLZW, compressNONE.
+// - Run-length ..... rle_output ... rle_compute_triangle_count, rl_flush_fromclear,
+//                    rl_flush_clearorrep, rl_flush_withtable, rl_flush, compressRLE.
 #include "imaging/CxImageGIF.h"
 
 #include <algorithm>

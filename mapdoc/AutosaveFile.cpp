@@ -109,15 +109,22 @@ bool AutosaveFile::Claim()
     if (!files::MakeFolders(folder, 0700) || ::chmod(folder.c_str(), 0700) != 0)
         return false;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        int fd = ::open(files::NativePath(Path().view()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            m_claimed = true;
-            return true;
+        // The lock first: a file is never there, even for a moment, without its holder.
+        const std::string path = files::NativePath(Path().view());
+        if (m_hold.Take(path)) {
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+                m_claimed = true;
+                return true;
+            }
+            const int error = errno;
+            m_hold.Release(false);
+            if (error != EEXIST)
+                return false;
         }
-        if (errno != EEXIST)
-            return false;
-        // A file of another map or an earlier run: move on to the next free number.
+        // A file of another map, of another running program or of an earlier run: move on to the
+        // next free number.
         long long next = ReserveNumber(m_number + 1);
         ReleaseNumber(m_number);
         m_number = next;
@@ -214,5 +221,6 @@ void AutosaveFile::Delete()
     if (!m_claimed)
         return;
     ::unlink(files::NativePath(Path().view()).c_str());
+    m_hold.Release(true);
     m_claimed = false;
 }

@@ -2,11 +2,14 @@
 // The file in the data folder that holds a map's last committed state, so that a crash
 // leaves it on disk. Named "\f<number>.txx"; the number starts from the time in seconds
 // and moves on until no other file or map of this process uses it. The folder is made
-// private (0700), the file is private (0600) and every write replaces it whole.
+// private (0700), the file is private (0600) and every write replaces it whole. While the map
+// has its file, it holds the file's lock (AutosaveLock): no other program recovers or deletes a
+// file whose map is open.
 //
 // The file is claimed at once, but its contents are written by a thread of its own, so a
 // commit or an undo of a large map does not wait for the disk. Texts handed over faster
 // than they can be written are coalesced: the newest one is what the file ends with.
+#include "mapdoc/AutosaveLock.h"
 #include "platform/base/CString.h"
 
 #include <condition_variable>
@@ -54,6 +57,7 @@ private:
     CString m_name;
     long long m_number = 0;
     bool m_claimed = false;
+    AutosaveLock m_hold;
 
     std::mutex m_lock;
     std::condition_variable m_wake;   // a job or the end is there

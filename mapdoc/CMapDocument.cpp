@@ -113,9 +113,11 @@ constexpr size_t kMaxChangedNodes = 4096;
 
 void CMapDocument::NodeChanged(const CBasicNode* node)
 {
-    ++m_layoutStamp;
-    if (!node)
+    if (!node) {
+        PlacesChanged();  // nothing named: anything may have moved
         return;
+    }
+    ++m_layoutStamp;
     // Typing changes one node many times over: it stays one entry, with its latest stamp.
     if (!m_changedNodes.empty() && m_changedNodes.back().Node == node) {
         m_changedNodes.back().Stamp = m_layoutStamp;
@@ -130,7 +132,7 @@ void CMapDocument::NodeChanged(const CBasicNode* node)
 
 void CMapDocument::MapChanged()
 {
-    m_wholeMapStamp = ++m_layoutStamp;
+    m_wholeMapStamp = m_placesStamp = ++m_layoutStamp;
     m_changedNodes.clear();
 }
 

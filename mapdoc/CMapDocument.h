@@ -236,10 +236,15 @@ public:
     // - PlacesChanged: the tree's shape or some node's numbers changed.
     // - MapChanged: anything may have changed (a load, an undo or redo, a new map): a view
     //   checks every node's measures.
+    // While only NodeChanged moved the stamp, the changes lie in the branches of the nodes it
+    // named (what is numbers or shape elsewhere goes through PlacesChanged), so a view may lay out
+    // those branches alone and move what follows them.
     void NodeChanged(const CBasicNode* node);
-    void PlacesChanged() { ++m_layoutStamp; }
+    void PlacesChanged() { m_placesStamp = ++m_layoutStamp; }
     void MapChanged();
     std::uint64_t LayoutStamp() const { return m_layoutStamp; }
+    // The stamp of the last PlacesChanged or MapChanged.
+    std::uint64_t PlacesStamp() const { return m_placesStamp; }
     // The stamp of the last MapChanged: a layout older than it checks every node.
     std::uint64_t WholeMapStamp() const { return m_wholeMapStamp; }
     // Nodes named by NodeChanged after a MapChanged, each with the stamp of its last change,
@@ -350,6 +355,7 @@ private:
     // See LayoutStamp.
     std::uint64_t m_layoutStamp = 1;
     std::uint64_t m_wholeMapStamp = 1;
+    std::uint64_t m_placesStamp = 1;
     std::vector<ChangedNode> m_changedNodes;
 };
 

@@ -126,8 +126,12 @@ void CMapDocument::OnNcDestroy() { m_autosave.Delete(); }
 void CMapDocument::BuildNodeIndexRows()
 {
     NodeRowList.clear();
+    // One row per node the map shows: the two sides share the central topic, whose row is
+    // RightRoot's (LeftRoot is only the left side's anchor, drawn as the same topic).
     for (CTreeNode* root : {RightRoot, LeftRoot}) {
         for (CTreeNode* n = root; n; n = CTreeNode::GetNextInSubtree(n, root)) {
+            if (n == LeftRoot)
+                continue;
             NodeRowList.push_back(NodeIndexRow{n->Title.Text, IsRootNode(n->Parent) ? 1 : 0,
                                                CBasicNode::GetIconIndex(n), n->Code});
         }

@@ -4,7 +4,9 @@
 #include "mapdoc/ChineseCodeLib.h"
 #include "mapdoc/MapText.h"
 #include "mapdoc/MapWalk.h"
+#include "mapdoc/XmlEscapes.h"
 #include "mapdoc/XmlLimits.h"
+#include "mapdoc/XmlTextWriter.h"
 #include "platform/base/FileSystem.h"
 
 #include <algorithm>
@@ -29,45 +31,32 @@ CString FromUtf8(std::string_view text)
 }
 
 // A title as an attribute value: the characters markup needs and control characters are
-// escaped, every other non-ASCII character becomes "&#xHHHH;". The references are
-// written here, not left to an XML printer, which would escape their "&" once more.
+// escaped as in the map files (NUL too, as a reference), every other non-ASCII character
+// becomes "&#xHHHH;". The references are written here, not left to the printer, which would
+// escape their "&" once more.
 void AppendTitleValue(std::string& out, const CString& title)
 {
-    static const char hex[] = "0123456789ABCDEF";
+    static const XmlEscapes ascii = XmlEscapes(XmlEscapes::Markup()).Replace(0, "&#x00;");
     const std::string_view text = title.view();
     CChineseCodeLib codes;
     size_t i = 0;
     while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            // A run of code-page characters goes to the converter in one piece.
-            size_t end = i;
-            while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80)
-                end += (end + 1 < text.size() && static_cast<unsigned char>(text[end]) != 0x80) ? 2 : 1;
-            end = std::min(end, text.size());
-            std::string refs;
-            codes.GB2312ToXmlCharRefs(refs, text.data() + i, static_cast<int>(end - i));
-            out += refs;
+        size_t end = i;
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80)
+                ++end;
+            ascii.Append(out, text.substr(i, end - i));
             i = end;
             continue;
         }
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default:
-            if (c < 32) {
-                out += "&#x";
-                out += hex[c >> 4];
-                out += hex[c & 15];
-                out += ';';
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-        ++i;
+        // A run of code-page characters goes to the converter in one piece.
+        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80)
+            end += (end + 1 < text.size() && static_cast<unsigned char>(text[end]) != 0x80) ? 2 : 1;
+        end = std::min(end, text.size());
+        std::string refs;
+        codes.GB2312ToXmlCharRefs(refs, text.data() + i, static_cast<int>(end - i));
+        out += refs;
+        i = end;
     }
 }
 
@@ -137,39 +126,32 @@ const char* ColorAttr(const TiXmlElement* e)
 
 // ---- export ---------------------------------------------------------------------------
 
-void FreeMindFormat::WriteFreeMindNode(std::string& out) const
+void FreeMindFormat::WriteFreeMindNode(XmlTextWriter& map) const
 {
     int id = 0;
-    // Each open element is closed after its children; one without children closes itself.
+    std::string title;
     MapWalk(m_doc).Run(
         [&](const MapWalkStep& step) {
-            out.append(static_cast<size_t>(step.Depth + 1) * 4, ' ');
-            out += "<node ID=\"";
-            out += std::to_string(++id);
-            out += "\" TEXT=\"";
-            AppendTitleValue(out, step.Node->Title.Text);
-            out += '"';
+            map.BeginElement("node");
+            map.Attribute("ID", ++id);
+            title.clear();
+            AppendTitleValue(title, step.Node->Title.Text);
+            map.PlainAttribute("TEXT", title);
             if (step.Depth > 0)
-                out += step.Left ? " POSITION=\"left\"" : " POSITION=\"right\"";
-            out += step.Node->FirstChild || (step.Depth == 0 && m_doc.LeftRoot && m_doc.LeftRoot->FirstChild)
-                       ? ">\n"
-                       : " />\n";
+                map.PlainAttribute("POSITION", step.Left ? "left" : "right");
         },
-        [&](const MapWalkStep& step) {
-            if (!(step.Node->FirstChild || (step.Depth == 0 && m_doc.LeftRoot && m_doc.LeftRoot->FirstChild)))
-                return;
-            out.append(static_cast<size_t>(step.Depth + 1) * 4, ' ');
-            out += "</node>\n";
-        });
+        [&](const MapWalkStep&) { map.EndElement(); });
 }
 
 std::string FreeMindFormat::FreeMindText() const
 {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<map>\n";
-    out.reserve(96 * (m_doc.LeftNodes.size() + m_doc.RightNodes.size()));
-    WriteFreeMindNode(out);
-    out += "</map>\n";
-    return out;
+    XmlTextWriter map("    ", "\n");
+    map.Reserve(96 * (m_doc.LeftNodes.size() + m_doc.RightNodes.size()) + 64);
+    map.Declaration("1.0", "UTF-8");
+    map.BeginElement("map");
+    WriteFreeMindNode(map);
+    map.EndElement();
+    return map.Take();
 }
 
 bool FreeMindFormat::ExportFreeMind(const CString& path) const

@@ -13,6 +13,7 @@ class CBasicNode;
 class CMapDocument;
 class CTreeNode;
 class TiXmlElement;
+class XmlTextWriter;
 
 class FreeMindFormat {
 public:
@@ -22,8 +23,8 @@ public:
     std::string FreeMindText() const;
     // Writes the file through a temporary file; false when it cannot be written.
     bool ExportFreeMind(const CString& path) const;
-    // Appends the central `node` element with all nodes inside it, indented one level.
-    void WriteFreeMindNode(std::string& out) const;
+    // Writes the central `node` element with all nodes inside it into the open `map` element.
+    void WriteFreeMindNode(XmlTextWriter& map) const;
 
     // Reads the file as UTF-8 (a declaration naming another encoding is not obeyed).
     // False, with the map unchanged, when the file cannot be read, is too large or too

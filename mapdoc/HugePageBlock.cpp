@@ -27,12 +27,9 @@ HugePageBlock::HugePageBlock(std::size_t bytes)
     }
     const bool huge = bytes >= kHugePageBytes;
     const std::size_t size = RoundUp(bytes, huge ? kHugePageBytes : kPageBytes);
-    void* block = MapAligned(size, huge ? kHugePageBytes : kPageBytes);
+    void* block = huge ? MapAligned(size, kHugePageBytes, PageAdvice::HugePages) : MapAligned(size, kPageBytes);
     if (!block)
         throw std::bad_alloc();
-    // Kernels without transparent huge pages refuse the advice; the block then fills a page at a time.
-    if (huge)
-        ::madvise(block, size, MADV_HUGEPAGE);
     m_data = static_cast<char*>(block);
     m_size = size;
 }

@@ -2,6 +2,7 @@
 
 #include "mapdoc/FileHandle.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/Utf8Scan.h"
 
 #include <cerrno>
 #include <cstring>
@@ -55,6 +56,8 @@ bool CTextFile::ReadTextFile(CString& fileName, CString& text)
         content.append(buffer, static_cast<size_t>(n));
     }
 
+    // Files of this desktop are UTF-8, the program's own in the code page.
+    content = Utf8Scan::FileTextToGbk(content);
     // Lines end at LF; a CR before the LF belongs to the line end, as in text mode.
     std::string out;
     out.reserve(content.size() + content.size() / 16);

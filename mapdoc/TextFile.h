@@ -7,7 +7,8 @@
 class CTextFile {
 public:
     // Asks the user for a file name: (save, filter, default extension, in/out name) -> chosen.
-    // The shell installs one; without it every question counts as cancelled.
+    // The program's callers always pass a name (they ask with the file dialogs themselves) and
+    // install none; without one, a read or write without a name counts as cancelled.
     using FileNameChooser = std::function<bool(bool save, const CString& filter, const CString& extension,
                                                CString& fileName)>;
     static void SetFileNameChooser(FileNameChooser chooser);
@@ -15,7 +16,9 @@ public:
     explicit CTextFile(const CString& extension = CString(), const CString& lineSeparator = CString("\n"));
     virtual ~CTextFile() = default;
 
-    // Reads the file line by line into `text`, each line followed by the line separator.
+    // Reads the file line by line into `text`, each line followed by the line separator. A
+    // file in UTF-8 (marked, or well-formed with multi-byte characters) comes in converted to
+    // the code page; any other file comes in as it is.
     bool ReadTextFile(CString& fileName, CString& text);
     // Writes `text` unchanged: no byte-order mark, no conversion.
     bool WriteTextFile(CString& fileName, const CString& text);

@@ -1,6 +1,9 @@
 #include "mapdoc/TextFileRead.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/Utf8Scan.h"
+
+#include <string_view>
 
 namespace {
 
@@ -35,8 +38,18 @@ void CTextFileRead::readByteOrderMark()
         m_encoding = UTF_8;
         return;
     }
-    m_encoding = ASCII;
+    // Without a mark, text that is UTF-8 as this desktop writes it is read as UTF-8.
     rewind();
+    m_encoding = IsUtf8File() ? UTF_8 : ASCII;
+    rewind();
+}
+
+bool CTextFileRead::IsUtf8File()
+{
+    Utf8Scan scan;
+    for (std::ptrdiff_t n = 0; m_file && (n = m_file->Read(m_buffer, kBufferSize)) > 0;)
+        scan.Feed(std::string_view(m_buffer, static_cast<size_t>(n)));
+    return scan.IsUtf8();
 }
 
 void CTextFileRead::rewind()

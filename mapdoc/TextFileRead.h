@@ -1,7 +1,8 @@
 #pragma once
-// Reads a text file line by line. The encoding comes from the byte-order mark (none: the
-// code page); lines are returned in the code page whatever the file holds. CR, LF and
-// CR LF each end a line.
+// Reads a text file line by line. The encoding comes from the byte-order mark; without one
+// a file of well-formed UTF-8 holding multi-byte characters is UTF-8, any other the code
+// page. Lines are returned in the code page whatever the file holds. CR, LF and CR LF each
+// end a line.
 #include "mapdoc/TextFileBase.h"
 #include "platform/base/CString.h"
 
@@ -16,6 +17,8 @@ public:
 
 private:
     void readByteOrderMark();
+    // Reads the whole file to tell whether it is UTF-8 without a mark.
+    bool IsUtf8File();
     void rewind();
     // The next byte; at the end of the file sets end of file and gives 0.
     unsigned char readByte();

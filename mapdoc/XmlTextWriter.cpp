@@ -1,5 +1,7 @@
 #include "mapdoc/XmlTextWriter.h"
 
+#include "mapdoc/XmlEscapes.h"
+
 #include <charconv>
 
 XmlTextWriter::XmlTextWriter(std::string_view indent, std::string_view lineBreak)
@@ -44,38 +46,7 @@ void XmlTextWriter::BeginElement(std::string_view name)
 
 void XmlTextWriter::Escape(std::string_view text)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    size_t plain = 0;  // start of the bytes not yet copied
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const char* entity = nullptr;
-        switch (c) {
-        case '&': entity = "&amp;"; break;
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case '"': entity = "&quot;"; break;
-        case '\'': entity = "&apos;"; break;
-        default:
-            if (c >= 32)
-                continue;
-        }
-        if (c == 0) {
-            // No XML text can carry a NUL, not even as a reference: it is left out.
-            m_out.append(text.data() + plain, i - plain);
-            plain = i + 1;
-            continue;
-        }
-        // Runs of bytes that need nothing are copied whole.
-        m_out.append(text.data() + plain, i - plain);
-        plain = i + 1;
-        if (entity) {
-            m_out += entity;
-        } else {
-            const char reference[6] = {'&', '#', 'x', hex[c >> 4], hex[c & 15], ';'};
-            m_out.append(reference, sizeof reference);
-        }
-    }
-    m_out.append(text.data() + plain, text.size() - plain);
+    XmlEscapes::Markup().Append(m_out, text);
 }
 
 void XmlTextWriter::Attribute(std::string_view name, std::string_view value)

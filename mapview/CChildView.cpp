@@ -23,6 +23,7 @@ BEGIN_MESSAGE_MAP(CChildView, CWnd)
     ON_WM_RBUTTONDOWN()
     ON_MESSAGE(WM_EDITOR_DONE, &CChildView::OnEditorDone)
     ON_MESSAGE(WM_RELEASE_EDITOR, &CChildView::OnReleaseEditor)
+    ON_MESSAGE(WM_CHECK_SELECTION, &CChildView::OnCheckSelection)
 END_MESSAGE_MAP()
 
 CChildView::CChildView(MapViewShell& shell) : m_canvas(shell) {}
@@ -141,6 +142,12 @@ LRESULT CChildView::OnEditorDone(WPARAM wParam, LPARAM)
 LRESULT CChildView::OnReleaseEditor(WPARAM, LPARAM)
 {
     m_canvas.ReleaseRetiredEditors();
+    return 0;
+}
+
+LRESULT CChildView::OnCheckSelection(WPARAM, LPARAM)
+{
+    m_canvas.CheckSelectionReport();
     return 0;
 }
 

@@ -43,6 +43,7 @@ protected:
     void OnRButtonDown(UINT flags, CPoint point);
     LRESULT OnEditorDone(WPARAM wParam, LPARAM lParam);
     LRESULT OnReleaseEditor(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCheckSelection(WPARAM wParam, LPARAM lParam);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     DECLARE_MESSAGE_MAP()

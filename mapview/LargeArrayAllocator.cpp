@@ -23,11 +23,9 @@ void* AllocateLargeArray(std::size_t bytes)
     if (!Mapped(bytes))
         return ::operator new(bytes);
     const std::size_t size = MappedSize(bytes);
-    void* block = MapAligned(size, kHugePageBytes);
+    void* block = MapAligned(size, kHugePageBytes, PageAdvice::HugePages);
     if (!block)
         throw std::bad_alloc();
-    // Kernels without transparent huge pages refuse the advice; the block then fills a page at a time.
-    ::madvise(block, size, MADV_HUGEPAGE);
     return block;
 }
 

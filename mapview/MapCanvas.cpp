@@ -121,6 +121,9 @@ LRESULT MapCanvas::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_RELEASE_EDITOR:
         self->m_retiredEditors.clear();
         return 0;
+    case WM_CHECK_SELECTION:
+        self->CheckSelectionReport();
+        return 0;
     case WM_LBUTTONDOWN:
         self->OnLButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, static_cast<UINT>(wParam));
         return 0;
@@ -342,11 +345,20 @@ void MapCanvas::Redraw()
 
 // ---- the document's host ------------------------------------------------------------------------
 
+void MapCanvas::RepaintNamed()
+{
+    if (m_hwnd)
+        InvalidateRect(m_hwnd, nullptr, TRUE);
+}
+
 void MapCanvas::Invalidate()
 {
     m_doc.PlacesChanged();
-    if (m_hwnd)
-        InvalidateRect(m_hwnd, nullptr, TRUE);
+    if (!m_hwnd)
+        return;
+    InvalidateRect(m_hwnd, nullptr, TRUE);
+    if (!m_selectionCheckPosted)
+        m_selectionCheckPosted = PostMessage(m_hwnd, WM_CHECK_SELECTION, 0, 0) != FALSE;
 }
 
 void MapCanvas::OnMapReset()

@@ -85,6 +85,7 @@ struct RememberedFormat {
 
 // Private messages of the canvas window.
 constexpr UINT WM_RELEASE_EDITOR = 0x8842;  // deletes editors closed during their own handlers
+constexpr UINT WM_CHECK_SELECTION = 0x8843;  // reports a selection changed without a report (below)
 
 
 class MapCanvas : public CMapHost {
@@ -259,6 +260,11 @@ public:
     // free point (1), relation line (2) or picture (3), or, with kind -1, of whichever of them
     // is selected. False when that kind has no selection.
     bool SelectionPropertiesOf(int kind, SelectionProperties& properties) const;
+    // The selection is reported to the property bar where the canvas selects; an undo, a redo,
+    // an import or a map loaded into the view changes it without a report. Every repaint the
+    // canvas asks for posts one check (WM_CHECK_SELECTION), which reports the selection when it
+    // is not the one reported last, so that the bar always shows (and edits) what is selected.
+    void CheckSelectionReport();
     // A new title (text) for the selected thinking point (both halves of the central topic),
     // free point or relation line, typed outside the canvas: one undo step, written in the
     // item's own colour; an unchanged text changes nothing.
@@ -312,8 +318,14 @@ public:
 private:
     static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void Redraw();
+    // Asks for a frame after changes the document was told of node by node (NodeChanged): the
+    // frame lays out the named nodes' branches alone and moves what follows them.
+    void RepaintNamed();
     void Tail();
     void ReportTreeSelection();
+    // The selected object of what SelectionPropertiesOf(kind) describes, or null.
+    const void* SelectedObjectOf(int kind) const;
+    void RememberReport(int kind, const SelectionProperties& properties);
     bool OpenEditor(EditKind kind, RECT mapRect, int reserveExtra, const CString& text, const CString& style,
                     bool collapse, const CString& face, int size);
     void CloseEditor();
@@ -401,6 +413,14 @@ private:
     bool m_dragChanged = false;
     CFloatNode* m_absorbed = nullptr;
     CBasicNode* m_linkTarget = nullptr;
+    // What the property bar was told last, and whether a check of it is posted.
+    struct ReportedSelection {
+        bool valid = false;
+        const void* object = nullptr;
+        SelectionProperties properties;
+    };
+    ReportedSelection m_reported;
+    bool m_selectionCheckPosted = false;
 };
 
 template <class Set> void MapCanvas::ApplyToNode(CTreeNode* node, Set set)

@@ -312,6 +312,9 @@ void MapCanvas::ClearSymbol()
     Redraw();
 }
 
+// The mark is saved with the node as a symbol is: setting or clearing it is a change of the map
+// (an undo step, the tab's "*", the autosave file), so that it is not lost at the next start
+// with the node's pages behind it.
 void MapCanvas::ToggleAttachmentMark()
 {
     CTreeNode* sel = Selected();
@@ -319,14 +322,15 @@ void MapCanvas::ToggleAttachmentMark()
         return;
     if (sel->Attachment.Shown && sel->Attachment.Id == 4) {
         ClearAttachmentMark();
-        return;
+    } else {
+        ApplyToNode(sel, [&](CTreeNode* n) {
+            n->Attachment.Id = 4;
+            n->Attachment.Shown = 1;
+            n->Attachment.Text.Empty();
+        });
+        Redraw();
     }
-    ApplyToNode(sel, [&](CTreeNode* n) {
-        n->Attachment.Id = 4;
-        n->Attachment.Shown = 1;
-        n->Attachment.Text.Empty();
-    });
-    Redraw();
+    CommitChange();
 }
 
 void MapCanvas::ClearAttachmentMark()
@@ -450,7 +454,10 @@ void MapCanvas::SetSelectedNodeText(const CString& text)
 {
     if (CTreeNode* sel = Selected()) {
         ApplyToNode(sel, [&](CTreeNode* n) { n->Title.Text = text; });
-    } else if (CFloatNode* f = m_doc.SelectedFloat) {
+        RepaintNamed();
+        return;
+    }
+    if (CFloatNode* f = m_doc.SelectedFloat) {
         f->Title.Text = text;
     } else if (m_doc.SelectedLine >= 0 && m_doc.SelectedLine < static_cast<int>(m_doc.RelationLines.size())) {
         CLinkLine& line = m_doc.RelationLines[static_cast<size_t>(m_doc.SelectedLine)];
@@ -836,8 +843,55 @@ void MapCanvas::NotifySelectionProperties(int flag, int kind)
     if (flag != 0 || kind < 0)
         return;
     SelectionProperties p;
-    if (SelectionPropertiesOf(kind, p))
-        m_shell->NotifySelectionProperties(p);
+    if (!SelectionPropertiesOf(kind, p))
+        return;
+    m_shell->NotifySelectionProperties(p);
+    RememberReport(kind, p);
+}
+
+const void* MapCanvas::SelectedObjectOf(int kind) const
+{
+    switch (kind) {
+    case 0: return Selected();
+    case 1: return m_doc.SelectedFloat;
+    case 2: {
+        const int i = m_doc.SelectedLine;
+        if (i < 0 || i >= static_cast<int>(m_doc.RelationLines.size()))
+            return nullptr;
+        return &m_doc.RelationLines[static_cast<size_t>(i)];
+    }
+    case 3: return m_doc.SelectedImage;
+    default: return nullptr;
+    }
+}
+
+void MapCanvas::RememberReport(int kind, const SelectionProperties& properties)
+{
+    m_reported = ReportedSelection{true, SelectedObjectOf(kind), properties};
+}
+
+void MapCanvas::CheckSelectionReport()
+{
+    m_selectionCheckPosted = false;
+    // The kind the bar's edits go to: a thinking point first, as SelectionPropertiesOf(-1).
+    int kind = -1;
+    SelectionProperties p;
+    for (int each : {0, 1, 2, 3}) {
+        if (SelectionPropertiesOf(each, p)) {
+            kind = each;
+            break;
+        }
+    }
+    if (kind < 0)
+        return;
+    const SelectionProperties& r = m_reported.properties;
+    const bool same = m_reported.valid && m_reported.object == SelectedObjectOf(kind) && r.Kind == p.Kind &&
+                      r.ShapeType == p.ShapeType && r.Title == p.Title && r.FontFace == p.FontFace &&
+                      r.TextColor == p.TextColor && r.BorderColor == p.BorderColor;
+    if (same)
+        return;
+    m_shell->NotifySelectionProperties(p);
+    RememberReport(kind, p);
 }
 
 void MapCanvas::RetitleSelection(const CString& text)
@@ -849,7 +903,11 @@ void MapCanvas::RetitleSelection(const CString& text)
             n->Title.Text = text;
             n->Title.Style = BuildLineStyleCodes(text, n->Color);
         });
-    } else if (CFloatNode* f = m_doc.SelectedFloat) {
+        RepaintNamed();
+        CommitChange();
+        return;
+    }
+    if (CFloatNode* f = m_doc.SelectedFloat) {
         if (f->Title.Text == text)
             return;
         f->Title.Text = text;

@@ -282,7 +282,7 @@ void MapCanvas::ApplyNodeTitleEdit(bool commit)
         node->Title.Text = text;
         node->Title.Style = style;
     });
-    Invalidate();
+    RepaintNamed();
     CloseEditor();
     CommitChange();
     NotifySelectionProperties(0, 0);
@@ -354,7 +354,7 @@ void MapCanvas::ApplyMemoEdit(bool commit)
     n->Memo->Text = m_editor->GetText();
     n->Memo->Style = m_editor->GetLineStyles();
     m_doc.NodeChanged(n);
-    Invalidate();
+    RepaintNamed();
     CloseEditor();
     CommitChange();
 }

@@ -42,6 +42,31 @@ void PrefetchNode(const void* node)
 // How many nodes ahead, in the last layout's visiting order, the walks ask for.
 constexpr size_t kPrefetchAhead = 8;
 
+// Widens `box` (empty while its left passes its right) by `other`.
+void Unite(RECT& box, const RECT& other)
+{
+    box.left = std::min(box.left, other.left);
+    box.top = std::min(box.top, other.top);
+    box.right = std::max(box.right, other.right);
+    box.bottom = std::max(box.bottom, other.bottom);
+}
+
+constexpr RECT kNoBox{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+
+// Where an expanded node goes once its children are placed from `top` down to `childBottom`: centred
+// on them unless that would lift it less than a gap, and the top the branch after it starts from.
+struct Centred {
+    int Top = 0;
+    int Next = 0;
+};
+
+Centred CentreOnChildren(int top, int childBottom, int height, int gap)
+{
+    const int offset = (childBottom - top) / 2 - height / 2;
+    const int nodeTop = offset < gap ? top : top + offset;
+    return Centred{nodeTop, std::max(nodeTop + height, childBottom) + gap};
+}
+
 void MoveWithDescendants(CTreeNode* node, int d)
 {
     node->Layout[kY] = Position(static_cast<long long>(node->Layout[kY]) + d);
@@ -129,6 +154,8 @@ void MapLayout::Update(TextMeasurer& m, SIZE client, POINT scrollPos)
             if (const size_t* known = m_index.Find(changed.Node))
                 m_entries[*known].Valid = false;
         }
+        if (LayNamedBranches(m, client, scrollPos))
+            return;
     }
     Lay(m, client, scrollPos, wholeMap);
 }
@@ -168,7 +195,6 @@ void MapLayout::Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTex
         m_texts.reserve(nodes * 48);
     }
     m_indexAfterWalk = m_index.size() == 0;
-    AnyRoundNode = false;
     m_anyShift = false;
     m_visit = 0;
     ++m_layoutSerial;
@@ -178,7 +204,10 @@ void MapLayout::Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTex
     CentreX = cw / 2 - GetCentreWidth() / 2;
     CentreY = ch / 2 - GetCentreHeight() / 2;
     RightTreeTop = LaySide(m, right, true, ch, RightTreeTop);
+    int rounds = m_sideRounds;
     LeftTreeTop = LaySide(m, left, false, ch, LeftTreeTop);
+    rounds += m_sideRounds;
+    AnyRoundNode = rounds > 0;
     if (m_indexAfterWalk)
         IndexVisited();
     // Without manual vertical offsets the places are final and the extents were taken on the way.
@@ -205,8 +234,6 @@ void MapLayout::MeasureNode(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE&
     MeasureCached(m, node, title, memo);
     if (node->Vshift != 0)
         m_anyShift = true;
-    if (node->Round && !m_doc.IsRootNode(node))
-        AnyRoundNode = true;
     if (memo.cy >= 1) {
         node->Layout[kMemoBlock] = memo.cy + 10;
         node->Layout[kHeight] = title.cy + memo.cy + 10;
@@ -225,18 +252,13 @@ void MapLayout::MeasureNode(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE&
 // changed, everything below the head moves by the difference afterwards.
 int MapLayout::LaySide(TextMeasurer& m, CTreeNode* head, bool right, int clientHeight, int guessTop)
 {
-    m_sideBox = RECT{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    m_sideSpans.clear();
     const size_t firstVisit = m_visit;
-    const int bottom = LaySubtree(m, head, guessTop, 0, 0, right);
+    const int bottom = LaySubtree(m, head, guessTop, 0, 0, right).Next;
     const int top = (clientHeight - (bottom - guessTop)) / 2;
     const int d = top - guessTop;
     if (d != 0) {
+        // The spans and reaches the walk kept are relative to the nodes' places: they move along.
         ShiftVisited(firstVisit, m_visit, head, d);
-        for (size_t at : m_sideSpans) {
-            m_entries[at].SpanTop += d;
-            m_entries[at].SpanBottom += d;
-        }
         if (m_sideBox.top <= m_sideBox.bottom) {
             m_sideBox.top = Position(static_cast<long long>(m_sideBox.top) + d);
             m_sideBox.bottom = Position(static_cast<long long>(m_sideBox.bottom) + d);
@@ -261,11 +283,12 @@ void MapLayout::ShiftVisited(size_t from, size_t end, const CTreeNode* head, int
     }
 }
 
-int MapLayout::LaySubtree(TextMeasurer& m, CTreeNode* node, int top, int depth, long long ancestorSum, bool right)
+MapLayout::Laid MapLayout::LaySubtree(TextMeasurer& m, CTreeNode* node, int top, int depth, long long ancestorSum,
+                                      bool right)
 {
     // Frames visit the nodes in the same order: the parts of the nodes a few visits ahead are
     // asked for now, so they are there when needed.
-    if (m_visit + kPrefetchAhead < m_order.size())
+    if (!m_walkByIndex && m_visit + kPrefetchAhead < m_order.size())
         PrefetchNode(m_order[m_visit + kPrefetchAhead].first);
     const bool root = depth == 0;
     if (!root || !right) {  // the right head was measured before the walk, in the first place
@@ -288,39 +311,218 @@ int MapLayout::LaySubtree(TextMeasurer& m, CTreeNode* node, int top, int depth, 
 
     int result = top + height + NodeGap;
     int nodeTop = top;
-    if (Expanded(node)) {
+    // The boxes below the node and their boundary frames.
+    RECT reach = kNoBox;
+    int rounds = 0;
+    const bool expanded = Expanded(node);
+    if (expanded) {
         int y = top;
         for (CTreeNode* c = node->FirstChild; c; c = c->NextSibling) {
             // Right: each step adds the child's Hgap and this node's width; left: this width minus the Hgap.
             const long long step = right ? static_cast<long long>(Offset(c->Hgap)) + node->Layout[kWidth]
                                          : static_cast<long long>(node->Layout[kWidth]) - Offset(c->Hgap);
-            y = LaySubtree(m, c, y, depth + 1, ancestorSum + step, right);
+            const Laid laid = LaySubtree(m, c, y, depth + 1, ancestorSum + step, right);
+            y = laid.Next;
+            AddBranch(reach, rounds, c, m_entries[laid.Entry]);
         }
-        const int childBottom = y - NodeGap;
-        const int offset = (childBottom - top) / 2 - height / 2;
-        nodeTop = offset < NodeGap ? top : top + offset;
-        result = std::max(nodeTop + height, childBottom) + NodeGap;
+        const Centred placed = CentreOnChildren(top, y - NodeGap, height, NodeGap);
+        nodeTop = placed.Top;
+        result = placed.Next;
     }
     if (root) {
         Extend(BoxOf(node));  // the head stays at the centre whatever the side's height
+        m_sideBox = reach;
+        m_sideRounds = rounds;
     } else {
         node->Layout[kY] = nodeTop;
-        const RECT box = BoxOf(node);
-        m_sideBox.left = std::min(m_sideBox.left, box.left);
-        m_sideBox.top = std::min(m_sideBox.top, box.top);
-        m_sideBox.right = std::max(m_sideBox.right, box.right);
-        m_sideBox.bottom = std::max(m_sideBox.bottom, box.bottom);
-    }
-    if (!root && Expanded(node)) {
+        Unite(reach, BoxOf(node));
+        OffsetRect(&reach, -node->Layout[kX], -nodeTop);
         Measured& e = m_entries[entry];  // taken again: the children may have added entries
-        e.SpanTop = top;
-        e.SpanBottom = result - NodeGap;
+        e.SpanTop = top - nodeTop;
+        e.SpanBottom = result - NodeGap - nodeTop;
+        e.Reach = reach;
+        e.Rounds = rounds + (node->Round ? 1 : 0);
+        e.Expanded = expanded;
         e.SpanLayout = m_layoutSerial;
-        m_sideSpans.push_back(entry);
     }
-    return result;
+    return Laid{result, entry};
 }
 
+// ---- laying out named branches alone -----------------------------------------------------------
+//
+// Between two frames of a large map mostly one title changes. Its branch is laid out again where
+// it stood; when the branch's height changed, what follows it below each ancestor moves by as
+// much and each ancestor is centred on its children again, then the side is centred as LaySide
+// centres it. Every place comes out as a whole layout makes it: the walk is the same, and a
+// branch laid from another top is the same branch moved.
+
+bool MapLayout::LayNamedBranches(TextMeasurer& m, SIZE client, POINT scrollPos)
+{
+    // Only while nothing but the named nodes changed since a layout of these very settings, with
+    // no manual vertical offset (those move nodes after the walk).
+    if (!m_laidOut || m_doc.PlacesStamp() > m_stamp || m_anyShift || m_laidClient.cx != client.cx ||
+        m_laidClient.cy != client.cy || m_laidZoom != Zoom || m_laidGap != NodeGap || m_laidIndent != DepthIndent ||
+        m_laidRight != m_doc.RightRoot || m_laidLeft != m_doc.LeftRoot || !m_doc.RightRoot || !m_doc.LeftRoot)
+        return false;
+    std::vector<CTreeNode*> branches;
+    m_checkTexts = false;  // the named nodes were marked to be measured again
+    for (const CMapDocument::ChangedNode& changed : m_doc.ChangedNodes()) {
+        if (changed.Stamp <= m_stamp || !m_doc.OwnsNode(changed.Node) || changed.Node->Kind != kTreeNode)
+            continue;  // gone, or a free or picture node (those are placed on every frame)
+        // The document hands out its own nodes by constant pointer; the layout places them.
+        auto* node = const_cast<CTreeNode*>(static_cast<const CTreeNode*>(changed.Node));
+        if (m_doc.IsRootNode(node))
+            return false;  // the centre moves both trees
+        const CTreeNode* head = node;
+        while (head->Parent)
+            head = head->Parent;
+        if (!m_doc.IsRootNode(head) || !CTreeNode::IsVisible(node))
+            continue;  // measured when it is shown again
+        if (!PlacedEntry(node))
+            return false;  // not placed by the last layout: the shape changed
+        branches.push_back(node);
+    }
+    Client = client;  // the side is centred in it
+    for (CTreeNode* node : branches)
+        RelayBranch(m, node);
+    if (m_anyShift)
+        return false;  // a named node took a manual offset: the whole layout places it
+    LeftReach = RightReach = 0;
+    TakeScrollPosition(scrollPos);
+    ExtendFromSides();
+    m_stamp = m_doc.LayoutStamp();
+    m_treeScrollExtent = ScrollExtent;
+    m_treeMapExtent = MapExtent;
+    return true;
+}
+
+void MapLayout::RelayBranch(TextMeasurer& m, CTreeNode* node)
+{
+    // Where the walk reached the node: its depth and the widths and gaps of its ancestors.
+    int depth = 0;
+    CTreeNode* head = node;
+    for (; head->Parent; head = head->Parent)
+        ++depth;
+    const bool right = head == m_doc.RightRoot;
+    long long ancestorSum = 0;
+    for (const CTreeNode* n = node; n->Parent; n = n->Parent)
+        ancestorSum += right ? static_cast<long long>(Offset(n->Hgap)) + n->Parent->Layout[kWidth]
+                             : static_cast<long long>(n->Parent->Layout[kWidth]) - Offset(n->Hgap);
+    const Measured* placed = PlacedEntry(node);
+    const int top = node->Layout[kY] + placed->SpanTop;
+    const int next = node->Layout[kY] + placed->SpanBottom + NodeGap;
+    m_walkByIndex = true;
+    int moved = LaySubtree(m, node, top, depth, ancestorSum, right).Next - next;
+    m_walkByIndex = false;
+    CTreeNode* child = node;
+    for (CTreeNode* parent = node->Parent; parent != head; child = parent, parent = parent->Parent) {
+        if (moved != 0)
+            for (CTreeNode* s = child->NextSibling; s; s = s->NextSibling)
+                MoveWithDescendants(s, moved);
+        moved = ReplaceOnChildren(parent);
+    }
+    if (moved != 0)
+        for (CTreeNode* s = child->NextSibling; s; s = s->NextSibling)
+            MoveWithDescendants(s, moved);
+    int& sideTop = right ? RightTreeTop : LeftTreeTop;
+    sideTop = RecentreSide(head, sideTop);
+}
+
+int MapLayout::ReplaceOnChildren(CTreeNode* node)
+{
+    Measured& e = *PlacedEntry(node);
+    const int top = node->Layout[kY] + e.SpanTop;
+    const int next = node->Layout[kY] + e.SpanBottom + NodeGap;
+    const int height = node->Layout[kHeight];
+    RECT reach = kNoBox;
+    int rounds = 0;
+    int childBottom = top;
+    for (const CTreeNode* c = node->FirstChild; c; c = c->NextSibling) {
+        const Measured& below = *PlacedEntry(c);
+        AddBranch(reach, rounds, c, below);
+        childBottom = c->Layout[kY] + below.SpanBottom;
+    }
+    // As LaySubtree places an expanded node once its children are placed.
+    const Centred placed = CentreOnChildren(top, childBottom, height, NodeGap);
+    const int nodeTop = placed.Top, result = placed.Next;
+    node->Layout[kY] = nodeTop;
+    Unite(reach, BoxOf(node));
+    OffsetRect(&reach, -node->Layout[kX], -nodeTop);
+    e.SpanTop = top - nodeTop;
+    e.SpanBottom = result - NodeGap - nodeTop;
+    e.Reach = reach;
+    e.Rounds = rounds + (node->Round ? 1 : 0);
+    return result - next;
+}
+
+int MapLayout::RecentreSide(CTreeNode* head, int top)
+{
+    // As LaySubtree measures the head's side, then as LaySide centres it.
+    const int height = head->Layout[kHeight];
+    int bottom = top + height + NodeGap;
+    if (Expanded(head)) {
+        const CTreeNode* last = head->FirstChild;
+        while (last->NextSibling)
+            last = last->NextSibling;
+        bottom = CentreOnChildren(top, last->Layout[kY] + PlacedEntry(last)->SpanBottom, height, NodeGap).Next;
+    }
+    const int centred = (Client.cy - (bottom - top)) / 2;
+    const int d = centred - top;
+    if (d != 0 && Expanded(head))
+        for (CTreeNode* c = head->FirstChild; c; c = c->NextSibling)
+            MoveWithDescendants(c, d);
+    return centred;
+}
+
+RECT MapLayout::SideBox(const CTreeNode* head, int& rounds) const
+{
+    RECT side = kNoBox;
+    rounds = 0;
+    if (!Expanded(head))
+        return side;
+    for (const CTreeNode* c = head->FirstChild; c; c = c->NextSibling)
+        AddBranch(side, rounds, c, *PlacedEntry(c));
+    return side;
+}
+
+void MapLayout::AddBranch(RECT& box, int& rounds, const CTreeNode* child, const Measured& entry)
+{
+    RECT reach = entry.Reach;
+    OffsetRect(&reach, child->Layout[kX], child->Layout[kY]);
+    Unite(box, reach);
+    rounds += entry.Rounds;
+}
+
+MapLayout::Measured* MapLayout::PlacedEntry(const CTreeNode* node)
+{
+    return const_cast<Measured*>(static_cast<const MapLayout*>(this)->PlacedEntry(node));
+}
+
+const MapLayout::Measured* MapLayout::PlacedEntry(const CTreeNode* node) const
+{
+    const size_t* known = m_index.Find(node);
+    if (!known)
+        return nullptr;
+    const Measured& e = m_entries[*known];
+    return e.SpanLayout == m_layoutSerial ? &e : nullptr;
+}
+
+void MapLayout::ExtendFromSides()
+{
+    const int cw = Client.cx, ch = Client.cy;
+    ScrollExtent = CRect(0, 0, cw, ch);
+    MapExtent = CRect(cw / 2, ch / 2, cw / 2, ch / 2);
+    int rounds = 0;
+    for (const CTreeNode* head : {m_doc.RightRoot, m_doc.LeftRoot}) {
+        Extend(BoxOf(head));
+        int sideRounds = 0;
+        const RECT side = SideBox(head, sideRounds);
+        if (side.left <= side.right)
+            Extend(side);
+        rounds += sideRounds;
+    }
+    AnyRoundNode = rounds > 0;
+}
 void MapLayout::OffsetSide(CTreeNode* root)
 {
     // Children before their parent, through expanded nodes only.
@@ -499,9 +701,10 @@ bool MapLayout::SubtreeOffscreen(const CTreeNode* node) const
     if (!found)
         return false;
     const Measured& e = m_entries[*found];
-    if (e.SpanLayout != m_layoutSerial)
+    if (e.SpanLayout != m_layoutSerial || !e.Expanded)
         return false;
-    return e.SpanBottom + ScrollOriginY + kMargin < 0 || e.SpanTop + ScrollOriginY - kMargin > Client.cy;
+    const int y = node->Layout[kY];
+    return y + e.SpanBottom + ScrollOriginY + kMargin < 0 || y + e.SpanTop + ScrollOriginY - kMargin > Client.cy;
 }
 
 int MapLayout::GetOffscreenEdge(const CBasicNode* node) const
@@ -603,7 +806,21 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
     const bool root = m_doc.IsRootNode(node);
     // Frames visit the nodes in the same order: the entry of the same place last time is tried first.
     size_t at = 0;
-    if (m_visit < m_order.size() && m_order[m_visit].first == node) {
+    if (m_walkByIndex) {
+        // A named branch laid out again: the index knows every node the last layout placed.
+        if (const size_t* known = m_index.Find(node)) {
+            at = *known;
+        } else if (!m_freeEntries.empty()) {
+            at = m_freeEntries.back();
+            m_freeEntries.pop_back();
+            m_entries[at] = Measured{};
+            m_index.Set(node, at);
+        } else {
+            at = m_entries.size();
+            m_entries.emplace_back();
+            m_index.Set(node, at);
+        }
+    } else if (m_visit < m_order.size() && m_order[m_visit].first == node) {
         at = m_order[m_visit].second;
     } else {
         if (const size_t* known = m_indexAfterWalk ? nullptr : m_index.Find(node)) {
@@ -625,7 +842,8 @@ void MapLayout::MeasureCached(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZ
         else
             m_order.emplace_back(node, at);
     }
-    ++m_visit;
+    if (!m_walkByIndex)
+        ++m_visit;
     m_lastEntry = at;
     Measured& entry = m_entries[at];
     if (!entry.Valid || !entry.Matches(node, Zoom, root, m_checkTexts, m_texts.data())) {

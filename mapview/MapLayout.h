@@ -70,9 +70,11 @@ public:
     void Run(TextMeasurer& m, SIZE client, POINT scrollPos = POINT{0, 0});
     // The layout a frame draws from. While nothing it depends on changed since the last layout
     // (the document's layout stamp, the client size, the zoom and spacing), the nodes keep their
-    // places and only the scroll positions are taken. Otherwise the nodes are placed again, and
-    // of the texts only those of the nodes the document named as changed are looked at (all of
-    // them after the document said the whole map changed).
+    // places and only the scroll positions are taken. While only nodes the document named changed
+    // (their texts, faces or what lies below them), their branches are laid out again and what
+    // follows them moves, as a whole layout would place it. Otherwise the nodes are placed again,
+    // and of the texts only those of the nodes the document named as changed are looked at (all
+    // of them after the document said the whole map changed).
     void Update(TextMeasurer& m, SIZE client, POINT scrollPos = POINT{0, 0});
     // Free nodes sit relative to the central topic with their measured title size.
     void LayoutFreeNodes(TextMeasurer& m);
@@ -175,10 +177,15 @@ private:
         size_t TextAt = 0;
         SIZE TitleSize{0, 0};
         SIZE MemoSize{0, 0};
-        // The vertical span of the node's shown branch, top and bottom, as placed by the layout
-        // numbered SpanLayout (for expanded nodes below the heads).
+        // Set by the layout numbered SpanLayout for the nodes below the heads it placed, relative to
+        // the node's own place (so they move with it): the vertical span of the node's shown branch
+        // as the walk took it (the top it was given and the bottom it handed on), the box around
+        // every shown box of the branch, and how many of those nodes draw a boundary frame.
         int SpanTop = 0;
         int SpanBottom = 0;
+        RECT Reach{0, 0, 0, 0};
+        int Rounds = 0;
+        bool Expanded = false;
         std::uint64_t SpanLayout = 0;
         // The texts are compared by length only unless `texts`; `store` is the text store.
         bool Matches(const CTreeNode* n, int zoom, bool root, bool texts, const char* store) const;
@@ -193,7 +200,32 @@ private:
     void MeasureNode(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo);
     // Measures and places the side below `head`; returns the side's top.
     int LaySide(TextMeasurer& m, CTreeNode* head, bool right, int clientHeight, int guessTop);
-    int LaySubtree(TextMeasurer& m, CTreeNode* node, int top, int depth, long long ancestorSum, bool right);
+    // Places the branch below `node` from `top` on; gives the top the next branch starts from and
+    // the node's entry.
+    struct Laid {
+        int Next = 0;
+        size_t Entry = 0;
+    };
+    Laid LaySubtree(TextMeasurer& m, CTreeNode* node, int top, int depth, long long ancestorSum, bool right);
+    // ---- laying out the branches of named nodes alone (see Update) -----------------------------
+    // False, having changed nothing, when the last layout can't be brought up to date this way.
+    bool LayNamedBranches(TextMeasurer& m, SIZE client, POINT scrollPos);
+    // Lays out the branch below `node` again where it stood and moves what follows it.
+    void RelayBranch(TextMeasurer& m, CTreeNode* node);
+    // Places `node` again on its children, which the layout placed; gives how far the top the
+    // next branch starts from moved.
+    int ReplaceOnChildren(CTreeNode* node);
+    // Recentres the side below `head` (its children placed) as LaySide does; returns the side's top.
+    int RecentreSide(CTreeNode* head, int top);
+    // The box around the shown boxes below `head` (empty when none) and their boundary frames.
+    RECT SideBox(const CTreeNode* head, int& rounds) const;
+    // Widens `box` by the reach of the branch below `child` and counts its boundary frames.
+    static void AddBranch(RECT& box, int& rounds, const CTreeNode* child, const Measured& entry);
+    // The entry of a node below a head that the last layout placed, or null.
+    Measured* PlacedEntry(const CTreeNode* node);
+    const Measured* PlacedEntry(const CTreeNode* node) const;
+    // Sets the view's extents from the heads and the boxes of both sides.
+    void ExtendFromSides();
     // Moves the nodes the layout visited from visit `from` to `end`, apart from `head`, by `d` rows.
     void ShiftVisited(size_t from, size_t end, const CTreeNode* head, int d);
     void OffsetSide(CTreeNode* root);
@@ -220,9 +252,12 @@ private:
     // The entries in the order the last layout visited the nodes.
     std::vector<std::pair<CTreeNode*, size_t>, LargeArrayAllocator<std::pair<CTreeNode*, size_t>>> m_order;
     size_t m_visit = 0;
-    // The boxes of the side being placed, apart from its head, and the branches it gave spans.
+    // The box around the side just placed, apart from its head, and its boundary frames.
     RECT m_sideBox{0, 0, 0, 0};
-    std::vector<size_t> m_sideSpans;
+    int m_sideRounds = 0;
+    // Set while named branches are laid out again: entries are found by their nodes, not by the
+    // last layout's visiting order (which stays as it was).
+    bool m_walkByIndex = false;
     // The entry the last measuring used, and the number of the layout being made.
     size_t m_lastEntry = 0;
     std::uint64_t m_layoutSerial = 0;

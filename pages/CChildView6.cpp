@@ -13,6 +13,7 @@
 #include "platform/shell/Printing.h"
 
 #include <cstdio>
+#include <string>
 
 using namespace pages;
 
@@ -23,6 +24,7 @@ BEGIN_MESSAGE_MAP(CChildView6, CPageView)
     ON_WM_SIZE()
     ON_WM_SETFOCUS()
     ON_EN_CHANGE(kDocumentEditId, &CChildView6::OnEditChange)
+    ON_EN_MAXTEXT(kDocumentEditId, &CChildView6::OnEditFull)
     ON_NOTIFY(EN_MSGFILTER, kDocumentEditId, &CChildView6::OnEditFilter)
     ON_COMMAND(ID_DOC_SAVE, &CChildView6::OnSave)
     ON_COMMAND(ID_DOC_SAVE_AS, &CChildView6::OnSaveAs)
@@ -62,6 +64,8 @@ int CChildView6::OnCreate(LPCREATESTRUCT cs)
     if (!m_edit.Create(kEditStyle, empty, this, kDocumentEditId))
         return -1;
     m_edit.SetEventMask(kEditEvents);
+    // The control's own limit (32,767 characters) is far below what a document holds.
+    m_edit.LimitText(DocumentEdit::kMaxCharacters);
     // Typing in a new document starts in bold.
     m_edit.ToggleBold();
     return 0;
@@ -87,6 +91,20 @@ void CChildView6::OnEditChange()
     if (modified == 0 && mainFrame)
         mainFrame->MarkTabModified(this);
     modified = 1;
+}
+
+namespace {
+
+CString TooLongText(const char* what)
+{
+    return Gbk(what) + Gbk(std::to_string(DocumentEdit::kMaxCharacters).c_str()) + Gbk(" 个字符.");
+}
+
+} // namespace
+
+void CChildView6::OnEditFull()
+{
+    ShowError(m_hWnd, TooLongText("文字没有加入: 一个文档最多容纳 "));
 }
 
 void CChildView6::OnEditFilter(NMHDR* header, LRESULT* result)
@@ -215,9 +233,15 @@ void CChildView6::ImportRtf()
     const std::optional<std::string> bytes = files::ReadAll(files::NativePath(dialog.GetPathName().GetString()));
     if (!bytes)
         return;
+    const std::string before = m_edit.GetRTF();
     m_edit.SetSel(0, -1);
     m_edit.ReplaceSel("", FALSE);
     m_edit.SetRTF(*bytes);
+    if (m_edit.GetTextLength() <= DocumentEdit::kMaxCharacters)
+        return;
+    // Longer than a document holds: the document stays as it was, and the user is told why.
+    m_edit.SetRTF(before);
+    ShowError(m_hWnd, TooLongText("无法导入: 文件的文字超过了一个文档最多容纳的 "));
 }
 
 void CChildView6::ExportRtf()

@@ -38,6 +38,8 @@ protected:
     void OnSize(UINT type, int cx, int cy);
     void OnSetFocus(CWnd* old);
     void OnEditChange();
+    // The edit refused text that would pass the document's limit: the user is told why.
+    void OnEditFull();
     void OnEditFilter(NMHDR* header, LRESULT* result);
     void OnSave();
     void OnSaveAs();

@@ -28,6 +28,8 @@ BEGIN_MESSAGE_MAP(CChildView7, CPageView)
     ON_COMMAND(ID_TABLE_EXPORT, &CChildView7::OnExport)
     ON_COMMAND(ID_DOC_UNDO, &CChildView7::OnIgnored)
     ON_COMMAND(ID_DOC_REDO, &CChildView7::OnIgnored)
+    ON_UPDATE_COMMAND_UI(ID_DOC_UNDO, &CChildView7::OnUpdateNothingToDo)
+    ON_UPDATE_COMMAND_UI(ID_DOC_REDO, &CChildView7::OnUpdateNothingToDo)
     ON_COMMAND(ID_DOC_CUT, &CChildView7::OnCut)
     ON_COMMAND(ID_DOC_COPY, &CChildView7::OnCopy)
     ON_COMMAND(ID_DOC_PASTE, &CChildView7::OnPaste)
@@ -142,6 +144,7 @@ bool CChildView7::ImportSpreadsheetXml(const char* text)
     m_loading = true;
     CXMLParser parser;
     parser.m_grid = &m_grid.XmlGrid();
+    parser.m_keepGridLook = true;  // the table's own text: it opens looking as it was saved
     const int read = parser.LoadGrid(text);
     m_grid.AdjustComponentSizes();
     m_grid.RedrawAll();

@@ -5,6 +5,7 @@
 // gets its "*". Undo and redo are accepted and do nothing: a table has neither.
 #include "grid/MyCug.h"
 #include "pages/CPageView.h"
+#include "platform/mfc/CCmdUI.h"
 #include "platform/gdi/CFont.h"
 #include "spreadsheet/CMemory.h"
 
@@ -51,6 +52,8 @@ protected:
     void OnSave();
     void OnSaveAs();
     void OnIgnored() {}
+    // Undo and redo do nothing in a table: their menu entries and buttons show it.
+    void OnUpdateNothingToDo(CCmdUI* ui) { ui->Enable(FALSE); }
     void OnImport();
     void OnExport();
     void OnCut() { m_grid.CutSelected(); }

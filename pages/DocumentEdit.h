@@ -10,6 +10,11 @@
 
 class DocumentEdit : public CRichEditCtrl {
 public:
+    // The most characters a document holds. Its RTF text is kept in one store row, which takes
+    // up to a thousand million bytes; RTF spends a few tens of bytes at most on a character (its
+    // code and a change of format), so a document of this length always fits.
+    static constexpr long kMaxCharacters = 16L * 1024 * 1024;
+
     void ToggleBold() { ToggleEffect(CFM_BOLD, CFE_BOLD); }
     void ToggleUnderline() { ToggleEffect(CFM_UNDERLINE, CFE_UNDERLINE); }
     void ToggleStrikeout() { ToggleEffect(CFM_STRIKEOUT, CFE_STRIKEOUT); }

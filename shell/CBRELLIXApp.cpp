@@ -1,5 +1,6 @@
 #include "shell/CBRELLIXApp.h"
 
+#include "mapdoc/AutosaveLock.h"
 #include "mapdoc/MapSettings.h"
 #include "mapdoc/TiffStream.h"
 #include "platform/base/CodePage.h"
@@ -22,7 +23,9 @@
 #include "shell/StartPassword.h"
 #include "store/Database.h"
 #include "store/Query.h"
+#include "store/CTextDataBaseCore.h"
 #include "store/StoreConnection.h"
+#include "store/StoreProblem.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -97,7 +100,8 @@ BOOL CBRELLIXApp::InitInstance()
     m_stepStart = std::chrono::steady_clock::now();
     // 1. A restarted instance waits until its predecessor has exited.
     const std::string commandLine = m_commandLine.empty() ? std::string(::GetCommandLine()) : m_commandLine;
-    if (IsRestartRequested(commandLine))
+    const bool restarted = IsRestartRequested(commandLine);
+    if (restarted)
         WaitForPreviousInstance();
     Step("handshake");
     // 2. Resources; a store that cannot be used stops here, naming the cause, with its file
@@ -114,16 +118,34 @@ BOOL CBRELLIXApp::InitInstance()
         CWnd* main = AfxGetMainWnd();
         ShowMessageBox(main ? main->GetSafeHwnd() : nullptr, text, title, MB_OK | MB_ICONEXCLAMATION, CString());
     });
-    std::optional<std::string> checked = m_earlyStart ? m_earlyStart->TakeStoreProbe() : std::nullopt;
+    // One running program per store: a second one says so and ends, before it reads the store.
+    if (!TakeStoreLock(restarted))
+        return FALSE;
+    std::optional<StoreCheck> checked = m_earlyStart ? m_earlyStart->TakeStoreProbe() : std::nullopt;
     ShellLibrary checkedHere;
-    const std::string failure = checked ? *checked : checkedHere.ProbeStore();
-    if (!failure.empty()) {
-        m_storeFailure = CString(failure);
+    StoreCheck check = checked ? *checked : checkedHere.ProbeStore();
+    if (check.problem == store::StoreProblem::Damaged) {
+        m_storeFailure = CString(check.text);
+        if (!ResolveDamagedStore(check)) {
+            m_startEnd = StartEnd::StoreFailed;
+            return FALSE;
+        }
+        // The connection of the first check was closed with the damaged store.
+        checked.reset();
+        check = checkedHere.ProbeStore();
+    }
+    if (!check.Usable()) {
+        m_storeFailure = CString(check.text);
         ShowMessageBox(nullptr, Gbk("无法打开数据库 Vidadara.mapx:\n") + m_storeFailure, Gbk("错误"), MB_ICONERROR,
                        CString());
         m_startEnd = StartEnd::StoreFailed;
         return FALSE;
     }
+    m_storeFailure.Empty();
+    // A store that can be read but not written is used, after the user has been told.
+    if (store::DiagnoseStore(store::kStoreFileName) == store::StoreProblem::ReadOnly)
+        ShowMessageBox(nullptr, store::StoreProblemText(store::StoreProblem::ReadOnly), Gbk("警告"), MB_ICONWARNING,
+                       Gbk("确定"));
     Step("store probe");
     // 3. The main frame (its creation brings the store up). The connection the check opened
     // is the frame's, and everything the first window reads from the store goes through it.
@@ -184,7 +206,10 @@ BOOL CBRELLIXApp::InitInstance()
             return FALSE;
         }
     }
-    // 13. Shown.
+    // 13. Shown, the bars' buttons in their states from the first picture on (save, undo and
+    // redo disabled while no map is open) rather than from the first idle moment after it.
+    frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+    frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
     frame->ShowWindow(m_showMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
     frame->UpdateWindow();
     // The floating window comes once the main window is on the screen.
@@ -198,8 +223,58 @@ BOOL CBRELLIXApp::InitInstance()
 int CBRELLIXApp::ExitInstance()
 {
     const int code = CWinApp::ExitInstance();
+    // The store is let go before the successor of a restart may go on.
+    m_storeLock.Release();
     ReleaseRestartMutex();
     return code;
+}
+
+bool CBRELLIXApp::TakeStoreLock(bool restarted)
+{
+    if (m_earlyStart)
+        m_earlyStart->HandStoreLockTo(m_storeLock);
+    // A restarted program's predecessor lets go of the store as it ends.
+    if (m_storeLock.Current() == store::StoreLock::State::NotTaken)
+        m_storeLock.Take(restarted ? kRestartLockWaitMs : 0);
+    if (m_storeLock.Current() != store::StoreLock::State::HeldElsewhere)
+        return true;
+    CString text = store::StoreProblemText(store::StoreProblem::InUse);
+    if (m_storeLock.HolderId() > 0) {
+        CString holder;
+        holder.Format(" (%d)", m_storeLock.HolderId());
+        text = text.Left(text.GetLength() - 1) + holder + ".";
+    }
+    m_storeFailure = text;
+    ShowMessageBox(nullptr, text + Gbk("\n一个资料库同时只能由一个程序使用, 这个程序将退出."), Gbk("提示"), MB_ICONINFORMATION,
+                   Gbk("确定"));
+    m_startEnd = StartEnd::StoreInUse;
+    return false;
+}
+
+bool CBRELLIXApp::ResolveDamagedStore(const StoreCheck& check)
+{
+    const bool backup = CTextDataBaseCore::HasBackup();
+    CString text = CString(check.text) + "\n";
+    text += backup ? Gbk("选择[恢复备份]用备份文件替换它, 选择[新建资料库]从一个新的资料库开始, 选择[退出]不做任何改动.")
+                   : Gbk("选择[新建资料库]从一个新的资料库开始, 选择[退出]不做任何改动.");
+    text += Gbk("\n损坏的文件会改名留存, 不会被删除或写入.");
+    // The default (also what the countdown takes) is to quit, changing nothing.
+    const int answer = ShowMessageBox(nullptr, text, Gbk("资料库已损坏"), backup ? MB_DEFBUTTON3 : MB_DEFBUTTON2,
+                                      backup ? Gbk("恢复备份\n新建资料库\n退出") : Gbk("新建资料库\n退出")) &
+                       0xFF;
+    const bool restore = backup && answer == store::kCustomButton1;
+    const bool fresh = answer == (backup ? store::kCustomButton2 : store::kCustomButton1);
+    if (!restore && !fresh)
+        return false;
+    m_damagedStoreKeptAs = CTextDataBaseCore::PutDamagedStoreAside();
+    if (m_damagedStoreKeptAs.IsEmpty()) {
+        ShowMessageBox(nullptr, CString(check.text) + Gbk("\n损坏的文件无法改名, 资料库保持原样."), Gbk("错误"), MB_ICONERROR,
+                       CString());
+        return false;
+    }
+    if (restore)
+        CTextDataBaseCore::RestoreBackupFile();
+    return true;
 }
 
 bool CBRELLIXApp::CheckStartPassword()
@@ -225,7 +300,17 @@ bool CBRELLIXApp::CheckStartPassword()
 bool CBRELLIXApp::OfferRecovery()
 {
     CMainFrame* frame = MainFrame();
-    const std::vector<std::filesystem::path> files = AutosaveFiles(frame->m_dataFolder);
+    // Only files no running program holds: an open map of another program keeps its file, and
+    // another program recovering at the same time keeps the files it took.
+    std::vector<std::filesystem::path> files;
+    std::vector<AutosaveLock> holds;
+    for (const std::filesystem::path& file : AutosaveFiles(frame->m_dataFolder)) {
+        AutosaveLock hold;
+        if (!hold.Take(file.string()))
+            continue;
+        files.push_back(file);
+        holds.push_back(std::move(hold));
+    }
     if (files.empty())
         return false;
     const int answer =
@@ -235,15 +320,13 @@ bool CBRELLIXApp::OfferRecovery()
         0xFF;
     m_recoveryAnswer = answer;
     std::error_code error;
-    if (answer == store::kCustomButton1) {
+    for (size_t i = 0; i < files.size(); ++i) {
         // A file whose map could not be read stays for a later start.
-        for (const std::filesystem::path& file : files) {
-            if (OpenMapFile(CString(codepage::Utf8ToGbk(file.string()))))
-                std::filesystem::remove(file, error);
-        }
-    } else if (answer == store::kCustomButton2) {
-        for (const std::filesystem::path& file : files)
-            std::filesystem::remove(file, error);
+        const bool gone = (answer == store::kCustomButton1 && OpenMapFile(CString(codepage::Utf8ToGbk(files[i].string())))) ||
+                          answer == store::kCustomButton2;
+        if (gone)
+            std::filesystem::remove(files[i], error);
+        holds[i].Release(gone);
     }
     return true;
 }

@@ -7,6 +7,8 @@
 #include "controls/StoreMessageBoxAdapter.h"
 #include "platform/controls/Menus.h"
 #include "platform/mfc/CWinApp.h"
+#include "shell/ShellLibrary.h"
+#include "store/StoreLock.h"
 
 #include <chrono>
 #include <string>
@@ -23,7 +25,9 @@ class MapChildFrame;
 class CBRELLIXApp : public CWinApp {
 public:
     // How start-up ended.
-    enum class StartEnd { NotStarted, Shown, StoreFailed, FrameFailed, PasswordRefused, StickyNotesExit };
+    enum class StartEnd { NotStarted, Shown, StoreFailed, StoreInUse, FrameFailed, PasswordRefused, StickyNotesExit };
+    // How long a restarted program waits for its predecessor to let go of the store.
+    static constexpr int kRestartLockWaitMs = 10000;
     // The child kinds, in the order of their menu and accelerator pairs.
     enum ChildKind { kMap, kShortcutKeys, kCalendar, kSummary, kLocate, kDocument, kTable, kOptions, kRecent, kKinds };
 
@@ -41,6 +45,7 @@ public:
     // ---- what start-up did -------------------------------------------------------------------
     StartEnd m_startEnd = StartEnd::NotStarted;
     CString m_storeFailure;      // the cause the store gave when it could not be opened
+    CString m_damagedStoreKeptAs;  // where a damaged store was put aside, when the user chose so
     int m_leftBarStartPage = 0;
     bool m_floatWindowHidden = false;
     int m_recoveryAnswer = 0;    // the low byte of the recovery question's answer (0: not asked)
@@ -88,10 +93,18 @@ private:
     // (not yet registered by the main frame); null when it could not be made.
     CMDIChildWnd* NewPageChild(UINT command);
     bool CheckStartPassword();
+    // Takes the store's lock (from the early start when it took it); false, after telling the
+    // user, when another running program holds the store.
+    bool TakeStoreLock(bool restarted);
+    // A damaged store at start-up: the user chooses to restore the backup (when there is one),
+    // to start on a new store, or to quit. The damaged file is put aside first in both ways on;
+    // true when the start goes on.
+    bool ResolveDamagedStore(const shell::StoreCheck& check);
     void Step(const char* name);
     // The menu and accelerator table of a child kind, loaded on the first call.
     void KindResources(int kind, HMENU& menu, HACCEL& accel);
 
+    store::StoreLock m_storeLock;
     StoreMessageBoxAdapter m_messageBox;  // the store's questions go through the program's box
     bool m_installedMessageBox = false;
     HMENU m_menus[kKinds] = {};

@@ -20,8 +20,13 @@
 #include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
 #include "store/Query.h"
+#include "store/StoreProblem.h"
+#include "mapdoc/MapTextSalvage.h"
 #include "mapview/ViewCommands.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -286,6 +291,12 @@ void CMainFrame::OpenItem(int id)
     const ItemKind kind = ItemKindOfId(id);
     if (kind == ItemKind::Map) {
         const ItemRow row = m_library.ReadMapRow(id);
+        // A row that cannot be read opens no empty map in its place (a save would store that).
+        if (row.error != 0) {
+            ShowMessageBox(m_hWnd, Gbk("导图无法打开: ") + store::StoreWriteFailureText(row.error), Gbk("错误"),
+                           MB_ICONERROR, CString());
+            return;
+        }
         app->NewMapTabWithText(id, row.name, row.content, 0);
         return;
     }
@@ -345,9 +356,24 @@ bool CMainFrame::OnOpenMap(MapChildFrame* frame, int id, const CString& name, co
     if (!Register(frame, id, shown, title))
         return false;
     frame->SetDataFolder(m_dataFolder);
-    if (!xml.IsEmpty())
-        frame->Document().LoadMapXmlText(xml);
+    if (!xml.IsEmpty() && !frame->Document().LoadMapXmlText(xml))
+        ShowSalvagedMap(frame, xml);
     return true;
+}
+
+void CMainFrame::ShowSalvagedMap(MapChildFrame* frame, const CString& xml)
+{
+    // What can be read is shown; the stored text stays as it is until the user agrees to
+    // replace it (see SaveItem).
+    const MapTextSalvage salvage(xml.view());
+    frame->Document().LoadMapXmlText(CString(salvage.Text()));
+    frame->m_storedTextUnread = true;
+    CString text;
+    text.Format(Gbk("导图“%s”的内容无法完整读取: 资料库中保存的文本有 %d 处损坏 (从第 %d 个字节起).\n"
+                    "显示的是能读出的部分. 保存时会先询问, 原来的内容会另存一份.")
+                    .GetString(),
+                frame->m_strName.GetString(), salvage.DamagedPlaces(), static_cast<int>(salvage.FirstDamage()) + 1);
+    ShowMessageBox(m_hWnd, text, Gbk("警告"), MB_ICONWARNING, Gbk("确定"));
 }
 
 bool CMainFrame::OnNewDocument(CChildFrame6* frame)
@@ -432,6 +458,10 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int s
     MapChildFrame* map = item.Map();
     if (!item.IsItem())
         return false;
+    // A save asked for while one runs (its progress window takes keys) waits for none: the
+    // running one writes what the item holds.
+    if (m_savesRunning > 0)
+        return false;
     // The progress window pumps messages while the store writes; a close that arrives then waits
     // until the save has finished, so the frame being saved stays alive.
     ++m_savesRunning;
@@ -462,7 +492,8 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int s
         if (!oldName.IsEmpty()) {
             id = FreshId(ItemKindOfId(oldId));
             if (id <= 0) {
-                ShowMessageBox(m_hWnd, Gbk("保存失败!"), Gbk("错误"), MB_ICONERROR, CString());
+                ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(m_library.LastIdFailure()),
+                               Gbk("错误"), MB_ICONERROR, CString());
                 return false;
             }
         }
@@ -481,6 +512,27 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int s
         ShowMessageBox(m_hWnd, Gbk("名称已经存在!"), Gbk("警告"), 0x20000030, Gbk("取消"));
         return false;
     }
+    // A map that did not read whole replaces its stored text only when the user agrees, and the
+    // stored text is then kept as a map of its own, in the same transaction.
+    CString keepStoredAs;
+    int keptId = 0;
+    if (map && map->m_storedTextUnread && id == oldId && m_library.MapExists(id)) {
+        keepStoredAs = oldName + Gbk("(原稿)");
+        CString question;
+        question.Format(Gbk("导图“%s”打开时没有完整读取, 保存会用现在显示的内容替换资料库中原来的内容.\n"
+                            "选择[是]保存, 原来的内容另存为“%s”; 选择[否]不保存.")
+                            .GetString(),
+                        oldName.GetString(), keepStoredAs.GetString());
+        const int answer = ShowMessageBox(m_hWnd, question, Gbk("警告"), MB_DEFBUTTON2, Gbk("是\n否")) & 0xFF;
+        keptId = answer == store::kCustomButton1 ? FreshId(ItemKind::Map) : 0;
+        if (keptId <= 0) {
+            restore();
+            if (answer == store::kCustomButton1)
+                ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(m_library.LastIdFailure()),
+                               Gbk("错误"), MB_ICONERROR, CString());
+            return false;
+        }
+    }
     std::unique_ptr<CProgressWnd> progress;
     if (map)
         progress = StartSaveProgress();
@@ -488,6 +540,15 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int s
     save.id = id;
     save.name = name;
     save.slist = slist;
+    save.keepStoredAs = keepStoredAs;
+    save.keptId = keptId;
+    // While another program's lock keeps the store, the progress window says so and stays live.
+    if (progress)
+        save.lockWait = [&progress](int waitedMs) {
+            progress->SetText("%s", Gbk("正在等待另一个程序释放资料库...").GetString());
+            progress->SetPos(1 + std::min(2, waitedMs * 3 / std::max(1, Database::LockWait())));
+            progress->PeekAndPump(FALSE);
+        };
     MapSaveTexts texts;
     const bool mapWasModified = map && map->IsModified();
     if (map) {
@@ -499,7 +560,7 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int s
     } else {
         save.tag = item.Content();
     }
-    const bool saved = m_library.SaveItem(save);
+    const SaveOutcome saved = m_library.SaveItem(save);
     if (progress) {
         for (int step = 0; step < 3; ++step) {
             progress->StepIt();
@@ -511,9 +572,13 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int s
         restore();
         if (map)
             map->SetModified(mapWasModified);  // taking the texts cleared it
-        ShowMessageBox(m_hWnd, Gbk("保存失败!"), Gbk("错误"), MB_ICONERROR, CString());
+        ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + SaveFailureText(saved), Gbk("错误"), MB_ICONERROR, CString());
         return false;
     }
+    if (map)
+        map->m_storedTextUnread = false;
+    if (keptId > 0)
+        m_bars->ItemSaved(keptId, keepStoredAs, 0);
     item.SetName(name);
     item.SetModified(false);
     const int tab = FindTab(item.View());
@@ -521,6 +586,15 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int s
         SetTabText(tab, CString("  ") + name + "  ");
     m_bars->ItemSaved(id, name, slist);
     return true;
+}
+
+CString CMainFrame::SaveFailureText(const SaveOutcome& outcome) const
+{
+    const int code = outcome.code & 0xFF;
+    // Another connection's lock: a writer keeps the save from starting, readers keep it from ending.
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return store::StoreLockHeldText(outcome.stage == SaveOutcome::Stage::Start, m_library.StorePath().c_str());
+    return store::StoreWriteFailureText(outcome.code);
 }
 
 std::unique_ptr<CProgressWnd> CMainFrame::StartSaveProgress()
@@ -824,8 +898,13 @@ LRESULT CMainFrame::OnTreeRenamed(WPARAM item, LPARAM)
         return 1;
     frame.SetName(name);
     const int tab = FindTab(frame.View());
-    if (tab >= 0)
-        SetTabText(tab, CString("  ") + name + "  ");
+    if (tab < 0)
+        return 1;
+    SetTabText(tab, CString("  ") + name + "  ");
+    // A map with unsaved edits keeps its mark: the tab shows it, and only a first change puts
+    // it back.
+    if (frame.IsModified())
+        MarkTabModified(frame.View());
     return 1;
 }
 

@@ -70,9 +70,10 @@ public:
     CChevBar& ReBar() { return m_wndReBar; }
     // The docked side bars (null before the frame's creation made them).
     shell::SideBars* DockedBars() const { return m_sideBars.get(); }
-    // What the left bar shows; set before the frame is created (the library pane by default).
+    // What the left bar shows; set before the frame is created (by default the navigation bar,
+    // whose page buttons switch between the library tree and the other pages).
     void SetLeftBarFactory(shell::LeftBarFactory factory) { m_leftBarFactory = std::move(factory); }
-    // What the left bar of main frames made from now on shows (null: the library pane).
+    // What the left bar of main frames made from now on shows (null: the navigation bar).
     static void SetDefaultLeftBarFactory(shell::LeftBarFactory factory);
     CMDIClient& MDIClient() { return m_wndMDIClient; }
     CCustomTabCtrl& TabStrip() { return m_tabCtrl; }
@@ -171,6 +172,10 @@ protected:
 private:
     bool Register(CMDIChildWnd* frame, int id, const CString& name, const CString& tabTitle);
     bool SaveItem(CMDIChildWnd* frame, const CString& defaultName, int slist);
+    // Why a save failed, in the store's words (the lock it waited for, a full disk, ...).
+    CString SaveFailureText(const shell::SaveOutcome& outcome) const;
+    // A stored map text that did not read whole: what can be read is shown, the user is told.
+    void ShowSalvagedMap(MapChildFrame* frame, const CString& xml);
     int FreshId(shell::ItemKind kind);
     // The progress window of a map's save, shown for the save wait and at its first step.
     std::unique_ptr<CProgressWnd> StartSaveProgress();

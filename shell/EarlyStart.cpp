@@ -5,7 +5,6 @@
 #include "platform/gdi/Gdi.h"
 #include "shell/RestartHandshake.h"
 #include "shell/ShellLibrary.h"
-#include "store/CTextDataBaseCore.h"
 #include "store/StoreConnection.h"
 
 #include <vector>
@@ -56,19 +55,17 @@ EarlyStart::EarlyStart(const std::string& commandLine)
     });
     if (IsRestartRequested(commandLine))
         return;
-    std::promise<std::string> probe;
+    // The store is this program's only while it holds the store's lock: another running
+    // program's store is not even read.
+    if (m_lock.Take() == store::StoreLock::State::HeldElsewhere)
+        return;
+    std::promise<StoreCheck> probe;
     m_probe = probe.get_future();
     m_storeThread = std::thread([this, probe = std::move(probe)]() mutable {
         // A first start also makes the new store's tables here, through the connection the
         // check opened: writing them waits for the disk, which the window need not. The
         // library pane then finds them made and only reads.
-        const bool firstStart = CTextDataBaseCore::IsFirstStart();
-        std::string answer = m_checked.ProbeStore();
-        if (answer.empty() && firstStart) {
-            store::SharedConnectionScope scope(m_checked.Store());
-            CTextDataBaseCore::PrepareTables();
-        }
-        probe.set_value(std::move(answer));
+        probe.set_value(m_checked.ProbeStore());
     });
 }
 
@@ -79,7 +76,13 @@ EarlyStart::~EarlyStart()
             thread->join();
 }
 
-std::optional<std::string> EarlyStart::TakeStoreProbe()
+void EarlyStart::HandStoreLockTo(store::StoreLock& lock)
+{
+    if (m_lock.Current() != store::StoreLock::State::NotTaken)
+        lock = std::move(m_lock);
+}
+
+std::optional<StoreCheck> EarlyStart::TakeStoreProbe()
 {
     if (!m_probe.valid())
         return std::nullopt;

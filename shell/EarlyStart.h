@@ -6,6 +6,7 @@
 // object takes the store's answer when it reaches that step, so a store that cannot be used is
 // reported there, in the same words, exactly as without this.
 #include "shell/ShellLibrary.h"
+#include "store/StoreLock.h"
 
 #include <future>
 #include <optional>
@@ -29,15 +30,19 @@ public:
 
     // The store check's answer (empty: usable; otherwise the cause), waiting for it; none when no
     // check was made here or it was already taken.
-    std::optional<std::string> TakeStoreProbe();
+    std::optional<StoreCheck> TakeStoreProbe();
+    // The store's lock as this start found it (taken before the check; not asked for by a
+    // restarted instance, nor kept when another program holds it): handed to `lock`.
+    void HandStoreLockTo(store::StoreLock& lock);
     // Once the check's answer was taken and the store found usable: hands the connection the
     // check opened to `library`, which then needs not open and key the store again.
     void HandStoreTo(ShellLibrary& library);
 
 private:
+    store::StoreLock m_lock;
     ShellLibrary m_checked;  // used by the thread until its answer is set
     bool m_answerTaken = false;
-    std::future<std::string> m_probe;
+    std::future<StoreCheck> m_probe;
     std::thread m_storeThread;  // checks the store (and makes a new one's tables)
     std::thread m_fontThread;   // loads the fonts
 };

@@ -140,8 +140,9 @@ void MapChildFrame::ViewShell::HideSideBarsIfNoMap()
 
 void MapChildFrame::ViewShell::NotifySelectionProperties(const SelectionProperties& properties)
 {
+    // The bar shows the active map: a map behind another tab is read again when it comes forward.
     // Sent, not posted: the record lives for this call only.
-    if (m_frame.m_main)
+    if (m_frame.m_main && m_frame.m_main->ActiveMapFrame() == &m_frame)
         m_frame.m_main->SendMessage(shell::WM_BAR_NOTIFY, shell::kBarSelection, reinterpret_cast<LPARAM>(&properties));
 }
 

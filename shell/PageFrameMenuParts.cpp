@@ -2,6 +2,7 @@
 
 #include "pages/PageIds.h"
 
+#include <utility>
 #include <vector>
 
 namespace shell {
@@ -32,6 +33,25 @@ MenuSpec PageEditMenu(UINT selectAllId, UINT clearAllId)
              {},
              {"全选", selectAllId},
              {"清除", clearAllId}}};
+}
+
+MenuSpec PageFormatMenu(const std::string& red, const std::string& black)
+{
+    using namespace pages;
+    return {"格式(&O)", 0, 0,
+            {{"日期", ID_DOC_DATE},
+             {},
+             {"增大文字", ID_DOC_ENLARGE},
+             {"缩小文字", ID_DOC_SHRINK},
+             {},
+             {red, ID_DOC_RED},
+             {black, ID_DOC_BLACK}}};
+}
+
+std::vector<MenuSpec> PageMenuBar(MenuSpec file, MenuSpec edit, MenuSpec format, MenuSpec view, MenuSpec tools,
+                                  MenuSpec help)
+{
+    return {std::move(file), std::move(edit), std::move(format), std::move(view), std::move(tools), std::move(help)};
 }
 
 } // namespace shell

@@ -1,5 +1,7 @@
 #include "shell/ShellLibrary.h"
 
+#include "platform/base/FileSystem.h"
+#include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
 #include "store/Query.h"
 #include "store/Transaction.h"
@@ -13,21 +15,6 @@
 namespace shell {
 
 namespace {
-
-// Collects what the store reports while it is opened.
-class ReportCollector : public DatabaseErrorHandler {
-public:
-    std::string first;
-    void error(Database&, Query&, const std::string& message) override { Keep(message); }
-    void error(Database&, const std::string& message) override { Keep(message); }
-
-private:
-    void Keep(const std::string& message)
-    {
-        if (first.empty())
-            first = message;
-    }
-};
 
 int Now() { return static_cast<int>(std::time(nullptr)); }
 
@@ -137,28 +124,51 @@ bool WriteNodeRows(Query& q, const ItemSave& save, const CString& folder)
 
 ShellLibrary::ShellLibrary(std::string storePath) : m_path(std::move(storePath)), m_store(m_path) {}
 
-std::string ShellLibrary::ProbeStore() const
+StoreCheck ShellLibrary::ProbeStore() const
 {
-    ReportCollector reports;
-    std::string failure;
+    // Looked at before the store is opened: opening makes an empty file.
+    const bool firstStart = !PathFileExists(m_path.c_str()) && !PathFileExists((m_path + ".BAK").c_str());
+    int failure = 0;
     {
         Database& db = m_store.Get();
-        db.set_handler(&reports);
-        OPENDB* connection = db.grabdb();
-        if (connection) {
-            db.release_db(connection);
-            Query q(db);
-            q.get_int("select count(*) from sqlite_master");
-            failure = reports.first;
-        } else {
-            failure = reports.first.empty() ? std::string("the store could not be opened") : reports.first;
+        Query q(db);
+        q.get_int("select count(*) from sqlite_master");
+        failure = q.last_error();
+        // The library rows, read as the library pane reads them: a damaged page among them is
+        // found before anything is written into the store.
+        if (failure == 0 && q.get_int("select count(*) from sqlite_master where name = 'sinfo'") > 0) {
+            q.get_result("select sid,spid,sname,stree, slist from sinfo order by spid, sid");
+            while (q.next_row()) {
+            }
+            failure = q.last_error();
+            q.release_result();
         }
-        db.set_handler(nullptr);
     }
+    if (failure == 0 && firstStart) {
+        store::SharedConnectionScope scope(m_store);
+        failure = CTextDataBaseCore::PrepareTables();
+    }
+    if (failure == 0)
+        return {};
     // A store that cannot be used is not kept open.
-    if (!failure.empty())
-        m_store.Close();
-    return failure;
+    m_store.Close();
+    StoreCheck check;
+    check.problem = store::DiagnoseStore(m_path.c_str());
+    if (check.problem == store::StoreProblem::None) {
+        switch (failure & 0xFF) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: check.problem = store::StoreProblem::Damaged; break;
+        case SQLITE_FULL: check.problem = store::StoreProblem::NoSpace; break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: check.problem = store::StoreProblem::InUse; break;
+        default: break;
+        }
+    }
+    // Another connection's lock is not another program's store: the write-failure sentence says it.
+    check.text = check.problem != store::StoreProblem::None && check.problem != store::StoreProblem::InUse
+                     ? store::StoreProblemText(check.problem).str()
+                     : store::StoreWriteFailureText(failure).str();
+    return check;
 }
 
 void ShellLibrary::TakeStoreFrom(ShellLibrary& checked)
@@ -199,15 +209,20 @@ int ShellLibrary::NextMapId(int kind) const
 {
     Database& db = m_store.Get();
     Query q(db);
+    m_idFailure = 0;
+    auto fail = [this](int code) {
+        m_idFailure = code != 0 ? code : SQLITE_ERROR;
+        return 0;
+    };
     Transaction transaction(q);
     if (!transaction.Open())
-        return 0;
+        return fail(q.last_error());
     const char* select = kind == 0 ? "select max(zid) from zsid" : "select max(zid2) from zsid";
     const char* update = kind == 0 ? "update zsid set zid = ?" : "update zsid set zid2 = ?";
     const int id = q.get_int(select);
     if (id <= 0 || !q.execute(update, {id + 1}))
-        return 0;
-    return transaction.Commit() ? id : 0;
+        return fail(q.last_error());
+    return transaction.Commit() ? id : fail(transaction.CommitFailure());
 }
 
 ItemRow ShellLibrary::ReadMapRow(int id) const
@@ -218,8 +233,10 @@ ItemRow ShellLibrary::ReadMapRow(int id) const
     if (q.get_result("select sname,sxml from sinfo where sid = ?", {id}) && q.next_row()) {
         row.found = true;
         row.name = q.column_text(0);
-        row.content = q.column_text(1);
+        // Every byte, a damaged text's stray zero bytes and what follows them included.
+        row.content = CString(q.column_view(1));
     }
+    row.error = q.last_error();
     q.release_result();
     return row;
 }
@@ -252,8 +269,11 @@ bool ShellLibrary::MapExists(int id) const
     return q.get_int("select count(*) from sinfo where sid = ?", {id}) > 0;
 }
 
-bool ShellLibrary::SaveItem(const ItemSave& save) const
+SaveOutcome ShellLibrary::SaveItem(const ItemSave& save) const
 {
+    auto failed = [](const Query& q, SaveOutcome::Stage stage) {
+        return SaveOutcome{stage, q.last_error() != 0 ? q.last_error() : SQLITE_ERROR};
+    };
     Database& db = m_store.Get();
     Query q(db);
     // A map's whole row and its node rows stay in memory for the save (and for the next one):
@@ -263,17 +283,30 @@ bool ShellLibrary::SaveItem(const ItemSave& save) const
     // overflow pages are not: zeroing them would journal and write the whole old text again.
     // The pages stay enciphered, and the next save of the map takes them for its new text.
     q.execute("PRAGMA secure_delete = FAST");
+    q.set_lock_wait_report(save.lockWait);
     Transaction transaction(q);
     if (!transaction.Open())
-        return false;
+        return failed(q, SaveOutcome::Stage::Start);
     const bool exists = q.get_int("select count(*) from sinfo where sid = ?", {save.id}) > 0;
-    bool ok = WriteItemRow(q, save, exists);
-    if (ok && save.nodeRows) {
+    if (q.last_error() != 0)
+        return failed(q, SaveOutcome::Stage::Write);
+    // The copy and the new text commit together: the stored text is never gone without its copy.
+    if (exists && !save.keepStoredAs.IsEmpty() &&
+        !q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "
+                   "select ?, 1, ?, ?, stag, sxml, 9, 0, 0 from sinfo where sid = ?",
+                   {save.keptId, Now(), save.keepStoredAs, save.id}))
+        return failed(q, SaveOutcome::Stage::Write);
+    if (!WriteItemRow(q, save, exists))
+        return failed(q, SaveOutcome::Stage::Write);
+    if (save.nodeRows) {
         const CString folder(q.get_text(
             "select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {save.id}));
-        ok = WriteNodeRows(q, save, folder);
+        if (!WriteNodeRows(q, save, folder))
+            return failed(q, SaveOutcome::Stage::Write);
     }
-    return ok && transaction.Commit();
+    if (!transaction.Commit())
+        return SaveOutcome{SaveOutcome::Stage::Commit, transaction.CommitFailure() != 0 ? transaction.CommitFailure() : SQLITE_ERROR};
+    return {};
 }
 
 } // namespace shell

@@ -9,7 +9,9 @@
 #include "platform/base/CString.h"
 #include "sidebars/PropertyBarView.h"
 #include "store/StoreConnection.h"
+#include "store/StoreProblem.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ namespace shell {
 // One item row as the openers read it.
 struct ItemRow {
     bool found = false;
+    int error = 0;    // the store's result code when the row could not be read, else 0
     CString name;
     CString content;  // sxml for a map, stag for documents and tables
 };
@@ -31,6 +34,29 @@ struct ItemSave {
     int slist = 0; // 0 map, 1 document, 2 table
     const MapPropertiesRecord* properties = nullptr;  // maps only: its row properties
     const std::vector<NodeIndexRow>* nodeRows = nullptr;  // maps only
+    // When not empty: the stored row of `id` is first copied, as it is, to a new map row `keptId`
+    // of this name in the default folder (the stored text of a map that did not read whole).
+    CString keepStoredAs;
+    int keptId = 0;
+    // Called about every 100 ms while the save waits for another connection's lock.
+    std::function<void(int waitedMs)> lockWait;
+};
+
+// How a save ended: written, or refused by the store with the result code of the statement that
+// failed (store::StoreWriteFailureText gives the reason). A lock held by another connection
+// refuses either the start of the save (a writer holds the store) or its commit (readers do).
+struct SaveOutcome {
+    enum class Stage { Written, Start, Write, Commit };
+    Stage stage = Stage::Written;
+    int code = 0;
+    explicit operator bool() const { return stage == Stage::Written; }
+};
+
+// What the store check found: usable (text empty), or the cause in the store's own words.
+struct StoreCheck {
+    store::StoreProblem problem = store::StoreProblem::None;
+    std::string text;  // code page 936
+    bool Usable() const { return text.empty(); }
 };
 
 class ShellLibrary {
@@ -39,9 +65,11 @@ public:
 
     const std::string& StorePath() const { return m_path; }
 
-    // Opens the store and reports why it cannot be used; empty when it can. A usable store's
-    // connection is kept for the operations that follow (or for TakeStoreFrom).
-    std::string ProbeStore() const;
+    // Opens the store, reads its library rows and reports why it cannot be used; on a first
+    // start (no store and no backup to restore) it also makes the new store's tables and default
+    // rows, so a store that cannot be made is reported here too. A usable store's connection is
+    // kept for the operations that follow (or for TakeStoreFrom).
+    StoreCheck ProbeStore() const;
     // Takes the kept connection of `checked` (a library on the same store whose ProbeStore
     // found it usable), so the store is not opened and keyed again.
     void TakeStoreFrom(ShellLibrary& checked);
@@ -61,6 +89,8 @@ public:
     // The next map id (kind 0, counter zid) or document/table counter (other kinds, zid2);
     // the counter is advanced. 0 when the store cannot be used.
     int NextMapId(int kind) const;
+    // The store's result code of the last NextMapId that gave 0.
+    int LastIdFailure() const { return m_idFailure; }
 
     // ---- rows -------------------------------------------------------------------------------
     ItemRow ReadMapRow(int id) const;        // sname, sxml
@@ -71,7 +101,7 @@ public:
     // and for a map its properties and node-search rows, all in one transaction: true only
     // when everything was written; on failure nothing of it stays. Only what differs from
     // the stored row and node rows is written.
-    bool SaveItem(const ItemSave& save) const;
+    SaveOutcome SaveItem(const ItemSave& save) const;
 
     // Closes the kept connection (the next operation opens a new one).
     void CloseStore() const { m_store.Close(); }
@@ -79,6 +109,7 @@ public:
 private:
     std::string m_path;
     mutable store::StoreConnection m_store;
+    mutable int m_idFailure = 0;
 };
 
 } // namespace shell

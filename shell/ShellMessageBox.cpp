@@ -1,6 +1,7 @@
 #include "shell/ShellMessageBox.h"
 
 #include "controls/StoreMessageBoxAdapter.h"
+#include "platform/controls/MessageBox.h"
 
 namespace shell {
 
@@ -8,7 +9,8 @@ int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT
 {
     store::MessageBoxParams params;
     params.customButtons = buttons;
-    params.timeoutSeconds = kBoxTimeoutSeconds;
+    // A failure stays until the user has read it; questions and notes count down.
+    params.timeoutSeconds = (style & 0xF0) == MB_ICONERROR ? 0 : kBoxTimeoutSeconds;
     params.textColor = kBoxTextColor;
     params.backgroundColor = kBoxBackground;
     if (store::MessageBoxHost* host = store::InstalledMessageBox())

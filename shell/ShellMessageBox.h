@@ -7,7 +7,8 @@
 
 namespace shell {
 
-// The shell's boxes share these: a 5-second countdown, red text on white.
+// The shell's boxes share these: a 5-second countdown (not for failures, MB_ICONERROR, which stay
+// until closed), red text on white.
 constexpr int kBoxTimeoutSeconds = 5;
 constexpr COLORREF kBoxTextColor = 255;
 constexpr COLORREF kBoxBackground = 0xFFFFFF;

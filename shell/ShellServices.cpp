@@ -159,9 +159,17 @@ void ShellServices::LoadSamples()
     OfferRestart("必须重启Quorvane.2才能激活样本数据!", MB_DEFBUTTON2);
 }
 
-void ShellServices::DeleteSamples() { Maintenance().DeleteSamples(); }
+void ShellServices::DeleteSamples()
+{
+    Maintenance().DeleteSamples();
+    m_frame.Bars().LibraryRowsDeleted();
+}
 
-void ShellServices::DeleteAllData() { Maintenance().DeleteAllData(); }
+void ShellServices::DeleteAllData()
+{
+    Maintenance().DeleteAllData();
+    m_frame.Bars().LibraryRowsDeleted();
+}
 
 void ShellServices::OnSaveAsTemplate()
 {

@@ -2,6 +2,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/mfc/CFrameWnd.h"
+#include "platform/mfc/CWinApp.h"
 #include "sidebars/CMyBarLeft.h"
 #include "shell/CMainFrame.h"
 #include "shell/MapChildFrame.h"
@@ -90,7 +91,24 @@ bool SideBars::Create(CFrameWnd* frame)
         frame->DockControlBar(&made.bar, made.dockBar);
     Show(m_bottom, false);
     Show(m_right, false);
+    // A bar left floating at the last end floats where it was (hidden ones float hidden).
+    CWinApp* app = AfxGetApp();
+    for (Made& made : bars) {
+        const CString section = ProfileSection(made.bar);
+        if (!app || !app->GetProfileInt(section, kFloatingEntry, 0))
+            continue;
+        const int left = static_cast<int>(app->GetProfileInt(section, kFloatLeftEntry, 0));
+        const int top = static_cast<int>(app->GetProfileInt(section, kFloatTopEntry, 0));
+        frame->FloatControlBar(&made.bar, CPoint(left, top));
+    }
     return true;
+}
+
+CString SideBars::ProfileSection(const CSizingControlBarG& bar)
+{
+    CString section;
+    section.Format("%s-SCBar-%d", kProfilePrefix, ::GetDlgCtrlID(bar.m_hWnd));
+    return section;
 }
 
 bool SideBars::OpenLibrary(HWND frame, const std::function<int()>& startPage)
@@ -118,10 +136,24 @@ bool SideBars::OpenLibrary(HWND frame, const std::function<int()>& startPage)
 
 void SideBars::SaveBarSizes()
 {
+    CWinApp* app = AfxGetApp();
     CSizingControlBarG* const bars[] = {&m_left, &m_bottom, &m_right};
-    for (CSizingControlBarG* bar : bars)
-        if (bar->GetSafeHwnd())
-            bar->WriteSizesToProfile(kProfilePrefix);
+    for (CSizingControlBarG* bar : bars) {
+        if (!bar->GetSafeHwnd())
+            continue;
+        bar->WriteSizesToProfile(kProfilePrefix);
+        if (!app)
+            continue;
+        const CString section = ProfileSection(*bar);
+        const bool floating = bar->IsFloating() && bar->m_pDockBar;
+        app->WriteProfileInt(section, kFloatingEntry, floating ? 1 : 0);
+        if (!floating)
+            continue;
+        RECT place{};
+        ::GetWindowRect(::GetAncestor(bar->m_hWnd, GA_ROOT), &place);
+        app->WriteProfileInt(section, kFloatLeftEntry, place.left);
+        app->WriteProfileInt(section, kFloatTopEntry, place.top);
+    }
 }
 
 void SideBars::Show(CSizingControlBarG& bar, bool show)
@@ -560,6 +592,16 @@ void SideBars::AddFolderRow(HANDLE parent, HANDLE item)
 {
     if (CTextDataBase* library = Library())
         library->AddFolderRow(reinterpret_cast<HTREEITEM>(parent), reinterpret_cast<HTREEITEM>(item));
+}
+
+void SideBars::LibraryRowsDeleted()
+{
+    CTextDataBase* library = Library();
+    if (!library)
+        return;
+    library->DropItemsGoneFromStore();
+    // The tag results may lead to deleted maps: the list starts again.
+    library->ResetResultList();
 }
 
 void SideBars::ItemSaved(int id, const CString& name, int slist)

@@ -55,6 +55,10 @@ public:
     static constexpr const char* kProfilePrefix = "Bars";
 
     explicit SideBars(LeftBarFactory leftBar);
+    // The profile values of a floating bar's place, beside its sizes.
+    static constexpr const char* kFloatingEntry = "floating";
+    static constexpr const char* kFloatLeftEntry = "floatLeft";
+    static constexpr const char* kFloatTopEntry = "floatTop";
     ~SideBars() override;
 
     // Creates the three bars on `frame` (which has docking enabled), with their sizes from the
@@ -66,7 +70,8 @@ public:
     // only that page reads the store now and the others when first shown. False when the left
     // bar has no library pane.
     bool OpenLibrary(HWND frame, const std::function<int()>& startPage = {});
-    // Keeps the bars' sizes in the profile for the next start.
+    // Keeps the bars' sizes in the profile for the next start, and for a bar left floating its
+    // window's place (Create floats it there again, on the screen).
     void SaveBarSizes();
 
     CSizingControlBarG& LeftBar() { return m_left; }
@@ -108,6 +113,7 @@ public:
     void RenameItemRow(HANDLE item) override;
     void AddFolderRow(HANDLE parent, HANDLE item) override;
     void ItemSaved(int id, const CString& name, int slist) override;
+    void LibraryRowsDeleted() override;
     void BuildNodeProperties(LPARAM selection) override;
     // The map frame's "属性栏" and "扩展栏": the right bar shown or hidden, the bottom bar shown
     // (1), hidden (0) or switched (-1); the frame remembers the choice for its maps.
@@ -136,6 +142,7 @@ public:
     void StoreFavouriteGroup(const CString& name, const std::vector<CString>& titles, bool replace) override;
 
 private:
+    static CString ProfileSection(const CSizingControlBarG& bar);
     void Show(CSizingControlBarG& bar, bool show);
     MapChildFrame* ActiveMap() const;
     // Gives the bottom bar `map`'s selected node (by the node-page rule); with `onlyNewNode` the

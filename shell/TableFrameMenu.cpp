@@ -11,22 +11,15 @@ std::vector<MenuSpec> TableFrameMenuBar(MenuSpec file, MenuSpec view, MenuSpec t
 {
     using namespace pages;
     AddPrintImportExport(file, "Excel *.xls 文件", ID_TABLE_IMPORT, ID_TABLE_EXPORT);
-    MenuSpec edit = PageEditMenu(ID_TABLE_SELECT_ALL, ID_TABLE_CLEAR_ALL);
-    MenuSpec format{"格式(&O)", 0, 0,
-                    {{"日期", ID_DOC_DATE},
-                     {},
-                     {"增大文字", ID_DOC_ENLARGE},
-                     {"缩小文字", ID_DOC_SHRINK},
-                     {},
-                     {"红色文字", ID_DOC_RED},
-                     {"黑色文字", ID_DOC_BLACK},
-                     {},
-                     {"黄色背景", ID_TABLE_YELLOW},
-                     {"白色背景", ID_TABLE_WHITE},
-                     {},
-                     {"计算", ID_TABLE_SUM},
-                     {"马赛克", ID_TABLE_MOSAIC}}};
-    return {std::move(file), std::move(edit), std::move(format), std::move(view), std::move(tools), std::move(help)};
+    MenuSpec format = PageFormatMenu("红色文字", "黑色文字");
+    format.items.insert(format.items.end(), {{},
+                                             {"黄色背景", ID_TABLE_YELLOW},
+                                             {"白色背景", ID_TABLE_WHITE},
+                                             {},
+                                             {"计算", ID_TABLE_SUM},
+                                             {"马赛克", ID_TABLE_MOSAIC}});
+    return PageMenuBar(std::move(file), PageEditMenu(ID_TABLE_SELECT_ALL, ID_TABLE_CLEAR_ALL), std::move(format),
+                       std::move(view), std::move(tools), std::move(help));
 }
 
 } // namespace shell

@@ -7,11 +7,11 @@
 #include "platform/base/Clock.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/Utf8Scan.h"
 #include "platform/controls/RichEdit.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/CMenu.h"
 #include "sidebars/NodePageFormat.h"
-#include "sidebars/TableGridXml.h"
 #include "spreadsheet/CCSVFile.h"
 #include "spreadsheet/CMemory.h"
 #include "spreadsheet/ExcelBook.h"
@@ -329,9 +329,9 @@ void CMyBarBottom::LoadNodeTable(const CString& mapId, const CString& nodeCode)
     const std::optional<std::string> text = key ? ReadPage("yfile2", *key) : std::nullopt;
     bool loaded = false;
     if (text && !text->empty()) {
-        TableGridXml grid(m_grid);
         CXMLParser parser;
-        parser.m_grid = &grid;
+        parser.m_grid = &m_grid.XmlGrid();
+        parser.m_keepGridLook = true;  // the node's own table: it looks as it was saved
         loaded = parser.LoadGrid(text->c_str()) == 1;
         if (!loaded) ResetTable();
     }
@@ -372,9 +372,8 @@ void CMyBarBottom::ListNodeFiles(const CString& mapId, const CString& nodeCode)
 
 std::string CMyBarBottom::TableText()
 {
-    TableGridXml grid(m_grid);
     CXMLParser parser;
-    parser.m_grid = &grid;
+    parser.m_grid = &m_grid.XmlGrid();
     CMemory buffer;
     parser.SaveGrid(buffer);
     return std::string(buffer.GetText());
@@ -418,16 +417,18 @@ void CMyBarBottom::ImportTextFile()
         Warn(Gbk("无法读取文件: ") + dialog.GetPathName());
         return;
     }
+    // A file in UTF-8, as this desktop writes them, comes in as code-page text like any other.
+    const std::string decoded = Utf8Scan::FileTextToGbk(*bytes);
     // Line ends become "\n"; the text goes in through the RTF reader, which takes plain text too.
     std::string text;
-    text.reserve(bytes->size());
-    for (size_t i = 0; i < bytes->size(); ++i) {
-        if ((*bytes)[i] == '\r') {
+    text.reserve(decoded.size());
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        if (decoded[i] == '\r') {
             text += '\n';
-            if (i + 1 < bytes->size() && (*bytes)[i + 1] == '\n') ++i;
+            if (i + 1 < decoded.size() && decoded[i + 1] == '\n') ++i;
             continue;
         }
-        text += (*bytes)[i];
+        text += decoded[i];
     }
     // Plain text goes in as it is; a file that holds RTF keeps its formatting.
     const CString content(text.c_str());

@@ -10,7 +10,7 @@
 #include "controls/CAutoRichEditCtrl.h"
 #include "controls/CTitleInfoWnd.h"
 #include "docking/CCustomTabCtrl.h"
-#include "grid/CUGCtrl.h"
+#include "grid/MyCug.h"
 #include "platform/gdi/CFont.h"
 #include "platform/mfc/CImageList.h"
 #include "platform/mfc/CWnd.h"
@@ -76,7 +76,7 @@ public:
     CTitleInfoWnd& Title() { return m_title; }
     CCustomTabCtrl& Tabs() { return m_tabs; }
     CAutoRichEditCtrl& Text() { return m_text; }
-    CUGCtrl& Grid() { return m_grid; }
+    MyCug& Grid() { return m_grid; }
     CMyFileDropListCtrl2& Files() { return m_files; }
     CImageView& Pictures() { return m_pictures; }
     // The table as SpreadsheetML, as it would be stored.
@@ -104,7 +104,7 @@ private:
     bool ChooseExportFolder(CString& folder);
 
     CFont m_font;
-    CUGCtrl m_grid;
+    MyCug m_grid;
     // The grid's default cell as created; a table read from the store may change it (with
     // fonts that the next read frees), so every reset puts it back.
     CUGCell m_initialDefault;

@@ -18,6 +18,7 @@
 
 BEGIN_MESSAGE_MAP(CMyBarRight, CWnd)
     ON_WM_CREATE()
+    ON_WM_DESTROY()
     ON_WM_SIZE()
     ON_NOTIFY(PTN_ITEMCHANGED, CMyBarRight::kTreeId, &CMyBarRight::OnItemChanged)
 END_MESSAGE_MAP()
@@ -66,6 +67,27 @@ int CMyBarRight::OnCreate(LPCREATESTRUCT)
         return -1;
     BuildTree();
     return 0;
+}
+
+// The bar goes with its window (a floating bar's frame can close before the main window's
+// maps): what the main frame tells it afterwards finds no items and no view.
+void CMyBarRight::OnDestroy()
+{
+    ForgetItems();
+    CWnd::OnDestroy();
+}
+
+void CMyBarRight::ForgetItems()
+{
+    m_pView = nullptr;
+    m_pMapSection = m_pNodeSection = nullptr;
+    m_pName = nullptr;
+    m_pState = m_pPriority = m_pType = nullptr;
+    m_pPassword = m_pKeywords = m_pResources = m_pTitle = nullptr;
+    m_pStart = m_pEnd = nullptr;
+    m_pPercent = nullptr;
+    m_pFont = nullptr;
+    m_pTextColor = m_pBorderColor = nullptr;
 }
 
 void CMyBarRight::OnSize(UINT, int cx, int cy)
@@ -177,8 +199,9 @@ bool CMyBarRight::LoadMapRow(int sid, PropertyBarView* view)
 
 void CMyBarRight::ShowMapProperties(PropertyBarView* view)
 {
-    m_pView = view;
-    if (!view || !m_pName)
+    // A bar whose window is gone keeps no view: it has nothing to show it in.
+    m_pView = m_pName ? view : nullptr;
+    if (!m_pView)
         return;
     const MapPropertiesRecord& r = view->MapProperties();
     m_pName->SetValue(Text(r.sname));

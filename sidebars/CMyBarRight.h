@@ -73,6 +73,7 @@ public:
 
 protected:
     int OnCreate(LPCREATESTRUCT create);
+    void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
     void OnItemChanged(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
@@ -81,6 +82,8 @@ private:
     // The icon file as PNG bytes, empty when it is no icon.
     static std::string IconAsPng(const char* iconPath);
     void BuildTree();
+    // The tree deletes its items with its window: the pointers to them are dropped first.
+    void ForgetItems();
     CPropTreeItem* Add(CPropTreeItem* item, CPropTreeItem* parent, const char* label, const char* info);
 
     PropertyBarView* m_pView = nullptr;

@@ -589,6 +589,41 @@ void CTextDataBase::DeleteTreeItem(HTREEITEM item)
     if (item) m_tree.DeleteItem(item);
 }
 
+void CTextDataBase::DropItemsGoneFromStore()
+{
+    if (!m_tree.GetSafeHwnd()) return;
+    std::unordered_set<int> stored;
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        if (!q.get_result("select sid from sinfo")) return;
+        while (q.next_row())
+            stored.insert(q.column_int(0));
+        const bool read = q.last_error() == 0;
+        q.release_result();
+        if (!read) return;
+    }
+    // Gone items are collected first and deleted after the walk; an item's children go with it.
+    std::vector<HTREEITEM> gone;
+    std::vector<HTREEITEM> pending;
+    for (HTREEITEM item = m_tree.GetRootItem(); item; item = m_tree.GetNextSiblingItem(item))
+        pending.push_back(item);
+    while (!pending.empty()) {
+        HTREEITEM current = pending.back();
+        pending.pop_back();
+        const MapTreeItemData data = m_tree.DataOf(current);
+        if (data.present && !stored.count(data.sid) && m_tree.GetParentItem(current)) {
+            gone.push_back(current);
+            continue;
+        }
+        for (HTREEITEM child = m_tree.GetChildItem(current); child; child = m_tree.GetNextSiblingItem(child))
+            pending.push_back(child);
+    }
+    for (HTREEITEM item : gone)
+        m_tree.DeleteItem(item);
+    m_tree.Invalidate();
+}
+
 void CTextDataBase::RemoveMapItem(int sid)
 {
     if (HTREEITEM item = FindItemBySid(sid)) m_tree.DeleteItem(item);

@@ -112,6 +112,9 @@ public:
     HTREEITEM FindItemBySid(int sid) const;
     void DeleteTreeItem(HTREEITEM item);
     void RemoveMapItem(int sid);
+    // Takes out of the tree every item whose row the store no longer holds (rows deleted by
+    // the maintenance commands); nothing changes when the store cannot be read.
+    void DropItemsGoneFromStore();
     CTreeCtrlDrag& Tree() { return m_tree; }
     SplitterCtrl& Splitter() { return m_splitter; }
     CXListBox& ResultList() { return m_list; }

@@ -1,5 +1,7 @@
 #include "sidebars/CTextOutline.h"
 
+#include "platform/gdi/CBitmap.h"
+#include "sidebars/PaneArt.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -15,12 +17,20 @@ BEGIN_MESSAGE_MAP(CTextOutline, CWnd)
     ON_WM_SHOWWINDOW()
     ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_TREE_SELECTED, &CTextOutline::OnTreeSelected)
-    ON_NOTIFY(TVN_SELCHANGED, CTextOutline::kLibraryTreeId, &CTextOutline::OnLibrarySelChanged)
 END_MESSAGE_MAP()
 
 namespace {
 
 constexpr DWORD kTreeStyle = 0x50000027;  // child, visible, buttons, lines, lines at root, selection kept
+
+// A tree's pictures: the bitmap's 16-pixel cells, white showing through.
+void LoadImages(CImageList& images, UINT bitmap)
+{
+    CBitmap strip;
+    strip.LoadBitmap(bitmap);
+    images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 1);
+    images.Add(&strip, RGB(255, 255, 255));
+}
 
 } // namespace
 
@@ -48,6 +58,14 @@ int CTextOutline::OnCreate(LPCREATESTRUCT)
     m_splitter.SetResizeMode(2);
     m_splitter.SetRowPercents({50, 50});
     m_splitter.Update();
+    paneart::RegisterAll();
+    LoadImages(m_libraryImages, paneart::kLibraryTreeBitmap);
+    LoadImages(m_outlineImages, paneart::kNoteTreeBitmap);
+    m_library.SetImageList(&m_libraryImages, TVSIL_NORMAL);
+    m_outline.SetImageList(&m_outlineImages, TVSIL_NORMAL);
+    // The library tree reports its selection and its "刷新 ..." entry to the pane; it opens
+    // nothing. The outline tree reports to no one.
+    m_library.SetOwnerWindow(GetSafeHwnd());
     if (m_fillOnCreate)
         LoadTree();
     return 0;
@@ -102,8 +120,7 @@ void CTextOutline::LoadTree()
     std::map<int, HTREEITEM> items;
     const auto insert = [&](const Row& row, HTREEITEM parent) {
         const int image = row.kind == 9 ? 1 : 0;
-        HTREEITEM item = m_library.InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, row.name,
-                                              image, image, 0, 0, static_cast<LPARAM>(row.sid), parent, TVI_LAST);
+        HTREEITEM item = m_library.InsertWithData(row.name.GetString(), row.sid, image, parent, TVI_LAST);
         if (item)
             items[row.sid] = item;
         if (parent != TVI_ROOT)
@@ -204,12 +221,4 @@ LRESULT CTextOutline::OnTreeSelected(WPARAM wParam, LPARAM lParam)
         ShowOutline(static_cast<int>(lParam));
     }
     return 0;
-}
-
-void CTextOutline::OnLibrarySelChanged(NMHDR*, LRESULT* result)
-{
-    *result = 0;
-    HTREEITEM item = m_library.GetSelectedItem();
-    if (item)
-        OnTreeSelected(0, static_cast<LPARAM>(m_library.GetItemData(item)));
 }

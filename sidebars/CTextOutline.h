@@ -1,14 +1,16 @@
 #pragma once
 // The outline pane of the left bar ("大纲视图"): the library tree above the outline of the map
 // chosen in it, built from the map's tab-indented text (sinfo stag).
-#include "platform/mfc/CTreeCtrl.h"
+#include "platform/mfc/CImageList.h"
+#include "sidebars/CTreeCtrlDrag2.h"
 #include "sidebars/DeferredFill.h"
 #include "sidebars/MapTreeItemData.h"
 #include "sidebars/PaneSplitter.h"
 
 #include <vector>
 
-// WM_TREE_SELECTED (MapTreeItemData.h): wParam 1 refresh; 0 the map lParam was chosen.
+// WM_TREE_SELECTED (MapTreeItemData.h), from the library tree: wParam 1 its menu's "刷新 ...",
+// which reads both trees again; 0 the map lParam was chosen.
 
 struct OutlineLine {
     int level = 0;  // relative to the outline's top level
@@ -40,12 +42,12 @@ public:
     // Shows the outline of map `sid` (nothing for a map without one).
     void ShowOutline(int sid);
 
-    CTreeCtrl& LibraryTree()
+    CTreeCtrlDrag2& LibraryTree()
     {
         FillNow();
         return m_library;
     }
-    CTreeCtrl& OutlineTree()
+    CTreeCtrlDrag2& OutlineTree()
     {
         FillNow();
         return m_outline;
@@ -57,13 +59,14 @@ protected:
     void OnShowWindow(BOOL show, UINT status);
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     LRESULT OnTreeSelected(WPARAM wParam, LPARAM lParam);
-    void OnLibrarySelChanged(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
 private:
     PaneSplitter m_splitter;
-    CTreeCtrl m_library;
-    CTreeCtrl m_outline;
+    CTreeCtrlDrag2 m_library;
+    CTreeCtrlDrag2 m_outline;
+    CImageList m_libraryImages;  // a folder, a map
+    CImageList m_outlineImages;  // image 2: an outline entry
     bool m_fillOnCreate = true;
     DeferredFill m_fill{[this] { LoadTree(); }};
 };

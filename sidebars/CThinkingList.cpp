@@ -10,6 +10,7 @@
 #include "store/Query.h"
 
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -30,6 +31,8 @@ constexpr ButtonSpec kButtons[] = {
 };
 
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
+// The line id of the empty line a note without lines shows: no sitem row stands behind it.
+constexpr int kNoLineRow = -1;
 constexpr const char* kListSql =
     "select sname, scolor, spercent, stext, a.sid, b.scid from snote a left outer join sitem b on a.sid = b.sid "
     "where a.stype = 0 order by sname, scolor, spercent, a.sid, b.scid";
@@ -210,8 +213,10 @@ void CThinkingList::FillFromQuery(const char* sql, const std::vector<std::string
             previous = sid;
             any = true;
         }
-        m_cards.AddItem(groupId, new CDirectUIItemEdit(CString(q.column_text(3)), &m_cards,
-                                                       static_cast<int>(q.column_double(5))));
+        // A note without lines comes back once, with no line (the outer join's empty half): it
+        // shows one empty line, stored as a new line when something is typed into it.
+        const int scid = q.column_type(5) == SQLITE_NULL ? kNoLineRow : static_cast<int>(q.column_double(5));
+        m_cards.AddItem(groupId, new CDirectUIItemEdit(CString(q.column_text(3)), &m_cards, scid));
     }
     q.release_result();
     if (any) {
@@ -374,6 +379,16 @@ void CThinkingList::StoreLine(CDirectUIItemEdit* item)
     CDirectUIGroup* g = CurrentNote();
     if (!g || !item || m_cards.CurrentItem() != item || item->m_text == item->m_storedText)
         return;
+    if (item->m_data == kNoLineRow) {
+        // The empty line of a note without lines: inserted, as a line added with "+" is.
+        const int scid = NewQid();
+        if (scid < 0 || !Run("insert into sitem(sid, scid, stext, stype) values (?, ?, ?, 0)",
+                             {g->m_data, scid, item->m_text}))
+            return;
+        item->m_data = scid;
+        item->m_storedText = item->m_text;
+        return;
+    }
     if (!Run("update sitem set stext = ? where sid = ? and scid = ?", {item->m_text, g->m_data, item->m_data})) {
         // Listing again here would delete the item under the editor that is closing; the
         // store's text comes back at the next listing.

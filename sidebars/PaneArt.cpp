@@ -68,6 +68,21 @@ void QuerySheet(HDC dc)
     ::DeleteObject(p);
 }
 
+void White(HDC dc, int width)
+{
+    RECT all{0, 0, width, 16};
+    HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
+    ::FillRect(dc, &all, white);
+    ::DeleteObject(white);
+}
+
+// A yellow folder in the 16 x 16 cell at `x`.
+void Folder(HDC dc, int x)
+{
+    Box(dc, {x + 1, 3, x + 7, 6}, RGB(160, 120, 20), RGB(240, 200, 80));
+    Box(dc, {x + 1, 5, x + 15, 14}, RGB(160, 120, 20), RGB(250, 215, 100));
+}
+
 void RegisterIconOnce(UINT id, void (*draw)(HDC))
 {
     if (resources::Find(nullptr, RT_GROUP_ICON, resources::Name(id)) ||
@@ -88,19 +103,29 @@ void RegisterAll()
     RegisterIconOnce(kBuiltInPlanIcon, &PlanSheet);
     RegisterIconOnce(kSavedQueryIcon, &QuerySheet);
     if (!resources::Find(nullptr, RT_BITMAP, resources::Name(kNoteTreeBitmap)))
-        resources::RegisterBitmap(kNoteTreeBitmap, resources::Drawn(SIZE{32, 16}, [](HDC dc, int, int) {
-            RECT all{0, 0, 32, 16};
-            HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
-            ::FillRect(dc, &all, white);
-            ::DeleteObject(white);
+        resources::RegisterBitmap(kNoteTreeBitmap, resources::Drawn(SIZE{48, 16}, [](HDC dc, int, int) {
+            White(dc, 48);
             // A group: a yellow folder.
-            Box(dc, {1, 3, 7, 6}, RGB(160, 120, 20), RGB(240, 200, 80));
-            Box(dc, {1, 5, 15, 14}, RGB(160, 120, 20), RGB(250, 215, 100));
+            Folder(dc, 0);
             // A note: a pale sticky sheet with two lines and a folded corner.
             Box(dc, {18, 1, 30, 15}, RGB(170, 150, 60), RGB(255, 245, 160));
             Line(dc, 20, 5, 28, 5, RGB(150, 130, 60));
             Line(dc, 20, 8, 28, 8, RGB(150, 130, 60));
             Line(dc, 20, 11, 25, 11, RGB(150, 130, 60));
+            // An outline entry: a bullet before a line of text.
+            Box(dc, {34, 6, 38, 10}, RGB(40, 90, 160), RGB(70, 130, 200));
+            Line(dc, 40, 8, 46, 8, RGB(90, 90, 90));
+        }));
+    if (!resources::Find(nullptr, RT_BITMAP, resources::Name(kLibraryTreeBitmap)))
+        resources::RegisterBitmap(kLibraryTreeBitmap, resources::Drawn(SIZE{32, 16}, [](HDC dc, int, int) {
+            White(dc, 32);
+            Folder(dc, 0);
+            // A map: a page with a centre box and its branches.
+            Box(dc, {17, 1, 31, 15}, RGB(64, 64, 128), RGB(250, 250, 250));
+            Box(dc, {22, 6, 26, 10}, RGB(30, 80, 190), RGB(60, 120, 220));
+            Line(dc, 19, 4, 22, 7, RGB(90, 90, 90));
+            Line(dc, 26, 9, 29, 12, RGB(90, 90, 90));
+            Line(dc, 19, 12, 22, 9, RGB(90, 90, 90));
         }));
 }
 

@@ -1,6 +1,10 @@
 #include "spreadsheet/CCSVFile.h"
 
+#include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/Utf8Scan.h"
+
+#include <string_view>
 
 namespace {
 constexpr char kSeparator = ',';
@@ -15,17 +19,27 @@ CCSVFile::CCSVFile(const char* path, int write)
     if (m_file == nullptr)
         throw CCSVFileException(std::string("cannot open ") + path);
     if (!write)
-        SkipByteOrderMark();
+        ChooseEncoding();
 }
 
 // Other programs often open their CSV files with a UTF-8 byte-order mark; it is no part
-// of the first field.
-void CCSVFile::SkipByteOrderMark()
+// of the first field. Spreadsheet programs of this desktop write UTF-8 without one, so
+// well-formed UTF-8 holding multi-byte characters is read as UTF-8 too; anything else is
+// code-page text. The file is read once through to tell.
+void CCSVFile::ChooseEncoding()
 {
-    unsigned char head[3] = {};
+    char head[3] = {};
     const size_t got = std::fread(head, 1, sizeof head, m_file);
-    if (got == sizeof head && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
+    if (Utf8Scan::HasByteOrderMark(std::string_view(head, got))) {
+        m_utf8 = true;
         return;
+    }
+    std::rewind(m_file);
+    Utf8Scan scan;
+    char buffer[16384];
+    for (size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0;)
+        scan.Feed(std::string_view(buffer, n));
+    m_utf8 = scan.IsUtf8();
     std::rewind(m_file);
 }
 
@@ -68,6 +82,10 @@ bool CCSVFile::ReadLine(std::string& line, std::string& ending)
         else if (next != EOF)
             std::ungetc(next, m_file);
     }
+    // Neither line ends nor the separator and the quote occur inside a UTF-8 character, so
+    // a line converts on its own.
+    if (m_utf8)
+        line = codepage::Utf8ToGbk(line);
     return true;
 }
 

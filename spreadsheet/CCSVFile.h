@@ -5,7 +5,9 @@
 // keeping its line breaks as the file has them. A quote that does not close its field
 // before a separator or a line end is an ordinary character; spaces before an opening
 // quote are dropped. Lines end with CR LF on disk; a lone LF or a lone CR is accepted when
-// reading, and a UTF-8 byte-order mark at the start of the file is skipped.
+// reading. A file in UTF-8 (after a byte-order mark, which is skipped, or without one when
+// it is well-formed UTF-8 with multi-byte characters) is read into code-page fields; any
+// other file is code-page text already. Records are written in the code page.
 #include "platform/base/CString.h"
 #include "platform/base/Collections.h"
 
@@ -40,8 +42,9 @@ private:
     // One line without its line end, which goes to `ending` ("\r\n", "\n", "\r", or empty at
     // the end of the file); false at the end of the file.
     bool ReadLine(std::string& line, std::string& ending);
-    void SkipByteOrderMark();
+    void ChooseEncoding();
     std::optional<std::string> ReadQuotedField(std::string& line, std::string& ending, size_t& at);
 
     FILE* m_file = nullptr;
+    bool m_utf8 = false;  // lines are converted from UTF-8 as they are read
 };

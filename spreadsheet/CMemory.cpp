@@ -12,10 +12,7 @@ constexpr size_t kInitialCapacity = 8192;
 // A block of `bytes` (a multiple of the huge page) for huge pages. Null when the system has no room.
 BYTE* MapBlock(size_t bytes)
 {
-    void* block = MapAligned(bytes, kHugePageBytes);
-    if (block)
-        ::madvise(block, bytes, MADV_HUGEPAGE);
-    return static_cast<BYTE*>(block);
+    return static_cast<BYTE*>(MapAligned(bytes, kHugePageBytes, PageAdvice::HugePages));
 }
 
 } // namespace

@@ -732,42 +732,22 @@ const char* COXParser::EntityForChar(char ch)
 
 void COXParser::LearnEscapes()
 {
-    m_escapes.fill(nullptr);
+    m_escapes = XmlEscapes();
+    m_escapes.KeepDoubleByteCharacters();
     m_entities.ForEach([&](const std::string& name, const std::string& value) {
-        if (value.size() == 1)
-            m_escapes[static_cast<unsigned char>(value[0])] = name.c_str();
+        if (value.size() == 1 && value[0] != '\0')
+            m_escapes.Replace(static_cast<unsigned char>(value[0]), "&" + name + ";");
     });
-    m_escapes[0] = nullptr;
     m_escapesKnown = true;
 }
 
 std::string COXParser::EscapeText(const char* text)
 {
-    std::string out;
     if (text == nullptr)
-        return out;
+        return std::string();
     if (!m_escapesKnown)
         LearnEscapes();
-    for (const char* p = text; *p != '\0'; ++p) {
-        const auto b = static_cast<unsigned char>(*p);
-        // A double-byte character goes out whole, so its trail byte is never taken for an
-        // entity's character. Trail bytes lie at 0x40 and above: a markup character after
-        // a lead byte (as in UTF-8 text, whose bytes are no such pairs) is escaped.
-        const auto next = static_cast<unsigned char>(p[1]);
-        if (IsGbkLeadByte(b) && next >= 0x40 && next != 0x7F && next != 0xFF) {
-            out.push_back(*p++);
-            out.push_back(*p);
-            continue;
-        }
-        if (const char* name = m_escapes[b]) {
-            out.push_back('&');
-            out += name;
-            out.push_back(';');
-        } else {
-            out.push_back(*p);
-        }
-    }
-    return out;
+    return m_escapes(text);
 }
 
 // ---- printing ----
@@ -868,16 +848,7 @@ int COXParser::WriteAttributes(FILE* file, COXParserElement* element)
 
 std::string COXParser::EscapeAttribute(const char* value)
 {
-    std::string out;
-    for (const char* p = value ? value : ""; *p != '\0'; ++p) {
-        switch (*p) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(*p);
-        }
-    }
-    return out;
+    return XmlEscapes::QuotedAttribute()(value ? value : "");
 }
 
 int COXParser::WriteEnclosed(FILE* file, COXParserObject* object, int depth, const char* open, const char* close)

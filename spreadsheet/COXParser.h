@@ -2,11 +2,11 @@
 // The program's own XML reader and printer: parses a zero-terminated multibyte text into
 // a tree under a root element and prints a tree back as indented text. Problems are
 // reported with a code, a message, a line and a column; every step is an overridable hook.
+#include "mapdoc/XmlEscapes.h"
 #include "spreadsheet/CMemory.h"
 #include "spreadsheet/COXHashTable.h"
 #include "spreadsheet/COXParserElement.h"
 
-#include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -142,7 +142,7 @@ private:
     CMemory* m_out = nullptr;
     std::string m_indentUnit = "   ";
     std::string m_indentCache;
-    std::array<const char*, 256> m_escapes{};
+    XmlEscapes m_escapes;  // what text escapes, from the entity table
     bool m_escapesKnown = false;
     int m_wrapWidth = 80;
     COXHashTable m_entities;

@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <cstdint>
 #include <algorithm>
 #include <new>
 
@@ -20,23 +19,15 @@ CellArena::~CellArena()
 
 void CellArena::AddBlock(std::size_t least)
 {
-    // A small sheet stays in its first, small block; a large one goes on in larger ones.
+    // A small table stays in its first block; a large one goes on in larger ones.
     const bool first = m_blocks.empty();
-    const std::size_t bytes = RoundUp(least, first ? kFirstBlockBytes : kBlockBytes);
-    const std::size_t blockBytes = first ? std::max(bytes, kFirstBlockBytes) : std::max(bytes, kBlockBytes);
-    void* start = MapAligned(blockBytes, first ? 4096 : kHugePageBytes);
+    const std::size_t step = first ? m_plan.firstBlockBytes : m_plan.blockBytes;
+    const std::size_t blockBytes = std::max(RoundUp(least, step), step);
+    // The rows fill a first block taken at once from its start: its pages come in one call.
+    void* start = first && m_plan.firstAtOnce ? MapAligned(blockBytes, 4096, PageAdvice::AtOnce)
+                                              : MapAligned(blockBytes, kHugePageBytes, PageAdvice::HugePages);
     if (!start)
         throw std::bad_alloc();
-    if (first) {
-        // The rows fill the block from its start: its pages are taken in one call rather than
-        // one fault at a time (a system without this leaves them to come on first use).
-        ::madvise(start, blockBytes, MADV_POPULATE_WRITE);
-    } else {
-        // A large sheet's blocks come as huge pages: one fault per 2 MiB instead of 512, and
-        // each 4 KiB fault costs tens of microseconds on a virtual machine (a system without
-        // huge pages to give falls back to small ones).
-        ::madvise(start, blockBytes, MADV_HUGEPAGE);
-    }
     m_blocks.push_back({start, blockBytes});
     m_next = static_cast<char*>(start);
     m_end = m_next + blockBytes;
@@ -44,9 +35,17 @@ void CellArena::AddBlock(std::size_t least)
 
 void* CellArena::Allocate(std::size_t size)
 {
-    if (m_heapOnly)
+    if (FromHeap(size, kAlignment))
         return ::operator new(size);
     size = RoundUp(size == 0 ? 1 : size, kAlignment);
+    if (!m_free.empty()) {
+        auto freed = m_free.find(size);
+        if (freed != m_free.end() && !freed->second.empty()) {
+            void* p = freed->second.back();
+            freed->second.pop_back();
+            return p;
+        }
+    }
     if (static_cast<std::size_t>(m_end - m_next) < size)
         AddBlock(size);
     void* p = m_next;
@@ -58,15 +57,40 @@ void CellArena::Free(void* p, std::size_t size) noexcept
 {
     if (!p)
         return;
-    if (m_heapOnly) {
+    if (FromHeap(size, kAlignment)) {
         ::operator delete(p);
         return;
     }
-    // The last row handed out can give its room back at once (a row that grows as it is
-    // filled is usually the last one); other room waits for the arena to go.
     size = RoundUp(size == 0 ? 1 : size, kAlignment);
-    if (static_cast<char*>(p) + size == m_next)
+    if (static_cast<char*>(p) + size == m_next) {
         m_next = static_cast<char*>(p);
+        return;
+    }
+    if (!m_plan.reuseFreed)
+        return;
+    try {
+        m_free[size].push_back(p);
+    } catch (const std::bad_alloc&) {
+        // Not kept for reuse: its room waits for the arena to go, as any room not reused.
+    }
+}
+
+void* CellArena::do_allocate(std::size_t bytes, std::size_t alignment)
+{
+    if (FromHeap(bytes, alignment))
+        return ::operator new(bytes, std::align_val_t{alignment});
+    return Allocate(bytes);
+}
+
+void CellArena::do_deallocate(void* block, std::size_t bytes, std::size_t alignment)
+{
+    if (!block)
+        return;
+    if (FromHeap(bytes, alignment)) {
+        ::operator delete(block, std::align_val_t{alignment});
+        return;
+    }
+    Free(block, bytes);
 }
 
 std::size_t CellArena::MappedBytes() const

@@ -1,8 +1,8 @@
 #include "spreadsheet/CompoundDocument.h"
 
+#include "platform/base/AlignedMapping.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
-#include "spreadsheet/HugePages.h"
 
 #include <algorithm>
 #include <cstring>

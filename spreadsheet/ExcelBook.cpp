@@ -1,7 +1,7 @@
 #include "spreadsheet/ExcelBook.h"
 
+#include "platform/base/AlignedMapping.h"
 #include "platform/base/CodePage.h"
-#include "spreadsheet/HugePages.h"
 
 #include <algorithm>
 #include <array>

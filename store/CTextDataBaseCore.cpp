@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <set>
 #include <string>
@@ -280,6 +281,33 @@ void CTextDataBaseCore::OfferBackupRestore()
     }
 }
 
+bool CTextDataBaseCore::HasBackup() { return IsRegularFile(kBackupFileName); }
+
+bool CTextDataBaseCore::RestoreBackupFile()
+{
+    RestoreBackup();
+    return !PathFileExists(kBackupFileName) && PathFileExists(store::kStoreFileName);
+}
+
+CString CTextDataBaseCore::PutDamagedStoreAside()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &local);
+    const CString aside = CString(store::kStoreFileName) + Gbk(".损坏") + stamp;
+    const CString journal = aside + "-journal";
+    if (PathFileExists(aside)) return CString();  // never over an earlier one
+    if (!MoveFileEx(store::kStoreFileName, aside, 0)) return CString();
+    // The journal belongs to the damaged file: played back onto a new store it would damage that.
+    if (PathFileExists(kStoreJournalName) && !MoveFileEx(kStoreJournalName, journal, 0)) {
+        MoveFileEx(aside, store::kStoreFileName, 0);
+        return CString();
+    }
+    return aside;
+}
+
 bool CTextDataBaseCore::IsFirstStart()
 {
     return !PathFileExists(store::kStoreFileName) && !PathFileExists(kBackupFileName);
@@ -321,11 +349,13 @@ bool CTextDataBaseCore::PrepareTables(Query& q)
     return !failed;
 }
 
-bool CTextDataBaseCore::PrepareTables()
+int CTextDataBaseCore::PrepareTables()
 {
     Database db(store::kStoreFileName);
     Query q(db);
-    return PrepareTables(q);
+    if (PrepareTables(q))
+        return 0;
+    return q.first_error() != 0 ? q.first_error() : SQLITE_ERROR;
 }
 
 void CTextDataBaseCore::OpenDatabase()

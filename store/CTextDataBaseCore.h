@@ -23,11 +23,21 @@ public:
     // Whether the store in the current folder is yet to be made: neither it nor a backup to
     // restore in its place exists.
     static bool IsFirstStart();
+    // Whether a backup of the store ("Vidadara.mapx.BAK") waits beside it.
+    static bool HasBackup();
+    // Puts the backup in the store's place (the store it replaces goes aside as
+    // "Vidadara.mapx.OLD"). False when it did not take the store's place.
+    static bool RestoreBackupFile();
+    // Moves a damaged store (with its rollback journal) aside under a name that says so,
+    // "Vidadara.mapx.损坏-<date>-<time>", so that nothing is ever written into it and a new store
+    // or the backup can take its place. The name used (code page 936), empty when it could not
+    // be moved.
+    static CString PutDamagedStoreAside();
     // The part of OpenDatabase that needs no window: creates the missing tables, inserts the
     // default rows into a new store and mends its counters. Start-up runs it for a new store
-    // beside the display's start, so that OpenDatabase then only reads. False when the store
-    // could not be read or written (OpenDatabase tries again and tells why).
-    static bool PrepareTables();
+    // beside the display's start, so that OpenDatabase then only reads. 0 when done, else the
+    // store's result code of the first statement that failed (a full disk gives SQLITE_FULL).
+    static int PrepareTables();
 
     // Each returns the current value of its counter and stores that value plus one, in one
     // transaction; -1 when the store could not be read or written, or stayed locked by another

@@ -260,9 +260,8 @@ int FileRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
     return RealMethods(f)->xRead(f->real, out, amount, offset);
 }
 
-int FileWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
+int WriteAny(CipherFile* f, const void* data, int amount, sqlite3_int64 offset)
 {
-    CipherFile* f = AsCipher(file);
     const auto* bytes = static_cast<const unsigned char*>(data);
     switch (f->kind) {
     case FileKind::MainDb: return WriteMainDb(f, bytes, amount, offset);
@@ -271,6 +270,17 @@ int FileWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 of
     case FileKind::Plain: break;
     }
     return RealMethods(f)->xWrite(f->real, data, amount, offset);
+}
+
+thread_local int t_lastWriteErrno = 0;
+
+int FileWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
+{
+    errno = 0;
+    const int rc = WriteAny(AsCipher(file), data, amount, offset);
+    // Taken now: by the time SQLite asks for the cause, other calls have set errno again.
+    if (rc != SQLITE_OK) t_lastWriteErrno = errno;
+    return rc;
 }
 
 int FileTruncate(sqlite3_file* file, sqlite3_int64 size)
@@ -473,6 +483,13 @@ bool InstallFileContext(sqlite3_file* file, std::shared_ptr<CodecContext> contex
     if (f->kind != FileKind::MainDb) return false;
     f->context = std::move(context);
     return true;
+}
+
+int TakeLastWriteErrno()
+{
+    const int cause = t_lastWriteErrno;
+    t_lastWriteErrno = 0;
+    return cause;
 }
 
 } // namespace storecipher

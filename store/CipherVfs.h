@@ -39,4 +39,9 @@ public:
     OpenKeyScope& operator=(const OpenKeyScope&) = delete;
 };
 
+// The errno of the last write of the store's files that failed on this thread (0 when none has
+// since the last call): why the write failed (no room, no permission), which SQLite's own
+// report of the error may have lost. Taken once.
+int TakeLastWriteErrno();
+
 } // namespace storecipher

@@ -1,10 +1,15 @@
 #include "store/Query.h"
 
+#include "store/CipherVfs.h"
 #include "store/Database.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +46,9 @@ Query::~Query()
         sqlite3_finalize(m_res);
         m_res = nullptr;
     }
+    // The connection goes back to its pool with the plain wait.
+    if (m_lockWait.report)
+        set_lock_wait_report({});
     m_database.release_db(m_odb);
 }
 
@@ -60,13 +68,66 @@ void Query::StartStatement(const char* sql)
 {
     m_lastSql = sql ? sql : "";
     m_lastError = SQLITE_OK;
+    m_stepCause = SQLITE_OK;
+}
+
+int Query::OnLockWait(void* wait, int count)
+{
+    auto* w = static_cast<LockWait*>(wait);
+    const auto now = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+    if (count == 0)
+        w->startedMs = now;
+    const int waited = now - w->startedMs;
+    if (waited >= Database::LockWait())
+        return 0;
+    if (w->report)
+        w->report(waited);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(100, Database::LockWait() - waited)));
+    return 1;
+}
+
+void Query::set_lock_wait_report(std::function<void(int waitedMs)> report)
+{
+    if (!m_odb || !m_odb->db)
+        return;
+    m_lockWait.report = std::move(report);
+    if (m_lockWait.report)
+        sqlite3_busy_handler(m_odb->db, &Query::OnLockWait, &m_lockWait);
+    else
+        sqlite3_busy_timeout(m_odb->db, Database::LockWait());
 }
 
 int Query::last_error() const { return m_odb ? m_lastError : SQLITE_CANTOPEN; }
 
+int Query::SpecificResult(sqlite3_stmt* statement, int rc)
+{
+    // A statement prepared the first way answers a failed step with SQLITE_ERROR alone; the
+    // cause (a damaged page, a full disk, ...) comes with its reset, and is what last_error
+    // gives. It has ended either way; the reports keep the step's own result.
+    m_stepCause = rc == SQLITE_ERROR && statement ? sqlite3_reset(statement) : SQLITE_OK;
+    return rc;
+}
+
 void Query::NoteFailure(int rc)
 {
+    if (rc == SQLITE_ERROR && m_stepCause != SQLITE_OK) rc = m_stepCause;
+    m_stepCause = SQLITE_OK;
     m_lastError = rc == SQLITE_OK ? SQLITE_ERROR : rc;
+    // A write the file system refused for want of room (a full disk, a quota, a file size
+    // limit) is a full store, whichever code SQLite gave it.
+    const int writeCause = storecipher::TakeLastWriteErrno();
+    if ((m_lastError & 0xFF) == SQLITE_IOERR && m_odb && m_odb->db) {
+        const int cause = writeCause != 0 ? writeCause : sqlite3_system_errno(m_odb->db);
+        if (cause == ENOSPC || cause == EDQUOT || cause == EFBIG)
+            m_lastError = SQLITE_FULL;
+        // Likewise a write the file or its file system refused outright is a read-only store.
+        else if (cause == EPERM || cause == EACCES || cause == EROFS)
+            m_lastError = SQLITE_READONLY;
+    }
+    if (m_firstError == 0)
+        m_firstError = m_lastError;
     // Inside a transaction, a statement that did not run leaves the transaction incomplete:
     // mark the connection so that its commit rolls everything back instead.
     if (m_odb && m_odb->db && !sqlite3_get_autocommit(m_odb->db) && !EndsTransaction(m_lastSql))
@@ -159,7 +220,7 @@ bool Query::ExecuteWith(const char* sql, const SqlParams* params, const SqlBlob*
     if (params) bound = Bind(m_res, *params, false);
     const bool failedBefore = m_odb->failedInTransaction;
     // Values the statement cannot take are the caller's misuse: the statement does not run.
-    const int rc = bound ? sqlite3_step(m_res) : SQLITE_MISUSE;
+    const int rc = bound ? SpecificResult(m_res, sqlite3_step(m_res)) : SQLITE_MISUSE;
     sqlite3_finalize(m_res);
     m_res = nullptr;
     return Finished(rc, failedBefore);
@@ -236,7 +297,7 @@ sqlite3_stmt* Query::GetResultWith(const char* sql, const SqlParams* params)
         m_res = nullptr;
         return nullptr;
     }
-    m_preStepResult = sqlite3_step(m_res);
+    m_preStepResult = SpecificResult(m_res, sqlite3_step(m_res));
     if (m_preStepResult != SQLITE_ROW && m_preStepResult != SQLITE_DONE) NoteFailure(m_preStepResult);
     m_preStepPending = true;
     m_ended = false;
@@ -258,8 +319,9 @@ bool Query::next_row()
     if (m_preStepPending) {
         rc = m_preStepResult;
         m_preStepPending = false;
+        m_stepCause = rc == SQLITE_ERROR ? m_lastError : SQLITE_OK;  // noted with its cause then
     } else {
-        rc = sqlite3_step(m_res);
+        rc = SpecificResult(m_res, sqlite3_step(m_res));
     }
     if (rc == SQLITE_ROW) {
         m_row = true;
@@ -342,7 +404,7 @@ const unsigned char* Query::get_blob(const char* sql, long* length)
     }
     m_res = Prepare(sql, Caller::GetResult);
     if (!m_res) return nullptr;
-    const int rc = sqlite3_step(m_res);
+    const int rc = SpecificResult(m_res, sqlite3_step(m_res));
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) NoteFailure(rc);
     const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(m_res, 0));
     if (length) *length = sqlite3_column_bytes(m_res, 0);

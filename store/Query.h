@@ -5,6 +5,7 @@
 #include "platform/base/CString.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -102,6 +103,14 @@ public:
     // The result code with which the last statement failed, 0 (SQLITE_OK) when it has not;
     // SQLITE_CANTOPEN when the query has no connection.
     int last_error() const;
+    // The result code of the first statement of this query that failed, 0 when none has: the
+    // cause of a run of statements that gave up after it.
+    int first_error() const { return m_odb ? m_firstError : last_error(); }
+
+    // While set, a wait for another connection's lock calls `report` about every 100 ms with the
+    // milliseconds waited so far (a save shows its progress meanwhile); the wait still ends after
+    // Database::LockWait(). An empty function puts the plain wait back.
+    void set_lock_wait_report(std::function<void(int waitedMs)> report);
 
     void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -120,6 +129,7 @@ private:
     void ReportStepResult(int rc);
     void StartStatement(const char* sql);
     void NoteFailure(int rc);
+    int SpecificResult(sqlite3_stmt* statement, int rc);
 
     Database& m_database;
     OPENDB* m_odb = nullptr;
@@ -132,4 +142,12 @@ private:
     bool m_preStepPending = false;
     bool m_ended = false;  // the open statement has given its last row (or failed)
     int m_lastError = 0;
+    int m_firstError = 0;
+    int m_stepCause = 0;  // the cause of the last failed step, from its reset
+    struct LockWait {
+        std::function<void(int)> report;
+        int startedMs = 0;
+    };
+    static int OnLockWait(void* wait, int count);
+    LockWait m_lockWait;
 };

@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace store {
@@ -104,6 +107,7 @@ StoreProblem DiagnoseStore(const char* path, bool deep)
         // A new store is made in the folder, with its journal beside it.
         return ::access(folder.c_str(), W_OK) == 0 ? StoreProblem::None : StoreProblem::ReadOnly;
     }
+    if (S_ISDIR(info.st_mode)) return StoreProblem::FolderInTheWay;
     if (!S_ISREG(info.st_mode)) return StoreProblem::NotAStore;
     if (info.st_size > 0) {
         const std::string page = FirstPage(native, info.st_size);
@@ -127,7 +131,10 @@ CString StoreProblemText(StoreProblem problem)
     case StoreProblem::Damaged: return Gbk("资料库文件已损坏, 请从备份中恢复.");
     case StoreProblem::NotAStore: return Gbk("这个文件不是资料库文件.");
     case StoreProblem::ReadOnly: return Gbk("资料库文件或它所在的文件夹是只读的, 所做的修改无法保存.");
+    case StoreProblem::FolderInTheWay: return Gbk("资料库文件的位置上是一个同名的文件夹, 资料库无法打开.");
     case StoreProblem::MissingFolder: return Gbk("资料库所在的文件夹不存在.");
+    case StoreProblem::NoSpace: return Gbk("磁盘已满, 资料库无法写入.");
+    case StoreProblem::InUse: return Gbk("资料库正被另一个正在运行的程序使用.");
     }
     return CString();
 }
@@ -140,11 +147,51 @@ CString StoreWriteFailureText(int resultCode)
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN: return StoreProblemText(StoreProblem::ReadOnly);
-    case SQLITE_FULL: return Gbk("磁盘已满, 资料库无法写入.");
+    case SQLITE_FULL: return StoreProblemText(StoreProblem::NoSpace);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return StoreProblemText(StoreProblem::Damaged);
     default: return Gbk("资料库拒绝了这次修改.");
     }
+}
+
+namespace {
+
+// The program (id and name) other than this one that holds a lock of the kind asked for on the
+// file, as the system lists it; empty when none is listed.
+std::string LockHolder(const std::string& path, bool writeLock)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::string();
+    char inode[64];
+    std::snprintf(inode, sizeof inode, ":%llu ", static_cast<unsigned long long>(info.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: POSIX  ADVISORY  WRITE 1234 fd:01:5678 0 EOF"
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        if (!(fields >> number >> kind >> mode >> access)) continue;
+        if (access == "->") continue;  // a waiter
+        if (!(fields >> pid >> where)) continue;
+        if ((access == "WRITE") != writeLock) continue;
+        if ((where + " ").find(inode) == std::string::npos) continue;
+        if (pid == std::to_string(::getpid())) continue;
+        std::ifstream comm("/proc/" + pid + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        return name.empty() ? pid : pid + " " + name;
+    }
+    return std::string();
+}
+
+} // namespace
+
+CString StoreLockHeldText(bool writeLock, const char* path)
+{
+    CString text = writeLock ? Gbk("另一个程序正在写资料库 (它持有资料库的写锁)") : Gbk("另一个程序正在读资料库 (它持有资料库的读锁)");
+    const std::string holder = LockHolder(NativePath(path), writeLock);
+    if (!holder.empty()) text += Gbk(", 进程 ") + CString(holder);
+    return text + Gbk(", 请稍后再试.");
 }
 
 } // namespace store

@@ -10,9 +10,12 @@ enum class StoreProblem {
     None,           // usable, or not there yet in a writable folder (it will be created)
     WrongKey,       // a store file that the store password does not open
     Damaged,        // opens with the password, but its pages do not read as a database
-    NotAStore,      // some other file: text, a database in clear, a folder
+    NotAStore,      // some other file: text, a database in clear
+    FolderInTheWay, // a folder has the store's name
     ReadOnly,       // the file or its folder cannot be written
     MissingFolder,  // the folder that should hold it does not exist
+    NoSpace,        // a write found no room (found by writing, never by looking)
+    InUse,          // another running program holds the store (see StoreLock)
 };
 
 // Looks at the store file `path` (code page 936). `deep` also reads every page (slow on a
@@ -27,5 +30,10 @@ CString StoreProblemText(StoreProblem problem);
 // as a sentence in the program's code page for the message that tells the user; a generic
 // sentence for codes without one of their own.
 CString StoreWriteFailureText(int resultCode);
+
+// Why a write waited in vain for another connection: a writer holds the store (`writeLock`:
+// the write could not start) or readers do (its commit could not end). `path` is the store
+// file; the holding program is named when the system tells which it is.
+CString StoreLockHeldText(bool writeLock, const char* path);
 
 } // namespace store

@@ -17,6 +17,7 @@ bool Transaction::Commit()
     m_open = false;
     if (m_query.execute("END TRANSACTION;"))
         return true;
+    m_failure = m_query.last_error();
     m_query.execute("ROLLBACK;");
     return false;
 }

@@ -17,8 +17,11 @@ public:
     // A commit that fails (the store busy past the wait) leaves the transaction open: it is
     // rolled back here and now, never left holding its locks on a connection that is kept.
     bool Commit();
+    // The store's result code of a commit that failed (the rollback after it has one of its own).
+    int CommitFailure() const { return m_failure; }
 
 private:
     Query& m_query;
     bool m_open;
+    int m_failure = 0;
 };

@@ -1,35 +1,21 @@
-// Drawing benchmarks: one full-HD frame of anti-aliased shapes and text runs, and text extents
-// with a warm glyph cache.
+// Drawing benchmarks: the text runs and the aliased shapes of a full-HD frame, text extents with
+// a warm glyph cache, and window-sized blits. (The map's anti-aliased drawing is measured by the
+// map view's benchmarks.)
 //
 // Two environment variables help when changing the drawing code:
-//   BENCH_DUMP=<prefix>  writes the last frame of each part to <prefix><part>.png (<part>-1thread.png
-//                        when painted by one thread), so the output of two builds can be compared
-//                        byte for byte (cmp);
-//   BENCH_QUICK=1        runs the frame parts briefly (one iteration), e.g. under callgrind, whose
-//                        instruction counts are steadier than times on a busy machine.
-// The frame's CPU time is the whole process's, so it counts the threads that paint the canvas.
+//   BENCH_DUMP=<prefix>  writes the last text frame to <prefix>text.png, so the output of two
+//                        builds can be compared byte for byte (cmp);
+//   BENCH_QUICK=1        runs the text frame and the blits briefly (one iteration), e.g. under
+//                        callgrind, whose instruction counts are steadier than times on a busy machine.
 #include "platform/base/CodePage.h"
-#include "platform/gdi/AggCanvas.h"
 #include "platform/gdi/Gdi.h"
 
-#include <agg_conv_curve.h>
-#include <agg_conv_stroke.h>
-#include <agg_ellipse.h>
-#include <agg_path_storage.h>
-#include <agg_pixfmt_rgba.h>
-#include <agg_rasterizer_scanline_aa.h>
-#include <agg_renderer_base.h>
-#include <agg_renderer_scanline.h>
-#include <agg_rendering_buffer.h>
-#include <agg_rounded_rect.h>
-#include <agg_scanline_u.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -81,7 +67,8 @@ struct Scene {
     }
 };
 
-void Frame(benchmark::State& state)
+// The text runs of a full-HD frame, each drawn at once through the DC.
+void TextFrame(benchmark::State& state)
 {
     static const Scene scene;
     gdi::Surface surface(kWidth, kHeight);
@@ -90,81 +77,22 @@ void Frame(benchmark::State& state)
     HFONT arial = MakeFont("Arial", 13);
     SetBkMode(dc, TRANSPARENT);
     const RECT all{0, 0, kWidth, kHeight};
-    gdi::AggCanvas::StrokeStyle stroke;
-    stroke.width = 1.5;
-    // The argument picks the parts: 1 fills, 2 outlines and curves, 4 text runs (7 = the whole frame).
-    // The text is drawn while the canvas is open, so that it joins the canvas's batch; with 8 it is
-    // drawn after the canvas has ended instead, each run painted at once on the calling thread.
-    const bool fills = state.range(0) & 1, strokes = state.range(0) & 2, text = state.range(0) & 4;
-    const bool textAfter = state.range(0) & 8;
-    auto drawText = [&] {
+    for (auto _ : state) {
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         for (const auto& run : scene.runs) {
             SelectObject(dc, run.chinese ? song : arial);
             TextOut(dc, run.x, run.y, run.text, run.text.GetLength());
         }
-    };
-    // The second argument caps the threads that paint the canvas's batch (0: the default).
-    gdi::AggCanvas::SetMaxThreads(static_cast<int>(state.range(1)));
-    for (auto _ : state) {
-        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        {
-            gdi::AggCanvas canvas(dc);
-            for (const auto& s : scene.shapes) {
-                canvas.ClearPath();
-                switch (s.kind) {
-                case 0: canvas.AddEllipse(s.x, s.y, s.w / 2, s.h / 2); break;
-                case 1: canvas.AddRoundRect(s.x, s.y, s.x + s.w, s.y + s.h, 6, 6); break;
-                default:
-                    canvas.MoveTo(s.x, s.y);
-                    canvas.CurveTo(s.x + s.w, s.y - s.h, s.x + s.w, s.y + 2 * s.h, s.x + 2 * s.w, s.y + s.h);
-                    if (strokes)
-                        canvas.Stroke(s.color, stroke);
-                    continue;
-                }
-                if (fills)
-                    canvas.Fill(s.color);
-                if (strokes)
-                    canvas.Stroke(RGB(40, 40, 40), stroke);
-            }
-            if (text && !textAfter)
-                drawText();
-        }
-        if (text && textAfter)
-            drawText();
         benchmark::DoNotOptimize(surface.Row(0));
     }
-    static const char* const labels[] = {"", "fills only", "outlines and curves only", "", "text runs only", "", "",
-                                         "1920x1080, 2000 anti-aliased shapes + 2000 text runs"};
-    state.SetLabel(std::string(labels[state.range(0) & 7]) + (textAfter ? ", text after the canvas" : "") +
-                   (state.range(1) == 1   ? ", one thread"
-                    : state.range(1) == 0 ? ", canvas painted by the default threads"
-                                          : ", canvas painted by up to " + std::to_string(state.range(1)) + " threads"));
-    gdi::AggCanvas::SetMaxThreads(0);
+    state.SetLabel("1920x1080, 2000 text runs");
     if (const char* dump = std::getenv("BENCH_DUMP"))
-        gdi::SaveSurfacePng(surface,
-                            std::string(dump) + std::to_string(state.range(0)) + (state.range(1) == 1 ? "-1thread" : "") +
-                                ".png",
-                            nullptr);
+        gdi::SaveSurfacePng(surface, std::string(dump) + "text.png", nullptr);
     DeleteDC(dc);
     DeleteObject(song);
     DeleteObject(arial);
 }
-BENCHMARK(Frame)
-    ->Args({7, 0})
-    ->Args({15, 0})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({4, 0})
-    ->Args({7, 4})
-    ->Args({7, 6})
-    ->Args({7, 8})
-    ->Args({7, 1})
-    ->Args({1, 1})
-    ->Args({2, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->MinTime(std::getenv("BENCH_QUICK") ? 0.01 : 2.0);
+BENCHMARK(TextFrame)->Unit(benchmark::kMillisecond)->MinTime(std::getenv("BENCH_QUICK") ? 0.01 : 2.0);
 
 void AliasedFrame(benchmark::State& state)
 {
@@ -224,51 +152,6 @@ void TextExtents(benchmark::State& state)
     DeleteObject(arial);
 }
 BENCHMARK(TextExtents)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// The reference for the frame's outlines: the same shapes stroked 1.5 px wide by AGG's own
-// scan-line rasteriser straight into the pixels, without the drawing layer in between.
-void AggOutlinesDirect(benchmark::State& state)
-{
-    static const Scene scene;
-    gdi::Surface surface(kWidth, kHeight);
-    agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(surface.Row(0)), kWidth, kHeight, kWidth * 4);
-    agg::pixfmt_bgra32_pre pixels(buffer);
-    agg::renderer_base<agg::pixfmt_bgra32_pre> base(pixels);
-    agg::rasterizer_scanline_aa<> ras;
-    agg::scanline_u8 sl;
-    agg::path_storage path;
-    auto stroke = [&](auto& source, COLORREF c) {
-        agg::conv_stroke<std::remove_reference_t<decltype(source)>> outline(source);
-        outline.width(1.5);
-        outline.line_join(agg::round_join);
-        outline.line_cap(agg::round_cap);
-        ras.reset();
-        ras.add_path(outline);
-        agg::render_scanlines_aa_solid(ras, sl, base, agg::rgba8(GetRValue(c), GetGValue(c), GetBValue(c)));
-    };
-    for (auto _ : state) {
-        base.clear(agg::rgba8(255, 255, 255));
-        for (const auto& s : scene.shapes) {
-            if (s.kind == 0) {
-                agg::ellipse e(s.x, s.y, s.w / 2, s.h / 2);
-                stroke(e, RGB(40, 40, 40));
-            } else if (s.kind == 1) {
-                agg::rounded_rect r(s.x, s.y, s.x + s.w, s.y + s.h, 6);
-                r.normalize_radius();
-                stroke(r, RGB(40, 40, 40));
-            } else {
-                path.remove_all();
-                path.move_to(s.x, s.y);
-                path.curve4(s.x + s.w, s.y - s.h, s.x + s.w, s.y + 2 * s.h, s.x + 2 * s.w, s.y + s.h);
-                agg::conv_curve<agg::path_storage> curve(path);
-                stroke(curve, s.color);
-            }
-        }
-        benchmark::DoNotOptimize(surface.Row(0));
-    }
-    state.SetLabel("reference: the frame's outlines and curves stroked by AGG directly");
-}
-BENCHMARK(AggOutlinesDirect)->Unit(benchmark::kMillisecond)->MinTime(std::getenv("BENCH_QUICK") ? 0.01 : 2.0);
 
 // A window-sized copy from a memory bitmap, as the canvas presents its frame; the argument is the
 // raster operation (SRCCOPY takes the row path, SRCINVERT the per-pixel one).

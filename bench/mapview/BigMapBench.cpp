@@ -1,15 +1,15 @@
-// Timed driver for large maps in a 1280 x 800 view of the headless back end, run on a map of about
-// 5,000 nodes and on one of about 100,000 (two sides, ten branches of ten children each, the
+// Timed driver for large maps in a 1280 x 800 view of the headless back end, run on maps of about
+// 5,000, 100,000, 200,000 and 500,000 nodes (two sides, ten branches of ten children each, the
 // leaves spread evenly below them, a memo on every twentieth leaf):
 // - opening: the map's text read into a new view (load) and its first frame, goal 0.5 s together
 //   at 100,000 nodes;
 // - whole frames (layout, paint, copy) while the view stands still, while it scrolls down and
-//   back a page at a time, and after a single edit (a title made longer, then shorter), goal
-//   16 ms median and 95th percentile.
+//   back a page at a time, and after a single edit (a title made longer, then shorter, as the
+//   property bar sets it), goal 16 ms median and 95th percentile.
 // Each figure is given as wall time, as this thread's CPU time (on a busy machine the CPU time
 // shows the work apart from the waiting for a core) and as the CPU time of all the process's
-// threads (painting shares large batches of shapes out among threads). "--big" runs the large
-// map only.
+// threads (painting shares large batches of shapes out among threads). "--big" runs the map of
+// 100,000 nodes only, "--huge" those of 200,000 and 500,000.
 // For comparing builds and profiling: BENCH_FRAMES_DIR=folder writes every scrolled frame of the
 // large map there as PNG (after its timing), to be compared file by file with another build's;
 // BENCH_SCROLL_ROUNDS=n scrolls down and back n times instead of once (the figures cover all);
@@ -130,22 +130,35 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
             if (framesDir && round == 0)
                 headless::SaveWindowPng(hwnd, std::string(framesDir) + "/scroll-" + std::to_string(i) + ".png");
         }
-    // One title on screen made longer and shorter in turn, as a typed edit does.
+    // One title on screen made longer and shorter in turn, set as the property bar sets it.
     CTreeNode* node = canvas.Document().RightRoot->FirstChild->FirstChild;
     const CString title = node->Title.Text;
+    canvas.SelectNode(node);
+    UpdateWindow(hwnd);
     for (int i = 0; i < kRuns; ++i) {
-        node->Title.Text = i % 2 ? title : title + Gbk(" 更长的标题");
         const Timing t = Measure([&] {
-            canvas.Document().NodeChanged(node);
-            canvas.Invalidate();
+            canvas.SetSelectedNodeText(i % 2 ? title : title + Gbk(" 更长的标题"));
             UpdateWindow(hwnd);
         });
         if (i)
             edited.push_back(t);
     }
+    // The same edits followed by a frame that lays out the whole map (as after any change the
+    // document was not told node by node): the reference the edit's frame is measured against.
+    std::vector<Timing> wholeLayout;
+    for (int i = 0; i < kRuns; ++i) {
+        const Timing t = Measure([&] {
+            canvas.SetSelectedNodeText(i % 2 ? title : title + Gbk(" 更长的标题"));
+            canvas.Invalidate();
+            UpdateWindow(hwnd);
+        });
+        if (i)
+            wholeLayout.push_back(t);
+    }
     Report("frame, standing still", still, "(goal 16 ms)");
     Report("frame, scrolling a page", scrolled, "(goal 16 ms)");
     Report("frame after a title edit", edited, "(goal 16 ms)");
+    Report("  the same, all laid out", wholeLayout, "(reference)");
     DestroyWindow(hwnd);
     backend.RunUntilIdle();
 }
@@ -154,14 +167,19 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
 
 int main(int argc, char** argv)
 {
-    const bool bigOnly = argc > 1 && std::string(argv[1]) == "--big";
+    const std::string only = argc > 1 ? argv[1] : "";
     // BENCH_BATCH_THREADS=n paints large batches on n threads (1: on the painting thread alone),
     // to compare the shared painting with the single-threaded one in one build.
     if (const char* threads = std::getenv("BENCH_BATCH_THREADS"))
         CAggWrapper::SetBatchThreads(std::atoi(threads));
     headless::HeadlessBackend backend;
-    if (!bigOnly)
+    if (only.empty())
         Run(backend, 24, false);
-    Run(backend, 498, true);
+    if (only.empty() || only == "--big")
+        Run(backend, 498, true);
+    if (only.empty() || only == "--huge") {
+        Run(backend, 998, false);
+        Run(backend, 2498, false);
+    }
     return 0;
 }

@@ -130,14 +130,15 @@ int main(int argc, char** argv)
                 cpu.push_back(ThreadCpuMs() - c);
             }
         }
-        // A frame after one title changed: the layout runs again and measures that title only.
+        // A frame after one title changed as the property bar sets it: the layout measures that
+        // title only, and places its branch again.
         CTreeNode* first = canvas.Document().RightRoot->FirstChild;
+        canvas.SelectNode(first);
+        UpdateWindow(hwnd);
         for (int i = 0; i < (framesOnly ? 101 : 21); ++i) {
-            first->Title.Text += "x";
-            canvas.Document().NodeChanged(first);
             const double c = ThreadCpuMs();
             const auto start = std::chrono::steady_clock::now();
-            canvas.Invalidate();
+            canvas.SetSelectedNodeText(first->Title.Text + "x");
             UpdateWindow(hwnd);
             if (i) {
                 edited.push_back(Ms(start));

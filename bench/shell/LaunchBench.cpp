@@ -1,5 +1,7 @@
 // Launch measured from outside, as a person sees it: the time from starting the program (exec)
-// until its main window (known by its title) is mapped on the X display, for the program cold (a fresh
+// until its main window (known by its title) is mapped on the X display, and until it is fully
+// drawn (the last drawing into it the X server reports, with nothing more drawn for half a
+// second after it), for the program cold (a fresh
 // folder, profile and data folder: no store yet, so its tables are created) and warm (the same
 // folder again), beside a bare GTK 3 window of the main window's size started the same way in
 // the same run. Runs alternate between them, median of each. The program tells GTK not to load
@@ -9,6 +11,7 @@
 // build of the program (say, the one before a change), started cold and warm in the same runs.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Mapped {
     double ms = -1;
+    double drawnMs = -1;  // the last drawing into the window before it stayed unchanged
     double cpuMs = 0;  // the process's user and system time, up to its end after the window was mapped
     int width = 0;
     int height = 0;
@@ -67,15 +71,39 @@ std::string TitleOf(Display* display, Window window)
     return title;
 }
 
+// How long a window must stay undrawn after its last drawing to count as fully drawn.
+constexpr double kQuietMs = 500;
+
+// The damage extension's first event number, or -1 when the server lacks it.
+int DamageEventBase(Display* display)
+{
+    static int base = -2;
+    if (base == -2) {
+        int error = 0;
+        base = XDamageQueryExtension(display, &base, &error) ? base : -1;
+    }
+    return base;
+}
+
 // Starts `argv` in `folder` with `environment` and waits for a top-level window whose title
 // begins with `titlePrefix` to be mapped (other windows mapped before it, such as a floating
-// window or a dialog, are passed over); then ends the program.
+// window or a dialog, are passed over), then for its drawing to stop; then ends the program.
+// Every top-level window is watched for drawing from its creation on, so nothing drawn before
+// the window is known by its title is missed.
 Mapped LaunchOnce(Display* display, const std::vector<std::string>& argv, const std::string& folder,
                   const std::vector<std::string>& environment, const std::string& titlePrefix)
 {
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, True);
+    const int damageBase = DamageEventBase(display);
+    struct Watched {
+        Window window;
+        Damage damage;
+        double lastDrawn;
+    };
+    std::vector<Watched> watched;
+    Window target = 0;
 
     std::vector<char*> args, env;
     for (const std::string& a : argv)
@@ -95,35 +123,67 @@ Mapped LaunchOnce(Display* display, const std::vector<std::string>& argv, const 
     if (spawned != 0)
         return mapped;
 
-    while (mapped.ms < 0) {
+    auto now = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - begin).count(); };
+    auto lastDrawnOf = [&](Window window) {
+        for (const Watched& w : watched)
+            if (w.window == window)
+                return w.lastDrawn;
+        return -1.0;
+    };
+    while (true) {
+        if (mapped.ms >= 0) {
+            // Mapped: done once the window stayed undrawn long enough (or without the extension).
+            const double last = std::max(mapped.ms, lastDrawnOf(target));
+            if (damageBase < 0 || now() - last >= kQuietMs) {
+                mapped.drawnMs = damageBase < 0 ? -1 : last;
+                break;
+            }
+        }
         if (!XPending(display)) {
             // Nothing yet: wait for the display, and give up on a program that ended unmapped.
             int status = 0;
             if (waitpid(child, &status, WNOHANG) == child)
                 return mapped;
-            if (std::chrono::duration<double, std::milli>(Clock::now() - begin).count() > kGiveUpMs)
+            if (now() > kGiveUpMs)
                 break;
             pollfd connection{ConnectionNumber(display), POLLIN, 0};
-            poll(&connection, 1, 100);
+            poll(&connection, 1, mapped.ms >= 0 ? 20 : 100);
             continue;
         }
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type != MapNotify || event.xmap.override_redirect)
+        if (damageBase >= 0 && event.type == damageBase + XDamageNotify) {
+            const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+            for (Watched& w : watched)
+                if (w.damage == notify.damage)
+                    w.lastDrawn = now();
+            XDamageSubtract(display, notify.damage, None, None);
             continue;
-        const double at = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        }
+        if (event.type == CreateNotify && damageBase >= 0 && !event.xcreatewindow.override_redirect) {
+            watched.push_back({event.xcreatewindow.window,
+                               XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty), -1});
+            continue;
+        }
+        if (event.type != MapNotify || event.xmap.override_redirect || mapped.ms >= 0)
+            continue;
+        const double at = now();
         const std::string title = TitleOf(display, event.xmap.window);
         if (title.rfind(titlePrefix, 0) != 0) {
             mapped.passedOver.push_back(title);
             continue;
         }
         mapped.ms = at;
+        target = event.xmap.window;
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(display, event.xmap.window, &attributes)) {
             mapped.width = attributes.width;
             mapped.height = attributes.height;
         }
     }
+    for (const Watched& w : watched)
+        XDamageDestroy(display, w.damage);
+    XSync(display, False);
     kill(child, SIGTERM);
     int status = 0;
     rusage usage{};
@@ -168,17 +228,22 @@ int main()
         std::fprintf(stderr, "launch_bench: no X display (run it under xvfb-run)\n");
         return 1;
     }
+    // Windows are watched as they are made, and some cannot be drawn into (input-only windows) or
+    // are gone by the time the request arrives: the server's refusals are of no interest here.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     namespace fs = std::filesystem;
     const fs::path scratch = fs::temp_directory_path() / ("brellix-launch-" + std::to_string(getpid()));
     const std::string program = BRELLIX_PROGRAM, bare = BRELLIX_BARE_WINDOW;
-    // The main window's title begins with the product's name; the bare window is called "bare".
-    const std::string mainTitle = "Quorvane", bareTitle = "bare";
+    // The main window's title begins with the product's name and version (the floating window's
+    // begins with the name alone); the bare window is called "bare".
+    const std::string mainTitle = "Quorvane 2.1", bareTitle = "bare";
 
     const char* oldSetting = std::getenv("BRELLIX_LAUNCH_OLD");
     const std::string old = oldSetting ? oldSetting : "";
 
     std::vector<double> cold, warm, reference, referenceNoGl, oldCold, oldWarm;
     std::vector<double> coldCpu, warmCpu, referenceCpu, referenceNoGlCpu, oldColdCpu, oldWarmCpu;
+    std::vector<double> coldDrawn, warmDrawn, referenceDrawn, referenceNoGlDrawn, oldColdDrawn, oldWarmDrawn;
     Mapped window;
     for (int run = 0; run < kRuns; ++run) {
         const fs::path home = scratch / std::to_string(run);
@@ -199,6 +264,8 @@ int main()
             oldWarm.push_back(oldAgain.ms);
             oldColdCpu.push_back(oldFirst.cpuMs);
             oldWarmCpu.push_back(oldAgain.cpuMs);
+            oldColdDrawn.push_back(oldFirst.drawnMs);
+            oldWarmDrawn.push_back(oldAgain.drawnMs);
         }
         const Mapped first = LaunchOnce(display, {program}, (home / "work").string(), env, mainTitle);
         const Mapped again = LaunchOnce(display, {program}, (home / "work").string(), env, mainTitle);
@@ -225,6 +292,10 @@ int main()
         warmCpu.push_back(again.cpuMs);
         referenceCpu.push_back(plain.cpuMs);
         referenceNoGlCpu.push_back(plainNoGl.cpuMs);
+        coldDrawn.push_back(first.drawnMs);
+        warmDrawn.push_back(again.drawnMs);
+        referenceDrawn.push_back(plain.drawnMs);
+        referenceNoGlDrawn.push_back(plainNoGl.drawnMs);
     }
     fs::remove_all(scratch);
     XCloseDisplay(display);
@@ -249,5 +320,21 @@ int main()
         std::printf("  %s, same run: cold %.1f ms (%.2fx), warm %.1f ms (%.2fx); CPU cold %.1f ms, warm %.1f ms\n",
                     old.c_str(), Median(oldCold), Median(oldCold) / ref, Median(oldWarm), Median(oldWarm) / ref,
                     Median(oldColdCpu), Median(oldWarmCpu));
+    const double drawnRef = Median(referenceDrawn);
+    if (drawnRef < 0) {
+        std::printf("launch to fully drawn: not measured (the X server lacks the damage extension)\n");
+        return 0;
+    }
+    std::printf("launch from exec to the main window fully drawn (its last drawing), median of %d runs:\n", kRuns);
+    std::printf("  cold (new store)     %7.1f ms  %.2fx the reference (goal <= 1.3x)\n", Median(coldDrawn),
+                Median(coldDrawn) / drawnRef);
+    std::printf("  warm                 %7.1f ms  %.2fx the reference (goal <= 1.3x)\n", Median(warmDrawn),
+                Median(warmDrawn) / drawnRef);
+    std::printf("  reference: the bare GTK 3 window fully drawn, same run: %7.1f ms (without OpenGL %.1f ms)\n",
+                drawnRef, Median(referenceNoGlDrawn));
+    if (!old.empty())
+        std::printf("  %s, same run: cold %.1f ms (%.2fx), warm %.1f ms (%.2fx)\n", old.c_str(),
+                    Median(oldColdDrawn), Median(oldColdDrawn) / drawnRef, Median(oldWarmDrawn),
+                    Median(oldWarmDrawn) / drawnRef);
     return 0;
 }

@@ -501,7 +501,23 @@ void GtkBackend::TopLevelCreated(HWND top)
     frame->askedWidth = std::max<int>(r.right - r.left, 1);
     frame->askedHeight = std::max<int>(r.bottom - r.top, 1);
     gtk_window_set_default_size(GTK_WINDOW(frame->window), frame->askedWidth, frame->askedHeight);
+    HoldFixedSize(*frame);
+    // A window the program owns (a floating bar, a pop-up palette, a dialog) stays above its
+    // owner's window and goes with it.
+    if (!floating)
+        if (HWND owner = GetWindow(top, GW_OWNER))
+            if (GtkWindow* parent = GtkWindowOf(owner))
+                gtk_window_set_transient_for(GTK_WINDOW(frame->window), parent);
     m_frames[top] = std::move(frame);
+}
+
+// GTK sizes a window that the user cannot resize by what its content asks for, and the
+// drawing area asks for nothing (GTK then makes it 200 x 200): the area asks for the size
+// the program gave the window.
+void GtkBackend::HoldFixedSize(Frame& frame)
+{
+    if (!gtk_window_get_resizable(GTK_WINDOW(frame.window)))
+        gtk_widget_set_size_request(frame.area, frame.askedWidth, frame.askedHeight);
 }
 
 GtkWindow* GtkBackend::GtkWindowOf(HWND hwnd)
@@ -596,16 +612,17 @@ void GtkBackend::TopLevelShown(HWND top, bool visible)
     RaiseKeptAbove(top);
 }
 
-// Windows kept above the others (WS_EX_TOPMOST) go back on top of one just raised. A desktop
-// that keeps them above by itself has them there already; one that doesn't (or no window
-// manager at all) would otherwise let the raised window cover them.
+// Windows kept above the others (WS_EX_TOPMOST) and the windows the raised one owns (a
+// floating bar over its frame) go back on top of one just raised. A desktop that keeps them
+// above by itself has them there already; one that doesn't (or no window manager at all)
+// would otherwise let the raised window cover them.
 void GtkBackend::RaiseKeptAbove(HWND raised)
 {
     if (GetWindowLongPtr(raised, GWL_EXSTYLE) & WS_EX_TOPMOST)
         return;
     for (auto& [hwnd, frame] : m_frames) {
-        if (hwnd == raised || !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) ||
-            !gtk_widget_get_visible(frame->window))
+        const bool above = (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) || GetWindow(hwnd, GW_OWNER) == raised;
+        if (hwnd == raised || !above || !gtk_widget_get_visible(frame->window))
             continue;
         if (GdkWindow* window = gtk_widget_get_window(frame->window))
             gdk_window_raise(window);
@@ -632,6 +649,7 @@ void GtkBackend::TopLevelMoved(HWND top, const RECT& r)
         gtk_window_resize(GTK_WINDOW(frame->window), width, height);
         frame->askedWidth = width;
         frame->askedHeight = height;
+        HoldFixedSize(*frame);
     }
 }
 

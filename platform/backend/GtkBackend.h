@@ -86,6 +86,7 @@ public:
         int askedHeight = 1;
     };
     void OnKey(Frame& frame, void* event, bool press);
+    static void HoldFixedSize(Frame& frame);
     // A left-button press or release the program received (time in the desktop's clock).
     void OnLeftButton(bool down, std::uint32_t time, double rootX, double rootY);
     void OnCommit(const char* utf8);

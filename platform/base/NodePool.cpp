@@ -43,12 +43,11 @@ void* MapChunk()
         }
     }
     // Chunks start on a multiple of their size, so that an object's chunk is found from its address.
-    void* chunk = MapAligned(NodePool::kChunkBytes, NodePool::kChunkBytes);
+    // The chunk's pages are made present in one call rather than one fault at a time as
+    // objects are laid in them.
+    void* chunk = MapAligned(NodePool::kChunkBytes, NodePool::kChunkBytes, PageAdvice::AtOnce);
     if (!chunk)
         throw std::bad_alloc();
-    // The chunk's pages are made present in one call rather than one fault at a time as
-    // objects are laid in them (older kernels refuse the advice; the pages then come one by one).
-    ::madvise(chunk, NodePool::kChunkBytes, MADV_POPULATE_WRITE);
     g_chunks.fetch_add(1, std::memory_order_relaxed);
     return chunk;
 }

@@ -3,6 +3,8 @@
 #include "platform/controls/ControlStyles.h"
 #include "platform/gdi/Gdi.h"
 
+#include <algorithm>
+
 namespace classic {
 
 void Fill(HDC dc, const RECT& r, COLORREF colour)
@@ -102,6 +104,28 @@ void Label(HDC dc, RECT r, const char* text, UINT format, bool enabled)
     ::DrawText(dc, text, -1, &r, format);
     ::SetTextColor(dc, old);
     ::SetBkMode(dc, mode);
+}
+
+RECT CaptionCloseBox(const RECT& caption)
+{
+    const int side = std::max<int>(caption.bottom - caption.top - 4, 0);
+    return RECT{caption.right - 2 - side, caption.top + 2, caption.right - 2, caption.top + 2 + side};
+}
+
+void ToolCaption(HDC dc, const RECT& r, const char* text, bool closePressed)
+{
+    Fill(dc, r, ::GetSysColor(COLOR_ACTIVECAPTION));
+    RECT box = CaptionCloseBox(r);
+    RECT title{r.left + 4, r.top, box.left - 2, r.bottom};
+    HGDIOBJ oldFont = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    const COLORREF oldColour = ::SetTextColor(dc, ::GetSysColor(COLOR_CAPTIONTEXT));
+    const int mode = ::SetBkMode(dc, TRANSPARENT);
+    if (text)
+        ::DrawText(dc, text, -1, &title, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    ::SetBkMode(dc, mode);
+    ::SetTextColor(dc, oldColour);
+    ::SelectObject(dc, oldFont);
+    ::DrawFrameControl(dc, &box, DFC_CAPTION, DFCS_CAPTIONCLOSE | (closePressed ? DFCS_PUSHED : 0));
 }
 
 namespace {

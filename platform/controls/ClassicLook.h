@@ -34,6 +34,10 @@ void ToolButtonFrame(HDC dc, const RECT& r, bool flat, bool hot, bool down);
 void CheckedFace(HDC dc, const RECT& r);  // the dithered face of a checked button
 void EtchedLine(HDC dc, int x, int y, int length, bool vertical);  // shadow then highlight
 void DropDownGlyph(HDC dc, const RECT& r, bool enabled);  // a small down arrow, centred
+// The small caption of a floating tool window: the title on the caption colour and a close
+// button at its right end (sunken while pressed). CaptionCloseBox is where that button lies.
+void ToolCaption(HDC dc, const RECT& r, const char* text, bool closePressed);
+RECT CaptionCloseBox(const RECT& caption);
 // A picture (0xAARRGGBB, rows top-down) drawn as its disabled self: the shape of its darker
 // pixels in the highlight colour one pixel down and right, then in the shadow colour.
 void EmbossedPicture(HDC dc, int x, int y, int cx, int cy, const std::vector<std::uint32_t>& argb);

@@ -178,6 +178,184 @@ UINT ListMessage(UINT message)
     }
 }
 
+LRESULT ComboCreate(HWND hwnd, ComboState& s, WPARAM wParam, LPARAM lParam)
+{
+    auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+    s.dropHeight = std::max(cs->cy - FaceHeight(hwnd, s), 20);
+    DWORD listStyle = WS_POPUP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY;
+    DWORD style = Style(hwnd);
+    if (style & CBS_OWNERDRAWFIXED)
+        listStyle |= LBS_OWNERDRAWFIXED;
+    if (style & CBS_OWNERDRAWVARIABLE)
+        listStyle |= LBS_OWNERDRAWVARIABLE;
+    if (style & CBS_HASSTRINGS)
+        listStyle |= LBS_HASSTRINGS;
+    if (style & CBS_SORT)
+        listStyle |= LBS_SORT;
+    // The list box learns its combo box before its first item is measured.
+    s.list = ::CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "LISTBOX", "", listStyle, 0, 0,
+                              cs->cx, s.dropHeight, hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1000)),
+                              nullptr, nullptr);
+    ::SendMessage(s.list, WM_CONTROL_PRIVATE, 0, reinterpret_cast<LPARAM>(hwnd));
+    if (Kind(hwnd) == CBS_DROPDOWN) {
+        RECT arrow = ArrowRect(hwnd);
+        s.edit = ::CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 3, 3, arrow.left - 4,
+                                  FaceHeight(hwnd, s) - 6, hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1001)),
+                                  nullptr, nullptr);
+    }
+    // The window itself keeps only the face; the list hangs below it.
+    ::SetWindowPos(hwnd, nullptr, 0, 0, cs->cx, FaceHeight(hwnd, s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+}
+
+LRESULT ComboWindowPosChanging(HWND hwnd, ComboState& s, WPARAM wParam, LPARAM lParam)
+{
+    // As on the desktop the Parts were written for, the height given to a drop-down combo
+    // box is the face plus its list: the window keeps the face, the rest is the list's.
+    auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+    if (!pos || (pos->flags & SWP_NOSIZE) || Kind(hwnd) == CBS_SIMPLE)
+        return 0;
+    const int face = FaceHeight(hwnd, s);
+    if (pos->cy > face) {
+        s.dropHeight = std::max(pos->cy - face, 20);
+        pos->cy = face;
+    }
+    return 0;
+}
+
+LRESULT ComboGetDlgCode(HWND hwnd, ComboState& s, WPARAM wParam, LPARAM lParam)
+{
+    auto* msg = reinterpret_cast<MSG*>(lParam);
+    LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    if (s.dropped && msg && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
+        code |= DLGC_WANTALLKEYS;
+    return code;
+}
+
+LRESULT ComboSetFocus(HWND hwnd, ComboState& s, WPARAM wParam, LPARAM lParam)
+{
+    s.focused = true;
+    if (s.edit)
+        ::SetFocus(s.edit);
+    ::InvalidateRect(hwnd, nullptr, TRUE);
+    Notify(hwnd, CBN_SETFOCUS);
+    return 0;
+}
+
+LRESULT ComboKillFocus(HWND hwnd, ComboState& s, WPARAM wParam, LPARAM lParam)
+{
+    HWND to = reinterpret_cast<HWND>(wParam);
+    if (to && (to == s.edit || to == s.list))
+        return 0;
+    s.focused = false;
+    CloseUp(hwnd, s, true);
+    ::InvalidateRect(hwnd, nullptr, TRUE);
+    Notify(hwnd, CBN_KILLFOCUS);
+    return 0;
+}
+
+LRESULT ComboButtonDown(HWND hwnd, ComboState& s, WPARAM wParam, LPARAM lParam)
+{
+    ::SetFocus(hwnd);
+    POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    RECT arrow = ArrowRect(hwnd);
+    if (Kind(hwnd) == CBS_DROPDOWNLIST || ::PtInRect(&arrow, p)) {
+        if (s.dropped)
+            CloseUp(hwnd, s, true);
+        else
+            DropDown(hwnd, s);
+    }
+    return 0;
+}
+
+LRESULT ComboKeyDown(HWND hwnd, ComboState& s, WPARAM wParam, LPARAM lParam)
+{
+    bool alt = (::GetKeyState(VK_MENU) & 0x8000) != 0;
+    if (wParam == VK_F4 || (alt && (wParam == VK_DOWN || wParam == VK_UP))) {
+        if (s.dropped)
+            CloseUp(hwnd, s, true);
+        else
+            DropDown(hwnd, s);
+        return 0;
+    }
+    if (s.dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+        CloseUp(hwnd, s, wParam == VK_RETURN);
+        return 0;
+    }
+    int count = static_cast<int>(::SendMessage(s.list, LB_GETCOUNT, 0, 0));
+    int index = CurrentSelection(s);
+    int to = index;
+    if (wParam == VK_DOWN || wParam == VK_RIGHT)
+        to = index + 1;
+    else if (wParam == VK_UP || wParam == VK_LEFT)
+        to = index - 1;
+    else if (wParam == VK_HOME)
+        to = 0;
+    else if (wParam == VK_END)
+        to = count - 1;
+    else
+        return 0;
+    to = std::clamp(to, 0, count - 1);
+    if (count == 0 || to == index)
+        return 0;
+    ::SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(to), 0);
+    ShowSelectionInEdit(hwnd, s);
+    ::InvalidateRect(hwnd, nullptr, TRUE);
+    Notify(hwnd, CBN_SELCHANGE);
+    if (!s.dropped)
+        Notify(hwnd, CBN_SELENDOK);
+    return 0;
+}
+
+LRESULT ComboChar(HWND hwnd, ComboState& s, WPARAM wParam, LPARAM lParam)
+{
+    if (Kind(hwnd) != CBS_DROPDOWNLIST || wParam < 32)
+        return 0;
+    // A typed letter selects the next item starting with it.
+    char prefix[2] = {static_cast<char>(wParam), 0};
+    LRESULT found = ::SendMessage(s.list, LB_FINDSTRING, static_cast<WPARAM>(CurrentSelection(s)),
+                                  reinterpret_cast<LPARAM>(prefix));
+    if (found >= 0 && found != CurrentSelection(s)) {
+        ::SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
+        ::InvalidateRect(hwnd, nullptr, TRUE);
+        Notify(hwnd, CBN_SELCHANGE);
+        Notify(hwnd, CBN_SELENDOK);
+    }
+    return 0;
+}
+
+LRESULT ComboCommand(HWND hwnd, ComboState& s, WPARAM wParam, LPARAM lParam)
+{
+    if (reinterpret_cast<HWND>(lParam) == s.edit && s.edit) {
+        if (HIWORD(wParam) == EN_CHANGE)
+            Notify(hwnd, CBN_EDITCHANGE);
+        else if (HIWORD(wParam) == EN_UPDATE)
+            Notify(hwnd, CBN_EDITUPDATE);
+        else if (HIWORD(wParam) == EN_KILLFOCUS && ::GetFocus() != hwnd && ::GetFocus() != s.list) {
+            s.focused = false;
+            CloseUp(hwnd, s, true);
+            Notify(hwnd, CBN_KILLFOCUS);
+        }
+    }
+    return 0;
+}
+
+LRESULT ComboGetText(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (s.edit)
+        return ::SendMessage(s.edit, message, wParam, lParam);
+    int index = CurrentSelection(s);
+    std::string text = index >= 0 ? ItemText(s, index) : std::string();
+    if (message == WM_GETTEXTLENGTH)
+        return static_cast<LRESULT>(text.size());
+    if (!wParam)
+        return 0;
+    size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
+    std::copy_n(text.data(), n, reinterpret_cast<char*>(lParam));
+    reinterpret_cast<char*>(lParam)[n] = '\0';
+    return static_cast<LRESULT>(n);
+}
+
 LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE)
@@ -204,158 +382,34 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return r;
     }
     switch (message) {
-    case WM_CREATE: {
-        auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-        s.dropHeight = std::max(cs->cy - FaceHeight(hwnd, s), 20);
-        DWORD listStyle = WS_POPUP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY;
-        DWORD style = Style(hwnd);
-        if (style & CBS_OWNERDRAWFIXED)
-            listStyle |= LBS_OWNERDRAWFIXED;
-        if (style & CBS_OWNERDRAWVARIABLE)
-            listStyle |= LBS_OWNERDRAWVARIABLE;
-        if (style & CBS_HASSTRINGS)
-            listStyle |= LBS_HASSTRINGS;
-        if (style & CBS_SORT)
-            listStyle |= LBS_SORT;
-        // The list box learns its combo box before its first item is measured.
-        s.list = ::CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "LISTBOX", "", listStyle, 0, 0,
-                                  cs->cx, s.dropHeight, hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1000)),
-                                  nullptr, nullptr);
-        ::SendMessage(s.list, WM_CONTROL_PRIVATE, 0, reinterpret_cast<LPARAM>(hwnd));
-        if (Kind(hwnd) == CBS_DROPDOWN) {
-            RECT arrow = ArrowRect(hwnd);
-            s.edit = ::CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 3, 3, arrow.left - 4,
-                                      FaceHeight(hwnd, s) - 6, hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1001)),
-                                      nullptr, nullptr);
-        }
-        // The window itself keeps only the face; the list hangs below it.
-        ::SetWindowPos(hwnd, nullptr, 0, 0, cs->cx, FaceHeight(hwnd, s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        return 0;
-    }
-    case WM_WINDOWPOSCHANGING: {
-        // As on the desktop the Parts were written for, the height given to a drop-down combo
-        // box is the face plus its list: the window keeps the face, the rest is the list's.
-        auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
-        if (!pos || (pos->flags & SWP_NOSIZE) || Kind(hwnd) == CBS_SIMPLE)
-            return 0;
-        const int face = FaceHeight(hwnd, s);
-        if (pos->cy > face) {
-            s.dropHeight = std::max(pos->cy - face, 20);
-            pos->cy = face;
-        }
-        return 0;
-    }
+    case WM_CREATE:
+        return ComboCreate(hwnd, s, wParam, lParam);
+    case WM_WINDOWPOSCHANGING:
+        return ComboWindowPosChanging(hwnd, s, wParam, lParam);
     case WM_PAINT:
         return PaintWith(hwnd, [&](HDC dc) { PaintFace(hwnd, dc, s); });
     case WM_ERASEBKGND:
         return TRUE;
-    case WM_GETDLGCODE: {
-        auto* msg = reinterpret_cast<MSG*>(lParam);
-        LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
-        if (s.dropped && msg && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
-            code |= DLGC_WANTALLKEYS;
-        return code;
-    }
+    case WM_GETDLGCODE:
+        return ComboGetDlgCode(hwnd, s, wParam, lParam);
     case WM_SETFOCUS:
-        s.focused = true;
-        if (s.edit)
-            ::SetFocus(s.edit);
-        ::InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, CBN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS: {
-        HWND to = reinterpret_cast<HWND>(wParam);
-        if (to && (to == s.edit || to == s.list))
-            return 0;
-        s.focused = false;
-        CloseUp(hwnd, s, true);
-        ::InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, CBN_KILLFOCUS);
-        return 0;
-    }
+        return ComboSetFocus(hwnd, s, wParam, lParam);
+    case WM_KILLFOCUS:
+        return ComboKillFocus(hwnd, s, wParam, lParam);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        ::SetFocus(hwnd);
-        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        RECT arrow = ArrowRect(hwnd);
-        if (Kind(hwnd) == CBS_DROPDOWNLIST || ::PtInRect(&arrow, p)) {
-            if (s.dropped)
-                CloseUp(hwnd, s, true);
-            else
-                DropDown(hwnd, s);
-        }
-        return 0;
-    }
-    case WM_KEYDOWN: {
-        bool alt = (::GetKeyState(VK_MENU) & 0x8000) != 0;
-        if (wParam == VK_F4 || (alt && (wParam == VK_DOWN || wParam == VK_UP))) {
-            if (s.dropped)
-                CloseUp(hwnd, s, true);
-            else
-                DropDown(hwnd, s);
-            return 0;
-        }
-        if (s.dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
-            CloseUp(hwnd, s, wParam == VK_RETURN);
-            return 0;
-        }
-        int count = static_cast<int>(::SendMessage(s.list, LB_GETCOUNT, 0, 0));
-        int index = CurrentSelection(s);
-        int to = index;
-        if (wParam == VK_DOWN || wParam == VK_RIGHT)
-            to = index + 1;
-        else if (wParam == VK_UP || wParam == VK_LEFT)
-            to = index - 1;
-        else if (wParam == VK_HOME)
-            to = 0;
-        else if (wParam == VK_END)
-            to = count - 1;
-        else
-            return 0;
-        to = std::clamp(to, 0, count - 1);
-        if (count == 0 || to == index)
-            return 0;
-        ::SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(to), 0);
-        ShowSelectionInEdit(hwnd, s);
-        ::InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, CBN_SELCHANGE);
-        if (!s.dropped)
-            Notify(hwnd, CBN_SELENDOK);
-        return 0;
-    }
-    case WM_CHAR: {
-        if (Kind(hwnd) != CBS_DROPDOWNLIST || wParam < 32)
-            return 0;
-        // A typed letter selects the next item starting with it.
-        char prefix[2] = {static_cast<char>(wParam), 0};
-        LRESULT found = ::SendMessage(s.list, LB_FINDSTRING, static_cast<WPARAM>(CurrentSelection(s)),
-                                      reinterpret_cast<LPARAM>(prefix));
-        if (found >= 0 && found != CurrentSelection(s)) {
-            ::SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
-            ::InvalidateRect(hwnd, nullptr, TRUE);
-            Notify(hwnd, CBN_SELCHANGE);
-            Notify(hwnd, CBN_SELENDOK);
-        }
-        return 0;
-    }
+    case WM_LBUTTONDBLCLK:
+        return ComboButtonDown(hwnd, s, wParam, lParam);
+    case WM_KEYDOWN:
+        return ComboKeyDown(hwnd, s, wParam, lParam);
+    case WM_CHAR:
+        return ComboChar(hwnd, s, wParam, lParam);
     case WM_CONTROL_PRIVATE:  // the drop-down was clicked: an item, or outside (-1)
         if (lParam >= 0)
             ::SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(lParam), 0);
         CloseUp(hwnd, s, lParam >= 0);
         return 0;
     case WM_COMMAND:
-        if (reinterpret_cast<HWND>(lParam) == s.edit && s.edit) {
-            if (HIWORD(wParam) == EN_CHANGE)
-                Notify(hwnd, CBN_EDITCHANGE);
-            else if (HIWORD(wParam) == EN_UPDATE)
-                Notify(hwnd, CBN_EDITUPDATE);
-            else if (HIWORD(wParam) == EN_KILLFOCUS && ::GetFocus() != hwnd && ::GetFocus() != s.list) {
-                s.focused = false;
-                CloseUp(hwnd, s, true);
-                Notify(hwnd, CBN_KILLFOCUS);
-            }
-        }
-        return 0;
+        return ComboCommand(hwnd, s, wParam, lParam);
     case WM_DRAWITEM:
     case WM_MEASUREITEM:
         return ::SendMessage(::GetParent(hwnd), message, static_cast<WPARAM>(::GetDlgCtrlID(hwnd)), lParam);
@@ -367,20 +421,8 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return ::SendMessage(s.edit, message, wParam, lParam);
         return ::DefWindowProc(hwnd, message, wParam, lParam);
     case WM_GETTEXT:
-    case WM_GETTEXTLENGTH: {
-        if (s.edit)
-            return ::SendMessage(s.edit, message, wParam, lParam);
-        int index = CurrentSelection(s);
-        std::string text = index >= 0 ? ItemText(s, index) : std::string();
-        if (message == WM_GETTEXTLENGTH)
-            return static_cast<LRESULT>(text.size());
-        if (!wParam)
-            return 0;
-        size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
-        std::copy_n(text.data(), n, reinterpret_cast<char*>(lParam));
-        reinterpret_cast<char*>(lParam)[n] = '\0';
-        return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXTLENGTH:
+        return ComboGetText(hwnd, s, message, wParam, lParam);
     case CB_SETCURSEL: {
         LRESULT r = ::SendMessage(s.list, LB_SETCURSEL, wParam, 0);
         ShowSelectionInEdit(hwnd, s);

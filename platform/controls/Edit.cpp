@@ -569,6 +569,202 @@ void PaintEdit(HWND hwnd, HDC dc, EditState& s)
     ::SelectObject(dc, old);
 }
 
+LRESULT EditGetDlgCode(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    if (Multi(hwnd)) {
+        code |= DLGC_WANTALLKEYS;
+        auto* msg = reinterpret_cast<MSG*>(lParam);
+        // Without ES_WANTRETURN, Enter belongs to the dialog; Esc always does.
+        if (msg && msg->message == WM_KEYDOWN &&
+            ((msg->wParam == VK_RETURN && !(Style(hwnd) & ES_WANTRETURN) && !(::GetKeyState(VK_CONTROL) & 0x8000)) ||
+             msg->wParam == VK_ESCAPE || msg->wParam == VK_TAB))
+            code &= ~DLGC_WANTALLKEYS;
+        if (msg && msg->message == WM_CHAR && (msg->wParam == '\r' || msg->wParam == 27 || msg->wParam == '\t') &&
+            !(Style(hwnd) & ES_WANTRETURN) && !(::GetKeyState(VK_CONTROL) & 0x8000))
+            code &= ~DLGC_WANTALLKEYS;
+    }
+    return code;
+}
+
+LRESULT EditSetFocus(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    s.focused = true;
+    EditDC edc(hwnd, s);
+    ::CreateCaret(hwnd, nullptr, 1, LineHeight(edc.dc()));
+    PlaceCaret(hwnd, s);
+    ::ShowCaret(hwnd);
+    ::InvalidateRect(hwnd, nullptr, TRUE);
+    Notify(hwnd, EN_SETFOCUS);
+    return 0;
+}
+
+LRESULT EditImeChar(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (s.readOnly)
+        return 0;
+    char lead = static_cast<char>((wParam >> 8) & 0xFF);
+    char trail = static_cast<char>(wParam & 0xFF);
+    std::string pair = lead ? std::string{lead, trail} : std::string(1, trail);
+    ReplaceSelection(hwnd, s, pair, true);
+    return 0;
+}
+
+LRESULT EditMouseMove(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_MOUSEMOVE && !s.tracking)
+        return 0;
+    if (message != WM_MOUSEMOVE) {
+        ::SetFocus(hwnd);
+        ::SetCapture(hwnd);
+        s.tracking = true;
+    }
+    EditDC edc(hwnd, s);
+    std::vector<Line> lines = Layout(hwnd, s, edc.dc());
+    int pos = PositionAt(hwnd, s, edc.dc(), lines, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    bool extend = message == WM_MOUSEMOVE || (wParam & MK_SHIFT);
+    if (message == WM_LBUTTONDBLCLK)
+        SetSelection(hwnd, s, WordLeft(s.text, pos), WordRight(s.text, pos));
+    else
+        MoveCaret(hwnd, s, pos, extend);
+    return 0;
+}
+
+LRESULT EditMouseWheel(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (Multi(hwnd)) {
+        int lines = -GET_WHEEL_DELTA_WPARAM(wParam) / 40;
+        ::SendMessage(hwnd, EM_LINESCROLL, 0, lines);
+        return 0;
+    }
+    return ::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT EditSetText(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    s.text = Transform(hwnd, lParam ? reinterpret_cast<const char*>(lParam) : "");
+    if (static_cast<int>(s.text.size()) > s.limit)
+        s.text.resize(static_cast<size_t>(Snap(s.text, s.limit)));
+    s.anchor = s.caret = 0;
+    s.scrollX = 0;
+    s.topLine = 0;
+    s.modified = false;
+    s.canUndo = false;
+    Changed(hwnd, s);
+    Notify(hwnd, EN_UPDATE);
+    Notify(hwnd, EN_CHANGE);
+    return TRUE;
+}
+
+LRESULT EditGetText(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == 0 || !lParam)
+        return 0;
+    auto* out = reinterpret_cast<char*>(lParam);
+    size_t n = std::min(s.text.size(), static_cast<size_t>(wParam) - 1);
+    std::memcpy(out, s.text.data(), n);
+    out[n] = '\0';
+    return static_cast<LRESULT>(n);
+}
+
+LRESULT EditUndo(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!s.canUndo || s.readOnly)
+        return FALSE;
+    std::swap(s.text, s.undoText);
+    std::swap(s.caret, s.undoCaret);
+    s.anchor = s.caret = Snap(s.text, s.caret);
+    Changed(hwnd, s);
+    Notify(hwnd, EN_UPDATE);
+    Notify(hwnd, EN_CHANGE);
+    return TRUE;
+}
+
+LRESULT EditGetSel(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    int from = std::min(s.anchor, s.caret);
+    int to = std::max(s.anchor, s.caret);
+    if (wParam)
+        *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(from);
+    if (lParam)
+        *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(to);
+    return MAKELRESULT(static_cast<WORD>(from), static_cast<WORD>(to));
+}
+
+LRESULT EditSetSel(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    int size = static_cast<int>(s.text.size());
+    auto start = static_cast<int>(static_cast<INT_PTR>(wParam));
+    auto end = static_cast<int>(lParam);
+    if (start < 0) {
+        // -1 as the start removes the selection and leaves the caret where it is.
+        SetSelection(hwnd, s, s.caret, s.caret);
+        return 0;
+    }
+    if (end < 0 || end > size)
+        end = size;
+    SetSelection(hwnd, s, start, end);
+    return 0;
+}
+
+LRESULT EditSetReadOnly(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    s.readOnly = wParam != 0;
+    DWORD style = Style(hwnd);
+    ::SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(s.readOnly ? style | ES_READONLY : style & ~ES_READONLY));
+    ::InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
+LRESULT EditSetPasswordChar(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (Multi(hwnd))
+        return 0;
+    s.password = static_cast<char>(wParam);
+    ::SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(s.password ? Style(hwnd) | ES_PASSWORD : Style(hwnd) & ~ES_PASSWORD));
+    Changed(hwnd, s);
+    return 0;
+}
+
+LRESULT EditLineScroll(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    EditDC edc(hwnd, s);
+    std::vector<Line> lines = Layout(hwnd, s, edc.dc());
+    int count = static_cast<int>(lines.size());
+    auto index = static_cast<int>(static_cast<INT_PTR>(wParam));
+    switch (message) {
+    case EM_GETLINECOUNT:
+        return count;
+    case EM_LINEINDEX:
+        if (index < 0)
+            index = LineOf(lines, s.caret);
+        return index < count ? lines[static_cast<size_t>(index)].start : -1;
+    case EM_LINELENGTH:
+        return index < 0 ? 0 : lines[static_cast<size_t>(LineOf(lines, std::min(index, static_cast<int>(s.text.size()))))].length;
+    case EM_LINEFROMCHAR:
+        return LineOf(lines, index < 0 ? s.caret : index);
+    case EM_GETFIRSTVISIBLELINE:
+        return Multi(hwnd) ? s.topLine : 0;
+    case EM_GETLINE: {
+        if (index < 0 || index >= count || !lParam)
+            return 0;
+        auto* buffer = reinterpret_cast<char*>(lParam);
+        WORD room = *reinterpret_cast<WORD*>(buffer);
+        const Line& l = lines[static_cast<size_t>(index)];
+        int n = std::min<int>(room, l.length);
+        std::memcpy(buffer, s.text.data() + l.start, static_cast<size_t>(n));
+        return n;
+    }
+    default:  // EM_LINESCROLL
+        if (Multi(hwnd)) {
+            s.topLine = std::clamp(s.topLine + static_cast<int>(lParam), 0, std::max(0, count - 1));
+            ::InvalidateRect(hwnd, nullptr, TRUE);
+            PlaceCaret(hwnd, s);
+        }
+        return TRUE;
+    }
+}
+
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
@@ -609,32 +805,10 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         ScrollCaretIntoView(hwnd, s);
         PlaceCaret(hwnd, s);
         return 0;
-    case WM_GETDLGCODE: {
-        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        if (Multi(hwnd)) {
-            code |= DLGC_WANTALLKEYS;
-            auto* msg = reinterpret_cast<MSG*>(lParam);
-            // Without ES_WANTRETURN, Enter belongs to the dialog; Esc always does.
-            if (msg && msg->message == WM_KEYDOWN &&
-                ((msg->wParam == VK_RETURN && !(Style(hwnd) & ES_WANTRETURN) && !(::GetKeyState(VK_CONTROL) & 0x8000)) ||
-                 msg->wParam == VK_ESCAPE || msg->wParam == VK_TAB))
-                code &= ~DLGC_WANTALLKEYS;
-            if (msg && msg->message == WM_CHAR && (msg->wParam == '\r' || msg->wParam == 27 || msg->wParam == '\t') &&
-                !(Style(hwnd) & ES_WANTRETURN) && !(::GetKeyState(VK_CONTROL) & 0x8000))
-                code &= ~DLGC_WANTALLKEYS;
-        }
-        return code;
-    }
-    case WM_SETFOCUS: {
-        s.focused = true;
-        EditDC edc(hwnd, s);
-        ::CreateCaret(hwnd, nullptr, 1, LineHeight(edc.dc()));
-        PlaceCaret(hwnd, s);
-        ::ShowCaret(hwnd);
-        ::InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, EN_SETFOCUS);
-        return 0;
-    }
+    case WM_GETDLGCODE:
+        return EditGetDlgCode(hwnd, s, message, wParam, lParam);
+    case WM_SETFOCUS:
+        return EditSetFocus(hwnd, s, message, wParam, lParam);
     case WM_KILLFOCUS:
         s.focused = false;
         ::DestroyCaret();
@@ -647,35 +821,12 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CHAR:
         Character(hwnd, s, wParam);
         return 0;
-    case WM_IME_CHAR: {
-        if (s.readOnly)
-            return 0;
-        char lead = static_cast<char>((wParam >> 8) & 0xFF);
-        char trail = static_cast<char>(wParam & 0xFF);
-        std::string pair = lead ? std::string{lead, trail} : std::string(1, trail);
-        ReplaceSelection(hwnd, s, pair, true);
-        return 0;
-    }
+    case WM_IME_CHAR:
+        return EditImeChar(hwnd, s, message, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-    case WM_MOUSEMOVE: {
-        if (message == WM_MOUSEMOVE && !s.tracking)
-            return 0;
-        if (message != WM_MOUSEMOVE) {
-            ::SetFocus(hwnd);
-            ::SetCapture(hwnd);
-            s.tracking = true;
-        }
-        EditDC edc(hwnd, s);
-        std::vector<Line> lines = Layout(hwnd, s, edc.dc());
-        int pos = PositionAt(hwnd, s, edc.dc(), lines, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        bool extend = message == WM_MOUSEMOVE || (wParam & MK_SHIFT);
-        if (message == WM_LBUTTONDBLCLK)
-            SetSelection(hwnd, s, WordLeft(s.text, pos), WordRight(s.text, pos));
-        else
-            MoveCaret(hwnd, s, pos, extend);
-        return 0;
-    }
+    case WM_MOUSEMOVE:
+        return EditMouseMove(hwnd, s, message, wParam, lParam);
     case WM_LBUTTONUP:
         if (s.tracking) {
             s.tracking = false;
@@ -683,35 +834,11 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_MOUSEWHEEL:
-        if (Multi(hwnd)) {
-            int lines = -GET_WHEEL_DELTA_WPARAM(wParam) / 40;
-            ::SendMessage(hwnd, EM_LINESCROLL, 0, lines);
-            return 0;
-        }
-        return ::DefWindowProc(hwnd, message, wParam, lParam);
-    case WM_SETTEXT: {
-        s.text = Transform(hwnd, lParam ? reinterpret_cast<const char*>(lParam) : "");
-        if (static_cast<int>(s.text.size()) > s.limit)
-            s.text.resize(static_cast<size_t>(Snap(s.text, s.limit)));
-        s.anchor = s.caret = 0;
-        s.scrollX = 0;
-        s.topLine = 0;
-        s.modified = false;
-        s.canUndo = false;
-        Changed(hwnd, s);
-        Notify(hwnd, EN_UPDATE);
-        Notify(hwnd, EN_CHANGE);
-        return TRUE;
-    }
-    case WM_GETTEXT: {
-        if (wParam == 0 || !lParam)
-            return 0;
-        auto* out = reinterpret_cast<char*>(lParam);
-        size_t n = std::min(s.text.size(), static_cast<size_t>(wParam) - 1);
-        std::memcpy(out, s.text.data(), n);
-        out[n] = '\0';
-        return static_cast<LRESULT>(n);
-    }
+        return EditMouseWheel(hwnd, s, message, wParam, lParam);
+    case WM_SETTEXT:
+        return EditSetText(hwnd, s, message, wParam, lParam);
+    case WM_GETTEXT:
+        return EditGetText(hwnd, s, message, wParam, lParam);
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(s.text.size());
     case WM_COPY:
@@ -731,45 +858,17 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             ReplaceSelection(hwnd, s, "", true);
         return 0;
     case WM_UNDO:
-    case EM_UNDO: {
-        if (!s.canUndo || s.readOnly)
-            return FALSE;
-        std::swap(s.text, s.undoText);
-        std::swap(s.caret, s.undoCaret);
-        s.anchor = s.caret = Snap(s.text, s.caret);
-        Changed(hwnd, s);
-        Notify(hwnd, EN_UPDATE);
-        Notify(hwnd, EN_CHANGE);
-        return TRUE;
-    }
+    case EM_UNDO:
+        return EditUndo(hwnd, s, message, wParam, lParam);
     case EM_CANUNDO:
         return s.canUndo ? TRUE : FALSE;
     case EM_EMPTYUNDOBUFFER:
         s.canUndo = false;
         return 0;
-    case EM_GETSEL: {
-        int from = std::min(s.anchor, s.caret);
-        int to = std::max(s.anchor, s.caret);
-        if (wParam)
-            *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(from);
-        if (lParam)
-            *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(to);
-        return MAKELRESULT(static_cast<WORD>(from), static_cast<WORD>(to));
-    }
-    case EM_SETSEL: {
-        int size = static_cast<int>(s.text.size());
-        auto start = static_cast<int>(static_cast<INT_PTR>(wParam));
-        auto end = static_cast<int>(lParam);
-        if (start < 0) {
-            // -1 as the start removes the selection and leaves the caret where it is.
-            SetSelection(hwnd, s, s.caret, s.caret);
-            return 0;
-        }
-        if (end < 0 || end > size)
-            end = size;
-        SetSelection(hwnd, s, start, end);
-        return 0;
-    }
+    case EM_GETSEL:
+        return EditGetSel(hwnd, s, message, wParam, lParam);
+    case EM_SETSEL:
+        return EditSetSel(hwnd, s, message, wParam, lParam);
     case EM_REPLACESEL:
         ReplaceSelection(hwnd, s, lParam ? reinterpret_cast<const char*>(lParam) : "", true, wParam != 0);
         return 0;
@@ -778,20 +877,10 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case EM_GETLIMITTEXT:
         return s.limit;
-    case EM_SETREADONLY: {
-        s.readOnly = wParam != 0;
-        DWORD style = Style(hwnd);
-        ::SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(s.readOnly ? style | ES_READONLY : style & ~ES_READONLY));
-        ::InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
-    }
+    case EM_SETREADONLY:
+        return EditSetReadOnly(hwnd, s, message, wParam, lParam);
     case EM_SETPASSWORDCHAR:
-        if (Multi(hwnd))
-            return 0;
-        s.password = static_cast<char>(wParam);
-        ::SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(s.password ? Style(hwnd) | ES_PASSWORD : Style(hwnd) & ~ES_PASSWORD));
-        Changed(hwnd, s);
-        return 0;
+        return EditSetPasswordChar(hwnd, s, message, wParam, lParam);
     case EM_GETPASSWORDCHAR:
         return static_cast<unsigned char>(s.password);
     case EM_GETMODIFY:
@@ -808,43 +897,8 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_LINEFROMCHAR:
     case EM_GETFIRSTVISIBLELINE:
     case EM_GETLINE:
-    case EM_LINESCROLL: {
-        EditDC edc(hwnd, s);
-        std::vector<Line> lines = Layout(hwnd, s, edc.dc());
-        int count = static_cast<int>(lines.size());
-        auto index = static_cast<int>(static_cast<INT_PTR>(wParam));
-        switch (message) {
-        case EM_GETLINECOUNT:
-            return count;
-        case EM_LINEINDEX:
-            if (index < 0)
-                index = LineOf(lines, s.caret);
-            return index < count ? lines[static_cast<size_t>(index)].start : -1;
-        case EM_LINELENGTH:
-            return index < 0 ? 0 : lines[static_cast<size_t>(LineOf(lines, std::min(index, static_cast<int>(s.text.size()))))].length;
-        case EM_LINEFROMCHAR:
-            return LineOf(lines, index < 0 ? s.caret : index);
-        case EM_GETFIRSTVISIBLELINE:
-            return Multi(hwnd) ? s.topLine : 0;
-        case EM_GETLINE: {
-            if (index < 0 || index >= count || !lParam)
-                return 0;
-            auto* buffer = reinterpret_cast<char*>(lParam);
-            WORD room = *reinterpret_cast<WORD*>(buffer);
-            const Line& l = lines[static_cast<size_t>(index)];
-            int n = std::min<int>(room, l.length);
-            std::memcpy(buffer, s.text.data() + l.start, static_cast<size_t>(n));
-            return n;
-        }
-        default:  // EM_LINESCROLL
-            if (Multi(hwnd)) {
-                s.topLine = std::clamp(s.topLine + static_cast<int>(lParam), 0, std::max(0, count - 1));
-                ::InvalidateRect(hwnd, nullptr, TRUE);
-                PlaceCaret(hwnd, s);
-            }
-            return TRUE;
-        }
-    }
+    case EM_LINESCROLL:
+        return EditLineScroll(hwnd, s, message, wParam, lParam);
     case WM_ENABLE:
         ::InvalidateRect(hwnd, nullptr, TRUE);
         return 0;

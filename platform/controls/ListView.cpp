@@ -564,6 +564,218 @@ void KeyDown(List& l, UINT key)
     EnsureVisible(l, target);
 }
 
+LRESULT ListSetRedraw(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = DefWindowProc(hwnd, message, wParam, lParam);
+    l.redrawOff = !wParam;
+    if (!l.redrawOff && l.layoutPending) {
+        Layout(l);
+        InvalidateRect(hwnd, nullptr, TRUE);
+    }
+    return result;
+}
+
+LRESULT ListVerticalScroll(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const int line = IconView(l) ? Cell(l).cy : RowHeight(l);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    switch (LOWORD(wParam)) {
+    case SB_LINEUP: l.yOffset -= line; break;
+    case SB_LINEDOWN: l.yOffset += line; break;
+    case SB_PAGEUP: l.yOffset -= client.bottom; break;
+    case SB_PAGEDOWN: l.yOffset += client.bottom; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: l.yOffset = static_cast<SHORT>(HIWORD(wParam)); break;
+    default: return 0;
+    }
+    Changed(l);
+    return 0;
+}
+
+LRESULT ListSetImageList(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HIMAGELIST& slot = wParam == LVSIL_SMALL ? l.small : l.normal;
+    HIMAGELIST previous = slot;
+    slot = reinterpret_cast<HIMAGELIST>(lParam);
+    Changed(l);
+    return reinterpret_cast<LRESULT>(previous);
+}
+
+LRESULT ListGetItem(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* out = reinterpret_cast<LVITEM*>(lParam);
+    if (!out || !ValidIndex(l, out->iItem))
+        return FALSE;
+    const Entry& e = l.items[static_cast<std::size_t>(out->iItem)];
+    if (out->mask & LVIF_TEXT)
+        CopyText(static_cast<std::size_t>(out->iSubItem) < e.texts.size()
+                     ? e.texts[static_cast<std::size_t>(out->iSubItem)]
+                     : std::string(),
+                 out->pszText, out->cchTextMax);
+    if (out->mask & LVIF_IMAGE)
+        out->iImage = e.image;
+    if (out->mask & LVIF_PARAM)
+        out->lParam = e.data;
+    if (out->mask & LVIF_STATE)
+        out->state = e.state & out->stateMask;
+    return TRUE;
+}
+
+LRESULT ListSetItemText(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* in = reinterpret_cast<LVITEM*>(lParam);
+    if (!in)
+        return FALSE;
+    LVITEM item = *in;
+    item.iItem = static_cast<int>(wParam);
+    item.mask = LVIF_TEXT;
+    return SetItem(l, item) ? TRUE : FALSE;
+}
+
+LRESULT ListGetItemText(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* out = reinterpret_cast<LVITEM*>(lParam);
+    const int i = static_cast<int>(wParam);
+    if (!out || !ValidIndex(l, i))
+        return 0;
+    const Entry& e = l.items[static_cast<std::size_t>(i)];
+    const std::string text =
+        static_cast<std::size_t>(out->iSubItem) < e.texts.size() ? e.texts[static_cast<std::size_t>(out->iSubItem)] : "";
+    CopyText(text, out->pszText, out->cchTextMax);
+    return static_cast<LRESULT>(std::min<std::size_t>(text.size(), static_cast<std::size_t>(std::max(out->cchTextMax - 1, 0))));
+}
+
+LRESULT ListDeleteItem(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const int i = static_cast<int>(wParam);
+    if (!ValidIndex(l, i))
+        return FALSE;
+    DeleteItem(l, i);
+    Changed(l);
+    return TRUE;
+}
+
+LRESULT ListDeleteAllItems(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    NMLISTVIEW nm;
+    // A TRUE reply asks for no LVN_DELETEITEM per item.
+    if (Notify(l, nm.hdr, LVN_DELETEALLITEMS))
+        l.items.clear();
+    while (!l.items.empty())
+        DeleteItem(l, Count(l) - 1);
+    Changed(l);
+    return TRUE;
+}
+
+LRESULT ListGetItemRect(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* rect = reinterpret_cast<RECT*>(lParam);
+    const int i = static_cast<int>(wParam);
+    if (!rect || !ValidIndex(l, i))
+        return FALSE;
+    *rect = Bounds(l, i, rect->left);
+    return TRUE;
+}
+
+LRESULT ListInsertColumn(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto* in = reinterpret_cast<const LVCOLUMN*>(lParam);
+    if (!in)
+        return -1;
+    const int at = std::clamp(static_cast<int>(wParam), 0, static_cast<int>(l.columns.size()));
+    Column c;
+    if (in->mask & LVCF_TEXT)
+        c.text = in->pszText ? in->pszText : "";
+    if (in->mask & LVCF_WIDTH)
+        c.width = in->cx;
+    if (in->mask & LVCF_FMT)
+        c.format = at == 0 ? LVCFMT_LEFT : in->fmt;  // the first column is always left-aligned
+    const bool first = l.columns.empty();
+    l.columns.insert(l.columns.begin() + at, c);
+    for (Entry& e : l.items)
+        if (!first)
+            e.texts.insert(e.texts.begin() + std::min<std::size_t>(static_cast<std::size_t>(at), e.texts.size()), std::string());
+    Changed(l);
+    return at;
+}
+
+LRESULT ListDeleteColumn(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const int at = static_cast<int>(wParam);
+    if (at < 0 || at >= static_cast<int>(l.columns.size()))
+        return FALSE;
+    l.columns.erase(l.columns.begin() + at);
+    for (Entry& e : l.items)
+        if (static_cast<std::size_t>(at) < e.texts.size() && e.texts.size() > 1)
+            e.texts.erase(e.texts.begin() + at);
+    Changed(l);
+    return TRUE;
+}
+
+LRESULT ListGetColumn(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* out = reinterpret_cast<LVCOLUMN*>(lParam);
+    const int at = static_cast<int>(wParam);
+    if (!out || at < 0 || at >= static_cast<int>(l.columns.size()))
+        return FALSE;
+    const Column& c = l.columns[static_cast<std::size_t>(at)];
+    if (out->mask & LVCF_TEXT)
+        CopyText(c.text, out->pszText, out->cchTextMax);
+    if (out->mask & LVCF_WIDTH)
+        out->cx = c.width;
+    if (out->mask & LVCF_FMT)
+        out->fmt = c.format;
+    if (out->mask & LVCF_SUBITEM)
+        out->iSubItem = at;
+    return TRUE;
+}
+
+LRESULT ListSetColumn(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto* in = reinterpret_cast<const LVCOLUMN*>(lParam);
+    const int at = static_cast<int>(wParam);
+    if (!in || at < 0 || at >= static_cast<int>(l.columns.size()))
+        return FALSE;
+    Column& c = l.columns[static_cast<std::size_t>(at)];
+    if (in->mask & LVCF_TEXT)
+        c.text = in->pszText ? in->pszText : "";
+    if (in->mask & LVCF_WIDTH)
+        c.width = in->cx;
+    if ((in->mask & LVCF_FMT) && at > 0)
+        c.format = in->fmt;
+    Changed(l);
+    return TRUE;
+}
+
+LRESULT ListSetColumnWidth(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const int at = static_cast<int>(wParam);
+    if (at < 0 || at >= static_cast<int>(l.columns.size()))
+        return FALSE;
+    l.columns[static_cast<std::size_t>(at)].width = std::max(0, static_cast<int>(static_cast<short>(LOWORD(lParam))));
+    Changed(l);
+    return TRUE;
+}
+
+LRESULT ListSetIconSpacing(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT previous = MAKELONG(Cell(l).cx, Cell(l).cy);
+    const int cx = static_cast<short>(LOWORD(lParam)), cy = static_cast<short>(HIWORD(lParam));
+    l.spacing = cx > 0 && cy > 0 ? SIZE{cx, cy} : SIZE{0, 0};
+    Changed(l);
+    return previous;
+}
+
+LRESULT ListSetExtendedStyle(HWND hwnd, List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const DWORD previous = l.exStyle;
+    const DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
+    l.exStyle = (l.exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
+    Changed(l);
+    return previous;
+}
+
 LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
@@ -593,15 +805,8 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     default: break;
     }
     switch (message) {
-    case WM_SETREDRAW: {
-        const LRESULT result = DefWindowProc(hwnd, message, wParam, lParam);
-        l.redrawOff = !wParam;
-        if (!l.redrawOff && l.layoutPending) {
-            Layout(l);
-            InvalidateRect(hwnd, nullptr, TRUE);
-        }
-        return result;
-    }
+    case WM_SETREDRAW:
+        return ListSetRedraw(hwnd, l, message, wParam, lParam);
     case WM_NCDESTROY: Lists().erase(hwnd); return 0;
     case WM_DESTROY: {
         NMLISTVIEW nm;
@@ -628,75 +833,24 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN: Click(l, point, static_cast<UINT>(wParam), NM_CLICK); return 0;
     case WM_LBUTTONDBLCLK: Click(l, point, static_cast<UINT>(wParam), NM_DBLCLK); return 0;
     case WM_RBUTTONDOWN: Click(l, point, static_cast<UINT>(wParam), NM_RCLICK); return 0;
-    case WM_VSCROLL: {
-        const int line = IconView(l) ? Cell(l).cy : RowHeight(l);
-        RECT client;
-        GetClientRect(hwnd, &client);
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP: l.yOffset -= line; break;
-        case SB_LINEDOWN: l.yOffset += line; break;
-        case SB_PAGEUP: l.yOffset -= client.bottom; break;
-        case SB_PAGEDOWN: l.yOffset += client.bottom; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: l.yOffset = static_cast<SHORT>(HIWORD(wParam)); break;
-        default: return 0;
-        }
-        Changed(l);
-        return 0;
-    }
+    case WM_VSCROLL:
+        return ListVerticalScroll(hwnd, l, message, wParam, lParam);
     case WM_MOUSEWHEEL:
         SendMessage(hwnd, WM_VSCROLL, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
         return 0;
 
     case LVM_GETIMAGELIST: return reinterpret_cast<LRESULT>(wParam == LVSIL_SMALL ? l.small : l.normal);
-    case LVM_SETIMAGELIST: {
-        HIMAGELIST& slot = wParam == LVSIL_SMALL ? l.small : l.normal;
-        HIMAGELIST previous = slot;
-        slot = reinterpret_cast<HIMAGELIST>(lParam);
-        Changed(l);
-        return reinterpret_cast<LRESULT>(previous);
-    }
+    case LVM_SETIMAGELIST:
+        return ListSetImageList(hwnd, l, message, wParam, lParam);
     case LVM_GETITEMCOUNT: return Count(l);
     case LVM_INSERTITEM: return Insert(l, *reinterpret_cast<const LVITEM*>(lParam));
     case LVM_SETITEM: return SetItem(l, *reinterpret_cast<const LVITEM*>(lParam)) ? TRUE : FALSE;
-    case LVM_GETITEM: {
-        auto* out = reinterpret_cast<LVITEM*>(lParam);
-        if (!out || !ValidIndex(l, out->iItem))
-            return FALSE;
-        const Entry& e = l.items[static_cast<std::size_t>(out->iItem)];
-        if (out->mask & LVIF_TEXT)
-            CopyText(static_cast<std::size_t>(out->iSubItem) < e.texts.size()
-                         ? e.texts[static_cast<std::size_t>(out->iSubItem)]
-                         : std::string(),
-                     out->pszText, out->cchTextMax);
-        if (out->mask & LVIF_IMAGE)
-            out->iImage = e.image;
-        if (out->mask & LVIF_PARAM)
-            out->lParam = e.data;
-        if (out->mask & LVIF_STATE)
-            out->state = e.state & out->stateMask;
-        return TRUE;
-    }
-    case LVM_SETITEMTEXT: {
-        auto* in = reinterpret_cast<LVITEM*>(lParam);
-        if (!in)
-            return FALSE;
-        LVITEM item = *in;
-        item.iItem = static_cast<int>(wParam);
-        item.mask = LVIF_TEXT;
-        return SetItem(l, item) ? TRUE : FALSE;
-    }
-    case LVM_GETITEMTEXT: {
-        auto* out = reinterpret_cast<LVITEM*>(lParam);
-        const int i = static_cast<int>(wParam);
-        if (!out || !ValidIndex(l, i))
-            return 0;
-        const Entry& e = l.items[static_cast<std::size_t>(i)];
-        const std::string text =
-            static_cast<std::size_t>(out->iSubItem) < e.texts.size() ? e.texts[static_cast<std::size_t>(out->iSubItem)] : "";
-        CopyText(text, out->pszText, out->cchTextMax);
-        return static_cast<LRESULT>(std::min<std::size_t>(text.size(), static_cast<std::size_t>(std::max(out->cchTextMax - 1, 0))));
-    }
+    case LVM_GETITEM:
+        return ListGetItem(hwnd, l, message, wParam, lParam);
+    case LVM_SETITEMTEXT:
+        return ListSetItemText(hwnd, l, message, wParam, lParam);
+    case LVM_GETITEMTEXT:
+        return ListGetItemText(hwnd, l, message, wParam, lParam);
     case LVM_SETITEMSTATE: {
         auto* in = reinterpret_cast<LVITEM*>(lParam);
         return in && SetStates(l, static_cast<int>(static_cast<INT_PTR>(wParam)), in->state, in->stateMask) ? TRUE : FALSE;
@@ -707,38 +861,18 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case LVM_GETSELECTEDCOUNT:
         return std::count_if(l.items.begin(), l.items.end(), [](const Entry& e) { return e.state & LVIS_SELECTED; });
-    case LVM_DELETEITEM: {
-        const int i = static_cast<int>(wParam);
-        if (!ValidIndex(l, i))
-            return FALSE;
-        DeleteItem(l, i);
-        Changed(l);
-        return TRUE;
-    }
-    case LVM_DELETEALLITEMS: {
-        NMLISTVIEW nm;
-        // A TRUE reply asks for no LVN_DELETEITEM per item.
-        if (Notify(l, nm.hdr, LVN_DELETEALLITEMS))
-            l.items.clear();
-        while (!l.items.empty())
-            DeleteItem(l, Count(l) - 1);
-        Changed(l);
-        return TRUE;
-    }
+    case LVM_DELETEITEM:
+        return ListDeleteItem(hwnd, l, message, wParam, lParam);
+    case LVM_DELETEALLITEMS:
+        return ListDeleteAllItems(hwnd, l, message, wParam, lParam);
     case LVM_GETNEXTITEM:
         return NextItem(l, static_cast<int>(static_cast<INT_PTR>(wParam)), static_cast<UINT>(LOWORD(lParam)));
     case LVM_FINDITEM:
         return lParam ? FindItem(l, static_cast<int>(static_cast<INT_PTR>(wParam)),
                                  *reinterpret_cast<const LVFINDINFO*>(lParam))
                       : -1;
-    case LVM_GETITEMRECT: {
-        auto* rect = reinterpret_cast<RECT*>(lParam);
-        const int i = static_cast<int>(wParam);
-        if (!rect || !ValidIndex(l, i))
-            return FALSE;
-        *rect = Bounds(l, i, rect->left);
-        return TRUE;
-    }
+    case LVM_GETITEMRECT:
+        return ListGetItemRect(hwnd, l, message, wParam, lParam);
     case LVM_HITTEST: return lParam ? HitTest(l, *reinterpret_cast<LVHITTESTINFO*>(lParam)) : -1;
     case LVM_ENSUREVISIBLE:
         if (!ValidIndex(l, static_cast<int>(wParam)))
@@ -748,94 +882,24 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case LVM_REDRAWITEMS: RedrawItems(l, static_cast<int>(wParam), static_cast<int>(lParam)); return TRUE;
     case LVM_GETTOPINDEX:
         return IconView(l) ? 0 : l.yOffset / RowHeight(l);
-    case LVM_INSERTCOLUMN: {
-        const auto* in = reinterpret_cast<const LVCOLUMN*>(lParam);
-        if (!in)
-            return -1;
-        const int at = std::clamp(static_cast<int>(wParam), 0, static_cast<int>(l.columns.size()));
-        Column c;
-        if (in->mask & LVCF_TEXT)
-            c.text = in->pszText ? in->pszText : "";
-        if (in->mask & LVCF_WIDTH)
-            c.width = in->cx;
-        if (in->mask & LVCF_FMT)
-            c.format = at == 0 ? LVCFMT_LEFT : in->fmt;  // the first column is always left-aligned
-        const bool first = l.columns.empty();
-        l.columns.insert(l.columns.begin() + at, c);
-        for (Entry& e : l.items)
-            if (!first)
-                e.texts.insert(e.texts.begin() + std::min<std::size_t>(static_cast<std::size_t>(at), e.texts.size()), std::string());
-        Changed(l);
-        return at;
-    }
-    case LVM_DELETECOLUMN: {
-        const int at = static_cast<int>(wParam);
-        if (at < 0 || at >= static_cast<int>(l.columns.size()))
-            return FALSE;
-        l.columns.erase(l.columns.begin() + at);
-        for (Entry& e : l.items)
-            if (static_cast<std::size_t>(at) < e.texts.size() && e.texts.size() > 1)
-                e.texts.erase(e.texts.begin() + at);
-        Changed(l);
-        return TRUE;
-    }
-    case LVM_GETCOLUMN: {
-        auto* out = reinterpret_cast<LVCOLUMN*>(lParam);
-        const int at = static_cast<int>(wParam);
-        if (!out || at < 0 || at >= static_cast<int>(l.columns.size()))
-            return FALSE;
-        const Column& c = l.columns[static_cast<std::size_t>(at)];
-        if (out->mask & LVCF_TEXT)
-            CopyText(c.text, out->pszText, out->cchTextMax);
-        if (out->mask & LVCF_WIDTH)
-            out->cx = c.width;
-        if (out->mask & LVCF_FMT)
-            out->fmt = c.format;
-        if (out->mask & LVCF_SUBITEM)
-            out->iSubItem = at;
-        return TRUE;
-    }
-    case LVM_SETCOLUMN: {
-        const auto* in = reinterpret_cast<const LVCOLUMN*>(lParam);
-        const int at = static_cast<int>(wParam);
-        if (!in || at < 0 || at >= static_cast<int>(l.columns.size()))
-            return FALSE;
-        Column& c = l.columns[static_cast<std::size_t>(at)];
-        if (in->mask & LVCF_TEXT)
-            c.text = in->pszText ? in->pszText : "";
-        if (in->mask & LVCF_WIDTH)
-            c.width = in->cx;
-        if ((in->mask & LVCF_FMT) && at > 0)
-            c.format = in->fmt;
-        Changed(l);
-        return TRUE;
-    }
+    case LVM_INSERTCOLUMN:
+        return ListInsertColumn(hwnd, l, message, wParam, lParam);
+    case LVM_DELETECOLUMN:
+        return ListDeleteColumn(hwnd, l, message, wParam, lParam);
+    case LVM_GETCOLUMN:
+        return ListGetColumn(hwnd, l, message, wParam, lParam);
+    case LVM_SETCOLUMN:
+        return ListSetColumn(hwnd, l, message, wParam, lParam);
     case LVM_GETCOLUMNWIDTH: {
         const int at = static_cast<int>(wParam);
         return at >= 0 && at < static_cast<int>(l.columns.size()) ? l.columns[static_cast<std::size_t>(at)].width : 0;
     }
-    case LVM_SETCOLUMNWIDTH: {
-        const int at = static_cast<int>(wParam);
-        if (at < 0 || at >= static_cast<int>(l.columns.size()))
-            return FALSE;
-        l.columns[static_cast<std::size_t>(at)].width = std::max(0, static_cast<int>(static_cast<short>(LOWORD(lParam))));
-        Changed(l);
-        return TRUE;
-    }
-    case LVM_SETICONSPACING: {
-        const LRESULT previous = MAKELONG(Cell(l).cx, Cell(l).cy);
-        const int cx = static_cast<short>(LOWORD(lParam)), cy = static_cast<short>(HIWORD(lParam));
-        l.spacing = cx > 0 && cy > 0 ? SIZE{cx, cy} : SIZE{0, 0};
-        Changed(l);
-        return previous;
-    }
-    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-        const DWORD previous = l.exStyle;
-        const DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
-        l.exStyle = (l.exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
-        Changed(l);
-        return previous;
-    }
+    case LVM_SETCOLUMNWIDTH:
+        return ListSetColumnWidth(hwnd, l, message, wParam, lParam);
+    case LVM_SETICONSPACING:
+        return ListSetIconSpacing(hwnd, l, message, wParam, lParam);
+    case LVM_SETEXTENDEDLISTVIEWSTYLE:
+        return ListSetExtendedStyle(hwnd, l, message, wParam, lParam);
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return l.exStyle;
     default: return DefWindowProc(hwnd, message, wParam, lParam);
     }

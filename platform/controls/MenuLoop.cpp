@@ -20,9 +20,11 @@
 #include "platform/controls/MenuModel.h"
 #include "platform/controls/Menus.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/window/WindowInput.h"
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,18 @@ std::vector<RECT> BarLayout(HWND bar)
 
 // ---- the loop --------------------------------------------------------------------------------
 
+window::input::Button ButtonOf(UINT pressMessage)
+{
+    switch (pressMessage) {
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN: return window::input::Button::Right;
+    case WM_MBUTTONDOWN:
+    case WM_NCMBUTTONDOWN: return window::input::Button::Middle;
+    default: return window::input::Button::Left;
+    }
+}
+
 class MenuLoop;
 thread_local std::vector<MenuLoop*> t_loops;
 
@@ -227,6 +241,15 @@ private:
     UINT m_menuKey = 0;  // Alt or F10 went down inside the loop: its release ends the loop
     UINT m_chosen = 0;
     bool m_done = false;
+    // The button message being handled, and a press that ended the loop and is to go on to
+    // where it points once the loop is over.
+    UINT m_pressMessage = 0;
+    struct Press {
+        POINT screen;
+        window::input::Button button;
+    };
+    std::optional<Press> m_replay;
+    void Replay(const Press& press);
 };
 
 UINT MenuLoop::Run(const std::function<void(MenuLoop&)>& start)
@@ -259,7 +282,28 @@ UINT MenuLoop::Run(const std::function<void(MenuLoop&)>& start)
     RepaintBar();
     Notify(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     Notify(WM_EXITMENULOOP, m_bar ? FALSE : TRUE, 0);
+    if (m_replay)
+        Replay(*m_replay);
     return m_chosen;
+}
+
+void MenuLoop::Replay(const Press& press)
+{
+    HWND under = ::WindowFromPoint(press.screen);
+    HWND top = under ? ::GetAncestor(under, GA_ROOT) : nullptr;
+    RECT frame;
+    if (!top || !::GetWindowRect(top, &frame))
+        return;
+    const POINT point{press.screen.x - frame.left, press.screen.y - frame.top};
+    // The button may have come up already, its release spent on the menu: the click is given
+    // whole then, so that no window is left waiting for a release.
+    const int key = press.button == window::input::Button::Left    ? VK_LBUTTON
+                    : press.button == window::input::Button::Right ? VK_RBUTTON
+                                                                   : VK_MBUTTON;
+    const bool released = (::GetAsyncKeyState(key) & 0x8000) == 0;
+    window::input::MouseButton(top, point, press.button, true);
+    if (released)
+        window::input::MouseButton(top, point, press.button, false);
 }
 
 void MenuLoop::Handle(MSG& msg)
@@ -297,12 +341,14 @@ void MenuLoop::Handle(MSG& msg)
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
+        m_pressMessage = msg.message;
         OnButton(screenPoint(), msg.message);
         return;
     case WM_NCLBUTTONDOWN:
     case WM_NCRBUTTONDOWN:
     case WM_NCMBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
+        m_pressMessage = msg.message;
         OnButton(screenPoint(), WM_LBUTTONDOWN);
         return;
     case WM_MOUSEWHEEL:
@@ -765,8 +811,13 @@ void MenuLoop::OnButton(POINT screen, UINT message)
             ActivateTitle(title, false);
         return;
     }
-    if (down)
-        m_done = true;  // a press anywhere else dismisses
+    if (!down)
+        return;
+    m_done = true;  // a press anywhere else dismisses
+    // With no popup open (Esc closed it, or Alt only selected a title) the menu looks closed
+    // already: the press is not spent on dismissing it but goes on to where it points.
+    if (m_bar && m_levels.empty())
+        m_replay = Press{screen, ButtonOf(m_pressMessage)};
 }
 
 // ---- windows ---------------------------------------------------------------------------------

@@ -376,8 +376,14 @@ void ReplaceSelection(HWND hwnd, RichState& s, const Document& fragment, bool ca
     const int anchor = s.anchor;
     const int caret = s.caret;
     const int added = fragment.Length();
-    if (added > 0 && before - (to - from) + added > s.limit && s.limit > 0)
-        return;  // beyond the length limit: refused whole
+    const int after = before - (to - from) + added;
+    if (after > before && after > s.limit && s.limit > 0) {
+        // Beyond the length limit: refused whole, and the parent hears of it. What does not
+        // make the text longer (a deletion, a shorter replacement) is always taken, also in a
+        // text that passed the limit by loading.
+        Command(hwnd, s, EN_MAXTEXT);
+        return;
+    }
     Change change = s.doc.Replace(from, to, fragment);
     Record(s, std::move(change), anchor, caret, typing, canUndo);
     s.anchor = s.caret = from + added;

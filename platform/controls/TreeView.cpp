@@ -668,8 +668,19 @@ void KeyDown(Tree& t, UINT key)
         Select(t, target, TVC_BYKEYBOARD);
 }
 
+// A click on the selected label edits it half a second later, unless something else happens to
+// the tree first: another press, the focus going elsewhere, or a double click.
+void DropPendingEdit(Tree& t)
+{
+    if (!t.pendingEdit)
+        return;
+    KillTimer(t.hwnd, kEditTimer);
+    t.pendingEdit = nullptr;
+}
+
 void ButtonDown(Tree& t, POINT p, bool right)
 {
+    DropPendingEdit(t);
     TVHITTESTINFO hit;
     hit.pt = p;
     HitTest(t, hit);
@@ -718,6 +729,10 @@ void MouseMove(Tree& t, POINT p)
 
 void ButtonUp(Tree& t, POINT p)
 {
+    // A release whose press the tree did not see ends a double click whose second press a
+    // window class above it took (opening the item): no edit follows it.
+    if (!t.pressItem && !t.dragArmed)
+        DropPendingEdit(t);
     const bool clickedAgain = t.dragArmed && t.pressWasSelected;
     Item* item = t.pressItem;
     t.dragArmed = false;
@@ -795,8 +810,12 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             Changed(t);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(t.font);
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS: controls::detail::FocusChanged(hwnd, message, t.focused); return 0;
+    case WM_SETFOCUS: controls::detail::FocusChanged(hwnd, message, t.focused); return 0;
+    case WM_KILLFOCUS:
+        // The user went elsewhere (an opened item took the focus): a pending edit is dropped.
+        DropPendingEdit(t);
+        controls::detail::FocusChanged(hwnd, message, t.focused);
+        return 0;
     case WM_GETDLGCODE: return 0x0001 | 0x0100;  // arrow keys and characters
     case WM_KEYDOWN: KeyDown(t, static_cast<UINT>(wParam)); return 0;
     case WM_LBUTTONDOWN: ButtonDown(t, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false); return 0;
@@ -812,8 +831,7 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         t.pendingEdit = nullptr;
         return 0;
     case WM_LBUTTONDBLCLK: {
-        KillTimer(hwnd, kEditTimer);
-        t.pendingEdit = nullptr;
+        DropPendingEdit(t);
         TVHITTESTINFO hit;
         hit.pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         HitTest(t, hit);

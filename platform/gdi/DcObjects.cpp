@@ -57,7 +57,6 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
     case ObjectKind::Bitmap:
         if (dc->kind != HDC__::Kind::Memory)
             return nullptr;
-        dc->PaintPending();
         previous = s.bitmapHandle;
         s.bitmapHandle = object;
         s.bitmap = std::static_pointer_cast<BitmapObject>(obj);

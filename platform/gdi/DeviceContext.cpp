@@ -98,7 +98,6 @@ void RetargetSurfaceDC(HDC hdc, Surface& surface, POINT origin, const RECT& clip
     HDC__* dc = FindDc(hdc);
     if (!dc || dc->kind != HDC__::Kind::Window)
         return;
-    dc->PaintPending();
     dc->windowSurface = &surface;
     dc->origin = origin;
     dc->bounds = clip;
@@ -122,7 +121,6 @@ Surface* SurfaceOf(HDC hdc, POINT* origin)
     HDC__* dc = FindDc(hdc);
     if (!dc)
         return nullptr;
-    dc->PaintPending();
     if (origin)
         *origin = dc->origin;
     return dc->Target();
@@ -132,7 +130,6 @@ TargetAccess::TargetAccess(HDC__* dc) : m_dc(dc)
 {
     if (!dc)
         return;
-    dc->PaintPending();
     m_surface = dc->Target();
     if (m_surface && dc->kind == HDC__::Kind::Memory && dc->state.bitmap)
         dc->state.bitmap->PullBits();
@@ -286,8 +283,6 @@ HDC CreateDC(LPCSTR driver, LPCSTR, LPCSTR, const void*)
 
 BOOL DeleteDC(HDC hdc)
 {
-    if (HDC__* dc = FindDc(hdc))
-        dc->PaintPending();
     std::unique_ptr<HDC__> doomed;
     {
         auto& t = Dcs();
@@ -319,7 +314,6 @@ BOOL RestoreDC(HDC hdc, int saved)
     const int target = saved < 0 ? depth + saved + 1 : saved;
     if (target < 1 || target > depth)
         return FALSE;
-    dc->PaintPending();  // the saved state may hold another bitmap
     dc->state = dc->saved[static_cast<size_t>(target - 1)];
     dc->saved.resize(static_cast<size_t>(target - 1));
     dc->ClipChanged();

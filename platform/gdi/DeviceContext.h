@@ -5,15 +5,11 @@
 #include "platform/gdi/Region.h"
 #include "platform/gdi/Surface.h"
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace gdi {
-
-struct Glyph;
-class SizedFont;
 
 struct DcState {
     std::shared_ptr<PenObject> pen;
@@ -47,32 +43,6 @@ struct DcState {
     std::optional<Region> clip;  // device coordinates; none means "no clip region"
 };
 
-// Drawing recorded for a DC but not yet on its pixels (the anti-aliased canvas paints in batches).
-// It is painted before anything else draws on or reads the DC, swaps its bitmap or deletes it,
-// so batching never changes what lands where, nor in which order.
-class PendingDrawing {
-public:
-    // A glyph placed on the surface: its pen position and baseline in surface pixels.
-    struct PlacedGlyph {
-        const Glyph* glyph;
-        int x;
-        int baseline;
-    };
-
-    virtual void PaintPending() = 0;
-    // Offers a run of text in the device pixel `color` to be painted with the recorded drawing,
-    // after it, inside the DC's current clip. Returns false when the batch cannot take it (the
-    // DC's pixels or clip differ from the batch's); the caller then draws it at once.
-    virtual bool RecordGlyphs(HDC__& /*dc*/, const std::shared_ptr<SizedFont>& /*font*/,
-                              std::vector<PlacedGlyph>& /*glyphs*/, uint32_t /*color*/)
-    {
-        return false;
-    }
-
-protected:
-    ~PendingDrawing() = default;
-};
-
 } // namespace gdi
 
 struct HDC__ {
@@ -87,16 +57,6 @@ struct HDC__ {
     int dpi = 96;  // printer DCs report their own resolution
     gdi::DcState state;
     std::vector<gdi::DcState> saved;
-    gdi::PendingDrawing* pending = nullptr;
-
-    // Paints drawing recorded for this DC, if any.
-    void PaintPending()
-    {
-        if (gdi::PendingDrawing* p = pending) {
-            pending = nullptr;
-            p->PaintPending();
-        }
-    }
 
     // The surface drawn on, or null (memory DC without pixels).
     gdi::Surface* Target() const;

@@ -87,8 +87,7 @@ FaceFile Match(const std::string& family, bool bold, bool italic)
     if (auto it = state.answers.find(key); it != state.answers.end())
         return it->second;
     FaceFile out;
-    const FontconfigScope fontconfig;
-    FcInit();
+    FontconfigScope::Untracked([] { return FcInit(); });
     state.fontconfigStarted = true;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

@@ -12,8 +12,7 @@ namespace fonts {
 std::vector<Family> InstalledFamilies()
 {
     std::map<std::string, int> faces;
-    const FontconfigScope fontconfig;
-    FcInit();
+    FontconfigScope::Untracked([] { return FcInit(); });
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SCALABLE, nullptr);
     if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {

@@ -176,9 +176,8 @@ bool FontMatchCache::Save(const std::string& path, const std::vector<RememberedF
 
 std::vector<std::string> FontMatchCache::FontconfigInputs()
 {
-    const FontconfigScope fontconfig;
     std::set<std::string> out;
-    FcConfig* config = FcConfigGetCurrent();
+    FcConfig* config = FontconfigScope::Untracked([] { return FcConfigGetCurrent(); });
     AddStrings(FcConfigGetConfigFiles(config), out);
     AddStrings(FcConfigGetConfigDirs(config), out);
     AddStrings(FcConfigGetFontDirs(config), out);

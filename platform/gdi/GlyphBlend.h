@@ -1,6 +1,5 @@
 #pragma once
-// Blending a glyph's coverage into a surface, shared by text drawn at once and text recorded in
-// the anti-aliased canvas's batch, so that both put down exactly the same pixels. Internal to
+// Blending a glyph's coverage into a surface, for the text the DC draws. Internal to
 // platform/gdi.
 #include "platform/gdi/FontEngine.h"
 #include "platform/gdi/Region.h"

@@ -166,32 +166,6 @@ RunLayout LayOut(const HDC__& dc, SizedFont& font, const std::vector<TextChar>& 
     return run;
 }
 
-// Plain text (no background, rectangle, underline, turn or current position) on a DC whose
-// anti-aliased drawing is still recorded joins that batch, so that it is painted with it, in
-// order; the batch can then be shared out among threads. True when the batch took it.
-bool RecordWithPending(HDC__& dc, const std::shared_ptr<SizedFont>& font, const std::vector<TextChar>& chars, int x,
-                       int y, const RECT* rect, const INT* dx)
-{
-    if (!dc.pending || rect || !dc.state.font || dc.state.bkMode == OPAQUE || (dc.state.textAlign & TA_UPDATECP))
-        return false;
-    const LOGFONT& log = dc.state.font->log;
-    if (log.lfEscapement != 0 || log.lfUnderline || log.lfStrikeOut)
-        return false;
-    const RunLayout run = LayOut(dc, *font, chars, SurfacePoint(dc, x, y), dx);
-    std::vector<PendingDrawing::PlacedGlyph> glyphs;
-    glyphs.reserve(chars.size());
-    int pen = run.left;
-    for (size_t i = 0; i < chars.size(); ++i) {
-        const Glyph& g = font->GlyphFor(chars[i].ch);
-        if (chars[i].ch >= 0x20 && g.width > 0 && g.height > 0)
-            glyphs.push_back(PendingDrawing::PlacedGlyph{&g, pen, run.baseline});
-        pen += dx ? run.advances[i] : g.advance + run.extra;
-    }
-    const uint32_t pixel = ToPixel(dc.state.textColor);
-    const uint32_t color = dc.Mono() ? ToMonoPixel(pixel) : pixel;
-    return dc.pending->RecordGlyphs(dc, font, glyphs, color);
-}
-
 // Text with its characters and the current alignment, drawn at a logical point.
 BOOL OutputText(HDC hdc, int x, int y, UINT options, const RECT* rect, std::string_view bytes, const INT* dx)
 {
@@ -202,8 +176,6 @@ BOOL OutputText(HDC hdc, int x, int y, UINT options, const RECT* rect, std::stri
     if (!font)
         return FALSE;
     const std::vector<TextChar> chars = DecodeGbk(bytes);
-    if (RecordWithPending(*dcp, font, chars, x, y, rect, dx))
-        return TRUE;
     return PaintCall(hdc, [&](HDC__& dc, Painter& painter) {
         const FontMetrics& m = font->Metrics();
         const LOGFONT& log = dc.state.font->log;

@@ -18,6 +18,7 @@ BEGIN_MESSAGE_MAP(CControlBar, CWnd)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
     ON_WM_LBUTTONDBLCLK()
+    ON_WM_CAPTURECHANGED()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -110,51 +111,43 @@ void CControlBar::OnLButtonDown(UINT flags, CPoint point)
         return;
     }
     // A drag from the gripper: on release the bar docks where it is dropped, or floats there.
-    m_pressed = true;
-    m_dragging = false;
-    m_pressAt = p;
-    ::ClientToScreen(m_hWnd, &m_pressAt);
+    POINT screen = p;
+    ::ClientToScreen(m_hWnd, &screen);
+    m_drag.Begin(this, screen);
     ::SetCapture(m_hWnd);
     (void)flags;
 }
 
 void CControlBar::OnMouseMove(UINT, CPoint point)
 {
-    if (!m_pressed) {
+    if (!m_drag.Active()) {
         Default();
         return;
     }
     POINT p{point.x, point.y};
     ::ClientToScreen(m_hWnd, &p);
-    if (std::abs(p.x - m_pressAt.x) > 3 || std::abs(p.y - m_pressAt.y) > 3)
-        m_dragging = true;
+    m_drag.Move(p);
 }
 
 void CControlBar::OnLButtonUp(UINT, CPoint point)
 {
-    if (!m_pressed) {
+    if (!m_drag.Active()) {
         Default();
         return;
     }
-    m_pressed = false;
-    ::ReleaseCapture();
     POINT p{point.x, point.y};
     ::ClientToScreen(m_hWnd, &p);
-    if (!m_dragging && std::abs(p.x - m_pressAt.x) <= 3 && std::abs(p.y - m_pressAt.y) <= 3)
-        return;
-    m_dragging = false;
-    CFrameWnd* frame = m_pDockSite;
-    // The bar keeps its grip: its top-left moves by what the pointer moved.
-    RECT now{};
-    ::GetWindowRect(m_hWnd, &now);
-    const int dx = p.x - m_pressAt.x;
-    const int dy = p.y - m_pressAt.y;
-    RECT moved{now.left + dx, now.top + dy, now.right + dx, now.bottom + dy};
-    const UINT side = frame->DockSideAt(p, m_dwDockStyle);
-    if (side)
-        frame->DockControlBar(this, side, &moved);
-    else
-        frame->FloatControlBar(this, CPoint(moved.left, moved.top));
+    // Ended before the capture goes, whose loss would cancel it.
+    m_drag.End(p);
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+}
+
+void CControlBar::OnCaptureChanged(CWnd* gaining)
+{
+    if (m_drag.Active() && (!gaining || gaining->m_hWnd != m_hWnd))
+        m_drag.Cancel();
+    Default();
 }
 
 void CControlBar::OnLButtonDblClk(UINT flags, CPoint point)

@@ -1,6 +1,7 @@
 #pragma once
 // Control bars: windows a frame lays out along its edges (WM_SIZEPARENT) and brings up to date
 // at idle time through CCmdUI. The status bar shows panes of text.
+#include "platform/mfc/BarDrag.h"
 #include "platform/mfc/CFrameWnd.h"
 
 #include <vector>
@@ -57,6 +58,10 @@ public:
     // height) to fit, -1 for none; `mode` is made of LM_ flags. By default the fixed layout.
     virtual CSize CalcDynamicLayout(int length, DWORD mode);
     virtual void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) = 0;
+    // The size the bar takes docked along a horizontal or a vertical side, asked without
+    // laying anything out (the outline of a drag shows it); 32767 along the side for a bar
+    // that takes the side's whole length. By default the fixed layout's answer.
+    virtual CSize DockedSize(BOOL horizontal) { return CalcFixedLayout(FALSE, horizontal); }
     CFrameWnd* GetDockingFrame() const;
 
     // The sides (CBRS_ALIGN_ bits) the bar may be docked to; 0 keeps it where it is.
@@ -72,6 +77,7 @@ public:
     void OnMouseMove(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
     void OnLButtonDblClk(UINT flags, CPoint point);
+    void OnCaptureChanged(CWnd* gaining);
     void OnDestroy();
 
     // Docking state, kept by the frame and the dock bars.
@@ -95,11 +101,10 @@ protected:
     RECT GripperRect() const;
     void DrawGripper(HDC dc) const;
 
-private:
-    bool m_pressed = false;
-    bool m_dragging = false;
-    POINT m_pressAt{};
+    // A drag of the bar to another place, from its gripper.
+    BarDrag m_drag;
 
+private:
     DECLARE_MESSAGE_MAP()
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/controls/ClassicLook.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/mfc/BarDrag.h"
 
 #include <algorithm>
 
@@ -261,13 +262,26 @@ void CDockBar::OnPaint()
 
 BEGIN_MESSAGE_MAP(CMiniDockFrameWnd, CWnd)
     ON_WM_CLOSE()
-    ON_WM_NCLBUTTONDBLCLK()
+    ON_WM_PAINT()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_CAPTURECHANGED()
 END_MESSAGE_MAP()
 
 namespace {
-constexpr DWORD kMiniStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kMiniExStyle = WS_EX_TOOLWINDOW;
+// A one-pixel border and no desktop frame: the caption is the window's own.
+constexpr DWORD kMiniStyle = WS_POPUP | WS_BORDER | WS_CLIPCHILDREN;
+constexpr DWORD kMiniExStyle = 0;
 } // namespace
+
+SIZE CMiniDockFrameWnd::WindowSizeFor(SIZE barSize)
+{
+    RECT outer{0, 0, std::max(24, static_cast<int>(barSize.cx)), std::max(8, static_cast<int>(barSize.cy)) + kCaptionHeight};
+    ::AdjustWindowRectEx(&outer, kMiniStyle, FALSE, kMiniExStyle);
+    return SIZE{outer.right - outer.left, outer.bottom - outer.top};
+}
 
 BOOL CMiniDockFrameWnd::Create(CFrameWnd* owner, CPoint screenPoint)
 {
@@ -280,21 +294,118 @@ BOOL CMiniDockFrameWnd::Create(CFrameWnd* owner, CPoint screenPoint)
     return m_wndDockBar.Create(this, CBRS_ALIGN_TOP, AFX_IDW_DOCKBAR_FLOAT);
 }
 
+CControlBar* CMiniDockFrameWnd::FirstBar() const
+{
+    CWnd* child = m_wndDockBar.m_hWnd ? m_wndDockBar.GetWindow(GW_CHILD) : nullptr;
+    return child ? dynamic_cast<CControlBar*>(CWnd::FromHandlePermanent(child->m_hWnd)) : nullptr;
+}
+
+RECT CMiniDockFrameWnd::CaptionRect() const
+{
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    return RECT{0, 0, client.right, std::min<LONG>(kCaptionHeight, client.bottom)};
+}
+
+RECT CMiniDockFrameWnd::CloseRect() const { return classic::CaptionCloseBox(CaptionRect()); }
+
 void CMiniDockFrameWnd::RecalcLayout()
 {
     const CSize size = m_wndDockBar.CalcFixedLayout(FALSE, TRUE);
-    RECT outer{0, 0, std::max(24, static_cast<int>(size.cx)), std::max(8, static_cast<int>(size.cy))};
-    ::AdjustWindowRectEx(&outer, kMiniStyle, FALSE, kMiniExStyle);
+    const SIZE outer = WindowSizeFor(SIZE{size.cx, size.cy});
     RECT now{};
     ::GetWindowRect(m_hWnd, &now);
-    ::SetWindowPos(m_hWnd, nullptr, now.left, now.top, outer.right - outer.left, outer.bottom - outer.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-    ::MoveWindow(m_wndDockBar.m_hWnd, 0, 0, size.cx, size.cy, TRUE);
+    const RECT place = BarDrag::FloatingPlace(POINT{now.left, now.top}, outer);
+    ::SetWindowPos(m_hWnd, nullptr, place.left, place.top, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::MoveWindow(m_wndDockBar.m_hWnd, 0, kCaptionHeight, size.cx, size.cy, TRUE);
     m_wndDockBar.LayoutBars(size.cx);
+    if (CControlBar* bar = FirstBar()) {
+        CString title;
+        bar->GetWindowText(title);
+        CString shown;
+        GetWindowText(shown);
+        if (shown != title)
+            SetWindowText(title);
+    }
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
     if (m_wndDockBar.GetDockedVisibleCount() > 0)
         ::ShowWindow(m_hWnd, SW_SHOWNA);
     else
         ::ShowWindow(m_hWnd, SW_HIDE);
+}
+
+void CMiniDockFrameWnd::OnPaint()
+{
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    CString title;
+    GetWindowText(title);
+    classic::ToolCaption(dc, CaptionRect(), title.GetString(), m_closePressed);
+    ::EndPaint(m_hWnd, &ps);
+}
+
+void CMiniDockFrameWnd::OnLButtonDown(UINT, CPoint point)
+{
+    const POINT p{point.x, point.y};
+    const RECT caption = CaptionRect();
+    if (!::PtInRect(&caption, p))
+        return;
+    const RECT close = CloseRect();
+    if (::PtInRect(&close, p)) {
+        m_closePressed = true;
+        ::InvalidateRect(m_hWnd, &close, FALSE);
+        ::SetCapture(m_hWnd);
+        return;
+    }
+    CControlBar* bar = FirstBar();
+    if (!bar)
+        return;
+    POINT screen = p;
+    ::ClientToScreen(m_hWnd, &screen);
+    m_drag.Begin(bar, screen);
+    ::SetCapture(m_hWnd);
+}
+
+void CMiniDockFrameWnd::OnMouseMove(UINT, CPoint point)
+{
+    if (!m_drag.Active())
+        return;
+    POINT screen{point.x, point.y};
+    ::ClientToScreen(m_hWnd, &screen);
+    m_drag.Move(screen);
+}
+
+void CMiniDockFrameWnd::OnLButtonUp(UINT, CPoint point)
+{
+    const POINT p{point.x, point.y};
+    if (m_closePressed) {
+        m_closePressed = false;
+        if (::GetCapture() == m_hWnd)
+            ::ReleaseCapture();
+        const RECT close = CloseRect();
+        ::InvalidateRect(m_hWnd, &close, FALSE);
+        if (::PtInRect(&close, p))
+            OnClose();
+        return;
+    }
+    if (!m_drag.Active())
+        return;
+    POINT screen = p;
+    ::ClientToScreen(m_hWnd, &screen);
+    // Ended before the capture goes, whose loss would cancel it. Docking may take the window's
+    // last bar and destroy the window (and this object) with it: only the handle is used after.
+    const HWND self = m_hWnd;
+    m_drag.End(screen);
+    if (::IsWindow(self) && ::GetCapture() == self)
+        ::ReleaseCapture();
+}
+
+void CMiniDockFrameWnd::OnCaptureChanged(CWnd* gaining)
+{
+    if (gaining && gaining->m_hWnd == m_hWnd)
+        return;
+    m_drag.Cancel();
+    m_closePressed = false;
 }
 
 void CMiniDockFrameWnd::OnClose()
@@ -314,15 +425,14 @@ void CMiniDockFrameWnd::OnClose()
     ::ShowWindow(m_hWnd, SW_HIDE);
 }
 
-void CMiniDockFrameWnd::OnNcLButtonDblClk(UINT hit, CPoint)
+void CMiniDockFrameWnd::OnLButtonDblClk(UINT, CPoint point)
 {
-    if (hit != HTCAPTION) {
-        Default();
+    const POINT p{point.x, point.y};
+    const RECT caption = CaptionRect();
+    const RECT close = CloseRect();
+    if (!::PtInRect(&caption, p) || ::PtInRect(&close, p))
         return;
-    }
-    CWnd* child = m_wndDockBar.GetWindow(GW_CHILD);
-    auto* bar = child ? dynamic_cast<CControlBar*>(CWnd::FromHandlePermanent(child->m_hWnd)) : nullptr;
-    if (bar)
+    if (CControlBar* bar = FirstBar())
         m_pDockSite->DockControlBar(bar, bar->m_lastDockSide);
 }
 

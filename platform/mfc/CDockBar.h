@@ -61,20 +61,43 @@ private:
     DECLARE_MESSAGE_MAP()
 };
 
-// The small top-level window of a floating bar: a caption and a dock bar filling the rest.
-// Closing it hides the bar; double-clicking the caption docks the bar back.
+// The small top-level window of a floating bar: a caption band with the bar's title and a
+// close button over a dock bar filling the rest. The window has no desktop frame: the caption
+// is its own, so that dragging it shows where the bar would land and docks the bar when it
+// is dropped on a side, and double-clicking it docks the bar back where it was. Closing it
+// hides the bar. It is owned by the frame, so it stays above the frame's window.
 class CMiniDockFrameWnd : public CWnd {
     DECLARE_DYNAMIC(CMiniDockFrameWnd)
 public:
+    static constexpr int kCaptionHeight = 18;
+    // The window's size around a bar of `barSize`.
+    static SIZE WindowSizeFor(SIZE barSize);
+
     BOOL Create(CFrameWnd* owner, CPoint screenPoint);
     CDockBar m_wndDockBar{true};
     CFrameWnd* m_pDockSite = nullptr;
-    // Sizes the window around its bar.
+    // Sizes the window around its bar (kept on the screen) and takes the bar's title.
     void RecalcLayout();
+    // The caption band and its close button, in client coordinates.
+    RECT CaptionRect() const;
+    RECT CloseRect() const;
+    bool IsDragging() const { return m_drag.Active(); }
+    HWND DragOutlineWindow() const { return m_drag.OutlineWindow(); }
 
     void OnClose();
-    void OnNcLButtonDblClk(UINT hit, CPoint point);
+    void OnPaint();
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    void OnCaptureChanged(CWnd* gaining);
     void PostNcDestroy() override;
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    // The first bar of the window (the one its caption names and moves).
+    CControlBar* FirstBar() const;
+    BarDrag m_drag;
+    bool m_closePressed = false;
 };

@@ -394,8 +394,14 @@ void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint screenPoint, DWORD)
         bar->m_pDockSite = this;
     AddControlBar(bar);
     if (bar->IsFloating() && bar->m_pDockBar) {
-        if (CWnd* mini = CWnd::FromHandle(::GetParent(bar->m_pDockBar->m_hWnd)))
-            ::SetWindowPos(mini->m_hWnd, nullptr, screenPoint.x, screenPoint.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (CWnd* mini = CWnd::FromHandle(::GetParent(bar->m_pDockBar->m_hWnd))) {
+            RECT now{};
+            ::GetWindowRect(mini->m_hWnd, &now);
+            // Kept on the screen.
+            const RECT place = BarDrag::FloatingPlace(POINT{screenPoint.x, screenPoint.y},
+                                                      SIZE{now.right - now.left, now.bottom - now.top});
+            ::SetWindowPos(mini->m_hWnd, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         return;
     }
     auto* mini = new CMiniDockFrameWnd();

@@ -527,6 +527,28 @@ TEST_F(PropTreeTest, ColourAndDatePopupsCommitTheirPick)
     EXPECT_EQ(m_date->GetValue(), 20110317);
     EXPECT_FALSE(m_date->IsWindowVisible());
     EXPECT_EQ(CountCode(PTN_ITEMCHANGED), 2);
+
+    // At the screen's right and bottom edges the palette, 151 x 120, opens left of and above
+    // its row, wholly on the screen.
+    m_colour->SetEditable(TRUE);
+    POINT row = Value(m_colour);
+    ::ClientToScreen(List(), &row);
+    RECT hostRect{};
+    ::GetWindowRect(m_host, &hostRect);
+    ::SetWindowPos(m_host, nullptr, 1280 - 200, hostRect.top + (760 - row.y), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    backend.RunUntilIdle();
+    backend.AdvanceClock(1000);
+    backend.Click(List(), Value(m_colour));
+    backend.RunUntilIdle();
+    ASSERT_TRUE(m_colour->IsWindowVisible());
+    RECT popup{};
+    m_colour->GetWindowRect(&popup);
+    EXPECT_EQ(popup.right - popup.left, 151);
+    EXPECT_EQ(popup.bottom - popup.top, 120);
+    EXPECT_LE(popup.right, 1280);
+    EXPECT_LE(popup.bottom, 770);
+    EXPECT_GE(popup.left, 0);
+    EXPECT_TRUE(headless::SaveWindowPng(m_colour->GetSafeHwnd(), OutFile("colour-palette.png")));
 }
 
 TEST_F(PropTreeTest, TheFontPickerListsFacesAndCommitsTheChosenName)

@@ -7,6 +7,7 @@
 #include "../platform/MfcTestSupport.h"
 
 #include "docking/CSizingControlBarG.h"
+#include "platform/base/CodePage.h"
 #include "docking/SizingBarLayout.h"
 #include "platform/mfc/CDockBar.h"
 #include "platform/mfc/CFrameWnd.h"
@@ -274,6 +275,8 @@ namespace {
 class ColourBar : public CSizingControlBarG {
 public:
     COLORREF colour = RGB(255, 255, 255);
+    // The outline of a drag in progress (null when none shows).
+    HWND Outline() const { return m_drag.OutlineWindow(); }
     LRESULT OnPaintColour(WPARAM, LPARAM)
     {
         PAINTSTRUCT ps;
@@ -350,6 +353,15 @@ protected:
         backend.RunUntilIdle();
     }
     RECT ViewRect() const { return Screen(view.m_hWnd); }
+    // A double click on a docked bar's gripper band, as a user gives it.
+    void DoubleClickBand(CWnd& bar)
+    {
+        const RECT d = Screen(bar.m_hWnd);
+        const POINT band{d.left + 40, d.top + 9};
+        backend.Click(bar.m_hWnd, ToClient(bar.m_hWnd, band));
+        backend.Click(bar.m_hWnd, ToClient(bar.m_hWnd, band));
+        backend.RunUntilIdle();
+    }
 
     CFrameWnd* frame = nullptr;
     CWnd view;
@@ -519,11 +531,7 @@ TEST_F(SizingBars, GripperFloatsAndDocksTheBar)
     EXPECT_EQ(left.DockBarId(), AFX_IDW_DOCKBAR_RIGHT);
     EXPECT_EQ(Screen(left.m_hWnd).right, Screen(frame->m_hWnd).left + (f.right + (Screen(view.m_hWnd).left - Screen(frame->m_hWnd).left)));
     // Double-clicked, it floats in a window of its own, at its floating size.
-    const RECT d = Screen(left.m_hWnd);
-    const POINT band{d.left + 40, d.top + 9};
-    backend.Click(left.m_hWnd, ToClient(left.m_hWnd, band));
-    backend.Click(left.m_hWnd, ToClient(left.m_hWnd, band));
-    backend.RunUntilIdle();
+    DoubleClickBand(left);
     EXPECT_TRUE(left.IsFloating());
     EXPECT_FALSE(left.CloseButtonShown());
     EXPECT_EQ(Width(left.m_hWnd), 200);
@@ -535,6 +543,96 @@ TEST_F(SizingBars, GripperFloatsAndDocksTheBar)
     backend.RunUntilIdle();
     EXPECT_FALSE(left.IsFloating());
     EXPECT_EQ(Width(left.m_hWnd), left.m_szVert.cx);
+}
+
+// While the band is dragged an outline shows where the bar would land: thin and of its docked
+// size over a side, thick and of its floating window's size elsewhere. Floating, the bar's
+// window carries its title in a caption of its own, stays on the screen, and goes back to a
+// side when its caption is dragged there or double-clicked.
+TEST_F(SizingBars, DragsShowTheirOutlineAndAFloatingBarDocksBackByItsCaption)
+{
+    ColourBar& left = Bar(123, AFX_IDW_DOCKBAR_LEFT, RGB(255, 230, 230));
+    left.SetWindowText(Gbk("导航"));
+    const RECT w = Screen(left.m_hWnd);
+    const POINT grip{w.left + 40, w.top + 9};
+    RECT client{};
+    ::GetClientRect(frame->m_hWnd, &client);
+    POINT middle{client.right / 2, client.bottom / 2};
+    POINT rightEdge{client.right - 5, client.bottom / 2};
+    ::ClientToScreen(frame->m_hWnd, &middle);
+    ::ClientToScreen(frame->m_hWnd, &rightEdge);
+    RECT screenClient = client;
+    ::MapWindowPoints(frame->m_hWnd, nullptr, reinterpret_cast<POINT*>(&screenClient), 2);
+
+    backend.MouseMove(left.m_hWnd, ToClient(left.m_hWnd, grip));
+    backend.MouseDown(left.m_hWnd, ToClient(left.m_hWnd, grip));
+    backend.RunUntilIdle();
+    EXPECT_EQ(left.Outline(), nullptr) << "a press alone shows nothing";
+    backend.MouseMove(left.m_hWnd, ToClient(left.m_hWnd, middle));
+    backend.RunUntilIdle();
+    HWND outline = left.Outline();
+    ASSERT_NE(outline, nullptr);
+    const SIZE floating = CMiniDockFrameWnd::WindowSizeFor(SIZE{200, 200});
+    EXPECT_EQ(Width(outline), floating.cx);
+    EXPECT_EQ(Height(outline), floating.cy);
+    const RECT o = Screen(outline);
+    const COLORREF frameColour = ::GetSysColor(COLOR_3DDKSHADOW);
+    EXPECT_EQ(backend.ScreenPixel(POINT{o.left + 3, o.top + 40}), frameColour) << "thick: 4 pixels";
+    EXPECT_NE(backend.ScreenPixel(POINT{o.left + 10, o.top + 40}), frameColour) << "hollow";
+    ASSERT_TRUE(backend.SaveScreenPng(OutPath("drag-outline-floating.png")));
+    backend.MouseMove(left.m_hWnd, ToClient(left.m_hWnd, rightEdge));
+    backend.RunUntilIdle();
+    ASSERT_EQ(left.Outline(), outline);
+    EXPECT_EQ(Screen(outline).right, screenClient.right);
+    EXPECT_EQ(Width(outline), left.m_szVert.cx);
+    EXPECT_EQ(Height(outline), screenClient.bottom - screenClient.top);
+    EXPECT_EQ(backend.ScreenPixel(POINT{Screen(outline).left + 1, middle.y}), frameColour);
+    EXPECT_NE(backend.ScreenPixel(POINT{Screen(outline).left + 3, middle.y}), frameColour) << "thin: 2 pixels";
+    ASSERT_TRUE(backend.SaveScreenPng(OutPath("drag-outline-docking.png")));
+    // Back to the middle and let go: it floats where the outline was, which then goes.
+    backend.MouseMove(left.m_hWnd, ToClient(left.m_hWnd, middle));
+    backend.RunUntilIdle();
+    const RECT shownAt = Screen(outline);
+    backend.MouseUp(left.m_hWnd, ToClient(left.m_hWnd, middle));
+    backend.RunUntilIdle();
+    EXPECT_EQ(left.Outline(), nullptr);
+    EXPECT_FALSE(::IsWindowVisible(outline));
+    ASSERT_TRUE(left.IsFloating());
+    auto* mini = dynamic_cast<CMiniDockFrameWnd*>(CWnd::FromHandlePermanent(::GetAncestor(left.m_hWnd, GA_ROOT)));
+    ASSERT_NE(mini, nullptr);
+    EXPECT_EQ(Screen(mini->m_hWnd).left, shownAt.left);
+    EXPECT_EQ(Screen(mini->m_hWnd).top, shownAt.top);
+    CString title;
+    mini->GetWindowText(title);
+    EXPECT_EQ(title, Gbk("导航"));
+    EXPECT_EQ(::GetWindow(mini->m_hWnd, GW_OWNER), frame->m_hWnd) << "owned: kept above the frame";
+    ASSERT_TRUE(headless::SaveWindowPng(mini->m_hWnd, OutPath("floating-bar-caption.png")));
+
+    // Floated partly off the screen, it is moved back onto it.
+    frame->FloatControlBar(&left, CPoint(-100, 40));
+    backend.RunUntilIdle();
+    EXPECT_EQ(Screen(mini->m_hWnd).left, 0);
+
+    // Its caption dragged onto the frame's right edge: it docks there, and its window goes.
+    const RECT caption = mini->CaptionRect();
+    POINT grab{caption.left + 30, caption.top + 8};
+    ::ClientToScreen(mini->m_hWnd, &grab);
+    HWND miniWindow = mini->m_hWnd;
+    Drag(*mini, grab, rightEdge.x - grab.x, rightEdge.y - grab.y);
+    EXPECT_FALSE(left.IsFloating());
+    EXPECT_EQ(left.DockBarId(), AFX_IDW_DOCKBAR_RIGHT);
+    EXPECT_FALSE(::IsWindow(miniWindow));
+
+    // Floated again, a double click on its caption docks it back where it was.
+    DoubleClickBand(left);
+    ASSERT_TRUE(left.IsFloating());
+    HWND again = ::GetAncestor(left.m_hWnd, GA_ROOT);
+    POINT on{30, 8};
+    backend.Click(again, on);
+    backend.Click(again, on);
+    backend.RunUntilIdle();
+    EXPECT_FALSE(left.IsFloating());
+    EXPECT_EQ(left.DockBarId(), AFX_IDW_DOCKBAR_RIGHT);
 }
 
 TEST_F(SizingBars, SizesKeptInTheProfileAndDamagedValuesClamped)

@@ -1,4 +1,4 @@
-#include "grid/CUGCellArena.h"
+#include "spreadsheet/CellArena.h"
 #include "grid/CUGDataSourceHost.h"
 #include "grid/CUGLocale.h"
 #include "grid/CUGMem.h"
@@ -547,7 +547,7 @@ TEST_F(MemTest, ContradictoryOrdersKeepEveryRow)
 // large or strongly aligned blocks from the heap, and the contents of live blocks left alone.
 TEST(CellArenaTest, SlabsReuseAndLargeBlocks)
 {
-    CUGCellArena arena(false);
+    CellArena arena(false, CellArena::kGridRows);
     std::vector<std::pair<char*, std::size_t>> blocks;
     std::mt19937 random(3);
     for (int i = 0; i < 5000; ++i) {
@@ -557,24 +557,24 @@ TEST(CellArenaTest, SlabsReuseAndLargeBlocks)
         std::fill(block, block + size, static_cast<char>(i));
         blocks.emplace_back(block, size);
     }
-    EXPECT_GE(arena.SlabCount(), 2u) << "7.5 MB of blocks need more than one 4 MB slab";
+    EXPECT_GE(arena.BlockCount(), 2u) << "7.5 MB of blocks need more than one 4 MB slab";
     for (std::size_t i = 0; i < blocks.size(); ++i)
         ASSERT_TRUE(std::all_of(blocks[i].first, blocks[i].first + blocks[i].second,
                                 [i](char c) { return c == static_cast<char>(i); }))
             << "block " << i << " was overwritten";
     // A freed block comes back for a request of its size; slabs are not added for it.
-    const std::size_t slabs = arena.SlabCount();
+    const std::size_t slabs = arena.BlockCount();
     char* freed = blocks[10].first;
     arena.deallocate(freed, blocks[10].second, 8);
     EXPECT_EQ(arena.allocate(blocks[10].second, 8), freed);
-    EXPECT_EQ(arena.SlabCount(), slabs);
+    EXPECT_EQ(arena.BlockCount(), slabs);
     // Large and over-aligned blocks are the heap's.
-    void* large = arena.allocate(CUGCellArena::kLargestBlock + 1, 8);
+    void* large = arena.allocate(CellArena::kGridRows.largestPiece + 1, 8);
     void* aligned = arena.allocate(64, 64);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % 64, 0u);
-    arena.deallocate(large, CUGCellArena::kLargestBlock + 1, 8);
+    arena.deallocate(large, CellArena::kGridRows.largestPiece + 1, 8);
     arena.deallocate(aligned, 64, 64);
-    EXPECT_EQ(arena.SlabCount(), slabs);
+    EXPECT_EQ(arena.BlockCount(), slabs);
     for (auto& [block, size] : blocks)
         arena.deallocate(block, size, 8);
 }

@@ -8,12 +8,15 @@
 #include "grid/CXMLParser.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/DateTime.h"
+#include "platform/base/FileSystem.h"
+#include "tests/mapdoc/EveryByteText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -769,4 +772,26 @@ TEST(SpreadsheetXml, TheTableGridShowsAndSavesWhatWholeRecordsWould)
     second.SaveGrid(saved);
     EXPECT_EQ(std::string(saved.View()), std::string(first.View()));
     EXPECT_NE(std::string(first.View()).find("joined in a styled row"), std::string::npos);
+}
+
+// The text of every byte (EveryByteText) printed as the format printed it before its escaping
+// was shared with the other formats (the golden file holds those bytes).
+TEST(SpreadsheetXml, EveryByteOfATextAndASheetNameIsPrintedAsBefore)
+{
+    const std::string value = EveryByteText();
+    XmlGridModel grid;
+    grid.SetNumberCols(2);
+    grid.QuickSetText(0, 0, value.c_str());
+    CUGCell multiline;
+    grid.GetCell(1, 0, &multiline);
+    multiline.SetText(value.c_str());
+    multiline.SetPropertyFlags(multiline.GetPropertyFlags() | UGCELL_MULTILINE_SET);
+    grid.SetCell(1, 0, &multiline);
+    grid.AddTab(value.c_str(), 1);
+    const std::string printed = Save(grid);
+    if (const char* out = std::getenv("BRELLIX_TEST_OUT"))
+        files::WriteAtomically(std::string(out) + "/every-byte-grid.xml", printed);
+    const auto golden = files::ReadAll(std::string(BRELLIX_SOURCE_DIR) + "/tests/grid/golden/every-byte.xml");
+    ASSERT_TRUE(golden);
+    EXPECT_EQ(printed, *golden);
 }

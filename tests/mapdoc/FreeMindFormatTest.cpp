@@ -5,6 +5,7 @@
 #include "mapdoc/FreeMindFormat.h"
 #include "mapdoc/MapPlainText.h"
 #include "platform/base/FileSystem.h"
+#include "tests/mapdoc/EveryByteText.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -323,3 +324,18 @@ TEST(FreeMindPeer, ItsTextExportOfOurFileGivesOurOutline)
 }
 
 } // namespace
+
+// The text of every byte (EveryByteText) printed as the format printed it before its escaping
+// was shared with the other formats (the golden file holds those bytes).
+TEST(FreeMind, EveryByteOfATitleIsPrintedAsBefore)
+{
+    const std::string title = EveryByteText();
+    CMapDocument doc;
+    doc.AppendChild(doc.RightRoot, CString(title), 0, true, false);
+    const std::string printed = FreeMindFormat(doc).FreeMindText();
+    if (const char* out = std::getenv("BRELLIX_TEST_OUT"))
+        files::WriteAtomically(std::string(out) + "/every-byte-freemind.mm", printed);
+    const auto golden = files::ReadAll(std::string(BRELLIX_SOURCE_DIR) + "/tests/mapdoc/golden/every-byte-freemind.mm");
+    ASSERT_TRUE(golden);
+    EXPECT_EQ(printed, *golden);
+}

@@ -111,7 +111,8 @@ TEST_F(MapHistory, SaveHandsFullTextAndStructuredRows)
     doc.AppendChild(doc.LeftRoot, "left", 0, true, false);
     const MapSaveTexts texts = doc.TakeSaveTexts();
     EXPECT_EQ(texts.FullXml, doc.ExportMapXml());
-    ASSERT_EQ(texts.Rows.size(), 5u);
+    // One row per node: the central topic once (LeftRoot is the same topic).
+    ASSERT_EQ(texts.Rows.size(), 4u);
     const NodeIndexRow& row = texts.Rows[1];
     EXPECT_EQ(row.Title, "it's; drop table");
     EXPECT_EQ(row.FirstLevel, 1);
@@ -119,8 +120,8 @@ TEST_F(MapHistory, SaveHandsFullTextAndStructuredRows)
     EXPECT_EQ(row.Code, a->Code);
     EXPECT_EQ(texts.Rows[0].FirstLevel, 0);  // the centre
     EXPECT_EQ(texts.Rows[2].FirstLevel, 0);
-    EXPECT_EQ(texts.Rows[3].Title, Gbk("中心主题"));
-    EXPECT_EQ(texts.Rows[4].Title, "left");
+    EXPECT_EQ(texts.Rows[3].Title, "left");
+    EXPECT_EQ(texts.Rows[3].FirstLevel, 1);
 }
 
 TEST_F(MapHistory, AutosaveFileLife)

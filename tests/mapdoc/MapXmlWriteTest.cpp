@@ -1,9 +1,13 @@
 #include "MapFixtures.h"
 
+#include "mapdoc/XmlTextWriter.h"
+
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
+#include "tests/mapdoc/EveryByteText.h"
 
 #include <filesystem>
+#include <cstdlib>
 #include <tinyxml.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -243,4 +247,22 @@ TEST_F(MapXmlWrite, TextIsWhatTheXmlLibraryPrintsForTheSameDocument)
         EXPECT_EQ(std::string(printer.Str()), text.str());
         EXPECT_EQ(std::string(parsed.FirstChildElement("Map")->Attribute("MMemo")), tricky);
     }
+}
+
+// The text of every byte (EveryByteText) printed as the format printed it before its escaping
+// was shared with the other formats (the golden file holds those bytes).
+TEST(XmlTextWriterBytes, EveryByteOfAnAttributeIsPrintedAsBefore)
+{
+    const std::string value = EveryByteText();
+    XmlTextWriter w("\t", "\n");
+    w.BeginElement("a");
+    w.Attribute("v", value);
+    w.BeginElement("b");
+    w.Attribute("w", std::string_view("x\0y\"z", 5));
+    w.EndElement();
+    w.EndElement();
+    const std::string printed = w.Take();
+    if (const char* out = std::getenv("BRELLIX_TEST_OUT"))
+        files::WriteAtomically(std::string(out) + "/every-byte-writer.xml", printed);
+    EXPECT_EQ(printed, Golden("every-byte-writer.xml"));
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -215,6 +216,40 @@ TEST(AggWrapper, BatchPaintsTheSamePixelsOnAnyNumberOfThreads)
             drawn += one.At(x, y) != 0xFFFFFFu;
         EXPECT_GT(drawn, 0) << y;
     }
+}
+
+// Two wrappers painting large batches at once from two threads, again and again: the kept band
+// threads serve one batch at a time, so the caller that finds them busy paints all its bands
+// itself. Every picture is exactly that of its shapes painted one by one.
+TEST(AggWrapper, BatchesPaintedAtOnceFromTwoThreadsKeepTheirPixels)
+{
+    Buffer one(260, 300);
+    {
+        CAggWrapper agg;
+        agg.Attach(one.px.data(), one.w, one.h);
+        DrawFan(agg);
+    }
+    CAggWrapper::SetBatchThreads(3);
+    size_t differing[2] = {0, 0};
+    auto paint = [&](int which) {
+        CAggWrapper agg;
+        for (int round = 0; round < 6; ++round) {
+            Buffer batched(260, 300);
+            agg.Attach(batched.px.data(), batched.w, batched.h);
+            agg.BeginBatch();
+            DrawFan(agg);
+            agg.EndBatch();
+            for (size_t i = 0; i < one.px.size(); ++i)
+                differing[which] += one.px[i] != batched.px[i];
+        }
+        agg.Detach();
+    };
+    std::thread other(paint, 1);
+    paint(0);
+    other.join();
+    CAggWrapper::SetBatchThreads(0);
+    EXPECT_EQ(differing[0], 0u);
+    EXPECT_EQ(differing[1], 0u);
 }
 
 // Kept shapes are painted when the batch ends, and before a wrapper is pointed elsewhere.

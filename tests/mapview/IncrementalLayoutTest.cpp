@@ -206,6 +206,124 @@ TEST_F(Incremental, EditsOfALargeMapLayOutAsAFreshLayoutDoes)
     }
 }
 
+// Edits the document was told of node by node only (NodeChanged, no PlacesChanged): the frame
+// lays out those branches alone and moves what follows them. Titles that grow and shrink in width
+// and in lines, memos that come and go, folding told only through the folded node, boundary
+// frames, nodes at the ends of their sibling rows, on both sides and at every depth, an ancestor
+// and its descendant in one frame, a node inside a folded branch, a manual offset.
+TEST_F(Incremental, NamedBranchesLaidOutAloneMatchAFreshLayout)
+{
+    ExpectSameAsFresh("first frame");
+    auto named = [&](CTreeNode* n, auto change) {
+        change(n);
+        doc.NodeChanged(n);
+    };
+    auto title = [](const char* text) { return [text](CTreeNode* n) { n->Title.Text = text; }; };
+    // The right side's first branch, its first child and that child's last leaf; the same on the left.
+    auto branch = [&](bool right) { return (right ? doc.RightRoot : doc.LeftRoot)->FirstChild; };
+    auto lastLeaf = [&](bool right) {
+        CTreeNode* n = branch(right)->FirstChild->FirstChild;
+        while (n->NextSibling)
+            n = n->NextSibling;
+        return n;
+    };
+    const std::vector<Step> steps = {
+        {"a leaf wider", [&] { named(Deep(5), title("WWWWWWWWWWWWWWWWWWWW")); }},
+        {"the leaf narrower", [&] { named(Deep(5), title("i")); }},
+        {"a branch's head wider: its branch moves right",
+         [&] { named(branch(true), title("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW")); }},
+        {"the branch's head narrower", [&] { named(branch(true), title("b")); }},
+        {"a left branch's head wider", [&] { named(branch(false), title("MMMMMMMMMMMMMMMMMMMMMM")); }},
+        {"a leaf of three lines: what follows moves down and the side is centred again",
+         [&] { named(Deep(40), title("one\ntwo\nthree")); }},
+        {"the leaf back to one line", [&] { named(Deep(40), title("one")); }},
+        {"the last leaf of a row taller", [&] { named(lastLeaf(true), title("a\nb\nc\nd\ne\nf\ng\nh")); }},
+        {"the last leaf of a left row taller", [&] { named(lastLeaf(false), title("a\nb\nc\nd\ne\nf\ng")); }},
+        {"a middle node with a memo",
+         [&] { named(branch(true)->FirstChild, [](CTreeNode* n) { n->Memo = std::make_unique<CMemoNode>("m\nm\nm"); }); }},
+        {"the memo gone", [&] { named(branch(true)->FirstChild, [](CTreeNode* n) { n->Memo.reset(); }); }},
+        {"a branch's head taller than its children",
+         [&] { named(Deep(1), title("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n21")); }},
+        {"an ancestor and its descendant in one frame",
+         [&] {
+             named(Deep(1), title("short"));
+             named(Deep(3), title("x\ny"));
+         }},
+        {"a descendant, then its ancestor",
+         [&] {
+             named(Deep(4), title("WWWW\nWW"));
+             named(Deep(1), title("WWWWWWWWWWWWWW"));
+         }},
+        {"a branch folded, told through the branch alone", [&] { named(Deep(1), [](CTreeNode* n) { n->Open = 0; }); }},
+        {"the branch unfolded the same way", [&] { named(Deep(1), [](CTreeNode* n) { n->Open = 1; }); }},
+        {"a boundary frame", [&] { named(Deep(2), [](CTreeNode* n) { n->Round = 1; }); }},
+        {"the only boundary frame gone", [&] { named(Deep(2), [](CTreeNode* n) { n->Round = 0; }); }},
+        {"a node inside a folded branch, then the branch unfolded",
+         [&] {
+             Deep(106)->Open = 0;
+             doc.PlacesChanged();
+             layout.Update(font, client, scroll);
+             named(Deep(108), title("WWWWWWWWWWWWWWW\nW"));
+             layout.Update(font, client, scroll);
+             Deep(106)->Open = 1;
+             doc.PlacesChanged();
+         }},
+        {"a manual vertical offset told through the node", [&] { named(Deep(30), [](CTreeNode* n) { n->Vshift = 12; }); }},
+        {"the offset gone", [&] { named(Deep(30), [](CTreeNode* n) { n->Vshift = 0; }); }},
+        {"a gap told through the node", [&] { named(Deep(31), [](CTreeNode* n) { n->Hgap = 30; }); }},
+        {"a point size told through the node", [&] { named(Deep(32), [](CTreeNode* n) { n->Size = 200; }); }},
+    };
+    for (const Step& step : steps) {
+        nodes.clear();
+        for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
+            for (CTreeNode* n = root->FirstChild; n; n = CTreeNode::GetNextInSubtree(n, root))
+                nodes.push_back(n);
+        step.Edit();
+        ExpectSameAsFresh(step.What);
+        ExpectSameAsFresh(step.What);
+    }
+}
+
+// Many edits in a row, each told through its node, some in the same frame, with a whole layout
+// now and then (a node inserted or deleted): every frame equals a fresh layout, scrolled or not.
+TEST_F(Incremental, RunsOfNamedEditsMatchAFreshLayout)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&](std::uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    const char* titles[] = {"i", "WWWWWWWWWWWW", "two\nlines", "a\nb\nc\nd", "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", ""};
+    ExpectSameAsFresh("first frame");
+    for (int round = 0; round < 120; ++round) {
+        nodes.clear();
+        for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
+            for (CTreeNode* n = root->FirstChild; n; n = CTreeNode::GetNextInSubtree(n, root))
+                nodes.push_back(n);
+        const int edits = 1 + static_cast<int>(next(3));
+        for (int e = 0; e < edits; ++e) {
+            CTreeNode* n = nodes[next(static_cast<std::uint32_t>(nodes.size()))];
+            switch (next(8)) {
+            case 0: n->Memo ? n->Memo.reset() : void(n->Memo = std::make_unique<CMemoNode>("memo\nWW")); break;
+            case 1: n->Open = n->Open ? 0 : 1; break;
+            case 2: n->Round = n->Round ? 0 : 1; break;
+            default: n->Title.Text = titles[next(6)]; break;
+            }
+            doc.NodeChanged(n);
+        }
+        if (round % 17 == 5)
+            doc.InsertSiblingAfter(nodes[next(static_cast<std::uint32_t>(nodes.size()))], "WW\nWW", 0, true, true);
+        if (round % 23 == 11)
+            doc.DeleteBranch(nodes[next(static_cast<std::uint32_t>(nodes.size()))], true);
+        if (round % 5 == 0)
+            scroll = POINT{static_cast<LONG>(next(400)) - 200, static_cast<LONG>(next(3000)) - 1000};
+        const std::string what = "round " + std::to_string(round);
+        ExpectSameAsFresh(what.c_str());
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 TEST_F(Incremental, ScrollingKeepsThePlacesAndTakesTheNewOrigin)
 {
     layout.Update(font, client, scroll);

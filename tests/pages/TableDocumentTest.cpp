@@ -267,6 +267,62 @@ TEST_F(TableDocument, ImportsCsvFilesAsSpreadsheetProgramsWriteThem)
     EXPECT_EQ(Text(*grid, 1, 0), "age");
     EXPECT_EQ(Text(*grid, 0, 1), "Ann");
     EXPECT_EQ(Text(*grid, 1, 1), "x,y");
+
+    // The office suite's CSV export is UTF-8 without a mark: its Chinese reaches the cells
+    // as the program's own text.
+    answer.paths = {BRELLIX_FIXTURES_DIR "/text/table-libreoffice-utf8.csv"};
+    shell::ScriptFileDialog(answer);
+    Command(frame, ID_TABLE_IMPORT);
+    EXPECT_EQ(Text(*grid, 0, 0), "项目");
+    EXPECT_EQ(Text(*grid, 2, 1), "每月,含水电");
+    EXPECT_EQ(Text(*grid, 2, 2), "说 \"好\"");
+}
+
+// After each keyboard move the screen shows what a full repaint shows: the cells a move
+// leaves lose their selection at once.
+TEST_F(TableDocument, KeyboardMovesRepaintTheCellsTheSelectionLeaves)
+{
+    main->MoveWindow(0, 0, 720, 420);
+    backend.RunUntilIdle();
+    RECT area{};
+    ::GetWindowRect(grid->GetGridWnd()->m_hWnd, &area);
+    const fs::path folder = OutFolder("table-moves");
+    const auto screen = [&](const std::string& name) {
+        backend.RunUntilIdle();
+        EXPECT_TRUE(backend.SaveScreenPng((folder / name).string(), &area));
+        std::ifstream in(folder / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto repainted = [&](const std::string& name) {
+        grid->RedrawAll();
+        return screen(name);
+    };
+    grid->GetGridWnd()->SetFocus();
+    backend.Click(grid->GetGridWnd()->m_hWnd, POINT{100, 40});
+    struct Step {
+        const char* name;
+        UINT key;
+        UINT modifiers;
+    };
+    const Step steps[] = {{"tab", VK_TAB, 0},
+                          {"shift-right", VK_RIGHT, headless::kShift},
+                          {"tab-after-range", VK_TAB, 0},
+                          {"shift-down", VK_DOWN, headless::kShift},
+                          {"shift-down-again", VK_DOWN, headless::kShift},
+                          {"tab-after-column", VK_TAB, 0},
+                          {"ctrl-down", VK_DOWN, headless::kControl},
+                          {"ctrl-up", VK_UP, headless::kControl},
+                          {"down", VK_DOWN, 0}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int col = grid->GetCurrentCol();
+        const long row = grid->GetCurrentRow();
+        backend.PressKey(step.key, step.modifiers);
+        const std::string shown = screen(std::string(step.name) + ".png");
+        EXPECT_TRUE(col != grid->GetCurrentCol() || row != grid->GetCurrentRow() || step.modifiers == headless::kShift)
+            << col << "," << row;
+        EXPECT_TRUE(shown == repainted(std::string(step.name) + "-repainted.png"));
+    }
 }
 
 TEST_F(TableDocument, LooksLikeAWorksheetWithFormattedCells)

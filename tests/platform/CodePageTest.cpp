@@ -1,4 +1,5 @@
 #include "platform/base/CodePage.h"
+#include "platform/base/Utf8Scan.h"
 
 #include <gtest/gtest.h>
 
@@ -49,4 +50,42 @@ TEST(CodePage, BadInputIsReplacedNotDropped)
     int n = WideCharToMultiByte(CP_ACP, 0, korean, 2, out, 8, nullptr, &usedDefault);
     EXPECT_EQ(std::string(out, static_cast<size_t>(n)), "?a");
     EXPECT_TRUE(usedDefault);
+}
+
+// Text of a file that names no encoding: UTF-8 only when well-formed with a multi-byte
+// character, fed whole or a byte at a time (a character split between reads).
+TEST(CodePage, FilesWithoutAMarkAreUtf8OnlyWhenWellFormedWithMultiByteCharacters)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"Chinese in UTF-8", "项目\t计划\n", true},
+        {"four-byte character", "ok \xF0\x9F\x98\x80", true},
+        {"plain ASCII", "plain\ttext\r\n", false},
+        {"GBK Chinese", Gbk("项目计划").str(), false},
+        {"Latin-1", "caf\xE9 cr\xE8me", false},
+        {"cut inside a character", "\xE9\xA1", false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"stray continuation", "a\x80", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Utf8Scan whole;
+        whole.Feed(c.bytes);
+        EXPECT_EQ(whole.IsUtf8(), c.utf8);
+        Utf8Scan pieces;
+        for (const char byte : c.bytes)
+            pieces.Feed(std::string_view(&byte, 1));
+        EXPECT_EQ(pieces.IsUtf8(), c.utf8);
+    }
+    // Whole files come in as code-page text: UTF-8 (marked or not) converted, the rest as it is.
+    EXPECT_EQ(Utf8Scan::FileTextToGbk("项目\n"), Gbk("项目\n").str());
+    EXPECT_EQ(Utf8Scan::FileTextToGbk("\xEF\xBB\xBFplain"), "plain");
+    EXPECT_EQ(Utf8Scan::FileTextToGbk(Gbk("项目").str()), Gbk("项目").str());
+    EXPECT_EQ(Utf8Scan::FileTextToGbk("caf\xE9"), "caf\xE9");
 }

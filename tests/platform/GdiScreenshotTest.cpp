@@ -1,7 +1,6 @@
-// A test window painted with shapes, Chinese and Latin text, blits, a gradient and anti-aliased
-// curves; its screenshot is kept under $BRELLIX_TEST_OUT and checked by key pixels and extents.
+// A test window painted with shapes, Chinese and Latin text, blits and a gradient; its screenshot
+// is kept under $BRELLIX_TEST_OUT and checked by key pixels and extents.
 #include "platform/base/CodePage.h"
-#include "platform/gdi/AggCanvas.h"
 #include "platform/gdi/CDC.h"
 
 #include <gtest/gtest.h>
@@ -142,26 +141,6 @@ TEST(GdiScreenshot, TestWindowPaintsShapesTextBlitsAndGradient)
     GRADIENT_RECT g{0, 1};
     dc.GradientFill(v, 2, &g, 1, GRADIENT_FILL_RECT_H);
 
-    // Anti-aliased canvas drawing.
-    {
-        gdi::AggCanvas canvas(dc);
-        ASSERT_TRUE(canvas.IsValid());
-        canvas.AddEllipse(100, 425, 80, 40);
-        canvas.Fill(RGB(255, 140, 0), 200);
-        gdi::AggCanvas::StrokeStyle outline;
-        outline.width = 1.5;
-        canvas.Stroke(RGB(90, 40, 0), outline);
-        canvas.ClearPath();
-        canvas.MoveTo(200, 460);
-        canvas.CurveTo(260, 380, 340, 480, 420, 400);
-        gdi::AggCanvas::StrokeStyle style;
-        style.width = 3.5;
-        canvas.Stroke(RGB(30, 30, 30), style);
-        canvas.ClearPath();
-        canvas.AddRoundRect(450, 390, 620, 460, 12, 12);
-        canvas.FillLinearGradient(450, 390, RGB(255, 255, 255), 450, 460, RGB(120, 170, 230));
-    }
-
     const std::string path = OutputFolder() + "/gdi-test-window.png";
     ASSERT_TRUE(gdi::SaveSurfacePng(surface, path));
     EXPECT_TRUE(std::filesystem::exists(path));
@@ -201,10 +180,6 @@ TEST(GdiScreenshot, TestWindowPaintsShapesTextBlitsAndGradient)
     EXPECT_GE(latinInk.left, origin.x + 9);
     EXPECT_LE(latinInk.right, origin.x + 10 + latinSize.cx + 1);
     EXPECT_GT(latinInk.right - latinInk.left, latinSize.cx * 3 / 4);
-    // The anti-aliased ellipse has blended edge pixels between the fill and the face colour.
-    const COLORREF edgePixel = at(20, 425);
-    EXPECT_NE(edgePixel, face);
-    EXPECT_NE(edgePixel, RGB(255, 140, 0));
 }
 
 } // namespace

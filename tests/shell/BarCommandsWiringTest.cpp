@@ -361,3 +361,44 @@ TEST_F(BarCommandsWiring, TheLibraryPaneIsSplitByADivider)
     EXPECT_NEAR(bounds(library.ResultList()).Height(), list.Height() - 60, 2);
     ShowPage(CMyBarLeft::kLibraryTree, "library-pane-split.png");
 }
+
+// A bar the user left floating floats at the same place after the program is closed and
+// started again, with its title in its caption; docked back by a double click on that
+// caption, it starts docked.
+TEST_F(BarCommandsWiring, AFloatingBarFloatsWhereItWasLeftAfterARestart)
+{
+    StartProgram();
+    const auto close = [this] {
+        Frame().SendMessage(WM_CLOSE);
+        Settle();
+        app->ExitInstance();
+        app = std::make_unique<CBRELLIXApp>();
+        app->m_commandLine = "brellix";
+        StartProgram();
+    };
+    CSizingControlBarG& left = Frame().DockedBars()->LeftBar();
+    Frame().FloatControlBar(&left, CPoint(300, 200));
+    Settle();
+    ASSERT_TRUE(left.IsFloating());
+    RECT before{};
+    ::GetWindowRect(::GetAncestor(left.m_hWnd, GA_ROOT), &before);
+    close();
+    CSizingControlBarG& again = Frame().DockedBars()->LeftBar();
+    ASSERT_TRUE(again.IsFloating());
+    HWND mini = ::GetAncestor(again.m_hWnd, GA_ROOT);
+    RECT after{};
+    ::GetWindowRect(mini, &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_TRUE(::IsWindowVisible(mini));
+    char title[64] = {};
+    ::GetWindowText(mini, title, sizeof title);
+    EXPECT_EQ(U(CString(title)), "导航栏");
+    EXPECT_EQ(::GetWindow(mini, GW_OWNER), Frame().m_hWnd);
+    backend.Click(mini, POINT{30, 8});
+    backend.Click(mini, POINT{30, 8});
+    Settle();
+    EXPECT_FALSE(again.IsFloating());
+    close();
+    EXPECT_FALSE(Frame().DockedBars()->LeftBar().IsFloating());
+}

@@ -35,12 +35,6 @@ protected:
     {
         ShellTest::SetUp();
         backend.SetScreen(SIZE{1280, 800}, RECT{0, 0, 1280, 800});
-        ClearFileDialogScript();
-    }
-    void TearDown() override
-    {
-        ClearFileDialogScript();
-        ShellTest::TearDown();
     }
     SideBars& Bars() { return *Frame().DockedBars(); }
     CMyBarBottom& Bar() { return *Bars().BottomContent(); }

@@ -61,7 +61,7 @@ TEST_P(EarlyStartTest, EndsStartUpAsTheUsualCheckWould)
     const std::string before = ReadEarlyFile(folder / "Vidadara.mapx");
     // What the application object finds when it checks the store itself, in this state (a check
     // would make the missing file, so that one is known to pass).
-    const std::string usual = existed ? shell::ShellLibrary().ProbeStore() : std::string();
+    const std::string usual = existed ? U(CString(shell::ShellLibrary().ProbeStore().text)) : std::string();
 
     shell::EarlyStart early(app->m_commandLine);
     app->m_earlyStart = &early;
@@ -104,7 +104,9 @@ TEST_F(ShellTest, ARestartedInstanceChecksTheStoreOnlyAfterItsPredecessor)
     EXPECT_FALSE(std::filesystem::exists(folder / "Vidadara.mapx"));
 
     shell::EarlyStart usual("brellix");
-    EXPECT_EQ(usual.TakeStoreProbe(), std::optional<std::string>(""));
+    const std::optional<shell::StoreCheck> answer = usual.TakeStoreProbe();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(answer->Usable());
     EXPECT_FALSE(usual.TakeStoreProbe().has_value());  // taken once
 }
 
@@ -121,7 +123,9 @@ TEST_F(ShellTest, AFirstStartMakesTheNewStoreBeforeTheCheckAnswers)
             std::ofstream(folder / "Vidadara.mapx.BAK", std::ios::binary) << "kept";
         {
             shell::EarlyStart early("brellix");
-            EXPECT_EQ(early.TakeStoreProbe(), std::optional<std::string>(""));
+            const std::optional<shell::StoreCheck> answer = early.TakeStoreProbe();
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_TRUE(answer->Usable()) << U(CString(answer->text));
             EXPECT_EQ(Count("select count(*) from sqlite_master where type = 'table'"),
                       backupWaiting ? 0 : static_cast<int>(CTextDataBaseCore::TableStatements().size()));
             if (!backupWaiting) {

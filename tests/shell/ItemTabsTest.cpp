@@ -101,7 +101,7 @@ TEST_F(ItemTabs, PlainSaveStoresANewMapUnderItsTopicAndClearsTheMark)
     EXPECT_NE(Text("select sxml from sinfo where sid = " + std::to_string(id)).find("分支"), std::string::npos);
     EXPECT_NE(Text("select stag from sinfo where sid = " + std::to_string(id)).find("分支'一'"), std::string::npos);
     // One node-search row per tree node, under the folder and map names.
-    EXPECT_GE(Count("select count(*) from snode where sid = " + std::to_string(id)), 3);
+    EXPECT_EQ(Count("select count(*) from snode where sid = " + std::to_string(id)), 2);
     EXPECT_EQ(Count("select count(*) from snode where sid = " + std::to_string(id) +
                     " and sname = '未分类' and pname = '计划'"),
               Count("select count(*) from snode where sid = " + std::to_string(id)));
@@ -467,6 +467,57 @@ TEST_F(ItemTabs, TablesAreGridsStoredAsSpreadsheetXml)
     EXPECT_EQ(cell.GetTextColor(), MyCug::kRedText);
     EXPECT_EQ(reopened->m_view.modified, 0);
     EXPECT_EQ(TabTexts().back().substr(0, 1), " ");
+}
+
+// A table closed and opened again from the library looks as it did when it was saved: the
+// same headings and the same cells, pixel for pixel. Undo and redo, which do nothing in a
+// table, are greyed while it is the active tab.
+TEST_F(ItemTabs, AReopenedTableLooksAsItDidWhenSaved)
+{
+    Frame().MoveWindow(0, 0, 900, 600);
+    Command(ID_NEW_TABLE);
+    auto* table = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
+    ASSERT_NE(table, nullptr);
+    for (UINT id : {shell::ID_EDIT_UNDO, shell::ID_EDIT_REDO}) {
+        struct Probe : CCmdUI {
+            int enabled = -1;
+            void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+        } ui;
+        ui.m_nID = id;
+        EXPECT_TRUE(Frame().OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+        EXPECT_EQ(ui.enabled, 0) << id;
+    }
+    const int id = ActiveId();
+    MyCug& grid = table->m_view.Grid();
+    grid.QuickSetText(0, 0, G("收入").GetString());
+    grid.QuickSetText(1, 1, "12");
+    grid.QuickSetText(2, 2, "text");
+    const auto look = [&](MyCug& g, const std::string& name) {
+        g.RedrawAll();
+        Settle();
+        RECT area{};
+        ::GetWindowRect(g.m_hWnd, &area);
+        area.right = area.left + 400;
+        area.bottom = area.top + 150;
+        const std::filesystem::path path = OutFolder() / name;
+        EXPECT_TRUE(backend.SaveScreenPng(path.string(), &area));
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string saved = look(grid, "table-before-save.png");
+    const int sideWidth = grid.GetSideHdgWidth();
+    const int topHeight = grid.GetTopHdgHeight();
+    Command(ID_ITEM_SAVE);
+    table->DestroyWindow();
+    Settle();
+    Frame().OpenOrActivateItem(id);
+    Settle();
+    auto* reopened = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
+    ASSERT_NE(reopened, nullptr);
+    MyCug& again = reopened->m_view.Grid();
+    EXPECT_EQ(again.GetSideHdgWidth(), sideWidth);
+    EXPECT_EQ(again.GetTopHdgHeight(), topHeight);
+    EXPECT_TRUE(look(again, "table-reopened.png") == saved);
 }
 
 TEST_F(ItemTabs, AStoredTableThatCannotBeReadIsSaidSoAndKeptAsItWas)

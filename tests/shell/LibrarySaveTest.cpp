@@ -320,7 +320,7 @@ TEST_F(LibrarySave, AnIdAndASaveWaitWhileAnotherConnectionWrites)
     };
     const Case cases[] = {
         {"a new id", [&] { return library.NextMapId(0) == before; }},
-        {"a save", [&] { return library.SaveItem(MapSave(kMap, G("改了"), rows)); }},
+        {"a save", [&] { return static_cast<bool>(library.SaveItem(MapSave(kMap, G("改了"), rows))); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,7 +365,7 @@ TEST_F(LibrarySave, TheShippedSampleStoreOpensAndSavesAMapChange)
             rows.push_back({CString(q.column_text(0)), q.column_int(1), q.column_int(2), CString(q.column_text(3))});
         q.release_result();
     }
-    ASSERT_EQ(rows.size(), 14u);
+    ASSERT_EQ(rows.size(), 13u);
     rows[3].Title = G("改过的主题");
     rows.push_back(Nodes({"新加的"})[0]);
     std::filesystem::copy_file(store::kStoreFileName, "reference.mapx");

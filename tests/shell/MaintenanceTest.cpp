@@ -298,9 +298,9 @@ TEST_F(Maintenance, TheShippedSampleStoreHoldsMapsADocumentAndATable)
     EXPECT_EQ(Count("select count(*) from sinfo where asample = 1 and slist = 1"), 1);
     EXPECT_EQ(Count("select count(*) from sinfo where asample = 1 and slist = 2"), 1);
     EXPECT_EQ(Text("select sname from sinfo where sid = 9000001"), "本周计划");
-    // Twelve topics, and the central topic once for each side of the map.
-    EXPECT_EQ(Count("select count(*) from snode where sid = 9000001"), 14);
-    EXPECT_EQ(Count("select count(*) from snode where sid = 9000001 and snodeid = '本周计划'"), 2);
+    // Twelve topics and the central topic: one row per node.
+    EXPECT_EQ(Count("select count(*) from snode where sid = 9000001"), 13);
+    EXPECT_EQ(Count("select count(*) from snode where sid = 9000001 and snodeid = '本周计划'"), 1);
     EXPECT_EQ(Count("select count(*) from snode where sid = 9000002 and snodeid = '分支与层次'"), 1);
     EXPECT_NE(Text("select stag from sinfo where sid = 10900001").find("\\rtf1"), std::string::npos);
     EXPECT_NE(Text("select stag from sinfo where sid = 15900001").find("房租"), std::string::npos);

@@ -225,6 +225,34 @@ TEST_F(MapFrame, ImportsAProjectPlannersMpxFile)
     EXPECT_EQ(U(Doc().RightRoot->Title.Text), "caltest98");
 }
 
+// A tab-indented outline as a Linux editor saves it (UTF-8 without a mark) reads as the one
+// in the program's own code page; a file that is not UTF-8 is code-page text as before.
+TEST_F(MapFrame, OutlinesInUtf8AndInTheCodePageImportAlike)
+{
+    struct Case {
+        const char* file;
+        const char* central;
+        const char* titles;
+    };
+    const Case cases[] = {
+        {"outline-vim-utf8.txt", "项目计划", "需求,设计,风险,"},
+        {"outline-gbk.txt", "项目计划", "需求,设计,风险,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ChooseFile(std::string(BRELLIX_FIXTURES_DIR "/text/") + c.file);
+        Command(ID_MAP_IMPORT_TEXT);
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_EQ(U(Doc().RightRoot->Title.Text), c.central);
+        EXPECT_EQ(Titles(), c.titles);
+        EXPECT_EQ(U(Doc().RightRoot->FirstChild->FirstChild->Title.Text), "访谈用户");
+    }
+    // Latin-1 bytes are not UTF-8: they stay the bytes they were, as the code page reads them.
+    ChooseFile(BRELLIX_FIXTURES_DIR "/text/outline-latin1.txt");
+    Command(ID_MAP_IMPORT_TEXT);
+    EXPECT_EQ(Doc().RightRoot->Title.Text.str(), "Caf\xE9 cr\xE8me");
+}
+
 // Titles read from other tools' files look the same after the map is read back from its
 // snapshot (an undo and a redo) as right after the import.
 TEST_F(MapFrame, ImportedTitlesKeepTheirLookThroughUndoAndRedo)

@@ -47,9 +47,9 @@ std::string Start(const std::filesystem::path& dir, const std::string& environme
     return script.str();
 }
 
-std::string End()
+std::string End(const std::string& answer)
 {
-    return "xdotool key alt+F4\n"
+    return "xdotool key alt+F4\n" + answer +
            "for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
            "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
            "wait $pid; echo \"exit=$?\" > status.txt\n";

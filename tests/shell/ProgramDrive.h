@@ -26,8 +26,9 @@ std::string Helpers();
 // and $wid set to its main window once that shows.
 std::string Start(const std::filesystem::path& dir, const std::string& environment = "");
 
-// The script's end: Alt+F4, then up to a minute for the program to end.
-std::string End();
+// The script's end: Alt+F4, the steps of `answer` (for a question the program asks before it
+// ends), then up to a minute for the program to end.
+std::string End(const std::string& answer = "");
 
 // Writes `script` as drive.sh in the folder and runs it on a 1280x800 virtual display with the
 // given limit; the display's log goes to xvfb.log. Returns the exit status of the run.

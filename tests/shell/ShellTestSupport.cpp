@@ -5,6 +5,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/Menus.h"
 #include "platform/mfc/CWnd.h"
+#include "platform/shell/FileDialogs.h"
 #include "shell/ShellIds.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
@@ -62,6 +63,8 @@ void ShellTest::SetUp()
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
     controls::RegisterClasses();
+    // File dialogs answer only what a test scripts.
+    shell::ClearFileDialogScript();
     boxes = ScriptedBoxes();
     store::InstallMessageBox(&boxes);
     app = std::make_unique<CBRELLIXApp>();
@@ -71,6 +74,7 @@ void ShellTest::SetUp()
 void ShellTest::TearDown()
 {
     modal::SetEnterHook(nullptr);
+    shell::ClearFileDialogScript();
     if (app && app->m_pMainWnd && IsWindow(app->m_pMainWnd->m_hWnd))
         app->m_pMainWnd->DestroyWindow();
     backend.RunUntilIdle();

@@ -65,6 +65,7 @@ struct QuietBars : shell::SideBarHost {
     void RenameItemRow(HANDLE) override {}
     void AddFolderRow(HANDLE, HANDLE) override {}
     void ItemSaved(int, const CString&, int) override {}
+    void LibraryRowsDeleted() override {}
     void ImageNodeRequest(LPARAM) override {}
     void FillCustomSymbols() override {}
     void ReloadSharedImages() override {}

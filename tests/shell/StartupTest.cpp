@@ -63,6 +63,23 @@ TEST_F(ShellTest, FirstStartShowsTheMainFrameOverANewStore)
     EXPECT_EQ(app->m_stepTimes.size(), 9u);
 }
 
+// The first picture of the main frame shows the toolbar's buttons as they are: with no map open,
+// save, undo and redo are disabled before any idle moment has passed, and new is enabled.
+TEST_F(ShellTest, TheFirstPictureShowsTheToolbarsStates)
+{
+    app->m_showMaximized = true;
+    ASSERT_TRUE(app->InitInstance());
+    CTrueColorToolBar& toolbar = Frame().ToolBar();
+    auto disabled = [&](UINT id) {
+        return (toolbar.GetButtonStyle(toolbar.CommandToIndex(id)) & TBBS_DISABLED) != 0;
+    };
+    EXPECT_TRUE(disabled(shell::ID_ITEM_SAVE));
+    EXPECT_TRUE(disabled(shell::ID_EDIT_UNDO));
+    EXPECT_TRUE(disabled(shell::ID_EDIT_REDO));
+    EXPECT_FALSE(disabled(shell::ID_FILE_NEW));
+    backend.RunUntilIdle();
+}
+
 // What the first window leaves for later is there when it is needed: the toolbar's disabled
 // pictures with its first frame, its hot ones when the pointer first moves over a button (which
 // then shows lit), the left bar's compact page icons with its first frame and the large ones only

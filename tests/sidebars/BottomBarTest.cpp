@@ -5,6 +5,7 @@
 #include "SidebarsTestSupport.h"
 
 #include "../spreadsheet/LibreOffice.h"
+#include "grid/CUGGrid.h"
 #include "grid/CUGTab.h"
 #include "imaging/CxImage.h"
 #include "platform/base/Locale.h"
@@ -392,6 +393,83 @@ TEST_F(BottomBar, TablesImportFromCsvAndWorkbooksIntoTheFirst30RowsAnd15Columns)
     EXPECT_EQ(Cell(0, 0), "        42");
     bar.SelectPage(CMyBarBottom::kTablePage);
     Shot("bottom-bar-table.png");
+}
+
+// Files of this desktop are UTF-8 without a mark: a Linux editor's text and the office
+// suite's CSV export come in as the same code-page text as files in the code page do.
+TEST_F(BottomBar, TextAndCsvInUtf8AsThisDesktopWritesThemImportAsCodePageText)
+{
+    MakeBar();
+    Show("7", "N12");
+    const std::string fixtures = BRELLIX_FIXTURES_DIR "/text/";
+    for (const char* file : {"outline-vim-utf8.txt", "outline-gbk.txt"}) {
+        SCOPED_TRACE(file);
+        Answer({fixtures + file});
+        bar.ImportTextFile();
+        EXPECT_EQ(PageText().substr(0, 8), G("项目计划"));
+        EXPECT_NE(PageText().find(G("\t\t访谈用户")), std::string::npos);
+    }
+
+    Answer({fixtures + "table-libreoffice-utf8.csv"}, 2);
+    bar.ImportTable();
+    EXPECT_EQ(Cell(0, 0), G("项目"));
+    EXPECT_EQ(Cell(2, 1), G("每月,含水电"));
+    EXPECT_EQ(Cell(1, 1), "3200");
+    EXPECT_EQ(Cell(2, 2), G("说 \"好\""));
+    EXPECT_EQ(Cell(0, 2).substr(0, 4), G("Café").substr(0, 4));
+    // The same table in the code page reads the same.
+    std::string gbk = codepage::Utf8ToGbk(ReadFile(fixtures + "table-libreoffice-utf8.csv"));
+    bar.Grid().QuickSetText(0, 0, "");
+    Answer({Write("table-gbk.csv", gbk)}, 2);
+    bar.ImportTable();
+    EXPECT_EQ(Cell(0, 0), G("项目"));
+    EXPECT_EQ(Cell(2, 1), G("每月,含水电"));
+}
+
+// The table page is a table like the table window's: a click and typing fill a cell, a
+// double click opens the cell's editor on its text, and the node keeps what was typed.
+TEST_F(BottomBar, TheTablePageTakesTypingAndDoubleClicksLikeATable)
+{
+    MakeBar();
+    Show("7", "N12");
+    bar.SelectPage(CMyBarBottom::kTablePage);
+    backend.RunUntilIdle();
+    MyCug& grid = bar.Grid();
+    HWND cells = grid.GetGridWnd()->m_hWnd;
+    const auto middle = [&](int col, long row) {
+        RECT r{};
+        grid.GetCellRect(col, row, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    backend.Click(cells, middle(1, 1));
+    backend.RunUntilIdle();
+    EXPECT_EQ(grid.GetCurrentCol(), 1);
+    EXPECT_EQ(grid.GetCurrentRow(), 1);
+    backend.TypeText("预算");
+    backend.PressKey(VK_RETURN);
+    backend.RunUntilIdle();
+    EXPECT_EQ(Cell(1, 1), G("预算"));
+
+    grid.QuickSetText(2, 3, "old");
+    backend.Click(cells, middle(2, 3));
+    backend.Click(cells, middle(2, 3));  // the second click of a double click
+    backend.RunUntilIdle();
+    EXPECT_TRUE(grid.IsEditing());
+    backend.PressKey(VK_END);
+    backend.TypeText("er");
+    backend.PressKey(VK_RETURN);
+    backend.RunUntilIdle();
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(Cell(2, 3), "older");
+    Shot("bottom-bar-table-typed.png");
+
+    // Stored with the node, and read back when it is shown again.
+    EXPECT_TRUE(bar.SaveNodeTable());
+    Show("7", "N13");
+    EXPECT_EQ(Cell(1, 1), "");
+    Show("7", "N12");
+    EXPECT_EQ(Cell(1, 1), G("预算"));
+    EXPECT_EQ(Cell(2, 3), "older");
 }
 
 TEST_F(BottomBar, TheTableExportsAsAWorkbookAndCsvThatTheOfficeSuiteReads)

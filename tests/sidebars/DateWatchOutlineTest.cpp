@@ -4,6 +4,7 @@
 // order, and screenshots of the date and outline panes.
 #include "SidebarsTestSupport.h"
 
+#include "platform/controls/Menus.h"
 #include "sidebars/CTextCalendar.h"
 #include "sidebars/CTextOutline.h"
 #include "sidebars/CTextThinking.h"
@@ -235,6 +236,19 @@ TEST_F(Panes, TheOutlinePaneLoadsTheLibraryInAnyOrderAndShowsAMapsOutline)
     EXPECT_EQ(names, (std::vector<std::string>{"0:" + G("所有"), "1:" + G("未分类"), "2:newer", "3:older",
                                                "4:" + G("项目"), "4:deep"}));
 
+    // Folders and maps carry their pictures.
+    auto image = [](CTreeCtrl& t, HTREEITEM item) {
+        int normal = -1, selected = -1;
+        t.GetItemImage(item, normal, selected);
+        return normal;
+    };
+    ASSERT_NE(tree.GetImageList(TVSIL_NORMAL), nullptr);
+    EXPECT_EQ(ImageList_GetImageCount(tree.GetImageList(TVSIL_NORMAL)), 2);
+    HTREEITEM older = tree.GetChildItem(tree.GetChildItem(tree.GetChildItem(tree.GetRootItem())));
+    ASSERT_EQ(tree.GetItemText(older).str(), "older");
+    EXPECT_EQ(image(tree, older), 0);
+    EXPECT_EQ(image(tree, tree.GetChildItem(older)), 1);
+
     outline.SendMessage(WM_TREE_SELECTED, 0, 7);
     int depth = 0;
     for (HTREEITEM item = outline.OutlineTree().GetRootItem(); item; item = outline.OutlineTree().GetChildItem(item))
@@ -250,13 +264,54 @@ TEST_F(Panes, TheOutlinePaneLoadsTheLibraryInAnyOrderAndShowsAMapsOutline)
     ASSERT_NE(design, nullptr);
     EXPECT_EQ(lines.GetItemText(lines.GetChildItem(design)).str(), G("界面"));
     EXPECT_EQ(lines.GetItemText(lines.GetNextSiblingItem(design)).str(), G("测试"));
+    ASSERT_NE(lines.GetImageList(TVSIL_NORMAL), nullptr);
+    EXPECT_EQ(image(lines, design), 2);
     lines.Expand(design, TVE_EXPAND);
     Shot(outline, "outline-pane.png");
+}
 
-    // Refresh reloads the library tree and empties the outline.
-    outline.SendMessage(WM_TREE_SELECTED, 1, 0);
-    EXPECT_EQ(lines.GetRootItem(), nullptr);
-    EXPECT_NE(tree.GetRootItem(), nullptr);
+// A click on a map in the library tree shows its outline; the tree's right-click menu "刷新 ..."
+// reads both trees again, which is how maps saved since the start appear.
+TEST_F(Panes, TheOutlinePanesLibraryTreeIsClickedAndRefreshedThroughItsMenu)
+{
+    ASSERT_TRUE(Sql("insert into sinfo(sid, spid, sname, stree, slist, stag) values (6, 1, ?, 9, 0, ?)",
+                    {G("项目"), G("项目\r\n\t设计")}));
+    ASSERT_TRUE(outline.Create(&host, CRect(0, 0, 260, 480), 9));
+    backend.RunUntilIdle();
+    CTreeCtrlDrag2& tree = outline.LibraryTree();
+    HTREEITEM map = tree.FindItemByData(tree.GetRootItem(), 6);
+    ASSERT_NE(map, nullptr);
+    const auto middle = [&](HTREEITEM item) {
+        CRect r;
+        tree.GetItemRect(item, &r, TRUE);
+        return POINT{r.left + 4, (r.top + r.bottom) / 2};
+    };
+    backend.Click(tree.GetSafeHwnd(), middle(map));
+    backend.RunUntilIdle();
+    ASSERT_NE(outline.OutlineTree().GetRootItem(), nullptr);
+    EXPECT_EQ(outline.OutlineTree().GetItemText(outline.OutlineTree().GetRootItem()).str(), G("项目"));
+
+    // A map saved after the pane was filled shows once the menu's refresh is chosen.
+    ASSERT_TRUE(Sql("insert into sinfo(sid, spid, sname, stree, slist, stag) values (8, 1, 'later', 9, 0, '')"));
+    EXPECT_EQ(tree.FindItemByData(tree.GetRootItem(), 8), nullptr);
+    std::vector<std::string> entries;
+    modal::SetEnterHook([&](HWND menu) {
+        const std::vector<HMENU> open = menus::OpenMenus();
+        for (int i = 0; !open.empty() && i < ::GetMenuItemCount(open.back()); ++i) {
+            char text[64] = {};
+            ::GetMenuString(open.back(), static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            entries.emplace_back(text);
+        }
+        mfctest::PlaySteps(menu, {[this](HWND) { backend.PressKey(VK_DOWN); },
+                                  [this](HWND) { backend.PressKey(VK_RETURN); }});
+    });
+    backend.MouseDown(tree.GetSafeHwnd(), middle(map), window::input::Button::Right);
+    backend.RunUntilIdle();
+    modal::SetEnterHook(nullptr);
+    EXPECT_EQ(entries, (std::vector<std::string>{G("刷新 ...")}));
+    EXPECT_NE(tree.FindItemByData(tree.GetRootItem(), 8), nullptr);
+    EXPECT_EQ(outline.OutlineTree().GetRootItem(), nullptr);
+    Shot(outline, "outline-pane-refreshed.png");
 }
 
 } // namespace

@@ -118,7 +118,7 @@ TEST_F(StickyNotes, NotesAreListedWithTheirLinesAndTheFirstIsOpen)
     EXPECT_EQ(g[3]->m_percent, 40);
     EXPECT_EQ(g[3]->m_data, 10);
     EXPECT_EQ(g[3]->ItemAt(2)->m_data, 12);
-    EXPECT_EQ(g[0]->ItemAt(1)->m_data, 0);
+    EXPECT_EQ(g[0]->ItemAt(1)->m_data, -1);  // no line stands behind it yet
     EXPECT_EQ(Cards().CurrentGroup(), g[0].get());
     EXPECT_EQ(Cards().CurrentItem(), nullptr);
 }
@@ -260,6 +260,37 @@ TEST_F(StickyNotes, LinesAreAddedEditedAndDeleted)
     EXPECT_EQ(Int("select count(*) from sitem where sid = 10"), 0);
     EXPECT_EQ(LinesOf(0), (std::vector<std::string>{"+"}));
     EXPECT_EQ(Cards().CurrentItem(), nullptr);
+}
+
+// A note without lines shows one empty line; what is typed into it is a new line of the note,
+// stored as a line added with "+" is, and a second edit changes that line.
+TEST_F(StickyNotes, TextTypedIntoTheEmptyLineOfANoteWithoutLinesIsStored)
+{
+    AddNote(10, "empty", 0, 0, {});
+    Open();
+    ASSERT_EQ(LinesOf(0), (std::vector<std::string>{"+", ""}));
+    CDirectUIGroup* note = Cards().Groups()[0].get();
+    auto* line = static_cast<CDirectUIItemEdit*>(note->ItemAt(1));
+    const int before = Int("select max(qid) from qsid");
+    for (const char* typed : {"first 一", "二"}) {
+        Cards().SetCurrent(note, line);
+        line->OpenEditor(0, Cards().ScrollPosition());
+        backend.RunUntilIdle();
+        ASSERT_NE(line->Editor(), nullptr);
+        backend.TypeText(typed);
+        backend.PressKey(VK_TAB, headless::kShift);  // leaves the line: it is stored
+        backend.RunUntilIdle();
+        EXPECT_EQ(line->Editor(), nullptr);
+        EXPECT_EQ(Int("select count(*) from sitem where sid = 10"), 1) << typed;
+        EXPECT_EQ(Text("select stext from sitem where sid = 10"), line->GetText().GetString()) << typed;
+        EXPECT_NE(line->GetText().Find(CString(G(typed).c_str())), -1) << typed;
+    }
+    // The line took a new id from the counter, and is listed again from the store.
+    EXPECT_EQ(Int("select scid from sitem where sid = 10"), before + 1);
+    EXPECT_EQ(line->m_data, before + 1);
+    const CString stored = line->GetText();
+    window->ListNotes();
+    EXPECT_EQ(Cards().Groups()[0]->ItemAt(1)->GetText(), stored);
 }
 
 TEST_F(StickyNotes, PercentIsStoredWhenTheSliderIsReleased)

@@ -85,7 +85,11 @@ TEST(CsvFile, ReadsTheLinesOfOtherWriters)
         // A UTF-8 byte-order mark is no part of the first field; elsewhere it is text.
         {"\xEF\xBB\xBFname,age\r\n", {{"name", "age"}}},
         {"\xEF\xBB\xBF", {}},
-        {"a,\xEF\xBB\xBF\n", {{"a", "\xEF\xBB\xBF"}}},
+        {"\xC4\xE3,\xEF\xBB\xBF\n", {{"\xC4\xE3", "\xEF\xBB\xBF"}}},
+        // UTF-8 without a mark, as spreadsheet programs here write it, reads as code-page
+        // text; a file that is not well-formed UTF-8 is code-page text already.
+        {"项目,\"含,逗号\"\n", {{Gbk("项目").str(), Gbk("含,逗号").str()}}},
+        {"caf\xE9,cr\xE8me\n", {{"caf\xE9", "cr\xE8me"}}},
         // Lone CRs end lines as LF and CR LF do.
         {"a,b\rc,d\re", {{"a", "b"}, {"c", "d"}, {"e"}}},
         {"a\r\rb\r\n", {{"a"}, {}, {"b"}}},

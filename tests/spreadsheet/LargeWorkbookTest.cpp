@@ -1,5 +1,5 @@
 // A workbook beyond 7 MB, whose allocation table needs sectors listed outside the header,
-// read back by the office suite. Long: it builds and converts about 10 MB.
+// read back by the office suite (it builds and converts about 10 MB, in a few seconds).
 #include "spreadsheet/ExcelBook.h"
 
 #include "tests/spreadsheet/LibreOffice.h"
@@ -11,7 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 
-TEST(OutsideJudgeLong, WorkbookBeyondSevenMegabytes)
+TEST(OutsideJudge, WorkbookBeyondSevenMegabytes)
 {
     const std::string work = testfiles::OutPath("judge-large");
     ::mkdir(work.c_str(), 0755);

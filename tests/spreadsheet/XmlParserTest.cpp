@@ -1,11 +1,15 @@
 #include "spreadsheet/COXParser.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
 #include "tests/spreadsheet/SpreadsheetTestFiles.h"
+#include "tests/mapdoc/EveryByteText.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -703,4 +707,24 @@ TEST(XmlQuickString, TextsKeepTheirBytesAcrossTheInPlaceLimit)
     COXQuickString taken("a text longer than fifteen bytes");
     EXPECT_EQ(std::move(taken).Take(), "a text longer than fifteen bytes");
     EXPECT_TRUE(taken.IsEmpty());
+}
+
+// The text of every byte (EveryByteText) printed as the format printed it before its escaping
+// was shared with the other formats (the golden file holds those bytes).
+TEST(XmlParser, EveryByteOfATextAndAnAttributeIsPrintedAsBefore)
+{
+    const std::string value = EveryByteText();
+    COXParser parser;
+    ASSERT_EQ(parser.Parse("<!DOCTYPE d [<!ENTITY tab \"&#9;\">]><d/>"), 1);
+    COXParserElement* element = parser.GetRoot()->AddElement("e");
+    element->SetAttribute("v", value.c_str());
+    auto text = std::make_unique<COXParserObject>(OX_TEXT);
+    text->Name().SetString(value);
+    element->AddChild(std::move(text));
+    const std::string printed = Print(parser);
+    if (const char* out = std::getenv("BRELLIX_TEST_OUT"))
+        files::WriteAtomically(std::string(out) + "/every-byte-spreadsheet.xml", printed);
+    const auto golden = files::ReadAll(std::string(BRELLIX_SOURCE_DIR) + "/tests/spreadsheet/golden/every-byte.xml");
+    ASSERT_TRUE(golden);
+    EXPECT_EQ(printed, *golden);
 }

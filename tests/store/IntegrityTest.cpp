@@ -383,7 +383,7 @@ TEST_F(IntegrityTest, BadStoresSayWhatIsWrong)
         {"cut.mapx", "quelmoth", false, StoreProblem::Damaged},
         {"text.mapx", "quelmoth", false, StoreProblem::NotAStore},
         {"clear.mapx", "quelmoth", false, StoreProblem::NotAStore},
-        {"folder.mapx", "quelmoth", false, StoreProblem::NotAStore},
+        {"folder.mapx", "quelmoth", false, StoreProblem::FolderInTheWay},
         {"missing/Vidadara.mapx", "quelmoth", false, StoreProblem::MissingFolder},
     };
     for (const Case& c : cases) {
@@ -392,8 +392,9 @@ TEST_F(IntegrityTest, BadStoresSayWhatIsWrong)
         EXPECT_EQ(store::DiagnoseStore(c.path, c.deep), c.problem);
     }
     store::SetStorePassword("quelmoth");
-    for (StoreProblem p : {StoreProblem::WrongKey, StoreProblem::Damaged, StoreProblem::NotAStore, StoreProblem::ReadOnly,
-                           StoreProblem::MissingFolder})
+    for (StoreProblem p : {StoreProblem::WrongKey, StoreProblem::Damaged, StoreProblem::NotAStore,
+                           StoreProblem::FolderInTheWay, StoreProblem::ReadOnly, StoreProblem::MissingFolder,
+                           StoreProblem::NoSpace, StoreProblem::InUse})
         EXPECT_FALSE(store::StoreProblemText(p).IsEmpty());
     EXPECT_TRUE(store::StoreProblemText(StoreProblem::None).IsEmpty());
 
@@ -489,4 +490,35 @@ TEST_F(IntegrityTest, DiagnosisKeepsTheLocksOfAnOpenTransaction)
     }
     ASSERT_TRUE(q.execute("commit"));
     EXPECT_EQ(anotherProcessCanWrite(), 1);
+}
+
+// While another connection holds the write lock, a statement waiting for it reports the time
+// waited as it goes (a save shows its progress meanwhile) and still gives up after the lock
+// wait, as busy; the reporting ends with the query.
+TEST_F(IntegrityTest, AWaitForALockReportsAsItGoesAndEndsAfterTheLockWait)
+{
+    Database::SetLockWait(400);
+    Database holder(store::kStoreFileName);
+    Query holding(holder);
+    ASSERT_TRUE(holding.execute("begin immediate"));
+    std::vector<int> waited;
+    Database db(store::kStoreFileName);
+    {
+        Query q(db);
+        q.set_lock_wait_report([&](int ms) { waited.push_back(ms); });
+        EXPECT_FALSE(q.execute("begin immediate"));
+        EXPECT_EQ(q.last_error(), SQLITE_BUSY);
+    }
+    ASSERT_GE(waited.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(waited.begin(), waited.end()));
+    EXPECT_LT(waited.back(), 400);
+    const size_t reports = waited.size();
+    {
+        Query q(db);  // the same pooled connection, with the plain wait again
+        EXPECT_FALSE(q.execute("begin immediate"));
+        EXPECT_EQ(q.last_error(), SQLITE_BUSY);
+    }
+    EXPECT_EQ(waited.size(), reports);
+    holding.execute("rollback");
+    Database::SetLockWait(Database::kDefaultLockWaitMs);
 }

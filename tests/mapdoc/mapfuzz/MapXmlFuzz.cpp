@@ -4,6 +4,7 @@
 // The map text reader must also see exactly what the general XML library sees, on every
 // text both can take. MAPDOC_FUZZ_SEEDS names a folder that receives seed texts made by
 // our own writers.
+#include "mapdoc/MapTextSalvage.h"
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/MapXmlReader.h"
 #include "mapdoc/XmlLimits.h"
@@ -141,6 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const CString full = doc.ExportMapXml();
         CMapDocument again;
         if (!again.LoadMapXmlText(full) || again.ExportMapXml() != full)
+            std::abort();
+    }
+    // What is read of a text that did not read whole always reads as a map.
+    if (!doc.LoadMapXmlText(text)) {
+        const MapTextSalvage salvage(text.view());
+        CMapDocument salvaged;
+        if (!salvaged.LoadMapXmlText(CString(salvage.Text())) || !Consistent(salvaged))
             std::abort();
     }
     doc.LoadSnapshotXmlText(text);

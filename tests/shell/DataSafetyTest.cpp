@@ -1,0 +1,565 @@
+// What the user saved survives a damaged store and a second copy of the program: the program
+// as it starts over a real store in the test's folder, with pages damaged by the test, and a
+// second program in a process of its own.
+#include "ShellTestSupport.h"
+#include "StoreDamage.h"
+
+#include "mapdoc/AutosaveLock.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
+#include "shell/MapChildFrame.h"
+#include "shell/ShellIds.h"
+#include "store/Database.h"
+#include "store/Query.h"
+#include "store/StoreLock.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace shelltest;
+
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Another process that takes the store's lock and holds it for `milliseconds` (-1: until it is
+// killed); its id once it holds the lock, -1 when it could not take it.
+pid_t HoldStoreInAnotherProcess(int milliseconds)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        store::StoreLock lock;
+        const char answer = lock.Take() == store::StoreLock::State::Held ? 'y' : 'n';
+        if (write(ready[1], &answer, 1) != 1)
+            _exit(1);
+        if (milliseconds < 0)
+            pause();
+        usleep(static_cast<useconds_t>(milliseconds) * 1000);
+        _exit(0);
+    }
+    char answer = 0;
+    const bool held = child > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+    close(ready[1]);
+    return held ? child : -1;
+}
+
+std::string Name(int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "枝%03d", i);
+    return name;
+}
+
+// `Name="…"` as the stored text holds it (code page 936).
+std::string NameAttribute(const std::string& utf8) { return codepage::Utf8ToGbk("Name=\"" + utf8 + "\""); }
+
+class DataSafety : public ShellTest {
+protected:
+    // Ends the program as its window closes, and makes a new one to start.
+    void EndProgram()
+    {
+        if (app->m_pMainWnd && IsWindow(app->m_pMainWnd->m_hWnd))
+            app->m_pMainWnd->DestroyWindow();
+        Settle();
+        if (app->m_startEnd == CBRELLIXApp::StartEnd::Shown)
+            app->ExitInstance();
+        app.reset();
+        Settle();
+        app = std::make_unique<CBRELLIXApp>();
+        app->m_commandLine = "brellix";
+        boxes.shown.clear();
+    }
+
+    // A map of `branches` branches saved through the program; its id.
+    int SaveBranchyMap(int branches)
+    {
+        Command(shell::ID_FILE_NEW);
+        MapChildFrame* map = Frame().ActiveMapFrame();
+        EXPECT_NE(map, nullptr);
+        if (!map)
+            return 0;
+        CMapDocument& doc = map->Document();
+        for (int i = 0; i < branches; ++i)
+            doc.AppendChild(doc.RightRoot, G(Name(i).c_str()), 0, true, false);
+        doc.CommitChange(0);
+        Frame().SaveItemAs(0);
+        Settle();
+        return Count("select sid from sinfo where stree = 9 and sname = '中心主题'");
+    }
+
+    std::string StoredText(int id)
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        std::string text;
+        if (q.get_result("select sxml from sinfo where sid = ?", {id}) && q.next_row())
+            text = std::string(q.column_view(0));
+        CheckRead(q, "sxml");
+        q.release_result();
+        return text;
+    }
+
+    bool Shown(const std::string& part) const
+    {
+        for (const ShownBox& box : boxes.shown)
+            if (box.text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+// A stored map whose text was damaged opens with every node the damage did not hit, and the
+// user is told. A save asks before it replaces the stored text: 否 leaves it as it was; 是 keeps
+// it byte for byte as a map of its own beside the new one. Nothing the store held is lost.
+TEST_F(DataSafety, ADamagedMapShowsWhatCouldBeReadAndKeepsTheStoredText)
+{
+    constexpr int kBranches = 150;
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    const int id = SaveBranchyMap(kBranches);
+    ASSERT_GT(id, 0);
+    EndProgram();
+    ASSERT_GT(storedamage::DamagePageHolding(NameAttribute(Name(70))), 1);
+    const std::string damaged = StoredText(id);
+    ASSERT_EQ(damaged.find(NameAttribute(Name(70))), std::string::npos);
+
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    Frame().OpenOrActivateItem(id);
+    Settle();
+    ASSERT_EQ(Frame().ItemCount(), 1);
+    EXPECT_TRUE(Shown("无法完整读取")) << (boxes.shown.empty() ? "" : boxes.shown.back().text);
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    // Every branch whose title the stored text still holds is on the map.
+    CMapDocument& doc = map->Document();
+    std::set<std::string> shown;
+    for (CTreeNode* n = doc.RightRoot; n; n = CTreeNode::GetNextInSubtree(n, doc.RightRoot))
+        shown.insert(U(n->Title.Text));
+    int readable = 0;
+    for (int i = 0; i < kBranches; ++i) {
+        if (damaged.find(NameAttribute(Name(i))) == std::string::npos)
+            continue;
+        ++readable;
+        EXPECT_TRUE(shown.count(Name(i))) << Name(i);
+    }
+    EXPECT_GE(readable, kBranches - 2);
+
+    // An edit, then a save refused: the stored text stays, byte for byte.
+    doc.AppendChild(doc.RightRoot, G("新加的"), 0, true, false);
+    doc.CommitChange(0);
+    boxes.answers = {store::kCustomButton2};
+    Frame().SaveItemAs(0);
+    Settle();
+    EXPECT_TRUE(Shown("没有完整读取"));
+    EXPECT_TRUE(StoredText(id) == damaged);
+    EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 1);
+    EXPECT_TRUE(map->IsModified());
+
+    // Agreed: the stored text is kept as "中心主题(原稿)", the map holds what is shown.
+    boxes.answers = {store::kCustomButton1};
+    Frame().SaveItemAs(0);
+    Settle();
+    const int kept = Count("select sid from sinfo where sname = '中心主题(原稿)'");
+    ASSERT_GT(kept, 0);
+    EXPECT_TRUE(StoredText(kept) == damaged);
+    EXPECT_EQ(Count("select spid from sinfo where sid = " + std::to_string(kept)), 1);
+    const std::string saved = StoredText(id);
+    EXPECT_NE(saved.find(NameAttribute("新加的")), std::string::npos);
+    for (int i = 0; i < kBranches; ++i) {
+        if (damaged.find(NameAttribute(Name(i))) != std::string::npos) {
+            EXPECT_NE(saved.find(NameAttribute(Name(i))), std::string::npos) << Name(i);
+        }
+    }
+    EXPECT_FALSE(map->IsModified());
+    // The node-search rows: one per node of the saved map (the central topic once).
+    EXPECT_EQ(Count("select count(*) from snode where sid = " + std::to_string(id)), readable + 2);
+
+    // Saved once, the map is the stored text: the next save asks nothing and keeps no copy.
+    const size_t asked = boxes.shown.size();
+    doc.AppendChild(doc.RightRoot, G("又加的"), 0, true, false);
+    doc.CommitChange(0);
+    Frame().SaveItemAs(0);
+    Settle();
+    EXPECT_EQ(boxes.shown.size(), asked);
+    EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 2);
+}
+
+// A map whose row cannot be read at all (its chain of pages broken after the start) opens no
+// empty map in its place, which a save would store over it: the user is told why, and the store
+// stays as it was.
+TEST_F(DataSafety, AMapRowThatCannotBeReadOpensNoEmptyMap)
+{
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    const int id = SaveBranchyMap(120);
+    ASSERT_GT(id, 0);
+    backend.PressKey(VK_F4, headless::kControl);  // saved: the tab closes without a question
+    Settle();
+    ASSERT_EQ(Frame().ItemCount(), 0);
+    // The program's kept connection would still have the page as it was.
+    Frame().Library().CloseStore();
+    ASSERT_GT(storedamage::DamagePageHolding(NameAttribute(Name(60)), true), 1);
+    const std::string damaged = ReadBytes(store::kStoreFileName);
+    boxes.shown.clear();
+    Frame().OpenOrActivateItem(id);
+    Settle();
+    EXPECT_EQ(Frame().ItemCount(), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "导图无法打开: 资料库文件已损坏, 请从备份中恢复.");
+    EXPECT_TRUE(ReadBytes(store::kStoreFileName) == damaged);
+}
+
+// A damaged page among the library's rows is found at start-up, before anything is written: the
+// user is told with the store's own sentence and chooses. Quitting leaves the file as it was; a
+// new store keeps the damaged file aside under a name that says so; the backup takes its place
+// when there is one.
+TEST_F(DataSafety, ADamagedStoreAtStartUpIsNamedAndNothingIsWrittenIntoIt)
+{
+    struct Case {
+        const char* name;
+        bool backup;
+        int answer;  // the button pressed
+        CBRELLIXApp::StartEnd end;
+    };
+    const Case cases[] = {
+        {"quit", false, store::kCustomButton2, CBRELLIXApp::StartEnd::StoreFailed},
+        {"the countdown", true, store::kCustomButton3 | static_cast<int>(store::kTimeoutResultBit),
+         CBRELLIXApp::StartEnd::StoreFailed},
+        {"a new store", false, store::kCustomButton1, CBRELLIXApp::StartEnd::Shown},
+        {"the backup", true, store::kCustomButton1, CBRELLIXApp::StartEnd::Shown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("Vidadara", 0) == 0)
+                std::filesystem::remove(entry.path());
+        PrepareStore({});
+        ASSERT_TRUE(Start());
+        Frame().SetSaveWait(0);
+        const int id = SaveBranchyMap(120);
+        ASSERT_GT(id, 0);
+        EndProgram();
+        std::string backup;
+        if (c.backup) {
+            PrepareStore({"insert into sinfo(sid, spid, sname, stree, slist) values (77, 1, '备份里的', 9, 0)"});
+            backup = ReadBytes(store::kStoreFileName);
+            std::filesystem::rename(store::kStoreFileName, "keep.mapx");
+            WriteBytes("Vidadara.mapx.BAK", backup);
+            std::filesystem::rename("keep.mapx", store::kStoreFileName);
+        }
+        // The map's text runs over a chain of pages: a broken link in the chain breaks the row.
+        ASSERT_GT(storedamage::DamagePageHolding(NameAttribute(Name(60)), true), 1);
+        const std::string damaged = ReadBytes(store::kStoreFileName);
+
+        boxes.answers = {c.answer};
+        EXPECT_EQ(Start(), c.end == CBRELLIXApp::StartEnd::Shown);
+        EXPECT_EQ(app->m_startEnd, c.end);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown[0].caption, "资料库已损坏");
+        EXPECT_NE(boxes.shown[0].text.find("资料库文件已损坏"), std::string::npos) << boxes.shown[0].text;
+        EXPECT_EQ(boxes.shown[0].buttons, c.backup ? "恢复备份\n新建资料库\n退出" : "新建资料库\n退出");
+        if (c.end != CBRELLIXApp::StartEnd::Shown) {
+            EXPECT_EQ(boxes.shown.size(), 1u);
+            EXPECT_TRUE(ReadBytes(store::kStoreFileName) == damaged);
+            EXPECT_TRUE(ReadBytes("Vidadara.mapx.BAK") == backup);
+            EndProgram();
+            continue;
+        }
+        // The damaged file, as it was, under a name that says so.
+        const std::string keptAs = codepage::GbkToUtf8(app->m_damagedStoreKeptAs.view());
+        EXPECT_NE(keptAs.find("Vidadara.mapx.损坏-"), std::string::npos) << keptAs;
+        EXPECT_TRUE(ReadBytes(keptAs) == damaged);
+        EXPECT_EQ(Count("select count(*) from sinfo where stree = 3 or stree = 1"), 2);
+        EXPECT_EQ(Count("select count(*) from sinfo where sid = 77"), c.backup ? 1 : 0);
+        EXPECT_FALSE(std::filesystem::exists("Vidadara.mapx.BAK"));
+        EndProgram();
+    }
+}
+
+// One store, one running program: while another process holds the store, a start says so and
+// ends without reading or writing the store; once that process is gone (killed: the system lets
+// go of its lock), the store starts as usual.
+TEST_F(DataSafety, ASecondProgramOnTheStoreSaysSoAndEnds)
+{
+    PrepareStore({});
+    const std::string before = ReadBytes(store::kStoreFileName);
+    const pid_t holder = HoldStoreInAnotherProcess(-1);
+    ASSERT_GT(holder, 0);
+
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::StoreInUse);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("资料库正被另一个正在运行的程序使用 (" + std::to_string(holder) + ")"), std::string::npos)
+        << boxes.shown[0].text;
+    EXPECT_TRUE(ReadBytes(store::kStoreFileName) == before);
+
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EndProgram();
+    EXPECT_TRUE(Start());
+    EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::Shown);
+}
+
+// The restart handshake goes on working with the store's lock: a restarted program waits until
+// its predecessor, ending, has let go of the store, instead of taking it for a second program.
+TEST_F(DataSafety, ARestartedProgramWaitsForItsPredecessorToLetGoOfTheStore)
+{
+    PrepareStore({});
+    const pid_t predecessor = HoldStoreInAnotherProcess(700);  // ending
+    ASSERT_GT(predecessor, 0);
+    app->m_commandLine = "brellix --Restart";
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Start());
+    const auto waited = std::chrono::steady_clock::now() - started;
+    waitpid(predecessor, nullptr, 0);
+    EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::Shown);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 500);
+}
+
+// The built program started beside this one, on the same store and user: it says the store is
+// in use and ends (its boxes go to its standard error when it runs headless). On another store it
+// starts, but it neither offers nor deletes the autosave file of the map open here; a file whose
+// program is gone is offered.
+TEST_F(DataSafety, TheBuiltProgramLeavesAStoreAndAutosaveFilesInUseAlone)
+{
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Command(shell::ID_FILE_NEW);
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    map->Document().FlushAutosaveFile();
+    const CMapDocument& doc = map->Document();
+    const std::filesystem::path live = files::NativePath((doc.DataFolder + doc.AutosaveName).view());
+    ASSERT_TRUE(std::filesystem::exists(live)) << live;
+    // A file left by a program that is gone: nobody holds it.
+    const std::filesystem::path left = live.parent_path() / "f12345.txx";
+    WriteBytes(left, ReadBytes(live));
+    const std::string before = ReadBytes(store::kStoreFileName);
+
+    auto runProgram = [&](const std::filesystem::path& in) {
+        const std::string command = "cd '" + in.string() + "' && BRELLIX_BACKEND=headless ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP
+                                    "' > out.txt 2> err.txt; echo $? > status.txt";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return std::make_pair(ReadBytes(in / "status.txt"), ReadBytes(in / "err.txt"));
+    };
+    const auto [status, said] = runProgram(folder);
+    EXPECT_EQ(status, "1\n") << said;
+    EXPECT_NE(said.find("资料库正被另一个正在运行的程序使用"), std::string::npos) << said;
+    EXPECT_EQ(said.find("临时文件"), std::string::npos) << said;
+    EXPECT_TRUE(ReadBytes(store::kStoreFileName) == before);
+
+    std::filesystem::create_directories(folder / "other");
+    const auto [otherStatus, otherSaid] = runProgram(folder / "other");
+    EXPECT_EQ(otherStatus, "0\n") << otherSaid;
+    // Offered (and kept: the default answer is to leave the files for later) is the left file alone.
+    EXPECT_NE(otherSaid.find("发现可以恢复的临时文件"), std::string::npos) << otherSaid;
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(left));
+    // The left file is the only one the other program could take.
+    AutosaveLock hold;
+    EXPECT_FALSE(hold.Take(live.string()));
+    EXPECT_TRUE(hold.Take(left.string()));
+}
+
+namespace {
+
+// Makes a file or folder unwritable in a way that holds for the root user too (immutable, which
+// root may set; a user who is not root is kept out by the permissions), and writable again when
+// it goes.
+class Unwritable {
+public:
+    explicit Unwritable(std::filesystem::path path) : m_path(std::move(path))
+    {
+        const std::string command = ::geteuid() == 0 ? "chattr +i '" + m_path.string() + "'"
+                                                     : "chmod a-w '" + m_path.string() + "'";
+        m_made = std::system(command.c_str()) == 0;
+    }
+    ~Unwritable()
+    {
+        const std::string command = ::geteuid() == 0 ? "chattr -i '" + m_path.string() + "'"
+                                                     : "chmod u+w '" + m_path.string() + "'";
+        if (m_made && std::system(command.c_str()) != 0)
+            ADD_FAILURE() << "could not make " << m_path << " writable again";
+    }
+    bool Made() const { return m_made; }
+
+private:
+    std::filesystem::path m_path;
+    bool m_made = false;
+};
+
+// Runs the built program headless in `dir` (its boxes go to its standard error, answered by
+// their defaults) under `limits` (shell commands such as "ulimit -f 2"); its exit status and
+// what it said.
+std::pair<int, std::string> RunBuiltProgram(const std::filesystem::path& dir, const std::string& limits = "")
+{
+    const std::string command = "cd '" + dir.string() + "' && (trap '' XFSZ; " + limits +
+                                (limits.empty() ? "" : "; ") +
+                                "BRELLIX_BACKEND=headless ASAN_OPTIONS=detect_leaks=0 exec '" BRELLIX_APP
+                                "') > out.txt 2> err.txt; echo $? > status.txt";
+    if (std::system(command.c_str()) != 0)
+        return {-1, std::string()};
+    return {std::atoi(ReadBytes(dir / "status.txt").c_str()), ReadBytes(dir / "err.txt")};
+}
+
+} // namespace
+
+// A store that cannot be used ends the start with the store's own sentence for the cause, and
+// nothing is written into it; a store that can be read but not written is used after a warning.
+TEST_F(DataSafety, StartUpSaysWhyTheStoreCannotBeUsed)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* said;
+        CBRELLIXApp::StartEnd end;
+    };
+    std::unique_ptr<Unwritable> locked;
+    const Case cases[] = {
+        {"a folder in the way", [] { std::filesystem::create_directory(store::kStoreFileName); }, "同名的文件夹",
+         CBRELLIXApp::StartEnd::StoreFailed},
+        {"not a store", [] { WriteBytes(store::kStoreFileName, std::string(1500, 'x')); }, "不是资料库文件",
+         CBRELLIXApp::StartEnd::StoreFailed},
+        {"a read-only store",
+         [&] {
+             PrepareStore({});
+             locked = std::make_unique<Unwritable>(folder / store::kStoreFileName);
+             ASSERT_TRUE(locked->Made());
+         },
+         "只读", CBRELLIXApp::StartEnd::Shown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const std::string before = std::filesystem::is_regular_file(store::kStoreFileName) ? ReadBytes(store::kStoreFileName) : "";
+        EXPECT_EQ(Start(), c.end == CBRELLIXApp::StartEnd::Shown);
+        EXPECT_EQ(app->m_startEnd, c.end);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_NE(boxes.shown[0].text.find(c.said), std::string::npos) << boxes.shown[0].text;
+        EXPECT_EQ(boxes.shown[0].text.find("prepare"), std::string::npos) << boxes.shown[0].text;
+        EXPECT_EQ(boxes.shown[0].text.find("Can't"), std::string::npos) << boxes.shown[0].text;
+        if (std::filesystem::is_regular_file(store::kStoreFileName)) {
+            EXPECT_TRUE(ReadBytes(store::kStoreFileName) == before);
+        }
+        EndProgram();
+        locked.reset();
+        std::filesystem::remove_all(store::kStoreFileName);
+    }
+}
+
+// A first start on a disk that is full (a file size limit stands in for it: it refuses writes
+// for the root user too) says so and leaves no store that a later start would take for an empty
+// library; with room again the store is made.
+TEST_F(DataSafety, AFullDiskAtTheFirstStartIsSaid)
+{
+    const auto [status, said] = RunBuiltProgram(folder, "ulimit -f 2");
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find("磁盘已满"), std::string::npos) << said;
+    const auto [again, saidAgain] = RunBuiltProgram(folder);
+    EXPECT_EQ(again, 0) << saidAgain;
+    EXPECT_EQ(Count("select count(*) from sinfo where stree = 3 or stree = 1"), 2);
+}
+
+// A save that fails says why, in the store's words: the lock another program holds (a writer
+// keeps the save from starting, a reader from ending; the program is named), a store made
+// read-only, a full disk. The map stays changed and the stored row as it was.
+TEST_F(DataSafety, AFailedSaveSaysWhy)
+{
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    const int id = SaveBranchyMap(30);
+    ASSERT_GT(id, 0);
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    Database::SetLockWait(kHeldLockWaitMs);
+
+    // Another process holding a lock of the kind given, until it is killed.
+    auto holdLock = [](const char* sql) {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return pid_t(-1);
+        const pid_t child = fork();
+        if (child == 0) {
+            Database db(store::kStoreFileName);
+            Query q(db);
+            const bool held = q.execute("begin") && q.get_int("select count(*) from sinfo") > 0 && q.execute(sql);
+            const char answer = held ? 'y' : 'n';
+            if (write(ready[1], &answer, 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        char answer = 0;
+        const bool ok = read(ready[0], &answer, 1) == 1 && answer == 'y';
+        close(ready[0]);
+        close(ready[1]);
+        return ok ? child : pid_t(-1);
+    };
+    struct Case {
+        const char* name;
+        const char* holding;  // what the other process runs inside its transaction, or none
+        bool readOnly;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a writer", "update ainit set abar = abar", false, "写锁"},
+        {"a reader", "select 1", false, "读锁"},
+        {"a read-only store", nullptr, true, "只读"},
+    };
+    const std::string stored = StoredText(id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        map->Document().AppendChild(map->Document().RightRoot, G(c.name), 0, true, false);
+        map->Document().CommitChange(0);
+        pid_t holder = -1;
+        std::unique_ptr<Unwritable> locked;
+        if (c.holding) {
+            holder = holdLock(c.holding);
+            ASSERT_GT(holder, 0);
+        } else {
+            Frame().Library().CloseStore();
+            locked = std::make_unique<Unwritable>(folder / store::kStoreFileName);
+            ASSERT_TRUE(locked->Made());
+        }
+        Frame().SaveItemAs(0);
+        Settle();
+        if (holder > 0) {
+            kill(holder, SIGKILL);
+            waitpid(holder, nullptr, 0);
+        }
+        locked.reset();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text.rfind("保存失败!\n", 0), 0u) << boxes.shown[0].text;
+        EXPECT_NE(boxes.shown[0].text.find(c.said), std::string::npos) << boxes.shown[0].text;
+        if (holder > 0) {
+            EXPECT_NE(boxes.shown[0].text.find("进程 " + std::to_string(holder)), std::string::npos) << boxes.shown[0].text;
+        }
+        EXPECT_TRUE(map->IsModified());
+        EXPECT_TRUE(StoredText(id) == stored);
+    }
+}
