@@ -19,7 +19,7 @@
 #include "mapdoc/CImageNode.h"
 #include "mapdoc/CLinkLine.h"
 #include "mapdoc/CMapHost.h"
-#include "mapdoc/CMapLibrary.h"
+#include "mapdoc/MapSaveTexts.h"
 #include "mapdoc/CNodeArm.h"
 #include "mapdoc/CSoundElement.h"
 #include "mapdoc/CTreeNode.h"
@@ -52,6 +52,24 @@ public:
     CMapDocument& operator=(const CMapDocument&) = delete;
 
     void SetHost(CMapHost* host) { m_host = host ? host : &m_noHost; }
+
+    // The host of a document that no view shows (the one it has without SetHost): nothing to
+    // draw, mark or ask, no palette to read symbol pictures from or give them to, and no one
+    // to tell of a read error (the reading call's result says it). Hosts that need only a
+    // few calls derive from it.
+    class ViewlessHost : public CMapHost {
+    public:
+        void Invalidate() override {}
+        void OnMapReset() override {}
+        void OnNodeDestroyed(CBasicNode*) override {}
+        void MarkTabModified() override {}
+        void ShowDigestText(int, const CString&) override {}
+        std::string GetSymbolIcon(int) override { return std::string(); }
+        bool SetCustomSymbolIcon(int, const std::string&) override { return false; }
+        MapPicture PlaceholderPicture() override { return MapPicture{"BMP", std::string()}; }
+        CString PickImageFile(const CString&) override { return CString(); }
+        void ReportError(const CString&) override {}
+    };
 
     // ---- set-up ---------------------------------------------------------------------
     // First set-up of a new document (called by the constructor).
@@ -172,7 +190,6 @@ public:
     // What the main frame's save hands the library: the full text and the index rows;
     // the map then counts as saved.
     MapSaveTexts TakeSaveTexts();
-    void SaveMapTo(CMapLibrary& library, int itemId);
     void SetDataFolder(const CString& folder);
 
     // ---- the map's containers -------------------------------------------------------
@@ -312,7 +329,7 @@ private:
     void LineSlotFreed(size_t index);
     void ArmSlotFreed(size_t index);
 
-    CMapHost m_noHost;
+    ViewlessHost m_noHost;
     CMapHost* m_host = &m_noHost;
     std::unordered_map<const CBasicNode*, std::unique_ptr<CBasicNode>> m_nodes;
     std::unordered_map<std::string, CBasicNode*> m_codes;

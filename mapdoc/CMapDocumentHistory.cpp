@@ -148,5 +148,3 @@ MapSaveTexts CMapDocument::TakeSaveTexts()
     Modified = 0;
     return texts;
 }
-
-void CMapDocument::SaveMapTo(CMapLibrary& library, int itemId) { library.SaveMap(itemId, TakeSaveTexts()); }

@@ -1,6 +1,8 @@
 #include "mapview/MapCanvas.h"
 
 #include "mapview/CBasicEdit.h"
+#include "mapdoc/MapPictureCodec.h"
+#include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/CMenu.h"
 #include "platform/base/Clock.h"
 #include "platform/gdi/CDC.h"
@@ -378,4 +380,33 @@ void MapCanvas::OnNodeDestroyed(CBasicNode* node)
         m_absorbed = nullptr;
     if (m_linkTarget == node)
         m_linkTarget = nullptr;
+}
+
+void MapCanvas::MarkTabModified() { m_shell->MarkTabModified(); }
+void MapCanvas::ShowDigestText(int, const CString& text) { ShowDigestText(text); }
+std::string MapCanvas::GetSymbolIcon(int index) { return m_shell->SymbolIcon(index); }
+bool MapCanvas::SetCustomSymbolIcon(int index, const std::string& iconBytes)
+{
+    return m_shell->SetCustomSymbolIcon(index, iconBytes);
+}
+void MapCanvas::ReportError(const CString& message) { m_shell->ReportError(message); }
+
+MapPicture MapCanvas::PlaceholderPicture()
+{
+    constexpr LONG kSide = 16;
+    CxImage square;
+    if (!square.Create(kSide, kSide, 24, CxImageFormat::Bmp))
+        return MapPicture{"BMP", std::string()};
+    for (LONG y = 0; y < kSide; ++y)
+        for (LONG x = 0; x < kSide; ++x) {
+            const bool edge = x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1;
+            square.SetPixelColor(x, y, edge ? RGB(128, 128, 128) : RGB(224, 224, 224));
+        }
+    return EncodeMapPicture(square, "BMP");
+}
+
+CString MapCanvas::PickImageFile(const CString& filter)
+{
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_NOCHANGEDIR, filter.GetString(), CWnd::FromHandle(m_hwnd));
+    return dialog.DoModal() == IDOK ? dialog.GetPathName() : CString();
 }

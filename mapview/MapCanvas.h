@@ -13,6 +13,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CBasicEdit;
@@ -54,6 +55,14 @@ public:
     virtual bool HandImageToMainFrame(MapCanvas* from, std::unique_ptr<CxImage>& image) = 0;
     // The main window's digest pane shows a digest text read from a map file.
     virtual void ShowDigestText(const CString& text) = 0;
+    // The map's first change since it was opened or saved: the main window marks its tab.
+    virtual void MarkTabModified() = 0;
+    // A map file that could not be read whole: the main window says why.
+    virtual void ReportError(const CString& message) = 0;
+    // The left bar's picture of palette symbol `index` encoded as an icon, empty without one;
+    // and a custom symbol's picture read from a map file handed to the left bar's palette.
+    virtual std::string SymbolIcon(int index) = 0;
+    virtual bool SetCustomSymbolIcon(int index, const std::string& iconBytes) = 0;
     // A double click opened a node's attachment: kind 4 shows the node's pages in the bottom bar,
     // 8 and 16 hand its text to the main window's text hook, 32 and 64 to its link hook (with
     // whether Shift was held).
@@ -295,6 +304,16 @@ public:
     void Invalidate() override;
     void OnMapReset() override;
     void OnNodeDestroyed(CBasicNode* node) override;
+    // The main window's calls go to the shell.
+    void MarkTabModified() override;
+    void ShowDigestText(int which, const CString& text) override;
+    std::string GetSymbolIcon(int index) override;
+    bool SetCustomSymbolIcon(int index, const std::string& iconBytes) override;
+    void ReportError(const CString& message) override;
+    // A small grey-framed square: the picture of an image placeholder.
+    MapPicture PlaceholderPicture() override;
+    // The open-file dialog over this view; the current folder is left as it was.
+    CString PickImageFile(const CString& filter) override;
 
 private:
     static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

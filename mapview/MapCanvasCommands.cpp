@@ -775,13 +775,15 @@ void MapCanvas::OnContextCommand(UINT id)
         const POINT c = CursorClient();
         const int x = c.x - m_layout.ScrollOriginX - m_layout.CentreX;
         const int y = c.y - m_layout.ScrollOriginY - m_layout.CentreY;
+        m_armImage = false;
         CImageNode* node = id == 1634 ? m_doc.AddImageNodeFromFile(x, y) : m_doc.AddImageNode(x, y, 0);
-        if (node) {
-            m_doc.SelectedImage = node;
-            m_doc.SelectedNode = nullptr;
-            m_doc.SelectedFloat = nullptr;
-            NotifySelectionProperties(0, 3);
-        }
+        // A cancelled file dialog (or a file that is no picture) leaves the map as it was.
+        if (!node)
+            return;
+        m_doc.SelectedImage = node;
+        m_doc.SelectedNode = nullptr;
+        m_doc.SelectedFloat = nullptr;
+        NotifySelectionProperties(0, 3);
         break;
     }
     case 1636: PasteImage(); break;

@@ -7,6 +7,7 @@
 
 #include "mapdoc/MapText.h"
 #include "mapview/CanvasText.h"
+#include "mapview/ViewCommands.h"
 #include "platform/base/CodePage.h"
 
 #include <algorithm>
@@ -31,7 +32,8 @@ void ShowCursorOf(int id) { SetCursor(DragCursor(id)); }
 
 RECT Grown(const RECT& r, int dx, int dy) { return RECT{r.left - dx, r.top - dy, r.right + dx, r.bottom + dy}; }
 
-bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom; }
+// Edges included, as a picture's box is hit.
+bool Inside(const RECT& r, POINT p) { return HitImageElementBox(r, p.x, p.y); }
 
 // The outer bottom corner of a tree node, where its relation lines are anchored.
 POINT Corner(const CBasicNode* n)

@@ -33,11 +33,3 @@ std::vector<CString> CollectChildTitles(const CMapDocument& doc);
 int BuildMapFromStrings(CMapDocument& doc, const CString& title, const std::vector<CString>& strings);
 // True when (x, y) lies in the box, edges included.
 bool HitImageElementBox(const RECT& box, int x, int y);
-
-// The next left click places a free node or a picture; arming one disarms the other.
-struct PlacementFlags {
-    int PlaceFreeNodeArmed = 0;
-    int PlaceImageArmed = 0;
-    void ArmFreeNodePlacement() { PlaceFreeNodeArmed = 1, PlaceImageArmed = 0; }
-    void ArmImagePlacement() { PlaceImageArmed = 1, PlaceFreeNodeArmed = 0; }
-};

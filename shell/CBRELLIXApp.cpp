@@ -2,6 +2,7 @@
 
 #include "mapdoc/AutosaveLock.h"
 #include "mapdoc/MapSettings.h"
+#include "mapdoc/TiffStream.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/MessageBox.h"
@@ -75,6 +76,7 @@ CBRELLIXApp::CBRELLIXApp() : CWinApp("Quorvane.2") {}
 
 CBRELLIXApp::~CBRELLIXApp()
 {
+    SetTiffMessageSink(nullptr);
     if (m_installedMessageBox && store::InstalledMessageBox() == &m_messageBox)
         store::InstallMessageBox(nullptr);
     for (HMENU menu : m_menus) {
@@ -110,6 +112,12 @@ BOOL CBRELLIXApp::InitInstance()
         store::InstallMessageBox(&m_messageBox);
         m_installedMessageBox = true;
     }
+    // The TIFF and PDF writers say what went wrong in the program's message box. They run on
+    // this thread only (the map's PDF export), so the box is shown where the message arises.
+    SetTiffMessageSink([](const CString& title, const CString& text) {
+        CWnd* main = AfxGetMainWnd();
+        ShowMessageBox(main ? main->GetSafeHwnd() : nullptr, text, title, MB_OK | MB_ICONEXCLAMATION, CString());
+    });
     // One running program per store: a second one says so and ends, before it reads the store.
     if (!TakeStoreLock(restarted))
         return FALSE;

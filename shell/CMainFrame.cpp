@@ -55,7 +55,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CTabMDIFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_VIEW_LEFT_BAR, &CMainFrame::OnUpdateLeftBar)
     ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, &CMainFrame::OnUpdateToolBar)
     ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, &CMainFrame::OnUpdateStatusBar)
-    ON_COMMAND_RANGE(ID_INSERT_FIRST, ID_INSERT_LAST, &CMainFrame::OnInsertCommand)
+    // The second toolbar's commands; the other numbers up to 11000 have no handler and do nothing.
+    ON_COMMAND_RANGE(ID_INSERT_CHILD, ID_PLACE_IMAGE, &CMainFrame::OnInsertCommand)
     ON_COMMAND(ID_STICKY_MODE, &CMainFrame::OnStickyMode)
     ON_COMMAND_RANGE(ID_TRAY_NORMAL, ID_TRAY_EXIT, &CMainFrame::OnTrayCommand)
     ON_COMMAND_RANGE(ID_LOAD_SAMPLES, ID_LOAD_SAMPLES, &CMainFrame::OnMaintenanceCommand)
@@ -355,8 +356,6 @@ bool CMainFrame::OnOpenMap(MapChildFrame* frame, int id, const CString& name, co
     if (!Register(frame, id, shown, title))
         return false;
     frame->SetDataFolder(m_dataFolder);
-    if (fromRow)
-        frame->m_properties = m_library.ReadMapProperties(id);
     if (!xml.IsEmpty() && !frame->Document().LoadMapXmlText(xml))
         ShowSalvagedMap(frame, xml);
     return true;

@@ -5,6 +5,7 @@
 #include "platform/mfc/MessageMap.h"
 #include "shell/CMainFrame.h"
 #include "shell/ShellMessageBox.h"
+#include "shell/SideBars.h"
 
 IMPLEMENT_DYNCREATE(MapChildFrame, ItemChildFrame)
 
@@ -39,7 +40,6 @@ BOOL MapChildFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext*)
     GetClientRect(&area);
     if (!m_view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, area, this, AFX_IDW_PANE_FIRST))
         return FALSE;
-    Document().SetHost(&m_relay);
     m_main = MainFrame();
     SetActiveView(&m_view);
     AnnounceView();
@@ -113,35 +113,6 @@ void MapChildFrame::SetNodeSymbol(int code)
     m_view.Invalidate(FALSE);
 }
 
-// ---- relay -----------------------------------------------------------------------------------
-
-CMapHost& MapChildFrame::Relay::Canvas() { return m_frame.m_view.Canvas(); }
-void MapChildFrame::Relay::Invalidate() { Canvas().Invalidate(); }
-void MapChildFrame::Relay::OnMapReset() { Canvas().OnMapReset(); }
-void MapChildFrame::Relay::OnNodeDestroyed(CBasicNode* node) { Canvas().OnNodeDestroyed(node); }
-void MapChildFrame::Relay::ShowDigestText(int which, const CString& text) { Canvas().ShowDigestText(which, text); }
-std::string MapChildFrame::Relay::GetSymbolIcon(int index) { return Canvas().GetSymbolIcon(index); }
-bool MapChildFrame::Relay::SetCustomSymbolIcon(int index, const std::string& iconBytes)
-{
-    return Canvas().SetCustomSymbolIcon(index, iconBytes);
-}
-MapPicture MapChildFrame::Relay::PlaceholderPicture() { return Canvas().PlaceholderPicture(); }
-CString MapChildFrame::Relay::PickImageFile(const CString& filter) { return Canvas().PickImageFile(filter); }
-
-void MapChildFrame::Relay::MarkTabModified()
-{
-    Canvas().MarkTabModified();
-    if (CMainFrame* main = m_frame.MainFrame())
-        main->MarkTabModified(&m_frame.m_view);
-}
-
-void MapChildFrame::Relay::ReportError(const CString& message)
-{
-    Canvas().ReportError(message);
-    m_frame.m_errorReported = true;
-    shell::ShowMessageBox(m_frame.m_hWnd, message, Gbk("错误"), MB_ICONERROR, CString());
-}
-
 // ---- view shell -------------------------------------------------------------------------------
 
 void MapChildFrame::ViewShell::SetCurrentMapView(MapCanvas*)
@@ -191,4 +162,34 @@ bool MapChildFrame::ViewShell::HandImageToMainFrame(MapCanvas*, std::unique_ptr<
 void MapChildFrame::ViewShell::ShowDigestText(const CString&)
 {
     // The main window has no digest pane: the digests stay with the map and are saved with it.
+}
+
+void MapChildFrame::ViewShell::MarkTabModified()
+{
+    if (CMainFrame* main = m_frame.MainFrame())
+        main->MarkTabModified(&m_frame.m_view);
+}
+
+void MapChildFrame::ViewShell::ReportError(const CString& message)
+{
+    m_frame.m_errorReported = true;
+    shell::ShowMessageBox(m_frame.m_hWnd, message, Gbk("错误"), MB_ICONERROR, CString());
+}
+
+shell::SideBars* MapChildFrame::ViewShell::Palettes() const
+{
+    CMainFrame* main = m_frame.m_main ? m_frame.m_main : m_frame.MainFrame();
+    return main ? main->DockedBars() : nullptr;
+}
+
+std::string MapChildFrame::ViewShell::SymbolIcon(int index)
+{
+    shell::SideBars* bars = Palettes();
+    return bars ? bars->SymbolIconBytes(index) : std::string();
+}
+
+bool MapChildFrame::ViewShell::SetCustomSymbolIcon(int index, const std::string& iconBytes)
+{
+    shell::SideBars* bars = Palettes();
+    return bars && bars->SetCustomSymbolIcon(index, iconBytes);
 }

@@ -1,13 +1,16 @@
 #pragma once
 // The map child frame: holds the map view, the map's row properties and the data folder where
 // the view keeps its autosave file; its save commands and undo/redo go to the main frame and
-// the map. The frame watches the map's first change (through the map's host) to put the "*"
-// on its tab.
+// the map. The view tells the frame of the map's first change, which puts the "*" on its tab.
 #include "mapview/CChildView.h"
 #include "shell/ItemChildFrame.h"
 #include "platform/base/DateTime.h"
 #include "shell/ShellLibrary.h"
 #include "shell/SideBarHost.h"
+
+namespace shell {
+class SideBars;
+}
 
 class MapChildFrame : public ItemChildFrame {
     DECLARE_DYNCREATE(MapChildFrame)
@@ -19,7 +22,9 @@ public:
     static CString DefaultName();
 
     CString m_dataFolder;
-    shell::MapRowProperties m_properties;
+    // The map's row properties: read from its row when its tab first shows it (the right bar's
+    // LoadMapRow), edited in the right bar and written with the map.
+    MapPropertiesRecord m_properties;
     // The stored text the map was opened from did not read whole: the map shows what could be
     // read, and a save over the stored row asks first and keeps the stored text as a map of its
     // own (cleared once saved).
@@ -72,25 +77,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // Passes the map's calls to its canvas and tells the main frame of the first change.
-    class Relay : public CMapHost {
-    public:
-        explicit Relay(MapChildFrame& frame) : m_frame(frame) {}
-        void Invalidate() override;
-        void OnMapReset() override;
-        void OnNodeDestroyed(CBasicNode* node) override;
-        void MarkTabModified() override;
-        void ShowDigestText(int which, const CString& text) override;
-        std::string GetSymbolIcon(int index) override;
-        bool SetCustomSymbolIcon(int index, const std::string& iconBytes) override;
-        MapPicture PlaceholderPicture() override;
-        CString PickImageFile(const CString& filter) override;
-        void ReportError(const CString& message) override;
-
-    private:
-        CMapHost& Canvas();
-        MapChildFrame& m_frame;
-    };
     // What the view tells the main frame when its window comes and goes.
     class ViewShell : public MapViewShell {
     public:
@@ -104,8 +90,14 @@ private:
         CString& CopyBuffer() override;
         bool HandImageToMainFrame(MapCanvas* from, std::unique_ptr<CxImage>& image) override;
         void ShowDigestText(const CString& text) override;
+        void MarkTabModified() override;
+        void ReportError(const CString& message) override;
+        std::string SymbolIcon(int index) override;
+        bool SetCustomSymbolIcon(int index, const std::string& iconBytes) override;
 
     private:
+        // The bars whose left one holds the symbol palettes; null without them.
+        shell::SideBars* Palettes() const;
         MapChildFrame& m_frame;
     };
     // The view's insert kinds.
@@ -125,7 +117,6 @@ private:
     shell::SideBarHost* Bars() const;
 
     bool m_errorReported = false;  // the map reported a read error itself (an import says nothing more)
-    Relay m_relay{*this};
     ViewShell m_viewShell{*this};
     CChildView m_view;
     CMainFrame* m_main = nullptr;  // kept for the view's destruction, when the parent chain is going

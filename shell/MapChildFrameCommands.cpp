@@ -114,6 +114,15 @@ bool MapChildFrame::OnUpdateMapCommand(UINT id, CCmdUI* ui)
         ui->Enable(TRUE);
         ui->SetCheck(PropagateFormat ? 1 : 0);
         return true;
+    case shell::ID_MAP_BOTTOM_BAR:
+    case shell::ID_MAP_PROPERTY_BAR: {
+        // Checked while the main frame keeps the bar shown with its maps.
+        const CMainFrame* main = m_main ? m_main : MainFrame();
+        const int shown = !main ? 0 : id == shell::ID_MAP_BOTTOM_BAR ? main->m_bottomBarShown : main->m_rightBarShown;
+        ui->Enable(TRUE);
+        ui->SetCheck(shown ? 1 : 0);
+        return true;
+    }
     default: break;
     }
     if (std::find(std::begin(kMapCommands), std::end(kMapCommands), id) != std::end(kMapCommands)) {
@@ -241,7 +250,8 @@ void MapChildFrame::SendToSideBars(UINT id)
     case shell::ID_MAP_FAVOURITES_REPLACE:
     case shell::ID_MAP_FAVOURITES_ADD:
         if (node)
-            bars->StoreFavouriteGroup(node->Title.Text, CollectChildTitles(doc), id == shell::ID_MAP_FAVOURITES_REPLACE);
+            bars->StoreFavouriteGroup(GetSelectedNodeText(doc), CollectChildTitles(doc),
+                                      id == shell::ID_MAP_FAVOURITES_REPLACE);
         return;
     default: bars->NodePageCommand(id); return;
     }

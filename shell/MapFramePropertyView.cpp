@@ -17,17 +17,8 @@ void MapFramePropertyView::Attach(MapChildFrame* frame)
     record = MapPropertiesRecord{};
     if (!frame)
         return;
-    const MapRowProperties& p = frame->m_properties;
+    record = frame->m_properties;
     record.sname = frame->m_strName;
-    record.stxt = p.stxt;
-    record.scolor = p.scolor;
-    record.sstate = p.sstate;
-    record.spass = p.spass;
-    record.sdate1 = p.sdate1;
-    record.sdate2 = p.sdate2;
-    record.spercent = p.spercent;
-    record.sresource = p.sresource;
-    record.sshape = p.sshape;
 }
 
 MapChildFrame* MapFramePropertyView::Frame() const
@@ -61,16 +52,7 @@ bool MapFramePropertyView::TakeRecord()
     MapChildFrame* frame = Frame();
     if (!frame)
         return false;
-    const MapPropertiesRecord& record = MapProperties();
-    MapRowProperties& p = frame->m_properties;
-    p.stxt = record.stxt;
-    p.scolor = record.scolor;
-    p.sstate = record.sstate;
-    p.spass = record.spass;
-    p.sdate1 = record.sdate1;
-    p.sdate2 = record.sdate2;
-    p.spercent = record.spercent;
-    p.sresource = record.sresource;
+    frame->m_properties = MapProperties();
     return true;
 }
 

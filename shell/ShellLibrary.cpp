@@ -34,7 +34,7 @@ bool WriteItemRow(Query& q, const ItemSave& save, bool exists)
     if (!save.properties)
         return !exists || q.execute("update sinfo set sname = ?, stag = ?, sxml = ?, sdate = ? where sid = ?",
                                     {save.name, Ref(save.tag), Ref(save.xml), Now(), save.id});
-    const MapRowProperties& p = *save.properties;
+    const MapPropertiesRecord& p = *save.properties;
     if (!exists)
         return q.execute("update sinfo set stxt = ?, scolor = ?, sstate = ?, spass = ?, sdate1 = ?, sdate2 = ?, "
                          "spercent = ?, sresource = ?, sshape = ? where sid = ?",
@@ -253,29 +253,6 @@ ItemRow ShellLibrary::ReadTaggedRow(int id) const
     }
     q.release_result();
     return row;
-}
-
-MapRowProperties ShellLibrary::ReadMapProperties(int id) const
-{
-    MapRowProperties p;
-    Database& db = m_store.Get();
-    Query q(db);
-    if (q.get_result("select stxt, scolor, sstate, spass, sdate1, sdate2, spercent, sresource, sshape from sinfo "
-                     "where sid = ?",
-                     {id}) &&
-        q.next_row()) {
-        p.stxt = q.column_text(0);
-        p.scolor = q.column_int(1);
-        p.sstate = q.column_int(2);
-        p.spass = q.column_text(3);
-        p.sdate1 = q.column_int(4);
-        p.sdate2 = q.column_int(5);
-        p.spercent = q.column_int(6);
-        p.sresource = q.column_text(7);
-        p.sshape = q.column_int(8);
-    }
-    q.release_result();
-    return p;
 }
 
 bool ShellLibrary::NameExists(const CString& name) const

@@ -5,8 +5,9 @@
 // pages read when it opens are still there when it is saved. Every value from a user, a file
 // or the store travels as a bound parameter; the statements keep the shape the library has
 // always used.
-#include "mapdoc/CMapLibrary.h"
+#include "mapdoc/MapSaveTexts.h"
 #include "platform/base/CString.h"
+#include "sidebars/PropertyBarView.h"
 #include "store/StoreConnection.h"
 #include "store/StoreProblem.h"
 
@@ -15,19 +16,6 @@
 #include <vector>
 
 namespace shell {
-
-// The properties kept in a map's row beside its texts.
-struct MapRowProperties {
-    CString stxt;
-    int scolor = 0;
-    int sstate = 0;
-    CString spass;
-    int sdate1 = 0;
-    int sdate2 = 0;
-    int spercent = 0;
-    CString sresource;
-    int sshape = 0;
-};
 
 // One item row as the openers read it.
 struct ItemRow {
@@ -44,7 +32,7 @@ struct ItemSave {
     CString tag;   // plain text of a map, RTF of a document, SpreadsheetML of a table
     CString xml;   // a map's full XML text; empty for the other kinds
     int slist = 0; // 0 map, 1 document, 2 table
-    const MapRowProperties* properties = nullptr;  // maps only
+    const MapPropertiesRecord* properties = nullptr;  // maps only: its row properties
     const std::vector<NodeIndexRow>* nodeRows = nullptr;  // maps only
     // When not empty: the stored row of `id` is first copied, as it is, to a new map row `keptId`
     // of this name in the default folder (the stored text of a map that did not read whole).
@@ -107,7 +95,6 @@ public:
     // ---- rows -------------------------------------------------------------------------------
     ItemRow ReadMapRow(int id) const;        // sname, sxml
     ItemRow ReadTaggedRow(int id) const;     // sname, stag (documents and tables)
-    MapRowProperties ReadMapProperties(int id) const;
     bool NameExists(const CString& name) const;  // among the listed items of the default folder
     bool MapExists(int id) const;
     // Writes the item's row (updated when it exists, else inserted into the default folder),

@@ -12,6 +12,10 @@
 #include "shell/ShellIds.h"
 #include "shell/ShellMessageBox.h"
 #include "shell/TrayIds.h"
+#include "shell/SideBars.h"
+#include "sidebars/CMyBarRight.h"
+#include "sidebars/CTextDataBase.h"
+#include "sidebars/CTextPool.h"
 #include "sidebars/CThinkingList.h"
 #include "store/StoreMessageBox.h"
 
@@ -181,9 +185,14 @@ void ShellServices::OnSaveAsTemplate()
         Warn("名称为空!");
         return;
     }
+    // The library pane gives the template its id and the map's keywords as its description;
+    // the template pane stores it.
+    CTextDataBase* library = m_frame.DockedBars() ? m_frame.DockedBars()->Library() : nullptr;
+    if (!library)
+        return;
     const int id = m_frame.GetChildFrameId(map);
-    const StoreMaintenance maintenance = Maintenance();
-    if (maintenance.StoreTemplate(name, maintenance.LoadMapText(id), map->Document().ExportMapXml()) > 0)
+    const int sid = library->NextQid();
+    if (sid > 0 && CTextPool::StoreTemplate(sid, name, library->LoadMapText(id), map->Document().ExportMapXml()))
         m_frame.Bars().ReloadTemplates();
 }
 
@@ -192,12 +201,15 @@ void ShellServices::OnImportCustomIcons()
     const std::vector<std::string> files = AskForFiles(&m_frame, "ICON Files: (*.ico)|*.ico||");
     if (files.empty())
         return;
-    Maintenance().ReplaceSymbolIcons(files);
+    std::vector<CString> paths;
+    for (const std::string& file : files)
+        paths.emplace_back(codepage::Utf8ToGbk(file));
+    CMyBarRight::ReplaceSymbolIcons(paths);
     m_frame.Bars().FillCustomSymbols();
     m_frame.Bars().SelectLeftBarPage(kLeftBarSymbolPage);
 }
 
-void ShellServices::OnClearCustomIcons() { Maintenance().ClearSymbolIcons(); }
+void ShellServices::OnClearCustomIcons() { CMyBarRight::ClearSymbolIcons(); }
 
 void ShellServices::OnImportSharedImages()
 {

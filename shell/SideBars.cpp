@@ -25,17 +25,6 @@ constexpr UINT kPropertyPaneId = 1003;
 
 } // namespace
 
-LeftBarContent MakeLibraryPane(CWnd* bar)
-{
-    LeftBarContent content;
-    auto pane = std::make_unique<CTextDataBase>();
-    if (!pane->CreatePane(bar, RECT{0, 0, 0, 0}, kLibraryPaneId))
-        return content;
-    content.library = pane.get();
-    content.window = std::move(pane);
-    return content;
-}
-
 LeftBarContent MakeNavigationBar(CWnd* bar)
 {
     LeftBarContent content;
@@ -88,6 +77,15 @@ bool SideBars::Create(CFrameWnd* frame)
     }
     if (m_factory)
         m_leftContent = m_factory(&m_left);
+    // A bar closed with its cross stays closed: the frame's flag that shows it with a map goes.
+    m_bottom.OnCloseButton = [this] {
+        if (auto* main = dynamic_cast<CMainFrame*>(m_frame))
+            main->m_bottomBarShown = 0;
+    };
+    m_right.OnCloseButton = [this] {
+        if (auto* main = dynamic_cast<CMainFrame*>(m_frame))
+            main->m_rightBarShown = 0;
+    };
     // The bottom and right bars start hidden: their content is made when first needed.
     for (Made& made : bars)
         frame->DockControlBar(&made.bar, made.dockBar);
@@ -139,7 +137,8 @@ bool SideBars::OpenLibrary(HWND frame, const std::function<int()>& startPage)
 void SideBars::SaveBarSizes()
 {
     CWinApp* app = AfxGetApp();
-    for (CSizingControlBarG* bar : {&m_left, &m_bottom, &m_right}) {
+    CSizingControlBarG* const bars[] = {&m_left, &m_bottom, &m_right};
+    for (CSizingControlBarG* bar : bars) {
         if (!bar->GetSafeHwnd())
             continue;
         bar->WriteSizesToProfile(kProfilePrefix);
@@ -480,7 +479,7 @@ void SideBars::AddStickyNoteFromMap(const CString& title, const std::vector<CStr
     CTextDataBase* library = Library();
     if (!library)
         return;
-    if (library->MakeNote(title, lines))
+    if (library->MakeNoteFromMap(title, lines))
         RefreshNotePane();
 }
 
@@ -534,6 +533,18 @@ bool SideBars::SymbolPixels(int symbol, std::uint32_t* pixels) const
 {
     CMyBarLeft* navigation = Navigation();
     return navigation && navigation->SymbolPixels(symbol, pixels);
+}
+
+std::string SideBars::SymbolIconBytes(int symbol) const
+{
+    CMyBarLeft* navigation = Navigation();
+    return navigation ? navigation->SymbolIconBytes(symbol) : std::string();
+}
+
+bool SideBars::SetCustomSymbolIcon(int symbol, const std::string& iconBytes) const
+{
+    CMyBarLeft* navigation = Navigation();
+    return navigation && navigation->SetCustomSymbolIcon(symbol, iconBytes);
 }
 
 void SideBars::ToggleLeftBar() { Show(m_left, !LeftBarVisible()); }

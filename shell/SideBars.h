@@ -1,9 +1,8 @@
 #pragma once
-// The main frame's three docked bars: the left bar (the library and, later, the navigation
-// pages), the bottom bar with the pages of one map node and the right property bar, and the
-// side-bar requests of the main frame that they answer. The left bar's content is made by a
-// replaceable function, so the navigation bar can take the plain library pane's place without
-// touching the frame.
+// The main frame's three docked bars: the left bar (the navigation bar with its pages over the
+// library), the bottom bar with the pages of one map node and the right property bar, and the
+// side-bar requests of the main frame that they answer. The left bar's content is made by the
+// function the frame hands over (the navigation bar, or a test's content).
 //
 // While the bottom bar is shown it follows the active map: the node the map selects (one that
 // carries the node-page mark, else the map's "未选择" stand-in) has its pages shown, and the
@@ -13,6 +12,7 @@
 // first asked for), and what it was told before (the node to show, the map and selection whose
 // properties to list) is kept here until then and handed to it when it is made.
 #include "docking/CSizingControlBarG.h"
+#include "shell/ClosableSideBar.h"
 #include "shell/MapFramePropertyView.h"
 #include "shell/SideBarHost.h"
 
@@ -42,8 +42,6 @@ struct LeftBarContent {
 };
 using LeftBarFactory = std::function<LeftBarContent(CWnd* bar)>;
 
-// The plain library pane: the folder tree of maps, documents and tables over the search list.
-LeftBarContent MakeLibraryPane(CWnd* bar);
 // The navigation bar: the library tree among the twelve pages, the symbol palettes and the
 // favourites.
 LeftBarContent MakeNavigationBar(CWnd* bar);
@@ -56,7 +54,7 @@ public:
     static constexpr UINT kBottomPaneId = 1002;
     static constexpr const char* kProfilePrefix = "Bars";
 
-    explicit SideBars(LeftBarFactory leftBar = MakeLibraryPane);
+    explicit SideBars(LeftBarFactory leftBar);
     // The profile values of a floating bar's place, beside its sizes.
     static constexpr const char* kFloatingEntry = "floating";
     static constexpr const char* kFloatLeftEntry = "floatLeft";
@@ -92,6 +90,10 @@ public:
     CMyBarLeft* Navigation() const { return m_leftContent.navigation; }
     // The 16 x 16 picture of a node symbol from the left bar's palettes; false without one.
     bool SymbolPixels(int symbol, std::uint32_t* pixels) const;
+    // A symbol's picture as an icon for a map's text, and one read from a map's text handed to
+    // the custom palette (CMyBarLeft); empty and false without a navigation bar.
+    std::string SymbolIconBytes(int symbol) const;
+    bool SetCustomSymbolIcon(int symbol, const std::string& iconBytes) const;
     // Shows or hides the bottom and right bars (the frame's shown flags decide).
     void ShowBottomAndRight(bool bottom, bool right);
 
@@ -159,8 +161,8 @@ private:
     LeftBarFactory m_factory;
     CFrameWnd* m_frame = nullptr;
     CSizingControlBarG m_left;
-    CSizingControlBarG m_bottom;
-    CSizingControlBarG m_right;
+    ClosableSideBar m_bottom;
+    ClosableSideBar m_right;
     LeftBarContent m_leftContent;
     std::unique_ptr<CMyBarRight> m_rightContent;
     std::unique_ptr<CMyBarBottom> m_bottomContent;

@@ -1,7 +1,6 @@
 #include "shell/StoreMaintenance.h"
 
 #include "imaging/CxImage.h"
-#include "mapdoc/CMapDocument.h"
 #include "platform/base/CodePage.h"
 #include "platform/shell/Processes.h"
 #include "store/CTextDataBaseCore.h"
@@ -44,20 +43,6 @@ private:
     Query& m_query;
     bool m_attached = false;
 };
-
-std::string ReadBinaryIcon(const std::string& path)
-{
-    CxImage icon;
-    if (!icon.Load(codepage::Utf8ToGbk(path).c_str(), 5) || !icon.IsValid())
-        return {};
-    BYTE* buffer = nullptr;
-    LONG size = 0;
-    if (!icon.EncodeToBuffer(buffer, size, 4) || !buffer)
-        return {};
-    std::string bytes(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
-    CxImage::FreeMemory(buffer);
-    return bytes;
-}
 
 // The image type of a picture file by the last four characters of its name: .JPG 3, .BMP 1,
 // .PNG 4, .GIF 2; 0 for any other.
@@ -182,128 +167,7 @@ bool StoreMaintenance::DeleteAllData() const
 
 namespace {
 
-// The old rows of map `id` go, its folder and map names are read and one row per node is
-// written, inside the caller's transaction.
-bool WriteNodeRows(Query& q, int id, const std::vector<NodeIndexRow>& rows)
-{
-    if (!q.execute("delete from snode where sid = ?", {id}))
-        return false;
-    const CString folder(
-        q.get_text("select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {id}));
-    const CString name(q.get_text("select sname from sinfo where sid = ? ", {id}));
-    for (const NodeIndexRow& row : rows) {
-        if (!q.execute("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
-                       {id, folder, name, row.Title, row.FirstLevel, row.Icon, row.Code}))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
-
-bool StoreMaintenance::IndexMapNodes(int id, const std::vector<NodeIndexRow>& rows) const
-{
-    Database db(m_path.c_str());
-    Query q(db);
-    Transaction transaction(q);
-    return transaction.Open() && WriteNodeRows(q, id, rows) && transaction.Commit();
-}
-
-int StoreMaintenance::RebuildNodeIndex() const
-{
-    struct MapRow {
-        int id = 0;
-        CString xml;
-        CString name;
-        CString folder;
-    };
-    Database db(m_path.c_str());
-    Query q(db);
-    std::vector<MapRow> maps;
-    if (!q.get_result("select s.sid, s.sxml, s.sname, ( select p.sname from sinfo p where p.sid = s.spid ) "
-                      "from sinfo s where s.stree = 9 and s.slist = 0"))
-        return q.last_error() == 0 ? 0 : -1;
-    while (q.next_row())
-        maps.push_back({q.column_int(0), CString(q.column_text(1)), CString(q.column_text(2)),
-                        CString(q.column_text(3))});
-    q.release_result();
-    Transaction transaction(q);
-    // The search rows have no index: one pass takes every map's old rows away.
-    if (!transaction.Open() ||
-        !q.execute("delete from snode where sid in ( select sid from sinfo where stree = 9 and slist = 0 )"))
-        return -1;
-    for (const MapRow& map : maps) {
-        // A map whose text is empty or unreadable has no topics to find.
-        CMapDocument doc;
-        if (map.xml.IsEmpty() || !doc.LoadMapXmlText(map.xml))
-            continue;
-        doc.BuildNodeIndexRows();
-        for (const NodeIndexRow& row : doc.NodeRowList) {
-            if (!q.execute("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
-                           {map.id, map.folder, map.name, row.Title, row.FirstLevel, row.Icon, row.Code}))
-                return -1;
-        }
-    }
-    return transaction.Commit() ? static_cast<int>(maps.size()) : -1;
-}
-
-CString StoreMaintenance::LoadMapText(int id) const
-{
-    Database db(m_path.c_str());
-    Query q(db);
-    return CString(q.get_text("select stxt from sinfo where sid = ?", {id}));
-}
-
-int StoreMaintenance::StoreTemplate(const CString& name, const CString& tag, const CString& xml) const
-{
-    Database db(m_path.c_str());
-    Query q(db);
-    Transaction transaction(q);
-    if (!transaction.Open())
-        return -1;
-    const int id = q.get_int("select max(qid) from qsid");
-    if (id <= 0 || !q.execute("update qsid set qid = ?", {id + 1}) ||
-        !q.execute("insert into sbuff( sid, sname, stag, sxml ) values( ?, ?, ?, ? ) ", {id, name, tag, xml}))
-        return -1;
-    return transaction.Commit() ? id : -1;
-}
-
-bool StoreMaintenance::ClearSymbolIcons() const
-{
-    Database db(m_path.c_str());
-    Query q(db);
-    return q.execute("delete from xicon");
-}
-
-bool StoreMaintenance::StoreSymbolIcon(int number, const std::string& iconPath) const
-{
-    const std::string png = ReadBinaryIcon(iconPath);
-    if (png.empty())
-        return false;
-    Database db(m_path.c_str());
-    Query q(db);
-    return q.execute("insert into xicon(aid, ainfo) values (?, ?)", {number, Blob(png)});
-}
-
-int StoreMaintenance::ReplaceSymbolIcons(const std::vector<std::string>& iconPaths) const
-{
-    std::vector<std::string> icons;
-    for (const std::string& path : iconPaths) {
-        std::string png = ReadBinaryIcon(path);
-        if (!png.empty())
-            icons.push_back(std::move(png));
-    }
-    Database db(m_path.c_str());
-    Query q(db);
-    Transaction transaction(q);
-    if (!transaction.Open() || !q.execute("delete from xicon"))
-        return -1;
-    for (size_t i = 0; i < icons.size(); ++i) {
-        if (!q.execute("insert into xicon(aid, ainfo) values (?, ?)", {static_cast<int>(i), Blob(icons[i])}))
-            return -1;
-    }
-    return transaction.Commit() ? static_cast<int>(icons.size()) : -1;
-}
 
 int StoreMaintenance::ImportSharedImages(const std::vector<std::string>& imagePaths) const
 {

@@ -1,10 +1,10 @@
 #pragma once
 // The store work of the maintenance commands, on the library store as a whole: the sample
-// items copied in from a sample store and taken out again, every item deleted, a map's
-// node-search rows written again, templates, custom symbols and shared images. Each
-// operation opens its own connection and runs its statements on it; every value travels as a
-// bound parameter, and an operation that writes several rows writes all of them or none.
-#include "mapdoc/CMapLibrary.h"
+// items copied in from a sample store and taken out again, every item deleted, and shared
+// images (the custom symbols are the right bar's, CMyBarRight; a map's node-search rows are
+// written with the map, ShellLibrary::SaveItem). Each operation opens its own connection and
+// runs its statements on it; every value travels as a bound parameter, and an operation that
+// writes several rows writes all of them or none.
 #include "platform/base/CString.h"
 
 #include <string>
@@ -42,28 +42,6 @@ public:
     // Deletes every item below the default folder and the node-search rows left without
     // their item, in one transaction.
     bool DeleteAllData() const;
-    // Writes the node-search rows of map `id` again: its old rows go, then one row per node
-    // with the map's folder and name, in one transaction.
-    bool IndexMapNodes(int id, const std::vector<NodeIndexRow>& rows) const;
-    // Writes the node-search rows of every map of the library again from its stored map, in
-    // one transaction; the number of maps indexed, -1 when the store refused (the old rows
-    // then stay).
-    int RebuildNodeIndex() const;
-
-    // The stored text of a map's row (stxt).
-    CString LoadMapText(int id) const;
-    // Stores a template under a fresh id of the qid counter; the id, or -1 when nothing was
-    // stored.
-    int StoreTemplate(const CString& name, const CString& tag, const CString& xml) const;
-
-    // Custom symbols: all deleted; one icon file (UTF-8 path) stored as symbol `number`,
-    // as PNG. False when the file is not an icon or the store refused it.
-    bool ClearSymbolIcons() const;
-    bool StoreSymbolIcon(int number, const std::string& iconPath) const;
-    // Replaces every custom symbol by the given icon files, numbered 0, 1, 2, ... in order, in
-    // one transaction; the count of symbols stored (files that are no icons are skipped), -1
-    // when the store refused them (the old symbols then stay).
-    int ReplaceSymbolIcons(const std::vector<std::string>& iconPaths) const;
 
     // Shared images: each picture file (.jpg, .bmp, .png, .gif, by its ending) stored under
     // the next id of the ysid counter, in its own type; other files are skipped. The count

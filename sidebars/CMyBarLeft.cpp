@@ -3,7 +3,10 @@
 #include "platform/base/CodePage.h"
 #include "platform/gdi/CBitmap.h"
 #include "platform/gdi/Gdi.h"
+#include "imaging/CxMemFile.h"
+#include "mapdoc/MapPictureCodec.h"
 #include "platform/mfc/CWinApp.h"
+#include "sidebars/CMyBarRight.h"
 #include "sidebars/CardArt.h"
 #include "sidebars/PaneWarning.h"
 #include "sidebars/SideBarMessages.h"
@@ -314,9 +317,8 @@ void CMyBarLeft::FillBasicSymbols()
 void CMyBarLeft::FillCustomSymbols()
 {
     m_customSymbols.RemoveAllGroups();
-    Database db(store::kStoreFileName);
-    Query q(db);
-    const int n = std::max(0, q.get_int("select count(*) from xicon"));
+    // The table of custom symbols is the right bar's.
+    const int n = std::max(0, CMyBarRight::CountSymbolIcons());
     for (int start = 0; start < n; start += 10) {
         const int k = std::min(10, n - start);
         CString title;
@@ -325,12 +327,7 @@ void CMyBarLeft::FillCustomSymbols()
         auto* buttons = new CDirectUIItemButtons(k);
         for (int b = 0; b < k; ++b) {
             const int aid = start + b;
-            std::vector<BYTE> bytes;
-            long length = 0;
-            const std::string sql = "select ainfo from xicon where aid = " + std::to_string(aid);
-            if (const unsigned char* data = q.get_blob(sql.c_str(), &length); data && length > 0)
-                bytes.assign(data, data + length);
-            q.release_result();
+            const std::vector<BYTE> bytes = CMyBarRight::LoadSymbolIcon(aid);
             buttons->LoadImageFromMemory(b, bytes.data(), static_cast<int>(bytes.size()), 2, kFirstCustomSymbol + aid);
         }
         m_customSymbols.AddItem(id, buttons);
@@ -361,7 +358,44 @@ CxImage* CMyBarLeft::GetSymbolIcon(int symbolId)
         button = (symbolId - kFirstCustomSymbol) % 10;
     }
     CxImage* image = buttons ? buttons->Image(button) : nullptr;
-    return image && image->IsValid() ? image : nullptr;
+    if (image && image->IsValid())
+        return image;
+    const auto kept = m_mapSymbols.find(symbolId);
+    return kept != m_mapSymbols.end() ? kept->second.get() : nullptr;
+}
+
+std::string CMyBarLeft::SymbolIconBytes(int symbolId)
+{
+    CxImage* source = GetSymbolIcon(symbolId);
+    if (!source)
+        return std::string();
+    // Encoding may convert the picture: a copy keeps the palette's as it is.
+    CxImage icon;
+    icon = *source;
+    // A picture that cannot be an icon gives nothing (the map writes an empty picture).
+    const MapPicture encoded = EncodeMapPicture(icon, "ICO");
+    return encoded.Type == "ICO" ? encoded.Bytes : std::string();
+}
+
+bool CMyBarLeft::SetCustomSymbolIcon(int symbolId, const std::string& iconBytes)
+{
+    if (symbolId < kFirstCustomSymbol || iconBytes.empty())
+        return false;
+    auto picture = std::make_unique<CxImage>();
+    CxMemFile file(reinterpret_cast<BYTE*>(const_cast<char*>(iconBytes.data())), static_cast<DWORD>(iconBytes.size()));
+    if (!picture->Decode(&file, CxImageFormat::Ico) || !picture->IsValid())
+        return false;
+    m_customSymbols.FillNow();
+    CDirectUIItemButtons* buttons = PaletteButtons(m_customSymbols, (symbolId - kFirstCustomSymbol) / 10);
+    const int button = (symbolId - kFirstCustomSymbol) % 10;
+    if (CxImage* image = buttons ? buttons->Image(button) : nullptr) {
+        *image = *picture;
+        if (m_customSymbols.GetSafeHwnd())
+            m_customSymbols.Invalidate(FALSE);
+        return true;
+    }
+    m_mapSymbols[symbolId] = std::move(picture);
+    return true;
 }
 
 bool CMyBarLeft::SymbolPixels(int symbolId, std::uint32_t* pixels)

@@ -22,7 +22,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 
 class CMyBarLeft : public CWnd {
 public:
@@ -54,6 +56,15 @@ public:
     // The same as 16 x 16 pixels (0xAARRGGBB, rows top down), for the map canvas; false for
     // an id no button carries.
     bool SymbolPixels(int symbolId, std::uint32_t* pixels);
+    // The picture of a symbol encoded as an icon, as a map's text carries it; empty for an id
+    // no button carries or a picture that cannot be encoded.
+    std::string SymbolIconBytes(int symbolId);
+    // A custom symbol's picture read from a map's text (an icon): it replaces the picture of
+    // the custom palette's button for that id until the palette is filled again from the store.
+    // For an id beyond the palette's buttons it is kept beside the palette, so the map still
+    // shows and writes its symbol. False for an id below the custom range or bytes that are no
+    // picture.
+    bool SetCustomSymbolIcon(int symbolId, const std::string& iconBytes);
 
     void FillBasicSymbols();
     void FillCustomSymbols();
@@ -164,4 +175,6 @@ private:
     CImageList m_smallImages;
     HWND m_notify = nullptr;
     bool m_openStoreOnCreate = true;
+    // Custom symbol pictures read from maps for ids the custom palette has no button for.
+    std::map<int, std::unique_ptr<CxImage>> m_mapSymbols;
 };

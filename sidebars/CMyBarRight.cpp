@@ -8,9 +8,11 @@
 #include "controls/CPropTreeItemEdit2.h"
 #include "controls/CPropTreeItemStatic.h"
 #include "imaging/CxImage.h"
+#include "mapdoc/MapPictureCodec.h"
 #include "platform/base/CodePage.h"
 #include "store/Database.h"
 #include "store/Query.h"
+#include "store/Transaction.h"
 
 #include <cstdio>
 
@@ -383,21 +385,51 @@ bool CMyBarRight::ClearSymbolIcons()
     return q.execute("delete from xicon");
 }
 
-bool CMyBarRight::StoreSymbolIcon(int aid, const char* iconPath)
+std::string CMyBarRight::IconAsPng(const char* iconPath)
 {
     CxImage icon;
     if (!iconPath || !icon.Load(iconPath, CxImageFormat::Ico) || !icon.IsValid())
-        return false;
-    BYTE* png = nullptr;
-    LONG size = 0;
-    if (!icon.EncodeToBuffer(png, size, CxImageFormat::Png) || !png)
+        return std::string();
+    return EncodeMapPicture(icon, "PNG").Bytes;
+}
+
+namespace {
+
+SqlBlob BlobOf(const std::string& bytes)
+{
+    return SqlBlob{bytes.data(), static_cast<int>(bytes.size())};
+}
+
+} // namespace
+
+bool CMyBarRight::StoreSymbolIcon(int aid, const char* iconPath)
+{
+    const std::string png = IconAsPng(iconPath);
+    if (png.empty())
         return false;
     Database db(store::kStoreFileName);
     Query q(db);
-    const bool stored = q.execute("insert into xicon(aid, ainfo) values (?, ?)",
-                                  {aid, SqlBlob{png, static_cast<int>(size)}});
-    CxImage::FreeMemory(png);
-    return stored;
+    return q.execute("insert into xicon(aid, ainfo) values (?, ?)", {aid, BlobOf(png)});
+}
+
+int CMyBarRight::ReplaceSymbolIcons(const std::vector<CString>& iconPaths)
+{
+    std::vector<std::string> icons;
+    for (const CString& path : iconPaths) {
+        std::string png = IconAsPng(path.GetString());
+        if (!png.empty())
+            icons.push_back(std::move(png));
+    }
+    Database db(store::kStoreFileName);
+    Query q(db);
+    Transaction transaction(q);
+    if (!transaction.Open() || !q.execute("delete from xicon"))
+        return -1;
+    for (size_t i = 0; i < icons.size(); ++i) {
+        if (!q.execute("insert into xicon(aid, ainfo) values (?, ?)", {static_cast<int>(i), BlobOf(icons[i])}))
+            return -1;
+    }
+    return transaction.Commit() ? static_cast<int>(icons.size()) : -1;
 }
 
 std::vector<BYTE> CMyBarRight::LoadSymbolIcon(int aid)

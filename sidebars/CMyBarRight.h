@@ -45,6 +45,10 @@ public:
     static bool ClearSymbolIcons();
     static bool StoreSymbolIcon(int aid, const char* iconPath);
     static std::vector<BYTE> LoadSymbolIcon(int aid);
+    // Every custom symbol replaced by the icon files (code page 936 paths), numbered 0, 1, 2,
+    // ... in order, in one transaction: the count stored (files that are no icons are
+    // skipped), -1 when the store refused them (the old symbols then stay).
+    static int ReplaceSymbolIcons(const std::vector<CString>& iconPaths);
 
     CPropTree& Tree() { return m_wndPropTree; }
     CPropTreeItem* MapSection() const { return m_pMapSection; }
@@ -75,6 +79,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The icon file as PNG bytes, empty when it is no icon.
+    static std::string IconAsPng(const char* iconPath);
     void BuildTree();
     // The tree deletes its items with its window: the pointers to them are dropped first.
     void ForgetItems();

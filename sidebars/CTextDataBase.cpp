@@ -216,7 +216,7 @@ bool CTextDataBase::RenameItemRow(HTREEITEM item)
 {
     const MapTreeItemData data = m_tree.DataOf(item);
     if (!data.present) return false;
-    const int failure = RenameRow(data.sid, m_tree.GetItemText(item));
+    const int failure = RenameMap(data.sid, m_tree.GetItemText(item));
     if (failure == 0) return true;
     // The tree goes back to what the store holds.
     CString kept = item == m_editedItem ? m_editedText : CString();
@@ -334,9 +334,7 @@ bool CTextDataBase::MoveMaps(const std::vector<std::pair<int, int>>& moves)
     return ok;
 }
 
-bool CTextDataBase::RenameMap(int sid, const CString& name) { return RenameRow(sid, name) == 0; }
-
-int CTextDataBase::RenameRow(int sid, const CString& name)
+int CTextDataBase::RenameMap(int sid, const CString& name)
 {
     Database db(store::kStoreFileName);
     Query q(db);
@@ -417,29 +415,7 @@ int CTextDataBase::AddMapItem(const CString& name, const CString& tag, const CSt
     return sid;
 }
 
-bool CTextDataBase::MakeNoteFromMap(int mapSid)
-{
-    std::vector<CString> texts;
-    CString name;
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
-        const char* stored = q.get_text("select sname from sinfo where sid = ?", {mapSid});
-        if (q.last_error() != 0 || !stored) return false;
-        name = stored;
-        q.get_result("select snodetext from snode where snodelevel = 1 and sid = ?", {mapSid});
-        while (q.next_row()) {
-            const char* text = q.column_text(0);
-            texts.emplace_back(text ? text : "");
-        }
-        const bool ok = q.last_error() == 0;
-        q.release_result();
-        if (!ok) return false;
-    }
-    return MakeNote(name, texts);
-}
-
-bool CTextDataBase::MakeNote(const CString& name, const std::vector<CString>& lines)
+bool CTextDataBase::MakeNoteFromMap(const CString& name, const std::vector<CString>& lines)
 {
     Database db(store::kStoreFileName);
     Query q(db);
@@ -611,12 +587,6 @@ HTREEITEM CTextDataBase::FindFrom(HTREEITEM item, int sid) const
 void CTextDataBase::DeleteTreeItem(HTREEITEM item)
 {
     if (item) m_tree.DeleteItem(item);
-}
-
-int CTextDataBase::GetItemMapId(HTREEITEM item) const
-{
-    if (!item) return 0;
-    return MapTreeItemData::Unpack(static_cast<LPARAM>(m_tree.GetItemData(item))).sid;
 }
 
 void CTextDataBase::DropItemsGoneFromStore()

@@ -73,10 +73,9 @@ public:
     bool MoveMap(int sid, int parentSid);
     // Moves every (sid, new parent) pair in one transaction: all or none.
     bool MoveMaps(const std::vector<std::pair<int, int>>& moves);
-    bool RenameMap(int sid, const CString& name);
-    // As RenameMap: 0 when the row now carries the name, else why not (a result code, or
-    // kRowMissing when the store holds no row of that id).
-    int RenameRow(int sid, const CString& name);
+    // 0 when the row now carries the name, else why not (a result code, or kRowMissing when
+    // the store holds no row of that id).
+    int RenameMap(int sid, const CString& name);
     static constexpr int kRowMissing = -1;
     bool UpdateMap(int sid, const CString& name, const CString& tag, const CString& xml);
     int MapExists(int sid);
@@ -94,12 +93,10 @@ public:
     bool SaveMap(int sid, const CString& name, const CString& tag, const CString& xml, int slist);
     // A new map under "未分类", shown in the tree; its sid, -1 on failure.
     int AddMapItem(const CString& name, const CString& tag, const CString& xml);
-    // A sticky note named after the map, one line per first-level node; nothing when a
-    // current note of that name exists. All rows go in one transaction.
-    bool MakeNoteFromMap(int mapSid);
-    // The same from a map that is open: a note named `name` with one line per text, under the
-    // same rule.
-    bool MakeNote(const CString& name, const std::vector<CString>& lines);
+    // A sticky note from a map as it is open: named `name` (the map's title), one line per
+    // text (its first-level nodes); nothing when a current note of that name exists. All rows
+    // go in one transaction.
+    bool MakeNoteFromMap(const CString& name, const std::vector<CString>& lines);
     // Lists the maps whose tag holds `text` (a plain substring, no wildcards).
     void SearchByTag(const CString& text);
     void ResetResultList();
@@ -114,7 +111,6 @@ public:
     void InsertTreeItem(int sid, int spid, const CString& name, int kind, int slist) override;
     HTREEITEM FindItemBySid(int sid) const;
     void DeleteTreeItem(HTREEITEM item);
-    int GetItemMapId(HTREEITEM item) const;
     void RemoveMapItem(int sid);
     // Takes out of the tree every item whose row the store no longer holds (rows deleted by
     // the maintenance commands); nothing changes when the store cannot be read.

@@ -2,9 +2,6 @@
 // folder (not a Google Benchmark program; arguments are ignored):
 //  - loading the samples of a 1,000-map sample store (20 node-search rows each) into a library,
 //    median of 10;
-//  - rebuilding the node-search rows of a 1,000-map library: each map read from its row, its
-//    rows built and written again in one transaction, median of 10; and one map's rows as a
-//    save writes them, for comparison;
 //  - the restart round trip: from the running program's RestartApplication to the new
 //    instance's main frame shown (the old one having exited first), median of 5.
 // The program re-runs itself with "--Restart" for the last one.
@@ -121,44 +118,6 @@ double SampleLoad()
     return median;
 }
 
-double RebuildNodeRows()
-{
-    const shell::StoreMaintenance maintenance;
-    std::vector<double> times;
-    for (int run = 0; run < 10; ++run) {
-        const auto begin = Clock::now();
-        if (maintenance.RebuildNodeIndex() < kMaps) {
-            std::fprintf(stderr, "maintenance_bench: the node-search rows were not rebuilt\n");
-            std::exit(1);
-        }
-        times.push_back(Ms(Clock::now() - begin));
-    }
-    const double median = Median(times);
-    std::printf("node-search rows of a %d-map library rebuilt (read, parse, index, write): median %.1f ms\n", kMaps,
-                median);
-    return median;
-}
-
-// One map's rows written again as a save does it (its own transaction): for comparison.
-void IndexOneMap()
-{
-    const shell::StoreMaintenance maintenance;
-    CMapDocument doc;
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
-        doc.LoadMapXmlText(CString(q.get_text("select sxml from sinfo where sid = 9000001")));
-    }
-    doc.BuildNodeIndexRows();
-    std::vector<double> times;
-    for (int run = 0; run < 10; ++run) {
-        const auto begin = Clock::now();
-        maintenance.IndexMapNodes(9000001, doc.NodeRowList);
-        times.push_back(Ms(Clock::now() - begin));
-    }
-    std::printf("one map's node-search rows written again (its own transaction): median %.2f ms\n", Median(times));
-}
-
 // The new instance: waits for the old one, shows its main frame and notes the time.
 int RunRestarted()
 {
@@ -238,10 +197,7 @@ int main()
     setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
     NoTree().OpenDatabase();
     const double load = SampleLoad();
-    const double rebuild = RebuildNodeRows();
-    IndexOneMap();
-    std::printf("sample load + node-search rows of a %d-map library rebuilt: %.1f ms (goal <= 1000 ms)\n", kMaps,
-                load + rebuild);
+    std::printf("sample load of a %d-map library: %.1f ms (goal <= 1000 ms)\n", kMaps, load);
     FirstButton boxes;
     store::InstallMessageBox(&boxes);
     RestartRoundTrip();

@@ -138,7 +138,7 @@ bool LegacySave(const shell::ItemSave& save)
     const int now = static_cast<int>(std::time(nullptr));
     bool ok = q.execute("update sinfo set sname = ?, stag = ?, sxml = ?, sdate = ? where sid = ?",
                         {save.name, save.tag, save.xml, now, save.id});
-    const shell::MapRowProperties& p = *save.properties;
+    const MapPropertiesRecord& p = *save.properties;
     ok = ok && q.execute("update sinfo set stxt = ?, scolor = ?, sstate = ?, spass = ?, sdate1 = ?, sdate2 = ?, "
                          "spercent = ?, sresource = ?, sshape = ? where sid = ?",
                          {p.stxt, p.scolor, p.sstate, p.spass, p.sdate1, p.sdate2, p.spercent, p.sresource, p.sshape,

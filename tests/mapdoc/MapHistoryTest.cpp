@@ -32,16 +32,6 @@ struct MapHistory : ::testing::Test {
     }
 };
 
-struct RecordingLibrary : CMapLibrary {
-    int itemId = 0;
-    MapSaveTexts texts;
-    void SaveMap(int id, const MapSaveTexts& t) override
-    {
-        itemId = id;
-        texts = t;
-    }
-};
-
 } // namespace
 
 TEST_F(MapHistory, OpeningCommitTakesTheFirstSnapshot)
@@ -102,8 +92,7 @@ TEST_F(MapHistory, TabIsMarkedOnceAndUndoKeepsTheMapModified)
     Edit("b");
     EXPECT_EQ(host.tabMarks, 1);
     EXPECT_EQ(doc.Modified, 1);
-    RecordingLibrary library;
-    doc.SaveMapTo(library, 42);
+    doc.TakeSaveTexts();
     EXPECT_EQ(doc.Modified, 0);
     doc.OnUndo();  // the map now differs from the saved one
     EXPECT_EQ(doc.Modified, 1);
@@ -120,21 +109,19 @@ TEST_F(MapHistory, SaveHandsFullTextAndStructuredRows)
     a->Symbol.Id = 12;
     doc.AppendChild(a, "deep", 0, true, false);
     doc.AppendChild(doc.LeftRoot, "left", 0, true, false);
-    RecordingLibrary library;
-    doc.SaveMapTo(library, 7);
-    EXPECT_EQ(library.itemId, 7);
-    EXPECT_EQ(library.texts.FullXml, doc.ExportMapXml());
+    const MapSaveTexts texts = doc.TakeSaveTexts();
+    EXPECT_EQ(texts.FullXml, doc.ExportMapXml());
     // One row per node: the central topic once (LeftRoot is the same topic).
-    ASSERT_EQ(library.texts.Rows.size(), 4u);
-    const NodeIndexRow& row = library.texts.Rows[1];
+    ASSERT_EQ(texts.Rows.size(), 4u);
+    const NodeIndexRow& row = texts.Rows[1];
     EXPECT_EQ(row.Title, "it's; drop table");
     EXPECT_EQ(row.FirstLevel, 1);
     EXPECT_EQ(row.Icon, 12);
     EXPECT_EQ(row.Code, a->Code);
-    EXPECT_EQ(library.texts.Rows[0].FirstLevel, 0);  // the centre
-    EXPECT_EQ(library.texts.Rows[2].FirstLevel, 0);
-    EXPECT_EQ(library.texts.Rows[3].Title, "left");
-    EXPECT_EQ(library.texts.Rows[3].FirstLevel, 1);
+    EXPECT_EQ(texts.Rows[0].FirstLevel, 0);  // the centre
+    EXPECT_EQ(texts.Rows[2].FirstLevel, 0);
+    EXPECT_EQ(texts.Rows[3].Title, "left");
+    EXPECT_EQ(texts.Rows[3].FirstLevel, 1);
 }
 
 TEST_F(MapHistory, AutosaveFileLife)

@@ -374,7 +374,7 @@ TEST_F(Incremental, KeptTextsOutlastTheirStoreBeingPacked)
 {
     CountingFont counting;
     // The layout forgets destroyed nodes, as the canvas has it do.
-    struct Forgetting : CMapHost {
+    struct Forgetting : CMapDocument::ViewlessHost {
         MapLayout* Layout = nullptr;
         void OnNodeDestroyed(CBasicNode* node) override { Layout->ForgetNode(node); }
     } host;

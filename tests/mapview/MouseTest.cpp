@@ -375,6 +375,12 @@ TEST(MapMouse, LinkDragFromAFreeNodeMakesOneLinkAndThenIsBlocked)
 TEST(MapMouse, ArmedPlacementsAndTheRightButton)
 {
     MouseFixture f;
+    // Arming one placement disarms the other.
+    f.canvas->ArmImagePlacement();
+    f.canvas->ArmFreeNodePlacement();
+    EXPECT_FALSE(f.canvas->ImagePlacementArmed());
+    f.canvas->ArmImagePlacement();
+    EXPECT_FALSE(f.canvas->FreeNodePlacementArmed());
     f.canvas->ArmFreeNodePlacement();
     f.backend.Click(f.hwnd, POINT{120, 60}, Button::Right);
     f.backend.RunUntilIdle();

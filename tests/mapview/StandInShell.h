@@ -5,6 +5,7 @@
 #include "mapview/MapCanvas.h"
 
 #include <memory>
+#include <string>
 
 struct StandInShell : MapViewShell {
     void SetCurrentMapView(MapCanvas*) override {}
@@ -16,4 +17,8 @@ struct StandInShell : MapViewShell {
     bool HandImageToMainFrame(MapCanvas*, std::unique_ptr<CxImage>&) override { return false; }
     void ShowDigestText(const CString&) override {}
     void OpenAttachment(int, const CString&, const CString&, bool) override {}
+    void MarkTabModified() override {}
+    void ReportError(const CString&) override {}
+    std::string SymbolIcon(int) override { return std::string(); }
+    bool SetCustomSymbolIcon(int, const std::string&) override { return false; }
 };

@@ -90,11 +90,6 @@ TEST(ViewCommands, SelectionTextsAndMapsFromLists)
 
     EXPECT_TRUE(HitImageElementBox(RECT{10, 10, 20, 20}, 20, 10));
     EXPECT_FALSE(HitImageElementBox(RECT{10, 10, 20, 20}, 21, 10));
-    PlacementFlags flags;
-    flags.ArmFreeNodePlacement();
-    flags.ArmImagePlacement();
-    EXPECT_EQ(flags.PlaceFreeNodeArmed, 0);
-    EXPECT_EQ(flags.PlaceImageArmed, 1);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
 #include "shell/ShellResources.h"
+#include "shell/TrayIds.h"
 
 #include <cstdlib>
 #include <map>
@@ -117,7 +118,8 @@ protected:
     }
 
     // Every command the user can send while the current child is active: the menu bar the frame
-    // shows, the toolbar and its drop-down, the child's and the main frame's accelerators.
+    // shows, the toolbar and its drop-down, the tray icon's menu, the child's and the main frame's
+    // accelerators.
     std::map<UINT, std::string> OfferedCommands()
     {
         std::map<UINT, std::string> commands;
@@ -130,6 +132,10 @@ protected:
         HMENU dropDown = ::LoadMenu(nullptr, MAKEINTRESOURCE(IDR_TOOLBAR_DROPDOWN));
         CollectMenu(dropDown, "toolbar drop-down / ", commands);
         ::DestroyMenu(dropDown);
+        // The tray icon's popup menu sends its commands to the main frame.
+        HMENU tray = ::LoadMenu(nullptr, MAKEINTRESOURCE(IDR_TRAY_MENU));
+        CollectMenu(tray, "tray menu / ", commands);
+        ::DestroyMenu(tray);
         if (CMDIChildWnd* child = Active())
             CollectAccelerators(child->m_hAccelTable, "child", commands);
         CollectAccelerators(Frame().m_hAccelTable, "main frame", commands);
@@ -487,6 +493,8 @@ TEST_F(FrameWiring, EveryCommandAFrameOffersIsTakenByAHandler)
     // The probe tells a command without a handler from one with a handler.
     ASSERT_FALSE(Handled(kNoSuchCommand));
     ASSERT_TRUE(Handled(ID_SHOW_CALENDAR));
+    // A number a range handler would take and then ignore counts as taken by none.
+    ASSERT_FALSE(Handled(ID_PLACE_IMAGE + 1));
     for (const auto& frame : frames) {
         SCOPED_TRACE(frame.name);
         if (frame.open)

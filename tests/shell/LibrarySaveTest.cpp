@@ -6,7 +6,9 @@
 #include "ShellTestSupport.h"
 
 #include "platform/base/CodePage.h"
+#include "shell/MapFramePropertyView.h"
 #include "shell/ShellLibrary.h"
+#include "sidebars/CMyBarRight.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -198,6 +200,34 @@ TEST_F(LibrarySave, NodeRowsReadBackAsAFullRewriteLeavesThem)
     }
 }
 
+// The folder's and the map's names go into the node-search rows as bound values: quotes and
+// statement text in them are stored as written, and the map's old rows go.
+TEST_F(LibrarySave, FolderAndMapNamesInTheNodeRowsAreBoundValues)
+{
+    PrepareStore({"insert into sinfo(sid, spid, sname, stree, slist) values (20, 1, '它''s 文件夹 %d', 0, 0)",
+                  "update sinfo set spid = 20 where sid = 700",
+                  "insert into snode values(700, 'old', 'old', 'old', 0, 0, 'N9')"});
+    std::vector<NodeIndexRow> rows(2);
+    rows[0].Title = G("中心 '主题'");
+    rows[0].Code = "N1";
+    rows[1].Title = "a\"b";
+    rows[1].FirstLevel = 1;
+    rows[1].Icon = 7;
+    rows[1].Code = "N2";
+    ShellLibrary library;
+    ASSERT_TRUE(library.SaveItem(MapSave(kMap, G("导图 'x'); drop table sinfo; --"), rows)));
+    EXPECT_EQ(Count("select count(*) from snode where sid = 700"), 2);
+    EXPECT_EQ(Text("select sname from snode where sid = 700 and snodetext = 'N1'"), "它's 文件夹 %d");
+    EXPECT_EQ(Text("select pname from snode where sid = 700 and snodetext = 'N1'"), "导图 'x'); drop table sinfo; --");
+    EXPECT_EQ(Text("select snodeid from snode where sid = 700 and snodetext = 'N1'"), "中心 '主题'");
+    EXPECT_EQ(Text("select snodeid from snode where sid = 700 and snodetext = 'N2'"), "a\"b");
+    EXPECT_EQ(Count("select snodeicon from snode where sid = 700 and snodetext = 'N2'"), 7);
+    EXPECT_EQ(Count("select count(*) from sinfo where sid = 701"), 1);
+    // No rows: only the old ones go.
+    ASSERT_TRUE(library.SaveItem(MapSave(kMap, G("导图 'x'); drop table sinfo; --"), {})));
+    EXPECT_EQ(Count("select count(*) from snode where sid = 700"), 0);
+}
+
 TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
 {
     const auto rows = Nodes({"中心"});
@@ -219,7 +249,7 @@ TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
     ShellLibrary library;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        MapRowProperties properties;
+        MapPropertiesRecord properties;
         properties.stxt = G("说明");
         properties.scolor = step.color;
         properties.spass = G("p'w%");
@@ -240,7 +270,9 @@ TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
         EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
         // And through the library's own reads.
         EXPECT_EQ(U(library.ReadMapRow(kMap).content), step.xml);
-        EXPECT_EQ(library.ReadMapProperties(kMap).scolor, step.color);
+        MapFramePropertyView view;
+        ASSERT_TRUE(CMyBarRight::LoadMapRow(kMap, &view));
+        EXPECT_EQ(view.MapProperties().scolor, step.color);
     }
     EXPECT_EQ(Count("select count(*) from sinfo where sid = 700"), 1);
 }

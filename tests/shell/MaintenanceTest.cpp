@@ -206,37 +206,6 @@ TEST_F(Maintenance, DeleteAllIsOneTransaction)
     EXPECT_EQ(Count("select count(*) from sinfo where sid = 5"), 1);
 }
 
-TEST_F(Maintenance, NodeSearchRowsAreWrittenAgainWithEveryValueBound)
-{
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
-        ASSERT_TRUE(q.execute("insert into sinfo(sid, spid, sname, stree, slist) values (20, 1, ?, 0, 0)",
-                              {G("它's 文件夹 %d")}));
-        ASSERT_TRUE(q.execute("insert into sinfo(sid, spid, sname, stree, slist) values (21, 20, ?, 9, 0)",
-                              {G("导图 'x'); drop table sinfo; --")}));
-        ASSERT_TRUE(q.execute("insert into snode values(21, 'old', 'old', 'old', 0, 0, 'N9')"));
-    }
-    const StoreMaintenance maintenance;
-    std::vector<NodeIndexRow> rows(2);
-    rows[0].Title = G("中心 '主题'");
-    rows[0].Code = "N1";
-    rows[1].Title = "a\"b";
-    rows[1].FirstLevel = 1;
-    rows[1].Icon = 7;
-    rows[1].Code = "N2";
-    ASSERT_TRUE(maintenance.IndexMapNodes(21, rows));
-    EXPECT_EQ(Count("select count(*) from snode where sid = 21"), 2);
-    EXPECT_EQ(Text("select sname from snode where sid = 21 and snodetext = 'N1'"), "它's 文件夹 %d");
-    EXPECT_EQ(Text("select pname from snode where sid = 21 and snodetext = 'N1'"), "导图 'x'); drop table sinfo; --");
-    EXPECT_EQ(Text("select snodeid from snode where sid = 21 and snodetext = 'N1'"), "中心 '主题'");
-    EXPECT_EQ(Count("select snodeicon from snode where sid = 21 and snodetext = 'N2'"), 7);
-    // No rows: only the old ones go.
-    ASSERT_TRUE(maintenance.IndexMapNodes(21, {}));
-    EXPECT_EQ(Count("select count(*) from snode where sid = 21"), 0);
-    EXPECT_EQ(Count("select count(*) from snode where sid = 5"), 1);
-}
-
 TEST_F(Maintenance, TemplatesNeedANameAndTakeTheMapsText)
 {
     StartProgram();
@@ -343,29 +312,3 @@ TEST_F(Maintenance, TheShippedSampleStoreHoldsMapsADocumentAndATable)
     EXPECT_EQ(U(map->Document().GetTitleText()), "项目启动会");
 }
 
-TEST_F(Maintenance, TheWholeLibrarysNodeSearchRowsAreRebuiltFromItsMaps)
-{
-    {
-        CMapDocument doc;
-        doc.NewMap();
-        doc.LeftRoot->Title.Text = G("中心 'x'");
-        doc.RightRoot->Title.Text = G("中心 'x'");
-        doc.AppendChild(doc.RightRoot, G("分支一"), 0, true, false);
-        doc.AppendChild(doc.RightRoot, "b2", 0, true, false);
-        Database db(store::kStoreFileName);
-        Query q(db);
-        ASSERT_TRUE(q.execute("insert into sinfo(sid, spid, sname, sxml, stree, slist) values (30, 1, ?, ?, 9, 0)",
-                              {G("导图 'q'"), doc.ExportMapXml()}));
-        ASSERT_TRUE(q.execute("insert into snode values(30, 'stale', 'stale', 'stale', 0, 0, 'N77')"));
-        // A document's row is no map: it gets no search rows.
-        ASSERT_TRUE(q.execute("insert into sinfo(sid, spid, sname, stag, stree, slist) values (10000005, 1, 'd', "
-                              "'{\\rtf1}', 9, 1)"));
-    }
-    EXPECT_EQ(StoreMaintenance().RebuildNodeIndex(), 2);  // map 30 and the map 'mine' (no XML: no rows)
-    EXPECT_EQ(Count("select count(*) from snode where sid = 30 and snodeid = 'stale'"), 0);
-    EXPECT_EQ(Count("select count(*) from snode where sid = 30 and snodeid = '分支一'"), 1);
-    EXPECT_EQ(Text("select sname from snode where sid = 30 and snodeid = 'b2'"), "未分类");
-    EXPECT_EQ(Text("select pname from snode where sid = 30 and snodeid = 'b2'"), "导图 'q'");
-    EXPECT_EQ(Count("select count(*) from snode where sid = 10000005"), 0);
-    EXPECT_EQ(Count("select count(*) from snode where sid = 5"), 0);
-}

@@ -52,7 +52,7 @@ TEST_F(LibraryPane, AwkwardTextIsStoredExactlyByEveryWrite)
         EXPECT_EQ(Text("select sname from sinfo where sid = ?", {sid}), text);
         EXPECT_EQ(Text("select stag from sinfo where sid = ?", {sid}), text);
         EXPECT_EQ(Text("select sxml from sinfo where sid = ?", {sid}), "<map t='" + text + "'/>");
-        ASSERT_TRUE(pane.RenameMap(sid, CString((text + "2").c_str())));
+        ASSERT_EQ(pane.RenameMap(sid, CString((text + "2").c_str())), 0);
         EXPECT_EQ(Text("select sname from sinfo where sid = ?", {sid}), text + "2");
         ASSERT_TRUE(pane.UpdateMap(sid, CString(text.c_str()), CString("t"), CString(text.c_str())));
         EXPECT_EQ(Text("select sxml from sinfo where sid = ?", {sid}), text);
@@ -119,7 +119,7 @@ TEST_F(LibraryPane, DeleteAndRemoveTakeTheRowAndTheItem)
     const int sid = pane.AddMapItem(CString("gone"), CString(""), CString(""));
     ASSERT_GT(sid, 1);
     ASSERT_NE(pane.FindItemBySid(sid), nullptr);
-    EXPECT_EQ(pane.GetItemMapId(pane.FindItemBySid(sid)), sid);
+    EXPECT_EQ(pane.Tree().DataOf(pane.FindItemBySid(sid)).sid, sid);
     EXPECT_TRUE(pane.DeleteMap(sid));
     pane.RemoveMapItem(sid);
     EXPECT_EQ(pane.FindItemBySid(sid), nullptr);
@@ -241,12 +241,9 @@ TEST_F(LibraryPane, DoubleClickOnAResultLinePostsAnOpenRequestToTheFrame)
 TEST_F(LibraryPane, MapBecomesANoteWithOneLinePerFirstLevelNode)
 {
     OpenPane();
-    ASSERT_TRUE(Sql("insert into sinfo(sid, spid, sname, stree, slist) values (10, 1, ?, 9, 0)", {G("周's 计划")}));
-    ASSERT_TRUE(Sql("insert into snode(sid, snodelevel, snodetext) values (10, 1, 'first'), (10, 2, 'deep'), "
-                    "(10, 1, ?), (11, 1, 'other map')",
-                    {G("第二'项")}));
+    const std::vector<CString> firstLevel = {CString("first"), G("第二'项")};
     const int before = Int("select max(qid) from qsid");
-    ASSERT_TRUE(pane.MakeNoteFromMap(10));
+    ASSERT_TRUE(pane.MakeNoteFromMap(G("周's 计划"), firstLevel));
     const int note = before + 1;
     EXPECT_EQ(Text("select sname from snote where sid = ?", {note}), G("周's 计划"));
     EXPECT_EQ(Int("select count(*) from sitem where sid = ?", {note}), 2);
@@ -254,7 +251,7 @@ TEST_F(LibraryPane, MapBecomesANoteWithOneLinePerFirstLevelNode)
     EXPECT_EQ(Text("select stext from sitem where scid = ?", {note + 2}), G("第二'项"));
     EXPECT_EQ(Int("select max(qid) from qsid"), note + 2);
     // A current note of that name exists: nothing more is added.
-    EXPECT_FALSE(pane.MakeNoteFromMap(10));
+    EXPECT_FALSE(pane.MakeNoteFromMap(G("周's 计划"), firstLevel));
     EXPECT_EQ(Int("select count(*) from snote"), 1);
     EXPECT_EQ(Int("select max(qid) from qsid"), note + 2);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// What saving a map hands to the library tree pane: the map's texts and the rows of
-// its search index. The side bars implement it over the store.
+// What saving a map hands to the library: the map's texts and the rows of its search
+// index (CMapDocument::TakeSaveTexts), which the shell writes into the map's rows.
 #include "platform/base/CString.h"
 
 #include <vector>
@@ -19,11 +19,4 @@ struct MapSaveTexts {
     CString FullXml;    // the full own-XML form
     CString PlainText;  // the indented plain text
     std::vector<NodeIndexRow> Rows;
-};
-
-class CMapLibrary {
-public:
-    virtual ~CMapLibrary() = default;
-    // Updates the map row with this item id, or inserts a new map row.
-    virtual void SaveMap(int itemId, const MapSaveTexts& texts) = 0;
 };
