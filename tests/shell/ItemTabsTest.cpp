@@ -31,6 +31,8 @@
 #include "store/Database.h"
 #include "store/Query.h"
 
+#include <fstream>
+
 using namespace shelltest;
 using namespace shell;
 

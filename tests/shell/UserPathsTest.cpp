@@ -12,6 +12,7 @@
 #include "mapdoc/MapText.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/Menus.h"
+#include "platform/controls/MessageBox.h"
 #include "platform/shell/FileDialogs.h"
 #include "shell/MapChildFrame.h"
 #include "shell/MapFrameIds.h"
