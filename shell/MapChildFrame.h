@@ -6,6 +6,7 @@
 #include "shell/ItemChildFrame.h"
 #include "platform/base/DateTime.h"
 #include "shell/ShellLibrary.h"
+#include "sidebars/PropertyBarView.h"
 #include "shell/SideBarHost.h"
 
 namespace shell {
