@@ -3,15 +3,12 @@
 #include "pages/PageHost.h"
 #include "pages/PageIds.h"
 #include "platform/base/CodePage.h"
-#include "platform/mfc/MessageMap.h"
 
 #include <string_view>
 
-IMPLEMENT_DYNCREATE(CChildFrame6, CPageFrame)
+IMPLEMENT_DYNCREATE(CChildFrame6, TextItemFrame)
 
-BEGIN_MESSAGE_MAP(CChildFrame6, CPageFrame)
-    ON_WM_CLOSE()
-END_MESSAGE_MAP()
+CChildFrame6::CChildFrame6() : TextItemFrame(pages::kSaveDocument, "新建文档") {}
 
 namespace pages {
 
@@ -26,15 +23,11 @@ void StartDocumentView(CChildView6& view, PageHost* host)
 
 BOOL CChildFrame6::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context)
 {
-    if (!CPageFrame::OnCreateClient(cs, context))
+    if (!TextItemFrame::OnCreateClient(cs, context))
         return FALSE;
     pages::StartDocumentView(m_view, pages::FindPageHost(this));
     return TRUE;
 }
-
-int CChildFrame6::SaveKind() const { return pages::kSaveDocument; }
-
-CString CChildFrame6::NewItemName() const { return Gbk("新建文档"); }
 
 void CChildFrame6::SetContent(const CString& text)
 {
@@ -47,10 +40,3 @@ void CChildFrame6::SetContent(const CString& text)
 }
 
 CString CChildFrame6::Content() { return CString(m_view.GetRTF().c_str()); }
-
-void CChildFrame6::OnClose()
-{
-    if (IsModified() && !pages::ConfirmDiscard(m_hWnd))
-        return;
-    CPageFrame::OnClose();
-}

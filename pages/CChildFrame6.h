@@ -1,20 +1,17 @@
 #pragma once
 // The frame of a rich-text document: its view with the rich edit, the library item it is (its
-// stored text is RTF), the 14-point start of a new document, and the discard question when a
-// changed document closes.
+// stored text is RTF, plain text in documents kept before they were rich text), and the 14-point
+// start of a new document.
 #include "pages/CChildView6.h"
-#include "pages/CPageFrame.h"
 #include "pages/TextItemFrame.h"
 
-class CChildFrame6 : public CPageFrame, public pages::TextItemFrame {
+class CChildFrame6 : public TextItemFrame {
     DECLARE_DYNCREATE(CChildFrame6)
 public:
+    CChildFrame6();
+
     CWnd& View() override { return m_view; }
     CChildView6& DocumentView() { return m_view; }
-
-    // ---- the library item (pages::TextItemFrame) ----
-    int SaveKind() const override;
-    CString NewItemName() const override;
     bool IsModified() const override { return m_view.modified != 0; }
     void SetModified(bool modified) override { m_view.modified = modified ? 1 : 0; }
     void SetContent(const CString& text) override;
@@ -24,8 +21,6 @@ public:
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
-    void OnClose();
-    DECLARE_MESSAGE_MAP()
 };
 
 namespace pages {

@@ -3,25 +3,18 @@
 #include "pages/PageHost.h"
 #include "pages/PageIds.h"
 #include "platform/base/CodePage.h"
-#include "platform/mfc/MessageMap.h"
 
-IMPLEMENT_DYNCREATE(CChildFrame7, CPageFrame)
+IMPLEMENT_DYNCREATE(CChildFrame7, TextItemFrame)
 
-BEGIN_MESSAGE_MAP(CChildFrame7, CPageFrame)
-    ON_WM_CLOSE()
-END_MESSAGE_MAP()
+CChildFrame7::CChildFrame7() : TextItemFrame(pages::kSaveTable, "新建表格") {}
 
 BOOL CChildFrame7::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context)
 {
-    if (!CPageFrame::OnCreateClient(cs, context))
+    if (!TextItemFrame::OnCreateClient(cs, context))
         return FALSE;
     m_view.mainFrame = pages::FindPageHost(this);
     return TRUE;
 }
-
-int CChildFrame7::SaveKind() const { return pages::kSaveTable; }
-
-CString CChildFrame7::NewItemName() const { return Gbk("新建表格"); }
 
 void CChildFrame7::SetContent(const CString& text)
 {
@@ -35,11 +28,4 @@ CString CChildFrame7::Content()
     m_view.ExportSpreadsheetXml(text);
     // One copy of the text (a large table is many megabytes): up to its terminator.
     return CString(text.GetText());
-}
-
-void CChildFrame7::OnClose()
-{
-    if (IsModified() && !pages::ConfirmDiscard(m_hWnd))
-        return;
-    CPageFrame::OnClose();
 }

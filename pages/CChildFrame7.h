@@ -1,18 +1,15 @@
 #pragma once
-// The frame of a table document: its view, the library item it is (its stored text is
-// SpreadsheetML), and the discard question when a changed table closes.
+// The frame of a table document: its view and the library item it is (its stored text is
+// SpreadsheetML).
 #include "pages/CChildView7.h"
-#include "pages/CPageFrame.h"
 #include "pages/TextItemFrame.h"
 
-class CChildFrame7 : public CPageFrame, public pages::TextItemFrame {
+class CChildFrame7 : public TextItemFrame {
     DECLARE_DYNCREATE(CChildFrame7)
 public:
-    CWnd& View() override { return m_view; }
+    CChildFrame7();
 
-    // ---- the library item (pages::TextItemFrame) ----
-    int SaveKind() const override;
-    CString NewItemName() const override;
+    CWnd& View() override { return m_view; }
     bool IsModified() const override { return m_view.modified != 0; }
     void SetModified(bool modified) override { m_view.modified = modified ? 1 : 0; }
     void SetContent(const CString& text) override;
@@ -22,6 +19,4 @@ public:
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
-    void OnClose();
-    DECLARE_MESSAGE_MAP()
 };

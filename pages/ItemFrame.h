@@ -1,8 +1,8 @@
 #pragma once
 // What the main frame reads and writes on an open library item, whichever frame shows it: a map
-// (the shell's map frame), a rich-text document or a table (CChildFrame6, CChildFrame7). The
-// item's id and name are kept here, once; the frame answers for its view, its changed mark and
-// the kind of save it takes. Tool pages are no items and do not implement it.
+// (the shell's map frame), a rich-text document or a table (TextItemFrame). The item's id and
+// name are kept here, once; the frame answers for its view, its changed mark and the kind of save
+// it takes. Tool pages are no items and do not implement it.
 #include "platform/base/CString.h"
 
 class CWnd;

@@ -1,17 +1,31 @@
 #pragma once
-// A library item stored as one text: a document (RTF) or a table (SpreadsheetML). The main
-// frame puts the stored text into the item when it opens it and reads it back when it saves it;
-// a map's save has more parts and goes through its own document.
+// The frame of a library item stored as one text: a document (RTF, CChildFrame6) or a table
+// (SpreadsheetML, CChildFrame7). The main frame puts the stored text into the item when it opens
+// it and reads it back when it saves it; a changed item asks before it closes. A map's save has
+// more parts and goes through its own document.
+#include "pages/CPageFrame.h"
 #include "pages/ItemFrame.h"
 
-namespace pages {
-
-class TextItemFrame : public ItemFrame {
+class TextItemFrame : public CPageFrame, public pages::ItemFrame {
+    DECLARE_DYNAMIC(TextItemFrame)
 public:
+    CWnd& View() override = 0;
+    int SaveKind() const override { return m_saveKind; }
+    CString NewItemName() const override;
+
     // Puts the stored text into the view; an item that cannot read it says so.
     virtual void SetContent(const CString& text) = 0;
     // The text to store.
     virtual CString Content() = 0;
-};
 
-} // namespace pages
+protected:
+    // `newItemName` in UTF-8.
+    TextItemFrame(int saveKind, const char* newItemName) : m_saveKind(saveKind), m_newItemName(newItemName) {}
+    // A changed item closes only when the user lets its changes go.
+    void OnClose();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    int m_saveKind;
+    const char* m_newItemName;
+};

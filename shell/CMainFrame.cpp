@@ -283,10 +283,9 @@ BOOL CMainFrame::IsAnyMapOpen() const
 
 BOOL CMainFrame::HasUnsavedItem() const
 {
-    for (size_t i = 0; i < m_itemIds.size(); ++i) {
-        if (ItemKindOfId(m_itemIds[i]) == ItemKind::ToolPage)
-            continue;
-        if (const pages::ItemFrame* item = ItemOf(m_frames[i]); item && item->IsModified())
+    // Tool pages are no items and never hold unsaved work.
+    for (CMDIChildWnd* frame : m_frames) {
+        if (const pages::ItemFrame* item = ItemOf(frame); item && item->IsModified())
             return TRUE;
     }
     return FALSE;
@@ -424,7 +423,7 @@ bool CMainFrame::OnOpenTextItem(CMDIChildWnd* frame, int id, const CString& name
 {
     if (!Register(frame, id, name, CString(" ") + CutName(name, kMaxOpenedNameBytes) + " "))
         return false;
-    if (auto* item = dynamic_cast<pages::TextItemFrame*>(frame))
+    if (auto* item = dynamic_cast<TextItemFrame*>(frame))
         item->SetContent(content);
     return true;
 }
@@ -580,7 +579,7 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
         save.xml = texts.FullXml;
         save.properties = &map->m_properties;
         save.nodeRows = &texts.Rows;
-    } else if (auto* text = dynamic_cast<pages::TextItemFrame*>(frame)) {
+    } else if (auto* text = dynamic_cast<TextItemFrame*>(frame)) {
         save.tag = text->Content();
     }
     const SaveOutcome saved = pane->SaveMap(save);

@@ -1,0 +1,20 @@
+#include "pages/TextItemFrame.h"
+
+#include "pages/PageHost.h"
+#include "platform/base/CodePage.h"
+#include "platform/mfc/MessageMap.h"
+
+IMPLEMENT_DYNAMIC(TextItemFrame, CPageFrame)
+
+BEGIN_MESSAGE_MAP(TextItemFrame, CPageFrame)
+    ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+CString TextItemFrame::NewItemName() const { return Gbk(m_newItemName); }
+
+void TextItemFrame::OnClose()
+{
+    if (IsModified() && !pages::ConfirmDiscard(m_hWnd))
+        return;
+    CPageFrame::OnClose();
+}
