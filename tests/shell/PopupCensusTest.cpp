@@ -25,8 +25,8 @@
 #include "platform/base/GlobalMemory.h"
 #include "platform/controls/Menus.h"
 #include "platform/mfc/MessageMap.h"
-#include "platform/shell/FileDialogs.h"
 #include "shell/CFloatWnd.h"
+#include "tests/platform/ClipboardPicture.h"
 #include "shell/MapChildFrame.h"
 #include "shell/MapFrameIds.h"
 #include "shell/ShellIds.h"
@@ -53,37 +53,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One entry of an open popup menu.
-struct Entry {
-    UINT id = 0;
-    std::string caption;  // UTF-8
-    bool greyed = false;
-};
-
 // What a popup showed: the window it reports to and its entries (separators left out).
 struct Shown {
     bool opened = false;
     HWND owner = nullptr;
-    std::vector<Entry> entries;
+    std::vector<MenuEntry> entries;
 };
-
-void CollectEntries(HMENU menu, const std::string& path, std::vector<Entry>& out)
-{
-    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
-        char text[256] = {};
-        ::GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        const std::string caption = path + U(CString(text));
-        if (HMENU sub = ::GetSubMenu(menu, i)) {
-            CollectEntries(sub, caption + " / ", out);
-            continue;
-        }
-        const UINT id = ::GetMenuItemID(menu, i);
-        if (id == 0 || id == static_cast<UINT>(-1))
-            continue;
-        const bool greyed = (::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) != 0;
-        out.push_back(Entry{id, caption, greyed});
-    }
-}
 
 // Entries the Parts leave without an effect (or greyed) in the state a census opens them in.
 struct LeftEmpty {
@@ -145,23 +120,8 @@ void PutClipboard(const std::string& text, bool withPicture)
     std::memcpy(::GlobalLock(block), text.c_str(), text.size() + 1);
     ::GlobalUnlock(block);
     ::SetClipboardData(CF_TEXT, block);
-    if (withPicture) {
-        // A 2x2 picture, as another program puts one there.
-        BITMAPINFOHEADER header{};
-        header.biSize = sizeof header;
-        header.biWidth = 2;
-        header.biHeight = 2;
-        header.biPlanes = 1;
-        header.biBitCount = 32;
-        header.biCompression = BI_RGB;
-        const DWORD pixels[4] = {0x00FF0000, 0x000000FF, 0x0000FF00, 0x00FFFFFF};
-        HGLOBAL dib = ::GlobalAlloc(GMEM_MOVEABLE, sizeof header + sizeof pixels);
-        auto* bytes = static_cast<BYTE*>(::GlobalLock(dib));
-        std::memcpy(bytes, &header, sizeof header);
-        std::memcpy(bytes + sizeof header, pixels, sizeof pixels);
-        ::GlobalUnlock(dib);
-        ::SetClipboardData(CF_DIB, dib);
-    }
+    if (withPicture)
+        ::SetClipboardData(CF_DIB, TwoByTwoDib());
     ::CloseClipboard();
 }
 
@@ -189,7 +149,7 @@ protected:
                 return;
             shown.opened = true;
             shown.owner = menus::TrackingOwner();
-            CollectEntries(menus.back(), "", shown.entries);
+            shown.entries = MenuEntries(menus.back());
             backend.PressKey(VK_ESCAPE);
         });
         open();
@@ -248,7 +208,7 @@ protected:
         ASSERT_TRUE(shown.opened) << "the menu did not open";
         EXPECT_EQ(shown.owner, expectedOwner) << "the menu reports to another window";
         EXPECT_FALSE(shown.entries.empty());
-        for (const Entry& entry : shown.entries)
+        for (const MenuEntry& entry : shown.entries)
             EXPECT_TRUE(Taken(shown.owner, entry.id) || ListedEmpty(name, entry.id))
                 << "entry " << entry.id << " \"" << entry.caption << "\" is taken by no handler";
     }
@@ -256,7 +216,7 @@ protected:
     // Every entry of a menu whose code acts on the choice itself changes what `observe` reads:
     // each is chosen in turn after `prepare` (told the entry about to be chosen, 0 before the
     // menu is first opened). A dialog the entry opens is answered with `dialogAnswer` and Enter.
-    std::vector<Entry> ExpectEveryEntryActs(const char* name, HWND owner, const std::function<void(UINT)>& prepare,
+    std::vector<MenuEntry> ExpectEveryEntryActs(const char* name, HWND owner, const std::function<void(UINT)>& prepare,
                                            const std::function<void()>& open,
                                            const std::function<std::string()>& observe,
                                            const char* dialogAnswer = nullptr)
@@ -267,7 +227,7 @@ protected:
         EXPECT_TRUE(shown.opened) << "the menu did not open";
         EXPECT_EQ(shown.owner, owner) << "a menu of another window opened";
         EXPECT_FALSE(shown.entries.empty());
-        for (const Entry& entry : shown.entries) {
+        for (const MenuEntry& entry : shown.entries) {
             if (ListedEmpty(name, entry.id)) {
                 EXPECT_TRUE(entry.greyed) << "entry " << entry.id << " is listed as greyed but offered";
                 continue;
@@ -452,20 +412,6 @@ protected:
         Settle();
         ASSERT_TRUE(Bars().BottomBar().IsWindowVisible());
     }
-    std::string Write(const std::string& name, const std::string& bytes)
-    {
-        const fs::path path = folder / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-    static void Answer(std::vector<std::string> paths, int filter = 0)
-    {
-        FileDialogAnswer answer;
-        answer.ok = true;
-        answer.paths = std::move(paths);
-        answer.filterIndex = filter;
-        ScriptFileDialog(answer);
-    }
     // A point on the first row's icon, where the user right-clicks the row.
     static POINT RowPoint(CListCtrl& list)
     {
@@ -513,7 +459,7 @@ TEST_F(BarPopupCensus, TheDeleteEntryOfTheFileListsRemovesTheSelectedRow)
     CMyFileDropListCtrl& files = Bottom().Files();
     const auto prepare = [&](UINT) {
         if (files.GetItemCount() == 0) {
-            Answer({Write("plan.txt", "plan"), Write("notes.md", "# notes")});
+            AnswerFileDialog({WriteFile("plan.txt", "plan"), WriteFile("notes.md", "# notes")});
             Command(ID_NODE_IMPORT_FILES);
             Settle();
         }
@@ -538,7 +484,7 @@ TEST_F(BarPopupCensus, TheDeleteEntryOfThePictureStripRemovesTheSelectedPicture)
             picture.Create(40, 30, 24, CxImageFormat::Png);
             const fs::path path = folder / "shot.png";
             EXPECT_TRUE(picture.Save(codepage::Utf8ToGbk(path.string()).c_str(), CxImageFormat::Png));
-            Answer({path.string()}, 3);
+            AnswerFileDialog({path.string()}, 3);
             Command(ID_NODE_IMPORT_PICTURE);
             Settle();
             Bottom().Pictures().FinishLoading();
