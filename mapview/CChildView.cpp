@@ -24,6 +24,8 @@ BEGIN_MESSAGE_MAP(CChildView, CWnd)
     ON_MESSAGE(WM_EDITOR_DONE, &CChildView::OnEditorDone)
     ON_MESSAGE(WM_RELEASE_EDITOR, &CChildView::OnReleaseEditor)
     ON_MESSAGE(WM_CHECK_SELECTION, &CChildView::OnCheckSelection)
+    // The context menu's commands, and only those: a number past the last one is taken by none.
+    ON_COMMAND_RANGE(MapCanvas::kFirstContextCommand, MapCanvas::kLastContextCommand, &CChildView::OnContextCommand)
 END_MESSAGE_MAP()
 
 CChildView::CChildView(MapViewShell& shell) : m_canvas(shell) {}
@@ -151,12 +153,7 @@ LRESULT CChildView::OnCheckSelection(WPARAM, LPARAM)
     return 0;
 }
 
-BOOL CChildView::OnCommand(WPARAM wParam, LPARAM lParam)
+void CChildView::OnContextCommand(UINT id)
 {
-    const UINT id = LOWORD(wParam);
-    if (HIWORD(wParam) == 0 && id >= 1622 && id <= 1708) {
-        m_canvas.OnContextCommand(id);
-        return TRUE;
-    }
-    return CWnd::OnCommand(wParam, lParam);
+    m_canvas.OnContextCommand(id);
 }

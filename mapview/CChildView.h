@@ -44,7 +44,7 @@ protected:
     LRESULT OnEditorDone(WPARAM wParam, LPARAM lParam);
     LRESULT OnReleaseEditor(WPARAM wParam, LPARAM lParam);
     LRESULT OnCheckSelection(WPARAM wParam, LPARAM lParam);
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnContextCommand(UINT id);
 
     DECLARE_MESSAGE_MAP()
 

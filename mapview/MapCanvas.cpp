@@ -145,7 +145,7 @@ LRESULT MapCanvas::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return TRUE;
         break;
     case WM_COMMAND:
-        if (HIWORD(wParam) == 0 && LOWORD(wParam) >= 1622 && LOWORD(wParam) <= 1708)
+        if (HIWORD(wParam) == 0 && LOWORD(wParam) >= kFirstContextCommand && LOWORD(wParam) <= kLastContextCommand)
             self->OnContextCommand(LOWORD(wParam));
         return 0;
     default:

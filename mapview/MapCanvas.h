@@ -253,6 +253,10 @@ public:
     // stands in for the local date (tests).
     void BuildDatePlanMap(int code, const std::tm* today = nullptr);
     void ShowDigestText(const CString& text);
+    // The context menu's commands: the menu's choice is sent to the canvas's window, whose
+    // handler for this range runs OnContextCommand.
+    static constexpr UINT kFirstContextCommand = 1622;
+    static constexpr UINT kLastContextCommand = 1636;
     void ShowContextMenu(POINT screen);
     void OnContextCommand(UINT id);
     void NotifySelectionProperties(int flag, int kind);

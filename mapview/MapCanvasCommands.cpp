@@ -749,13 +749,14 @@ void MapCanvas::ShowContextMenu(POINT screen)
     menu.AddTitle(CString());
     const UINT id = static_cast<UINT>(menu.TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y,
                                                           CWnd::FromHandle(m_hwnd)));
+    // The window receives the choice as a command, as it would from any menu.
     if (id)
-        OnContextCommand(id);
+        ::SendMessage(m_hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
 }
 
 void MapCanvas::OnContextCommand(UINT id)
 {
-    if (id < 1622 || id > 1636)
+    if (id < kFirstContextCommand || id > kLastContextCommand)
         return;
     switch (id) {
     case 1622: InsertNode(0); break;

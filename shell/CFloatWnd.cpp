@@ -14,6 +14,9 @@ BEGIN_MESSAGE_MAP(CFloatWnd, CDialog)
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONDBLCLK()
     ON_WM_RBUTTONUP()
+    ON_COMMAND(ID_FLOAT_STICKY, &CFloatWnd::OnStickyEntry)
+    ON_COMMAND(ID_FLOAT_NORMAL, &CFloatWnd::OnNormalEntry)
+    ON_COMMAND(ID_FLOAT_EXIT, &CFloatWnd::OnExitEntry)
 END_MESSAGE_MAP()
 
 CFloatWnd::CFloatWnd(CMainFrame* owner) : CDialog(IDD, nullptr), m_owner(owner) {}
@@ -93,24 +96,27 @@ void CFloatWnd::OnRButtonUp(UINT, CPoint point)
 
 void CFloatWnd::OnMenuCommand(UINT command)
 {
-    const bool inStickyMode = m_target && m_target->m_hWnd;
-    switch (command) {
-    case ID_FLOAT_STICKY:
-        // The same entry switches either way: into the mode, or back out of it.
-        if (inStickyMode)
-            m_target->PostMessage(WM_END_STICKY_MODE, 0, 0);
-        else if (m_owner && m_owner->m_hWnd)
-            m_owner->PostMessage(WM_MODE_REQUEST, 0, 0);
-        break;
-    case ID_FLOAT_NORMAL:
-        if (inStickyMode)
-            m_target->PostMessage(WM_END_STICKY_MODE, 0, 0);
-        break;
-    case ID_FLOAT_EXIT:
-        if (m_owner && m_owner->m_hWnd)
-            m_owner->SendMessage(WM_MODE_REQUEST, 1, 0);
-        break;
-    default:
-        break;
-    }
+    if (command)
+        OnCmdMsg(command, static_cast<int>(CN_COMMAND), nullptr, nullptr);
+}
+
+void CFloatWnd::OnStickyEntry()
+{
+    // The same entry switches either way: into the mode, or back out of it.
+    if (m_target && m_target->m_hWnd)
+        m_target->PostMessage(WM_END_STICKY_MODE, 0, 0);
+    else if (m_owner && m_owner->m_hWnd)
+        m_owner->PostMessage(WM_MODE_REQUEST, 0, 0);
+}
+
+void CFloatWnd::OnNormalEntry()
+{
+    if (m_target && m_target->m_hWnd)
+        m_target->PostMessage(WM_END_STICKY_MODE, 0, 0);
+}
+
+void CFloatWnd::OnExitEntry()
+{
+    if (m_owner && m_owner->m_hWnd)
+        m_owner->SendMessage(WM_MODE_REQUEST, 1, 0);
 }

@@ -24,7 +24,7 @@ public:
     CWnd* Target() const { return m_target; }
 
     BOOL OnInitDialog() override;
-    // The right-click menu's command, as chosen (also called by tests).
+    // The right-click menu's command, as chosen: it goes to this window's command handlers.
     void OnMenuCommand(UINT command);
 
 protected:
@@ -32,6 +32,9 @@ protected:
     void OnLButtonDown(UINT flags, CPoint point);
     void OnLButtonDblClk(UINT flags, CPoint point);
     void OnRButtonUp(UINT flags, CPoint point);
+    void OnStickyEntry();
+    void OnNormalEntry();
+    void OnExitEntry();
     void OnOK() override {}
     void OnCancel() override {}
     DECLARE_MESSAGE_MAP()

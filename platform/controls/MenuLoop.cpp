@@ -1032,6 +1032,11 @@ HWND TrackingWindow()
     return t_loops.back()->Levels().back().popup;
 }
 
+HWND TrackingOwner()
+{
+    return t_loops.empty() ? nullptr : t_loops.back()->Owner();
+}
+
 std::vector<HMENU> OpenMenus()
 {
     std::vector<HMENU> open;

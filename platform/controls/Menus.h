@@ -89,6 +89,8 @@ namespace menus {
 HWND TrackingWindow();
 // The menus open in the innermost menu loop, outermost first.
 std::vector<HMENU> OpenMenus();
+// The window the innermost menu loop reports to and sends its command to (null when none).
+HWND TrackingOwner();
 // The selected item of the deepest open popup (-1: none).
 int SelectedItem();
 // The selected title of a menu bar while its menu loop runs (-1: none).

@@ -1,5 +1,6 @@
 // Window state: the tree and z-order, subclassing and the framework hooks, invalidation,
 // window scroll bars and the clipboard.
+#include "ClipboardPicture.h"
 #include "ZoneScope.h"
 #include "WindowTestSupport.h"
 
@@ -333,20 +334,8 @@ TEST_F(WindowState, ClipboardTextRoundTripAndFailures)
 
 TEST_F(WindowState, ClipboardPicturesConvertBetweenDibAndBitmap)
 {
-    // A 2x2 bottom-up 32-bit DIB: bottom row red, blue; top row green, white.
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = 2;
-    header.biHeight = 2;
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biCompression = BI_RGB;
-    const DWORD pixels[4] = {0x00FF0000, 0x000000FF, 0x0000FF00, 0x00FFFFFF};
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof header + sizeof pixels);
-    auto* bytes = static_cast<BYTE*>(GlobalLock(block));
-    std::memcpy(bytes, &header, sizeof header);
-    std::memcpy(bytes + sizeof header, pixels, sizeof pixels);
-    GlobalUnlock(block);
+    // Bottom row red, blue; top row green, white.
+    HGLOBAL block = TwoByTwoDib();
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     SetClipboardData(CF_DIB, block);
@@ -368,10 +357,8 @@ TEST_F(WindowState, ClipboardPicturesConvertBetweenDibAndBitmap)
     CloseClipboard();
 
     // A header that claims more than the block holds is refused, not read past its end.
-    header.biWidth = 5000;
-    HGLOBAL lying = GlobalAlloc(GMEM_MOVEABLE, sizeof header + 16);
-    std::memcpy(GlobalLock(lying), &header, sizeof header);
-    GlobalUnlock(lying);
+    const BYTE some[16] = {};
+    HGLOBAL lying = DibBlock(5000, some, sizeof some);
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     SetClipboardData(CF_DIB, lying);

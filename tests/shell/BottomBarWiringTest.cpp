@@ -77,12 +77,6 @@ protected:
     {
         return " where sid = " + std::string(map.IdText().GetString()) + " and nodeid = " + std::string(code + 1);
     }
-    std::string Write(const std::string& name, const std::string& bytes)
-    {
-        const std::filesystem::path path = folder / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
     std::string WritePng(const std::string& name, int width, int height, COLORREF colour)
     {
         CxImage picture;
@@ -93,14 +87,6 @@ protected:
         const std::filesystem::path path = folder / name;
         EXPECT_TRUE(picture.Save(codepage::Utf8ToGbk(path.string()).c_str(), CxImageFormat::Png));
         return path.string();
-    }
-    static void Answer(std::vector<std::string> paths, int filter = 0)
-    {
-        FileDialogAnswer answer;
-        answer.ok = true;
-        answer.paths = std::move(paths);
-        answer.filterIndex = filter;
-        ScriptFileDialog(answer);
     }
     // A double click on a row, scrolled into view first as the user would.
     void DoubleClickRow(CListBox& list, int row)
@@ -214,7 +200,7 @@ TEST_F(BottomBarWiring, NodePageCommandsShowTheBarOnTheSelectedNodeAndItsPage)
     const std::string key = Key(*map, node->Code.GetString());
 
     // Files: the bar comes up on the node, on its file page, with the files listed and stored.
-    Answer({Write("plan.txt", "plan"), Write("empty.bin", ""), Write("notes.md", "# notes")});
+    AnswerFileDialog({WriteFile("plan.txt", "plan"), WriteFile("empty.bin", ""), WriteFile("notes.md", "# notes")});
     Command(ID_NODE_IMPORT_FILES);
     Settle();
     EXPECT_TRUE(BarShown());
@@ -226,7 +212,7 @@ TEST_F(BottomBarWiring, NodePageCommandsShowTheBarOnTheSelectedNodeAndItsPage)
     Shot("bottom-bar-in-frame-files.png");
 
     // Pictures: the picture page with the new thumbnail.
-    Answer({WritePng("shot.png", 200, 120, RGB(30, 110, 210))}, 3);
+    AnswerFileDialog({WritePng("shot.png", 200, 120, RGB(30, 110, 210))}, 3);
     Command(ID_NODE_IMPORT_PICTURE);
     Bar().Pictures().FinishLoading();
     Settle();
@@ -237,7 +223,7 @@ TEST_F(BottomBarWiring, NodePageCommandsShowTheBarOnTheSelectedNodeAndItsPage)
     Shot("bottom-bar-in-frame-pictures.png");
 
     // Text: read into the text page, stored when the node is left.
-    Answer({Write("words.txt", "imported words\r\n")});
+    AnswerFileDialog({WriteFile("words.txt", "imported words\r\n")});
     Command(ID_NODE_IMPORT_TEXT);
     Settle();
     EXPECT_EQ(Bar().CurrentPage(), CMyBarBottom::kTextPage);
@@ -251,7 +237,7 @@ TEST_F(BottomBarWiring, NodePageCommandsShowTheBarOnTheSelectedNodeAndItsPage)
         Bar().Files().SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
     const std::filesystem::path out = folder / "out";
     std::filesystem::create_directories(out);
-    Answer({out.string()});
+    AnswerFileDialog({out.string()});
     Command(ID_NODE_EXPORT_FILES);
     Settle();
     EXPECT_TRUE(std::filesystem::exists(out / "plan.txt"));
@@ -267,7 +253,7 @@ TEST_F(BottomBarWiring, GalleryPicturesGoIntoTheActiveMap)
     CMapDocument& doc = map->Document();
     const int before = Count("select max(yid) from ysid");
     // The main frame's import goes through the pane: every chosen path takes an id.
-    Answer({WritePng("a.png", 120, 60, RGB(200, 40, 40)), Write("b.txt", "not a picture"),
+    AnswerFileDialog({WritePng("a.png", 120, 60, RGB(200, 40, 40)), WriteFile("b.txt", "not a picture"),
             WritePng("c.png", 60, 120, RGB(40, 160, 40))});
     Command(ID_IMPORT_SHARED_IMAGES);
     Navigation().Gallery().FinishLoading();

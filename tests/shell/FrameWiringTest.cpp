@@ -39,19 +39,8 @@ namespace {
 // Every command of a menu and its submenus, with the captions that lead to it.
 void CollectMenu(HMENU menu, const std::string& path, std::map<UINT, std::string>& out)
 {
-    const int count = ::GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        char text[256] = {};
-        ::GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        const std::string caption = path + U(CString(text));
-        if (HMENU sub = ::GetSubMenu(menu, i)) {
-            CollectMenu(sub, caption + " / ", out);
-            continue;
-        }
-        const UINT id = ::GetMenuItemID(menu, i);
-        if (id != 0 && id != static_cast<UINT>(-1))
-            out.emplace(id, "menu " + caption);
-    }
+    for (const MenuEntry& entry : MenuEntries(menu, path))
+        out.emplace(entry.id, "menu " + entry.caption);
 }
 
 void CollectAccelerators(HACCEL table, const std::string& owner, std::map<UINT, std::string>& out)

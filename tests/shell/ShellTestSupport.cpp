@@ -12,12 +12,43 @@
 #include "store/Query.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <unistd.h>
 
 namespace shelltest {
 
 CString G(const char* utf8) { return Gbk(utf8); }
 std::string U(const CString& gbk) { return codepage::GbkToUtf8(gbk.view()); }
+
+std::vector<MenuEntry> MenuEntries(HMENU menu, const std::string& path)
+{
+    std::vector<MenuEntry> out;
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        char text[256] = {};
+        ::GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        const std::string caption = path + U(CString(text));
+        if (HMENU sub = ::GetSubMenu(menu, i)) {
+            for (MenuEntry& entry : MenuEntries(sub, caption + " / "))
+                out.push_back(std::move(entry));
+            continue;
+        }
+        const UINT id = ::GetMenuItemID(menu, i);
+        if (id == 0 || id == static_cast<UINT>(-1))
+            continue;
+        const UINT state = ::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        out.push_back(MenuEntry{id, caption, (state & (MF_GRAYED | MF_DISABLED)) != 0});
+    }
+    return out;
+}
+
+void AnswerFileDialog(std::vector<std::string> paths, int filter)
+{
+    shell::FileDialogAnswer answer;
+    answer.ok = true;
+    answer.paths = std::move(paths);
+    answer.filterIndex = filter;
+    shell::ScriptFileDialog(answer);
+}
 
 int ScriptedBoxes::XMessageBox(void*, const CString& text, const CString& caption, UINT style,
                                const store::MessageBoxParams& params)
@@ -184,5 +215,12 @@ std::vector<std::string> ShellTest::TabTexts()
 }
 
 std::filesystem::path ShellTest::DataFolder() const { return folder / "data" / "Tovrelde" / "Quorvane.2" / "2011"; }
+
+std::string ShellTest::WriteFile(const std::string& name, const std::string& bytes)
+{
+    const std::filesystem::path path = folder / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+}
 
 } // namespace shelltest

@@ -44,6 +44,18 @@ public:
 // The folder of the test's screenshots and other artefacts.
 std::filesystem::path OutFolder();
 
+// One command entry of a menu, found with the captions that lead to it (" / " between them).
+struct MenuEntry {
+    UINT id = 0;
+    std::string caption;  // UTF-8
+    bool greyed = false;
+};
+// The command entries of a menu and its submenus, separators left out.
+std::vector<MenuEntry> MenuEntries(HMENU menu, const std::string& path = {});
+
+// The next file dialog answers OK with `paths` and filter `filter`.
+void AnswerFileDialog(std::vector<std::string> paths, int filter = 0);
+
 // Side bars that take every call and do nothing: the base of the tests' recording stand-ins,
 // which override what they record.
 struct QuietBars : shell::SideBarHost {
@@ -110,6 +122,8 @@ protected:
     // the test when the strip shows no such tab.
     void ClickTab(int index);
     std::filesystem::path DataFolder() const;
+    // Writes `bytes` to file `name` in the test's folder; returns its path.
+    std::string WriteFile(const std::string& name, const std::string& bytes);
 
     static void CheckRead(const Query& q, const std::string& sql);
 
