@@ -4,14 +4,31 @@
 
 #include <charconv>
 
+XmlTextWriter::Form XmlTextWriter::Form::Map(std::string_view indent, std::string_view lineBreak)
+{
+    return Form{indent, lineBreak, " />", &XmlEscapes::Markup(), true, true};
+}
+
+XmlTextWriter::Form XmlTextWriter::Form::Table()
+{
+    return Form{"   ", "\r\n", "/>", &XmlEscapes::QuotedAttribute(), false, false};
+}
+
 XmlTextWriter::XmlTextWriter(std::string_view indent, std::string_view lineBreak)
-    : m_indent(indent), m_lineBreak(lineBreak)
+    : XmlTextWriter(Form::Map(indent, lineBreak))
+{
+}
+
+XmlTextWriter::XmlTextWriter(const Form& form, int depth)
+    : m_indent(form.indent), m_lineBreak(form.lineBreak), m_emptyEnd(form.emptyEnd), m_values(form.values),
+      m_escapeNames(form.escapeNames), m_singleQuotes(form.singleQuotesAroundDoubleQuotes),
+      m_depth(depth > 0 ? static_cast<size_t>(depth) : 0)
 {
 }
 
 void XmlTextWriter::Indent()
 {
-    for (size_t i = 0; i < m_open.size(); ++i)
+    for (size_t i = m_depth + m_open.size(); i > 0; --i)
         m_out += m_indent;
 }
 
@@ -34,6 +51,8 @@ void XmlTextWriter::CloseStartTag()
     m_startTagOpen = false;
 }
 
+void XmlTextWriter::EndStartTag() { CloseStartTag(); }
+
 void XmlTextWriter::BeginElement(std::string_view name)
 {
     CloseStartTag();
@@ -46,16 +65,24 @@ void XmlTextWriter::BeginElement(std::string_view name)
 
 void XmlTextWriter::Escape(std::string_view text)
 {
-    XmlEscapes::Markup().Append(m_out, text);
+    m_values->Append(m_out, text);
+}
+
+void XmlTextWriter::Name(std::string_view name)
+{
+    m_out += ' ';
+    if (m_escapeNames)
+        Escape(name);
+    else
+        m_out += name;
+    m_out += '=';
 }
 
 void XmlTextWriter::Attribute(std::string_view name, std::string_view value)
 {
-    // A value holding a double quote is put between single quotes, as the printer does.
-    const char quote = value.find('"') == std::string_view::npos ? '"' : '\'';
-    m_out += ' ';
-    Escape(name);
-    m_out += '=';
+    // A value holding a double quote is put between single quotes, where the form does so.
+    const char quote = m_singleQuotes && value.find('"') != std::string_view::npos ? '\'' : '"';
+    Name(name);
     m_out += quote;
     Escape(value);
     m_out += quote;
@@ -70,6 +97,14 @@ void XmlTextWriter::PlainAttribute(std::string_view name, std::string_view value
     m_out += '"';
 }
 
+void XmlTextWriter::UnquotedAttribute(std::string_view name, std::string_view value)
+{
+    m_out += ' ';
+    m_out += name;
+    m_out += '=';
+    m_out += value;
+}
+
 void XmlTextWriter::Attribute(std::string_view name, int value)
 {
     char digits[16];
@@ -80,7 +115,7 @@ void XmlTextWriter::Attribute(std::string_view name, int value)
 void XmlTextWriter::EndElement()
 {
     if (m_startTagOpen) {
-        m_out += " />";
+        m_out += m_emptyEnd;
         m_out += m_lineBreak;
         m_startTagOpen = false;
         m_open.pop_back();
@@ -93,4 +128,20 @@ void XmlTextWriter::EndElement()
     m_out += name;
     m_out += '>';
     m_out += m_lineBreak;
+}
+
+void XmlTextWriter::Line(std::string_view open, std::string_view text, std::string_view close)
+{
+    CloseStartTag();
+    Indent();
+    m_out += open;
+    m_out += text;
+    m_out += close;
+    m_out += m_lineBreak;
+}
+
+void XmlTextWriter::Printed(std::string_view text)
+{
+    CloseStartTag();
+    m_out += text;
 }

@@ -1,16 +1,44 @@
 #pragma once
-// Writes XML text straight into a string, byte for byte as the XML library's printer
-// prints the same document (declaration, attribute quoting and escaping, " />" for
-// empty elements, one indent per level), without building a document first. The map
-// writers run after every edit over maps of many thousands of nodes, where building
-// and printing a document tree costs several times as much.
+// The program's one XML printer: writes XML text straight into a string, element by element,
+// without building a document first. Two printed forms come out of it, each byte for byte as
+// its readers and peers know it:
+// - the map files' (Form::Map): the XML library's printed form, one given indent a level, a
+//   given line break, " />" closing an empty element, names and values escaped as markup, a
+//   value that holds a double quote put between single quotes. The map writers run after
+//   every edit over maps of many thousands of nodes, where building and printing a document
+//   tree costs several times as much;
+// - the tables' (Form::Table): the spreadsheet library's printed form, three blanks a level,
+//   CR LF, "/>" closing an empty element, names as given, values always in double quotes with
+//   & < " escaped. The spreadsheet library prints its trees with it and the table writer its
+//   workbooks.
+// An element's start tag takes attributes until something is put into the element; an element
+// ended with nothing in it is closed in its start tag. The text printed so far can be taken out
+// at any time (Text, Clear) while elements are still open, so a large document goes out piece by
+// piece, and a piece printed apart starts at the level where it will stand.
 #include <string>
 #include <string_view>
 #include <vector>
 
+class XmlEscapes;
+
 class XmlTextWriter {
 public:
+    struct Form {
+        std::string_view indent;     // one level
+        std::string_view lineBreak;
+        std::string_view emptyEnd;   // closes an element that holds nothing
+        const XmlEscapes* values;    // attribute values (and names, where names are escaped)
+        bool escapeNames;
+        bool singleQuotesAroundDoubleQuotes;  // a value holding '"' goes between single quotes
+
+        static Form Map(std::string_view indent, std::string_view lineBreak);
+        static Form Table();
+    };
+
+    // The map files' form with this indent and line break.
     XmlTextWriter(std::string_view indent, std::string_view lineBreak);
+    // `depth`: the level the text will stand at (a piece printed apart from its document).
+    explicit XmlTextWriter(const Form& form, int depth = 0);
 
     void Declaration(std::string_view version, std::string_view encoding);
     void BeginElement(std::string_view name);
@@ -19,7 +47,21 @@ public:
     // A value the caller knows to hold no character that needs escaping (hex digits,
     // numbers): copied without a look at each byte.
     void PlainAttribute(std::string_view name, std::string_view value);
+    // A value printed as it is, without quotes (the spreadsheet library's numbers).
+    void UnquotedAttribute(std::string_view name, std::string_view value);
+    // Ends the start tag of the element being printed, so that it is printed open and closed
+    // even when nothing more goes into it.
+    void EndStartTag();
     void EndElement();
+    // One line at the current level, printed as `open`, `text` and `close` are (comments,
+    // character data, processing instructions, text that is already escaped).
+    void Line(std::string_view open, std::string_view text = {}, std::string_view close = {});
+    // Text printed apart at the current level (see the constructor's depth), put in as it is.
+    void Printed(std::string_view text);
+
+    // The text printed so far, and its removal; open elements stay open.
+    std::string_view Text() const { return m_out; }
+    void Clear() { m_out.clear(); }
 
     // The text, holding not much more memory than it needs (undo keeps several of
     // them); every element must have been ended. A text that filled most of what was
@@ -44,10 +86,16 @@ public:
 private:
     void CloseStartTag();
     void Indent();
+    void Name(std::string_view name);
     void Escape(std::string_view text);
 
     std::string m_indent;
     std::string m_lineBreak;
+    std::string m_emptyEnd;
+    const XmlEscapes* m_values;
+    bool m_escapeNames;
+    bool m_singleQuotes;
+    size_t m_depth = 0;               // the level of the first element printed
     std::string m_out;
     std::vector<std::string> m_open;  // names of the open elements
     bool m_startTagOpen = false;      // the last element's start tag still takes attributes
