@@ -338,28 +338,25 @@ void CXMLParser::WriteRows(XmlTextWriter& sheet, CMemory& out)
     CUGCell base;
     m_grid->GetGridDefault(&base);
     long previous = -1;
-    // A row's cells are printed apart (at their level in the row), since a row is left out
-    // when it has none and keeps the default height.
-    XmlTextWriter cells(XmlTextWriter::Form::Table(), 4);
     const long rows = m_grid->GetNumberRows();
     for (long r = 0; r < rows; ++r) {
-        cells.Clear();
-        const bool any = WriteCells(cells, base, r);
         const int height = m_grid->GetRowHeight(r);
         const std::string heightText =
             height != defaultHeight ? Format("%.2f", std::min(height * kPointsPerPixel, kMaxRowPoints)) : std::string();
-        if (!any && heightText.empty())
-            continue;
+        // A row without cells that keeps the default height is taken back once that is known.
+        const XmlTextWriter::Place before = sheet.Here();
         sheet.BeginElement("Row");
         if (previous != r - 1)
             AddAttribute(sheet, "ss:Index", Decimal(r + 1));
-        previous = r;
         if (!heightText.empty()) {
             AddAttribute(sheet, "ss:AutoFitHeight", "0");
             AddAttribute(sheet, "ss:Height", heightText);
         }
-        if (any)
-            sheet.Printed(cells.Text());
+        if (!WriteCells(sheet, base, r) && heightText.empty()) {
+            sheet.Rewind(before);
+            continue;
+        }
+        previous = r;
         sheet.EndElement();
         if (sheet.Text().size() >= kFlushBytes)
             Flush(sheet, out);
@@ -371,7 +368,6 @@ bool CXMLParser::WriteCells(XmlTextWriter& out, CUGCell& base, long r)
     bool any = false;
     int previous = -1;
     CUGCell cell;
-    std::string data;
     const int cols = m_grid->GetNumberCols();
     for (int c = 0; c < cols; ++c) {
         m_grid->GetCellIndirect(c, r, &cell);
@@ -402,9 +398,8 @@ bool CXMLParser::WriteCells(XmlTextWriter& out, CUGCell& base, long r)
         if (cell.IsPropertySet(UGCELL_PARAM_SET) && cell.GetParam() == kMaskedParam)
             AddAttribute(out, "ss:Param", "YES");
         if (hasText) {
-            data.clear();
-            AppendDataLine(data, cell);
-            out.Line(data);
+            AppendDataLine(out.BeginLine(), cell);
+            out.EndLine();
         }
         out.EndElement();
     }

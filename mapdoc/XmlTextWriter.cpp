@@ -24,12 +24,19 @@ XmlTextWriter::XmlTextWriter(const Form& form, int depth)
       m_escapeNames(form.escapeNames), m_singleQuotes(form.singleQuotesAroundDoubleQuotes),
       m_depth(depth > 0 ? static_cast<size_t>(depth) : 0)
 {
+    m_uniformIndent = !m_indent.empty() && m_indent.find_first_not_of(m_indent[0]) == std::string::npos;
 }
 
 void XmlTextWriter::Indent()
 {
-    for (size_t i = m_depth + m_open.size(); i > 0; --i)
-        m_out += m_indent;
+    const size_t length = (m_depth + m_open.size()) * m_indent.size();
+    if (m_uniformIndent) {
+        m_out.append(length, m_indent[0]);
+        return;
+    }
+    while (m_indents.size() < length)
+        m_indents += m_indent;
+    m_out.append(m_indents.data(), length);
 }
 
 void XmlTextWriter::Declaration(std::string_view version, std::string_view encoding)
@@ -59,7 +66,8 @@ void XmlTextWriter::BeginElement(std::string_view name)
     Indent();
     m_out += '<';
     m_out += name;
-    m_open.emplace_back(name);
+    m_open.push_back(m_names.size());
+    m_names += name;
     m_startTagOpen = true;
 }
 
@@ -114,20 +122,19 @@ void XmlTextWriter::Attribute(std::string_view name, int value)
 
 void XmlTextWriter::EndElement()
 {
+    const size_t name = m_open.back();
+    m_open.pop_back();
     if (m_startTagOpen) {
         m_out += m_emptyEnd;
-        m_out += m_lineBreak;
         m_startTagOpen = false;
-        m_open.pop_back();
-        return;
+    } else {
+        Indent();
+        m_out += "</";
+        m_out.append(m_names, name);
+        m_out += '>';
     }
-    const std::string name = std::move(m_open.back());
-    m_open.pop_back();
-    Indent();
-    m_out += "</";
-    m_out += name;
-    m_out += '>';
     m_out += m_lineBreak;
+    m_names.resize(name);
 }
 
 void XmlTextWriter::Line(std::string_view open, std::string_view text, std::string_view close)
@@ -138,6 +145,21 @@ void XmlTextWriter::Line(std::string_view open, std::string_view text, std::stri
     m_out += text;
     m_out += close;
     m_out += m_lineBreak;
+}
+
+std::string& XmlTextWriter::BeginLine()
+{
+    CloseStartTag();
+    Indent();
+    return m_out;
+}
+
+void XmlTextWriter::Rewind(const Place& place)
+{
+    m_out.resize(place.text);
+    m_open.resize(place.open);
+    m_names.resize(place.names);
+    m_startTagOpen = place.startTagOpen;
 }
 
 void XmlTextWriter::Printed(std::string_view text)

@@ -56,8 +56,24 @@ public:
     // One line at the current level, printed as `open`, `text` and `close` are (comments,
     // character data, processing instructions, text that is already escaped).
     void Line(std::string_view open, std::string_view text = {}, std::string_view close = {});
+    // A line at the current level written by the caller into the string returned (the text
+    // so far, which it only appends to), ended by EndLine.
+    std::string& BeginLine();
+    void EndLine() { m_out += m_lineBreak; }
     // Text printed apart at the current level (see the constructor's depth), put in as it is.
     void Printed(std::string_view text);
+
+    // A place in the text to come back to: what is printed after it (an element found to be
+    // wanted nowhere once its content is known) is taken back by Rewind. The text must not
+    // have been cleared in between, nor an element open at the place ended.
+    struct Place {
+        size_t text;
+        size_t open;
+        size_t names;
+        bool startTagOpen;
+    };
+    Place Here() const { return Place{m_out.size(), m_open.size(), m_names.size(), m_startTagOpen}; }
+    void Rewind(const Place& place);
 
     // The text printed so far, and its removal; open elements stay open.
     std::string_view Text() const { return m_out; }
@@ -96,7 +112,10 @@ private:
     bool m_escapeNames;
     bool m_singleQuotes;
     size_t m_depth = 0;               // the level of the first element printed
+    bool m_uniformIndent = false;     // the indent is one character repeated (blanks, a tab)
+    std::string m_indents;            // else the indent repeated, as deep as printed so far
     std::string m_out;
-    std::vector<std::string> m_open;  // names of the open elements
+    std::string m_names;              // the names of the open elements, one after the other
+    std::vector<size_t> m_open;       // where each open element's name begins in m_names
     bool m_startTagOpen = false;      // the last element's start tag still takes attributes
 };
