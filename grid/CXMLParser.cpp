@@ -229,114 +229,80 @@ void CXMLParser::SaveGrid(CMemory& out)
     m_grid->SetSheetNumber(0);
     m_styles.clear();
     m_styleKeys.clear();
-    m_styleText.clear();
     // The worksheets go straight into the buffer; the styles they name are collected on the
-    // way and put in before them at the end, so a large sheet's text is written only once.
+    // way (at their place in the Styles element) and put in before them at the end, so a large
+    // sheet's text is written only once.
+    m_stylePrinter.emplace(XmlTextWriter::Form::Table(), 2);
     const size_t start = out.GetSize();
+    XmlTextWriter sheets(XmlTextWriter::Form::Table(), 1);
     const int count = m_grid->GetNumberSheets();
     for (int i = 0; i < count; ++i) {
         m_grid->SetSheetNumber(i);
-        WriteWorksheet(out);
+        WriteWorksheet(sheets, out);
     }
-    std::string head = "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n<Workbook";
+    XmlTextWriter book(XmlTextWriter::Form::Table());
     // The text is code page 936: the declaration says so, so that other readers take the bytes right.
-    AddAttribute(head, "xmlns", "urn:schemas-microsoft-com:office:spreadsheet");
-    AddAttribute(head, "xmlns:o", "urn:schemas-microsoft-com:office:office");
-    AddAttribute(head, "xmlns:x", "urn:schemas-microsoft-com:office:excel");
-    AddAttribute(head, "xmlns:ss", "urn:schemas-microsoft-com:office:spreadsheet");
-    AddAttribute(head, "xmlns:html", "http://www.w3.org/TR/REC-html40");
-    head += ">\r\n";
-    head += m_styleText.empty() ? "   <Styles/>\r\n" : "   <Styles>\r\n" + m_styleText + "   </Styles>\r\n";
-    out.Insert(start, head.data(), head.size());
-    out.Append(std::string_view("</Workbook>\r\n"));
+    book.Line("<?xml version=\"1.0\" encoding=\"GBK\"?>");
+    book.BeginElement("Workbook");
+    AddAttribute(book, "xmlns", "urn:schemas-microsoft-com:office:spreadsheet");
+    AddAttribute(book, "xmlns:o", "urn:schemas-microsoft-com:office:office");
+    AddAttribute(book, "xmlns:x", "urn:schemas-microsoft-com:office:excel");
+    AddAttribute(book, "xmlns:ss", "urn:schemas-microsoft-com:office:spreadsheet");
+    AddAttribute(book, "xmlns:html", "http://www.w3.org/TR/REC-html40");
+    book.BeginElement("Styles");
+    if (!m_stylePrinter->Text().empty())
+        book.Printed(m_stylePrinter->Text());
+    book.EndElement();
+    out.Insert(start, book.Text().data(), book.Text().size());
+    book.Clear();
+    book.EndElement();
+    out.Append(book.Text());
     m_styles.clear();
     m_styleKeys.clear();
-    m_styleText.clear();
+    m_stylePrinter.reset();
     m_grid->SetSheetNumber(remembered);
     m_grid->EnableUpdate(1);
 }
 
-// The printed form of the XML library: one element a line, three blanks an indentation level,
-// attributes in double quotes with & < " escaped (an empty value prints as "Sheet 1"), an
-// element without children closed with "/>".
-void CXMLParser::AddAttribute(std::string& tag, const char* name, const std::string& value)
+// An empty value prints as "Sheet 1", as the XML library stores it.
+void CXMLParser::AddAttribute(XmlTextWriter& out, const char* name, std::string_view value)
 {
-    tag += ' ';
-    tag += name;
-    tag += "=\"";
-    if (value.empty())
-        tag += "Sheet 1";
-    XmlEscapes::QuotedAttribute().Append(tag, value);
-    tag += '"';
+    out.Attribute(name, value.empty() ? std::string_view("Sheet 1") : value);
 }
 
 namespace {
 
-void Element(std::string& out, int depth, const char* name, const std::string& attributes, const std::string& children)
+// What the printer holds goes to the buffer once it is this large, so a large sheet is never
+// held twice over.
+constexpr size_t kFlushBytes = 1 << 16;
+
+void Flush(XmlTextWriter& printer, CMemory& out)
 {
-    out.append(static_cast<size_t>(depth) * 3, ' ');
-    out += '<';
-    out += name;
-    out += attributes;
-    if (children.empty()) {
-        out += "/>\r\n";
-        return;
-    }
-    out += ">\r\n";
-    out += children;
-    out.append(static_cast<size_t>(depth) * 3, ' ');
-    out += "</";
-    out += name;
-    out += ">\r\n";
+    out.Append(printer.Text());
+    printer.Clear();
 }
 
 } // namespace
 
-void CXMLParser::WriteWorksheet(CMemory& out)
+void CXMLParser::WriteWorksheet(XmlTextWriter& sheet, CMemory& out)
 {
-    // Written in place (a sheet's text can be large): an element that gets no children is
-    // closed with "/>" afterwards.
-    auto open = [&out](int depth, const char* name, const std::string& attributes) {
-        std::string tag(static_cast<size_t>(depth) * 3, ' ');
-        tag += '<';
-        tag += name;
-        tag += attributes;
-        tag += ">\r\n";
-        out.Append(tag);
-        return out.GetSize();
-    };
-    auto close = [&out](int depth, const char* name, size_t childrenStart) {
-        if (out.GetSize() == childrenStart) {
-            out.Truncate(childrenStart - 3);
-            out.Append(std::string_view("/>\r\n"));
-            return;
-        }
-        std::string tag(static_cast<size_t>(depth) * 3, ' ');
-        tag += "</";
-        tag += name;
-        tag += ">\r\n";
-        out.Append(tag);
-    };
-    std::string attributes;
-    AddAttribute(attributes, "ss:Name", m_grid->GetTabLabel(m_grid->GetSheetNumber()).GetString());
-    const size_t sheetChildren = open(1, "Worksheet", attributes);
+    sheet.BeginElement("Worksheet");
+    AddAttribute(sheet, "ss:Name", m_grid->GetTabLabel(m_grid->GetSheetNumber()).GetString());
     const int cols = m_grid->GetNumberCols();
     const long rows = m_grid->GetNumberRows();
     if (cols >= 1 && rows >= 1) {
-        std::string counts;
-        AddAttribute(counts, "ss:ExpandedColumnCount", Decimal(cols));
-        AddAttribute(counts, "ss:ExpandedRowCount", Decimal(rows));
-        const size_t tableChildren = open(2, "Table", counts);
-        std::string columns;
-        WriteColumns(columns);
-        out.Append(columns);
-        WriteRows(out);
-        close(2, "Table", tableChildren);
+        sheet.BeginElement("Table");
+        AddAttribute(sheet, "ss:ExpandedColumnCount", Decimal(cols));
+        AddAttribute(sheet, "ss:ExpandedRowCount", Decimal(rows));
+        WriteColumns(sheet);
+        WriteRows(sheet, out);
+        sheet.EndElement();
     }
-    close(1, "Worksheet", sheetChildren);
+    sheet.EndElement();
+    Flush(sheet, out);
 }
 
-void CXMLParser::WriteColumns(std::string& out)
+void CXMLParser::WriteColumns(XmlTextWriter& out)
 {
     CUGCell base;
     m_grid->GetGridDefault(&base);
@@ -352,60 +318,52 @@ void CXMLParser::WriteColumns(std::string& out)
         const std::string widthText = width != defaultWidth ? Format("%.2f", width * kPointsPerPixel) : std::string();
         if (style.empty() && widthText.empty())
             continue;
-        std::string attributes;
+        out.BeginElement("Column");
         if (previous != c - 1)
-            AddAttribute(attributes, "ss:Index", Decimal(c + 1));
+            AddAttribute(out, "ss:Index", Decimal(c + 1));
         previous = c;
         if (!style.empty())
-            AddAttribute(attributes, "ss:StyleID", style);
+            AddAttribute(out, "ss:StyleID", style);
         if (!widthText.empty()) {
-            AddAttribute(attributes, "ss:AutoFitWidth", "0");
-            AddAttribute(attributes, "ss:Width", widthText);
+            AddAttribute(out, "ss:AutoFitWidth", "0");
+            AddAttribute(out, "ss:Width", widthText);
         }
-        Element(out, 3, "Column", attributes, std::string());
+        out.EndElement();
     }
 }
 
-void CXMLParser::WriteRows(CMemory& out)
+void CXMLParser::WriteRows(XmlTextWriter& sheet, CMemory& out)
 {
     const int defaultHeight = m_grid->GetDefRowHeight();
     CUGCell base;
     m_grid->GetGridDefault(&base);
     long previous = -1;
-    std::string cells;
-    std::string tag;
     const long rows = m_grid->GetNumberRows();
     for (long r = 0; r < rows; ++r) {
-        cells.clear();
-        const bool any = WriteCells(cells, base, r);
         const int height = m_grid->GetRowHeight(r);
         const std::string heightText =
             height != defaultHeight ? Format("%.2f", std::min(height * kPointsPerPixel, kMaxRowPoints)) : std::string();
-        if (!any && heightText.empty())
-            continue;
-        tag.assign(9, ' ');
-        tag += "<Row";
+        // A row without cells that keeps the default height is taken back once that is known.
+        const XmlTextWriter::Place before = sheet.Here();
+        sheet.BeginElement("Row");
         if (previous != r - 1)
-            AddAttribute(tag, "ss:Index", Decimal(r + 1));
-        previous = r;
+            AddAttribute(sheet, "ss:Index", Decimal(r + 1));
         if (!heightText.empty()) {
-            AddAttribute(tag, "ss:AutoFitHeight", "0");
-            AddAttribute(tag, "ss:Height", heightText);
+            AddAttribute(sheet, "ss:AutoFitHeight", "0");
+            AddAttribute(sheet, "ss:Height", heightText);
         }
-        // The row's element as Element() prints it, its cells appended without a copy.
-        if (cells.empty()) {
-            tag += "/>\r\n";
-            out.Append(tag);
+        if (!WriteCells(sheet, base, r) && heightText.empty()) {
+            sheet.Rewind(before);
             continue;
         }
-        tag += ">\r\n";
-        out.Append(tag);
-        out.Append(cells);
-        out.Append(std::string_view("         </Row>\r\n"));
+        previous = r;
+        sheet.EndElement();
+        if (sheet.Text().size() >= kFlushBytes)
+            Flush(sheet, out);
     }
 }
 
-bool CXMLParser::WriteCells(std::string& out, CUGCell& base, long r)
+bool CXMLParser::WriteCells(XmlTextWriter& out, CUGCell& base, long r)
 {
     bool any = false;
     int previous = -1;
@@ -427,9 +385,7 @@ bool CXMLParser::WriteCells(std::string& out, CUGCell& base, long r)
         if (style.empty() && !hasText && !joined)
             continue;
         any = true;
-        // The Cell element as Element() prints it, written in place.
-        out.append(12, ' ');
-        out += "<Cell";
+        out.BeginElement("Cell");
         if (previous != c - 1)
             AddAttribute(out, "ss:Index", Decimal(c + 1));
         previous = c;
@@ -441,14 +397,11 @@ bool CXMLParser::WriteCells(std::string& out, CUGCell& base, long r)
             AddAttribute(out, "ss:StyleID", style);
         if (cell.IsPropertySet(UGCELL_PARAM_SET) && cell.GetParam() == kMaskedParam)
             AddAttribute(out, "ss:Param", "YES");
-        if (!hasText) {
-            out += "/>\r\n";
-            continue;
+        if (hasText) {
+            AppendDataLine(out.BeginLine(), cell);
+            out.EndLine();
         }
-        out += ">\r\n";
-        out.append(15, ' ');
-        AppendDataLine(out, cell);
-        out += "\r\n            </Cell>\r\n";
+        out.EndElement();
     }
     return any;
 }
@@ -598,53 +551,53 @@ std::string CXMLParser::AddFilledStyle(CXMLStyle& style, int mask)
             return existing.id;
     }
     style.id = "s" + Decimal(kFirstStyleNumber + static_cast<long>(m_styles.size()));
-    std::string children;
+    XmlTextWriter& out = *m_stylePrinter;
+    out.BeginElement("Style");
+    AddAttribute(out, "ss:ID", style.id);
     if (mask & (kMaskHorizontal | kMaskVertical | kMaskWrap)) {
-        std::string attributes;
+        out.BeginElement("Alignment");
         if (mask & kMaskHorizontal)
-            AddAttribute(attributes, "ss:Horizontal", style.horizontal);
+            AddAttribute(out, "ss:Horizontal", style.horizontal);
         if (mask & kMaskVertical)
-            AddAttribute(attributes, "ss:Vertical", style.vertical);
+            AddAttribute(out, "ss:Vertical", style.vertical);
         if (mask & kMaskWrap)
-            AddAttribute(attributes, "ss:WrapText", style.wrapText);
-        Element(children, 3, "Alignment", attributes, std::string());
+            AddAttribute(out, "ss:WrapText", style.wrapText);
+        out.EndElement();
     }
     const bool anyFont = !style.fontName.empty() || !style.fontSize.empty() || !style.bold.empty() ||
                          !style.italic.empty() || !style.underline.empty() || !style.fontColor.empty();
     if (anyFont) {
-        std::string attributes;
+        out.BeginElement("Font");
         if (!style.fontName.empty())
-            AddAttribute(attributes, "ss:FontName", style.fontName);
+            AddAttribute(out, "ss:FontName", style.fontName);
         if (!style.fontFamily.empty())
-            AddAttribute(attributes, "x:Family", style.fontFamily);
+            AddAttribute(out, "x:Family", style.fontFamily);
         if (!style.charSet.empty())
-            AddAttribute(attributes, "x:CharSet", style.charSet);
+            AddAttribute(out, "x:CharSet", style.charSet);
         if (!style.fontSize.empty())
-            AddAttribute(attributes, "ss:Size", style.fontSize);
+            AddAttribute(out, "ss:Size", style.fontSize);
         if (!style.bold.empty())
-            AddAttribute(attributes, "ss:Bold", style.bold);
+            AddAttribute(out, "ss:Bold", style.bold);
         if (!style.italic.empty())
-            AddAttribute(attributes, "ss:Italic", style.italic);
+            AddAttribute(out, "ss:Italic", style.italic);
         if (!style.underline.empty())
-            AddAttribute(attributes, "ss:Underline", style.underline);
+            AddAttribute(out, "ss:Underline", style.underline);
         if (!style.fontColor.empty())
-            AddAttribute(attributes, "ss:Color", style.fontColor);
-        Element(children, 3, "Font", attributes, std::string());
+            AddAttribute(out, "ss:Color", style.fontColor);
+        out.EndElement();
     }
     if (!style.interiorColor.empty()) {
-        std::string attributes;
-        AddAttribute(attributes, "ss:Color", style.interiorColor);
-        AddAttribute(attributes, "ss:Pattern", "Solid");
-        Element(children, 3, "Interior", attributes, std::string());
+        out.BeginElement("Interior");
+        AddAttribute(out, "ss:Color", style.interiorColor);
+        AddAttribute(out, "ss:Pattern", "Solid");
+        out.EndElement();
     }
     if (!style.numberFormat.empty()) {
-        std::string attributes;
-        AddAttribute(attributes, "ss:Format", style.numberFormat);
-        Element(children, 3, "NumberFormat", attributes, std::string());
+        out.BeginElement("NumberFormat");
+        AddAttribute(out, "ss:Format", style.numberFormat);
+        out.EndElement();
     }
-    std::string id;
-    AddAttribute(id, "ss:ID", style.id);
-    Element(m_styleText, 2, "Style", id, children);
+    out.EndElement();
     m_styles.push_back(style);
     return m_styles.back().id;
 }

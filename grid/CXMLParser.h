@@ -4,15 +4,19 @@
 // the look of cells (alignment, font, colours, decimals, multi-line) as shared styles. The text
 // is the stored form of every table of the program.
 //
-// Writing prints the text as the XML library prints a tree, straight into the buffer; a cell's
-// Data element is one raw line whose value is escaped, so any cell text reads back as it was.
+// Writing prints the text with the program's one XML printer in the tables' form (as the XML
+// library prints a tree), straight into the buffer; a cell's Data element is one raw line whose
+// value is escaped, so any cell text reads back as it was.
 // Reading takes each row and column as the parser completes it, so a large sheet is never held
 // as a whole tree; counts, indexes and spans from the text are held to the grid's limits, and
 // colours that are not six hexadecimal digits leave the colour unset.
 #include "grid/CUGXmlGrid.h"
+#include "mapdoc/XmlTextWriter.h"
 #include "spreadsheet/CMemory.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -71,16 +75,17 @@ public:
     static std::string NumberText(double value);
 
 private:
-    static void AddAttribute(std::string& tag, const char* name, const std::string& value);
-    void WriteWorksheet(CMemory& out);
-    void WriteColumns(std::string& out);
-    void WriteRows(CMemory& out);
-    // Appends the row's Cell elements; false when the row has none.
-    bool WriteCells(std::string& out, CUGCell& base, long row);
+    static void AddAttribute(XmlTextWriter& out, const char* name, std::string_view value);
+    // A sheet's Worksheet element, printed by `sheet` and handed to `out` piece by piece.
+    void WriteWorksheet(XmlTextWriter& sheet, CMemory& out);
+    void WriteColumns(XmlTextWriter& out);
+    void WriteRows(XmlTextWriter& sheet, CMemory& out);
+    // Prints the row's Cell elements; false when the row has none.
+    bool WriteCells(XmlTextWriter& out, CUGCell& base, long row);
     int GetStyleMask(CUGCell& base, CUGCell& cell);
     void FillStyle(CXMLStyle& style, CUGCell& cell, int mask);
     std::string AddStyle(CUGCell& cell, int mask);
-    // The ID of the filled style: an equal one's, or a new one's, printed into the styles.
+    // The ID of the filled style: an equal one's, or a new one's, printed by m_stylePrinter.
     std::string AddFilledStyle(CXMLStyle& style, int mask);
     // Appends the cell's Data element (type and escaped value) to `out`.
     void AppendDataLine(std::string& out, CUGCell& cell);
@@ -121,7 +126,7 @@ private:
 
     std::vector<CXMLStyle> m_styles;
     std::vector<std::pair<StyleKey, std::string>> m_styleKeys;  // while writing
-    std::string m_styleText;                      // while writing: the Style elements so far
+    std::optional<XmlTextWriter> m_stylePrinter;  // while writing: the Style elements so far
     COXParserElement* m_stylesElement = nullptr;  // while reading: where the styles are
     bool m_growCols = false;
     bool m_growRows = false;

@@ -4,15 +4,39 @@
 
 #include <charconv>
 
-XmlTextWriter::XmlTextWriter(std::string_view indent, std::string_view lineBreak)
-    : m_indent(indent), m_lineBreak(lineBreak)
+XmlTextWriter::Form XmlTextWriter::Form::Map(std::string_view indent, std::string_view lineBreak)
 {
+    return Form{indent, lineBreak, " />", &XmlEscapes::Markup(), true, true};
+}
+
+XmlTextWriter::Form XmlTextWriter::Form::Table()
+{
+    return Form{"   ", "\r\n", "/>", &XmlEscapes::QuotedAttribute(), false, false};
+}
+
+XmlTextWriter::XmlTextWriter(std::string_view indent, std::string_view lineBreak)
+    : XmlTextWriter(Form::Map(indent, lineBreak))
+{
+}
+
+XmlTextWriter::XmlTextWriter(const Form& form, int depth)
+    : m_indent(form.indent), m_lineBreak(form.lineBreak), m_emptyEnd(form.emptyEnd), m_values(form.values),
+      m_escapeNames(form.escapeNames), m_singleQuotes(form.singleQuotesAroundDoubleQuotes),
+      m_depth(depth > 0 ? static_cast<size_t>(depth) : 0)
+{
+    m_uniformIndent = !m_indent.empty() && m_indent.find_first_not_of(m_indent[0]) == std::string::npos;
 }
 
 void XmlTextWriter::Indent()
 {
-    for (size_t i = 0; i < m_open.size(); ++i)
-        m_out += m_indent;
+    const size_t length = (m_depth + m_open.size()) * m_indent.size();
+    if (m_uniformIndent) {
+        m_out.append(length, m_indent[0]);
+        return;
+    }
+    while (m_indents.size() < length)
+        m_indents += m_indent;
+    m_out.append(m_indents.data(), length);
 }
 
 void XmlTextWriter::Declaration(std::string_view version, std::string_view encoding)
@@ -34,28 +58,39 @@ void XmlTextWriter::CloseStartTag()
     m_startTagOpen = false;
 }
 
+void XmlTextWriter::EndStartTag() { CloseStartTag(); }
+
 void XmlTextWriter::BeginElement(std::string_view name)
 {
     CloseStartTag();
     Indent();
     m_out += '<';
     m_out += name;
-    m_open.emplace_back(name);
+    m_open.push_back(m_names.size());
+    m_names += name;
     m_startTagOpen = true;
 }
 
 void XmlTextWriter::Escape(std::string_view text)
 {
-    XmlEscapes::Markup().Append(m_out, text);
+    m_values->Append(m_out, text);
+}
+
+void XmlTextWriter::Name(std::string_view name)
+{
+    m_out += ' ';
+    if (m_escapeNames)
+        Escape(name);
+    else
+        m_out += name;
+    m_out += '=';
 }
 
 void XmlTextWriter::Attribute(std::string_view name, std::string_view value)
 {
-    // A value holding a double quote is put between single quotes, as the printer does.
-    const char quote = value.find('"') == std::string_view::npos ? '"' : '\'';
-    m_out += ' ';
-    Escape(name);
-    m_out += '=';
+    // A value holding a double quote is put between single quotes, where the form does so.
+    const char quote = m_singleQuotes && value.find('"') != std::string_view::npos ? '\'' : '"';
+    Name(name);
     m_out += quote;
     Escape(value);
     m_out += quote;
@@ -70,6 +105,14 @@ void XmlTextWriter::PlainAttribute(std::string_view name, std::string_view value
     m_out += '"';
 }
 
+void XmlTextWriter::UnquotedAttribute(std::string_view name, std::string_view value)
+{
+    m_out += ' ';
+    m_out += name;
+    m_out += '=';
+    m_out += value;
+}
+
 void XmlTextWriter::Attribute(std::string_view name, int value)
 {
     char digits[16];
@@ -79,18 +122,48 @@ void XmlTextWriter::Attribute(std::string_view name, int value)
 
 void XmlTextWriter::EndElement()
 {
-    if (m_startTagOpen) {
-        m_out += " />";
-        m_out += m_lineBreak;
-        m_startTagOpen = false;
-        m_open.pop_back();
-        return;
-    }
-    const std::string name = std::move(m_open.back());
+    const size_t name = m_open.back();
     m_open.pop_back();
-    Indent();
-    m_out += "</";
-    m_out += name;
-    m_out += '>';
+    if (m_startTagOpen) {
+        m_out += m_emptyEnd;
+        m_startTagOpen = false;
+    } else {
+        Indent();
+        m_out += "</";
+        m_out.append(m_names, name);
+        m_out += '>';
+    }
     m_out += m_lineBreak;
+    m_names.resize(name);
+}
+
+void XmlTextWriter::Line(std::string_view open, std::string_view text, std::string_view close)
+{
+    CloseStartTag();
+    Indent();
+    m_out += open;
+    m_out += text;
+    m_out += close;
+    m_out += m_lineBreak;
+}
+
+std::string& XmlTextWriter::BeginLine()
+{
+    CloseStartTag();
+    Indent();
+    return m_out;
+}
+
+void XmlTextWriter::Rewind(const Place& place)
+{
+    m_out.resize(place.text);
+    m_open.resize(place.open);
+    m_names.resize(place.names);
+    m_startTagOpen = place.startTagOpen;
+}
+
+void XmlTextWriter::Printed(std::string_view text)
+{
+    CloseStartTag();
+    m_out += text;
 }

@@ -800,134 +800,134 @@ std::string COXParser::EscapeText(const char* text)
 
 // ---- printing ----
 
+namespace {
+
+// A file target is handed the text in pieces of about this size, so a large tree is never
+// held twice over.
+constexpr size_t kFlushBytes = 1 << 16;
+
+} // namespace
+
 int COXParser::Write(CMemory& out)
 {
     m_out = &out;
-    return WriteAll(nullptr);
+    m_file = nullptr;
+    return WriteAll();
 }
 
 int COXParser::Write(FILE* file)
 {
     if (file == nullptr)
         return 0;
-    return WriteAll(file);
+    m_out = nullptr;
+    m_file = file;
+    return WriteAll();
 }
 
-int COXParser::WriteAll(FILE* file)
+int COXParser::WriteAll()
 {
     if (m_root.CountChildren() == 0)
         return 0;
+    XmlTextWriter printer(XmlTextWriter::Form::Table());
+    m_writeFailed = false;
     int result = 1;
-    for (int i = 0; i < m_root.CountChildren(); ++i)
-        if (!WriteObject(file, m_root.GetChild(i), 0))
+    for (int i = 0; i < m_root.CountChildren(); ++i) {
+        if (!WriteObject(printer, m_root.GetChild(i)))
             result = 0;
-    return result;
+        Flush(printer);
+    }
+    return m_writeFailed ? 0 : result;
 }
 
-bool COXParser::Put(FILE* file, std::string_view text)
+void COXParser::Flush(XmlTextWriter& printer)
 {
-    if (file != nullptr)
-        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (m_out == nullptr)
-        return false;
-    m_out->Append(text);
-    return true;
+    const std::string_view text = printer.Text();
+    if (m_file != nullptr) {
+        if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size())
+            m_writeFailed = true;
+    } else if (m_out != nullptr) {
+        m_out->Append(text);
+    } else {
+        m_writeFailed = true;
+    }
+    printer.Clear();
 }
 
-std::string_view COXParser::Indent(int depth)
-{
-    const size_t length = static_cast<size_t>(std::max(depth, 0)) * m_indentUnit.size();
-    while (m_indentCache.size() < length)
-        m_indentCache += m_indentUnit;
-    return std::string_view(m_indentCache).substr(0, length);
-}
-
-int COXParser::WriteObject(FILE* file, COXParserObject* object, int depth)
+int COXParser::WriteObject(XmlTextWriter& out, COXParserObject* object)
 {
     if (object == nullptr)
         return 0;
     switch (object->GetType()) {
-    case OX_CDATA: return WriteCData(file, object, depth);
-    case OX_COMMENT: return WriteComment(file, object, depth);
-    case OX_ELEMENT: return WriteElement(file, static_cast<COXParserElement*>(object), depth);
-    case OX_MARKUP: return WriteMarkup(file, object, depth);
+    case OX_CDATA: return WriteCData(out, object);
+    case OX_COMMENT: return WriteComment(out, object);
+    case OX_ELEMENT: return WriteElement(out, static_cast<COXParserElement*>(object));
+    case OX_MARKUP: return WriteMarkup(out, object);
     case OX_TEXT:
-    case OX_RAW_TEXT: return WriteText(file, object, depth);
-    case OX_PROCESSING_INSTRUCTION: return WriteProcessingInstruction(file, object, depth);
+    case OX_RAW_TEXT: return WriteText(out, object);
+    case OX_PROCESSING_INSTRUCTION: return WriteProcessingInstruction(out, object);
     default: return 1;
     }
 }
 
-int COXParser::WriteElement(FILE* file, COXParserElement* element, int depth)
+int COXParser::WriteElement(XmlTextWriter& out, COXParserElement* element)
 {
-    if (!Put(file, Indent(depth)) || !Put(file, "<") || !Put(file, element->GetName()))
+    out.BeginElement(element->GetName());
+    if (!WriteAttributes(out, element))
         return 0;
-    if (!WriteAttributes(file, element))
-        return 0;
-    if (element->CountChildren() == 0)
-        return Put(file, "/>\r\n") ? 1 : 0;
-    if (!Put(file, ">\r\n"))
-        return 0;
-    for (int i = 0; i < element->CountChildren(); ++i)
-        if (!WriteObject(file, element->GetChild(i), depth + 1))
+    // An element with children is printed open and closed even when none of them prints.
+    if (element->CountChildren() > 0)
+        out.EndStartTag();
+    for (int i = 0; i < element->CountChildren(); ++i) {
+        if (!WriteObject(out, element->GetChild(i)))
             return 0;
-    // The indentation is asked for again: printing the children may have grown its cache.
-    return Put(file, Indent(depth)) && Put(file, "</") && Put(file, element->GetName()) && Put(file, ">\r\n") ? 1 : 0;
+        if (out.Text().size() >= kFlushBytes)
+            Flush(out);
+    }
+    out.EndElement();
+    return 1;
 }
 
-int COXParser::WriteAttributes(FILE* file, COXParserElement* element)
+int COXParser::WriteAttributes(XmlTextWriter& out, COXParserElement* element)
 {
     for (int i = 0; i < element->CountAttributes(); ++i) {
         COXAttribute* attribute = element->GetAttribute(i);
-        if (!Put(file, " ") || !Put(file, attribute->GetName()) || !Put(file, "="))
-            return 0;
-        bool written = true;
         if (attribute->GetKind() == COXAttribute::kInteger)
-            written = Put(file, attribute->GetText());
+            out.UnquotedAttribute(attribute->GetName(), attribute->GetText());
         else if (attribute->GetKind() == COXAttribute::kString)
-            written = Put(file, "\"") && Put(file, EscapeAttribute(attribute->GetText())) && Put(file, "\"");
+            out.Attribute(attribute->GetName(), attribute->GetText());
         else
-            written = Put(file, "\"\"");
-        if (!written)
-            return 0;
+            out.PlainAttribute(attribute->GetName(), "");
     }
     return 1;
 }
 
-std::string COXParser::EscapeAttribute(const char* value)
+int COXParser::WriteEnclosed(XmlTextWriter& out, COXParserObject* object, const char* open, const char* close)
 {
-    return XmlEscapes::QuotedAttribute()(value ? value : "");
+    out.Line(open, object->Name().GetString(), close);
+    return 1;
 }
 
-int COXParser::WriteEnclosed(FILE* file, COXParserObject* object, int depth, const char* open, const char* close)
+int COXParser::WriteCData(XmlTextWriter& out, COXParserObject* object)
 {
-    return Put(file, Indent(depth)) && Put(file, open) && Put(file, object->Name().GetString()) && Put(file, close) &&
-                   Put(file, "\r\n")
-               ? 1
-               : 0;
+    return WriteEnclosed(out, object, "<![CDATA[", "]]>");
 }
 
-int COXParser::WriteCData(FILE* file, COXParserObject* object, int depth)
+int COXParser::WriteComment(XmlTextWriter& out, COXParserObject* object)
 {
-    return WriteEnclosed(file, object, depth, "<![CDATA[", "]]>");
+    return WriteEnclosed(out, object, "<!--", "-->");
 }
 
-int COXParser::WriteComment(FILE* file, COXParserObject* object, int depth)
+int COXParser::WriteMarkup(XmlTextWriter& out, COXParserObject* object)
 {
-    return WriteEnclosed(file, object, depth, "<!--", "-->");
+    return WriteEnclosed(out, object, "<!", ">");
 }
 
-int COXParser::WriteMarkup(FILE* file, COXParserObject* object, int depth)
+int COXParser::WriteProcessingInstruction(XmlTextWriter& out, COXParserObject* object)
 {
-    return WriteEnclosed(file, object, depth, "<!", ">");
+    return WriteEnclosed(out, object, "<?", "?>");
 }
 
-int COXParser::WriteProcessingInstruction(FILE* file, COXParserObject* object, int depth)
-{
-    return WriteEnclosed(file, object, depth, "<?", "?>");
-}
-
-int COXParser::WriteText(FILE* file, COXParserObject* object, int depth)
+int COXParser::WriteText(XmlTextWriter& out, COXParserObject* object)
 {
     std::string escaped;
     std::string_view text;
@@ -941,9 +941,9 @@ int COXParser::WriteText(FILE* file, COXParserObject* object, int depth)
         text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back()))
         text.remove_suffix(1);
-    if (text.empty())
-        return 1;
     // The text goes out whole on one line: a line break put in between would become
     // part of the text when it is read again.
-    return Put(file, Indent(depth)) && Put(file, text) && Put(file, "\r\n") ? 1 : 0;
+    if (!text.empty())
+        out.Line(text);
+    return 1;
 }

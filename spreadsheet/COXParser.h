@@ -1,10 +1,12 @@
 #pragma once
 // The program's own XML reader and printer: parses a zero-terminated multibyte text into
-// a tree under a root element and prints a tree back as indented text. Problems are
-// reported with a code, a message, a line and a column; every step is an overridable hook.
+// a tree under a root element and prints a tree back as indented text (through the program's
+// one XML printer, in the tables' form). Problems are reported with a code, a message, a line
+// and a column; every step is an overridable hook.
 // A '<' that opens no tag (no name follows it, or another '<' comes before its '>') is read
 // as a character of the text around it, as tables hold such characters unescaped.
 #include "mapdoc/XmlEscapes.h"
+#include "mapdoc/XmlTextWriter.h"
 #include "spreadsheet/CMemory.h"
 #include "spreadsheet/COXHashTable.h"
 #include "spreadsheet/COXParserElement.h"
@@ -92,18 +94,17 @@ protected:
     virtual std::optional<std::string> ResolveEntity(const char* name);
     virtual const char* EntityForChar(char ch);
     virtual std::string EscapeText(const char* text);
-    // An attribute value for printing between double quotes.
-    static std::string EscapeAttribute(const char* value);
     // An attribute value as read, with its entity and character references resolved.
     std::string DecodeEntities(const std::string& value);
-    virtual int WriteAttributes(FILE* file, COXParserElement* element);
-    virtual int WriteCData(FILE* file, COXParserObject* object, int depth);
-    virtual int WriteComment(FILE* file, COXParserObject* object, int depth);
-    virtual int WriteElement(FILE* file, COXParserElement* element, int depth);
-    virtual int WriteMarkup(FILE* file, COXParserObject* object, int depth);
-    virtual int WriteProcessingInstruction(FILE* file, COXParserObject* object, int depth);
-    virtual int WriteText(FILE* file, COXParserObject* object, int depth);
-    virtual int WriteObject(FILE* file, COXParserObject* object, int depth);
+    // The printing hooks print each object's lines at the printer's current level.
+    virtual int WriteAttributes(XmlTextWriter& out, COXParserElement* element);
+    virtual int WriteCData(XmlTextWriter& out, COXParserObject* object);
+    virtual int WriteComment(XmlTextWriter& out, COXParserObject* object);
+    virtual int WriteElement(XmlTextWriter& out, COXParserElement* element);
+    virtual int WriteMarkup(XmlTextWriter& out, COXParserObject* object);
+    virtual int WriteProcessingInstruction(XmlTextWriter& out, COXParserObject* object);
+    virtual int WriteText(XmlTextWriter& out, COXParserObject* object);
+    virtual int WriteObject(XmlTextWriter& out, COXParserObject* object);
     virtual int OnError(int code, const char* message, int line, int column, void* userData) { return 0; }
 
     // Reports a problem at the current line and column.
@@ -133,17 +134,16 @@ private:
     std::unique_ptr<COXParserObject> MakeObject(int type, std::string_view text);
     void ParseDoctypeSubset(std::string& text);
     void RegisterEntityDeclaration(const std::string& declaration);
-    bool Put(FILE* file, std::string_view text);
-    // `depth` indentation units, from a cache that grows as deeper levels are printed.
-    std::string_view Indent(int depth);
     // The entity of each byte that text escapes, from the entity table.
     void LearnEscapes();
-    int WriteEnclosed(FILE* file, COXParserObject* object, int depth, const char* open, const char* close);
-    int WriteAll(FILE* file);
+    int WriteEnclosed(XmlTextWriter& out, COXParserObject* object, const char* open, const char* close);
+    int WriteAll();
+    // Hands what the printer holds to the target of the write (m_out or m_file).
+    void Flush(XmlTextWriter& printer);
 
     CMemory* m_out = nullptr;
-    std::string m_indentUnit = "   ";
-    std::string m_indentCache;
+    FILE* m_file = nullptr;
+    bool m_writeFailed = false;
     XmlEscapes m_escapes;  // what text escapes, from the entity table
     bool m_escapesKnown = false;
     int m_wrapWidth = 80;

@@ -16,6 +16,21 @@ LRESULT SendNotify(HWND control, NMHDR& header, UINT code);
 // WM_SETFOCUS and WM_KILLFOCUS of a control that draws its focus: notes it in `focused`,
 // repaints the control and tells the parent (NM_SETFOCUS, NM_KILLFOCUS).
 void FocusChanged(HWND control, UINT message, bool& focused);
+// WM_SETFOCUS and WM_KILLFOCUS of an edit control, plain or rich: notes it in `focused`, shows
+// the caret through `showCaret` (called with `focused` set) or takes it away, repaints the
+// control (`erase`: its background too) and tells the parent (EN_SETFOCUS, EN_KILLFOCUS).
+template <typename ShowCaret>
+LRESULT EditFocusChanged(HWND control, UINT message, bool& focused, BOOL erase, ShowCaret&& showCaret)
+{
+    focused = message == WM_SETFOCUS;
+    if (focused)
+        showCaret();
+    else
+        ::DestroyCaret();
+    ::InvalidateRect(control, nullptr, erase);
+    Notify(control, focused ? EN_SETFOCUS : EN_KILLFOCUS);
+    return 0;
+}
 // Sends WM_CTLCOLOR* to the parent; selects the colours it set and returns its brush (or a
 // default brush of `fallback` colour).
 HBRUSH ParentColours(HWND control, HDC dc, UINT message, int fallback);

@@ -587,16 +587,14 @@ LRESULT EditGetDlgCode(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPA
     return code;
 }
 
-LRESULT EditSetFocus(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT EditFocus(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    s.focused = true;
-    EditDC edc(hwnd, s);
-    ::CreateCaret(hwnd, nullptr, 1, LineHeight(edc.dc()));
-    PlaceCaret(hwnd, s);
-    ::ShowCaret(hwnd);
-    ::InvalidateRect(hwnd, nullptr, TRUE);
-    Notify(hwnd, EN_SETFOCUS);
-    return 0;
+    return EditFocusChanged(hwnd, message, s.focused, TRUE, [&] {
+        EditDC edc(hwnd, s);
+        ::CreateCaret(hwnd, nullptr, 1, LineHeight(edc.dc()));
+        PlaceCaret(hwnd, s);
+        ::ShowCaret(hwnd);
+    });
 }
 
 LRESULT EditImeChar(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam)
@@ -808,13 +806,8 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE:
         return EditGetDlgCode(hwnd, s, message, wParam, lParam);
     case WM_SETFOCUS:
-        return EditSetFocus(hwnd, s, message, wParam, lParam);
     case WM_KILLFOCUS:
-        s.focused = false;
-        ::DestroyCaret();
-        ::InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, EN_KILLFOCUS);
-        return 0;
+        return EditFocus(hwnd, s, message, wParam, lParam);
     case WM_KEYDOWN:
         KeyDown(hwnd, s, wParam);
         return 0;

@@ -1605,17 +1605,8 @@ LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE:
         return RichGetDlgCode(hwnd, s, message, wParam, lParam);
     case WM_SETFOCUS:
-        s.focused = true;
-        PlaceCaret(hwnd, s);
-        ::InvalidateRect(hwnd, nullptr, FALSE);
-        Notify(hwnd, EN_SETFOCUS);
-        return 0;
     case WM_KILLFOCUS:
-        s.focused = false;
-        ::DestroyCaret();
-        ::InvalidateRect(hwnd, nullptr, FALSE);
-        Notify(hwnd, EN_KILLFOCUS);
-        return 0;
+        return EditFocusChanged(hwnd, message, s.focused, FALSE, [&] { PlaceCaret(hwnd, s); });
     case WM_SETFONT:
         SetDefaultFont(hwnd, s, reinterpret_cast<HFONT>(wParam));
         return 0;

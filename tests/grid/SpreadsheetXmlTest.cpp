@@ -803,3 +803,70 @@ TEST(SpreadsheetXml, EveryByteOfATextAndASheetNameIsPrintedAsBefore)
     ASSERT_TRUE(golden);
     EXPECT_EQ(printed, *golden);
 }
+
+// A workbook of every element the writer prints (shared styles of each kind, styled and sized
+// columns, rows with and without cells, joins, masked cells, each data type, a sheet without a
+// table) printed as the writer printed it before its printing was shared with the other formats
+// (the golden file holds those bytes).
+TEST(SpreadsheetXml, AWorkbookOfEveryElementIsPrintedAsBefore)
+{
+    XmlGridModel grid(8, 6);
+    const std::string text = Workbook(R"(
+ <Styles>
+  <Style ss:ID="base"><Font ss:FontName="Times New Roman" x:Family="Roman" ss:Size="12" ss:Underline="Single"/><Interior ss:Color="#00FF00" ss:Pattern="Solid"/></Style>
+  <Style ss:ID="child" ss:Parent="base"><Font ss:Color="#0000FF" ss:Italic="1"/><Alignment ss:Horizontal="Center" ss:Vertical="Top" ss:WrapText="1"/></Style>
+  <Style ss:ID="dec"><NumberFormat ss:Format="0.000"/></Style>
+  <Style ss:ID="fixed"><NumberFormat ss:Format="Fixed"/><Alignment ss:Horizontal="Right" ss:Vertical="Center"/></Style>
+ </Styles>
+ <Worksheet ss:Name="数据 &amp; &lt;表&gt; &quot;一&quot;">
+  <Table ss:ExpandedColumnCount="8" ss:ExpandedRowCount="6">
+   <Column ss:Span="1" ss:Width="30"/>
+   <Column ss:Index="5" ss:StyleID="dec"/>
+   <Row ss:Height="20">
+    <Cell ss:StyleID="child"><Data ss:Type="String">styled</Data></Cell>
+    <Cell ss:StyleID="dec"><Data ss:Type="Number">2.5</Data></Cell>
+    <Cell ss:Index="4" ss:StyleID="fixed"><Data ss:Type="Number">-0.125</Data></Cell>
+    <Cell><Data ss:Type="DateTime">2011-02-03T04:05:06.000</Data></Cell>
+    <Cell><Data ss:Type="String">  padded &amp; =1+2 </Data></Cell>
+   </Row>
+   <Row ss:Index="3">
+    <Cell ss:MergeAcross="1" ss:MergeDown="1"><Data ss:Type="String">合并</Data></Cell>
+    <Cell ss:Index="8" ss:StyleID="base"/>
+   </Row>
+  </Table>
+ </Worksheet>
+ <Worksheet ss:Name="二">
+  <Table ss:ExpandedColumnCount="2" ss:ExpandedRowCount="2"/>
+ </Worksheet>)");
+    ASSERT_EQ(LoadUtf8(grid, text), 1);
+    grid.SetSheetNumber(0);
+    CUGCell masked;
+    masked.SetText("secret");
+    masked.SetParam(CXMLParser::kMaskedParam);
+    grid.SetCell(0, 5, &masked);
+    CUGCell flag;
+    flag.SetNumber(1);
+    flag.SetDataType(UGCELLDATA_NUMERIC_TEXT);
+    grid.SetCell(1, 5, &flag);
+    CUGCell lines;
+    lines.SetText("one\r\ntwo\nthree");
+    lines.SetPropertyFlags(lines.GetPropertyFlags() | UGCELL_MULTILINE_SET);
+    grid.SetCell(2, 5, &lines);
+    grid.SetRowHeight(4, 3000);
+    grid.SetColWidth(5, 100);
+    grid.SetSheetNumber(1);
+    grid.SetNumberCols(0);
+    grid.SetNumberSheets(3);
+    grid.AddTab("", 3);
+    grid.SetSheetNumber(2);
+    grid.SetNumberCols(2);
+    grid.SetNumberRows(2);
+    grid.SetSheetNumber(0);
+    const std::string printed = Save(grid);
+    if (const char* out = std::getenv("BRELLIX_TEST_OUT"))
+        files::WriteAtomically(std::string(out) + "/every-element-grid.xml", printed);
+    const auto golden =
+        files::ReadAll(std::string(BRELLIX_SOURCE_DIR) + "/tests/grid/golden/every-element.xml");
+    ASSERT_TRUE(golden);
+    EXPECT_EQ(printed, *golden);
+}

@@ -738,3 +738,58 @@ TEST(XmlParser, EveryByteOfATextAndAnAttributeIsPrintedAsBefore)
     ASSERT_TRUE(golden);
     EXPECT_EQ(printed, *golden);
 }
+
+// A tree of every kind of object (declaration, document type, comments, processing
+// instructions, character data, attributes of each kind, empty elements, elements whose only
+// child prints nothing, texts and raw texts, levels deeper than any printed before) printed as
+// the printer printed it before its printing was shared with the other formats (the golden
+// file holds those bytes); into a file it prints the same.
+TEST(XmlParser, ATreeOfEveryKindOfObjectIsPrintedAsBefore)
+{
+    COXParser parser;
+    const std::string text = Gbk("<?xml version=\"1.0\" encoding=\"GBK\"?>\n"
+                                 "<!DOCTYPE book [<!ENTITY tab \"&#9;\">]>\n"
+                                 "<!-- a comment -->\n"
+                                 "<Workbook a=\"1 &amp; 2 &lt; 3 &gt; &quot;q&quot; 'x'\" n=42 b='&#9;'>\n"
+                                 "  <Styles/>\n"
+                                 "  <Worksheet ss:Name=\"表\">\n"
+                                 "    <![CDATA[raw <b> & text]]>\n"
+                                 "    <Row><Cell>text &amp; more &gt; &#9; tab &lt;x&gt;</Cell><Cell>   </Cell></Row>\n"
+                                 "    <?pi inside?>\n"
+                                 "    <Empty></Empty>\n"
+                                 "    <!-- another -->\n"
+                                 "    <a><b><c><d><e>deep</e></d></c></b></a>\n"
+                                 "  </Worksheet>\n"
+                                 "</Workbook>\n")
+                                .str();
+    ASSERT_EQ(ParseWith(parser, text).result, 1);
+    COXParserElement* book = parser.GetRoot()->FindElementByPath("Workbook", 0);
+    ASSERT_NE(book, nullptr);
+    auto none = std::make_unique<COXAttribute>();
+    none->SetName("empty");
+    book->AddAttribute(std::move(none));
+    auto raw = std::make_unique<COXParserObject>(OX_RAW_TEXT);
+    raw->Name().SetString("  raw & <kept>  ");
+    book->AddChild(std::move(raw));
+    auto blank = std::make_unique<COXParserObject>(OX_TEXT);
+    blank->Name().SetString(" \t ");
+    book->AddElement("OnlyBlank")->AddChild(std::move(blank));
+    book->AddElement("Last")->SetAttribute("v", "");
+    const std::string printed = Print(parser);
+    if (const char* out = std::getenv("BRELLIX_TEST_OUT"))
+        files::WriteAtomically(std::string(out) + "/every-kind-spreadsheet.xml", printed);
+    const auto golden = files::ReadAll(std::string(BRELLIX_SOURCE_DIR) + "/tests/spreadsheet/golden/every-kind.xml");
+    ASSERT_TRUE(golden);
+    EXPECT_EQ(printed, *golden);
+
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(parser.Write(file), 1);
+    std::rewind(file);
+    std::string fromFile;
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        fromFile.append(buffer, n);
+    std::fclose(file);
+    EXPECT_EQ(fromFile, printed);
+}
