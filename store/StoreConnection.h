@@ -69,9 +69,6 @@ public:
     ~SharedConnectionScope();
     SharedConnectionScope(const SharedConnectionScope&) = delete;
     SharedConnectionScope& operator=(const SharedConnectionScope&) = delete;
-
-private:
-    StoreConnection* m_previous;
 };
 
 // The connection the scope alive on this thread lends to `borrower`; none without a scope, for
