@@ -458,7 +458,7 @@ bool CBRELLIXApp::OpenMapFile(const CString& path)
     child->Document().CommitChange(1);
     // Recovered edits were never saved: the map counts as changed until it is.
     child->SetModified(true);
-    frame->MarkTabModified(child->GetView());
+    frame->MarkTabModified(&child->View());
     return true;
 }
 
