@@ -2,8 +2,9 @@
 // The store work of the maintenance commands, on the library store as a whole: the sample
 // items copied in from a sample store and taken out again, every item deleted, and shared
 // images (the custom symbols are the right bar's, CMyBarRight; a map's node-search rows are
-// written with the map, CTextDataBase::SaveMap). Each operation opens its own connection and
-// runs its statements on it; every value travels as a bound parameter, and an operation that
+// written with the map, CTextDataBase::SaveMap). Each operation makes a Database on the store
+// (lent the program's kept connection, store::SharedConnectionScope) and runs its statements
+// on it; every value travels as a bound parameter, and an operation that
 // writes several rows writes all of them or none.
 #include "platform/base/CString.h"
 

@@ -3,12 +3,21 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace store {
 
 namespace {
 
-thread_local StoreConnection* t_shared = nullptr;
+// The connections of the scopes alive on this thread, the innermost last. A scope that ends
+// before one made after it (the main frame of one test going after the next one's was made)
+// takes only its own entry away.
+struct ScopeEntry {
+    const SharedConnectionScope* scope;
+    StoreConnection* connection;
+};
+thread_local std::vector<ScopeEntry> t_scopes;
 
 } // namespace
 
@@ -67,18 +76,24 @@ OPENDB* StoreConnection::Lend(const Database& borrower)
     return Get().lend_to(borrower);
 }
 
-SharedConnectionScope::SharedConnectionScope(StoreConnection& connection) : m_previous(t_shared)
+SharedConnectionScope::SharedConnectionScope(StoreConnection& connection)
 {
-    t_shared = &connection;
+    t_scopes.push_back({this, &connection});
 }
 
-SharedConnectionScope::~SharedConnectionScope() { t_shared = m_previous; }
+SharedConnectionScope::~SharedConnectionScope()
+{
+    const auto at =
+        std::find_if(t_scopes.rbegin(), t_scopes.rend(), [this](const ScopeEntry& entry) { return entry.scope == this; });
+    if (at != t_scopes.rend())
+        t_scopes.erase(std::next(at).base());
+}
 
 OPENDB* BorrowSharedConnection(const Database& borrower)
 {
-    if (!t_shared || t_shared->Path() != borrower.path().GetString())
+    if (t_scopes.empty() || t_scopes.back().connection->Path() != borrower.path().GetString())
         return nullptr;
-    return t_shared->Lend(borrower);
+    return t_scopes.back().connection->Lend(borrower);
 }
 
 } // namespace store

@@ -56,19 +56,19 @@ private:
 };
 
 // While alive, the Databases made on this thread for the store of `connection` borrow its kept
-// connection whenever it is free, instead of opening and keying one each: start-up reads
-// everything its first window shows through one connection. A borrowing Database uses the
-// connection as its own until it is destroyed; a transaction it leaves open is rolled back
-// then, as closing its own connection would. Scopes nest; the innermost one counts.
+// connection whenever it is free, instead of opening and keying one each. This is how the
+// program reaches its store: every operation makes a Database on the store's path, and the
+// main frame keeps a scope on its library's connection for as long as it lives, so the program's
+// thread reads and writes through one connection (worker threads, without a scope, open their
+// own; so does an operation while another one holds the kept connection). A borrowing Database
+// uses the connection as its own until it is destroyed; a transaction it leaves open is rolled
+// back then, as closing its own connection would. Scopes nest; the innermost one counts.
 class SharedConnectionScope {
 public:
     explicit SharedConnectionScope(StoreConnection& connection);
     ~SharedConnectionScope();
     SharedConnectionScope(const SharedConnectionScope&) = delete;
     SharedConnectionScope& operator=(const SharedConnectionScope&) = delete;
-
-private:
-    StoreConnection* m_previous;
 };
 
 // The connection the scope alive on this thread lends to `borrower`; none without a scope, for

@@ -6,8 +6,11 @@
 #include "ShellTestSupport.h"
 
 #include "platform/base/CodePage.h"
+#include "mapdoc/CMapDocument.h"
+#include "shell/MapChildFrame.h"
 #include "shell/MapFramePropertyView.h"
 #include "shell/ShellLibrary.h"
+#include "sidebars/CMyBarLeft.h"
 #include "sidebars/CMyBarRight.h"
 #include "sidebars/CTextDataBase.h"
 #include "store/Database.h"
@@ -479,4 +482,33 @@ TEST_F(LibrarySave, AProcessKilledDuringSavesKeepsEveryFinishedSaveWhole)
         EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), RowsOf("reference.mapx", kMap));
         EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
     }
+}
+
+// The program reaches its store through the one connection its start opened: opening a stored
+// map, saving it under its name and under a new one, and a tag search open no other, and what
+// they wrote is on disk for any other connection to read.
+TEST_F(LibrarySave, TheProgramSavesThroughTheConnectionItsStartOpened)
+{
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    Frame().DockedBars()->Navigation()->Gallery().FinishLoading();
+    Settle();
+    const int before = Database::ConnectionsOpened();
+    Frame().OpenOrActivateItem(kMap);
+    Settle();
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    map->Document().AppendChild(map->Document().RightRoot, G("新加的"), 0, true, false);
+    map->Document().CommitChange(0);
+    Command(ID_ITEM_SAVE);
+    Settle();
+    AnswerNextDialog("另一张");
+    Command(ID_ITEM_SAVE_AS);
+    Settle();
+    Frame().Bars().SearchByTag(G("新加的"));
+    Settle();
+    EXPECT_EQ(Database::ConnectionsOpened() - before, 0);
+    EXPECT_NE(Text("select sxml from sinfo where sid = 700").find("新加的"), std::string::npos);
+    EXPECT_EQ(Count("select count(*) from sinfo where sname = '另一张' and spid = 1"), 1);
+    EXPECT_EQ(Count("select count(*) from snode where snodeid = '新加的'"), 2);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 using namespace storetest;
@@ -231,6 +232,23 @@ TEST_F(StoreConnectionTest, TheFirstBorrowerOpensTheKeptConnection)
         EXPECT_EQ(kept.Opens(), round + 1);
         kept.Close();
     }
+}
+
+// A scope that ends before one made after it (one main frame going after the next was made)
+// leaves the later one in force, and once both ended nothing is lent.
+TEST_F(StoreConnectionTest, ScopesEndingOutOfOrderLeaveTheLiveOneInForce)
+{
+    store::StoreConnection first(store::kStoreFileName);
+    store::StoreConnection second(store::kStoreFileName);
+    auto earlier = std::make_unique<store::SharedConnectionScope>(first);
+    auto later = std::make_unique<store::SharedConnectionScope>(second);
+    earlier.reset();
+    EXPECT_EQ(OpensDuring([] { CountIn(store::kStoreFileName, "select count(*) from t"); }), 1);
+    EXPECT_EQ(OpensDuring([] { CountIn(store::kStoreFileName, "select count(*) from t"); }), 0);
+    EXPECT_EQ(first.Opens(), 0);
+    EXPECT_EQ(second.Opens(), 1);
+    later.reset();
+    EXPECT_EQ(OpensDuring([] { CountIn(store::kStoreFileName, "select count(*) from t"); }), 1);
 }
 
 // Where the kept connection cannot serve, a Database opens its own exactly as without a scope:
