@@ -66,6 +66,20 @@ private:
     void GiveBackReadAhead(CxFile* fp);
     void GifMix(CxImage& imgsrc2, const GifImageDescriptor& imgdesc);
     void KeepInfo(const ImageInfo& keep);
+    // Decode's steps, over what it carries from frame to frame.
+    struct Rgb {
+        BYTE r, g, b;
+    };
+    struct DecodeState;
+    bool AllocateDecoder();
+    bool ReadScreen(CxFile* fp, DecodeState& s);
+    bool PrepareBack(DecodeState& s, int bpp);
+    bool CreateFrame(const GifImageDescriptor& image, int bpp, const Rgb* table, int count);
+    int DecodeFrameData(CxFile* fp, const GifImageDescriptor& image, int& badcode);
+    bool ComposeFrame(DecodeState& s, const GifImageDescriptor& image, bool wholeScreenFirst);
+    void KeepFrame(const DecodeState& s);
+    bool DecodeFrame(CxFile* fp, DecodeState& s, const GifImageDescriptor& image);
+    bool FinishDecode(DecodeState& s);
 
     // encoding
     void EncodeHeader(CxFile* fp);
