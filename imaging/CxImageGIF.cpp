@@ -6,7 +6,8 @@
 // - Decoding ....... SetComment, DecodeExtension (graphic control, comment, loop count);
 //                    init_exp, get_byte, GiveBackReadAhead, get_next_code, out_line, decoder: the
 //                    LZW decoder and the rows it fills (interlaced or not); seek_next_image,
-//                    ScanBlock, ReadImageDescriptor, get_num_frames: walking the blocks;
+//                    ScanBlock, NextImage, ReadImageDescriptor, get_num_frames: walking the
+//                    blocks;
 //                    KeepInfo, GifMix: a frame drawn over the screen picture; Decode and its
 //                    steps: AllocateDecoder, ReadScreen, PrepareBack, CreateFrame,
 //                    DecodeFrameData, ComposeFrame, KeepFrame, DecodeFrame, FinishDecode.
@@ -413,6 +414,25 @@ CxImageGIF::BlockStep CxImageGIF::ScanBlock(CxFile* fp, int ch, bool& prevZero)
     return BlockStep::Image;
 }
 
+// Reads the stream up to the next image descriptor, decoding the extensions on the way: Image
+// with `image` read; End at the trailer, the end of the data or an extension that fails;
+// Escaped when `watchEscape` and the reading was called off.
+CxImageGIF::ImageStep CxImageGIF::NextImage(CxFile* fp, bool& prevZero, GifImageDescriptor& image, bool watchEscape)
+{
+    for (;;) {
+        const int ch = fp->GetC();
+        if (ch < 0)
+            return ImageStep::End;
+        if (watchEscape && m_info.escape > 0)
+            return ImageStep::Escaped;
+        const BlockStep step = ScanBlock(fp, ch, prevZero);
+        if (step == BlockStep::End)
+            return ImageStep::End;
+        if (step == BlockStep::Image)
+            return ReadImageDescriptor(fp, image) ? ImageStep::Image : ImageStep::End;
+    }
+}
+
 // Reads an image descriptor and turns its little-endian fields into host order.
 bool CxImageGIF::ReadImageDescriptor(CxFile* fp, GifImageDescriptor& image) const
 {
@@ -435,18 +455,8 @@ int CxImageGIF::get_num_frames(CxFile* fp, GifHeader& dscgif)
     DWORD savedDelay = m_info.frameDelay;
     BYTE savedDisposal = m_info.disposalMethod;
 
-    for (;;) {
-        int ch = fp->GetC();
-        if (ch < 0)
-            break;
-        const BlockStep step = ScanBlock(fp, ch, prevZero);
-        if (step == BlockStep::End)
-            break;
-        if (step == BlockStep::Skip)
-            continue;
-        GifImageDescriptor image;
-        if (!ReadImageDescriptor(fp, image))
-            break;
+    GifImageDescriptor image;
+    while (NextImage(fp, prevZero, image, false) == ImageStep::Image) {
         // A frame reaching past the logical screen widens the screen to hold it, as long as
         // the result still has 16-bit sides.
         if (image.w == 0 || image.h == 0 || image.l + image.w > 65535 || image.t + image.h > 65535)
@@ -808,18 +818,11 @@ bool CxImageGIF::Decode(CxFile* fp)
         return false;
 
     for (;;) {
-        int ch = fp->GetC();
-        if (ch < 0)
-            break;
-        if (m_info.escape > 0)
-            return false;
-        const BlockStep step = ScanBlock(fp, ch, s.prevZero);
-        if (step == BlockStep::End)
-            break;
-        if (step == BlockStep::Skip)
-            continue;
         GifImageDescriptor image;
-        if (!ReadImageDescriptor(fp, image))
+        const ImageStep next = NextImage(fp, s.prevZero, image, true);
+        if (next == ImageStep::Escaped)
+            return false;
+        if (next == ImageStep::End)
             break;
         if (image.l + image.w > screen.scrwidth || image.t + image.h > screen.scrheight || image.w == 0 ||
             image.h == 0)

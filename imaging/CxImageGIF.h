@@ -51,6 +51,8 @@ private:
     bool DecodeExtension(CxFile* fp);
     enum class BlockStep { Skip, Image, End };
     BlockStep ScanBlock(CxFile* fp, int ch, bool& prevZero);
+    enum class ImageStep { Image, End, Escaped };
+    ImageStep NextImage(CxFile* fp, bool& prevZero, GifImageDescriptor& image, bool watchEscape);
     bool ReadImageDescriptor(CxFile* fp, GifImageDescriptor& image) const;
     int get_num_frames(CxFile* f, GifHeader& dscgif);
     int32_t seek_next_image(CxFile* fp, int32_t position);
