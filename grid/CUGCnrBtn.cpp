@@ -8,14 +8,7 @@
 
 void CUGCnrBtn::Paint()
 {
-    CPaintDC dc(this);
-    RECT client;
-    GetClientRect(&client);
-    CFont* oldFont = m_GI->m_defFont ? dc.SelectObject(m_GI->m_defFont) : nullptr;
-    m_ctrl->OnScreenDCSetup(&dc, nullptr, UG_CORNERBUTTON);
-    DrawCell(dc, -1, -1, client);
-    if (oldFont)
-        dc.SelectObject(oldFont);
+    PaintHeading(UG_CORNERBUTTON, [this](CDC& dc, const RECT& client) { DrawCell(dc, -1, -1, client); });
 }
 
 LRESULT CUGCnrBtn::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -12,6 +12,18 @@ void CUGHeading::DrawCell(CDC& dc, int col, long row, RECT rect)
     dc.RestoreDC(saved);
 }
 
+void CUGHeading::PaintHeading(int section, const std::function<void(CDC& dc, const RECT& client)>& cells)
+{
+    CPaintDC dc(this);
+    RECT client;
+    GetClientRect(&client);
+    CFont* oldFont = m_GI->m_defFont ? dc.SelectObject(m_GI->m_defFont) : nullptr;
+    m_ctrl->OnScreenDCSetup(&dc, nullptr, section);
+    cells(dc, client);
+    if (oldFont)
+        dc.SelectObject(oldFont);
+}
+
 void CUGHeading::RedrawNow()
 {
     if (!m_hWnd)

@@ -6,6 +6,8 @@
 #include "grid/CUGPart.h"
 #include "platform/mfc/CWnd.h"
 
+#include <functional>
+
 namespace headingwalk {
 struct Depth;
 }
@@ -23,6 +25,9 @@ protected:
     void DrawCell(CDC& dc, int col, long row, RECT rect);
     // Repaints the window at once, when it has been created.
     void RedrawNow();
+    // WM_PAINT of a heading: `cells(dc, client)` draws into the paint DC with the sheet's
+    // default font selected and the DC set up for `section` (UG_SIDEHEADING, ...).
+    void PaintHeading(int section, const std::function<void(CDC& dc, const RECT& client)>& cells);
 
     // Sizing a heading row (column heading) or heading column (row heading) with the mouse:
     // the button pressed on the inner edge of `hdg` (-1 .. -n) at `at` across the heading, the

@@ -31,53 +31,37 @@ int CUGSideHdg::HeadingColBorderAt(int x) const
 
 int CUGSideHdg::GetCellRect(POINT point, int* col, long* row, RECT* rect)
 {
-    *col = -1;
-    *row = -1;
-    long foundRow = -1;
-    int hdgCol = 0;
-    headingwalk::Span rows, cols;
-    if (!headingwalk::HeadingCellAt(ShownRows(m_ctrl, *m_GI, m_GI->m_gridHeight), *m_GI, headingwalk::kSideHeadingCols,
-                                    point.y, point.x, &foundRow, &hdgCol, &rows, &cols))
-        return 1;
-    *col = hdgCol;
-    *row = foundRow;
-    if (rect)
-        *rect = RECT{cols.start, rows.start, cols.End(), rows.End()};
-    return 0;
+    return headingwalk::HeadingCellRect(ShownRows(m_ctrl, *m_GI, m_GI->m_gridHeight), *m_GI,
+                                        headingwalk::kSideHeadingCols, true, point, col, row, rect);
 }
 
 void CUGSideHdg::Paint()
 {
-    CPaintDC dc(this);
-    CUGGridInfo& gi = *m_GI;
-    RECT client;
-    GetClientRect(&client);
-    CFont* oldFont = gi.m_defFont ? dc.SelectObject(gi.m_defFont) : nullptr;
-    m_ctrl->OnScreenDCSetup(&dc, nullptr, UG_SIDEHEADING);
-    LONG bottom = 0;
-    LONG x = 0;
-    // The heading columns share the row heading's width; the last one takes what is left.
-    for (int k = gi.m_numberSideHdgCols - 1; k >= 0; --k) {
-        int w = gi.m_sideHdgWidths[static_cast<size_t>(k)];
-        if (k == 0)
-            w = std::max(0, static_cast<int>(client.right - x));
-        const int col = -1 - k;
-        if (w > 0) {
-            ShownRows(m_ctrl, gi, client.bottom)([&](long row, LONG y, int h) {
-                if (h > 0)
-                    DrawCell(dc, col, row, RECT{x, y, x + w, y + h});
-                bottom = std::max(bottom, y + h);
-                return true;
-            });
+    PaintHeading(UG_SIDEHEADING, [this](CDC& dc, const RECT& client) {
+        const CUGGridInfo& gi = *m_GI;
+        LONG bottom = 0;
+        LONG x = 0;
+        // The heading columns share the row heading's width; the last one takes what is left.
+        for (int k = gi.m_numberSideHdgCols - 1; k >= 0; --k) {
+            int w = gi.m_sideHdgWidths[static_cast<size_t>(k)];
+            if (k == 0)
+                w = std::max(0, static_cast<int>(client.right - x));
+            const int col = -1 - k;
+            if (w > 0) {
+                ShownRows(m_ctrl, gi, client.bottom)([&](long row, LONG y, int h) {
+                    if (h > 0)
+                        DrawCell(dc, col, row, RECT{x, y, x + w, y + h});
+                    bottom = std::max(bottom, y + h);
+                    return true;
+                });
+            }
+            x += w;
         }
-        x += w;
-    }
-    if (bottom < client.bottom) {
-        RECT blank{0, bottom, client.right, client.bottom};
-        dc.FillSolidRect(&blank, m_ctrl->GetDefaultBackColor(UG_SIDEHEADING));
-    }
-    if (oldFont)
-        dc.SelectObject(oldFont);
+        if (bottom < client.bottom) {
+            RECT blank{0, bottom, client.right, client.bottom};
+            dc.FillSolidRect(&blank, m_ctrl->GetDefaultBackColor(UG_SIDEHEADING));
+        }
+    });
 }
 
 void CUGSideHdg::FitHeadingCols()

@@ -36,55 +36,39 @@ long CUGTopHdg::HeadingRowBorderAt(int y) const
 
 int CUGTopHdg::GetCellRect(POINT point, int* col, long* row, RECT* rect)
 {
-    *col = -1;
-    *row = -1;
-    int foundCol = -1;
-    int hdgRow = 0;
-    headingwalk::Span cols, rows;
-    if (!headingwalk::HeadingCellAt(ShownCols(m_ctrl, *m_GI, m_GI->m_gridWidth), *m_GI, headingwalk::kTopHeadingRows,
-                                    point.x, point.y, &foundCol, &hdgRow, &cols, &rows))
-        return 1;
-    *col = foundCol;
-    *row = hdgRow;
-    if (rect)
-        *rect = RECT{cols.start, rows.start, cols.End(), rows.End()};
-    return 0;
+    return headingwalk::HeadingCellRect(ShownCols(m_ctrl, *m_GI, m_GI->m_gridWidth), *m_GI,
+                                        headingwalk::kTopHeadingRows, false, point, col, row, rect);
 }
 
 void CUGTopHdg::Paint()
 {
-    CPaintDC dc(this);
-    CUGGridInfo& gi = *m_GI;
-    RECT client;
-    GetClientRect(&client);
-    CFont* oldFont = gi.m_defFont ? dc.SelectObject(gi.m_defFont) : nullptr;
-    m_ctrl->OnScreenDCSetup(&dc, nullptr, UG_TOPHEADING);
-    LONG right = 0;
-    LONG y = 0;
-    for (int k = gi.m_numberTopHdgRows - 1; k >= 0; --k) {
-        const int h = gi.m_topHdgHeights[static_cast<size_t>(k)];
-        const long row = -1 - k;
-        if (h > 0) {
-            ShownCols(m_ctrl, gi, client.right)([&](int col, LONG x, int w) {
-                if (w > 0)
-                    DrawCell(dc, col, row, RECT{x, y, x + w, y + h});
-                right = std::max(right, x + w);
-                return true;
-            });
+    PaintHeading(UG_TOPHEADING, [this](CDC& dc, const RECT& client) {
+        const CUGGridInfo& gi = *m_GI;
+        LONG right = 0;
+        LONG y = 0;
+        for (int k = gi.m_numberTopHdgRows - 1; k >= 0; --k) {
+            const int h = gi.m_topHdgHeights[static_cast<size_t>(k)];
+            const long row = -1 - k;
+            if (h > 0) {
+                ShownCols(m_ctrl, gi, client.right)([&](int col, LONG x, int w) {
+                    if (w > 0)
+                        DrawCell(dc, col, row, RECT{x, y, x + w, y + h});
+                    right = std::max(right, x + w);
+                    return true;
+                });
+            }
+            y += h;
         }
-        y += h;
-    }
-    if (right < client.right) {
-        RECT blank{right, 0, client.right, client.bottom};
-        dc.FillSolidRect(&blank, m_ctrl->GetDefaultBackColor(UG_TOPHEADING));
-    }
-    if (y < client.bottom) {
-        RECT blank{0, y, std::min(right, client.right), client.bottom};
-        dc.FillSolidRect(&blank, m_ctrl->GetDefaultBackColor(UG_TOPHEADING));
-    }
-    if (oldFont)
-        dc.SelectObject(oldFont);
-    m_lastLeftCol = gi.m_leftCol;
+        if (right < client.right) {
+            RECT blank{right, 0, client.right, client.bottom};
+            dc.FillSolidRect(&blank, m_ctrl->GetDefaultBackColor(UG_TOPHEADING));
+        }
+        if (y < client.bottom) {
+            RECT blank{0, y, std::min(right, client.right), client.bottom};
+            dc.FillSolidRect(&blank, m_ctrl->GetDefaultBackColor(UG_TOPHEADING));
+        }
+    });
+    m_lastLeftCol = m_GI->m_leftCol;
 }
 
 void CUGTopHdg::FitHeadingRows()

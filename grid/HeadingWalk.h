@@ -142,21 +142,32 @@ inline int DepthAt(const CUGGridInfo& gi, const Depth& depth, int at, LONG* star
     return 0;
 }
 
-// The heading cell under a point: the shown place `along` the heading's axis and the heading
-// column or row (-1 .. -n) `across` it, with their spans; false when either is none.
-template <typename Index, typename Walk>
-bool HeadingCellAt(Walk walk, const CUGGridInfo& gi, const Depth& depth, int along, int across, Index* place,
-                   int* hdg, Span* alongSpan, Span* acrossSpan)
+// GetCellRect of a heading: the heading cell under `point` as (col, row) with its rectangle, or
+// 1 with col and row -1 when there is none. The shown places (`walk`) run down the row heading
+// (`placesDown`) and across the column heading; the heading's own columns or rows (-1 .. -n)
+// run the other way.
+template <typename Walk>
+int HeadingCellRect(Walk walk, const CUGGridInfo& gi, const Depth& depth, bool placesDown, POINT point, int* col,
+                    long* row, RECT* rect)
 {
-    const Index found = ShownAt<Index>(walk, along, alongSpan);
-    if (found < 0)
-        return false;
-    const int k = DepthAt(gi, depth, across, &acrossSpan->start, &acrossSpan->size);
-    if (k == 0)
-        return false;
-    *place = found;
-    *hdg = k;
-    return true;
+    *col = -1;
+    *row = -1;
+    const int along = placesDown ? point.y : point.x;
+    const int across = placesDown ? point.x : point.y;
+    Span alongSpan, acrossSpan;
+    const long place = ShownAt<long>(walk, along, &alongSpan);
+    if (place < 0)
+        return 1;
+    const int hdg = DepthAt(gi, depth, across, &acrossSpan.start, &acrossSpan.size);
+    if (hdg == 0)
+        return 1;
+    const Span& x = placesDown ? acrossSpan : alongSpan;
+    const Span& y = placesDown ? alongSpan : acrossSpan;
+    *col = placesDown ? hdg : static_cast<int>(place);
+    *row = placesDown ? place : hdg;
+    if (rect)
+        *rect = RECT{x.start, y.start, x.End(), y.End()};
+    return 0;
 }
 
 // Gives the outermost heading column or row what the others leave of the heading's size;

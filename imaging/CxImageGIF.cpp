@@ -6,8 +6,11 @@
 // - Decoding ....... SetComment, DecodeExtension (graphic control, comment, loop count);
 //                    init_exp, get_byte, GiveBackReadAhead, get_next_code, out_line, decoder: the
 //                    LZW decoder and the rows it fills (interlaced or not); seek_next_image,
-//                    ScanBlock, ReadImageDescriptor, get_num_frames: walking the blocks;
-//                    KeepInfo, GifMix: a frame drawn over the screen picture; Decode.
+//                    ScanBlock, NextImage, ReadImageDescriptor, get_num_frames: walking the
+//                    blocks;
+//                    KeepInfo, GifMix: a frame drawn over the screen picture; Decode and its
+//                    steps: AllocateDecoder, ReadScreen, PrepareBack, CreateFrame,
+//                    DecodeFrameData, ComposeFrame, KeepFrame, DecodeFrame, FinishDecode.
 // - Encoding ....... Putword, EncodeHeader, EncodeExtension, EncodeLoopExtension, EncodeComment,
 //                    EncodeBody, GifNextPixel, Encode (one frame, several frames), EncodeRGB.
 // - LZW and plain .. WriteFailed, cl_hash, char_out, flush_char, output, StartCodeStream,
@@ -411,6 +414,25 @@ CxImageGIF::BlockStep CxImageGIF::ScanBlock(CxFile* fp, int ch, bool& prevZero)
     return BlockStep::Image;
 }
 
+// Reads the stream up to the next image descriptor, decoding the extensions on the way: Image
+// with `image` read; End at the trailer, the end of the data or an extension that fails;
+// Escaped when `watchEscape` and the reading was called off.
+CxImageGIF::ImageStep CxImageGIF::NextImage(CxFile* fp, bool& prevZero, GifImageDescriptor& image, bool watchEscape)
+{
+    for (;;) {
+        const int ch = fp->GetC();
+        if (ch < 0)
+            return ImageStep::End;
+        if (watchEscape && m_info.escape > 0)
+            return ImageStep::Escaped;
+        const BlockStep step = ScanBlock(fp, ch, prevZero);
+        if (step == BlockStep::End)
+            return ImageStep::End;
+        if (step == BlockStep::Image)
+            return ReadImageDescriptor(fp, image) ? ImageStep::Image : ImageStep::End;
+    }
+}
+
 // Reads an image descriptor and turns its little-endian fields into host order.
 bool CxImageGIF::ReadImageDescriptor(CxFile* fp, GifImageDescriptor& image) const
 {
@@ -433,18 +455,8 @@ int CxImageGIF::get_num_frames(CxFile* fp, GifHeader& dscgif)
     DWORD savedDelay = m_info.frameDelay;
     BYTE savedDisposal = m_info.disposalMethod;
 
-    for (;;) {
-        int ch = fp->GetC();
-        if (ch < 0)
-            break;
-        const BlockStep step = ScanBlock(fp, ch, prevZero);
-        if (step == BlockStep::End)
-            break;
-        if (step == BlockStep::Skip)
-            continue;
-        GifImageDescriptor image;
-        if (!ReadImageDescriptor(fp, image))
-            break;
+    GifImageDescriptor image;
+    while (NextImage(fp, prevZero, image, false) == ImageStep::Image) {
         // A frame reaching past the logical screen widens the screen to hold it, as long as
         // the result still has 16-bit sides.
         if (image.w == 0 || image.h == 0 || image.l + image.w > 65535 || image.t + image.h > 65535)
@@ -517,10 +529,29 @@ void CxImageGIF::GifMix(CxImage& imgsrc2, const GifImageDescriptor& imgdesc)
     }
 }
 
-bool CxImageGIF::Decode(CxFile* fp)
+// What Decode carries from one frame of the file to the next.
+struct CxImageGIF::DecodeState {
+    GifHeader screen{};
+    Rgb globalTable[256] = {};
+    Rgb localTable[256] = {};
+    int globalCount = 0;
+    bool hasGlobal = false;
+    // Frames smaller than the screen in a file without a global table are tiles of one
+    // true-colour picture: from 2 on they are gathered into `imaRGB`.
+    int trueColour = 0;
+    int numFrames = 0;
+    CxImage back;      // the screen the frame is drawn over
+    CxImage previous;  // the screen to go back to (disposal 3)
+    std::unique_ptr<CxImage> imaRGB;
+    LONG firstTransIndex = -1;
+    int prevDispose = 0;
+    int iImage = 0;
+    bool prevZero = true;
+    bool decodedAny = false;
+};
+
+bool CxImageGIF::AllocateDecoder()
 {
-    if (!fp)
-        return false;
     buf.reset(new (std::nothrow) BYTE[kInputBufferSize + 1]);
     stack.reset(new (std::nothrow) BYTE[kMaxCodes + 2]);
     suffix.reset(new (std::nothrow) BYTE[kMaxCodes]);
@@ -530,243 +561,281 @@ bool CxImageGIF::Decode(CxFile* fp)
         return false;
     }
     ibf = ibfmax = 0;
+    return true;
+}
 
-    GifHeader dscgif;
-    if (fp->Read(&dscgif, sizeof dscgif, 1) != 1 || std::strncmp(dscgif.header, "GIF8", 4) != 0)
-        return false;
-    dscgif.scrwidth = ntohs(dscgif.scrwidth);
-    dscgif.scrheight = ntohs(dscgif.scrheight);
-
-    if (m_info.escape == -1) {
-        m_header.biWidth = dscgif.scrwidth;
-        m_header.biHeight = dscgif.scrheight;
-        m_info.type = CxImageFormat::Gif;
-        return true;
-    }
-
-    struct Rgb {
-        BYTE r, g, b;
-    };
-    Rgb globalTable[256] = {};
-    Rgb localTable[256] = {};
-    const int globalCount = 1 << ((dscgif.pflds & 7) + 1);
-    const bool hasGlobal = (dscgif.pflds & 0x80) != 0;
-    if (hasGlobal && fp->Read(globalTable, 3, size_t(globalCount)) != size_t(globalCount)) {
+// The screen's colour table and frames: false (with the reason) when the file cannot give the
+// frame asked for.
+bool CxImageGIF::ReadScreen(CxFile* fp, DecodeState& s)
+{
+    s.globalCount = 1 << ((s.screen.pflds & 7) + 1);
+    s.hasGlobal = (s.screen.pflds & 0x80) != 0;
+    if (s.hasGlobal && fp->Read(s.globalTable, 3, size_t(s.globalCount)) != size_t(s.globalCount)) {
         SetLastError("GIF: the global colour table is cut short");
         return false;
     }
-    int trueColour = hasGlobal ? 0 : 1;
+    s.trueColour = s.hasGlobal ? 0 : 1;
 
-    const int numFrames = get_num_frames(fp, dscgif);
-    m_info.frameCount = numFrames;
-    if (m_info.frame < 0 || m_info.frame >= numFrames) {
-        SetLastError(numFrames == 0 ? "GIF: no image data" : "GIF: no such frame");
+    s.numFrames = get_num_frames(fp, s.screen);
+    m_info.frameCount = s.numFrames;
+    if (m_info.frame < 0 || m_info.frame >= s.numFrames) {
+        SetLastError(s.numFrames == 0 ? "GIF: no image data" : "GIF: no such frame");
         return false;
     }
     // Every code of the compressed data takes at least 3 bits and gives at most 4,096
     // pixels: a screen larger than the whole file could fill is a damaged header.
     const int32_t fileSize = fp->Size();
     if (fileSize >= 0 &&
-        std::uint64_t(dscgif.scrwidth) * dscgif.scrheight > std::uint64_t(fileSize) * 8 / 3 * 4096 + 65536) {
+        std::uint64_t(s.screen.scrwidth) * s.screen.scrheight > std::uint64_t(fileSize) * 8 / 3 * 4096 + 65536) {
         SetLastError("GIF: the picture is larger than its data");
         return false;
     }
-    if (numFrames == 1)
-        trueColour = 0;
+    if (s.numFrames == 1)
+        s.trueColour = 0;
+    return true;
+}
 
-    CxImage back;
-    CxImage previous;
-    std::unique_ptr<CxImage> imaRGB;
-    LONG firstTransIndex = -1;
-    int prevDispose = 0;
-    int iImage = 0;
-    bool prevZero = true;
-    bool decodedAny = false;
-
-    for (;;) {
-        int ch = fp->GetC();
-        if (ch < 0)
-            break;
-        if (m_info.escape > 0)
-            return false;
-        const BlockStep step = ScanBlock(fp, ch, prevZero);
-        if (step == BlockStep::End)
-            break;
-        if (step == BlockStep::Skip)
-            continue;
-
-        GifImageDescriptor image;
-        if (!ReadImageDescriptor(fp, image))
-            break;
-        if (image.l + image.w > dscgif.scrwidth || image.t + image.h > dscgif.scrheight || image.w == 0 ||
-            image.h == 0)
-            continue;
-
-        if (iImage == 0 && image.w != dscgif.scrwidth && image.h != dscgif.scrheight)
-            trueColour++;
-
-        const bool hasLocal = (image.pf & 0x80) != 0;
-        const int localCount = 1 << ((image.pf & 7) + 1);
-        if (hasLocal && fp->Read(localTable, 3, size_t(localCount)) != size_t(localCount)) {
-            SetLastError("GIF: a local colour table is cut short");
+// Makes `s.back` the screen this frame is drawn over: a new one for the first frame or after
+// disposal 2 (background), the one before the last frame after disposal 3, else the last
+// composite.
+bool CxImageGIF::PrepareBack(DecodeState& s, int bpp)
+{
+    if (s.iImage == 0) {
+        if (!s.back.Create(s.screen.scrwidth, s.screen.scrheight, DWORD(bpp), CxImageFormat::Gif)) {
+            CopyLastErrorFrom(s.back);
             return false;
         }
-        const int count = hasLocal ? localCount : globalCount;
-        const Rgb* table = hasLocal ? localTable : (hasGlobal ? globalTable : nullptr);
-        const int bpp = BitsForColours(count);
-
-        // A first frame that covers the whole screen and is the frame asked for is the
-        // composite itself: it is decoded straight into this picture, with no screen picture
-        // to draw it over and copy back (half the memory and one pass fewer). Its header
-        // starts as a new picture's, as the screen picture's would.
-        const bool wholeScreenFirst = trueColour < 2 && iImage == 0 && m_info.frame == 0 && image.l == 0 &&
-                                      image.t == 0 && image.w == dscgif.scrwidth && image.h == dscgif.scrheight;
-        if (wholeScreenFirst)
-            m_header = CxImage().GetHeader();
-
-        if (trueColour < 2 && iImage == 0)
-            firstTransIndex = m_info.transIndex;
-        // the picture this frame is drawn over
-        if (trueColour < 2 && !wholeScreenFirst) {
-            if (iImage == 0) {
-                if (!back.Create(dscgif.scrwidth, dscgif.scrheight, DWORD(bpp), CxImageFormat::Gif)) {
-                    CopyLastErrorFrom(back);
-                    return false;
-                }
-                back.Clear(gifgce.transpcolindex);
-                ZeroRowPadding(back);
-                if (m_info.frame > 0)
-                    previous.Copy(back);
-            } else if (prevDispose == 2) {
-                DWORD depth = back.IsValid() ? back.GetBpp() : GetBpp();
-                if (!back.Create(dscgif.scrwidth, dscgif.scrheight, depth, CxImageFormat::Gif)) {
-                    CopyLastErrorFrom(back);
-                    return false;
-                }
-                back.Clear(BYTE(firstTransIndex < 0 ? 0 : firstTransIndex));
-                ZeroRowPadding(back);
-            } else if (prevDispose == 3) {
-                back.Copy(previous);
-            } else {
-                back.Copy(*this);
-            }
-            if (back.GetBpp() < bpp)
-                back.IncreaseBpp(DWORD(bpp));
-        }
-
-        if (!Create(image.w, image.h, DWORD(bpp), CxImageFormat::Gif))
-            return false;
-        if (table) {
-            RGBQUAD pal[256] = {};
-            for (int i = 0; i < count && i < 256; i++)
-                pal[i] = RGBQUAD{table[i].b, table[i].g, table[i].r, 0};
-            DWORD entries = DWORD(count);
-            if (m_info.transIndex >= 0) {
-                for (int i = count; i < 256; i++)
-                    pal[i] = RGBQUAD{255, 255, 255, 0};
-                entries = 256;
-            }
-            SetPalette(pal, entries);
-        }
-
-        interlaced = (image.pf & 0x40) != 0;
-        iheight = image.h;
-        istep = 8;
-        iypos = 0;
-        ipass = 0;
-        rowsWritten = 0;
-        ibf = ibfmax = 0;
-        const int32_t dataStart = fp->Tell();
-        CImageIterator iter(this);
-        int badcode = 0;
-        pixelsDecoded = 0;
-        const int status = decoder(fp, &iter, image.w, badcode);
-        // A frame without a single pixel decoded is no picture: the refusal says why.
-        if (pixelsDecoded == 0 && iImage == m_info.frame) {
-            RefuseFrame(status);
+        s.back.Clear(gifgce.transpcolindex);
+        ZeroRowPadding(s.back);
+        if (m_info.frame > 0)
+            s.previous.Copy(s.back);
+    } else if (s.prevDispose == 2) {
+        DWORD depth = s.back.IsValid() ? s.back.GetBpp() : GetBpp();
+        if (!s.back.Create(s.screen.scrwidth, s.screen.scrheight, depth, CxImageFormat::Gif)) {
+            CopyLastErrorFrom(s.back);
             return false;
         }
-        decodedAny = true;
-        if (m_info.escape)
-            return false;
-
-        if (wholeScreenFirst) {
-            m_info.transIndex = firstTransIndex;
-        } else if (trueColour < 2) {
-            GifMix(back, image);
-            back.SetTransIndex(firstTransIndex);
-            if (GetPalette() && back.GetPalette())
-                back.SetPalette(GetPalette(), std::min(GetNumColors(), back.GetNumColors()));
-            // the composite takes this object's place; the decoder's settings stay
-            ImageInfo keep = m_info;
-            Transfer(back, false);
-            KeepInfo(keep);
-            m_info.transIndex = firstTransIndex;
-        } else {
-            m_info.frame = numFrames - 1;
-            if (!imaRGB) {
-                imaRGB = std::make_unique<CxImage>(dscgif.scrwidth, dscgif.scrheight, 24, CxImageFormat::Gif);
-                if (!imaRGB->IsValid()) {
-                    CopyLastErrorFrom(*imaRGB);
-                    return false;
-                }
-                imaRGB->Clear(0);
-            }
-            const LONG screenH = dscgif.scrheight;
-            for (LONG y = 0; y < image.h; y++) {
-                for (LONG x = 0; x < image.w; x++) {
-                    RGBQUAD c = BlindGetPixelColor(x, image.h - 1 - y, false);
-                    imaRGB->BlindSetPixelColor(image.l + x, screenH - 1 - (image.t + y), c);
-                }
-            }
-        }
-
-        prevDispose = (gifgce.flags >> 2) & 7;
-        if (badcode)
-            seek_next_image(fp, dataStart);
-        else
-            GiveBackReadAhead(fp);
-
-        if (m_info.retrieveAllFrames && !imaRGB) {
-            if (iImage == 0) {
-                DestroyFrames();
-                m_frames = new CxImage*[size_t(numFrames)]();
-                m_info.frameCount = numFrames;
-            }
-            if (iImage < numFrames && m_frames) {
-                auto* copy = new CxImage(*this);
-                copy->SetRetreiveAllFrames(false);
-                delete m_frames[iImage];
-                m_frames[iImage] = copy;
-            }
-        }
-
-        if (iImage == m_info.frame)
-            break;
-        if (prevDispose == 0 || prevDispose == 1)
-            previous.Copy(*this);
-        iImage++;
+        s.back.Clear(BYTE(s.firstTransIndex < 0 ? 0 : s.firstTransIndex));
+        ZeroRowPadding(s.back);
+    } else if (s.prevDispose == 3) {
+        s.back.Copy(s.previous);
+    } else {
+        s.back.Copy(*this);
     }
+    if (s.back.GetBpp() < bpp)
+        s.back.IncreaseBpp(DWORD(bpp));
+    return true;
+}
 
-    if (imaRGB) {
+// This picture made the frame's size, with the frame's colour table as its palette (filled
+// up with white to 256 entries when a colour is transparent).
+bool CxImageGIF::CreateFrame(const GifImageDescriptor& image, int bpp, const Rgb* table, int count)
+{
+    if (!Create(image.w, image.h, DWORD(bpp), CxImageFormat::Gif))
+        return false;
+    if (!table)
+        return true;
+    RGBQUAD pal[256] = {};
+    for (int i = 0; i < count && i < 256; i++)
+        pal[i] = RGBQUAD{table[i].b, table[i].g, table[i].r, 0};
+    DWORD entries = DWORD(count);
+    if (m_info.transIndex >= 0) {
+        for (int i = count; i < 256; i++)
+            pal[i] = RGBQUAD{255, 255, 255, 0};
+        entries = 256;
+    }
+    SetPalette(pal, entries);
+    return true;
+}
+
+// Runs the LZW decoder over the frame's data into this picture; the decoder's result.
+int CxImageGIF::DecodeFrameData(CxFile* fp, const GifImageDescriptor& image, int& badcode)
+{
+    interlaced = (image.pf & 0x40) != 0;
+    iheight = image.h;
+    istep = 8;
+    iypos = 0;
+    ipass = 0;
+    rowsWritten = 0;
+    ibf = ibfmax = 0;
+    CImageIterator iter(this);
+    badcode = 0;
+    pixelsDecoded = 0;
+    return decoder(fp, &iter, image.w, badcode);
+}
+
+// Puts the decoded frame where it belongs: drawn over the screen (which then takes this
+// picture's place), or copied into the true-colour picture of tiles.
+bool CxImageGIF::ComposeFrame(DecodeState& s, const GifImageDescriptor& image, bool wholeScreenFirst)
+{
+    if (wholeScreenFirst) {
+        m_info.transIndex = s.firstTransIndex;
+        return true;
+    }
+    if (s.trueColour < 2) {
+        GifMix(s.back, image);
+        s.back.SetTransIndex(s.firstTransIndex);
+        if (GetPalette() && s.back.GetPalette())
+            s.back.SetPalette(GetPalette(), std::min(GetNumColors(), s.back.GetNumColors()));
+        // the composite takes this object's place; the decoder's settings stay
+        ImageInfo keep = m_info;
+        Transfer(s.back, false);
+        KeepInfo(keep);
+        m_info.transIndex = s.firstTransIndex;
+        return true;
+    }
+    m_info.frame = s.numFrames - 1;
+    if (!s.imaRGB) {
+        s.imaRGB = std::make_unique<CxImage>(s.screen.scrwidth, s.screen.scrheight, 24, CxImageFormat::Gif);
+        if (!s.imaRGB->IsValid()) {
+            CopyLastErrorFrom(*s.imaRGB);
+            return false;
+        }
+        s.imaRGB->Clear(0);
+    }
+    const LONG screenH = s.screen.scrheight;
+    for (LONG y = 0; y < image.h; y++) {
+        for (LONG x = 0; x < image.w; x++) {
+            RGBQUAD c = BlindGetPixelColor(x, image.h - 1 - y, false);
+            s.imaRGB->BlindSetPixelColor(image.l + x, screenH - 1 - (image.t + y), c);
+        }
+    }
+    return true;
+}
+
+// Where every frame is kept: a copy of this picture as the frame's entry of the list.
+void CxImageGIF::KeepFrame(const DecodeState& s)
+{
+    if (s.iImage == 0) {
+        DestroyFrames();
+        m_frames = new CxImage*[size_t(s.numFrames)]();
+        m_info.frameCount = s.numFrames;
+    }
+    if (s.iImage < s.numFrames && m_frames) {
+        auto* copy = new CxImage(*this);
+        copy->SetRetreiveAllFrames(false);
+        delete m_frames[s.iImage];
+        m_frames[s.iImage] = copy;
+    }
+}
+
+// One frame of the file, from its local colour table to its place in the picture.
+bool CxImageGIF::DecodeFrame(CxFile* fp, DecodeState& s, const GifImageDescriptor& image)
+{
+    if (s.iImage == 0 && image.w != s.screen.scrwidth && image.h != s.screen.scrheight)
+        s.trueColour++;
+
+    const bool hasLocal = (image.pf & 0x80) != 0;
+    const int localCount = 1 << ((image.pf & 7) + 1);
+    if (hasLocal && fp->Read(s.localTable, 3, size_t(localCount)) != size_t(localCount)) {
+        SetLastError("GIF: a local colour table is cut short");
+        return false;
+    }
+    const int count = hasLocal ? localCount : s.globalCount;
+    const Rgb* table = hasLocal ? s.localTable : (s.hasGlobal ? s.globalTable : nullptr);
+    const int bpp = BitsForColours(count);
+
+    // A first frame that covers the whole screen and is the frame asked for is the
+    // composite itself: it is decoded straight into this picture, with no screen picture
+    // to draw it over and copy back (half the memory and one pass fewer). Its header
+    // starts as a new picture's, as the screen picture's would.
+    const bool wholeScreenFirst = s.trueColour < 2 && s.iImage == 0 && m_info.frame == 0 && image.l == 0 &&
+                                  image.t == 0 && image.w == s.screen.scrwidth && image.h == s.screen.scrheight;
+    if (wholeScreenFirst)
+        m_header = CxImage().GetHeader();
+    if (s.trueColour < 2 && s.iImage == 0)
+        s.firstTransIndex = m_info.transIndex;
+    if (s.trueColour < 2 && !wholeScreenFirst && !PrepareBack(s, bpp))
+        return false;
+    if (!CreateFrame(image, bpp, table, count))
+        return false;
+
+    const int32_t dataStart = fp->Tell();
+    int badcode = 0;
+    const int status = DecodeFrameData(fp, image, badcode);
+    // A frame without a single pixel decoded is no picture: the refusal says why.
+    if (pixelsDecoded == 0 && s.iImage == m_info.frame) {
+        RefuseFrame(status);
+        return false;
+    }
+    s.decodedAny = true;
+    if (m_info.escape)
+        return false;
+    if (!ComposeFrame(s, image, wholeScreenFirst))
+        return false;
+
+    s.prevDispose = (gifgce.flags >> 2) & 7;
+    if (badcode)
+        seek_next_image(fp, dataStart);
+    else
+        GiveBackReadAhead(fp);
+    if (m_info.retrieveAllFrames && !s.imaRGB)
+        KeepFrame(s);
+    return true;
+}
+
+// The picture of tiles takes this picture's place; false when no frame gave a picture.
+bool CxImageGIF::FinishDecode(DecodeState& s)
+{
+    if (s.imaRGB) {
         if (gifgce.flags & 1) {
             RGBQUAD c = GetPalette() ? GetPaletteColor(gifgce.transpcolindex) : RGBQUAD{0, 0, 0, 0};
-            imaRGB->SetTransColor(c);
-            imaRGB->SetTransIndex(0);
+            s.imaRGB->SetTransColor(c);
+            s.imaRGB->SetTransIndex(0);
         }
         ImageInfo keep = m_info;
-        Transfer(*imaRGB, false);
+        Transfer(*s.imaRGB, false);
         LONG trans = m_info.transIndex;
         RGBQUAD transColour = m_info.transColour;
         KeepInfo(keep);
         m_info.transIndex = trans;
         m_info.transColour = transColour;
     }
-    if (!decodedAny || !IsValid()) {
+    if (!s.decodedAny || !IsValid()) {
         SetLastError("GIF: no image data");
         return false;
     }
     return true;
+}
+
+bool CxImageGIF::Decode(CxFile* fp)
+{
+    if (!fp || !AllocateDecoder())
+        return false;
+    DecodeState s;
+    GifHeader& screen = s.screen;
+    if (fp->Read(&screen, sizeof screen, 1) != 1 || std::strncmp(screen.header, "GIF8", 4) != 0)
+        return false;
+    screen.scrwidth = ntohs(screen.scrwidth);
+    screen.scrheight = ntohs(screen.scrheight);
+    if (m_info.escape == -1) {
+        m_header.biWidth = screen.scrwidth;
+        m_header.biHeight = screen.scrheight;
+        m_info.type = CxImageFormat::Gif;
+        return true;
+    }
+    if (!ReadScreen(fp, s))
+        return false;
+
+    for (;;) {
+        GifImageDescriptor image;
+        const ImageStep next = NextImage(fp, s.prevZero, image, true);
+        if (next == ImageStep::Escaped)
+            return false;
+        if (next == ImageStep::End)
+            break;
+        if (image.l + image.w > screen.scrwidth || image.t + image.h > screen.scrheight || image.w == 0 ||
+            image.h == 0)
+            continue;
+        if (!DecodeFrame(fp, s, image))
+            return false;
+        if (s.iImage == m_info.frame)
+            break;
+        if (s.prevDispose == 0 || s.prevDispose == 1)
+            s.previous.Copy(*this);
+        s.iImage++;
+    }
+    return FinishDecode(s);
 }
 
 ////////////////////////////////////////////////////////////////////////////////

@@ -51,6 +51,8 @@ private:
     bool DecodeExtension(CxFile* fp);
     enum class BlockStep { Skip, Image, End };
     BlockStep ScanBlock(CxFile* fp, int ch, bool& prevZero);
+    enum class ImageStep { Image, End, Escaped };
+    ImageStep NextImage(CxFile* fp, bool& prevZero, GifImageDescriptor& image, bool watchEscape);
     bool ReadImageDescriptor(CxFile* fp, GifImageDescriptor& image) const;
     int get_num_frames(CxFile* f, GifHeader& dscgif);
     int32_t seek_next_image(CxFile* fp, int32_t position);
@@ -66,6 +68,20 @@ private:
     void GiveBackReadAhead(CxFile* fp);
     void GifMix(CxImage& imgsrc2, const GifImageDescriptor& imgdesc);
     void KeepInfo(const ImageInfo& keep);
+    // Decode's steps, over what it carries from frame to frame.
+    struct Rgb {
+        BYTE r, g, b;
+    };
+    struct DecodeState;
+    bool AllocateDecoder();
+    bool ReadScreen(CxFile* fp, DecodeState& s);
+    bool PrepareBack(DecodeState& s, int bpp);
+    bool CreateFrame(const GifImageDescriptor& image, int bpp, const Rgb* table, int count);
+    int DecodeFrameData(CxFile* fp, const GifImageDescriptor& image, int& badcode);
+    bool ComposeFrame(DecodeState& s, const GifImageDescriptor& image, bool wholeScreenFirst);
+    void KeepFrame(const DecodeState& s);
+    bool DecodeFrame(CxFile* fp, DecodeState& s, const GifImageDescriptor& image);
+    bool FinishDecode(DecodeState& s);
 
     // encoding
     void EncodeHeader(CxFile* fp);

@@ -351,84 +351,69 @@ void CRijndael::ChainXor(char* block, const char* chain) const
     for (int i = 0; i < m_blockLength; ++i) block[i] = static_cast<char>(block[i] ^ chain[i]);
 }
 
-void CRijndael::EncipherBlock(const char* in, char* out)
+// One block either way: the direction picks the round keys.
+void CRijndael::Block(bool encipher, const char* in, char* out)
 {
     RequireInitialized();
     const auto* src = reinterpret_cast<const u8*>(in);
     auto* dst = reinterpret_cast<u8*>(out);
 #ifdef BRELLIX_AES_INSTRUCTIONS
-    if (m_hardware) return HardwareBlock(m_encKeyBytes, m_rounds, true, src, dst);
+    if (m_hardware) return HardwareBlock(encipher ? m_encKeyBytes : m_decKeyBytes, m_rounds, encipher, src, dst);
 #endif
+    const auto& keys = encipher ? m_encKeys : m_decKeys;
     if (m_blockLength == 16)
-        Block16<true>(m_encKeys, m_rounds, src, dst);
+        encipher ? Block16<true>(keys, m_rounds, src, dst) : Block16<false>(keys, m_rounds, src, dst);
+    else if (encipher)
+        BlockGeneral<true>(keys, m_rounds, m_blockLength / 4, src, dst);
     else
-        BlockGeneral<true>(m_encKeys, m_rounds, m_blockLength / 4, src, dst);
+        BlockGeneral<false>(keys, m_rounds, m_blockLength / 4, src, dst);
 }
 
-void CRijndael::DecipherBlock(const char* in, char* out)
-{
-    RequireInitialized();
-    const auto* src = reinterpret_cast<const u8*>(in);
-    auto* dst = reinterpret_cast<u8*>(out);
-#ifdef BRELLIX_AES_INSTRUCTIONS
-    if (m_hardware) return HardwareBlock(m_decKeyBytes, m_rounds, false, src, dst);
-#endif
-    if (m_blockLength == 16)
-        Block16<false>(m_decKeys, m_rounds, src, dst);
-    else
-        BlockGeneral<false>(m_decKeys, m_rounds, m_blockLength / 4, src, dst);
-}
+void CRijndael::EncipherBlock(const char* in, char* out) { Block(true, in, out); }
 
-void CRijndael::Encipher(const char* in, char* out, size_t length, int mode)
+void CRijndael::DecipherBlock(const char* in, char* out) { Block(false, in, out); }
+
+void CRijndael::Encipher(const char* in, char* out, size_t length, int mode) { Buffer(true, in, out, length, mode); }
+
+void CRijndael::Decipher(const char* in, char* out, size_t length, int mode) { Buffer(false, in, out, length, mode); }
+
+// A buffer either way. CFB enciphers the chain in both directions and chains the cipher text:
+// the output when enciphering, the input when deciphering.
+void CRijndael::Buffer(bool encipher, const char* in, char* out, size_t length, int mode)
 {
     RequireInitialized();
     CheckLength(length);
 #ifdef BRELLIX_AES_INSTRUCTIONS
-    if (m_hardware && mode == CBC)
-        return HardwareCbcEncipher(m_encKeyBytes, m_rounds, reinterpret_cast<u8*>(m_chain),
-                                   reinterpret_cast<const u8*>(in), reinterpret_cast<u8*>(out), length);
-#endif
-    const size_t b = static_cast<size_t>(m_blockLength);
-    char block[4 * MaxBlockWords];
-    for (size_t off = 0; off < length; off += b) {
-        std::memcpy(block, in + off, b);
-        if (mode == CBC) {
-            ChainXor(m_chain, block);
-            EncipherBlock(m_chain, out + off);
-            std::memcpy(m_chain, out + off, b);
-        } else if (mode == CFB) {
-            EncipherBlock(m_chain, out + off);
-            ChainXor(out + off, block);
-            std::memcpy(m_chain, out + off, b);
-        } else {
-            EncipherBlock(block, out + off);
-        }
+    if (m_hardware && mode == CBC) {
+        auto* chain = reinterpret_cast<u8*>(m_chain);
+        const auto* src = reinterpret_cast<const u8*>(in);
+        auto* dst = reinterpret_cast<u8*>(out);
+        if (encipher)
+            HardwareCbcEncipher(m_encKeyBytes, m_rounds, chain, src, dst, length);
+        else
+            HardwareCbcDecipher(m_decKeyBytes, m_rounds, chain, src, dst, length);
+        return;
     }
-}
-
-void CRijndael::Decipher(const char* in, char* out, size_t length, int mode)
-{
-    RequireInitialized();
-    CheckLength(length);
-#ifdef BRELLIX_AES_INSTRUCTIONS
-    if (m_hardware && mode == CBC)
-        return HardwareCbcDecipher(m_decKeyBytes, m_rounds, reinterpret_cast<u8*>(m_chain),
-                                   reinterpret_cast<const u8*>(in), reinterpret_cast<u8*>(out), length);
 #endif
     const size_t b = static_cast<size_t>(m_blockLength);
     char block[4 * MaxBlockWords];
     for (size_t off = 0; off < length; off += b) {
+        char* result = out + off;
         std::memcpy(block, in + off, b);
-        if (mode == CBC) {
-            DecipherBlock(block, out + off);
-            ChainXor(out + off, m_chain);
-            std::memcpy(m_chain, block, b);
-        } else if (mode == CFB) {
-            EncipherBlock(m_chain, out + off);
-            ChainXor(out + off, block);
+        if (mode == CFB) {
+            Block(true, m_chain, result);
+            ChainXor(result, block);
+            std::memcpy(m_chain, encipher ? result : block, b);
+        } else if (mode == CBC && encipher) {
+            ChainXor(m_chain, block);
+            Block(true, m_chain, result);
+            std::memcpy(m_chain, result, b);
+        } else if (mode == CBC) {
+            Block(false, block, result);
+            ChainXor(result, m_chain);
             std::memcpy(m_chain, block, b);
         } else {
-            DecipherBlock(block, out + off);
+            Block(encipher, block, result);
         }
     }
 }

@@ -44,6 +44,8 @@ public:
     int GetRounds() const { return m_rounds; }
 
 private:
+    void Block(bool encipher, const char* in, char* out);
+    void Buffer(bool encipher, const char* in, char* out, size_t length, int mode);
     void RequireInitialized() const;
     void CheckLength(size_t length) const;
     void ChainXor(char* block, const char* chain) const;
