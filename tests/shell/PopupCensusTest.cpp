@@ -5,11 +5,16 @@
 // the window that receives it (the menu's owner): a number that window's handlers take only as
 // part of a range they ignore counts as taken by none. A menu whose code acts on the returned
 // choice itself has each entry chosen with a click and the effect read back. A last test keeps
-// the census whole: every source file that tracks a popup menu is walked here or listed with its
-// reason.
+// the census whole: every place in the sources that tracks a popup menu (directly, or through the
+// split button or the grid that track one for their owners) is walked here or listed with its
+// reason, and a new place fails it until it is.
 #include "ShellTestSupport.h"
 
+#include "grid/CUGCnrBtn.h"
 #include "grid/CUGGrid.h"
+#include "grid/CUGSideHdg.h"
+#include "grid/CUGTopHdg.h"
+#include "grid/CUGVScroll.h"
 #include "grid/MyCug.h"
 #include "imaging/CxImage.h"
 #include "mapdoc/CMapDocument.h"
@@ -388,6 +393,36 @@ TEST_F(PopupCensus, EveryEntryOfTheDocumentsStyleMenuChangesTheText)
     ExpectEveryEntryActs("document page", view.m_hWnd, prepare, open, [&] { return RichText(edit.m_hWnd); });
 }
 
+TEST_F(PopupCensus, TheGridMenusOffTheCellsAndOnTheLocateFormHaveNoEntries)
+{
+    // The table page's grid fills its menu for the cell area only; for the headings, the corner
+    // button and the scroll bars the menu stays empty, as the Parts leave it.
+    Command(ID_NEW_TABLE);
+    MyCug& table = ActiveView<CChildView7>().Grid();
+    const struct {
+        const char* name;
+        CWnd* part;
+    } parts[] = {{"column heading", table.GetTopHdgWnd()},
+                 {"row heading", table.GetSideHdgWnd()},
+                 {"corner button", table.GetCnrBtnWnd()},
+                 {"vertical scroll bar", table.GetVScrollWnd()}};
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.name);
+        ASSERT_NE(part.part, nullptr);
+        const Shown shown = Open([&] { RightClick(part.part->m_hWnd, POINT{5, 5}); });
+        EXPECT_TRUE(shown.opened);
+        EXPECT_EQ(shown.owner, table.m_hWnd);
+        EXPECT_TRUE(shown.entries.empty());
+    }
+    // The locate form switches its grid's menu on and gives it no entries.
+    Command(ID_SHOW_LOCATE);
+    CChildView5& locate = ActiveView<CChildView5>();
+    const Shown shown = Open([&] { RightClick(locate.m_grid.GetGridWnd()->m_hWnd, POINT{5, 5}); });
+    EXPECT_TRUE(shown.opened);
+    EXPECT_EQ(shown.owner, locate.m_grid.m_hWnd);
+    EXPECT_TRUE(shown.entries.empty());
+}
+
 // ---- the bars' menus --------------------------------------------------------------------------------
 
 class BarPopupCensus : public PopupCensus {
@@ -591,63 +626,83 @@ TEST_F(PopupCensus, EveryEntryOfTheRecentPagesButtonMenuActs)
 
 // ---- the census is whole ------------------------------------------------------------------------------
 
-// Every source file that tracks a popup menu, with the census tests that walk its menus or the
-// reason none does.
+// Every place that tracks a popup menu, with the census tests that walk it or the reason none
+// does: the files that call TrackPopupMenu, and the files that call the two controls that
+// track one for their owners (the split button's TrackMenu, the grid's StartMenu).
 struct PopupSite {
-    const char* source;
+    const char* call;    // the text of the call in the source
+    const char* source;  // a file that holds it
+    int calls;           // how many times
     std::vector<const char*> tests;
     const char* reason;  // when no test walks it
 };
 
+constexpr const char* kTrack = "TrackPopupMenu(";
+constexpr const char* kSplitButton = ".TrackMenu(";
+constexpr const char* kGridArrow = "->StartMenu(";
+constexpr const char* kGridDot = "ctrl.StartMenu(";
+
 const PopupSite kPopupSites[] = {
-    {"mapview/MapCanvasCommands.cpp", {"TheCanvasMenuOffersOnlyCommandsItsViewTakes"}, nullptr},
-    {"shell/CFloatWnd.cpp", {"TheFloatingWindowsMenuOffersOnlyCommandsItTakes"}, nullptr},
-    {"shell/CSystemTray.cpp", {"TheTrayMenuOffersOnlyCommandsTheMainFrameTakes"}, nullptr},
-    {"docking/CTrueColorToolBar.cpp", {"TheToolbarDropDownOffersOnlyCommandsItsOwnerTakes"}, nullptr},
-    {"grid/CUGCtrlClipboard.cpp", {"EveryEntryOfTheTableGridsMenuChangesTheCell"}, nullptr},
-    {"pages/CChildView2.cpp", {"EveryEntryOfTheShortcutPagesMenuActsOnItsText"}, nullptr},
-    {"pages/CChildView6.cpp", {"EveryEntryOfTheDocumentsStyleMenuChangesTheText"}, nullptr},
-    {"sidebars/CMyBarBottom.cpp", {"EveryEntryOfTheBottomBarsTextMenuChangesTheText"}, nullptr},
-    {"sidebars/CMyFileDropListCtrl.cpp",
+    {kTrack, "mapview/MapCanvasCommands.cpp", 1, {"TheCanvasMenuOffersOnlyCommandsItsViewTakes"}, nullptr},
+    {kTrack, "shell/CFloatWnd.cpp", 1, {"TheFloatingWindowsMenuOffersOnlyCommandsItTakes"}, nullptr},
+    {kTrack, "shell/CSystemTray.cpp", 1, {"TheTrayMenuOffersOnlyCommandsTheMainFrameTakes"}, nullptr},
+    {kTrack, "docking/CTrueColorToolBar.cpp", 1, {"TheToolbarDropDownOffersOnlyCommandsItsOwnerTakes"}, nullptr},
+    {kTrack, "grid/CUGCtrlClipboard.cpp", 1, {"EveryEntryOfTheTableGridsMenuChangesTheCell"}, nullptr},
+    {kTrack, "pages/CChildView2.cpp", 1, {"EveryEntryOfTheShortcutPagesMenuActsOnItsText"}, nullptr},
+    {kTrack, "pages/CChildView6.cpp", 1, {"EveryEntryOfTheDocumentsStyleMenuChangesTheText"}, nullptr},
+    {kTrack, "sidebars/CMyBarBottom.cpp", 1, {"EveryEntryOfTheBottomBarsTextMenuChangesTheText"}, nullptr},
+    {kTrack, "sidebars/CMyFileDropListCtrl.cpp", 1,
      {"TheDeleteEntryOfTheFileListsRemovesTheSelectedRow", "TheDeleteEntryOfThePictureStripRemovesTheSelectedPicture"},
      nullptr},
-    {"sidebars/CTreeCtrlDrag2.cpp", {"TheRefreshEntryOfTheLibraryTreesShowsRowsAddedBehindThem"}, nullptr},
-    {"controls/FooButton.cpp",
+    {kTrack, "sidebars/CTreeCtrlDrag2.cpp", 1, {"TheRefreshEntryOfTheLibraryTreesShowsRowsAddedBehindThem"}, nullptr},
+    {kTrack, "controls/FooButton.cpp", 1,
      {"EveryEntryOfTheCalendarsButtonMenuActs", "EveryEntryOfTheLocatePagesButtonMenuActs",
       "EveryEntryOfTheRecentPagesButtonMenuActs"},
      nullptr},
-    {"controls/CXListBox.cpp", {}, "no window of the program gives a list of result lines a context menu"},
-    {"controls/CButtonST.cpp", {}, "no window of the program gives a bitmap button a drop-down menu"},
+    {kTrack, "controls/CXListBox.cpp", 1, {}, "no window of the program gives a list of result lines a context menu"},
+    {kTrack, "controls/CButtonST.cpp", 1, {}, "no window of the program gives a bitmap button a drop-down menu"},
+    {kSplitButton, "pages/CChildView3.cpp", 1, {"EveryEntryOfTheCalendarsButtonMenuActs"}, nullptr},
+    {kSplitButton, "pages/CChildView5.cpp", 1, {"EveryEntryOfTheLocatePagesButtonMenuActs"}, nullptr},
+    {kSplitButton, "pages/CChildView9.cpp", 1, {"EveryEntryOfTheRecentPagesButtonMenuActs"}, nullptr},
+    {kGridArrow, "grid/CUGGrid.cpp", 1,
+     {"EveryEntryOfTheTableGridsMenuChangesTheCell", "TheGridMenusOffTheCellsAndOnTheLocateFormHaveNoEntries"},
+     nullptr},
+    {kGridArrow, "grid/CUGCnrBtn.cpp", 1, {"TheGridMenusOffTheCellsAndOnTheLocateFormHaveNoEntries"}, nullptr},
+    {kGridDot, "grid/HeadingWalk.h", 1, {"TheGridMenusOffTheCellsAndOnTheLocateFormHaveNoEntries"}, nullptr},
+    {kGridArrow, "grid/CUGScrollPart.cpp", 1, {"TheGridMenusOffTheCellsAndOnTheLocateFormHaveNoEntries"}, nullptr},
+    {kGridArrow, "grid/CUGTab.cpp", 1, {},
+     "the grids fill their menus for the cell area only, so the sheet tabs' menu is empty as the headings' is"},
 };
 
-// The files under the product folders whose code calls TrackPopupMenu (the platform's own
-// definitions left out).
-std::set<std::string> FilesTrackingPopups()
+// How many times each product file (the platform's own definitions left out) holds `call`.
+std::map<std::string, int> FilesCalling(const std::string& call)
 {
-    std::set<std::string> files;
+    std::map<std::string, int> files;
     const fs::path root = BRELLIX_SOURCE_DIR;
     for (const char* folder : {"app", "shell", "pages", "sidebars", "mapview", "grid", "spreadsheet", "docking",
                                "controls", "mapdoc", "imaging", "store"}) {
         if (!fs::exists(root / folder))
             continue;
         for (const auto& item : fs::recursive_directory_iterator(root / folder)) {
-            if (!item.is_regular_file() || item.path().extension() != ".cpp")
+            const fs::path& path = item.path();
+            if (!item.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h"))
                 continue;
-            std::ifstream in(item.path(), std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            if (text.str().find("TrackPopupMenu") != std::string::npos)
-                files.insert(fs::relative(item.path(), root).generic_string());
+            std::ifstream in(path, std::ios::binary);
+            std::stringstream read;
+            read << in.rdbuf();
+            const std::string text = read.str();
+            int count = 0;
+            for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + call.size()))
+                ++count;
+            if (count)
+                files[fs::relative(path, root).generic_string()] = count;
         }
     }
     return files;
 }
 
-TEST(PopupCensusWhole, EveryFileThatTracksAPopupMenuIsWalkedOrListedWithItsReason)
+TEST(PopupCensusWhole, EveryPlaceThatTracksAPopupMenuIsWalkedOrListedWithItsReason)
 {
-    const std::set<std::string> tracking = FilesTrackingPopups();
-    EXPECT_FALSE(tracking.empty());
-    std::set<std::string> listed;
     std::set<std::string> tests;
     const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
     for (int i = 0; i < unit.total_test_suite_count(); ++i) {
@@ -658,16 +713,22 @@ TEST(PopupCensusWhole, EveryFileThatTracksAPopupMenuIsWalkedOrListedWithItsReaso
             tests.insert(suite.GetTestInfo(j)->name());
     }
     EXPECT_FALSE(tests.empty());
-    for (const PopupSite& site : kPopupSites) {
-        SCOPED_TRACE(site.source);
-        listed.insert(site.source);
-        EXPECT_TRUE(tracking.count(site.source)) << "listed, but it tracks no popup menu";
-        EXPECT_NE(site.tests.empty(), site.reason == nullptr) << "a site is walked, or listed with its reason";
-        for (const char* test : site.tests)
-            EXPECT_TRUE(tests.count(test)) << "no census test " << test;
+    for (const char* call : {kTrack, kSplitButton, kGridArrow, kGridDot}) {
+        SCOPED_TRACE(call);
+        const std::map<std::string, int> found = FilesCalling(call);
+        EXPECT_FALSE(found.empty());
+        std::map<std::string, int> listed;
+        for (const PopupSite& site : kPopupSites) {
+            if (std::string(site.call) != call)
+                continue;
+            SCOPED_TRACE(site.source);
+            listed[site.source] = site.calls;
+            EXPECT_NE(site.tests.empty(), site.reason == nullptr) << "a place is walked, or listed with its reason";
+            for (const char* test : site.tests)
+                EXPECT_TRUE(tests.count(test)) << "no census test " << test;
+        }
+        EXPECT_EQ(found, listed) << "a place that tracks a popup menu is missing from the census, or gone";
     }
-    for (const std::string& file : tracking)
-        EXPECT_TRUE(listed.count(file)) << file << " tracks a popup menu the census does not walk";
 }
 
 } // namespace
