@@ -261,6 +261,36 @@ __attribute__((target("aes,sse2"))) void HardwareCbcDecipher(Keys keys, int roun
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), previous);
 }
+
+// CBC enciphering of `Lanes` buffers of `length` bytes laid end to end, each from `chain`.
+// Each buffer's chain is serial, but the chains are independent: every round runs over all
+// lanes before the next, so the AES unit works on several blocks at once instead of waiting
+// for one. The result of each buffer is what HardwareCbcEncipher gives for it alone.
+template <int Lanes>
+__attribute__((target("aes,sse2"))) void HardwareCbcEncipherLanes(Keys keys, int rounds, u8* chain, const u8* in,
+                                                                 u8* out, size_t length)
+{
+    __m128i c[Lanes];
+    const __m128i start = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain));
+    for (int l = 0; l < Lanes; ++l) c[l] = start;
+    const __m128i first = LoadKey(keys, 0);
+    const __m128i last = LoadKey(keys, rounds);
+    for (size_t at = 0; at < length; at += 16) {
+        for (int l = 0; l < Lanes; ++l) {
+            const __m128i plain = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + l * length + at));
+            c[l] = _mm_xor_si128(_mm_xor_si128(c[l], plain), first);
+        }
+        for (int r = 1; r < rounds; ++r) {
+            const __m128i k = LoadKey(keys, r);
+            for (int l = 0; l < Lanes; ++l) c[l] = _mm_aesenc_si128(c[l], k);
+        }
+        for (int l = 0; l < Lanes; ++l) {
+            c[l] = _mm_aesenclast_si128(c[l], last);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + l * length + at), c[l]);
+        }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), c[Lanes - 1]);
+}
 #endif
 
 } // namespace
@@ -415,5 +445,31 @@ void CRijndael::Buffer(bool encipher, const char* in, char* out, size_t length, 
         } else {
             Block(encipher, block, result);
         }
+    }
+}
+
+void CRijndael::EncipherChainsCbc(const char* in, char* out, size_t length, size_t count)
+{
+    RequireInitialized();
+    CheckLength(length);
+    size_t done = 0;
+#ifdef BRELLIX_AES_INSTRUCTIONS
+    if (m_hardware) {
+        auto* chain = reinterpret_cast<u8*>(m_chain);
+        const auto* from = reinterpret_cast<const u8*>(in);
+        auto* to = reinterpret_cast<u8*>(out);
+        for (; count - done >= 8; done += 8) {
+            std::memcpy(m_chain, m_initialChain, sizeof m_chain);
+            HardwareCbcEncipherLanes<8>(m_encKeyBytes, m_rounds, chain, from + done * length, to + done * length, length);
+        }
+        for (; count - done >= 4; done += 4) {
+            std::memcpy(m_chain, m_initialChain, sizeof m_chain);
+            HardwareCbcEncipherLanes<4>(m_encKeyBytes, m_rounds, chain, from + done * length, to + done * length, length);
+        }
+    }
+#endif
+    for (; done < count; ++done) {
+        ResetChain();
+        Encipher(in + done * length, out + done * length, length, CBC);
     }
 }

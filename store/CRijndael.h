@@ -31,6 +31,12 @@ public:
     void Encipher(const char* in, char* out, size_t length, int mode = ECB);
     void Decipher(const char* in, char* out, size_t length, int mode = ECB);
 
+    // `count` buffers of `length` bytes each, laid end to end, each enciphered in CBC mode from
+    // the chain block given to MakeKey: the bytes of `count` calls of ResetChain and Encipher.
+    // With the AES instructions, several buffers' chains run side by side. The chain block is
+    // left as the last buffer's. `in` and `out` may be the same buffer.
+    void EncipherChainsCbc(const char* in, char* out, size_t length, size_t count);
+
     // Restores the chain block given to MakeKey.
     void ResetChain();
 

@@ -26,12 +26,24 @@ struct CipherFile {
     std::shared_ptr<CodecContext> context;
     std::unique_ptr<CRijndael> streamCipher;  // Temp files
     unsigned char nonce[8] = {};
+    // The store's page writes that follow one another, held in clear until the run is full,
+    // another write does not follow it, or the file is read, synced, sized, locked or closed:
+    // then they are enciphered side by side and written with one call (see FlushPending).
+    std::unique_ptr<unsigned char[]> pending;
+    int pendingPages = 0;
+    sqlite3_int64 pendingOffset = 0;
+    int pendingOp = 0;
 };
+
+// The longest run of page writes held back: 64 KiB.
+constexpr int kMaxPendingPages = 64;
 
 constexpr int kRealOffset = static_cast<int>((sizeof(CipherFile) + 15) & ~size_t(15));
 
 // The key for store files opened by this thread without one (see OpenKeyScope).
 thread_local std::shared_ptr<CodecContext> t_openKey;
+
+thread_local int t_lastWriteErrno = 0;
 
 sqlite3_vfs* RealVfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
 CipherFile* AsCipher(sqlite3_file* file) { return reinterpret_cast<CipherFile*>(file); }
@@ -93,6 +105,47 @@ sqlite3_int64 FileSize(CipherFile* f)
     return size;
 }
 
+// Writes the held-back run of store pages: enciphered side by side (each page on its own
+// chain, so the bytes are those of one write per page) and handed to the file in one call.
+// SQLite writes store pages only under its exclusive lock and syncs or unlocks the file
+// before another connection may read it, and every call of this file that looks at its bytes
+// or its size writes the run first, so nobody sees the file without it. A failed write
+// reports its error to the call that wrote the run (the sync of a commit, for one).
+int FlushPending(CipherFile* f)
+{
+    if (f->pendingPages == 0) return SQLITE_OK;
+    const int pages = f->pendingPages;
+    f->pendingPages = 0;
+    EncipherPages(f->context.get(), f->pending.get(), pages, f->pendingOp);
+    errno = 0;
+    const int rc = RealMethods(f)->xWrite(f->real, f->pending.get(), pages * kPageSize, f->pendingOffset);
+    if (rc != SQLITE_OK) t_lastWriteErrno = errno;
+    return rc;
+}
+
+// Adds one whole page to the held-back run, writing the run first when the page does not
+// follow it (another place, or another key) and afterwards when it is full.
+int QueueStorePage(CipherFile* f, const unsigned char* page, sqlite3_int64 offset, int op)
+{
+    const bool follows = f->pendingPages > 0 && op == f->pendingOp &&
+                         offset == f->pendingOffset + sqlite3_int64{f->pendingPages} * kPageSize;
+    if (f->pendingPages > 0 && !follows) {
+        const int rc = FlushPending(f);
+        if (rc != SQLITE_OK) return rc;
+    }
+    if (!f->pending) {
+        f->pending.reset(new (std::nothrow) unsigned char[size_t{kMaxPendingPages} * kPageSize]);
+        if (!f->pending) return SQLITE_NOMEM;
+    }
+    if (f->pendingPages == 0) {
+        f->pendingOffset = offset;
+        f->pendingOp = op;
+    }
+    std::memcpy(f->pending.get() + size_t(f->pendingPages) * kPageSize, page, static_cast<size_t>(kPageSize));
+    ++f->pendingPages;
+    return f->pendingPages == kMaxPendingPages ? FlushPending(f) : SQLITE_OK;
+}
+
 // Reads and deciphers whole pages of the store into `out` (`amount` bytes at `offset`,
 // both page-aligned). Pages wholly or partly beyond the end of the file read as zeros.
 int ReadStorePages(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offset)
@@ -112,6 +165,8 @@ int ReadStorePages(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 
 
 int ReadMainDb(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offset)
 {
+    const int flushed = FlushPending(f);
+    if (flushed != SQLITE_OK) return flushed;
     if (!f->context) {
         std::memset(out, 0, static_cast<size_t>(amount));
         return SQLITE_IOERR_SHORT_READ;
@@ -145,13 +200,14 @@ int WriteMainDb(CipherFile* f, const unsigned char* data, int amount, sqlite3_in
     const int op = f->context->changingKey && f->context->rollingBack ? kPageWriteJournal : kPageWriteStore;
     if (offset % kPageSize == 0 && amount % kPageSize == 0) {
         for (int at = 0; at < amount; at += kPageSize) {
-            const void* copy = PageCallback(f->context.get(), const_cast<unsigned char*>(data + at), 0, op);
-            const int rc = RealMethods(f)->xWrite(f->real, copy, kPageSize, offset + at);
+            const int rc = QueueStorePage(f, data + at, offset + at, op);
             if (rc != SQLITE_OK) return rc;
         }
         return SQLITE_OK;
     }
     // A write that is not made of whole pages: read each page, change it, write it whole.
+    const int flushed = FlushPending(f);
+    if (flushed != SQLITE_OK) return flushed;
     int done = 0;
     unsigned char page[kPageSize];
     while (done < amount) {
@@ -173,6 +229,7 @@ int WriteMainDb(CipherFile* f, const unsigned char* data, int amount, sqlite3_in
 // True when page 1 of the store deciphers to an SQLite header, or the store has no page 1 yet.
 bool KeyOpensStore(CipherFile* mainFile)
 {
+    if (FlushPending(mainFile) != SQLITE_OK) return false;
     unsigned char page[kPageSize];
     const int rc = ReadStorePages(mainFile, page, kPageSize, 0);
     if (rc == SQLITE_IOERR_SHORT_READ) return FileSize(mainFile) < kPageSize;
@@ -240,8 +297,11 @@ int WriteTemp(CipherFile* f, const unsigned char* data, int amount, sqlite3_int6
 int FileClose(sqlite3_file* file)
 {
     CipherFile* f = AsCipher(file);
-    int rc = SQLITE_OK;
-    if (f->real->pMethods) rc = f->real->pMethods->xClose(f->real);
+    int rc = f->real->pMethods ? FlushPending(f) : SQLITE_OK;
+    if (f->real->pMethods) {
+        const int closed = f->real->pMethods->xClose(f->real);
+        if (rc == SQLITE_OK) rc = closed;
+    }
     f->~CipherFile();
     file->pMethods = nullptr;
     return rc;
@@ -272,8 +332,6 @@ int WriteAny(CipherFile* f, const void* data, int amount, sqlite3_int64 offset)
     return RealMethods(f)->xWrite(f->real, data, amount, offset);
 }
 
-thread_local int t_lastWriteErrno = 0;
-
 int FileWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
 {
     errno = 0;
@@ -287,21 +345,42 @@ int FileTruncate(sqlite3_file* file, sqlite3_int64 size)
 {
     CipherFile* f = AsCipher(file);
     if (f->kind == FileKind::MainDb && !f->context) return SQLITE_IOERR_TRUNCATE;
+    const int flushed = FlushPending(f);
+    if (flushed != SQLITE_OK) return flushed;
     return RealMethods(f)->xTruncate(f->real, size);
 }
 
-int FileSync(sqlite3_file* file, int flags) { return RealMethods(AsCipher(file))->xSync(AsCipher(file)->real, flags); }
+int FileSync(sqlite3_file* file, int flags)
+{
+    CipherFile* f = AsCipher(file);
+    const int flushed = FlushPending(f);
+    if (flushed != SQLITE_OK) return flushed;
+    return RealMethods(f)->xSync(f->real, flags);
+}
 
 int FileSizeOf(sqlite3_file* file, sqlite3_int64* size)
 {
-    return RealMethods(AsCipher(file))->xFileSize(AsCipher(file)->real, size);
+    CipherFile* f = AsCipher(file);
+    const int flushed = FlushPending(f);
+    if (flushed != SQLITE_OK) return flushed;
+    return RealMethods(f)->xFileSize(f->real, size);
 }
 
-int FileLock(sqlite3_file* file, int level) { return RealMethods(AsCipher(file))->xLock(AsCipher(file)->real, level); }
+int FileLock(sqlite3_file* file, int level)
+{
+    CipherFile* f = AsCipher(file);
+    const int flushed = FlushPending(f);
+    if (flushed != SQLITE_OK) return flushed;
+    return RealMethods(f)->xLock(f->real, level);
+}
 
 int FileUnlock(sqlite3_file* file, int level)
 {
-    return RealMethods(AsCipher(file))->xUnlock(AsCipher(file)->real, level);
+    // The run reaches the file before another connection may read it.
+    CipherFile* f = AsCipher(file);
+    const int flushed = FlushPending(f);
+    const int rc = RealMethods(f)->xUnlock(f->real, level);
+    return flushed != SQLITE_OK ? flushed : rc;
 }
 
 int FileCheckReservedLock(sqlite3_file* file, int* out)
@@ -312,6 +391,10 @@ int FileCheckReservedLock(sqlite3_file* file, int* out)
 int FileControl(sqlite3_file* file, int op, void* arg)
 {
     CipherFile* f = AsCipher(file);
+    // SQLite syncs a commit through this call too (even where it leaves out the sync itself),
+    // and others look at the file: the held-back run goes first.
+    const int flushed = FlushPending(f);
+    if (flushed != SQLITE_OK) return flushed;
     // Memory-mapped reads would bypass the cipher.
     if (op == SQLITE_FCNTL_MMAP_SIZE) {
         if (arg) *static_cast<sqlite3_int64*>(arg) = 0;
@@ -481,6 +564,8 @@ bool InstallFileContext(sqlite3_file* file, std::shared_ptr<CodecContext> contex
     if (!file || file->pMethods != &kMethods) return false;
     CipherFile* f = AsCipher(file);
     if (f->kind != FileKind::MainDb) return false;
+    // Pages held back go out under the key they were written with.
+    if (FlushPending(f) != SQLITE_OK) return false;
     f->context = std::move(context);
     return true;
 }

@@ -119,6 +119,17 @@ void* PageCallback(CodecContext* context, void* data, unsigned /*pageNumber*/, i
     }
 }
 
+void EncipherPages(CodecContext* context, unsigned char* pages, int count, int op)
+{
+    if (!context || count <= 0 || (op != kPageWriteStore && op != kPageWriteJournal))
+        return;
+    CRijndael* cipher = op == kPageWriteStore ? context->writeCipher.get() : context->readCipher.get();
+    if (!cipher)
+        return;
+    char* bytes = reinterpret_cast<char*>(pages);
+    cipher->EncipherChainsCbc(bytes, bytes, kPageSize, static_cast<size_t>(count));
+}
+
 int EncipherPage(unsigned char* page, int length, const PageKey& key) { return CipherPageWith(page, length, key, true); }
 
 int DecipherPage(unsigned char* page, int length, const PageKey& key) { return CipherPageWith(page, length, key, false); }

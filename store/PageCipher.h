@@ -60,6 +60,12 @@ std::shared_ptr<CodecContext> CreateOrResetContext(std::shared_ptr<CodecContext>
 // or an enciphered copy in the context's page buffer). The page number is not used.
 void* PageCallback(CodecContext* context, void* data, unsigned pageNumber, int op);
 
+// Enciphers `count` whole pages laid end to end, in place, for a write with `op` (a write
+// code above): each page's bytes are what PageCallback gives for it alone. Pages go through
+// the cipher side by side, which is several times quicker than one by one. Without a context
+// or a key for `op` the pages stay as they are, as PageCallback leaves them.
+void EncipherPages(CodecContext* context, unsigned char* pages, int count, int op);
+
 // In place, `length` a multiple of 16 up to 8192; return 0.
 int EncipherPage(unsigned char* page, int length, const PageKey& key);
 int DecipherPage(unsigned char* page, int length, const PageKey& key);

@@ -218,6 +218,35 @@ TEST_P(CRijndaelPaths, ChainCarriesOverBetweenCalls)
     }
 }
 
+TEST_P(CRijndaelPaths, SideBySideChainsGiveEachBuffersOwnBytes)
+{
+    // Counts around the groups the instructions take at once (8 and 4), lengths of a page and
+    // of a few blocks, in place and into another buffer: each buffer is what it gives alone.
+    const std::string key = Bytes(RandomBytes(16, 21));
+    const std::string chain = Bytes(RandomBytes(16, 22));
+    for (size_t length : {size_t{1024}, size_t{48}}) {
+        for (size_t count : {1, 3, 4, 7, 8, 9, 12, 13, 16, 21}) {
+            const std::string data = Bytes(RandomBytes(length * count, static_cast<unsigned>(count * 31 + length)));
+            std::string expected;
+            for (size_t i = 0; i < count; ++i) expected += Encipher(key, chain, data.substr(i * length, length), CRijndael::CBC);
+            CRijndael cipher;
+            cipher.MakeKey(key.data(), chain.data(), 16, 16);
+            std::string out(data.size(), '\0');
+            cipher.EncipherChainsCbc(data.data(), out.data(), length, count);
+            EXPECT_EQ(Hex(out.data(), out.size()), Hex(expected.data(), expected.size())) << count << " x " << length;
+            std::string inPlace = data;
+            cipher.EncipherChainsCbc(inPlace.data(), inPlace.data(), length, count);
+            EXPECT_EQ(inPlace, out) << count << " x " << length;
+            // The chain is left as after the last buffer, as the calls one by one leave it.
+            std::string next(16, '\0');
+            cipher.Encipher(data.data(), next.data(), 16, CRijndael::CBC);
+            std::string follow = data.substr((count - 1) * length, length) + data.substr(0, 16);
+            follow = Encipher(key, chain, follow, CRijndael::CBC);
+            EXPECT_EQ(next, follow.substr(length)) << count << " x " << length;
+        }
+    }
+}
+
 TEST(CRijndael, LargeBlocksMatchTheDefinition)
 {
     unsigned seed = 20;
@@ -317,4 +346,28 @@ TEST(PageCipher, PageKeysAndPages)
     EXPECT_EQ(copyA, original);  // the page itself stays in clear
     storecipher::DecipherPage(page.data(), 1024, *storeKey);
     EXPECT_EQ(page, original);
+
+    // Several pages at once: each as openssl enciphers it alone from a zero chain, under the
+    // write key for the store and the read key for journals.
+    auto other = std::shared_ptr<storecipher::PageKey>(storecipher::BuildPageKey("another key", 11));
+    auto changing = storecipher::CreateOrResetContext(nullptr, shared, other);
+    for (int op : {storecipher::kPageWriteStore, storecipher::kPageWriteJournal}) {
+        std::vector<unsigned char> pages = RandomBytes(11 * 1024, 5 + static_cast<unsigned>(op));
+        const std::string clear(pages.begin(), pages.end());
+        storecipher::EncipherPages(changing.get(), pages.data(), 11, op);
+        const std::string keyHex =
+            Hex((op == storecipher::kPageWriteStore ? other : shared)->bytes, 16);
+        for (int i = 0; i < 11; ++i) {
+            const ToolResult alone = RunTool({"openssl", "enc", "-aes-128-cbc", "-nopad", "-iv",
+                                              "00000000000000000000000000000000", "-K", keyHex},
+                                             clear.substr(static_cast<size_t>(i) * 1024, 1024));
+            ASSERT_EQ(alone.status, 0);
+            EXPECT_EQ(Hex(pages.data() + i * 1024, 1024), Hex(alone.out.data(), alone.out.size())) << op << " page " << i;
+        }
+    }
+    // No context, or a code that is not a write: the pages stay in clear.
+    std::vector<unsigned char> untouched = original;
+    storecipher::EncipherPages(nullptr, untouched.data(), 1, storecipher::kPageWriteStore);
+    storecipher::EncipherPages(ctx.get(), untouched.data(), 1, storecipher::kPageRead);
+    EXPECT_EQ(untouched, original);
 }

@@ -354,3 +354,70 @@ TEST_F(CipherStoreTest, PasswordIsASettingWithTheDefault)
     Query q(db);
     EXPECT_EQ(q.get_int("select count(*) from sinfo"), 0);  // the store was made with the default
 }
+
+TEST_F(CipherStoreTest, PageWritesHeldBackLeaveThePlainStoresBytes)
+{
+    // The same statements on an enciphered store and on a plain SQLite file: runs of page
+    // writes, a cache small enough to spill pages into the file and read them back before the
+    // commit, freed pages, a rolled-back change that had reached the file, and a reader on a
+    // second connection after every commit. The enciphered file, deciphered page by page by
+    // openssl, holds the plain file's bytes.
+    ASSERT_NE(storecipher::RegisterCipherVfs(), nullptr);
+    struct Pair {
+        sqlite3* cipher = nullptr;
+        sqlite3* plain = nullptr;
+        sqlite3* reader = nullptr;
+        ~Pair()
+        {
+            sqlite3_close(reader);
+            sqlite3_close(cipher);
+            sqlite3_close(plain);
+        }
+    } dbs;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    ASSERT_EQ(sqlite3_open_v2("held.mapx", &dbs.cipher, flags, storecipher::kVfsName), SQLITE_OK);
+    ASSERT_EQ(storecipher::sqlite3_key(dbs.cipher, "quelmoth", 8), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2("held.db", &dbs.plain, flags, "unix"), SQLITE_OK);
+    auto both = [&](const std::string& sql) {
+        for (sqlite3* db : {dbs.cipher, dbs.plain})
+            ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db);
+    };
+    both("PRAGMA page_size = 1024; PRAGMA cache_size = 20; create table t (id integer primary key, body)");
+    ASSERT_EQ(sqlite3_open_v2("held.mapx", &dbs.reader, SQLITE_OPEN_READWRITE, storecipher::kVfsName), SQLITE_OK);
+    ASSERT_EQ(storecipher::sqlite3_key(dbs.reader, "quelmoth", 8), SQLITE_OK);
+    auto readerCount = [&] {
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(dbs.reader, "select count(*), sum(length(body)) from t", -1, &st, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+        const std::string got = std::to_string(sqlite3_column_int(st, 0)) + "/" + std::to_string(sqlite3_column_int64(st, 1));
+        sqlite3_finalize(st);
+        return got;
+    };
+    both("begin; with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
+         "insert into t select i, hex(zeroblob(25 + i * 7 % 1500)) || i from n; commit");
+    EXPECT_EQ(readerCount(), "400/" + std::to_string([] {
+                  long long sum = 0;
+                  for (int i = 1; i <= 400; ++i) sum += 2 * (25 + i * 7 % 1500) + static_cast<long long>(std::to_string(i).size());
+                  return sum;
+              }()));
+    both("update t set body = body || 'x' where id % 3 = 0; delete from t where id % 5 = 0");
+    EXPECT_EQ(readerCount().substr(0, 4), "320/");
+    both("begin; update t set body = hex(zeroblob(1000)) || 'y'; select sum(length(body)) from t; rollback");
+    EXPECT_EQ(readerCount().substr(0, 4), "320/");
+    both("insert into t(body) select body || 'z' from t where id < 100");
+    sqlite3_close(dbs.reader);
+    dbs.reader = nullptr;
+    sqlite3_close(dbs.cipher);
+    dbs.cipher = nullptr;
+    sqlite3_close(dbs.plain);
+    dbs.plain = nullptr;
+
+    const std::string plain = ReadFile("held.db");
+    const std::string raw = ReadFile("held.mapx");
+    ASSERT_GT(plain.size(), 300u * 1024);
+    ASSERT_EQ(raw.size(), plain.size());
+    const std::string clear = DecipherWithOpenssl(raw, DefaultPageKeyHex());
+    ASSERT_EQ(clear.size(), plain.size());
+    for (size_t at = 0; at < plain.size(); at += 1024)
+        ASSERT_EQ(clear.compare(at, 1024, plain, at, 1024), 0) << "page " << at / 1024 + 1;
+}

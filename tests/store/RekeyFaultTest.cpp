@@ -11,22 +11,33 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace storetest;
 
 namespace {
 
-std::atomic<int> g_writesUntilFailure{-1};  // -1: never fail
+std::atomic<int> g_pagesUntilFailure{-1};  // -1: never fail
 sqlite3_vfs* g_unix = nullptr;
 sqlite3_vfs g_failing;
 sqlite3_io_methods g_failingMethods;
 const sqlite3_io_methods* g_unixMethods = nullptr;
 
+// Writes pages until the chosen count is reached, then fails, part-way through a write of
+// several pages if that is where the count ends (the pages before it reach the file).
 int FailingWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
 {
-    if (g_writesUntilFailure >= 0 && g_writesUntilFailure-- == 0) return SQLITE_IOERR_WRITE;
-    return g_unixMethods->xWrite(file, data, amount, offset);
+    const int pages = std::max(1, amount / 1024);
+    const int left = g_pagesUntilFailure;
+    if (left < 0) return g_unixMethods->xWrite(file, data, amount, offset);
+    if (left >= pages) {
+        g_pagesUntilFailure -= pages;
+        return g_unixMethods->xWrite(file, data, amount, offset);
+    }
+    g_pagesUntilFailure = -1;
+    if (left > 0 && g_unixMethods->xWrite(file, data, left * 1024, offset) != SQLITE_OK) return SQLITE_IOERR_WRITE;
+    return SQLITE_IOERR_WRITE;
 }
 
 int FailingOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
@@ -73,10 +84,10 @@ TEST_F(RekeyFaultTest, FailedKeyChangeLeavesTheStoreUnderItsOldKey)
         ASSERT_EQ(sqlite3_open_v2(store::kStoreFileName, &db, SQLITE_OPEN_READWRITE, storecipher::kVfsName), SQLITE_OK);
         ASSERT_EQ(storecipher::sqlite3_key(db, "quelmoth", 8), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(db, "select count(*) from t", nullptr, nullptr, nullptr), SQLITE_OK);
-        g_writesUntilFailure = failAfter;
+        g_pagesUntilFailure = failAfter;
         EXPECT_NE(storecipher::sqlite3_rekey(db, "new password", 12), SQLITE_OK);
-        EXPECT_LT(g_writesUntilFailure, 0);
-        g_writesUntilFailure = -1;
+        EXPECT_LT(g_pagesUntilFailure, 0);
+        g_pagesUntilFailure = -1;
         EXPECT_EQ(sqlite3_exec(db, "insert into t values (-1, 'after')", nullptr, nullptr, nullptr), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(db, "delete from t where a = -1", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
