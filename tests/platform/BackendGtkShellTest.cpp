@@ -747,6 +747,72 @@ std::string FilePrinterName()
     return name;
 }
 
+// Answers the next print dialog: the desktop's print-to-file printer writing `pdf`, with the
+// choices `choose` makes on the settings; `title` gets the dialog's title.
+std::unique_ptr<Driver> AnswerWithFilePrinter(const std::string& printerName, const std::string& pdf,
+                                              const std::function<void(GtkPrintSettings*)>& choose,
+                                              std::string* title = nullptr)
+{
+    return std::make_unique<Driver>(std::vector<Driver::Step>{
+        [=] {
+            GtkPrintUnixDialog* dialog = Find<GtkPrintUnixDialog>(GTK_TYPE_PRINT_UNIX_DIALOG);
+            if (!dialog)
+                return false;
+            if (title)
+                *title = gtk_window_get_title(GTK_WINDOW(dialog));
+            GtkPrintSettings* settings = gtk_print_settings_new();
+            gtk_print_settings_set_printer(settings, printerName.c_str());
+            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI,
+                                   Owned(g_filename_to_uri(pdf.c_str(), nullptr, nullptr)).c_str());
+            choose(settings);
+            gtk_print_unix_dialog_set_settings(dialog, settings);
+            g_object_unref(settings);
+            return true;
+        },
+        [=] {
+            GtkPrintUnixDialog* dialog = Find<GtkPrintUnixDialog>(GTK_TYPE_PRINT_UNIX_DIALOG);
+            ::GtkPrinter* chosen = dialog ? gtk_print_unix_dialog_get_selected_printer(dialog) : nullptr;
+            if (!chosen || printerName != gtk_printer_get_name(chosen))
+                return false;
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+            return true;
+        }});
+}
+
+// Prints a document of `pages` pages, "page 1" on the first and so on, through the print dialog
+// answered with the desktop's print-to-file printer writing `pdf` and the choices `choose`
+// makes on the settings.
+void PrintThroughTheDialog(HWND owner, const std::string& pdf, int pages,
+                           const std::function<void(GtkPrintSettings*)>& choose)
+{
+    const std::string printerName = FilePrinterName();
+    ASSERT_FALSE(printerName.empty());
+    const auto driver = AnswerWithFilePrinter(printerName, pdf, choose);
+    PRINTDLG pd;
+    pd.hwndOwner = owner;
+    pd.Flags = PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE | PD_ALLPAGES | PD_NOPAGENUMS;
+    ASSERT_TRUE(PrintDlg(&pd));
+    EXPECT_FALSE(driver->TimedOut());
+    HDC printer = pd.hDC;
+    ASSERT_NE(printer, nullptr);
+    DOCINFO info;
+    info.lpszDocName = "Pages";
+    ASSERT_GT(StartDoc(printer, &info), 0);
+    HFONT font = CreatePointFont(240, "Arial", printer);
+    for (int page = 1; page <= pages; ++page) {
+        ASSERT_GT(StartPage(printer), 0);
+        HGDIOBJ old = SelectObject(printer, font);
+        const std::string text = "page " + std::to_string(page);
+        TextOut(printer, 100, 100, text.c_str(), static_cast<int>(text.size()));
+        SelectObject(printer, old);
+        ASSERT_GT(EndPage(printer), 0);
+    }
+    ASSERT_GT(EndDoc(printer), 0);
+    DeleteObject(font);
+    DeleteDC(printer);
+}
+
 TEST_F(GtkShell, PrintDialogChoosesPrintToFileAndThePagesArriveThere)
 {
     const std::string dir = Folder("dialog-pdf");
@@ -755,32 +821,12 @@ TEST_F(GtkShell, PrintDialogChoosesPrintToFileAndThePagesArriveThere)
     ASSERT_FALSE(printerName.empty());
 
     std::string title;
-    Driver driver({[&] {
-                       GtkPrintUnixDialog* dialog = Find<GtkPrintUnixDialog>(GTK_TYPE_PRINT_UNIX_DIALOG);
-                       if (!dialog)
-                           return false;
-                       title = gtk_window_get_title(GTK_WINDOW(dialog));
-                       GtkPrintSettings* settings = gtk_print_settings_new();
-                       gtk_print_settings_set_printer(settings, printerName.c_str());
-                       gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-                       gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, Owned(g_filename_to_uri(pdf.c_str(), nullptr, nullptr)).c_str());
-                                              gtk_print_unix_dialog_set_settings(dialog, settings);
-                       g_object_unref(settings);
-                       return true;
-                   },
-                   [&] {
-                       GtkPrintUnixDialog* dialog = Find<GtkPrintUnixDialog>(GTK_TYPE_PRINT_UNIX_DIALOG);
-                       ::GtkPrinter* chosen = dialog ? gtk_print_unix_dialog_get_selected_printer(dialog) : nullptr;
-                       if (!chosen || printerName != gtk_printer_get_name(chosen))
-                           return false;
-                       gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-                       return true;
-                   }});
+    const auto driver = AnswerWithFilePrinter(printerName, pdf, [](GtkPrintSettings*) {}, &title);
     PRINTDLG pd;
     pd.hwndOwner = owner;
     pd.Flags = PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE | PD_ALLPAGES | PD_NOPAGENUMS;
     ASSERT_TRUE(PrintDlg(&pd));
-    EXPECT_FALSE(driver.TimedOut());
+    EXPECT_FALSE(driver->TimedOut());
     EXPECT_EQ(title, "打印");
     EXPECT_GE(pd.nCopies, 1);
     HDC printer = pd.hDC;
@@ -808,60 +854,6 @@ TEST_F(GtkShell, PrintDialogChoosesPrintToFileAndThePagesArriveThere)
     ASSERT_GT(page.width, 100);
     EXPECT_EQ(page.At(0.5, 0.25), RGB(0, 128, 0));  // 128 is a multiple of 16
     EXPECT_EQ(page.At(0.5, 0.75), RGB(255, 255, 255));
-}
-
-// Prints a document of `pages` pages, "page 1" on the first and so on, through the print dialog
-// answered with the desktop's print-to-file printer writing `pdf` and the choices `choose`
-// makes on the settings.
-void PrintThroughTheDialog(HWND owner, const std::string& pdf, int pages,
-                           const std::function<void(GtkPrintSettings*)>& choose)
-{
-    const std::string printerName = FilePrinterName();
-    ASSERT_FALSE(printerName.empty());
-    Driver driver({[&] {
-                       GtkPrintUnixDialog* dialog = Find<GtkPrintUnixDialog>(GTK_TYPE_PRINT_UNIX_DIALOG);
-                       if (!dialog)
-                           return false;
-                       GtkPrintSettings* settings = gtk_print_settings_new();
-                       gtk_print_settings_set_printer(settings, printerName.c_str());
-                       gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-                       gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI,
-                                              Owned(g_filename_to_uri(pdf.c_str(), nullptr, nullptr)).c_str());
-                       choose(settings);
-                       gtk_print_unix_dialog_set_settings(dialog, settings);
-                       g_object_unref(settings);
-                       return true;
-                   },
-                   [&] {
-                       GtkPrintUnixDialog* dialog = Find<GtkPrintUnixDialog>(GTK_TYPE_PRINT_UNIX_DIALOG);
-                       ::GtkPrinter* chosen = dialog ? gtk_print_unix_dialog_get_selected_printer(dialog) : nullptr;
-                       if (!chosen || printerName != gtk_printer_get_name(chosen))
-                           return false;
-                       gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-                       return true;
-                   }});
-    PRINTDLG pd;
-    pd.hwndOwner = owner;
-    pd.Flags = PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE | PD_ALLPAGES | PD_NOPAGENUMS;
-    ASSERT_TRUE(PrintDlg(&pd));
-    EXPECT_FALSE(driver.TimedOut());
-    HDC printer = pd.hDC;
-    ASSERT_NE(printer, nullptr);
-    DOCINFO info;
-    info.lpszDocName = "Pages";
-    ASSERT_GT(StartDoc(printer, &info), 0);
-    HFONT font = CreatePointFont(240, "Arial", printer);
-    for (int page = 1; page <= pages; ++page) {
-        ASSERT_GT(StartPage(printer), 0);
-        HGDIOBJ old = SelectObject(printer, font);
-        const std::string text = "page " + std::to_string(page);
-        TextOut(printer, 100, 100, text.c_str(), static_cast<int>(text.size()));
-        SelectObject(printer, old);
-        ASSERT_GT(EndPage(printer), 0);
-    }
-    ASSERT_GT(EndDoc(printer), 0);
-    DeleteObject(font);
-    DeleteDC(printer);
 }
 
 // The words of each page of a PDF, in page order.
