@@ -5,6 +5,7 @@
 #include "mapview/KeptOutline.h"
 #include "mapview/LineStyle.h"
 #include "platform/gdi/FontEngine.h"
+#include "platform/gdi/VectorCanvas.h"
 
 #include <agg_conv_clip_polyline.h>
 #include <agg_conv_curve.h>
@@ -256,8 +257,43 @@ struct CAggWrapper::Impl {
     };
     std::vector<Region> regions;
 
+    // A printer page that keeps drawing as drawing, in place of pixels (AttachVector): the
+    // outlines go to it as filled figures in its logical units.
+    HDC vectorDc = nullptr;
+    std::vector<gdi::PointList> figures;
+
     // Only the rows of the band are blended (all of them outside band painting).
-    void Render(const agg::rgba8& colour) { rasterizer.Render(pixels, colour, bandTop, bandBottom); }
+    void Render(const agg::rgba8& colour)
+    {
+        if (vectorDc) {
+            EmitFigures(colour);
+            return;
+        }
+        rasterizer.Render(pixels, colour, bandTop, bandBottom);
+    }
+
+    void EmitFigures(const agg::rgba8& colour)
+    {
+        gdi::FillFiguresF(vectorDc, figures, RGB(colour.r, colour.g, colour.b), colour.a / 255.0);
+        figures.clear();
+    }
+
+    // The vertices of an outline as closed figures.
+    template <class Source> void CollectFigures(Source& source)
+    {
+        double x = 0.0;
+        double y = 0.0;
+        source.rewind(0);
+        for (unsigned command = source.vertex(&x, &y); !agg::is_stop(command); command = source.vertex(&x, &y)) {
+            if (agg::is_move_to(command))
+                figures.emplace_back();
+            if (agg::is_vertex(command)) {
+                if (figures.empty())
+                    figures.emplace_back();
+                figures.back().push_back(gdi::PointD{x, y});
+            }
+        }
+    }
 
     template <class Source> void Fill(Source& source, const agg::rgba8& colour)
     {
@@ -275,6 +311,10 @@ struct CAggWrapper::Impl {
     // Hands the outline on for a painter that blends only the rows [top, bottom).
     template <class Source> void AddPath(Source& source, int top, int bottom)
     {
+        if (vectorDc) {
+            CollectFigures(source);
+            return;
+        }
         double x = 0.0;
         double y = 0.0;
         source.rewind(0);
@@ -302,12 +342,12 @@ struct CAggWrapper::Impl {
             agg::conv_dash<Source> dash(source);
             dash.add_dash(6, 3);
             agg::conv_clip_polyline<agg::conv_dash<Source>> clipped(dash);
-            clipped.clip_box(-margin, -margin, pixels.width() + margin, pixels.height() + margin);
+            clipped.clip_box(-margin, -margin, this->width + margin, this->height + margin);
             Stroke(clipped, width, colour, false);
             return;
         }
         agg::conv_clip_polyline<Source> clipped(source);
-        clipped.clip_box(-margin, -margin, pixels.width() + margin, pixels.height() + margin);
+        clipped.clip_box(-margin, -margin, this->width + margin, this->height + margin);
         Stroke(clipped, width, colour, false);
     }
 
@@ -352,7 +392,7 @@ struct CAggWrapper::Impl {
     void StrokedOutline(StrokeType& stroke, ClipType& clip, double width, KeptOutline& into)
     {
         const double margin = width + 8;
-        clip.clip_box(-margin, -margin, pixels.width() + margin, pixels.height() + margin);
+        clip.clip_box(-margin, -margin, this->width + margin, this->height + margin);
         stroke.width(width);
         into.Take(stroke);
     }
@@ -389,7 +429,10 @@ struct CAggWrapper::Impl {
         rasterizer.Reset();
         KeptOutline::Reader source(shape);
         AddPath(source, top, bottom);
-        rasterizer.Render(pixels, colour, top, bottom);
+        if (vectorDc)
+            EmitFigures(colour);
+        else
+            rasterizer.Render(pixels, colour, top, bottom);
     }
 
     // Paints the kept shapes on up to `threads` threads (see BatchPlan).
@@ -420,6 +463,15 @@ struct CAggWrapper::Impl {
 
     void BlendGlyph(const gdi::Glyph& g, int penX, int penY, const agg::rgba8& colour)
     {
+        if (vectorDc) {
+            // A turned glyph on paper: its coverage as a picture in the colour.
+            std::vector<uint32_t> picture(g.coverage.size());
+            const uint32_t rgb = (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b;
+            for (size_t i = 0; i < picture.size(); ++i)
+                picture[i] = (uint32_t{static_cast<agg::int8u>(g.coverage[i] * colour.a / 255)} << 24) | rgb;
+            gdi::DrawImageF(vectorDc, penX + g.left, penY - g.top, g.width, g.height, picture.data(), g.width, g.height);
+            return;
+        }
         const int w = static_cast<int>(pixels.width()), h = static_cast<int>(pixels.height());
         for (int j = 0; j < g.height; ++j) {
             const int y = penY - g.top + j;
@@ -458,9 +510,23 @@ void CAggWrapper::Attach(void* pixels, int width, int height, int strideBytes)
     m_impl->stride = strideBytes;
 }
 
+void CAggWrapper::AttachVector(HDC dc, int width, int height)
+{
+    Detach();
+    if (!dc || width <= 0 || height <= 0)
+        return;
+    m_impl->vectorDc = dc;
+    m_impl->rasterizer.ClipBox(0, 0, width, height);
+    m_impl->attached = true;
+    m_impl->width = width;
+    m_impl->height = height;
+}
+
 void CAggWrapper::Detach()
 {
     PaintKept();
+    m_impl->vectorDc = nullptr;
+    m_impl->figures.clear();
     m_impl->attached = false;
     m_impl->raw = nullptr;
     m_impl->width = m_impl->height = m_impl->stride = 0;
@@ -731,7 +797,8 @@ void CAggWrapper::PaintKeptOverCurve(const CurvePoints& p, double width)
 bool CAggWrapper::Keep(const KeptShape& shape)
 {
     Impl& m = *m_impl;
-    if (!m.batching)
+    // A vector page takes each shape as it comes, in the order drawn.
+    if (!m.batching || m.vectorDc)
         return false;
     // Unattached, nothing is drawn; a shape wholly above or below the bitmap (an underline or
     // outline of a child out of view, kept with the connectors that reach into it) is not even

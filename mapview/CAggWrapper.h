@@ -1,12 +1,14 @@
 #pragma once
 // Anti-aliased vector drawing for the map canvas over the pixels of a 32-bit BGRA bitmap:
 // lines, polylines, cubic curves, dashed variants, a tapered band, rounded rectangles,
-// ellipses, a speech-bubble fill and text laid along a curve.
+// ellipses, a speech-bubble fill and text laid along a curve; or the same shapes as outlines
+// for a printer page that keeps drawing as drawing.
 //
 // Colours are three channels on a scale where 256 is full intensity (callers pass a COLORREF
 // channel of 255 as 256) and an opacity from 0 to 1. Coordinates are bitmap pixels. The
 // wrapper does not own the pixels; an unattached wrapper draws nothing.
 #include "platform/base/CString.h"
+#include "platform/base/Handles.h"
 #include "platform/base/WinTypes.h"
 #include "platform/base/Geometry.h"
 
@@ -29,6 +31,10 @@ public:
 
     // Points the renderer at `pixels` (top row first, `strideBytes` apart; 0 means width * 4).
     void Attach(void* pixels, int width, int height, int strideBytes = 0);
+    // Points the renderer at a printer DC whose page keeps drawing as drawing: every shape
+    // goes to it as filled outlines in its logical units (the picture's pixels, `width` x
+    // `height`), painted as drawn.
+    void AttachVector(HDC dc, int width, int height);
     void Detach();
     bool IsAttached() const;
 

@@ -60,7 +60,9 @@ CFont* DcTextMeasurer::FontFor(const CString& face, int pointTenths)
     auto& slot = m_fonts[{std::string(face.GetString()), pointTenths}];
     if (!slot) {
         slot = std::make_unique<CFont>();
-        slot->CreatePointFont(std::max(1, pointTenths), face, &m_dc);
+        // Sized in the map's own pixels, whatever the DC's mapping: a printed map is the
+        // picture scaled onto the page, its texts with it.
+        slot->CreatePointFont(std::max(1, pointTenths), face, nullptr);
     }
     return slot.get();
 }

@@ -382,8 +382,10 @@ private:
         int Now[3] = {0, 0, 0};
     };
     // Lays the map out as the window has it and sizes its picture; false (with `refused` saying
-    // why) when the picture would be too large.
-    bool PlanWholeMap(WholeMapPlan& plan, CString* refused);
+    // why) when the picture would be too large (`asPicture`: to be held in memory whole).
+    bool PlanWholeMap(WholeMapPlan& plan, CString* refused, bool asPicture = true);
+    void PrintMapDrawing(HDC printer, const WholeMapPlan& plan, SIZE size);
+    void PrintMapPicture(HDC printer, SIZE size);
     bool WriteWholeMapPng(const CString& path, CString& error);
     void ShowError(const CString& text);
     // The whole map's picture (RenderWholeMap), or null after saying why it cannot be made.

@@ -15,7 +15,9 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/DibTypes.h"
 #include "platform/base/GlobalMemory.h"
+#include "platform/gdi/CDC.h"
 #include "platform/shell/FileDialogs.h"
+#include "platform/gdi/VectorCanvas.h"
 #include "platform/shell/Printing.h"
 #include "store/StoreMessageBox.h"
 
@@ -56,7 +58,7 @@ void MapCanvas::ShowError(const CString& text)
     ShowBox(text, Gbk("错误"), MB_OK | MB_ICONERROR);
 }
 
-bool MapCanvas::PlanWholeMap(WholeMapPlan& plan, CString* refused)
+bool MapCanvas::PlanWholeMap(WholeMapPlan& plan, CString* refused, bool asPicture)
 {
     RECT area{0, 0, m_layout.Client.cx, m_layout.Client.cy};
     if (m_hwnd)
@@ -78,7 +80,7 @@ bool MapCanvas::PlanWholeMap(WholeMapPlan& plan, CString* refused)
     const CRect extent = m_layout.ScrollExtent;
     const std::int64_t w = static_cast<std::int64_t>(extent.right) - extent.left + 12;
     const std::int64_t h = static_cast<std::int64_t>(extent.bottom) - extent.top + 40;
-    if (!ExportSizeAllowed(w, h)) {
+    if (asPicture ? !ExportSizeAllowed(w, h) : (w > INT32_MAX || h > INT32_MAX)) {
         if (refused) {
             CString text;
             text.Format(Gbk("导图的图像太大(%lld x %lld 像素),无法生成!").GetString(), static_cast<long long>(w),
@@ -290,9 +292,13 @@ bool MapCanvas::CopyMapImage()
 
 void MapCanvas::PrintMap()
 {
-    std::unique_ptr<PaintBuffer> picture = RenderWholeMapOrSay();
-    if (!picture)
+    // The map is laid out before the dialog, as the window shows it now.
+    WholeMapPlan plan;
+    CString refused;
+    if (!PlanWholeMap(plan, &refused, false)) {
+        ShowError(refused);
         return;
+    }
     PRINTDLG pd{};
     pd.hwndOwner = m_hwnd;
     pd.Flags = PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE;
@@ -310,28 +316,67 @@ void MapCanvas::PrintMap()
         return;
     }
     const int pw = GetDeviceCaps(printer, HORZRES), ph = GetDeviceCaps(printer, VERTRES);
-    const int w = picture->Width(), h = picture->Height();
-    const SIZE fitted = FitPictureToPage(w, h, pw, ph);
+    const SIZE fitted = FitPictureToPage(plan.Width, plan.Height, pw, ph);
     POINT size{fitted.cx, fitted.cy};
     LPtoDP(printer, &size, 1);
-    BlockGuard dib{DibFromBitmap(picture->Bitmap(), BI_RGB, nullptr)};
-    picture.reset();
+    if (gdi::DcHasVectorPages(printer))
+        PrintMapDrawing(printer, plan, SIZE{size.x, size.y});
+    else
+        PrintMapPicture(printer, SIZE{size.x, size.y});
+    DeleteDC(printer);
+}
+
+// A printer that keeps drawing as drawing gets the map painted on its page, scaled from the
+// picture's pixels to the fitted size: texts stay texts and lines stay lines.
+void MapCanvas::PrintMapDrawing(HDC printer, const WholeMapPlan& plan, SIZE size)
+{
     DOCINFO doc{};
     doc.lpszDocName = "Quorvane.2";
+    if (StartDoc(printer, &doc) <= 0)
+        return;
+    StartPage(printer);
+    const int saved = SaveDC(printer);
+    SetMapMode(printer, MM_ANISOTROPIC);
+    SetWindowExtEx(printer, plan.Width, plan.Height, nullptr);
+    SetViewportExtEx(printer, size.cx, size.cy, nullptr);
+    IntersectClipRect(printer, 0, 0, plan.Width, plan.Height);
+    CDC dc;
+    dc.Attach(printer);
+    const int keptX = m_layout.ScrollOriginX, keptY = m_layout.ScrollOriginY;
+    m_painter.PaintWholeMap(PaintTarget{&dc, nullptr, plan.Width, plan.Height, true}, plan.Client, plan.Scroll,
+                            plan.Origin, plan.Ticks, plan.Now);
+    m_layout.ScrollOriginX = keptX;
+    m_layout.ScrollOriginY = keptY;
+    dc.Detach();
+    RestoreDC(printer, saved);
+    Invalidate();
+    EndPage(printer);
+    EndDoc(printer);
+}
+
+// A printer of pixels gets the map's picture stretched over the fitted size.
+void MapCanvas::PrintMapPicture(HDC printer, SIZE size)
+{
+    std::unique_ptr<PaintBuffer> picture = RenderWholeMapOrSay();
+    if (!picture)
+        return;
+    const int w = picture->Width(), h = picture->Height();
+    BlockGuard dib{DibFromBitmap(picture->Bitmap(), BI_RGB, nullptr)};
+    picture.reset();
     if (!dib.block) {
         // Nothing to print: no blank page goes out.
-        DeleteDC(printer);
         ShowError(Gbk("内存不足,无法生成导图的图像!"));
         return;
     }
-    if (StartDoc(printer, &doc) > 0) {
-        StartPage(printer);
-        const auto* info = static_cast<const BITMAPINFO*>(GlobalLock(dib.block));
-        const auto* pixels = reinterpret_cast<const BYTE*>(info) + info->bmiHeader.biSize;
-        StretchDIBits(printer, 0, 0, size.x, size.y, 0, 0, w, h, pixels, info, DIB_RGB_COLORS, SRCCOPY);
-        GlobalUnlock(dib.block);
-        EndPage(printer);
-        EndDoc(printer);
-    }
-    DeleteDC(printer);
+    DOCINFO doc{};
+    doc.lpszDocName = "Quorvane.2";
+    if (StartDoc(printer, &doc) <= 0)
+        return;
+    StartPage(printer);
+    const auto* info = static_cast<const BITMAPINFO*>(GlobalLock(dib.block));
+    const auto* pixels = reinterpret_cast<const BYTE*>(info) + info->bmiHeader.biSize;
+    StretchDIBits(printer, 0, 0, size.cx, size.cy, 0, 0, w, h, pixels, info, DIB_RGB_COLORS, SRCCOPY);
+    GlobalUnlock(dib.block);
+    EndPage(printer);
+    EndDoc(printer);
 }

@@ -8,6 +8,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/Surface.h"
+#include "platform/gdi/VectorCanvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,10 +173,13 @@ bool MapPainter::PaintWholeMapInBands(const PaintTarget& band, SIZE client, POIN
 
 bool MapPainter::Begin(const PaintTarget& target)
 {
-    if (!target.Dc || !target.Pixels)
+    if (!target.Dc || (!target.Pixels && !target.Vector))
         return false;
     m_target = target;
-    m_agg.Attach(target.Pixels, target.Width, target.Height);
+    if (target.Vector)
+        m_agg.AttachVector(target.Dc->GetSafeHdc(), target.Width, target.Height);
+    else
+        m_agg.Attach(target.Pixels, target.Width, target.Height);
     m_oldBkMode = target.Dc->SetBkMode(TRANSPARENT);
     m_measurer = std::make_unique<DcTextMeasurer>(*target.Dc);
     m_sizes.SetInner(m_measurer.get());
@@ -355,6 +359,10 @@ void MapPainter::DrawSymbol(int index, int x, int y)
         return;
     uint32_t icon[16 * 16];
     if (SymbolIcon && SymbolIcon(index, icon)) {
+        if (m_target.Vector) {
+            gdi::DrawImageF(m_target.Dc->GetSafeHdc(), x, y, 16, 16, icon, 16, 16);
+            return;
+        }
         for (int j = 0; j < 16; ++j)
             for (int i = 0; i < 16; ++i) {
                 const int px = x + i, py = y + j;
@@ -842,6 +850,12 @@ void MapPainter::BlitPicture(const Decoded& picture, const RECT& box)
     const int w = box.right - box.left, h = box.bottom - box.top;
     if (w <= 0 || h <= 0)
         return;
+    if (m_target.Vector) {
+        // On paper the picture keeps its own pixels.
+        gdi::DrawImageF(m_target.Dc->GetSafeHdc(), box.left, box.top, w, h, picture.Pixels.data(), picture.Width,
+                        picture.Height);
+        return;
+    }
     const std::vector<uint32_t>& scaled = Scaled(picture, w, h);
     const int x0 = std::max<int>(0, box.left), x1 = std::min<int>(m_target.Width, box.right);
     const int y0 = std::max<int>(0, box.top), y1 = std::min<int>(m_target.Height, box.bottom);

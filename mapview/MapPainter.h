@@ -23,12 +23,15 @@ class CLinkLine;
 class CTreeNode;
 class DcTextMeasurer;
 
-// Where one paint draws: a device context over a top-down 32-bit bitmap and its pixels.
+// Where one paint draws: a device context over a top-down 32-bit bitmap and its pixels, or
+// (Vector) a printer DC whose page keeps drawing as drawing, with no pixels, whose logical units
+// are the picture's pixels.
 struct PaintTarget {
     CDC* Dc = nullptr;
     uint32_t* Pixels = nullptr;
     int Width = 0;
     int Height = 0;
+    bool Vector = false;
 };
 
 // An off-screen bitmap with a memory device context, the size of a client area.

@@ -3,12 +3,14 @@
 
 #include "platform/backend/GtkModalLoop.h"
 #include "platform/base/CodePage.h"
-#include "platform/gdi/Surface.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/Profile.h"
 #include "platform/window/WinUser.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
 
@@ -32,32 +34,32 @@ GtkPageSetup* PdfPageSetup()
     return setup;
 }
 
-// Paints a recorded page image over a rectangle (the printable area of the page).
-void PaintImage(cairo_t* cr, gdi::Surface* image, double x, double y, double width, double height)
+// Where the last dialog's choices are kept between starts: beside the profile.
+std::string SettingsPath()
 {
-    if (!image || image->Width() <= 0 || image->Height() <= 0)
-        return;
-    // BGRX rows top-down are cairo's RGB24 on a little-endian machine.
-    cairo_surface_t* source = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(image->Row(0)), CAIRO_FORMAT_RGB24, image->Width(), image->Height(),
-        static_cast<int>(image->StrideBytes()));
-    cairo_save(cr);
-    cairo_translate(cr, x, y);
-    cairo_scale(cr, width / image->Width(), height / image->Height());
-    cairo_set_source_surface(cr, source, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    cairo_surface_destroy(source);
+    const std::filesystem::path profile = files::NativePath(profile::AppProfilePath().GetString());
+    return (profile.parent_path() / "print-settings.ini").string();
 }
 
-void DrawPage(GtkPrintOperation*, GtkPrintContext* context, gint pageNumber, gpointer data)
+// Which pages the job asks the program itself to print, and how: what the printer does itself
+// (copies on a printer that makes them, say) the job no longer asks for.
+shell::PageChoice ChoiceOf(GtkPrintJob* job)
 {
-    const auto* job = static_cast<const shell::PrintJob*>(data);
-    if (pageNumber < 0 || static_cast<std::size_t>(pageNumber) >= job->pages.size())
-        return;
-    PaintImage(gtk_print_context_get_cairo_context(context), job->pages[static_cast<std::size_t>(pageNumber)].image.get(),
-               0, 0, gtk_print_context_get_width(context), gtk_print_context_get_height(context));
+    shell::PageChoice choice;
+    if (gtk_print_job_get_pages(job) == GTK_PRINT_PAGES_RANGES) {
+        gint count = 0;
+        const GtkPageRange* ranges = gtk_print_job_get_page_ranges(job, &count);
+        for (gint i = 0; i < count; ++i)
+            choice.ranges.emplace_back(ranges[i].start, ranges[i].end);
+    }
+    const GtkPageSet set = gtk_print_job_get_page_set(job);
+    choice.set = set == GTK_PAGE_SET_EVEN  ? shell::PageChoice::Set::Even
+                 : set == GTK_PAGE_SET_ODD ? shell::PageChoice::Set::Odd
+                                           : shell::PageChoice::Set::All;
+    choice.copies = std::max(1, gtk_print_job_get_num_copies(job));
+    choice.collate = gtk_print_job_get_collate(job);
+    choice.reverse = gtk_print_job_get_reverse(job);
+    return choice;
 }
 
 struct Sending {
@@ -105,6 +107,7 @@ void GtkPrinterHost::Remember(::GtkPrinter* printer, GtkPrintSettings* settings,
 shell::PrinterCaps GtkPrinterHost::CapsOf(GtkPageSetup* setup) const
 {
     shell::PrinterCaps caps;
+    caps.vector = true;
     caps.dpi = m_settings && m_pdfPath.empty() ? gtk_print_settings_get_resolution(m_settings) : kDefaultDpi;
     if (caps.dpi <= 0)
         caps.dpi = kDefaultDpi;
@@ -138,14 +141,25 @@ shell::PrintDialogAnswer GtkPrinterHost::Ask(const PRINTDLG& request)
     GtkWindow* parent = owner ? m_finder(owner) : nullptr;
     GtkWidget* dialog = gtk_print_unix_dialog_new("打印", parent);
     auto* printDialog = GTK_PRINT_UNIX_DIALOG(dialog);
+    if (!m_settings) {
+        // The choices of the last dialog of an earlier start, when there was one.
+        GtkPrintSettings* kept = gtk_print_settings_new_from_file(SettingsPath().c_str(), nullptr);
+        if (kept)
+            Remember(nullptr, kept, m_pageSetup ? GTK_PAGE_SETUP(g_object_ref(m_pageSetup)) : nullptr);
+    }
     if (m_settings)
         gtk_print_unix_dialog_set_settings(printDialog, m_settings);
     if (m_pageSetup)
         gtk_print_unix_dialog_set_page_setup(printDialog, m_pageSetup);
     gtk_print_unix_dialog_set_embed_page_setup(printDialog, TRUE);
-    // Pages are painted with cairo, so "print to file" can write PDF or PostScript.
+    // Pages are painted with cairo, so "print to file" can write PDF or PostScript; which pages,
+    // how many copies, collated or not, in which order and at what scale are worked out here
+    // whenever the printer does not do it itself (Print below).
     gtk_print_unix_dialog_set_manual_capabilities(
-        printDialog, static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_GENERATE_PS));
+        printDialog, static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_GENERATE_PS |
+                                                       GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
+                                                       GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
+                                                       GTK_PRINT_CAPABILITY_SCALE));
     const int response = RunModalDialog(GTK_DIALOG(dialog), parent, owner);
     ::GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(printDialog);
     if (response != GTK_RESPONSE_OK || !printer) {
@@ -157,6 +171,7 @@ shell::PrintDialogAnswer GtkPrinterHost::Ask(const PRINTDLG& request)
     gtk_print_settings_set_printer(settings, gtk_printer_get_name(printer));
     GtkPageSetup* setup = GTK_PAGE_SETUP(g_object_ref(gtk_print_unix_dialog_get_page_setup(printDialog)));
     Remember(GTK_PRINTER(g_object_ref(printer)), settings, setup);
+    KeepSettings();
     answer.caps = CapsOf(setup);
     answer.caps.name = gtk_printer_get_name(printer);
     answer.copies = static_cast<WORD>(std::max(1, gtk_print_settings_get_n_copies(settings)));
@@ -169,32 +184,39 @@ void GtkPrinterHost::Print(const shell::PrintJob& job)
     m_lastError.clear();
     if (job.aborted || job.pages.empty())
         return;
-    if (!m_pdfPath.empty())
+    if (!m_pdfPath.empty()) {
         ExportPdf(job);
-    else
-        SendToPrinter(job);
+        return;
+    }
+    SendToPrinter(job);
+    // The pages chosen were this document's: the next dialog offers every page again.
+    if (m_settings) {
+        gtk_print_settings_set_print_pages(m_settings, GTK_PRINT_PAGES_ALL);
+        gtk_print_settings_unset(m_settings, GTK_PRINT_SETTINGS_PAGE_RANGES);
+    }
 }
 
 void GtkPrinterHost::ExportPdf(const shell::PrintJob& job)
 {
-    GtkPrintOperation* operation = gtk_print_operation_new();
-    const std::string name = job.documentName.empty() ? std::string("document") : codepage::GbkToUtf8(job.documentName);
-    gtk_print_operation_set_job_name(operation, name.c_str());
-    gtk_print_operation_set_n_pages(operation, static_cast<gint>(job.pages.size()));
-    gtk_print_operation_set_unit(operation, GTK_UNIT_POINTS);
-    gtk_print_operation_set_use_full_page(operation, FALSE);
     GtkPageSetup* setup = PdfPageSetup();
-    gtk_print_operation_set_default_page_setup(operation, setup);
-    gtk_print_operation_set_export_filename(operation, m_pdfPath.c_str());
-    g_signal_connect(operation, "draw-page", G_CALLBACK(DrawPage), const_cast<shell::PrintJob*>(&job));
-    GError* error = nullptr;
-    if (gtk_print_operation_run(operation, GTK_PRINT_OPERATION_ACTION_EXPORT, nullptr, &error) ==
-        GTK_PRINT_OPERATION_RESULT_ERROR)
-        m_lastError = error ? error->message : "the PDF could not be written";
-    if (error)
-        g_error_free(error);
+    shell::WritePdf(job, m_pdfPath, gtk_page_setup_get_paper_width(setup, GTK_UNIT_POINTS),
+                    gtk_page_setup_get_paper_height(setup, GTK_UNIT_POINTS), m_lastError);
     g_object_unref(setup);
-    g_object_unref(operation);
+}
+
+// The choices of the dialog, for the next start; which pages to print is asked afresh each time.
+void GtkPrinterHost::KeepSettings() const
+{
+    if (!m_settings)
+        return;
+    GtkPrintSettings* kept = gtk_print_settings_copy(m_settings);
+    gtk_print_settings_set_print_pages(kept, GTK_PRINT_PAGES_ALL);
+    gtk_print_settings_unset(kept, GTK_PRINT_SETTINGS_PAGE_RANGES);
+    const std::string path = SettingsPath();
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    gtk_print_settings_to_file(kept, path.c_str(), nullptr);
+    g_object_unref(kept);
 }
 
 // A job straight to the printer the dialog chose (a print operation would look the printer
@@ -216,22 +238,16 @@ void GtkPrinterHost::SendToPrinter(const shell::PrintJob& job)
         g_object_unref(printJob);
         return;
     }
-    // A printer that cannot make copies itself gets every page that many times, collated.
-    int copies = 1;
-    if (!(gtk_printer_get_capabilities(m_printer) & GTK_PRINT_CAPABILITY_COPIES))
-        copies = std::max(1, gtk_print_settings_get_n_copies(m_settings));
-    else
-        gtk_print_job_set_num_copies(printJob, std::max(1, gtk_print_settings_get_n_copies(m_settings)));
     const double left = gtk_page_setup_get_left_margin(m_pageSetup, GTK_UNIT_POINTS);
     const double top = gtk_page_setup_get_top_margin(m_pageSetup, GTK_UNIT_POINTS);
     const double width = gtk_page_setup_get_page_width(m_pageSetup, GTK_UNIT_POINTS);
     const double height = gtk_page_setup_get_page_height(m_pageSetup, GTK_UNIT_POINTS);
+    const double scale = gtk_print_job_get_scale(printJob) > 0 ? gtk_print_job_get_scale(printJob) : 1.0;
     cairo_t* cr = cairo_create(surface);
-    for (int copy = 0; copy < copies; ++copy) {
-        for (const shell::PrintedPage& page : job.pages) {
-            PaintImage(cr, page.image.get(), left, top, width, height);
-            cairo_show_page(cr);
-        }
+    for (int page : shell::PagesToPrint(static_cast<int>(job.pages.size()), ChoiceOf(printJob))) {
+        shell::PaintPrintedPage(cr, job.pages[static_cast<std::size_t>(page)], left, top, width * scale,
+                                height * scale);
+        cairo_show_page(cr);
     }
     cairo_destroy(cr);
     cairo_surface_finish(surface);

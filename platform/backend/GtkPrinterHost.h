@@ -1,8 +1,11 @@
 #pragma once
 // Printing on the desktop: the print dialog is GTK's, and each finished document becomes a
-// print job for the chosen printer whose pages are the recorded page images painted over the
-// printable area ("print to file" writes a PDF). Tests and unattended runs can skip the dialog and write a
-// PDF straight away (SetPdfOutput, or BRELLIX_PRINT_TO_PDF=<file> in the environment).
+// print job for the chosen printer whose pages are the recorded pages (drawing kept as drawing)
+// painted over the printable area ("print to file" writes a PDF or PostScript). The pages the
+// dialog asked for go out, as many copies as asked, collated or not, in reverse order when
+// asked, at the scale asked, unless the printer does that itself. The dialog's choices are kept
+// beside the profile for the next start. Tests and unattended runs can skip the dialog and write
+// a PDF straight away (SetPdfOutput, or BRELLIX_PRINT_TO_PDF=<file> in the environment).
 #include "platform/shell/Printing.h"
 
 #include <functional>
@@ -37,6 +40,7 @@ public:
 private:
     shell::PrinterCaps CapsOf(GtkPageSetup* setup) const;
     void Remember(::GtkPrinter* printer, GtkPrintSettings* settings, GtkPageSetup* setup);
+    void KeepSettings() const;
     void ExportPdf(const shell::PrintJob& job);
     void SendToPrinter(const shell::PrintJob& job);
 

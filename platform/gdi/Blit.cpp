@@ -6,6 +6,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/base/LastError.h"
 #include "platform/gdi/PaintCall.h"
+#include "platform/gdi/VectorCanvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,9 +94,55 @@ void CopyRows(Painter& painter, const RECT& d, int top, int bottom, const Surfac
     }
 }
 
+// A blit onto a vector page: the source pixels under the destination become one picture at the
+// source's own resolution, stretched over the destination. The raster operation is worked out
+// over white paper; pixels it leaves alone stay transparent.
+void VectorTransfer(HDC__& dst, Painter& painter, RECT d, const Source& src, double sx0, double sy0, double scaleX,
+                    double scaleY, bool needPattern, const PixelOp& op)
+{
+    const double sx1 = sx0 + (d.right - d.left) * scaleX, sy1 = sy0 + (d.bottom - d.top) * scaleY;
+    const int left = std::max<int>(src.bounds.left, static_cast<int>(std::floor(std::min(sx0, sx1))));
+    const int right = std::min<int>(src.bounds.right, static_cast<int>(std::ceil(std::max(sx0, sx1))));
+    const int top = std::max<int>(src.bounds.top, static_cast<int>(std::floor(std::min(sy0, sy1))));
+    const int bottom = std::min<int>(src.bounds.bottom, static_cast<int>(std::ceil(std::max(sy0, sy1))));
+    if (left >= right || top >= bottom)
+        return;
+    const uint32_t textPixel = ToPixel(dst.state.textColor);
+    const uint32_t bkPixel = ToPixel(dst.state.bkColor);
+    uint32_t pattern = 0xFF000000u;
+    if (needPattern)
+        painter.VectorColour(painter.BrushInk(dst.state.brush.get(), R2_COPYPEN), pattern);
+    const int w = right - left, h = bottom - top;
+    std::vector<uint32_t> picture(static_cast<size_t>(w) * h);
+    bool transparent = false;
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = src.surface->Row(top + y) + left;
+        for (int x = 0; x < w; ++x) {
+            uint32_t s = row[x];
+            if (src.mono)
+                s = (s & 0xFFFFFF) ? bkPixel : textPixel;
+            uint32_t out = 0xFFFFFFFFu;
+            if (op(pattern, s | 0xFF000000u, out)) {
+                picture[static_cast<size_t>(y) * w + x] = out | 0xFF000000u;
+            } else {
+                picture[static_cast<size_t>(y) * w + x] = 0;
+                transparent = true;
+            }
+        }
+    }
+    // Where the whole pixels taken lie on the destination (a mirrored side runs backwards).
+    const double px0 = d.left + (left - sx0) / scaleX, px1 = d.left + (right - sx0) / scaleX;
+    const double py0 = d.top + (top - sy0) / scaleY, py1 = d.top + (bottom - sy0) / scaleY;
+    painter.vector()->Image(painter.clip(), px0, py0, px1 - px0, py1 - py0, picture.data(), w, h, transparent);
+}
+
 void Transfer(HDC__& dst, Painter& painter, RECT d, const Source& src, double sx0, double sy0, double scaleX,
               double scaleY, bool needPattern, const PixelOp& op, bool average = false, bool plainCopy = false)
 {
+    if (painter.vector()) {
+        VectorTransfer(dst, painter, NormalRect(d), src, sx0, sy0, scaleX, scaleY, needPattern, op);
+        return;
+    }
     average = average && !src.mono && !dst.Mono() && (std::fabs(scaleX) > 1 || std::fabs(scaleY) > 1);
     d = NormalRect(d);
     const RECT box = painter.clip().Bounds();

@@ -11,6 +11,8 @@
 
 namespace gdi {
 
+class VectorCanvas;
+
 struct DcState {
     std::shared_ptr<PenObject> pen;
     std::shared_ptr<BrushObject> brush;
@@ -55,6 +57,7 @@ struct HDC__ {
     std::optional<gdi::Region> visible;     // window DCs: a finer visible region (surface coordinates)
     bool printing = false;
     int dpi = 96;  // printer DCs report their own resolution
+    std::shared_ptr<gdi::VectorCanvas> vector;  // printer DCs whose pages keep their drawing as drawing
     gdi::DcState state;
     std::vector<gdi::DcState> saved;
 

@@ -139,6 +139,13 @@ void RememberMatches()
         state.learned = false;
 }
 
+// The files of the faces opened so far, by face.
+std::map<FT_Face, FaceFile>& FaceFiles()
+{
+    static auto* files = new std::map<FT_Face, FaceFile>;
+    return *files;
+}
+
 FT_Face OpenFace(const FaceFile& file)
 {
     static std::map<FaceFile, FT_Face> faces;
@@ -149,6 +156,8 @@ FT_Face OpenFace(const FaceFile& file)
     if (FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0)
         face = nullptr;
     faces[file] = face;
+    if (face)
+        FaceFiles().emplace(face, file);
     return face;
 }
 
@@ -224,7 +233,51 @@ public:
         return Render(ch, radians, &advanceX, &advanceY);
     }
 
+    bool SourceFor(char32_t ch, GlyphSource& out) override
+    {
+        std::lock_guard lock(FtLock());
+        auto it = m_sources.find(ch);
+        if (it == m_sources.end())
+            it = m_sources.emplace(ch, FindSource(ch)).first;
+        out = it->second;
+        return !out.path.empty();
+    }
+
 private:
+    // The face Render takes the character from, by the same rules, without rendering it.
+    GlyphSource FindSource(char32_t ch)
+    {
+        GlyphSource source;
+        const auto pick = [&](FT_Face f, bool bold, bool acceptBlank) {
+            const FT_UInt index = FT_Get_Char_Index(f, ch);
+            if (index == 0 && !acceptBlank)
+                return false;
+            if (!acceptBlank && Visible(ch)) {
+                if (FT_Load_Glyph(f, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0)
+                    return false;
+                if (f->glyph->format == FT_GLYPH_FORMAT_OUTLINE && f->glyph->outline.n_points == 0)
+                    return false;
+            }
+            const auto file = FaceFiles().find(f);
+            if (file == FaceFiles().end())
+                return false;
+            source.path = file->second.path;
+            source.faceIndex = file->second.index;
+            source.glyph = index;
+            source.embolden = bold;
+            return true;
+        };
+        bool found = pick(m_face, m_bold, false);
+        for (auto it = m_fallbacks.begin(); !found && it != m_fallbacks.end(); ++it)
+            found = pick(it->first, m_fallbackBold, false);
+        if (!found && !pick(m_face, m_bold, true))
+            return GlyphSource{};
+        source.em = m_em;
+        source.emX = m_emX;
+        source.oblique = m_italic;
+        return source;
+    }
+
     void ComputeMetrics()
     {
         std::lock_guard lock(FtLock());
@@ -367,6 +420,7 @@ private:
     FontMetrics m_metrics;
     std::unordered_map<char32_t, std::unique_ptr<Glyph>> m_glyphs;
     std::array<std::atomic<const Glyph*>, 128> m_ascii{};
+    std::unordered_map<char32_t, GlyphSource> m_sources;
 };
 
 // The window-control symbol face: its glyphs (caption buttons, arrows, check marks) are drawn
@@ -401,6 +455,8 @@ public:
         advanceY = 0;
         return GlyphFor(ch);
     }
+    // Its glyphs are drawn here, not taken from a face file: a printer gets their pictures.
+    bool SourceFor(char32_t, GlyphSource&) override { return false; }
 
 private:
     Glyph Draw(char32_t ch) const

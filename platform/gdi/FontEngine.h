@@ -36,6 +36,18 @@ struct FontMetrics {
     bool fixedPitch = false;
 };
 
+// Where a character's outline comes from: the face file, the glyph in it, the size and the
+// style the font adds; what a printer that keeps text as text writes for the character.
+struct GlyphSource {
+    std::string path;
+    int faceIndex = 0;
+    unsigned glyph = 0;
+    int em = 0;       // pixels
+    int emX = 0;      // horizontal em (the same as em unless narrowed or widened)
+    bool embolden = false;
+    bool oblique = false;
+};
+
 // One face at one pixel size (with synthetic bold or slant when the file has no such style).
 class SizedFont {
 public:
@@ -48,6 +60,9 @@ public:
     // A glyph turned by `radians` counter-clockwise; not cached.
     virtual Glyph RotatedGlyph(char32_t ch, double radians, double& advanceX, double& advanceY) = 0;
     virtual const std::string& FamilyName() const = 0;
+    // The outline the character is drawn from (the face the glyph comes from, as GlyphFor
+    // chooses it); false when it is drawn from no face file (the drawn symbol face).
+    virtual bool SourceFor(char32_t ch, GlyphSource& out) = 0;
 };
 
 // The font for a LOGFONT at a device scale (pixels per logical unit vertically).

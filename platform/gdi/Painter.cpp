@@ -1,6 +1,7 @@
 #include "platform/gdi/Painter.h"
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/VectorCanvas.h"
 
 #include <agg_conv_stroke.h>
 #include <agg_gamma_functions.h>
@@ -97,6 +98,27 @@ int Mod(int a, int m)
 Painter::Painter(HDC__& dc, Surface& surface)
     : m_dc(dc), m_surface(surface), m_clip(dc.SurfaceClip()), m_mono(dc.Mono())
 {
+    if (dc.vector && dc.vector->InPage())
+        m_vector = dc.vector.get();
+}
+
+bool Painter::VectorColour(const Ink& ink, uint32_t& out) const
+{
+    // Paper takes ink as it is: raster operations that mix with what lies below draw nothing.
+    if (!ink.Visible() || ink.rop2 != R2_COPYPEN)
+        return false;
+    switch (ink.type) {
+    case Ink::Type::None: return false;
+    case Ink::Type::Solid:
+    case Ink::Type::Hatch: out = ink.color; return true;
+    case Ink::Type::Pattern:
+        if (ink.brush->monoPattern)
+            out = ink.brush->monoBits.empty() || ink.brush->monoBits[0] ? ink.back : ink.fore;
+        else
+            out = ink.brush->pattern[0];
+        return true;
+    }
+    return false;
 }
 
 uint32_t Painter::DevicePixel(COLORREF color) const
@@ -231,6 +253,8 @@ void Painter::FillSpan(int y, int x0, int x1, const Ink& ink)
 {
     if (!ink.Visible() || x1 <= x0)
         return;
+    if (OnVector(ink, [&](uint32_t c) { m_vector->FillRect(m_clip, RECT{x0, y, x1, y + 1}, c); }))
+        return;
     const SpanList* spans = m_clip.RowSpans(y);
     if (!spans)
         return;
@@ -246,6 +270,8 @@ void Painter::FillRect(const RECT& r, const Ink& ink)
 {
     if (!ink.Visible())
         return;
+    if (OnVector(ink, [&](uint32_t c) { m_vector->FillRect(m_clip, r, c); }))
+        return;
     const RECT box = m_clip.Bounds();
     const int top = std::max(r.top, box.top);
     const int bottom = std::min(r.bottom, box.bottom);
@@ -256,6 +282,11 @@ void Painter::FillRect(const RECT& r, const Ink& ink)
 void Painter::FillRows(const RowSet& rows, const Ink& ink)
 {
     if (!ink.Visible())
+        return;
+    const auto onPage = [&](uint32_t c) {
+        m_vector->FillRegion(m_clip, Region::Combine(rows.ToRegion(), m_clip, RGN_AND), c);
+    };
+    if (OnVector(ink, onPage))
         return;
     const RECT box = m_clip.Bounds();
     for (size_t i = 0; i < rows.rows.size(); ++i) {
@@ -272,6 +303,8 @@ void Painter::FillRegion(const Region& region, const Ink& ink)
     const Region clipped = Region::Combine(region, m_clip, RGN_AND);
     if (!ink.Visible())
         return;
+    if (OnVector(ink, [&](uint32_t c) { m_vector->FillRegion(m_clip, clipped, c); }))
+        return;
     for (const auto& band : clipped.Bands())
         for (int y = band.top; y < band.bottom; ++y)
             for (const auto& s : band.spans)
@@ -285,6 +318,10 @@ void Painter::Plot(int x, int y, const Ink& ink)
 
 void Painter::CosmeticLine(POINT a, POINT b, const Ink& ink)
 {
+    if (m_vector) {
+        VectorLine(a, b, ink);
+        return;
+    }
     // Very long lines are first cut to the clip box (with a margin), so that stepping through
     // them costs what their visible part costs.
     const long long spanX = std::llabs(static_cast<long long>(b.x) - a.x);
@@ -356,6 +393,25 @@ void Painter::CosmeticLine(POINT a, POINT b, const Ink& ink)
     }
 }
 
+// A one-pixel line on a vector page: upright and level lines as the row or column of pixels the
+// screen sets (the end point excluded), slanting ones between the pixels' centres.
+void Painter::VectorLine(POINT a, POINT b, const Ink& ink)
+{
+    uint32_t colour = 0;
+    if (!VectorColour(ink, colour) || (a.x == b.x && a.y == b.y))
+        return;
+    uint32_t gap = 0;
+    if (m_dashes && VectorColour(m_gapInk, gap))
+        m_vector->Line(m_clip, a.x + 0.5, a.y + 0.5, b.x + 0.5, b.y + 0.5, 1.0, gap, nullptr);
+    if (!m_dashes && (a.x == b.x || a.y == b.y)) {
+        const RECT r = a.y == b.y ? RECT{std::min(a.x, b.x + 1), a.y, std::max(a.x + 1, b.x), a.y + 1}
+                                  : RECT{a.x, std::min(a.y, b.y + 1), a.x + 1, std::max(a.y + 1, b.y)};
+        m_vector->FillRect(m_clip, r, colour);
+        return;
+    }
+    m_vector->Line(m_clip, a.x + 0.5, a.y + 0.5, b.x + 0.5, b.y + 0.5, 1.0, colour, m_dashes);
+}
+
 void Painter::CosmeticPolyline(const std::vector<POINT>& points, bool closed, const Ink& ink)
 {
     const PenObject* pen = m_dc.state.pen.get();
@@ -378,6 +434,11 @@ void Painter::CosmeticPolyline(const std::vector<POINT>& points, bool closed, co
 void Painter::WideStroke(const PointList& points, bool closed, double width, UINT penStyle, const Ink& ink)
 {
     if (points.empty() || !ink.Visible())
+        return;
+    const auto onPage = [&](uint32_t c) {
+        m_vector->Stroke(m_clip, points, closed, width, penStyle & PS_ENDCAP_MASK, penStyle & PS_JOIN_MASK, c);
+    };
+    if (OnVector(ink, onPage))
         return;
     agg::path_storage path;
     path.move_to(points[0].x, points[0].y);

@@ -8,6 +8,8 @@
 
 namespace gdi {
 
+class VectorCanvas;
+
 struct Ink {
     enum class Type { None, Solid, Pattern, Hatch };
     Type type = Type::None;
@@ -59,6 +61,22 @@ public:
     // Any pen along a path: chooses the cosmetic or the wide stroke.
     void StrokePath(const PointList& centres, bool closed, const Ink& ink);
 
+    // The vector page the drawing goes to instead of the pixels (printer DCs), or null.
+    VectorCanvas* vector() const { return m_vector; }
+    // The colour a vector page paints an ink in; false when it paints nothing.
+    bool VectorColour(const Ink& ink, uint32_t& out) const;
+    // On a vector page: `draw(colour)` when the ink paints anything, and true (the pixels are
+    // left alone); false elsewhere.
+    template <class Draw> bool OnVector(const Ink& ink, Draw&& draw) const
+    {
+        if (!m_vector)
+            return false;
+        uint32_t colour = 0;
+        if (VectorColour(ink, colour))
+            draw(colour);
+        return true;
+    }
+
     HDC__& dc() { return m_dc; }
     Surface& surface() { return m_surface; }
     const Region& clip() const { return m_clip; }
@@ -67,11 +85,13 @@ public:
 
 private:
     void WriteSpan(int y, int x0, int x1, const Ink& ink);
+    void VectorLine(POINT a, POINT b, const Ink& ink);
 
     HDC__& m_dc;
     Surface& m_surface;
     const Region& m_clip;
     bool m_mono;
+    VectorCanvas* m_vector = nullptr;
     const std::vector<int>* m_dashes = nullptr;
     int m_dashIndex = 0;
     int m_dashLeft = 0;

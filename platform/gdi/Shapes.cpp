@@ -527,10 +527,14 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
         const RECT s = SurfaceRect(dc, x, y, x + w, y + h);
         const Ink brush = painter.BrushInk(dc.state.brush.get(), R2_COPYPEN);
         const unsigned table = (rop >> 16) & 0xFF;
-        if (table == 0xF0 && brush.type == Ink::Type::Solid) {
+        // On paper a pattern is laid down as it is: the operations that mix it with what lies
+        // below have nothing below to mix with.
+        if ((table == 0xF0 && brush.type == Ink::Type::Solid) || (painter.vector() && table == 0xF0)) {
             painter.FillRect(s, brush);
             return;
         }
+        if (painter.vector())
+            return;
         // Evaluate the pattern pixel by pixel against the destination.
         Surface& surface = painter.surface();
         const RECT box = painter.clip().Bounds();

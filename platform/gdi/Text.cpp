@@ -5,6 +5,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GlyphBlend.h"
 #include "platform/gdi/PaintCall.h"
+#include "platform/gdi/VectorCanvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,14 +77,41 @@ struct RunStyle {
     const std::vector<int>* advances = nullptr;  // device advance per character, overriding the font
 };
 
+// The characters of a run as text on a vector page, each at the pen position the screen gives it.
+void VectorRun(Painter& painter, SizedFont& font, const TextChar* chars, size_t n, int x, int baseline,
+               const RunStyle& style)
+{
+    std::vector<GlyphSource> sources(n);
+    std::vector<PlacedGlyph> placed;
+    placed.reserve(n);
+    int pen = x;
+    for (size_t i = 0; i < n; ++i) {
+        const Glyph& g = font.GlyphFor(chars[i].ch);
+        if (chars[i].ch >= 0x20) {
+            PlacedGlyph p;
+            p.ch = chars[i].ch;
+            p.x = pen;
+            if (font.SourceFor(chars[i].ch, sources[i]))
+                p.source = &sources[i];
+            else
+                p.picture = &g;
+            placed.push_back(p);
+        }
+        pen += style.advances ? (*style.advances)[i] : g.advance + style.extra;
+    }
+    painter.vector()->Text(painter.clip(), style.clip, placed, baseline, style.color);
+}
+
 // Draws characters with the pen starting at x on the given baseline; returns the width drawn.
 int DrawRun(Painter& painter, SizedFont& font, const LOGFONT& log, const TextChar* chars, size_t n, int x,
             int baseline, const RunStyle& style)
 {
     int pen = x;
+    if (painter.vector())
+        VectorRun(painter, font, chars, n, x, baseline, style);
     for (size_t i = 0; i < n; ++i) {
         const Glyph& g = font.GlyphFor(chars[i].ch);
-        if (chars[i].ch >= 0x20)
+        if (chars[i].ch >= 0x20 && !painter.vector())
             BlendGlyph(painter, g, pen, baseline, style.color, style.clip);
         pen += style.advances ? (*style.advances)[i] : g.advance + style.extra;
     }
@@ -118,7 +146,11 @@ void DrawRotated(Painter& painter, SizedFont& font, const TextChar* chars, size_
     for (size_t i = 0; i < n; ++i) {
         double ax = 0, ay = 0;
         const Glyph g = font.RotatedGlyph(chars[i].ch, radians, ax, ay);
-        BlendGlyph(painter, g, static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)), color, nullptr);
+        const int gx = static_cast<int>(std::lround(px)), gy = static_cast<int>(std::lround(py));
+        if (VectorCanvas* vector = painter.vector())
+            vector->GlyphMask(painter.clip(), g, gx, gy, color);
+        else
+            BlendGlyph(painter, g, gx, gy, color, nullptr);
         px += ax;
         py -= ay;
     }
@@ -731,11 +763,16 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* r, UINT format)
             }
             const int baseline = y + m.ascent;
             int pen = x;
+            // A vector page takes the line as one run, so that its words stay together.
             std::vector<TextChar> run;
+            std::vector<int> advances;
             for (size_t i = 0; i < line.chars.size(); ++i) {
                 const LayoutChar& c = line.chars[i];
                 const int w = layout.CharWidth(line.chars, i, pen - x);
-                if (c.ch != U'\t' && !(format & DT_PREFIXONLY)) {
+                if (painter.vector()) {
+                    run.push_back(TextChar{format & DT_PREFIXONLY ? U'\t' : c.ch, 1});
+                    advances.push_back(w);
+                } else if (c.ch != U'\t' && !(format & DT_PREFIXONLY)) {
                     TextChar tc{c.ch, 1};
                     RunStyle style;
                     style.color = color;
@@ -755,6 +792,13 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* r, UINT format)
                     painter.FillRect(u, ink);
                 }
                 pen += w;
+            }
+            if (!run.empty()) {
+                RunStyle style;
+                style.color = color;
+                style.clip = clip;
+                style.advances = &advances;
+                DrawRun(painter, *font, log, run.data(), run.size(), x, baseline, style);
             }
             y += lineHeight;
         }

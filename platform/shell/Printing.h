@@ -1,10 +1,12 @@
 #pragma once
 // The print dialog and printer DCs. A printer DC draws on a page-sized raster at the
-// printer's resolution; each finished page goes to the printer host: the desktop's print
-// operation in the GTK back end, a recorder (pages kept as images) without one.
+// printer's resolution, or (when the printer asks for vector pages) records each page as
+// drawing: text as text, lines as lines, pictures as pictures. Each finished document goes to
+// the printer host: the desktop's printer in the GTK back end, a recorder without one.
 #include "platform/base/Handles.h"
 #include "platform/base/WinTypes.h"
 #include "platform/gdi/Surface.h"
+#include "platform/gdi/VectorCanvas.h"
 
 #include <memory>
 #include <string>
@@ -67,10 +69,13 @@ struct PrinterCaps {
     int pageWidth = 2480;   // A4 at 300 dpi
     int pageHeight = 3508;
     int dpi = 300;
+    bool vector = false;  // pages recorded as drawing instead of pixels
 };
 
+// A finished page: its pixels, or (vector pages) its drawing.
 struct PrintedPage {
     std::shared_ptr<gdi::Surface> image;
+    std::shared_ptr<gdi::RecordedPage> drawing;
 };
 
 struct PrintJob {
@@ -103,5 +108,28 @@ void ResetPrintRecorder();
 
 // A printer DC with these caps, outside any dialog (the GTK back end's default printer).
 HDC CreatePrinterDC(const PrinterCaps& caps);
+
+// Which pages of a document go out, in what order, as a print dialog asked: page ranges
+// (first and last page, counted from 0, both included; none for all pages), every page or only
+// the even or the odd ones of those chosen, copies collated (the whole document again for each
+// copy) or not (each page that many times), in reverse order or not.
+struct PageChoice {
+    enum class Set { All, Even, Odd };
+    std::vector<std::pair<int, int>> ranges;
+    Set set = Set::All;
+    int copies = 1;
+    bool collate = true;
+    bool reverse = false;
+};
+// The pages (counted from 0) to print, in the order they go out, for a document of `count` pages.
+std::vector<int> PagesToPrint(int count, const PageChoice& choice);
+
+// Paints a finished page over a rectangle of a cairo context (the printable area of a sheet).
+void PaintPrintedPage(cairo_t* cr, const PrintedPage& page, double x, double y, double width, double height);
+
+// Writes the pages of a job as a PDF file of pages `width` x `height` points (through a
+// temporary file beside it, so a failed write leaves what was there). False with the reason
+// in `error` when it could not be written.
+bool WritePdf(const PrintJob& job, const std::string& utf8Path, double width, double height, std::string& error);
 
 } // namespace shell

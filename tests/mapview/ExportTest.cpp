@@ -428,4 +428,50 @@ TEST(MapExport, PrintingThroughTheRecordingPrinter)
     shell::ResetPrintRecorder();
 }
 
+// A printer that keeps drawing as drawing gets the map as drawing: its titles as text in embedded
+// fonts, its connectors and frames as filled outlines, fitted into the page as the picture is,
+// and no page-sized picture (the PDF of the page is small).
+TEST(MapExport, PrintingOnVectorPagesKeepsTheTitlesAsText)
+{
+    ViewFixture f;
+    CTreeNode* named = FindTitle(f.Doc(), "a1");
+    ASSERT_TRUE(named);
+    named->Title.Text = codepage::Utf8ToGbk("季度计划");
+    f.canvas->Document().CommitChange(1);
+    shell::ResetPrintRecorder();
+    shell::PrintDialogAnswer answer;
+    answer.caps = {"Vector", 2480, 3508, 300, true};
+    shell::SetRecorderAnswer(answer);
+    f.canvas->PrintMap();
+    const auto& jobs = shell::RecordedPrintJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(jobs[0].pages.size(), 1u);
+    ASSERT_TRUE(jobs[0].pages[0].drawing);
+    EXPECT_FALSE(jobs[0].pages[0].image);
+    const std::string dir = Folder("vector-print");
+    const std::string pdf = dir + "/map.pdf";
+    std::string error;
+    ASSERT_TRUE(shell::WritePdf(jobs[0], pdf, 595.276, 841.89, error)) << error;
+    shell::ResetPrintRecorder();
+    EXPECT_LT(fs::file_size(pdf), 150u * 1024);
+    const ToolResult fonts = RunTool("pdffonts '" + pdf + "'");
+    EXPECT_NE(fonts.out.find("yes yes yes"), std::string::npos) << fonts.out;
+    const ToolResult text = RunTool("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.out.find("季度计划"), std::string::npos) << text.out;
+    for (const char* title : {"a2", "c1"})
+        EXPECT_NE(text.out.find(title), std::string::npos) << title << " in " << text.out;
+    const ToolResult images = RunTool("pdfimages -list '" + pdf + "'");
+    EXPECT_EQ(images.out.find(" image "), std::string::npos) << images.out;
+    // Drawn where the picture would be: inside the fitted size at the page's top-left corner.
+    ASSERT_EQ(RunTool("pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + dir + "/page'").status, 0);
+    const SIZE c = ClientOf(f.hwnd);
+    const SIZE fitted = FitPictureToPage(c.cx + 12, c.cy + 40, 2480, 3508);
+    const ToolResult inked = RunTool("convert '" + dir + "/page.png' -fuzz 10% -trim -format '%X %Y %w %h' info:");
+    int x = -1, y = -1, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(inked.out.c_str(), "+%d +%d %d %d", &x, &y, &w, &h), 4) << inked.out;
+    EXPECT_LE(x + w, fitted.cx * 50 / 300 + 2);
+    EXPECT_LE(y + h, fitted.cy * 50 / 300 + 2);
+    EXPECT_GT(w, fitted.cx * 50 / 300 / 3);
+}
+
 } // namespace

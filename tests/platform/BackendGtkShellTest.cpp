@@ -307,6 +307,9 @@ protected:
         }();
         ASSERT_TRUE(listening);
         g_complaints.clear();
+        // The print dialog keeps its choices beside the profile: a folder of the test's own.
+        profileFolder = Folder("profile");
+        ::setenv("BRELLIX_PROFILE", (profileFolder + "/brellix.ini").c_str(), 1);
         std::string error;
         backend = gtkbackend::GtkBackend::Start(error);
         ASSERT_TRUE(backend) << error << " (these tests need a display: they run under xvfb-run)";
@@ -382,6 +385,7 @@ protected:
     std::unique_ptr<gtkbackend::GtkBackend> backend;
     HWND owner = nullptr;
     std::string startFolder;
+    std::string profileFolder;
 };
 
 TEST_F(GtkShell, OpenOneFileWhileTheProgramKeepsRunning)
@@ -743,6 +747,72 @@ std::string FilePrinterName()
     return name;
 }
 
+// Answers the next print dialog: the desktop's print-to-file printer writing `pdf`, with the
+// choices `choose` makes on the settings; `title` gets the dialog's title.
+std::unique_ptr<Driver> AnswerWithFilePrinter(const std::string& printerName, const std::string& pdf,
+                                              const std::function<void(GtkPrintSettings*)>& choose,
+                                              std::string* title = nullptr)
+{
+    return std::make_unique<Driver>(std::vector<Driver::Step>{
+        [=] {
+            GtkPrintUnixDialog* dialog = Find<GtkPrintUnixDialog>(GTK_TYPE_PRINT_UNIX_DIALOG);
+            if (!dialog)
+                return false;
+            if (title)
+                *title = gtk_window_get_title(GTK_WINDOW(dialog));
+            GtkPrintSettings* settings = gtk_print_settings_new();
+            gtk_print_settings_set_printer(settings, printerName.c_str());
+            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI,
+                                   Owned(g_filename_to_uri(pdf.c_str(), nullptr, nullptr)).c_str());
+            choose(settings);
+            gtk_print_unix_dialog_set_settings(dialog, settings);
+            g_object_unref(settings);
+            return true;
+        },
+        [=] {
+            GtkPrintUnixDialog* dialog = Find<GtkPrintUnixDialog>(GTK_TYPE_PRINT_UNIX_DIALOG);
+            ::GtkPrinter* chosen = dialog ? gtk_print_unix_dialog_get_selected_printer(dialog) : nullptr;
+            if (!chosen || printerName != gtk_printer_get_name(chosen))
+                return false;
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+            return true;
+        }});
+}
+
+// Prints a document of `pages` pages, "page 1" on the first and so on, through the print dialog
+// answered with the desktop's print-to-file printer writing `pdf` and the choices `choose`
+// makes on the settings.
+void PrintThroughTheDialog(HWND owner, const std::string& pdf, int pages,
+                           const std::function<void(GtkPrintSettings*)>& choose)
+{
+    const std::string printerName = FilePrinterName();
+    ASSERT_FALSE(printerName.empty());
+    const auto driver = AnswerWithFilePrinter(printerName, pdf, choose);
+    PRINTDLG pd;
+    pd.hwndOwner = owner;
+    pd.Flags = PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE | PD_ALLPAGES | PD_NOPAGENUMS;
+    ASSERT_TRUE(PrintDlg(&pd));
+    EXPECT_FALSE(driver->TimedOut());
+    HDC printer = pd.hDC;
+    ASSERT_NE(printer, nullptr);
+    DOCINFO info;
+    info.lpszDocName = "Pages";
+    ASSERT_GT(StartDoc(printer, &info), 0);
+    HFONT font = CreatePointFont(240, "Arial", printer);
+    for (int page = 1; page <= pages; ++page) {
+        ASSERT_GT(StartPage(printer), 0);
+        HGDIOBJ old = SelectObject(printer, font);
+        const std::string text = "page " + std::to_string(page);
+        TextOut(printer, 100, 100, text.c_str(), static_cast<int>(text.size()));
+        SelectObject(printer, old);
+        ASSERT_GT(EndPage(printer), 0);
+    }
+    ASSERT_GT(EndDoc(printer), 0);
+    DeleteObject(font);
+    DeleteDC(printer);
+}
+
 TEST_F(GtkShell, PrintDialogChoosesPrintToFileAndThePagesArriveThere)
 {
     const std::string dir = Folder("dialog-pdf");
@@ -751,32 +821,12 @@ TEST_F(GtkShell, PrintDialogChoosesPrintToFileAndThePagesArriveThere)
     ASSERT_FALSE(printerName.empty());
 
     std::string title;
-    Driver driver({[&] {
-                       GtkPrintUnixDialog* dialog = Find<GtkPrintUnixDialog>(GTK_TYPE_PRINT_UNIX_DIALOG);
-                       if (!dialog)
-                           return false;
-                       title = gtk_window_get_title(GTK_WINDOW(dialog));
-                       GtkPrintSettings* settings = gtk_print_settings_new();
-                       gtk_print_settings_set_printer(settings, printerName.c_str());
-                       gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-                       gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, Owned(g_filename_to_uri(pdf.c_str(), nullptr, nullptr)).c_str());
-                                              gtk_print_unix_dialog_set_settings(dialog, settings);
-                       g_object_unref(settings);
-                       return true;
-                   },
-                   [&] {
-                       GtkPrintUnixDialog* dialog = Find<GtkPrintUnixDialog>(GTK_TYPE_PRINT_UNIX_DIALOG);
-                       ::GtkPrinter* chosen = dialog ? gtk_print_unix_dialog_get_selected_printer(dialog) : nullptr;
-                       if (!chosen || printerName != gtk_printer_get_name(chosen))
-                           return false;
-                       gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-                       return true;
-                   }});
+    const auto driver = AnswerWithFilePrinter(printerName, pdf, [](GtkPrintSettings*) {}, &title);
     PRINTDLG pd;
     pd.hwndOwner = owner;
     pd.Flags = PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE | PD_ALLPAGES | PD_NOPAGENUMS;
     ASSERT_TRUE(PrintDlg(&pd));
-    EXPECT_FALSE(driver.TimedOut());
+    EXPECT_FALSE(driver->TimedOut());
     EXPECT_EQ(title, "打印");
     EXPECT_GE(pd.nCopies, 1);
     HDC printer = pd.hDC;
@@ -804,6 +854,68 @@ TEST_F(GtkShell, PrintDialogChoosesPrintToFileAndThePagesArriveThere)
     ASSERT_GT(page.width, 100);
     EXPECT_EQ(page.At(0.5, 0.25), RGB(0, 128, 0));  // 128 is a multiple of 16
     EXPECT_EQ(page.At(0.5, 0.75), RGB(255, 255, 255));
+}
+
+// The words of each page of a PDF, in page order.
+std::vector<std::string> PageTexts(const std::string& pdf)
+{
+    std::vector<std::string> texts;
+    const std::string info = RunTool("pdfinfo '" + pdf + "'");
+    const std::size_t at = info.find("Pages:");
+    const int pages = at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
+    for (int page = 1; page <= pages; ++page) {
+        std::string text = RunTool("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf +
+                                   "' -");
+        text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\f'; }),
+                   text.end());
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+TEST_F(GtkShell, PrintDialogsPageRangeCopiesCollationAndOrderAreHonoured)
+{
+    const std::string dir = Folder("dialog-pages");
+    struct Case {
+        const char* what;
+        std::vector<GtkPageRange> ranges;  // counted from 0; none: all pages
+        int copies;
+        bool collate;
+        bool reverse;
+        std::vector<std::string> pages;
+    };
+    const std::vector<Case> cases = {
+        {"all pages", {}, 1, false, false, {"page 1", "page 2", "page 3", "page 4"}},
+        {"pages 2 to 3", {{1, 2}}, 1, false, false, {"page 2", "page 3"}},
+        {"pages 4 and 1", {{3, 3}, {0, 0}}, 1, false, false, {"page 4", "page 1"}},
+        {"two collated copies of 2-3", {{1, 2}}, 2, true, false, {"page 2", "page 3", "page 2", "page 3"}},
+        {"two copies of 2-3, not collated", {{1, 2}}, 2, false, false, {"page 2", "page 2", "page 3", "page 3"}},
+        {"all pages reversed", {}, 1, false, true, {"page 4", "page 3", "page 2", "page 1"}},
+    };
+    // Every case prints to the same file, removed first: the dialog keeps the file it was
+    // last given, and asks before writing over one that exists.
+    const std::string pdf = dir + "/printed.pdf";
+    for (const Case& c : cases) {
+        std::remove(pdf.c_str());
+        PrintThroughTheDialog(owner, pdf, 4, [&](GtkPrintSettings* settings) {
+            if (!c.ranges.empty()) {
+                gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_RANGES);
+                gtk_print_settings_set_page_ranges(settings, const_cast<GtkPageRange*>(c.ranges.data()),
+                                                   static_cast<gint>(c.ranges.size()));
+            }
+            gtk_print_settings_set_n_copies(settings, c.copies);
+            gtk_print_settings_set_collate(settings, c.collate);
+            gtk_print_settings_set_reverse(settings, c.reverse);
+        });
+        ASSERT_TRUE(backend->Printer().LastPrintSucceeded()) << c.what << ": " << backend->Printer().LastError();
+        EXPECT_EQ(PageTexts(pdf), c.pages) << c.what;
+        EXPECT_NE(RunTool("pdffonts '" + pdf + "'").find("LiberationSans"), std::string::npos) << c.what;
+    }
+    // The printer chosen is kept for the next start; which pages to print is not.
+    std::ifstream kept(profileFolder + "/print-settings.ini");
+    const std::string keptText((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_NE(keptText.find("printer=" + FilePrinterName()), std::string::npos) << keptText;
+    EXPECT_EQ(keptText.find("page-ranges"), std::string::npos) << keptText;
 }
 
 TEST_F(GtkShell, PrintDialogCancelGivesNoPrinter)

@@ -1,3 +1,4 @@
+#include "RunTool.h"
 #include "ShellTestSupport.h"
 
 #include "platform/base/CodePage.h"
@@ -8,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 using shelltest::G;
@@ -214,6 +216,117 @@ TEST_F(PrintingTest, PrintedPageIsRecordedWithItsMappingMode)
     EXPECT_EQ(gdi::PixelColor(*jobs[0].pages[1].image, 85, 110), RGB(255, 255, 255));
     const char* out = std::getenv("BRELLIX_TEST_OUT");
     ASSERT_TRUE(gdi::SaveSurfacePng(page, std::string(out ? out : "/tmp") + "/printed-page.png"));
+}
+
+TEST_F(PrintingTest, PagesToPrintFollowTheDialogsChoice)
+{
+    using Set = shell::PageChoice::Set;
+    struct Row {
+        const char* what;
+        shell::PageChoice choice;
+        std::vector<int> pages;
+    };
+    const std::vector<Row> rows = {
+        {"all pages", {}, {0, 1, 2, 3}},
+        {"a range", {{{1, 2}}, Set::All, 1, true, false}, {1, 2}},
+        {"two ranges, one past the end", {{{3, 3}, {0, 0}, {5, 9}}, Set::All, 1, true, false}, {3, 0}},
+        {"two copies collated", {{{0, 1}}, Set::All, 2, true, false}, {0, 1, 0, 1}},
+        {"two copies not collated", {{{0, 1}}, Set::All, 2, false, false}, {0, 0, 1, 1}},
+        {"reverse", {{}, Set::All, 1, true, true}, {3, 2, 1, 0}},
+        {"reverse, two collated copies", {{{1, 2}}, Set::All, 2, true, true}, {2, 1, 2, 1}},
+        {"odd sheets of those chosen", {{{1, 3}}, Set::Odd, 1, true, false}, {1, 3}},
+        {"even sheets, reversed", {{}, Set::Even, 1, true, true}, {3, 1}},
+        {"no copies reads as one", {{}, Set::All, 0, false, false}, {0, 1, 2, 3}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(shell::PagesToPrint(4, row.choice), row.pages) << row.what;
+    EXPECT_TRUE(shell::PagesToPrint(0, {}).empty());
+}
+
+// A printer that keeps drawing as drawing: its pages written as PDF hold the text as text in
+// embedded fonts (pdffonts, pdftotext), the picture as one image at its own size (pdfimages),
+// and no page-sized picture: the file stays small.
+TEST_F(PrintingTest, VectorPagesKeepTextLinesAndPicturesAsDrawing)
+{
+    shell::PrintDialogAnswer answer;
+    answer.caps = {"Vector", 2480, 3508, 300, true};
+    shell::SetRecorderAnswer(answer);
+    PRINTDLG pd;
+    pd.Flags = PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE | PD_ALLPAGES | PD_NOPAGENUMS;
+    ASSERT_TRUE(PrintDlg(&pd));
+    HDC dc = pd.hDC;
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 2480);
+    DOCINFO info;
+    info.lpszDocName = "Vector";
+    ASSERT_GT(StartDoc(dc, &info), 0);
+
+    ASSERT_GT(StartPage(dc), 0);
+    HFONT song = CreatePointFont(120, G("宋体").c_str(), dc);
+    HFONT arial = CreatePointFont(100, "Arial", dc);
+    HGDIOBJ oldFont = SelectObject(dc, song);
+    SetBkMode(dc, TRANSPARENT);
+    const std::string chinese = G("中文字样 printed words");
+    TextOut(dc, 200, 200, chinese.c_str(), static_cast<int>(chinese.size()));
+    SelectObject(dc, arial);
+    RECT cell{200, 400, 1400, 600};
+    DrawText(dc, "Quarterly figures", -1, &cell, DT_LEFT | DT_TOP | DT_SINGLELINE);
+    HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 255));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    MoveToEx(dc, 200, 800, nullptr);
+    LineTo(dc, 2000, 1200);
+    Rectangle(dc, 200, 1300, 900, 1700);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    // A 4 x 2 picture stretched over 400 x 200 pixels.
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = 4;
+    bmi.bmiHeader.biHeight = -2;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    const uint32_t bits[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0, 0x808080, 0xFFFF00, 0x00FFFF};
+    StretchDIBits(dc, 1000, 1300, 400, 200, 0, 0, 4, 2, bits, &bmi, DIB_RGB_COLORS, SRCCOPY);
+    ASSERT_GT(EndPage(dc), 0);
+
+    ASSERT_GT(StartPage(dc), 0);
+    TextOut(dc, 200, 200, "second page", 11);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    SelectObject(dc, oldFont);
+    DeleteObject(song);
+    DeleteObject(arial);
+    DeleteDC(dc);
+
+    const auto& jobs = shell::RecordedPrintJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(jobs[0].pages.size(), 2u);
+    for (const shell::PrintedPage& page : jobs[0].pages) {
+        EXPECT_FALSE(page.image);
+        ASSERT_TRUE(page.drawing);
+        EXPECT_EQ(page.drawing->Width(), 2480);
+    }
+    const char* out = std::getenv("BRELLIX_TEST_OUT");
+    const std::string dir = std::string(out ? out : "/tmp") + "/platform/vector-pages";
+    std::filesystem::create_directories(dir);
+    const std::string pdf = dir + "/vector.pdf";
+    std::string error;
+    ASSERT_TRUE(shell::WritePdf(jobs[0], pdf, 595.276, 841.89, error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(pdf + ".part"));
+    EXPECT_LT(std::filesystem::file_size(pdf), 200u * 1024);
+
+    using platformtest::RunTool;
+    const std::string fonts = RunTool("pdffonts '" + pdf + "'");
+    EXPECT_NE(fonts.find("UMing"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("Liberation"), std::string::npos) << fonts;
+    EXPECT_EQ(fonts.find(" no "), std::string::npos) << "every font embedded:\n" << fonts;
+    const std::string first = RunTool("pdftotext -f 1 -l 1 '" + pdf + "' -");
+    EXPECT_NE(first.find("中文字样 printed words"), std::string::npos) << first;
+    EXPECT_NE(first.find("Quarterly figures"), std::string::npos) << first;
+    EXPECT_EQ(RunTool("pdftotext -f 2 -l 2 '" + pdf + "' -").find("second page"), 0u);
+    const std::string images = RunTool("pdfimages -list '" + pdf + "'");
+    EXPECT_NE(images.find("     4     2  rgb"), std::string::npos) << images;
+    RunTool("pdftoppm -r 40 -png '" + pdf + "' '" + dir + "/page'");
 }
 
 TEST_F(PrintingTest, CancelNoPrinterAndAbort)
