@@ -19,6 +19,7 @@
 #include "shell/ShellMessageBox.h"
 #include "shell/ShellPageLibrary.h"
 #include "shell/ShellServices.h"
+#include "sidebars/CTextDataBase.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -41,16 +42,16 @@ BEGIN_MESSAGE_MAP(CMainFrame, CTabMDIFrameWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
     ON_WM_SYSCOMMAND()
-    ON_MESSAGE(WM_FRAME_REQUEST, &CMainFrame::OnFrameRequest)
+    ON_MESSAGE(shell::WM_FRAME_REQUEST, &CMainFrame::OnFrameRequest)
     ON_MESSAGE(WM_FORWARD_TO_VIEW, &CMainFrame::OnForwardToView)
     ON_MESSAGE(WM_MODE_REQUEST, &CMainFrame::OnModeRequest)
     ON_MESSAGE(WM_SHOW_FLOAT_WINDOW, &CMainFrame::OnShowFloatWindow)
-    ON_MESSAGE(WM_BAR_NOTIFY, &CMainFrame::OnBarNotify)
-    ON_MESSAGE(WM_TREE_ITEM_MOVED, &CMainFrame::OnTreeItemMoved)
-    ON_MESSAGE(WM_TREE_ITEM_DELETED, &CMainFrame::OnTreeItemDeleted)
-    ON_MESSAGE(WM_TREE_RENAMED, &CMainFrame::OnTreeRenamed)
-    ON_MESSAGE(WM_TREE_FOLDER_ADDED, &CMainFrame::OnTreeFolderAdded)
-    ON_MESSAGE(WM_OPEN_ITEM, &CMainFrame::OnOpenItemRequest)
+    ON_MESSAGE(shell::WM_BAR_NOTIFY, &CMainFrame::OnBarNotify)
+    ON_MESSAGE(shell::WM_TREE_ITEM_MOVED, &CMainFrame::OnTreeItemMoved)
+    ON_MESSAGE(shell::WM_TREE_ITEM_DELETED, &CMainFrame::OnTreeItemDeleted)
+    ON_MESSAGE(shell::WM_TREE_RENAMED, &CMainFrame::OnTreeRenamed)
+    ON_MESSAGE(shell::WM_TREE_FOLDER_ADDED, &CMainFrame::OnTreeFolderAdded)
+    ON_MESSAGE(shell::WM_OPEN_ITEM, &CMainFrame::OnOpenItemRequest)
     ON_COMMAND(ID_VIEW_LEFT_BAR, &CMainFrame::OnToggleLeftBar)
     ON_COMMAND(ID_VIEW_TOOLBAR, &CMainFrame::OnToggleToolBar)
     ON_COMMAND(ID_VIEW_STATUS_BAR, &CMainFrame::OnToggleStatusBar)
@@ -76,6 +77,20 @@ BEGIN_MESSAGE_MAP(CMainFrame, CTabMDIFrameWnd)
 END_MESSAGE_MAP()
 
 namespace {
+
+// The library pane of the left bar: it owns the library's rows, gives out item ids, checks
+// names and saves items. Null only for a left bar made without one.
+CTextDataBase* LibraryPane(const CMainFrame& frame)
+{
+    return frame.DockedBars() ? frame.DockedBars()->Library() : nullptr;
+}
+
+// Why the last id was not given out.
+int IdFailure(const CMainFrame& frame)
+{
+    const CTextDataBase* pane = LibraryPane(frame);
+    return pane && pane->LastCounterFailure() != 0 ? pane->LastCounterFailure() : SQLITE_ERROR;
+}
 
 constexpr int kMaxOpenedNameBytes = 50;
 
@@ -325,11 +340,12 @@ void CMainFrame::OpenItem(int id)
 
 int CMainFrame::FreshId(ItemKind kind)
 {
-    if (kind == ItemKind::Map)
-        return m_library.NextMapId(0);
-    const int next = m_library.NextMapId(1);
+    CTextDataBase* pane = LibraryPane(*this);
+    const int next = pane ? pane->NextMapId(kind == ItemKind::Map ? 0 : 1) : 0;
     if (next <= 0)
         return 0;
+    if (kind == ItemKind::Map)
+        return next;
     return (kind == ItemKind::Document ? kFirstDocumentId : kFirstTableId) + next;
 }
 
@@ -493,7 +509,7 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
         if (!oldName.IsEmpty()) {
             id = FreshId(ItemKindOfId(oldId));
             if (id <= 0) {
-                ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(m_library.LastIdFailure()),
+                ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(IdFailure(*this)),
                                Gbk("错误"), MB_ICONERROR, CString());
                 return false;
             }
@@ -506,7 +522,14 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
         item->SetName(oldName);
     };
     SetItemIdOfFrame(frame, id);
-    if (m_library.NameExists(name) && !m_library.MapExists(id)) {
+    CTextDataBase* pane = LibraryPane(*this);
+    if (!pane) {
+        restore();
+        ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(SQLITE_ERROR), Gbk("错误"),
+                       MB_ICONERROR, CString());
+        return false;
+    }
+    if (pane->NameExists(name) > 0 && pane->MapExists(id) == 0) {
         restore();
         ShowMessageBox(m_hWnd, Gbk("名称已经存在!"), Gbk("警告"), 0x20000030, Gbk("取消"));
         return false;
@@ -515,7 +538,7 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
     // stored text is then kept as a map of its own, in the same transaction.
     CString keepStoredAs;
     int keptId = 0;
-    if (map && map->m_storedTextUnread && id == oldId && m_library.MapExists(id)) {
+    if (map && map->m_storedTextUnread && id == oldId && pane->MapExists(id) > 0) {
         keepStoredAs = oldName + Gbk("(原稿)");
         CString question;
         question.Format(Gbk("导图“%s”打开时没有完整读取, 保存会用现在显示的内容替换资料库中原来的内容.\n"
@@ -527,7 +550,7 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
         if (keptId <= 0) {
             restore();
             if (answer == store::kCustomButton1)
-                ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(m_library.LastIdFailure()),
+                ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(IdFailure(*this)),
                                Gbk("错误"), MB_ICONERROR, CString());
             return false;
         }
@@ -559,7 +582,7 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
     } else if (auto* text = dynamic_cast<TextItemFrame*>(frame)) {
         save.tag = text->Content();
     }
-    const SaveOutcome saved = m_library.SaveItem(save);
+    const SaveOutcome saved = pane->SaveMap(save);
     if (progress) {
         for (int step = 0; step < 3; ++step) {
             progress->StepIt();

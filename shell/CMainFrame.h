@@ -29,6 +29,7 @@ class ShellPageLibrary;
 class CChildFrame6;
 class CChildFrame7;
 class CChildView3;
+struct SaveOutcome;
 class MapChildFrame;
 
 // The main frame is also what the map, document and tool-page windows reach among their parents
@@ -176,7 +177,7 @@ private:
     bool Register(CMDIChildWnd* frame, int id, const CString& name, const CString& tabTitle);
     bool SaveItem(CMDIChildWnd* frame);
     // Why a save failed, in the store's words (the lock it waited for, a full disk, ...).
-    CString SaveFailureText(const shell::SaveOutcome& outcome) const;
+    CString SaveFailureText(const SaveOutcome& outcome) const;
     // A stored map text that did not read whole: what can be read is shown, the user is told.
     void ShowSalvagedMap(MapChildFrame* frame, const CString& xml);
     int FreshId(shell::ItemKind kind);
@@ -191,6 +192,10 @@ private:
     CChildView3* CalendarPage() const;
 
     shell::ShellLibrary m_library;
+    // While the frame lives, every operation on its thread that opens the store is lent the
+    // library's kept connection: the program reads and writes its store through one connection
+    // (worker threads open their own).
+    store::SharedConnectionScope m_sharedStore{m_library.Store()};
     shell::SideBarHost* m_bars = nullptr;  // the docked bars once made
     std::unique_ptr<shell::ShellServices> m_services;
     shell::ShellCommandHost* m_commands = nullptr;  // where the tray, sticky and tool commands go

@@ -9,6 +9,7 @@
 #include "platform/base/DateTime.h"
 #include "platform/mfc/CMDIFrameWnd.h"
 #include "shell/ShellLibrary.h"
+#include "sidebars/PropertyBarView.h"
 #include "shell/SideBarHost.h"
 
 namespace shell {
