@@ -588,9 +588,11 @@ void GtkBackend::TopLevelShown(HWND top, bool visible)
     if (!frame)
         return;
     if (!visible) {
+        frame->showPainting = false;
         gtk_widget_hide(frame->window);
         return;
     }
+    frame->showPainting = true;
     // A window the user cannot resize keeps the size the program gave it (a 42-pixel floating
     // window is smaller than the least size a resizable one accepts).
     const DWORD style = static_cast<DWORD>(GetWindowLongPtr(top, GWL_STYLE));
@@ -610,6 +612,23 @@ void GtkBackend::TopLevelShown(HWND top, bool visible)
     gtk_window_set_geometry_hints(GTK_WINDOW(frame->window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
     gtk_widget_show_all(frame->window);
     RaiseKeptAbove(top);
+}
+
+void GtkBackend::PaintShownWindows()
+{
+    std::vector<HWND> shown;
+    for (auto& [hwnd, frame] : m_frames) {
+        if (frame->showPainting)
+            shown.push_back(hwnd);
+        frame->showPainting = false;
+    }
+    if (shown.empty())
+        return;
+    // A paint handler may make or end windows: each is looked up again before it is painted.
+    for (HWND hwnd : shown)
+        if (FrameOf(hwnd) && IsWindowVisible(hwnd))
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    window::PresentChanges();
 }
 
 // Windows kept above the others (WS_EX_TOPMOST) and the windows the raised one owns (a
@@ -937,6 +956,7 @@ void GtkBackend::Wait(int timeoutMs)
         g_source_attach(timer, nullptr);
     }
     m_workArea.reset();
+    PaintShownWindows();
     SettleIdlePing(timeoutMs == 0);
     g_main_context_iteration(nullptr, TRUE);
     if (timer) {
@@ -1009,6 +1029,7 @@ void GtkBackend::SettleIdlePing(bool timerDue)
 void GtkBackend::Poll()
 {
     m_workArea.reset();
+    PaintShownWindows();
     for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
 }

@@ -84,6 +84,9 @@ public:
         // The size last asked of GTK for the window (its default size, then each resize).
         int askedWidth = 1;
         int askedHeight = 1;
+        // Shown, and not yet painted whole by its windows: GTK's first drawing of it waits for
+        // that painting, so that its first picture is complete.
+        bool showPainting = false;
     };
     void OnKey(Frame& frame, void* event, bool press);
     static void HoldFixedSize(Frame& frame);
@@ -113,6 +116,11 @@ private:
     // Cuts the desktop window to the window region less the pixels of the key colour (the
     // surface's current pixels), for the eye and for the pointer alike.
     void ApplyShape(Frame& frame);
+    // Before GTK draws: the windows shown since the last turn of the event loop are painted
+    // whole (the top-level window and every child) and presented, so that GTK's first drawing
+    // of each shows it complete, rather than the top-level window alone followed by a second
+    // drawing of everything once the children's paint messages have come through.
+    void PaintShownWindows();
     // Called where the program is about to wait with no message left: moves an idle ping on
     // (asks the shown windows for a paint cycle, then answers it once they have painted).
     // `timerDue` is true when a timer's message is due at once.

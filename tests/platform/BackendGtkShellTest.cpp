@@ -11,12 +11,15 @@
 #include "platform/base/OwnEnvironment.h"
 #include "platform/controls/Menus.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Surface.h"
 #include "platform/shell/DropFiles.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/shell/Printing.h"
 #include "platform/window/WinUser.h"
+#include "platform/window/WindowHost.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1126,6 +1129,104 @@ TEST_F(GtkShell, AnOpenMenuClosesWhenAnotherProgramTakesTheFocus)
     EXPECT_TRUE(menus::OpenMenus().empty());
     DestroyMenu(menu);
     gtk_widget_destroy(other);
+}
+
+namespace {
+
+// A child that paints itself red, and what GTK showed of a top-level window at each drawing.
+LRESULT RedChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT)
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT client;
+    GetClientRect(hwnd, &client);
+    FillRect(dc, &client, red);
+    DeleteObject(red);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+struct Drawings {
+    HWND top = nullptr;
+    POINT probe{};                     // a point inside the child, in the surface's coordinates
+    std::vector<std::uint32_t> shown;  // the surface's pixel there at each drawing
+};
+
+gboolean RecordDrawing(GtkWidget*, cairo_t*, gpointer data)
+{
+    auto* drawings = static_cast<Drawings*>(data);
+    const gdi::Surface* surface = window::TopLevelSurface(drawings->top);
+    drawings->shown.push_back(surface ? surface->Row(drawings->probe.y)[drawings->probe.x] & 0xFFFFFFu : 0);
+    return FALSE;
+}
+
+// Runs the program's message loop until nothing is left for it or for GTK.
+void Settle()
+{
+    for (int quiet = 0; quiet < 3;) {
+        gdk_display_sync(gdk_display_get_default());
+        MSG msg;
+        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessage(&msg);
+            quiet = 0;
+        } else if (g_main_context_iteration(nullptr, FALSE)) {
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+}
+
+} // namespace
+
+// A window is shown and its frame alone painted at once (ShowWindow, UpdateWindow), as a program
+// starts: GTK's first drawing of it already holds its children, and nothing is drawn again.
+TEST_F(GtkShell, AShownWindowIsDrawnOnceAndWholeWithItsChildren)
+{
+    KillTimer(owner, 1);  // nothing else turns the loop while it settles
+    WNDCLASS wc;
+    wc.lpfnWndProc = &RedChildProc;
+    wc.lpszClassName = "GtkShellRedChild";
+    if (!GetClassInfo(nullptr, wc.lpszClassName, nullptr))
+        RegisterClass(&wc);
+    HWND top = CreateWindowEx(0, "GtkShellOwner", "first picture", WS_OVERLAPPEDWINDOW, 60, 60, 300, 200, nullptr,
+                              nullptr, nullptr, nullptr);
+    ASSERT_TRUE(top);
+    HWND child = CreateWindowEx(0, "GtkShellRedChild", "", WS_CHILD | WS_VISIBLE, 20, 20, 100, 80, top, nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(child);
+    Drawings drawings;
+    drawings.top = top;
+    RECT frame, inChild;
+    GetWindowRect(top, &frame);
+    GetWindowRect(child, &inChild);
+    drawings.probe = POINT{inChild.left - frame.left + 50, inChild.top - frame.top + 40};
+    GtkWindow* shown = backend->GtkWindowOf(top);
+    ASSERT_TRUE(shown);
+    // The window's own drawing, which draws the area that shows the surface.
+    g_signal_connect(shown, "draw", G_CALLBACK(RecordDrawing), &drawings);
+
+    ShowWindow(top, SW_SHOW);
+    UpdateWindow(top);
+    SetTimer(top, 2, 100, nullptr);  // the wait below wakes now and then to look at the clock
+    const gint64 giveUp = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    while (drawings.shown.empty() && g_get_monotonic_time() < giveUp) {
+        MSG msg;
+        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        else
+            WaitMessage();
+    }
+    KillTimer(top, 2);
+    Settle();
+
+    ASSERT_FALSE(drawings.shown.empty()) << "GTK never drew the window";
+    EXPECT_EQ(drawings.shown.front(), 0xFF0000u) << "the first picture lacks the child";
+    EXPECT_EQ(drawings.shown.size(), 1u) << "the window was drawn again after its first picture";
+    DestroyWindow(top);
 }
 
 namespace {
