@@ -14,6 +14,7 @@
 // before and after.
 // Arguments: "--nodes=N" for a map of about N nodes (100,000 by default), "--rounds=N" (5).
 // Arguments meant for other benchmark programs are ignored.
+#include "ShellBenchSupport.h"
 #include "bench/mapview/BenchMap.h"
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/FreeMindFormat.h"
@@ -96,14 +97,28 @@ std::string LoadAverage()
     return one + " " + five + " " + fifteen;
 }
 
-// Answers every question with its first button, so nothing waits for a person.
-class FirstButton : public store::MessageBoxHost {
-public:
-    int XMessageBox(void*, const CString&, const CString&, UINT, const store::MessageBoxParams&) override
-    {
-        return store::kCustomButton1;
-    }
-};
+// Stops the benchmark with `what` went wrong.
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "open_map_bench: %s\n", what);
+    std::exit(1);
+}
+
+// The program started on the headless back end, shown and idle.
+void Start(headless::HeadlessBackend& backend, CBRELLIXApp& app)
+{
+    app.m_commandLine = "brellix";
+    if (!app.InitInstance())
+        Fail("start-up failed");
+    backend.RunUntilIdle();
+}
+
+void Quit(headless::HeadlessBackend& backend, CBRELLIXApp& app)
+{
+    app.m_pMainWnd->DestroyWindow();
+    backend.RunUntilIdle();
+    app.ExitInstance();
+}
 
 // The map text read into a new view of 1280 x 800 and its first frame, as the map view's
 // benchmark of large maps times it.
@@ -123,11 +138,17 @@ Timing Reference(headless::HeadlessBackend& backend, const CString& text)
     return t;
 }
 
-void CloseActiveMap(headless::HeadlessBackend& backend, CMainFrame& frame)
+// The nodes of the map in the current tab, which is then closed without the question to save.
+size_t CloseActiveMap(headless::HeadlessBackend& backend, CMainFrame& frame, const char* failure)
 {
-    if (MapChildFrame* map = frame.ActiveMapFrame())
-        map->DestroyWindow();
+    MapChildFrame* map = frame.ActiveMapFrame();
+    if (!map)
+        Fail(failure);
+    const size_t nodes = map->Document().NodeCount();
+    map->Document().Modified = 0;
+    map->DestroyWindow();
     backend.RunUntilIdle();
+    return nodes;
 }
 
 // Enter on the map's row in the library tree, until the program is idle again.
@@ -142,13 +163,7 @@ Timing OpenFromLibrary(headless::HeadlessBackend& backend, CMainFrame& frame, si
         backend.PressKey(VK_RETURN);
         backend.RunUntilIdle();
     });
-    MapChildFrame* map = frame.ActiveMapFrame();
-    if (!map) {
-        std::fprintf(stderr, "open_map_bench: the map did not open from the library\n");
-        std::exit(1);
-    }
-    nodes = map->Document().NodeCount();
-    CloseActiveMap(backend, frame);
+    nodes = CloseActiveMap(backend, frame, "the map did not open from the library");
     return t;
 }
 
@@ -166,14 +181,7 @@ Timing ImportFreeMind(headless::HeadlessBackend& backend, CMainFrame& frame, con
         frame.PostMessage(WM_COMMAND, MAKEWPARAM(shell::ID_MAP_IMPORT_MM, 0), 0);
         backend.RunUntilIdle();
     });
-    MapChildFrame* map = frame.ActiveMapFrame();
-    if (!map) {
-        std::fprintf(stderr, "open_map_bench: no map tab for the import\n");
-        std::exit(1);
-    }
-    nodes = map->Document().NodeCount();
-    map->Document().Modified = 0;  // closed without the question to save
-    CloseActiveMap(backend, frame);
+    nodes = CloseActiveMap(backend, frame, "no map tab for the import");
     return t;
 }
 
@@ -190,24 +198,15 @@ void Run(int leaves, int rounds)
         CMapDocument source;
         BuildBenchMap(source, leaves);
         text = source.ExportMapXml();
-        if (!FreeMindFormat(source).ExportFreeMind("big.mm")) {
-            std::fprintf(stderr, "open_map_bench: the FreeMind file could not be written\n");
-            std::exit(1);
-        }
+        if (!FreeMindFormat(source).ExportFreeMind("big.mm"))
+            Fail("the FreeMind file could not be written");
     }
     {
         // A first start makes the store; the map's row goes in before the start that is timed.
         headless::HeadlessBackend backend;
         CBRELLIXApp app;
-        app.m_commandLine = "brellix";
-        if (!app.InitInstance()) {
-            std::fprintf(stderr, "open_map_bench: start-up failed\n");
-            std::exit(1);
-        }
-        backend.RunUntilIdle();
-        app.m_pMainWnd->DestroyWindow();
-        backend.RunUntilIdle();
-        app.ExitInstance();
+        Start(backend, app);
+        Quit(backend, app);
     }
     {
         Database db(store::kStoreFileName);
@@ -221,12 +220,7 @@ void Run(int leaves, int rounds)
     headless::HeadlessBackend backend;
     backend.SetScreen(SIZE{1280, 800}, RECT{0, 0, 1280, 800});
     CBRELLIXApp app;
-    app.m_commandLine = "brellix";
-    if (!app.InitInstance()) {
-        std::fprintf(stderr, "open_map_bench: start-up failed\n");
-        std::exit(1);
-    }
-    backend.RunUntilIdle();
+    Start(backend, app);
     CMainFrame& frame = *app.MainFrame();
     const std::string loadBefore = LoadAverage();
     Series reference, opened, imported;
@@ -246,25 +240,16 @@ void Run(int leaves, int rounds)
     char importLine[96];
     std::snprintf(importLine, sizeof importLine, "import a FreeMind file (%zu nodes), all drawn", importedNodes);
     Report(importLine, imported, reference, "  (goal <= 1.2x)");
-    app.m_pMainWnd->DestroyWindow();
-    backend.RunUntilIdle();
-    app.ExitInstance();
+    Quit(backend, app);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const auto folder = std::filesystem::absolute("open-map-bench");
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "runtime");
-    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
-    std::filesystem::current_path(folder);
-    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+    const auto folder = shellbench::EnterScratchFolder("open-map-bench");
     controls::RegisterClasses();
-    FirstButton boxes;
+    shellbench::FirstButton boxes;
     store::InstallMessageBox(&boxes);
     // Two sides of 10 branches of 10 children, the leaves spread evenly below them.
     const int nodes = std::max(1000, Argument(argc, argv, "--nodes", 100000));
