@@ -33,7 +33,8 @@ constexpr UINT ID_TABLE_WHITE = 32944;
 constexpr UINT ID_TABLE_SUM = 32954;
 constexpr UINT ID_TABLE_MOSAIC = 32822;
 
-// Save kinds of the main frame.
+// Save kinds of the main frame; each is also the library list its items are stored in.
+constexpr int kSaveMap = 0;
 constexpr int kSaveDocument = 1;
 constexpr int kSaveTable = 2;
 constexpr int kSaveAsOffset = 10;

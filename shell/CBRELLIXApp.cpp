@@ -21,10 +21,10 @@
 #include "shell/ShellResources.h"
 #include "shell/ShellServices.h"
 #include "shell/StartPassword.h"
+#include "sidebars/CTextDataBase.h"
 #include "store/Database.h"
 #include "store/Query.h"
 #include "store/CTextDataBaseCore.h"
-#include "store/StoreConnection.h"
 #include "store/StoreProblem.h"
 
 #include <algorithm>
@@ -148,13 +148,12 @@ BOOL CBRELLIXApp::InitInstance()
                        Gbk("确定"));
     Step("store probe");
     // 3. The main frame (its creation brings the store up). The connection the check opened
-    // is the frame's, and everything the first window reads from the store goes through it.
+    // is the frame's, and everything the program reads and writes on this thread goes through it.
     auto* frame = new CMainFrame;
     if (checked)
         m_earlyStart->HandStoreTo(frame->Library());
     else
         frame->Library().TakeStoreFrom(checkedHere);
-    std::optional<store::SharedConnectionScope> oneConnection(std::in_place, frame->Library().Store());
     m_pMainWnd = frame;
     if (!frame->LoadFrame(IDR_MAINFRAME, 0x00CF8000)) {
         m_pMainWnd = nullptr;
@@ -181,9 +180,6 @@ BOOL CBRELLIXApp::InitInstance()
     if (frame->DockedBars())
         frame->DockedBars()->SelectLeftBarPage(m_leftBarStartPage);
     Step("settings");
-    // What follows may wait for the user (questions, the sticky-notes window): from here on each
-    // operation opens its own connection again.
-    oneConnection.reset();
     // 10. The start-up password.
     if (!CheckStartPassword()) {
         frame->DestroyWindow();
@@ -462,7 +458,7 @@ bool CBRELLIXApp::OpenMapFile(const CString& path)
     child->Document().CommitChange(1);
     // Recovered edits were never saved: the map counts as changed until it is.
     child->SetModified(true);
-    frame->MarkTabModified(child->GetView());
+    frame->MarkTabModified(&child->View());
     return true;
 }
 
@@ -480,7 +476,9 @@ void CBRELLIXApp::OpenMapBuffer(int id)
         child->Document().CommitChange(1);
         return;
     }
-    const int fresh = frame->Library().NextMapId(0);
+    // The library pane gives the new map its id from the map counter.
+    CTextDataBase* library = frame->DockedBars() ? frame->DockedBars()->Library() : nullptr;
+    const int fresh = library ? library->NextZid() : 0;
     if (fresh <= 0)
         return;
     Database db(frame->Library().StorePath().c_str());

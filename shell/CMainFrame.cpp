@@ -13,10 +13,13 @@
 #include "pages/CChildFrame5.h"
 #include "pages/CChildFrame6.h"
 #include "pages/CChildFrame7.h"
-#include "shell/ChildItem.h"
+#include "pages/CPageFrame.h"
+#include "pages/ItemFrame.h"
+#include "pages/TextItemFrame.h"
 #include "shell/ShellMessageBox.h"
 #include "shell/ShellPageLibrary.h"
 #include "shell/ShellServices.h"
+#include "sidebars/CTextDataBase.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -39,16 +42,16 @@ BEGIN_MESSAGE_MAP(CMainFrame, CTabMDIFrameWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
     ON_WM_SYSCOMMAND()
-    ON_MESSAGE(WM_FRAME_REQUEST, &CMainFrame::OnFrameRequest)
+    ON_MESSAGE(shell::WM_FRAME_REQUEST, &CMainFrame::OnFrameRequest)
     ON_MESSAGE(WM_FORWARD_TO_VIEW, &CMainFrame::OnForwardToView)
     ON_MESSAGE(WM_MODE_REQUEST, &CMainFrame::OnModeRequest)
     ON_MESSAGE(WM_SHOW_FLOAT_WINDOW, &CMainFrame::OnShowFloatWindow)
-    ON_MESSAGE(WM_BAR_NOTIFY, &CMainFrame::OnBarNotify)
-    ON_MESSAGE(WM_TREE_ITEM_MOVED, &CMainFrame::OnTreeItemMoved)
-    ON_MESSAGE(WM_TREE_ITEM_DELETED, &CMainFrame::OnTreeItemDeleted)
-    ON_MESSAGE(WM_TREE_RENAMED, &CMainFrame::OnTreeRenamed)
-    ON_MESSAGE(WM_TREE_FOLDER_ADDED, &CMainFrame::OnTreeFolderAdded)
-    ON_MESSAGE(WM_OPEN_ITEM, &CMainFrame::OnOpenItemRequest)
+    ON_MESSAGE(shell::WM_BAR_NOTIFY, &CMainFrame::OnBarNotify)
+    ON_MESSAGE(shell::WM_TREE_ITEM_MOVED, &CMainFrame::OnTreeItemMoved)
+    ON_MESSAGE(shell::WM_TREE_ITEM_DELETED, &CMainFrame::OnTreeItemDeleted)
+    ON_MESSAGE(shell::WM_TREE_RENAMED, &CMainFrame::OnTreeRenamed)
+    ON_MESSAGE(shell::WM_TREE_FOLDER_ADDED, &CMainFrame::OnTreeFolderAdded)
+    ON_MESSAGE(shell::WM_OPEN_ITEM, &CMainFrame::OnOpenItemRequest)
     ON_COMMAND(ID_VIEW_LEFT_BAR, &CMainFrame::OnToggleLeftBar)
     ON_COMMAND(ID_VIEW_TOOLBAR, &CMainFrame::OnToggleToolBar)
     ON_COMMAND(ID_VIEW_STATUS_BAR, &CMainFrame::OnToggleStatusBar)
@@ -75,6 +78,20 @@ END_MESSAGE_MAP()
 
 namespace {
 
+// The library pane of the left bar: it owns the library's rows, gives out item ids, checks
+// names and saves items. Null only for a left bar made without one.
+CTextDataBase* LibraryPane(const CMainFrame& frame)
+{
+    return frame.DockedBars() ? frame.DockedBars()->Library() : nullptr;
+}
+
+// Why the last id was not given out.
+int IdFailure(const CMainFrame& frame)
+{
+    const CTextDataBase* pane = LibraryPane(frame);
+    return pane && pane->LastCounterFailure() != 0 ? pane->LastCounterFailure() : SQLITE_ERROR;
+}
+
 constexpr int kMaxOpenedNameBytes = 50;
 
 // Cuts `text` to at most `limit` bytes without splitting a double-byte character.
@@ -98,6 +115,20 @@ CString IdText(int id)
 }
 
 CBRELLIXApp* App() { return dynamic_cast<CBRELLIXApp*>(AfxGetApp()); }
+
+// The library item an open child shows, or null (a tool page, or no child).
+pages::ItemFrame* ItemOf(CWnd* frame) { return dynamic_cast<pages::ItemFrame*>(frame); }
+
+// The view whose tab stands for an open child: an item's, or a tool page's; null for any other
+// window.
+CWnd* ViewOf(CWnd* frame)
+{
+    if (pages::ItemFrame* item = ItemOf(frame))
+        return &item->View();
+    if (auto* page = dynamic_cast<CPageFrame*>(frame))
+        return &page->View();
+    return nullptr;
+}
 
 // The library tree's store side, until the left bar carries it: brings the store up (the
 // backup restore offer, tables, default rows) with the main frame as the owner of its question.
@@ -237,6 +268,8 @@ void CMainFrame::SetItemIdOfFrame(CMDIChildWnd* frame, int newId)
         if (m_frames[i] == frame)
             m_itemIds[i] = newId;
     }
+    if (pages::ItemFrame* item = ItemOf(frame))
+        item->SetIdText(IdText(newId));
 }
 
 BOOL CMainFrame::IsAnyMapOpen() const
@@ -253,7 +286,7 @@ BOOL CMainFrame::HasUnsavedItem() const
     for (size_t i = 0; i < m_itemIds.size(); ++i) {
         if (ItemKindOfId(m_itemIds[i]) == ItemKind::ToolPage)
             continue;
-        if (ChildItem(m_frames[i]).IsModified())
+        if (const pages::ItemFrame* item = ItemOf(m_frames[i]); item && item->IsModified())
             return TRUE;
     }
     return FALSE;
@@ -276,7 +309,7 @@ void CMainFrame::OpenOrActivateItem(int id)
     if (CMDIChildWnd* frame = FindFrameBySid(id)) {
         if (ItemKindOfId(id) == ItemKind::ToolPage)
             return;
-        if (CWnd* view = ChildItem(frame).View())
+        if (CWnd* view = ViewOf(frame))
             ActivateTab(view);
         return;
     }
@@ -308,28 +341,29 @@ void CMainFrame::OpenItem(int id)
 
 int CMainFrame::FreshId(ItemKind kind)
 {
-    if (kind == ItemKind::Map)
-        return m_library.NextMapId(0);
-    const int next = m_library.NextMapId(1);
+    CTextDataBase* pane = LibraryPane(*this);
+    const int next = pane ? pane->NextMapId(kind == ItemKind::Map ? 0 : 1) : 0;
     if (next <= 0)
         return 0;
+    if (kind == ItemKind::Map)
+        return next;
     return (kind == ItemKind::Document ? kFirstDocumentId : kFirstTableId) + next;
 }
 
 bool CMainFrame::Register(CMDIChildWnd* frame, int id, const CString& name, const CString& tabTitle)
 {
-    const ChildItem item(frame);
-    if (!item || !frame->m_hWnd || id <= 0) {
+    CWnd* view = ViewOf(frame);
+    if (!view || !frame->m_hWnd || id <= 0) {
         if (frame && frame->m_hWnd)
             frame->DestroyWindow();
         return false;
     }
     m_itemIds.push_back(id);
     m_frames.push_back(frame);
-    item.SetIdText(IdText(id));
+    SetItemIdOfFrame(frame, id);
     ResetTabBar();
-    item.SetName(name);
-    CWnd* view = item.View();
+    if (pages::ItemFrame* item = ItemOf(frame))
+        item->SetName(name);
     m_pCurrentView = view;
     if (!AddTab(CutName(tabTitle, kTabLabelMax), view, CString())) {
         RemoveFrameEntries(frame);
@@ -372,7 +406,7 @@ void CMainFrame::ShowSalvagedMap(MapChildFrame* frame, const CString& xml)
     text.Format(Gbk("导图“%s”的内容无法完整读取: 资料库中保存的文本有 %d 处损坏 (从第 %d 个字节起).\n"
                     "显示的是能读出的部分. 保存时会先询问, 原来的内容会另存一份.")
                     .GetString(),
-                frame->m_strName.GetString(), salvage.DamagedPlaces(), static_cast<int>(salvage.FirstDamage()) + 1);
+                frame->Name().GetString(), salvage.DamagedPlaces(), static_cast<int>(salvage.FirstDamage()) + 1);
     ShowMessageBox(m_hWnd, text, Gbk("警告"), MB_ICONWARNING, Gbk("确定"));
 }
 
@@ -390,7 +424,8 @@ bool CMainFrame::OnOpenTextItem(CMDIChildWnd* frame, int id, const CString& name
 {
     if (!Register(frame, id, name, CString(" ") + CutName(name, kMaxOpenedNameBytes) + " "))
         return false;
-    ChildItem(frame).SetContent(content);
+    if (auto* item = dynamic_cast<pages::TextItemFrame*>(frame))
+        item->SetContent(content);
     return true;
 }
 
@@ -427,37 +462,20 @@ void CMainFrame::SaveItemAs(int kind)
             return;
         m_saveAsName = dialog.m_strText;
     }
-    const ChildItem item(ActiveChild());
-    switch (kind % 10) {
-    case 0:
-        if (item.Map())
-            SaveMapItem(item.Map());
-        break;
-    case 1:
-        if (item.Document())
-            SaveDocumentItem(item.Document());
-        break;
-    case 2:
-        if (item.Table())
-            SaveTableItem(item.Table());
-        break;
-    default:
-        break;
-    }
+    CMDIChildWnd* active = ActiveChild();
+    const pages::ItemFrame* item = ItemOf(active);
+    if (item && item->SaveKind() == kind % 10)
+        SaveItem(active);
 }
 
-BOOL CMainFrame::SaveMapItem(MapChildFrame* frame) { return SaveItem(frame, MapChildFrame::DefaultName(), 0) ? TRUE : FALSE; }
-
-BOOL CMainFrame::SaveDocumentItem(CChildFrame6* frame) { return SaveItem(frame, Gbk("新建文档"), 1) ? TRUE : FALSE; }
-
-BOOL CMainFrame::SaveTableItem(CChildFrame7* frame) { return SaveItem(frame, Gbk("新建表格"), 2) ? TRUE : FALSE; }
-
-bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int slist)
+bool CMainFrame::SaveItem(CMDIChildWnd* frame)
 {
-    const ChildItem item(frame);
-    MapChildFrame* map = item.Map();
-    if (!item.IsItem())
+    pages::ItemFrame* const item = ItemOf(frame);
+    auto* map = dynamic_cast<MapChildFrame*>(frame);
+    if (!item)
         return false;
+    const CString defaultName = item->NewItemName();
+    const int slist = item->SaveKind();
     // A save asked for while one runs (its progress window takes keys) waits for none: the
     // running one writes what the item holds.
     if (m_savesRunning > 0)
@@ -476,7 +494,7 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int s
         }
     } scope{*this};
     const int oldId = GetChildFrameId(frame);
-    const CString oldName = item.Name();
+    const CString oldName = item->Name();
     int id = oldId;
     CString name;
     if (m_saveAsName.IsEmpty()) {
@@ -492,7 +510,7 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int s
         if (!oldName.IsEmpty()) {
             id = FreshId(ItemKindOfId(oldId));
             if (id <= 0) {
-                ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(m_library.LastIdFailure()),
+                ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(IdFailure(*this)),
                                Gbk("错误"), MB_ICONERROR, CString());
                 return false;
             }
@@ -502,12 +520,17 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int s
     // Put the item back as it was when the save does not go through.
     auto restore = [&] {
         SetItemIdOfFrame(frame, oldId);
-        item.SetIdText(IdText(oldId));
-        item.SetName(oldName);
+        item->SetName(oldName);
     };
     SetItemIdOfFrame(frame, id);
-    item.SetIdText(IdText(id));
-    if (m_library.NameExists(name) && !m_library.MapExists(id)) {
+    CTextDataBase* pane = LibraryPane(*this);
+    if (!pane) {
+        restore();
+        ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(SQLITE_ERROR), Gbk("错误"),
+                       MB_ICONERROR, CString());
+        return false;
+    }
+    if (pane->NameExists(name) > 0 && pane->MapExists(id) == 0) {
         restore();
         ShowMessageBox(m_hWnd, Gbk("名称已经存在!"), Gbk("警告"), 0x20000030, Gbk("取消"));
         return false;
@@ -516,7 +539,7 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int s
     // stored text is then kept as a map of its own, in the same transaction.
     CString keepStoredAs;
     int keptId = 0;
-    if (map && map->m_storedTextUnread && id == oldId && m_library.MapExists(id)) {
+    if (map && map->m_storedTextUnread && id == oldId && pane->MapExists(id) > 0) {
         keepStoredAs = oldName + Gbk("(原稿)");
         CString question;
         question.Format(Gbk("导图“%s”打开时没有完整读取, 保存会用现在显示的内容替换资料库中原来的内容.\n"
@@ -528,7 +551,7 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int s
         if (keptId <= 0) {
             restore();
             if (answer == store::kCustomButton1)
-                ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(m_library.LastIdFailure()),
+                ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(IdFailure(*this)),
                                Gbk("错误"), MB_ICONERROR, CString());
             return false;
         }
@@ -557,10 +580,10 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int s
         save.xml = texts.FullXml;
         save.properties = &map->m_properties;
         save.nodeRows = &texts.Rows;
-    } else {
-        save.tag = item.Content();
+    } else if (auto* text = dynamic_cast<pages::TextItemFrame*>(frame)) {
+        save.tag = text->Content();
     }
-    const SaveOutcome saved = m_library.SaveItem(save);
+    const SaveOutcome saved = pane->SaveMap(save);
     if (progress) {
         for (int step = 0; step < 3; ++step) {
             progress->StepIt();
@@ -579,9 +602,9 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame, const CString& defaultName, int s
         map->m_storedTextUnread = false;
     if (keptId > 0)
         m_bars->ItemSaved(keptId, keepStoredAs, 0);
-    item.SetName(name);
-    item.SetModified(false);
-    const int tab = FindTab(item.View());
+    item->SetName(name);
+    item->SetModified(false);
+    const int tab = FindTab(&item->View());
     if (tab >= 0)
         SetTabText(tab, CString("  ") + name + "  ");
     m_bars->ItemSaved(id, name, slist);
@@ -889,22 +912,22 @@ LRESULT CMainFrame::OnTreeRenamed(WPARAM item, LPARAM)
     const TreeItemData data = m_bars->ItemData(handle);
     if (data.kind != 9)
         return 1;
-    const ChildItem frame(FindFrameBySid(data.sid));
-    if (!frame)
+    pages::ItemFrame* open = ItemOf(FindFrameBySid(data.sid));
+    if (!open)
         return 1;
     // A rename the store refused leaves the stored name on the item, and the tab as it was.
     const CString name = m_bars->ItemText(handle);
-    if (name == frame.Name())
+    if (name == open->Name())
         return 1;
-    frame.SetName(name);
-    const int tab = FindTab(frame.View());
+    open->SetName(name);
+    const int tab = FindTab(&open->View());
     if (tab < 0)
         return 1;
     SetTabText(tab, CString("  ") + name + "  ");
     // A map with unsaved edits keeps its mark: the tab shows it, and only a first change puts
     // it back.
-    if (frame.IsModified())
-        MarkTabModified(frame.View());
+    if (open->IsModified())
+        MarkTabModified(&open->View());
     return 1;
 }
 

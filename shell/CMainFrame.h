@@ -7,10 +7,10 @@
 #include "docking/CChevBar.h"
 #include "docking/CTabMDIFrameWnd.h"
 #include "docking/CTrueColorToolBar.h"
-#include "pages/PageHost.h"
 #include "platform/mfc/CControlBar.h"
 #include "platform/mfc/CToolBar.h"
 #include "shell/CMDIClient.h"
+#include "shell/MapFrameHost.h"
 #include "shell/ShellLibrary.h"
 #include "shell/ShellIds.h"
 #include "shell/ShellCommandHost.h"
@@ -29,11 +29,13 @@ class ShellPageLibrary;
 class CChildFrame6;
 class CChildFrame7;
 class CChildView3;
+struct SaveOutcome;
 class MapChildFrame;
 
-// The main frame is also what the document and tool-page windows reach among their parents
-// (pages::PageHost): their views register with it, mark their tabs and remove them.
-class CMainFrame : public CTabMDIFrameWnd, public pages::PageHost {
+// The main frame is also what the map, document and tool-page windows reach among their parents
+// (shell::MapFrameHost, pages::PageHost): their views register with it, mark their tabs and
+// remove them. It reads and writes an open library item through pages::ItemFrame.
+class CMainFrame : public CTabMDIFrameWnd, public shell::MapFrameHost {
     DECLARE_DYNCREATE(CMainFrame)
 public:
     CMainFrame();
@@ -54,7 +56,7 @@ public:
     // The side bars the frame's requests go to: the docked bars made with the window, or what a
     // test puts in their place (null puts the docked bars back). Valid once the window exists.
     void SetSideBars(shell::SideBarHost* bars);
-    shell::SideBarHost& Bars() { return *m_bars; }
+    shell::SideBarHost& Bars() override { return *m_bars; }
     // The tray icon, the floating window, the sticky-note mode and the maintenance and cloud
     // commands (made with the window). Tests put their own receiver of those commands in its
     // place; null puts it back.
@@ -69,7 +71,7 @@ public:
     CTrueColorToolBar& ToolBar() { return m_wndToolBar; }
     CChevBar& ReBar() { return m_wndReBar; }
     // The docked side bars (null before the frame's creation made them).
-    shell::SideBars* DockedBars() const { return m_sideBars.get(); }
+    shell::SideBars* DockedBars() const override { return m_sideBars.get(); }
     // What the left bar shows; set before the frame is created (by default the navigation bar,
     // whose page buttons switch between the library tree and the other pages).
     void SetLeftBarFactory(shell::LeftBarFactory factory) { m_leftBarFactory = std::move(factory); }
@@ -87,6 +89,7 @@ public:
     // ---- item lists -----------------------------------------------------------------------------
     CMDIChildWnd* FindFrameBySid(int id) const;
     int GetChildFrameId(CMDIChildWnd* frame) const;
+    // The id of an open child in the frame's list, and of the item it shows (its id text).
     void SetItemIdOfFrame(CMDIChildWnd* frame, int newId);
     BOOL IsAnyMapOpen() const;
     BOOL HasUnsavedItem() const;
@@ -109,10 +112,9 @@ public:
     void OnTabActivate(CWnd* view, int isNew) override;
 
     // ---- saving ---------------------------------------------------------------------------------
+    // Saves the active item when it takes save kind `kind` % 10; a kind of 10 or more asks for a
+    // new name first.
     void SaveItemAs(int kind) override;
-    BOOL SaveMapItem(MapChildFrame* frame);
-    BOOL SaveDocumentItem(CChildFrame6* frame);
-    BOOL SaveTableItem(CChildFrame7* frame);
 
     // ---- the tab strip and the side bars --------------------------------------------------------
     void ResetTabBar();
@@ -120,7 +122,9 @@ public:
     void MarkTabModified(CWnd* view) override;
     void ShowSideBars();
     void HideSideBars() override;
-    void HideSideBarsIfNoMap();
+    void HideSideBarsIfNoMap() override;
+    bool BottomBarShown() const override { return m_bottomBarShown != 0; }
+    bool RightBarShown() const override { return m_rightBarShown != 0; }
     void ActivateTab(CWnd* view) override { CTabMDIFrameWnd::ActivateTab(view); }
     // A child's view is going: its tab and its list entries go (CTabMDIFrameWnd::RemoveTab);
     // when its tab was the current one, the tab that takes its place brings its child forward.
@@ -171,9 +175,9 @@ protected:
 
 private:
     bool Register(CMDIChildWnd* frame, int id, const CString& name, const CString& tabTitle);
-    bool SaveItem(CMDIChildWnd* frame, const CString& defaultName, int slist);
+    bool SaveItem(CMDIChildWnd* frame);
     // Why a save failed, in the store's words (the lock it waited for, a full disk, ...).
-    CString SaveFailureText(const shell::SaveOutcome& outcome) const;
+    CString SaveFailureText(const SaveOutcome& outcome) const;
     // A stored map text that did not read whole: what can be read is shown, the user is told.
     void ShowSalvagedMap(MapChildFrame* frame, const CString& xml);
     int FreshId(shell::ItemKind kind);
@@ -188,6 +192,10 @@ private:
     CChildView3* CalendarPage() const;
 
     shell::ShellLibrary m_library;
+    // While the frame lives, every operation on its thread that opens the store is lent the
+    // library's kept connection: the program reads and writes its store through one connection
+    // (worker threads open their own).
+    store::SharedConnectionScope m_sharedStore{m_library.Store()};
     shell::SideBarHost* m_bars = nullptr;  // the docked bars once made
     std::unique_ptr<shell::ShellServices> m_services;
     shell::ShellCommandHost* m_commands = nullptr;  // where the tray, sticky and tool commands go

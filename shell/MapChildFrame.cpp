@@ -1,28 +1,35 @@
 #include "shell/MapChildFrame.h"
 
+#include "pages/ActiveChildOnly.h"
+#include "pages/PageIds.h"
 #include "platform/base/CodePage.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/mfc/CWinApp.h"
 #include "platform/mfc/MessageMap.h"
-#include "shell/CMainFrame.h"
+#include "shell/MapFrameHost.h"
+#include "shell/ShellIds.h"
 #include "shell/ShellMessageBox.h"
 #include "shell/SideBars.h"
 
-IMPLEMENT_DYNCREATE(MapChildFrame, ItemChildFrame)
+IMPLEMENT_DYNCREATE(MapChildFrame, CMDIChildWnd)
 
-BEGIN_MESSAGE_MAP(MapChildFrame, ItemChildFrame)
+BEGIN_MESSAGE_MAP(MapChildFrame, CMDIChildWnd)
     ON_COMMAND(shell::ID_ITEM_SAVE, &MapChildFrame::OnSave)
     ON_COMMAND(shell::ID_ITEM_SAVE_AS, &MapChildFrame::OnSaveAs)
     ON_COMMAND(shell::ID_EDIT_UNDO, &MapChildFrame::OnUndo)
     ON_COMMAND(shell::ID_EDIT_REDO, &MapChildFrame::OnRedo)
     ON_WM_DESTROY()
     ON_WM_CLOSE()
+    ON_WM_MDIACTIVATE()
 END_MESSAGE_MAP()
 
-MapChildFrame::MapChildFrame() : m_view(m_viewShell) { m_strName = DefaultName(); }
+MapChildFrame::MapChildFrame() : ItemFrame(DefaultName()), m_view(m_viewShell) {}
 
 MapChildFrame::~MapChildFrame() = default;
 
 CString MapChildFrame::DefaultName() { return Gbk(kDefaultName); }
+
+int MapChildFrame::SaveKind() const { return pages::kSaveMap; }
 
 bool MapChildFrame::IsModified() const { return const_cast<CChildView&>(m_view).Document().Modified != 0; }
 
@@ -40,22 +47,49 @@ BOOL MapChildFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext*)
     GetClientRect(&area);
     if (!m_view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, area, this, AFX_IDW_PANE_FIRST))
         return FALSE;
-    m_main = MainFrame();
+    m_main = MainWindow();
     SetActiveView(&m_view);
     AnnounceView();
     return TRUE;
 }
 
+CMDIFrameWnd* MapChildFrame::MainWindow() const
+{
+    if (m_hWnd) {
+        if (CMDIFrameWnd* frame = GetMDIFrame(); dynamic_cast<shell::MapFrameHost*>(frame))
+            return frame;
+    }
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    return dynamic_cast<shell::MapFrameHost*>(main) ? main : nullptr;
+}
+
+shell::MapFrameHost* MapChildFrame::Host() const
+{
+    return dynamic_cast<shell::MapFrameHost*>(m_main ? m_main : MainWindow());
+}
+
+void MapChildFrame::AnnounceView()
+{
+    if (shell::MapFrameHost* host = Host())
+        host->SetViewBeingCreated(&m_view);
+}
+
+void MapChildFrame::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated)
+{
+    CMDIChildWnd::OnMDIActivate(activate, activated, deactivated);
+    pages::ShowOnlyWhileActive(*this, activate, activated);
+}
+
 void MapChildFrame::OnSave()
 {
-    if (CMainFrame* main = MainFrame())
-        main->SaveItemAs(0);
+    if (shell::MapFrameHost* host = Host())
+        host->SaveItemAs(pages::kSaveMap);
 }
 
 void MapChildFrame::OnSaveAs()
 {
-    if (CMainFrame* main = MainFrame())
-        main->SaveItemAs(10);
+    if (shell::MapFrameHost* host = Host())
+        host->SaveItemAs(pages::kSaveMap + pages::kSaveAsOffset);
 }
 
 void MapChildFrame::OnUndo()
@@ -74,7 +108,7 @@ void MapChildFrame::OnDestroy()
 {
     // A closed map leaves no autosave file behind.
     Document().OnNcDestroy();
-    ItemChildFrame::OnDestroy();
+    CMDIChildWnd::OnDestroy();
 }
 
 // The toolbar's and the bars' inserts follow the view's own insert rules (nothing without a
@@ -122,27 +156,27 @@ void MapChildFrame::ViewShell::SetCurrentMapView(MapCanvas*)
 
 void MapChildFrame::ViewShell::HideTabBarIfSingle()
 {
-    if (m_frame.m_main)
-        m_frame.m_main->HideTabBarIfSingle();
+    if (shell::MapFrameHost* host = m_frame.Host())
+        host->HideTabBarIfSingle();
 }
 
 void MapChildFrame::ViewShell::RemoveTab(MapCanvas*)
 {
-    if (m_frame.m_main)
-        m_frame.m_main->RemoveTab(&m_frame.m_view);
+    if (shell::MapFrameHost* host = m_frame.Host())
+        host->RemoveTab(&m_frame.m_view);
 }
 
 void MapChildFrame::ViewShell::HideSideBarsIfNoMap()
 {
-    if (m_frame.m_main)
-        m_frame.m_main->HideSideBarsIfNoMap();
+    if (shell::MapFrameHost* host = m_frame.Host())
+        host->HideSideBarsIfNoMap();
 }
 
 void MapChildFrame::ViewShell::NotifySelectionProperties(const SelectionProperties& properties)
 {
     // The bar shows the active map: a map behind another tab is read again when it comes forward.
     // Sent, not posted: the record lives for this call only.
-    if (m_frame.m_main && m_frame.m_main->ActiveMapFrame() == &m_frame)
+    if (m_frame.m_main && m_frame.m_main->MDIGetActive() == &m_frame)
         m_frame.m_main->SendMessage(shell::WM_BAR_NOTIFY, shell::kBarSelection, reinterpret_cast<LPARAM>(&properties));
 }
 
@@ -166,8 +200,8 @@ void MapChildFrame::ViewShell::ShowDigestText(const CString&)
 
 void MapChildFrame::ViewShell::MarkTabModified()
 {
-    if (CMainFrame* main = m_frame.MainFrame())
-        main->MarkTabModified(&m_frame.m_view);
+    if (shell::MapFrameHost* host = m_frame.Host())
+        host->MarkTabModified(&m_frame.m_view);
 }
 
 void MapChildFrame::ViewShell::ReportError(const CString& message)
@@ -178,8 +212,8 @@ void MapChildFrame::ViewShell::ReportError(const CString& message)
 
 shell::SideBars* MapChildFrame::ViewShell::Palettes() const
 {
-    CMainFrame* main = m_frame.m_main ? m_frame.m_main : m_frame.MainFrame();
-    return main ? main->DockedBars() : nullptr;
+    shell::MapFrameHost* host = m_frame.Host();
+    return host ? host->DockedBars() : nullptr;
 }
 
 std::string MapChildFrame::ViewShell::SymbolIcon(int index)

@@ -1,18 +1,23 @@
 #pragma once
 // The map child frame: holds the map view, the map's row properties and the data folder where
-// the view keeps its autosave file; its save commands and undo/redo go to the main frame and
-// the map. The view tells the frame of the map's first change, which puts the "*" on its tab.
+// the view keeps its autosave file; its save commands and undo/redo go to the main frame (through
+// shell::MapFrameHost) and the map. The view tells the frame of the map's first change, which
+// puts the "*" on its tab. The map is a library item (pages::ItemFrame): its id and name are kept
+// there.
 #include "mapview/CChildView.h"
-#include "shell/ItemChildFrame.h"
+#include "pages/ItemFrame.h"
 #include "platform/base/DateTime.h"
+#include "platform/mfc/CMDIFrameWnd.h"
 #include "shell/ShellLibrary.h"
+#include "sidebars/PropertyBarView.h"
 #include "shell/SideBarHost.h"
 
 namespace shell {
+class MapFrameHost;
 class SideBars;
 }
 
-class MapChildFrame : public ItemChildFrame {
+class MapChildFrame : public CMDIChildWnd, public pages::ItemFrame {
     DECLARE_DYNCREATE(MapChildFrame)
 public:
     MapChildFrame();
@@ -30,10 +35,11 @@ public:
     // own (cleared once saved).
     bool m_storedTextUnread = false;
 
-    shell::ItemKind Kind() const override { return shell::ItemKind::Map; }
-    CWnd* GetView() override { return &m_view; }
-    CChildView& View() { return m_view; }
+    CChildView& View() override { return m_view; }
     CMapDocument& Document() { return m_view.Document(); }
+    // ---- the library item (pages::ItemFrame) ----
+    int SaveKind() const override;
+    CString NewItemName() const override { return DefaultName(); }
     bool IsModified() const override;
     void SetModified(bool modified) override;
     void SetDataFolder(const CString& folder);
@@ -74,6 +80,9 @@ protected:
     void OnRedo();
     void OnDestroy();
     void OnClose();
+    // Only the active child shows: a child put behind another hides, and shows again (drawn
+    // afresh) when it comes forward.
+    void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -115,9 +124,17 @@ private:
     void AddNodeArm();
     void SendToSideBars(UINT id);
     shell::SideBarHost* Bars() const;
+    // The main frame this child lives in: its own MDI frame, else the program's main window; null
+    // when neither is the program's main frame.
+    CMDIFrameWnd* MainWindow() const;
+    // What the main frame does for the map: the one kept since the view's creation (the parent
+    // chain is going while the view is destroyed), else the one the child lives in.
+    shell::MapFrameHost* Host() const;
+    // Tells the main frame this child's view is the one created last.
+    void AnnounceView();
 
     bool m_errorReported = false;  // the map reported a read error itself (an import says nothing more)
     ViewShell m_viewShell{*this};
     CChildView m_view;
-    CMainFrame* m_main = nullptr;  // kept for the view's destruction, when the parent chain is going
+    CMDIFrameWnd* m_main = nullptr;  // kept for the view's destruction, when the parent chain is going
 };

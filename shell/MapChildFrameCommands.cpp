@@ -13,7 +13,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/mfc/CCmdUI.h"
 #include "platform/mfc/CFileDialog.h"
-#include "shell/CMainFrame.h"
+#include "shell/MapFrameHost.h"
 #include "shell/MapFrameIds.h"
 #include "shell/ShellMessageBox.h"
 
@@ -85,13 +85,13 @@ std::vector<CString> FirstLevelTitles(const CMapDocument& doc)
 
 shell::SideBarHost* MapChildFrame::Bars() const
 {
-    CMainFrame* main = m_main ? m_main : MainFrame();
-    return main ? &main->Bars() : nullptr;
+    shell::MapFrameHost* host = Host();
+    return host ? &host->Bars() : nullptr;
 }
 
 BOOL MapChildFrame::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
 {
-    if (ItemChildFrame::OnCmdMsg(id, code, extra, handlerInfo))
+    if (CMDIChildWnd::OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
     if (code == static_cast<int>(CN_COMMAND)) {
         // Asked only whether the frame takes the command (the framework's handler probe).
@@ -117,8 +117,8 @@ bool MapChildFrame::OnUpdateMapCommand(UINT id, CCmdUI* ui)
     case shell::ID_MAP_BOTTOM_BAR:
     case shell::ID_MAP_PROPERTY_BAR: {
         // Checked while the main frame keeps the bar shown with its maps.
-        const CMainFrame* main = m_main ? m_main : MainFrame();
-        const int shown = !main ? 0 : id == shell::ID_MAP_BOTTOM_BAR ? main->m_bottomBarShown : main->m_rightBarShown;
+        const shell::MapFrameHost* host = Host();
+        const bool shown = host && (id == shell::ID_MAP_BOTTOM_BAR ? host->BottomBarShown() : host->RightBarShown());
         ui->Enable(TRUE);
         ui->SetCheck(shown ? 1 : 0);
         return true;
@@ -239,14 +239,14 @@ void MapChildFrame::SendToSideBars(UINT id)
     switch (id) {
     case shell::ID_MAP_BOTTOM_BAR: {
         const bool page = node && node->Attachment.Shown && node->Attachment.Id == 4;
-        bars->ShowBottomBar(-1, m_strId, m_strName, page ? node->Title.Text : Gbk("未选择"),
+        bars->ShowBottomBar(-1, IdText(), Name(), page ? node->Title.Text : Gbk("未选择"),
                             page ? node->Code : CString("N1217"));
         return;
     }
     case shell::ID_MAP_PROPERTY_BAR: bars->TogglePropertyBar(); return;
     case shell::ID_MAP_TO_STICKY_NOTE: bars->AddStickyNoteFromMap(doc.GetTitleText(), FirstLevelTitles(doc)); return;
     case shell::ID_MAP_WATCH:
-    case shell::ID_MAP_UNWATCH: bars->SetMapWatched(std::atoi(m_strId.GetString()), id == shell::ID_MAP_WATCH); return;
+    case shell::ID_MAP_UNWATCH: bars->SetMapWatched(std::atoi(IdText().GetString()), id == shell::ID_MAP_WATCH); return;
     case shell::ID_MAP_FAVOURITES_REPLACE:
     case shell::ID_MAP_FAVOURITES_ADD:
         if (node)
@@ -260,7 +260,7 @@ void MapChildFrame::SendToSideBars(UINT id)
 void MapChildFrame::ShowNodeInBottomBar(const CString& title, const CString& code)
 {
     if (shell::SideBarHost* bars = Bars())
-        bars->ShowBottomBar(1, m_strId, m_strName, title, code);
+        bars->ShowBottomBar(1, IdText(), Name(), title, code);
 }
 
 void MapChildFrame::ViewShell::OpenAttachment(int kind, const CString& title, const CString& code, bool)
@@ -436,5 +436,5 @@ void MapChildFrame::OnClose()
         if ((answer & 0xFF) == store::kCustomButton2)
             return;
     }
-    ItemChildFrame::OnClose();
+    CMDIChildWnd::OnClose();
 }

@@ -18,7 +18,7 @@ void MapFramePropertyView::Attach(MapChildFrame* frame)
     if (!frame)
         return;
     record = frame->m_properties;
-    record.sname = frame->m_strName;
+    record.sname = frame->Name();
 }
 
 MapChildFrame* MapFramePropertyView::Frame() const

@@ -287,12 +287,12 @@ void SideBars::ShowSelectedNode(MapChildFrame& map, bool onlyNewNode)
     const bool pages = node && node->Attachment.Shown && node->Attachment.Id == 4;
     const CString title = pages ? node->Title.Text : Gbk("未选择");
     const CString code = pages ? node->Code : CString("N1217");
-    const CString name = map.m_strName.IsEmpty() ? MapChildFrame::DefaultName() : map.m_strName;
-    if (onlyNewNode && m_bottomContent->MapId() == map.m_strId && m_bottomContent->NodeCode() == code) {
+    const CString name = map.Name().IsEmpty() ? MapChildFrame::DefaultName() : map.Name();
+    if (onlyNewNode && m_bottomContent->MapId() == map.IdText() && m_bottomContent->NodeCode() == code) {
         m_bottomContent->UpdateCaption(name, title);
         return;
     }
-    m_bottomContent->ShowMapNode(map.m_strId, name, title, code);
+    m_bottomContent->ShowMapNode(map.IdText(), name, title, code);
 }
 
 void SideBars::BuildNodeProperties(LPARAM selection)

@@ -2,7 +2,7 @@
 // The store work of the maintenance commands, on the library store as a whole: the sample
 // items copied in from a sample store and taken out again, every item deleted, and shared
 // images (the custom symbols are the right bar's, CMyBarRight; a map's node-search rows are
-// written with the map, ShellLibrary::SaveItem). Each operation opens its own connection and
+// written with the map, CTextDataBase::SaveMap). Each operation opens its own connection and
 // runs its statements on it; every value travels as a bound parameter, and an operation that
 // writes several rows writes all of them or none.
 #include "platform/base/CString.h"

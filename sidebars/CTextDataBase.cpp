@@ -6,6 +6,9 @@
 #include "store/Database.h"
 #include "store/Query.h"
 #include "store/StoreProblem.h"
+#include "store/Transaction.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <ctime>
@@ -33,6 +36,88 @@ std::string DeleteBySidSql(const char* table, size_t count)
     std::string sql = std::string("delete from ") + table + " where sid in (";
     for (size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ", ?";
     return sql + ")";
+}
+
+// A long text bound where it lies.
+SqlTextRef Ref(const CString& text) { return {text.GetString(), text.GetLength()}; }
+
+// A map's row properties, as the property bar keeps them.
+bool WriteProperties(Query& q, int sid, const MapPropertiesRecord& p)
+{
+    return q.execute("update sinfo set stxt = ?, scolor = ?, sstate = ?, spass = ?, sdate1 = ?, sdate2 = ?, "
+                     "spercent = ?, sresource = ?, sshape = ? where sid = ?",
+                     {p.stxt, p.scolor, p.sstate, p.spass, p.sdate1, p.sdate2, p.spercent, p.sresource, p.sshape, sid});
+}
+
+// One node-search row as the save writes it, column by column.
+struct NodeRowValues {
+    int sid;
+    const CString& folder;
+    const CString& map;
+    const NodeIndexRow& node;
+};
+
+bool SameText(Query& q, int column, const CString& text)
+{
+    return q.column_type(column) == SQLITE_TEXT &&
+           q.column_view(column) == std::string_view(text.GetString(), static_cast<size_t>(text.GetLength()));
+}
+
+bool SameInt(Query& q, int column, int value)
+{
+    return q.column_type(column) == SQLITE_INTEGER && q.column_int(column) == value;
+}
+
+// True when the current row of `q` (rowid, then the seven columns) holds exactly these values.
+bool RowHolds(Query& q, const NodeRowValues& v)
+{
+    return SameInt(q, 1, v.sid) && SameText(q, 2, v.folder) && SameText(q, 3, v.map) &&
+           SameText(q, 4, v.node.Title) && SameInt(q, 5, v.node.FirstLevel) && SameInt(q, 6, v.node.Icon) &&
+           SameText(q, 7, v.node.Code);
+}
+
+// Makes the map's node-search rows equal to `save.nodeRows`, in their order, touching only
+// what differs: the n-th stored row of the map (by rowid) is compared with the n-th new row
+// and rewritten when it differs, stored rows beyond the new count are deleted and new rows
+// beyond the stored count are appended. The map's rows read back as a full rewrite would
+// leave them, and an unchanged map writes none.
+bool WriteNodeRows(Query& q, const ItemSave& save, const CString& folder)
+{
+    const std::vector<NodeIndexRow>& rows = *save.nodeRows;
+    struct Stored {
+        std::int64_t rowid;
+        bool same;
+    };
+    std::vector<Stored> stored;
+    q.get_result("select rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, snodetext from snode "
+                 "where sid = ? order by rowid",
+                 {save.id});
+    while (q.next_row()) {
+        const size_t at = stored.size();
+        const bool same = at < rows.size() && RowHolds(q, {save.id, folder, save.name, rows[at]});
+        stored.push_back({q.column_int64(0), same});
+    }
+    const bool read = q.last_error() == 0;
+    q.release_result();
+    if (!read) return false;
+    for (size_t at = 0; at < stored.size(); ++at) {
+        if (stored[at].same) continue;
+        const bool done =
+            at < rows.size()
+                ? q.execute_kept("update snode set sid = ?, sname = ?, pname = ?, snodeid = ?, snodelevel = ?, "
+                                 "snodeicon = ?, snodetext = ? where rowid = ?",
+                                 {save.id, folder, save.name, rows[at].Title, rows[at].FirstLevel, rows[at].Icon,
+                                  rows[at].Code, static_cast<long long>(stored[at].rowid)})
+                : q.execute_kept("delete from snode where rowid = ?", {static_cast<long long>(stored[at].rowid)});
+        if (!done) return false;
+    }
+    for (size_t at = stored.size(); at < rows.size(); ++at) {
+        if (!q.execute_kept("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
+                            {save.id, folder, save.name, rows[at].Title, rows[at].FirstLevel, rows[at].Icon,
+                             rows[at].Code}))
+            return false;
+    }
+    return true;
 }
 
 // True when `needle` starts at a character boundary of the code page 936 text `hay` at
@@ -345,12 +430,20 @@ int CTextDataBase::RenameMap(int sid, const CString& name)
     return changed > 0 ? 0 : kRowMissing;
 }
 
-bool CTextDataBase::UpdateMap(int sid, const CString& name, const CString& tag, const CString& xml)
+bool CTextDataBase::UpdateMap(Query& q, const ItemSave& save)
 {
-    Database db(store::kStoreFileName);
-    Query q(db);
-    return q.execute("update sinfo set sname = ?, stag = ?, sxml = ?, sdate = ? where sid = ?",
-                     {name, tag, xml, static_cast<long long>(Now()), sid});
+    const long long now = static_cast<long long>(Now());
+    if (!save.properties)
+        return q.execute("update sinfo set sname = ?, stag = ?, sxml = ?, sdate = ? where sid = ?",
+                         {save.name, Ref(save.tag), Ref(save.xml), now, save.id});
+    // The row in one statement, so that SQLite rewrites the row (and its long XML) once. A row
+    // that keeps its size is overwritten in place, and only the pages whose bytes changed are
+    // written.
+    const MapPropertiesRecord& p = *save.properties;
+    return q.execute("update sinfo set sname = ?, stag = ?, sxml = ?, sdate = ?, stxt = ?, scolor = ?, sstate = ?, "
+                     "spass = ?, sdate1 = ?, sdate2 = ?, spercent = ?, sresource = ?, sshape = ? where sid = ?",
+                     {save.name, Ref(save.tag), Ref(save.xml), now, p.stxt, p.scolor, p.sstate, p.spass, p.sdate1,
+                      p.sdate2, p.spercent, p.sresource, p.sshape, save.id});
 }
 
 int CTextDataBase::MapExists(int sid)
@@ -381,10 +474,15 @@ int CTextDataBase::InsertMapEx(int sid, int parentSid, const CString& name, cons
     if (sid < 0) return -1;
     Database db(store::kStoreFileName);
     Query q(db);
-    const bool ok = q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "
-                              "values (?, ?, ?, ?, ?, ?, ?, ?, 0)",
-                              {sid, parentSid, static_cast<long long>(sdate), name, tag, xml, kind, slist});
-    return ok ? sid : -1;
+    return InsertRow(q, sid, parentSid, name, tag, xml, kind, slist, sdate) ? sid : -1;
+}
+
+bool CTextDataBase::InsertRow(Query& q, int sid, int parentSid, const CString& name, const CString& tag,
+                              const CString& xml, int kind, int slist, std::int64_t sdate)
+{
+    return q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "
+                     "values (?, ?, ?, ?, ?, ?, ?, ?, 0)",
+                     {sid, parentSid, static_cast<long long>(sdate), name, Ref(tag), Ref(xml), kind, slist});
 }
 
 int CTextDataBase::NextMapId(int kind) { return kind != 0 ? NextZid2() : NextZid(); }
@@ -396,13 +494,62 @@ int CTextDataBase::NameExists(const CString& name)
     return q.get_int("select count(*) from sinfo where spid = 1 and slist = 0 and sname = ?", {name});
 }
 
-bool CTextDataBase::SaveMap(int sid, const CString& name, const CString& tag, const CString& xml, int slist)
+SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
 {
-    if (MapExists(sid) > 0) return UpdateMap(sid, name, tag, xml);
-    if (InsertMap(sid, 1, name, tag, xml, kKindMap, slist) < 0) return false;
-    InsertTreeItem(sid, 1, name, kKindMap, slist);
-    if (m_tree.GetSafeHwnd()) m_tree.Invalidate();
-    return true;
+    auto failed = [](const Query& q, SaveOutcome::Stage stage) {
+        return SaveOutcome{stage, q.last_error() != 0 ? q.last_error() : kGenericFailure};
+    };
+    bool inserted = false;
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        // A map's whole row and its node rows stay in memory for the save (and for the next one,
+        // on a kept connection): no page is read twice and none reaches the file before the commit.
+        q.execute("PRAGMA cache_size = -16384");
+        // Content that a change frees on table pages is still zeroed, but the long XML's old
+        // overflow pages are not: zeroing them would journal and write the whole old text again.
+        // The pages stay enciphered, and the next save of the map takes them for its new text.
+        // The connection's own setting comes back afterwards for whatever it runs next.
+        static constexpr const char* kSecureDelete[] = {"PRAGMA secure_delete = 0", "PRAGMA secure_delete = 1",
+                                                        "PRAGMA secure_delete = FAST"};
+        const int secureDelete = std::clamp(q.get_int("PRAGMA secure_delete"), 0, 2);
+        q.execute(kSecureDelete[2]);
+        struct RestoreSecureDelete {
+            Query& q;
+            int value;
+            ~RestoreSecureDelete() { q.execute(kSecureDelete[value]); }
+        } restore{q, secureDelete};
+        q.set_lock_wait_report(save.lockWait);
+        Transaction transaction(q);
+        if (!transaction.Open()) return failed(q, SaveOutcome::Stage::Start);
+        const bool exists = q.get_int("select count(*) from sinfo where sid = ?", {save.id}) > 0;
+        if (q.last_error() != 0) return failed(q, SaveOutcome::Stage::Write);
+        // The copy and the new text commit together: the stored text is never gone without its copy.
+        if (exists && !save.keepStoredAs.IsEmpty() &&
+            !q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "
+                       "select ?, 1, ?, ?, stag, sxml, 9, 0, 0 from sinfo where sid = ?",
+                       {save.keptId, static_cast<long long>(Now()), save.keepStoredAs, save.id}))
+            return failed(q, SaveOutcome::Stage::Write);
+        const bool written = exists ? UpdateMap(q, save)
+                                    : InsertRow(q, save.id, 1, save.name, save.tag, save.xml, kKindMap, save.slist,
+                                                Now()) &&
+                                          (!save.properties || WriteProperties(q, save.id, *save.properties));
+        if (!written) return failed(q, SaveOutcome::Stage::Write);
+        if (save.nodeRows) {
+            const CString folder(q.get_text(
+                "select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {save.id}));
+            if (!WriteNodeRows(q, save, folder)) return failed(q, SaveOutcome::Stage::Write);
+        }
+        if (!transaction.Commit())
+            return SaveOutcome{SaveOutcome::Stage::Commit,
+                               transaction.CommitFailure() != 0 ? transaction.CommitFailure() : kGenericFailure};
+        inserted = !exists;
+    }
+    if (inserted) {
+        InsertTreeItem(save.id, 1, save.name, kKindMap, save.slist);
+        if (m_tree.GetSafeHwnd()) m_tree.Invalidate();
+    }
+    return {};
 }
 
 int CTextDataBase::AddMapItem(const CString& name, const CString& tag, const CString& xml)

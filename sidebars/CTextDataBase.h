@@ -2,8 +2,9 @@
 // The library tree pane: the folders and maps of the library as a tree above a list of tag
 // search results. It owns the sinfo rows of maps and folders: it loads them into the tree and
 // inserts, updates, renames, moves and deletes them for the main frame, gives out map ids,
-// checks names, lists maps by tag and turns a map into a sticky note. Every statement binds
-// its values, so names, tags and XML reach the store exactly as typed.
+// checks names, saves the main frame's items, lists maps by tag and turns a map into a sticky
+// note. Every statement binds its values, so names, tags and XML reach the store exactly as typed.
+#include "mapdoc/MapSaveTexts.h"
 #include "platform/gdi/CFont.h"
 #include "platform/mfc/CImageList.h"
 #include "controls/CXListBox.h"
@@ -11,9 +12,11 @@
 #include "sidebars/CTreeCtrlDrag.h"
 #include "sidebars/PaneSplitter.h"
 #include "sidebars/MapTreeItemData.h"
+#include "sidebars/PropertyBarView.h"
 #include "store/CTextDataBaseCore.h"
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -28,6 +31,33 @@ struct TagResultLine {
     int sid = 0;
     int hour = 0;
     int minute = 0;
+};
+
+// What the main frame's save writes for one item.
+struct ItemSave {
+    int id = 0;
+    CString name;
+    CString tag;   // plain text of a map, RTF of a document, SpreadsheetML of a table
+    CString xml;   // a map's full XML text; empty for the other kinds
+    int slist = 0; // 0 map, 1 document, 2 table
+    const MapPropertiesRecord* properties = nullptr;  // maps only: its row properties
+    const std::vector<NodeIndexRow>* nodeRows = nullptr;  // maps only
+    // When not empty: the stored row of `id` is first copied, as it is, to a new map row `keptId`
+    // of this name in the default folder (the stored text of a map that did not read whole).
+    CString keepStoredAs;
+    int keptId = 0;
+    // Called about every 100 ms while the save waits for another connection's lock.
+    std::function<void(int waitedMs)> lockWait;
+};
+
+// How a save ended: written, or refused by the store with the result code of the statement that
+// failed (store::StoreWriteFailureText gives the reason). A lock held by another connection
+// refuses either the start of the save (a writer holds the store) or its commit (readers do).
+struct SaveOutcome {
+    enum class Stage { Written, Start, Write, Commit };
+    Stage stage = Stage::Written;
+    int code = 0;
+    explicit operator bool() const { return stage == Stage::Written; }
 };
 
 class CTextDataBase : public CStatic, public CTextDataBaseCore {
@@ -77,7 +107,6 @@ public:
     // the store holds no row of that id).
     int RenameMap(int sid, const CString& name);
     static constexpr int kRowMissing = -1;
-    bool UpdateMap(int sid, const CString& name, const CString& tag, const CString& xml);
     int MapExists(int sid);
     CString LoadMapText(int sid);
     // sid 0 takes a new id; returns the row's sid, -1 when nothing was stored.
@@ -85,12 +114,16 @@ public:
                   int slist);
     int InsertMapEx(int sid, int parentSid, const CString& name, const CString& tag, const CString& xml, int kind,
                     int slist, std::int64_t sdate);
-    // The next map id (kind 0) or the next id of the second counter (any other kind).
+    // The next map id (kind 0) or the next id of the second counter (any other kind); -1 when
+    // none was given out (LastCounterFailure says why).
     int NextMapId(int kind);
     // How many listed maps directly in "未分类" carry this name.
     int NameExists(const CString& name);
-    // Updates the map's row when it exists, else stores it under "未分类" and shows it.
-    bool SaveMap(int sid, const CString& name, const CString& tag, const CString& xml, int slist);
+    // Writes the item's row (updated when it exists, else inserted under "未分类" and shown in
+    // the tree), and for a map its properties and node-search rows, all in one transaction:
+    // written only when everything was; on failure nothing of it stays. Only what differs from
+    // the stored row and node rows is written.
+    SaveOutcome SaveMap(const ItemSave& save);
     // A new map under "未分类", shown in the tree; its sid, -1 on failure.
     int AddMapItem(const CString& name, const CString& tag, const CString& xml);
     // A sticky note from a map as it is open: named `name` (the map's title), one line per
@@ -135,6 +168,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The row statements, on the caller's connection (inside its transaction when it has one).
+    static bool InsertRow(Query& q, int sid, int parentSid, const CString& name, const CString& tag,
+                          const CString& xml, int kind, int slist, std::int64_t sdate);
+    // The item's name, tag, XML and time, and a map's properties, in one statement.
+    bool UpdateMap(Query& q, const ItemSave& save);
     HTREEITEM FindFrom(HTREEITEM item, int sid) const;
     void AddLine(const TagResultLine& line);
     void RaiseLineHeight();

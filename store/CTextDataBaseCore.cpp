@@ -392,6 +392,11 @@ int CTextDataBaseCore::NextCounter(const char* selectSql, const char* updateSql)
 {
     Database db(store::kStoreFileName);
     Query q(db);
+    m_counterFailure = 0;
+    auto fail = [this, &q] {
+        m_counterFailure = q.last_error() != 0 ? q.last_error() : SQLITE_ERROR;
+        return -1;
+    };
     // Read and advance under one write lock taken up front, so that two programs on the
     // same store never get the same id. Waiting for that lock is not a queue: a program that
     // commits one transaction after another (taking ids of its own, say) can win the lock
@@ -399,17 +404,24 @@ int CTextDataBaseCore::NextCounter(const char* selectSql, const char* updateSql)
     // long as the store keeps changing, and only a store held for a whole lock wait without
     // one commit is a failure.
     int seen = q.get_int("PRAGMA data_version");
-    if (q.last_error() != 0) return -1;
+    if (q.last_error() != 0) return fail();
     while (!q.execute("begin immediate")) {
-        if (q.last_error() != SQLITE_BUSY) return -1;
+        if (q.last_error() != SQLITE_BUSY) return fail();
+        const int failure = q.last_error();
         const int now = q.get_int("PRAGMA data_version");
-        if (q.last_error() != 0 || now == seen) return -1;
+        if (q.last_error() != 0) return fail();
+        if (now == seen) {
+            m_counterFailure = failure;
+            return -1;
+        }
         seen = now;
     }
     const int n = q.get_int(selectSql);
     const bool ok = q.last_error() == 0 && q.execute(updateSql, {n + 1}) && q.execute("commit");
     if (!ok) {
+        const int failure = q.last_error() != 0 ? q.last_error() : SQLITE_ERROR;
         q.execute("rollback");
+        m_counterFailure = failure;
         return -1;
     }
     return n;

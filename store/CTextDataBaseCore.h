@@ -46,6 +46,8 @@ public:
     int NextQid();
     int NextZid();
     int NextZid2();
+    // The store's result code of the last of them that gave -1 (0 after one that gave an id).
+    int LastCounterFailure() const { return m_counterFailure; }
 
     // The "CREATE TABLE if not exists" statements of the store's 21 tables, in order.
     static const std::vector<const char*>& TableStatements();
@@ -75,4 +77,5 @@ private:
     int NextCounter(const char* selectSql, const char* updateSql);
 
     store::StoreProblem m_problem = store::StoreProblem::None;
+    int m_counterFailure = 0;
 };

@@ -154,6 +154,8 @@ OPENDB* Database::grabdb()
     if (OPENDB* lent = store::BorrowSharedConnection(*this)) {
         m_borrowed.push_back(lent);
         lent->busy = true;
+        // A kept connection outlives changes of the lock wait: it waits as one opened now would.
+        sqlite3_busy_timeout(lent->db, g_lockWaitMs.load());
         return lent;
     }
     return Open();
@@ -167,7 +169,13 @@ OPENDB* Database::lend_to(const Database& borrower)
             return odb.get();
         }
     }
-    return nullptr;
+    // A Database that has no connection yet opens the one it lends.
+    if (!m_pool.empty()) return nullptr;
+    OPENDB* opened = Open();
+    if (!opened) return nullptr;
+    opened->busy = false;
+    opened->lentTo = &borrower;
+    return opened;
 }
 
 bool Database::has_lent() const

@@ -50,7 +50,8 @@ public:
     void release_db(OPENDB* odb);
 
     // Lends a free pooled connection to `borrower`, which uses it as its own until it is
-    // destroyed; none when every pooled connection is in use or lent.
+    // destroyed (a Database without any opens one for it); none when every pooled connection
+    // is in use or lent.
     OPENDB* lend_to(const Database& borrower);
     // Whether a pooled connection is lent to another Database now.
     bool has_lent() const;
@@ -63,8 +64,9 @@ public:
     static int ConnectionsOpened();
 
     // How long a statement waits for another connection's lock before it gives up: 5 s unless
-    // set. Applies to the connections opened after it is set (tests that hold a lock on purpose
-    // shorten it, so that each refusal they check comes sooner).
+    // set. Applies to the connections opened after it is set and to a kept connection each time
+    // it is lent (tests that hold a lock on purpose shorten it, so that each refusal they check
+    // comes sooner).
     static constexpr int kDefaultLockWaitMs = 5000;
     static void SetLockWait(int milliseconds);
     static int LockWait();

@@ -60,11 +60,11 @@ void StoreConnection::Close() { Retire(); }
 
 OPENDB* StoreConnection::Lend(const Database& borrower)
 {
-    if (!m_database || &borrower == m_database.get())
+    if (m_database && &borrower == m_database.get())
         return nullptr;
-    if (Identify() != m_file || !m_file.exists || StorePassword() != m_password)
-        return nullptr;
-    return m_database->lend_to(borrower);
+    // Opened, or made again on the store's new file or under its new password, as for an
+    // operation of its own.
+    return Get().lend_to(borrower);
 }
 
 SharedConnectionScope::SharedConnectionScope(StoreConnection& connection) : m_previous(t_shared)

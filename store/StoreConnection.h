@@ -31,8 +31,8 @@ public:
     // How many times a connection has been made, for tests.
     int Opens() const { return m_opens; }
 
-    // The kept connection for `borrower` (a Database on the same path) when it is open, still on
-    // the store's file under the current password, and free; none otherwise.
+    // The kept connection for `borrower` (a Database on the same path) when it is free; it is
+    // opened (or made again, see Get) first when needed. None while another Database has it.
     OPENDB* Lend(const Database& borrower);
 
 private:

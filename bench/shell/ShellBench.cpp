@@ -17,6 +17,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
+#include "sidebars/CTextDataBase.h"
 #include "store/Database.h"
 #include "store/Query.h"
 #include "store/StoreMessageBox.h"
@@ -129,7 +130,7 @@ void Launch(bool cold)
 }
 
 // The store write as the library did it before, kept here as the reference.
-bool LegacySave(const shell::ItemSave& save)
+bool LegacySave(const ItemSave& save)
 {
     Database db(store::kStoreFileName);
     Query q(db);
@@ -226,7 +227,7 @@ void OpenAndSave()
         // write beside the reference, each on the store as the other left it.
         MapSaveTexts taken;
         texts.Run([&] { taken = doc.TakeSaveTexts(); });
-        shell::ItemSave save;
+        ItemSave save;
         save.id = kMapId;
         save.name = Gbk("大图");
         save.tag = taken.PlainText;
@@ -235,7 +236,9 @@ void OpenAndSave()
         save.nodeRows = &taken.Rows;
         xmlBytes = static_cast<size_t>(taken.FullXml.GetLength());
         legacyWrites.Run([&] { LegacySave(save); });
-        writes.Run([&] { frame.Library().SaveItem(save); });
+        // The store write as the frame's save makes it (the library pane, lent the frame's connection).
+        auto write = [&] { frame.DockedBars()->Library()->SaveMap(save); };
+        writes.Run(write);
         // One node's text a character longer: the XML changes length (the whole text is written
         // again) and one node row changes.
         CTreeNode* node = doc.RightRoot->GetFirstChild()->GetFirstChild();
@@ -256,7 +259,7 @@ void OpenAndSave()
         taken = doc.TakeSaveTexts();
         save.tag = taken.PlainText;
         save.xml = taken.FullXml;
-        editedWrites.Run([&] { frame.Library().SaveItem(save); });
+        editedWrites.Run(write);
         map->DestroyWindow();
         backend.RunUntilIdle();
     }

@@ -94,7 +94,7 @@ protected:
         if (!Map())
             return 0;
         Command(ID_ITEM_SAVE);
-        return std::atoi(Map()->m_strId.GetString());
+        return std::atoi(Map()->IdText().GetString());
     }
     void ShowPage(int page, const char* shot)
     {

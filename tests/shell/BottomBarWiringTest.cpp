@@ -75,7 +75,7 @@ protected:
     std::string Caption() { return U(Bar().Title().TitleText()); }
     static std::string Key(const MapChildFrame& map, const char* code)
     {
-        return " where sid = " + std::string(map.m_strId.GetString()) + " and nodeid = " + std::string(code + 1);
+        return " where sid = " + std::string(map.IdText().GetString()) + " and nodeid = " + std::string(code + 1);
     }
     std::string Write(const std::string& name, const std::string& bytes)
     {
@@ -142,7 +142,7 @@ TEST_F(BottomBarWiring, TheShownBarFollowsTheSelectionAndWritesBackTheNodeItLeav
     Command(ID_MAP_BOTTOM_BAR);
     Settle();
     ASSERT_TRUE(BarShown());
-    EXPECT_EQ(Bar().MapId(), map->m_strId);
+    EXPECT_EQ(Bar().MapId(), map->IdText());
     EXPECT_EQ(Bar().NodeCode(), first->Code);
     EXPECT_EQ(Caption(), "图: 新建导图, 节点: 第一");
     Bar().Text().SetText(CString("first's text"));
@@ -179,7 +179,7 @@ TEST_F(BottomBarWiring, TheShownBarFollowsTheSelectionAndWritesBackTheNodeItLeav
     ASSERT_NE(other, nullptr);
     ASSERT_NE(other, map);
     EXPECT_TRUE(BarShown());
-    EXPECT_EQ(Bar().MapId(), other->m_strId);
+    EXPECT_EQ(Bar().MapId(), other->IdText());
     EXPECT_EQ(Bar().NodeCode(), CString("N1217"));
     EXPECT_NE(Text("select yinfo from yfile" + firstKey).find("before the other map"), std::string::npos);
 

@@ -12,13 +12,13 @@
 #include "pages/CChildFrame7.h"
 #include "pages/CChildFrame8.h"
 #include "pages/CChildFrame9.h"
+#include "pages/ItemFrame.h"
 #include "pages/PageIds.h"
 #include "pages/PageKinds.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/Menus.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/shell/Printing.h"
-#include "shell/ChildItem.h"
 #include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
 #include "shell/ShellResources.h"
@@ -278,7 +278,9 @@ TEST_F(FrameWiring, ClosingATabRemovesItsEntriesAndBringsTheNextOneForward)
             // The tab left current is the active child's.
             const int current = Frame().TabStrip().GetCurSel();
             ASSERT_GE(current, 0);
-            EXPECT_EQ(Frame().FindTab(shell::ChildItem(Active()).View()), current);
+            auto* item = dynamic_cast<pages::ItemFrame*>(Active());
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(Frame().FindTab(&item->View()), current);
         }
         if (step.expectedTabs == 0)
             break;

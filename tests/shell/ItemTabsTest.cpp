@@ -25,7 +25,6 @@
 #include "pages/CChildFrame7.h"
 #include "pages/CChildFrame8.h"
 #include "pages/CChildFrame9.h"
-#include "shell/ChildItem.h"
 #include "shell/ShellIds.h"
 #include "pages/PageIds.h"
 #include "store/Database.h"
@@ -273,7 +272,7 @@ TEST_F(ItemTabs, DocumentsAndTablesOpenChangeAndSave)
     Settle();
     auto* reopened = dynamic_cast<CChildFrame6*>(Frame().MDIGetActive());
     ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(U(shell::ChildItem(reopened).Content()), stored);
+    EXPECT_EQ(U(reopened->Content()), stored);
     EXPECT_EQ(reopened->m_view.modified, 0);
 }
 
@@ -295,7 +294,7 @@ TEST_F(ItemTabs, AFailedSaveKeepsTheMarkAndTheOldRow)
     // A failed save under a new name leaves the item as it was.
     SaveAs("新名字");
     EXPECT_EQ(ActiveId(), id);
-    EXPECT_EQ(U(ActiveMap()->m_strName), "稳定");
+    EXPECT_EQ(U(ActiveMap()->Name()), "稳定");
     EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 1);
 }
 

@@ -9,6 +9,7 @@
 #include "shell/MapFramePropertyView.h"
 #include "shell/ShellLibrary.h"
 #include "sidebars/CMyBarRight.h"
+#include "sidebars/CTextDataBase.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -113,6 +114,25 @@ ItemSave MapSave(int id, const CString& name, const std::vector<NodeIndexRow>& r
     return save;
 }
 
+// The library as the program saves through it: the library pane, lent the kept connection of a
+// shell library on the store as the main frame's operations are. The test's own reads and
+// writes, outside these calls, use connections of their own.
+struct Library {
+    ShellLibrary shell;
+    CTextDataBase pane;
+
+    SaveOutcome Save(const ItemSave& save)
+    {
+        store::SharedConnectionScope kept(shell.Store());
+        return pane.SaveMap(save);
+    }
+    int NextMapId(int kind)
+    {
+        store::SharedConnectionScope kept(shell.Store());
+        return pane.NextMapId(kind);
+    }
+};
+
 class LibrarySave : public ShellTest {
 protected:
     void SetUp() override
@@ -184,8 +204,8 @@ TEST_F(LibrarySave, NodeRowsReadBackAsAFullRewriteLeavesThem)
                                    std::filesystem::copy_options::overwrite_existing);
         RewriteAll("reference.mapx", kMap, c.name, c.rows);
 
-        ShellLibrary library;
-        ASSERT_TRUE(library.SaveItem(MapSave(kMap, c.name, c.rows)));
+        Library library;
+        ASSERT_TRUE(library.Save(MapSave(kMap, c.name, c.rows)));
         EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), RowsOf("reference.mapx", kMap));
         EXPECT_EQ(RowsOf(store::kStoreFileName, kMap).size(), c.rows.size());
         EXPECT_EQ(OtherRows(store::kStoreFileName, kMap), othersBefore) << "other maps' rows are untouched";
@@ -194,7 +214,7 @@ TEST_F(LibrarySave, NodeRowsReadBackAsAFullRewriteLeavesThem)
         }
         // Saved again unchanged through the same library: nothing moves.
         const auto rowidsSaved = RowidsOf(store::kStoreFileName, kMap);
-        ASSERT_TRUE(library.SaveItem(MapSave(kMap, c.name, c.rows)));
+        ASSERT_TRUE(library.Save(MapSave(kMap, c.name, c.rows)));
         EXPECT_EQ(RowidsOf(store::kStoreFileName, kMap), rowidsSaved);
         EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), RowsOf("reference.mapx", kMap));
     }
@@ -214,8 +234,8 @@ TEST_F(LibrarySave, FolderAndMapNamesInTheNodeRowsAreBoundValues)
     rows[1].FirstLevel = 1;
     rows[1].Icon = 7;
     rows[1].Code = "N2";
-    ShellLibrary library;
-    ASSERT_TRUE(library.SaveItem(MapSave(kMap, G("导图 'x'); drop table sinfo; --"), rows)));
+    Library library;
+    ASSERT_TRUE(library.Save(MapSave(kMap, G("导图 'x'); drop table sinfo; --"), rows)));
     EXPECT_EQ(Count("select count(*) from snode where sid = 700"), 2);
     EXPECT_EQ(Text("select sname from snode where sid = 700 and snodetext = 'N1'"), "它's 文件夹 %d");
     EXPECT_EQ(Text("select pname from snode where sid = 700 and snodetext = 'N1'"), "导图 'x'); drop table sinfo; --");
@@ -224,7 +244,7 @@ TEST_F(LibrarySave, FolderAndMapNamesInTheNodeRowsAreBoundValues)
     EXPECT_EQ(Count("select snodeicon from snode where sid = 700 and snodetext = 'N2'"), 7);
     EXPECT_EQ(Count("select count(*) from sinfo where sid = 701"), 1);
     // No rows: only the old ones go.
-    ASSERT_TRUE(library.SaveItem(MapSave(kMap, G("导图 'x'); drop table sinfo; --"), {})));
+    ASSERT_TRUE(library.Save(MapSave(kMap, G("导图 'x'); drop table sinfo; --"), {})));
     EXPECT_EQ(Count("select count(*) from snode where sid = 700"), 0);
 }
 
@@ -246,7 +266,7 @@ TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
         {"empty", "", "别名", 5},
         {"long again", "<map>" + big + "</map>", "再来", 6},
     };
-    ShellLibrary library;
+    Library library;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         MapPropertiesRecord properties;
@@ -258,7 +278,7 @@ TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
         ItemSave save = MapSave(kMap, G(step.name), rows, G(step.xml.c_str()));
         save.tag = G((std::string("plain ") + step.what).c_str());
         save.properties = &properties;
-        ASSERT_TRUE(library.SaveItem(save));
+        ASSERT_TRUE(library.Save(save));
         // Read through a connection of its own: what is on disk, not what the library cached.
         EXPECT_EQ(Text("select sxml from sinfo where sid = 700"), step.xml);
         EXPECT_EQ(Text("select sname from sinfo where sid = 700"), step.name);
@@ -269,12 +289,34 @@ TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
         EXPECT_GT(Count("select sdate from sinfo where sid = 700"), 0);
         EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
         // And through the library's own reads.
-        EXPECT_EQ(U(library.ReadMapRow(kMap).content), step.xml);
+        EXPECT_EQ(U(library.shell.ReadMapRow(kMap).content), step.xml);
         MapFramePropertyView view;
         ASSERT_TRUE(CMyBarRight::LoadMapRow(kMap, &view));
         EXPECT_EQ(view.MapProperties().scolor, step.color);
     }
     EXPECT_EQ(Count("select count(*) from sinfo where sid = 700"), 1);
+}
+
+// The save runs on the kept connection it is lent (it opens none of its own), and what it sets
+// for its own writes does not stay on that connection: the operations lent it next delete with
+// the store's usual secure delete, which zeroes what they free.
+TEST_F(LibrarySave, ASaveUsesTheKeptConnectionAndLeavesItsDeleteSettingAsItWas)
+{
+    Library library;
+    auto lentSetting = [&library] {
+        store::SharedConnectionScope kept(library.shell.Store());
+        Database db(store::kStoreFileName);
+        Query q(db);
+        return q.get_int("PRAGMA secure_delete");
+    };
+    const int before = lentSetting();
+    const auto rows = Nodes({"中心", "叶"});
+    const int opened = Database::ConnectionsOpened();
+    ASSERT_TRUE(library.Save(MapSave(kMap, G("图"), rows, CString(std::string(20000, 'x').c_str()))));
+    ASSERT_TRUE(library.Save(MapSave(kMap, G("图"), {}, "<map/>")));
+    EXPECT_EQ(Database::ConnectionsOpened(), opened);
+    EXPECT_EQ(lentSetting(), before);
+    EXPECT_NE(before, 2) << "the store's usual setting is not the save's";
 }
 
 // A commit the store refuses (another connection reads past the wait) gives nothing out and
@@ -283,7 +325,7 @@ TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
 TEST_F(LibrarySave, ACommitTheStoreRefusesLeavesTheStoreFreeAndTheLibraryUsable)
 {
     Database::SetLockWait(kHeldLockWaitMs);
-    ShellLibrary library;
+    Library library;
     const int before = Count("select zid from zsid");
     const auto rows = Nodes({"中心"});
     {
@@ -291,8 +333,8 @@ TEST_F(LibrarySave, ACommitTheStoreRefusesLeavesTheStoreFreeAndTheLibraryUsable)
         Query hold(reader);
         ASSERT_TRUE(hold.execute("begin"));
         ASSERT_EQ(hold.get_int("select count(*) from sinfo"), 4);
-        EXPECT_EQ(library.NextMapId(0), 0);
-        EXPECT_FALSE(library.SaveItem(MapSave(kMap, G("改了"), rows)));
+        EXPECT_LT(library.NextMapId(0), 0);
+        EXPECT_FALSE(library.Save(MapSave(kMap, G("改了"), rows)));
         ASSERT_TRUE(hold.execute("commit"));
     }
     {
@@ -303,7 +345,7 @@ TEST_F(LibrarySave, ACommitTheStoreRefusesLeavesTheStoreFreeAndTheLibraryUsable)
     EXPECT_EQ(Count("select zid from zsid"), before);
     EXPECT_EQ(Text("select sname from sinfo where sid = 700"), "图");
     EXPECT_EQ(library.NextMapId(0), before);
-    EXPECT_TRUE(library.SaveItem(MapSave(kMap, G("改了"), rows)));
+    EXPECT_TRUE(library.Save(MapSave(kMap, G("改了"), rows)));
     EXPECT_EQ(Text("select sname from sinfo where sid = 700"), "改了");
 }
 
@@ -311,7 +353,7 @@ TEST_F(LibrarySave, ACommitTheStoreRefusesLeavesTheStoreFreeAndTheLibraryUsable)
 // commit and go through, instead of being refused at once.
 TEST_F(LibrarySave, AnIdAndASaveWaitWhileAnotherConnectionWrites)
 {
-    ShellLibrary library;
+    Library library;
     const int before = Count("select zid from zsid");
     const auto rows = Nodes({"中心"});
     struct Case {
@@ -320,7 +362,7 @@ TEST_F(LibrarySave, AnIdAndASaveWaitWhileAnotherConnectionWrites)
     };
     const Case cases[] = {
         {"a new id", [&] { return library.NextMapId(0) == before; }},
-        {"a save", [&] { return static_cast<bool>(library.SaveItem(MapSave(kMap, G("改了"), rows))); }},
+        {"a save", [&] { return static_cast<bool>(library.Save(MapSave(kMap, G("改了"), rows))); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,12 +388,12 @@ TEST_F(LibrarySave, AnIdAndASaveWaitWhileAnotherConnectionWrites)
 
 TEST_F(LibrarySave, TheShippedSampleStoreOpensAndSavesAMapChange)
 {
-    ShellLibrary library;
-    library.CloseStore();
+    Library library;
+    library.shell.CloseStore();
     std::filesystem::copy_file(BRELLIX_SAMPLE_STORE, store::kStoreFileName,
                                std::filesystem::copy_options::overwrite_existing);
     constexpr int kSampleMap = 9000001;
-    const ItemRow stored = library.ReadMapRow(kSampleMap);
+    const ItemRow stored = library.shell.ReadMapRow(kSampleMap);
     ASSERT_TRUE(stored.found);
     const auto othersBefore = OtherRows(store::kStoreFileName, kSampleMap);
     // The stored rows, one title changed and one node added.
@@ -370,10 +412,10 @@ TEST_F(LibrarySave, TheShippedSampleStoreOpensAndSavesAMapChange)
     rows.push_back(Nodes({"新加的"})[0]);
     std::filesystem::copy_file(store::kStoreFileName, "reference.mapx");
     RewriteAll("reference.mapx", kSampleMap, stored.name, rows);
-    ASSERT_TRUE(library.SaveItem(MapSave(kSampleMap, stored.name, rows, stored.content + G("<!-- 改 -->"))));
+    ASSERT_TRUE(library.Save(MapSave(kSampleMap, stored.name, rows, stored.content + G("<!-- 改 -->"))));
     EXPECT_EQ(RowsOf(store::kStoreFileName, kSampleMap), RowsOf("reference.mapx", kSampleMap));
     EXPECT_EQ(OtherRows(store::kStoreFileName, kSampleMap), othersBefore);
-    EXPECT_EQ(U(library.ReadMapRow(kSampleMap).content), U(stored.content) + "<!-- 改 -->");
+    EXPECT_EQ(U(library.shell.ReadMapRow(kSampleMap).content), U(stored.content) + "<!-- 改 -->");
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
 }
 
@@ -402,11 +444,11 @@ TEST_F(LibrarySave, AProcessKilledDuringSavesKeepsEveryFinishedSaveWhole)
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(report[0]);
-            ShellLibrary library;
+            Library library;
             std::vector<NodeIndexRow> rows;
             for (int k = 1;; ++k) {
                 const std::string xml = version(k, rows);
-                if (!library.SaveItem(MapSave(kMap, G("图"), rows, CString(xml.c_str()))))
+                if (!library.Save(MapSave(kMap, G("图"), rows, CString(xml.c_str()))))
                     _exit(3);
                 if (write(report[1], &k, sizeof k) != sizeof k)
                     _exit(2);

@@ -451,9 +451,9 @@ TEST_F(MapFrame, SideBarCommandsReachTheBars)
     Command(ID_MAP_WATCH);
     Command(ID_MAP_TO_STICKY_NOTE);
     Command(ID_NODE_EXPORT_TEXT);
-    const std::string id = U(Map()->m_strId);
+    const std::string id = U(Map()->IdText());
     ASSERT_EQ(bars.calls.size(), 4u);
-    EXPECT_EQ(bars.calls[0], "bottom -1 " + id + " " + U(Map()->m_strName) + " 未选择 N1217");
+    EXPECT_EQ(bars.calls[0], "bottom -1 " + id + " " + U(Map()->Name()) + " 未选择 N1217");
     EXPECT_EQ(bars.calls[1], "watch " + id + " on");
     EXPECT_EQ(bars.calls[2], "note 主题 x y");
     EXPECT_EQ(bars.calls[3], "page 32930");

@@ -373,7 +373,7 @@ TEST_F(SideBarsTest, HiddenBarsAreMadeWhenFirstShownWithWhatTheyWereToldMeanwhil
     map->View().Canvas().NotifySelectionProperties(0, 0);  // as a click does
     Settle();
     // The bottom bar, hidden, is given a node to show when it is next shown.
-    bars.ShowBottomBar(0, map->m_strId, G("Alpha"), G("预算"), CString("N5"));
+    bars.ShowBottomBar(0, map->IdText(), G("Alpha"), G("预算"), CString("N5"));
     Settle();
     EXPECT_FALSE(bars.RightContentMade()) << "a hidden bar is told, not made";
     EXPECT_FALSE(bars.BottomContentMade());
@@ -403,7 +403,7 @@ TEST_F(SideBarsTest, HiddenBarsAreMadeWhenFirstShownWithWhatTheyWereToldMeanwhil
     ASSERT_TRUE(bars.BottomContentMade());
     CMyBarBottom* bottom = bars.BottomContent();
     EXPECT_TRUE(bars.BottomBar().IsWindowVisible());
-    EXPECT_EQ(bottom->MapId(), map->m_strId);
+    EXPECT_EQ(bottom->MapId(), map->IdText());
     EXPECT_EQ(U(bottom->NodeCode()), "N5");
     EXPECT_TRUE(fills(bars.BottomBar(), *bottom));
 }

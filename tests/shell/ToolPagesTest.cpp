@@ -13,7 +13,6 @@
 #include "pages/CChildFrame7.h"
 #include "pages/CChildFrame8.h"
 #include "pages/CChildFrame9.h"
-#include "shell/ChildItem.h"
 #include "shell/ShellIds.h"
 #include "sidebars/CTextDataBase.h"
 #include "store/Database.h"

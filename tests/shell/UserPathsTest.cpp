@@ -207,7 +207,7 @@ TEST_F(UserPaths, TheContextMenusPictureNodeComesFromTheFileDialog)
     EXPECT_EQ(node->Image.Bytes, bytes);
     EXPECT_TRUE(TabMarked());
     Command(ID_ITEM_SAVE);
-    const std::string xml = Text("select sxml from sinfo where sid = " + U(Map()->m_strId));
+    const std::string xml = Text("select sxml from sinfo where sid = " + U(Map()->IdText()));
     EXPECT_NE(xml.find(BytesToHexText(bytes)), std::string::npos);
 }
 
@@ -358,7 +358,7 @@ TEST_F(UserPaths, ACustomSymbolsPictureTravelsInTheMapsTextToAnotherStore)
         EXPECT_TRUE(headless::SaveWindowPng(Frame().m_hWnd,
                                             (OutFolder() / (std::string("custom-symbol-") + store.what + ".png")).string()));
         Command(ID_ITEM_SAVE);
-        const std::string xml = Text("select sxml from sinfo where sid = " + U(Map()->m_strId));
+        const std::string xml = Text("select sxml from sinfo where sid = " + U(Map()->IdText()));
         EXPECT_NE(xml.find(found[1].str()), std::string::npos);
     }
 }

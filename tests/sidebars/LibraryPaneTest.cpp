@@ -54,7 +54,12 @@ TEST_F(LibraryPane, AwkwardTextIsStoredExactlyByEveryWrite)
         EXPECT_EQ(Text("select sxml from sinfo where sid = ?", {sid}), "<map t='" + text + "'/>");
         ASSERT_EQ(pane.RenameMap(sid, CString((text + "2").c_str())), 0);
         EXPECT_EQ(Text("select sname from sinfo where sid = ?", {sid}), text + "2");
-        ASSERT_TRUE(pane.UpdateMap(sid, CString(text.c_str()), CString("t"), CString(text.c_str())));
+        ItemSave save;
+        save.id = sid;
+        save.name = CString(text.c_str());
+        save.tag = CString("t");
+        save.xml = CString(text.c_str());
+        ASSERT_TRUE(pane.SaveMap(save));
         EXPECT_EQ(Text("select sxml from sinfo where sid = ?", {sid}), text);
         EXPECT_EQ(pane.NameExists(CString(text.c_str())), 1);
     }
@@ -67,7 +72,12 @@ TEST_F(LibraryPane, FirstSaveStoresUnderTheDefaultFolderLaterSavesUpdate)
     const int sid = pane.NextMapId(0);
     ASSERT_GT(sid, 1);
     pane.now = 1000;
-    ASSERT_TRUE(pane.SaveMap(sid, Gbk("计划"), CString("work"), CString("<x/>"), 0));
+    ItemSave save;
+    save.id = sid;
+    save.name = Gbk("计划");
+    save.tag = CString("work");
+    save.xml = CString("<x/>");
+    ASSERT_TRUE(pane.SaveMap(save));
     EXPECT_EQ(Int("select spid from sinfo where sid = ?", {sid}), 1);
     EXPECT_EQ(Int("select stree from sinfo where sid = ?", {sid}), kKindMap);
     EXPECT_EQ(TreeLines(), Lines({"0:所有", "1:未分类", "2:计划"}));
@@ -78,7 +88,9 @@ TEST_F(LibraryPane, FirstSaveStoresUnderTheDefaultFolderLaterSavesUpdate)
     EXPECT_EQ(image, 1);
 
     pane.now = 2000;
-    ASSERT_TRUE(pane.SaveMap(sid, Gbk("计划二"), CString("work"), CString("<y/>"), 0));
+    save.name = Gbk("计划二");
+    save.xml = CString("<y/>");
+    ASSERT_TRUE(pane.SaveMap(save));
     EXPECT_EQ(Int("select count(*) from sinfo where sid = ?", {sid}), 1);
     EXPECT_EQ(Int("select sdate from sinfo where sid = ?", {sid}), 2000);
     EXPECT_EQ(Text("select sxml from sinfo where sid = ?", {sid}), "<y/>");

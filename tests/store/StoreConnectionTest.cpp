@@ -215,6 +215,24 @@ TEST_F(StoreConnectionTest, DatabasesInAScopeBorrowTheKeptConnection)
     EXPECT_EQ(q.get_int("select count(*) from t"), 5);
 }
 
+// A kept connection that was never used, or was closed, is opened for the first Database that
+// borrows it and then serves the rest.
+TEST_F(StoreConnectionTest, TheFirstBorrowerOpensTheKeptConnection)
+{
+    store::StoreConnection kept(store::kStoreFileName);
+    store::SharedConnectionScope scope(kept);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "never used" : "closed");
+        EXPECT_EQ(OpensDuring([] {
+                      for (int i = 0; i < 3; ++i)
+                          ASSERT_EQ(CountIn(store::kStoreFileName, "select count(*) from t"), 0);
+                  }),
+                  1);
+        EXPECT_EQ(kept.Opens(), round + 1);
+        kept.Close();
+    }
+}
+
 // Where the kept connection cannot serve, a Database opens its own exactly as without a scope:
 // while another Database has it, for another store, on another thread, after the store's file
 // was replaced or its password changed, and once the scope has ended.

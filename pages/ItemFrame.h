@@ -1,0 +1,45 @@
+#pragma once
+// What the main frame reads and writes on an open library item, whichever frame shows it: a map
+// (the shell's map frame), a rich-text document or a table (CChildFrame6, CChildFrame7). The
+// item's id and name are kept here, once; the frame answers for its view, its changed mark and
+// the kind of save it takes. Tool pages are no items and do not implement it.
+#include "platform/base/CString.h"
+
+class CWnd;
+
+namespace pages {
+
+class ItemFrame {
+public:
+    virtual ~ItemFrame() = default;
+
+    // The item id as decimal text (the main frame keeps the number with its open children).
+    const CString& IdText() const { return m_idText; }
+    void SetIdText(const CString& id) { m_idText = id; }
+    // The name the item is stored under; empty for a new document or table.
+    const CString& Name() const { return m_name; }
+    void SetName(const CString& name) { m_name = name; }
+
+    // The window its tab shows.
+    virtual CWnd& View() = 0;
+    // The main frame's save kind for it (kSaveMap, kSaveDocument, kSaveTable), which is also the
+    // library list it is stored in.
+    virtual int SaveKind() const = 0;
+    // The name a save gives an item that has none.
+    virtual CString NewItemName() const = 0;
+    // The changed mark: set by the item's first change, cleared when it is saved.
+    virtual bool IsModified() const = 0;
+    virtual void SetModified(bool modified) = 0;
+
+protected:
+    ItemFrame() = default;
+    explicit ItemFrame(const CString& name) : m_name(name) {}
+    ItemFrame(const ItemFrame&) = delete;
+    ItemFrame& operator=(const ItemFrame&) = delete;
+
+private:
+    CString m_idText;
+    CString m_name;
+};
+
+} // namespace pages
