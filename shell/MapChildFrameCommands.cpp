@@ -15,6 +15,7 @@
 #include "platform/mfc/CFileDialog.h"
 #include "shell/MapFrameHost.h"
 #include "shell/MapFrameIds.h"
+#include "shell/ShellIds.h"
 #include "shell/ShellMessageBox.h"
 
 #include <algorithm>
