@@ -89,6 +89,15 @@ public:
     // A root as reference is refused: the root itself is returned, unchanged.
     CTreeNode* InsertParent(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault, bool repaint);
 
+    // For readers of map texts and files, which make many nodes in one go: room in the
+    // store and its indexes for `count` more nodes (a text about to be read), and a node
+    // read from a text: after `after` or, without one, as the first child of
+    // `parent`, holding the text's code when no other node holds it (else a fresh one, as
+    // SetNodeCode would leave it), the title styled in `textColor`. Null when too deep.
+    void ReserveNodes(size_t count);
+    CTreeNode* InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, COLORREF textColor,
+                              std::string_view code);
+
     CFloatNode* AddFloatNode(int x, int y, const CString& title, COLORREF textColor);
     CImageNode* AddImageNodeFromData(int x, int y, const std::string& bytes, const CString& typeName);
     CImageNode* AddImageNode(int x, int y, int poolSlot);
@@ -270,8 +279,6 @@ private:
     template <class Node, class... Args> Node* CreateNode(std::string_view code, Args&&... args);
     void DestroyNode(CBasicNode* node);
     void IndexCode(CBasicNode* node, std::string_view wanted = {});
-    // Room in the store and its indexes for `count` more nodes (a text about to be read).
-    void ReserveNodes(size_t count);
     void UnindexCode(CBasicNode* node);
     CTreeNode* NewTreeNode(CTreeNode* ref, CString title, COLORREF color, bool useDefault,
                            std::string_view code = {});
@@ -282,10 +289,6 @@ private:
     template <typename Link>
     CTreeNode* InsertLinked(CTreeNode* parent, CTreeNode* ref, const CString& title, COLORREF color, bool useDefault,
                             bool repaint, Link link);
-    // A node read from a text: after `after` or, without one, as the first child of
-    // `parent`, holding the text's code when no other node holds it. Null when too deep.
-    CTreeNode* InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, COLORREF textColor,
-                              std::string_view code);
     static void LinkInPlaceOf(CTreeNode* ref, CTreeNode* node);
     // `clearFirst` empties the map (as for a reload) once the text has parsed, so that
     // a text that cannot be read leaves the map as it was.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <tinyxml.h>
+#include <vector>
 
 namespace {
 
@@ -191,6 +192,26 @@ bool FreeMindFormat::LoadFreeMindText(std::string_view utf8)
     return true;
 }
 
+namespace {
+
+// The node elements below `top`, at any depth.
+size_t CountNodes(const TiXmlElement* top)
+{
+    size_t count = 0;
+    std::vector<const TiXmlElement*> stack{top};
+    while (!stack.empty()) {
+        const TiXmlElement* e = stack.back();
+        stack.pop_back();
+        for (const TiXmlElement* child = e->FirstChildElement("node"); child; child = child->NextSiblingElement("node")) {
+            ++count;
+            stack.push_back(child);
+        }
+    }
+    return count;
+}
+
+} // namespace
+
 CBasicNode* FreeMindFormat::FindById(const char* id) const
 {
     if (!id || !*id)
@@ -206,6 +227,10 @@ void FreeMindFormat::ImportFreeMind(const TiXmlElement* map)
         return;
     m_ids.clear();
     m_lastChild.clear();
+    // The map's indexes are made large enough for every node of the file at once.
+    const size_t nodes = CountNodes(centre);
+    m_doc.ReserveNodes(nodes);
+    m_ids.reserve(nodes);
     const CString title = centre->Attribute("TEXT") ? FromUtf8(Attr(centre, "TEXT")) : FromUtf8(RichContentTitle(centre));
     for (CTreeNode* root : {m_doc.RightRoot, m_doc.LeftRoot}) {
         root->Title.Text = title;
@@ -230,20 +255,19 @@ CTreeNode* FreeMindFormat::ReadFreeMindNode(const TiXmlElement* e, CTreeNode* pa
         parent = std::strcmp(Attr(e, "POSITION"), "right") == 0 ? m_doc.RightRoot : m_doc.LeftRoot;
     const CString title = e->Attribute("TEXT") ? FromUtf8(Attr(e, "TEXT")) : FromUtf8(RichContentTitle(e));
 
-    CTreeNode* node = nullptr;
+    // After the child read before it (or the parent's last one), made holding the file's ID
+    // as its code unless another node has it.
     auto last = m_lastChild.find(parent);
-    if (last != m_lastChild.end())
-        node = m_doc.InsertSiblingAfter(last->second, title, 0, true, false);
-    else if (CTreeNode* existing = parent->GetLastChild())
-        node = m_doc.InsertSiblingAfter(existing, title, 0, true, false);
-    else
-        node = m_doc.InsertFirstChild(parent, title, 0, true, false);
+    CTreeNode* after = last != m_lastChild.end() ? last->second : parent->GetLastChild();
+    const char* id = e->Attribute("ID");
+    CTreeNode* node = m_doc.InsertReadNode(parent, after, title, 0, id ? std::string_view(id) : std::string_view());
     if (!node)
         return nullptr;  // deeper than a map may go
     m_lastChild[parent] = node;
 
-    if (const char* id = e->Attribute("ID")) {
-        m_doc.SetNodeCode(node, CString(id));
+    if (id) {
+        if (!*id)
+            m_doc.SetNodeCode(node, CString());  // an empty ID leaves the node without a code
         m_ids.emplace(id, node);
     }
     node->Hgap = std::atoi(Attr(e, "HGAP"));
@@ -261,10 +285,10 @@ CTreeNode* FreeMindFormat::ReadFreeMindNode(const TiXmlElement* e, CTreeNode* pa
 
 void FreeMindFormat::ReadFreeMindArrowLink(const TiXmlElement* e)
 {
-    if (CBasicNode* source = FindById(e->Attribute("ID"))) {
-        const TiXmlElement* link = e->FirstChildElement("arrowlink");
-        if (link)
-            source->Conn = 1;
+    // Only a node with links is looked up.
+    const TiXmlElement* link = e->FirstChildElement("arrowlink");
+    if (CBasicNode* source = link ? FindById(e->Attribute("ID")) : nullptr) {
+        source->Conn = 1;
         for (; link; link = link->NextSiblingElement("arrowlink")) {
             CLinkLine& line = m_doc.RelationLines[static_cast<size_t>(m_doc.TakeLineSlot())];
             line.Start = source;

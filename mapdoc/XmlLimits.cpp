@@ -125,6 +125,14 @@ std::string RepairUtf8(std::string_view text)
     out.reserve(text.size());
     size_t at = 0;
     while (at < text.size()) {
+        // Markup and most titles are plain ASCII: such runs go over whole.
+        size_t ascii = at;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80)
+            ++ascii;
+        out.append(text.data() + at, ascii - at);
+        at = ascii;
+        if (at == text.size())
+            break;
         const size_t length = SequenceLength(text, at);
         if (length == 0) {
             out += "\xEF\xBF\xBD";

@@ -14,6 +14,9 @@
 // large map there as PNG (after its timing), to be compared file by file with another build's;
 // BENCH_SCROLL_ROUNDS=n scrolls down and back n times instead of once (the figures cover all);
 // BENCH_OPEN_ONLY=1 stops after the first frame (to profile the opening alone);
+// BENCH_WARM=1 first reads the map into a view that is let go again, and gives that load's
+// figures too: the timed load then finds memory the process has used before, and the
+// difference between the two is what taking fresh memory from the system costs;
 // BENCH_FRAME_TIMES=1 prints each scrolled frame's figures (to find which frames are slow).
 #include "mapdoc/CMapDocument.h"
 #include "BenchMap.h"
@@ -82,6 +85,13 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
         CMapDocument source;
         BuildBenchMap(source, leaves);
         text = source.ExportMapXml();
+    }
+    if (Setting("BENCH_WARM", 0)) {
+        StandInShell firstShell;
+        MapCanvas first(firstShell);
+        const Timing t = Measure([&] { first.Document().LoadMapXmlText(text); });
+        std::printf("  %-26s wall %7.1f   CPU %7.1f   all threads %7.1f ms\n", "load into fresh memory", t.wall,
+                    t.cpu, t.all);
     }
     StandInShell shell;
     MapCanvas canvas(shell);

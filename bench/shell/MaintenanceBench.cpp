@@ -5,6 +5,7 @@
 //  - the restart round trip: from the running program's RestartApplication to the new
 //    instance's main frame shown (the old one having exited first), median of 5.
 // The program re-runs itself with "--Restart" for the last one.
+#include "ShellBenchSupport.h"
 #include "mapdoc/CMapDocument.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/CodePage.h"
@@ -51,13 +52,7 @@ long long WallMs()
         .count();
 }
 
-class FirstButton : public store::MessageBoxHost {
-public:
-    int XMessageBox(void*, const CString&, const CString&, UINT, const store::MessageBoxParams&) override
-    {
-        return store::kCustomButton1;
-    }
-};
+using shellbench::FirstButton;
 
 class NoTree : public CTextDataBaseCore {
 public:
@@ -187,14 +182,7 @@ int main()
     controls::RegisterClasses();
     if (shell::IsRestartRequested(::GetCommandLine()))
         return RunRestarted();
-    const auto folder = std::filesystem::absolute("maintenance-bench");
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "runtime");
-    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
-    std::filesystem::current_path(folder);
-    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+    shellbench::EnterScratchFolder("maintenance-bench");
     NoTree().OpenDatabase();
     const double load = SampleLoad();
     std::printf("sample load of a %d-map library: %.1f ms (goal <= 1000 ms)\n", kMaps, load);

@@ -84,6 +84,33 @@ TEST(FreeMind, RoundTripKeepsTitlesAndSidesAndTakesTheIdsAsCodes)
     ExpectConsistent(back);
 }
 
+// Nodes are made holding their file ID as code: an ID met a second time gives that node a code
+// of its own, an empty ID leaves the node without one, and a node without ID keeps a fresh code.
+TEST(FreeMind, RepeatedAndEmptyIdsGiveCodesAsBefore)
+{
+    const std::string text = Wrap("<node ID=\"c\" TEXT=\"c\">"
+                                  "<node ID=\"x\" TEXT=\"first\" POSITION=\"right\"/>"
+                                  "<node ID=\"x\" TEXT=\"second\" POSITION=\"right\"/>"
+                                  "<node ID=\"c\" TEXT=\"root's\" POSITION=\"right\"/>"
+                                  "<node ID=\"\" TEXT=\"empty\" POSITION=\"right\"/>"
+                                  "<node TEXT=\"none\" POSITION=\"right\"/></node>");
+    CMapDocument doc;
+    ASSERT_TRUE(FreeMindFormat(doc).LoadFreeMindText(text));
+    ASSERT_EQ(ChildTitles(doc.RightRoot), "first,second,root's,empty,none");
+    std::vector<CTreeNode*> nodes;
+    for (CTreeNode* n = doc.RightRoot->FirstChild; n; n = n->NextSibling)
+        nodes.push_back(n);
+    EXPECT_EQ(std::string(nodes[0]->Code), "x");
+    EXPECT_EQ(doc.FindNodeByCode("x"), nodes[0]);
+    for (CTreeNode* fresh : {nodes[1], nodes[2], nodes[4]}) {
+        EXPECT_FALSE(fresh->Code.IsEmpty()) << fresh->Title.Text;
+        EXPECT_EQ(doc.FindNodeByCode(fresh->Code), fresh) << fresh->Title.Text;
+    }
+    EXPECT_EQ(doc.FindNodeByCode("c"), doc.RightRoot);
+    EXPECT_TRUE(nodes[3]->Code.IsEmpty());
+    ExpectConsistent(doc);
+}
+
 TEST(FreeMind, FirstLevelPositionDecidesTheSideExactly)
 {
     const std::string text = Wrap("<node TEXT=\"c\">"
