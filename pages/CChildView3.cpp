@@ -171,13 +171,14 @@ void CChildView3::LoadDatedItems()
 
 bool CChildView3::CreateMapOnSelectedDay(const CString& name)
 {
-    if (name.IsEmpty() || !m_pCalendar)
+    PageLibrary* library = Library();
+    if (name.IsEmpty() || !m_pCalendar || !library)
         return false;
     CDWordArray days;
     if (m_pCalendar->GetSelectedDates(days) < 1)
         return false;
     const DWORD day = days[0];
-    const int sid = Library().AddMapItem(name, CString(""), CString(""), 0, static_cast<std::int64_t>(day));
+    const int sid = library->AddMapItem(name, CString(""), CString(""), 0, static_cast<std::int64_t>(day));
     if (sid >= 0)
         DayLists::Program().Append(day, sid, name);
     m_pCalendar->Refresh();

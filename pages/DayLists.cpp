@@ -68,7 +68,8 @@ int DayLists::DeleteDay(DWORD key)
         bool ok = true;
         std::vector<int> sids;
         for (const DatedItem& item : it->second.items) {
-            Library().SelectMap(item.sid);
+            if (PageLibrary* library = Library())
+                library->SelectMap(item.sid);
             ok = q.execute("delete from sinfo where sid = ? and stree = 9", {item.sid});
             if (!ok)
                 break;
@@ -85,8 +86,9 @@ int DayLists::DeleteDay(DWORD key)
     }
     const std::vector<DatedItem> gone = std::move(it->second.items);
     it->second = DayRecord{};
-    for (const DatedItem& item : gone)
-        Library().MapDeleted(item.sid);
+    if (PageLibrary* library = Library())
+        for (const DatedItem& item : gone)
+            library->MapDeleted(item.sid);
     return removed;
 }
 

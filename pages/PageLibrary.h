@@ -1,8 +1,8 @@
 #pragma once
 // What the tool pages ask of the library that the left bar shows: a new dated map shown in the
 // library tree, a map selected there, and a map whose row a page removed taken out of the tree
-// (and its tab closed). The side bars are a floor above the pages, so the program installs its
-// implementation at start-up; without one the pages write the store alone.
+// (and its tab closed). The side bars are a floor above the pages, so the main frame installs
+// its implementation when it is made: the library pane stores the new map and shows it.
 #include "platform/base/CString.h"
 
 #include <cstdint>
@@ -21,10 +21,8 @@ public:
     virtual void MapDeleted(int sid) = 0;
 };
 
-// The installed library, or the store-only one (which inserts and deletes rows and shows nothing).
-PageLibrary& Library();
+// The installed library, null while none is (no map can be added then).
+PageLibrary* Library();
 void InstallPageLibrary(PageLibrary* library);
-// The library that writes the store and shows nothing; an installed library stores through it.
-PageLibrary& StoreOnlyLibrary();
 
 } // namespace pages

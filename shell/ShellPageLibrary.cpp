@@ -7,9 +7,6 @@ namespace shell {
 
 namespace {
 
-constexpr int kDefaultFolder = 1;
-constexpr int kMapKind = 9;
-
 // The library pane of the left bar, or null while there is none.
 CTextDataBase* TreePane(CMainFrame& frame)
 {
@@ -20,17 +17,12 @@ CTextDataBase* TreePane(CMainFrame& frame)
 
 } // namespace
 
-int ShellPageLibrary::AddMapItem(const CString& name, const CString& tag, const CString& xml, int number,
+int ShellPageLibrary::AddMapItem(const CString& name, const CString& tag, const CString& xml, int,
                                  std::int64_t date)
 {
-    const int sid = pages::StoreOnlyLibrary().AddMapItem(name, tag, xml, number, date);
-    if (sid <= 0)
-        return sid;
-    if (CTextDataBase* library = TreePane(m_frame)) {
-        library->InsertTreeItem(sid, kDefaultFolder, name, kMapKind, 0);
-        library->Tree().Invalidate();
-    }
-    return sid;
+    SideBars* bars = m_frame.DockedBars();
+    CTextDataBase* library = bars ? bars->Library() : nullptr;
+    return library ? library->AddMapItem(name, tag, xml, date) : -1;
 }
 
 void ShellPageLibrary::SelectMap(int sid)

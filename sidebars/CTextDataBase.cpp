@@ -552,11 +552,21 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
     return {};
 }
 
-int CTextDataBase::AddMapItem(const CString& name, const CString& tag, const CString& xml)
+int CTextDataBase::AddMapItem(const CString& name, const CString& tag, const CString& xml, std::int64_t date)
 {
-    const int sid = NextMapId(0);
-    if (sid < 0) return -1;
-    if (InsertMapEx(sid, 1, name, tag, xml, kKindMap, 0, Now()) < 0) return -1;
+    int sid = -1;
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        // The id and the row are written together: a row the store refuses (or a commit it
+        // refuses) hands out no id, and no id is given out without its row.
+        Transaction transaction(q);
+        if (!transaction.Open()) return -1;
+        sid = q.get_int("select max(zid) from zsid");
+        const bool written = q.last_error() == 0 && sid > 0 && q.execute("update zsid set zid = ?", {sid + 1}) &&
+                             InsertRow(q, sid, 1, name, tag, xml, kKindMap, 0, date);
+        if (!written || !transaction.Commit()) return -1;
+    }
     InsertTreeItem(sid, 1, name, kKindMap, 0);
     if (m_tree.GetSafeHwnd()) m_tree.Invalidate();
     return sid;

@@ -124,8 +124,9 @@ public:
     // written only when everything was; on failure nothing of it stays. Only what differs from
     // the stored row and node rows is written.
     SaveOutcome SaveMap(const ItemSave& save);
-    // A new map under "未分类", shown in the tree; its sid, -1 on failure.
-    int AddMapItem(const CString& name, const CString& tag, const CString& xml);
+    // A new map under "未分类" dated `date` (seconds since 1970), shown in the tree: the map id
+    // is taken and the row written in one transaction. Its sid, -1 when nothing was stored.
+    int AddMapItem(const CString& name, const CString& tag, const CString& xml, std::int64_t date);
     // A sticky note from a map as it is open: named `name` (the map's title), one line per
     // text (its first-level nodes); nothing when a current note of that name exists. All rows
     // go in one transaction.

@@ -7,6 +7,7 @@
 #include "pages/CChildFrame3.h"
 #include "pages/DayLists.h"
 #include "pages/PageLibrary.h"
+#include "sidebars/CTextDataBase.h"
 #include "platform/base/GlobalMemory.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/RichEdit.h"
@@ -183,23 +184,23 @@ TEST_F(ShortcutPage, Screenshot)
 
 // ---- the calendar page --------------------------------------------------------------------------
 
-// The library as the page sees it: what it was asked, on top of the store-only behaviour.
+// The library as the page sees it: what it was asked, the new maps stored by the library pane
+// (without its window) as the program stores them.
 class RecordingLibrary : public PageLibrary {
 public:
     std::vector<int> selected;
     std::vector<int> deleted;
     std::vector<std::string> added;
-    int AddMapItem(const CString& name, const CString& tag, const CString& xml, int number,
-                   std::int64_t date) override
+    int AddMapItem(const CString& name, const CString& tag, const CString& xml, int, std::int64_t date) override
     {
         added.push_back(U(name));
-        InstallPageLibrary(nullptr);
-        const int sid = Library().AddMapItem(name, tag, xml, number, date);
-        InstallPageLibrary(this);
-        return sid;
+        return pane.AddMapItem(name, tag, xml, date);
     }
     void SelectMap(int sid) override { selected.push_back(sid); }
     void MapDeleted(int sid) override { deleted.push_back(sid); }
+
+private:
+    CTextDataBase pane;
 };
 
 class CalendarPage : public ToolPagesTest {

@@ -67,6 +67,21 @@ protected:
         // The requests go to the bars the program installed.
         ASSERT_EQ(&Frame().Bars(), static_cast<SideBarHost*>(Frame().DockedBars()));
     }
+    // The calendar page opened from the view menu, showing `day` selected; null (with a
+    // failure) when it did not open.
+    CChildView3* OpenCalendarOn(const COleDateTime& day)
+    {
+        Command(ID_SHOW_CALENDAR);
+        auto* page = dynamic_cast<CChildFrame3*>(Frame().FindFrameBySid(kCalendarPageId));
+        EXPECT_NE(page, nullptr);
+        if (!page || !page->m_view.Calendar()) {
+            ADD_FAILURE() << "no calendar";
+            return nullptr;
+        }
+        page->m_view.Calendar()->GoTo(day, true);
+        Settle();
+        return &page->m_view;
+    }
     // Ends the program and starts it again over the same store.
     void Restart()
     {
@@ -293,13 +308,9 @@ TEST_F(BarCommandsWiring, ADayDoubleClickedOnTheCalendarPageListsItsMapsInTheDat
                   "(61, 1, " + std::to_string(noon + 3600) + ", 'one', 9, 0, 0), "
                   "(62, 1, " + std::to_string(noon - 86400) + ", 'yesterday', 9, 0, 0)"});
     StartProgram();
-    Command(ID_SHOW_CALENDAR);
-    auto* page = dynamic_cast<CChildFrame3*>(Frame().FindFrameBySid(kCalendarPageId));
-    ASSERT_NE(page, nullptr);
-    CCalendarCtrl* calendar = page->m_view.Calendar();
-    ASSERT_NE(calendar, nullptr);
-    calendar->GoTo(COleDateTime::GetCurrentTime(), true);
-    Settle();
+    CChildView3* view = OpenCalendarOn(COleDateTime::GetCurrentTime());
+    ASSERT_NE(view, nullptr);
+    CCalendarCtrl* calendar = view->Calendar();
     // The cell of today, double-clicked.
     int cell = -1;
     for (int i = 0; i < 42 && cell < 0; ++i) {
@@ -319,6 +330,31 @@ TEST_F(BarCommandsWiring, ADayDoubleClickedOnTheCalendarPageListsItsMapsInTheDat
     std::strftime(date, sizeof date, "@%Y%m%d", &today);
     EXPECT_EQ(Shown(Navigation().Dates().ResultLines()), (Lines{date, "noon#60", date, "one#61"}));
     ShowPage(CMyBarLeft::kDates, "date-pane-from-calendar-page.png");
+}
+
+TEST_F(BarCommandsWiring, AMapMadeOnTheCalendarPageIsStoredAndShownInTheLibraryTree)
+{
+    StartProgram();
+    CChildView3* view = OpenCalendarOn(COleDateTime(2026, 3, 10, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    CDWordArray days;
+    ASSERT_GE(view->Calendar()->GetSelectedDates(days), 1);
+    const int next = Count("select zid from zsid");
+
+    ASSERT_TRUE(view->CreateMapOnSelectedDay(G("月度总结")));
+    Settle();
+    // One row under "未分类" dated on the day, with the id the counter gave.
+    EXPECT_EQ(Count("select count(*) from sinfo where sid = " + std::to_string(next) +
+                    " and spid = 1 and stree = 9 and sdate = " + std::to_string(days[0])),
+              1);
+    EXPECT_EQ(Text("select sname from sinfo where sid = " + std::to_string(next)), "月度总结");
+    EXPECT_EQ(Count("select zid from zsid"), next + 1);
+    // The library tree shows it under that folder.
+    CTextDataBase& library = *Frame().DockedBars()->Library();
+    HTREEITEM item = library.FindItemBySid(next);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(library.Tree().GetItemText(item), G("月度总结"));
+    EXPECT_EQ(library.Tree().GetParentItem(item), library.FindItemBySid(1));
 }
 
 TEST_F(BarCommandsWiring, TheLibraryPaneIsSplitByADivider)

@@ -125,10 +125,32 @@ TEST_F(LibraryPane, AFailedMoveLeavesEveryRowWhereItWas)
     EXPECT_EQ(Int("select spid from sinfo where sid = 10"), 1);
 }
 
+TEST_F(LibraryPane, AddMapItemTakesTheIdAndWritesTheRowTogether)
+{
+    OpenPane();
+    const int next = Int("select zid from zsid");
+    // The store refuses the row: no id is used up and the tree gains nothing.
+    ASSERT_TRUE(Sql("create trigger refuse before insert on sinfo begin select raise(abort, 'refused'); end"));
+    EXPECT_EQ(pane.AddMapItem(CString("kept out"), CString("t"), CString("<x/>"), 86400), -1);
+    EXPECT_EQ(Int("select zid from zsid"), next);
+    EXPECT_EQ(pane.FindItemBySid(next), nullptr);
+    ASSERT_TRUE(Sql("drop trigger refuse"));
+
+    const int sid = pane.AddMapItem(CString("dated"), CString("t"), CString("<x/>"), 86400);
+    EXPECT_EQ(sid, next);
+    EXPECT_EQ(Int("select zid from zsid"), next + 1);
+    EXPECT_EQ(Int("select count(*) from sinfo where sid = ? and spid = 1 and sdate = 86400 and sname = 'dated' "
+                  "and stag = 't' and sxml = '<x/>' and stree = 9",
+                  {sid}),
+              1);
+    ASSERT_NE(pane.FindItemBySid(sid), nullptr);
+    EXPECT_EQ(pane.Tree().GetParentItem(pane.FindItemBySid(sid)), pane.FindItemBySid(1));
+}
+
 TEST_F(LibraryPane, DeleteAndRemoveTakeTheRowAndTheItem)
 {
     OpenPane();
-    const int sid = pane.AddMapItem(CString("gone"), CString(""), CString(""));
+    const int sid = pane.AddMapItem(CString("gone"), CString(""), CString(""), 86400);
     ASSERT_GT(sid, 1);
     ASSERT_NE(pane.FindItemBySid(sid), nullptr);
     EXPECT_EQ(pane.Tree().DataOf(pane.FindItemBySid(sid)).sid, sid);
