@@ -65,6 +65,16 @@ protected:
         AnswerNextDialog(utf8);
         Command(ID_ITEM_SAVE_AS);
     }
+    // Saves the active map, closes its tab and opens it again from its row.
+    void SaveCloseAndReopen()
+    {
+        Command(ID_ITEM_SAVE);
+        const int id = ActiveId();
+        Frame().MDIGetActive()->DestroyWindow();
+        Settle();
+        Frame().SendMessage(shell::WM_OPEN_ITEM, 0, id);
+        Settle();
+    }
     std::string RowName(int id) { return Text("select sname from sinfo where sid = " + std::to_string(id)); }
 };
 
@@ -617,12 +627,7 @@ TEST_F(ItemTabs, TitleColoursOutliveAnUndoAndAMapOpenedAgain)
     Command(shell::ID_EDIT_UNDO);
     EXPECT_EQ(styles(), kept);
 
-    Command(ID_ITEM_SAVE);
-    const int id = ActiveId();
-    Frame().MDIGetActive()->DestroyWindow();
-    Settle();
-    Frame().SendMessage(shell::WM_OPEN_ITEM, 0, id);
-    Settle();
+    SaveCloseAndReopen();
     ASSERT_NE(ActiveMap(), nullptr);
     EXPECT_EQ(styles(), kept);
 }
@@ -658,12 +663,7 @@ TEST_F(ItemTabs, UndoAfterOpeningAStoredMapGivesBackTheOpenedMap)
     moved->Hgap = 41;
     moved->Vshift = 9;
     ActiveMap()->Document().CommitChange(0);
-    Command(ID_ITEM_SAVE);
-    const int id = ActiveId();
-    Frame().MDIGetActive()->DestroyWindow();
-    Settle();
-    Frame().SendMessage(shell::WM_OPEN_ITEM, 0, id);
-    Settle();
+    SaveCloseAndReopen();
     ASSERT_NE(ActiveMap(), nullptr);
     auto layout = [this] {
         const CMapDocument& d = ActiveMap()->Document();
