@@ -262,6 +262,7 @@ void CMapDocument::InitMap()
     BranchColorCounter = 0;
     UndoList.clear();
     RedoList.clear();
+    m_openedText = CString();
     ClearSelectionWords();
 
     RelationLines.clear();

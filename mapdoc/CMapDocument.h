@@ -179,6 +179,11 @@ public:
 
     // ---- commit, undo, redo, autosave -----------------------------------------------
     void CommitChange(int initial);
+    // The first commit of a map just read from `storedText`, with the history CommitChange(1)
+    // gives: one undo step that is the opened map. That step's text is written only when an
+    // undo goes back to it, so that opening a large map does not encode it whole; the
+    // autosave file holds the stored text meanwhile.
+    void CommitOpened(const CString& storedText);
     // Marks the map changed (the tab's "*" on the first change) without an undo step: for what
     // the map's row keeps beside its text, such as its keywords or state.
     void MarkModified();
@@ -329,10 +334,16 @@ private:
     CBasicNode* Resolve(const char* code, ReadPass& pass) const;
     // False, with the map unchanged, when the snapshot cannot be read.
     bool ReloadSnapshot(const CString& text);
+    // The oldest undo step leaves the history.
+    void DropOldestSnapshot();
+    // The opened map's undo step (the oldest) gets its text, read again from the stored text.
+    void EncodeOpenedSnapshot();
     void LineSlotFreed(size_t index);
     void ArmSlotFreed(size_t index);
 
     ViewlessHost m_noHost;
+    // The text the map was opened from while its undo step (the oldest) is not yet written.
+    CString m_openedText;
     CMapHost* m_host = &m_noHost;
     std::unordered_map<const CBasicNode*, std::unique_ptr<CBasicNode>> m_nodes;
     std::unordered_map<std::string, CBasicNode*> m_codes;

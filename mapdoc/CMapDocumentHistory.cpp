@@ -22,7 +22,7 @@ void CMapDocument::CommitChange(int initial)
     CString text;
     if (UndoList.size() >= kMaxUndoSnapshots) {
         text = std::move(UndoList.back());
-        UndoList.pop_back();
+        DropOldestSnapshot();
         text.Empty();
     }
     text.Append(m_snapshotText.data(), static_cast<int>(m_snapshotText.size()));
@@ -35,6 +35,40 @@ void CMapDocument::CommitChange(int initial)
     PushUndoSnapshot(std::move(text));
 }
 
+void CMapDocument::CommitOpened(const CString& storedText)
+{
+    if (!UndoList.empty() || storedText.IsEmpty()) {
+        CommitChange(1);
+        return;
+    }
+    RedoList.clear();
+    WriteAutosaveFile(storedText);
+    m_openedText = storedText;
+    UndoList.emplace_front();
+}
+
+void CMapDocument::DropOldestSnapshot()
+{
+    if (UndoList.empty())
+        return;
+    UndoList.pop_back();
+    m_openedText = CString();
+}
+
+void CMapDocument::EncodeOpenedSnapshot()
+{
+    if (m_openedText.IsEmpty())
+        return;
+    // A map read on its own from the same text is what was opened: its light text is the
+    // one the commit at opening would have written.
+    CMapDocument opened;
+    std::string text;
+    if (opened.LoadMapXmlText(m_openedText))
+        opened.WriteSnapshotInto(text);
+    UndoList.back() = CString(std::move(text));
+    m_openedText = CString();
+}
+
 void CMapDocument::MarkModified()
 {
     if (Modified == 0)
@@ -45,14 +79,14 @@ void CMapDocument::MarkModified()
 void CMapDocument::PushUndoSnapshot(const CString& text)
 {
     if (UndoList.size() >= kMaxUndoSnapshots)
-        UndoList.pop_back();
+        DropOldestSnapshot();
     UndoList.push_front(text);
 }
 
 void CMapDocument::PushUndoSnapshot(CString&& text)
 {
     if (UndoList.size() >= kMaxUndoSnapshots)
-        UndoList.pop_back();
+        DropOldestSnapshot();
     UndoList.push_front(std::move(text));
 }
 
@@ -65,6 +99,8 @@ void CMapDocument::OnUndo()
 {
     if (UndoList.size() <= 1)
         return;
+    if (UndoList.size() == 2)
+        EncodeOpenedSnapshot();
     if (!ReloadSnapshot(*std::next(UndoList.begin())))
         return;  // the map stays as it is, and so does the history
     CString current = std::move(UndoList.front());

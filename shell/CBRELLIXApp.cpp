@@ -438,7 +438,11 @@ bool CBRELLIXApp::NewMapTabWithText(int id, const CString& name, const CString& 
         MapChildFrame* child = NewMapChild();
         if (!child || !frame->OnOpenMap(child, id, name, content, true))
             return false;
-        child->Document().CommitChange(1);
+        // A salvaged map is not what the stored text reads as: its first step is written now.
+        if (child->m_storedTextUnread)
+            child->Document().CommitChange(1);
+        else
+            child->Document().CommitOpened(content);
         return true;
     }
     CMDIChildWnd* child = NewPageChild(kind == 1 ? ID_NEW_DOCUMENT : ID_NEW_TABLE);

@@ -272,3 +272,50 @@ TEST_F(MapHistory, MovingToAnotherFolderLeavesNoFileBehind)
     EXPECT_FALSE(std::filesystem::exists(first));
     EXPECT_TRUE(std::filesystem::exists(AutosavePath()));
 }
+
+// A map opened from its stored text has the history an eager first commit gives it: undoing
+// back to the opened map gives it back byte for byte, however many steps lie between, and a
+// history that has let the opened map drop out still undoes and redoes its own steps.
+TEST_F(MapHistory, AnOpenedMapIsWhatUndoGivesBack)
+{
+    CMapDocument sample;
+    BuildSampleMap(sample);
+    sample.RightRoot->FirstChild->Hgap = 37;
+    sample.RightRoot->FirstChild->Vshift = -12;
+    const CString stored = sample.ExportMapXml();
+    struct Case {
+        int edits;
+        const char* afterUndos;  // right side's titles once every possible undo is done
+    };
+    for (const Case c : {Case{1, "甲,乙"}, Case{3, "甲,乙"}, Case{10, "甲,乙"}, Case{12, "甲,乙,0,1"}}) {
+        SCOPED_TRACE(c.edits);
+        // Each case opens the map into a document of its own, as a new tab does.
+        CMapDocument map{&host};
+        map.SetDataFolder(CString(folder));
+        ASSERT_TRUE(map.LoadMapXmlText(stored));
+        const CString opened = map.MapToSnapshotXml();
+        map.CommitOpened(stored);
+        EXPECT_EQ(map.UndoList.size(), 1u);
+        EXPECT_EQ(map.Modified, 0);
+        EXPECT_TRUE(std::filesystem::exists(files::NativePath((map.DataFolder + map.AutosaveName).view())));
+        for (int i = 0; i < c.edits; ++i) {
+            map.AppendChild(map.RightRoot, CString(std::to_string(i).c_str()), 0, true, false);
+            map.CommitChange(0);
+        }
+        const CString last = map.MapToSnapshotXml();
+        while (map.UndoList.size() > 1)
+            map.OnUndo();
+        EXPECT_EQ(ChildTitles(map.RightRoot), c.afterUndos);
+        if (c.edits <= 10) {
+            EXPECT_EQ(map.MapToSnapshotXml(), opened);
+            EXPECT_EQ(map.UndoList.front(), opened);
+            EXPECT_EQ(map.RightRoot->FirstChild->Hgap, 37);
+            EXPECT_EQ(map.RightRoot->FirstChild->Vshift, -12);
+        }
+        while (!map.RedoList.empty())
+            map.OnRedo();
+        EXPECT_EQ(map.MapToSnapshotXml(), last);
+        ExpectConsistent(map);
+        map.OnNcDestroy();
+    }
+}

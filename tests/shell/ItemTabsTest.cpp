@@ -65,6 +65,16 @@ protected:
         AnswerNextDialog(utf8);
         Command(ID_ITEM_SAVE_AS);
     }
+    // Saves the active map, closes its tab and opens it again from its row.
+    void SaveCloseAndReopen()
+    {
+        Command(ID_ITEM_SAVE);
+        const int id = ActiveId();
+        Frame().MDIGetActive()->DestroyWindow();
+        Settle();
+        Frame().SendMessage(shell::WM_OPEN_ITEM, 0, id);
+        Settle();
+    }
     std::string RowName(int id) { return Text("select sname from sinfo where sid = " + std::to_string(id)); }
 };
 
@@ -617,12 +627,7 @@ TEST_F(ItemTabs, TitleColoursOutliveAnUndoAndAMapOpenedAgain)
     Command(shell::ID_EDIT_UNDO);
     EXPECT_EQ(styles(), kept);
 
-    Command(ID_ITEM_SAVE);
-    const int id = ActiveId();
-    Frame().MDIGetActive()->DestroyWindow();
-    Settle();
-    Frame().SendMessage(shell::WM_OPEN_ITEM, 0, id);
-    Settle();
+    SaveCloseAndReopen();
     ASSERT_NE(ActiveMap(), nullptr);
     EXPECT_EQ(styles(), kept);
 }
@@ -643,4 +648,42 @@ TEST_F(ItemTabs, AStripOpenedWhileTheWindowIsHiddenIsLaidOutAboveTheMaps)
     EXPECT_EQ(strip.left, client.left);
     EXPECT_EQ(strip.right, client.right);
     EXPECT_EQ(strip.bottom, client.top);
+}
+
+// A stored map opened from the library: an edit and its undo give back exactly the map that
+// was opened (its text, titles and the layout the user gave its nodes), and redo the edit.
+TEST_F(ItemTabs, UndoAfterOpeningAStoredMapGivesBackTheOpenedMap)
+{
+    Command(ID_FILE_NEW);
+    SetTopic("打开的图");
+    AddChild("节点甲");
+    AddChild("节点乙");
+    CTreeNode* moved = ActiveMap()->Document().RightRoot->FirstChild;
+    ASSERT_NE(moved, nullptr);
+    moved->Hgap = 41;
+    moved->Vshift = 9;
+    ActiveMap()->Document().CommitChange(0);
+    SaveCloseAndReopen();
+    ASSERT_NE(ActiveMap(), nullptr);
+    auto layout = [this] {
+        const CMapDocument& d = ActiveMap()->Document();
+        std::vector<std::string> out;
+        for (const CTreeNode* n = d.RightRoot; n; n = CTreeNode::GetNextInSubtree(n, d.RightRoot))
+            out.push_back(U(n->Title.Text) + " " + std::to_string(n->Hgap) + " " + std::to_string(n->Vshift));
+        return out;
+    };
+    const std::vector<std::string> opened = layout();
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[1], "节点甲 41 9");
+    const CString openedText = ActiveMap()->Document().MapToSnapshotXml();
+
+    AddChild("新加的");
+    const std::vector<std::string> edited = layout();
+    EXPECT_EQ(edited.size(), 4u);
+    Command(shell::ID_EDIT_UNDO);
+    EXPECT_EQ(layout(), opened);
+    EXPECT_EQ(ActiveMap()->Document().MapToSnapshotXml(), openedText);
+    EXPECT_EQ(ActiveMap()->Document().UndoList.size(), 1u);
+    Command(shell::ID_EDIT_REDO);
+    EXPECT_EQ(layout(), edited);
 }
