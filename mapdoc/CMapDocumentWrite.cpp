@@ -302,7 +302,10 @@ CString CMapDocument::ExportMapXml() const
 {
     XmlTextWriter w = BeginMap(*this, Layout::Text, false);
     WriteNodeSetFull(w);
-    return EndMap(w);
+    w.EndElement();
+    // Every caller writes this text somewhere and drops it: it is handed over as printed,
+    // not copied again to give back the memory reserved beyond it.
+    return CString(w.TakeBuffer());
 }
 
 bool CMapDocument::ExportTmapFile(const CString& path) const

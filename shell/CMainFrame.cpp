@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 using namespace shell;
 
@@ -575,8 +576,9 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
     const bool mapWasModified = map && map->IsModified();
     if (map) {
         texts = map->Document().TakeSaveTexts();
-        save.tag = texts.PlainText;
-        save.xml = texts.FullXml;
+        // The texts are the save's alone: moved, not copied (the XML of a big map is many MB).
+        save.tag = std::move(texts.PlainText);
+        save.xml = std::move(texts.FullXml);
         save.properties = &map->m_properties;
         save.nodeRows = &texts.Rows;
     } else if (auto* text = dynamic_cast<TextItemFrame*>(frame)) {

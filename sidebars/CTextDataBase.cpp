@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -118,6 +119,28 @@ bool WriteNodeRows(Query& q, const ItemSave& save, const CString& folder)
             return false;
     }
     return true;
+}
+
+// The page cache a save of `save` wants, in KiB: its text twice (the stored one and the new one),
+// its node rows and their index, and room for the table pages around them; 16 MiB at least.
+int SaveCacheKib(const ItemSave& save)
+{
+    std::size_t bytes = 2 * (static_cast<std::size_t>(save.xml.GetLength()) + static_cast<std::size_t>(save.tag.GetLength()));
+    if (save.nodeRows) {
+        for (const NodeIndexRow& row : *save.nodeRows)
+            bytes += 2 * static_cast<std::size_t>(row.Title.GetLength() + row.Code.GetLength()) + 96;
+    }
+    constexpr std::size_t kLeastKib = 16 * 1024;
+    constexpr std::size_t kMostKib = 1024 * 1024;
+    return static_cast<int>(std::clamp(bytes / 1024 + 4096, kLeastKib, kMostKib));
+}
+
+// The statement that sets a connection's page cache: in KiB when negative, else in pages.
+CString CacheSizePragma(int size)
+{
+    CString sql;
+    sql.Format("PRAGMA cache_size = %d", size);
+    return sql;
 }
 
 // True when `needle` starts at a character boundary of the code page 936 text `hay` at
@@ -503,9 +526,21 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
     {
         Database db(store::kStoreFileName);
         Query q(db);
-        // A map's whole row and its node rows stay in memory for the save (and for the next one,
-        // on a kept connection): no page is read twice and none reaches the file before the commit.
-        q.execute("PRAGMA cache_size = -16384");
+        // A map's whole row, old and new, and its node rows stay in memory for the save: the
+        // long text's overflow pages are walked several times (the columns stored after it, the
+        // old chain freed, the new one written), and a cache smaller than the row reads and
+        // deciphers them from the file each time; no page reaches the file before the commit.
+        // The connection's own size comes back afterwards, giving the memory back.
+        const int cacheSize = q.get_int("PRAGMA cache_size");
+        const long long cacheKib =
+            cacheSize < 0 ? -static_cast<long long>(cacheSize)
+                          : static_cast<long long>(cacheSize) * q.get_int("PRAGMA page_size") / 1024;
+        if (cacheKib < SaveCacheKib(save)) q.execute(CacheSizePragma(-SaveCacheKib(save)).GetString());
+        struct RestoreCacheSize {
+            Query& q;
+            int value;
+            ~RestoreCacheSize() { q.execute(CacheSizePragma(value).GetString()); }
+        } restoreCache{q, cacheSize};
         // Content that a change frees on table pages is still zeroed, but the long XML's old
         // overflow pages are not: zeroing them would journal and write the whole old text again.
         // The pages stay enciphered, and the next save of the map takes them for its new text.

@@ -1,14 +1,15 @@
 // Timed driver of the application shell on the headless back end, in a scratch folder:
 //  - start-up to the shown main frame, cold (no store: the schema is created) and warm, median
 //    of 10 runs each, with the median of every start-up step;
-//  - opening a stored map of 10,000 nodes into a tab (read, layout, first paint), median of 10;
+//  - opening a stored map of 10,000 nodes (see --nodes below) into a tab (read, layout, first paint), median of 10;
 //  - saving it as the program does (XML, plain text, node-search rows, the store write) with
 //    the progress window's one-second wait set to zero, median of 10, unchanged and after one
 //    node's text has changed; wall and CPU time of this process;
 //  - beside it, in the same runs, the store write as the library did it before (a new
 //    connection, two row updates, every node row deleted and inserted again, each statement
 //    prepared anew), as the reference.
-// Arguments meant for other benchmark programs are ignored.
+// --nodes=N sets the stored map's size (10,000 unless given); other arguments, meant for other
+// benchmark programs, are ignored.
 #include "mapdoc/CMapDocument.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/CodePage.h"
@@ -31,12 +32,13 @@
 #include <map>
 #include <sys/resource.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr int kRuns = 10;
-constexpr int kNodes = 10000;
+int g_nodes = 10000;
 constexpr int kMapId = 500;
 
 using Clock = std::chrono::steady_clock;
@@ -164,23 +166,23 @@ void Report(const char* what, const Timed& timed, const char* goal)
     std::printf("  %-52s wall %7.2f ms  cpu %7.2f ms%s\n", what, Median(timed.wall), Median(timed.cpu), goal);
 }
 
-// A stored map of kNodes nodes: 20 branches on both sides, each with children and grandchildren.
+// A stored map of g_nodes nodes: 20 branches on both sides, each with children and grandchildren.
 void StoreBigMap()
 {
     CMapDocument doc;
     doc.NewMap();
     int made = 2;
-    for (int b = 0; made < kNodes; ++b) {
+    for (int b = 0; made < g_nodes; ++b) {
         CString title;
         title.Format("%s %d", Gbk("分支").GetString(), b);
         CTreeNode* branch = doc.AppendChild(b % 2 ? doc.LeftRoot : doc.RightRoot, title, 0, true, false);
         ++made;
-        for (int c = 0; c < 24 && made < kNodes; ++c) {
+        for (int c = 0; c < 24 && made < g_nodes; ++c) {
             CString text;
             text.Format("node %d.%d %s", b, c, Gbk("思考点").GetString());
             CTreeNode* child = doc.AppendChild(branch, text, 0, true, false);
             ++made;
-            for (int g = 0; g < 20 && made < kNodes; ++g) {
+            for (int g = 0; g < 20 && made < g_nodes; ++g) {
                 text.Format("leaf %d.%d.%d", b, c, g);
                 doc.AppendChild(child, text, 0, true, false);
                 ++made;
@@ -286,8 +288,12 @@ void OpenAndSave()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument.starts_with("--nodes=")) g_nodes = std::max(3, std::atoi(argv[i] + 8));
+    }
     const auto folder = std::filesystem::absolute("shell-bench");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "runtime");

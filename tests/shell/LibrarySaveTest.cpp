@@ -302,24 +302,28 @@ TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
 
 // The save runs on the kept connection it is lent (it opens none of its own), and what it sets
 // for its own writes does not stay on that connection: the operations lent it next delete with
-// the store's usual secure delete, which zeroes what they free.
-TEST_F(LibrarySave, ASaveUsesTheKeptConnectionAndLeavesItsDeleteSettingAsItWas)
+// the store's usual secure delete, which zeroes what they free, and its page cache is back to
+// its own size (the save's, sized for the map's row, would keep that memory for good).
+TEST_F(LibrarySave, ASaveUsesTheKeptConnectionAndLeavesItsSettingsAsTheyWere)
 {
     Library library;
-    auto lentSetting = [&library] {
+    auto lentSetting = [&library](const char* pragma) {
         store::SharedConnectionScope kept(library.shell.Store());
         Database db(store::kStoreFileName);
         Query q(db);
-        return q.get_int("PRAGMA secure_delete");
+        return q.get_int(pragma);
     };
-    const int before = lentSetting();
+    const int deleteBefore = lentSetting("PRAGMA secure_delete");
+    const int cacheBefore = lentSetting("PRAGMA cache_size");
     const auto rows = Nodes({"中心", "叶"});
     const int opened = Database::ConnectionsOpened();
     ASSERT_TRUE(library.Save(MapSave(kMap, G("图"), rows, CString(std::string(20000, 'x').c_str()))));
     ASSERT_TRUE(library.Save(MapSave(kMap, G("图"), {}, "<map/>")));
     EXPECT_EQ(Database::ConnectionsOpened(), opened);
-    EXPECT_EQ(lentSetting(), before);
-    EXPECT_NE(before, 2) << "the store's usual setting is not the save's";
+    EXPECT_EQ(lentSetting("PRAGMA secure_delete"), deleteBefore);
+    EXPECT_NE(deleteBefore, 2) << "the store's usual setting is not the save's";
+    EXPECT_EQ(lentSetting("PRAGMA cache_size"), cacheBefore);
+    EXPECT_GT(cacheBefore, -16 * 1024) << "the store's usual cache is smaller than the save's";
 }
 
 // A commit the store refuses (another connection reads past the wait) gives nothing out and
