@@ -10,6 +10,7 @@
 //    prepared anew), as the reference.
 // --nodes=N sets the stored map's size (10,000 unless given); other arguments, meant for other
 // benchmark programs, are ignored.
+#include "ShellBenchSupport.h"
 #include "mapdoc/CMapDocument.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/CodePage.h"
@@ -73,15 +74,6 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
-
-// Answers every question with its first button, so nothing waits for a person.
-class FirstButton : public store::MessageBoxHost {
-public:
-    int XMessageBox(void*, const CString&, const CString&, UINT, const store::MessageBoxParams&) override
-    {
-        return store::kCustomButton1;
-    }
-};
 
 struct Started {
     double total = 0;
@@ -294,16 +286,9 @@ int main(int argc, char** argv)
         const std::string_view argument(argv[i]);
         if (argument.starts_with("--nodes=")) g_nodes = std::max(3, std::atoi(argv[i] + 8));
     }
-    const auto folder = std::filesystem::absolute("shell-bench");
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "runtime");
-    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
-    std::filesystem::current_path(folder);
-    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+    shellbench::EnterScratchFolder("shell-bench");
     controls::RegisterClasses();
-    FirstButton boxes;
+    shellbench::FirstButton boxes;
     store::InstallMessageBox(&boxes);
     Launch(true);
     Launch(false);
