@@ -1,51 +1,25 @@
 #include "platform/window/SurfaceGlue.h"
 
-#include "platform/base/AlignedMapping.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
-#include <sys/mman.h>
 
 namespace window::glue {
 
 namespace {
 
 // A window's pixels: a block that comes zeroed from the system (black) and whose memory is
-// claimed only as the window is drawn, under a surface that views it. The block is never empty,
-// so the surface is always a view over it. The block of a large window (a main window over the
-// screen takes 8 MB) comes in huge pages: its first drawing then takes four page faults instead
-// of two thousand, and each of those costs tens of microseconds on a virtual machine, more than
-// the drawing itself. (Under the address sanitizer every block is a heap block it can check.)
-bool InHugePages(size_t bytes)
-{
-    return !kAddressSanitized && bytes >= kHugePageBytes;
-}
-
-size_t BlockBytes(int width, int height)
-{
-    const size_t bytes =
-        std::max<size_t>(static_cast<size_t>(width) * static_cast<size_t>(height), 1) * sizeof(uint32_t);
-    return InHugePages(bytes) ? (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes : bytes;
-}
-
+// claimed page by page only as the window is drawn, under a surface that views it. The block is
+// never empty, so the surface is always a view over it.
 uint32_t* NewBlock(int width, int height)
 {
-    const size_t bytes = BlockBytes(width, height);
-    void* block = InHugePages(bytes) ? MapAligned(bytes, kHugePageBytes, PageAdvice::HugePages) : std::calloc(bytes, 1);
+    const size_t count = std::max<size_t>(static_cast<size_t>(width) * static_cast<size_t>(height), 1);
+    void* block = std::calloc(count, sizeof(uint32_t));
     if (!block)
         throw std::bad_alloc();
     return static_cast<uint32_t*>(block);
-}
-
-void FreeBlock(uint32_t* block, int width, int height)
-{
-    const size_t bytes = BlockBytes(width, height);
-    if (InHugePages(bytes))
-        ::munmap(block, bytes);
-    else
-        std::free(block);
 }
 
 uint32_t* BlockOf(gdi::Surface& surface)
@@ -58,11 +32,9 @@ uint32_t* BlockOf(gdi::Surface& surface)
 void Rebase(gdi::Surface& surface, uint32_t* block, int width, int height)
 {
     uint32_t* old = BlockOf(surface);
-    const int oldWidth = surface.Width();
-    const int oldHeight = surface.Height();
     surface.~Surface();
     new (&surface) gdi::Surface(block, width, height, static_cast<std::ptrdiff_t>(width) * 4);
-    FreeBlock(old, oldWidth, oldHeight);
+    std::free(old);
 }
 
 } // namespace
@@ -74,7 +46,7 @@ std::shared_ptr<gdi::Surface> MakeSurface(int width, int height)
     return std::shared_ptr<gdi::Surface>(
         new gdi::Surface(NewBlock(width, height), width, height, static_cast<std::ptrdiff_t>(width) * 4),
         [](gdi::Surface* surface) {
-            FreeBlock(BlockOf(*surface), surface->Width(), surface->Height());
+            std::free(BlockOf(*surface));
             delete surface;
         });
 }
