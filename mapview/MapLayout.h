@@ -9,7 +9,7 @@
 // Layout[1] Y, Layout[2] Width, Layout[3] Height (memo block included), Layout[4] the memo
 // block above the body, Layout[5] non-zero puts the symbol above the title.
 #include "platform/base/CString.h"
-#include "mapview/LargeArrayAllocator.h"
+#include "platform/base/LargeArrayAllocator.h"
 #include "mapview/PointerIndex.h"
 #include "platform/base/Geometry.h"
 
