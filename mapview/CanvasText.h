@@ -60,9 +60,15 @@ class CachedTextMeasurer : public TextMeasurer {
 public:
     CachedTextMeasurer();
     ~CachedTextMeasurer() override;
-    void SetInner(TextMeasurer* inner) { m_inner = inner; }
+    // Whether the inner measurer's lines add up is asked here, once: it stays so while the inner
+    // measurer is in use (a device context's mapping is set before it measures).
+    void SetInner(TextMeasurer* inner)
+    {
+        m_inner = inner;
+        m_addsUp = inner && inner->AddsUp();
+    }
     SIZE MeasureLine(const char* text, int length, const CString& face, int pointTenths) override;
-    bool AddsUp() const override { return m_inner && m_inner->AddsUp(); }
+    bool AddsUp() const override { return m_addsUp; }
     // The number of lines kept whole (not those measured through character widths).
     size_t size() const { return m_sizes.size(); }
 
@@ -73,6 +79,7 @@ private:
     SIZE SumAdvances(const char* text, int length, const CString& face, int pointTenths);
 
     TextMeasurer* m_inner = nullptr;
+    bool m_addsUp = false;
     std::unordered_map<std::string, SIZE> m_sizes;
     std::string m_key;
     std::vector<std::unique_ptr<Advances>> m_fonts;

@@ -200,13 +200,36 @@ void MapCanvas::PaintInto(HDC target, const RECT& client)
 
 void MapCanvas::OnPaint()
 {
+    // The area a bar's change asks to be drawn again is drawn by this paint.
+    SettleScrollBars();
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(m_hwnd, &ps);
     RECT client{};
     GetClientRect(m_hwnd, &client);
     PaintInto(dc, client);
     EndPaint(m_hwnd, &ps);
-    UpdateScrollBars();
+}
+
+void MapCanvas::SettleScrollBars()
+{
+    // One bar shown narrows the client area, which may take the other; a layout for another size
+    // only moves the nodes.
+    constexpr int kMostRounds = 3;
+    CDC measuring;
+    measuring.CreateCompatibleDC(nullptr);
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    for (int round = 0; round < kMostRounds; ++round) {
+        m_painter.LayOut(measuring, SIZE{std::max<LONG>(1, client.right - client.left),
+                                         std::max<LONG>(1, client.bottom - client.top)},
+                         ScrollPosition());
+        UpdateScrollBars();
+        RECT now{};
+        GetClientRect(m_hwnd, &now);
+        if (now.right - now.left == client.right - client.left && now.bottom - now.top == client.bottom - client.top)
+            return;
+        client = now;
+    }
 }
 
 LRESULT MapCanvas::OnBlinkTick()

@@ -117,6 +117,8 @@ public:
     // ---- message handlers ---------------------------------------------------------------------
     int OnCreate();
     void OnDestroy();
+    // Lays the map out and sets the scroll bars from its extents, then draws the frame: a bar shown
+    // or hidden changes the client area first, so the frame is drawn once, for the area that results.
     void OnPaint();
     // Paints the whole client area into `target` (a window or printer DC, or a memory DC).
     void PaintInto(HDC target, const RECT& client);
@@ -321,6 +323,8 @@ public:
 
 private:
     static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // Lays the map out for the client area and sets the scroll bars until the area stays as it is.
+    void SettleScrollBars();
     void Redraw();
     // Asks for a frame after changes the document was told of node by node (NodeChanged): the
     // frame lays out the named nodes' branches alone and moves what follows them.

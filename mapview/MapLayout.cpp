@@ -133,6 +133,8 @@ void MapLayout::Run(TextMeasurer& m, SIZE client, POINT scrollPos)
 
 void MapLayout::Update(TextMeasurer& m, SIZE client, POINT scrollPos)
 {
+    if (m_laidOut && (m_laidClient.cx != client.cx || m_laidClient.cy != client.cy))
+        MoveToClient(client);
     const bool same = m_laidOut && m_stamp == m_doc.LayoutStamp() && m_laidClient.cx == client.cx &&
                       m_laidClient.cy == client.cy && m_laidZoom == Zoom && m_laidGap == NodeGap &&
                       m_laidIndent == DepthIndent && m_laidRight == m_doc.RightRoot && m_laidLeft == m_doc.LeftRoot;
@@ -158,6 +160,46 @@ void MapLayout::Update(TextMeasurer& m, SIZE client, POINT scrollPos)
             return;
     }
     Lay(m, client, scrollPos, wholeMap);
+}
+
+// A whole layout places everything from the client size through the centre (the central topic's
+// place) and each side's top (the side centred in the client's height); the nodes stand where
+// they stand relative to them. For another size those move, and every node of the side with them.
+bool MapLayout::MoveToClient(SIZE client)
+{
+    CTreeNode* right = m_doc.RightRoot;
+    CTreeNode* left = m_doc.LeftRoot;
+    // The places must be a whole layout's (no manual offset moved nodes after the walk) of this very
+    // map and these settings, nowhere near the bounds positions are held to (where moving would not
+    // undo).
+    constexpr int kFar = 1 << 28;
+    if (m_stamp != m_doc.LayoutStamp() || m_anyShift || m_order.size() < m_visit || !right || !left ||
+        m_laidRight != right || m_laidLeft != left || m_laidZoom != Zoom || m_laidGap != NodeGap ||
+        m_laidIndent != DepthIndent || m_treeMapExtent.left < -kFar || m_treeMapExtent.top < -kFar ||
+        m_treeMapExtent.right > kFar || m_treeMapExtent.bottom > kFar)
+        return false;
+    const int centreX = client.cx / 2 - GetCentreWidth() / 2;
+    const int centreY = client.cy / 2 - GetCentreHeight() / 2;
+    const int dx = centreX - CentreX, dy = centreY - CentreY;
+    // The last walk visited the right head, its side, the left head and its side, in this order.
+    const int rightTop = (client.cy - (SideBottom(right, RightTreeTop) - RightTreeTop)) / 2;
+    const int leftTop = (client.cy - (SideBottom(left, LeftTreeTop) - LeftTreeTop)) / 2;
+    MoveVisited(0, m_leftVisit, right, dx, rightTop - RightTreeTop);
+    MoveVisited(m_leftVisit, m_visit, left, dx, leftTop - LeftTreeTop);
+    RightTreeTop = rightTop;
+    LeftTreeTop = leftTop;
+    for (CTreeNode* head : {right, left}) {
+        head->Layout[kX] = Position(static_cast<long long>(head->Layout[kX]) + dx);
+        head->Layout[kY] = Position(static_cast<long long>(head->Layout[kY]) + dy);
+    }
+    CentreX = centreX;
+    CentreY = centreY;
+    Client = client;
+    ExtendFromSides();
+    m_laidClient = client;
+    m_treeScrollExtent = ScrollExtent;
+    m_treeMapExtent = MapExtent;
+    return true;
 }
 
 void MapLayout::TakeScrollPosition(POINT scrollPos)
@@ -205,6 +247,7 @@ void MapLayout::Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTex
     CentreY = ch / 2 - GetCentreHeight() / 2;
     RightTreeTop = LaySide(m, right, true, ch, RightTreeTop);
     int rounds = m_sideRounds;
+    m_leftVisit = m_visit;
     LeftTreeTop = LaySide(m, left, false, ch, LeftTreeTop);
     rounds += m_sideRounds;
     AnyRoundNode = rounds > 0;
@@ -258,7 +301,7 @@ int MapLayout::LaySide(TextMeasurer& m, CTreeNode* head, bool right, int clientH
     const int d = top - guessTop;
     if (d != 0) {
         // The spans and reaches the walk kept are relative to the nodes' places: they move along.
-        ShiftVisited(firstVisit, m_visit, head, d);
+        MoveVisited(firstVisit, m_visit, head, 0, d);
         if (m_sideBox.top <= m_sideBox.bottom) {
             m_sideBox.top = Position(static_cast<long long>(m_sideBox.top) + d);
             m_sideBox.bottom = Position(static_cast<long long>(m_sideBox.bottom) + d);
@@ -269,17 +312,19 @@ int MapLayout::LaySide(TextMeasurer& m, CTreeNode* head, bool right, int clientH
     return top;
 }
 
-void MapLayout::ShiftVisited(size_t from, size_t end, const CTreeNode* head, int d)
+void MapLayout::MoveVisited(size_t from, size_t end, const CTreeNode* head, int dx, int dy)
 {
     // The walk visited exactly the shown nodes of the side: they are taken from its visiting
     // order, front to back, each asked for a few visits ahead, instead of by a second walk of
     // the tree.
     for (size_t at = from; at < end; ++at) {
         if (at + kPrefetchAhead < end)
-            __builtin_prefetch(m_order[at + kPrefetchAhead].first->Layout + kY);
+            __builtin_prefetch(m_order[at + kPrefetchAhead].first->Layout);
         CTreeNode* node = m_order[at].first;
-        if (node != head)
-            node->Layout[kY] = Position(static_cast<long long>(node->Layout[kY]) + d);
+        if (node == head)
+            continue;
+        node->Layout[kX] = Position(static_cast<long long>(node->Layout[kX]) + dx);
+        node->Layout[kY] = Position(static_cast<long long>(node->Layout[kY]) + dy);
     }
 }
 
@@ -455,17 +500,22 @@ int MapLayout::ReplaceOnChildren(CTreeNode* node)
     return result - next;
 }
 
+int MapLayout::SideBottom(const CTreeNode* head, int top) const
+{
+    // As LaySubtree measures the head's side.
+    const int height = head->Layout[kHeight];
+    if (!Expanded(head))
+        return top + height + NodeGap;
+    const CTreeNode* last = head->FirstChild;
+    while (last->NextSibling)
+        last = last->NextSibling;
+    return CentreOnChildren(top, last->Layout[kY] + PlacedEntry(last)->SpanBottom, height, NodeGap).Next;
+}
+
 int MapLayout::RecentreSide(CTreeNode* head, int top)
 {
-    // As LaySubtree measures the head's side, then as LaySide centres it.
-    const int height = head->Layout[kHeight];
-    int bottom = top + height + NodeGap;
-    if (Expanded(head)) {
-        const CTreeNode* last = head->FirstChild;
-        while (last->NextSibling)
-            last = last->NextSibling;
-        bottom = CentreOnChildren(top, last->Layout[kY] + PlacedEntry(last)->SpanBottom, height, NodeGap).Next;
-    }
+    // As LaySide centres the side.
+    const int bottom = SideBottom(head, top);
     const int centred = (Client.cy - (bottom - top)) / 2;
     const int d = centred - top;
     if (d != 0 && Expanded(head))

@@ -9,7 +9,7 @@
 // Layout[1] Y, Layout[2] Width, Layout[3] Height (memo block included), Layout[4] the memo
 // block above the body, Layout[5] non-zero puts the symbol above the title.
 #include "platform/base/CString.h"
-#include "mapview/LargeArrayAllocator.h"
+#include "platform/base/LargeArrayAllocator.h"
 #include "mapview/PointerIndex.h"
 #include "platform/base/Geometry.h"
 
@@ -75,6 +75,8 @@ public:
     // follows them moves, as a whole layout would place it. Otherwise the nodes are placed again,
     // and of the texts only those of the nodes the document named as changed are looked at (all
     // of them after the document said the whole map changed).
+    // After a change of the client size alone (a scroll bar shown or hidden), the nodes are moved
+    // to where a whole layout for the new size would place them, without a walk that measures.
     void Update(TextMeasurer& m, SIZE client, POINT scrollPos = POINT{0, 0});
     // Free nodes sit relative to the central topic with their measured title size.
     void LayoutFreeNodes(TextMeasurer& m);
@@ -207,6 +209,9 @@ private:
         size_t Entry = 0;
     };
     Laid LaySubtree(TextMeasurer& m, CTreeNode* node, int top, int depth, long long ancestorSum, bool right);
+    // Moves the last layout, unchanged since, to a new client size as a whole layout would place
+    // it; false, having changed nothing, when it can't be moved so.
+    bool MoveToClient(SIZE client);
     // ---- laying out the branches of named nodes alone (see Update) -----------------------------
     // False, having changed nothing, when the last layout can't be brought up to date this way.
     bool LayNamedBranches(TextMeasurer& m, SIZE client, POINT scrollPos);
@@ -217,6 +222,8 @@ private:
     int ReplaceOnChildren(CTreeNode* node);
     // Recentres the side below `head` (its children placed) as LaySide does; returns the side's top.
     int RecentreSide(CTreeNode* head, int top);
+    // Where the walk over the side below `head` (its children placed), started from `top`, ended.
+    int SideBottom(const CTreeNode* head, int top) const;
     // The box around the shown boxes below `head` (empty when none) and their boundary frames.
     RECT SideBox(const CTreeNode* head, int& rounds) const;
     // Widens `box` by the reach of the branch below `child` and counts its boundary frames.
@@ -226,8 +233,9 @@ private:
     const Measured* PlacedEntry(const CTreeNode* node) const;
     // Sets the view's extents from the heads and the boxes of both sides.
     void ExtendFromSides();
-    // Moves the nodes the layout visited from visit `from` to `end`, apart from `head`, by `d` rows.
-    void ShiftVisited(size_t from, size_t end, const CTreeNode* head, int d);
+    // Moves the nodes the layout visited from visit `from` to `end`, apart from `head`, by `dx`
+    // columns and `dy` rows.
+    void MoveVisited(size_t from, size_t end, const CTreeNode* head, int dx, int dy);
     void OffsetSide(CTreeNode* root);
     void OffsetNode(CTreeNode* node, const CTreeNode* root);
     // Indexes the entries of the nodes visited (see m_indexAfterWalk).
@@ -252,6 +260,8 @@ private:
     // The entries in the order the last layout visited the nodes.
     std::vector<std::pair<CTreeNode*, size_t>, LargeArrayAllocator<std::pair<CTreeNode*, size_t>>> m_order;
     size_t m_visit = 0;
+    // The visit of the left head in the last layout's visiting order (the right side's come before).
+    size_t m_leftVisit = 0;
     // The box around the side just placed, apart from its head, and its boundary frames.
     RECT m_sideBox{0, 0, 0, 0};
     int m_sideRounds = 0;

@@ -131,6 +131,15 @@ void MapPainter::Paint(const PaintTarget& target, POINT scrollPos, COLORREF back
     PaintLaidOut(target, SIZE{target.Width, target.Height}, scrollPos, nullptr, background, nowMs, localTime);
 }
 
+void MapPainter::LayOut(CDC& dc, SIZE client, POINT scrollPos)
+{
+    DcTextMeasurer measurer(dc);
+    m_sizes.SetInner(&measurer);
+    m_layout.Update(m_sizes, client, scrollPos);
+    m_layout.LayoutFreeNodes(m_sizes);
+    m_sizes.SetInner(nullptr);
+}
+
 void MapPainter::PaintWholeMap(const PaintTarget& target, SIZE client, POINT scrollPos, POINT origin,
                                std::uint64_t nowMs, const int localTime[3])
 {

@@ -69,6 +69,9 @@ public:
     // tick count (for the clock), `localTime` the hour, minute and second shown in clock mode 1.
     void Paint(const PaintTarget& target, POINT scrollPos, COLORREF background, std::uint64_t nowMs,
                const int localTime[3]);
+    // Lays the map out for a frame of `client` size scrolled to `scrollPos` as Paint does, measuring
+    // through `dc`: the extents then set the scroll bars before the frame is drawn.
+    void LayOut(CDC& dc, SIZE client, POINT scrollPos);
     // The picture of the whole map for exports and printing: laid out as in a window of `client`
     // size scrolled to `scrollPos`, drawn on white at `origin` with nothing culled and without
     // the selection, the line handles and the input marker.

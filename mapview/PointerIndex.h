@@ -3,7 +3,7 @@
 // the layout looks up an entry for every node of a map on each walk, and a table of a hundred
 // thousand separately allocated nodes costs more to fill and to walk than the work it indexes.
 // The null address is not a key.
-#include "mapview/LargeArrayAllocator.h"
+#include "platform/base/LargeArrayAllocator.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // 5,000, 100,000, 200,000 and 500,000 nodes (two sides, ten branches of ten children each, the
 // leaves spread evenly below them, a memo on every twentieth leaf):
 // - opening: the map's text read into a new view (load) and its first frame, goal 0.5 s together
-//   at 100,000 nodes;
+//   at 100,000 nodes, and what the first frame leaves to do before the picture stands;
 // - whole frames (layout, paint, copy) while the view stands still, while it scrolls down and
 //   back a page at a time, and after a single edit (a title made longer, then shorter, as the
 //   property bar sets it), goal 16 ms median and 95th percentile.
@@ -102,12 +102,16 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
         canvas.Painter().BlinkingOn = false;
         UpdateWindow(hwnd);
     });
-    backend.RunUntilIdle();
+    // What the first frame leaves to do (a frame drawn for a client area its scroll bars then
+    // narrowed is drawn again) before the picture stands.
+    const Timing settle = Measure([&] { backend.RunUntilIdle(); });
     std::printf("map of %zu nodes (%d KB of map text), view 1280x800, %d frames each\n",
                 canvas.Document().NodeCount(), text.GetLength() / 1024, kRuns - 1);
     std::printf("  %-26s wall %7.1f   CPU %7.1f   all threads %7.1f ms\n", "load", load.wall, load.cpu, load.all);
     std::printf("  %-26s wall %7.1f   CPU %7.1f   all threads %7.1f ms\n", "first frame", first.wall, first.cpu,
                 first.all);
+    std::printf("  %-26s wall %7.1f   CPU %7.1f   all threads %7.1f ms\n", "  then until it stands", settle.wall,
+                settle.cpu, settle.all);
     std::printf("  %-26s wall %7.1f   CPU %7.1f   all threads %7.1f ms (goal 500 ms)\n", "load and first frame",
                 load.wall + first.wall, load.cpu + first.cpu, load.all + first.all);
     if (Setting("BENCH_OPEN_ONLY", 0)) {

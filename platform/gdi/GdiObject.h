@@ -2,6 +2,7 @@
 // The objects behind pen, brush, font, bitmap, region and palette handles, and the handle table.
 // A handle stays valid until DeleteObject; a DC that still has the object selected keeps it
 // alive through its own reference, so deleting a selected object is harmless.
+#include "platform/base/LargeArrayAllocator.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/Region.h"
 #include "platform/gdi/Surface.h"
@@ -62,7 +63,9 @@ struct BitmapObject : GdiObject {
     // DIB sections whose bits are not 32-bit keep the caller-visible bits here and mirror them.
     std::vector<uint8_t> bits;
     std::vector<RGBQUAD> colorTable;
-    std::vector<uint8_t> ownedSurfaceBits;  // 32-bit DIB section memory the surface is a view over
+    // 32-bit DIB section memory the surface is a view over (a large one on huge pages: it is filled
+    // whole as soon as it is drawn on).
+    std::vector<uint8_t, LargeArrayAllocator<uint8_t>> ownedSurfaceBits;
     std::unique_ptr<Surface> surface;
     int selectedCount = 0;  // memory DCs this bitmap is selected into
 

@@ -1,25 +1,28 @@
 #include "platform/window/SurfaceGlue.h"
 
+#include "platform/base/LargeArrayAllocator.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 
 namespace window::glue {
 
 namespace {
 
-// A window's pixels: a block that comes zeroed from the system (black) and whose memory is
-// claimed page by page only as the window is drawn, under a surface that views it. The block is
-// never empty, so the surface is always a view over it.
+// The bytes of a window's pixels; never none, so the surface is always a view over a block.
+size_t BlockBytes(int width, int height)
+{
+    return std::max<size_t>(static_cast<size_t>(width) * static_cast<size_t>(height), 1) * sizeof(uint32_t);
+}
+
+// A window's pixels: a zeroed (black) block under a surface that views it. A large one comes on
+// huge pages, claimed as the window is first drawn: a window is drawn whole, and taking its
+// pixels a small page at a time costs a fault for every 4 KB (some 15 ms for a 1280 x 800 window
+// on a virtual machine).
 uint32_t* NewBlock(int width, int height)
 {
-    const size_t count = std::max<size_t>(static_cast<size_t>(width) * static_cast<size_t>(height), 1);
-    void* block = std::calloc(count, sizeof(uint32_t));
-    if (!block)
-        throw std::bad_alloc();
-    return static_cast<uint32_t*>(block);
+    return static_cast<uint32_t*>(AllocateLargeArray(BlockBytes(width, height), true));
 }
 
 uint32_t* BlockOf(gdi::Surface& surface)
@@ -27,14 +30,18 @@ uint32_t* BlockOf(gdi::Surface& surface)
     return surface.Row(0);
 }
 
+void FreeBlock(gdi::Surface& surface)
+{
+    FreeLargeArray(BlockOf(surface), BlockBytes(surface.Width(), surface.Height()));
+}
+
 // Puts `surface` over another block, in place (device contexts keep pointing at it), and frees
 // the block it viewed.
 void Rebase(gdi::Surface& surface, uint32_t* block, int width, int height)
 {
-    uint32_t* old = BlockOf(surface);
+    FreeBlock(surface);
     surface.~Surface();
     new (&surface) gdi::Surface(block, width, height, static_cast<std::ptrdiff_t>(width) * 4);
-    std::free(old);
 }
 
 } // namespace
@@ -46,7 +53,7 @@ std::shared_ptr<gdi::Surface> MakeSurface(int width, int height)
     return std::shared_ptr<gdi::Surface>(
         new gdi::Surface(NewBlock(width, height), width, height, static_cast<std::ptrdiff_t>(width) * 4),
         [](gdi::Surface* surface) {
-            std::free(BlockOf(*surface));
+            FreeBlock(*surface);
             delete surface;
         });
 }

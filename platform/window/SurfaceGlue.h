@@ -14,7 +14,7 @@ class Surface;
 
 namespace window::glue {
 
-// A window's surface: its pixels start black (zero) and its memory is claimed only as it is
+// A window's surface: its pixels start black (zero), and a large one's memory is claimed only as it is
 // drawn on.
 std::shared_ptr<gdi::Surface> MakeSurface(int width, int height);
 // Gives a window's surface (from MakeSurface) a new size, in place. With keepPixels the pixels

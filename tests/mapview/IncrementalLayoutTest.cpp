@@ -343,6 +343,29 @@ TEST_F(Incremental, ScrollingKeepsThePlacesAndTakesTheNewOrigin)
     EXPECT_NE(Snapshot(layout, doc).Nodes, before.Nodes);
 }
 
+// Another client size (a scroll bar shown or hidden, the window resized) moves the nodes to
+// where a layout made for that size places them: one dimension or both, growing and shrinking,
+// odd and even (the sides are centred with rounding), with a memo on the central topic, scrolled;
+// after an edit, the edit's layout is made for the new size.
+TEST_F(Incremental, AnotherClientSizePlacesAsAFreshLayoutForIt)
+{
+    doc.RightRoot->Memo = std::make_unique<CMemoNode>("centre memo");
+    doc.MapChanged();
+    ExpectSameAsFresh("first frame");
+    const std::vector<std::pair<SIZE, POINT>> frames = {
+        {SIZE{883, 700}, POINT{0, 0}},    {SIZE{883, 683}, POINT{0, 0}},     {SIZE{884, 682}, POINT{0, 300}},
+        {SIZE{301, 97}, POINT{-50, 900}}, {SIZE{2501, 3001}, POINT{0, 0}},  {SIZE{900, 700}, POINT{0, 0}},
+    };
+    for (const auto& [size, at] : frames) {
+        client = size, scroll = at;
+        ExpectSameAsFresh(("moved to " + std::to_string(size.cx) + " x " + std::to_string(size.cy)).c_str());
+    }
+    Deep(40)->Title.Text = "one\ntwo\nthree";
+    doc.NodeChanged(Deep(40));
+    client = SIZE{700, 651};
+    ExpectSameAsFresh("a title edited, then another size");
+}
+
 TEST_F(Incremental, UnchangedFramesSkipTheMeasuringAndNamedNodesAreMeasuredAgain)
 {
     // A frame with nothing changed measures nothing, a frame after one named title measures that

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +91,42 @@ TEST(MapCanvas, CreatePaintAndDestroy)
     EXPECT_FALSE(f.canvas->BlinkThreadRunning());
     const std::vector<std::string> expected = {"current", "hide tab bar", "remove tab", "hide side bars"};
     EXPECT_EQ(f.shell.calls, expected);
+}
+
+// The first frame of a map taller than the view shows the scroll bar it needs: the bar narrows the
+// client area before the frame is drawn, so the frame is drawn once, for that area, with nothing
+// left to draw again, and it is the frame a later paint of the same area draws.
+TEST(MapCanvas, FirstFrameIsDrawnOnceForTheAreaItsScrollBarsLeave)
+{
+    headless::HeadlessBackend backend;
+    RecordingShell shell;
+    MapCanvas canvas(shell);
+    Fill(canvas.Document());
+    canvas.Painter().BlinkingOn = false;
+    HWND hwnd = canvas.Create(nullptr, RECT{0, 0, 900, 600}, 0);
+    UpdateWindow(hwnd);
+    EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(hwnd, SB_VERT, &info));
+    EXPECT_EQ(info.nMax, canvas.Layout().ScrollExtent.bottom + 300);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(canvas.Layout().Client.cx, client.right);
+    EXPECT_EQ(canvas.Layout().Client.cy, client.bottom);
+    const std::string first = TestOut("mapview-first-frame.png"), again = TestOut("mapview-frame-again.png");
+    ASSERT_TRUE(headless::SaveWindowPng(hwnd, first));
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+    ASSERT_TRUE(headless::SaveWindowPng(hwnd, again));
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(first), bytes(again));
+    DestroyWindow(hwnd);
+    backend.RunUntilIdle();
 }
 
 TEST(MapCanvas, WheelZoomAndEnsureVisible)

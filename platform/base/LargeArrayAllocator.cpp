@@ -1,7 +1,8 @@
-#include "mapview/LargeArrayAllocator.h"
+#include "platform/base/LargeArrayAllocator.h"
 
 #include "platform/base/AlignedMapping.h"
 
+#include <cstring>
 #include <sys/mman.h>
 
 namespace {
@@ -18,10 +19,14 @@ std::size_t MappedSize(std::size_t bytes)
 
 } // namespace
 
-void* AllocateLargeArray(std::size_t bytes)
+void* AllocateLargeArray(std::size_t bytes, bool zeroed)
 {
-    if (!Mapped(bytes))
-        return ::operator new(bytes);
+    if (!Mapped(bytes)) {
+        void* block = ::operator new(bytes);
+        if (zeroed)
+            std::memset(block, 0, bytes);
+        return block;
+    }
     const std::size_t size = MappedSize(bytes);
     void* block = MapAligned(size, kHugePageBytes, PageAdvice::HugePages);
     if (!block)

@@ -1,15 +1,18 @@
 #pragma once
-// An allocator for the layout's arrays of one element per node of a map. Blocks of 2 MB and more
-// are mapped on huge-page boundaries and advised for huge pages: the first layout of a
-// 100,000-node map fills some 20 MB of them at once, and taking that a small page at a time (a
-// fault and a zeroed page for every 4 KB) costs as much as the layout itself. Smaller blocks come
+// An allocator for large arrays that are filled soon after they are made: the map layout's arrays
+// of one element per node, and the pixels of large bitmaps. Blocks of 2 MB and more are mapped on
+// huge-page boundaries and advised for huge pages: the first layout of a 100,000-node map fills
+// some 20 MB of them at once, and a map view's first frame fills an off-screen bitmap of 4 MB;
+// taking that a small page at a time (a fault and a zeroed page for every 4 KB) costs as much as
+// the layout itself, or some 15 ms for the bitmap on a virtual machine. Smaller blocks come
 // from the ordinary heap, and so does everything under the address sanitizer, which then checks
 // the bounds.
 #include <cstddef>
 #include <new>
 
-// At least `bytes` of memory (zeroed when it is mapped); throws std::bad_alloc when there is none.
-void* AllocateLargeArray(std::size_t bytes);
+// At least `bytes` of memory (zeroed when it is mapped, and always with `zeroed`); throws
+// std::bad_alloc when there is none.
+void* AllocateLargeArray(std::size_t bytes, bool zeroed = false);
 // Gives back a block from AllocateLargeArray of the same `bytes`.
 void FreeLargeArray(void* block, std::size_t bytes) noexcept;
 
