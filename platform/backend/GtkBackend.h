@@ -1,6 +1,7 @@
 #pragma once
 // The desktop back end on GTK 3: each top-level window lives in a GtkWindow whose drawing
-// area shows the window's surface through cairo; GDK events become window messages; typed
+// area shows the window's surface (put on the X display as X images straight from the surface's
+// memory, or drawn through cairo where that cannot be done); GDK events become window messages; typed
 // text goes through GTK's input-method context; the clipboard is the desktop's; files dropped
 // from the desktop become WM_DROPFILES; the file dialogs and printing are GTK's (installed
 // while the back end runs). The window layer's waits iterate GLib's main context.
