@@ -421,3 +421,90 @@ TEST_F(CipherStoreTest, PageWritesHeldBackLeaveThePlainStoresBytes)
     for (size_t at = 0; at < plain.size(); at += 1024)
         ASSERT_EQ(clear.compare(at, 1024, plain, at, 1024), 0) << "page " << at / 1024 + 1;
 }
+
+TEST_F(CipherStoreTest, PagesReadAheadFollowEveryChangeOfTheFile)
+{
+    // Large values read page by page (their overflow pages one after another) are read ahead
+    // in runs; what is read is always what the file holds now: after another connection's
+    // change, after this connection's own change spilled into the file before its commit, and
+    // after a rollback. Whole values and pieces of them (blob reads) are compared.
+    ASSERT_NE(storecipher::RegisterCipherVfs(), nullptr);
+    struct Connections {
+        sqlite3* reader = nullptr;
+        sqlite3* writer = nullptr;
+        ~Connections()
+        {
+            sqlite3_close(reader);
+            sqlite3_close(writer);
+        }
+    } dbs;
+    for (sqlite3** db : {&dbs.writer, &dbs.reader}) {
+        ASSERT_EQ(sqlite3_open_v2("ahead.mapx", db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, storecipher::kVfsName),
+                  SQLITE_OK);
+        ASSERT_EQ(storecipher::sqlite3_key(*db, "quelmoth", 8), SQLITE_OK);
+    }
+    auto run = [](sqlite3* db, const std::string& sql) {
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db);
+    };
+    // A value of `bytes` whose every 7-byte piece names its place and `mark`.
+    auto value = [](size_t bytes, char mark) {
+        std::string text;
+        for (size_t at = 0; text.size() < bytes; at += 7)
+            text += mark + std::to_string(at % 1000000);
+        text.resize(bytes);
+        return text;
+    };
+    auto body = [](sqlite3* db, int id) {
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "select body from t where id = ?", -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_int(st, 1, id);
+        std::string got = "(no row)";
+        if (sqlite3_step(st) == SQLITE_ROW)
+            got.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)), static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+        sqlite3_finalize(st);
+        return got;
+    };
+    auto piece = [](sqlite3* db, int id, int offset, int bytes) {
+        sqlite3_blob* blob = nullptr;
+        std::string got(static_cast<size_t>(bytes), '\0');
+        EXPECT_EQ(sqlite3_blob_open(db, "main", "t", "body", id, 0, &blob), SQLITE_OK);
+        EXPECT_EQ(sqlite3_blob_read(blob, got.data(), bytes, offset), SQLITE_OK);
+        sqlite3_blob_close(blob);
+        return got;
+    };
+    auto insert = [&](sqlite3* db, int id, const std::string& text) {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "insert or replace into t(id, body) values (?, ?)", -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_int(st, 1, id);
+        sqlite3_bind_blob(st, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+    };
+    run(dbs.writer, "create table t (id integer primary key, body)");
+    run(dbs.reader, "PRAGMA cache_size = 10");
+    // Two values written in turns of pieces, so that their pages interleave, and a long one.
+    insert(dbs.writer, 1, value(40000, 'a'));
+    insert(dbs.writer, 2, value(50000, 'b'));
+    insert(dbs.writer, 3, value(900000, 'c'));
+    run(dbs.writer, "update t set body = body || cast(zeroblob(30000) as blob) where id < 3");
+    const std::string first = value(40000, 'a') + std::string(30000, '\0');
+    EXPECT_EQ(body(dbs.reader, 1), first);
+    EXPECT_EQ(body(dbs.reader, 3), value(900000, 'c'));
+    EXPECT_EQ(piece(dbs.reader, 3, 333333, 400000), value(900000, 'c').substr(333333, 400000));
+
+    // Another connection changes the long value in place: the reader sees the new one.
+    insert(dbs.writer, 3, value(900000, 'd'));
+    EXPECT_EQ(body(dbs.reader, 3), value(900000, 'd'));
+    EXPECT_EQ(piece(dbs.reader, 3, 1000, 600000), value(900000, 'd').substr(1000, 600000));
+
+    // The reader's own change, larger than its cache (so it reaches the file before the
+    // commit), read back inside the transaction, then rolled back.
+    run(dbs.reader, "begin");
+    insert(dbs.reader, 3, value(900000, 'e'));
+    EXPECT_EQ(body(dbs.reader, 3), value(900000, 'e'));
+    run(dbs.reader, "rollback");
+    EXPECT_EQ(body(dbs.reader, 3), value(900000, 'd'));
+    EXPECT_EQ(body(dbs.reader, 2), value(50000, 'b') + std::string(30000, '\0'));
+    EXPECT_EQ(body(dbs.writer, 3), value(900000, 'd'));
+    run(dbs.reader, "PRAGMA integrity_check");
+}
