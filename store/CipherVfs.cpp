@@ -33,22 +33,10 @@ struct CipherFile {
     int pendingPages = 0;
     sqlite3_int64 pendingOffset = 0;
     int pendingOp = 0;
-    // Store pages read ahead, as they lie in the file (enciphered), once single-page reads
-    // follow one another (the overflow pages of a large value, which a write of the value
-    // lays out in order): one call for a run of pages instead of one each. Dropped whenever
-    // the file may change: on every write, truncation, lock or unlock, file control and close.
-    std::unique_ptr<unsigned char[]> ahead;
-    sqlite3_int64 aheadOffset = 0;
-    int aheadPages = 0;
-    sqlite3_int64 nextRead = -1;  // where the last single-page read ended
-    int following = 0;            // single-page reads in a row that each began there
 };
 
 // The longest run of page writes held back: 64 KiB.
 constexpr int kMaxPendingPages = 64;
-// The pages read ahead at once (256 KiB), after this many single-page reads in a row.
-constexpr int kAheadPages = 256;
-constexpr int kAheadAfter = 2;
 
 constexpr int kRealOffset = static_cast<int>((sizeof(CipherFile) + 15) & ~size_t(15));
 
@@ -175,48 +163,6 @@ int ReadStorePages(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 
     return valid >= amount ? SQLITE_OK : SQLITE_IOERR_SHORT_READ;
 }
 
-void DropAhead(CipherFile* f)
-{
-    f->aheadPages = 0;
-    f->following = 0;
-    f->nextRead = -1;
-}
-
-bool HoldsAhead(const CipherFile* f, sqlite3_int64 offset)
-{
-    return f->aheadPages > 0 && offset >= f->aheadOffset &&
-           offset < f->aheadOffset + sqlite3_int64{f->aheadPages} * kPageSize;
-}
-
-// Reads the pages from `offset` on, as they lie in the file, into the read-ahead buffer: as
-// many whole pages as the file has there; none when the read fails (the page's own read then
-// reports why).
-void ReadAhead(CipherFile* f, sqlite3_int64 offset)
-{
-    f->aheadPages = 0;
-    if (!f->ahead) f->ahead.reset(new (std::nothrow) unsigned char[size_t{kAheadPages} * kPageSize]);
-    if (!f->ahead) return;
-    f->aheadOffset = offset;
-    const int rc = RealMethods(f)->xRead(f->real, f->ahead.get(), kAheadPages * kPageSize, offset);
-    if (rc == SQLITE_OK)
-        f->aheadPages = kAheadPages;
-    else if (rc == SQLITE_IOERR_SHORT_READ)
-        f->aheadPages = static_cast<int>(std::max<sqlite3_int64>(0, FileSize(f) - offset) / kPageSize);
-}
-
-// Reads and deciphers the page at `offset` (page-aligned), from the pages read ahead when it
-// is among them; a read that follows a run of single-page reads reads the next pages ahead.
-int ReadOnePage(CipherFile* f, unsigned char* out, sqlite3_int64 offset)
-{
-    f->following = offset == f->nextRead ? f->following + 1 : 0;
-    f->nextRead = offset + kPageSize;
-    if (!HoldsAhead(f, offset) && f->following >= kAheadAfter) ReadAhead(f, offset);
-    if (!HoldsAhead(f, offset)) return ReadStorePages(f, out, kPageSize, offset);
-    std::memcpy(out, f->ahead.get() + (offset - f->aheadOffset), static_cast<size_t>(kPageSize));
-    PageCallback(f->context.get(), out, 0, kPageRead);
-    return SQLITE_OK;
-}
-
 int ReadMainDb(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offset)
 {
     const int flushed = FlushPending(f);
@@ -225,7 +171,6 @@ int ReadMainDb(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offs
         std::memset(out, 0, static_cast<size_t>(amount));
         return SQLITE_IOERR_SHORT_READ;
     }
-    if (offset % kPageSize == 0 && amount == kPageSize) return ReadOnePage(f, out, offset);
     if (offset % kPageSize == 0 && amount % kPageSize == 0) return ReadStorePages(f, out, amount, offset);
     // A slice of pages (the header of page 1, for instance): read each page whole.
     int result = SQLITE_OK;
@@ -249,7 +194,6 @@ int ReadMainDb(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offs
 
 int WriteMainDb(CipherFile* f, const unsigned char* data, int amount, sqlite3_int64 offset)
 {
-    DropAhead(f);
     if (!f->context || !f->context->writeKey) return SQLITE_IOERR_WRITE;
     // Pages that a failed key change restores from the journal are old pages: they keep the
     // old (read) key, as journal pages do.
@@ -400,7 +344,6 @@ int FileWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 of
 int FileTruncate(sqlite3_file* file, sqlite3_int64 size)
 {
     CipherFile* f = AsCipher(file);
-    DropAhead(f);
     if (f->kind == FileKind::MainDb && !f->context) return SQLITE_IOERR_TRUNCATE;
     const int flushed = FlushPending(f);
     if (flushed != SQLITE_OK) return flushed;
@@ -426,7 +369,6 @@ int FileSizeOf(sqlite3_file* file, sqlite3_int64* size)
 int FileLock(sqlite3_file* file, int level)
 {
     CipherFile* f = AsCipher(file);
-    DropAhead(f);
     const int flushed = FlushPending(f);
     if (flushed != SQLITE_OK) return flushed;
     return RealMethods(f)->xLock(f->real, level);
@@ -434,10 +376,8 @@ int FileLock(sqlite3_file* file, int level)
 
 int FileUnlock(sqlite3_file* file, int level)
 {
-    // The run reaches the file before another connection may read it; pages read ahead may
-    // be changed by another connection from now on.
+    // The run reaches the file before another connection may read it.
     CipherFile* f = AsCipher(file);
-    DropAhead(f);
     const int flushed = FlushPending(f);
     const int rc = RealMethods(f)->xUnlock(f->real, level);
     return flushed != SQLITE_OK ? flushed : rc;
@@ -452,9 +392,7 @@ int FileControl(sqlite3_file* file, int op, void* arg)
 {
     CipherFile* f = AsCipher(file);
     // SQLite syncs a commit through this call too (even where it leaves out the sync itself),
-    // and others look at the file: the held-back run goes first, and pages read ahead are
-    // read again.
-    DropAhead(f);
+    // and others look at the file: the held-back run goes first.
     const int flushed = FlushPending(f);
     if (flushed != SQLITE_OK) return flushed;
     // Memory-mapped reads would bypass the cipher.
