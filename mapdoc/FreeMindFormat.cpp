@@ -179,6 +179,9 @@ bool FreeMindFormat::LoadFreeMindText(std::string_view utf8)
     if (!WithinXmlLimits(text))
         return false;
     TiXmlDocument doc;
+    // No row and column for every node and attribute: nothing here reports them, and
+    // counting them is a fifth of the parse of a large map.
+    doc.SetTabSize(0);
     // Maps carry no declaration and are UTF-8; left to guess, the parser would read
     // character references as single bytes.
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
