@@ -3,14 +3,27 @@
 #include "mapdoc/CMapDocument.h"
 
 #include "mapdoc/MapPlainText.h"
+#include "platform/base/AlignedMapping.h"
 
 #include <iterator>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
 
 constexpr size_t kMaxUndoSnapshots = 11;
+
+// A copy of `text` in fresh memory that a large text gets as huge pages.
+std::string CopyIntoHugePages(std::string_view text)
+{
+    std::string copy;
+    copy.reserve(text.size());
+    AdviseHugePages(copy);
+    copy.append(text);
+    return copy;
+}
 
 } // namespace
 
@@ -26,8 +39,10 @@ void CMapDocument::CommitChange(int initial)
         text = std::move(UndoList.back());
         DropOldestSnapshot();
         text.Empty();
+        text.Append(m_snapshotText.data(), static_cast<int>(m_snapshotText.size()));
+    } else {
+        text = CString(CopyIntoHugePages(m_snapshotText));
     }
-    text.Append(m_snapshotText.data(), static_cast<int>(m_snapshotText.size()));
     RedoList.clear();
     // The autosave file takes the written text over; the buffer it hands back serves
     // the next commit.

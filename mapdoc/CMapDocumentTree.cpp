@@ -530,16 +530,11 @@ void CMapDocument::TakeTextColorsFromTitles()
     // "#RRGGBB"; the first line's colour is the title's.
     constexpr size_t kRecord = 13;
     constexpr size_t kColourAt = 6;
-    std::vector<CTreeNode*> stack{RightRoot, LeftRoot};
-    while (!stack.empty()) {
-        CTreeNode* node = stack.back();
-        stack.pop_back();
-        if (!node)
-            continue;
-        const CString& style = node->Title.Style;
-        if (style.GetLength() >= static_cast<int>(kRecord))
-            node->Color = HexToColor(style.GetString() + kColourAt);
-        for (CTreeNode* child = node->FirstChild; child; child = child->NextSibling)
-            stack.push_back(child);
+    for (CTreeNode* root : {RightRoot, LeftRoot}) {
+        for (CTreeNode* node = root; node; node = CTreeNode::GetNextInSubtree(node, root)) {
+            const CString& style = node->Title.Style;
+            if (style.GetLength() >= static_cast<int>(kRecord))
+                node->Color = HexToColor(style.GetString() + kColourAt);
+        }
     }
 }

@@ -179,6 +179,9 @@ bool FreeMindFormat::LoadFreeMindText(std::string_view utf8)
     if (!WithinXmlLimits(text))
         return false;
     TiXmlDocument doc;
+    // No row and column for every node and attribute: nothing here reports them, and
+    // counting them is a fifth of the parse of a large map.
+    doc.SetTabSize(0);
     // Maps carry no declaration and are UTF-8; left to guess, the parser would read
     // character references as single bytes.
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
@@ -216,6 +219,11 @@ CBasicNode* FreeMindFormat::FindById(const char* id) const
 {
     if (!id || !*id)
         return nullptr;
+    if (m_ids.empty()) {
+        m_ids.reserve(m_read.size());
+        for (const auto& [read, node] : m_read)
+            m_ids.emplace(read, node);  // the first node read with an ID keeps it
+    }
     auto found = m_ids.find(id);
     return found != m_ids.end() ? found->second : m_doc.FindNodeByCode(CString(id));
 }
@@ -226,11 +234,12 @@ void FreeMindFormat::ImportFreeMind(const TiXmlElement* map)
     if (!centre)
         return;
     m_ids.clear();
+    m_read.clear();
     m_lastChild.clear();
     // The map's indexes are made large enough for every node of the file at once.
     const size_t nodes = CountNodes(centre);
     m_doc.ReserveNodes(nodes);
-    m_ids.reserve(nodes);
+    m_read.reserve(nodes + 1);
     const CString title = centre->Attribute("TEXT") ? FromUtf8(Attr(centre, "TEXT")) : FromUtf8(RichContentTitle(centre));
     for (CTreeNode* root : {m_doc.RightRoot, m_doc.LeftRoot}) {
         root->Title.Text = title;
@@ -241,12 +250,15 @@ void FreeMindFormat::ImportFreeMind(const TiXmlElement* map)
         // Codes are unique in a map: the right root takes it, the left root keeps its own.
         m_doc.SetNodeCode(m_doc.RightRoot, CString(id));
         m_doc.SetNodeCode(m_doc.LeftRoot, CString(id));
-        m_ids.emplace(id, m_doc.RightRoot);
+        m_read.emplace_back(id, m_doc.RightRoot);
     }
     for (const TiXmlElement* e = centre->FirstChildElement("node"); e; e = e->NextSiblingElement("node"))
         ReadFreeMindNode(e, nullptr);
     for (const TiXmlElement* e = centre->FirstChildElement("node"); e; e = e->NextSiblingElement("node"))
         ReadFreeMindArrowLink(e);
+    // The IDs read point into the parsed file, which goes when the import ends.
+    m_read.clear();
+    m_ids.clear();
 }
 
 CTreeNode* FreeMindFormat::ReadFreeMindNode(const TiXmlElement* e, CTreeNode* parent)
@@ -268,7 +280,7 @@ CTreeNode* FreeMindFormat::ReadFreeMindNode(const TiXmlElement* e, CTreeNode* pa
     if (id) {
         if (!*id)
             m_doc.SetNodeCode(node, CString());  // an empty ID leaves the node without a code
-        m_ids.emplace(id, node);
+        m_read.emplace_back(id, node);
     }
     node->Hgap = std::atoi(Attr(e, "HGAP"));
     node->Vshift = std::atoi(Attr(e, "VSHIFT"));

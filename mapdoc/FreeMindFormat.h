@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class CBasicNode;
 class CMapDocument;
@@ -41,7 +43,10 @@ private:
 
     CMapDocument& m_doc;
     // The nodes made by this import by their file ID, so links find them even when the
-    // map had to give a node another code.
-    std::unordered_map<std::string, CBasicNode*> m_ids;
+    // map had to give a node another code: kept in the order read (the IDs where the parsed
+    // file holds them), and indexed only when the first link looks one up, so a file
+    // without links never hashes its IDs.
+    std::vector<std::pair<const char*, CBasicNode*>> m_read;
+    mutable std::unordered_map<std::string, CBasicNode*> m_ids;
     std::unordered_map<const CTreeNode*, CTreeNode*> m_lastChild;
 };

@@ -15,6 +15,8 @@
 // ended with nothing in it is closed in its start tag. The text printed so far can be taken out
 // at any time (Text, Clear) while elements are still open, so a large document goes out piece by
 // piece, and a piece printed apart starts at the level where it will stand.
+#include "platform/base/AlignedMapping.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,7 +90,12 @@ public:
             m_out.shrink_to_fit();
         return std::move(m_out);
     }
-    void Reserve(size_t bytes) { m_out.reserve(bytes); }
+    // A text of many megabytes gets huge pages: it is written from start to end once.
+    void Reserve(size_t bytes)
+    {
+        m_out.reserve(bytes);
+        AdviseHugePages(m_out);
+    }
     // Writes into the memory of `buffer` (emptied first); TakeBuffer hands it back as it
     // is. A caller that writes texts of about the same size again and again allocates
     // (and has the system hand it fresh pages) only once.

@@ -422,7 +422,7 @@ bool Query::read_whole_value(const char* table, const char* column, std::int64_t
     if (rc == SQLITE_OK) {
         const int bytes = sqlite3_blob_bytes(blob);
         out.reserve(static_cast<size_t>(bytes));
-        AdviseHugePages(out.data(), out.capacity());
+        AdviseHugePages(out);
         out.resize(static_cast<size_t>(bytes));
         rc = sqlite3_blob_read(blob, out.data(), bytes, 0);
     }

@@ -4,6 +4,7 @@
 // heap blocks it can check, and anonymous memory mapped on a chosen boundary with the advice the
 // system is given about its pages. The system is advised about pages here and nowhere else.
 #include <cstddef>
+#include <string>
 #include <vector>
 
 constexpr bool kAddressSanitized =
@@ -41,3 +42,5 @@ void* MapAligned(std::size_t bytes, std::size_t alignment, PageAdvice advice = P
 void AdviseHugePages(void* start, std::size_t bytes);
 // The same over a byte vector's whole capacity.
 inline void AdviseHugePages(std::vector<unsigned char>& bytes) { AdviseHugePages(bytes.data(), bytes.capacity()); }
+// The same over a string's whole capacity (a map's text of many megabytes, before it is written).
+inline void AdviseHugePages(std::string& bytes) { AdviseHugePages(bytes.data(), bytes.capacity()); }

@@ -204,6 +204,35 @@ TEST(FreeMind, ArrowLinksBecomeRelationLines)
     }
 }
 
+// An ID names the first node read with it, even where a later node with the same ID (or the
+// central node's) had to take another code: a link starts and ends at the nodes its element's
+// ID and its destination name.
+TEST(FreeMind, AnIdNamesTheFirstNodeReadWithIt)
+{
+    CMapDocument doc;
+    ASSERT_TRUE(FreeMindFormat(doc).LoadFreeMindText(
+        Wrap("<node ID=\"c\" TEXT=\"c\"><node ID=\"d\" TEXT=\"first\" POSITION=\"right\"/>"
+             "<node ID=\"d\" TEXT=\"second\" POSITION=\"right\"><arrowlink DESTINATION=\"d\"/>"
+             "<arrowlink DESTINATION=\"c\"/></node>"
+             "<node ID=\"c\" TEXT=\"third\" POSITION=\"right\"><arrowlink DESTINATION=\"third\"/></node></node>")));
+    const CTreeNode* first = doc.RightRoot->FirstChild;
+    ASSERT_TRUE(first && first->NextSibling && first->NextSibling->NextSibling);
+    const CTreeNode* second = first->NextSibling;
+    const CTreeNode* third = second->NextSibling;
+    ASSERT_EQ(std::string(third->Title.Text), "third");
+    EXPECT_NE(std::string(second->Code), "d");
+    EXPECT_NE(std::string(third->Code), "c");
+    std::vector<std::pair<const CBasicNode*, const CBasicNode*>> lines;
+    for (const CLinkLine& line : doc.RelationLines) {
+        if (line.InUse)
+            lines.emplace_back(line.Start, line.End);
+    }
+    const std::vector<std::pair<const CBasicNode*, const CBasicNode*>> expected{
+        {first, first}, {first, doc.RightRoot}, {doc.RightRoot, nullptr}};
+    EXPECT_EQ(lines, expected);
+    ExpectConsistent(doc);
+}
+
 TEST(FreeMind, ManyArrowLinksAreAllKept)
 {
     std::string nodes = "<node TEXT=\"c\"><node ID=\"t\" TEXT=\"t\"/><node ID=\"s\" TEXT=\"s\">";
