@@ -52,6 +52,33 @@ int RunProgram(std::vector<std::string> args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The map's full text in the store's layout (line break "\n") or the map file's (CR LF).
+std::string FullText(const CMapDocument& doc, const std::string& lineBreak, const char* scratch)
+{
+    if (lineBreak == "\n") return doc.ExportMapXml().str();
+    const std::string path = ScratchFolder(scratch) + ".tmap";
+    EXPECT_TRUE(doc.ExportTmapFile(CString(path)));
+    const auto text = files::ReadAll(path);
+    return text ? *text : std::string();
+}
+
+// What the XML library prints for the document it parses from `text` (CR LF read as LF) into
+// `parsed`, or why it could not parse it.
+std::string PrintedByTheXmlLibrary(const std::string& text, const char* indent, const char* lineBreak,
+                                   TiXmlDocument& parsed)
+{
+    std::string input;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) input += text[i];
+    parsed.Parse(input.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    if (parsed.Error()) return std::string("not parsed: ") + parsed.ErrorDesc();
+    TiXmlPrinter printer;
+    printer.SetIndent(indent);
+    printer.SetLineBreak(lineBreak);
+    parsed.Accept(&printer);
+    return printer.Str();
+}
+
 struct MapXmlWrite : ::testing::Test {
     FakeMapHost host;
     CMapDocument doc{&host};
@@ -221,30 +248,10 @@ TEST_F(MapXmlWrite, TextIsWhatTheXmlLibraryPrintsForTheSameDocument)
     doc.MMemo = CString(tricky);
     doc.AddFloatNode(-5, 7, "\"quoted\"", 0);
     for (const auto& [indent, lineBreak] : {std::pair{"\t", "\n"}, {"    ", "\r\n"}}) {
-        CString text;
-        if (std::string(lineBreak) == "\n") {
-            text = doc.ExportMapXml();
-        } else {
-            const std::string path = ScratchFolder("printer") + ".tmap";
-            ASSERT_TRUE(doc.ExportTmapFile(CString(path)));
-            text = CString(*files::ReadAll(path));
-        }
+        const std::string text = FullText(doc, lineBreak, "printer");
         TiXmlDocument parsed;
-        std::string input = text.str();
-        if (std::string(lineBreak) != "\n") {
-            std::string lf;
-            for (size_t i = 0; i < input.size(); ++i)
-                if (!(input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n'))
-                    lf += input[i];
-            input = lf;
-        }
-        parsed.Parse(input.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-        ASSERT_FALSE(parsed.Error()) << parsed.ErrorDesc();
-        TiXmlPrinter printer;
-        printer.SetIndent(indent);
-        printer.SetLineBreak(lineBreak);
-        parsed.Accept(&printer);
-        EXPECT_EQ(std::string(printer.Str()), text.str());
+        EXPECT_EQ(PrintedByTheXmlLibrary(text, indent, lineBreak, parsed), text);
+        ASSERT_FALSE(parsed.Error());
         EXPECT_EQ(std::string(parsed.FirstChildElement("Map")->Attribute("MMemo")), tricky);
     }
 }
@@ -288,25 +295,9 @@ TEST_F(MapXmlWrite, ALargeMapPrintedInPiecesIsOneText)
     ASSERT_GT(made, 20000);
     for (const auto& [indent, lineBreak] : {std::pair{"\t", "\n"}, {"    ", "\r\n"}}) {
         SCOPED_TRACE(indent);
-        std::string text;
-        if (std::string(lineBreak) == "\n") {
-            text = doc.ExportMapXml().str();
-        } else {
-            const std::string path = ScratchFolder("pieces") + ".tmap";
-            ASSERT_TRUE(doc.ExportTmapFile(CString(path)));
-            text = *files::ReadAll(path);
-        }
-        std::string input;
-        for (size_t i = 0; i < text.size(); ++i)
-            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) input += text[i];
+        const std::string text = FullText(doc, lineBreak, "pieces");
         TiXmlDocument parsed;
-        parsed.Parse(input.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-        ASSERT_FALSE(parsed.Error()) << parsed.ErrorDesc();
-        TiXmlPrinter printer;
-        printer.SetIndent(indent);
-        printer.SetLineBreak(lineBreak);
-        parsed.Accept(&printer);
-        EXPECT_TRUE(std::string(printer.Str()) == text) << "the printed text differs";
+        EXPECT_TRUE(PrintedByTheXmlLibrary(text, indent, lineBreak, parsed) == text) << "the printed text differs";
     }
     FakeMapHost otherHost;
     CMapDocument read(&otherHost);
