@@ -6,6 +6,13 @@
 #include "mapdoc/XmlTextWriter.h"
 #include "platform/base/FileSystem.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
 namespace {
 
 enum class Form { Full, Light, Copy };
@@ -25,10 +32,47 @@ void Color(XmlTextWriter& w, const char* name, COLORREF value)
     w.Attribute(name, std::string_view(text, 7));
 }
 
+// What the full form prints for custom symbols and packed attachments, taken before a side is
+// printed on several threads: the host and the document's cache of packed attachments are the
+// calling thread's alone.
+struct TakenBeforehand {
+    std::unordered_map<int, std::string> symbolHex;
+    std::unordered_map<const CBasicNode*, const std::string*> attachmentHex;
+};
+
 struct NodeWriter {
     const CMapDocument& doc;
     CMapHost* host;
     Form form;
+    const TakenBeforehand* taken = nullptr;
+
+    static bool HasPackedAttachment(const CTreeNode* node)
+    {
+        return (CBasicNode::GetUnit(node) & (4 | 8 | 16 | 32 | 64)) && node->Attachment.Id == 16;
+    }
+    static bool HasCustomSymbol(const CTreeNode* node, Form form)
+    {
+        return form == Form::Full && (CBasicNode::GetUnit(node) & 2) && node->Symbol.Id > 1024;
+    }
+
+    std::string SymbolHex(int id) const
+    {
+        if (taken) {
+            const auto found = taken->symbolHex.find(id);
+            return found != taken->symbolHex.end() ? found->second : std::string();
+        }
+        return BytesToHexText(host->GetSymbolIcon(id));
+    }
+
+    const std::string& AttachmentHex(const CTreeNode* node) const
+    {
+        if (taken) {
+            static const std::string none;
+            const auto found = taken->attachmentHex.find(node);
+            return found != taken->attachmentHex.end() && found->second ? *found->second : none;
+        }
+        return doc.PackedAttachmentHex(node);
+    }
 
     // One Node element's attributes in their fixed order. `direct` is the value of the
     // Direct attribute: the side of the tree for whole maps, the node's field for copies.
@@ -38,7 +82,7 @@ struct NodeWriter {
             Text(w, "Memo", node->Memo->Text);
             Bool(w, "Show", node->Memo->Show);
         }
-        Text(w, "Name", CTreeNode::GetText(node));
+        Text(w, "Name", node->Title.Text);
         Text(w, "Code", node->Code);
         w.Attribute("Hgap", node->Hgap);
         w.Attribute("Vshift", node->Vshift);
@@ -59,12 +103,12 @@ struct NodeWriter {
         if (unit & 2) {
             w.Attribute("Icon", node->Symbol.Id);
             if (form == Form::Full && node->Symbol.Id > 1024)
-                w.Attribute("ImageBin", BytesToHexText(host->GetSymbolIcon(node->Symbol.Id)));
+                w.Attribute("ImageBin", SymbolHex(node->Symbol.Id));
         }
         if (unit & (4 | 8 | 16 | 32 | 64)) {
             if (node->Attachment.Id == 16) {
                 // Hex digits need no escaping: the cached text goes out as it is.
-                w.PlainAttribute("Tach", doc.PackedAttachmentHex(node));
+                w.PlainAttribute("Tach", AttachmentHex(node));
             } else {
                 Text(w, "Tach", node->Attachment.Text);
             }
@@ -95,6 +139,159 @@ struct NodeWriter {
         }
     }
 };
+
+// A side of a large map printed on several threads. Its nodes are taken in pre-order with the
+// size of each one's subtree; the tree is cut into runs of sibling subtrees of at most about
+// `most` nodes each, which threads print apart, each at the level where it will stand, while
+// the nodes above them are printed here around the pieces, in order. The text is byte for byte
+// what one printer writes.
+class SideInPieces {
+public:
+    SideInPieces(const NodeWriter& writer, const CTreeNode* top, int side) : m_writer(writer), m_side(side)
+    {
+        TakeInPreorder(top);
+    }
+
+    void Print(XmlTextWriter& w, unsigned threads)
+    {
+        const size_t most = std::max<size_t>(kLeastPiece, m_nodes.size() / (threads * 4));
+        Plan(most);
+        PrintPieces(w, threads);
+        for (const Step& step : m_steps) {
+            switch (step.kind) {
+            case Step::Open:
+                w.BeginElement("Node");
+                m_writer.Attributes(w, m_nodes[step.index], m_side);
+                break;
+            case Step::Close: w.EndElement(); break;
+            case Step::Piece: w.Printed(m_pieces[step.index].text); break;
+            }
+        }
+    }
+
+    // Fewer nodes than this in a side are printed on the calling thread alone.
+    static constexpr size_t kLeastNodes = 20000;
+
+private:
+    static constexpr size_t kLeastPiece = 2000;
+    // About what a node takes in the full form's text, with room to spare.
+    static constexpr size_t kBytesPerNode = 300;
+
+    struct Step {
+        enum Kind { Open, Close, Piece } kind;
+        size_t index;  // a node (Open) or a piece (Piece)
+    };
+    struct PieceJob {
+        size_t first;  // the pre-order index of its first subtree's top
+        size_t end;    // one past its last subtree's last node
+        int depth;     // below the side's top
+        size_t nodes;
+        std::string text;
+    };
+
+    void TakeInPreorder(const CTreeNode* top)
+    {
+        std::vector<size_t> open;  // the ancestors of the next node, by index
+        for (const CTreeNode* n = top; n;) {
+            m_nodes.push_back(n);
+            m_depths.push_back(static_cast<int>(open.size()));
+            m_sizes.push_back(1);
+            if (n->FirstChild) {
+                open.push_back(m_nodes.size() - 1);
+                n = n->FirstChild;
+                continue;
+            }
+            while (n && n != top && !n->NextSibling) {
+                n = n->Parent;
+                if (!open.empty()) {
+                    const size_t closed = open.back();
+                    open.pop_back();
+                    m_sizes[closed] = m_nodes.size() - closed;
+                }
+            }
+            n = n && n != top ? n->NextSibling : nullptr;
+        }
+    }
+
+    void Plan(size_t most)
+    {
+        std::vector<size_t> openEnds;
+        for (size_t at = 0; at < m_nodes.size();) {
+            while (!openEnds.empty() && openEnds.back() <= at) {
+                m_steps.push_back({Step::Close, 0});
+                openEnds.pop_back();
+            }
+            const size_t size = m_sizes[at];
+            if (size > most) {
+                m_steps.push_back({Step::Open, at});
+                openEnds.push_back(at + size);
+                ++at;
+                continue;
+            }
+            PieceJob* last = m_pieces.empty() ? nullptr : &m_pieces.back();
+            const bool follows = last && !m_steps.empty() && m_steps.back().kind == Step::Piece && last->end == at &&
+                                 last->depth == m_depths[at] && last->nodes + size <= most;
+            if (follows) {
+                last->end = at + size;
+                last->nodes += size;
+            } else {
+                m_steps.push_back({Step::Piece, m_pieces.size()});
+                m_pieces.push_back({at, at + size, m_depths[at], size, {}});
+            }
+            at += size;
+        }
+        for (; !openEnds.empty(); openEnds.pop_back()) m_steps.push_back({Step::Close, 0});
+    }
+
+    void PrintPiece(const XmlTextWriter& w, PieceJob& piece) const
+    {
+        XmlTextWriter apart = w.Apart(piece.depth);
+        apart.Reserve(kBytesPerNode * piece.nodes);
+        for (size_t at = piece.first; at < piece.end; at += m_sizes[at]) m_writer.Tree(apart, m_nodes[at], m_side);
+        piece.text = apart.TakeBuffer();
+    }
+
+    // The pieces, printed by `threads` threads, this one among them. A thread that cannot be
+    // started leaves its share to the others; a failure while printing reaches the caller.
+    void PrintPieces(const XmlTextWriter& w, unsigned threads)
+    {
+        std::atomic<size_t> next{0};
+        std::exception_ptr failure;
+        std::atomic<bool> failed{false};
+        auto work = [&] {
+            for (size_t piece = next++; piece < m_pieces.size() && !failed; piece = next++) {
+                try {
+                    PrintPiece(w, m_pieces[piece]);
+                } catch (...) {
+                    if (!failed.exchange(true)) failure = std::current_exception();
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned i = 1; i < threads; ++i) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        work();
+        for (std::thread& helper : helpers) helper.join();
+        if (failure) std::rethrow_exception(failure);
+    }
+
+    const NodeWriter& m_writer;
+    int m_side;
+    std::vector<const CTreeNode*> m_nodes;
+    std::vector<size_t> m_sizes;
+    std::vector<int> m_depths;
+    std::vector<Step> m_steps;
+    std::vector<PieceJob> m_pieces;
+};
+
+// A large map's sides are printed on up to this many threads: more gain little against the
+// pieces' copying into the text and cost the other programs of a busy machine their share.
+constexpr unsigned kMostThreads = 4;
 
 // Relation lines in slot order; a line without both ends is left out.
 void WriteLinks(XmlTextWriter& w, const std::deque<CLinkLine>& lines)
@@ -179,8 +376,26 @@ void CMapDocument::WriteNodeSetFull(XmlTextWriter& map) const
 {
     const NodeWriter writer{*this, m_host, Form::Full};
     map.BeginElement("NodeSet");
-    writer.Tree(map, RightRoot, 1);
-    writer.Tree(map, LeftRoot, 0);
+    // A large map's sides are printed on the processor's threads, with what only this thread
+    // may ask for taken first.
+    const unsigned threads = std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()));
+    if (threads > 1 && LeftNodes.size() + RightNodes.size() >= SideInPieces::kLeastNodes) {
+        TakenBeforehand taken;
+        for (const CTreeNode* root : {RightRoot, LeftRoot}) {
+            for (const CTreeNode* n = root; n; n = CTreeNode::GetNextInSubtree(n, root)) {
+                if (NodeWriter::HasCustomSymbol(n, Form::Full) && !taken.symbolHex.count(n->Symbol.Id))
+                    taken.symbolHex[n->Symbol.Id] = BytesToHexText(m_host->GetSymbolIcon(n->Symbol.Id));
+                if (NodeWriter::HasPackedAttachment(n)) taken.attachmentHex[n] = &PackedAttachmentHex(n);
+            }
+        }
+        NodeWriter inPieces = writer;
+        inPieces.taken = &taken;
+        SideInPieces(inPieces, RightRoot, 1).Print(map, threads);
+        SideInPieces(inPieces, LeftRoot, 0).Print(map, threads);
+    } else {
+        writer.Tree(map, RightRoot, 1);
+        writer.Tree(map, LeftRoot, 0);
+    }
     map.EndElement();
     WriteLinks(map, RelationLines);
 

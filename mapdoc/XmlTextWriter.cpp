@@ -167,3 +167,9 @@ void XmlTextWriter::Printed(std::string_view text)
     CloseStartTag();
     m_out += text;
 }
+
+XmlTextWriter XmlTextWriter::Apart(int deeper) const
+{
+    const Form form{m_indent, m_lineBreak, m_emptyEnd, m_values, m_escapeNames, m_singleQuotes};
+    return XmlTextWriter(form, static_cast<int>(m_depth + m_open.size()) + deeper);
+}

@@ -64,6 +64,9 @@ public:
     void EndLine() { m_out += m_lineBreak; }
     // Text printed apart at the current level (see the constructor's depth), put in as it is.
     void Printed(std::string_view text);
+    // A printer of this one's form for a piece printed apart (on another thread, say) whose
+    // first element will stand `deeper` levels below the element being printed here.
+    XmlTextWriter Apart(int deeper) const;
 
     // A place in the text to come back to: what is printed after it (an element found to be
     // wanted nowhere once its content is known) is taken back by Rewind. The text must not

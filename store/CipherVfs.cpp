@@ -42,6 +42,9 @@ struct CipherFile {
     sqlite3_int64 lastRead = -1;  // the offset of the last page read, for telling runs
     int runPages = 0;             // how many pages to read ahead next in the run
     int lockLevel = SQLITE_LOCK_NONE;
+    // Set once SQLite asked for a write-ahead log of this store: with one, a connection keeps
+    // its shared lock while others commit, so nothing is read ahead any more.
+    bool logAsked = false;
 };
 
 // The longest run of page writes held back: 64 KiB.
@@ -202,7 +205,8 @@ int ReadOnePage(CipherFile* f, unsigned char* out, sqlite3_int64 offset)
     const bool forward = offset == last + kPageSize;
     const bool backward = offset == last - kPageSize;
     f->runPages = forward || backward ? std::min(kMaxAheadPages, std::max(kFirstAheadPages, f->runPages * 2)) : 0;
-    const sqlite3_int64 fileSize = f->runPages > 0 && f->lockLevel >= SQLITE_LOCK_SHARED ? FileSize(f) : 0;
+    const bool mayReadAhead = f->runPages > 0 && f->lockLevel >= SQLITE_LOCK_SHARED && !f->logAsked;
+    const sqlite3_int64 fileSize = mayReadAhead ? FileSize(f) : 0;
     // A run that goes down the file reads the pages before this one, up to it.
     const sqlite3_int64 first =
         backward ? std::max<sqlite3_int64>(0, offset - sqlite3_int64{f->runPages - 1} * kPageSize) : offset;
@@ -501,7 +505,16 @@ int VfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fla
     file->pMethods = nullptr;
     FileKind kind = FileKind::Temp;
     std::shared_ptr<CodecContext> context;
-    if (flags & SQLITE_OPEN_WAL) return SQLITE_CANTOPEN;
+    if (flags & SQLITE_OPEN_WAL) {
+        // No write-ahead log (this VFS has no shared memory; SQLite asks for one only in
+        // exclusive locking mode), and the store it was asked for reads nothing ahead from now on.
+        sqlite3_file* mainFile = name ? sqlite3_database_file_object(name) : nullptr;
+        if (mainFile && mainFile->pMethods == &kMethods) {
+            AsCipher(mainFile)->logAsked = true;
+            DropReadAhead(AsCipher(mainFile));
+        }
+        return SQLITE_CANTOPEN;
+    }
     if (flags & SQLITE_OPEN_MAIN_DB) {
         kind = FileKind::MainDb;
         context = t_openKey;

@@ -11,7 +11,8 @@
 // - write-ahead logs and memory-mapped I/O are not offered;
 // - store pages that SQLite reads one after another (a long value's overflow pages, up or down
 //   the file) are read ahead in runs of up to 64 KiB and kept deciphered only while the file
-//   holds a lock that keeps other connections from writing it.
+//   holds a lock that keeps other connections from writing it (never once a write-ahead log
+//   was asked for: with one, other connections commit while a reader holds its lock).
 #include "store/PageCipher.h"
 
 #include <memory>

@@ -3,8 +3,9 @@
 //    of 10 runs each, with the median of every start-up step;
 //  - opening a stored map of 10,000 nodes (see --nodes below) into a tab (read, layout, first paint), median of 10;
 //  - saving it as the program does (XML, plain text, node-search rows, the store write) with
-//    the progress window's one-second wait set to zero, median of 10, unchanged and after one
-//    node's text has changed; wall and CPU time of this process;
+//    the progress window's one-second wait set to zero, median of 10, unchanged, after one
+//    node's text has changed (one character longer: the texts change length) and after one
+//    node's colour has changed (the texts keep their length); wall and CPU time of this process;
 //  - beside it, in the same runs, the store write as the library did it before (a new
 //    connection, two row updates, every node row deleted and inserted again, each statement
 //    prepared anew), as the reference.
@@ -201,7 +202,7 @@ void OpenAndSave()
     CMainFrame& frame = *app.MainFrame();
     frame.SetSaveWait(0);
     std::vector<double> opens;
-    Timed saves, editedSaves, texts, writes, legacyWrites, editedWrites, legacyEditedWrites;
+    Timed saves, editedSaves, recolouredSaves, texts, writes, legacyWrites, editedWrites, legacyEditedWrites;
     size_t xmlBytes = 0;
     size_t nodes = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -242,6 +243,11 @@ void OpenAndSave()
         doc.CommitChange(0);
         backend.RunUntilIdle();  // the edit's own repaint is not the save's
         editedSaves.Run([&] { frame.SaveItemAs(0); });
+        // Its colour changed right after: the texts keep their length.
+        node->Color ^= 0x010101;
+        doc.CommitChange(0);
+        backend.RunUntilIdle();
+        recolouredSaves.Run([&] { frame.SaveItemAs(0); });
         node->Title.Text += "+";
         doc.CommitChange(0);
         taken = doc.TakeSaveTexts();
@@ -265,6 +271,7 @@ void OpenAndSave()
     std::printf("medians of %d runs (%zu node rows, %zu bytes of XML):\n", kRuns, nodes, xmlBytes);
     Report("save, unchanged", saves, "  (goal <= 50 ms)");
     Report("save after one node's text changed", editedSaves, "");
+    Report("save after one node's colour changed", recolouredSaves, "");
     Report("  texts and node rows", texts, "");
     // Each store write below follows the other path's write, so its pages are read again from
     // the file (the saves above find them in the kept connection's cache, as after an open).

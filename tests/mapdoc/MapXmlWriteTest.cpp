@@ -52,6 +52,33 @@ int RunProgram(std::vector<std::string> args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The map's full text in the store's layout (line break "\n") or the map file's (CR LF).
+std::string FullText(const CMapDocument& doc, const std::string& lineBreak, const char* scratch)
+{
+    if (lineBreak == "\n") return doc.ExportMapXml().str();
+    const std::string path = ScratchFolder(scratch) + ".tmap";
+    EXPECT_TRUE(doc.ExportTmapFile(CString(path)));
+    const auto text = files::ReadAll(path);
+    return text ? *text : std::string();
+}
+
+// What the XML library prints for the document it parses from `text` (CR LF read as LF) into
+// `parsed`, or why it could not parse it.
+std::string PrintedByTheXmlLibrary(const std::string& text, const char* indent, const char* lineBreak,
+                                   TiXmlDocument& parsed)
+{
+    std::string input;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) input += text[i];
+    parsed.Parse(input.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    if (parsed.Error()) return std::string("not parsed: ") + parsed.ErrorDesc();
+    TiXmlPrinter printer;
+    printer.SetIndent(indent);
+    printer.SetLineBreak(lineBreak);
+    parsed.Accept(&printer);
+    return printer.Str();
+}
+
 struct MapXmlWrite : ::testing::Test {
     FakeMapHost host;
     CMapDocument doc{&host};
@@ -221,32 +248,62 @@ TEST_F(MapXmlWrite, TextIsWhatTheXmlLibraryPrintsForTheSameDocument)
     doc.MMemo = CString(tricky);
     doc.AddFloatNode(-5, 7, "\"quoted\"", 0);
     for (const auto& [indent, lineBreak] : {std::pair{"\t", "\n"}, {"    ", "\r\n"}}) {
-        CString text;
-        if (std::string(lineBreak) == "\n") {
-            text = doc.ExportMapXml();
-        } else {
-            const std::string path = ScratchFolder("printer") + ".tmap";
-            ASSERT_TRUE(doc.ExportTmapFile(CString(path)));
-            text = CString(*files::ReadAll(path));
-        }
+        const std::string text = FullText(doc, lineBreak, "printer");
         TiXmlDocument parsed;
-        std::string input = text.str();
-        if (std::string(lineBreak) != "\n") {
-            std::string lf;
-            for (size_t i = 0; i < input.size(); ++i)
-                if (!(input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n'))
-                    lf += input[i];
-            input = lf;
-        }
-        parsed.Parse(input.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-        ASSERT_FALSE(parsed.Error()) << parsed.ErrorDesc();
-        TiXmlPrinter printer;
-        printer.SetIndent(indent);
-        printer.SetLineBreak(lineBreak);
-        parsed.Accept(&printer);
-        EXPECT_EQ(std::string(printer.Str()), text.str());
+        EXPECT_EQ(PrintedByTheXmlLibrary(text, indent, lineBreak, parsed), text);
+        ASSERT_FALSE(parsed.Error());
         EXPECT_EQ(std::string(parsed.FirstChildElement("Map")->Attribute("MMemo")), tricky);
     }
+}
+
+// A map large enough to be printed on several threads, in pieces of every shape (a branch too
+// big for one piece, runs of small branches, a deep chain, custom symbols, packed attachments,
+// memos, on both sides): the text is still what the XML library prints for the same document,
+// in both layouts, and it reads back into the same map.
+TEST_F(MapXmlWrite, ALargeMapPrintedInPiecesIsOneText)
+{
+    doc.NewMap();
+    int made = 0;
+    auto add = [&](CTreeNode* parent, const std::string& title) {
+        CTreeNode* n = doc.AppendChild(parent, CString(title), 0, true, false);
+        if (++made % 97 == 0) {
+            n->Symbol.Shown = 1;
+            n->Symbol.Id = 1025 + made % 3;
+        }
+        if (made % 101 == 0) {
+            n->Attachment.Shown = 1;
+            n->Attachment.Id = 16;
+            n->Attachment.Text = CString("packed " + title);
+        }
+        if (made % 103 == 0) n->Memo = std::make_unique<CMemoNode>(CString("memo & " + title));
+        return n;
+    };
+    CTreeNode* big = add(doc.RightRoot, "big");
+    for (int c = 0; c < 60; ++c) {
+        CTreeNode* child = add(big, "c" + std::to_string(c));
+        for (int g = 0; g < 200; ++g) add(child, "<g" + std::to_string(g) + ">");
+    }
+    for (int b = 0; b < 300; ++b) {
+        CTreeNode* small = add(b % 2 ? doc.LeftRoot : doc.RightRoot, "small \"" + std::to_string(b) + "\"");
+        for (int l = 0; l < b % 40; ++l) add(small, "'leaf' " + std::to_string(l));
+    }
+    CTreeNode* chain = add(doc.LeftRoot, "chain");
+    for (int d = 0; d < 150; ++d) {
+        chain = add(chain, "d" + std::to_string(d));
+        for (int l = 0; l < 20; ++l) add(chain, "x");
+    }
+    ASSERT_GT(made, 20000);
+    for (const auto& [indent, lineBreak] : {std::pair{"\t", "\n"}, {"    ", "\r\n"}}) {
+        SCOPED_TRACE(indent);
+        const std::string text = FullText(doc, lineBreak, "pieces");
+        TiXmlDocument parsed;
+        EXPECT_TRUE(PrintedByTheXmlLibrary(text, indent, lineBreak, parsed) == text) << "the printed text differs";
+    }
+    FakeMapHost otherHost;
+    CMapDocument read(&otherHost);
+    ASSERT_TRUE(read.LoadMapXmlText(doc.ExportMapXml()));
+    EXPECT_TRUE(read.MapToSnapshotXml() == doc.MapToSnapshotXml()) << "the map read back differs";
+    EXPECT_EQ(read.ExportMapXml().GetLength(), doc.ExportMapXml().GetLength());
 }
 
 // The text of every byte (EveryByteText) printed as the format printed it before its escaping

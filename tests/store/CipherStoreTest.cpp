@@ -425,7 +425,8 @@ TEST_F(CipherStoreTest, PageWritesHeldBackLeaveThePlainStoresBytes)
 // Long values are read through pages read ahead of SQLite. What another connection writes
 // over the very same pages (a value of the same length, rewritten in place) is what the next
 // read finds, as is what the reading connection writes itself or rolls back, with a cache too
-// small to keep the value, whichever way along the file its pages run.
+// small to keep the value, whichever way along the file its pages run. Asked for a write-ahead
+// log (where readers keep their lock while others commit), the store keeps its rollback journal.
 TEST_F(CipherStoreTest, PagesReadAheadNeverHideAWrite)
 {
     CreateStore();
@@ -435,6 +436,8 @@ TEST_F(CipherStoreTest, PagesReadAheadNeverHideAWrite)
     Query b(second);
     ASSERT_TRUE(a.execute("PRAGMA cache_size = 10"));
     ASSERT_TRUE(a.execute("create table big (id integer primary key, body)"));
+    EXPECT_EQ(std::string(a.get_text("PRAGMA journal_mode = WAL")), "delete");
+    EXPECT_EQ(std::string(b.get_text("PRAGMA journal_mode = WAL")), "delete");
     const int length = 300 * 1024;
     auto body = [length](char fill, int tail) {
         std::string text(static_cast<size_t>(length), fill);
