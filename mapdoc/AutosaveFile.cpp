@@ -34,25 +34,55 @@ void ReleaseNumber(long long number)
     g_numbers.erase(number);
 }
 
+// Writes all of `bytes` to `fd`.
+bool WriteAll(int fd, std::string_view bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes `text` to `fd` with each "\n" as CR LF, a piece at a time through `piece`.
+bool WriteWithCrLf(int fd, std::string_view text, std::string& piece)
+{
+    constexpr size_t kPiece = size_t{1} << 20;
+    for (size_t at = 0; at < text.size();) {
+        const std::string_view part = text.substr(at, kPiece);
+        at += part.size();
+        piece.clear();
+        for (size_t from = 0; from < part.size();) {
+            const size_t newline = part.find('\n', from);
+            if (newline == std::string_view::npos) {
+                piece.append(part.substr(from));
+                break;
+            }
+            piece.append(part.substr(from, newline - from));
+            piece.append("\r\n");
+            from = newline + 1;
+        }
+        if (!WriteAll(fd, piece))
+            return false;
+    }
+    return true;
+}
+
 // Replaces the file whole: the bytes go to a private file beside it, which is renamed over it.
 // No fsync: the autosave file is a recovery aid written after every edit, and waiting for the disk
 // each time would make typing wait on it; a rename never leaves a half-written file in its place,
 // and saving the map into the library stays durable.
-bool ReplaceFile(const std::string& path, const std::string& bytes)
+bool ReplaceFile(const std::string& path, std::string_view text, std::string& piece)
 {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
+    bool ok = ::fchmod(fd, 0600) == 0 && WriteWithCrLf(fd, text, piece);
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok)
@@ -148,22 +178,40 @@ bool AutosaveFile::Write(const CString& text)
 
 bool AutosaveFile::Write(std::string& text)
 {
-    if (m_folder.IsEmpty())
+    if (!Ready())
         return false;
-    if (!m_claimed && !Claim())
-        return false;
-    Job job{files::NativePath(Path().view()), std::string()};
+    Job job;
     job.text.swap(text);
+    Hand(std::move(job));
+    std::lock_guard<std::mutex> lock(m_lock);
+    text.clear();
+    text.swap(m_spare);
+    return true;
+}
+
+bool AutosaveFile::Write(std::shared_ptr<const CString> text)
+{
+    if (!Ready())
+        return false;
+    Job job;
+    job.kept = std::move(text);
+    Hand(std::move(job));
+    return true;
+}
+
+bool AutosaveFile::Ready() { return !m_folder.IsEmpty() && (m_claimed || Claim()); }
+
+// Queues `job` for the writer in place of one not yet started.
+void AutosaveFile::Hand(Job job)
+{
+    job.path = files::NativePath(Path().view());
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        text.swap(m_spare);
         m_job = std::move(job);
         if (!m_writer.joinable())
             m_writer = std::thread(&AutosaveFile::WriterLoop, this);
     }
-    text.clear();
     m_wake.notify_one();
-    return true;
 }
 
 void AutosaveFile::WriterLoop()
@@ -178,21 +226,8 @@ void AutosaveFile::WriterLoop()
         m_writing = true;
         lock.unlock();
 
-        std::string& bytes = m_bytes;
-        bytes.clear();
-        bytes.reserve(job.text.size() + static_cast<size_t>(std::count(job.text.begin(), job.text.end(), '\n')));
-        const std::string_view in = job.text;
-        for (size_t at = 0; at < in.size();) {
-            const size_t newline = in.find('\n', at);
-            if (newline == std::string_view::npos) {
-                bytes.append(in.substr(at));
-                break;
-            }
-            bytes.append(in.substr(at, newline - at));
-            bytes.append("\r\n");
-            at = newline + 1;
-        }
-        ReplaceFile(job.path, bytes);
+        ReplaceFile(job.path, job.Text(), m_bytes);
+        job.kept.reset();
 
         lock.lock();
         if (job.text.capacity() > m_spare.capacity()) {

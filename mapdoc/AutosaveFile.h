@@ -8,14 +8,18 @@
 //
 // The file is claimed at once, but its contents are written by a thread of its own, so a
 // commit or an undo of a large map does not wait for the disk. Texts handed over faster
-// than they can be written are coalesced: the newest one is what the file ends with.
+// than they can be written are coalesced: the newest one is what the file ends with. The
+// writer turns the text into the file's form a piece at a time, so a map of many megabytes
+// needs no second copy of itself.
 #include "mapdoc/AutosaveLock.h"
 #include "platform/base/CString.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 class AutosaveFile {
@@ -39,6 +43,9 @@ public:
     // The same for a text the caller no longer needs: its memory is taken over, and
     // `text` is left empty, holding memory of an earlier text for the caller to reuse.
     bool Write(std::string& text);
+    // The same for a text that others keep too (an opened map's stored text): the writer reads
+    // it where it lies and lets go of it once it is written.
+    bool Write(std::shared_ptr<const CString> text);
     // Waits until the last text handed over is on disk (or failed to get there).
     void Flush();
     // Deletes the file when this map wrote one; nothing handed over before is written.
@@ -47,10 +54,15 @@ public:
 private:
     struct Job {
         std::string path;
-        std::string text;
+        std::string text;                    // the job's own text, or
+        std::shared_ptr<const CString> kept; // a text shared with others
+        std::string_view Text() const { return kept ? kept->view() : std::string_view(text); }
     };
 
     bool Claim();
+    // The file is there to be written: a folder is set and the file claimed.
+    bool Ready();
+    void Hand(Job job);
     void WriterLoop();
 
     CString m_folder;
@@ -64,7 +76,7 @@ private:
     std::condition_variable m_idle;   // no job is waiting or being written
     std::optional<Job> m_job;
     std::string m_spare;  // a written job's text, whose memory the next job reuses
-    std::string m_bytes;  // the writer's CR LF form of a job, kept for its memory
+    std::string m_bytes;  // the writer's CR LF form of a piece of a job, kept for its memory
     bool m_writing = false;
     bool m_stop = false;
     std::thread m_writer;  // started by the first write

@@ -247,7 +247,7 @@ void CMapDocument::InitMap()
     BranchColorCounter = 0;
     UndoList.clear();
     RedoList.clear();
-    m_openedText = CString();
+    m_openedText.reset();
     ClearSelectionWords();
 
     RelationLines.clear();

@@ -186,8 +186,9 @@ public:
     // The first commit of a map just read from `storedText`, with the history CommitChange(1)
     // gives: one undo step that is the opened map. That step's text is written only when an
     // undo goes back to it, so that opening a large map does not encode it whole; the
-    // autosave file holds the stored text meanwhile.
-    void CommitOpened(const CString& storedText);
+    // autosave file holds the stored text meanwhile. The text is kept, not copied: the
+    // autosave file's writer reads the same bytes.
+    void CommitOpened(CString storedText);
     // Marks the map changed (the tab's "*" on the first change) without an undo step: for what
     // the map's row keeps beside its text, such as its keywords or state.
     void MarkModified();
@@ -365,7 +366,7 @@ private:
 
     ViewlessHost m_noHost;
     // The text the map was opened from while its undo step (the oldest) is not yet written.
-    CString m_openedText;
+    std::shared_ptr<const CString> m_openedText;
     CMapHost* m_host = &m_noHost;
     NodeStore m_nodes;
     NodeCodeIndex m_codes;

@@ -5,6 +5,8 @@
 #include "mapdoc/MapPlainText.h"
 
 #include <iterator>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -35,15 +37,17 @@ void CMapDocument::CommitChange(int initial)
     PushUndoSnapshot(std::move(text));
 }
 
-void CMapDocument::CommitOpened(const CString& storedText)
+void CMapDocument::CommitOpened(CString storedText)
 {
     if (!UndoList.empty() || storedText.IsEmpty()) {
         CommitChange(1);
         return;
     }
     RedoList.clear();
-    WriteAutosaveFile(storedText);
-    m_openedText = storedText;
+    m_openedText = std::make_shared<const CString>(std::move(storedText));
+    m_autosave.SetFolder(DataFolder);
+    m_autosave.Write(m_openedText);
+    AutosaveName = m_autosave.Name();
     UndoList.emplace_front();
 }
 
@@ -52,21 +56,21 @@ void CMapDocument::DropOldestSnapshot()
     if (UndoList.empty())
         return;
     UndoList.pop_back();
-    m_openedText = CString();
+    m_openedText.reset();
 }
 
 void CMapDocument::EncodeOpenedSnapshot()
 {
-    if (m_openedText.IsEmpty())
+    if (!m_openedText)
         return;
     // A map read on its own from the same text is what was opened: its light text is the
     // one the commit at opening would have written.
     CMapDocument opened;
     std::string text;
-    if (opened.LoadMapXmlText(m_openedText))
+    if (opened.LoadMapXmlText(*m_openedText))
         opened.WriteSnapshotInto(text);
     UndoList.back() = CString(std::move(text));
-    m_openedText = CString();
+    m_openedText.reset();
 }
 
 void CMapDocument::MarkModified()

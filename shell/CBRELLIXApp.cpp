@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 using namespace shell;
 
@@ -429,7 +430,7 @@ void CBRELLIXApp::OnAppAbout()
     dialog.DoModal();
 }
 
-bool CBRELLIXApp::NewMapTabWithText(int id, const CString& name, const CString& content, int kind)
+bool CBRELLIXApp::NewMapTabWithText(int id, const CString& name, CString content, int kind)
 {
     CMainFrame* frame = MainFrame();
     if (!frame)
@@ -442,7 +443,7 @@ bool CBRELLIXApp::NewMapTabWithText(int id, const CString& name, const CString& 
         if (child->m_storedTextUnread)
             child->Document().CommitChange(1);
         else
-            child->Document().CommitOpened(content);
+            child->Document().CommitOpened(std::move(content));
         return true;
     }
     CMDIChildWnd* child = NewPageChild(kind == 1 ? ID_NEW_DOCUMENT : ID_NEW_TABLE);
@@ -495,5 +496,5 @@ void CBRELLIXApp::OpenMapBuffer(int id)
     }
     q.release_result();
     if (!xml.IsEmpty())
-        NewMapTabWithText(fresh, name, xml, 0);
+        NewMapTabWithText(fresh, name, std::move(xml), 0);
 }

@@ -70,7 +70,7 @@ public:
     // ---- children from the store and from files ----------------------------------------------
     // Opens an item under `id` with its name and stored content: kind 0 a map (XML), 1 a
     // document (RTF), 2 a table (SpreadsheetML). False when no child could be made.
-    bool NewMapTabWithText(int id, const CString& name, const CString& content, int kind);
+    bool NewMapTabWithText(int id, const CString& name, CString content, int kind);
     // Opens a map file (an autosave file at start-up) as a new map. False when the child
     // could not be made or the file could not be read (the new tab is then closed again).
     bool OpenMapFile(const CString& path);

@@ -323,14 +323,14 @@ void CMainFrame::OpenItem(int id)
         return;
     const ItemKind kind = ItemKindOfId(id);
     if (kind == ItemKind::Map) {
-        const ItemRow row = m_library.ReadMapRow(id);
+        ItemRow row = m_library.ReadMapRow(id);
         // A row that cannot be read opens no empty map in its place (a save would store that).
         if (row.error != 0) {
             ShowMessageBox(m_hWnd, Gbk("导图无法打开: ") + store::StoreWriteFailureText(row.error), Gbk("错误"),
                            MB_ICONERROR, CString());
             return;
         }
-        app->NewMapTabWithText(id, row.name, row.content, 0);
+        app->NewMapTabWithText(id, row.name, std::move(row.content), 0);
         return;
     }
     const ItemRow row = m_library.ReadTaggedRow(id);

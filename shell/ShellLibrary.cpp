@@ -7,6 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 namespace shell {
 
 ShellLibrary::ShellLibrary(std::string storePath) : m_path(std::move(storePath)), m_store(m_path) {}
@@ -102,11 +106,22 @@ ItemRow ShellLibrary::ReadMapRow(int id) const
     store::SharedConnectionScope kept(m_store);
     Database db(m_path.c_str());
     Query q(db);
-    if (q.get_result("select sname,sxml from sinfo where sid = ?", {id}) && q.next_row()) {
+    // The text is read on its own while the statement holds the row: a large map's text comes
+    // straight from the store's pages, not through a copy of the whole value.
+    // A number in its place is taken as its text, as a text column gives it.
+    if (q.get_result("select sname, typeof(sxml), rowid, case when typeof(sxml) in ('integer', 'real') then sxml end "
+                     "from sinfo where sid = ?",
+                     {id}) &&
+        q.next_row()) {
         row.found = true;
         row.name = q.column_text(0);
+        const std::string_view type = q.column_view(1);
+        std::string text;
         // Every byte, a damaged text's stray zero bytes and what follows them included.
-        row.content = CString(q.column_view(1));
+        if ((type == "text" || type == "blob") && q.read_whole_value("sinfo", "sxml", q.column_int64(2), text))
+            row.content = CString(std::move(text));
+        else if (type == "integer" || type == "real")
+            row.content = CString(q.column_view(3));
     }
     row.error = q.last_error();
     q.release_result();

@@ -3,6 +3,8 @@
 #include "store/CipherVfs.h"
 #include "store/Database.h"
 
+#include "platform/base/AlignedMapping.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -409,6 +411,26 @@ const unsigned char* Query::get_blob(const char* sql, long* length)
     const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(m_res, 0));
     if (length) *length = sqlite3_column_bytes(m_res, 0);
     return data;
+}
+
+bool Query::read_whole_value(const char* table, const char* column, std::int64_t rowid, std::string& out)
+{
+    out.clear();
+    if (!m_odb) return false;
+    sqlite3_blob* blob = nullptr;
+    int rc = sqlite3_blob_open(m_odb->db, "main", table, column, rowid, 0, &blob);
+    if (rc == SQLITE_OK) {
+        const int bytes = sqlite3_blob_bytes(blob);
+        out.reserve(static_cast<size_t>(bytes));
+        AdviseHugePages(out.data(), out.capacity());
+        out.resize(static_cast<size_t>(bytes));
+        rc = sqlite3_blob_read(blob, out.data(), bytes, 0);
+    }
+    sqlite3_blob_close(blob);
+    if (rc == SQLITE_OK) return true;
+    out.clear();
+    NoteFailure(rc);
+    return false;
 }
 
 bool Query::BeginSingleValue(const char* sql, const SqlParams* params)

@@ -89,6 +89,13 @@ public:
     int next_int();
 
     const unsigned char* get_blob(const char* sql, long* length);
+    // Every byte of the text or blob in `column` of `table`'s row `rowid`, read from the
+    // store's pages straight into `out`, whose pages are asked for as huge ones: a map's text
+    // of many megabytes is neither copied out of SQLite's own buffer nor taken a small page
+    // at a time. It may run while a statement of this query holds the row's read transaction.
+    // False, with last_error set, when the value cannot be read (a NULL or a number is not
+    // read this way).
+    bool read_whole_value(const char* table, const char* column, std::int64_t rowid, std::string& out);
 
     int get_int(const char* sql);
     int get_int(const char* sql, const SqlParams& params);

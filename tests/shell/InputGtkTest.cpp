@@ -57,6 +57,10 @@ TEST(InputGtk, FloatingWindowGridTypingAndCtrlF4)
         // The locate page (the tools menu's fourth item): text typed into two condition cells.
         "xdotool windowfocus --sync $wid; idle\n"
         "xdotool key --delay 150 alt+t Down Down Down Return; idle\n"
+        // The two Chinese characters are put on keys of their own first: xdotool's own way of
+        // typing a character the keyboard lacks changes the keyboard map for each one, and a
+        // program that reads its keys a little later (a busy machine) finds the key gone.
+        "xmodmap -e 'keycode 200 = U9884' -e 'keycode 201 = U7B97'; idle\n"
         "xdotool mousemove 650 177 click 1; idle\n"
         "xdotool type --delay 120 '预算'; idle\n"
         "xdotool key Return; idle\n"

@@ -10,6 +10,7 @@
 #include "grid/CUGTopHdg.h"
 #include "grid/CUGVScroll.h"
 #include "mapdoc/CMapDocument.h"
+#include "platform/base/FileSystem.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Menus.h"
 #include "platform/window/Help.h"
@@ -221,6 +222,78 @@ TEST_F(ItemTabs, OpeningAStoredItemAndOpeningItAgain)
     EXPECT_EQ(Frame().ItemCount(), 2);
     EXPECT_EQ(Frame().TabStrip().GetCurSel(), 0);
     EXPECT_EQ(ActiveId(), id);
+}
+
+// A large stored map opened from its row: the text is read whole from the store's pages, the
+// map shows it, and the autosave file holds that same text (in its CR LF form, written a piece
+// at a time by the file's writer from the kept text) until the first edit, which it then follows.
+// Undone, the edit gives back the opened map, whose undo step was kept as the stored text.
+TEST_F(ItemTabs, AnOpenedMapIsReadWholeAndGuardedByItsAutosaveFile)
+{
+    CMapDocument source;
+    for (int i = 0; i < 6000; ++i)
+        source.AppendChild(i % 2 ? source.RightRoot : source.LeftRoot, G("节点 ") + std::to_string(i).c_str(), 0,
+                           true, false);
+    const CString xml = source.ExportMapXml();
+    ASSERT_GT(xml.GetLength(), 1 << 20);  // more than one of the writer's pieces
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute("insert into sinfo(sid, spid, sname, sxml, stree, slist) values (77, 1, ?, ?, 9, 0)",
+                              {G("大图"), xml}));
+    }
+    Frame().OpenOrActivateItem(77);
+    Settle();
+    MapChildFrame* map = ActiveMap();
+    ASSERT_NE(map, nullptr);
+    CMapDocument& doc = map->Document();
+    EXPECT_EQ(doc.NodeCount(), source.NodeCount());
+    EXPECT_EQ(doc.ExportMapXml(), xml);
+    EXPECT_FALSE(Frame().HasUnsavedItem());
+
+    const std::string autosave = files::NativePath((doc.DataFolder + doc.AutosaveName).view());
+    doc.FlushAutosaveFile();
+    std::string crlf;
+    for (char c : xml.view())
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(files::ReadAll(autosave).value_or(""), crlf);
+
+    AddChild("第一次修改");
+    doc.FlushAutosaveFile();
+    const std::string edited = files::ReadAll(autosave).value_or("");
+    EXPECT_NE(edited.find(G("第一次修改").GetString()), std::string::npos);
+    EXPECT_NE(edited.find(G("节点 5999").GetString()), std::string::npos);
+    Command(shell::ID_EDIT_UNDO);
+    Settle();
+    EXPECT_EQ(doc.ExportMapXml(), xml);
+}
+
+// What the map's row holds reaches the map as the text column gives it: every byte of a text
+// or blob (stray zero bytes included), a number as its digits, nothing for NULL.
+TEST_F(ItemTabs, AMapRowIsReadAsItsTextColumnGivesIt)
+{
+    struct Case {
+        const char* value;  // SQL
+        std::string content;
+    };
+    const Case cases[] = {
+        {"'<map>' || char(0) || 'x'", std::string("<map>\0x", 7)},
+        {"cast('<m/>' as blob)", "<m/>"},
+        {"12345", "12345"},
+        {"2.5", "2.5"},
+        {"NULL", ""},
+        {"''", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        PrepareStore({"delete from sinfo where sid = 78",
+                      std::string("insert into sinfo(sid, spid, sname, sxml, stree, slist) values (78, 1, 'x', ") +
+                          c.value + ", 9, 0)"});
+        const ItemRow row = Frame().Library().ReadMapRow(78);
+        EXPECT_TRUE(row.found);
+        EXPECT_EQ(row.error, 0);
+        EXPECT_EQ(row.content.str(), c.content);
+    }
 }
 
 TEST_F(ItemTabs, AMapWithoutARowOpensEmptyUnderItsId)
