@@ -334,6 +334,10 @@ private:
     // What reading the tree nodes left for the end: their codes go into the index in the order
     // read, and their packed attachments and symbol pictures are taken.
     void SettleReadNodes(ReadPass& pass);
+    // A tree node read and not yet indexed by code (see ReadPass), and the indexing of a run of
+    // them in order.
+    struct ReadClaim;
+    void IndexClaims(const std::vector<ReadClaim>& claims, ReadPass& pass);
     // The attributes of one node element, read in one pass.
     class NodeFields;
     void ReadNodeFields(const NodeFields& fields, CTreeNode* node, bool root, bool paste, ReadPass& pass);

@@ -18,6 +18,14 @@
 #include <system_error>
 #include <thread>
 
+// A tree node read and not yet indexed by code, with the code the text gives it (a head only
+// when the text gives one).
+struct CMapDocument::ReadClaim {
+    CBasicNode* node;
+    const char* code;
+    bool head;
+};
+
 // Codes of the text being read, mapped to the nodes made for them. A code that another
 // node of the map already holds is given a fresh one, and the lines and words of the
 // same text still find the node through this table.
@@ -33,12 +41,10 @@ struct CMapDocument::ReadPass {
     size_t indexed = 0;
     // The tree nodes read and not yet indexed by code, in the order read, each with the code
     // the text gives it; a head with a code of the text is listed too (see SettleReadNodes).
-    struct Claim {
-        CBasicNode* node;
-        const char* code;
-        bool head;
-    };
+    using Claim = ReadClaim;
     std::vector<Claim> claims;
+    // Runs of claims read before `claims` (by threads of ReadChildrenOnThreads), in order.
+    std::vector<std::vector<Claim>> earlierClaims;
     // Symbol pictures for the custom palette and packed attachments (unit and archive), taken
     // once the nodes are read: only the thread that owns the document may take them.
     std::vector<std::pair<int, const char*>> symbolPictures;
@@ -48,10 +54,9 @@ struct CMapDocument::ReadPass {
         const char* text;
     };
     std::vector<Attachment> packedAttachments;
-    // Set on a thread of ReadChildrenOnThreads: nodes come from this batch of the store and are
-    // listed here in the order made, for the registry; branches opened under a head are counted.
+    // Set on a thread of ReadChildrenOnThreads: nodes come from this batch of the store, in the
+    // order read; branches opened under a head are counted.
     NodeStore::Batch* batch = nullptr;
-    std::vector<CTreeNode*> made;
     int branchesOpened = 0;
     // On such a thread, the node whose children the thread reads (they are linked into its
     // list afterwards), and the first and last of them made.
@@ -373,7 +378,6 @@ CTreeNode* CMapDocument::MakeBatchNode(CTreeNode* parent, CTreeNode* after, CStr
     if (CTreeNode::GetDepth(parent, nullptr) + 1 > kMaxTreeDepth)
         return nullptr;
     CTreeNode* node = code.empty() ? pass.batch->Make<CTreeNode>() : pass.batch->Make<CTreeNode>(code);
-    pass.made.push_back(node);
     CTreeNode* ref = after ? after : parent;
     SetUpTreeNode(node, ref, std::move(title), textColor, true);
     // A branch opened under a head takes the next branch colour, counted here and drawn when the
@@ -420,7 +424,6 @@ void CMapDocument::ReadChildrenOnThreads(const std::vector<const XmlElement*>& c
         piece.pass.mode = pass.mode;
         piece.pass.batch = &piece.batch;
         piece.pass.top = node;
-        piece.pass.made.reserve(taken);
         piece.pass.claims.reserve(taken);
     }
     std::atomic<size_t> next{0};
@@ -453,6 +456,8 @@ void CMapDocument::ReadChildrenOnThreads(const std::vector<const XmlElement*>& c
 
     // In the order of the text: the runs of children follow the node's children so far, their
     // nodes join the registry, and what each thread left for the end joins the pass.
+    pass.earlierClaims.push_back(std::move(pass.claims));
+    pass.claims.clear();
     CTreeNode* last = node->GetLastChild();
     NodeRegistry& registry = node->Direct == 1 ? RightNodes : LeftNodes;
     std::exception_ptr failure;
@@ -462,11 +467,10 @@ void CMapDocument::ReadChildrenOnThreads(const std::vector<const XmlElement*>& c
             (last ? last->NextSibling : node->FirstChild) = piece.pass.firstTop;
             last = piece.pass.lastTop;
         }
-        for (CTreeNode* made : piece.pass.made)
-            registry.Add(made);
+        piece.batch.ForEachMade([&](CBasicNode* made) { registry.Add(made); });
         for (int i = 0; i < piece.pass.branchesOpened; ++i)
             NextBranchColor();
-        pass.claims.insert(pass.claims.end(), piece.pass.claims.begin(), piece.pass.claims.end());
+        pass.earlierClaims.push_back(std::move(piece.pass.claims));
         pass.symbolPictures.insert(pass.symbolPictures.end(), piece.pass.symbolPictures.begin(),
                                    piece.pass.symbolPictures.end());
         pass.packedAttachments.insert(pass.packedAttachments.end(), piece.pass.packedAttachments.begin(),
@@ -482,16 +486,15 @@ void CMapDocument::ReadChildrenOnThreads(const std::vector<const XmlElement*>& c
 // How many nodes ahead of the one being indexed the sweep fetches the slot for.
 constexpr size_t kCodePrefetchAhead = 16;
 
-void CMapDocument::SettleReadNodes(ReadPass& pass)
+void CMapDocument::IndexClaims(const std::vector<ReadClaim>& claims, ReadPass& pass)
 {
-    std::vector<ReadPass::Claim>& claims = pass.claims;
     auto hashOf = [&](size_t i) { return NodeCodeIndex::Hash(claims[i].node->Code.view()); };
     for (size_t i = 0; i < std::min(kCodePrefetchAhead, claims.size()); ++i)
         m_codes.Prefetch(hashOf(i));
     for (size_t i = 0; i < claims.size(); ++i) {
         if (i + kCodePrefetchAhead < claims.size())
             m_codes.Prefetch(hashOf(i + kCodePrefetchAhead));
-        const ReadPass::Claim& claim = claims[i];
+        const ReadClaim& claim = claims[i];
         if (claim.head) {
             ReadCode(claim.node, claim.code, pass);
             continue;
@@ -505,7 +508,15 @@ void CMapDocument::SettleReadNodes(ReadPass& pass)
         if (*claim.code)
             pass.Keep(claim.code, node);
     }
-    claims.clear();
+}
+
+void CMapDocument::SettleReadNodes(ReadPass& pass)
+{
+    for (const std::vector<ReadClaim>& claims : pass.earlierClaims)
+        IndexClaims(claims, pass);
+    pass.earlierClaims.clear();
+    IndexClaims(pass.claims, pass);
+    pass.claims.clear();
     for (const auto& [id, picture] : pass.symbolPictures) {
         std::string bytes;
         HexTextToBytes(picture, bytes);
@@ -657,7 +668,6 @@ void CMapDocument::ReadMapElement(const XmlElement* map)
     const XmlElement* set = map->FirstChildElement("NodeSet");
     if (!set)
         return;
-    pass.claims.reserve(m_reader.ElementCount());
     pass.keepCodes = HasLinesOrArms(map, true);
     ReleaseReplacedHeadCodes(set);
     for (const XmlElement* e = set->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))

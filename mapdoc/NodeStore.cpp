@@ -102,13 +102,20 @@ void NodeStore::Reserve(std::size_t count)
 NodeStore::Batch NodeStore::TakeBatch(std::size_t count)
 {
     Batch batch;
+    batch.m_count = count;
     if (count == 0)
         return batch;
+    // The slots of destroyed nodes first, so that a map read again takes the memory of the one
+    // it replaces.
+    if (m_free.size() >= count) {
+        batch.m_reused.assign(m_free.end() - static_cast<std::ptrdiff_t>(count), m_free.end());
+        m_free.resize(m_free.size() - count);
+        return batch;
+    }
     if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < count)
         AddBlock(std::max(count, kLargestGrownSlots));
     Block& block = m_blocks.back();
-    batch.m_next = block.memory.Data() + block.used * kSlotBytes;
-    batch.m_end = batch.m_next + count * kSlotBytes;
+    batch.m_first = block.memory.Data() + block.used * kSlotBytes;
     block.used += count;
     return batch;
 }
@@ -116,8 +123,15 @@ NodeStore::Batch NodeStore::TakeBatch(std::size_t count)
 void NodeStore::Adopt(const Batch& batch)
 {
     m_count += batch.m_made;
-    for (char* slot = batch.m_next; slot != batch.m_end; slot += kSlotBytes) {
+    for (std::size_t i = batch.m_made; i < batch.m_count; ++i) {
+        char* slot = batch.SlotAt(i);
         NODE_STORE_POISON(slot + kHeaderBytes, kNodeBytes);
         m_free.push_back(slot);
     }
+}
+
+void NodeStore::Unpoison(char* slot)
+{
+    NODE_STORE_UNPOISON(slot + kHeaderBytes, kNodeBytes);
+    (void)slot;
 }

@@ -53,24 +53,43 @@ public:
     // A run of fresh slots that one thread fills with nodes while other threads fill theirs
     // (a large map read on several threads). The store counts the nodes when the batch comes back
     // (Adopt); slots left over go to the nodes made later.
+    // The batch's slots are either slots of destroyed nodes (a map read again in place of the
+    // one held) or a run of fresh ones.
     class Batch {
     public:
         template <class Node, class... Args> Node* Make(Args&&... args)
         {
             static_assert(sizeof(Node) <= kNodeBytes && alignof(Node) <= kHeaderBytes);
-            if (m_next == m_end)
-                throw std::bad_alloc();  // more nodes than the batch was taken for
-            Node* node = new (m_next + kHeaderBytes) Node(std::forward<Args>(args)...);
-            Mark(m_next) = kLive;
-            m_next += kSlotBytes;
+            char* slot = Next();
+            Node* node = new (slot + kHeaderBytes) Node(std::forward<Args>(args)...);
+            Mark(slot) = kLive;
             ++m_made;
             return node;
         }
 
+        // Calls `visit` with the batch's nodes, in the order they were made.
+        template <class Visit> void ForEachMade(Visit visit) const
+        {
+            for (std::size_t i = 0; i < m_made; ++i)
+                visit(NodeIn(SlotAt(i)));
+        }
+
     private:
         friend class NodeStore;
-        char* m_next = nullptr;
-        char* m_end = nullptr;
+        char* SlotAt(std::size_t i) const { return m_reused.empty() ? m_first + i * kSlotBytes : m_reused[i]; }
+        char* Next()
+        {
+            if (m_made == m_count)
+                throw std::bad_alloc();  // more nodes than the batch was taken for
+            char* slot = SlotAt(m_made);
+            if (!m_reused.empty())
+                Unpoison(slot);
+            return slot;
+        }
+
+        std::vector<char*> m_reused;
+        char* m_first = nullptr;
+        std::size_t m_count = 0;
         std::size_t m_made = 0;
     };
     // Slots for `count` nodes, taken on the thread that owns the store.
@@ -103,6 +122,8 @@ private:
         std::size_t used = 0;      // slots handed out at least once
     };
 
+    // Under the address sanitizer a destroyed node's slot may not be touched until it is given out.
+    static void Unpoison(char* slot);
     static std::uint64_t& Mark(char* slot) { return *reinterpret_cast<std::uint64_t*>(slot); }
     static CBasicNode* NodeIn(char* slot) { return std::launder(reinterpret_cast<CBasicNode*>(slot + kHeaderBytes)); }
     char* Take();

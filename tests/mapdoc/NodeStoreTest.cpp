@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 TEST(NodeStore, OwnsWhatItMadeUntilDestroyedAndGivesTheSlotsOut)
@@ -52,6 +53,36 @@ TEST(NodeStore, OwnsWhatItMadeUntilDestroyedAndGivesTheSlotsOut)
     EXPECT_TRUE(store.Contains(nodes[4001]));
     EXPECT_FALSE(store.Contains(nodes[1]));
     EXPECT_EQ(static_cast<CFloatNode*>(nodes[4001])->XRef, 3901);
+
+    // Batches filled on other threads: a map read again takes the slots of the one it replaced
+    // (the store does not grow with every undo), a larger one fresh slots; leftovers go to the
+    // next nodes made.
+    std::vector<CBasicNode*> batches[2];
+    NodeStore::Batch reused = store.TakeBatch(3000);
+    NodeStore::Batch fresh = store.TakeBatch(9000);
+    std::thread other([&] {
+        for (int i = 0; i < 2999; ++i)
+            batches[0].push_back(reused.Make<CTreeNode>());
+    });
+    for (int i = 0; i < 8000; ++i)
+        batches[1].push_back(fresh.Make<CTreeNode>());
+    other.join();
+    store.Adopt(reused);
+    store.Adopt(fresh);
+    EXPECT_EQ(store.size(), 2u + 2999 + 8000);
+    const std::set<const CBasicNode*> before(nodes.begin(), nodes.end());
+    for (int b = 0; b < 2; ++b) {
+        std::vector<CBasicNode*> visited;
+        (b ? fresh : reused).ForEachMade([&](CBasicNode* node) { visited.push_back(node); });
+        EXPECT_EQ(visited, batches[b]);
+        for (CBasicNode* node : batches[b]) {
+            ASSERT_TRUE(store.Contains(node));
+            ASSERT_EQ(before.count(node), b ? 0u : 1u);
+        }
+    }
+    CTreeNode* next = store.Make<CTreeNode>();
+    EXPECT_EQ(before.count(next), 0u);  // the leftovers of the fresh batch, given back last
+    EXPECT_THROW(store.TakeBatch(0).Make<CTreeNode>(), std::bad_alloc);
 }
 
 TEST(NodeCodeIndex, AnswersAsAMapOfCodesThroughInsertsAndErases)
