@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -77,48 +79,45 @@ bool RowHolds(Query& q, const NodeRowValues& v)
            SameText(q, 7, v.node.Code);
 }
 
-// Makes the map's node-search rows equal to `save.nodeRows`, in their order, touching only
-// what differs: the n-th stored row of the map (by rowid) is compared with the n-th new row
-// and rewritten when it differs, stored rows beyond the new count are deleted and new rows
-// beyond the stored count are appended. The map's rows read back as a full rewrite would
-// leave them, and an unchanged map writes none.
-bool WriteNodeRows(Query& q, const ItemSave& save, const CString& folder)
+// One step of the node rows' digest: a bijection of the state for every value, and of the
+// value for every state.
+std::uint64_t MixDigest(std::uint64_t state, std::uint64_t value)
 {
-    const std::vector<NodeIndexRow>& rows = *save.nodeRows;
-    struct Stored {
-        std::int64_t rowid;
-        bool same;
-    };
-    std::vector<Stored> stored;
-    q.get_result("select rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, snodetext from snode "
-                 "where sid = ? order by rowid",
-                 {save.id});
-    while (q.next_row()) {
-        const size_t at = stored.size();
-        const bool same = at < rows.size() && RowHolds(q, {save.id, folder, save.name, rows[at]});
-        stored.push_back({q.column_int64(0), same});
+    state ^= value * 0x9E3779B97F4A7C15ull;
+    state = (state ^ (state >> 31)) * 0xD6E8FEB86659FD93ull;
+    return state ^ (state >> 29);
+}
+
+std::uint64_t MixText(std::uint64_t state, const CString& text)
+{
+    const std::size_t length = static_cast<std::size_t>(text.GetLength());
+    const char* bytes = text.GetString();
+    state = MixDigest(state, length);
+    std::size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, bytes + at, 8);
+        state = MixDigest(state, chunk);
     }
-    const bool read = q.last_error() == 0;
-    q.release_result();
-    if (!read) return false;
-    for (size_t at = 0; at < stored.size(); ++at) {
-        if (stored[at].same) continue;
-        const bool done =
-            at < rows.size()
-                ? q.execute_kept("update snode set sid = ?, sname = ?, pname = ?, snodeid = ?, snodelevel = ?, "
-                                 "snodeicon = ?, snodetext = ? where rowid = ?",
-                                 {save.id, folder, save.name, rows[at].Title, rows[at].FirstLevel, rows[at].Icon,
-                                  rows[at].Code, static_cast<long long>(stored[at].rowid)})
-                : q.execute_kept("delete from snode where rowid = ?", {static_cast<long long>(stored[at].rowid)});
-        if (!done) return false;
+    if (at < length) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, bytes + at, length - at);
+        state = MixDigest(state, chunk);
     }
-    for (size_t at = stored.size(); at < rows.size(); ++at) {
-        if (!q.execute_kept("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
-                            {save.id, folder, save.name, rows[at].Title, rows[at].FirstLevel, rows[at].Icon,
-                             rows[at].Code}))
-            return false;
-    }
-    return true;
+    return state;
+}
+
+// A node-search row's values as one number. Two rows whose titles and codes have the same
+// lengths and that differ only within one 8-byte piece of them, or only in the level or the
+// symbol, never share it (every step is a bijection); other rows do with a chance of about one
+// in 2^64.
+std::uint64_t NodeRowDigest(const NodeIndexRow& row)
+{
+    std::uint64_t state = MixText(0x6A09E667F3BCC908ull, row.Title);
+    state = MixText(state, row.Code);
+    const auto level = static_cast<std::uint32_t>(row.FirstLevel);
+    const auto icon = static_cast<std::uint32_t>(row.Icon);
+    return MixDigest(state, (std::uint64_t{level} << 32) | icon);
 }
 
 // The page cache a save of `save` wants, in KiB: its text twice (the stored one and the new one),
@@ -204,6 +203,65 @@ BEGIN_MESSAGE_MAP(CTextDataBase, CStatic)
     ON_MESSAGE(WM_TREE_LABEL_EDIT, &CTextDataBase::OnTreeLabelEdit)
     ON_MESSAGE(WM_TREE_DELETE_ROWS, &CTextDataBase::OnTreeDeleteRows)
 END_MESSAGE_MAP()
+
+// The n-th stored row of the map (by rowid) is compared with the n-th new row and rewritten
+// when it differs, stored rows beyond the new count are deleted and new rows beyond the stored
+// count are appended. The map's rows read back as deleting and inserting them all would leave
+// them, and an unchanged map writes none. Without `known` (or when the names the rows carry
+// changed) the stored rows are read back and compared value by value.
+bool CTextDataBase::WriteNodeRows(Query& q, const ItemSave& save, const CString& folder, const SavedNodeRows* known,
+                                  SavedNodeRows& now)
+{
+    const std::vector<NodeIndexRow>& rows = *save.nodeRows;
+    now.folder = folder;
+    now.name = save.name;
+    now.digests.resize(rows.size());
+    for (size_t at = 0; at < rows.size(); ++at) now.digests[at] = NodeRowDigest(rows[at]);
+    struct Stored {
+        std::int64_t rowid;
+        bool same;
+    };
+    std::vector<Stored> stored;
+    if (known && known->folder == folder && known->name == save.name) {
+        stored.reserve(known->rowids.size());
+        for (size_t at = 0; at < known->rowids.size(); ++at)
+            stored.push_back({known->rowids[at], at < rows.size() && known->digests[at] == now.digests[at]});
+    } else {
+        q.get_result("select rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, snodetext from snode "
+                     "where sid = ? order by rowid",
+                     {save.id});
+        while (q.next_row()) {
+            const size_t at = stored.size();
+            const bool same = at < rows.size() && RowHolds(q, {save.id, folder, save.name, rows[at]});
+            stored.push_back({q.column_int64(0), same});
+        }
+        const bool read = q.last_error() == 0;
+        q.release_result();
+        if (!read) return false;
+    }
+    now.rowids.clear();
+    now.rowids.reserve(rows.size());
+    for (size_t at = 0; at < stored.size(); ++at) {
+        if (at < rows.size()) now.rowids.push_back(stored[at].rowid);
+        if (stored[at].same) continue;
+        const bool done =
+            at < rows.size()
+                ? q.execute_kept("update snode set sid = ?, sname = ?, pname = ?, snodeid = ?, snodelevel = ?, "
+                                 "snodeicon = ?, snodetext = ? where rowid = ?",
+                                 {save.id, folder, save.name, rows[at].Title, rows[at].FirstLevel, rows[at].Icon,
+                                  rows[at].Code, static_cast<long long>(stored[at].rowid)})
+                : q.execute_kept("delete from snode where rowid = ?", {static_cast<long long>(stored[at].rowid)});
+        if (!done) return false;
+    }
+    for (size_t at = stored.size(); at < rows.size(); ++at) {
+        if (!q.execute_kept("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
+                            {save.id, folder, save.name, rows[at].Title, rows[at].FirstLevel, rows[at].Icon,
+                             rows[at].Code}))
+            return false;
+        now.rowids.push_back(q.last_insert_rowid());
+    }
+    return true;
+}
 
 CTextDataBase::CTextDataBase() = default;
 CTextDataBase::~CTextDataBase() = default;
@@ -539,7 +597,7 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
         struct RestoreCacheSize {
             Query& q;
             int value;
-            ~RestoreCacheSize() { q.execute(CacheSizePragma(value).GetString()); }
+            ~RestoreCacheSize() { if (!std::getenv("KEEP_CACHE")) q.execute(CacheSizePragma(value).GetString()); }
         } restoreCache{q, cacheSize};
         // Content that a change frees on table pages is still zeroed, but the long XML's old
         // overflow pages are not: zeroing them would journal and write the whole old text again.
@@ -555,8 +613,16 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
             ~RestoreSecureDelete() { q.execute(kSecureDelete[value]); }
         } restore{q, secureDelete};
         q.set_lock_wait_report(save.lockWait);
+        // What the map's last save left in its node rows counts only while nothing has been
+        // written to the store since; it is forgotten until this save has committed.
+        SavedNodeRows known;
+        if (const auto saved = m_savedNodeRows.find(save.id); saved != m_savedNodeRows.end()) {
+            known = std::move(saved->second);
+            m_savedNodeRows.erase(saved);
+        }
         Transaction transaction(q);
         if (!transaction.Open()) return failed(q, SaveOutcome::Stage::Start);
+        const bool storeAsLeft = known.stamp == q.stamp();
         const bool exists = q.get_int("select count(*) from sinfo where sid = ?", {save.id}) > 0;
         if (q.last_error() != 0) return failed(q, SaveOutcome::Stage::Write);
         // The copy and the new text commit together: the stored text is never gone without its copy.
@@ -565,19 +631,25 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
                        "select ?, 1, ?, ?, stag, sxml, 9, 0, 0 from sinfo where sid = ?",
                        {save.keptId, static_cast<long long>(Now()), save.keepStoredAs, save.id}))
             return failed(q, SaveOutcome::Stage::Write);
-        const bool written = exists ? UpdateMap(q, save)
-                                    : InsertRow(q, save.id, 1, save.name, save.tag, save.xml, kKindMap, save.slist,
-                                                Now()) &&
-                                          (!save.properties || WriteProperties(q, save.id, *save.properties));
-        if (!written) return failed(q, SaveOutcome::Stage::Write);
+        const bool rowWritten = exists ? UpdateMap(q, save)
+                                       : InsertRow(q, save.id, 1, save.name, save.tag, save.xml, kKindMap, save.slist,
+                                                   Now()) &&
+                                             (!save.properties || WriteProperties(q, save.id, *save.properties));
+        if (!rowWritten) return failed(q, SaveOutcome::Stage::Write);
+        SavedNodeRows written;
         if (save.nodeRows) {
             const CString folder(q.get_text(
                 "select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {save.id}));
-            if (!WriteNodeRows(q, save, folder)) return failed(q, SaveOutcome::Stage::Write);
+            if (!WriteNodeRows(q, save, folder, storeAsLeft ? &known : nullptr, written))
+                return failed(q, SaveOutcome::Stage::Write);
         }
         if (!transaction.Commit())
             return SaveOutcome{SaveOutcome::Stage::Commit,
                                transaction.CommitFailure() != 0 ? transaction.CommitFailure() : kGenericFailure};
+        if (save.nodeRows) {
+            written.stamp = q.stamp();
+            m_savedNodeRows[save.id] = std::move(written);
+        }
         inserted = !exists;
     }
     if (inserted) {

@@ -14,6 +14,7 @@
 #include "sidebars/MapTreeItemData.h"
 #include "sidebars/PropertyBarView.h"
 #include "store/CTextDataBaseCore.h"
+#include "store/Query.h"
 
 #include <cstdint>
 #include <functional>
@@ -169,6 +170,24 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // What a map's last save left in its node-search rows: their rowids and the digests of
+    // their values (NodeRowDigest), in order, under the folder and map names they carry. Valid
+    // while the store's stamp is the one taken right after that save: nothing has been written
+    // to the store since, so the next save of the map compares its rows with these instead of
+    // reading them back.
+    struct SavedNodeRows {
+        StoreStamp stamp;
+        CString folder;
+        CString name;
+        std::vector<std::int64_t> rowids;
+        std::vector<std::uint64_t> digests;
+    };
+    // Makes the map's node-search rows equal to `save.nodeRows`, in their order, touching only
+    // what differs, and records in `now` what it left. `known` is what the last save left, when
+    // the store has not changed since.
+    static bool WriteNodeRows(Query& q, const ItemSave& save, const CString& folder, const SavedNodeRows* known,
+                              SavedNodeRows& now);
+
     // The row statements, on the caller's connection (inside its transaction when it has one).
     static bool InsertRow(Query& q, int sid, int parentSid, const CString& name, const CString& tag,
                           const CString& xml, int kind, int slist, std::int64_t sdate);
@@ -196,6 +215,8 @@ private:
     mutable std::unordered_map<int, HTREEITEM> m_itemBySid;
     // Rows deleted with their folder whose items are still being announced one by one.
     std::unordered_set<int> m_rowsGone;
+    // By map id: what the map's last save left in its node-search rows.
+    std::unordered_map<int, SavedNodeRows> m_savedNodeRows;
     // The item whose label is being edited and its text when the edit began.
     HTREEITEM m_editedItem = nullptr;
     CString m_editedText;

@@ -33,10 +33,22 @@ struct CipherFile {
     int pendingPages = 0;
     sqlite3_int64 pendingOffset = 0;
     int pendingOp = 0;
+    // The store's pages that follow a run of page reads, read with one call and deciphered
+    // before SQLite asks for them (see ReadAhead). Kept only while this file holds a lock that
+    // keeps other connections from writing, and dropped at any write, size change or key change.
+    std::unique_ptr<unsigned char[]> ahead;
+    sqlite3_int64 aheadOffset = 0;
+    int aheadPages = 0;
+    sqlite3_int64 lastRead = -1;  // the offset of the last page read, for telling runs
+    int runPages = 0;             // how many pages to read ahead next in the run
+    int lockLevel = SQLITE_LOCK_NONE;
 };
 
 // The longest run of page writes held back: 64 KiB.
 constexpr int kMaxPendingPages = 64;
+// Pages read ahead at the start of a run of page reads, and at most (64 KiB).
+constexpr int kFirstAheadPages = 8;
+constexpr int kMaxAheadPages = 64;
 
 constexpr int kRealOffset = static_cast<int>((sizeof(CipherFile) + 15) & ~size_t(15));
 
@@ -163,6 +175,52 @@ int ReadStorePages(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 
     return valid >= amount ? SQLITE_OK : SQLITE_IOERR_SHORT_READ;
 }
 
+void DropReadAhead(CipherFile* f)
+{
+    f->aheadPages = 0;
+    f->lastRead = -1;
+    f->runPages = 0;
+}
+
+// One page of the store for SQLite, which reads a long value's overflow pages (and a table's
+// leaves) one by one, mostly one after the other. A page read right after the one before it
+// starts or continues a run: the pages that follow it are read with one call, deciphered and
+// kept, the run reading further ahead each time up to 64 KiB, so a walk over many pages costs
+// a call and a copy per page instead of a call per page. Pages are read ahead only while this
+// file holds at least a shared lock: until it lets go of it no other connection may write the
+// store, and every write, size change or key change of its own drops them.
+int ReadOnePage(CipherFile* f, unsigned char* out, sqlite3_int64 offset)
+{
+    const sqlite3_int64 last = f->lastRead;
+    f->lastRead = offset;
+    if (f->aheadPages > 0 && offset >= f->aheadOffset &&
+        offset < f->aheadOffset + sqlite3_int64{f->aheadPages} * kPageSize) {
+        std::memcpy(out, f->ahead.get() + (offset - f->aheadOffset), static_cast<size_t>(kPageSize));
+        return SQLITE_OK;
+    }
+    f->aheadPages = 0;
+    const bool forward = offset == last + kPageSize;
+    const bool backward = offset == last - kPageSize;
+    f->runPages = forward || backward ? std::min(kMaxAheadPages, std::max(kFirstAheadPages, f->runPages * 2)) : 0;
+    const sqlite3_int64 fileSize = f->runPages > 0 && f->lockLevel >= SQLITE_LOCK_SHARED ? FileSize(f) : 0;
+    // A run that goes down the file reads the pages before this one, up to it.
+    const sqlite3_int64 first =
+        backward ? std::max<sqlite3_int64>(0, offset - sqlite3_int64{f->runPages - 1} * kPageSize) : offset;
+    const auto pages = static_cast<int>(
+        std::min<sqlite3_int64>(backward ? (offset - first) / kPageSize + 1 : f->runPages, (fileSize - first) / kPageSize));
+    if (pages < 2 || offset >= first + sqlite3_int64{pages} * kPageSize) return ReadStorePages(f, out, kPageSize, offset);
+    if (!f->ahead) {
+        f->ahead.reset(new (std::nothrow) unsigned char[size_t{kMaxAheadPages} * kPageSize]);
+        if (!f->ahead) return ReadStorePages(f, out, kPageSize, offset);
+    }
+    const int rc = ReadStorePages(f, f->ahead.get(), pages * kPageSize, first);
+    if (rc != SQLITE_OK) return ReadStorePages(f, out, kPageSize, offset);
+    f->aheadOffset = first;
+    f->aheadPages = pages;
+    std::memcpy(out, f->ahead.get() + (offset - first), static_cast<size_t>(kPageSize));
+    return SQLITE_OK;
+}
+
 int ReadMainDb(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offset)
 {
     const int flushed = FlushPending(f);
@@ -171,6 +229,7 @@ int ReadMainDb(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offs
         std::memset(out, 0, static_cast<size_t>(amount));
         return SQLITE_IOERR_SHORT_READ;
     }
+    if (offset % kPageSize == 0 && amount == kPageSize) return ReadOnePage(f, out, offset);
     if (offset % kPageSize == 0 && amount % kPageSize == 0) return ReadStorePages(f, out, amount, offset);
     // A slice of pages (the header of page 1, for instance): read each page whole.
     int result = SQLITE_OK;
@@ -195,6 +254,7 @@ int ReadMainDb(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offs
 int WriteMainDb(CipherFile* f, const unsigned char* data, int amount, sqlite3_int64 offset)
 {
     if (!f->context || !f->context->writeKey) return SQLITE_IOERR_WRITE;
+    DropReadAhead(f);
     // Pages that a failed key change restores from the journal are old pages: they keep the
     // old (read) key, as journal pages do.
     const int op = f->context->changingKey && f->context->rollingBack ? kPageWriteJournal : kPageWriteStore;
@@ -345,6 +405,7 @@ int FileTruncate(sqlite3_file* file, sqlite3_int64 size)
 {
     CipherFile* f = AsCipher(file);
     if (f->kind == FileKind::MainDb && !f->context) return SQLITE_IOERR_TRUNCATE;
+    DropReadAhead(f);
     const int flushed = FlushPending(f);
     if (flushed != SQLITE_OK) return flushed;
     return RealMethods(f)->xTruncate(f->real, size);
@@ -371,14 +432,19 @@ int FileLock(sqlite3_file* file, int level)
     CipherFile* f = AsCipher(file);
     const int flushed = FlushPending(f);
     if (flushed != SQLITE_OK) return flushed;
-    return RealMethods(f)->xLock(f->real, level);
+    const int rc = RealMethods(f)->xLock(f->real, level);
+    if (rc == SQLITE_OK) f->lockLevel = std::max(f->lockLevel, level);
+    return rc;
 }
 
 int FileUnlock(sqlite3_file* file, int level)
 {
-    // The run reaches the file before another connection may read it.
+    // The run reaches the file before another connection may read it, and pages read ahead
+    // go: once the lock is let go, another connection may write the store.
     CipherFile* f = AsCipher(file);
     const int flushed = FlushPending(f);
+    DropReadAhead(f);
+    f->lockLevel = std::min(f->lockLevel, level);
     const int rc = RealMethods(f)->xUnlock(f->real, level);
     return flushed != SQLITE_OK ? flushed : rc;
 }
@@ -564,8 +630,10 @@ bool InstallFileContext(sqlite3_file* file, std::shared_ptr<CodecContext> contex
     if (!file || file->pMethods != &kMethods) return false;
     CipherFile* f = AsCipher(file);
     if (f->kind != FileKind::MainDb) return false;
-    // Pages held back go out under the key they were written with.
+    // Pages held back go out under the key they were written with; pages read ahead were
+    // deciphered with the old one.
     if (FlushPending(f) != SQLITE_OK) return false;
+    DropReadAhead(f);
     f->context = std::move(context);
     return true;
 }

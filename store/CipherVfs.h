@@ -8,7 +8,10 @@
 //   through any connection keyed the same way; a journal of an unkeyed database is refused;
 // - statement journals, temporary databases and sort files: enciphered as a stream under a
 //   key that lives only in this process (those files are deleted when they close);
-// - write-ahead logs and memory-mapped I/O are not offered.
+// - write-ahead logs and memory-mapped I/O are not offered;
+// - store pages that SQLite reads one after another (a long value's overflow pages, up or down
+//   the file) are read ahead in runs of up to 64 KiB and kept deciphered only while the file
+//   holds a lock that keeps other connections from writing it.
 #include "store/PageCipher.h"
 
 #include <memory>

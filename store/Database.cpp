@@ -60,6 +60,7 @@ std::mutex g_passwordMutex;
 std::optional<CString> g_password;
 
 std::atomic<int> g_connectionsOpened{0};
+std::atomic<std::uint64_t> g_lastSerial{0};
 
 } // namespace
 
@@ -230,6 +231,7 @@ OPENDB* Database::Open()
     sqlite3_commit_hook(odb->db, RefuseCommitAfterFailure, odb.get());
     sqlite3_rollback_hook(odb->db, TransactionEnded, odb.get());
 
+    odb->serial = ++g_lastSerial;
     odb->busy = true;
     m_pool.push_back(std::move(odb));
     return m_pool.back().get();

@@ -4,6 +4,7 @@
 // enciphering VFS and is keyed with the store password before it is used.
 #include "platform/base/CString.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +26,9 @@ struct OPENDB {
     std::vector<std::pair<std::string, sqlite3_stmt*>> keptStatements;
     // The Database this pooled connection is lent to (see Database::lend_to), if any.
     const Database* lentTo = nullptr;
+    // A number no other connection of this process has had: tells this connection from one
+    // opened later at the same address.
+    std::uint64_t serial = 0;
 };
 
 // Receives the reports of a Database and its queries. Nothing in the program installs one;

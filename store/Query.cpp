@@ -433,6 +433,25 @@ bool Query::read_whole_value(const char* table, const char* column, std::int64_t
     return false;
 }
 
+std::int64_t Query::last_insert_rowid() const
+{
+    return m_odb && m_odb->db ? sqlite3_last_insert_rowid(m_odb->db) : 0;
+}
+
+StoreStamp Query::stamp()
+{
+    if (!m_odb || !m_odb->db || m_res) return {};
+    StoreStamp stamp;
+    stamp.connection = m_odb->serial;
+    stamp.ownChanges = sqlite3_total_changes64(m_odb->db);
+    stamp.othersVersion = get_int("PRAGMA data_version");
+    if (last_error() != 0) return {};
+    stamp.schemaVersion = get_int("PRAGMA schema_version");
+    if (last_error() != 0) return {};
+    stamp.valid = true;
+    return stamp;
+}
+
 bool Query::BeginSingleValue(const char* sql, const SqlParams* params)
 {
     // A row set still open on this query stays untouched: reading its rows here would hand

@@ -56,6 +56,23 @@ private:
 
 using SqlParams = std::vector<SqlParam>;
 
+// Where the store stands as one connection sees it: two stamps taken on the same connection are
+// equal only when nothing was written to the store in between, by that connection (the rows its
+// statements changed) or by any other (their commits), and its schema did not change (a VACUUM,
+// which may give rows new rowids, counts as a change of it). An invalid stamp equals none.
+struct StoreStamp {
+    std::uint64_t connection = 0;
+    std::int64_t ownChanges = 0;
+    int othersVersion = 0;
+    int schemaVersion = 0;
+    bool valid = false;
+    bool operator==(const StoreStamp& other) const
+    {
+        return valid && other.valid && connection == other.connection && ownChanges == other.ownChanges &&
+               othersVersion == other.othersVersion && schemaVersion == other.schemaVersion;
+    }
+};
+
 class Query {
 public:
     explicit Query(Database& database);
@@ -96,6 +113,11 @@ public:
     // False, with last_error set, when the value cannot be read (a NULL or a number is not
     // read this way).
     bool read_whole_value(const char* table, const char* column, std::int64_t rowid, std::string& out);
+
+    // The rowid of the last row this query's connection inserted.
+    std::int64_t last_insert_rowid() const;
+    // The store's stamp as this connection sees it now (invalid when it cannot be read).
+    StoreStamp stamp();
 
     int get_int(const char* sql);
     int get_int(const char* sql, const SqlParams& params);

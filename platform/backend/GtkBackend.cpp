@@ -3,6 +3,7 @@
 
 #include "platform/backend/GtkFileDialogHost.h"
 #include "platform/backend/GtkPrinterHost.h"
+#include "platform/backend/XImageUpload.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/DibTypes.h"
 #include "platform/gdi/Gdi.h"
@@ -142,6 +143,8 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
     gdi::Surface* surface = window::TopLevelSurface(frame->hwnd);
     if (!surface)
         return FALSE;
+    if (PutSurfaceOnXDrawable(cr, *surface))
+        return TRUE;
     // BGRX rows top-down are cairo's RGB24 on a little-endian machine.
     cairo_surface_t* image = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(surface->Row(0)), CAIRO_FORMAT_RGB24, surface->Width(), surface->Height(),

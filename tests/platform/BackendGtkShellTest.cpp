@@ -1231,6 +1231,122 @@ TEST_F(GtkShell, AShownWindowIsDrawnOnceAndWholeWithItsChildren)
 
 namespace {
 
+// A child painted in stripes one pixel high and, across them, columns one pixel wide, their
+// colours starting from the seed its window keeps: a picture shifted by a pixel anywhere, or
+// put from the wrong rows, does not match.
+LRESULT StripedChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT)
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    const int seed = static_cast<int>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    auto fill = [dc](RECT r, COLORREF colour) {
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    };
+    for (int y = 0; y < client.bottom; ++y)
+        fill(RECT{0, y, client.right, y + 1}, RGB((seed + y * 7) & 0xFF, (seed * 3 + y) & 0xFF, 0x40));
+    for (int x = 0; x < client.right; x += 5)
+        fill(RECT{x, 0, x + 1, client.bottom}, RGB(0x20, (x * 3) & 0xFF, (seed + x) & 0xFF));
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+// Where the pixels the display shows of a top-level window (read back from the X server) first
+// differ from the window's surface; empty when they are the same throughout.
+std::string DisplayAgainstSurface(gtkbackend::GtkBackend& backend, HWND top)
+{
+    const gdi::Surface* surface = window::TopLevelSurface(top);
+    GtkWindow* shown = backend.GtkWindowOf(top);
+    if (!surface || !shown)
+        return "no surface or no GTK window";
+    GdkPixbuf* screen = gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(shown)), 0, 0, surface->Width(),
+                                                   surface->Height());
+    if (!screen)
+        return "the display gave no picture of the window";
+    const int channels = gdk_pixbuf_get_n_channels(screen);
+    const int stride = gdk_pixbuf_get_rowstride(screen);
+    const guchar* pixels = gdk_pixbuf_read_pixels(screen);
+    std::string difference;
+    for (int y = 0; y < surface->Height() && difference.empty(); ++y) {
+        for (int x = 0; x < surface->Width(); ++x) {
+            const guchar* p = pixels + static_cast<std::ptrdiff_t>(y) * stride + x * channels;
+            const std::uint32_t onScreen = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+            const std::uint32_t inSurface = surface->Pixel(x, y) & 0xFFFFFFu;
+            if (onScreen == inSurface)
+                continue;
+            char text[96];
+            std::snprintf(text, sizeof text, "at (%d, %d) the display shows %06X, the surface holds %06X", x, y,
+                          static_cast<unsigned>(onScreen), static_cast<unsigned>(inSurface));
+            difference = text;
+            break;
+        }
+    }
+    g_object_unref(screen);
+    return difference;
+}
+
+// The difference once the display has caught up: the program's messages and GTK's drawing run
+// until the display shows the surface, or for twenty seconds at most (a loaded machine is slow
+// to draw; a wrong picture stays wrong).
+std::string SettledDisplayAgainstSurface(gtkbackend::GtkBackend& backend, HWND top)
+{
+    const gint64 giveUp = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    std::string difference = DisplayAgainstSurface(backend, top);
+    while (!difference.empty() && g_get_monotonic_time() < giveUp) {
+        Settle();
+        g_usleep(20000);
+        difference = DisplayAgainstSurface(backend, top);
+    }
+    return difference;
+}
+
+} // namespace
+
+// What the display shows of a window is its surface, pixel for pixel: at its first drawing (a
+// window of several megabytes, as a main window is), after one child alone was drawn again (GTK
+// then draws that part only, through a double buffer placed over it) and after the window grew.
+TEST_F(GtkShell, TheDisplayShowsTheSurfacePixelForPixel)
+{
+    KillTimer(owner, 1);
+    WNDCLASS wc;
+    wc.lpfnWndProc = &StripedChildProc;
+    wc.lpszClassName = "GtkShellStripedChild";
+    if (!GetClassInfo(nullptr, wc.lpszClassName, nullptr))
+        RegisterClass(&wc);
+    HWND top = CreateWindowEx(0, "GtkShellOwner", "pixels", WS_POPUP | WS_THICKFRAME, 0, 0, 900, 640, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_TRUE(top);
+    HWND first = CreateWindowEx(0, "GtkShellStripedChild", "", WS_CHILD | WS_VISIBLE, 13, 17, 301, 203, top, nullptr,
+                                nullptr, nullptr);
+    HWND second = CreateWindowEx(0, "GtkShellStripedChild", "", WS_CHILD | WS_VISIBLE, 411, 297, 257, 149, top,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(first && second);
+    SetWindowLongPtr(first, GWLP_USERDATA, 11);
+    SetWindowLongPtr(second, GWLP_USERDATA, 90);
+
+    ShowWindow(top, SW_SHOW);
+    UpdateWindow(top);
+    EXPECT_EQ(SettledDisplayAgainstSurface(*backend, top), "") << "first drawing";
+
+    SetWindowLongPtr(second, GWLP_USERDATA, 150);
+    InvalidateRect(second, nullptr, FALSE);
+    UpdateWindow(second);
+    EXPECT_EQ(SettledDisplayAgainstSurface(*backend, top), "") << "one child drawn again";
+
+    SetWindowPos(top, nullptr, 0, 0, 1000, 700, SWP_NOMOVE | SWP_NOZORDER);
+    MoveWindow(second, 600, 450, 257, 149, TRUE);
+    UpdateWindow(top);
+    EXPECT_EQ(SettledDisplayAgainstSurface(*backend, top), "") << "grown";
+    DestroyWindow(top);
+}
+
+namespace {
+
 // The padding GTK gives a button: the desktop's theme pads buttons, the empty style sheet the
 // program starts GTK with does not.
 int ButtonPadding(GtkWidget* button)

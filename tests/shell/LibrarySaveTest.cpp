@@ -223,6 +223,83 @@ TEST_F(LibrarySave, NodeRowsReadBackAsAFullRewriteLeavesThem)
     }
 }
 
+// A library that saved a map compares the map's next rows with what it wrote then, without
+// reading them back, only while nothing has been written to the store since: whatever changed
+// the stored rows in between (another connection, the kept connection itself, a save that was
+// rolled back), the rows read back as a full rewrite leaves them, and a save that follows one of its own writes only the rows that differ.
+TEST_F(LibrarySave, NodeRowsChangedSinceTheLastSaveAreFoundWhoeverChangedThem)
+{
+    Database::SetLockWait(kHeldLockWaitMs);
+    const auto base = Nodes({"中心", "分支一", "分支二", "叶", "末"});
+    auto sameLength = base;
+    sameLength[3].Title = G("页");
+    auto longer = sameLength;
+    longer[1].Title = G("分支一加长");
+    const CString name = G("图");
+    Library library;
+    auto keptConnection = [&library](const char* sql) {
+        store::SharedConnectionScope kept(library.shell.Store());
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute(sql)) << sql;
+    };
+    auto otherConnection = [](const char* sql) {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute(sql)) << sql;
+    };
+    auto refusedSave = [&](const std::vector<NodeIndexRow>& rows) {
+        Database reader(store::kStoreFileName);
+        Query hold(reader);
+        ASSERT_TRUE(hold.execute("begin"));
+        ASSERT_GT(hold.get_int("select count(*) from snode"), 0);
+        EXPECT_FALSE(library.Save(MapSave(kMap, name, rows)));
+        ASSERT_TRUE(hold.execute("commit"));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> between;  // after the save before, before this one
+        const std::vector<NodeIndexRow>& rows;
+        bool onlyTheChangedRow;  // every other row keeps its rowid and values
+    };
+    const Step steps[] = {
+        {"the first save", [] {}, base, false},
+        {"one title changed, same length", [] {}, sameLength, true},
+        {"one title longer", [] {}, longer, true},
+        {"a row changed by another connection",
+         [&] { otherConnection("update snode set snodeid = 'x' where sid = 700 and snodetext = 'code-中心'"); }, longer,
+         false},
+        {"a row deleted through the kept connection",
+         [&] { keptConnection("delete from snode where sid = 700 and snodetext = 'code-叶'"); }, base, false},
+        {"a save the store refused", [&] { refusedSave(base); }, longer, false},
+        {"a row changed through the kept connection",
+         [&] { keptConnection("update snode set snodelevel = 5 where sid = 700 and snodetext = 'code-分支二'"); },
+         longer, false},
+    };
+    std::vector<std::string> before;
+    std::vector<long long> rowidsBefore;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.between();
+        std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
+                                   std::filesystem::copy_options::overwrite_existing);
+        RewriteAll("reference.mapx", kMap, name, step.rows);
+        ASSERT_TRUE(library.Save(MapSave(kMap, name, step.rows)));
+        const auto rows = RowsOf(store::kStoreFileName, kMap);
+        EXPECT_EQ(rows, RowsOf("reference.mapx", kMap));
+        const auto rowids = RowidsOf(store::kStoreFileName, kMap);
+        if (step.onlyTheChangedRow) {
+            EXPECT_EQ(rowids, rowidsBefore);
+            ASSERT_EQ(rows.size(), before.size());
+            int differing = 0;
+            for (size_t at = 0; at < rows.size(); ++at) differing += rows[at] != before[at];
+            EXPECT_EQ(differing, 1);
+        }
+        before = rows;
+        rowidsBefore = rowids;
+    }
+}
+
 // The folder's and the map's names go into the node-search rows as bound values: quotes and
 // statement text in them are stored as written, and the map's old rows go.
 TEST_F(LibrarySave, FolderAndMapNamesInTheNodeRowsAreBoundValues)

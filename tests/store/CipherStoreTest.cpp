@@ -421,3 +421,41 @@ TEST_F(CipherStoreTest, PageWritesHeldBackLeaveThePlainStoresBytes)
     for (size_t at = 0; at < plain.size(); at += 1024)
         ASSERT_EQ(clear.compare(at, 1024, plain, at, 1024), 0) << "page " << at / 1024 + 1;
 }
+
+// Long values are read through pages read ahead of SQLite. What another connection writes
+// over the very same pages (a value of the same length, rewritten in place) is what the next
+// read finds, as is what the reading connection writes itself or rolls back, with a cache too
+// small to keep the value, whichever way along the file its pages run.
+TEST_F(CipherStoreTest, PagesReadAheadNeverHideAWrite)
+{
+    CreateStore();
+    Database first(store::kStoreFileName);
+    Query a(first);
+    Database second(store::kStoreFileName);
+    Query b(second);
+    ASSERT_TRUE(a.execute("PRAGMA cache_size = 10"));
+    ASSERT_TRUE(a.execute("create table big (id integer primary key, body)"));
+    const int length = 300 * 1024;
+    auto body = [length](char fill, int tail) {
+        std::string text(static_cast<size_t>(length), fill);
+        text.replace(text.size() - 8, 8, std::to_string(10000000 + tail));
+        return text;
+    };
+    // Two values whose pages were freed and taken again, so that chains run both ways.
+    ASSERT_TRUE(a.execute("insert into big values (1, ?), (2, ?)", {body('a', 1), body('b', 2)}));
+    ASSERT_TRUE(a.execute("delete from big where id = 1"));
+    ASSERT_TRUE(a.execute("insert into big values (3, ?)", {body('c', 3)}));
+    auto read = [](Query& q, int id) { return std::string(q.get_text("select body from big where id = ?", {id})); };
+    for (int id : {2, 3}) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(read(a, id), body(id == 2 ? 'b' : 'c', id));
+        ASSERT_TRUE(b.execute("update big set body = ? where id = ?", {body('d', id), id}));
+        EXPECT_EQ(read(a, id), body('d', id)) << "another connection's write over the same pages";
+        ASSERT_TRUE(a.execute("begin"));
+        ASSERT_TRUE(a.execute("update big set body = ? where id = ?", {body('e', id), id}));
+        EXPECT_EQ(read(a, id), body('e', id)) << "the reading connection's own write";
+        ASSERT_TRUE(a.execute("rollback"));
+        EXPECT_EQ(read(a, id), body('d', id)) << "a write rolled back";
+        EXPECT_EQ(read(b, id), body('d', id));
+    }
+}
