@@ -454,12 +454,13 @@ char* MapXmlReader::Lay(std::string_view text, size_t elements, size_t attribute
     char* const base = m_block.Data();
     m_elements = Run<Element>{reinterpret_cast<Element*>(base), 0, elements};
     m_attributes = Run<Attribute>{reinterpret_cast<Attribute*>(base + elementBytes), 0, attributes};
+    // The elements and attributes fill side by side as the scan goes, after the copy: their pages
+    // are taken from the system meanwhile.
+    if (fresh)
+        m_block.PopulateAhead({{0, elementBytes}, {elementBytes, attributeBytes}});
     char* const copy = base + elementBytes + attributeBytes;
     m_block.CopyIn(elementBytes + attributeBytes, text.data(), text.size());
     copy[text.size()] = '\0';
-    // The elements and attributes fill side by side as the scan goes.
-    if (fresh)
-        m_block.PopulateAhead({{0, elementBytes}, {elementBytes, attributeBytes}});
     m_text = copy;
     return copy;
 }
