@@ -15,6 +15,8 @@ CBasicNode::CBasicNode(std::string_view code)
     Code = CString(code);
 }
 
+CBasicNode::~CBasicNode() { NodeRegistry::Unlist(this); }
+
 CString CBasicNode::MakeCode()
 {
     static std::atomic<std::int64_t> counter{0};

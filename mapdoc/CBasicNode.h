@@ -3,6 +3,7 @@
 // offsets, layout words, memo and size.
 #include "mapdoc/CElement.h"
 #include "mapdoc/CMemoNode.h"
+#include "mapdoc/NodeRegistry.h"
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
@@ -16,7 +17,8 @@ public:
     CBasicNode();
     // A node made for a code read from a text: it holds that code (no new one is made for it).
     explicit CBasicNode(std::string_view code);
-    virtual ~CBasicNode() = default;
+    // A node leaves the registry that lists it.
+    virtual ~CBasicNode();
     CBasicNode(const CBasicNode&) = delete;
     CBasicNode& operator=(const CBasicNode&) = delete;
 
@@ -58,6 +60,8 @@ public:
     std::unique_ptr<CMemoNode> Memo;
     int Size = 100;
     int Password = 0;
+    // Where the registry that lists the node keeps it (see NodeRegistry).
+    NodeRegistryEntry RegistryEntry;
 
 private:
     // Every default of InitDefaults but the code.

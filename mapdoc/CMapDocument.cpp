@@ -35,38 +35,25 @@ void CMapDocument::IndexCode(CBasicNode* node, std::string_view wanted)
 {
     if (node->Kind == kImageNode)
         return;
-    if (!wanted.empty()) {
-        auto [slot, added] = m_codes.try_emplace(std::string(wanted), node);
-        if (added || slot->second == node) {
-            node->Code = CString(wanted);
-            return;
-        }
-    }
+    // The node is not indexed yet: it may take the wanted code when no other node holds it.
+    if (!wanted.empty() && node->Code.view() != wanted && !m_codes.Find(wanted))
+        node->Code = CString(wanted);
     if (node->Code.IsEmpty())
         return;
     // A code loaded from a file or pasted may already be taken; the node then gets a new one.
-    while (true) {
-        auto [slot, added] = m_codes.try_emplace(node->Code.str(), node);
-        if (added || slot->second == node)
-            return;
+    while (m_codes.Insert(node) != node)
         node->Code = CBasicNode::MakeCode();
-    }
 }
 
 void CMapDocument::ReserveNodes(size_t count)
 {
-    m_nodes.reserve(m_nodes.size() + count);
-    m_codes.reserve(m_codes.size() + count);
-    // Either side may take them all.
-    LeftNodes.Reserve(LeftNodes.size() + count);
-    RightNodes.Reserve(RightNodes.size() + count);
+    m_nodes.Reserve(count);
+    m_codes.Reserve(m_codes.size() + count);
 }
 
 void CMapDocument::UnindexCode(CBasicNode* node)
 {
-    auto found = m_codes.find(node->Code.str());
-    if (found != m_codes.end() && found->second == node)
-        m_codes.erase(found);
+    m_codes.Erase(node);
 }
 
 bool CMapDocument::SetNodeCode(CBasicNode* node, const CString& code)
@@ -74,8 +61,8 @@ bool CMapDocument::SetNodeCode(CBasicNode* node, const CString& code)
     if (!node || node->Code == code)
         return node != nullptr;
     if (node->Kind != kImageNode && !code.IsEmpty()) {
-        auto found = m_codes.find(code.str());
-        if (found != m_codes.end() && found->second != node)
+        const CBasicNode* holder = m_codes.Find(code.view());
+        if (holder && holder != node)
             return false;
     }
     UnindexCode(node);
@@ -88,10 +75,8 @@ CBasicNode* CMapDocument::FindNodeByCode(const CString& code) const
 {
     if (code.IsEmpty())
         return nullptr;
-    auto found = m_codes.find(code.str());
-    if (found == m_codes.end() || found->second->Kind == kImageNode || found->second->Code != code)
-        return nullptr;
-    return found->second;
+    CBasicNode* found = m_codes.Find(code.view());
+    return found && found->Kind != kImageNode ? found : nullptr;
 }
 
 void CMapDocument::ForgetNode(CBasicNode* node)
@@ -143,7 +128,7 @@ void CMapDocument::DestroyNode(CBasicNode* node)
     ForgetNode(node);
     UnindexCode(node);
     m_packed.erase(node);
-    m_nodes.erase(node);
+    m_nodes.Destroy(node);
 }
 
 // ---- pools ----------------------------------------------------------------------------
@@ -253,8 +238,8 @@ void CMapDocument::ClearSelectionWords()
 void CMapDocument::InitMap()
 {
     // A second set-up starts from nothing.
-    m_nodes.clear();
-    m_codes.clear();
+    m_nodes.DestroyAllBut({});
+    m_codes.Clear();
     m_packed.clear();
     m_pendingArmCodes.clear();
     FreeRegistryRecords();
@@ -386,34 +371,32 @@ void CMapDocument::DestroyAllButRoots()
     for (CBasicNode* node : doomed)
         m_host->OnNodeDestroyed(node);
 
-    std::vector<std::pair<std::string, CBasicNode*>> rootCodes;
     std::vector<decltype(m_packed)::node_type> rootPacked;
-    std::vector<decltype(m_nodes)::node_type> roots;
     for (CTreeNode* root : {LeftRoot, RightRoot}) {
-        auto code = m_codes.find(root->Code.str());
-        if (code != m_codes.end() && code->second == root)
-            rootCodes.emplace_back(*code);
         if (m_packed.count(root))
             rootPacked.push_back(m_packed.extract(root));
-        roots.push_back(m_nodes.extract(root));
     }
     // Anything else the store holds (a node taken out of its tree and not put back)
     // goes too; the host hears of it here.
-    if (m_nodes.size() != doomed.size()) {
+    if (m_nodes.size() != doomed.size() + 2) {
         const std::unordered_set<const CBasicNode*> heard(doomed.begin(), doomed.end());
-        for (const auto& [node, owned] : m_nodes) {
-            if (!heard.count(node))
-                m_host->OnNodeDestroyed(owned.get());
-        }
+        m_nodes.ForEach([&](CBasicNode* node) {
+            if (node != LeftRoot && node != RightRoot && !heard.count(node))
+                m_host->OnNodeDestroyed(node);
+        });
     }
-    m_nodes.clear();
-    m_codes.clear();
+    // The heads keep their codes; the index is emptied whole and takes them again.
+    const bool leftIndexed = m_codes.Find(LeftRoot->Code.view()) == LeftRoot;
+    const bool rightIndexed = m_codes.Find(RightRoot->Code.view()) == RightRoot;
+    m_codes.Clear();
+    m_nodes.DestroyAllBut({LeftRoot, RightRoot});
     m_packed.clear();
-    for (auto& root : roots)
-        m_nodes.insert(std::move(root));
     for (auto& packed : rootPacked)
         m_packed.insert(std::move(packed));
-    m_codes.insert(rootCodes.begin(), rootCodes.end());
+    if (leftIndexed)
+        m_codes.Insert(LeftRoot);
+    if (rightIndexed)
+        m_codes.Insert(RightRoot);
 }
 
 void CMapDocument::FreeRegistryRecords()

@@ -24,7 +24,9 @@
 #include "mapdoc/CSoundElement.h"
 #include "mapdoc/CTreeNode.h"
 #include "mapdoc/MapXmlReader.h"
+#include "mapdoc/NodeCodeIndex.h"
 #include "mapdoc/NodeRegistry.h"
+#include "mapdoc/NodeStore.h"
 
 #include <cstdint>
 #include <deque>
@@ -94,9 +96,11 @@ public:
     // read from a text: after `after` or, without one, as the first child of
     // `parent`, holding the text's code when no other node holds it (else a fresh one, as
     // SetNodeCode would leave it), the title styled in `textColor`. Null when too deep.
+    // Without `indexCode` the node holds the text's code (or a fresh one) but is not indexed
+    // yet: the caller indexes the codes of the nodes it read in one sweep (the own reader).
     void ReserveNodes(size_t count);
     CTreeNode* InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, COLORREF textColor,
-                              std::string_view code);
+                              std::string_view code, bool indexCode = true);
 
     CFloatNode* AddFloatNode(int x, int y, const CString& title, COLORREF textColor);
     CImageNode* AddImageNodeFromData(int x, int y, const std::string& bytes, const CString& typeName);
@@ -272,7 +276,8 @@ public:
 
     // The number of nodes the document owns (tree, free and picture nodes).
     size_t NodeCount() const { return m_nodes.size(); }
-    bool OwnsNode(const CBasicNode* node) const { return m_nodes.count(node) != 0; }
+    // Whether the node is one of the document's; any pointer may be asked about.
+    bool OwnsNode(const CBasicNode* node) const { return m_nodes.Contains(node); }
 
     // Pool slots: the first free one, taken (the pool grows when all are in use).
     int TakeLineSlot();
@@ -283,13 +288,17 @@ private:
     // A new node in the store; it holds `code` when that is given and no other node holds
     // it, else the fresh code it was made with.
     template <class Node, class... Args> Node* CreateNode(std::string_view code, Args&&... args);
+    // The same without indexing the node's code.
+    template <class Node, class... Args> Node* MakeNode(Args&&... args);
     void DestroyNode(CBasicNode* node);
     void IndexCode(CBasicNode* node, std::string_view wanted = {});
     void UnindexCode(CBasicNode* node);
     CTreeNode* NewTreeNode(CTreeNode* ref, CString title, COLORREF color, bool useDefault,
-                           std::string_view code = {});
+                           std::string_view code = {}, bool indexCode = true);
+    // What every new tree node takes from its neighbour `ref` (its side) and its title.
+    static void SetUpTreeNode(CTreeNode* node, const CTreeNode* ref, CString title, COLORREF color, bool useDefault);
     CTreeNode* NewNodeUnder(CTreeNode* parent, CTreeNode* ref, CString title, COLORREF color, bool useDefault,
-                            std::string_view code = {});
+                            std::string_view code = {}, bool indexCode = true);
     // A new node under `parent` (NewNodeUnder) that `link(node)` puts into the tree, then the
     // map is repainted as asked; null when it would be too deep.
     template <typename Link>
@@ -322,12 +331,29 @@ private:
     // Readers share one pass record: codes of the text mapped to the nodes made for them.
     struct ReadPass;
     void ReadCode(CBasicNode* node, const char* code, ReadPass& pass);
+    // What reading the tree nodes left for the end: their codes go into the index in the order
+    // read, and their packed attachments and symbol pictures are taken.
+    void SettleReadNodes(ReadPass& pass);
+    // A tree node read and not yet indexed by code (see ReadPass), and the indexing of a run of
+    // them in order.
+    struct ReadClaim;
+    void IndexClaims(const std::vector<ReadClaim>& claims, ReadPass& pass);
     // The attributes of one node element, read in one pass.
     class NodeFields;
     void ReadNodeFields(const NodeFields& fields, CTreeNode* node, bool root, bool paste, ReadPass& pass);
+    // A node's attachment of the kinds `unit` names, from the element's text for it.
+    void ReadAttachment(CTreeNode* node, int unit, const char* text);
     // Reads a node element below `parent` (null: onto a root), placed after `after` or,
     // without one, as the parent's last child.
     CTreeNode* ReadTreeNode(const XmlElement* e, CTreeNode* parent, CTreeNode* after, bool paste, ReadPass& pass);
+    // Reads the node elements below `e` as children of `node`, shared out among threads when
+    // there are many.
+    void ReadChildren(const XmlElement* e, CTreeNode* node, bool paste, ReadPass& pass);
+    void ReadChildrenOnThreads(const std::vector<const XmlElement*>& children, size_t elements, CTreeNode* node,
+                               ReadPass& pass);
+    // A node read on a thread of ReadChildrenOnThreads (see there).
+    CTreeNode* MakeBatchNode(CTreeNode* parent, CTreeNode* after, CString title, COLORREF textColor,
+                             std::string_view code, ReadPass& pass);
     void ReadFloatSet(const XmlElement* set, bool withCode, ReadPass& pass);
     void ReadImageSet(const XmlElement* set, bool full);
     void ReadLinkSet(const XmlElement* set, ReadPass& pass);
@@ -346,8 +372,8 @@ private:
     // The text the map was opened from while its undo step (the oldest) is not yet written.
     std::shared_ptr<const CString> m_openedText;
     CMapHost* m_host = &m_noHost;
-    std::unordered_map<const CBasicNode*, std::unique_ptr<CBasicNode>> m_nodes;
-    std::unordered_map<std::string, CBasicNode*> m_codes;
+    NodeStore m_nodes;
+    NodeCodeIndex m_codes;
     // Connection words whose node is not in the map after an undo or redo, by slot:
     // the code they point at, so a later reload that brings the node back finds it.
     std::unordered_map<int, CString> m_pendingArmCodes;
@@ -374,13 +400,17 @@ private:
     std::vector<ChangedNode> m_changedNodes;
 };
 
-template <class Node, class... Args> inline Node* CMapDocument::CreateNode(std::string_view code, Args&&... args)
+template <class Node, class... Args> inline Node* CMapDocument::MakeNode(Args&&... args)
 {
-    auto owned = std::make_unique<Node>(std::forward<Args>(args)...);
-    Node* node = owned.get();
-    m_nodes.emplace(node, std::move(owned));
-    IndexCode(node, code);
+    Node* node = m_nodes.Make<Node>(std::forward<Args>(args)...);
     // A new node may sit where a destroyed one was: a view must not take it for the old one.
     NodeChanged(node);
+    return node;
+}
+
+template <class Node, class... Args> inline Node* CMapDocument::CreateNode(std::string_view code, Args&&... args)
+{
+    Node* node = MakeNode<Node>(std::forward<Args>(args)...);
+    IndexCode(node, code);
     return node;
 }

@@ -8,9 +8,23 @@
 #include "mapdoc/MapXmlReader.h"
 #include "platform/base/FileSystem.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <system_error>
+#include <thread>
+
+// A tree node read and not yet indexed by code, with the code the text gives it (a head only
+// when the text gives one).
+struct CMapDocument::ReadClaim {
+    CBasicNode* node;
+    const char* code;
+    bool head;
+};
 
 // Codes of the text being read, mapped to the nodes made for them. A code that another
 // node of the map already holds is given a fresh one, and the lines and words of the
@@ -25,6 +39,30 @@ struct CMapDocument::ReadPass {
     std::vector<std::pair<std::string_view, CBasicNode*>> read;
     std::unordered_map<std::string_view, CBasicNode*> codes;
     size_t indexed = 0;
+    // The tree nodes read and not yet indexed by code, in the order read, each with the code
+    // the text gives it; a head with a code of the text is listed too (see SettleReadNodes).
+    using Claim = ReadClaim;
+    std::vector<Claim> claims;
+    // Runs of claims read before `claims` (by threads of ReadChildrenOnThreads), in order.
+    std::vector<std::vector<Claim>> earlierClaims;
+    // Symbol pictures for the custom palette and packed attachments (unit and archive), taken
+    // once the nodes are read: only the thread that owns the document may take them.
+    std::vector<std::pair<int, const char*>> symbolPictures;
+    struct Attachment {
+        CTreeNode* node;
+        int unit;
+        const char* text;
+    };
+    std::vector<Attachment> packedAttachments;
+    // Set on a thread of ReadChildrenOnThreads: nodes come from this batch of the store, in the
+    // order read; branches opened under a head are counted.
+    NodeStore::Batch* batch = nullptr;
+    int branchesOpened = 0;
+    // On such a thread, the node whose children the thread reads (they are linked into its
+    // list afterwards), and the first and last of them made.
+    CTreeNode* top = nullptr;
+    CTreeNode* firstTop = nullptr;
+    CTreeNode* lastTop = nullptr;
 
     void Keep(const char* code, CBasicNode* node)
     {
@@ -90,9 +128,10 @@ std::string Bytes(const XmlElement* e, const char* name)
 
 // Reads text as code-page bytes passed through, whatever it declares: map texts are
 // written in the code page (declared "GBK", in older files "GB2312").
-const XmlElement* ParseMap(MapXmlReader& reader, const CString& text)
+const XmlElement* ParseMap(MapXmlReader& reader, const CString& text,
+                          const std::function<void(std::size_t)>& counted = {})
 {
-    return reader.Parse(text.view()) ? reader.FirstChildElement("Map") : nullptr;
+    return reader.Parse(text.view(), kMaxXmlBytes, kMaxXmlDepth, counted) ? reader.FirstChildElement("Map") : nullptr;
 }
 
 // Whether the text holds a relation line or (with `arms`) a connection word, which find
@@ -194,7 +233,10 @@ void CMapDocument::ReadCode(CBasicNode* node, const char* code, ReadPass& pass)
 void CMapDocument::ReadNodeFields(const NodeFields& f, CTreeNode* node, bool root, bool paste, ReadPass& pass)
 {
     using F = NodeFields::Field;
-    ReadCode(node, f.Text(F::Code), pass);
+    // A head changes its code only if the text gives one; every other node is indexed.
+    const char* code = f.Text(F::Code);
+    if (!root || *code)
+        pass.claims.push_back({node, code, root});
 
     const bool readAll = !root;
     // A root keeps what it holds for any of these that the element lacks.
@@ -235,19 +277,32 @@ void CMapDocument::ReadNodeFields(const NodeFields& f, CTreeNode* node, bool roo
         node->Symbol.Shown = 1;
         node->Symbol.Id = f.Int(F::Icon, 0);
         if (pass.mode == ReadPass::Mode::Full && !paste && node->Symbol.Id > 1800 && f.Has(F::ImageBin))
-            m_host->SetCustomSymbolIcon(node->Symbol.Id, f.Bytes(F::ImageBin));
+            pass.symbolPictures.emplace_back(node->Symbol.Id, f.Text(F::ImageBin));
     }
-    // Attachment: the last of the kinds set wins; kind 16 is packed in a zip archive.
+    // A packed attachment is unpacked once the nodes are read.
+    if (unit & 16)
+        pass.packedAttachments.push_back({node, unit, f.Text(F::Tach)});
+    else
+        ReadAttachment(node, unit, f.Text(F::Tach));
+}
+
+void CMapDocument::ReadAttachment(CTreeNode* node, int unit, const char* text)
+{
+    // The last of the kinds set wins; kind 16 is packed in a zip archive.
     for (int bit : {4, 8, 16, 32, 64}) {
         if (!(unit & bit))
             continue;
         node->Attachment.Shown = 1;
         node->Attachment.Id = bit;
         if (bit != 16) {
-            node->Attachment.Text = f.Text(F::Tach);
-        } else if (auto text = UnpackAttachment(f.Bytes(F::Tach))) {
-            node->Attachment.Text = CString(std::move(*text));
-            m_packed[node] = PackedAttachment{node->Attachment.Text, f.Text(F::Tach)};
+            node->Attachment.Text = text;
+            continue;
+        }
+        std::string archive;
+        HexTextToBytes(text, archive);
+        if (auto unpacked = UnpackAttachment(archive)) {
+            node->Attachment.Text = CString(std::move(*unpacked));
+            m_packed[node] = PackedAttachment{node->Attachment.Text, text};
         }
     }
 }
@@ -267,14 +322,42 @@ CTreeNode* CMapDocument::ReadTreeNode(const XmlElement* e, CTreeNode* parent, CT
         node->Title.Text = std::move(name);
         node->Title.Style = BuildLineStyleCodes(node->Title.Text, textColor);
     } else {
-        node = InsertReadNode(parent, after ? after : parent->GetLastChild(), std::move(name), textColor,
-                              fields.Text(F::Code));
+        node = pass.batch ? MakeBatchNode(parent, after, std::move(name), textColor, fields.Text(F::Code), pass)
+                          : InsertReadNode(parent, after ? after : parent->GetLastChild(), std::move(name),
+                                           textColor, fields.Text(F::Code), false);
     }
     if (!node)
         return nullptr;  // deeper than a map may go: the branch is left out
     // Children always stand on their parent's side, so every node stays in the
     // registry of its tree whatever the text says.
     ReadNodeFields(fields, node, parent == nullptr, paste, pass);
+    ReadChildren(e, node, paste, pass);
+    return node;
+}
+
+// Large maps are read on several threads from this many elements below a node on.
+constexpr size_t kThreadedReadFrom = 8192;
+// Each thread takes about a quarter of its share at a time, so that threads that finish early
+// take over from the others.
+constexpr size_t kPiecesPerThread = 4;
+constexpr unsigned kMostReadingThreads = 8;
+
+void CMapDocument::ReadChildren(const XmlElement* e, CTreeNode* node, bool paste, ReadPass& pass)
+{
+    std::vector<const XmlElement*> children;
+    size_t elements = 0;
+    const bool threaded = !pass.batch && pass.mode != ReadPass::Mode::Paste && !paste &&
+                          e->SubtreeSize() > kThreadedReadFrom && std::thread::hardware_concurrency() > 1;
+    if (threaded) {
+        for (const XmlElement* child = e->FirstChildElement("Node"); child; child = child->NextSiblingElement("Node")) {
+            children.push_back(child);
+            elements += child->SubtreeSize();
+        }
+    }
+    if (children.size() > 1 && elements > kThreadedReadFrom) {
+        ReadChildrenOnThreads(children, elements, node, pass);
+        return;
+    }
     // Each child goes after the one read before it, so that appending stays cheap for
     // parents with thousands of children.
     CTreeNode* last = nullptr;
@@ -282,20 +365,184 @@ CTreeNode* CMapDocument::ReadTreeNode(const XmlElement* e, CTreeNode* parent, CT
         if (CTreeNode* made = ReadTreeNode(child, node, last, paste, pass))
             last = made;
     }
+    if (pass.batch && node == pass.top)
+        pass.lastTop = last;
+}
+
+// A node as InsertReadNode makes it, on a thread of its own: from the thread's batch of the
+// store, listed for the registry later, and linked below the node the thread reads into only
+// afterwards (other threads add to that node's list too).
+CTreeNode* CMapDocument::MakeBatchNode(CTreeNode* parent, CTreeNode* after, CString title, COLORREF textColor,
+                                       std::string_view code, ReadPass& pass)
+{
+    if (CTreeNode::GetDepth(parent, nullptr) + 1 > kMaxTreeDepth)
+        return nullptr;
+    CTreeNode* node = code.empty() ? pass.batch->Make<CTreeNode>() : pass.batch->Make<CTreeNode>(code);
+    CTreeNode* ref = after ? after : parent;
+    SetUpTreeNode(node, ref, std::move(title), textColor, true);
+    // A branch opened under a head takes the next branch colour, counted here and drawn when the
+    // threads are done; the border is the one read for the node in any case.
+    if (IsRootNode(parent))
+        ++pass.branchesOpened;
+    else
+        node->Border = ref->Border;
+    node->Parent = parent;
+    if (after) {
+        node->NextSibling = after->NextSibling;
+        after->NextSibling = node;
+    } else if (parent == pass.top) {
+        pass.firstTop = node;
+    } else {
+        node->NextSibling = parent->FirstChild;
+        parent->FirstChild = node;
+    }
     return node;
+}
+
+void CMapDocument::ReadChildrenOnThreads(const std::vector<const XmlElement*>& children, size_t elements,
+                                         CTreeNode* node, ReadPass& pass)
+{
+    const unsigned threads = std::min(kMostReadingThreads, std::thread::hardware_concurrency());
+    const size_t pieceElements = std::max<size_t>(elements / (threads * kPiecesPerThread), 1);
+    // Runs of children of about the same number of elements, each read by one thread into a
+    // pass and a batch of store slots of its own.
+    struct Piece {
+        size_t from = 0, to = 0;
+        ReadPass pass;
+        NodeStore::Batch batch;
+        std::exception_ptr failure;
+    };
+    std::deque<Piece> pieces;
+    for (size_t i = 0; i < children.size();) {
+        Piece& piece = pieces.emplace_back();
+        piece.from = i;
+        size_t taken = 0;
+        for (; i < children.size() && (taken < pieceElements || i == piece.from); ++i)
+            taken += children[i]->SubtreeSize();
+        piece.to = i;
+        piece.batch = m_nodes.TakeBatch(taken);
+        piece.pass.mode = pass.mode;
+        piece.pass.batch = &piece.batch;
+        piece.pass.top = node;
+        piece.pass.claims.reserve(taken);
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t at = next++; at < pieces.size(); at = next++) {
+            Piece& piece = pieces[at];
+            try {
+                CTreeNode* last = nullptr;
+                for (size_t i = piece.from; i < piece.to; ++i) {
+                    if (CTreeNode* made = ReadTreeNode(children[i], node, last, false, piece.pass))
+                        last = made;
+                }
+                piece.pass.lastTop = last;
+            } catch (...) {
+                piece.failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads: this one reads the rest
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    // In the order of the text: the runs of children follow the node's children so far, their
+    // nodes join the registry, and what each thread left for the end joins the pass.
+    pass.earlierClaims.push_back(std::move(pass.claims));
+    pass.claims.clear();
+    CTreeNode* last = node->GetLastChild();
+    NodeRegistry& registry = node->Direct == 1 ? RightNodes : LeftNodes;
+    std::exception_ptr failure;
+    for (Piece& piece : pieces) {
+        m_nodes.Adopt(piece.batch);
+        if (piece.pass.firstTop) {
+            (last ? last->NextSibling : node->FirstChild) = piece.pass.firstTop;
+            last = piece.pass.lastTop;
+        }
+        piece.batch.ForEachMade([&](CBasicNode* made) { registry.Add(made); });
+        for (int i = 0; i < piece.pass.branchesOpened; ++i)
+            NextBranchColor();
+        pass.earlierClaims.push_back(std::move(piece.pass.claims));
+        pass.symbolPictures.insert(pass.symbolPictures.end(), piece.pass.symbolPictures.begin(),
+                                   piece.pass.symbolPictures.end());
+        pass.packedAttachments.insert(pass.packedAttachments.end(), piece.pass.packedAttachments.begin(),
+                                      piece.pass.packedAttachments.end());
+        if (piece.failure && !failure)
+            failure = piece.failure;
+    }
+    PlacesChanged();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// How many nodes ahead of the one being indexed the sweep fetches the slot for.
+constexpr size_t kCodePrefetchAhead = 16;
+
+void CMapDocument::IndexClaims(const std::vector<ReadClaim>& claims, ReadPass& pass)
+{
+    auto hashOf = [&](size_t i) { return NodeCodeIndex::Hash(claims[i].node->Code.view()); };
+    for (size_t i = 0; i < std::min(kCodePrefetchAhead, claims.size()); ++i)
+        m_codes.Prefetch(hashOf(i));
+    for (size_t i = 0; i < claims.size(); ++i) {
+        if (i + kCodePrefetchAhead < claims.size())
+            m_codes.Prefetch(hashOf(i + kCodePrefetchAhead));
+        const ReadClaim& claim = claims[i];
+        if (claim.head) {
+            ReadCode(claim.node, claim.code, pass);
+            continue;
+        }
+        // A node made for the text holds the text's code (or a fresh one when the text gives
+        // none) and keeps it unless a node indexed before has it.
+        CBasicNode* node = claim.node;
+        for (std::uint64_t hash = hashOf(i); m_codes.Insert(node, hash) != node;
+             hash = NodeCodeIndex::Hash(node->Code.view()))
+            node->Code = CBasicNode::MakeCode();
+        if (*claim.code)
+            pass.Keep(claim.code, node);
+    }
+}
+
+void CMapDocument::SettleReadNodes(ReadPass& pass)
+{
+    for (const std::vector<ReadClaim>& claims : pass.earlierClaims)
+        IndexClaims(claims, pass);
+    pass.earlierClaims.clear();
+    IndexClaims(pass.claims, pass);
+    pass.claims.clear();
+    for (const auto& [id, picture] : pass.symbolPictures) {
+        std::string bytes;
+        HexTextToBytes(picture, bytes);
+        m_host->SetCustomSymbolIcon(id, bytes);
+    }
+    pass.symbolPictures.clear();
+    for (const ReadPass::Attachment& attachment : pass.packedAttachments)
+        ReadAttachment(attachment.node, attachment.unit, attachment.text);
+    pass.packedAttachments.clear();
 }
 
 CTreeNode* CMapDocument::ReadNodeElement(const XmlElement* element, CTreeNode* parent)
 {
     ReadPass pass;
-    return element ? ReadTreeNode(element, parent, nullptr, false, pass) : nullptr;
+    CTreeNode* node = element ? ReadTreeNode(element, parent, nullptr, false, pass) : nullptr;
+    SettleReadNodes(pass);
+    return node;
 }
 
 CTreeNode* CMapDocument::ReadSnapshotNodeElement(const XmlElement* element, CTreeNode* parent)
 {
     ReadPass pass;
     pass.mode = ReadPass::Mode::Snapshot;
-    return element ? ReadTreeNode(element, parent, nullptr, false, pass) : nullptr;
+    CTreeNode* node = element ? ReadTreeNode(element, parent, nullptr, false, pass) : nullptr;
+    SettleReadNodes(pass);
+    return node;
 }
 
 CTreeNode* CMapDocument::ReadPastedNodeElement(const XmlElement* element, CTreeNode* parent)
@@ -305,7 +552,9 @@ CTreeNode* CMapDocument::ReadPastedNodeElement(const XmlElement* element, CTreeN
         return nullptr;
     ReadPass pass;
     pass.mode = ReadPass::Mode::Paste;
-    return ReadTreeNode(element, parent, nullptr, true, pass);
+    CTreeNode* node = ReadTreeNode(element, parent, nullptr, true, pass);
+    SettleReadNodes(pass);
+    return node;
 }
 
 // ---- sets -----------------------------------------------------------------------------
@@ -423,6 +672,7 @@ void CMapDocument::ReadMapElement(const XmlElement* map)
     ReleaseReplacedHeadCodes(set);
     for (const XmlElement* e = set->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
         ReadTreeNode(e, nullptr, nullptr, false, pass);
+    SettleReadNodes(pass);
     IndexReadHeads();
     if (!(set = map->FirstChildElement("FloatSet")))
         return;
@@ -476,6 +726,7 @@ void CMapDocument::ReadSnapshotElement(const XmlElement* map)
     ReleaseReplacedHeadCodes(nodes);
     for (const XmlElement* e = nodes->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node"))
         ReadTreeNode(e, nullptr, nullptr, false, pass);
+    SettleReadNodes(pass);
     IndexReadHeads();
     if (floats)
         ReadFloatSet(floats, true, pass);
@@ -510,14 +761,18 @@ bool CMapDocument::LoadXmlText(const CString& text, void (CMapDocument::*readMap
                 reader.Release();
         }
     } release{m_reader, text.view().size() > kReaderKeeps};
-    const XmlElement* map = ParseMap(m_reader, text);
+    // Nearly every element of a map text is a node: the store and the index are sized once, as
+    // soon as the text's elements are counted, so that their memory is being made ready while
+    // the text is read. A text that cannot be read leaves only that room behind. A map read again
+    // in place of the one held finds the room of the nodes it replaces.
+    auto counted = [this, clearFirst](std::size_t elements) {
+        ReserveNodes(clearFirst ? elements - std::min(elements, NodeCount()) : elements);
+    };
+    const XmlElement* map = ParseMap(m_reader, text, counted);
     if (!map)
         return false;
     if (clearFirst)
         ClearMap(true);
-    // Nearly every element of a map text is a node: the indexes are sized once instead of
-    // growing step by step.
-    ReserveNodes(m_reader.ElementCount());
     MTime = Text(map, "MTime");
     MAddr = Text(map, "MAddr");
     MMemo = Text(map, "MMemo");

@@ -68,11 +68,20 @@ COLORREF CMapDocument::NextBranchColor()
 }
 
 CTreeNode* CMapDocument::NewTreeNode(CTreeNode* ref, CString title, COLORREF color, bool useDefault,
-                                      std::string_view code)
+                                      std::string_view code, bool indexCode)
 {
     // A node read with a code is made holding it; it gets a new one only if another node has it.
-    CTreeNode* node = code.empty() ? CreateNode<CTreeNode>(code) : CreateNode<CTreeNode>(code, code);
+    CTreeNode* node = code.empty() ? MakeNode<CTreeNode>() : MakeNode<CTreeNode>(code);
+    if (indexCode)
+        IndexCode(node, code);
     (ref->Direct == 1 ? RightNodes : LeftNodes).Add(node);
+    SetUpTreeNode(node, ref, std::move(title), color, useDefault);
+    return node;
+}
+
+void CMapDocument::SetUpTreeNode(CTreeNode* node, const CTreeNode* ref, CString title, COLORREF color,
+                                 bool useDefault)
+{
     node->Title.Text = title.view().find('\0') == std::string_view::npos ? std::move(title) : TitleText(title);
     node->Title.Style = BuildLineStyleCodes(node->Title.Text, color);
     node->Title.Shown = 1;
@@ -81,19 +90,18 @@ CTreeNode* CMapDocument::NewTreeNode(CTreeNode* ref, CString title, COLORREF col
         node->DefaultColorFlag = 1;
     else
         node->CreateColor = color;
-    return node;
 }
 
 // A new node that will hang below `parent`: a node placed directly under a root opens a
 // branch and takes the next branch colour, any other keeps the border of `ref`.
 CTreeNode* CMapDocument::NewNodeUnder(CTreeNode* parent, CTreeNode* ref, CString title, COLORREF color,
-                                      bool useDefault, std::string_view code)
+                                      bool useDefault, std::string_view code, bool indexCode)
 {
     // Nothing is made deeper than the map readers take, so every map held can be
     // written, undone and read back.
     if (DepthOf(parent) + 1 > kMaxTreeDepth)
         return nullptr;
-    CTreeNode* node = NewTreeNode(ref, std::move(title), color, useDefault, code);
+    CTreeNode* node = NewTreeNode(ref, std::move(title), color, useDefault, code, indexCode);
     node->Border = IsRootNode(parent) ? NextBranchColor() : ref->Border;
     node->Parent = parent;
     return node;
@@ -158,11 +166,12 @@ CTreeNode* CMapDocument::InsertSiblingAfter(CTreeNode* ref, const CString& title
 }
 
 CTreeNode* CMapDocument::InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, COLORREF textColor,
-                                        std::string_view code)
+                                        std::string_view code, bool indexCode)
 {
     // As InsertSiblingAfter(after, ...) or InsertFirstChild(parent, ...), the title styled in
     // the text colour the node is read with.
-    CTreeNode* node = NewNodeUnder(parent, after ? after : parent, std::move(title), textColor, true, code);
+    CTreeNode* node =
+        NewNodeUnder(parent, after ? after : parent, std::move(title), textColor, true, code, indexCode);
     if (!node)
         return nullptr;
     CTreeNode*& link = after ? after->NextSibling : parent->FirstChild;

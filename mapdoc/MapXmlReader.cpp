@@ -446,21 +446,27 @@ char* MapXmlReader::Lay(std::string_view text, size_t elements, size_t attribute
     const size_t elementBytes = elements * sizeof(Element);
     const size_t attributeBytes = attributes * sizeof(Attribute);
     const size_t bytes = elementBytes + attributeBytes + text.size() + 1;
-    if (m_block.Size() < bytes) {
+    const bool fresh = m_block.Size() < bytes;
+    if (fresh) {
         m_block = HugePageBlock();  // the old block goes first, so the two are never held at once
         m_block = HugePageBlock(bytes);
     }
     char* const base = m_block.Data();
     m_elements = Run<Element>{reinterpret_cast<Element*>(base), 0, elements};
     m_attributes = Run<Attribute>{reinterpret_cast<Attribute*>(base + elementBytes), 0, attributes};
+    // The elements and attributes fill side by side as the scan goes, after the copy: their pages
+    // are taken from the system meanwhile.
+    if (fresh)
+        m_block.PopulateAhead({{0, elementBytes}, {elementBytes, attributeBytes}});
     char* const copy = base + elementBytes + attributeBytes;
-    std::memcpy(copy, text.data(), text.size());
+    m_block.CopyIn(elementBytes + attributeBytes, text.data(), text.size());
     copy[text.size()] = '\0';
     m_text = copy;
     return copy;
 }
 
-bool MapXmlReader::Parse(std::string_view text, size_t maxBytes, int maxDepth)
+bool MapXmlReader::Parse(std::string_view text, size_t maxBytes, int maxDepth,
+                         const std::function<void(std::size_t)>& counted)
 {
     Clear();
     text = text.substr(0, text.find('\0'));
@@ -480,6 +486,8 @@ bool MapXmlReader::Parse(std::string_view text, size_t maxBytes, int maxDepth)
         opens += runOpens;
         equals += runEquals;
     }
+    if (counted)
+        counted(opens);
     char* const copy = Lay(text, opens, equals);
     Scanner scanner(*this, copy, copy + text.size(), maxDepth);
     if (!scanner.Document()) {
@@ -502,7 +510,14 @@ void MapXmlReader::Link()
         e.m_firstChild = at(e.firstChild);
         e.m_next = at(e.next);
     }
-    // Top-level elements are siblings of each other.
+    // Elements follow their parent in the order read: from the end, every child's subtree is
+    // counted before its parent's.
+    for (size_t i = m_elements.size(); i-- > 0;) {
+        Element& e = m_elements[i];
+        for (const Element* child = e.m_firstChild; child; child = child->m_next)
+            e.m_subtreeSize += child->m_subtreeSize;
+    }
+        // Top-level elements are siblings of each other.
     for (size_t i = 0; i + 1 < m_topLevel.size(); ++i)
         m_elements[static_cast<size_t>(m_topLevel[i])].m_next = at(m_topLevel[i + 1]);
 }
@@ -520,6 +535,7 @@ const MapXmlReader::Element* MapXmlReader::FirstChildElement(std::string_view na
 void MapXmlReader::Release()
 {
     Clear();
+    m_block.StopPopulating();
     m_elements = {};
     m_attributes = {};
     m_block = HugePageBlock();

@@ -15,6 +15,7 @@
 #include "mapdoc/XmlLimits.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -50,6 +51,8 @@ public:
         // Both end at a NUL (a value holding a decoded NUL ends there too).
         const char* AttributeName(size_t i) const;
         const char* AttributeValue(size_t i) const;
+        // The elements of the element's subtree: itself and all below it, at any depth.
+        size_t SubtreeSize() const { return m_subtreeSize; }
 
     private:
         friend class MapXmlReader;
@@ -59,6 +62,7 @@ public:
         const Element* m_firstChild = nullptr;
         const Element* m_next = nullptr;
         std::uint32_t m_attributeCount = 0;
+        std::uint32_t m_subtreeSize = 1;
         // Where the last look-up ended: readers ask for attributes in about the order
         // the writer puts them, so the next one is usually found at once.
         mutable std::uint32_t m_cursor = 0;
@@ -73,7 +77,10 @@ public:
     // same size again and again); Release gives it back.
     // Reads the text up to its first NUL. False when it is larger than maxBytes, is not
     // well-formed, or nests elements deeper than maxDepth; what was read is dropped then.
-    bool Parse(std::string_view text, size_t maxBytes = kMaxXmlBytes, int maxDepth = kMaxXmlDepth);
+    // `counted`, when given, hears how many elements the text may hold at most before they are
+    // read (to make room for what is made of them meanwhile).
+    bool Parse(std::string_view text, size_t maxBytes = kMaxXmlBytes, int maxDepth = kMaxXmlDepth,
+               const std::function<void(std::size_t)>& counted = {});
     // The first top-level element (of that name), or null.
     const Element* FirstChildElement(std::string_view name) const;
     const Element* FirstChildElement() const;

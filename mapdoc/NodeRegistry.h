@@ -1,42 +1,94 @@
 #pragma once
-// One of the map's four node registries: each registered node with the small record
-// that layout writes for it. Nodes are kept in the order they were registered, so
-// everything that walks a registry (the writers above all) gives the same result on
-// every run; lookups and removals by node take constant time.
+// One of the map's four node registries. Nodes are kept in the order they were registered, so
+// everything that walks a registry (the writers above all) gives the same result on every run.
+// A node carries its own place in the list (NodeRegistryEntry), so adding, finding and removing
+// a node take constant time and no memory of their own: a map of 500,000 nodes is listed
+// without a single allocation. A node is listed in one registry at a time, and a node that is
+// destroyed leaves its registry by itself.
 #include <cstddef>
 #include <iterator>
-#include <list>
-#include <unordered_map>
 
 class CBasicNode;
+class NodeRegistry;
 
-struct NodeRegistryEntry {
+// A node's place in the registry that lists it.
+class NodeRegistryEntry {
+public:
     CBasicNode* Node = nullptr;
-    int Words[16] = {};  // measured box and position, written by layout
+
+private:
+    friend class NodeRegistry;
+    NodeRegistry* m_registry = nullptr;
+    NodeRegistryEntry* m_prev = nullptr;
+    NodeRegistryEntry* m_next = nullptr;
 };
 
 class NodeRegistry {
 public:
-    using Entries = std::list<NodeRegistryEntry>;
+    NodeRegistry() = default;
+    ~NodeRegistry() { Clear(); }
+    NodeRegistry(const NodeRegistry&) = delete;
+    NodeRegistry& operator=(const NodeRegistry&) = delete;
 
-    // Adds the node with a new record; a node already present keeps its record.
+    // Adds the node at the end; a node already present keeps its place, and one listed in
+    // another registry leaves that one.
     NodeRegistryEntry& Add(CBasicNode* node);
-    // Removes the node with its record; false when it was not registered.
+    // Removes the node; false when it was not registered here.
     bool Remove(CBasicNode* node);
-    bool Contains(const CBasicNode* node) const { return m_index.count(node) != 0; }
+    // Whether the node is listed here; `node` must be a live node.
+    bool Contains(const CBasicNode* node) const;
     NodeRegistryEntry* Find(const CBasicNode* node);
+    // Unlists every node (the nodes stay as they are).
     void Clear();
-    // Room for `count` nodes in all, so that adding that many finds its index made.
-    void Reserve(size_t count) { m_index.reserve(count); }
+    // Takes the node out of whichever registry lists it (a node being destroyed).
+    static void Unlist(CBasicNode* node);
 
-    size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
-    Entries::iterator begin() { return m_entries.begin(); }
-    Entries::iterator end() { return m_entries.end(); }
-    Entries::const_iterator begin() const { return m_entries.begin(); }
-    Entries::const_iterator end() const { return m_entries.end(); }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+    template <class Entry> class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = NodeRegistryEntry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Entry*;
+        using reference = Entry&;
+
+        Iterator() = default;
+        explicit Iterator(Entry* entry) : m_entry(entry) {}
+        reference operator*() const { return *m_entry; }
+        pointer operator->() const { return m_entry; }
+        Iterator& operator++()
+        {
+            m_entry = NodeRegistry::Next(m_entry);
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.m_entry == b.m_entry; }
+
+    private:
+        Entry* m_entry = nullptr;
+    };
+    using iterator = Iterator<NodeRegistryEntry>;
+    using const_iterator = Iterator<const NodeRegistryEntry>;
+
+    iterator begin() { return iterator(m_first); }
+    iterator end() { return iterator(); }
+    const_iterator begin() const { return const_iterator(m_first); }
+    const_iterator end() const { return const_iterator(); }
 
 private:
-    Entries m_entries;
-    std::unordered_map<const CBasicNode*, Entries::iterator> m_index;
+    static NodeRegistryEntry& EntryOf(const CBasicNode* node);
+    static NodeRegistryEntry* Next(NodeRegistryEntry* entry) { return entry->m_next; }
+    static const NodeRegistryEntry* Next(const NodeRegistryEntry* entry) { return entry->m_next; }
+    void Unlink(NodeRegistryEntry& entry);
+
+    NodeRegistryEntry* m_first = nullptr;
+    NodeRegistryEntry* m_last = nullptr;
+    size_t m_size = 0;
 };

@@ -403,6 +403,8 @@ void MapCanvas::OnNodeDestroyed(CBasicNode* node)
         m_absorbed = nullptr;
     if (m_linkTarget == node)
         m_linkTarget = nullptr;
+    if (m_editFloat == node)
+        m_editFloat = nullptr;
 }
 
 void MapCanvas::MarkTabModified() { m_shell->MarkTabModified(); }

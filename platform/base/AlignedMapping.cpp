@@ -24,6 +24,8 @@ void* MapAligned(std::size_t bytes, std::size_t alignment, PageAdvice advice)
     return block;
 }
 
+bool PopulatePages(void* start, std::size_t bytes) { return ::madvise(start, bytes, MADV_POPULATE_WRITE) == 0; }
+
 void AdviseHugePages(void* start, std::size_t bytes)
 {
     const auto from = reinterpret_cast<std::uintptr_t>(start);

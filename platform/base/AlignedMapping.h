@@ -36,6 +36,12 @@ enum class PageAdvice {
 // munmap(block, bytes).
 void* MapAligned(std::size_t bytes, std::size_t alignment, PageAdvice advice = PageAdvice::OnFirstUse);
 
+// Takes the pages of `bytes` from `start` on from the system now, as a write would, for memory
+// that is about to be filled (a thread doing this ahead of the one that fills it saves that one
+// the wait for each fresh page). False when the system cannot do it this way; the pages then come
+// on first use.
+bool PopulatePages(void* start, std::size_t bytes);
+
 // Asks for huge pages over the 2 MB pages that lie wholly inside the bytes from `start` on, for
 // large blocks that are filled once from start to end (a workbook's stream and tables as they
 // are written or read).

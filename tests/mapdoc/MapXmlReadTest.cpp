@@ -282,6 +282,124 @@ TEST_F(MapXmlRead, LargeMapsReadBackWholeThroughLoadUndoAndReuse)
     other.OnNcDestroy();
 }
 
+// A map of thousands of nodes on each side has its branches read on several threads: it reads
+// back byte for byte as one thread read it, its registries list the nodes in the order of the
+// text, a code the text gives twice stays with the node read first (whichever threads read the
+// two), the palette hears of the symbol pictures in the order of the text, and an undo and a
+// damaged text behave as for any map.
+TEST_F(MapXmlRead, LargeMapsReadOnSeveralThreadsAsOnOne)
+{
+    FakeMapHost sourceHost;
+    CMapDocument source(&sourceHost);
+    std::vector<CTreeNode*> made;
+    int n = 0;
+    for (CTreeNode* root : {source.RightRoot, source.LeftRoot}) {
+        for (int a = 0; a < 24; ++a) {
+            CTreeNode* branch = source.AppendChild(root, Gbk("分支 ") + CString(std::to_string(n++)), 0x800080, true, false);
+            made.push_back(branch);
+            for (int b = 0; b < 4; ++b) {
+                CTreeNode* child = source.AppendChild(branch, CString(std::to_string(n++)), 0x800080, true, false);
+                made.push_back(child);
+                for (int c = 0; c < 100; ++c) {
+                    CTreeNode* leaf = source.AppendChild(child, Gbk("叶 leaf ") + CString(std::to_string(n)), 0x800080,
+                                                         true, false);
+                    made.push_back(leaf);
+                    if (n % 13 == 0)
+                        leaf->Memo = std::make_unique<CMemoNode>(Gbk("备注 & <memo>\n\"two\""));
+                    if (n % 997 == 0) {
+                        leaf->Symbol.Shown = 1;
+                        leaf->Symbol.Id = 1801 + n % 50;
+                    }
+                    if (n % 17 == 0) {
+                        leaf->Attachment.Shown = 1;
+                        leaf->Attachment.Id = 4;
+                        leaf->Attachment.Text = Gbk("附件 ") + CString(std::to_string(n));
+                    }
+                    if (n % 1999 == 0) {
+                        leaf->Attachment.Shown = 1;
+                        leaf->Attachment.Id = 16;
+                        leaf->Attachment.Text = Gbk("打包的附件 ") + CString(std::to_string(n));
+                    }
+                    leaf->Open = n % 3 != 0;
+                    leaf->Size = 90 + n % 30;
+                    ++n;
+                }
+            }
+        }
+    }
+    // A line from a node of the first branch to one of the last branch of the right side.
+    CTreeNode* early = made[5];
+    CTreeNode* late = made[23 * 405 + 7];
+    CTreeNode* leftLate = made.back();
+    CLinkLine& line = source.RelationLines[static_cast<size_t>(source.TakeLineSlot())];
+    line.Start = early;
+    line.End = late;
+    const CString text = source.ExportMapXml();
+    ASSERT_GT(source.NodeCount(), 19000u);
+
+    ASSERT_TRUE(doc.LoadMapXmlText(text));
+    EXPECT_EQ(WithoutArchives(doc.ExportMapXml().str()), WithoutArchives(text.str()));
+    EXPECT_EQ(doc.NodeCount(), source.NodeCount());
+    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot}) {
+        std::vector<const CBasicNode*> walked, listed;
+        for (CTreeNode* node = root; node; node = CTreeNode::GetNextInSubtree(node, root))
+            walked.push_back(node);
+        for (const NodeRegistryEntry& entry : root == doc.RightRoot ? doc.RightNodes : doc.LeftNodes)
+            listed.push_back(entry.Node);
+        EXPECT_EQ(listed, walked);
+    }
+    std::vector<int> pictures, expected;
+    for (const auto& [id, bytes] : host.customSymbols)
+        pictures.push_back(id);
+    for (const CTreeNode* node : made) {
+        if (node->Symbol.Shown)
+            expected.push_back(node->Symbol.Id);
+    }
+    EXPECT_EQ(pictures, expected);
+    EXPECT_EQ(doc.RelationLines[0].Start, doc.FindNodeByCode(early->Code));
+    EXPECT_EQ(doc.RelationLines[0].End, doc.FindNodeByCode(late->Code));
+    ExpectConsistent(doc);
+
+    // The same text with the late nodes of both sides given the early node's code.
+    std::string twice = text.str();
+    for (const CTreeNode* node : {late, leftLate}) {
+        const std::string code = "Code=\"" + node->Code.str() + "\"";
+        const size_t at = twice.find(code);
+        ASSERT_NE(at, std::string::npos);
+        twice.replace(at, code.size(), "Code=\"" + early->Code.str() + "\"");
+    }
+    FakeMapHost otherHost;
+    CMapDocument other(&otherHost);
+    ASSERT_TRUE(other.LoadMapXmlText(CString(twice)));
+    const CBasicNode* holder = other.FindNodeByCode(early->Code);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->Title.Text, early->Title.Text);
+    EXPECT_EQ(other.RelationLines[0].Start, holder);
+    EXPECT_EQ(other.RelationLines[0].End, nullptr);  // its code is nowhere in the text now
+    int holding = 0;
+    for (const NodeRegistry* registry : {&other.RightNodes, &other.LeftNodes}) {
+        for (const NodeRegistryEntry& entry : *registry)
+            holding += entry.Node->Code == early->Code;
+    }
+    EXPECT_EQ(holding, 1);
+    ExpectConsistent(other);
+
+    // An undo reads the snapshot on several threads too.
+    doc.SetDataFolder(CString(ScratchFolder("threaded-read") + "/data"));
+    const CString before = doc.MapToSnapshotXml();
+    doc.CommitChange(1);
+    doc.AppendChild(doc.LeftRoot->FirstChild, "later", 0, true, false);
+    doc.CommitChange(0);
+    doc.OnUndo();
+    EXPECT_EQ(doc.MapToSnapshotXml(), before);
+    ExpectConsistent(doc);
+    // A text cut short in its last branch leaves the map as it was.
+    const CString whole = doc.ExportMapXml();
+    EXPECT_FALSE(doc.LoadMapXmlText(text.Left(text.GetLength() * 9 / 10)));
+    EXPECT_EQ(doc.ExportMapXml(), whole);
+    doc.OnNcDestroy();
+}
+
 TEST_F(MapXmlRead, MissingSetEndsReading)
 {
     ASSERT_TRUE(doc.LoadMapXmlText(MapText("<Node Direct=\"1\"><Node Name=\"a\" Code=\"N1\"/></Node>",

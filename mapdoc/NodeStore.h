@@ -1,0 +1,137 @@
+#pragma once
+// The memory of a map's nodes (tree, free and picture nodes) and their owner. Nodes sit in slots
+// of one size laid one after another in blocks: small blocks first, so that a small map takes
+// little, and a block on huge pages for a map about to be read whole (Reserve), which takes its
+// memory from the system in 2 MB steps instead of 4 KB ones. A destroyed node's slot goes to the
+// next node made. Nodes still in the store are destroyed with it.
+#include "mapdoc/CFloatNode.h"
+#include "mapdoc/CImageNode.h"
+#include "mapdoc/CTreeNode.h"
+#include "mapdoc/HugePageBlock.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <new>
+#include <utility>
+#include <vector>
+
+class NodeStore {
+public:
+    NodeStore() = default;
+    ~NodeStore() { DestroyAllBut({}); }
+    NodeStore(const NodeStore&) = delete;
+    NodeStore& operator=(const NodeStore&) = delete;
+
+    // A new node, made with `args`.
+    template <class Node, class... Args> Node* Make(Args&&... args)
+    {
+        static_assert(sizeof(Node) <= kNodeBytes && alignof(Node) <= kHeaderBytes);
+        char* slot = Take();
+        Node* node = nullptr;
+        try {
+            node = new (slot + kHeaderBytes) Node(std::forward<Args>(args)...);
+        } catch (...) {
+            Give(slot);
+            throw;
+        }
+        Mark(slot) = kLive;
+        ++m_count;
+        return node;
+    }
+    // Destroys a node of this store.
+    void Destroy(CBasicNode* node);
+    // Destroys every node but those listed.
+    void DestroyAllBut(std::initializer_list<const CBasicNode*> kept);
+    // Whether `node` is a node of this store; any pointer may be asked about (one to a node
+    // destroyed already too).
+    bool Contains(const void* node) const;
+    std::size_t size() const { return m_count; }
+    // Room for `count` more nodes without another block.
+    void Reserve(std::size_t count);
+    // A run of fresh slots that one thread fills with nodes while other threads fill theirs
+    // (a large map read on several threads). The store counts the nodes when the batch comes back
+    // (Adopt); slots left over go to the nodes made later.
+    // The batch's slots are either slots of destroyed nodes (a map read again in place of the
+    // one held) or a run of fresh ones.
+    class Batch {
+    public:
+        template <class Node, class... Args> Node* Make(Args&&... args)
+        {
+            static_assert(sizeof(Node) <= kNodeBytes && alignof(Node) <= kHeaderBytes);
+            char* slot = Next();
+            Node* node = new (slot + kHeaderBytes) Node(std::forward<Args>(args)...);
+            Mark(slot) = kLive;
+            ++m_made;
+            return node;
+        }
+
+        // Calls `visit` with the batch's nodes, in the order they were made.
+        template <class Visit> void ForEachMade(Visit visit) const
+        {
+            for (std::size_t i = 0; i < m_made; ++i)
+                visit(NodeIn(SlotAt(i)));
+        }
+
+    private:
+        friend class NodeStore;
+        char* SlotAt(std::size_t i) const { return m_reused.empty() ? m_first + i * kSlotBytes : m_reused[i]; }
+        char* Next()
+        {
+            if (m_made == m_count)
+                throw std::bad_alloc();  // more nodes than the batch was taken for
+            char* slot = SlotAt(m_made);
+            if (!m_reused.empty())
+                Unpoison(slot);
+            return slot;
+        }
+
+        std::vector<char*> m_reused;
+        char* m_first = nullptr;
+        std::size_t m_count = 0;
+        std::size_t m_made = 0;
+    };
+    // Slots for `count` nodes, taken on the thread that owns the store.
+    Batch TakeBatch(std::size_t count);
+    // The batch's nodes become the store's; back on the thread that owns the store.
+    void Adopt(const Batch& batch);
+
+    // Calls `visit` with every node, in the order of their slots.
+    template <class Visit> void ForEach(Visit visit) const
+    {
+        for (const Block& block : m_blocks) {
+            for (std::size_t i = 0; i < block.used; ++i) {
+                char* slot = block.memory.Data() + i * kSlotBytes;
+                if (Mark(slot) == kLive)
+                    visit(NodeIn(slot));
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kHeaderBytes = 16;
+    static constexpr std::size_t kNodeBytes =
+        (std::max({sizeof(CTreeNode), sizeof(CFloatNode), sizeof(CImageNode)}) + 15) / 16 * 16;
+    static constexpr std::size_t kSlotBytes = kHeaderBytes + kNodeBytes;
+    static constexpr std::uint64_t kLive = 0x4C495645u;
+
+    struct Block {
+        HugePageBlock memory;
+        std::size_t capacity = 0;  // slots
+        std::size_t used = 0;      // slots handed out at least once
+    };
+
+    // Under the address sanitizer a destroyed node's slot may not be touched until it is given out.
+    static void Unpoison(char* slot);
+    static std::uint64_t& Mark(char* slot) { return *reinterpret_cast<std::uint64_t*>(slot); }
+    static CBasicNode* NodeIn(char* slot) { return std::launder(reinterpret_cast<CBasicNode*>(slot + kHeaderBytes)); }
+    char* Take();
+    void Give(char* slot);
+    void AddBlock(std::size_t slots);
+
+    std::vector<Block> m_blocks;
+    // Slots whose node was destroyed, the last freed first.
+    std::vector<char*> m_free;
+    std::size_t m_count = 0;
+};
