@@ -7,15 +7,14 @@
 #include "mapdoc/MapText.h"
 #include "mapdoc/MapXmlReader.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/ShareOut.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <filesystem>
-#include <system_error>
 #include <thread>
 
 // A tree node read and not yet indexed by code, with the code the text gives it (a head only
@@ -426,33 +425,19 @@ void CMapDocument::ReadChildrenOnThreads(const std::vector<const XmlElement*>& c
         piece.pass.top = node;
         piece.pass.claims.reserve(taken);
     }
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t at = next++; at < pieces.size(); at = next++) {
-            Piece& piece = pieces[at];
-            try {
-                CTreeNode* last = nullptr;
-                for (size_t i = piece.from; i < piece.to; ++i) {
-                    if (CTreeNode* made = ReadTreeNode(children[i], node, last, false, piece.pass))
-                        last = made;
-                }
-                piece.pass.lastTop = last;
-            } catch (...) {
-                piece.failure = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i) {
+    ShareOut(pieces.size(), threads, [&](size_t at) {
+        Piece& piece = pieces[at];
         try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads: this one reads the rest
+            CTreeNode* last = nullptr;
+            for (size_t i = piece.from; i < piece.to; ++i) {
+                if (CTreeNode* made = ReadTreeNode(children[i], node, last, false, piece.pass))
+                    last = made;
+            }
+            piece.pass.lastTop = last;
+        } catch (...) {
+            piece.failure = std::current_exception();
         }
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    });
 
     // In the order of the text: the runs of children follow the node's children so far, their
     // nodes join the registry, and what each thread left for the end joins the pass.

@@ -5,11 +5,11 @@
 #include "mapdoc/MapText.h"
 #include "mapdoc/XmlTextWriter.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/ShareOut.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -255,28 +255,16 @@ private:
     // started leaves its share to the others; a failure while printing reaches the caller.
     void PrintPieces(const XmlTextWriter& w, unsigned threads)
     {
-        std::atomic<size_t> next{0};
         std::exception_ptr failure;
         std::atomic<bool> failed{false};
-        auto work = [&] {
-            for (size_t piece = next++; piece < m_pieces.size() && !failed; piece = next++) {
-                try {
-                    PrintPiece(w, m_pieces[piece]);
-                } catch (...) {
-                    if (!failed.exchange(true)) failure = std::current_exception();
-                }
-            }
-        };
-        std::vector<std::thread> helpers;
-        for (unsigned i = 1; i < threads; ++i) {
+        ShareOut(m_pieces.size(), threads, [&](size_t piece) {
+            if (failed) return;
             try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;
+                PrintPiece(w, m_pieces[piece]);
+            } catch (...) {
+                if (!failed.exchange(true)) failure = std::current_exception();
             }
-        }
-        work();
-        for (std::thread& helper : helpers) helper.join();
+        });
         if (failure) std::rethrow_exception(failure);
     }
 

@@ -1,6 +1,7 @@
 #include "mapdoc/HugePageBlock.h"
 
 #include "platform/base/AlignedMapping.h"
+#include "platform/base/ShareOut.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,24 +88,10 @@ void HugePageBlock::CopyIn(std::size_t offset, const char* source, std::size_t b
         return;
     }
     const std::size_t pieces = (bytes + kHugePageBytes - 1) / kHugePageBytes;
-    std::atomic<std::size_t> next{0};
-    auto copy = [&] {
-        for (std::size_t piece = next++; piece < pieces; piece = next++) {
-            const std::size_t at = piece * kHugePageBytes;
-            std::memcpy(target + at, source + at, std::min(kHugePageBytes, bytes - at));
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned i = 0; i < HelperThreads(); ++i) {
-        try {
-            helpers.emplace_back(copy);
-        } catch (const std::system_error&) {
-            break;  // this thread copies the rest
-        }
-    }
-    copy();
-    for (std::thread& helper : helpers)
-        helper.join();
+    ShareOut(pieces, HelperThreads() + 1, [&](std::size_t piece) {
+        const std::size_t at = piece * kHugePageBytes;
+        std::memcpy(target + at, source + at, std::min(kHugePageBytes, bytes - at));
+    });
 }
 
 void HugePageBlock::PopulateAhead(Ranges ranges)
