@@ -1,7 +1,6 @@
 #include "mapdoc/HugePageBlock.h"
 
 #include "platform/base/AlignedMapping.h"
-#include "platform/base/ShareOut.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,40 +79,13 @@ unsigned HelperThreads()
 
 } // namespace
 
-void HugePageBlock::CopyIn(std::size_t offset, const char* source, std::size_t bytes)
-{
-    char* const target = m_data + offset;
-    if (kAddressSanitized || bytes < kPopulateFrom) {
-        std::memcpy(target, source, bytes);
-        return;
-    }
-    const std::size_t pieces = (bytes + kHugePageBytes - 1) / kHugePageBytes;
-    ShareOut(pieces, HelperThreads() + 1, [&](std::size_t piece) {
-        const std::size_t at = piece * kHugePageBytes;
-        std::memcpy(target + at, source + at, std::min(kHugePageBytes, bytes - at));
-    });
-}
-
-void HugePageBlock::PopulateAhead(Ranges ranges)
+void HugePageBlock::PopulateAhead()
 {
     if (kAddressSanitized || !m_data || m_size < kPopulateFrom || !m_threads.empty())
         return;
-    if (ranges.empty())
-        ranges.emplace_back(0, m_size);
-    // The ranges fill side by side, each at the pace of its size: their pieces are taken in the
-    // order of how far into its range each one lies.
-    std::vector<std::pair<double, std::pair<char*, std::size_t>>> ordered;
-    for (auto [offset, length] : ranges) {
-        length = std::min(length, m_size - std::min(offset, m_size));
-        for (std::size_t at = offset; at < offset + length; at += kHugePageBytes)
-            ordered.push_back({static_cast<double>(at - offset) / static_cast<double>(length),
-                               {m_data + at, std::min(kHugePageBytes, offset + length - at)}});
-    }
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
     auto populating = std::make_shared<Populating>();
-    for (const auto& [where, piece] : ordered)
-        populating->pieces.push_back(piece);
+    for (std::size_t at = 0; at < m_size; at += kHugePageBytes)
+        populating->pieces.emplace_back(m_data + at, std::min(kHugePageBytes, m_size - at));
     const unsigned threads = HelperThreads();
     m_populating = populating;
     for (unsigned i = 0; i < threads; ++i) {

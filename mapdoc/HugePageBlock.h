@@ -31,19 +31,12 @@ public:
     // The usable size (at least what was asked for).
     std::size_t Size() const { return m_size; }
 
-    // Byte ranges of the block (offset, length).
-    using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
-    // Starts taking the pages of `ranges` (the whole block when empty) from the system on other
-    // threads, 2 MB at a time, the ranges side by side as they are to be filled (each at the pace
-    // of its size); blocks too small to gain by it
-    // are left alone. The threads end when done, when StopPopulating is called and at the latest
-    // when the block goes.
-    void PopulateAhead(Ranges ranges = {});
+    // Starts taking the block's pages from the system on other threads, 2 MB at a time from its
+    // start, as the caller is to fill it; blocks too small to gain by it are left alone. The
+    // threads end when done, when StopPopulating is called and at the latest when the block goes.
+    void PopulateAhead();
     // Stops the threads of PopulateAhead and waits for them.
     void StopPopulating();
-    // Copies `bytes` from `source` into the block from `offset` on, sharing a large copy out
-    // among a few threads, which take its fresh pages from the system side by side.
-    void CopyIn(std::size_t offset, const char* source, std::size_t bytes);
 
 private:
     struct Populating {
