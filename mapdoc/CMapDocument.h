@@ -64,6 +64,7 @@ public:
         void Invalidate() override {}
         void OnMapReset() override {}
         void OnNodeDestroyed(CBasicNode*) override {}
+        void NodesComing(std::size_t) override {}
         void MarkTabModified() override {}
         void ShowDigestText(int, const CString&) override {}
         std::string GetSymbolIcon(int) override { return std::string(); }
@@ -92,7 +93,8 @@ public:
     CTreeNode* InsertParent(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault, bool repaint);
 
     // For readers of map texts and files, which make many nodes in one go: room in the
-    // store and its indexes for `count` more nodes (a text about to be read), and a node
+    // store and its indexes for `count` more nodes (a text about to be read; the view hears of
+    // them to make room for their layout), and a node
     // read from a text: after `after` or, without one, as the first child of
     // `parent`, holding the text's code when no other node holds it (else a fresh one, as
     // SetNodeCode would leave it), the title styled in `textColor`. Null when too deep.
