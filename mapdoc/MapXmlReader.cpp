@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -294,15 +295,19 @@ private:
     }
 
     // A duplicate attribute name makes the element malformed. `seen` holds one bit per
-    // name hash among the element's attributes, so most names need no comparison.
+    // name hash among the element's attributes, so most names need no comparison, and a name
+    // is compared only with those of the same hash.
     bool IsDuplicate(std::string_view name, std::uint64_t& seen)
     {
-        const std::uint64_t bit = std::uint64_t{1} << ((static_cast<unsigned char>(name.front()) * 7u +
-                                                        static_cast<unsigned char>(name.back()) + name.size()) & 63u);
+        const unsigned hash = (static_cast<unsigned char>(name.front()) * 7u +
+                               static_cast<unsigned char>(name.back()) + static_cast<unsigned>(name.size())) & 63u;
+        const std::uint64_t bit = std::uint64_t{1} << hash;
         const bool maybe = (seen & bit) != 0;
         seen |= bit;
-        const bool duplicate = maybe && std::find(m_names.begin(), m_names.end(), name) != m_names.end();
-        m_names.push_back(name);
+        bool duplicate = false;
+        for (size_t i = 0; maybe && !duplicate && i < m_names.size(); ++i)
+            duplicate = m_names[i].first == hash && m_names[i].second == name;
+        m_names.emplace_back(hash, name);
         return duplicate;
     }
 
@@ -428,8 +433,8 @@ private:
     const char* m_p;
     const char* const m_end;
     const char* m_semicolon = nullptr;
-    // The names of the attributes of the start tag being read.
-    std::vector<std::string_view> m_names;
+    // The names of the attributes of the start tag being read, each with its hash.
+    std::vector<std::pair<unsigned, std::string_view>> m_names;
     const int m_maxDepth;
 };
 
