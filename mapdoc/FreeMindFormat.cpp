@@ -2,6 +2,7 @@
 
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/ChineseCodeLib.h"
+#include "mapdoc/FreeMindScanner.h"
 #include "mapdoc/MapText.h"
 #include "mapdoc/MapWalk.h"
 #include "mapdoc/XmlEscapes.h"
@@ -100,20 +101,14 @@ void CollectHtmlText(const TiXmlNode* node, std::string& out)
     }
 }
 
-// A node whose title is kept as HTML (`richcontent` of type NODE) instead of `TEXT`.
-std::string RichContentTitle(const TiXmlElement* node)
+// The visible text of a rich-content element, without the blanks and line breaks at its end.
+std::string RichText(const TiXmlElement* rich)
 {
-    for (const TiXmlElement* rich = node->FirstChildElement("richcontent"); rich;
-         rich = rich->NextSiblingElement("richcontent")) {
-        if (std::strcmp(Attr(rich, "TYPE"), "NODE") != 0)
-            continue;
-        std::string text;
-        CollectHtmlText(rich, text);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
-            text.pop_back();
-        return text;
-    }
-    return std::string();
+    std::string text;
+    CollectHtmlText(rich, text);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
+        text.pop_back();
+    return text;
 }
 
 // Files carry the colour as COLOR; the map's own name for it is Color.
@@ -121,6 +116,84 @@ const char* ColorAttr(const TiXmlElement* e)
 {
     const char* value = e->Attribute("Color");
     return value ? value : e->Attribute("COLOR");
+}
+
+// A node's title taken from HTML (the first `richcontent` of type NODE) where it has no TEXT.
+std::int32_t RichTitleOf(const TiXmlElement* e, FreeMindNodes& file)
+{
+    if (e->Attribute("TEXT"))
+        return -1;
+    std::string title;
+    for (const TiXmlElement* rich = e->FirstChildElement("richcontent"); rich;
+         rich = rich->NextSiblingElement("richcontent")) {
+        if (std::strcmp(Attr(rich, "TYPE"), "NODE") == 0) {
+            title = RichText(rich);
+            break;
+        }
+    }
+    file.riches.push_back({std::string_view(), std::move(title)});
+    return static_cast<std::int32_t>(file.riches.size() - 1);
+}
+
+// What the import reads of a node element of the document tree and of all below it.
+void CollectNode(const TiXmlElement* e, std::int32_t parent, FreeMindNodes& file)
+{
+    const auto index = static_cast<std::int32_t>(file.nodes.size());
+    FreeMindNodes::Node n;
+    n.parent = parent;
+    n.text = e->Attribute("TEXT");
+    n.id = e->Attribute("ID");
+    n.position = e->Attribute("POSITION");
+    n.hgap = e->Attribute("HGAP");
+    n.vshift = e->Attribute("VSHIFT");
+    n.style = e->Attribute("STYLE");
+    n.color = ColorAttr(e);
+    n.folded = e->Attribute("FOLDED");
+    if (const TiXmlElement* edge = e->FirstChildElement("edge")) {
+        n.edge = true;
+        n.edgeColor = ColorAttr(edge);
+    }
+    n.rich = RichTitleOf(e, file);
+    file.nodes.push_back(n);
+    for (const TiXmlElement* link = e->FirstChildElement("arrowlink"); link;
+         link = link->NextSiblingElement("arrowlink")) {
+        file.links.push_back({index, link->Attribute("DESTINATION"), link->Attribute("STARTINCLINATION"),
+                              link->Attribute("ENDINCLINATION")});
+    }
+    for (const TiXmlElement* child = e->FirstChildElement("node"); child; child = child->NextSiblingElement("node"))
+        CollectNode(child, index, file);
+}
+
+// What the import reads of the document tree of a file whose root is `map`.
+FreeMindNodes CollectFile(const TiXmlElement* map)
+{
+    FreeMindNodes file;
+    const TiXmlElement* centre = map->FirstChildElement("node");
+    if (!centre)
+        return file;
+    file.centre = true;
+    file.centreText = centre->Attribute("TEXT");
+    file.centreId = centre->Attribute("ID");
+    file.centreRich = RichTitleOf(centre, file);
+    for (const TiXmlElement* e = centre->FirstChildElement("node"); e; e = e->NextSiblingElement("node"))
+        CollectNode(e, -1, file);
+    return file;
+}
+
+// The titles of the rich-content elements the scanner cut out, read by the XML library as
+// it reads them inside the whole file. False when one cannot be read.
+bool ReadRichTitles(FreeMindNodes& file)
+{
+    for (FreeMindNodes::Rich& rich : file.riches) {
+        TiXmlDocument doc;
+        doc.SetTabSize(0);
+        doc.Parse(std::string(rich.element).c_str(), nullptr, TIXML_ENCODING_UTF8);
+        const TiXmlElement* element = doc.Error() ? nullptr : doc.RootElement();
+        if (!element)
+            return false;
+        rich.title = RichText(element);
+    }
+    return true;
 }
 
 } // namespace
@@ -175,6 +248,18 @@ bool FreeMindFormat::LoadFreeMindFile(const CString& path)
 
 bool FreeMindFormat::LoadFreeMindText(std::string_view utf8)
 {
+    std::string text = RepairUtf8(utf8);
+    if (!WithinXmlLimits(text))
+        return false;
+    FreeMindNodes file;
+    if (!FreeMindScanner::Scan(text, file) || !ReadRichTitles(file))
+        return ReadWithXmlLibrary(utf8);
+    Import(file);
+    return true;
+}
+
+bool FreeMindFormat::ReadWithXmlLibrary(std::string_view utf8)
+{
     const std::string text = RepairUtf8(utf8);
     if (!WithinXmlLimits(text))
         return false;
@@ -188,32 +273,17 @@ bool FreeMindFormat::LoadFreeMindText(std::string_view utf8)
     const TiXmlElement* map = doc.Error() ? nullptr : doc.RootElement();
     if (!map || std::strcmp(map->Value(), "map") != 0)
         return false;
-    m_doc.MTime.Empty();
-    m_doc.MAddr.Empty();
-    m_doc.MMemo.Empty();
-    ImportFreeMind(map);
+    Import(CollectFile(map));
     return true;
 }
 
-namespace {
-
-// The node elements below `top`, at any depth.
-size_t CountNodes(const TiXmlElement* top)
+void FreeMindFormat::Import(const FreeMindNodes& file)
 {
-    size_t count = 0;
-    std::vector<const TiXmlElement*> stack{top};
-    while (!stack.empty()) {
-        const TiXmlElement* e = stack.back();
-        stack.pop_back();
-        for (const TiXmlElement* child = e->FirstChildElement("node"); child; child = child->NextSiblingElement("node")) {
-            ++count;
-            stack.push_back(child);
-        }
-    }
-    return count;
+    m_doc.MTime.Empty();
+    m_doc.MAddr.Empty();
+    m_doc.MMemo.Empty();
+    ImportFreeMind(file);
 }
-
-} // namespace
 
 CBasicNode* FreeMindFormat::FindById(const char* id) const
 {
@@ -228,91 +298,124 @@ CBasicNode* FreeMindFormat::FindById(const char* id) const
     return found != m_ids.end() ? found->second : m_doc.FindNodeByCode(CString(id));
 }
 
-void FreeMindFormat::ImportFreeMind(const TiXmlElement* map)
+namespace {
+
+// The title a node element gives: its TEXT, or the text of its rich content.
+CString TitleOf(const FreeMindNodes& file, const char* text, std::int32_t rich)
 {
-    const TiXmlElement* centre = map->FirstChildElement("node");
-    if (!centre)
+    if (text)
+        return FromUtf8(text);
+    return rich >= 0 ? FromUtf8(file.riches[static_cast<size_t>(rich)].title) : CString();
+}
+
+bool Is(const char* value, const char* wanted) { return value && std::strcmp(value, wanted) == 0; }
+
+int Number(const char* value) { return value ? std::atoi(value) : 0; }
+
+} // namespace
+
+void FreeMindFormat::ImportFreeMind(const FreeMindNodes& file)
+{
+    if (!file.centre)
         return;
     m_ids.clear();
     m_read.clear();
-    m_lastChild.clear();
     // The map's indexes are made large enough for every node of the file at once.
-    const size_t nodes = CountNodes(centre);
-    m_doc.ReserveNodes(nodes);
-    m_read.reserve(nodes + 1);
-    const CString title = centre->Attribute("TEXT") ? FromUtf8(Attr(centre, "TEXT")) : FromUtf8(RichContentTitle(centre));
+    m_doc.ReserveNodes(file.nodes.size());
+    m_read.reserve(file.nodes.size() + 1);
+    const CString title = TitleOf(file, file.centreText, file.centreRich);
     for (CTreeNode* root : {m_doc.RightRoot, m_doc.LeftRoot}) {
         root->Title.Text = title;
         root->Title.Style = BuildLineStyleCodes(title, 0);
         m_doc.NodeChanged(root);
     }
-    if (const char* id = centre->Attribute("ID")) {
+    if (const char* id = file.centreId) {
         // Codes are unique in a map: the right root takes it, the left root keeps its own.
         m_doc.SetNodeCode(m_doc.RightRoot, CString(id));
         m_doc.SetNodeCode(m_doc.LeftRoot, CString(id));
         m_read.emplace_back(id, m_doc.RightRoot);
     }
-    for (const TiXmlElement* e = centre->FirstChildElement("node"); e; e = e->NextSiblingElement("node"))
-        ReadFreeMindNode(e, nullptr);
-    for (const TiXmlElement* e = centre->FirstChildElement("node"); e; e = e->NextSiblingElement("node"))
-        ReadFreeMindArrowLink(e);
-    // The IDs read point into the parsed file, which goes when the import ends.
+    // Each node goes after the child of its parent made before it (or the parent's last one).
+    // A node too deep to be made leaves out its branch.
+    std::vector<CTreeNode*> made(file.nodes.size());
+    std::vector<CTreeNode*> lastChild(file.nodes.size());
+    CTreeNode* lastOnSide[2] = {m_doc.LeftRoot->GetLastChild(), m_doc.RightRoot->GetLastChild()};
+    for (size_t i = 0; i < file.nodes.size(); ++i) {
+        const FreeMindNodes::Node& element = file.nodes[i];
+        CTreeNode* parent = nullptr;
+        CTreeNode** after = nullptr;
+        if (element.parent < 0) {
+            const bool right = Is(element.position, "right");
+            parent = right ? m_doc.RightRoot : m_doc.LeftRoot;
+            after = &lastOnSide[right ? 1 : 0];
+        } else {
+            parent = made[static_cast<size_t>(element.parent)];
+            after = &lastChild[static_cast<size_t>(element.parent)];
+        }
+        if (!parent)
+            continue;
+        made[i] = ReadFreeMindNode(file, element, parent, *after);
+        if (made[i])
+            *after = made[i];
+    }
+    ReadFreeMindArrowLinks(file);
+    // The IDs read point into the read file, which goes when the import ends.
     m_read.clear();
     m_ids.clear();
 }
 
-CTreeNode* FreeMindFormat::ReadFreeMindNode(const TiXmlElement* e, CTreeNode* parent)
+CTreeNode* FreeMindFormat::ReadFreeMindNode(const FreeMindNodes& file, const FreeMindNodes::Node& e,
+                                            CTreeNode* parent, CTreeNode* after)
 {
-    if (!parent)
-        parent = std::strcmp(Attr(e, "POSITION"), "right") == 0 ? m_doc.RightRoot : m_doc.LeftRoot;
-    const CString title = e->Attribute("TEXT") ? FromUtf8(Attr(e, "TEXT")) : FromUtf8(RichContentTitle(e));
-
-    // After the child read before it (or the parent's last one), made holding the file's ID
-    // as its code unless another node has it.
-    auto last = m_lastChild.find(parent);
-    CTreeNode* after = last != m_lastChild.end() ? last->second : parent->GetLastChild();
-    const char* id = e->Attribute("ID");
-    CTreeNode* node = m_doc.InsertReadNode(parent, after, title, 0, id ? std::string_view(id) : std::string_view());
+    // Made holding the file's ID as its code unless another node has it.
+    const char* id = e.id;
+    CTreeNode* node = m_doc.InsertReadNode(parent, after, TitleOf(file, e.text, e.rich), 0,
+                                           id ? std::string_view(id) : std::string_view());
     if (!node)
         return nullptr;  // deeper than a map may go
-    m_lastChild[parent] = node;
-
     if (id) {
         if (!*id)
             m_doc.SetNodeCode(node, CString());  // an empty ID leaves the node without a code
         m_read.emplace_back(id, node);
     }
-    node->Hgap = std::atoi(Attr(e, "HGAP"));
-    node->Vshift = std::atoi(Attr(e, "VSHIFT"));
-    node->Type = std::strcmp(Attr(e, "STYLE"), "bubble") == 0 ? 2 : 1;
-    node->Color = HexToColor(ColorAttr(e));
-    node->Open = std::strcmp(Attr(e, "FOLDED"), "true") == 0 ? 0 : 1;
-    if (const TiXmlElement* edge = e->FirstChildElement("edge"))
-        node->Edge = HexToColor(ColorAttr(edge));
-
-    for (const TiXmlElement* child = e->FirstChildElement("node"); child; child = child->NextSiblingElement("node"))
-        ReadFreeMindNode(child, node);
+    node->Hgap = Number(e.hgap);
+    node->Vshift = Number(e.vshift);
+    node->Type = Is(e.style, "bubble") ? 2 : 1;
+    node->Color = HexToColor(e.color);
+    node->Open = Is(e.folded, "true") ? 0 : 1;
+    if (e.edge)
+        node->Edge = HexToColor(e.edgeColor);
     return node;
 }
 
-void FreeMindFormat::ReadFreeMindArrowLink(const TiXmlElement* e)
+void FreeMindFormat::ReadFreeMindArrowLinks(const FreeMindNodes& file)
 {
-    // Only a node with links is looked up.
-    const TiXmlElement* link = e->FirstChildElement("arrowlink");
-    if (CBasicNode* source = link ? FindById(e->Attribute("ID")) : nullptr) {
-        source->Conn = 1;
-        for (; link; link = link->NextSiblingElement("arrowlink")) {
-            CLinkLine& line = m_doc.RelationLines[static_cast<size_t>(m_doc.TakeLineSlot())];
-            line.Start = source;
-            line.End = FindById(link->Attribute("DESTINATION"));
-            const CString start = Attr(link, "STARTINCLINATION");
-            const CString end = Attr(link, "ENDINCLINATION");
-            line.SGap = ParseFirstNumber(start);
-            line.SSht = ParseSecondNumber(start);
-            line.EGap = ParseFirstNumber(end);
-            line.ESht = ParseSecondNumber(end);
+    // Node by node in the order of the text, each with its links in theirs; only a node
+    // with links is looked up.
+    std::vector<const FreeMindNodes::Link*> links;
+    links.reserve(file.links.size());
+    for (const FreeMindNodes::Link& link : file.links)
+        links.push_back(&link);
+    std::stable_sort(links.begin(), links.end(), [](const auto* a, const auto* b) { return a->node < b->node; });
+    for (size_t i = 0; i < links.size();) {
+        const std::int32_t holder = links[i]->node;
+        size_t end = i;
+        while (end < links.size() && links[end]->node == holder)
+            ++end;
+        if (CBasicNode* source = FindById(file.nodes[static_cast<size_t>(holder)].id)) {
+            source->Conn = 1;
+            for (; i < end; ++i) {
+                CLinkLine& line = m_doc.RelationLines[static_cast<size_t>(m_doc.TakeLineSlot())];
+                line.Start = source;
+                line.End = FindById(links[i]->destination);
+                const CString start = links[i]->start ? links[i]->start : "";
+                const CString finish = links[i]->end ? links[i]->end : "";
+                line.SGap = ParseFirstNumber(start);
+                line.SSht = ParseSecondNumber(start);
+                line.EGap = ParseFirstNumber(finish);
+                line.ESht = ParseSecondNumber(finish);
+            }
         }
+        i = end;
     }
-    for (const TiXmlElement* child = e->FirstChildElement("node"); child; child = child->NextSiblingElement("node"))
-        ReadFreeMindArrowLink(child);
 }

@@ -3,6 +3,7 @@
 // Export writes the titles and the side of every node; import reads titles, codes,
 // offsets, shape, colours, folding and the `arrowlink` relation lines into the map,
 // which the caller has emptied with NewMap and commits afterwards.
+#include "mapdoc/FreeMindNodes.h"
 #include "platform/base/CString.h"
 
 #include <string>
@@ -14,7 +15,6 @@
 class CBasicNode;
 class CMapDocument;
 class CTreeNode;
-class TiXmlElement;
 class XmlTextWriter;
 
 class FreeMindFormat {
@@ -31,22 +31,28 @@ public:
     // Reads the file as UTF-8 (a declaration naming another encoding is not obeyed).
     // False, with the map unchanged, when the file cannot be read, is too large or too
     // deeply nested, cannot be parsed or has no root `map`. The map view repaints after it.
+    // The text is read by the FreeMind scanner where it can and by the XML library otherwise
+    // (ReadWithXmlLibrary); both give the same map.
     bool LoadFreeMindFile(const CString& path);
     bool LoadFreeMindText(std::string_view utf8);
+    // The same read through the XML library's document tree alone.
+    bool ReadWithXmlLibrary(std::string_view utf8);
 
-    void ImportFreeMind(const TiXmlElement* map);
-    CTreeNode* ReadFreeMindNode(const TiXmlElement* element, CTreeNode* parent);
-    void ReadFreeMindArrowLink(const TiXmlElement* element);
+    // Makes the central node's title and code, the node tree and the arrow links.
+    void ImportFreeMind(const FreeMindNodes& file);
+    CTreeNode* ReadFreeMindNode(const FreeMindNodes& file, const FreeMindNodes::Node& element, CTreeNode* parent,
+                                CTreeNode* after);
+    void ReadFreeMindArrowLinks(const FreeMindNodes& file);
 
 private:
     CBasicNode* FindById(const char* id) const;
+    void Import(const FreeMindNodes& file);
 
     CMapDocument& m_doc;
     // The nodes made by this import by their file ID, so links find them even when the
-    // map had to give a node another code: kept in the order read (the IDs where the parsed
+    // map had to give a node another code: kept in the order read (the IDs where the read
     // file holds them), and indexed only when the first link looks one up, so a file
     // without links never hashes its IDs.
     std::vector<std::pair<const char*, CBasicNode*>> m_read;
     mutable std::unordered_map<std::string, CBasicNode*> m_ids;
-    std::unordered_map<const CTreeNode*, CTreeNode*> m_lastChild;
 };

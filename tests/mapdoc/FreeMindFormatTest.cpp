@@ -3,9 +3,12 @@
 #include "InterchangeSupport.h"
 #include "MapFixtures.h"
 #include "mapdoc/FreeMindFormat.h"
+#include "mapdoc/FreeMindScanner.h"
 #include "mapdoc/MapPlainText.h"
+#include "mapdoc/XmlLimits.h"
 #include "platform/base/FileSystem.h"
 #include "tests/mapdoc/EveryByteText.h"
+#include "tests/mapdoc/MapDescription.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -312,6 +315,193 @@ TEST(FreeMind, ExportReportsFailure)
     EXPECT_EQ(ReadBytes(folder + "/map.mm"), FreeMindFormat(doc).FreeMindText());
 }
 
+// ---- the scanner beside the XML library ------------------------------------------------
+
+// A text read by the import (the scanner where it can) and by the XML library alone, each into
+// a map that holds one node of its own beforehand.
+struct TwoReads {
+    bool scanned = false;  // the scanner read the text itself
+    bool imported = false;
+    bool library = false;
+    std::string importedMap;
+    std::string libraryMap;
+};
+
+TwoReads ReadBothWays(const std::string& text)
+{
+    TwoReads reads;
+    std::string copy = RepairUtf8(text);
+    FreeMindNodes nodes;
+    reads.scanned = WithinXmlLimits(copy) && FreeMindScanner::Scan(copy, nodes);
+    CMapDocument imported;
+    imported.AppendChild(imported.RightRoot, "before", 0, true, false);
+    reads.imported = FreeMindFormat(imported).LoadFreeMindText(text);
+    reads.importedMap = DescribeMap(imported);
+    CMapDocument library;
+    library.AppendChild(library.RightRoot, "before", 0, true, false);
+    reads.library = FreeMindFormat(library).ReadWithXmlLibrary(text);
+    reads.libraryMap = DescribeMap(library);
+    ExpectConsistent(imported);
+    return reads;
+}
+
+// Our own files, the scanner reading them: the same map as the library's (the files of other
+// programs are compared in FreeMindPeer).
+TEST(FreeMindScanner, ReadsOurExportAsTheXmlLibraryDoes)
+{
+    CMapDocument ours;
+    BuildAbefMap(ours);
+    ours.RightRoot->Title.Text = G("中心主题");
+    ours.AppendChild(ours.LeftRoot->FirstChild, G("左边 & <右边> \"引号\""), 0, true, false);
+    ours.AppendChild(ours.RightRoot->FirstChild, CString(EveryByteText()), 0, true, false);
+    const TwoReads reads = ReadBothWays(FreeMindFormat(ours).FreeMindText());
+    EXPECT_TRUE(reads.scanned);
+    EXPECT_TRUE(reads.imported && reads.library);
+    EXPECT_EQ(reads.importedMap, reads.libraryMap);
+}
+
+// What the scanner reads (first column true) it reads as the library does; whatever else a
+// file holds, quirk or fault, is left to the library, so both reads agree on every text.
+TEST(FreeMindScanner, ReadsWhatItTakesAsTheXmlLibraryAndLeavesTheRestToIt)
+{
+    auto map = [](const std::string& centreContent) {
+        return "<map version=\"1.0.1\">\n<node ID=\"c\" TEXT=\"centre\">" + centreContent + "</node>\n</map>\n";
+    };
+    const struct Case {
+        bool scanned;
+        std::string text;
+    } cases[] = {
+        {true, map("<node ID=\"a\" TEXT=\"a\" POSITION=\"right\" HGAP=\"12\" VSHIFT=\"-3\" STYLE=\"bubble\" "
+                   "FOLDED=\"true\" COLOR=\"#102030\"><edge COLOR=\"#a0b0c0\"/><edge Color=\"#ffffff\"/>"
+                   "<node TEXT=\"a1\" Color=\"#010203\" COLOR=\"#040506\"><edge WIDTH=\"2\"/></node></node>")},
+        {true, "\xEF\xBB\xBF<?xml version=\"1.0\" encoding='UTF-8' standalone=\"yes\" ?>\n<!-- made by hand -->" +
+                   map("<node TEXT=\"x\"/>") + "<!-- after -->\n"},
+        {true, map("<node TEXT=\"&amp;&lt;&gt;&quot;&apos; &#x4E2D;&#20013;&#x0041;&#65;&#x1F600;&#xD800;&#x10FFFF;"
+                   "&#x1FFFFF; \xE4\xB8\xAD\xC3\xA9\"/>")},
+        {true, map("<node TEXT=\"tab\there\r\nline &gt; <less\"/><node TEXT='single \"quoted\"'/>"
+                   "<node TEXT = \"blanks\"\n\tID\n=\n'b'\n/><node TEXT=\"\"/><node TEXT=\"end\"></node\n >")},
+        {true, map("<node TEXT=\"links\" ID=\"l\"><arrowlink DESTINATION=\"c\" STARTINCLINATION=\"1;2;\"/>"
+                   "<node ID=\"k\" TEXT=\"child\"><arrowlink DESTINATION=\"l\" ENDINCLINATION=\"7;8;\"/></node>"
+                   "<arrowlink DESTINATION=\"k\"/><arrowlink DESTINATION=\"nowhere\"/></node>"
+                   "<arrowlink DESTINATION=\"l\"/><node TEXT=\"no id\"><arrowlink DESTINATION=\"l\"/></node>")},
+        {true, "<map><node><richcontent TYPE=\"NOTE\"><html><body><p>note</p></body></html></richcontent>"
+               "<node TEXT=\"first\"/><richcontent TYPE=\"NODE\"><html>\n <head/><body><p>Rich &amp; "
+               "<b>bold</b>&#160;text</p><!-- c --><p>  second\tline </p></body></html></richcontent>"
+               "<richcontent TYPE=\"NODE\"><p>not this one</p></richcontent>"
+               "<node ID=\"r\"><richcontent TYPE=\"&#78;ODE\"><html><body>by reference</body></html></richcontent>"
+               "</node><node TEXT=\"text wins\"><richcontent TYPE=\"NODE\"><p>rich</p></richcontent></node>"
+               "<node><richcontent TYPE=\"NODE\"/></node><node/></node></map>"},
+        {true, "<map><node TEXT=\"c\">text <node TEXT=\"a\">more text &amp; &#x41; > </node><font SIZE=\"12\"/>"
+               "<hook NAME=\"x\"><Parameters a=\"1\"/><text>hook text</text></hook><attribute NAME=\"n\" "
+               "VALUE=\"v\"/></node><node TEXT=\"second centre\"><node TEXT=\"ignored\"/></node>"
+               "<other><node TEXT=\"not read\"/></other></map>"},
+        {true, "<map/>"},
+        {true, "<map><!-- only a comment --></map>"},
+        {true, "<map><node ID=\"c\" TEXT=\"c\"><node ID=\"c\" TEXT=\"same id as the centre\" POSITION=\"right\"/>"
+               "<node ID=\"\" TEXT=\"empty id\"/><node ID=\"d\" TEXT=\"d\"/><node ID=\"d\" TEXT=\"d again\">"
+               "<arrowlink DESTINATION=\"d\"/></node></node></map>"},
+        // Left to the library: its quirks and its refusals.
+        {false, map("<node TEXT=\"a\" TEXT=\"twice\"/>")},
+        {false, map("<node TEXT=unquoted/>")},
+        {false, map("<node TEXT=\"a\"ID=\"no blank\"/>")},
+        {false, map("<node TEXT=\"&nbsp; &unknown a&b\"/>")},
+        {false, map("<node TEXT=\"&#x; &#;\"/>")},
+        {false, map("<node TEXT=\"&#65 no semicolon\"/>")},
+        {false, map("<node TEXT=\"&#X41; capital\"/>")},
+        {false, map("<node TEXT=\"&#x0000041; long\"/>")},
+        {false, map("<node TEXT=\"&#x200000; too large\"/>")},
+        {false, map("<node TEXT=\"a\"></nodes>")},
+        {false, map("<node TEXT=\"a\"><node></node>")},
+        {false, map("<node \xE4\xB8\xAD=\"name\"/>")},
+        {false, map("<!DOCTYPE node><node TEXT=\"a\"/>")},
+        {false, map("<![CDATA[<node TEXT=\"a\"/>]]>")},
+        {false, map("<?pi?><node TEXT=\"a\"/>")},
+        {false, map("< node TEXT=\"a\"/>")},
+        {false, map("<node TEXT=\"a\" / >")},
+        {false, map("text &unknown; <node TEXT=\"a\"/>")},
+        {false, map("<!-- open comment <node TEXT=\"a\"/>")},
+        {false, "<?xml-stylesheet href=\"x\"?>" + map("")},
+        {false, "<?xml version=\"1.0\" ?>junk" + map("")},
+        {false, map("") + "junk"},
+        {false, map("") + "<map/>"},
+        {false, map("") + "<unclosed"},
+        {false, std::string(map("<node TEXT=\"a\"/>")).insert(20, 1, '\0')},
+        {false, map("") + std::string(1, '\0') + "<junk"},
+        {false, "<mindmap><node TEXT=\"a\"/></mindmap>"},
+        {false, "<map><node TEXT=\"a\"><richcontent TYPE=\"NODE\"><p>&nbsp;</p></richcontent></node></map>"},
+        {false, "<map><node><richcontent TYPE=\"NODE\"><p><![CDATA[x]]></p></richcontent></node></map>"},
+        {false, "<map><node TEXT=\"\v\"\f/></map>"},
+        {false, ""},
+        {false, "   "},
+    };
+    for (const Case& c : cases) {
+        const TwoReads reads = ReadBothWays(c.text);
+        EXPECT_EQ(reads.scanned, c.scanned) << c.text;
+        EXPECT_EQ(reads.imported, reads.library) << c.text;
+        EXPECT_EQ(reads.importedMap, reads.libraryMap) << c.text;
+    }
+}
+
+// A branch deeper than a map may hold is left out with all below it, while links of its
+// elements are still looked up by their IDs, as the library's read does.
+TEST(FreeMindScanner, ANodeTooDeepLeavesOutItsBranchAsBefore)
+{
+    std::string text = "<map><node ID=\"c\" TEXT=\"c\">";
+    const int depth = kMaxXmlDepth - 2;
+    for (int i = 1; i <= depth; ++i)
+        text += "<node ID=\"n" + std::to_string(i) + "\" TEXT=\"" + std::to_string(i) + "\">";
+    text += "<arrowlink DESTINATION=\"n1\"/><node TEXT=\"below\"/>";
+    for (int i = 1; i <= depth; ++i)
+        text += "</node>";
+    text += "<node ID=\"last\" TEXT=\"after\"><arrowlink DESTINATION=\"n" + std::to_string(depth) +
+            "\"/></node></node></map>";
+    const TwoReads reads = ReadBothWays(text);
+    EXPECT_TRUE(reads.imported);
+    EXPECT_EQ(reads.importedMap, reads.libraryMap);
+}
+
+// Every cut of a file (a download that stopped, a disk that filled) reads as the library reads
+// it, and a cut that cannot be read leaves the map as it was.
+TEST(FreeMindScanner, EveryCutOfAFileReadsAsTheXmlLibraryReadsIt)
+{
+    const std::string text =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.0.1\">\n<!-- c -->\n"
+        "<node ID=\"c\" TEXT=\"&#x4E2D;&#x5FC3;\">\n  <node ID=\"a\" TEXT=\"a &amp; b\" POSITION=\"right\">"
+        "<edge COLOR=\"#ff0000\"/><arrowlink DESTINATION=\"b\" STARTINCLINATION=\"3;4;\"/></node>\n"
+        "  <node ID=\"b\" POSITION=\"left\"><richcontent TYPE=\"NODE\"><html><body><p>rich</p></body></html>"
+        "</richcontent><node TEXT=\"\xE5\xAD\x90\" FOLDED=\"true\"/></node>\n</node>\n</map>\n";
+    const std::string untouched = [] {
+        CMapDocument doc;
+        doc.AppendChild(doc.RightRoot, "before", 0, true, false);
+        return DescribeMap(doc);
+    }();
+    for (size_t length = 0; length <= text.size(); ++length) {
+        const TwoReads reads = ReadBothWays(text.substr(0, length));
+        ASSERT_EQ(reads.imported, reads.library) << length;
+        ASSERT_EQ(reads.importedMap, reads.libraryMap) << length;
+        if (!reads.imported) {
+            ASSERT_EQ(reads.importedMap, untouched) << length;
+        }
+    }
+}
+
+// A file whose fault comes after many good nodes is refused whole: the map keeps what it held,
+// not the nodes read before the fault.
+TEST(FreeMind, AFaultAfterGoodNodesChangesNothing)
+{
+    std::string nodes;
+    for (int i = 0; i < 500; ++i)
+        nodes += "<node ID=\"" + std::to_string(i) + "\" TEXT=\"node " + std::to_string(i) + "\"/>";
+    for (const char* fault : {"<node TEXT=\"x\"></nod>", "<node TEXT=\"&#65\"/>", "<node TEXT=\"x\">"}) {
+        CMapDocument doc;
+        doc.AppendChild(doc.RightRoot, "kept", 0, true, false);
+        const std::string before = DescribeMap(doc);
+        EXPECT_FALSE(FreeMindFormat(doc).LoadFreeMindText(Wrap("<node TEXT=\"c\">" + nodes + fault + "</node>")))
+            << fault;
+        EXPECT_EQ(DescribeMap(doc), before) << fault;
+    }
+}
+
 // ---- against a program that uses the format -------------------------------------------
 
 std::vector<std::string> PeerMaps()
@@ -339,6 +529,13 @@ TEST(FreeMindPeer, EveryShippedMapImportsWithAllItsNodes)
         ASSERT_TRUE(FreeMindFormat(doc).LoadFreeMindFile(CString(files::FromNativePath(path)))) << path;
         EXPECT_EQ(std::to_string(TreeNodeCount(doc)) + "\n", count.output) << path;
         ExpectConsistent(doc);
+        // The scanner reads them all, each as the XML library does.
+        std::string text = RepairUtf8(ReadBytes(path));
+        FreeMindNodes nodes;
+        EXPECT_TRUE(FreeMindScanner::Scan(text, nodes)) << path;
+        CMapDocument library;
+        ASSERT_TRUE(FreeMindFormat(library).ReadWithXmlLibrary(ReadBytes(path))) << path;
+        EXPECT_EQ(DescribeMap(doc), DescribeMap(library)) << path;
     }
 }
 

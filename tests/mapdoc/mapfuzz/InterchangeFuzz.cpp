@@ -5,7 +5,9 @@
 //   mpx          MPX task records from a file
 //   text         indented outline text, imported under the central topic
 // Whatever arrives, the reader must neither crash nor hang, the map must stay sound, and
-// the map it leaves must write and read back through the own format.
+// the map it leaves must write and read back through the own format. A FreeMind text must
+// give the same map through the import (its scanner where it reads the text) as through the
+// XML library alone.
 // MAPDOC_FUZZ_SEEDS names a folder that receives seed inputs made by our own writers.
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/FreeMindFormat.h"
@@ -13,6 +15,7 @@
 #include "mapdoc/MindManagerFormat.h"
 #include "mapdoc/MpxFormat.h"
 #include "platform/base/CodePage.h"
+#include "tests/mapdoc/MapDescription.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -106,9 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     doc.CommitChange(1);
     doc.SelectedNode = doc.RightRoot;
     switch (target) {
-    case Target::FreeMind:
-        FreeMindFormat(doc).LoadFreeMindText(bytes);
+    case Target::FreeMind: {
+        const bool read = FreeMindFormat(doc).LoadFreeMindText(bytes);
+        CMapDocument library;
+        if (FreeMindFormat(library).ReadWithXmlLibrary(bytes) != read || DescribeMap(library) != DescribeMap(doc))
+            std::abort();
         break;
+    }
     case Target::MindManager:
         MindManagerFormat(doc).LoadDocumentXml(bytes);
         WriteFile(scratchFile, bytes);
