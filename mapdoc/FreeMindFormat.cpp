@@ -248,9 +248,8 @@ bool FreeMindFormat::LoadFreeMindFile(const CString& path)
 
 bool FreeMindFormat::LoadFreeMindText(std::string_view utf8)
 {
+    // The scanner keeps to the limits itself: what it does not read, the library's read checks.
     std::string text = RepairUtf8(utf8);
-    if (!WithinXmlLimits(text))
-        return false;
     FreeMindNodes file;
     if (!FreeMindScanner::Scan(text, file) || !ReadRichTitles(file))
         return ReadWithXmlLibrary(utf8);
@@ -354,7 +353,7 @@ void FreeMindFormat::ImportFreeMind(const FreeMindNodes& file)
         }
         if (!parent)
             continue;
-        made[i] = ReadFreeMindNode(file, element, parent, *after);
+        made[i] = ReadFreeMindNode(element, TitleOf(file, element.text, element.rich), parent, *after);
         if (made[i])
             *after = made[i];
     }
@@ -364,13 +363,13 @@ void FreeMindFormat::ImportFreeMind(const FreeMindNodes& file)
     m_ids.clear();
 }
 
-CTreeNode* FreeMindFormat::ReadFreeMindNode(const FreeMindNodes& file, const FreeMindNodes::Node& e,
-                                            CTreeNode* parent, CTreeNode* after)
+CTreeNode* FreeMindFormat::ReadFreeMindNode(const FreeMindNodes::Node& e, CString title, CTreeNode* parent,
+                                            CTreeNode* after)
 {
     // Made holding the file's ID as its code unless another node has it.
     const char* id = e.id;
-    CTreeNode* node = m_doc.InsertReadNode(parent, after, TitleOf(file, e.text, e.rich), 0,
-                                           id ? std::string_view(id) : std::string_view());
+    CTreeNode* node =
+        m_doc.InsertReadNode(parent, after, std::move(title), 0, id ? std::string_view(id) : std::string_view());
     if (!node)
         return nullptr;  // deeper than a map may go
     if (id) {

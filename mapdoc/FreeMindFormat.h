@@ -40,8 +40,7 @@ public:
 
     // Makes the central node's title and code, the node tree and the arrow links.
     void ImportFreeMind(const FreeMindNodes& file);
-    CTreeNode* ReadFreeMindNode(const FreeMindNodes& file, const FreeMindNodes::Node& element, CTreeNode* parent,
-                                CTreeNode* after);
+    CTreeNode* ReadFreeMindNode(const FreeMindNodes::Node& element, CString title, CTreeNode* parent, CTreeNode* after);
     void ReadFreeMindArrowLinks(const FreeMindNodes& file);
 
 private:

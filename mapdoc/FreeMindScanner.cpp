@@ -512,6 +512,8 @@ private:
 bool FreeMindScanner::Scan(std::string& text, FreeMindNodes& nodes)
 {
     nodes = FreeMindNodes();
+    if (text.size() > kMaxXmlBytes)
+        return false;
     Pass pass(text, nodes);
     return pass.Document();
 }
