@@ -284,17 +284,31 @@ void FreeMindFormat::Import(const FreeMindNodes& file)
     ImportFreeMind(file);
 }
 
+void FreeMindFormat::IndexIds(const FreeMindNodes& file)
+{
+    // Only the IDs the links name: a large file has many nodes and few links.
+    m_ids.clear();
+    for (const FreeMindNodes::Link& link : file.links) {
+        for (const char* id : {file.nodes[static_cast<size_t>(link.node)].id, link.destination}) {
+            if (id && *id)
+                m_ids.emplace(id, nullptr);
+        }
+    }
+    if (m_ids.empty())
+        return;
+    for (const auto& [read, node] : m_read) {
+        auto wanted = m_ids.find(read);
+        if (wanted != m_ids.end() && !wanted->second)
+            wanted->second = node;  // the first node read with an ID keeps it
+    }
+}
+
 CBasicNode* FreeMindFormat::FindById(const char* id) const
 {
     if (!id || !*id)
         return nullptr;
-    if (m_ids.empty()) {
-        m_ids.reserve(m_read.size());
-        for (const auto& [read, node] : m_read)
-            m_ids.emplace(read, node);  // the first node read with an ID keeps it
-    }
     auto found = m_ids.find(id);
-    return found != m_ids.end() ? found->second : m_doc.FindNodeByCode(CString(id));
+    return found != m_ids.end() && found->second ? found->second : m_doc.FindNodeByCode(CString(id));
 }
 
 namespace {
@@ -396,6 +410,7 @@ void FreeMindFormat::ReadFreeMindArrowLinks(const FreeMindNodes& file)
     for (const FreeMindNodes::Link& link : file.links)
         links.push_back(&link);
     std::stable_sort(links.begin(), links.end(), [](const auto* a, const auto* b) { return a->node < b->node; });
+    IndexIds(file);
     for (size_t i = 0; i < links.size();) {
         const std::int32_t holder = links[i]->node;
         size_t end = i;
