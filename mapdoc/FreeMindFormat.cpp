@@ -8,6 +8,7 @@
 #include "mapdoc/XmlEscapes.h"
 #include "mapdoc/XmlLimits.h"
 #include "mapdoc/XmlTextWriter.h"
+#include "platform/base/AlignedMapping.h"
 #include "platform/base/FileSystem.h"
 
 #include <algorithm>
@@ -27,9 +28,12 @@ const char* Attr(const TiXmlElement* e, const char* name)
 
 CString FromUtf8(std::string_view text)
 {
-    std::string gbk;
+    // Converted in memory kept from one title to the next and then copied at its own size: each
+    // title of a large map would otherwise keep room for twice its UTF-8 bytes, fresh memory
+    // that costs more than the conversion.
+    thread_local std::string gbk;
     CChineseCodeLib().Utf8ToGB2312(gbk, text.data(), static_cast<int>(text.size()));
-    return CString(std::move(gbk));
+    return CString(std::string_view(gbk));
 }
 
 // A title as an attribute value: the characters markup needs and control characters are
@@ -249,7 +253,11 @@ bool FreeMindFormat::LoadFreeMindFile(const CString& path)
 bool FreeMindFormat::LoadFreeMindText(std::string_view utf8)
 {
     // The scanner keeps to the limits itself: what it does not read, the library's read checks.
-    std::string text = RepairUtf8(utf8);
+    // A large file's copy lies in huge pages: fresh small pages cost more than the scan.
+    std::string text;
+    text.reserve(utf8.size());
+    AdviseHugePages(text);
+    RepairUtf8(utf8, text);
     FreeMindNodes file;
     if (!FreeMindScanner::Scan(text, file) || !ReadRichTitles(file))
         return ReadWithXmlLibrary(utf8);

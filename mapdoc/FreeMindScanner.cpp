@@ -1,6 +1,7 @@
 #include "mapdoc/FreeMindScanner.h"
 
 #include "mapdoc/XmlLimits.h"
+#include "platform/base/AlignedMapping.h"
 #include "platform/base/HexDigits.h"
 
 #include <array>
@@ -553,8 +554,9 @@ bool FreeMindScanner::Scan(std::string& text, FreeMindNodes& nodes)
     if (text.size() > kMaxXmlBytes)
         return false;
     // Room for the node elements a text of this size may hold (what is not used is never
-    // touched), so the records are not copied as they grow.
+    // touched), so the records are not copied as they grow, in huge pages.
     nodes.nodes.reserve(text.size() / kLeastBytesANode);
+    AdviseHugePages(nodes.nodes.data(), nodes.nodes.capacity() * sizeof(FreeMindNodes::Node));
     Pass pass(text, nodes);
     return pass.Document();
 }
