@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -343,44 +344,27 @@ private:
     // What a node element's attributes give, in one pass over them (each name is there once).
     void TakeNodeAttributes(FreeMindNodes::Node& n) const
     {
+        using Field = const char* FreeMindNodes::Node::*;
+        static constexpr std::pair<std::string_view, Field> kFields[] = {
+            {"TEXT", &FreeMindNodes::Node::text},         {"ID", &FreeMindNodes::Node::id},
+            {"POSITION", &FreeMindNodes::Node::position}, {"HGAP", &FreeMindNodes::Node::hgap},
+            {"VSHIFT", &FreeMindNodes::Node::vshift},     {"STYLE", &FreeMindNodes::Node::style},
+            {"Color", &FreeMindNodes::Node::color},       {"FOLDED", &FreeMindNodes::Node::folded},
+        };
         const char* upperColor = nullptr;
         for (const Attribute& attribute : m_attributes) {
             const std::string_view name(attribute.name, attribute.length);
-            const char* value = attribute.value;
-            switch (name.size()) {
-            case 2:
-                if (name == "ID")
-                    n.id = value;
-                break;
-            case 4:
-                if (name == "TEXT")
-                    n.text = value;
-                else if (name == "HGAP")
-                    n.hgap = value;
-                break;
-            case 5:
-                if (name == "Color")
-                    n.color = value;
-                else if (name == "COLOR")
-                    upperColor = value;
-                else if (name == "STYLE")
-                    n.style = value;
-                break;
-            case 6:
-                if (name == "VSHIFT")
-                    n.vshift = value;
-                else if (name == "FOLDED")
-                    n.folded = value;
-                break;
-            case 8:
-                if (name == "POSITION")
-                    n.position = value;
-                break;
-            default: break;
+            if (name == "COLOR")
+                upperColor = attribute.value;
+            for (const auto& [fieldName, field] : kFields) {
+                if (name == fieldName) {
+                    n.*field = attribute.value;
+                    break;
+                }
             }
         }
         if (!n.color)
-            n.color = upperColor;
+            n.color = upperColor;  // Color wins where a node has both
     }
 
     Role RoleOf(const Open& parent, std::string_view name) const
