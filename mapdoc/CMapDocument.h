@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -185,6 +186,10 @@ public:
 
     // ---- commit, undo, redo, autosave -----------------------------------------------
     void CommitChange(int initial);
+    // The same, the undo step's text printed on a thread of its own while `meanwhile` runs on
+    // this one: drawing a large map just read overlaps the printing of its text. `meanwhile`
+    // must leave alone everything the text holds (it may lay the map out and draw it).
+    void CommitChangeWhile(int initial, const std::function<void()>& meanwhile);
     // The first commit of a map just read from `storedText`, with the history CommitChange(1)
     // gives: one undo step that is the opened map. That step's text is written only when an
     // undo goes back to it, so that opening a large map does not encode it whole; the
@@ -365,6 +370,8 @@ private:
     bool ReloadSnapshot(const CString& text);
     // The oldest undo step leaves the history.
     void DropOldestSnapshot();
+    // The rest of a commit once its text is printed: the undo step and the autosave file.
+    void KeepSnapshot();
     // The opened map's undo step (the oldest) gets its text, read again from the stored text.
     void EncodeOpenedSnapshot();
     void LineSlotFreed(size_t index);

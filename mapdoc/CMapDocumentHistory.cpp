@@ -5,9 +5,12 @@
 #include "mapdoc/MapPlainText.h"
 #include "platform/base/AlignedMapping.h"
 
+#include <exception>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <string_view>
 #include <utility>
 
@@ -32,6 +35,44 @@ void CMapDocument::CommitChange(int initial)
     if (initial == 0)
         MarkModified();
     WriteSnapshotInto(m_snapshotText);
+    KeepSnapshot();
+}
+
+void CMapDocument::CommitChangeWhile(int initial, const std::function<void()>& meanwhile)
+{
+    if (initial == 0)
+        MarkModified();
+    std::exception_ptr failure;
+    std::thread printer;
+    try {
+        printer = std::thread([&] {
+            try {
+                WriteSnapshotInto(m_snapshotText);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: one after the other.
+        WriteSnapshotInto(m_snapshotText);
+        meanwhile();
+        KeepSnapshot();
+        return;
+    }
+    try {
+        meanwhile();
+    } catch (...) {
+        printer.join();
+        throw;
+    }
+    printer.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    KeepSnapshot();
+}
+
+void CMapDocument::KeepSnapshot()
+{
     // The snapshot that drops out of the history lends its memory to the new one, so
     // that commits of a large map do not have the system hand out fresh pages each time.
     CString text;

@@ -356,34 +356,39 @@ void WriteImages(XmlTextWriter& w, const NodeRegistry& images, Form form)
     w.EndElement();
 }
 
+// Both trees of the map as nested Node elements in the writer's form. A large map's sides are
+// printed on the processor's threads, with what only this thread may ask for taken first.
+void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* right, const CTreeNode* left,
+                size_t nodes)
+{
+    const unsigned threads = std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()));
+    if (threads <= 1 || nodes < SideInPieces::kLeastNodes) {
+        writer.Tree(map, right, 1);
+        writer.Tree(map, left, 0);
+        return;
+    }
+    TakenBeforehand taken;
+    for (const CTreeNode* root : {right, left}) {
+        for (const CTreeNode* n = root; n; n = CTreeNode::GetNextInSubtree(n, root)) {
+            if (NodeWriter::HasCustomSymbol(n, writer.form) && !taken.symbolHex.count(n->Symbol.Id))
+                taken.symbolHex[n->Symbol.Id] = BytesToHexText(writer.host->GetSymbolIcon(n->Symbol.Id));
+            if (NodeWriter::HasPackedAttachment(n)) taken.attachmentHex[n] = &writer.doc.PackedAttachmentHex(n);
+        }
+    }
+    NodeWriter inPieces = writer;
+    inPieces.taken = &taken;
+    SideInPieces(inPieces, right, 1).Print(map, threads);
+    SideInPieces(inPieces, left, 0).Print(map, threads);
+}
+
 } // namespace
 
 // ---- sets -----------------------------------------------------------------------------
 
 void CMapDocument::WriteNodeSetFull(XmlTextWriter& map) const
 {
-    const NodeWriter writer{*this, m_host, Form::Full};
     map.BeginElement("NodeSet");
-    // A large map's sides are printed on the processor's threads, with what only this thread
-    // may ask for taken first.
-    const unsigned threads = std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()));
-    if (threads > 1 && LeftNodes.size() + RightNodes.size() >= SideInPieces::kLeastNodes) {
-        TakenBeforehand taken;
-        for (const CTreeNode* root : {RightRoot, LeftRoot}) {
-            for (const CTreeNode* n = root; n; n = CTreeNode::GetNextInSubtree(n, root)) {
-                if (NodeWriter::HasCustomSymbol(n, Form::Full) && !taken.symbolHex.count(n->Symbol.Id))
-                    taken.symbolHex[n->Symbol.Id] = BytesToHexText(m_host->GetSymbolIcon(n->Symbol.Id));
-                if (NodeWriter::HasPackedAttachment(n)) taken.attachmentHex[n] = &PackedAttachmentHex(n);
-            }
-        }
-        NodeWriter inPieces = writer;
-        inPieces.taken = &taken;
-        SideInPieces(inPieces, RightRoot, 1).Print(map, threads);
-        SideInPieces(inPieces, LeftRoot, 0).Print(map, threads);
-    } else {
-        writer.Tree(map, RightRoot, 1);
-        writer.Tree(map, LeftRoot, 0);
-    }
+    WriteTrees(map, NodeWriter{*this, m_host, Form::Full}, RightRoot, LeftRoot, LeftNodes.size() + RightNodes.size());
     map.EndElement();
     WriteLinks(map, RelationLines);
 
@@ -423,10 +428,8 @@ void CMapDocument::WriteNodeSetFull(XmlTextWriter& map) const
 
 void CMapDocument::WriteNodeSet(XmlTextWriter& map) const
 {
-    const NodeWriter writer{*this, m_host, Form::Light};
     map.BeginElement("NodeSet");
-    writer.Tree(map, RightRoot, 1);
-    writer.Tree(map, LeftRoot, 0);
+    WriteTrees(map, NodeWriter{*this, m_host, Form::Light}, RightRoot, LeftRoot, LeftNodes.size() + RightNodes.size());
     map.EndElement();
     WriteLinks(map, RelationLines);
     WriteFloats(map, FloatNodes, Form::Light);

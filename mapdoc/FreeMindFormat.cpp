@@ -8,6 +8,7 @@
 #include "mapdoc/XmlEscapes.h"
 #include "mapdoc/XmlLimits.h"
 #include "mapdoc/XmlTextWriter.h"
+#include "platform/base/AlignedMapping.h"
 #include "platform/base/FileSystem.h"
 
 #include <algorithm>
@@ -27,9 +28,12 @@ const char* Attr(const TiXmlElement* e, const char* name)
 
 CString FromUtf8(std::string_view text)
 {
-    std::string gbk;
+    // Converted in memory kept from one title to the next and then copied at its own size: each
+    // title of a large map would otherwise keep room for twice its UTF-8 bytes, fresh memory
+    // that costs more than the conversion.
+    thread_local std::string gbk;
     CChineseCodeLib().Utf8ToGB2312(gbk, text.data(), static_cast<int>(text.size()));
-    return CString(std::move(gbk));
+    return CString(std::string_view(gbk));
 }
 
 // A title as an attribute value: the characters markup needs and control characters are
@@ -248,9 +252,12 @@ bool FreeMindFormat::LoadFreeMindFile(const CString& path)
 
 bool FreeMindFormat::LoadFreeMindText(std::string_view utf8)
 {
-    std::string text = RepairUtf8(utf8);
-    if (!WithinXmlLimits(text))
-        return false;
+    // The scanner keeps to the limits itself: what it does not read, the library's read checks.
+    // A large file's copy lies in huge pages: fresh small pages cost more than the scan.
+    std::string text;
+    text.reserve(utf8.size());
+    AdviseHugePages(text);
+    RepairUtf8(utf8, text);
     FreeMindNodes file;
     if (!FreeMindScanner::Scan(text, file) || !ReadRichTitles(file))
         return ReadWithXmlLibrary(utf8);
@@ -285,17 +292,31 @@ void FreeMindFormat::Import(const FreeMindNodes& file)
     ImportFreeMind(file);
 }
 
+void FreeMindFormat::IndexIds(const FreeMindNodes& file)
+{
+    // Only the IDs the links name: a large file has many nodes and few links.
+    m_ids.clear();
+    for (const FreeMindNodes::Link& link : file.links) {
+        for (const char* id : {file.nodes[static_cast<size_t>(link.node)].id, link.destination}) {
+            if (id && *id)
+                m_ids.emplace(id, nullptr);
+        }
+    }
+    if (m_ids.empty())
+        return;
+    for (const auto& [read, node] : m_read) {
+        auto wanted = m_ids.find(read);
+        if (wanted != m_ids.end() && !wanted->second)
+            wanted->second = node;  // the first node read with an ID keeps it
+    }
+}
+
 CBasicNode* FreeMindFormat::FindById(const char* id) const
 {
     if (!id || !*id)
         return nullptr;
-    if (m_ids.empty()) {
-        m_ids.reserve(m_read.size());
-        for (const auto& [read, node] : m_read)
-            m_ids.emplace(read, node);  // the first node read with an ID keeps it
-    }
     auto found = m_ids.find(id);
-    return found != m_ids.end() ? found->second : m_doc.FindNodeByCode(CString(id));
+    return found != m_ids.end() && found->second ? found->second : m_doc.FindNodeByCode(CString(id));
 }
 
 namespace {
@@ -354,7 +375,7 @@ void FreeMindFormat::ImportFreeMind(const FreeMindNodes& file)
         }
         if (!parent)
             continue;
-        made[i] = ReadFreeMindNode(file, element, parent, *after);
+        made[i] = ReadFreeMindNode(element, TitleOf(file, element.text, element.rich), parent, *after);
         if (made[i])
             *after = made[i];
     }
@@ -364,13 +385,13 @@ void FreeMindFormat::ImportFreeMind(const FreeMindNodes& file)
     m_ids.clear();
 }
 
-CTreeNode* FreeMindFormat::ReadFreeMindNode(const FreeMindNodes& file, const FreeMindNodes::Node& e,
-                                            CTreeNode* parent, CTreeNode* after)
+CTreeNode* FreeMindFormat::ReadFreeMindNode(const FreeMindNodes::Node& e, CString title, CTreeNode* parent,
+                                            CTreeNode* after)
 {
     // Made holding the file's ID as its code unless another node has it.
     const char* id = e.id;
-    CTreeNode* node = m_doc.InsertReadNode(parent, after, TitleOf(file, e.text, e.rich), 0,
-                                           id ? std::string_view(id) : std::string_view());
+    CTreeNode* node =
+        m_doc.InsertReadNode(parent, after, std::move(title), 0, id ? std::string_view(id) : std::string_view());
     if (!node)
         return nullptr;  // deeper than a map may go
     if (id) {
@@ -397,6 +418,7 @@ void FreeMindFormat::ReadFreeMindArrowLinks(const FreeMindNodes& file)
     for (const FreeMindNodes::Link& link : file.links)
         links.push_back(&link);
     std::stable_sort(links.begin(), links.end(), [](const auto* a, const auto* b) { return a->node < b->node; });
+    IndexIds(file);
     for (size_t i = 0; i < links.size();) {
         const std::int32_t holder = links[i]->node;
         size_t end = i;

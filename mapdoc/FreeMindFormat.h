@@ -40,19 +40,20 @@ public:
 
     // Makes the central node's title and code, the node tree and the arrow links.
     void ImportFreeMind(const FreeMindNodes& file);
-    CTreeNode* ReadFreeMindNode(const FreeMindNodes& file, const FreeMindNodes::Node& element, CTreeNode* parent,
-                                CTreeNode* after);
+    CTreeNode* ReadFreeMindNode(const FreeMindNodes::Node& element, CString title, CTreeNode* parent, CTreeNode* after);
     void ReadFreeMindArrowLinks(const FreeMindNodes& file);
 
 private:
+    // The nodes read for the IDs the links name (m_ids), before the links are made.
+    void IndexIds(const FreeMindNodes& file);
     CBasicNode* FindById(const char* id) const;
     void Import(const FreeMindNodes& file);
 
     CMapDocument& m_doc;
     // The nodes made by this import by their file ID, so links find them even when the
     // map had to give a node another code: kept in the order read (the IDs where the read
-    // file holds them), and indexed only when the first link looks one up, so a file
-    // without links never hashes its IDs.
+    // file holds them), and indexed for the IDs that links name only, so a file without
+    // links never hashes its IDs.
     std::vector<std::pair<const char*, CBasicNode*>> m_read;
-    mutable std::unordered_map<std::string, CBasicNode*> m_ids;
+    std::unordered_map<std::string_view, CBasicNode*> m_ids;
 };

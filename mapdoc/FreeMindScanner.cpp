@@ -1,11 +1,13 @@
 #include "mapdoc/FreeMindScanner.h"
 
 #include "mapdoc/XmlLimits.h"
+#include "platform/base/AlignedMapping.h"
 #include "platform/base/HexDigits.h"
 
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +33,10 @@ constexpr std::array<unsigned char, 256> MakeClasses()
 constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
 
 bool Is(char c, unsigned char kind) { return (kClasses[static_cast<unsigned char>(c)] & kind) != 0; }
+
+// Bytes of text a node element takes at the least in files written by programs (our own export
+// of short titles takes about 80): records are reserved for one such element in so many bytes.
+constexpr size_t kLeastBytesANode = 64;
 
 struct NamedEntity {
     std::string_view text;
@@ -243,19 +249,17 @@ private:
         attribute.value = m_p;
         attribute.raw = m_p;
         for (;;) {
-            const char c = *m_p;
-            if (c == quote)
+            // A run of plain bytes, moved back over what references gave up.
+            char* const run = m_p;
+            while (*m_p != quote && *m_p != '&' && *m_p != '\0')
+                ++m_p;
+            if (decode && out != run)
+                std::memmove(out, run, static_cast<size_t>(m_p - run));
+            out += m_p - run;
+            if (*m_p == quote)
                 break;
-            if (c == '\0')
+            if (*m_p == '\0' || !Reference(decode ? &out : nullptr))
                 return false;
-            if (c == '&') {
-                if (!Reference(decode ? &out : nullptr))
-                    return false;
-                continue;
-            }
-            if (decode)
-                *out++ = c;
-            ++m_p;
         }
         attribute.rawLength = static_cast<size_t>(m_p - attribute.raw);
         if (decode)
@@ -337,6 +341,32 @@ private:
         return false;
     }
 
+    // What a node element's attributes give, in one pass over them (each name is there once).
+    void TakeNodeAttributes(FreeMindNodes::Node& n) const
+    {
+        using Field = const char* FreeMindNodes::Node::*;
+        static constexpr std::pair<std::string_view, Field> kFields[] = {
+            {"TEXT", &FreeMindNodes::Node::text},         {"ID", &FreeMindNodes::Node::id},
+            {"POSITION", &FreeMindNodes::Node::position}, {"HGAP", &FreeMindNodes::Node::hgap},
+            {"VSHIFT", &FreeMindNodes::Node::vshift},     {"STYLE", &FreeMindNodes::Node::style},
+            {"Color", &FreeMindNodes::Node::color},       {"FOLDED", &FreeMindNodes::Node::folded},
+        };
+        const char* upperColor = nullptr;
+        for (const Attribute& attribute : m_attributes) {
+            const std::string_view name(attribute.name, attribute.length);
+            if (name == "COLOR")
+                upperColor = attribute.value;
+            for (const auto& [fieldName, field] : kFields) {
+                if (name == fieldName) {
+                    n.*field = attribute.value;
+                    break;
+                }
+            }
+        }
+        if (!n.color)
+            n.color = upperColor;  // Color wins where a node has both
+    }
+
     Role RoleOf(const Open& parent, std::string_view name) const
     {
         switch (parent.role) {
@@ -405,14 +435,7 @@ private:
         case Role::Node: {
             FreeMindNodes::Node& n = m_out.nodes.emplace_back();
             n.parent = parent.node;  // -1 below the centre
-            n.text = Find("TEXT");
-            n.id = Find("ID");
-            n.position = Find("POSITION");
-            n.hgap = Find("HGAP");
-            n.vshift = Find("VSHIFT");
-            n.style = Find("STYLE");
-            n.color = ColorValue();
-            n.folded = Find("FOLDED");
+            TakeNodeAttributes(n);
             node = static_cast<std::int32_t>(m_out.nodes.size() - 1);
             break;
         }
@@ -512,6 +535,12 @@ private:
 bool FreeMindScanner::Scan(std::string& text, FreeMindNodes& nodes)
 {
     nodes = FreeMindNodes();
+    if (text.size() > kMaxXmlBytes)
+        return false;
+    // Room for the node elements a text of this size may hold (what is not used is never
+    // touched), so the records are not copied as they grow, in huge pages.
+    nodes.nodes.reserve(text.size() / kLeastBytesANode);
+    AdviseHugePages(nodes.nodes.data(), nodes.nodes.capacity() * sizeof(FreeMindNodes::Node));
     Pass pass(text, nodes);
     return pass.Document();
 }

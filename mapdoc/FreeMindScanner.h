@@ -9,7 +9,8 @@
 // declaration and comments, after it comments. What it reads it reads as the XML library does
 // in its UTF-8 mode (references become UTF-8, white space in values stays, an element's end
 // tag may have blanks before its '>'). Anything else, whether the library reads it or refuses
-// it, the scanner does not read: it says so, and the caller hands the text to the library.
+// it, the scanner does not read: it says so, and the caller hands the text to the library. It
+// keeps to the limits of XML texts (XmlLimits) itself: a text larger or deeper is not read.
 // A rich-content title is left as its element's text, for the library to read.
 #include "mapdoc/FreeMindNodes.h"
 

@@ -123,6 +123,12 @@ std::string RepairUtf8(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
+    RepairUtf8(text, out);
+    return out;
+}
+
+void RepairUtf8(std::string_view text, std::string& out)
+{
     size_t at = 0;
     while (at < text.size()) {
         // Markup and most titles are plain ASCII: such runs go over whole.
@@ -142,5 +148,4 @@ std::string RepairUtf8(std::string_view text)
         out.append(text.data() + at, length);
         at += length;
     }
-    return out;
 }

@@ -21,3 +21,5 @@ bool WithinXmlLimits(std::string_view text, size_t maxBytes = kMaxXmlBytes, int 
 // U+FFFD. The parser in UTF-8 mode steps over as many bytes as a lead byte announces,
 // so a lead byte at the end of a value would take it past the text's terminating NUL.
 std::string RepairUtf8(std::string_view text);
+// The same appended to `out` (memory the caller has made ready for it).
+void RepairUtf8(std::string_view text, std::string& out);

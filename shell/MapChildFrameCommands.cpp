@@ -352,8 +352,11 @@ void MapChildFrame::Import(UINT id)
     // Titles read from another format are drawn in their style's colour; the nodes keep it as
     // their text colour, so the map looks the same after an undo or when it is opened again.
     doc.TakeTextColorsFromTitles();
-    doc.CommitChange(0);
-    m_view.Invalidate(FALSE);
+    // The map read is drawn while its undo step's text is printed: drawing only lays it out.
+    doc.CommitChangeWhile(0, [&] {
+        m_view.Invalidate(FALSE);
+        m_view.UpdateWindow();
+    });
 }
 
 void MapChildFrame::ExportFile(UINT id)

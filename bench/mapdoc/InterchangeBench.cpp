@@ -1,7 +1,9 @@
 // Timing of the interchange formats on a generated map of 10,000 nodes with Chinese
 // titles: FreeMind import (reading the file included) and MindManager export (deflate
 // and the archive file included), goal 200 ms each; and the PDF export of a
-// 4000 x 3000 picture (TIFF in memory, then the PDF file), goal 1 s.
+// 4000 x 3000 picture (TIFF in memory, then the PDF file), goal 1 s. The FreeMind import
+// is timed at 100,000 nodes too, beside the same file read through the XML library alone
+// (the reader of files the import's scanner leaves to it).
 #include "imaging/CxMemFile.h"
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/FreeMindFormat.h"
@@ -11,10 +13,12 @@
 #include "mapdoc/TiffStream.h"
 #include "platform/base/CodePage.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -22,10 +26,11 @@ namespace {
 
 constexpr int kNodes = 10000;
 
-// 10,000 tree nodes over three levels below the centre (20 x 20 x 24, both sides) with
-// titles of 2 to 6 two-character words.
-void BuildLargeMap(CMapDocument& doc)
+// `nodes` tree nodes (10,000 by default) over three levels below the centre (20 x 20 x 24 for
+// 10,000, both sides) with titles of 2 to 6 two-character words.
+void BuildLargeMap(CMapDocument& doc, int nodes = kNodes)
 {
+    const int third = std::max(1, nodes / 400 - 1);
     static const char* const words[] = {"思考", "计划", "项目", "会议", "目标", "问题", "方案", "总结",
                                         "学习", "工作", "时间", "资源", "风险", "进度", "客户", "需求"};
     std::mt19937 rng(11);
@@ -37,13 +42,13 @@ void BuildLargeMap(CMapDocument& doc)
         return Gbk(t);
     };
     int made = 0;
-    for (int first = 0; first < 20 && made < kNodes; ++first) {
+    for (int first = 0; first < 20 && made < nodes; ++first) {
         CTreeNode* a = doc.AppendChild(first % 2 ? doc.LeftRoot : doc.RightRoot, title(), 0, true, false);
         ++made;
-        for (int second = 0; second < 20 && made < kNodes; ++second) {
+        for (int second = 0; second < 20 && made < nodes; ++second) {
             CTreeNode* b = doc.AppendChild(a, title(), 0, true, false);
             ++made;
-            for (int third = 0; third < 24 && made < kNodes; ++third, ++made)
+            for (int leaf = 0; leaf < third && made < nodes; ++leaf, ++made)
                 doc.AppendChild(b, title(), 0, true, false);
         }
     }
@@ -57,19 +62,26 @@ std::string ScratchFolder()
     return folder.string();
 }
 
-void FreeMindImport(benchmark::State& state)
+// The map's FreeMind file with 200 arrow links added, as a file of another program would have.
+std::string FreeMindFile(int nodes)
 {
     CMapDocument source;
-    BuildLargeMap(source);
-    // The exported file, with 200 arrow links added, as a file of another program would have.
+    BuildLargeMap(source, nodes);
     std::string text = FreeMindFormat(source).FreeMindText();
     std::string links;
     for (int i = 0; i < 200; ++i)
-        links += "<arrowlink DESTINATION=\"" + std::to_string(2 + (i * 47) % kNodes) + "\" STARTINCLINATION=\"40;10;\"/>";
+        links += "<arrowlink DESTINATION=\"" + std::to_string(2 + (i * 47) % nodes) + "\" STARTINCLINATION=\"40;10;\"/>";
     text.insert(text.find('>', text.find("<node ID=\"2\"")) + 1, links);
-    const std::string path = ScratchFolder() + "/large.mm";
+    const std::string path = ScratchFolder() + "/large-" + std::to_string(nodes) + ".mm";
     std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
 
+// Argument: the nodes of the map. The second benchmark reads the same file through the XML
+// library's document tree.
+void FreeMindImport(benchmark::State& state)
+{
+    const std::string path = FreeMindFile(static_cast<int>(state.range(0)));
     CMapDocument doc;
     size_t nodes = 0;
     for (auto _ : state) {
@@ -80,7 +92,21 @@ void FreeMindImport(benchmark::State& state)
         nodes = doc.LeftNodes.size() + doc.RightNodes.size() - 2;
     }
     state.counters["nodes"] = static_cast<double>(nodes);
-    state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+
+void FreeMindImportThroughTheXmlLibrary(benchmark::State& state)
+{
+    const std::string path = FreeMindFile(static_cast<int>(state.range(0)));
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    CMapDocument doc;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.NewMap();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(FreeMindFormat(doc).ReadWithXmlLibrary(text));
+    }
 }
 
 void MindManagerExport(benchmark::State& state)
@@ -163,7 +189,8 @@ void MpxImport(benchmark::State& state)
 } // namespace
 
 BENCHMARK(MpxImport)->Unit(benchmark::kMillisecond);
-BENCHMARK(FreeMindImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(FreeMindImport)->Arg(kNodes)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FreeMindImportThroughTheXmlLibrary)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(MindManagerExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(PdfExport)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

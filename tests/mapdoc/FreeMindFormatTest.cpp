@@ -442,22 +442,29 @@ TEST(FreeMindScanner, ReadsWhatItTakesAsTheXmlLibraryAndLeavesTheRestToIt)
     }
 }
 
-// A branch deeper than a map may hold is left out with all below it, while links of its
-// elements are still looked up by their IDs, as the library's read does.
+// A node deeper than a map may hold is left out with its branch, while links to and from its
+// element are still looked up by their IDs, as the library's read does: the scanner reads a
+// file whose deepest element is such a node, and leaves one with elements below it (deeper
+// than a text may nest) to the library.
 TEST(FreeMindScanner, ANodeTooDeepLeavesOutItsBranchAsBefore)
 {
-    std::string text = "<map><node ID=\"c\" TEXT=\"c\">";
-    const int depth = kMaxXmlDepth - 2;
-    for (int i = 1; i <= depth; ++i)
-        text += "<node ID=\"n" + std::to_string(i) + "\" TEXT=\"" + std::to_string(i) + "\">";
-    text += "<arrowlink DESTINATION=\"n1\"/><node TEXT=\"below\"/>";
-    for (int i = 1; i <= depth; ++i)
-        text += "</node>";
-    text += "<node ID=\"last\" TEXT=\"after\"><arrowlink DESTINATION=\"n" + std::to_string(depth) +
-            "\"/></node></node></map>";
-    const TwoReads reads = ReadBothWays(text);
-    EXPECT_TRUE(reads.imported);
-    EXPECT_EQ(reads.importedMap, reads.libraryMap);
+    const int depth = kMaxXmlDepth - 2;  // tree depth of the deepest node: below the map and the centre
+    for (const bool below : {false, true}) {
+        std::string text = "<map><node ID=\"c\" TEXT=\"c\">";
+        for (int i = 1; i < depth; ++i)
+            text += "<node ID=\"n" + std::to_string(i) + "\" TEXT=\"" + std::to_string(i) + "\">";
+        text += "<node ID=\"deep\" TEXT=\"too deep\"" +
+                std::string(below ? "><arrowlink DESTINATION=\"n1\"/><node TEXT=\"below\"/></node>" : "/>");
+        for (int i = 1; i < depth; ++i)
+            text += "</node>";
+        text += "<node ID=\"last\" TEXT=\"after\"><arrowlink DESTINATION=\"deep\"/>"
+                "<arrowlink DESTINATION=\"n1\"/></node></node></map>";
+        const TwoReads reads = ReadBothWays(text);
+        EXPECT_EQ(reads.scanned, !below);
+        EXPECT_TRUE(reads.imported);
+        EXPECT_EQ(reads.importedMap, reads.libraryMap);
+        EXPECT_EQ(reads.importedMap.find("too deep"), std::string::npos);
+    }
 }
 
 // Every cut of a file (a download that stopped, a disk that filled) reads as the library reads

@@ -259,7 +259,7 @@ TEST_F(MapXmlWrite, TextIsWhatTheXmlLibraryPrintsForTheSameDocument)
 // A map large enough to be printed on several threads, in pieces of every shape (a branch too
 // big for one piece, runs of small branches, a deep chain, custom symbols, packed attachments,
 // memos, on both sides): the text is still what the XML library prints for the same document,
-// in both layouts, and it reads back into the same map.
+// in both layouts and in the light form of undo steps, and it reads back into the same map.
 TEST_F(MapXmlWrite, ALargeMapPrintedInPiecesIsOneText)
 {
     doc.NewMap();
@@ -299,6 +299,9 @@ TEST_F(MapXmlWrite, ALargeMapPrintedInPiecesIsOneText)
         TiXmlDocument parsed;
         EXPECT_TRUE(PrintedByTheXmlLibrary(text, indent, lineBreak, parsed) == text) << "the printed text differs";
     }
+    const std::string snapshot = doc.MapToSnapshotXml().str();
+    TiXmlDocument parsedSnapshot;
+    EXPECT_TRUE(PrintedByTheXmlLibrary(snapshot, "\t", "\n", parsedSnapshot) == snapshot) << "the snapshot differs";
     FakeMapHost otherHost;
     CMapDocument read(&otherHost);
     ASSERT_TRUE(read.LoadMapXmlText(doc.ExportMapXml()));

@@ -5,6 +5,7 @@
 #include "ShellTestSupport.h"
 
 #include "mapdoc/CMapDocument.h"
+#include "platform/base/FileSystem.h"
 #include "platform/controls/Menus.h"
 #include "platform/mfc/CCmdUI.h"
 #include "platform/shell/FileDialogs.h"
@@ -289,6 +290,45 @@ TEST_F(MapFrame, ImportedTitlesKeepTheirLookThroughUndoAndRedo)
         Command(shell::ID_EDIT_REDO);
         EXPECT_EQ(styles(), imported);
     }
+}
+
+// A FreeMind file large enough for its undo step to be printed in pieces while the map is
+// drawn: the step, the autosave file and an undo and redo right after the import all hold the
+// map as it was read, and the map before the import is one undo away.
+TEST_F(MapFrame, ALargeImportKeepsItsUndoStepAndAutosaveFile)
+{
+    std::string file = "<map><node ID=\"c\" TEXT=\"&#x4E2D;&#x5FC3;\">";
+    for (int branch = 0; branch < 30; ++branch) {
+        file += "<node ID=\"b" + std::to_string(branch) + "\" TEXT=\"\xE5\x88\x86\xE6\x94\xAF " +
+                std::to_string(branch) + "\" POSITION=\"" + (branch % 2 ? "left" : "right") + "\" COLOR=\"#0000ff\">";
+        if (branch == 7)
+            file += "<arrowlink DESTINATION=\"b3\" STARTINCLINATION=\"10;20;\"/>";
+        for (int leaf = 0; leaf < 800; ++leaf)
+            file += "<node TEXT=\"leaf " + std::to_string(leaf) + " &amp; more\"/>";
+        file += "</node>";
+    }
+    file += "</node></map>";
+    { std::ofstream(Path("large.mm"), std::ios::binary) << file; }
+    Add(Doc().RightRoot, "before");
+    const CString before = Doc().UndoList.front();
+    const size_t depth = Doc().UndoList.size();
+    ChooseFile(Path("large.mm"));
+    Command(ID_MAP_IMPORT_MM);
+    ASSERT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(Doc().NodeCount(), 2u + 30u * 801u);
+    const CString imported = Doc().MapToSnapshotXml();
+    EXPECT_EQ(Doc().UndoList.size(), depth + 1);
+    EXPECT_TRUE(Doc().UndoList.front() == imported);
+    Doc().FlushAutosaveFile();
+    std::string crlf;
+    for (char c : imported.view())
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_TRUE(files::ReadAll(files::NativePath((Doc().DataFolder + Doc().AutosaveName).view())).value_or("") == crlf);
+    Command(shell::ID_EDIT_UNDO);
+    EXPECT_EQ(Titles(), "before,");
+    EXPECT_TRUE(Doc().MapToSnapshotXml() == before);
+    Command(shell::ID_EDIT_REDO);
+    EXPECT_TRUE(Doc().MapToSnapshotXml() == imported);
 }
 
 TEST_F(MapFrame, FailedImportKeepsTheMapAndItsHistory)
