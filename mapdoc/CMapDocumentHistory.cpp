@@ -5,10 +5,12 @@
 #include "mapdoc/MapPlainText.h"
 #include "platform/base/AlignedMapping.h"
 
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -181,6 +183,7 @@ void CMapDocument::OnNcDestroy() { m_autosave.Delete(); }
 void CMapDocument::BuildNodeIndexRows()
 {
     NodeRowList.clear();
+    NodeRowList.reserve(LeftNodes.size() + RightNodes.size());
     // One row per node the map shows: the two sides share the central topic, whose row is
     // RightRoot's (LeftRoot is only the left side's anchor, drawn as the same topic).
     for (CTreeNode* root : {RightRoot, LeftRoot}) {
@@ -196,10 +199,29 @@ void CMapDocument::BuildNodeIndexRows()
 MapSaveTexts CMapDocument::TakeSaveTexts()
 {
     MapSaveTexts texts;
+    // The plain text and the search rows only read the nodes: a large map's are taken on a
+    // thread of their own while this one prints the XML (whose host calls stay on this thread).
+    // A thread that cannot be started leaves them to this one.
+    auto plainTextAndRows = [this, &texts] {
+        texts.PlainText = MapPlainText(*this).GetMapPlainText();
+        BuildNodeIndexRows();
+    };
+    constexpr size_t kLeastNodesApart = 20000;
+    std::future<void> apart;
+    if (LeftNodes.size() + RightNodes.size() >= kLeastNodesApart) {
+        try {
+            apart = std::async(std::launch::async, plainTextAndRows);
+        } catch (const std::system_error&) {
+        }
+    }
     texts.FullXml = ExportMapXml();
-    texts.PlainText = MapPlainText(*this).GetMapPlainText();
-    BuildNodeIndexRows();
-    texts.Rows = NodeRowList;
+    if (apart.valid())
+        apart.get();
+    else
+        plainTextAndRows();
+    // The rows go with the texts: the document keeps none of them.
+    texts.Rows = std::move(NodeRowList);
+    NodeRowList.clear();
     Modified = 0;
     return texts;
 }
