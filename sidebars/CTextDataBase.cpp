@@ -597,7 +597,7 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
         struct RestoreCacheSize {
             Query& q;
             int value;
-            ~RestoreCacheSize() { if (!std::getenv("KEEP_CACHE")) q.execute(CacheSizePragma(value).GetString()); }
+            ~RestoreCacheSize() { q.execute(CacheSizePragma(value).GetString()); }
         } restoreCache{q, cacheSize};
         // Content that a change frees on table pages is still zeroed, but the long XML's old
         // overflow pages are not: zeroing them would journal and write the whole old text again.
