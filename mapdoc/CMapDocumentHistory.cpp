@@ -6,12 +6,13 @@
 #include "platform/base/AlignedMapping.h"
 
 #include <exception>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
-#include <string_view>
 #include <utility>
 
 namespace {
@@ -222,6 +223,7 @@ void CMapDocument::OnNcDestroy() { m_autosave.Delete(); }
 void CMapDocument::BuildNodeIndexRows()
 {
     NodeRowList.clear();
+    NodeRowList.reserve(LeftNodes.size() + RightNodes.size());
     // One row per node the map shows: the two sides share the central topic, whose row is
     // RightRoot's (LeftRoot is only the left side's anchor, drawn as the same topic).
     for (CTreeNode* root : {RightRoot, LeftRoot}) {
@@ -237,10 +239,29 @@ void CMapDocument::BuildNodeIndexRows()
 MapSaveTexts CMapDocument::TakeSaveTexts()
 {
     MapSaveTexts texts;
+    // The plain text and the search rows only read the nodes: a large map's are taken on a
+    // thread of their own while this one prints the XML (whose host calls stay on this thread).
+    // A thread that cannot be started leaves them to this one.
+    auto plainTextAndRows = [this, &texts] {
+        texts.PlainText = MapPlainText(*this).GetMapPlainText();
+        BuildNodeIndexRows();
+    };
+    constexpr size_t kLeastNodesApart = 20000;
+    std::future<void> apart;
+    if (LeftNodes.size() + RightNodes.size() >= kLeastNodesApart) {
+        try {
+            apart = std::async(std::launch::async, plainTextAndRows);
+        } catch (const std::system_error&) {
+        }
+    }
     texts.FullXml = ExportMapXml();
-    texts.PlainText = MapPlainText(*this).GetMapPlainText();
-    BuildNodeIndexRows();
-    texts.Rows = NodeRowList;
+    if (apart.valid())
+        apart.get();
+    else
+        plainTextAndRows();
+    // The rows go with the texts: the document keeps none of them.
+    texts.Rows = std::move(NodeRowList);
+    NodeRowList.clear();
     Modified = 0;
     return texts;
 }

@@ -5,7 +5,9 @@
 //  - saving it as the program does (XML, plain text, node-search rows, the store write) with
 //    the progress window's one-second wait set to zero, median of 10, unchanged, after one
 //    node's text has changed (one character longer: the texts change length) and after one
-//    node's colour has changed (the texts keep their length); wall and CPU time of this process;
+//    node's colour has changed (the texts keep their length), each once the edit's autosave file
+//    is on disk, and right after another such edit, while its autosave file is being written;
+//    wall and CPU time of this process;
 //  - beside it, in the same runs, the store write as the library did it before (a new
 //    connection, two row updates, every node row deleted and inserted again, each statement
 //    prepared anew), as the reference.
@@ -15,6 +17,7 @@
 #include "mapdoc/CMapDocument.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
 #include "platform/controls/Controls.h"
 #include "shell/CBRELLIXApp.h"
 #include "shell/CMainFrame.h"
@@ -28,6 +31,7 @@
 #include <algorithm>
 #include <ctime>
 #include <chrono>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +39,7 @@
 #include <sys/resource.h>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -159,6 +164,19 @@ void Report(const char* what, const Timed& timed, const char* goal)
     std::printf("  %-52s wall %7.2f ms  cpu %7.2f ms%s\n", what, Median(timed.wall), Median(timed.cpu), goal);
 }
 
+// Waits until the autosave file that the map's last commit handed to its writer thread is
+// written and on the disk, as it is by the time a user presses save after an edit: that write
+// is the edit's, not the save's.
+void AutosaveOnDisk(CMapDocument& doc)
+{
+    doc.FlushAutosaveFile();
+    const int fd = ::open(files::NativePath((doc.DataFolder + doc.AutosaveName).view()).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::close(fd);
+}
+
 // A stored map of g_nodes nodes: 20 branches on both sides, each with children and grandchildren.
 void StoreBigMap()
 {
@@ -202,7 +220,7 @@ void OpenAndSave()
     CMainFrame& frame = *app.MainFrame();
     frame.SetSaveWait(0);
     std::vector<double> opens;
-    Timed saves, editedSaves, recolouredSaves, texts, writes, legacyWrites, editedWrites, legacyEditedWrites;
+    Timed saves, editedSaves, recolouredSaves, hastySaves, texts, writes, legacyWrites, editedWrites, legacyEditedWrites;
     size_t xmlBytes = 0;
     size_t nodes = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -242,12 +260,20 @@ void OpenAndSave()
         node->Title.Text += "+";
         doc.CommitChange(0);
         backend.RunUntilIdle();  // the edit's own repaint is not the save's
+        AutosaveOnDisk(doc);     // nor its autosave file
         editedSaves.Run([&] { frame.SaveItemAs(0); });
         // Its colour changed right after: the texts keep their length.
         node->Color ^= 0x010101;
         doc.CommitChange(0);
         backend.RunUntilIdle();
+        AutosaveOnDisk(doc);
         recolouredSaves.Run([&] { frame.SaveItemAs(0); });
+        // One more character, saved at once: the edit's autosave file is still being written
+        // and taken to the disk while the save writes and syncs the store.
+        node->Title.Text += "+";
+        doc.CommitChange(0);
+        backend.RunUntilIdle();
+        hastySaves.Run([&] { frame.SaveItemAs(0); });
         node->Title.Text += "+";
         doc.CommitChange(0);
         taken = doc.TakeSaveTexts();
@@ -272,6 +298,7 @@ void OpenAndSave()
     Report("save, unchanged", saves, "  (goal <= 50 ms)");
     Report("save after one node's text changed", editedSaves, "");
     Report("save after one node's colour changed", recolouredSaves, "");
+    Report("save right after one node's text changed", hastySaves, "  (its autosave file being written)");
     Report("  texts and node rows", texts, "");
     // Each store write below follows the other path's write, so its pages are read again from
     // the file (the saves above find them in the kept connection's cache, as after an open).

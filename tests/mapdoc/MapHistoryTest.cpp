@@ -1,5 +1,7 @@
 #include "MapFixtures.h"
 
+#include "mapdoc/MapPlainText.h"
+
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 
@@ -122,6 +124,42 @@ TEST_F(MapHistory, SaveHandsFullTextAndStructuredRows)
     EXPECT_EQ(texts.Rows[2].FirstLevel, 0);
     EXPECT_EQ(texts.Rows[3].Title, "left");
     EXPECT_EQ(texts.Rows[3].FirstLevel, 1);
+}
+
+// A large map's plain text and rows are taken beside its XML, on a thread of their own: what the
+// save gets is still what each of them gives alone, in the same order, and the map counts as saved.
+TEST_F(MapHistory, ALargeMapsSaveTextsAreWhatEachGivesAlone)
+{
+    int made = 0;
+    for (int b = 0; b < 400; ++b) {
+        CTreeNode* branch = doc.AppendChild(b % 3 ? doc.RightRoot : doc.LeftRoot,
+                                            CString("branch " + std::to_string(b) + "\nsecond line"), 0, true, false);
+        ++made;
+        for (int l = 0; l < 60; ++l, ++made) {
+            CTreeNode* leaf = doc.AppendChild(branch, CString("leaf " + std::to_string(made)), 0, true, false);
+            leaf->Symbol.Shown = made % 7 == 0 ? 1 : 0;
+            leaf->Symbol.Id = made % 40;
+        }
+    }
+    ASSERT_GT(made, 20000);
+    doc.Modified = 1;
+    const std::string xml(doc.ExportMapXml().view());
+    const std::string plain(MapPlainText(doc).GetMapPlainText().view());
+    doc.BuildNodeIndexRows();
+    const std::vector<NodeIndexRow> rows = doc.NodeRowList;
+    const MapSaveTexts texts = doc.TakeSaveTexts();
+    EXPECT_TRUE(texts.FullXml.view() == xml);
+    EXPECT_TRUE(texts.PlainText.view() == plain);
+    ASSERT_EQ(texts.Rows.size(), rows.size());
+    ASSERT_EQ(rows.size(), static_cast<size_t>(made) + 1);
+    for (size_t at = 0; at < rows.size(); ++at) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(texts.Rows[at].Title, rows[at].Title);
+        EXPECT_EQ(texts.Rows[at].FirstLevel, rows[at].FirstLevel);
+        EXPECT_EQ(texts.Rows[at].Icon, rows[at].Icon);
+        EXPECT_EQ(texts.Rows[at].Code, rows[at].Code);
+    }
+    EXPECT_EQ(doc.Modified, 0);
 }
 
 TEST_F(MapHistory, AutosaveFileLife)
