@@ -466,17 +466,20 @@ bool MapXmlReader::Parse(const std::string& whole, size_t maxBytes, int maxDepth
             runOpens = static_cast<std::uint8_t>(runOpens + (c == '<'));
         opens += runOpens;
     }
-    if (counted)
-        counted(opens);
+    // The block is mapped before the caller hears the count: mapping waits for every thread that
+    // is taking pages of this process from the system, and the caller may start such threads.
     const size_t bytes = opens * sizeof(Element);
     const bool fresh = m_block.Size() < bytes;
     if (fresh) {
         m_block = HugePageBlock();  // the old block goes first, so the two are never held at once
         m_block = HugePageBlock(bytes);
-        // The elements fill from the start as the scan goes: their pages are taken from the
-        // system meanwhile.
-        m_block.PopulateAhead();
     }
+    if (counted)
+        counted(opens);
+    // The elements fill from the start as the scan goes: their pages are taken from the system
+    // meanwhile.
+    if (fresh)
+        m_block.PopulateAhead();
     m_elements = Run<Element>{reinterpret_cast<Element*>(m_block.Data()), 0, opens};
     m_text = text.data();
     Scanner scanner(*this, m_text, m_text + text.size(), maxDepth);
