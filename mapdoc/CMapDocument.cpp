@@ -47,9 +47,13 @@ void CMapDocument::IndexCode(CBasicNode* node, std::string_view wanted)
 
 void CMapDocument::ReserveNodes(size_t count)
 {
+    // Every block is mapped before the pages of any are taken ahead: mapping memory waits for all
+    // the threads that are taking pages of the process from the system.
     m_nodes.Reserve(count);
     m_codes.Reserve(m_codes.size() + count);
     m_host->NodesComing(NodeCount() + count);
+    m_nodes.PopulateReserved();
+    m_codes.PopulateAhead();
 }
 
 void CMapDocument::UnindexCode(CBasicNode* node)

@@ -6,6 +6,9 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <new>
 #include <utility>
 
@@ -40,6 +43,31 @@ bool Is(char c, unsigned char kind) { return (kClasses[static_cast<unsigned char
 bool IsSpace(char c) { return Is(c, kSpace); }
 bool StartsName(char c) { return Is(c, kStartsName); }
 bool ContinuesName(char c) { return Is(c, kContinuesName); }
+
+// The first byte from `p` on that ends a quoted value's plain run: its quote, a reference's '&'
+// or the NUL at `end`, the end of the text. Values make up most of a map's text: sixteen bytes
+// are looked at a time while that many lie before the end.
+const char* PlainRunEnd(const char* p, const char* end, char quote)
+{
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8(quote);
+    const __m128i ampersands = _mm_set1_epi8('&');
+    const __m128i nuls = _mm_setzero_si128();
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, ampersands)),
+                                           _mm_cmpeq_epi8(bytes, nuls));
+        if (const int mask = _mm_movemask_epi8(stops))
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#else
+    (void)end;
+#endif
+    const unsigned char ends = quote == '"' ? kEndsDoubleQuoted : kEndsSingleQuoted;
+    while (!Is(*p, ends))
+        ++p;
+    return p;
+}
 
 struct NamedEntity {
     std::string_view text;
@@ -253,9 +281,7 @@ private:
         if (quote == '"' || quote == '\'') {
             const char* const start = ++m_p;
             // Most values hold no reference and need no decoding: they end where their quote is.
-            const unsigned char ends = quote == '"' ? kEndsDoubleQuoted : kEndsSingleQuoted;
-            while (!Is(*m_p, ends))
-                ++m_p;
+            m_p = PlainRunEnd(m_p, m_end, quote);
             if (*m_p == quote) {
                 ++m_p;
                 return true;
@@ -466,19 +492,23 @@ bool MapXmlReader::Parse(const std::string& whole, size_t maxBytes, int maxDepth
             runOpens = static_cast<std::uint8_t>(runOpens + (c == '<'));
         opens += runOpens;
     }
-    if (counted)
-        counted(opens);
+    // The block is mapped before the caller hears the count: mapping waits for every thread that
+    // is taking pages of this process from the system, and the caller may start such threads.
     const size_t bytes = opens * sizeof(Element);
     const bool fresh = m_block.Size() < bytes;
     if (fresh) {
         m_block = HugePageBlock();  // the old block goes first, so the two are never held at once
         m_block = HugePageBlock(bytes);
-        // The elements fill from the start as the scan goes: their pages are taken from the
-        // system meanwhile.
-        m_block.PopulateAhead();
     }
+    if (counted)
+        counted(opens);
+    // The elements fill from the start as the scan goes: their pages are taken from the system
+    // meanwhile.
+    if (fresh)
+        m_block.PopulateAhead();
     m_elements = Run<Element>{reinterpret_cast<Element*>(m_block.Data()), 0, opens};
     m_text = text.data();
+    m_textEnd = m_text + text.size();
     Scanner scanner(*this, m_text, m_text + text.size(), maxDepth);
     if (!scanner.Document()) {
         Clear();
@@ -588,9 +618,7 @@ bool MapXmlReader::Attributes::Next(std::string_view& name, std::string_view& va
     const char quote = *m_p;
     if (quote == '"' || quote == '\'') {
         const char* const start = ++m_p;
-        const unsigned char ends = quote == '"' ? kEndsDoubleQuoted : kEndsSingleQuoted;
-        while (!Is(*m_p, ends))
-            ++m_p;
+        m_p = PlainRunEnd(m_p, m_reader.m_textEnd, quote);
         if (*m_p == quote) {
             value = {start, static_cast<size_t>(m_p - start)};
             ++m_p;

@@ -119,6 +119,8 @@ private:
     // The elements, kept for the next text while they fit.
     HugePageBlock m_block;
     const char* m_text = nullptr;
+    // The NUL that ends the text read.
+    const char* m_textEnd = nullptr;
     Run<Element> m_elements;
     // In the order of the text.
     std::vector<Aside> m_aside;

@@ -41,7 +41,7 @@ CBasicNode* NodeCodeIndex::Find(std::string_view code) const
 CBasicNode* NodeCodeIndex::Insert(CBasicNode* node, std::uint64_t hash)
 {
     if (2 * (m_count + 1) > m_mask + 1 || !m_block.Data())
-        Rehash(SlotsFor(m_count + 1));
+        Rehash(SlotsFor(m_count + 1), true);
     const std::string_view code = node->Code.view();
     Slot& slot = Slots()[Locate(code, hash)];
     if (slot.node)
@@ -82,16 +82,17 @@ void NodeCodeIndex::Clear()
 void NodeCodeIndex::Reserve(std::size_t count)
 {
     if (2 * count > m_mask + 1 || !m_block.Data())
-        Rehash(SlotsFor(count));
+        Rehash(SlotsFor(count), false);
 }
 
-void NodeCodeIndex::Rehash(std::size_t capacity)
+void NodeCodeIndex::Rehash(std::size_t capacity, bool populate)
 {
     HugePageBlock old = std::move(m_block);
     const Slot* oldSlots = reinterpret_cast<const Slot*>(old.Data());
     const std::size_t oldCount = old.Data() ? m_mask + 1 : 0;
     m_block = HugePageBlock(capacity * sizeof(Slot));
-    m_block.PopulateAhead();
+    if (populate)
+        m_block.PopulateAhead();
     m_mask = capacity - 1;
     Slot* slots = Slots();
     for (std::size_t i = 0; i < oldCount; ++i) {

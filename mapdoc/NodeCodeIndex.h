@@ -38,6 +38,8 @@ public:
     void Clear();
     // Room for `count` nodes in all without growing.
     void Reserve(std::size_t count);
+    // Has other threads take the table's pages from the system, while it is being filled.
+    void PopulateAhead() { m_block.PopulateAhead(); }
     std::size_t size() const { return m_count; }
 
 private:
@@ -48,7 +50,9 @@ private:
     Slot* Slots() const { return reinterpret_cast<Slot*>(m_block.Data()); }
     // The slot that holds the code, or the empty slot where it would go.
     std::size_t Locate(std::string_view code, std::uint64_t hash) const;
-    void Rehash(std::size_t capacity);
+    // A table of `capacity` slots holding the nodes indexed so far; `populate`: its pages are
+    // taken ahead (PopulateAhead).
+    void Rehash(std::size_t capacity, bool populate);
 
     HugePageBlock m_block;
     std::size_t m_mask = 0;  // slots - 1; the slot count is a power of two

@@ -101,10 +101,16 @@ void NodeStore::Reserve(std::size_t count)
     if (room >= count)
         return;
     // The current block's rest is left as it is: a new block takes all that is missing, so that
-    // a large map lies in one huge-page block, whose pages other threads take from the system
-    // while the nodes are being made.
+    // a large map lies in one huge-page block.
     AddBlock(m_nodes, count - m_nodes.free.size());
-    m_nodes.blocks.back().memory.PopulateAhead();
+    m_reservedBlock = true;
+}
+
+void NodeStore::PopulateReserved()
+{
+    if (m_reservedBlock)
+        m_nodes.blocks.back().memory.PopulateAhead();
+    m_reservedBlock = false;
 }
 
 NodeStore::Batch NodeStore::TakeBatch(std::size_t count)

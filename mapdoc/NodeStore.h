@@ -55,6 +55,9 @@ public:
     std::size_t size() const { return m_count; }
     // Room for `count` more tree nodes without another block.
     void Reserve(std::size_t count);
+    // Has other threads take the pages of the block Reserve added from the system, while the nodes
+    // are being made (see HugePageBlock::PopulateAhead).
+    void PopulateReserved();
     // A run of fresh slots that one thread fills with nodes while other threads fill theirs
     // (a large map read on several threads). The store counts the nodes when the batch comes back
     // (Adopt); slots left over go to the nodes made later.
@@ -156,4 +159,6 @@ private:
     Pool m_nodes{kNodeBytes};
     Pool m_pictures{kPictureNodeBytes};
     std::size_t m_count = 0;
+    // Whether the last block of m_nodes was added by Reserve and its pages are not yet taken ahead.
+    bool m_reservedBlock = false;
 };

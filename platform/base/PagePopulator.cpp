@@ -3,21 +3,113 @@
 #include "platform/base/AlignedMapping.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace {
 
 constexpr std::size_t kPageBytes = 4096;
-// Populating pays off from a few huge pages on; the threads share the pieces between them.
+// Populating pays off from a few huge pages on; the helpers share the pieces between them.
 constexpr std::size_t kPopulateFrom = 4 * kHugePageBytes;
-constexpr unsigned kMostPopulatingThreads = 3;
+constexpr unsigned kMostHelpers = 3;
 
-unsigned HelperThreads()
-{
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min(kMostPopulatingThreads, cores > 1 ? cores - 1 : 1u);
-}
+} // namespace
+
+struct PagePopulator::Job {
+    std::vector<std::pair<char*, std::size_t>> pieces;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    // Pieces being taken now (under the helpers' lock).
+    int busy = 0;
+
+    bool Done() const { return stop || next >= pieces.size(); }
+};
+
+namespace {
+
+// The helpers and the jobs they serve, in turn a piece each, so that jobs started together
+// advance together.
+class Helpers {
+public:
+    static Helpers& Get()
+    {
+        // Never destroyed: the helpers wait for work until the process ends.
+        static Helpers* helpers = new Helpers();
+        return *helpers;
+    }
+
+    void Add(const std::shared_ptr<PagePopulator::Job>& job)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            StartHelpers();
+            if (m_started == 0)
+                return;  // no thread to spare: the pages come on first use
+            m_jobs.push_back(job);
+        }
+        m_work.notify_all();
+    }
+
+    void Stop(PagePopulator::Job& job)
+    {
+        job.stop = true;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_idle.wait(lock, [&] { return job.busy == 0; });
+    }
+
+private:
+    Helpers() = default;
+
+    void StartHelpers()
+    {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned wanted = std::min(kMostHelpers, cores > 1 ? cores - 1 : 1u);
+        for (; m_started < wanted; ++m_started) {
+            try {
+                std::thread([this] { Serve(); }).detach();
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            std::erase_if(m_jobs, [](const auto& job) { return job->Done(); });
+            if (m_jobs.empty()) {
+                m_work.wait(lock);
+                continue;
+            }
+            // The next job in turn gives its next piece.
+            const std::shared_ptr<PagePopulator::Job> job = m_jobs[m_turn++ % m_jobs.size()];
+            const std::size_t piece = job->next++;
+            if (piece >= job->pieces.size())
+                continue;
+            ++job->busy;
+            lock.unlock();
+            const bool taken = PopulatePages(job->pieces[piece].first, job->pieces[piece].second);
+            lock.lock();
+            if (!taken)
+                job->stop = true;  // the system cannot: the pages come on first use
+            if (--job->busy == 0)
+                m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_idle;
+    std::deque<std::shared_ptr<PagePopulator::Job>> m_jobs;
+    std::size_t m_turn = 0;
+    unsigned m_started = 0;
+};
 
 } // namespace
 
@@ -25,8 +117,7 @@ PagePopulator& PagePopulator::operator=(PagePopulator&& other) noexcept
 {
     if (this != &other) {
         Stop();
-        m_work = std::move(other.m_work);
-        m_threads = std::move(other.m_threads);
+        m_job = std::move(other.m_job);
     }
     return *this;
 }
@@ -36,7 +127,7 @@ void PagePopulator::Start(const Ranges& ranges)
     std::size_t total = 0;
     for (const auto& [start, length] : ranges)
         total += length;
-    if (kAddressSanitized || total < kPopulateFrom || !m_threads.empty())
+    if (kAddressSanitized || total < kPopulateFrom || (m_job && !m_job->Done()))
         return;
     // The ranges fill side by side, each at the pace of its length: their pieces are taken in the
     // order of how far into its range each one lies.
@@ -50,31 +141,16 @@ void PagePopulator::Start(const Ranges& ranges)
                                {reinterpret_cast<char*>(from + at), std::min(kHugePageBytes, bytes - at)}});
     }
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto work = std::make_shared<Work>();
+    Stop();
+    m_job = std::make_shared<Job>();
     for (const auto& [where, piece] : ordered)
-        work->pieces.push_back(piece);
-    m_work = work;
-    for (unsigned i = 0; i < HelperThreads(); ++i) {
-        try {
-            m_threads.emplace_back([work] {
-                for (std::size_t piece = work->next++; piece < work->pieces.size() && !work->stop;
-                     piece = work->next++) {
-                    if (!PopulatePages(work->pieces[piece].first, work->pieces[piece].second))
-                        return;  // the system cannot: the pages come on first use
-                }
-            });
-        } catch (const std::system_error&) {
-            break;  // no thread to spare: the pages come on first use
-        }
-    }
+        m_job->pieces.push_back(piece);
+    Helpers::Get().Add(m_job);
 }
 
 void PagePopulator::Stop()
 {
-    if (m_work)
-        m_work->stop = true;
-    for (std::thread& thread : m_threads)
-        thread.join();
-    m_threads.clear();
-    m_work.reset();
+    if (m_job)
+        Helpers::Get().Stop(*m_job);
+    m_job.reset();
 }
