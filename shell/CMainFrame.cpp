@@ -601,9 +601,6 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
     }
     if (map)
         map->m_storedTextUnread = false;
-    // Saved under a new id, the frame no longer holds the old item open.
-    if (id != oldId)
-        pane->ItemClosed(oldId);
     if (keptId > 0)
         m_bars->ItemSaved(keptId, keepStoredAs, 0);
     item->SetName(name);
@@ -741,10 +738,6 @@ void CMainFrame::HideSideBarsIfNoMap()
 
 void CMainFrame::RemoveTab(CWnd* view)
 {
-    // An item whose save kept the store's pages in memory lets go of them with its tab.
-    auto* frame = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
-    if (CTextDataBase* pane = frame ? LibraryPane(*this) : nullptr)
-        pane->ItemClosed(GetChildFrameId(frame));
     const int tab = FindTab(view);
     const bool wasCurrent = tab >= 0 && tab == m_tabCtrl.GetCurSel();
     CTabMDIFrameWnd::RemoveTab(view);

@@ -588,32 +588,17 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
         // long text's overflow pages are walked several times (the columns stored after it, the
         // old chain freed, the new one written), and a cache smaller than the row reads and
         // deciphers them from the file each time; no page reaches the file before the commit.
-        // The size stays while the item is open (see ItemClosed), so its next save reads none
-        // of them again and makes no room for them again.
+        // The connection's own size comes back afterwards, giving the memory back.
         const int cacheSize = q.get_int("PRAGMA cache_size");
         const long long cacheKib =
             cacheSize < 0 ? -static_cast<long long>(cacheSize)
                           : static_cast<long long>(cacheSize) * q.get_int("PRAGMA page_size") / 1024;
-        const bool enlarged = cacheKib < SaveCacheKib(save);
-        const bool keepsPages = enlarged || !m_itemsKeepingPages.empty();
-        if (enlarged && m_itemsKeepingPages.empty()) m_ownCacheSize = cacheSize;
-        if (enlarged) q.execute(CacheSizePragma(-SaveCacheKib(save)).GetString());
-        // A save that does not go through keeps nothing: the size goes back unless another
-        // open item's save keeps it.
-        struct KeptPages {
-            CTextDataBase& pane;
+        if (cacheKib < SaveCacheKib(save)) q.execute(CacheSizePragma(-SaveCacheKib(save)).GetString());
+        struct RestoreCacheSize {
             Query& q;
-            bool keeps;
-            int id;
-            bool saved = false;
-            ~KeptPages()
-            {
-                if (keeps && saved)
-                    pane.m_itemsKeepingPages.insert(id);
-                else if (keeps && pane.m_itemsKeepingPages.empty())
-                    q.execute(CacheSizePragma(pane.m_ownCacheSize).GetString());
-            }
-        } keptPages{*this, q, keepsPages, save.id};
+            int value;
+            ~RestoreCacheSize() { q.execute(CacheSizePragma(value).GetString()); }
+        } restoreCache{q, cacheSize};
         // Content that a change frees on table pages is still zeroed, but the long XML's old
         // overflow pages are not: zeroing them would journal and write the whole old text again.
         // The pages stay enciphered, and the next save of the map takes them for its new text.
@@ -661,7 +646,6 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
         if (!transaction.Commit())
             return SaveOutcome{SaveOutcome::Stage::Commit,
                                transaction.CommitFailure() != 0 ? transaction.CommitFailure() : kGenericFailure};
-        keptPages.saved = true;
         if (save.nodeRows) {
             written.stamp = q.stamp();
             m_savedNodeRows[save.id] = std::move(written);
@@ -673,14 +657,6 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
         if (m_tree.GetSafeHwnd()) m_tree.Invalidate();
     }
     return {};
-}
-
-void CTextDataBase::ItemClosed(int sid)
-{
-    if (m_itemsKeepingPages.erase(sid) == 0 || !m_itemsKeepingPages.empty()) return;
-    Database db(store::kStoreFileName);
-    Query q(db);
-    q.execute(CacheSizePragma(m_ownCacheSize).GetString());
 }
 
 int CTextDataBase::AddMapItem(const CString& name, const CString& tag, const CString& xml, std::int64_t date)

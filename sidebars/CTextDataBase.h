@@ -124,14 +124,7 @@ public:
     // the tree), and for a map its properties and node-search rows, all in one transaction:
     // written only when everything was; on failure nothing of it stays. Only what differs from
     // the stored row and node rows is written.
-    //
-    // The save sizes the connection's page cache for the item's row (old and new) and leaves it
-    // so while the item is open: its next save finds the row's pages deciphered in memory
-    // instead of reading them from the file and making room for each of them again.
     SaveOutcome SaveMap(const ItemSave& save);
-    // The item's tab has closed: once no item whose save kept pages is open, the connection
-    // gets its own page cache size back, and with it the memory.
-    void ItemClosed(int sid);
     // A new map under "未分类" dated `date` (seconds since 1970), shown in the tree: the map id
     // is taken and the row written in one transaction. Its sid, -1 when nothing was stored.
     int AddMapItem(const CString& name, const CString& tag, const CString& xml, std::int64_t date);
@@ -224,10 +217,6 @@ private:
     std::unordered_set<int> m_rowsGone;
     // By map id: what the map's last save left in its node-search rows.
     std::unordered_map<int, SavedNodeRows> m_savedNodeRows;
-    // The open items whose saves left the page cache larger than the connection's own, and that
-    // own size (a pragma value) to go back to once all of them have closed.
-    std::unordered_set<int> m_itemsKeepingPages;
-    int m_ownCacheSize = 0;
     // The item whose label is being edited and its text when the edit began.
     HTREEITEM m_editedItem = nullptr;
     CString m_editedText;

@@ -196,33 +196,6 @@ TEST_F(ItemTabs, ADuplicateNameIsRefusedForANewItemOnly)
     EXPECT_NE(Text("select sxml from sinfo where sid = " + std::to_string(stored)).find("改了"), std::string::npos);
 }
 
-// A saved map's pages stay in the kept connection's page cache while its tab is open, for its
-// next save; once its tab has closed (under whichever id its last save gave it) the connection
-// has its own cache size back.
-TEST_F(ItemTabs, ASavedMapKeepsItsPagesUntilItsTabCloses)
-{
-    auto keptCacheSize = [] {
-        Database db(store::kStoreFileName);
-        Query q(db);
-        return q.get_int("PRAGMA cache_size");
-    };
-    const int own = keptCacheSize();
-    ASSERT_GT(own, -16 * 1024);
-    Command(ID_FILE_NEW);
-    SetTopic("留着");
-    Command(ID_ITEM_SAVE);
-    EXPECT_LE(keptCacheSize(), -16 * 1024);
-    AddChild("再改");
-    Command(ID_ITEM_SAVE);
-    EXPECT_NE(Text("select sxml from sinfo where sid = " + std::to_string(ActiveId())).find("再改"), std::string::npos);
-    SaveAs("另一个名字");
-    EXPECT_EQ(RowName(ActiveId()), "另一个名字");
-    EXPECT_LE(keptCacheSize(), -16 * 1024);
-    Frame().MDIGetActive()->DestroyWindow();
-    Settle();
-    EXPECT_EQ(keptCacheSize(), own);
-}
-
 TEST_F(ItemTabs, OpeningAStoredItemAndOpeningItAgain)
 {
     Command(ID_FILE_NEW);

@@ -379,10 +379,8 @@ TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
 
 // The save runs on the kept connection it is lent (it opens none of its own), and what it sets
 // for its own writes does not stay on that connection: the operations lent it next delete with
-// the store's usual secure delete, which zeroes what they free. Its page cache, sized for the
-// map's row, stays while the saved items are open (their next saves read no page again), and is
-// back to the connection's own size once the last of them has closed; a save that fails keeps
-// nothing.
+// the store's usual secure delete, which zeroes what they free, and its page cache is back to
+// its own size (the save's, sized for the map's row, would keep that memory for good).
 TEST_F(LibrarySave, ASaveUsesTheKeptConnectionAndLeavesItsSettingsAsTheyWere)
 {
     Library library;
@@ -394,37 +392,15 @@ TEST_F(LibrarySave, ASaveUsesTheKeptConnectionAndLeavesItsSettingsAsTheyWere)
     };
     const int deleteBefore = lentSetting("PRAGMA secure_delete");
     const int cacheBefore = lentSetting("PRAGMA cache_size");
-    EXPECT_GT(cacheBefore, -16 * 1024) << "the store's usual cache is smaller than the save's";
     const auto rows = Nodes({"中心", "叶"});
     const int opened = Database::ConnectionsOpened();
     ASSERT_TRUE(library.Save(MapSave(kMap, G("图"), rows, CString(std::string(20000, 'x').c_str()))));
     ASSERT_TRUE(library.Save(MapSave(kMap, G("图"), {}, "<map/>")));
-    ASSERT_TRUE(library.Save(MapSave(701, G("别的图"), {}, "<map/>")));
     EXPECT_EQ(Database::ConnectionsOpened(), opened);
     EXPECT_EQ(lentSetting("PRAGMA secure_delete"), deleteBefore);
     EXPECT_NE(deleteBefore, 2) << "the store's usual setting is not the save's";
-    EXPECT_LE(lentSetting("PRAGMA cache_size"), -16 * 1024) << "the saved maps are open";
-    auto closed = [&library](int sid) {
-        store::SharedConnectionScope kept(library.shell.Store());
-        library.pane.ItemClosed(sid);
-    };
-    closed(kMap);
-    EXPECT_LE(lentSetting("PRAGMA cache_size"), -16 * 1024) << "the other saved map is still open";
-    closed(kMap);
-    closed(701);
     EXPECT_EQ(lentSetting("PRAGMA cache_size"), cacheBefore);
-    // A save refused by another connection's lock leaves the cache as it found it.
-    Database::SetLockWait(kHeldLockWaitMs);
-    {
-        Database other(store::kStoreFileName);
-        Query writer(other);
-        ASSERT_TRUE(writer.execute("begin immediate"));
-        EXPECT_FALSE(library.Save(MapSave(kMap, G("图"), rows, "<map/>")));
-        ASSERT_TRUE(writer.execute("rollback"));
-    }
-    EXPECT_EQ(lentSetting("PRAGMA cache_size"), cacheBefore);
-    closed(kMap);
-    EXPECT_EQ(lentSetting("PRAGMA cache_size"), cacheBefore);
+    EXPECT_GT(cacheBefore, -16 * 1024) << "the store's usual cache is smaller than the save's";
 }
 
 // A commit the store refuses (another connection reads past the wait) gives nothing out and
