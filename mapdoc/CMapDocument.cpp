@@ -49,6 +49,7 @@ void CMapDocument::ReserveNodes(size_t count)
 {
     m_nodes.Reserve(count);
     m_codes.Reserve(m_codes.size() + count);
+    m_host->NodesComing(NodeCount() + count);
 }
 
 void CMapDocument::UnindexCode(CBasicNode* node)

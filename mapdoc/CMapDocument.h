@@ -65,6 +65,7 @@ public:
         void Invalidate() override {}
         void OnMapReset() override {}
         void OnNodeDestroyed(CBasicNode*) override {}
+        void NodesComing(std::size_t) override {}
         void MarkTabModified() override {}
         void ShowDigestText(int, const CString&) override {}
         std::string GetSymbolIcon(int) override { return std::string(); }
@@ -93,7 +94,8 @@ public:
     CTreeNode* InsertParent(CTreeNode* ref, const CString& title, COLORREF color, bool useDefault, bool repaint);
 
     // For readers of map texts and files, which make many nodes in one go: room in the
-    // store and its indexes for `count` more nodes (a text about to be read), and a node
+    // store and its indexes for `count` more nodes (a text about to be read; the view hears of
+    // them to make room for their layout), and a node
     // read from a text: after `after` or, without one, as the first child of
     // `parent`, holding the text's code when no other node holds it (else a fresh one, as
     // SetNodeCode would leave it), the title styled in `textColor`. Null when too deep.
@@ -335,7 +337,7 @@ private:
 
     // Readers share one pass record: codes of the text mapped to the nodes made for them.
     struct ReadPass;
-    void ReadCode(CBasicNode* node, const char* code, ReadPass& pass);
+    void ReadCode(CBasicNode* node, std::string_view code, ReadPass& pass);
     // What reading the tree nodes left for the end: their codes go into the index in the order
     // read, and their packed attachments and symbol pictures are taken.
     void SettleReadNodes(ReadPass& pass);
@@ -347,7 +349,7 @@ private:
     class NodeFields;
     void ReadNodeFields(const NodeFields& fields, CTreeNode* node, bool root, bool paste, ReadPass& pass);
     // A node's attachment of the kinds `unit` names, from the element's text for it.
-    void ReadAttachment(CTreeNode* node, int unit, const char* text);
+    void ReadAttachment(CTreeNode* node, int unit, std::string_view text);
     // Reads a node element below `parent` (null: onto a root), placed after `after` or,
     // without one, as the parent's last child.
     CTreeNode* ReadTreeNode(const XmlElement* e, CTreeNode* parent, CTreeNode* after, bool paste, ReadPass& pass);
@@ -363,7 +365,7 @@ private:
     void ReadImageSet(const XmlElement* set, bool full);
     void ReadLinkSet(const XmlElement* set, ReadPass& pass);
     void ReadCurvSet(const XmlElement* set, ReadPass& pass);
-    CBasicNode* Resolve(const char* code, ReadPass& pass) const;
+    CBasicNode* Resolve(std::string_view code, ReadPass& pass) const;
     // False, with the map unchanged, when the snapshot cannot be read.
     bool ReloadSnapshot(const CString& text);
     // The oldest undo step leaves the history.

@@ -21,7 +21,7 @@
 // when the text gives one).
 struct CMapDocument::ReadClaim {
     CBasicNode* node;
-    const char* code;
+    std::string_view code;
     bool head;
 };
 
@@ -46,11 +46,11 @@ struct CMapDocument::ReadPass {
     std::vector<std::vector<Claim>> earlierClaims;
     // Symbol pictures for the custom palette and packed attachments (unit and archive), taken
     // once the nodes are read: only the thread that owns the document may take them.
-    std::vector<std::pair<int, const char*>> symbolPictures;
+    std::vector<std::pair<int, std::string_view>> symbolPictures;
     struct Attachment {
         CTreeNode* node;
         int unit;
-        const char* text;
+        std::string_view text;
     };
     std::vector<Attachment> packedAttachments;
     // Set on a thread of ReadChildrenOnThreads: nodes come from this batch of the store, in the
@@ -63,7 +63,7 @@ struct CMapDocument::ReadPass {
     CTreeNode* firstTop = nullptr;
     CTreeNode* lastTop = nullptr;
 
-    void Keep(const char* code, CBasicNode* node)
+    void Keep(std::string_view code, CBasicNode* node)
     {
         if (keepCodes)
             read.emplace_back(code, node);
@@ -86,39 +86,37 @@ constexpr int kMaxSoundSlots = 100000;
 
 // std::atoi, with the plain numbers maps hold ("0", "100", "-40") read without a library
 // call; anything else (spaces, a plus sign, ten digits or more) goes to std::atoi itself.
-int ReadInt(const char* text)
+int ReadInt(std::string_view text)
 {
-    const char* p = text;
-    const bool negative = *p == '-';
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
     p += negative;
-    if (*p < '0' || *p > '9')
-        return std::atoi(text);
+    if (p == end || *p < '0' || *p > '9')
+        return std::atoi(std::string(text).c_str());
     int value = 0;
-    for (int digits = 0; *p >= '0' && *p <= '9'; ++p, ++digits) {
+    for (int digits = 0; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) {
         if (digits == 9)
-            return std::atoi(text);
+            return std::atoi(std::string(text).c_str());
         value = value * 10 + (*p - '0');
     }
     return negative ? -value : value;
 }
 
-const char* Text(const XmlElement* e, const char* name)
+std::string_view Text(const XmlElement* e, std::string_view name) { return e->Attribute(name).value_or(""); }
+
+int Int(const XmlElement* e, std::string_view name, int missing)
 {
-    const char* value = e->Attribute(name);
-    return value ? value : "";
+    const auto value = e->Attribute(name);
+    return value ? ReadInt(*value) : missing;
 }
 
-int Int(const XmlElement* e, const char* name, int missing)
-{
-    const char* value = e->Attribute(name);
-    return value ? ReadInt(value) : missing;
-}
+// A missing colour reads as too short a one.
+COLORREF Color(const XmlElement* e, std::string_view name) { return HexToColor(Text(e, name)); }
 
-COLORREF Color(const XmlElement* e, const char* name) { return HexToColor(e->Attribute(name)); }
+bool Has(const XmlElement* e, std::string_view name) { return e->Attribute(name).has_value(); }
 
-bool Has(const XmlElement* e, const char* name) { return e->Attribute(name) != nullptr; }
-
-std::string Bytes(const XmlElement* e, const char* name)
+std::string Bytes(const XmlElement* e, std::string_view name)
 {
     std::string bytes;
     HexTextToBytes(Text(e, name), bytes);
@@ -130,7 +128,7 @@ std::string Bytes(const XmlElement* e, const char* name)
 const XmlElement* ParseMap(MapXmlReader& reader, const CString& text,
                           const std::function<void(std::size_t)>& counted = {})
 {
-    return reader.Parse(text.view(), kMaxXmlBytes, kMaxXmlDepth, counted) ? reader.FirstChildElement("Map") : nullptr;
+    return reader.Parse(text.str(), kMaxXmlBytes, kMaxXmlDepth, counted) ? reader.FirstChildElement("Map") : nullptr;
 }
 
 // Whether the text holds a relation line or (with `arms`) a connection word, which find
@@ -154,77 +152,67 @@ public:
 
     explicit NodeFields(const XmlElement* e)
     {
-        for (size_t i = 0; i < e->AttributeCount(); ++i) {
-            const Field field = FieldOf(e->AttributeName(i));
+        MapXmlReader::Attributes attributes(*e);
+        for (std::string_view name, value; attributes.Next(name, value);) {
+            const Field field = FieldOf(name);
             if (field != Field::None)
-                At(field) = e->AttributeValue(i);
+                At(field) = Present(value);
         }
     }
 
-    bool Has(Field f) const { return At(f) != nullptr; }
-    const char* Text(Field f) const { return At(f) ? At(f) : ""; }
-    int Int(Field f, int missing) const { return At(f) ? ReadInt(At(f)) : missing; }
+    bool Has(Field f) const { return At(f).data() != nullptr; }
+    std::string_view Text(Field f) const { return At(f); }
+    int Int(Field f, int missing) const { return Has(f) ? ReadInt(At(f)) : missing; }
     // Only exactly 1 counts as true.
-    int Bool(Field f) const { return At(f) && ReadInt(At(f)) == 1 ? 1 : 0; }
+    int Bool(Field f) const { return Has(f) && ReadInt(At(f)) == 1 ? 1 : 0; }
+    // A missing colour reads as too short a one.
     COLORREF Colour(Field f) const { return HexToColor(At(f)); }
-    std::string Bytes(Field f) const
-    {
-        std::string bytes;
-        HexTextToBytes(Text(f), bytes);
-        return bytes;
-    }
 
 private:
-    const char*& At(Field f) { return m_values[static_cast<size_t>(f)]; }
-    const char* At(Field f) const { return m_values[static_cast<size_t>(f)]; }
+    std::string_view& At(Field f) { return m_values[static_cast<size_t>(f)]; }
+    std::string_view At(Field f) const { return m_values[static_cast<size_t>(f)]; }
+    // A value read, told apart from a missing one (a view of nothing) even when empty.
+    static std::string_view Present(std::string_view value) { return value.data() ? value : std::string_view(""); }
 
     // The field an attribute name stands for, or None.
-    static Field FieldOf(const char* name)
+    static Field FieldOf(std::string_view name)
     {
-        // Compared a byte at a time: a name that ends sooner stops at its NUL.
-        auto is = [name](std::string_view known) {
-            size_t i = 0;
-            for (; i < known.size(); ++i) {
-                if (name[i] != known[i])
-                    return false;
-            }
-            return name[i] == '\0';
-        };
         using enum Field;
         switch (name[0]) {
-        case 'N': return is("Name") ? Name : None;
-        case 'C': return is("Code") ? Code : is("Color") ? Color : is("Conn") ? Conn : None;
-        case 'M': return is("Memo") ? Memo : None;
-        case 'S': return is("Show") ? Show : is("Size") ? Size : None;
-        case 'H': return is("Hgap") ? Hgap : None;
-        case 'V': return is("Vshift") ? Vshift : None;
-        case 'T': return is("Type") ? Type : is("Tach") ? Tach : None;
-        case 'E': return is("Edge") ? Edge : None;
-        case 'B': return is("Border") ? Border : is("Blink") ? Blink : None;
-        case 'O': return is("Open") ? Open : None;
-        case 'R': return is("Round") ? Round : None;
-        case 'P': return is("Password") ? Password : None;
-        case 'F': return is("Font") ? Font : None;
-        case 'U': return is("Unit") ? Unit : None;
-        case 'I': return is("Icon") ? Icon : is("ImageBin") ? ImageBin : None;
-        case 'D': return is("Direct") ? Direct : None;
+        case 'N': return name == "Name" ? Name : None;
+        case 'C': return name == "Code" ? Code : name == "Color" ? Color : name == "Conn" ? Conn : None;
+        case 'M': return name == "Memo" ? Memo : None;
+        case 'S': return name == "Show" ? Show : name == "Size" ? Size : None;
+        case 'H': return name == "Hgap" ? Hgap : None;
+        case 'V': return name == "Vshift" ? Vshift : None;
+        case 'T': return name == "Type" ? Type : name == "Tach" ? Tach : None;
+        case 'E': return name == "Edge" ? Edge : None;
+        case 'B': return name == "Border" ? Border : name == "Blink" ? Blink : None;
+        case 'O': return name == "Open" ? Open : None;
+        case 'R': return name == "Round" ? Round : None;
+        case 'P': return name == "Password" ? Password : None;
+        case 'F': return name == "Font" ? Font : None;
+        case 'U': return name == "Unit" ? Unit : None;
+        case 'I': return name == "Icon" ? Icon : name == "ImageBin" ? ImageBin : None;
+        case 'D': return name == "Direct" ? Direct : None;
         default: return None;
         }
     }
 
-    const char* m_values[static_cast<size_t>(Field::None)] = {};
+    // A view of nothing for each attribute the element lacks.
+    std::string_view m_values[static_cast<size_t>(Field::None)] = {};
 };
 
 // ---- nodes ----------------------------------------------------------------------------
 
-void CMapDocument::ReadCode(CBasicNode* node, const char* code, ReadPass& pass)
+void CMapDocument::ReadCode(CBasicNode* node, std::string_view code, ReadPass& pass)
 {
     // A node without a code keeps the one it has, so that every node can be referred
     // to; a code another node holds already is replaced (see ReadPass).
-    if (!*code)
+    if (code.empty())
         return;
     // A node made for the text holds its code already unless another node had it.
-    if (node->Code != code)
+    if (node->Code.view() != code)
         SetNodeCode(node, CString(code));
     pass.Keep(code, node);
 }
@@ -233,16 +221,16 @@ void CMapDocument::ReadNodeFields(const NodeFields& f, CTreeNode* node, bool roo
 {
     using F = NodeFields::Field;
     // A head changes its code only if the text gives one; every other node is indexed.
-    const char* code = f.Text(F::Code);
-    if (!root || *code)
+    const std::string_view code = f.Text(F::Code);
+    if (!root || !code.empty())
         pass.claims.push_back({node, code, root});
 
     const bool readAll = !root;
     // A root keeps what it holds for any of these that the element lacks.
     if (readAll || f.Has(F::Memo)) {
-        const char* memo = f.Text(F::Memo);
+        const std::string_view memo = f.Text(F::Memo);
         node->Memo.reset();
-        if (*memo) {
+        if (!memo.empty()) {
             node->Memo = std::make_unique<CMemoNode>(CString(memo));
             node->Memo->Show = static_cast<BYTE>(f.Bool(F::Show));
         }
@@ -285,7 +273,7 @@ void CMapDocument::ReadNodeFields(const NodeFields& f, CTreeNode* node, bool roo
         ReadAttachment(node, unit, f.Text(F::Tach));
 }
 
-void CMapDocument::ReadAttachment(CTreeNode* node, int unit, const char* text)
+void CMapDocument::ReadAttachment(CTreeNode* node, int unit, std::string_view text)
 {
     // The last of the kinds set wins; kind 16 is packed in a zip archive.
     for (int bit : {4, 8, 16, 32, 64}) {
@@ -301,7 +289,7 @@ void CMapDocument::ReadAttachment(CTreeNode* node, int unit, const char* text)
         HexTextToBytes(text, archive);
         if (auto unpacked = UnpackAttachment(archive)) {
             node->Attachment.Text = CString(std::move(*unpacked));
-            m_packed[node] = PackedAttachment{node->Attachment.Text, text};
+            m_packed[node] = PackedAttachment{node->Attachment.Text, std::string(text)};
         }
     }
 }
@@ -490,7 +478,7 @@ void CMapDocument::IndexClaims(const std::vector<ReadClaim>& claims, ReadPass& p
         for (std::uint64_t hash = hashOf(i); m_codes.Insert(node, hash) != node;
              hash = NodeCodeIndex::Hash(node->Code.view()))
             node->Code = CBasicNode::MakeCode();
-        if (*claim.code)
+        if (!claim.code.empty())
             pass.Keep(claim.code, node);
     }
 }
@@ -544,9 +532,9 @@ CTreeNode* CMapDocument::ReadPastedNodeElement(const XmlElement* element, CTreeN
 
 // ---- sets -----------------------------------------------------------------------------
 
-CBasicNode* CMapDocument::Resolve(const char* code, ReadPass& pass) const
+CBasicNode* CMapDocument::Resolve(std::string_view code, ReadPass& pass) const
 {
-    if (!code || !*code)
+    if (code.empty())
         return nullptr;
     if (CBasicNode* read = pass.Find(code))
         return read;
@@ -592,8 +580,8 @@ void CMapDocument::ReadLinkSet(const XmlElement* set, ReadPass& pass)
 {
     for (const XmlElement* e = set->FirstChildElement("Link"); e; e = e->NextSiblingElement("Link")) {
         CLinkLine& line = RelationLines[static_cast<size_t>(TakeLineSlot())];
-        line.Start = Resolve(e->Attribute("Start"), pass);
-        line.End = Resolve(e->Attribute("End"), pass);
+        line.Start = Resolve(Text(e, "Start"), pass);
+        line.End = Resolve(Text(e, "End"), pass);
         line.SGap = Int(e, "SGap", 0);
         line.SSht = Int(e, "SSht", 0);
         line.EGap = Int(e, "EGap", 0);
@@ -613,7 +601,7 @@ void CMapDocument::ReadCurvSet(const XmlElement* set, ReadPass& pass)
 {
     for (const XmlElement* e = set->FirstChildElement("Curv"); e; e = e->NextSiblingElement("Curv")) {
         CNodeArm& arm = NodeArms[static_cast<size_t>(TakeArmSlot())];
-        arm.Target = Resolve(e->Attribute("CvTo"), pass);
+        arm.Target = Resolve(Text(e, "CvTo"), pass);
         arm.Text = Text(e, "Text");
         arm.Style = BuildLineStyleCodes(arm.Text, 0);
     }
@@ -632,8 +620,8 @@ void CMapDocument::ReleaseReplacedHeadCodes(const XmlElement* set)
     for (const XmlElement* e = set->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node")) {
         const NodeFields fields(e);
         CTreeNode* head = fields.Bool(F::Direct) == 1 ? RightRoot : LeftRoot;
-        const char* code = fields.Text(F::Code);
-        if (*code && head->Code != code)
+        const std::string_view code = fields.Text(F::Code);
+        if (!code.empty() && head->Code.view() != code)
             UnindexCode(head);
     }
 }

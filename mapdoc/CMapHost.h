@@ -7,6 +7,7 @@
 #include "mapdoc/MapPicture.h"
 #include "platform/base/CString.h"
 
+#include <cstddef>
 #include <string>
 
 class CBasicNode;
@@ -21,6 +22,9 @@ public:
     virtual void OnMapReset() = 0;
     // A node is about to be destroyed: the view forgets it (hit-test maps, layout).
     virtual void OnNodeDestroyed(CBasicNode* node) = 0;
+    // A map of about `count` nodes is about to be read: the view makes room to lay it out, so
+    // that the memory its first layout fills is made ready while the map is read.
+    virtual void NodesComing(std::size_t count) = 0;
 
     // Main frame: put the asterisk on the tab of this map (first change only).
     virtual void MarkTabModified() = 0;

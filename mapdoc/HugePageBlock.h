@@ -1,20 +1,16 @@
 #pragma once
-// One block of fresh memory for the big arrays of a map being read (the text's copy, its
-// elements and attributes) or for a map's nodes. Blocks of 2 MB and more are mapped on huge
-// page boundaries and advised for huge pages: a 100,000-node map touches about 100 MB, and
-// taking that a small page at a time costs more than reading the map. Smaller blocks are
-// mapped in ordinary pages. Under the address sanitizer the block comes from the ordinary
-// heap, where its bounds are checked.
+// One block of fresh memory for the big arrays of a map being read (its elements) or for a
+// map's nodes. Blocks of 2 MB and more are mapped on huge page boundaries and advised for huge
+// pages: a 100,000-node map touches about 60 MB, and taking that a small page at a time costs
+// more than reading the map. Smaller blocks are mapped in ordinary pages. Under the address
+// sanitizer the block comes from the ordinary heap, where its bounds are checked.
 //
 // Even in huge pages, fresh memory costs about as much as the work done in it on a virtual
 // machine: PopulateAhead has a few other threads take the pages from the system while the
 // caller fills the block from its start, so that the caller mostly finds its pages ready.
-#include <atomic>
+#include "platform/base/PagePopulator.h"
+
 #include <cstddef>
-#include <memory>
-#include <thread>
-#include <utility>
-#include <vector>
 
 class HugePageBlock {
 public:
@@ -31,29 +27,13 @@ public:
     // The usable size (at least what was asked for).
     std::size_t Size() const { return m_size; }
 
-    // Byte ranges of the block (offset, length).
-    using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
-    // Starts taking the pages of `ranges` (the whole block when empty) from the system on other
-    // threads, 2 MB at a time, the ranges side by side as they are to be filled (each at the pace
-    // of its size); blocks too small to gain by it
-    // are left alone. The threads end when done, when StopPopulating is called and at the latest
-    // when the block goes.
-    void PopulateAhead(Ranges ranges = {});
+    // Starts taking the block's pages from the system on other threads (see PagePopulator).
+    void PopulateAhead() { m_populator.Start({{m_data, m_size}}); }
     // Stops the threads of PopulateAhead and waits for them.
-    void StopPopulating();
-    // Copies `bytes` from `source` into the block from `offset` on, sharing a large copy out
-    // among a few threads, which take its fresh pages from the system side by side.
-    void CopyIn(std::size_t offset, const char* source, std::size_t bytes);
+    void StopPopulating() { m_populator.Stop(); }
 
 private:
-    struct Populating {
-        std::vector<std::pair<char*, std::size_t>> pieces;
-        std::atomic<std::size_t> next{0};
-        std::atomic<bool> stop{false};
-    };
-
     char* m_data = nullptr;
     std::size_t m_size = 0;
-    std::shared_ptr<Populating> m_populating;
-    std::vector<std::thread> m_threads;
+    PagePopulator m_populator;
 };

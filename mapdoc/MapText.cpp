@@ -28,17 +28,15 @@ CString ColorToHex(COLORREF color)
     return CString(std::string(text, sizeof text));
 }
 
-COLORREF HexToColor(const char* text)
+COLORREF HexToColor(std::string_view text)
 {
-    if (!text)
-        return 0xC0C0C0;
     // Shorter than seven characters: the default grey. A map has three colours a node, so the
     // usual "#RRGGBB" is read here without a library call; anything else goes the long way.
+    if (text.size() < 7)
+        return 0xC0C0C0;
     unsigned value = 0;
     bool plain = true;
-    for (int i = 0; i < 7; ++i) {
-        if (!text[i])
-            return 0xC0C0C0;
+    for (size_t i = 0; i < 7; ++i) {
         if (i == 0)
             continue;
         const int digit = HexDigitValue(text[i]);

@@ -11,7 +11,9 @@
 // "#RRGGBB" in upper-case hex.
 CString ColorToHex(COLORREF color);
 // "#RRGGBB" (the first character is not checked) back to a colour; 0xC0C0C0 when shorter than 7.
-COLORREF HexToColor(const char* text);
+COLORREF HexToColor(std::string_view text);
+// The same up to the text's NUL; 0xC0C0C0 for no text.
+inline COLORREF HexToColor(const char* text) { return text ? HexToColor(std::string_view(text)) : 0xC0C0C0; }
 CString FormatThreeDigits(int value);
 
 // Line `n` (from 0) of a text split at "\n"; empty when there are fewer lines.

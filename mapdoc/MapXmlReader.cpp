@@ -6,6 +6,8 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -49,7 +51,7 @@ constexpr NamedEntity kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'
 
 class MapXmlReader::Scanner {
 public:
-    Scanner(MapXmlReader& reader, char* begin, char* end, int maxDepth)
+    Scanner(MapXmlReader& reader, const char* begin, const char* end, int maxDepth)
         : m_reader(reader), m_begin(begin), m_p(begin), m_end(end), m_maxDepth(maxDepth)
     {
     }
@@ -84,9 +86,9 @@ private:
     {
         return static_cast<size_t>(m_end - m_p) >= text.size() && std::memcmp(m_p, text.data(), text.size()) == 0;
     }
-    // The copy holds no NUL before its end and one at the end (the text is read up to its
-    // first NUL, and bytes are only ever written behind the scan): scans that stop at a NUL
-    // need no bounds check of their own.
+    // The text holds no NUL before its end and one at the end (it is read up to its first NUL,
+    // and a string's bytes end with one): scans that stop at a NUL need no bounds check of
+    // their own.
     void SkipSpace()
     {
         while (IsSpace(*m_p))
@@ -168,19 +170,19 @@ private:
     // The first ';' at or after `from`, or null. Searches only move forward, so the
     // answer of the last search stands while it lies ahead: the whole text is searched
     // at most once however many references it holds.
-    char* NextSemicolon(char* from)
+    const char* NextSemicolon(const char* from)
     {
         if (!m_semicolon || m_semicolon < from) {
-            m_semicolon = static_cast<char*>(std::memchr(from, ';', static_cast<size_t>(m_end - from)));
+            m_semicolon = static_cast<const char*>(std::memchr(from, ';', static_cast<size_t>(m_end - from)));
             if (!m_semicolon)
                 m_semicolon = m_end;
         }
         return m_semicolon == m_end ? nullptr : m_semicolon;
     }
 
-    // Decodes one character reference or named entity at m_p (an '&') into `out` when
+    // Decodes one character reference or named entity at m_p (an '&') onto `out` when
     // out is given. False for a malformed character reference.
-    bool Entity(char*& out)
+    bool Entity(std::string* out)
     {
         if (Peek(1) == '#' && Peek(2) != '\0') {
             // As the library reads a reference: up to the next ';', the number being the
@@ -188,10 +190,10 @@ private:
             const bool hex = Peek(2) == 'x';
             if (hex && Peek(3) == '\0')
                 return false;
-            char* const semicolon = NextSemicolon(m_p + (hex ? 3 : 2));
+            const char* const semicolon = NextSemicolon(m_p + (hex ? 3 : 2));
             if (!semicolon)
                 return false;
-            char* digits = semicolon;
+            const char* digits = semicolon;
             for (const char stop = hex ? 'x' : '#'; digits[-1] != stop; --digits) {
                 const char c = digits[-1];
                 if (hex ? HexDigitValue(c) < 0 : !(c >= '0' && c <= '9'))
@@ -202,7 +204,7 @@ private:
                 value = (value * (hex ? 16u : 10u) + static_cast<unsigned>(hex ? HexDigitValue(*d) : *d - '0')) & 0xFFu;
             // One byte in code-page mode: the low eight bits of the number.
             if (out)
-                *out++ = static_cast<char>(value);
+                out->push_back(static_cast<char>(value));
             m_p = semicolon + 1;
             return true;
         }
@@ -210,7 +212,7 @@ private:
         for (const NamedEntity& entity : kEntities) {
             if (rest.starts_with(entity.text)) {
                 if (out)
-                    *out++ = entity.value;
+                    out->push_back(entity.value);
                 m_p += entity.text.size();
                 return true;
             }
@@ -223,10 +225,9 @@ private:
     // Text between tags: checked for malformed references, then passed over.
     bool Text()
     {
-        char* none = nullptr;
         while (m_p < m_end && *m_p != '<') {
             if (*m_p == '&') {
-                if (!Entity(none))
+                if (!Entity(nullptr))
                     return false;
             } else {
                 ++m_p;
@@ -243,68 +244,71 @@ private:
         return {start, static_cast<size_t>(m_p - start)};
     }
 
-    // A quoted value decoded in place and ended with a NUL where it ends, or an unquoted
-    // one copied aside (m_valueAside). Null when malformed.
-    const char* Value()
+    // A value. One in quotes without a reference stays where it is in the text; one with a
+    // reference is decoded, and an unquoted one copied, aside (up to a decoded NUL, where
+    // the value ends). False when malformed.
+    bool Value()
     {
         const char quote = *m_p;
-        m_valueAside = false;
         if (quote == '"' || quote == '\'') {
-            char* const start = ++m_p;
+            const char* const start = ++m_p;
             // Most values hold no reference and need no decoding: they end where their quote is.
             const unsigned char ends = quote == '"' ? kEndsDoubleQuoted : kEndsSingleQuoted;
             while (!Is(*m_p, ends))
                 ++m_p;
-            char* out = m_p;
+            if (*m_p == quote) {
+                ++m_p;
+                return true;
+            }
+            std::string decoded(start, static_cast<size_t>(m_p - start));
             while (m_p < m_end && *m_p != quote) {
                 if (*m_p == '&') {
-                    if (!Entity(out))
-                        return nullptr;
+                    if (!Entity(&decoded))
+                        return false;
                 } else {
-                    *out++ = *m_p++;
+                    decoded.push_back(*m_p++);
                 }
             }
             if (m_p >= m_end)
-                return nullptr;
+                return false;
             ++m_p;
-            *out = '\0';
-            return start;
+            SetAside(start, std::move(decoded));
+            return true;
         }
         const char* start = m_p;
         while (m_p < m_end && !IsSpace(*m_p) && *m_p != '/' && *m_p != '>') {
             if (*m_p == '"' || *m_p == '\'')
-                return nullptr;
+                return false;
             ++m_p;
         }
         if (m_p >= m_end)
-            return nullptr;
-        const size_t length = static_cast<size_t>(m_p - start);
-        auto copy = std::make_unique<char[]>(length + 1);
-        std::memcpy(copy.get(), start, length);
-        copy[length] = '\0';
-        m_reader.m_spare.push_back(std::move(copy));
-        m_valueAside = true;
-        return m_reader.m_spare.back().get();
+            return false;
+        SetAside(start, std::string(start, static_cast<size_t>(m_p - start)));
+        return true;
+    }
+
+    void SetAside(const char* start, std::string value)
+    {
+        if (const size_t nul = value.find('\0'); nul != std::string::npos)
+            value.resize(nul);
+        m_reader.m_aside.push_back({Offset(start), Offset(m_p), std::move(value)});
     }
 
     // A duplicate attribute name makes the element malformed. `seen` holds one bit per
-    // name hash among the element's attributes, so most names need no comparison.
-    bool IsDuplicate(const MapXmlReader::Element& element, std::string_view name, std::uint64_t& seen) const
+    // name hash among the element's attributes, so most names need no comparison, and a name
+    // is compared only with those of the same hash.
+    bool IsDuplicate(std::string_view name, std::uint64_t& seen)
     {
-        const std::uint64_t bit = std::uint64_t{1} << ((static_cast<unsigned char>(name.front()) * 7u +
-                                                        static_cast<unsigned char>(name.back()) + name.size()) & 63u);
+        const unsigned hash = (static_cast<unsigned char>(name.front()) * 7u +
+                               static_cast<unsigned char>(name.back()) + static_cast<unsigned>(name.size())) & 63u;
+        const std::uint64_t bit = std::uint64_t{1} << hash;
         const bool maybe = (seen & bit) != 0;
         seen |= bit;
-        if (!maybe)
-            return false;
-        const auto& attributes = m_reader.m_attributes;
-        // Every name read before this one ends at a NUL.
-        for (size_t i = element.firstAttribute; i < attributes.size(); ++i) {
-            const char* other = m_begin + attributes[i].name;
-            if (other[0] == name[0] && std::strncmp(other, name.data(), name.size()) == 0 && other[name.size()] == '\0')
-                return true;
-        }
-        return false;
+        bool duplicate = false;
+        for (size_t i = 0; maybe && !duplicate && i < m_names.size(); ++i)
+            duplicate = m_names[i].first == hash && m_names[i].second == name;
+        m_names.emplace_back(hash, name);
+        return duplicate;
     }
 
     // The start tag at m_p ('<' and a name). Sets `open` when the element has content
@@ -312,15 +316,17 @@ private:
     std::int32_t StartTag(bool& open)
     {
         ++m_p;
-        // The arrays have room for every '<' and '=' of the text; more would be a fault here.
+        // The array has room for every '<' of the text; more would be a fault here.
         if (m_reader.m_elements.full())
             return -1;
         const auto index = static_cast<std::int32_t>(m_reader.m_elements.size());
         MapXmlReader::Element& element = m_reader.m_elements.emplace_back();
-        element.m_name = Name();
-        element.firstAttribute = static_cast<std::uint32_t>(m_reader.m_attributes.size());
+        element.m_reader = &m_reader;
+        element.m_tag = Offset(m_p);
+        element.m_nameLength = static_cast<std::uint32_t>(Name().size());
         std::uint64_t seen = 0;
-        for (;;) {
+        m_names.clear();
+        for (;; ++element.m_attributeCount) {
             SkipSpace();
             if (m_p >= m_end)
                 return -1;
@@ -339,37 +345,38 @@ private:
             if (!StartsName(*m_p))
                 return -1;
             const std::string_view name = Name();
-            char* const nameEnd = m_p;
             SkipSpace();
             if (m_p >= m_end || *m_p != '=')
                 return -1;
             ++m_p;
-            // The '=' or space after the name has been read: the name ends there.
-            *nameEnd = '\0';
             SkipSpace();
-            if (m_p >= m_end)
+            if (m_p >= m_end || !Value() || m_p >= m_end || IsDuplicate(name, seen))
                 return -1;
-            const char* value = Value();
-            if (!value || m_p >= m_end || IsDuplicate(m_reader.m_elements[static_cast<size_t>(index)], name, seen) ||
-                m_reader.m_attributes.full())
-                return -1;
-            // A value copied aside is the last one in the spare list.
-            const bool aside = m_valueAside;
-            m_reader.m_attributes.push_back(
-                {Offset(name.data()),
-                 aside ? MapXmlReader::kAside | static_cast<std::uint32_t>(m_reader.m_spare.size() - 1) : Offset(value)});
         }
     }
 
-    void AddChild(std::int32_t parent, std::int32_t child)
+    // An element still open while the scan is inside it, with the last child read so far.
+    struct Open {
+        std::int32_t element;
+        std::int32_t lastChild;
+    };
+
+    void AddChild(Open& parent, std::int32_t child)
     {
         auto& elements = m_reader.m_elements;
-        MapXmlReader::Element& p = elements[static_cast<size_t>(parent)];
-        if (p.lastChild < 0)
-            p.firstChild = child;
+        if (parent.lastChild < 0)
+            elements[static_cast<size_t>(parent.element)].m_firstChild = child;
         else
-            elements[static_cast<size_t>(p.lastChild)].next = child;
-        p.lastChild = child;
+            elements[static_cast<size_t>(parent.lastChild)].m_next = child;
+        parent.lastChild = child;
+    }
+
+    // An element's subtree is whole once it closes: every element after it so far lies in it.
+    void Close(const Open& open)
+    {
+        auto& elements = m_reader.m_elements;
+        elements[static_cast<size_t>(open.element)].m_subtreeSize =
+            static_cast<std::uint32_t>(elements.size() - static_cast<size_t>(open.element));
     }
 
     // An element with everything inside it, read without recursion. Returns its index,
@@ -380,7 +387,7 @@ private:
         const std::int32_t top = StartTag(open);
         if (top < 0 || !open)
             return top;
-        std::vector<std::int32_t> stack{top};
+        std::vector<Open> stack{{top, -1}};
         if (static_cast<int>(stack.size()) > m_maxDepth)
             return -1;
         while (!stack.empty()) {
@@ -391,7 +398,7 @@ private:
                 if (!Text())
                     return -1;
             } else if (Peek(1) == '/') {
-                const std::string_view name = m_reader.m_elements[static_cast<size_t>(stack.back())].m_name;
+                const std::string_view name = m_reader.m_elements[static_cast<size_t>(stack.back().element)].Name();
                 m_p += 2;
                 if (!StartsWith(name))
                     return -1;
@@ -400,6 +407,7 @@ private:
                 if (m_p >= m_end || *m_p != '>')
                     return -1;
                 ++m_p;
+                Close(stack.back());
                 stack.pop_back();
             } else if (StartsName(Peek(1))) {
                 const std::int32_t child = StartTag(open);
@@ -407,7 +415,7 @@ private:
                     return -1;
                 AddChild(stack.back(), child);
                 if (open) {
-                    stack.push_back(child);
+                    stack.push_back({child, -1});
                     if (static_cast<int>(stack.size()) > m_maxDepth)
                         return -1;
                 }
@@ -421,12 +429,12 @@ private:
     std::uint32_t Offset(const char* p) const { return static_cast<std::uint32_t>(p - m_begin); }
 
     MapXmlReader& m_reader;
-    char* const m_begin;
-    char* m_p;
-    char* const m_end;
-    char* m_semicolon = nullptr;
-    // Whether the last value read was copied aside (the last of the spare list).
-    bool m_valueAside = false;
+    const char* const m_begin;
+    const char* m_p;
+    const char* const m_end;
+    const char* m_semicolon = nullptr;
+    // The names of the attributes of the start tag being read, each with its hash.
+    std::vector<std::pair<unsigned, std::string_view>> m_names;
     const int m_maxDepth;
 };
 
@@ -435,98 +443,58 @@ private:
 void MapXmlReader::Clear()
 {
     m_elements.clear();
-    m_attributes.clear();
-    m_spare.clear();
+    m_aside.clear();
     m_topLevel.clear();
 }
 
-char* MapXmlReader::Lay(std::string_view text, size_t elements, size_t attributes)
+bool MapXmlReader::Parse(const std::string& whole, size_t maxBytes, int maxDepth,
+                         const std::function<void(std::size_t)>& counted)
 {
-    static_assert(sizeof(Element) % alignof(Attribute) == 0 && alignof(Element) <= 16);
-    const size_t elementBytes = elements * sizeof(Element);
-    const size_t attributeBytes = attributes * sizeof(Attribute);
-    const size_t bytes = elementBytes + attributeBytes + text.size() + 1;
+    Clear();
+    m_text = nullptr;
+    // The scan ends at a NUL: the text's first, or the one the string keeps after its end.
+    const std::string_view text = std::string_view(whole).substr(0, whole.find('\0'));
+    if (text.size() > maxBytes)
+        return false;
+    // Room for as many elements as there are '<': the array never moves while it fills.
+    size_t opens = 0;
+    // Counted in runs short enough for byte-wide counters, which the compiler keeps many to a register.
+    for (size_t at = 0; at < text.size(); at += 255) {
+        const std::string_view run = text.substr(at, 255);
+        std::uint8_t runOpens = 0;
+        for (const char c : run)
+            runOpens = static_cast<std::uint8_t>(runOpens + (c == '<'));
+        opens += runOpens;
+    }
+    if (counted)
+        counted(opens);
+    const size_t bytes = opens * sizeof(Element);
     const bool fresh = m_block.Size() < bytes;
     if (fresh) {
         m_block = HugePageBlock();  // the old block goes first, so the two are never held at once
         m_block = HugePageBlock(bytes);
+        // The elements fill from the start as the scan goes: their pages are taken from the
+        // system meanwhile.
+        m_block.PopulateAhead();
     }
-    char* const base = m_block.Data();
-    m_elements = Run<Element>{reinterpret_cast<Element*>(base), 0, elements};
-    m_attributes = Run<Attribute>{reinterpret_cast<Attribute*>(base + elementBytes), 0, attributes};
-    // The elements and attributes fill side by side as the scan goes, after the copy: their pages
-    // are taken from the system meanwhile.
-    if (fresh)
-        m_block.PopulateAhead({{0, elementBytes}, {elementBytes, attributeBytes}});
-    char* const copy = base + elementBytes + attributeBytes;
-    m_block.CopyIn(elementBytes + attributeBytes, text.data(), text.size());
-    copy[text.size()] = '\0';
-    m_text = copy;
-    return copy;
-}
-
-bool MapXmlReader::Parse(std::string_view text, size_t maxBytes, int maxDepth,
-                         const std::function<void(std::size_t)>& counted)
-{
-    Clear();
-    text = text.substr(0, text.find('\0'));
-    if (text.size() > maxBytes)
-        return false;
-    // Room for as many elements as there are '<' and attributes as there are '=': the
-    // arrays never move while they fill.
-    size_t opens = 0, equals = 0;
-    // Counted in runs short enough for byte-wide counters, which the compiler keeps many to a register.
-    for (size_t at = 0; at < text.size(); at += 255) {
-        const std::string_view run = text.substr(at, 255);
-        std::uint8_t runOpens = 0, runEquals = 0;
-        for (const char c : run) {
-            runOpens = static_cast<std::uint8_t>(runOpens + (c == '<'));
-            runEquals = static_cast<std::uint8_t>(runEquals + (c == '='));
-        }
-        opens += runOpens;
-        equals += runEquals;
-    }
-    if (counted)
-        counted(opens);
-    char* const copy = Lay(text, opens, equals);
-    Scanner scanner(*this, copy, copy + text.size(), maxDepth);
+    m_elements = Run<Element>{reinterpret_cast<Element*>(m_block.Data()), 0, opens};
+    m_text = text.data();
+    Scanner scanner(*this, m_text, m_text + text.size(), maxDepth);
     if (!scanner.Document()) {
         Clear();
         return false;
     }
-    Link();
-    return true;
-}
-
-void MapXmlReader::Link()
-{
-    auto at = [this](std::int32_t index) { return index < 0 ? nullptr : &m_elements[static_cast<size_t>(index)]; };
-    for (size_t i = 0; i < m_elements.size(); ++i) {
-        Element& e = m_elements[i];
-        const size_t end = i + 1 < m_elements.size() ? m_elements[i + 1].firstAttribute : m_attributes.size();
-        e.m_reader = this;
-        e.m_attributes = m_attributes.data() + e.firstAttribute;
-        e.m_attributeCount = static_cast<std::uint32_t>(end - e.firstAttribute);
-        e.m_firstChild = at(e.firstChild);
-        e.m_next = at(e.next);
-    }
-    // Elements follow their parent in the order read: from the end, every child's subtree is
-    // counted before its parent's.
-    for (size_t i = m_elements.size(); i-- > 0;) {
-        Element& e = m_elements[i];
-        for (const Element* child = e.m_firstChild; child; child = child->m_next)
-            e.m_subtreeSize += child->m_subtreeSize;
-    }
-        // Top-level elements are siblings of each other.
+    // Top-level elements are siblings of each other.
     for (size_t i = 0; i + 1 < m_topLevel.size(); ++i)
-        m_elements[static_cast<size_t>(m_topLevel[i])].m_next = at(m_topLevel[i + 1]);
+        m_elements[static_cast<size_t>(m_topLevel[i])].m_next = m_topLevel[i + 1];
+    return true;
 }
 
 const MapXmlReader::Element* MapXmlReader::FirstChildElement(std::string_view name) const
 {
     for (std::int32_t index : m_topLevel) {
         const Element& e = m_elements[static_cast<size_t>(index)];
-        if (e.m_name == name)
+        if (e.Name() == name)
             return &e;
     }
     return nullptr;
@@ -537,10 +505,9 @@ void MapXmlReader::Release()
     Clear();
     m_block.StopPopulating();
     m_elements = {};
-    m_attributes = {};
     m_block = HugePageBlock();
     m_text = nullptr;
-    m_spare.shrink_to_fit();
+    m_aside.shrink_to_fit();
     m_topLevel.shrink_to_fit();
 }
 
@@ -549,39 +516,36 @@ const MapXmlReader::Element* MapXmlReader::FirstChildElement() const
     return m_topLevel.empty() ? nullptr : &m_elements[static_cast<size_t>(m_topLevel.front())];
 }
 
-// ---- elements -----------------------------------------------------------------------
-
-const char* MapXmlReader::Element::AttributeName(size_t i) const { return m_reader->m_text + m_attributes[i].name; }
-
-const char* MapXmlReader::Element::AttributeValue(size_t i) const
+const MapXmlReader::Aside& MapXmlReader::AsideAt(const char* start) const
 {
-    const std::uint32_t value = m_attributes[i].value;
-    return value & kAside ? m_reader->m_spare[value & ~kAside].get() : m_reader->m_text + value;
+    const auto offset = static_cast<std::uint32_t>(start - m_text);
+    return *std::lower_bound(m_aside.begin(), m_aside.end(), offset,
+                             [](const Aside& aside, std::uint32_t at) { return aside.start < at; });
 }
 
-const char* MapXmlReader::Element::Attribute(std::string_view name) const
+// ---- elements -----------------------------------------------------------------------
+
+std::string_view MapXmlReader::Element::Name() const { return {m_reader->m_text + m_tag, m_nameLength}; }
+
+const MapXmlReader::Element* MapXmlReader::Element::At(std::int32_t index) const
 {
-    if (name.empty())
-        return nullptr;
-    const char* const text = m_reader->m_text;
-    std::uint32_t i = m_cursor;
-    for (std::uint32_t step = 0; step < m_attributeCount; ++step, ++i) {
-        if (i == m_attributeCount)
-            i = 0;
-        const char* candidate = text + m_attributes[i].name;
-        if (candidate[0] == name.front() && std::strncmp(candidate, name.data(), name.size()) == 0 &&
-            candidate[name.size()] == '\0') {
-            m_cursor = i + 1 == m_attributeCount ? 0 : i + 1;
-            return AttributeValue(i);
-        }
+    return index < 0 ? nullptr : &m_reader->m_elements[static_cast<size_t>(index)];
+}
+
+std::optional<std::string_view> MapXmlReader::Element::Attribute(std::string_view name) const
+{
+    Attributes attributes(*this);
+    for (std::string_view n, value; attributes.Next(n, value);) {
+        if (n == name)
+            return value;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 const MapXmlReader::Element* MapXmlReader::Element::FirstChildElement(std::string_view name) const
 {
-    for (const Element* e = m_firstChild; e; e = e->m_next) {
-        if (e->m_name == name)
+    for (const Element* e = FirstChildElement(); e; e = e->NextSiblingElement()) {
+        if (e->Name() == name)
             return e;
     }
     return nullptr;
@@ -589,9 +553,53 @@ const MapXmlReader::Element* MapXmlReader::Element::FirstChildElement(std::strin
 
 const MapXmlReader::Element* MapXmlReader::Element::NextSiblingElement(std::string_view name) const
 {
-    for (const Element* e = m_next; e; e = e->m_next) {
-        if (e->m_name == name)
+    for (const Element* e = NextSiblingElement(); e; e = e->NextSiblingElement()) {
+        if (e->Name() == name)
             return e;
     }
     return nullptr;
+}
+
+// ---- attributes ---------------------------------------------------------------------
+
+MapXmlReader::Attributes::Attributes(const Element& element)
+    : m_reader(*element.m_reader), m_p(m_reader.m_text + element.m_tag + element.m_nameLength),
+      m_left(element.m_attributeCount)
+{
+}
+
+// The tag was read whole before: each attribute is a name, '=' and a value, spaces between.
+bool MapXmlReader::Attributes::Next(std::string_view& name, std::string_view& value)
+{
+    if (m_left == 0)
+        return false;
+    --m_left;
+    while (IsSpace(*m_p))
+        ++m_p;
+    const char* const nameStart = m_p;
+    while (ContinuesName(*m_p))
+        ++m_p;
+    name = {nameStart, static_cast<size_t>(m_p - nameStart)};
+    while (*m_p != '=')
+        ++m_p;
+    ++m_p;
+    while (IsSpace(*m_p))
+        ++m_p;
+    const char quote = *m_p;
+    if (quote == '"' || quote == '\'') {
+        const char* const start = ++m_p;
+        const unsigned char ends = quote == '"' ? kEndsDoubleQuoted : kEndsSingleQuoted;
+        while (!Is(*m_p, ends))
+            ++m_p;
+        if (*m_p == quote) {
+            value = {start, static_cast<size_t>(m_p - start)};
+            ++m_p;
+            return true;
+        }
+        m_p = start;
+    }
+    const Aside& aside = m_reader.AsideAt(m_p);
+    value = aside.value;
+    m_p = m_reader.m_text + aside.end;
+    return true;
 }

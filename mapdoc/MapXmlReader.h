@@ -1,9 +1,11 @@
 #pragma once
 // The reader of the program's own map texts (stored maps, map files, undo snapshots and
-// the copy buffer). It takes the text apart in one pass over a private copy, decoding
-// attribute values in place, so a map of 100,000 elements costs a handful of
-// allocations instead of millions. Elements and their attributes are all it keeps;
-// text content, comments and declarations are checked and passed over.
+// the copy buffer). It checks the whole text in one pass and keeps only its elements, each
+// pointing at its start tag in the caller's text: attributes are taken from there when they
+// are asked for (the reading of a large map asks on several threads), and only the few values
+// that hold a reference or are unquoted are decoded into copies aside. A map of 500,000
+// elements thus costs 16 MB of fresh memory besides its text, and a handful of allocations.
+// Text content, comments and declarations are checked and passed over.
 //
 // It reads texts the way the general XML library of the interchange readers does in
 // its code-page mode (bytes pass through; &#xNN; and &#NN; give one byte; the five
@@ -16,8 +18,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,64 +31,63 @@ public:
     MapXmlReader(const MapXmlReader&) = delete;
     MapXmlReader& operator=(const MapXmlReader&) = delete;
 
-    // Where an attribute's name and value start in the reader's copy of the text; a value
-    // with the top bit set is instead the index of a value copied aside. Eight bytes an
-    // attribute: a large map has millions of them.
-    struct Attribute {
-        std::uint32_t name;
-        std::uint32_t value;
-    };
-    static constexpr std::uint32_t kAside = std::uint32_t{1} << 31;
+    class Element;
+    // An element's attributes in the order written, read from its start tag one at a time.
+    class Attributes {
+    public:
+        explicit Attributes(const Element& element);
+        // The next attribute's name and value; false after the last. A value that held a
+        // decoded NUL ends there.
+        bool Next(std::string_view& name, std::string_view& value);
 
+    private:
+        const MapXmlReader& m_reader;
+        const char* m_p;
+        std::uint32_t m_left;
+    };
+
+    // Thirty-two bytes an element: a large map has hundreds of thousands of them.
     class Element {
     public:
-        std::string_view Name() const { return m_name; }
-        // The value of the attribute, or null when the element has none of that name.
-        const char* Attribute(std::string_view name) const;
+        std::string_view Name() const;
+        // The value of the attribute, or nullopt when the element has none of that name.
+        std::optional<std::string_view> Attribute(std::string_view name) const;
         const Element* FirstChildElement(std::string_view name) const;
         const Element* NextSiblingElement(std::string_view name) const;
-        const Element* FirstChildElement() const { return m_firstChild; }
-        const Element* NextSiblingElement() const { return m_next; }
-        size_t AttributeCount() const { return m_attributeCount; }
-        // The name and value of attribute `i` (below AttributeCount), in the order written.
-        // Both end at a NUL (a value holding a decoded NUL ends there too).
-        const char* AttributeName(size_t i) const;
-        const char* AttributeValue(size_t i) const;
+        const Element* FirstChildElement() const { return At(m_firstChild); }
+        const Element* NextSiblingElement() const { return At(m_next); }
         // The elements of the element's subtree: itself and all below it, at any depth.
-        size_t SubtreeSize() const { return m_subtreeSize; }
+        std::size_t SubtreeSize() const { return m_subtreeSize; }
 
     private:
         friend class MapXmlReader;
-        std::string_view m_name;
+        const Element* At(std::int32_t index) const;
+
         const MapXmlReader* m_reader = nullptr;
-        const MapXmlReader::Attribute* m_attributes = nullptr;
-        const Element* m_firstChild = nullptr;
-        const Element* m_next = nullptr;
+        // Where the name starts in the text, and its length.
+        std::uint32_t m_tag = 0;
+        std::uint32_t m_nameLength = 0;
         std::uint32_t m_attributeCount = 0;
         std::uint32_t m_subtreeSize = 1;
-        // Where the last look-up ended: readers ask for attributes in about the order
-        // the writer puts them, so the next one is usually found at once.
-        mutable std::uint32_t m_cursor = 0;
-        // Indexes while the text is being read; turned into the pointers above at the end.
-        std::uint32_t firstAttribute = 0;
-        std::int32_t firstChild = -1;
-        std::int32_t lastChild = -1;
-        std::int32_t next = -1;
+        std::int32_t m_firstChild = -1;
+        std::int32_t m_next = -1;
     };
 
     // Memory is kept from one text to the next (a map's undo reads texts of about the
     // same size again and again); Release gives it back.
-    // Reads the text up to its first NUL. False when it is larger than maxBytes, is not
-    // well-formed, or nests elements deeper than maxDepth; what was read is dropped then.
+    // Reads the text up to its first NUL. The elements read point into the text: it must stay
+    // as it is while they are used (so no temporary text is taken). False when it is larger than
+    // maxBytes, is not well-formed, or nests elements deeper than maxDepth; what was read is
+    // dropped then.
     // `counted`, when given, hears how many elements the text may hold at most before they are
     // read (to make room for what is made of them meanwhile).
-    bool Parse(std::string_view text, size_t maxBytes = kMaxXmlBytes, int maxDepth = kMaxXmlDepth,
+    bool Parse(const std::string& text, size_t maxBytes = kMaxXmlBytes, int maxDepth = kMaxXmlDepth,
                const std::function<void(std::size_t)>& counted = {});
+    bool Parse(std::string&& text, size_t maxBytes = kMaxXmlBytes, int maxDepth = kMaxXmlDepth,
+               const std::function<void(std::size_t)>& counted = {}) = delete;
     // The first top-level element (of that name), or null.
     const Element* FirstChildElement(std::string_view name) const;
     const Element* FirstChildElement() const;
-    // Elements in the text read (every element, at any depth).
-    std::size_t ElementCount() const { return m_elements.size(); }
     // Forgets the text read and gives back all memory.
     void Release();
 
@@ -101,22 +103,24 @@ private:
         T& operator[](std::size_t i) { return items[i]; }
         const T& operator[](std::size_t i) const { return items[i]; }
         T& emplace_back() { return *new (items + count++) T(); }
-        void push_back(const T& item) { new (items + count++) T(item); }
-        T* data() const { return items; }
         void clear() { count = 0; }
     };
+    // A value decoded aside: where it starts in the text (after its quote, if any) and the byte
+    // after it there (after its closing quote), with what it reads as.
+    struct Aside {
+        std::uint32_t start;
+        std::uint32_t end;
+        std::string value;
+    };
     void Clear();
-    void Link();
-    // Lays the element and attribute arrays and the text's copy out in m_block.
-    char* Lay(std::string_view text, std::size_t elements, std::size_t attributes);
+    // The value decoded aside that starts at `start` in the text.
+    const Aside& AsideAt(const char* start) const;
 
-    // The elements, then the attributes, then the copy of the text being read: one block,
-    // kept for the next text while it is large enough.
+    // The elements, kept for the next text while they fit.
     HugePageBlock m_block;
     const char* m_text = nullptr;
     Run<Element> m_elements;
-    Run<Attribute> m_attributes;
-    // Values that could not be ended in place (unquoted ones, whose end the markup needs).
-    std::vector<std::unique_ptr<char[]>> m_spare;
+    // In the order of the text.
+    std::vector<Aside> m_aside;
     std::vector<std::int32_t> m_topLevel;
 };

@@ -19,84 +19,92 @@ constexpr std::size_t kLargestGrownSlots = 8192;
 
 } // namespace
 
-void NodeStore::AddBlock(std::size_t slots)
+void NodeStore::AddBlock(Pool& pool, std::size_t slots)
 {
     Block block;
-    block.memory = HugePageBlock(slots * kSlotBytes);
-    block.capacity = block.memory.Size() / kSlotBytes;
-    m_blocks.push_back(std::move(block));
+    block.memory = HugePageBlock(slots * pool.slotBytes);
+    block.capacity = block.memory.Size() / pool.slotBytes;
+    pool.blocks.push_back(std::move(block));
 }
 
-char* NodeStore::Take()
+char* NodeStore::Take(Pool& pool)
 {
-    if (!m_free.empty()) {
-        char* slot = m_free.back();
-        m_free.pop_back();
-        NODE_STORE_UNPOISON(slot + kHeaderBytes, kNodeBytes);
+    if (!pool.free.empty()) {
+        char* slot = pool.free.back();
+        pool.free.pop_back();
+        NODE_STORE_UNPOISON(slot + kHeaderBytes, pool.nodeBytes);
         return slot;
     }
-    if (m_blocks.empty() || m_blocks.back().used == m_blocks.back().capacity) {
-        const std::size_t last = m_blocks.empty() ? 0 : m_blocks.back().capacity;
-        AddBlock(std::clamp(2 * last, kFirstBlockSlots, kLargestGrownSlots));
+    if (pool.blocks.empty() || pool.blocks.back().used == pool.blocks.back().capacity) {
+        const std::size_t last = pool.blocks.empty() ? 0 : pool.blocks.back().capacity;
+        AddBlock(pool, std::clamp(2 * last, kFirstBlockSlots, kLargestGrownSlots));
     }
-    Block& block = m_blocks.back();
-    return block.memory.Data() + block.used++ * kSlotBytes;
+    Block& block = pool.blocks.back();
+    return block.memory.Data() + block.used++ * pool.slotBytes;
 }
 
-void NodeStore::Give(char* slot)
+void NodeStore::Give(Pool& pool, char* slot)
 {
     Mark(slot) = 0;
-    NODE_STORE_POISON(slot + kHeaderBytes, kNodeBytes);
-    m_free.push_back(slot);
+    NODE_STORE_POISON(slot + kHeaderBytes, pool.nodeBytes);
+    pool.free.push_back(slot);
 }
 
 void NodeStore::Destroy(CBasicNode* node)
 {
+    Pool& pool = PoolOf(node);
     char* slot = reinterpret_cast<char*>(node) - kHeaderBytes;
     node->~CBasicNode();
     --m_count;
-    Give(slot);
+    Give(pool, slot);
 }
 
 void NodeStore::DestroyAllBut(std::initializer_list<const CBasicNode*> kept)
 {
-    for (Block& block : m_blocks) {
-        for (std::size_t i = 0; i < block.used; ++i) {
-            char* slot = block.memory.Data() + i * kSlotBytes;
-            if (Mark(slot) != kLive)
-                continue;
-            CBasicNode* node = NodeIn(slot);
-            if (std::find(kept.begin(), kept.end(), node) == kept.end())
-                Destroy(node);
+    for (Pool* pool : {&m_nodes, &m_pictures}) {
+        for (Block& block : pool->blocks) {
+            for (std::size_t i = 0; i < block.used; ++i) {
+                char* slot = block.memory.Data() + i * pool->slotBytes;
+                if (Mark(slot) != kLive)
+                    continue;
+                CBasicNode* node = NodeIn(slot);
+                if (std::find(kept.begin(), kept.end(), node) == kept.end())
+                    Destroy(node);
+            }
         }
     }
+}
+
+bool NodeStore::Holds(const Pool& pool, const char* p)
+{
+    for (const Block& block : pool.blocks) {
+        const char* base = block.memory.Data();
+        if (p < base + kHeaderBytes || p >= base + block.used * pool.slotBytes)
+            continue;
+        const auto offset = static_cast<std::size_t>(p - base - kHeaderBytes);
+        return offset % pool.slotBytes == 0 && Mark(const_cast<char*>(p) - kHeaderBytes) == kLive;
+    }
+    return false;
 }
 
 bool NodeStore::Contains(const void* node) const
 {
     const char* p = static_cast<const char*>(node);
-    for (const Block& block : m_blocks) {
-        const char* base = block.memory.Data();
-        if (p < base + kHeaderBytes || p >= base + block.used * kSlotBytes)
-            continue;
-        const auto offset = static_cast<std::size_t>(p - base - kHeaderBytes);
-        return offset % kSlotBytes == 0 && Mark(const_cast<char*>(p) - kHeaderBytes) == kLive;
-    }
-    return false;
+    return Holds(m_nodes, p) || Holds(m_pictures, p);
 }
 
 void NodeStore::Reserve(std::size_t count)
 {
-    std::size_t room = m_free.size();
-    if (!m_blocks.empty())
-        room += m_blocks.back().capacity - m_blocks.back().used;
+    std::size_t room = m_nodes.free.size();
+    if (!m_nodes.blocks.empty())
+        room += m_nodes.blocks.back().capacity - m_nodes.blocks.back().used;
     if (room >= count)
         return;
     // The current block's rest is left as it is: a new block takes all that is missing, so that
     // a large map lies in one huge-page block, whose pages other threads take from the system
     // while the nodes are being made.
-    AddBlock(count - m_free.size());
-    m_blocks.back().memory.PopulateAhead();
+    AddBlock(m_nodes, count - m_nodes.free.size());
+    m_nodes.blocks.back().memory.PopulateAhead();
 }
 
 NodeStore::Batch NodeStore::TakeBatch(std::size_t count)
@@ -107,14 +115,16 @@ NodeStore::Batch NodeStore::TakeBatch(std::size_t count)
         return batch;
     // The slots of destroyed nodes first, so that a map read again takes the memory of the one
     // it replaces.
-    if (m_free.size() >= count) {
-        batch.m_reused.assign(m_free.end() - static_cast<std::ptrdiff_t>(count), m_free.end());
-        m_free.resize(m_free.size() - count);
+    std::vector<char*>& free = m_nodes.free;
+    if (free.size() >= count) {
+        batch.m_reused.assign(free.end() - static_cast<std::ptrdiff_t>(count), free.end());
+        free.resize(free.size() - count);
         return batch;
     }
-    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < count)
-        AddBlock(std::max(count, kLargestGrownSlots));
-    Block& block = m_blocks.back();
+    std::vector<Block>& blocks = m_nodes.blocks;
+    if (blocks.empty() || blocks.back().capacity - blocks.back().used < count)
+        AddBlock(m_nodes, std::max(count, kLargestGrownSlots));
+    Block& block = blocks.back();
     batch.m_first = block.memory.Data() + block.used * kSlotBytes;
     block.used += count;
     return batch;
@@ -126,7 +136,7 @@ void NodeStore::Adopt(const Batch& batch)
     for (std::size_t i = batch.m_made; i < batch.m_count; ++i) {
         char* slot = batch.SlotAt(i);
         NODE_STORE_POISON(slot + kHeaderBytes, kNodeBytes);
-        m_free.push_back(slot);
+        m_nodes.free.push_back(slot);
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The memory of a map's nodes (tree, free and picture nodes) and their owner. Nodes sit in slots
-// of one size laid one after another in blocks: small blocks first, so that a small map takes
-// little, and a block on huge pages for a map about to be read whole (Reserve), which takes its
-// memory from the system in 2 MB steps instead of 4 KB ones. A destroyed node's slot goes to the
-// next node made. Nodes still in the store are destroyed with it.
+// laid one after another in blocks: small blocks first, so that a small map takes little, and a
+// block on huge pages for a map about to be read whole (Reserve), which takes its memory from the
+// system in 2 MB steps instead of 4 KB ones. Tree and free nodes share slots of one size; picture
+// nodes, larger and few, have slots of their own, so that the many tree nodes take no room they
+// do not fill. A destroyed node's slot goes to the next node of its kind made. Nodes still in the
+// store are destroyed with it.
 #include "mapdoc/CFloatNode.h"
 #include "mapdoc/CImageNode.h"
 #include "mapdoc/CTreeNode.h"
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -27,13 +30,15 @@ public:
     // A new node, made with `args`.
     template <class Node, class... Args> Node* Make(Args&&... args)
     {
-        static_assert(sizeof(Node) <= kNodeBytes && alignof(Node) <= kHeaderBytes);
-        char* slot = Take();
+        constexpr bool picture = std::is_same_v<Node, CImageNode>;
+        static_assert(sizeof(Node) <= (picture ? kPictureNodeBytes : kNodeBytes) && alignof(Node) <= kHeaderBytes);
+        Pool& pool = picture ? m_pictures : m_nodes;
+        char* slot = Take(pool);
         Node* node = nullptr;
         try {
             node = new (slot + kHeaderBytes) Node(std::forward<Args>(args)...);
         } catch (...) {
-            Give(slot);
+            Give(pool, slot);
             throw;
         }
         Mark(slot) = kLive;
@@ -48,7 +53,7 @@ public:
     // destroyed already too).
     bool Contains(const void* node) const;
     std::size_t size() const { return m_count; }
-    // Room for `count` more nodes without another block.
+    // Room for `count` more tree nodes without another block.
     void Reserve(std::size_t count);
     // A run of fresh slots that one thread fills with nodes while other threads fill theirs
     // (a large map read on several threads). The store counts the nodes when the batch comes back
@@ -97,23 +102,26 @@ public:
     // The batch's nodes become the store's; back on the thread that owns the store.
     void Adopt(const Batch& batch);
 
-    // Calls `visit` with every node, in the order of their slots.
+    // Calls `visit` with every node: the tree and free nodes in the order of their slots, then
+    // the picture nodes in theirs.
     template <class Visit> void ForEach(Visit visit) const
     {
-        for (const Block& block : m_blocks) {
-            for (std::size_t i = 0; i < block.used; ++i) {
-                char* slot = block.memory.Data() + i * kSlotBytes;
-                if (Mark(slot) == kLive)
-                    visit(NodeIn(slot));
+        for (const Pool* pool : {&m_nodes, &m_pictures}) {
+            for (const Block& block : pool->blocks) {
+                for (std::size_t i = 0; i < block.used; ++i) {
+                    char* slot = block.memory.Data() + i * pool->slotBytes;
+                    if (Mark(slot) == kLive)
+                        visit(NodeIn(slot));
+                }
             }
         }
     }
 
 private:
     static constexpr std::size_t kHeaderBytes = 16;
-    static constexpr std::size_t kNodeBytes =
-        (std::max({sizeof(CTreeNode), sizeof(CFloatNode), sizeof(CImageNode)}) + 15) / 16 * 16;
+    static constexpr std::size_t kNodeBytes = (std::max(sizeof(CTreeNode), sizeof(CFloatNode)) + 15) / 16 * 16;
     static constexpr std::size_t kSlotBytes = kHeaderBytes + kNodeBytes;
+    static constexpr std::size_t kPictureNodeBytes = (std::max(kNodeBytes, sizeof(CImageNode)) + 15) / 16 * 16;
     static constexpr std::uint64_t kLive = 0x4C495645u;
 
     struct Block {
@@ -121,17 +129,31 @@ private:
         std::size_t capacity = 0;  // slots
         std::size_t used = 0;      // slots handed out at least once
     };
+    // Slots of one size and their blocks.
+    struct Pool {
+        explicit Pool(std::size_t nodeBytes) : nodeBytes(nodeBytes), slotBytes(kHeaderBytes + nodeBytes) {}
+        const std::size_t nodeBytes;
+        const std::size_t slotBytes;
+        std::vector<Block> blocks;
+        // Slots whose node was destroyed, the last freed first.
+        std::vector<char*> free;
+    };
 
     // Under the address sanitizer a destroyed node's slot may not be touched until it is given out.
     static void Unpoison(char* slot);
     static std::uint64_t& Mark(char* slot) { return *reinterpret_cast<std::uint64_t*>(slot); }
     static CBasicNode* NodeIn(char* slot) { return std::launder(reinterpret_cast<CBasicNode*>(slot + kHeaderBytes)); }
-    char* Take();
-    void Give(char* slot);
-    void AddBlock(std::size_t slots);
+    static char* Take(Pool& pool);
+    static void Give(Pool& pool, char* slot);
+    static void AddBlock(Pool& pool, std::size_t slots);
+    static bool Holds(const Pool& pool, const char* node);
+    // The pool a live node of the store sits in (the picture nodes' pool has few blocks).
+    Pool& PoolOf(const CBasicNode* node)
+    {
+        return Holds(m_pictures, reinterpret_cast<const char*>(node)) ? m_pictures : m_nodes;
+    }
 
-    std::vector<Block> m_blocks;
-    // Slots whose node was destroyed, the last freed first.
-    std::vector<char*> m_free;
+    Pool m_nodes{kNodeBytes};
+    Pool m_pictures{kPictureNodeBytes};
     std::size_t m_count = 0;
 };

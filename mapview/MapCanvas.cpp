@@ -396,6 +396,8 @@ void MapCanvas::OnMapReset()
     m_linkTarget = nullptr;
 }
 
+void MapCanvas::NodesComing(std::size_t count) { m_layout.MakeRoom(count); }
+
 void MapCanvas::OnNodeDestroyed(CBasicNode* node)
 {
     m_painter.ForgetNode(node);

@@ -310,6 +310,7 @@ public:
     void Invalidate() override;
     void OnMapReset() override;
     void OnNodeDestroyed(CBasicNode* node) override;
+    void NodesComing(std::size_t count) override;
     // The main window's calls go to the shell.
     void MarkTabModified() override;
     void ShowDigestText(int which, const CString& text) override;

@@ -227,14 +227,8 @@ void MapLayout::Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTex
     m_checkTexts = checkTexts;
     CompactTexts();
     if (m_entries.empty()) {
-        // The first layout of a map keeps an entry for nearly every node: room for them at once.
-        const size_t nodes = m_doc.NodeCount();
-        m_entries.reserve(nodes);
-        m_order.reserve(nodes);
-        m_index.Reserve(nodes);
-        // Most titles are short: room for a few dozen bytes of text per node (only what is
-        // written is taken from the system).
-        m_texts.reserve(nodes * 48);
+        MakeRoom(m_doc.NodeCount());
+        m_index.Reserve(m_doc.NodeCount());
     }
     m_indexAfterWalk = m_index.size() == 0;
     m_anyShift = false;
@@ -270,6 +264,26 @@ void MapLayout::Lay(TextMeasurer& m, SIZE client, POINT scrollPos, bool checkTex
     m_laidLeft = left;
     m_treeScrollExtent = ScrollExtent;
     m_treeMapExtent = MapExtent;
+    // The arrays are filled: what is left of them is taken when used.
+    m_populator.Stop();
+}
+
+// Most titles are short: room for a few dozen bytes of text per node (only what is written is
+// taken from the system).
+constexpr size_t kTextBytesPerNode = 48;
+
+void MapLayout::MakeRoom(size_t nodes)
+{
+    // The first layout of a map keeps an entry for nearly every node: room for them at once.
+    if (!m_entries.empty() || m_entries.capacity() >= nodes)
+        return;
+    m_populator.Stop();
+    m_entries.reserve(nodes);
+    m_order.reserve(nodes);
+    m_texts.reserve(nodes * kTextBytesPerNode);
+    m_populator.Start({{m_entries.data(), m_entries.capacity() * sizeof(Measured)},
+                       {m_order.data(), m_order.capacity() * sizeof(m_order[0])},
+                       {m_texts.data(), m_texts.capacity()}});
 }
 
 void MapLayout::MeasureNode(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo)

@@ -12,6 +12,7 @@
 #include "platform/base/LargeArrayAllocator.h"
 #include "mapview/PointerIndex.h"
 #include "platform/base/Geometry.h"
+#include "platform/base/PagePopulator.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -78,6 +79,10 @@ public:
     // After a change of the client size alone (a scroll bar shown or hidden), the nodes are moved
     // to where a whole layout for the new size would place them, without a walk that measures.
     void Update(TextMeasurer& m, SIZE client, POINT scrollPos = POINT{0, 0});
+    // Room for the first layout of a map of about `nodes` nodes, whose memory other threads take
+    // from the system from now on (a map about to be read: its first layout then finds its pages
+    // ready). Nothing once the layout keeps entries.
+    void MakeRoom(size_t nodes);
     // Free nodes sit relative to the central topic with their measured title size.
     void LayoutFreeNodes(TextMeasurer& m);
     // Widens both extents by a box.
@@ -284,4 +289,6 @@ private:
     const CTreeNode* m_laidLeft = nullptr;
     CRect m_treeScrollExtent;
     CRect m_treeMapExtent;
+    // Takes the pages of the arrays MakeRoom made room in; last, so that it stops before they go.
+    PagePopulator m_populator;
 };

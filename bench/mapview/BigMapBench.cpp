@@ -17,7 +17,9 @@
 // BENCH_WARM=1 first reads the map into a view that is let go again, and gives that load's
 // figures too: the timed load then finds memory the process has used before, and the
 // difference between the two is what taking fresh memory from the system costs;
-// BENCH_FRAME_TIMES=1 prints each scrolled frame's figures (to find which frames are slow).
+// BENCH_FRAME_TIMES=1 prints each scrolled frame's figures (to find which frames are slow);
+// BENCH_PERF_CONTROL=fifo writes "enable" to that fifo before each timed load and "disable" after
+// its first frame, for `perf record -D -1 --control fifo:fifo` to sample the opening alone.
 #include "mapdoc/CMapDocument.h"
 #include "BenchMap.h"
 #include "mapview/CAggWrapper.h"
@@ -31,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,13 @@ int Setting(const char* name, int fallback)
     return value ? std::atoi(value) : fallback;
 }
 
+// Tells a profiler listening on BENCH_PERF_CONTROL's fifo to start or stop sampling.
+void Profile(const char* command)
+{
+    if (const char* fifo = std::getenv("BENCH_PERF_CONTROL"))
+        std::ofstream(fifo) << command << '\n' << std::flush;
+}
+
 void Run(headless::HeadlessBackend& backend, int leaves, bool big)
 {
     CString text;
@@ -95,6 +105,7 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
     }
     StandInShell shell;
     MapCanvas canvas(shell);
+    Profile("enable");
     const Timing load = Measure([&] { canvas.Document().LoadMapXmlText(text); });
     HWND hwnd = nullptr;
     const Timing first = Measure([&] {
@@ -102,6 +113,7 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
         canvas.Painter().BlinkingOn = false;
         UpdateWindow(hwnd);
     });
+    Profile("disable");
     // What the first frame leaves to do (a frame drawn for a client area its scroll bars then
     // narrowed is drawn again) before the picture stands.
     const Timing settle = Measure([&] { backend.RunUntilIdle(); });

@@ -14,11 +14,13 @@ struct FakeMapHost : CMapHost {
     std::vector<CString> errors;
     std::vector<std::pair<int, std::string>> customSymbols;
     std::vector<CBasicNode*> destroyed;
+    std::vector<std::size_t> comingNodes;
     CString pickedFile;
 
     void Invalidate() override { ++invalidations; }
     void OnMapReset() override { ++resets; }
     void OnNodeDestroyed(CBasicNode* node) override { destroyed.push_back(node); }
+    void NodesComing(std::size_t count) override { comingNodes.push_back(count); }
     void MarkTabModified() override { ++tabMarks; }
     void ShowDigestText(int which, const CString& text) override { digests.emplace_back(which, text); }
     std::string GetSymbolIcon(int index) override { return index > 1024 ? std::string("ICO\x01\xFF", 5) : std::string(); }

@@ -266,9 +266,13 @@ TEST_F(MapXmlRead, LargeMapsReadBackWholeThroughLoadUndoAndReuse)
     // Small, then large (the block grows), then small and large again (it is kept or mapped anew).
     for (const CString* text : {&small, &big, &small, &big}) {
         other.NewMap();
+        otherHost.comingNodes.clear();
         ASSERT_TRUE(other.LoadMapXmlText(*text));
         EXPECT_EQ(WithoutArchives(other.ExportMapXml().str()), WithoutArchives(text->str()));
         ExpectConsistent(other);
+        // The view heard how many nodes were coming before they were read, to make room for them.
+        ASSERT_EQ(otherHost.comingNodes.size(), 1u);
+        EXPECT_GE(otherHost.comingNodes[0], other.NodeCount());
     }
     // An undo reads the large snapshot back through the document's own reader.
     const CString before = other.MapToSnapshotXml();

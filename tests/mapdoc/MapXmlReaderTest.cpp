@@ -31,8 +31,9 @@ void Dump(const MapXmlReader::Element* e, std::string& out)
 {
     for (; e; e = e->NextSiblingElement()) {
         out.append("<").append(e->Name());
-        for (size_t i = 0; i < e->AttributeCount(); ++i)
-            out.append(" ").append(e->AttributeName(i)).append("=[").append(e->AttributeValue(i)).append("]");
+        MapXmlReader::Attributes attributes(*e);
+        for (std::string_view name, value; attributes.Next(name, value);)
+            out.append(" ").append(name).append("=[").append(value).append("]");
         out += ">";
         Dump(e->FirstChildElement(), out);
         out += "</>";
@@ -110,6 +111,8 @@ TEST(MapXmlReader, HandEditedAndMalformedTextsAgreeWithTheLibrary)
         "<Map a=\"&#x00;cut\" b=\"x&#10;y\" c=\"<inside>\"/>",
         "<Map a=\"&#x0x;&#x4x41;&#x&#x42;&#12#65;\" b=\"x&#\"/>",
         "<Map a=\"&#x\" b=\"x41;\"/>",
+        // A reference that reaches past a quote of its value's kind: the value ends at the next one.
+        "<Map a=\"&#x\"zzx41;\" b='&#x'x42;' c=\"plain\" d=unquoted/>",
         "<Map a=\"lone & and &amp-;\"/>",
         "<Map a=\"line\r\nbreak\"\r\n b=\"2\"\r\n></Map\r\n>",
         "<Map/>trailing text <b/>",
@@ -160,15 +163,19 @@ TEST(MapXmlReader, NestingPastTheLimitIsRefusedWithoutRecursion)
             text += "</a>";
         return text;
     };
-    MapXmlReader reader;
-    EXPECT_TRUE(reader.Parse(nested(kMaxXmlDepth)));
-    EXPECT_FALSE(reader.Parse(nested(kMaxXmlDepth + 1)));
-    EXPECT_TRUE(reader.Parse(nested(kMaxXmlDepth) .insert(kMaxXmlDepth * 3, "<leaf/>")));
+    // The reader's elements point into the text it read: each text is held while it is read.
+    auto parses = [](const std::string& text, size_t maxBytes = kMaxXmlBytes) {
+        MapXmlReader reader;
+        return reader.Parse(text, maxBytes, kMaxXmlDepth);
+    };
+    EXPECT_TRUE(parses(nested(kMaxXmlDepth)));
+    EXPECT_FALSE(parses(nested(kMaxXmlDepth + 1)));
+    EXPECT_TRUE(parses(nested(kMaxXmlDepth).insert(kMaxXmlDepth * 3, "<leaf/>")));
     std::string endTagsFirst;
     for (int i = 0; i < 60000; ++i)
         endTagsFirst += "</a>";
-    EXPECT_FALSE(reader.Parse(nested(60000, endTagsFirst)));
-    EXPECT_FALSE(reader.Parse(nested(3), 10, 100));  // larger than allowed
+    EXPECT_FALSE(parses(nested(60000, endTagsFirst)));
+    EXPECT_FALSE(parses(nested(3), 10));  // larger than allowed
 }
 
 // Random damage to a written map: whenever both take the text, they see the same.

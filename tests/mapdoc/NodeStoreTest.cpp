@@ -42,6 +42,16 @@ TEST(NodeStore, OwnsWhatItMadeUntilDestroyedAndGivesTheSlotsOut)
     EXPECT_EQ(static_cast<CBasicNode*>(again), gone);
     EXPECT_EQ(again->Code, "N77");
     EXPECT_TRUE(store.Contains(again));
+    // Picture nodes have slots of their own: a picture's slot goes to the next picture only.
+    CBasicNode* picture = nodes[100];
+    ASSERT_EQ(picture->Kind, kImageNode);
+    store.Destroy(picture);
+    CTreeNode* tree = store.Make<CTreeNode>();
+    EXPECT_NE(static_cast<CBasicNode*>(tree), picture);
+    CImageNode* samePlace = store.Make<CImageNode>(1, 2);
+    EXPECT_EQ(static_cast<CBasicNode*>(samePlace), picture);
+    store.Destroy(tree);
+    nodes[100] = samePlace;
 
     std::set<const CBasicNode*> visited;
     store.ForEach([&](CBasicNode* node) { visited.insert(node); });

@@ -92,8 +92,9 @@ void Dump(const MapXmlReader::Element* e, std::string& out)
 {
     for (; e; e = e->NextSiblingElement()) {
         out += "<" + std::string(e->Name());
-        for (size_t i = 0; i < e->AttributeCount(); ++i)
-            out += " " + std::string(e->AttributeName(i)) + "=[" + e->AttributeValue(i) + "]";
+        MapXmlReader::Attributes attributes(*e);
+        for (std::string_view name, value; attributes.Next(name, value);)
+            out += " " + std::string(name) + "=[" + std::string(value) + "]";
         out += ">";
         Dump(e->FirstChildElement(), out);
         out += "</>";
