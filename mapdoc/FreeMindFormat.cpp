@@ -33,7 +33,12 @@ CString FromUtf8(std::string_view text)
     // that costs more than the conversion.
     thread_local std::string gbk;
     CChineseCodeLib().Utf8ToGB2312(gbk, text.data(), static_cast<int>(text.size()));
-    return CString(std::string_view(gbk));
+    CString title{std::string_view(gbk)};
+    // What one very long title took is not kept for the thread's life.
+    constexpr size_t kKeptBytes = 64 * 1024;
+    if (gbk.capacity() > kKeptBytes)
+        std::string().swap(gbk);
+    return title;
 }
 
 // A title as an attribute value: the characters markup needs and control characters are
