@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -72,11 +73,59 @@ void MakeSeeds(const std::string& folder)
     }
 }
 
-void CheckRoundTrip(CMapDocument& doc)
+// A FreeMind node whose ID is empty keeps an empty code, which the own format's reader
+// replaces with a fresh one: such a map reads back with other codes, and only then.
+bool HoldsNodeWithoutCode(const CMapDocument& doc)
+{
+    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot}) {
+        for (CTreeNode* n = root; n; n = CTreeNode::GetNextInSubtree(n, root)) {
+            if (n->Code.IsEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
+// The own format's text with every empty or fresh code ("N" and a number) shown as "*".
+std::string WithFreshCodesAlike(const CString& text)
+{
+    std::string out(text.view());
+    const std::string attribute = "Code=\"";
+    for (size_t at = out.find(attribute); at != std::string::npos; at = out.find(attribute, at + 1)) {
+        const size_t value = at + attribute.size();
+        const size_t end = out.find('"', value);
+        if (end == std::string::npos)
+            break;
+        const std::string_view code(out.data() + value, end - value);
+        const bool fresh = code.empty() || (code.size() > 1 && code[0] == 'N' &&
+                                            code.find_first_not_of("-0123456789", 1) == std::string_view::npos);
+        if (fresh)
+            out.replace(value, end - value, "*");
+    }
+    return out;
+}
+
+// The own format's text of `doc` reads back as the same text; a map with nodes without
+// codes reads back once with fresh codes, and that text then reads back as itself.
+bool ReadsBackWhole(const CMapDocument& doc)
 {
     const CString full = doc.ExportMapXml();
     CMapDocument again;
-    if (!again.LoadMapXmlText(full) || again.ExportMapXml() != full)
+    if (!again.LoadMapXmlText(full))
+        return false;
+    const CString back = again.ExportMapXml();
+    if (back == full)
+        return true;
+    if (!HoldsNodeWithoutCode(doc) || HoldsNodeWithoutCode(again) ||
+        WithFreshCodesAlike(back) != WithFreshCodesAlike(full))
+        return false;
+    CMapDocument third;
+    return third.LoadMapXmlText(back) && third.ExportMapXml() == back;
+}
+
+void CheckRoundTrip(CMapDocument& doc)
+{
+    if (!ReadsBackWhole(doc))
         std::abort();
     doc.CommitChange(0);
     doc.OnUndo();
