@@ -32,6 +32,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -104,6 +105,10 @@ public:
     void ReserveNodes(size_t count);
     CTreeNode* InsertReadNode(CTreeNode* parent, CTreeNode* after, CString title, COLORREF textColor,
                               std::string_view code, bool indexCode = true);
+    // Indexes the codes of nodes read without indexing them, in the order given, in one sweep
+    // that fetches the index's slots ahead: each keeps its code unless a node indexed before
+    // holds it, and then takes a fresh one. Every node listed holds a code.
+    void IndexReadNodes(std::span<CBasicNode* const> nodes);
 
     CFloatNode* AddFloatNode(int x, int y, const CString& title, COLORREF textColor);
     CImageNode* AddImageNodeFromData(int x, int y, const std::string& bytes, const CString& typeName);
@@ -299,6 +304,12 @@ private:
     template <class Node, class... Args> Node* MakeNode(Args&&... args);
     void DestroyNode(CBasicNode* node);
     void IndexCode(CBasicNode* node, std::string_view wanted = {});
+    // The sweep of IndexReadNodes over `count` nodes: `nodeAt(i)` gives the i-th node and
+    // `index(i, hash)` indexes it, with the hash of the code it holds.
+    template <class NodeAt, class Index> void SweepCodes(size_t count, NodeAt nodeAt, Index index);
+    // A node read and not indexed yet joins the index with its code (`hash`), or a fresh one
+    // when another node holds it.
+    void IndexReadNode(CBasicNode* node, std::uint64_t hash);
     void UnindexCode(CBasicNode* node);
     CTreeNode* NewTreeNode(CTreeNode* ref, CString title, COLORREF color, bool useDefault,
                            std::string_view code = {}, bool indexCode = true);

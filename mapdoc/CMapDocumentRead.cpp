@@ -459,28 +459,49 @@ void CMapDocument::ReadChildrenOnThreads(const std::vector<const XmlElement*>& c
 // How many nodes ahead of the one being indexed the sweep fetches the slot for.
 constexpr size_t kCodePrefetchAhead = 16;
 
+template <class NodeAt, class Index> void CMapDocument::SweepCodes(size_t count, NodeAt nodeAt, Index index)
+{
+    auto hashOf = [&](size_t i) { return NodeCodeIndex::Hash(nodeAt(i)->Code.view()); };
+    for (size_t i = 0; i < std::min(kCodePrefetchAhead, count); ++i)
+        m_codes.Prefetch(hashOf(i));
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kCodePrefetchAhead < count)
+            m_codes.Prefetch(hashOf(i + kCodePrefetchAhead));
+        index(i, hashOf(i));
+    }
+}
+
+void CMapDocument::IndexReadNode(CBasicNode* node, std::uint64_t hash)
+{
+    while (m_codes.Insert(node, hash) != node) {
+        node->Code = CBasicNode::MakeCode();
+        hash = NodeCodeIndex::Hash(node->Code.view());
+    }
+}
+
+void CMapDocument::IndexReadNodes(std::span<CBasicNode* const> nodes)
+{
+    SweepCodes(
+        nodes.size(), [&](size_t i) { return nodes[i]; },
+        [&](size_t i, std::uint64_t hash) { IndexReadNode(nodes[i], hash); });
+}
+
 void CMapDocument::IndexClaims(const std::vector<ReadClaim>& claims, ReadPass& pass)
 {
-    auto hashOf = [&](size_t i) { return NodeCodeIndex::Hash(claims[i].node->Code.view()); };
-    for (size_t i = 0; i < std::min(kCodePrefetchAhead, claims.size()); ++i)
-        m_codes.Prefetch(hashOf(i));
-    for (size_t i = 0; i < claims.size(); ++i) {
-        if (i + kCodePrefetchAhead < claims.size())
-            m_codes.Prefetch(hashOf(i + kCodePrefetchAhead));
-        const ReadClaim& claim = claims[i];
-        if (claim.head) {
-            ReadCode(claim.node, claim.code, pass);
-            continue;
-        }
-        // A node made for the text holds the text's code (or a fresh one when the text gives
-        // none) and keeps it unless a node indexed before has it.
-        CBasicNode* node = claim.node;
-        for (std::uint64_t hash = hashOf(i); m_codes.Insert(node, hash) != node;
-             hash = NodeCodeIndex::Hash(node->Code.view()))
-            node->Code = CBasicNode::MakeCode();
-        if (!claim.code.empty())
-            pass.Keep(claim.code, node);
-    }
+    SweepCodes(
+        claims.size(), [&](size_t i) { return claims[i].node; },
+        [&](size_t i, std::uint64_t hash) {
+            const ReadClaim& claim = claims[i];
+            if (claim.head) {
+                ReadCode(claim.node, claim.code, pass);
+                return;
+            }
+            // A node made for the text holds the text's code (or a fresh one when the text
+            // gives none) and keeps it unless a node indexed before has it.
+            IndexReadNode(claim.node, hash);
+            if (!claim.code.empty())
+                pass.Keep(claim.code, claim.node);
+        });
 }
 
 void CMapDocument::SettleReadNodes(ReadPass& pass)

@@ -349,6 +349,8 @@ void FreeMindFormat::ImportFreeMind(const FreeMindNodes& file)
     // The map's indexes are made large enough for every node of the file at once.
     m_doc.ReserveNodes(file.nodes.size());
     m_read.reserve(file.nodes.size() + 1);
+    m_unindexed.clear();
+    m_unindexed.reserve(file.nodes.size());
     const CString title = TitleOf(file, file.centreText, file.centreRich);
     for (CTreeNode* root : {m_doc.RightRoot, m_doc.LeftRoot}) {
         root->Title.Text = title;
@@ -384,6 +386,9 @@ void FreeMindFormat::ImportFreeMind(const FreeMindNodes& file)
         if (made[i])
             *after = made[i];
     }
+    // Before the links: an ID they name may be found by code.
+    m_doc.IndexReadNodes(m_unindexed);
+    m_unindexed.clear();
     ReadFreeMindArrowLinks(file);
     // The IDs read point into the read file, which goes when the import ends.
     m_read.clear();
@@ -393,17 +398,19 @@ void FreeMindFormat::ImportFreeMind(const FreeMindNodes& file)
 CTreeNode* FreeMindFormat::ReadFreeMindNode(const FreeMindNodes::Node& e, CString title, CTreeNode* parent,
                                             CTreeNode* after)
 {
-    // Made holding the file's ID as its code unless another node has it.
+    // Made holding the file's ID as its code (or a fresh one without an ID), which it keeps
+    // when the sweep after the last node finds no node made before holding it.
     const char* id = e.id;
-    CTreeNode* node =
-        m_doc.InsertReadNode(parent, after, std::move(title), 0, id ? std::string_view(id) : std::string_view());
+    CTreeNode* node = m_doc.InsertReadNode(parent, after, std::move(title), 0,
+                                           id ? std::string_view(id) : std::string_view(), false);
     if (!node)
         return nullptr;  // deeper than a map may go
-    if (id) {
-        if (!*id)
-            m_doc.SetNodeCode(node, CString());  // an empty ID leaves the node without a code
+    if (id && !*id)
+        node->Code = CString();  // an empty ID leaves the node without a code
+    else
+        m_unindexed.push_back(node);
+    if (id)
         m_read.emplace_back(id, node);
-    }
     node->Hgap = Number(e.hgap);
     node->Vshift = Number(e.vshift);
     node->Type = Is(e.style, "bubble") ? 2 : 1;

@@ -56,4 +56,7 @@ private:
     // links never hashes its IDs.
     std::vector<std::pair<const char*, CBasicNode*>> m_read;
     std::unordered_map<std::string_view, CBasicNode*> m_ids;
+    // The nodes made by this import that hold a code, in the order made: their codes are
+    // indexed in one sweep once all are made (CMapDocument::IndexReadNodes).
+    std::vector<CBasicNode*> m_unindexed;
 };
