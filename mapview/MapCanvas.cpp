@@ -388,6 +388,7 @@ void MapCanvas::OnMapReset()
 {
     // Zoom, gap and indent go back together, so fonts and spacing always agree.
     m_layout.SetZoom(2);
+    m_layout.ForgetMeasures();
     m_layout.RightHitMap.Clear();
     m_layout.LeftHitMap.Clear();
     m_layout.HoverNode = m_layout.DropTargetNode = m_layout.EdgeHandleNode = m_layout.InsertTarget = nullptr;

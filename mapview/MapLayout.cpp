@@ -286,6 +286,19 @@ void MapLayout::MakeRoom(size_t nodes)
                        {m_texts.data(), m_texts.capacity()}});
 }
 
+void MapLayout::ForgetMeasures()
+{
+    m_entries.clear();
+    m_index.Clear();
+    m_freeEntries.clear();
+    m_texts.clear();
+    m_textGarbage = 0;
+    m_order.clear();
+    m_visit = 0;
+    m_lastEntry = 0;
+    m_laidOut = false;
+}
+
 void MapLayout::MeasureNode(TextMeasurer& m, CTreeNode* node, SIZE& title, SIZE& memo)
 {
     MeasureCached(m, node, title, memo);

@@ -83,6 +83,9 @@ public:
     // from the system from now on (a map about to be read: its first layout then finds its pages
     // ready). Nothing once the layout keeps entries.
     void MakeRoom(size_t nodes);
+    // The map was set up afresh: every kept measure goes, the heads' too, so that the next map
+    // read makes room (MakeRoom) and its first layout indexes its entries after the walk.
+    void ForgetMeasures();
     // Free nodes sit relative to the central topic with their measured title size.
     void LayoutFreeNodes(TextMeasurer& m);
     // Widens both extents by a box.

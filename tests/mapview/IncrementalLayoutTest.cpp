@@ -499,6 +499,16 @@ TEST(IncrementalCanvas, CommandsLeaveNoStaleBoxes)
     EXPECT_NE(f.canvas->ScrollPosition().y, before.y);
     EXPECT_EQ(doc.LayoutStamp(), stamp);
     check("panned");
+    // A new map forgets every measure the view kept, the heads' too; the map read into it next
+    // is measured afresh.
+    CMapDocument other;
+    BuildMap(other, 2);
+    other.RightRoot->Title.Text = "WWWWWWWW";
+    doc.NewMap();
+    check("a new map");
+    doc.LoadMapXmlText(other.ExportMapXml());
+    f.canvas->Invalidate();
+    check("another map read into the new one");
 }
 
 } // namespace
