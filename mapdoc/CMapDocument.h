@@ -32,6 +32,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -382,7 +383,8 @@ private:
     // The oldest undo step leaves the history.
     void DropOldestSnapshot();
     // The rest of a commit once its text is printed: the undo step and the autosave file.
-    void KeepSnapshot();
+    // `copy` is the undo step's own copy of the text when the caller made it already.
+    void KeepSnapshot(std::optional<CString> copy = std::nullopt);
     // The opened map's undo step (the oldest) gets its text, read again from the stored text.
     void EncodeOpenedSnapshot();
     void LineSlotFreed(size_t index);
