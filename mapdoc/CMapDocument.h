@@ -32,7 +32,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -383,8 +382,7 @@ private:
     // The oldest undo step leaves the history.
     void DropOldestSnapshot();
     // The rest of a commit once its text is printed: the undo step and the autosave file.
-    // `copy` is the undo step's own copy of the text when the caller made it already.
-    void KeepSnapshot(std::optional<CString> copy = std::nullopt);
+    void KeepSnapshot();
     // The opened map's undo step (the oldest) gets its text, read again from the stored text.
     void EncodeOpenedSnapshot();
     void LineSlotFreed(size_t index);

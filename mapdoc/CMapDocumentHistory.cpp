@@ -9,7 +9,6 @@
 #include <future>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -44,18 +43,12 @@ void CMapDocument::CommitChangeWhile(int initial, const std::function<void()>& m
 {
     if (initial == 0)
         MarkModified();
-    // While the history has room, the undo step's copy of the text is made on the printing
-    // thread too (a full history lends the oldest step's memory, which only this thread touches).
-    const bool copyApart = UndoList.size() < kMaxUndoSnapshots;
-    std::optional<CString> copy;
     std::exception_ptr failure;
     std::thread printer;
     try {
         printer = std::thread([&] {
             try {
                 WriteSnapshotInto(m_snapshotText);
-                if (copyApart)
-                    copy.emplace(CopyIntoHugePages(m_snapshotText));
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -76,17 +69,15 @@ void CMapDocument::CommitChangeWhile(int initial, const std::function<void()>& m
     printer.join();
     if (failure)
         std::rethrow_exception(failure);
-    KeepSnapshot(std::move(copy));
+    KeepSnapshot();
 }
 
-void CMapDocument::KeepSnapshot(std::optional<CString> copy)
+void CMapDocument::KeepSnapshot()
 {
     // The snapshot that drops out of the history lends its memory to the new one, so
     // that commits of a large map do not have the system hand out fresh pages each time.
     CString text;
-    if (copy && UndoList.size() < kMaxUndoSnapshots) {
-        text = std::move(*copy);
-    } else if (UndoList.size() >= kMaxUndoSnapshots) {
+    if (UndoList.size() >= kMaxUndoSnapshots) {
         text = std::move(UndoList.back());
         DropOldestSnapshot();
         text.Empty();
