@@ -192,7 +192,10 @@ bool CCSVFile::WriteData(const CStringArray& fields)
         if (n > 0)
             out.push_back(kSeparator);
         const std::string& field = fields[n].str();
-        if (field.find_first_of(",\"\r\n") == std::string::npos) {
+        // A file's first field that opens with the bytes of a UTF-8 byte-order mark is quoted:
+        // bare, those bytes would read back as the mark and be dropped.
+        const bool opensLikeAMark = n == 0 && std::ftell(m_file) == 0 && Utf8Scan::HasByteOrderMark(field);
+        if (!opensLikeAMark && field.find_first_of(",\"\r\n") == std::string::npos) {
             out += field;
             continue;
         }

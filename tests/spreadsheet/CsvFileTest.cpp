@@ -61,6 +61,26 @@ TEST(CsvFile, WritesQuotedFieldsThatReadBack)
     EXPECT_EQ(Strings(fields), Strings(records.back()));  // untouched at the end
 }
 
+// Code-page text whose first bytes are those of a UTF-8 byte-order mark keeps them: the first
+// field is quoted, so the reader does not take them for the mark and drop them.
+TEST(CsvFile, AFirstFieldOpeningLikeAByteOrderMarkReadsBackWhole)
+{
+    const std::string path = testfiles::OutPath("mark.csv");
+    const std::string marked = "\xEF\xBB\xBF\xD6\xD0\xCE";  // three double-byte characters
+    {
+        CCSVFile file(path.c_str(), 1);
+        ASSERT_TRUE(file.WriteData({CString(marked), "y"}));
+        ASSERT_TRUE(file.WriteData({CString(marked)}));
+    }
+    EXPECT_EQ(testfiles::ReadText(path), "\"" + marked + "\",y\r\n" + marked + "\r\n");
+    CCSVFile file(path.c_str(), 0);
+    CStringArray fields;
+    ASSERT_TRUE(file.ReadData(fields));
+    EXPECT_EQ(Strings(fields), (std::vector<std::string>{marked, "y"}));
+    ASSERT_TRUE(file.ReadData(fields));
+    EXPECT_EQ(Strings(fields), std::vector<std::string>{marked});
+}
+
 TEST(CsvFile, ReadsTheLinesOfOtherWriters)
 {
     struct Case {

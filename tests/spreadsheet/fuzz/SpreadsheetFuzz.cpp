@@ -14,12 +14,14 @@
 #include "spreadsheet/NumberFormatTable.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/Utf8Scan.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -217,6 +219,20 @@ std::vector<std::vector<std::string>> ReadRecords(const std::string& path)
     return records;
 }
 
+// True when the file's bytes would be taken for UTF-8 text.
+bool WrittenAsUtf8(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    Utf8Scan scan;
+    char buffer[4096];
+    for (size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        scan.Feed(std::string_view(buffer, n));
+    std::fclose(file);
+    return scan.IsUtf8();
+}
+
 void FuzzCsv(const uint8_t* data, size_t size)
 {
     WriteFile(scratch, data, size);
@@ -232,6 +248,11 @@ void FuzzCsv(const uint8_t* data, size_t size)
                 std::abort();
         }
     }
+    // The written file is in the code page; where its bytes happen to be well-formed UTF-8
+    // holding a multi-byte character, the reader takes it for UTF-8, as it does every such
+    // file, and reads other characters: the round trip holds only for text it reads as written.
+    if (WrittenAsUtf8(written))
+        return;
     if (ReadRecords(written) != records) {
         std::fprintf(stderr, "records written again read back otherwise\n");
         std::abort();
