@@ -1412,8 +1412,15 @@ TEST_F(GtkTheme, GtkStartsPlainAndItsDialogsGetTheDesktopsTheme)
         EXPECT_GT(chooserPadding, 0);
     }
     EXPECT_FALSE(gtkbackend::DesktopTheme::Plain());
-    // Widgets made before the theme came are styled by it too.
-    EXPECT_EQ(ButtonPadding(button), ButtonPadding(gtk_button_new_with_label("OK")));
+    // Widgets made before the theme came are styled by it too. The theme moves a restyled
+    // button's padding to its new value over a short transition: wait for it to get there.
+    const int themed = ButtonPadding(gtk_button_new_with_label("OK"));
+    for (int tries = 0; tries < 300 && ButtonPadding(button) != themed; ++tries) {
+        while (gtk_events_pending())
+            gtk_main_iteration();
+        g_usleep(10 * 1000);
+    }
+    EXPECT_EQ(ButtonPadding(button), themed);
     EXPECT_GT(ButtonPadding(button), 0);
     gtk_widget_destroy(window);
 }
