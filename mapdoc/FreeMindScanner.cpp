@@ -1,5 +1,6 @@
 #include "mapdoc/FreeMindScanner.h"
 
+#include "mapdoc/XmlEscapes.h"
 #include "mapdoc/XmlLimits.h"
 #include "platform/base/AlignedMapping.h"
 #include "platform/base/HexDigits.h"
@@ -38,11 +39,6 @@ bool Is(char c, unsigned char kind) { return (kClasses[static_cast<unsigned char
 // of short titles takes about 80): records are reserved for one such element in so many bytes.
 constexpr size_t kLeastBytesANode = 64;
 
-struct NamedEntity {
-    std::string_view text;
-    char value;
-};
-constexpr NamedEntity kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
 
 // The bytes the library's UTF-8 mode writes for a character reference: one to four, by the
 // size of the number (it does not ask whether the number is a character).
@@ -92,7 +88,7 @@ const char* DecodeReference(const char* p, char** out)
             *out = PutReferenced(*out, value);
         return digit + 1;
     }
-    for (const NamedEntity& entity : kEntities) {
+    for (const XmlEscapes::NamedEntity& entity : XmlEscapes::kNamedEntities) {
         if (std::strncmp(p, entity.text.data(), entity.text.size()) == 0) {
             if (out)
                 *(*out)++ = entity.value;

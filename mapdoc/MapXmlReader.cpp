@@ -1,6 +1,7 @@
 #include "mapdoc/MapXmlReader.h"
 
 #include "mapdoc/MapText.h"
+#include "mapdoc/XmlEscapes.h"
 
 #include <algorithm>
 #include <array>
@@ -69,11 +70,6 @@ const char* PlainRunEnd(const char* p, const char* end, char quote)
     return p;
 }
 
-struct NamedEntity {
-    std::string_view text;
-    char value;
-};
-constexpr NamedEntity kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
 
 } // namespace
 
@@ -237,7 +233,7 @@ private:
             return true;
         }
         const std::string_view rest(m_p, static_cast<size_t>(m_end - m_p));
-        for (const NamedEntity& entity : kEntities) {
+        for (const XmlEscapes::NamedEntity& entity : XmlEscapes::kNamedEntities) {
             if (rest.starts_with(entity.text)) {
                 if (out)
                     out->push_back(entity.value);

@@ -29,6 +29,14 @@ public:
     std::string operator()(std::string_view text) const;
     bool Escapes(unsigned char byte) const { return m_special[byte]; }
 
+    // The five entities every XML reader knows by name, as the readers of map texts decode them.
+    struct NamedEntity {
+        std::string_view text;
+        char value;
+    };
+    static constexpr NamedEntity kNamedEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+
     // The map formats: & < > " ' as their entities, other control characters as references,
     // NUL (which no XML text can carry, not even as a reference) left out.
     static const XmlEscapes& Markup();
