@@ -182,6 +182,10 @@ public:
         }
     }
 
+    // The nodes whose text needs what only the calling thread may ask for (TakenBeforehand),
+    // noted while the side is taken in pre-order.
+    const std::vector<const CTreeNode*>& TakenFirst() const { return m_takenFirst; }
+
     // Fewer nodes than this in a side are printed on the calling thread alone.
     static constexpr size_t kLeastNodes = 20000;
 
@@ -210,6 +214,8 @@ private:
             m_nodes.push_back(n);
             m_depths.push_back(static_cast<int>(open.size()));
             m_sizes.push_back(1);
+            if (NodeWriter::HasCustomSymbol(n, m_writer.form) || NodeWriter::HasPackedAttachment(n))
+                m_takenFirst.push_back(n);
             if (n->FirstChild) {
                 open.push_back(m_nodes.size() - 1);
                 n = n->FirstChild;
@@ -297,6 +303,7 @@ private:
     const NodeWriter& m_writer;
     int m_side;
     std::vector<const CTreeNode*> m_nodes;
+    std::vector<const CTreeNode*> m_takenFirst;
     std::vector<size_t> m_sizes;
     std::vector<int> m_depths;
     std::vector<Step> m_steps;
@@ -419,20 +426,21 @@ void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* r
         writer.Tree(map, left, 0);
         return;
     }
+    NodeWriter inPieces = writer;
+    SideInPieces sides[] = {{inPieces, right, 1}, {inPieces, left, 0}};
     TakenBeforehand taken;
-    for (const CTreeNode* root : {right, left}) {
-        for (const CTreeNode* n = root; n; n = CTreeNode::GetNextInSubtree(n, root)) {
+    for (const SideInPieces& side : sides) {
+        for (const CTreeNode* n : side.TakenFirst()) {
             if (NodeWriter::HasCustomSymbol(n, writer.form) && !taken.symbolHex.count(n->Symbol.Id))
                 taken.symbolHex[n->Symbol.Id] = BytesToHexText(writer.host->GetSymbolIcon(n->Symbol.Id));
             if (NodeWriter::HasPackedAttachment(n)) taken.attachmentHex[n] = &writer.doc.PackedAttachmentHex(n);
         }
     }
-    NodeWriter inPieces = writer;
     inPieces.taken = &taken;
     if (arenas.size() != threads)
         arenas = PieceArenas(nodes);
-    SideInPieces(inPieces, right, 1).Print(map, arenas);
-    SideInPieces(inPieces, left, 0).Print(map, arenas);
+    for (SideInPieces& side : sides)
+        side.Print(map, arenas);
 }
 
 } // namespace
@@ -555,7 +563,8 @@ void CMapDocument::PrepareSnapshotRoom(size_t nodes)
 {
     // Every block is mapped before the pages of any are taken: mapping memory waits for the
     // threads that are taking pages of the process.
-    m_snapshotRoom.populator.Stop();
+    m_snapshotRoom.printing.Stop();
+    m_snapshotRoom.copying.Stop();
     const size_t bytes = TextBytes(nodes);
     for (std::string* text : {&m_snapshotText, &m_snapshotRoom.copy}) {
         if (text->capacity() < bytes) {
@@ -566,11 +575,13 @@ void CMapDocument::PrepareSnapshotRoom(size_t nodes)
         text->clear();
     }
     m_snapshotRoom.arenas = PieceArenas(nodes);
-    PagePopulator::Ranges ranges{{m_snapshotText.data(), m_snapshotText.capacity()},
-                                 {m_snapshotRoom.copy.data(), m_snapshotRoom.copy.capacity()}};
+    // The text and the printing threads' buffers are filled while the map is drawn, the history's
+    // copy after: its pages are taken until it is filled.
+    PagePopulator::Ranges ranges{{m_snapshotText.data(), m_snapshotText.capacity()}};
     for (std::string& arena : m_snapshotRoom.arenas)
         ranges.emplace_back(arena.data(), arena.capacity());
-    m_snapshotRoom.populator.Start(ranges);
+    m_snapshotRoom.printing.Start(ranges);
+    m_snapshotRoom.copying.Start({{m_snapshotRoom.copy.data(), m_snapshotRoom.copy.capacity()}});
 }
 
 void CMapDocument::WriteSnapshotInto(std::string& buffer, std::vector<std::string>* pieceRoom) const

@@ -350,7 +350,6 @@ void FreeMindFormat::ImportFreeMind(const FreeMindNodes& file)
     m_doc.ReserveNodes(file.nodes.size());
     // The commit that follows the import prints the map's undo step.
     m_doc.PrepareSnapshotRoom(m_doc.NodeCount() + file.nodes.size());
-    m_read.reserve(file.nodes.size() + 1);
     m_unindexed.clear();
     m_unindexed.reserve(file.nodes.size());
     const CString title = TitleOf(file, file.centreText, file.centreRich);
@@ -363,7 +362,6 @@ void FreeMindFormat::ImportFreeMind(const FreeMindNodes& file)
         // Codes are unique in a map: the right root takes it, the left root keeps its own.
         m_doc.SetNodeCode(m_doc.RightRoot, CString(id));
         m_doc.SetNodeCode(m_doc.LeftRoot, CString(id));
-        m_read.emplace_back(id, m_doc.RightRoot);
     }
     // Each node goes after the child of its parent made before it (or the parent's last one).
     // A node too deep to be made leaves out its branch.
@@ -391,6 +389,16 @@ void FreeMindFormat::ImportFreeMind(const FreeMindNodes& file)
     // Before the links: an ID they name may be found by code.
     m_doc.IndexReadNodes(m_unindexed);
     m_unindexed.clear();
+    if (file.links.empty())
+        return;
+    // The nodes read with an ID, in the order of the file, for the links to find.
+    m_read.reserve(file.nodes.size() + 1);
+    if (const char* id = file.centreId)
+        m_read.emplace_back(id, m_doc.RightRoot);
+    for (size_t i = 0; i < file.nodes.size(); ++i) {
+        if (made[i] && file.nodes[i].id)
+            m_read.emplace_back(file.nodes[i].id, made[i]);
+    }
     ReadFreeMindArrowLinks(file);
     // The IDs read point into the read file, which goes when the import ends.
     m_read.clear();
@@ -411,8 +419,6 @@ CTreeNode* FreeMindFormat::ReadFreeMindNode(const FreeMindNodes::Node& e, CStrin
         node->Code = CString();  // an empty ID leaves the node without a code
     else
         m_unindexed.push_back(node);
-    if (id)
-        m_read.emplace_back(id, node);
     node->Hgap = Number(e.hgap);
     node->Vshift = Number(e.vshift);
     node->Type = Is(e.style, "bubble") ? 2 : 1;

@@ -51,9 +51,9 @@ private:
 
     CMapDocument& m_doc;
     // The nodes made by this import by their file ID, so links find them even when the
-    // map had to give a node another code: kept in the order read (the IDs where the read
-    // file holds them), and indexed for the IDs that links name only, so a file without
-    // links never hashes its IDs.
+    // map had to give a node another code: listed in the order of the file (the IDs where the
+    // read file holds them) for a file with links only, and indexed for the IDs that links
+    // name only, so a file without links never lists or hashes its IDs.
     std::vector<std::pair<const char*, CBasicNode*>> m_read;
     std::unordered_map<std::string_view, CBasicNode*> m_ids;
     // The nodes made by this import that hold a code, in the order made: their codes are
