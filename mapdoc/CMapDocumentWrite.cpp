@@ -19,7 +19,7 @@ namespace {
 enum class Form { Full, Light, Copy };
 
 void Text(XmlTextWriter& w, const char* name, const CString& value) { w.Attribute(name, value.view()); }
-void Bool(XmlTextWriter& w, const char* name, int value) { w.Attribute(name, value ? "1" : "0"); }
+void Bool(XmlTextWriter& w, const char* name, int value) { w.Attribute(name, value ? 1 : 0); }
 
 void Color(XmlTextWriter& w, const char* name, COLORREF value)
 {

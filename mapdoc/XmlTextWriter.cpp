@@ -25,6 +25,8 @@ XmlTextWriter::XmlTextWriter(const Form& form, int depth)
       m_depth(depth > 0 ? static_cast<size_t>(depth) : 0)
 {
     m_uniformIndent = !m_indent.empty() && m_indent.find_first_not_of(m_indent[0]) == std::string::npos;
+    for (const char c : std::string_view("-0123456789"))
+        m_plainNumbers = m_plainNumbers && !m_values->Escapes(static_cast<unsigned char>(c));
 }
 
 void XmlTextWriter::Indent()
@@ -117,7 +119,17 @@ void XmlTextWriter::Attribute(std::string_view name, int value)
 {
     char digits[16];
     auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    Attribute(name, std::string_view(digits, static_cast<size_t>(end - digits)));
+    const std::string_view text(digits, static_cast<size_t>(end - digits));
+    if (!m_plainNumbers) {
+        Attribute(name, text);
+        return;
+    }
+    // Nothing in a number is escaped, and it holds no quote: a map prints about a dozen of them
+    // a node.
+    Name(name);
+    m_out += '"';
+    m_out += text;
+    m_out += '"';
 }
 
 void XmlTextWriter::EndElement()

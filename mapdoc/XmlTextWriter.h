@@ -126,6 +126,7 @@ private:
     bool m_singleQuotes;
     size_t m_depth = 0;               // the level of the first element printed
     bool m_uniformIndent = false;     // the indent is one character repeated (blanks, a tab)
+    bool m_plainNumbers = true;       // the form escapes no digit and no minus sign
     std::string m_indents;            // else the indent repeated, as deep as printed so far
     std::string m_out;
     std::string m_names;              // the names of the open elements, one after the other
