@@ -412,14 +412,12 @@ private:
     // Where commits write the light text before it joins the history; kept for its memory.
     std::string m_snapshotText;
     // What PrepareSnapshotRoom made ready for the next commit beside m_snapshotText, and the
-    // helpers taking its pages: those of the text and the arenas until the commit starts, those of
-    // the copy until it is made. The populators stand last: they are destroyed, and their helpers
-    // stopped, before that memory goes.
+    // helpers taking its pages until the commit starts. The populator stands last: it is
+    // destroyed, and its helpers stopped, before that memory goes.
     struct SnapshotRoom {
         std::string copy;
         std::vector<std::string> arenas;
-        PagePopulator printing;
-        PagePopulator copying;
+        PagePopulator populator;
     } m_snapshotRoom;
     // Packed attachments as last read or written, by node: an attachment whose text has
     // not changed is written with the same archive again, so texts stay byte for byte

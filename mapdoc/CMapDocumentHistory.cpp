@@ -35,7 +35,7 @@ void CMapDocument::CommitChange(int initial)
 {
     if (initial == 0)
         MarkModified();
-    m_snapshotRoom.printing.Stop();
+    m_snapshotRoom.populator.Stop();
     WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
     KeepSnapshot();
 }
@@ -44,7 +44,7 @@ void CMapDocument::CommitChangeWhile(int initial, const std::function<void()>& m
 {
     if (initial == 0)
         MarkModified();
-    m_snapshotRoom.printing.Stop();
+    m_snapshotRoom.populator.Stop();
     std::exception_ptr failure;
     std::thread printer;
     try {
@@ -85,14 +85,12 @@ void CMapDocument::KeepSnapshot()
         text.Empty();
         text.Append(m_snapshotText.data(), static_cast<int>(m_snapshotText.size()));
     } else if (m_snapshotRoom.copy.capacity() >= m_snapshotText.size()) {
-        // The room made ready for this commit (PrepareSnapshotRoom), its pages taken until now.
-        m_snapshotRoom.copying.Stop();
+        // The room made ready for this commit (PrepareSnapshotRoom).
         m_snapshotRoom.copy.assign(m_snapshotText);
         text = CString(std::exchange(m_snapshotRoom.copy, {}));
     } else {
         text = CString(CopyIntoHugePages(m_snapshotText));
     }
-    m_snapshotRoom.copying.Stop();
     m_snapshotRoom.copy = std::string();
     RedoList.clear();
     // The autosave file takes the written text over; the buffer it hands back serves

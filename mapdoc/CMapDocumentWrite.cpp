@@ -563,8 +563,7 @@ void CMapDocument::PrepareSnapshotRoom(size_t nodes)
 {
     // Every block is mapped before the pages of any are taken: mapping memory waits for the
     // threads that are taking pages of the process.
-    m_snapshotRoom.printing.Stop();
-    m_snapshotRoom.copying.Stop();
+    m_snapshotRoom.populator.Stop();
     const size_t bytes = TextBytes(nodes);
     for (std::string* text : {&m_snapshotText, &m_snapshotRoom.copy}) {
         if (text->capacity() < bytes) {
@@ -575,13 +574,13 @@ void CMapDocument::PrepareSnapshotRoom(size_t nodes)
         text->clear();
     }
     m_snapshotRoom.arenas = PieceArenas(nodes);
-    // The text and the printing threads' buffers are filled while the map is drawn, the history's
-    // copy after: its pages are taken until it is filled.
-    PagePopulator::Ranges ranges{{m_snapshotText.data(), m_snapshotText.capacity()}};
+    // Pages are taken until the commit starts: taking them while the map is printed and drawn
+    // costs those threads more than it saves them.
+    PagePopulator::Ranges ranges{{m_snapshotText.data(), m_snapshotText.capacity()},
+                                 {m_snapshotRoom.copy.data(), m_snapshotRoom.copy.capacity()}};
     for (std::string& arena : m_snapshotRoom.arenas)
         ranges.emplace_back(arena.data(), arena.capacity());
-    m_snapshotRoom.printing.Start(ranges);
-    m_snapshotRoom.copying.Start({{m_snapshotRoom.copy.data(), m_snapshotRoom.copy.capacity()}});
+    m_snapshotRoom.populator.Start(ranges);
 }
 
 void CMapDocument::WriteSnapshotInto(std::string& buffer, std::vector<std::string>* pieceRoom) const
