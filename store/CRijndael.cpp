@@ -382,7 +382,7 @@ void CRijndael::ChainXor(char* block, const char* chain) const
 }
 
 // One block either way: the direction picks the round keys.
-void CRijndael::Block(bool encipher, const char* in, char* out)
+void CRijndael::Block(bool encipher, const char* in, char* out) const
 {
     RequireInitialized();
     const auto* src = reinterpret_cast<const u8*>(in);
@@ -444,6 +444,33 @@ void CRijndael::Buffer(bool encipher, const char* in, char* out, size_t length, 
             std::memcpy(m_chain, block, b);
         } else {
             Block(encipher, block, result);
+        }
+    }
+}
+
+void CRijndael::DecipherChainsCbc(const char* in, char* out, size_t length, size_t count) const
+{
+    RequireInitialized();
+    CheckLength(length);
+    const size_t b = static_cast<size_t>(m_blockLength);
+    for (size_t done = 0; done < count; ++done) {
+        const char* from = in + done * length;
+        char* to = out + done * length;
+        char chain[4 * MaxBlockWords];
+        std::memcpy(chain, m_initialChain, sizeof chain);
+#ifdef BRELLIX_AES_INSTRUCTIONS
+        if (m_hardware) {
+            HardwareCbcDecipher(m_decKeyBytes, m_rounds, reinterpret_cast<u8*>(chain), reinterpret_cast<const u8*>(from),
+                                reinterpret_cast<u8*>(to), length);
+            continue;
+        }
+#endif
+        char block[4 * MaxBlockWords];
+        for (size_t off = 0; off < length; off += b) {
+            std::memcpy(block, from + off, b);
+            Block(false, block, to + off);
+            ChainXor(to + off, chain);
+            std::memcpy(chain, block, b);
         }
     }
 }

@@ -37,6 +37,12 @@ public:
     // left as the last buffer's. `in` and `out` may be the same buffer.
     void EncipherChainsCbc(const char* in, char* out, size_t length, size_t count);
 
+    // `count` buffers of `length` bytes each, laid end to end, each deciphered in CBC mode from
+    // the chain block given to MakeKey: the bytes of `count` calls of ResetChain and Decipher.
+    // The object's chain block is left as it is, so several threads may call this at once.
+    // `in` and `out` may be the same buffer.
+    void DecipherChainsCbc(const char* in, char* out, size_t length, size_t count) const;
+
     // Restores the chain block given to MakeKey.
     void ResetChain();
 
@@ -50,7 +56,7 @@ public:
     int GetRounds() const { return m_rounds; }
 
 private:
-    void Block(bool encipher, const char* in, char* out);
+    void Block(bool encipher, const char* in, char* out) const;
     void Buffer(bool encipher, const char* in, char* out, size_t length, int mode);
     void RequireInitialized() const;
     void CheckLength(size_t length) const;

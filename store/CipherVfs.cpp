@@ -1,5 +1,7 @@
 #include "store/CipherVfs.h"
 
+#include "store/PageReadAhead.h"
+
 #include <sqlite3.h>
 #include <sys/random.h>
 
@@ -41,6 +43,10 @@ struct CipherFile {
     int aheadPages = 0;
     sqlite3_int64 lastRead = -1;  // the offset of the last page read, for telling runs
     int runPages = 0;             // how many pages to read ahead next in the run
+    // A run that goes on past the longest read ahead: its pages read and deciphered by helper
+    // threads (see StreamPages). While it is active, nothing but its own reads touches the file
+    // underneath: every other call of this file stops it first (Settle).
+    std::unique_ptr<PageReadAhead> stream;
     int lockLevel = SQLITE_LOCK_NONE;
     // Set once SQLite asked for a write-ahead log of this store: with one, a connection keeps
     // its shared lock while others commit, so nothing is read ahead any more.
@@ -180,22 +186,66 @@ int ReadStorePages(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 
 
 void DropReadAhead(CipherFile* f)
 {
+    if (f->stream) f->stream->Stop();
     f->aheadPages = 0;
     f->lastRead = -1;
     f->runPages = 0;
+}
+
+// Before a call that touches the file underneath: the helpers stop reading it, and the held-back
+// run of page writes goes out.
+int Settle(CipherFile* f)
+{
+    if (f->stream) f->stream->Stop();
+    return FlushPending(f);
+}
+
+// A chunk of store pages read and deciphered on a helper thread of the stream. Only the file's
+// own read and the read key are used, which nothing changes while the stream is active.
+bool ReadChunk(CipherFile* f, unsigned char* bytes, int pages, sqlite3_int64 offset)
+{
+    if (RealMethods(f)->xRead(f->real, bytes, pages * kPageSize, offset) != SQLITE_OK) return false;
+    const CodecContext* context = f->context.get();
+    if (context && context->readCipher)
+        context->readCipher->DecipherChainsCbc(reinterpret_cast<const char*>(bytes), reinterpret_cast<char*>(bytes),
+                                               kPageSize, static_cast<size_t>(pages));
+    return true;
+}
+
+// The page at `offset` from a stream of pages read ahead from it up to `fileSize` by the helpers;
+// false, with no stream, when one cannot be started or its first chunk cannot be read.
+bool StreamPages(CipherFile* f, unsigned char* out, sqlite3_int64 offset, sqlite3_int64 fileSize)
+{
+    if (!f->stream) {
+        try {
+            f->stream = std::make_unique<PageReadAhead>(
+                kPageSize, [f](unsigned char* bytes, int pages, std::int64_t at) { return ReadChunk(f, bytes, pages, at); });
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    if (f->stream->Start(offset, fileSize) && f->stream->Take(offset, out)) return true;
+    f->stream->Stop();
+    return false;
 }
 
 // One page of the store for SQLite, which reads a long value's overflow pages (and a table's
 // leaves) one by one, mostly one after the other. A page read right after the one before it
 // starts or continues a run: the pages that follow it are read with one call, deciphered and
 // kept, the run reading further ahead each time up to 64 KiB, so a walk over many pages costs
-// a call and a copy per page instead of a call per page. Pages are read ahead only while this
-// file holds at least a shared lock: until it lets go of it no other connection may write the
-// store, and every write, size change or key change of its own drops them.
+// a call and a copy per page instead of a call per page. A run that goes on past the longest read
+// ahead (a long value's overflow pages) is read further by helper threads, several chunks ahead
+// of SQLite, which then only copies its pages. Pages are read ahead only while this file holds at
+// least a shared lock: until it lets go of it no other connection may write the store, and every
+// write, size change or key change of its own drops them.
 int ReadOnePage(CipherFile* f, unsigned char* out, sqlite3_int64 offset)
 {
     const sqlite3_int64 last = f->lastRead;
     f->lastRead = offset;
+    if (f->stream && f->stream->Active()) {
+        if (f->stream->Take(offset, out)) return SQLITE_OK;
+        f->stream->Stop();
+    }
     if (f->aheadPages > 0 && offset >= f->aheadOffset &&
         offset < f->aheadOffset + sqlite3_int64{f->aheadPages} * kPageSize) {
         std::memcpy(out, f->ahead.get() + (offset - f->aheadOffset), static_cast<size_t>(kPageSize));
@@ -204,9 +254,11 @@ int ReadOnePage(CipherFile* f, unsigned char* out, sqlite3_int64 offset)
     f->aheadPages = 0;
     const bool forward = offset == last + kPageSize;
     const bool backward = offset == last - kPageSize;
+    const bool longRun = forward && f->runPages == kMaxAheadPages;
     f->runPages = forward || backward ? std::min(kMaxAheadPages, std::max(kFirstAheadPages, f->runPages * 2)) : 0;
     const bool mayReadAhead = f->runPages > 0 && f->lockLevel >= SQLITE_LOCK_SHARED && !f->logAsked;
     const sqlite3_int64 fileSize = mayReadAhead ? FileSize(f) : 0;
+    if (mayReadAhead && longRun && StreamPages(f, out, offset, fileSize)) return SQLITE_OK;
     // A run that goes down the file reads the pages before this one, up to it.
     const sqlite3_int64 first =
         backward ? std::max<sqlite3_int64>(0, offset - sqlite3_int64{f->runPages - 1} * kPageSize) : offset;
@@ -234,6 +286,7 @@ int ReadMainDb(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offs
         return SQLITE_IOERR_SHORT_READ;
     }
     if (offset % kPageSize == 0 && amount == kPageSize) return ReadOnePage(f, out, offset);
+    if (f->stream) f->stream->Stop();
     if (offset % kPageSize == 0 && amount % kPageSize == 0) return ReadStorePages(f, out, amount, offset);
     // A slice of pages (the header of page 1, for instance): read each page whole.
     int result = SQLITE_OK;
@@ -293,7 +346,7 @@ int WriteMainDb(CipherFile* f, const unsigned char* data, int amount, sqlite3_in
 // True when page 1 of the store deciphers to an SQLite header, or the store has no page 1 yet.
 bool KeyOpensStore(CipherFile* mainFile)
 {
-    if (FlushPending(mainFile) != SQLITE_OK) return false;
+    if (Settle(mainFile) != SQLITE_OK) return false;
     unsigned char page[kPageSize];
     const int rc = ReadStorePages(mainFile, page, kPageSize, 0);
     if (rc == SQLITE_IOERR_SHORT_READ) return FileSize(mainFile) < kPageSize;
@@ -361,6 +414,7 @@ int WriteTemp(CipherFile* f, const unsigned char* data, int amount, sqlite3_int6
 int FileClose(sqlite3_file* file)
 {
     CipherFile* f = AsCipher(file);
+    DropReadAhead(f);
     int rc = f->real->pMethods ? FlushPending(f) : SQLITE_OK;
     if (f->real->pMethods) {
         const int closed = f->real->pMethods->xClose(f->real);
@@ -418,7 +472,7 @@ int FileTruncate(sqlite3_file* file, sqlite3_int64 size)
 int FileSync(sqlite3_file* file, int flags)
 {
     CipherFile* f = AsCipher(file);
-    const int flushed = FlushPending(f);
+    const int flushed = Settle(f);
     if (flushed != SQLITE_OK) return flushed;
     return RealMethods(f)->xSync(f->real, flags);
 }
@@ -426,7 +480,7 @@ int FileSync(sqlite3_file* file, int flags)
 int FileSizeOf(sqlite3_file* file, sqlite3_int64* size)
 {
     CipherFile* f = AsCipher(file);
-    const int flushed = FlushPending(f);
+    const int flushed = Settle(f);
     if (flushed != SQLITE_OK) return flushed;
     return RealMethods(f)->xFileSize(f->real, size);
 }
@@ -434,7 +488,7 @@ int FileSizeOf(sqlite3_file* file, sqlite3_int64* size)
 int FileLock(sqlite3_file* file, int level)
 {
     CipherFile* f = AsCipher(file);
-    const int flushed = FlushPending(f);
+    const int flushed = Settle(f);
     if (flushed != SQLITE_OK) return flushed;
     const int rc = RealMethods(f)->xLock(f->real, level);
     if (rc == SQLITE_OK) f->lockLevel = std::max(f->lockLevel, level);
@@ -446,7 +500,7 @@ int FileUnlock(sqlite3_file* file, int level)
     // The run reaches the file before another connection may read it, and pages read ahead
     // go: once the lock is let go, another connection may write the store.
     CipherFile* f = AsCipher(file);
-    const int flushed = FlushPending(f);
+    const int flushed = Settle(f);
     DropReadAhead(f);
     f->lockLevel = std::min(f->lockLevel, level);
     const int rc = RealMethods(f)->xUnlock(f->real, level);
@@ -455,7 +509,9 @@ int FileUnlock(sqlite3_file* file, int level)
 
 int FileCheckReservedLock(sqlite3_file* file, int* out)
 {
-    return RealMethods(AsCipher(file))->xCheckReservedLock(AsCipher(file)->real, out);
+    CipherFile* f = AsCipher(file);
+    if (f->stream) f->stream->Stop();
+    return RealMethods(f)->xCheckReservedLock(f->real, out);
 }
 
 int FileControl(sqlite3_file* file, int op, void* arg)
@@ -463,7 +519,7 @@ int FileControl(sqlite3_file* file, int op, void* arg)
     CipherFile* f = AsCipher(file);
     // SQLite syncs a commit through this call too (even where it leaves out the sync itself),
     // and others look at the file: the held-back run goes first.
-    const int flushed = FlushPending(f);
+    const int flushed = Settle(f);
     if (flushed != SQLITE_OK) return flushed;
     // Memory-mapped reads would bypass the cipher.
     if (op == SQLITE_FCNTL_MMAP_SIZE) {
@@ -645,7 +701,7 @@ bool InstallFileContext(sqlite3_file* file, std::shared_ptr<CodecContext> contex
     if (f->kind != FileKind::MainDb) return false;
     // Pages held back go out under the key they were written with; pages read ahead were
     // deciphered with the old one.
-    if (FlushPending(f) != SQLITE_OK) return false;
+    if (Settle(f) != SQLITE_OK) return false;
     DropReadAhead(f);
     f->context = std::move(context);
     return true;

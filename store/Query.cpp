@@ -4,6 +4,7 @@
 #include "store/Database.h"
 
 #include "platform/base/AlignedMapping.h"
+#include "platform/base/PagePopulator.h"
 
 #include <sqlite3.h>
 
@@ -15,6 +16,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -423,8 +425,18 @@ bool Query::read_whole_value(const char* table, const char* column, std::int64_t
         const int bytes = sqlite3_blob_bytes(blob);
         out.reserve(static_cast<size_t>(bytes));
         AdviseHugePages(out);
-        out.resize(static_cast<size_t>(bytes));
-        rc = sqlite3_blob_read(blob, out.data(), bytes, 0);
+        // Fresh pages are costly on a virtual machine: helpers take them ahead of the copy.
+        PagePopulator pages;
+        pages.Start({{out.data(), out.capacity()}});
+        // A piece at a time through a buffer that stays in the processor's cache: the string is
+        // written once, not cleared first and written again.
+        constexpr int kPiece = 64 * 1024;
+        const auto piece = std::make_unique_for_overwrite<char[]>(kPiece);
+        for (int at = 0; at < bytes && rc == SQLITE_OK; at += kPiece) {
+            const int n = std::min(kPiece, bytes - at);
+            rc = sqlite3_blob_read(blob, piece.get(), n, at);
+            if (rc == SQLITE_OK) out.append(piece.get(), static_cast<size_t>(n));
+        }
     }
     sqlite3_blob_close(blob);
     if (rc == SQLITE_OK) return true;

@@ -22,6 +22,9 @@ constexpr const char* kPlainStore = "bench-plain.db";
 constexpr const char* kCipherBulk = "bench-bulk-cipher.mapx";
 constexpr const char* kPlainBulk = "bench-bulk-plain.db";
 constexpr int kBulkRows = 10000;
+// A map's text of about 100,000 nodes, stored as one row's value.
+constexpr int kLongValueBytes = 22 * 1024 * 1024 + 12345;
+constexpr int kLongValueRow = 500;
 
 // One connection opened the way the store opens them, with or without the cipher.
 class Connection {
@@ -139,6 +142,57 @@ void ColdFullScan(benchmark::State& state)
     }
 }
 
+// A map row's text of 22 MB, stored in one value, read whole as the program opens a map: plain
+// SQLite reading it with one blob read on a kept connection (argument 0), and the program's
+// own read of the enciphered store through Database and Query, on its kept connection (1).
+void LongValueRead(benchmark::State& state)
+{
+    const bool cipher = state.range(0) != 0;
+    state.SetLabel(cipher ? "enciphered, Database/Query" : "plain");
+    // Each read into fresh memory, as each opened map's text is.
+    std::string text;
+    if (cipher) {
+        Database db(kCipherStore);
+        for (auto _ : state) {
+            text = std::string();
+            Query q(db);
+            if (!q.read_whole_value("sinfo", "sxml", kLongValueRow, text)) throw std::runtime_error("read failed");
+        }
+    } else {
+        Connection c(kPlainStore, false);
+        for (auto _ : state) {
+            c.Exec("begin");
+            sqlite3_blob* blob = nullptr;
+            sqlite3_blob_open(c.db, "main", "sinfo", "sxml", kLongValueRow, 0, &blob);
+            text = std::string();
+            text.resize(static_cast<size_t>(sqlite3_blob_bytes(blob)));
+            if (sqlite3_blob_read(blob, text.data(), static_cast<int>(text.size()), 0) != SQLITE_OK)
+                throw std::runtime_error("read failed");
+            sqlite3_blob_close(blob);
+            c.Exec("commit");
+        }
+    }
+    if (text.size() != size_t{kLongValueBytes}) throw std::runtime_error("short read");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kLongValueBytes);
+}
+
+// The long row of LongValueRead in both stores.
+void StoreLongValue(const char* path, bool cipher)
+{
+    Connection c(path, cipher);
+    std::string text(static_cast<size_t>(kLongValueBytes), ' ');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>('a' + (i * 131 + i / 977) % 26);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(c.db, "insert into sinfo(rowid, sid, spid, sname, sxml, stree, slist) values (?1, ?1, 1, 'long', ?2, 9, 0)",
+                       -1, &statement, nullptr);
+    sqlite3_bind_int(statement, 1, kLongValueRow);
+    sqlite3_bind_text(statement, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) throw std::runtime_error("long row not stored");
+}
+
 // The table-driven cipher alone on one 1024-byte page: argument 0 enciphers, 1 deciphers;
 // argument 1 is the block length (16, or 32 for the general rounds).
 void TableCipherPage(benchmark::State& state)
@@ -168,6 +222,7 @@ BENCHMARK(OpenKeyGetIntClose)->Arg(0)->Arg(1)->Arg(2)->Iterations(1000)->Unit(be
 BENCHMARK(OpenKeyGetIntCloseThroughQuery)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BulkInsert)->Arg(0)->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColdFullScan)->Arg(0)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(LongValueRead)->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -176,6 +231,8 @@ int main(int argc, char** argv)
     store::SetStorePassword("quelmoth");
     CreateStore(kPlainStore, false, kBulkRows);
     CreateStore(kCipherStore, true, kBulkRows);
+    StoreLongValue(kPlainStore, false);
+    StoreLongValue(kCipherStore, true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

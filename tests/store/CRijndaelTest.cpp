@@ -247,6 +247,34 @@ TEST_P(CRijndaelPaths, SideBySideChainsGiveEachBuffersOwnBytes)
     }
 }
 
+TEST_P(CRijndaelPaths, ChainsDecipheredSideBySideGiveEachBuffersOwnBytesAndKeepTheChain)
+{
+    const std::string key = Bytes(RandomBytes(16, 23));
+    const std::string chain = Bytes(RandomBytes(16, 24));
+    for (size_t length : {size_t{1024}, size_t{48}}) {
+        for (size_t count : {1, 3, 4, 9}) {
+            const std::string data = Bytes(RandomBytes(length * count, static_cast<unsigned>(count * 37 + length)));
+            std::string expected;
+            for (size_t i = 0; i < count; ++i) expected += Decipher(key, chain, data.substr(i * length, length), CRijndael::CBC);
+            CRijndael cipher;
+            cipher.MakeKey(key.data(), chain.data(), 16, 16);
+            // A chain under way before: it goes on as if the buffers had not been deciphered.
+            std::string first(32, '\0');
+            cipher.Decipher(data.data(), first.data(), 32, CRijndael::CBC);
+            std::string out(data.size(), '\0');
+            const CRijndael& shared = cipher;
+            shared.DecipherChainsCbc(data.data(), out.data(), length, count);
+            EXPECT_EQ(Hex(out.data(), out.size()), Hex(expected.data(), expected.size())) << count << " x " << length;
+            std::string inPlace = data;
+            shared.DecipherChainsCbc(inPlace.data(), inPlace.data(), length, count);
+            EXPECT_EQ(inPlace, out) << count << " x " << length;
+            std::string next(16, '\0');
+            cipher.Decipher(data.data() + 32, next.data(), 16, CRijndael::CBC);
+            EXPECT_EQ(next, Decipher(key, chain, data.substr(0, 48), CRijndael::CBC).substr(32)) << count << " x " << length;
+        }
+    }
+}
+
 TEST(CRijndael, LargeBlocksMatchTheDefinition)
 {
     unsigned seed = 20;

@@ -1,0 +1,252 @@
+#include "store/PageReadAhead.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// 128 KiB chunks of 1 KiB pages, eight in flight: a chunk is read and deciphered in about the time
+// the reading thread takes to copy out a chunk's pages, and the helpers (at most three) always
+// find a chunk to read, however late they wake.
+constexpr int kChunkPages = 128;
+constexpr int kChunks = 8;
+constexpr unsigned kMostHelpers = 3;
+
+enum class ChunkState {
+    Unused,   // given no pages (past the end, or stopped)
+    Queued,   // waiting for a helper
+    Reading,  // a helper reads it (only that helper touches its bytes)
+    Ready,    // read whole
+    Failed,   // could not be read whole
+};
+
+} // namespace
+
+struct PageReadAhead::Shared {
+    struct Chunk {
+        std::unique_ptr<unsigned char[]> bytes;
+        std::int64_t offset = 0;
+        int pages = 0;
+        ChunkState state = ChunkState::Unused;
+    };
+
+    Shared(int size, ReadPages function) : pageSize(size), read(std::move(function)) {}
+
+    const int pageSize;
+    const ReadPages read;
+    // Under the helpers' lock, but for the bytes of a chunk, which the helper that reads it owns
+    // until it is Ready or Failed, and the owning thread afterwards.
+    Chunk chunks[kChunks];
+    int front = 0;           // the chunk with the first pages read ahead
+    std::int64_t next = 0;   // the first page no chunk was given yet
+    std::int64_t end = 0;
+    int busy = 0;            // chunks Queued or Reading
+};
+
+namespace {
+
+struct Job {
+    std::shared_ptr<PageReadAhead::Shared> shared;
+    int chunk = 0;
+};
+
+// The helper threads, started once and kept until the process ends, and the chunks queued for
+// them. One lock guards the queue and every object's chunk states.
+class Helpers {
+public:
+    static Helpers& Get()
+    {
+        // Never destroyed: the helpers wait for work until the process ends.
+        static Helpers* helpers = new Helpers();
+        return *helpers;
+    }
+
+    std::mutex mutex;
+    std::condition_variable done;  // a chunk was read (or failed)
+
+    // Starts the helpers once; false when none could be started. Under `mutex`.
+    bool Started()
+    {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned wanted = std::min(kMostHelpers, cores > 1 ? cores - 1 : 1u);
+        for (; m_started < wanted; ++m_started) {
+            try {
+                std::thread([this] { Serve(); }).detach();
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        return m_started > 0;
+    }
+
+    // Gives `chunk` of `shared` the pages from shared.next on and queues it, or leaves it unused
+    // at the end. Under `mutex`.
+    void Post(const std::shared_ptr<PageReadAhead::Shared>& shared, int chunk)
+    {
+        PageReadAhead::Shared::Chunk& c = shared->chunks[chunk];
+        const std::int64_t pages = std::min<std::int64_t>(kChunkPages, (shared->end - shared->next) / shared->pageSize);
+        if (pages <= 0) {
+            c.state = ChunkState::Unused;
+            return;
+        }
+        c.offset = shared->next;
+        c.pages = static_cast<int>(pages);
+        c.state = ChunkState::Queued;
+        shared->next += pages * shared->pageSize;
+        ++shared->busy;
+        m_queue.push_back(Job{shared, chunk});
+        m_work.notify_one();
+    }
+
+    // Takes the queued chunks of `shared` back. Under `mutex`.
+    void Withdraw(const PageReadAhead::Shared* shared)
+    {
+        std::erase_if(m_queue, [&](const Job& job) {
+            if (job.shared.get() != shared)
+                return false;
+            job.shared->chunks[job.chunk].state = ChunkState::Unused;
+            --job.shared->busy;
+            return true;
+        });
+    }
+
+private:
+    Helpers() = default;
+
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            if (m_queue.empty()) {
+                m_work.wait(lock);
+                continue;
+            }
+            Job job = std::move(m_queue.front());
+            m_queue.pop_front();
+            PageReadAhead::Shared::Chunk& c = job.shared->chunks[job.chunk];
+            c.state = ChunkState::Reading;
+            unsigned char* bytes = c.bytes.get();
+            const int pages = c.pages;
+            const std::int64_t offset = c.offset;
+            lock.unlock();
+            const bool read = job.shared->read(bytes, pages, offset);
+            lock.lock();
+            c.state = read ? ChunkState::Ready : ChunkState::Failed;
+            --job.shared->busy;
+            done.notify_all();
+        }
+    }
+
+    std::condition_variable m_work;
+    std::deque<Job> m_queue;
+    unsigned m_started = 0;
+};
+
+} // namespace
+
+PageReadAhead::PageReadAhead(int pageSize, ReadPages read)
+    : m_shared(std::make_shared<Shared>(pageSize, std::move(read)))
+{
+}
+
+PageReadAhead::~PageReadAhead() { Stop(); }
+
+bool PageReadAhead::Start(std::int64_t offset, std::int64_t end)
+{
+    Stop();
+    Shared& s = *m_shared;
+    if (end - offset < s.pageSize)
+        return false;
+    for (Shared::Chunk& c : s.chunks) {
+        if (!c.bytes)
+            c.bytes.reset(new (std::nothrow) unsigned char[static_cast<size_t>(kChunkPages) * s.pageSize]);
+        if (!c.bytes)
+            return false;
+    }
+    Helpers& helpers = Helpers::Get();
+    const std::lock_guard<std::mutex> lock(helpers.mutex);
+    if (!helpers.Started())
+        return false;
+    s.front = 0;
+    s.next = offset;
+    s.end = end;
+    for (int i = 0; i < kChunks; ++i)
+        helpers.Post(m_shared, i);
+    m_active = true;
+    return true;
+}
+
+bool PageReadAhead::Take(std::int64_t offset, unsigned char* out)
+{
+    if (!m_active)
+        return false;
+    Shared& s = *m_shared;
+    if (m_ready && offset >= m_readyFrom && offset < m_readyTo) {
+        CopyPage(out, offset);
+        return true;
+    }
+    m_ready = nullptr;
+    Helpers& helpers = Helpers::Get();
+    std::unique_lock<std::mutex> lock(helpers.mutex);
+    const auto finished = [](const Shared::Chunk& c) {
+        return c.state != ChunkState::Queued && c.state != ChunkState::Reading;
+    };
+    // Every chunk but the last one before the end holds kChunkPages pages.
+    const Shared::Chunk& first = s.chunks[s.front];
+    if (first.state == ChunkState::Unused || offset < first.offset)
+        return false;
+    const std::int64_t skip = (offset - first.offset) / (std::int64_t{kChunkPages} * s.pageSize);
+    if (skip >= kChunks)
+        return false;
+    Shared::Chunk& c = s.chunks[(s.front + skip) % kChunks];
+    if (c.state == ChunkState::Unused || offset >= c.offset + std::int64_t{c.pages} * s.pageSize)
+        return false;
+    for (std::int64_t i = 0; i < skip; ++i) {
+        Shared::Chunk& passed = s.chunks[s.front];
+        helpers.done.wait(lock, [&] { return finished(passed); });
+        helpers.Post(m_shared, s.front);
+        s.front = (s.front + 1) % kChunks;
+    }
+    helpers.done.wait(lock, [&] { return finished(c); });
+    if (c.state != ChunkState::Ready)
+        return false;
+    m_ready = c.bytes.get();
+    m_readyFrom = c.offset;
+    m_readyTo = c.offset + std::int64_t{c.pages} * s.pageSize;
+    lock.unlock();
+    CopyPage(out, offset);
+    return true;
+}
+
+void PageReadAhead::CopyPage(unsigned char* out, std::int64_t offset) const
+{
+    const unsigned char* page = m_ready + (offset - m_readyFrom);
+    const auto size = static_cast<std::int64_t>(m_shared->pageSize);
+    // The chunk was written on a helper's core: the page after the next one is fetched into this
+    // core's cache while SQLite works on this one.
+    if (offset + 3 * size <= m_readyTo) {
+        for (std::int64_t line = 0; line < size; line += 64)
+            __builtin_prefetch(page + 2 * size + line);
+    }
+    std::memcpy(out, page, static_cast<size_t>(size));
+}
+
+void PageReadAhead::Stop()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_ready = nullptr;
+    Helpers& helpers = Helpers::Get();
+    std::unique_lock<std::mutex> lock(helpers.mutex);
+    helpers.Withdraw(m_shared.get());
+    helpers.done.wait(lock, [&] { return m_shared->busy == 0; });
+    for (Shared::Chunk& c : m_shared->chunks)
+        c.state = ChunkState::Unused;
+}
