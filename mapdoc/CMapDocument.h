@@ -157,12 +157,13 @@ public:
     // ---- own XML writers ------------------------------------------------------------
     // The set writers append to the open Map element of a writer.
     void WriteNodeSetFull(XmlTextWriter& map) const;
-    void WriteNodeSet(XmlTextWriter& map) const;
+    // A large map is printed on several threads, in buffers of `pieceRoom` when it holds them.
+    void WriteNodeSet(XmlTextWriter& map, std::vector<std::string>* pieceRoom = nullptr) const;
     void WriteNodeElement(XmlTextWriter& parent, const CTreeNode* top) const;
     void WriteSingleNodeElement(XmlTextWriter& parent, const CTreeNode* node) const;
     CString MapToSnapshotXml() const;
     // The same text, written into the memory `buffer` holds.
-    void WriteSnapshotInto(std::string& buffer) const;
+    void WriteSnapshotInto(std::string& buffer, std::vector<std::string>* pieceRoom = nullptr) const;
     CString ExportMapXml() const;
     bool ExportTmapFile(const CString& path) const;
     bool BranchToXml(const CTreeNode* node);
@@ -195,6 +196,11 @@ public:
     // this one: drawing a large map just read overlaps the printing of its text. `meanwhile`
     // must leave alone everything the text holds (it may lay the map out and draw it).
     void CommitChangeWhile(int initial, const std::function<void()>& meanwhile);
+    // For a reader about to make `nodes` nodes and commit them: the memory the commit's undo step
+    // takes (its text, the buffers it is printed in on several threads, the history's copy) is
+    // reserved now and its pages are taken by helper threads while the nodes are made. Fresh
+    // memory costs about as much as printing into it, on the printer's path.
+    void PrepareSnapshotRoom(size_t nodes);
     // The first commit of a map just read from `storedText`, with the history CommitChange(1)
     // gives: one undo step that is the opened map. That step's text is written only when an
     // undo goes back to it, so that opening a large map does not encode it whole; the
@@ -405,6 +411,13 @@ private:
     MapXmlReader m_reader;
     // Where commits write the light text before it joins the history; kept for its memory.
     std::string m_snapshotText;
+    // What PrepareSnapshotRoom made ready for the next commit beside m_snapshotText. The
+    // populator stands last: it is destroyed, and its helpers stopped, before that memory goes.
+    struct SnapshotRoom {
+        std::string copy;
+        std::vector<std::string> arenas;
+        PagePopulator populator;
+    } m_snapshotRoom;
     // Packed attachments as last read or written, by node: an attachment whose text has
     // not changed is written with the same archive again, so texts stay byte for byte
     // the same from one save to the next and commits do not deflate it again.

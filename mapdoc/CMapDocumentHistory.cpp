@@ -35,7 +35,8 @@ void CMapDocument::CommitChange(int initial)
 {
     if (initial == 0)
         MarkModified();
-    WriteSnapshotInto(m_snapshotText);
+    m_snapshotRoom.populator.Stop();
+    WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
     KeepSnapshot();
 }
 
@@ -43,19 +44,20 @@ void CMapDocument::CommitChangeWhile(int initial, const std::function<void()>& m
 {
     if (initial == 0)
         MarkModified();
+    m_snapshotRoom.populator.Stop();
     std::exception_ptr failure;
     std::thread printer;
     try {
         printer = std::thread([&] {
             try {
-                WriteSnapshotInto(m_snapshotText);
+                WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
             } catch (...) {
                 failure = std::current_exception();
             }
         });
     } catch (const std::system_error&) {
         // No thread to be had: one after the other.
-        WriteSnapshotInto(m_snapshotText);
+        WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
         meanwhile();
         KeepSnapshot();
         return;
@@ -82,9 +84,14 @@ void CMapDocument::KeepSnapshot()
         DropOldestSnapshot();
         text.Empty();
         text.Append(m_snapshotText.data(), static_cast<int>(m_snapshotText.size()));
+    } else if (m_snapshotRoom.copy.capacity() >= m_snapshotText.size()) {
+        // The room made ready for this commit (PrepareSnapshotRoom).
+        m_snapshotRoom.copy.assign(m_snapshotText);
+        text = CString(std::exchange(m_snapshotRoom.copy, {}));
     } else {
         text = CString(CopyIntoHugePages(m_snapshotText));
     }
+    m_snapshotRoom.copy = std::string();
     RedoList.clear();
     // The autosave file takes the written text over; the buffer it hands back serves
     // the next commit.

@@ -12,6 +12,7 @@
 #include <exception>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -140,11 +141,16 @@ struct NodeWriter {
     }
 };
 
+// About what a node takes in a map's text, with room to spare.
+constexpr size_t kBytesPerNode = 300;
+
 // A side of a large map printed on several threads. Its nodes are taken in pre-order with the
 // size of each one's subtree; the tree is cut into runs of sibling subtrees of at most about
 // `most` nodes each, which threads print apart, each at the level where it will stand, while
 // the nodes above them are printed here around the pieces, in order. The text is byte for byte
-// what one printer writes.
+// what one printer writes. Each thread prints its pieces one after the other into a buffer of
+// its own (`arenas`, one a thread), which serves both sides: a few large blocks, written from
+// start to end, that may have been made ready beforehand (CMapDocument::PrepareSnapshotRoom).
 class SideInPieces {
 public:
     SideInPieces(const NodeWriter& writer, const CTreeNode* top, int side) : m_writer(writer), m_side(side)
@@ -152,11 +158,14 @@ public:
         TakeInPreorder(top);
     }
 
-    void Print(XmlTextWriter& w, unsigned threads)
+    void Print(XmlTextWriter& w, std::vector<std::string>& arenas)
     {
+        const auto threads = static_cast<unsigned>(arenas.size());
         const size_t most = std::max<size_t>(kLeastPiece, m_nodes.size() / (threads * 4));
         Plan(most);
-        PrintPieces(w, threads);
+        for (std::string& arena : arenas)
+            arena.clear();
+        PrintPieces(w, arenas);
         for (const Step& step : m_steps) {
             switch (step.kind) {
             case Step::Open:
@@ -164,7 +173,11 @@ public:
                 m_writer.Attributes(w, m_nodes[step.index], m_side);
                 break;
             case Step::Close: w.EndElement(); break;
-            case Step::Piece: w.Printed(m_pieces[step.index].text); break;
+            case Step::Piece: {
+                const PieceJob& piece = m_pieces[step.index];
+                w.Printed(std::string_view(arenas[piece.arena]).substr(piece.offset, piece.length));
+                break;
+            }
             }
         }
     }
@@ -174,8 +187,6 @@ public:
 
 private:
     static constexpr size_t kLeastPiece = 2000;
-    // About what a node takes in the full form's text, with room to spare.
-    static constexpr size_t kBytesPerNode = 300;
 
     struct Step {
         enum Kind { Open, Close, Piece } kind;
@@ -186,7 +197,10 @@ private:
         size_t end;    // one past its last subtree's last node
         int depth;     // below the side's top
         size_t nodes;
-        std::string text;
+        // Where its text was printed: the thread's buffer and the bytes in it.
+        size_t arena = 0;
+        size_t offset = 0;
+        size_t length = 0;
     };
 
     void TakeInPreorder(const CTreeNode* top)
@@ -236,33 +250,45 @@ private:
                 last->nodes += size;
             } else {
                 m_steps.push_back({Step::Piece, m_pieces.size()});
-                m_pieces.push_back({at, at + size, m_depths[at], size, {}});
+                m_pieces.push_back({at, at + size, m_depths[at], size});
             }
             at += size;
         }
         for (; !openEnds.empty(); openEnds.pop_back()) m_steps.push_back({Step::Close, 0});
     }
 
-    void PrintPiece(const XmlTextWriter& w, PieceJob& piece) const
+    // The piece printed after what `arena` holds, which grows only where the piece may not fit.
+    void PrintPiece(const XmlTextWriter& w, PieceJob& piece, size_t arenaIndex, std::string& arena) const
     {
+        piece.arena = arenaIndex;
+        piece.offset = arena.size();
+        const size_t wanted = piece.offset + kBytesPerNode * piece.nodes;
+        if (arena.capacity() < wanted) {
+            arena.reserve(wanted);
+            AdviseHugePages(arena);
+        }
         XmlTextWriter apart = w.Apart(piece.depth);
-        apart.Reserve(kBytesPerNode * piece.nodes);
+        apart.WriteOnAfter(std::move(arena));
         for (size_t at = piece.first; at < piece.end; at += m_sizes[at]) m_writer.Tree(apart, m_nodes[at], m_side);
-        piece.text = apart.TakeBuffer();
+        arena = apart.TakeBuffer();
+        piece.length = arena.size() - piece.offset;
     }
 
-    // The pieces, printed by `threads` threads, this one among them. A thread that cannot be
-    // started leaves its share to the others; a failure while printing reaches the caller.
-    void PrintPieces(const XmlTextWriter& w, unsigned threads)
+    // The pieces, printed by a thread for each arena, this one among them, each taking the next
+    // piece no thread has taken into its own arena. A thread that cannot be started leaves its
+    // arena to one that can; a failure while printing reaches the caller.
+    void PrintPieces(const XmlTextWriter& w, std::vector<std::string>& arenas)
     {
         std::exception_ptr failure;
         std::atomic<bool> failed{false};
-        ShareOut(m_pieces.size(), threads, [&](size_t piece) {
-            if (failed) return;
-            try {
-                PrintPiece(w, m_pieces[piece]);
-            } catch (...) {
-                if (!failed.exchange(true)) failure = std::current_exception();
+        std::atomic<size_t> next{0};
+        ShareOut(arenas.size(), static_cast<unsigned>(arenas.size()), [&](size_t arena) {
+            for (size_t piece = next++; piece < m_pieces.size() && !failed; piece = next++) {
+                try {
+                    PrintPiece(w, m_pieces[piece], arena, arenas[arena]);
+                } catch (...) {
+                    if (!failed.exchange(true)) failure = std::current_exception();
+                }
             }
         });
         if (failure) std::rethrow_exception(failure);
@@ -280,6 +306,28 @@ private:
 // A large map's sides are printed on up to this many threads: more gain little against the
 // pieces' copying into the text and cost the other programs of a busy machine their share.
 constexpr unsigned kMostThreads = 4;
+
+unsigned PrintingThreads() { return std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency())); }
+
+// The buffers a map of `nodes` nodes is printed in on several threads (see SideInPieces), or
+// none when it is printed on one.
+std::vector<std::string> PieceArenas(size_t nodes)
+{
+    // Room for twice a thread's share of one of two even sides: pieces are taken by whichever
+    // thread is free, and an arena that fills grows.
+    const unsigned threads = PrintingThreads();
+    if (threads <= 1 || nodes < SideInPieces::kLeastNodes)
+        return {};
+    std::vector<std::string> arenas(threads);
+    for (std::string& arena : arenas) {
+        arena.reserve(kBytesPerNode * nodes / threads);
+        AdviseHugePages(arena);
+    }
+    return arenas;
+}
+
+// What a map text of `nodes` nodes is given room for at first.
+size_t TextBytes(size_t nodes) { return 256 + kBytesPerNode * nodes; }
 
 // Relation lines in slot order; a line without both ends is left out.
 void WriteLinks(XmlTextWriter& w, const std::deque<CLinkLine>& lines)
@@ -357,11 +405,15 @@ void WriteImages(XmlTextWriter& w, const NodeRegistry& images, Form form)
 }
 
 // Both trees of the map as nested Node elements in the writer's form. A large map's sides are
-// printed on the processor's threads, with what only this thread may ask for taken first.
+// printed on the processor's threads, with what only this thread may ask for taken first, into
+// the arenas of `room` when it holds them (see SideInPieces) and else into fresh ones.
 void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* right, const CTreeNode* left,
-                size_t nodes)
+                size_t nodes, std::vector<std::string>* room = nullptr)
 {
-    const unsigned threads = std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::string> arenas;
+    if (room)
+        arenas = std::exchange(*room, {});
+    const unsigned threads = PrintingThreads();
     if (threads <= 1 || nodes < SideInPieces::kLeastNodes) {
         writer.Tree(map, right, 1);
         writer.Tree(map, left, 0);
@@ -377,8 +429,10 @@ void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* r
     }
     NodeWriter inPieces = writer;
     inPieces.taken = &taken;
-    SideInPieces(inPieces, right, 1).Print(map, threads);
-    SideInPieces(inPieces, left, 0).Print(map, threads);
+    if (arenas.size() != threads)
+        arenas = PieceArenas(nodes);
+    SideInPieces(inPieces, right, 1).Print(map, arenas);
+    SideInPieces(inPieces, left, 0).Print(map, arenas);
 }
 
 } // namespace
@@ -426,10 +480,11 @@ void CMapDocument::WriteNodeSetFull(XmlTextWriter& map) const
     map.EndElement();
 }
 
-void CMapDocument::WriteNodeSet(XmlTextWriter& map) const
+void CMapDocument::WriteNodeSet(XmlTextWriter& map, std::vector<std::string>* pieceRoom) const
 {
     map.BeginElement("NodeSet");
-    WriteTrees(map, NodeWriter{*this, m_host, Form::Light}, RightRoot, LeftRoot, LeftNodes.size() + RightNodes.size());
+    WriteTrees(map, NodeWriter{*this, m_host, Form::Light}, RightRoot, LeftRoot, LeftNodes.size() + RightNodes.size(),
+               pieceRoom);
     map.EndElement();
     WriteLinks(map, RelationLines);
     WriteFloats(map, FloatNodes, Form::Light);
@@ -469,7 +524,7 @@ XmlTextWriter BeginMap(const CMapDocument& map, Layout layout, bool stateOnly, s
     XmlTextWriter w(layout == Layout::Text ? "\t" : "    ", layout == Layout::Text ? "\n" : "\r\n");
     if (buffer)
         w.UseBuffer(std::move(*buffer));
-    w.Reserve(256 + 300 * (map.LeftNodes.size() + map.RightNodes.size()) + map.PackedAttachmentBytes());
+    w.Reserve(TextBytes(map.LeftNodes.size() + map.RightNodes.size()) + map.PackedAttachmentBytes());
     w.Declaration("1.0", "GBK");
     w.BeginElement("Map");
     w.Attribute("State", map.State);
@@ -496,10 +551,32 @@ CString CMapDocument::MapToSnapshotXml() const
     return EndMap(w);
 }
 
-void CMapDocument::WriteSnapshotInto(std::string& buffer) const
+void CMapDocument::PrepareSnapshotRoom(size_t nodes)
+{
+    // Every block is mapped before the pages of any are taken: mapping memory waits for the
+    // threads that are taking pages of the process.
+    m_snapshotRoom.populator.Stop();
+    const size_t bytes = TextBytes(nodes);
+    for (std::string* text : {&m_snapshotText, &m_snapshotRoom.copy}) {
+        if (text->capacity() < bytes) {
+            *text = std::string();
+            text->reserve(bytes);
+            AdviseHugePages(*text);
+        }
+        text->clear();
+    }
+    m_snapshotRoom.arenas = PieceArenas(nodes);
+    PagePopulator::Ranges ranges{{m_snapshotText.data(), m_snapshotText.capacity()},
+                                 {m_snapshotRoom.copy.data(), m_snapshotRoom.copy.capacity()}};
+    for (std::string& arena : m_snapshotRoom.arenas)
+        ranges.emplace_back(arena.data(), arena.capacity());
+    m_snapshotRoom.populator.Start(ranges);
+}
+
+void CMapDocument::WriteSnapshotInto(std::string& buffer, std::vector<std::string>* pieceRoom) const
 {
     XmlTextWriter w = BeginMap(*this, Layout::Text, false, &buffer);
-    WriteNodeSet(w);
+    WriteNodeSet(w, pieceRoom);
     w.EndElement();
     buffer = w.TakeBuffer();
 }

@@ -348,6 +348,8 @@ void FreeMindFormat::ImportFreeMind(const FreeMindNodes& file)
     m_read.clear();
     // The map's indexes are made large enough for every node of the file at once.
     m_doc.ReserveNodes(file.nodes.size());
+    // The commit that follows the import prints the map's undo step.
+    m_doc.PrepareSnapshotRoom(m_doc.NodeCount() + file.nodes.size());
     m_read.reserve(file.nodes.size() + 1);
     m_unindexed.clear();
     m_unindexed.reserve(file.nodes.size());

@@ -107,6 +107,9 @@ public:
         m_out = std::move(buffer);
         m_out.clear();
     }
+    // Writes on after what `buffer` holds, in its memory: several pieces printed one after the
+    // other into one buffer (TakeBuffer hands it back).
+    void WriteOnAfter(std::string&& buffer) { m_out = std::move(buffer); }
     std::string TakeBuffer() { return std::move(m_out); }
 
 private:

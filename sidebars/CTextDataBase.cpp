@@ -4,6 +4,7 @@
 #include "platform/gdi/Gdi.h"
 #include "sidebars/PaneWarning.h"
 #include "store/Database.h"
+#include "store/GappedText.h"
 #include "store/Query.h"
 #include "store/StoreProblem.h"
 #include "store/Transaction.h"
@@ -43,6 +44,26 @@ std::string DeleteBySidSql(const char* table, size_t count)
 
 // A long text bound where it lies.
 SqlTextRef Ref(const CString& text) { return {text.GetString(), text.GetLength()}; }
+SqlTextRef Ref(const std::string& text) { return {text.data(), static_cast<int>(text.size())}; }
+
+// The row's plain text and XML as stored, where they are text (or a blob), read into `tag` and
+// `xml` (and into the save's page cache, where the update finds them again).
+void ReadStoredTexts(Query& q, int sid, std::string& tag, std::string& xml)
+{
+    tag.clear();
+    xml.clear();
+    if (!q.get_result("select rowid, typeof(stag), typeof(sxml) from sinfo where sid = ?", {sid}) || !q.next_row()) {
+        q.release_result();
+        return;
+    }
+    const std::int64_t rowid = q.column_int64(0);
+    auto isText = [](std::string_view type) { return type == "text" || type == "blob"; };
+    const bool tagIsText = isText(q.column_view(1));
+    const bool xmlIsText = isText(q.column_view(2));
+    q.release_result();
+    if (tagIsText) q.read_whole_value("sinfo", "stag", rowid, tag);
+    if (xmlIsText) q.read_whole_value("sinfo", "sxml", rowid, xml);
+}
 
 // A map's row properties, as the property bar keeps them.
 bool WriteProperties(Query& q, int sid, const MapPropertiesRecord& p)
@@ -511,19 +532,19 @@ int CTextDataBase::RenameMap(int sid, const CString& name)
     return changed > 0 ? 0 : kRowMissing;
 }
 
-bool CTextDataBase::UpdateMap(Query& q, const ItemSave& save)
+bool CTextDataBase::UpdateMap(Query& q, const ItemSave& save, SqlTextRef tag, SqlTextRef xml)
 {
     const long long now = static_cast<long long>(Now());
     if (!save.properties)
         return q.execute("update sinfo set sname = ?, stag = ?, sxml = ?, sdate = ? where sid = ?",
-                         {save.name, Ref(save.tag), Ref(save.xml), now, save.id});
+                         {save.name, tag, xml, now, save.id});
     // The row in one statement, so that SQLite rewrites the row (and its long XML) once. A row
     // that keeps its size is overwritten in place, and only the pages whose bytes changed are
     // written.
     const MapPropertiesRecord& p = *save.properties;
     return q.execute("update sinfo set sname = ?, stag = ?, sxml = ?, sdate = ?, stxt = ?, scolor = ?, sstate = ?, "
                      "spass = ?, sdate1 = ?, sdate2 = ?, spercent = ?, sresource = ?, sshape = ? where sid = ?",
-                     {save.name, Ref(save.tag), Ref(save.xml), now, p.stxt, p.scolor, p.sstate, p.spass, p.sdate1,
+                     {save.name, tag, xml, now, p.stxt, p.scolor, p.sstate, p.spass, p.sdate1,
                       p.sdate2, p.spercent, p.sresource, p.sshape, save.id});
 }
 
@@ -555,15 +576,15 @@ int CTextDataBase::InsertMapEx(int sid, int parentSid, const CString& name, cons
     if (sid < 0) return -1;
     Database db(store::kStoreFileName);
     Query q(db);
-    return InsertRow(q, sid, parentSid, name, tag, xml, kind, slist, sdate) ? sid : -1;
+    return InsertRow(q, sid, parentSid, name, Ref(tag), Ref(xml), kind, slist, sdate) ? sid : -1;
 }
 
-bool CTextDataBase::InsertRow(Query& q, int sid, int parentSid, const CString& name, const CString& tag,
-                              const CString& xml, int kind, int slist, std::int64_t sdate)
+bool CTextDataBase::InsertRow(Query& q, int sid, int parentSid, const CString& name, SqlTextRef tag, SqlTextRef xml,
+                              int kind, int slist, std::int64_t sdate)
 {
     return q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "
                      "values (?, ?, ?, ?, ?, ?, ?, ?, 0)",
-                     {sid, parentSid, static_cast<long long>(sdate), name, Ref(tag), Ref(xml), kind, slist});
+                     {sid, parentSid, static_cast<long long>(sdate), name, tag, xml, kind, slist});
 }
 
 int CTextDataBase::NextMapId(int kind) { return kind != 0 ? NextZid2() : NextZid(); }
@@ -573,6 +594,24 @@ int CTextDataBase::NameExists(const CString& name)
     Database db(store::kStoreFileName);
     Query q(db);
     return q.get_int("select count(*) from sinfo where spid = 1 and slist = 0 and sname = ?", {name});
+}
+
+bool CTextDataBase::LayLongTexts(Query& q, const ItemSave& save, bool exists)
+{
+    const bool isMap = save.slist == 0;
+    const auto longText = [](const CString& text) {
+        return static_cast<size_t>(text.GetLength()) >= GappedText::kLeastBytes;
+    };
+    if (!isMap || (!longText(save.tag) && !longText(save.xml))) return false;
+    if (exists) {
+        ReadStoredTexts(q, save.id, m_laid.tag, m_laid.xml);
+    } else {
+        m_laid.tag.clear();
+        m_laid.xml.clear();
+    }
+    GappedText::Lay(m_laid.tag, save.tag.view());
+    GappedText::Lay(m_laid.xml, save.xml.view());
+    return true;
 }
 
 SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
@@ -631,9 +670,11 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
                        "select ?, 1, ?, ?, stag, sxml, 9, 0, 0 from sinfo where sid = ?",
                        {save.keptId, static_cast<long long>(Now()), save.keepStoredAs, save.id}))
             return failed(q, SaveOutcome::Stage::Write);
-        const bool rowWritten = exists ? UpdateMap(q, save)
-                                       : InsertRow(q, save.id, 1, save.name, save.tag, save.xml, kKindMap, save.slist,
-                                                   Now()) &&
+        const bool laid = LayLongTexts(q, save, exists);
+        const SqlTextRef tag = laid ? Ref(m_laid.tag) : Ref(save.tag);
+        const SqlTextRef xml = laid ? Ref(m_laid.xml) : Ref(save.xml);
+        const bool rowWritten = exists ? UpdateMap(q, save, tag, xml)
+                                       : InsertRow(q, save.id, 1, save.name, tag, xml, kKindMap, save.slist, Now()) &&
                                              (!save.properties || WriteProperties(q, save.id, *save.properties));
         if (!rowWritten) return failed(q, SaveOutcome::Stage::Write);
         SavedNodeRows written;
@@ -671,7 +712,7 @@ int CTextDataBase::AddMapItem(const CString& name, const CString& tag, const CSt
         if (!transaction.Open()) return -1;
         sid = q.get_int("select max(zid) from zsid");
         const bool written = q.last_error() == 0 && sid > 0 && q.execute("update zsid set zid = ?", {sid + 1}) &&
-                             InsertRow(q, sid, 1, name, tag, xml, kKindMap, 0, date);
+                             InsertRow(q, sid, 1, name, Ref(tag), Ref(xml), kKindMap, 0, date);
         if (!written || !transaction.Commit()) return -1;
     }
     InsertTreeItem(sid, 1, name, kKindMap, 0);

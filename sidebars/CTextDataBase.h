@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -189,10 +190,16 @@ private:
                               SavedNodeRows& now);
 
     // The row statements, on the caller's connection (inside its transaction when it has one).
-    static bool InsertRow(Query& q, int sid, int parentSid, const CString& name, const CString& tag,
-                          const CString& xml, int kind, int slist, std::int64_t sdate);
-    // The item's name, tag, XML and time, and a map's properties, in one statement.
-    bool UpdateMap(Query& q, const ItemSave& save);
+    static bool InsertRow(Query& q, int sid, int parentSid, const CString& name, SqlTextRef tag, SqlTextRef xml,
+                          int kind, int slist, std::int64_t sdate);
+    // The item's name, tag, XML and time, and a map's properties, in one statement; `tag` and
+    // `xml` are the item's texts as the row stores them.
+    bool UpdateMap(Query& q, const ItemSave& save, SqlTextRef tag, SqlTextRef xml);
+    // A map's plain text and XML as its row should store them, laid out (GappedText) in m_laid
+    // from what the row holds now, so that saving after a small change rewrites only the pages
+    // around it. False, with nothing laid out, for a map whose texts are all short and for a
+    // document or table: their texts are stored as they are.
+    bool LayLongTexts(Query& q, const ItemSave& save, bool exists);
     HTREEITEM FindFrom(HTREEITEM item, int sid) const;
     void AddLine(const TagResultLine& line);
     void RaiseLineHeight();
@@ -217,6 +224,14 @@ private:
     std::unordered_set<int> m_rowsGone;
     // By map id: what the map's last save left in its node-search rows.
     std::unordered_map<int, SavedNodeRows> m_savedNodeRows;
+    // A large map's texts as a save lays them out, in buffers kept between saves: the save reads
+    // the stored texts into them and lays the new ones out over them in place, taking no fresh
+    // memory, whose first touch costs more than the rest of the save.
+    struct LaidTexts {
+        std::string tag;
+        std::string xml;
+    };
+    LaidTexts m_laid;
     // The item whose label is being edited and its text when the edit began.
     HTREEITEM m_editedItem = nullptr;
     CString m_editedText;

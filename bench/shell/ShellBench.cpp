@@ -47,6 +47,7 @@ namespace {
 constexpr int kRuns = 10;
 int g_nodes = 10000;
 constexpr int kMapId = 500;
+constexpr int kReferenceId = 501;
 
 using Clock = std::chrono::steady_clock;
 
@@ -130,7 +131,9 @@ void Launch(bool cold)
 }
 
 // The store write as the library did it before, kept here as the reference.
-bool LegacySave(const ItemSave& save)
+// The reference writes its own copy of the map's row (`id`), leaving the frame's row as the
+// frame's saves left it, as it stands between two saves of a user's session.
+bool LegacySave(const ItemSave& save, int id)
 {
     Database db(store::kStoreFileName);
     Query q(db);
@@ -138,20 +141,20 @@ bool LegacySave(const ItemSave& save)
         return false;
     const int now = static_cast<int>(std::time(nullptr));
     bool ok = q.execute("update sinfo set sname = ?, stag = ?, sxml = ?, sdate = ? where sid = ?",
-                        {save.name, save.tag, save.xml, now, save.id});
+                        {save.name, save.tag, save.xml, now, id});
     const MapPropertiesRecord& p = *save.properties;
     ok = ok && q.execute("update sinfo set stxt = ?, scolor = ?, sstate = ?, spass = ?, sdate1 = ?, sdate2 = ?, "
                          "spercent = ?, sresource = ?, sshape = ? where sid = ?",
                          {p.stxt, p.scolor, p.sstate, p.spass, p.sdate1, p.sdate2, p.spercent, p.sresource, p.sshape,
-                          save.id});
-    ok = ok && q.execute("delete from snode where sid = ?", {save.id});
+                          id});
+    ok = ok && q.execute("delete from snode where sid = ?", {id});
     const CString folder(q.get_text(
-        "select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {save.id}));
+        "select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {id}));
     for (const NodeIndexRow& row : *save.nodeRows) {
         if (!ok)
             break;
         ok = q.execute("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
-                       {save.id, folder, save.name, row.Title, row.FirstLevel, row.Icon, row.Code});
+                       {id, folder, save.name, row.Title, row.FirstLevel, row.Icon, row.Code});
     }
     if (ok)
         return q.execute("END TRANSACTION;");
@@ -202,9 +205,12 @@ void StoreBigMap()
     }
     Database db(store::kStoreFileName);
     Query q(db);
-    q.execute("delete from sinfo where sid = ?", {kMapId});
-    q.execute("insert into sinfo(sid, spid, sname, sxml, stree, slist) values (?, 1, ?, ?, 9, 0)",
-              {kMapId, Gbk("大图"), doc.ExportMapXml()});
+    const CString xml = doc.ExportMapXml();
+    for (const int id : {kMapId, kReferenceId}) {
+        q.execute("delete from sinfo where sid = ?", {id});
+        q.execute("insert into sinfo(sid, spid, sname, sxml, stree, slist) values (?, 1, ?, ?, 9, 0)",
+                  {id, Gbk("大图"), xml});
+    }
 }
 
 void OpenAndSave()
@@ -248,12 +254,11 @@ void OpenAndSave()
         save.properties = &map->m_properties;
         save.nodeRows = &taken.Rows;
         xmlBytes = static_cast<size_t>(taken.FullXml.GetLength());
-        legacyWrites.Run([&] { LegacySave(save); });
+        legacyWrites.Run([&] { LegacySave(save, kReferenceId); });
         // The store write as the frame's save makes it (the library pane, lent the frame's connection).
         auto write = [&] { frame.DockedBars()->Library()->SaveMap(save); };
         writes.Run(write);
-        // One node's text a character longer: the XML changes length (the whole text is written
-        // again) and one node row changes.
+        // One node's text a character longer: the texts change length and one node row changes.
         CTreeNode* node = doc.RightRoot->GetFirstChild()->GetFirstChild();
         for (int step = 0; step < run && node->GetNextSibling(); ++step)
             node = node->GetNextSibling();
@@ -279,7 +284,7 @@ void OpenAndSave()
         taken = doc.TakeSaveTexts();
         save.tag = taken.PlainText;
         save.xml = taken.FullXml;
-        legacyEditedWrites.Run([&] { LegacySave(save); });
+        legacyEditedWrites.Run([&] { LegacySave(save, kReferenceId); });
         node->Title.Text += "+";
         doc.CommitChange(0);
         taken = doc.TakeSaveTexts();
@@ -300,13 +305,16 @@ void OpenAndSave()
     Report("save after one node's colour changed", recolouredSaves, "");
     Report("save right after one node's text changed", hastySaves, "  (its autosave file being written)");
     Report("  texts and node rows", texts, "");
-    // Each store write below follows the other path's write, so its pages are read again from
-    // the file (the saves above find them in the kept connection's cache, as after an open).
+    // The reference writes a row of its own; each store write below follows its write.
     Report("  store write, unchanged", writes, "");
     Report("  store write as before (reference), unchanged", legacyWrites, "");
     Report("  store write, one node changed", editedWrites, "");
     Report("  store write as before (reference), one node changed", legacyEditedWrites, "");
-    std::printf("  (each store write follows the other path's write: its pages are read from the file again)\n");
+    std::printf("  (the reference writes a copy of the row of its own; the frame's row stays as the frame's last save "
+                "left it)\n");
+    std::printf("  first save after a text change, of the row as an older version stored it (laid out afresh): "
+                "wall %.2f ms\n",
+                editedSaves.wall.empty() ? 0.0 : editedSaves.wall.front());
     app.m_pMainWnd->DestroyWindow();
     backend.RunUntilIdle();
     app.ExitInstance();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -160,6 +161,42 @@ TEST_F(MapHistory, ALargeMapsSaveTextsAreWhatEachGivesAlone)
         EXPECT_EQ(texts.Rows[at].Code, rows[at].Code);
     }
     EXPECT_EQ(doc.Modified, 0);
+}
+
+// A commit after its memory was made ready (as an import does) keeps the same undo step and
+// autosave file as one without, whatever the room was made for: fewer nodes than the map holds,
+// as many, or more; titles long enough to fill the buffers the threads print in.
+TEST_F(MapHistory, ARoomMadeReadyForACommitChangesNothingItKeeps)
+{
+    int made = 0;
+    for (int b = 0; b < 300; ++b) {
+        CTreeNode* branch = doc.AppendChild(b % 4 ? doc.RightRoot : doc.LeftRoot,
+                                            CString("branch " + std::to_string(b)), 0, true, false);
+        for (int l = 0; l < 80; ++l, ++made) {
+            const std::string title = l % 3 == 0 ? std::string(1500, static_cast<char>('a' + l % 26)) : "leaf";
+            doc.AppendChild(branch, CString(title + std::to_string(made)), 0, true, false);
+        }
+    }
+    ASSERT_GT(made, 20000);
+    const std::string expected(doc.MapToSnapshotXml().view());
+    std::string expectedFile;  // the autosave file ends its lines with CR LF
+    for (char c : expected)
+        expectedFile += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const size_t nodes : {size_t{100}, doc.NodeCount(), doc.NodeCount() * 3}) {
+        SCOPED_TRACE(nodes);
+        doc.PrepareSnapshotRoom(nodes);
+        doc.CommitChangeWhile(0, [] {});
+        ASSERT_FALSE(doc.UndoList.empty());
+        EXPECT_TRUE(doc.UndoList.front().view() == expected);
+        doc.FlushAutosaveFile();
+        const auto autosaved = files::ReadAll(AutosavePath());
+        ASSERT_TRUE(autosaved);
+        EXPECT_TRUE(*autosaved == expectedFile);
+    }
+    // A room made ready and not used is let go by the next commit.
+    doc.PrepareSnapshotRoom(doc.NodeCount());
+    Edit("after");
+    EXPECT_TRUE(doc.UndoList.front().view() == doc.MapToSnapshotXml().view());
 }
 
 TEST_F(MapHistory, AutosaveFileLife)

@@ -205,6 +205,56 @@ TEST_F(DataSafety, ADamagedMapShowsWhatCouldBeReadAndKeepsTheStoredText)
     EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 2);
 }
 
+// A large map is stored with runs of spaces before some of its line breaks, so that saving it
+// after a small change rewrites only the pages around the change: the row keeps its length and
+// nearly all of its bytes, and the map reads back whole with the change, after a restart too.
+TEST_F(DataSafety, ALargeMapSavedAfterAChangeKeepsItsRowInPlaceAndReadsBackWhole)
+{
+    constexpr int kBranches = 6000;
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    const int id = SaveBranchyMap(kBranches);
+    ASSERT_GT(id, 0);
+    const std::string first = StoredText(id);
+    const std::string firstPlain = Text("select stag from sinfo where sid = " + std::to_string(id));
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    CMapDocument& doc = map->Document();
+    ASSERT_GT(first.size(), static_cast<size_t>(doc.ExportMapXml().GetLength()));
+
+    CTreeNode* node = doc.RightRoot->GetFirstChild();
+    for (int i = 0; i < kBranches / 2; ++i) node = node->GetNextSibling();
+    node->Title.Text = G("改过的, 长一些的标题");
+    doc.CommitChange(0);
+    Frame().SaveItemAs(0);
+    Settle();
+    const std::string second = StoredText(id);
+    ASSERT_EQ(second.size(), first.size());
+    int pages = 0;
+    for (size_t at = 0; at < first.size(); at += 1024) pages += first.compare(at, 1024, second, at, 1024) != 0;
+    EXPECT_LE(pages, 20);
+    EXPECT_NE(second.find(NameAttribute("改过的, 长一些的标题")), std::string::npos);
+    const std::string secondPlain = Text("select stag from sinfo where sid = " + std::to_string(id));
+    EXPECT_EQ(secondPlain.size() + std::string("枝3000").size(),
+              firstPlain.size() + std::string("改过的, 长一些的标题").size());
+    EXPECT_NE(secondPlain.find("\t改过的, 长一些的标题"), std::string::npos);
+    EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+
+    EndProgram();
+    ASSERT_TRUE(Start());
+    Frame().OpenOrActivateItem(id);
+    Settle();
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+    MapChildFrame* reopened = Frame().ActiveMapFrame();
+    ASSERT_NE(reopened, nullptr);
+    CMapDocument& read = reopened->Document();
+    ASSERT_EQ(read.NodeCount(), static_cast<size_t>(kBranches) + 2);  // the central topic on both sides
+    int i = 0;
+    for (CTreeNode* n = read.RightRoot->GetFirstChild(); n; n = n->GetNextSibling(), ++i)
+        EXPECT_EQ(U(n->Title.Text), i == kBranches / 2 ? "改过的, 长一些的标题" : Name(i));
+}
+
 // A map whose row cannot be read at all (its chain of pages broken after the start) opens no
 // empty map in its place, which a save would store over it: the user is told why, and the store
 // stays as it was.
