@@ -11,11 +11,13 @@
 
 namespace {
 
-// 128 KiB chunks of 1 KiB pages, eight in flight: a chunk is read and deciphered in about the time
-// the reading thread takes to copy out a chunk's pages, and the helpers (at most three) always
-// find a chunk to read, however late they wake.
+// 128 KiB chunks of 1 KiB pages, up to eight in flight: a chunk is read and deciphered in about
+// the time the reading thread takes to copy out a chunk's pages, and the helpers (at most three)
+// always find a chunk to read, however late they wake. A run starts with two chunks and gains one
+// with each chunk taken, so a run that ends soon has little read in vain.
 constexpr int kChunkPages = 128;
 constexpr int kChunks = 8;
+constexpr int kFirstChunks = 2;
 constexpr unsigned kMostHelpers = 3;
 
 enum class ChunkState {
@@ -42,8 +44,11 @@ struct PageReadAhead::Shared {
     const ReadPages read;
     // Under the helpers' lock, but for the bytes of a chunk, which the helper that reads it owns
     // until it is Ready or Failed, and the owning thread afterwards.
+    // The chunks read ahead, in the order of their pages, from `front` on (round the array);
+    // the others are Unused.
     Chunk chunks[kChunks];
     int front = 0;           // the chunk with the first pages read ahead
+    int count = 0;           // how many chunks are read ahead
     std::int64_t next = 0;   // the first page no chunk was given yet
     std::int64_t end = 0;
     int busy = 0;            // chunks Queued or Reading
@@ -85,16 +90,18 @@ public:
         return m_started > 0;
     }
 
-    // Gives `chunk` of `shared` the pages from shared.next on and queues it, or leaves it unused
-    // at the end. Under `mutex`.
-    void Post(const std::shared_ptr<PageReadAhead::Shared>& shared, int chunk)
+    // Gives the chunk after the last one read ahead the pages from shared.next on and queues it;
+    // false at the end. Under `mutex`.
+    bool PostNext(const std::shared_ptr<PageReadAhead::Shared>& shared)
     {
-        PageReadAhead::Shared::Chunk& c = shared->chunks[chunk];
+        if (shared->count >= kChunks)
+            return false;
         const std::int64_t pages = std::min<std::int64_t>(kChunkPages, (shared->end - shared->next) / shared->pageSize);
-        if (pages <= 0) {
-            c.state = ChunkState::Unused;
-            return;
-        }
+        if (pages <= 0)
+            return false;
+        const int chunk = (shared->front + shared->count) % kChunks;
+        PageReadAhead::Shared::Chunk& c = shared->chunks[chunk];
+        ++shared->count;
         c.offset = shared->next;
         c.pages = static_cast<int>(pages);
         c.state = ChunkState::Queued;
@@ -102,6 +109,7 @@ public:
         ++shared->busy;
         m_queue.push_back(Job{shared, chunk});
         m_work.notify_one();
+        return true;
     }
 
     // Takes the queued chunks of `shared` back. Under `mutex`.
@@ -174,10 +182,11 @@ bool PageReadAhead::Start(std::int64_t offset, std::int64_t end)
     if (!helpers.Started())
         return false;
     s.front = 0;
+    s.count = 0;
     s.next = offset;
     s.end = end;
-    for (int i = 0; i < kChunks; ++i)
-        helpers.Post(m_shared, i);
+    for (int i = 0; i < kFirstChunks; ++i)
+        helpers.PostNext(m_shared);
     m_active = true;
     return true;
 }
@@ -199,19 +208,22 @@ bool PageReadAhead::Take(std::int64_t offset, unsigned char* out)
     };
     // Every chunk but the last one before the end holds kChunkPages pages.
     const Shared::Chunk& first = s.chunks[s.front];
-    if (first.state == ChunkState::Unused || offset < first.offset)
+    if (s.count == 0 || offset < first.offset)
         return false;
     const std::int64_t skip = (offset - first.offset) / (std::int64_t{kChunkPages} * s.pageSize);
-    if (skip >= kChunks)
+    if (skip >= s.count)
         return false;
     Shared::Chunk& c = s.chunks[(s.front + skip) % kChunks];
-    if (c.state == ChunkState::Unused || offset >= c.offset + std::int64_t{c.pages} * s.pageSize)
+    if (offset >= c.offset + std::int64_t{c.pages} * s.pageSize)
         return false;
     for (std::int64_t i = 0; i < skip; ++i) {
         Shared::Chunk& passed = s.chunks[s.front];
         helpers.done.wait(lock, [&] { return finished(passed); });
-        helpers.Post(m_shared, s.front);
+        passed.state = ChunkState::Unused;
         s.front = (s.front + 1) % kChunks;
+        --s.count;
+        if (helpers.PostNext(m_shared))
+            helpers.PostNext(m_shared);
     }
     helpers.done.wait(lock, [&] { return finished(c); });
     if (c.state != ChunkState::Ready)
@@ -249,4 +261,5 @@ void PageReadAhead::Stop()
     helpers.done.wait(lock, [&] { return m_shared->busy == 0; });
     for (Shared::Chunk& c : m_shared->chunks)
         c.state = ChunkState::Unused;
+    m_shared->count = 0;
 }

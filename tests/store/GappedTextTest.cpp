@@ -88,6 +88,18 @@ std::string Laid(std::string stored, std::string_view text)
     return stored;
 }
 
+// `after` laid out over `stored`: the text with gaps, of the stored length, differing from it in
+// no more pages than `changes` blocks and their neighbours hold, and kept as it is when laid out
+// again.
+void ExpectLaidInPlace(const std::string& stored, const std::string& after, size_t changes)
+{
+    const std::string laid = Laid(stored, after);
+    EXPECT_TRUE(IsTextWithGaps(laid, after));
+    ASSERT_EQ(laid.size(), stored.size());
+    EXPECT_LE(PagesDiffering(stored, laid), changes * (GappedText::kBlockBytes / 1024 + 2));
+    EXPECT_EQ(Laid(laid, after), laid);
+}
+
 } // namespace
 
 TEST(GappedText, ShortTextsAreStoredAsTheyAre)
@@ -147,12 +159,7 @@ TEST(GappedText, AChangeKeepsTheLengthAndRewritesOnlyThePagesAroundIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string stored = Laid("", c.before);
-        const std::string laid = Laid(stored, c.after);
-        EXPECT_TRUE(IsTextWithGaps(laid, c.after));
-        ASSERT_EQ(laid.size(), stored.size());
-        EXPECT_LE(PagesDiffering(stored, laid), GappedText::kBlockBytes / 1024 + 2);
-        EXPECT_EQ(Laid(laid, c.after), laid);
+        ExpectLaidInPlace(Laid("", c.before), c.after, 1);
     }
 }
 
@@ -178,11 +185,7 @@ TEST(GappedText, ChangesFarApartRewriteOnlyThePagesAroundEach)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string laid = Laid(stored, c.after);
-        EXPECT_TRUE(IsTextWithGaps(laid, c.after));
-        ASSERT_EQ(laid.size(), stored.size());
-        EXPECT_LE(PagesDiffering(stored, laid), c.changes * (GappedText::kBlockBytes / 1024 + 2));
-        EXPECT_EQ(Laid(laid, c.after), laid);
+        ExpectLaidInPlace(stored, c.after, c.changes);
     }
 }
 

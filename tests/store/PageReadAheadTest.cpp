@@ -111,16 +111,17 @@ TEST(PageReadAhead, JumpsForwardInsideWhatIsReadAheadAndRefusesPagesOutsideIt)
     PageFile file(20000);
     PageReadAhead ahead(kPage, file.Reader());
     ASSERT_TRUE(ahead.Start(100LL * kPage, file.Size()));
-    ASSERT_TRUE(Took(ahead, file, 100));
-    ASSERT_TRUE(Took(ahead, file, 101));
-    ASSERT_TRUE(Took(ahead, file, 400)) << "a jump over a few chunks";
-    ASSERT_TRUE(Took(ahead, file, 401));
+    // A run reads further ahead the longer it goes.
+    for (std::int64_t page = 100; page <= 700; ++page)
+        ASSERT_TRUE(Took(ahead, file, page));
+    ASSERT_TRUE(Took(ahead, file, 1100)) << "a jump over a few chunks";
+    ASSERT_TRUE(Took(ahead, file, 1101));
     std::vector<unsigned char> out(kPage, 0);
-    EXPECT_FALSE(ahead.Take(150LL * kPage, out.data())) << "a page let go of";
+    EXPECT_FALSE(ahead.Take(650LL * kPage, out.data())) << "a page let go of";
     EXPECT_FALSE(ahead.Take(15000LL * kPage, out.data())) << "a page far ahead";
     EXPECT_EQ(out, std::vector<unsigned char>(kPage, 0)) << "a refused page leaves the buffer alone";
     // Still reading ahead: the pages after the jump keep coming.
-    for (std::int64_t page = 402; page < 3000; ++page)
+    for (std::int64_t page = 1102; page < 3000; ++page)
         ASSERT_TRUE(Took(ahead, file, page));
     // Started again elsewhere, the earlier pages are gone.
     ASSERT_TRUE(ahead.Start(10000LL * kPage, file.Size()));
