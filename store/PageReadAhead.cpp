@@ -112,6 +112,36 @@ public:
         return true;
     }
 
+    // Reads the chunk of `job`, whose job is out of the queue, with `lock` (on `mutex`) let go
+    // meanwhile.
+    void Read(const Job& job, std::unique_lock<std::mutex>& lock)
+    {
+        PageReadAhead::Shared::Chunk& c = job.shared->chunks[job.chunk];
+        c.state = ChunkState::Reading;
+        unsigned char* bytes = c.bytes.get();
+        const int pages = c.pages;
+        const std::int64_t offset = c.offset;
+        lock.unlock();
+        const bool read = job.shared->read(bytes, pages, offset);
+        lock.lock();
+        c.state = read ? ChunkState::Ready : ChunkState::Failed;
+        --job.shared->busy;
+        done.notify_all();
+    }
+
+    // Takes the job of `chunk` of `shared` out of the queue; false when it is not there (a
+    // helper has begun it). Under `mutex`.
+    bool Unqueue(const PageReadAhead::Shared* shared, int chunk)
+    {
+        const auto job = std::find_if(m_queue.begin(), m_queue.end(), [&](const Job& queued) {
+            return queued.shared.get() == shared && queued.chunk == chunk;
+        });
+        if (job == m_queue.end())
+            return false;
+        m_queue.erase(job);
+        return true;
+    }
+
     // Takes the queued chunks of `shared` back. Under `mutex`.
     void Withdraw(const PageReadAhead::Shared* shared)
     {
@@ -135,19 +165,9 @@ private:
                 m_work.wait(lock);
                 continue;
             }
-            Job job = std::move(m_queue.front());
+            const Job job = std::move(m_queue.front());
             m_queue.pop_front();
-            PageReadAhead::Shared::Chunk& c = job.shared->chunks[job.chunk];
-            c.state = ChunkState::Reading;
-            unsigned char* bytes = c.bytes.get();
-            const int pages = c.pages;
-            const std::int64_t offset = c.offset;
-            lock.unlock();
-            const bool read = job.shared->read(bytes, pages, offset);
-            lock.lock();
-            c.state = read ? ChunkState::Ready : ChunkState::Failed;
-            --job.shared->busy;
-            done.notify_all();
+            Read(job, lock);
         }
     }
 
@@ -213,7 +233,8 @@ bool PageReadAhead::Take(std::int64_t offset, unsigned char* out)
     const std::int64_t skip = (offset - first.offset) / (std::int64_t{kChunkPages} * s.pageSize);
     if (skip >= s.count)
         return false;
-    Shared::Chunk& c = s.chunks[(s.front + skip) % kChunks];
+    const auto index = static_cast<int>((s.front + skip) % kChunks);
+    Shared::Chunk& c = s.chunks[index];
     if (offset >= c.offset + std::int64_t{c.pages} * s.pageSize)
         return false;
     for (std::int64_t i = 0; i < skip; ++i) {
@@ -225,6 +246,10 @@ bool PageReadAhead::Take(std::int64_t offset, unsigned char* out)
         if (helpers.PostNext(m_shared))
             helpers.PostNext(m_shared);
     }
+    // A chunk that no helper has begun (they are busy, or wait for a core) is read here rather
+    // than waited for.
+    if (c.state == ChunkState::Queued && helpers.Unqueue(&s, index))
+        helpers.Read(Job{m_shared, index}, lock);
     helpers.done.wait(lock, [&] { return finished(c); });
     if (c.state != ChunkState::Ready)
         return false;
