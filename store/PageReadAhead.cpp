@@ -1,6 +1,8 @@
 #include "store/PageReadAhead.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -108,6 +110,7 @@ public:
         shared->next += pages * shared->pageSize;
         ++shared->busy;
         m_queue.push_back(Job{shared, chunk});
+        m_queued = m_queue.size();
         m_work.notify_one();
         return true;
     }
@@ -139,6 +142,7 @@ public:
         if (job == m_queue.end())
             return false;
         m_queue.erase(job);
+        m_queued = m_queue.size();
         return true;
     }
 
@@ -152,6 +156,7 @@ public:
             --job.shared->busy;
             return true;
         });
+        m_queued = m_queue.size();
     }
 
 private:
@@ -162,17 +167,28 @@ private:
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             if (m_queue.empty()) {
-                m_work.wait(lock);
+                // During a run the next chunk comes within tens of microseconds: a helper that
+                // looks out for it a while finds it at once, where one woken up from sleep (its
+                // core halted, on a virtual machine) would come late.
+                lock.unlock();
+                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+                while (m_queued == 0 && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+                lock.lock();
+                if (m_queue.empty())
+                    m_work.wait(lock);
                 continue;
             }
             const Job job = std::move(m_queue.front());
             m_queue.pop_front();
+            m_queued = m_queue.size();
             Read(job, lock);
         }
     }
 
     std::condition_variable m_work;
     std::deque<Job> m_queue;
+    std::atomic<std::size_t> m_queued{0};  // the queue's length, for helpers looking out for work
     unsigned m_started = 0;
 };
 
