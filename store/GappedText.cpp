@@ -62,21 +62,24 @@ struct Gap {
 struct Agreement {
     size_t stored;
     size_t text;
-    std::vector<Gap> gaps;  // nearest to the offsets last
+    std::vector<Gap> gaps;  // in the order found: nearest to the offsets last
 };
 
-Agreement AgreeFromStart(std::string_view s, std::string_view t)
+// How far the stored text from `stored` and the text from `text` agree, going forward no
+// further than `storedEnd` and `textEnd`.
+Agreement AgreeForward(std::string_view s, std::string_view t, size_t stored, size_t text, size_t storedEnd,
+                       size_t textEnd)
 {
-    Agreement m{0, 0, {}};
+    Agreement m{stored, text, {}};
     for (;;) {
-        const size_t same = CommonStart(s.data() + m.stored, t.data() + m.text,
-                                        std::min(s.size() - m.stored, t.size() - m.text));
+        const size_t same =
+            CommonStart(s.data() + m.stored, t.data() + m.text, std::min(storedEnd - m.stored, textEnd - m.text));
         m.stored += same;
         m.text += same;
         // A run of spaces that the text lacks, right before a line break in both, is a gap.
-        if (m.stored == s.size() || s[m.stored] != ' ' || !GapFits(t, m.text)) return m;
+        if (m.stored == storedEnd || s[m.stored] != ' ' || !GapFits(t, m.text)) return m;
         size_t end = m.stored;
-        while (end < s.size() && s[end] == ' ') ++end;
+        while (end < storedEnd && s[end] == ' ') ++end;
         if (!GapFits(s, end)) return m;
         m.gaps.push_back({m.text, m.stored, end - m.stored});
         m.stored = end;
@@ -166,6 +169,162 @@ size_t LastGapPlace(std::string_view t, size_t from, size_t to)
     return to + 1;
 }
 
+// The gaps of a stretch where the stored text and the text agree, in order; those in
+// [free, freeEnd) are not yet taken by the changes on either side.
+struct Stretch {
+    std::vector<Gap> gaps;
+    size_t free = 0;
+    size_t freeEnd = 0;
+
+    explicit Stretch(std::vector<Gap> found) : gaps(std::move(found)), free(0), freeEnd(gaps.size()) {}
+    bool HasFree() const { return free < freeEnd; }
+};
+
+// A change made ready to be written: its region and where its spare bytes stand.
+struct Fitted {
+    Region region;
+    std::vector<size_t> places;
+};
+
+// Widens `r` over the nearest free gaps of the stretches before and after it until they make
+// room for it and give its spare bytes a place to stand; false when they run out first.
+bool Fit(std::string_view t, Region r, Stretch& before, Stretch& after, Fitted& fitted)
+{
+    enum class Widened { None, Front, Back } widened = Widened::None;
+    for (;;) {
+        if (r.Room() >= r.Length()) {
+            const bool spare = r.Room() > r.Length();
+            if (!spare || widened != Widened::None || LastGapPlace(t, r.textFrom, r.textTo) <= r.textTo) break;
+        }
+        if (!before.HasFree() && !after.HasFree()) return false;
+        const Gap* front = before.HasFree() ? &before.gaps[before.freeEnd - 1] : nullptr;
+        const Gap* back = after.HasFree() ? &after.gaps[after.free] : nullptr;
+        const size_t frontCost = front ? r.storedFrom - front->stored : SIZE_MAX;
+        const size_t backCost = back ? back->stored + back->length - r.storedTo : SIZE_MAX;
+        if (frontCost <= backCost) {
+            r.storedFrom = front->stored;
+            r.textFrom = front->text;
+            --before.freeEnd;
+            widened = widened == Widened::Back ? Widened::Back : Widened::Front;
+        } else {
+            r.storedTo = back->stored + back->length;
+            r.textTo = back->text;
+            ++after.free;
+            widened = Widened::Back;
+        }
+    }
+    // The spare bytes: spread over a long region; in a short one, at the gap taken in last from
+    // behind (or from before), so that what stands beyond it keeps its place.
+    fitted.region = r;
+    fitted.places.clear();
+    if (r.Room() > r.Length()) {
+        if (r.Length() >= 2 * GappedText::kBlockBytes)
+            fitted.places = SpreadPlaces(t, r.textFrom, r.textTo);
+        else if (widened == Widened::Front)
+            fitted.places.push_back(r.textFrom);
+        if (fitted.places.empty()) fitted.places.push_back(LastGapPlace(t, r.textFrom, r.textTo));
+        // Found above, before the region was taken as it is; never left without a place.
+        if (fitted.places.back() > r.textTo) return false;
+    }
+    return true;
+}
+
+// The start of the first stored gap's line break after `from` and before `end` (a run of spaces
+// right before it), or `end`.
+size_t NextGapBreak(std::string_view s, size_t from, size_t end)
+{
+    while (from < end) {
+        const void* found = std::memchr(s.data() + from, '\n', end - from);
+        if (!found) return end;
+        const size_t newline = static_cast<size_t>(static_cast<const char*>(found) - s.data());
+        const size_t at = newline > 0 && s[newline - 1] == '\r' ? newline - 1 : newline;
+        if (at > from && s[at - 1] == ' ') return at;
+        from = newline + 1;
+    }
+    return end;
+}
+
+// From a change at stored offset `stored` and text offset `text`, the first stored gap after it
+// whose following bytes stand in the text near where they stood: where the two agree again after
+// the change (its line break at `resumeStored` and `resumeText`). Changes of length beyond
+// kReach, and changes spread over more than kMostGaps gaps, are not looked past.
+bool Resync(std::string_view s, std::string_view t, size_t stored, size_t text, size_t storedEnd, size_t textEnd,
+            size_t& resumeStored, size_t& resumeText)
+{
+    constexpr size_t kAnchorBytes = 64;
+    constexpr size_t kReach = 64 * 1024;
+    constexpr int kMostGaps = 64;
+    size_t from = stored;
+    for (int tries = 0; tries < kMostGaps; ++tries) {
+        const size_t at = NextGapBreak(s, from, storedEnd);
+        if (storedEnd - at < kAnchorBytes) return false;
+        const std::string_view anchor = s.substr(at, kAnchorBytes);
+        const size_t expected = text + (at - stored);
+        size_t lo = std::max(text, expected > kReach ? expected - kReach : 0);
+        const size_t hi = std::min(textEnd, expected + kReach + kAnchorBytes);
+        while (lo + kAnchorBytes <= hi) {
+            const void* hit = memmem(t.data() + lo, hi - lo, anchor.data(), anchor.size());
+            if (!hit) break;
+            const size_t found = static_cast<size_t>(static_cast<const char*>(hit) - t.data());
+            if (GapFits(t, found)) {
+                resumeStored = at;
+                resumeText = found;
+                return true;
+            }
+            lo = found + 1;
+        }
+        from = at + 1;
+    }
+    return false;
+}
+
+// The changes between the agreements from the start and from the end, each with the stretches
+// of agreement around it: stretches[k] stands before regions[k] and stretches[k + 1] after it.
+struct Changes {
+    std::vector<Region> regions;
+    std::vector<Stretch> stretches;
+};
+
+Changes FindChanges(std::string_view s, std::string_view t, const Agreement& front, const Agreement& back)
+{
+    Changes c;
+    c.stretches.emplace_back(front.gaps);
+    size_t stored = front.stored;
+    size_t text = front.text;
+    for (;;) {
+        size_t resumeStored = back.stored;
+        size_t resumeText = back.text;
+        const bool resumed = Resync(s, t, stored, text, back.stored, back.text, resumeStored, resumeText);
+        c.regions.push_back({stored, resumeStored, text, resumeText});
+        if (!resumed) break;
+        Agreement between = AgreeForward(s, t, resumeStored, resumeText, back.stored, back.text);
+        stored = between.stored;
+        text = between.text;
+        c.stretches.emplace_back(std::move(between.gaps));
+        if (stored == back.stored && text == back.text) break;
+    }
+    // The agreement from the end joins the last stretch when nothing changed between them.
+    std::vector<Gap> last(back.gaps.rbegin(), back.gaps.rend());
+    if (c.stretches.size() == c.regions.size() + 1) {
+        Stretch& joined = c.stretches.back();
+        joined.gaps.insert(joined.gaps.end(), last.begin(), last.end());
+        joined.freeEnd = joined.gaps.size();
+    } else {
+        c.stretches.emplace_back(std::move(last));
+    }
+    return c;
+}
+
+// Every change fitted into the gaps of the stretches around it; false when one does not fit.
+bool FitEach(std::string_view t, Changes& c, std::vector<Fitted>& fitted)
+{
+    fitted.resize(c.regions.size());
+    for (size_t k = 0; k < c.regions.size(); ++k) {
+        if (!Fit(t, c.regions[k], c.stretches[k], c.stretches[k + 1], fitted[k])) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void GappedText::Lay(std::string& stored, std::string_view text)
@@ -176,47 +335,22 @@ void GappedText::Lay(std::string& stored, std::string_view text)
     }
     if (stored.size() < text.size() || stored.size() - text.size() > text.size() / kMostSlackShare)
         return LayFresh(stored, text);
-    Agreement front = AgreeFromStart(stored, text);
+    const Agreement front = AgreeForward(stored, text, 0, 0, stored.size(), text.size());
     if (front.stored == stored.size() && front.text == text.size()) return;
-    Agreement back = AgreeFromEnd(stored, text, front);
-    Region r{front.stored, back.stored, front.text, back.text};
-    // The change takes in the gaps nearest it, one at a time, until they make room for it and
-    // give its spare bytes a place to stand.
-    enum class Widened { None, Front, Back } widened = Widened::None;
-    for (;;) {
-        if (r.Room() >= r.Length()) {
-            const bool spare = r.Room() > r.Length();
-            if (!spare || widened != Widened::None || LastGapPlace(text, r.textFrom, r.textTo) <= r.textTo) break;
-        }
-        const bool hasFront = !front.gaps.empty();
-        const bool hasBack = !back.gaps.empty();
-        if (!hasFront && !hasBack) return LayFresh(stored, text);
-        const size_t frontCost = hasFront ? r.storedFrom - front.gaps.back().stored : SIZE_MAX;
-        const size_t backCost =
-            hasBack ? back.gaps.back().stored + back.gaps.back().length - r.storedTo : SIZE_MAX;
-        if (frontCost <= backCost) {
-            r.storedFrom = front.gaps.back().stored;
-            r.textFrom = front.gaps.back().text;
-            front.gaps.pop_back();
-            widened = widened == Widened::Back ? Widened::Back : Widened::Front;
-        } else {
-            r.storedTo = back.gaps.back().stored + back.gaps.back().length;
-            r.textTo = back.gaps.back().text;
-            back.gaps.pop_back();
-            widened = Widened::Back;
-        }
+    const Agreement back = AgreeFromEnd(stored, text, front);
+    // Each change apart, where the stored text and the text agree between them; otherwise (a
+    // change larger than the gaps around it) all of them as one.
+    std::vector<Fitted> fitted;
+    Changes apart = FindChanges(stored, text, front, back);
+    if (apart.regions.size() <= 1 || !FitEach(text, apart, fitted)) {
+        Changes whole;
+        whole.regions.push_back({front.stored, back.stored, front.text, back.text});
+        whole.stretches.emplace_back(front.gaps);
+        whole.stretches.emplace_back(std::vector<Gap>(back.gaps.rbegin(), back.gaps.rend()));
+        if (!FitEach(text, whole, fitted)) return LayFresh(stored, text);
     }
-    // The spare bytes: spread over a long region; in a short one, at the gap taken in last from
-    // behind (or from before), so that what stands beyond it keeps its place.
-    std::vector<size_t> places;
-    if (r.Room() > r.Length()) {
-        if (r.Length() >= 2 * kBlockBytes)
-            places = SpreadPlaces(text, r.textFrom, r.textTo);
-        else if (widened == Widened::Front)
-            places.push_back(r.textFrom);
-        if (places.empty()) places.push_back(LastGapPlace(text, r.textFrom, r.textTo));
-        // Found above, before the region was taken as it is; never left without a place.
-        if (places.back() > r.textTo) return LayFresh(stored, text);
+    for (const Fitted& f : fitted) {
+        const Region& r = f.region;
+        WriteWithGaps(stored.data() + r.storedFrom, text, r.textFrom, r.textTo, f.places, r.Room() - r.Length());
     }
-    WriteWithGaps(stored.data() + r.storedFrom, text, r.textFrom, r.textTo, places, r.Room() - r.Length());
 }

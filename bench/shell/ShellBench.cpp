@@ -226,7 +226,8 @@ void OpenAndSave()
     CMainFrame& frame = *app.MainFrame();
     frame.SetSaveWait(0);
     std::vector<double> opens;
-    Timed saves, editedSaves, recolouredSaves, hastySaves, texts, writes, legacyWrites, editedWrites, legacyEditedWrites;
+    Timed saves, editedSaves, recolouredSaves, hastySaves, spreadSaves, texts, writes, legacyWrites, editedWrites,
+        legacyEditedWrites;
     size_t xmlBytes = 0;
     size_t nodes = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -279,6 +280,20 @@ void OpenAndSave()
         doc.CommitChange(0);
         backend.RunUntilIdle();
         hastySaves.Run([&] { frame.SaveItemAs(0); });
+        // Three nodes far apart, each a character longer: the first branch's, a middle one's and
+        // the last one's.
+        CTreeNode* last = doc.RightRoot->GetFirstChild();
+        while (last->GetNextSibling()) last = last->GetNextSibling();
+        CTreeNode* middle = doc.RightRoot->GetFirstChild();
+        for (CTreeNode* runner = middle; runner && runner->GetNextSibling();
+             runner = runner->GetNextSibling()->GetNextSibling())
+            middle = middle->GetNextSibling();
+        for (CTreeNode* far : {doc.RightRoot->GetFirstChild(), middle, last})
+            far->Title.Text += "+";
+        doc.CommitChange(0);
+        backend.RunUntilIdle();
+        AutosaveOnDisk(doc);
+        spreadSaves.Run([&] { frame.SaveItemAs(0); });
         node->Title.Text += "+";
         doc.CommitChange(0);
         taken = doc.TakeSaveTexts();
@@ -304,6 +319,7 @@ void OpenAndSave()
     Report("save after one node's text changed", editedSaves, "");
     Report("save after one node's colour changed", recolouredSaves, "");
     Report("save right after one node's text changed", hastySaves, "  (its autosave file being written)");
+    Report("save after three nodes' texts changed far apart", spreadSaves, "");
     Report("  texts and node rows", texts, "");
     // The reference writes a row of its own; each store write below follows its write.
     Report("  store write, unchanged", writes, "");

@@ -88,6 +88,18 @@ std::string Laid(std::string stored, std::string_view text)
     return stored;
 }
 
+// `after` laid out over `stored`: the text with gaps, of the stored length, differing from it in
+// no more pages than `changes` blocks and their neighbours hold, and kept as it is when laid out
+// again.
+void ExpectLaidInPlace(const std::string& stored, const std::string& after, size_t changes)
+{
+    const std::string laid = Laid(stored, after);
+    EXPECT_TRUE(IsTextWithGaps(laid, after));
+    ASSERT_EQ(laid.size(), stored.size());
+    EXPECT_LE(PagesDiffering(stored, laid), changes * (GappedText::kBlockBytes / 1024 + 2));
+    EXPECT_EQ(Laid(laid, after), laid);
+}
+
 } // namespace
 
 TEST(GappedText, ShortTextsAreStoredAsTheyAre)
@@ -147,25 +159,34 @@ TEST(GappedText, AChangeKeepsTheLengthAndRewritesOnlyThePagesAroundIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string stored = Laid("", c.before);
-        const std::string laid = Laid(stored, c.after);
-        EXPECT_TRUE(IsTextWithGaps(laid, c.after));
-        ASSERT_EQ(laid.size(), stored.size());
-        EXPECT_LE(PagesDiffering(stored, laid), GappedText::kBlockBytes / 1024 + 2);
-        EXPECT_EQ(Laid(laid, c.after), laid);
+        ExpectLaidInPlace(Laid("", c.before), c.after, 1);
     }
 }
 
-TEST(GappedText, ChangesFarApartAreLaidOutBetweenThemKeepingTheLength)
+TEST(GappedText, ChangesFarApartRewriteOnlyThePagesAroundEach)
 {
     const std::string xml = XmlText(20000);
     const std::string stored = Laid("", xml);
-    const std::string after = Replaced(Replaced(xml, "Name=\"Title 10\"", "Name=\"Title ten\""), "Name=\"Title 19990\"",
-                                       "Name=\"Title\"");
-    const std::string laid = Laid(stored, after);
-    EXPECT_TRUE(IsTextWithGaps(laid, after));
-    EXPECT_EQ(laid.size(), stored.size());
-    EXPECT_EQ(Laid(laid, after), laid);
+    struct Case {
+        const char* name;
+        std::string after;
+        size_t changes;
+    };
+    const Case cases[] = {
+        {"two titles", Replaced(Replaced(xml, "Name=\"Title 10\"", "Name=\"Title ten\""), "Name=\"Title 19990\"", "Name=\"T\""),
+         2},
+        {"a title, a node gone, a node added",
+         Replaced(WithoutLine(Replaced(xml, "Name=\"Title 100\"", "Name=\"Title one hundred\""),
+                              "\t\t<Node Name=\"Title 9000\""),
+                  "\t\t<Node Name=\"Title 15000\"", "\t\t<Node Name=\"new\" />\n\t\t<Node Name=\"Title 15000\""),
+         3},
+        {"the first and the last line", Replaced(Replaced(xml, "version=\"1.0\"", "version=\"1.00\""), "</Map>", "</Map >"),
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectLaidInPlace(stored, c.after, c.changes);
+    }
 }
 
 TEST(GappedText, WhatTheGapsCannotTakeIsLaidOutAfresh)
@@ -193,21 +214,23 @@ TEST(GappedText, WhatTheGapsCannotTakeIsLaidOutAfresh)
 
 TEST(GappedText, ChangesOneAfterAnotherKeepTheTextWhole)
 {
-    // Random edits of lines, saved one after another: each laid text is the new text with gaps,
-    // and it keeps the stored length until the gaps run out or grow too large.
+    // Random edits of lines, a few at a time, saved one after another: each laid text is the new
+    // text with gaps, and it keeps the stored length until the gaps run out or grow too large.
     std::mt19937 random(7);
     std::string text = XmlText(11000, "A longer title of a node");
     std::string stored = Laid("", text);
     int keptLength = 0;
     for (int round = 0; round < 100; ++round) {
-        const size_t at = text.find('\n', std::uniform_int_distribution<size_t>(0, text.size() - 1)(random));
-        if (at == std::string::npos) continue;
-        const int kind = std::uniform_int_distribution<int>(0, 3)(random);
-        const size_t bytes = std::uniform_int_distribution<size_t>(1, kind == 3 ? 4000 : 60)(random);
-        if (kind == 0) text.insert(at, std::string(bytes, 'a'));
-        if (kind == 1) text.erase(at > bytes ? at - bytes : 0, std::min(at, bytes));
-        if (kind == 2) text.insert(at + 1, "\t\t<Node Name=\"" + std::string(bytes, 'b') + "\" />\n");
-        if (kind == 3) text.insert(at, std::string(bytes, ' ') + "\r\n");
+        for (int edits = std::uniform_int_distribution<int>(1, 3)(random); edits > 0; --edits) {
+            const size_t at = text.find('\n', std::uniform_int_distribution<size_t>(0, text.size() - 1)(random));
+            if (at == std::string::npos) continue;
+            const int kind = std::uniform_int_distribution<int>(0, 3)(random);
+            const size_t bytes = std::uniform_int_distribution<size_t>(1, kind == 3 ? 4000 : 60)(random);
+            if (kind == 0) text.insert(at, std::string(bytes, 'a'));
+            if (kind == 1) text.erase(at > bytes ? at - bytes : 0, std::min(at, bytes));
+            if (kind == 2) text.insert(at + 1, "\t\t<Node Name=\"" + std::string(bytes, 'b') + "\" />\n");
+            if (kind == 3) text.insert(at, std::string(bytes, ' ') + "\r\n");
+        }
         const std::string laid = Laid(stored, text);
         ASSERT_TRUE(IsTextWithGaps(laid, text)) << "round " << round;
         keptLength += laid.size() == stored.size();
