@@ -1,5 +1,7 @@
 #include "store/PageReadAhead.h"
 
+#include "platform/base/ShareOut.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <deque>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -80,15 +81,7 @@ public:
     // Starts the helpers once; false when none could be started. Under `mutex`.
     bool Started()
     {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const unsigned wanted = std::min(kMostHelpers, cores > 1 ? cores - 1 : 1u);
-        for (; m_started < wanted; ++m_started) {
-            try {
-                std::thread([this] { Serve(); }).detach();
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
+        m_started = StartHelperThreads(m_started, kMostHelpers, [this] { Serve(); });
         return m_started > 0;
     }
 
