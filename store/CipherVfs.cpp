@@ -200,8 +200,10 @@ int Settle(CipherFile* f)
     return FlushPending(f);
 }
 
-// A chunk of store pages read and deciphered on a helper thread of the stream. Only the file's
-// own read and the read key are used, which nothing changes while the stream is active.
+// A chunk of store pages read and deciphered for the stream, on a helper thread or SQLite's, beside
+// the reads of other chunks. Only the file's own read (SQLite's reads of a file at several places
+// at once do not disturb one another) and the read key are used, which nothing changes while the
+// stream is active.
 bool ReadChunk(CipherFile* f, unsigned char* bytes, int pages, sqlite3_int64 offset)
 {
     if (RealMethods(f)->xRead(f->real, bytes, pages * kPageSize, offset) != SQLITE_OK) return false;

@@ -1,12 +1,15 @@
 #include "store/PageReadAhead.h"
 
+#include "platform/base/ShareOut.h"
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -78,15 +81,7 @@ public:
     // Starts the helpers once; false when none could be started. Under `mutex`.
     bool Started()
     {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const unsigned wanted = std::min(kMostHelpers, cores > 1 ? cores - 1 : 1u);
-        for (; m_started < wanted; ++m_started) {
-            try {
-                std::thread([this] { Serve(); }).detach();
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
+        m_started = StartHelperThreads(m_started, kMostHelpers, [this] { Serve(); });
         return m_started > 0;
     }
 
@@ -108,7 +103,39 @@ public:
         shared->next += pages * shared->pageSize;
         ++shared->busy;
         m_queue.push_back(Job{shared, chunk});
+        m_queued = m_queue.size();
         m_work.notify_one();
+        return true;
+    }
+
+    // Reads the chunk of `job`, whose job is out of the queue, with `lock` (on `mutex`) let go
+    // meanwhile.
+    void Read(const Job& job, std::unique_lock<std::mutex>& lock)
+    {
+        PageReadAhead::Shared::Chunk& c = job.shared->chunks[job.chunk];
+        c.state = ChunkState::Reading;
+        unsigned char* bytes = c.bytes.get();
+        const int pages = c.pages;
+        const std::int64_t offset = c.offset;
+        lock.unlock();
+        const bool read = job.shared->read(bytes, pages, offset);
+        lock.lock();
+        c.state = read ? ChunkState::Ready : ChunkState::Failed;
+        --job.shared->busy;
+        done.notify_all();
+    }
+
+    // Takes the job of `chunk` of `shared` out of the queue; false when it is not there (a
+    // helper has begun it). Under `mutex`.
+    bool Unqueue(const PageReadAhead::Shared* shared, int chunk)
+    {
+        const auto job = std::find_if(m_queue.begin(), m_queue.end(), [&](const Job& queued) {
+            return queued.shared.get() == shared && queued.chunk == chunk;
+        });
+        if (job == m_queue.end())
+            return false;
+        m_queue.erase(job);
+        m_queued = m_queue.size();
         return true;
     }
 
@@ -122,6 +149,7 @@ public:
             --job.shared->busy;
             return true;
         });
+        m_queued = m_queue.size();
     }
 
 private:
@@ -132,27 +160,28 @@ private:
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             if (m_queue.empty()) {
-                m_work.wait(lock);
+                // During a run the next chunk comes within tens of microseconds: a helper that
+                // looks out for it a while finds it at once, where one woken up from sleep (its
+                // core halted, on a virtual machine) would come late.
+                lock.unlock();
+                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+                while (m_queued == 0 && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+                lock.lock();
+                if (m_queue.empty())
+                    m_work.wait(lock);
                 continue;
             }
-            Job job = std::move(m_queue.front());
+            const Job job = std::move(m_queue.front());
             m_queue.pop_front();
-            PageReadAhead::Shared::Chunk& c = job.shared->chunks[job.chunk];
-            c.state = ChunkState::Reading;
-            unsigned char* bytes = c.bytes.get();
-            const int pages = c.pages;
-            const std::int64_t offset = c.offset;
-            lock.unlock();
-            const bool read = job.shared->read(bytes, pages, offset);
-            lock.lock();
-            c.state = read ? ChunkState::Ready : ChunkState::Failed;
-            --job.shared->busy;
-            done.notify_all();
+            m_queued = m_queue.size();
+            Read(job, lock);
         }
     }
 
     std::condition_variable m_work;
     std::deque<Job> m_queue;
+    std::atomic<std::size_t> m_queued{0};  // the queue's length, for helpers looking out for work
     unsigned m_started = 0;
 };
 
@@ -213,7 +242,8 @@ bool PageReadAhead::Take(std::int64_t offset, unsigned char* out)
     const std::int64_t skip = (offset - first.offset) / (std::int64_t{kChunkPages} * s.pageSize);
     if (skip >= s.count)
         return false;
-    Shared::Chunk& c = s.chunks[(s.front + skip) % kChunks];
+    const auto index = static_cast<int>((s.front + skip) % kChunks);
+    Shared::Chunk& c = s.chunks[index];
     if (offset >= c.offset + std::int64_t{c.pages} * s.pageSize)
         return false;
     for (std::int64_t i = 0; i < skip; ++i) {
@@ -225,6 +255,10 @@ bool PageReadAhead::Take(std::int64_t offset, unsigned char* out)
         if (helpers.PostNext(m_shared))
             helpers.PostNext(m_shared);
     }
+    // A chunk that no helper has begun (they are busy, or wait for a core) is read here rather
+    // than waited for.
+    if (c.state == ChunkState::Queued && helpers.Unqueue(&s, index))
+        helpers.Read(Job{m_shared, index}, lock);
     helpers.done.wait(lock, [&] { return finished(c); });
     if (c.state != ChunkState::Ready)
         return false;

@@ -5,9 +5,10 @@
 // reading of the file and the work done on each chunk (deciphering it) run beside that thread's
 // own work on the pages.
 // One thread owns an object and calls all of its functions. The helpers touch only the chunks
-// handed to them, through the read function given to the object; once Stop returns, no helper
-// reads for the object any more, so the owning thread may use the file itself again (or change or
-// close it).
+// handed to them, through the read function given to the object; a chunk that no helper has begun
+// when its pages are asked for is read by the owning thread, beside the helpers' reads of other
+// chunks. Once Stop returns, no helper reads for the object any more, so the owning thread may use
+// the file otherwise again (or change or close it).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,8 +16,8 @@
 class PageReadAhead {
 public:
     // Reads `pages` whole pages from `offset` on into `bytes` and makes them ready to hand out
-    // (deciphers them, for one); false when they cannot be read whole. Runs on the helpers, for
-    // several chunks at once.
+    // (deciphers them, for one); false when they cannot be read whole. Runs on the helpers and the
+    // owning thread, for several chunks at once.
     using ReadPages = std::function<bool(unsigned char* bytes, int pages, std::int64_t offset)>;
 
     PageReadAhead(int pageSize, ReadPages read);

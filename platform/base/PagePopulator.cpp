@@ -1,6 +1,7 @@
 #include "platform/base/PagePopulator.h"
 
 #include "platform/base/AlignedMapping.h"
+#include "platform/base/ShareOut.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +9,6 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -65,18 +65,7 @@ public:
 private:
     Helpers() = default;
 
-    void StartHelpers()
-    {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const unsigned wanted = std::min(kMostHelpers, cores > 1 ? cores - 1 : 1u);
-        for (; m_started < wanted; ++m_started) {
-            try {
-                std::thread([this] { Serve(); }).detach();
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-    }
+    void StartHelpers() { m_started = StartHelperThreads(m_started, kMostHelpers, [this] { Serve(); }); }
 
     void Serve()
     {

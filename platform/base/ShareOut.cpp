@@ -26,3 +26,17 @@ void ShareOut(std::size_t count, unsigned threads, const std::function<void(std:
     for (std::thread& helper : helpers)
         helper.join();
 }
+
+unsigned StartHelperThreads(unsigned started, unsigned most, const std::function<void()>& serve)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned wanted = std::min(most, cores > 1 ? cores - 1 : 1u);
+    for (; started < wanted; ++started) {
+        try {
+            std::thread(serve).detach();
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    return started;
+}

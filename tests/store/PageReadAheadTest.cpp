@@ -8,8 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -187,4 +190,43 @@ TEST(PageReadAhead, NoHelperReadsOnceStopReturns)
         t.join();
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(late, 0);
+}
+
+TEST(PageReadAhead, ARunGoesOnWhileEveryHelperIsHeldUpElsewhere)
+{
+    // Two runs whose reads hang until let go keep every helper busy; a third run's pages are
+    // read by the thread that asks for them.
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    const auto hanging = [&](unsigned char*, int, std::int64_t) {
+        std::unique_lock<std::mutex> lock(mutex);
+        opened.wait(lock, [&] { return open; });
+        return false;
+    };
+    PageReadAhead first(kPage, hanging);
+    PageReadAhead second(kPage, hanging);
+    ASSERT_TRUE(first.Start(0, 4000LL * kPage));
+    ASSERT_TRUE(second.Start(0, 4000LL * kPage));
+    auto run = std::async(std::launch::async, [] {
+        PageFile file(2000);
+        PageReadAhead ahead(kPage, file.Reader());
+        if (!ahead.Start(0, file.Size()))
+            return false;
+        for (std::int64_t page = 0; page < 2000; ++page) {
+            if (!Took(ahead, file, page))
+                return false;
+        }
+        return true;
+    });
+    const bool finished = run.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+    }
+    opened.notify_all();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(run.get());
+    first.Stop();
+    second.Stop();
 }
