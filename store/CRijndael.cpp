@@ -413,15 +413,14 @@ void CRijndael::Buffer(bool encipher, const char* in, char* out, size_t length, 
 {
     RequireInitialized();
     CheckLength(length);
+    if (mode == CBC && !encipher) {
+        DecipherCbc(m_chain, in, out, length);
+        return;
+    }
 #ifdef BRELLIX_AES_INSTRUCTIONS
     if (m_hardware && mode == CBC) {
-        auto* chain = reinterpret_cast<u8*>(m_chain);
-        const auto* src = reinterpret_cast<const u8*>(in);
-        auto* dst = reinterpret_cast<u8*>(out);
-        if (encipher)
-            HardwareCbcEncipher(m_encKeyBytes, m_rounds, chain, src, dst, length);
-        else
-            HardwareCbcDecipher(m_decKeyBytes, m_rounds, chain, src, dst, length);
+        HardwareCbcEncipher(m_encKeyBytes, m_rounds, reinterpret_cast<u8*>(m_chain), reinterpret_cast<const u8*>(in),
+                            reinterpret_cast<u8*>(out), length);
         return;
     }
 #endif
@@ -434,17 +433,33 @@ void CRijndael::Buffer(bool encipher, const char* in, char* out, size_t length, 
             Block(true, m_chain, result);
             ChainXor(result, block);
             std::memcpy(m_chain, encipher ? result : block, b);
-        } else if (mode == CBC && encipher) {
+        } else if (mode == CBC) {
             ChainXor(m_chain, block);
             Block(true, m_chain, result);
             std::memcpy(m_chain, result, b);
-        } else if (mode == CBC) {
-            Block(false, block, result);
-            ChainXor(result, m_chain);
-            std::memcpy(m_chain, block, b);
         } else {
             Block(encipher, block, result);
         }
+    }
+}
+
+// One buffer deciphered in CBC mode from `chain`, which is left as the buffer's last block.
+void CRijndael::DecipherCbc(char* chain, const char* in, char* out, size_t length) const
+{
+#ifdef BRELLIX_AES_INSTRUCTIONS
+    if (m_hardware) {
+        HardwareCbcDecipher(m_decKeyBytes, m_rounds, reinterpret_cast<u8*>(chain), reinterpret_cast<const u8*>(in),
+                            reinterpret_cast<u8*>(out), length);
+        return;
+    }
+#endif
+    const size_t b = static_cast<size_t>(m_blockLength);
+    char block[4 * MaxBlockWords];
+    for (size_t off = 0; off < length; off += b) {
+        std::memcpy(block, in + off, b);
+        Block(false, block, out + off);
+        ChainXor(out + off, chain);
+        std::memcpy(chain, block, b);
     }
 }
 
@@ -452,26 +467,10 @@ void CRijndael::DecipherChainsCbc(const char* in, char* out, size_t length, size
 {
     RequireInitialized();
     CheckLength(length);
-    const size_t b = static_cast<size_t>(m_blockLength);
     for (size_t done = 0; done < count; ++done) {
-        const char* from = in + done * length;
-        char* to = out + done * length;
         char chain[4 * MaxBlockWords];
         std::memcpy(chain, m_initialChain, sizeof chain);
-#ifdef BRELLIX_AES_INSTRUCTIONS
-        if (m_hardware) {
-            HardwareCbcDecipher(m_decKeyBytes, m_rounds, reinterpret_cast<u8*>(chain), reinterpret_cast<const u8*>(from),
-                                reinterpret_cast<u8*>(to), length);
-            continue;
-        }
-#endif
-        char block[4 * MaxBlockWords];
-        for (size_t off = 0; off < length; off += b) {
-            std::memcpy(block, from + off, b);
-            Block(false, block, to + off);
-            ChainXor(to + off, chain);
-            std::memcpy(chain, block, b);
-        }
+        DecipherCbc(chain, in + done * length, out + done * length, length);
     }
 }
 

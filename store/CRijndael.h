@@ -58,6 +58,7 @@ public:
 private:
     void Block(bool encipher, const char* in, char* out) const;
     void Buffer(bool encipher, const char* in, char* out, size_t length, int mode);
+    void DecipherCbc(char* chain, const char* in, char* out, size_t length) const;
     void RequireInitialized() const;
     void CheckLength(size_t length) const;
     void ChainXor(char* block, const char* chain) const;
