@@ -1,5 +1,6 @@
 #include "platform/base/FileSystem.h"
 
+#include "platform/base/AlignedMapping.h"
 #include "platform/base/CodePage.h"
 
 #include <cerrno>
@@ -124,14 +125,27 @@ std::optional<std::string> ReadAll(const std::string& nativePath)
     if (fd < 0)
         return std::nullopt;
     std::string out;
-    // A regular file's size is known: the text is allocated once instead of growing by copies
-    // (a file of some hundred megabytes was copied over and over again).
+    // A regular file's size is known: the text is allocated once and read straight into, instead
+    // of growing by copies (a file of some hundred megabytes was copied over and over again).
+    // A large one lies in huge pages: its fresh small pages cost more than the read itself.
     struct stat info {};
+    size_t known = 0;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        out.reserve(static_cast<size_t>(info.st_size));
+        known = static_cast<size_t>(info.st_size);
+    if (known > 0) {
+        out.reserve(known);
+        if (known >= 2 * kHugePageBytes)
+            AdviseHugePages(out);
+        out.resize(known);
+    }
+    size_t filled = 0;
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        // Into the text while it has room; a file that grew goes on through the buffer.
+        const bool inPlace = filled < out.size();
+        char* into = inPlace ? out.data() + filled : buffer;
+        const size_t room = inPlace ? out.size() - filled : sizeof buffer;
+        const ssize_t n = ::read(fd, into, room);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -140,9 +154,13 @@ std::optional<std::string> ReadAll(const std::string& nativePath)
         }
         if (n == 0)
             break;
-        out.append(buffer, static_cast<size_t>(n));
+        if (!inPlace)
+            out.append(buffer, static_cast<size_t>(n));
+        filled += static_cast<size_t>(n);
     }
     ::close(fd);
+    // A file that shrank since its size was taken ends where the read ended.
+    out.resize(filled);
     return out;
 }
 

@@ -171,3 +171,21 @@ TEST_F(ScratchFolder, ListingsSortNamesMatchPatternsAndCarryNamesWithoutACodePag
     EXPECT_EQ(GetFileAttributes((m_gbk + "/missing").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
+
+// Files are read whole whatever their size: a large one read straight into its text, an empty
+// one, and one whose size the system does not know beforehand (a /proc file says 0).
+TEST_F(ScratchFolder, ReadAllReadsFilesWholeWhateverTheirSize)
+{
+    std::string large(5 * 1024 * 1024 + 123, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>('a' + (i * 7919 % 26));
+    Write("large.bin", large);
+    Write("empty.bin", "");
+    Write("short.txt", "short");
+    EXPECT_TRUE(Read(m_native + "/large.bin") == large);
+    EXPECT_EQ(Read(m_native + "/empty.bin"), "");
+    EXPECT_EQ(Read(m_native + "/short.txt"), "short");
+    EXPECT_EQ(Read(m_native + "/none.txt"), "<missing>");
+    const std::string status = Read("/proc/self/status");
+    EXPECT_NE(status.find("Pid:"), std::string::npos);
+}
