@@ -596,16 +596,16 @@ int CTextDataBase::NameExists(const CString& name)
     return q.get_int("select count(*) from sinfo where spid = 1 and slist = 0 and sname = ?", {name});
 }
 
-bool CTextDataBase::LayLongTexts(Query& q, const ItemSave& save, bool exists)
+bool CTextDataBase::LayLongTexts(Query& q, const ItemSave& save, bool exists, bool laidAsStored)
 {
     const bool isMap = save.slist == 0;
     const auto longText = [](const CString& text) {
         return static_cast<size_t>(text.GetLength()) >= GappedText::kLeastBytes;
     };
     if (!isMap || (!longText(save.tag) && !longText(save.xml))) return false;
-    if (exists) {
+    if (exists && !laidAsStored) {
         ReadStoredTexts(q, save.id, m_laid.tag, m_laid.xml);
-    } else {
+    } else if (!exists) {
         m_laid.tag.clear();
         m_laid.xml.clear();
     }
@@ -661,7 +661,12 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
         }
         Transaction transaction(q);
         if (!transaction.Open()) return failed(q, SaveOutcome::Stage::Start);
-        const bool storeAsLeft = known.stamp == q.stamp();
+        const StoreStamp atStart = q.stamp();
+        const bool storeAsLeft = known.stamp == atStart;
+        // What the texts were laid out as at the map's last save is what its row holds while
+        // nothing was written since; from here on it is unknown until this save has committed.
+        const bool laidAsStored = m_laid.sid == save.id && m_laid.stamp == atStart;
+        m_laid.sid = 0;
         const bool exists = q.get_int("select count(*) from sinfo where sid = ?", {save.id}) > 0;
         if (q.last_error() != 0) return failed(q, SaveOutcome::Stage::Write);
         // The copy and the new text commit together: the stored text is never gone without its copy.
@@ -670,7 +675,7 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
                        "select ?, 1, ?, ?, stag, sxml, 9, 0, 0 from sinfo where sid = ?",
                        {save.keptId, static_cast<long long>(Now()), save.keepStoredAs, save.id}))
             return failed(q, SaveOutcome::Stage::Write);
-        const bool laid = LayLongTexts(q, save, exists);
+        const bool laid = LayLongTexts(q, save, exists, laidAsStored);
         const SqlTextRef tag = laid ? Ref(m_laid.tag) : Ref(save.tag);
         const SqlTextRef xml = laid ? Ref(m_laid.xml) : Ref(save.xml);
         const bool rowWritten = exists ? UpdateMap(q, save, tag, xml)
@@ -687,9 +692,14 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
         if (!transaction.Commit())
             return SaveOutcome{SaveOutcome::Stage::Commit,
                                transaction.CommitFailure() != 0 ? transaction.CommitFailure() : kGenericFailure};
+        const StoreStamp committed = q.stamp();
         if (save.nodeRows) {
-            written.stamp = q.stamp();
+            written.stamp = committed;
             m_savedNodeRows[save.id] = std::move(written);
+        }
+        if (laid) {
+            m_laid.sid = save.id;
+            m_laid.stamp = committed;
         }
         inserted = !exists;
     }

@@ -197,9 +197,10 @@ private:
     bool UpdateMap(Query& q, const ItemSave& save, SqlTextRef tag, SqlTextRef xml);
     // A map's plain text and XML as its row should store them, laid out (GappedText) in m_laid
     // from what the row holds now, so that saving after a small change rewrites only the pages
-    // around it. False, with nothing laid out, for a map whose texts are all short and for a
-    // document or table: their texts are stored as they are.
-    bool LayLongTexts(Query& q, const ItemSave& save, bool exists);
+    // around it. What the row holds is read from the store, unless `laidAsStored` says m_laid
+    // holds it already. False, with nothing laid out, for a map whose texts are all short and for
+    // a document or table: their texts are stored as they are.
+    bool LayLongTexts(Query& q, const ItemSave& save, bool exists, bool laidAsStored);
     HTREEITEM FindFrom(HTREEITEM item, int sid) const;
     void AddLine(const TagResultLine& line);
     void RaiseLineHeight();
@@ -226,10 +227,14 @@ private:
     std::unordered_map<int, SavedNodeRows> m_savedNodeRows;
     // A large map's texts as a save lays them out, in buffers kept between saves: the save reads
     // the stored texts into them and lays the new ones out over them in place, taking no fresh
-    // memory, whose first touch costs more than the rest of the save.
+    // memory, whose first touch costs more than the rest of the save. After a save they hold what
+    // the map's row `sid` stores for as long as the store stands at `stamp`: the next save of
+    // that map lays its texts out over them without reading the row again.
     struct LaidTexts {
         std::string tag;
         std::string xml;
+        int sid = 0;
+        StoreStamp stamp;
     };
     LaidTexts m_laid;
     // The item whose label is being edited and its text when the edit began.

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,6 +242,39 @@ TEST_F(DataSafety, ALargeMapSavedAfterAChangeKeepsItsRowInPlaceAndReadsBackWhole
     EXPECT_NE(secondPlain.find("\t改过的, 长一些的标题"), std::string::npos);
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
 
+    // Saved again with nothing written to the store in between: the texts laid out at the last
+    // save are what the row holds, and the change lands in place as before.
+    node = node->GetNextSibling();
+    node->Title.Text = G("再改");
+    doc.CommitChange(0);
+    Frame().SaveItemAs(0);
+    Settle();
+    const std::string third = StoredText(id);
+    ASSERT_EQ(third.size(), second.size());
+    pages = 0;
+    for (size_t at = 0; at < second.size(); at += 1024) pages += second.compare(at, 1024, third, at, 1024) != 0;
+    EXPECT_LE(pages, 20);
+    EXPECT_NE(third.find(NameAttribute("再改")), std::string::npos);
+
+    // The row written meanwhile by another connection (here: back to the first text): the save
+    // lays the map's texts out over what the row holds now, not over what it held before.
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        const SqlTextRef firstText{first.data(), static_cast<int>(first.size())};
+        ASSERT_TRUE(q.execute("update sinfo set sxml = ? where sid = ?", {firstText, id}));
+    }
+    node = node->GetNextSibling();
+    node->Title.Text = G("三改");
+    doc.CommitChange(0);
+    Frame().SaveItemAs(0);
+    Settle();
+    const std::string fourth = StoredText(id);
+    EXPECT_EQ(fourth.size(), first.size());
+    for (const char* title : {"改过的, 长一些的标题", "再改", "三改"})
+        EXPECT_NE(fourth.find(NameAttribute(title)), std::string::npos) << title;
+    EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+
     EndProgram();
     ASSERT_TRUE(Start());
     Frame().OpenOrActivateItem(id);
@@ -251,8 +285,10 @@ TEST_F(DataSafety, ALargeMapSavedAfterAChangeKeepsItsRowInPlaceAndReadsBackWhole
     CMapDocument& read = reopened->Document();
     ASSERT_EQ(read.NodeCount(), static_cast<size_t>(kBranches) + 2);  // the central topic on both sides
     int i = 0;
+    const std::map<int, std::string> changed = {
+        {kBranches / 2, "改过的, 长一些的标题"}, {kBranches / 2 + 1, "再改"}, {kBranches / 2 + 2, "三改"}};
     for (CTreeNode* n = read.RightRoot->GetFirstChild(); n; n = n->GetNextSibling(), ++i)
-        EXPECT_EQ(U(n->Title.Text), i == kBranches / 2 ? "改过的, 长一些的标题" : Name(i));
+        EXPECT_EQ(U(n->Title.Text), changed.count(i) ? changed.at(i) : Name(i));
 }
 
 // A map whose row cannot be read at all (its chain of pages broken after the start) opens no
