@@ -224,17 +224,26 @@ TEST_F(DataSafety, ALargeMapSavedAfterAChangeKeepsItsRowInPlaceAndReadsBackWhole
     CMapDocument& doc = map->Document();
     ASSERT_GT(first.size(), static_cast<size_t>(doc.ExportMapXml().GetLength()));
 
+    // The next node's title changed, the map saved, and its stored XML read back.
     CTreeNode* node = doc.RightRoot->GetFirstChild();
-    for (int i = 0; i < kBranches / 2; ++i) node = node->GetNextSibling();
-    node->Title.Text = G("改过的, 长一些的标题");
-    doc.CommitChange(0);
-    Frame().SaveItemAs(0);
-    Settle();
-    const std::string second = StoredText(id);
+    for (int i = 1; i < kBranches / 2; ++i) node = node->GetNextSibling();
+    const auto retitleAndSave = [&](const char* title) {
+        node = node->GetNextSibling();
+        node->Title.Text = G(title);
+        doc.CommitChange(0);
+        Frame().SaveItemAs(0);
+        Settle();
+        return StoredText(id);
+    };
+    // How many 1 KB pages of two texts of one length differ.
+    const auto pagesApart = [](const std::string& before, const std::string& after) {
+        int pages = 0;
+        for (size_t at = 0; at < before.size(); at += 1024) pages += before.compare(at, 1024, after, at, 1024) != 0;
+        return pages;
+    };
+    const std::string second = retitleAndSave("改过的, 长一些的标题");
     ASSERT_EQ(second.size(), first.size());
-    int pages = 0;
-    for (size_t at = 0; at < first.size(); at += 1024) pages += first.compare(at, 1024, second, at, 1024) != 0;
-    EXPECT_LE(pages, 20);
+    EXPECT_LE(pagesApart(first, second), 20);
     EXPECT_NE(second.find(NameAttribute("改过的, 长一些的标题")), std::string::npos);
     const std::string secondPlain = Text("select stag from sinfo where sid = " + std::to_string(id));
     EXPECT_EQ(secondPlain.size() + std::string("枝3000").size(),
@@ -244,16 +253,9 @@ TEST_F(DataSafety, ALargeMapSavedAfterAChangeKeepsItsRowInPlaceAndReadsBackWhole
 
     // Saved again with nothing written to the store in between: the texts laid out at the last
     // save are what the row holds, and the change lands in place as before.
-    node = node->GetNextSibling();
-    node->Title.Text = G("再改");
-    doc.CommitChange(0);
-    Frame().SaveItemAs(0);
-    Settle();
-    const std::string third = StoredText(id);
+    const std::string third = retitleAndSave("再改");
     ASSERT_EQ(third.size(), second.size());
-    pages = 0;
-    for (size_t at = 0; at < second.size(); at += 1024) pages += second.compare(at, 1024, third, at, 1024) != 0;
-    EXPECT_LE(pages, 20);
+    EXPECT_LE(pagesApart(second, third), 20);
     EXPECT_NE(third.find(NameAttribute("再改")), std::string::npos);
 
     // The row written meanwhile by another connection (here: back to the first text): the save
@@ -264,12 +266,7 @@ TEST_F(DataSafety, ALargeMapSavedAfterAChangeKeepsItsRowInPlaceAndReadsBackWhole
         const SqlTextRef firstText{first.data(), static_cast<int>(first.size())};
         ASSERT_TRUE(q.execute("update sinfo set sxml = ? where sid = ?", {firstText, id}));
     }
-    node = node->GetNextSibling();
-    node->Title.Text = G("三改");
-    doc.CommitChange(0);
-    Frame().SaveItemAs(0);
-    Settle();
-    const std::string fourth = StoredText(id);
+    const std::string fourth = retitleAndSave("三改");
     EXPECT_EQ(fourth.size(), first.size());
     for (const char* title : {"改过的, 长一些的标题", "再改", "三改"})
         EXPECT_NE(fourth.find(NameAttribute(title)), std::string::npos) << title;
