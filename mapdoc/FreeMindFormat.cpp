@@ -2,6 +2,7 @@
 
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/ChineseCodeLib.h"
+#include "mapdoc/FileHandle.h"
 #include "mapdoc/FreeMindScanner.h"
 #include "mapdoc/MapText.h"
 #include "mapdoc/MapWalk.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <tinyxml.h>
 #include <vector>
 
@@ -244,28 +246,76 @@ bool FreeMindFormat::ExportFreeMind(const CString& path) const
 
 // ---- import ---------------------------------------------------------------------------
 
+namespace {
+
+// The file's text repaired as RepairUtf8 does, read a piece at a time into a small buffer and
+// repaired into memory made ready for the whole: no copy of the file as it is lies in fresh
+// memory, whose pages cost more than reading and repairing it. Nothing when the file cannot be
+// read or holds more than kMaxXmlBytes.
+std::optional<std::string> ReadRepairedUtf8(const CString& path)
+{
+    FileHandle file;
+    if (!file.OpenForReading(path.str()))
+        return std::nullopt;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(files::NativePath(path.view()), error);
+    if (error || size > kMaxXmlBytes)
+        return std::nullopt;
+    std::string text;
+    text.reserve(static_cast<size_t>(size));
+    AdviseHugePages(text);
+    constexpr size_t kPieceBytes = 256 * 1024;
+    std::vector<char> buffer(kPieceBytes);
+    size_t held = 0;  // the bytes of a cut-off sequence, at the buffer's start
+    size_t total = 0;
+    for (;;) {
+        const std::ptrdiff_t read = file.Read(buffer.data() + held, buffer.size() - held);
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            break;
+        total += static_cast<size_t>(read);
+        if (total > kMaxXmlBytes)
+            return std::nullopt;  // grown past the limit since its size was taken
+        const std::string_view piece(buffer.data(), held + static_cast<size_t>(read));
+        const size_t left = RepairUtf8Piece(piece, text);
+        std::memmove(buffer.data(), piece.data() + piece.size() - left, left);
+        held = left;
+    }
+    RepairUtf8(std::string_view(buffer.data(), held), text);
+    return text;
+}
+
+} // namespace
+
 bool FreeMindFormat::LoadFreeMindFile(const CString& path)
 {
-    const std::string native = files::NativePath(path.view());
-    std::error_code error;
-    const auto size = std::filesystem::file_size(native, error);
-    if (error || size > kMaxXmlBytes)
+    auto text = ReadRepairedUtf8(path);
+    if (!text)
         return false;
-    const auto bytes = files::ReadAll(native);
-    return bytes && LoadFreeMindText(*bytes);
+    if (ScanAndImport(*text))
+        return true;
+    // The scanner decoded the text where it lies: the library reads the file again.
+    const auto bytes = files::ReadAll(files::NativePath(path.view()));
+    return bytes && ReadWithXmlLibrary(*bytes);
 }
 
 bool FreeMindFormat::LoadFreeMindText(std::string_view utf8)
 {
-    // The scanner keeps to the limits itself: what it does not read, the library's read checks.
-    // A large file's copy lies in huge pages: fresh small pages cost more than the scan.
+    // A large text's copy lies in huge pages: fresh small pages cost more than the scan.
     std::string text;
     text.reserve(utf8.size());
     AdviseHugePages(text);
     RepairUtf8(utf8, text);
+    return ScanAndImport(text) || ReadWithXmlLibrary(utf8);
+}
+
+bool FreeMindFormat::ScanAndImport(std::string& text)
+{
+    // The scanner keeps to the limits itself: what it does not read, the library's read checks.
     FreeMindNodes file;
     if (!FreeMindScanner::Scan(text, file) || !ReadRichTitles(file))
-        return ReadWithXmlLibrary(utf8);
+        return false;
     Import(file);
     return true;
 }

@@ -35,6 +35,10 @@ public:
     // (ReadWithXmlLibrary); both give the same map.
     bool LoadFreeMindFile(const CString& path);
     bool LoadFreeMindText(std::string_view utf8);
+    // Reads `text` (repaired by RepairUtf8) with the FreeMind scanner and makes the map from it.
+    // False, with the map unchanged, when the scanner cannot read it; the text is then partly
+    // decoded where it lies.
+    bool ScanAndImport(std::string& text);
     // The same read through the XML library's document tree alone.
     bool ReadWithXmlLibrary(std::string_view utf8);
 

@@ -149,3 +149,22 @@ void RepairUtf8(std::string_view text, std::string& out)
         at += length;
     }
 }
+
+size_t RepairUtf8Piece(std::string_view piece, std::string& out)
+{
+    // A lead byte among the last three whose sequence runs past the end, followed only by
+    // continuation bytes, may yet be completed.
+    size_t held = 0;
+    for (size_t back = 1; back <= 3 && back <= piece.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(piece[piece.size() - back]);
+        if (byte >= 0x80 && byte <= 0xBF)
+            continue;
+        const size_t length = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
+                            : byte >= 0xF0 && byte <= 0xF4 ? 4 : 0;
+        if (length > back)
+            held = back;
+        break;
+    }
+    RepairUtf8(piece.substr(0, piece.size() - held), out);
+    return held;
+}

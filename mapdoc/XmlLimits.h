@@ -23,3 +23,8 @@ bool WithinXmlLimits(std::string_view text, size_t maxBytes = kMaxXmlBytes, int 
 std::string RepairUtf8(std::string_view text);
 // The same appended to `out` (memory the caller has made ready for it).
 void RepairUtf8(std::string_view text, std::string& out);
+// The same for one piece of a longer text read a piece at a time, except for a sequence that the
+// end of the piece cuts off and the next piece may complete: its bytes (at most three) are left
+// out, and their number returned, to go before the next piece. The pieces so repaired one after
+// the other, the last one whole (RepairUtf8), give what RepairUtf8 gives for the whole text.
+size_t RepairUtf8Piece(std::string_view piece, std::string& out);

@@ -12,7 +12,9 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -287,6 +289,71 @@ TEST(FreeMind, MalformedUtf8IsReadSafely)
     CMapDocument doc;
     ASSERT_TRUE(FreeMindFormat(doc).LoadFreeMindText("<map><node TEXT=\"a\xE4\xB8" "b\xF0\"/></map>"));
     EXPECT_EQ(U8(doc.RightRoot->Title.Text), "a??b?");
+}
+
+// A file is read a piece at a time: a text repaired piece by piece, cut anywhere, even inside a
+// sequence, is the text repaired whole.
+TEST(FreeMind, ATextRepairedPieceByPieceIsTheTextRepairedWhole)
+{
+    const std::string parts[] = {"a", "<", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xE4\xB8",
+                                 "\xF0\x9F", "\xC3", "\x80", "\xBF\xBF", "\xFF", "\xC0\xAF", "\xED\xA0\x80",
+                                 "\xF4\x90\x80\x80", "\xE0\x80\xAF"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) text += parts[random() % std::size(parts)];
+        const std::string whole = RepairUtf8(text);
+        // Every cut into two pieces, then a few cuts into many.
+        std::vector<std::vector<size_t>> cutLists;
+        for (size_t cut = 0; cut <= text.size(); ++cut) cutLists.push_back({cut});
+        for (int many = 0; many < 5; ++many) {
+            std::vector<size_t> cuts;
+            for (size_t at = 0; at < text.size(); at += 1 + random() % 3) cuts.push_back(at);
+            cutLists.push_back(cuts);
+        }
+        for (const std::vector<size_t>& cuts : cutLists) {
+            std::string repaired;
+            std::string held;
+            size_t from = 0;
+            for (const size_t cut : cuts) {
+                const std::string piece = held + text.substr(from, cut - from);
+                const size_t left = RepairUtf8Piece(piece, repaired);
+                ASSERT_LE(left, 3u);
+                held = piece.substr(piece.size() - left);
+                from = cut;
+            }
+            RepairUtf8(held + text.substr(from), repaired);
+            ASSERT_EQ(repaired, whole) << "cuts " << cuts.size() << " of " << text.size() << " bytes";
+        }
+    }
+}
+
+// A file larger than the pieces it is read in, with characters of several bytes across their
+// edges and a byte that is no character, reads as its text does; so does a file the scanner leaves
+// to the XML library.
+TEST(FreeMind, AFileReadInPiecesGivesTheMapItsTextGives)
+{
+    std::string nodes;
+    for (int i = 0; i < 20000; ++i)
+        nodes += "<node TEXT=\"\xE4\xB8\xAD\xE6\x96\x87 " + std::to_string(i) + (i % 997 == 0 ? "\xFF" : "") +
+                 " \xF0\x9F\x98\x80\" POSITION=\"right\"/>";
+    std::string big = Wrap("<node TEXT=\"centre\">" + nodes + "</node>");
+    ASSERT_GT(big.size(), 3u * 256 * 1024);
+    // Blanks after the centre's title put a character of four bytes across the first piece's end.
+    const size_t before = big.rfind("\xF0\x9F\x98\x80", 256 * 1024 - 3);
+    big.insert(big.find("centre") + 6, 256 * 1024 - 2 - before, ' ');
+    ASSERT_EQ(big.compare(256 * 1024 - 2, 4, "\xF0\x9F\x98\x80"), 0);
+    const std::string leftToTheLibrary = Wrap("<node TEXT=\"c\"><node TEXT=\"&nbsp; &unknown a&b\"/></node>");
+    const std::string folder = FreshFolder("fm-pieces");
+    for (const std::string* text : {static_cast<const std::string*>(&big), &leftToTheLibrary}) {
+        WriteBytes(folder + "/map.mm", *text);
+        CMapDocument fromText;
+        ASSERT_TRUE(FreeMindFormat(fromText).LoadFreeMindText(*text));
+        CMapDocument fromFile;
+        ASSERT_TRUE(FreeMindFormat(fromFile).LoadFreeMindFile((folder + "/map.mm").c_str()));
+        EXPECT_EQ(DescribeMap(fromFile), DescribeMap(fromText));
+    }
 }
 
 TEST(FreeMind, UnreadableFilesChangeNothing)
