@@ -79,32 +79,37 @@ bool Continues(std::string_view text, size_t at)
     return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
 }
 
+// Bytes of the sequence a lead byte announces: 1 for ASCII, 0 for a byte no sequence starts with.
+size_t LeadLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
 // Bytes of the well-formed sequence starting at `at`, or 0 when it is malformed.
 size_t SequenceLength(std::string_view text, size_t at)
 {
     const unsigned char lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80)
-        return 1;
-    size_t length = 0;
+    const size_t length = LeadLength(lead);
+    if (length <= 1)
+        return length;
     unsigned char low = 0x80;  // the second byte's range, narrower after some leads
     unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;  // no overlong forms
-        if (lead == 0xED)
-            high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
+    if (lead == 0xE0)
+        low = 0xA0;  // no overlong forms
+    if (lead == 0xED)
+        high = 0x9F;  // no surrogates
+    if (lead == 0xF0)
+        low = 0x90;
+    if (lead == 0xF4)
+        high = 0x8F;  // nothing above U+10FFFF
     if (at + 1 >= text.size())
         return 0;
     const unsigned char second = static_cast<unsigned char>(text[at + 1]);
@@ -159,9 +164,7 @@ size_t RepairUtf8Piece(std::string_view piece, std::string& out)
         const auto byte = static_cast<unsigned char>(piece[piece.size() - back]);
         if (byte >= 0x80 && byte <= 0xBF)
             continue;
-        const size_t length = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
-                            : byte >= 0xF0 && byte <= 0xF4 ? 4 : 0;
-        if (length > back)
+        if (LeadLength(byte) > back)
             held = back;
         break;
     }
