@@ -208,7 +208,10 @@ OPENDB* Database::Open()
         return nullptr;
     }
 
-    const int rc = sqlite3_open_v2(path, &odb->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
+    // A connection serves one thread at a time (a worker thread opens its own), so SQLite need
+    // not lock it on every call: those locks were a fifth of reading a large map's node rows.
+    const int rc =
+        sqlite3_open_v2(path, &odb->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, vfs);
     ++g_connectionsOpened;
     const CString password = store::StorePassword();
     const int keyed = odb->db ? storecipher::sqlite3_key(odb->db, password.GetString(), password.GetLength())
