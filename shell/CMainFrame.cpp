@@ -712,6 +712,20 @@ void CMainFrame::MarkTabModified(CWnd* view)
     else
         text.SetAt(0, '*');
     SetTabText(tab, text);
+    ReadNodeRowsAheadOf(view);
+}
+
+void CMainFrame::ReadNodeRowsAheadOf(CWnd* view)
+{
+    // Only a large map's: a small map's rows take its save little time to read and compare.
+    constexpr size_t kLeastNodes = 20000;
+    auto* map = dynamic_cast<MapChildFrame*>(view->GetParentFrame());
+    CTextDataBase* pane = LibraryPane(*this);
+    if (!map || !pane || map->Document().NodeCount() < kLeastNodes)
+        return;
+    const int id = GetChildFrameId(map);
+    if (id > 0)
+        pane->ReadNodeRowsAhead(id);
 }
 
 void CMainFrame::ShowSideBars()

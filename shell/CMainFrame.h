@@ -176,6 +176,9 @@ protected:
 private:
     bool Register(CMDIChildWnd* frame, int id, const CString& name, const CString& tabTitle);
     bool SaveItem(CMDIChildWnd* frame);
+    // Once a large stored map has changed, the library reads its node-search rows on a thread
+    // of its own, so that the map's first save need not read them.
+    void ReadNodeRowsAheadOf(CWnd* view);
     // Why a save failed, in the store's words (the lock it waited for, a full disk, ...).
     CString SaveFailureText(const SaveOutcome& outcome) const;
     // A stored map text that did not read whole: what can be read is shown, the user is told.

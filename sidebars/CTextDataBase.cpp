@@ -16,8 +16,14 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <future>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -109,10 +115,10 @@ std::uint64_t MixDigest(std::uint64_t state, std::uint64_t value)
     return state ^ (state >> 29);
 }
 
-std::uint64_t MixText(std::uint64_t state, const CString& text)
+std::uint64_t MixText(std::uint64_t state, std::string_view text)
 {
-    const std::size_t length = static_cast<std::size_t>(text.GetLength());
-    const char* bytes = text.GetString();
+    const std::size_t length = text.size();
+    const char* bytes = text.data();
     state = MixDigest(state, length);
     std::size_t at = 0;
     for (; at + 8 <= length; at += 8) {
@@ -132,13 +138,33 @@ std::uint64_t MixText(std::uint64_t state, const CString& text)
 // lengths and that differ only within one 8-byte piece of them, or only in the level or the
 // symbol, never share it (every step is a bijection); other rows do with a chance of about one
 // in 2^64.
+std::uint64_t NodeRowDigest(std::string_view title, int firstLevel, int icon, std::string_view code)
+{
+    std::uint64_t state = MixText(0x6A09E667F3BCC908ull, title);
+    state = MixText(state, code);
+    const auto level = static_cast<std::uint32_t>(firstLevel);
+    const auto symbol = static_cast<std::uint32_t>(icon);
+    return MixDigest(state, (std::uint64_t{level} << 32) | symbol);
+}
+
 std::uint64_t NodeRowDigest(const NodeIndexRow& row)
 {
-    std::uint64_t state = MixText(0x6A09E667F3BCC908ull, row.Title);
-    state = MixText(state, row.Code);
-    const auto level = static_cast<std::uint32_t>(row.FirstLevel);
-    const auto icon = static_cast<std::uint32_t>(row.Icon);
-    return MixDigest(state, (std::uint64_t{level} << 32) | icon);
+    return NodeRowDigest(row.Title.view(), row.FirstLevel, row.Icon, row.Code.view());
+}
+
+// The current row's column as an int, when it holds an integer within an int's range.
+std::optional<int> IntIn(Query& q, int column)
+{
+    if (q.column_type(column) != SQLITE_INTEGER) return std::nullopt;
+    const std::int64_t value = q.column_int64(column);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+std::optional<std::string_view> TextIn(Query& q, int column)
+{
+    if (q.column_type(column) != SQLITE_TEXT) return std::nullopt;
+    return q.column_view(column);
 }
 
 // The page cache a save of `save` wants, in KiB: its text twice (the stored one and the new one),
@@ -282,6 +308,85 @@ bool CTextDataBase::WriteNodeRows(Query& q, const ItemSave& save, const CString&
         now.rowids.push_back(q.last_insert_rowid());
     }
     return true;
+}
+
+std::optional<CTextDataBase::SavedNodeRows> CTextDataBase::ReadStoredNodeRows(Query& q, int sid)
+{
+    // One step more of the digest for a row that no save writes as it stands (values of other
+    // types, other names than the first row's): it then equals a written row's only by a chance
+    // of one in 2^64, and the save rewrites the row.
+    constexpr std::uint64_t kNotAsWritten = 0x4F44445F524F57ull;
+    if (!q.get_result("select rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, snodetext from snode "
+                      "where sid = ? order by rowid",
+                      {sid})) {
+        q.release_result();
+        return std::nullopt;
+    }
+    SavedNodeRows read;
+    bool named = false;
+    while (q.next_row()) {
+        const auto folder = TextIn(q, 2);
+        const auto map = TextIn(q, 3);
+        if (!named) {
+            if (!folder || !map) break;
+            read.folder = CString(folder->data(), static_cast<int>(folder->size()));
+            read.name = CString(map->data(), static_cast<int>(map->size()));
+            named = true;
+        }
+        const auto title = TextIn(q, 4);
+        const auto level = IntIn(q, 5);
+        const auto icon = IntIn(q, 6);
+        const auto code = TextIn(q, 7);
+        std::uint64_t digest = NodeRowDigest(title.value_or(""), level.value_or(0), icon.value_or(0), code.value_or(""));
+        const bool asWritten = IntIn(q, 1) == sid && folder && *folder == read.folder.view() && map &&
+                               *map == read.name.view() && title && level && icon && code;
+        if (!asWritten) digest = MixDigest(digest, kNotAsWritten);
+        read.rowids.push_back(q.column_int64(0));
+        read.digests.push_back(digest);
+    }
+    const bool whole = q.last_error() == 0;
+    q.release_result();
+    if (!whole || !named) return std::nullopt;
+    return read;
+}
+
+void CTextDataBase::ReadNodeRowsAhead(int sid)
+{
+    if (sid <= 0) return;
+    Database db(store::kStoreFileName);
+    Query q(db);
+    const StoreStamp now = q.stamp();
+    if (!now.valid) return;
+    if (const auto saved = m_savedNodeRows.find(sid); saved != m_savedNodeRows.end() && saved->second.stamp == now)
+        return;
+    if (m_rowsAhead.sid == sid && m_rowsAhead.stamp == now && m_rowsAhead.rows.valid()) return;
+    m_rowsAhead = {};  // an earlier read ends first
+    try {
+        // The thread opens its own connection on the store: a connection serves one thread at a time.
+        m_rowsAhead.rows = std::async(std::launch::async, [path = db.path(), sid] {
+            Database own(path.GetString());
+            Query read(own);
+            return ReadStoredNodeRows(read, sid);
+        });
+    } catch (const std::system_error&) {
+        return;  // no thread to be had: the save reads the rows itself
+    }
+    m_rowsAhead.sid = sid;
+    m_rowsAhead.stamp = now;
+}
+
+std::optional<CTextDataBase::SavedNodeRows> CTextDataBase::TakeRowsReadAhead(int sid)
+{
+    if (m_rowsAhead.sid != sid || !m_rowsAhead.rows.valid()) return std::nullopt;
+    RowsReadAhead ahead = std::exchange(m_rowsAhead, {});
+    std::optional<SavedNodeRows> rows;
+    try {
+        rows = ahead.rows.get();
+    } catch (const std::exception&) {
+        return std::nullopt;  // the read failed (no memory): the save reads the rows itself
+    }
+    if (rows) rows->stamp = ahead.stamp;
+    return rows;
 }
 
 CTextDataBase::CTextDataBase() = default;
@@ -659,9 +764,13 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
             known = std::move(saved->second);
             m_savedNodeRows.erase(saved);
         }
+        // Rows read ahead count the same way, from the stamp taken before their read began. The
+        // read ends before the transaction begins.
+        std::optional<SavedNodeRows> readAhead = TakeRowsReadAhead(save.id);
         Transaction transaction(q);
         if (!transaction.Open()) return failed(q, SaveOutcome::Stage::Start);
         const StoreStamp atStart = q.stamp();
+        if (known.stamp != atStart && readAhead && readAhead->stamp == atStart) known = std::move(*readAhead);
         const bool storeAsLeft = known.stamp == atStart;
         // What the texts were laid out as at the map's last save is what its row holds while
         // nothing was written since; from here on it is unknown until this save has committed.

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -126,6 +128,12 @@ public:
     // written only when everything was; on failure nothing of it stays. Only what differs from
     // the stored row and node rows is written.
     SaveOutcome SaveMap(const ItemSave& save);
+    // Reads map `sid`'s node-search rows as the store holds them now, on a thread of its own, for
+    // the map's next save to compare its rows with instead of reading them back then: the first
+    // save of a large map in a session need not wait for that read. The save takes what was read
+    // only while nothing has been written to the store since the read began. Nothing to do while
+    // the rows the map's last save left are still known.
+    void ReadNodeRowsAhead(int sid);
     // A new map under "未分类" dated `date` (seconds since 1970), shown in the tree: the map id
     // is taken and the row written in one transaction. Its sid, -1 when nothing was stored.
     int AddMapItem(const CString& name, const CString& tag, const CString& xml, std::int64_t date);
@@ -188,6 +196,13 @@ private:
     // the store has not changed since.
     static bool WriteNodeRows(Query& q, const ItemSave& save, const CString& folder, const SavedNodeRows* known,
                               SavedNodeRows& now);
+    // Map `sid`'s node-search rows as `q` reads them: their rowids in order, with their digests,
+    // under the folder and map names the first of them carries. Nothing when the map has no rows,
+    // the first carries no such names, or the read fails.
+    static std::optional<SavedNodeRows> ReadStoredNodeRows(Query& q, int sid);
+    // What the read ahead of map `sid`'s rows found, once it has ended, stamped with the store's
+    // stamp from before it began; nothing when no read of that map's rows is under way or done.
+    std::optional<SavedNodeRows> TakeRowsReadAhead(int sid);
 
     // The row statements, on the caller's connection (inside its transaction when it has one).
     static bool InsertRow(Query& q, int sid, int parentSid, const CString& name, SqlTextRef tag, SqlTextRef xml,
@@ -225,6 +240,14 @@ private:
     std::unordered_set<int> m_rowsGone;
     // By map id: what the map's last save left in its node-search rows.
     std::unordered_map<int, SavedNodeRows> m_savedNodeRows;
+    // The node-search rows of one map being read ahead of its save (ReadNodeRowsAhead), on a
+    // connection of the reading thread's own.
+    struct RowsReadAhead {
+        int sid = 0;
+        StoreStamp stamp;  // this pane's connection's, taken before the read began
+        std::future<std::optional<SavedNodeRows>> rows;
+    };
+    RowsReadAhead m_rowsAhead;
     // A large map's texts as a save lays them out, in buffers kept between saves: the save reads
     // the stored texts into them and lays the new ones out over them in place, taking no fresh
     // memory, whose first touch costs more than the rest of the save. After a save they hold what

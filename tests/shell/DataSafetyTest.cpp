@@ -18,8 +18,11 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace shelltest;
 
@@ -286,6 +289,61 @@ TEST_F(DataSafety, ALargeMapSavedAfterAChangeKeepsItsRowInPlaceAndReadsBackWhole
         {kBranches / 2, "改过的, 长一些的标题"}, {kBranches / 2 + 1, "再改"}, {kBranches / 2 + 2, "三改"}};
     for (CTreeNode* n = read.RightRoot->GetFirstChild(); n; n = n->GetNextSibling(), ++i)
         EXPECT_EQ(U(n->Title.Text), changed.count(i) ? changed.at(i) : Name(i));
+}
+
+// A large map's first save in a session after a change (its node-search rows are read ahead once
+// it has changed) stores the row of every node as the map has it: with nothing written to the
+// store in between, and with a row written by another connection after the read.
+TEST_F(DataSafety, ALargeMapsFirstSaveInASessionStoresTheNodeRowsTheMapGives)
+{
+    constexpr int kBranches = 20000;
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    const int id = SaveBranchyMap(kBranches);
+    ASSERT_GT(id, 0);
+    const std::string rowsSql = "select snodeid || '|' || snodelevel || '|' || snodeicon || '|' || snodetext from snode "
+                                "where sid = " + std::to_string(id) + " order by rowid";
+    for (const bool writtenMeanwhile : {false, true}) {
+        SCOPED_TRACE(writtenMeanwhile ? "a row written after the read" : "nothing written");
+        EndProgram();
+        ASSERT_TRUE(Start());
+        Frame().SetSaveWait(0);
+        Frame().OpenOrActivateItem(id);
+        Settle();
+        MapChildFrame* map = Frame().ActiveMapFrame();
+        ASSERT_NE(map, nullptr);
+        CMapDocument& doc = map->Document();
+        CTreeNode* node = doc.RightRoot->GetFirstChild();
+        for (int i = 0; i < kBranches / 2; ++i) node = node->GetNextSibling();
+        node->Title.Text = G(writtenMeanwhile ? "第二次改的" : "改的");
+        doc.CommitChange(0);
+        Settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the read has ended
+        if (writtenMeanwhile) {
+            Database db(store::kStoreFileName);
+            Query q(db);
+            ASSERT_TRUE(q.execute("update snode set snodeid = 'x' where rowid = (select min(rowid) from snode where "
+                                  "sid = ?)",
+                                  {id}));
+        }
+        Frame().SaveItemAs(0);
+        Settle();
+        ASSERT_FALSE(map->IsModified());
+        std::vector<std::string> expected;
+        for (const NodeIndexRow& row : doc.TakeSaveTexts().Rows)
+            expected.push_back(std::string(row.Title.view()) + "|" + std::to_string(row.FirstLevel) + "|" +
+                               std::to_string(row.Icon) + "|" + std::string(row.Code.view()));
+        ASSERT_EQ(expected.size(), static_cast<size_t>(kBranches) + 1);
+        Database db(store::kStoreFileName);
+        Query q(db);
+        std::vector<std::string> stored;
+        q.get_result(rowsSql.c_str());
+        while (q.next_row())
+            stored.push_back(std::string(q.column_view(0)));
+        q.release_result();
+        EXPECT_TRUE(stored == expected) << stored.size() << " rows stored for " << expected.size() << " nodes";
+    }
 }
 
 // A map whose row cannot be read at all (its chain of pages broken after the start) opens no

@@ -129,6 +129,11 @@ struct Library {
         store::SharedConnectionScope kept(shell.Store());
         return pane.SaveMap(save);
     }
+    void ReadAhead(int sid)
+    {
+        store::SharedConnectionScope kept(shell.Store());
+        pane.ReadNodeRowsAhead(sid);
+    }
     int NextMapId(int kind)
     {
         store::SharedConnectionScope kept(shell.Store());
@@ -195,31 +200,46 @@ TEST_F(LibrarySave, NodeRowsReadBackAsAFullRewriteLeavesThem)
                            "insert into snode values (700, '未分类', '图', '末', 0, 0, 'code-末')"});
          },
          base, name, false},
+        {"rows that differ from the map's only in a value's type or in the folder they name",
+         [&] {
+             PrepareStore({"delete from snode",
+                           "insert into snode values (700.0, '未分类', '图', '中心', 1, 0, 'code-中心')",
+                           "insert into snode values (700, '未分类', '图', '分支''一''', '0', 1, 'code-分支''一''')",
+                           "insert into snode values (700, '未分类', '图', '50%', 0, 2, 'code-50%')",
+                           "insert into snode values (700, '别处', '图', '叶', 1, 3, 'code-叶')",
+                           "insert into snode values (700, '未分类', '图', '末', 0, 0, 'code-末')"});
+         },
+         base, name, false},
     };
+    // Each case as the save reads the stored rows itself, and as it finds them read ahead.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        PrepareStore({"delete from snode"});
-        c.before();
-        const auto rowidsBefore = RowidsOf(store::kStoreFileName, kMap);
-        const auto othersBefore = OtherRows(store::kStoreFileName, kMap);
-        // The reference: the same store with every row of the map deleted and inserted again.
-        std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
-                                   std::filesystem::copy_options::overwrite_existing);
-        RewriteAll("reference.mapx", kMap, c.name, c.rows);
+        for (const bool readAhead : {false, true}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(readAhead ? "read ahead" : "read at the save");
+            PrepareStore({"delete from snode"});
+            c.before();
+            const auto rowidsBefore = RowidsOf(store::kStoreFileName, kMap);
+            const auto othersBefore = OtherRows(store::kStoreFileName, kMap);
+            // The reference: the same store with every row of the map deleted and inserted again.
+            std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
+                                       std::filesystem::copy_options::overwrite_existing);
+            RewriteAll("reference.mapx", kMap, c.name, c.rows);
 
-        Library library;
-        ASSERT_TRUE(library.Save(MapSave(kMap, c.name, c.rows)));
-        EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), RowsOf("reference.mapx", kMap));
-        EXPECT_EQ(RowsOf(store::kStoreFileName, kMap).size(), c.rows.size());
-        EXPECT_EQ(OtherRows(store::kStoreFileName, kMap), othersBefore) << "other maps' rows are untouched";
-        if (c.keepsRowids) {
-            EXPECT_EQ(RowidsOf(store::kStoreFileName, kMap), rowidsBefore) << "nothing was rewritten";
+            Library library;
+            if (readAhead) library.ReadAhead(kMap);
+            ASSERT_TRUE(library.Save(MapSave(kMap, c.name, c.rows)));
+            EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), RowsOf("reference.mapx", kMap));
+            EXPECT_EQ(RowsOf(store::kStoreFileName, kMap).size(), c.rows.size());
+            EXPECT_EQ(OtherRows(store::kStoreFileName, kMap), othersBefore) << "other maps' rows are untouched";
+            if (c.keepsRowids) {
+                EXPECT_EQ(RowidsOf(store::kStoreFileName, kMap), rowidsBefore) << "nothing was rewritten";
+            }
+            // Saved again unchanged through the same library: nothing moves.
+            const auto rowidsSaved = RowidsOf(store::kStoreFileName, kMap);
+            ASSERT_TRUE(library.Save(MapSave(kMap, c.name, c.rows)));
+            EXPECT_EQ(RowidsOf(store::kStoreFileName, kMap), rowidsSaved);
+            EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), RowsOf("reference.mapx", kMap));
         }
-        // Saved again unchanged through the same library: nothing moves.
-        const auto rowidsSaved = RowidsOf(store::kStoreFileName, kMap);
-        ASSERT_TRUE(library.Save(MapSave(kMap, c.name, c.rows)));
-        EXPECT_EQ(RowidsOf(store::kStoreFileName, kMap), rowidsSaved);
-        EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), RowsOf("reference.mapx", kMap));
     }
 }
 
@@ -237,16 +257,19 @@ TEST_F(LibrarySave, NodeRowsChangedSinceTheLastSaveAreFoundWhoeverChangedThem)
     longer[1].Title = G("分支一加长");
     const CString name = G("图");
     Library library;
+    // Each statement (its names in UTF-8, as stored in GBK) changes a row.
     auto keptConnection = [&library](const char* sql) {
         store::SharedConnectionScope kept(library.shell.Store());
         Database db(store::kStoreFileName);
         Query q(db);
-        ASSERT_TRUE(q.execute(sql)) << sql;
+        ASSERT_TRUE(q.execute(G(sql).GetString())) << sql;
+        ASSERT_EQ(q.get_int("select changes()"), 1) << sql;
     };
     auto otherConnection = [](const char* sql) {
         Database db(store::kStoreFileName);
         Query q(db);
-        ASSERT_TRUE(q.execute(sql)) << sql;
+        ASSERT_TRUE(q.execute(G(sql).GetString())) << sql;
+        ASSERT_EQ(q.get_int("select changes()"), 1) << sql;
     };
     auto refusedSave = [&](const std::vector<NodeIndexRow>& rows) {
         Database reader(store::kStoreFileName);
@@ -592,4 +615,62 @@ TEST_F(LibrarySave, TheProgramSavesThroughTheConnectionItsStartOpened)
     EXPECT_NE(Text("select sxml from sinfo where sid = 700").find("新加的"), std::string::npos);
     EXPECT_EQ(Count("select count(*) from sinfo where sname = '另一张' and spid = 1"), 1);
     EXPECT_EQ(Count("select count(*) from snode where snodeid = '新加的'"), 2);
+}
+
+// Node rows read ahead of a save count only while nothing has been written to the store since
+// the read began: a row changed after it, through another connection or the kept one, is found
+// and written as a full rewrite leaves it, and so is one changed before the read.
+TEST_F(LibrarySave, NodeRowsReadAheadCountOnlyWhileTheStoreStaysAsTheyWereRead)
+{
+    const auto base = Nodes({"中心", "分支一", "分支二", "叶", "末"});
+    auto changed = base;
+    changed[4].Title = G("尾");
+    const CString name = G("图");
+    Library library;
+    // Each statement (its names in UTF-8, as stored in GBK) changes a row.
+    auto keptConnection = [&library](const char* sql) {
+        store::SharedConnectionScope kept(library.shell.Store());
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute(G(sql).GetString())) << sql;
+        ASSERT_EQ(q.get_int("select changes()"), 1) << sql;
+    };
+    auto otherConnection = [](const char* sql) {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute(G(sql).GetString())) << sql;
+        ASSERT_EQ(q.get_int("select changes()"), 1) << sql;
+    };
+    const auto nothing = [] {};
+    struct Step {
+        const char* what;
+        std::function<void()> beforeTheRead;
+        std::function<void()> afterTheRead;
+    };
+    const Step steps[] = {
+        {"nothing written", nothing, nothing},
+        {"another connection's change before the read",
+         [&] { otherConnection("update snode set snodeid = 'x' where sid = 700 and snodetext = 'code-中心'"); }, nothing},
+        {"another connection's change after the read", nothing,
+         [&] { otherConnection("update snode set snodeid = 'x' where sid = 700 and snodetext = 'code-中心'"); }},
+        {"the kept connection's change after the read", nothing,
+         [&] { keptConnection("update snode set snodelevel = 5 where sid = 700 and snodetext = 'code-分支二'"); }},
+        {"a row deleted after the read", nothing,
+         [&] { keptConnection("delete from snode where sid = 700 and snodetext = 'code-叶'"); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        // The rows as an earlier session left them: what the library wrote last no longer counts.
+        RewriteAll(store::kStoreFileName, kMap, name, base);
+        step.beforeTheRead();
+        library.ReadAhead(kMap);
+        // Five rows are read long before this: what follows comes after the read.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        step.afterTheRead();
+        std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
+                                   std::filesystem::copy_options::overwrite_existing);
+        RewriteAll("reference.mapx", kMap, name, changed);
+        ASSERT_TRUE(library.Save(MapSave(kMap, name, changed)));
+        EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), RowsOf("reference.mapx", kMap));
+    }
 }
