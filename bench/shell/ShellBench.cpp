@@ -10,7 +10,9 @@
 //    wall and CPU time of this process;
 //  - beside it, in the same runs, the store write as the library did it before (a new
 //    connection, two row updates, every node row deleted and inserted again, each statement
-//    prepared anew), as the reference.
+//    prepared anew), as the reference;
+//  - the first save in a session (the program started afresh) of the stored map after one node's
+//    text has changed, median of 10.
 // --nodes=N sets the stored map's size (10,000 unless given); other arguments, meant for other
 // benchmark programs, are ignored.
 #include "ShellBenchSupport.h"
@@ -336,6 +338,58 @@ void OpenAndSave()
     app.ExitInstance();
 }
 
+// The save a user makes most: a map stored in an earlier session is opened, one node's text
+// is changed and the map is saved. Each run starts the program afresh, so nothing the library
+// kept of an earlier save of the map is there; the store holds the map's row and its node rows
+// as OpenAndSave's last save left them.
+void FirstSavesInASession()
+{
+    Timed firstSaves, laterSaves;
+    for (int run = 0; run < kRuns; ++run) {
+        headless::HeadlessBackend backend;
+        backend.SetScreen(SIZE{1280, 800}, RECT{0, 0, 1280, 800});
+        CBRELLIXApp app;
+        app.m_commandLine = "brellix";
+        if (!app.InitInstance())
+            std::exit(1);
+        backend.RunUntilIdle();
+        CMainFrame& frame = *app.MainFrame();
+        frame.SetSaveWait(0);
+        frame.OpenOrActivateItem(kMapId);
+        backend.RunUntilIdle();
+        auto* map = frame.ActiveMapFrame();
+        if (!map) {
+            std::fprintf(stderr, "shell_bench: the map did not open\n");
+            std::exit(1);
+        }
+        CMapDocument& doc = map->Document();
+        CTreeNode* node = doc.RightRoot->GetFirstChild()->GetFirstChild();
+        node->Title.Text += "+";
+        doc.CommitChange(0);
+        backend.RunUntilIdle();
+        AutosaveOnDisk(doc);
+        firstSaves.Run([&] { frame.SaveItemAs(0); });
+        // Three more such saves in the same session, each after another node's text changed.
+        for (int more = 0; more < 3; ++more) {
+            node = node->GetNextSibling();
+            node->Title.Text += "+";
+            doc.CommitChange(0);
+            backend.RunUntilIdle();
+            AutosaveOnDisk(doc);
+            laterSaves.Run([&] { frame.SaveItemAs(0); });
+        }
+        app.m_pMainWnd->DestroyWindow();
+        backend.RunUntilIdle();
+        app.ExitInstance();
+    }
+    Report("first save in a session, after one node's text changed", firstSaves, "  (goal <= 100 ms)");
+    std::printf("    each run (ms):");
+    for (const double wall : firstSaves.wall)
+        std::printf(" %.1f", wall);
+    std::printf("\n");
+    Report("the three saves after it, each after one more change", laterSaves, "  (goal <= 100 ms)");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -351,6 +405,7 @@ int main(int argc, char** argv)
     Launch(true);
     Launch(false);
     OpenAndSave();
+    FirstSavesInASession();
     store::InstallMessageBox(nullptr);
     return 0;
 }
