@@ -353,12 +353,14 @@ std::optional<CTextDataBase::SavedNodeRows> CTextDataBase::ReadStoredNodeRows(Qu
 void CTextDataBase::ReadNodeRowsAhead(int sid)
 {
     if (sid <= 0) return;
+    // Only before the map's first save in this session: the saves after it mostly compare with
+    // what the save before them left. (Read again on a second connection after other writes, the
+    // rows made those saves slower, as measured, not faster.)
+    if (m_savedNodeRows.count(sid) != 0) return;
     Database db(store::kStoreFileName);
     Query q(db);
     const StoreStamp now = q.stamp();
     if (!now.valid) return;
-    if (const auto saved = m_savedNodeRows.find(sid); saved != m_savedNodeRows.end() && saved->second.stamp == now)
-        return;
     if (m_rowsAhead.sid == sid && m_rowsAhead.stamp == now && m_rowsAhead.rows.valid()) return;
     m_rowsAhead = {};  // an earlier read ends first
     try {

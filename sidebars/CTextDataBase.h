@@ -131,8 +131,8 @@ public:
     // Reads map `sid`'s node-search rows as the store holds them now, on a thread of its own, for
     // the map's next save to compare its rows with instead of reading them back then: the first
     // save of a large map in a session need not wait for that read. The save takes what was read
-    // only while nothing has been written to the store since the read began. Nothing to do while
-    // the rows the map's last save left are still known.
+    // only while nothing has been written to the store since the read began. Nothing to do once
+    // a save of this session has left the map's rows.
     void ReadNodeRowsAhead(int sid);
     // A new map under "未分类" dated `date` (seconds since 1970), shown in the tree: the map id
     // is taken and the row written in one transaction. Its sid, -1 when nothing was stored.

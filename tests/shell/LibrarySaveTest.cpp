@@ -626,47 +626,54 @@ TEST_F(LibrarySave, NodeRowsReadAheadCountOnlyWhileTheStoreStaysAsTheyWereRead)
     auto changed = base;
     changed[4].Title = G("尾");
     const CString name = G("图");
-    Library library;
     // Each statement (its names in UTF-8, as stored in GBK) changes a row.
-    auto keptConnection = [&library](const char* sql) {
+    auto keptConnection = [](Library& library, const char* sql) {
         store::SharedConnectionScope kept(library.shell.Store());
         Database db(store::kStoreFileName);
         Query q(db);
         ASSERT_TRUE(q.execute(G(sql).GetString())) << sql;
         ASSERT_EQ(q.get_int("select changes()"), 1) << sql;
     };
-    auto otherConnection = [](const char* sql) {
+    auto otherConnection = [](Library&, const char* sql) {
         Database db(store::kStoreFileName);
         Query q(db);
         ASSERT_TRUE(q.execute(G(sql).GetString())) << sql;
         ASSERT_EQ(q.get_int("select changes()"), 1) << sql;
     };
-    const auto nothing = [] {};
+    const auto nothing = [](Library&) {};
     struct Step {
         const char* what;
-        std::function<void()> beforeTheRead;
-        std::function<void()> afterTheRead;
+        std::function<void(Library&)> beforeTheRead;
+        std::function<void(Library&)> afterTheRead;
     };
     const Step steps[] = {
         {"nothing written", nothing, nothing},
         {"another connection's change before the read",
-         [&] { otherConnection("update snode set snodeid = 'x' where sid = 700 and snodetext = 'code-中心'"); }, nothing},
+         [&](Library& l) {
+             otherConnection(l, "update snode set snodeid = 'x' where sid = 700 and snodetext = 'code-中心'");
+         },
+         nothing},
         {"another connection's change after the read", nothing,
-         [&] { otherConnection("update snode set snodeid = 'x' where sid = 700 and snodetext = 'code-中心'"); }},
+         [&](Library& l) {
+             otherConnection(l, "update snode set snodeid = 'x' where sid = 700 and snodetext = 'code-中心'");
+         }},
         {"the kept connection's change after the read", nothing,
-         [&] { keptConnection("update snode set snodelevel = 5 where sid = 700 and snodetext = 'code-分支二'"); }},
+         [&](Library& l) {
+             keptConnection(l, "update snode set snodelevel = 5 where sid = 700 and snodetext = 'code-分支二'");
+         }},
         {"a row deleted after the read", nothing,
-         [&] { keptConnection("delete from snode where sid = 700 and snodetext = 'code-叶'"); }},
+         [&](Library& l) { keptConnection(l, "delete from snode where sid = 700 and snodetext = 'code-叶'"); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        // The rows as an earlier session left them: what the library wrote last no longer counts.
+        // The rows as an earlier session left them, and the library of a new session.
         RewriteAll(store::kStoreFileName, kMap, name, base);
-        step.beforeTheRead();
+        Library library;
+        step.beforeTheRead(library);
         library.ReadAhead(kMap);
         // Five rows are read long before this: what follows comes after the read.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        step.afterTheRead();
+        step.afterTheRead(library);
         std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
                                    std::filesystem::copy_options::overwrite_existing);
         RewriteAll("reference.mapx", kMap, name, changed);
