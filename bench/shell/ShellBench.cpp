@@ -215,18 +215,48 @@ void StoreBigMap()
     }
 }
 
+// The program started on the headless back end, its saves without the progress window's wait,
+// and ended as its window closes.
+struct RunningProgram {
+    headless::HeadlessBackend backend;
+    CBRELLIXApp app;
+
+    RunningProgram()
+    {
+        backend.SetScreen(SIZE{1280, 800}, RECT{0, 0, 1280, 800});
+        app.m_commandLine = "brellix";
+        if (!app.InitInstance())
+            std::exit(1);
+        backend.RunUntilIdle();
+        Frame().SetSaveWait(0);
+    }
+    ~RunningProgram()
+    {
+        app.m_pMainWnd->DestroyWindow();
+        backend.RunUntilIdle();
+        app.ExitInstance();
+    }
+    CMainFrame& Frame() { return *app.MainFrame(); }
+    // The stored map opened into its tab, drawn.
+    MapChildFrame& OpenMap()
+    {
+        Frame().OpenOrActivateItem(kMapId);
+        backend.RunUntilIdle();
+        MapChildFrame* map = Frame().ActiveMapFrame();
+        if (!map) {
+            std::fprintf(stderr, "shell_bench: the map did not open\n");
+            std::exit(1);
+        }
+        return *map;
+    }
+};
+
 void OpenAndSave()
 {
     StoreBigMap();
-    headless::HeadlessBackend backend;
-    backend.SetScreen(SIZE{1280, 800}, RECT{0, 0, 1280, 800});
-    CBRELLIXApp app;
-    app.m_commandLine = "brellix";
-    if (!app.InitInstance())
-        std::exit(1);
-    backend.RunUntilIdle();
-    CMainFrame& frame = *app.MainFrame();
-    frame.SetSaveWait(0);
+    RunningProgram program;
+    headless::HeadlessBackend& backend = program.backend;
+    CMainFrame& frame = program.Frame();
     std::vector<double> opens;
     Timed saves, editedSaves, recolouredSaves, hastySaves, spreadSaves, texts, writes, legacyWrites, editedWrites,
         legacyEditedWrites;
@@ -234,14 +264,8 @@ void OpenAndSave()
     size_t nodes = 0;
     for (int run = 0; run < kRuns; ++run) {
         const auto begin = Clock::now();
-        frame.OpenOrActivateItem(kMapId);
-        backend.RunUntilIdle();
+        MapChildFrame* map = &program.OpenMap();
         opens.push_back(Ms(Clock::now() - begin));
-        auto* map = frame.ActiveMapFrame();
-        if (!map) {
-            std::fprintf(stderr, "shell_bench: the map did not open\n");
-            std::exit(1);
-        }
         CMapDocument& doc = map->Document();
         nodes = doc.NodeCount();
         saves.Run([&] { frame.SaveItemAs(0); });
@@ -333,9 +357,6 @@ void OpenAndSave()
     std::printf("  first save after a text change, of the row as an older version stored it (laid out afresh): "
                 "wall %.2f ms\n",
                 editedSaves.wall.empty() ? 0.0 : editedSaves.wall.front());
-    app.m_pMainWnd->DestroyWindow();
-    backend.RunUntilIdle();
-    app.ExitInstance();
 }
 
 // The save a user makes most: a map stored in an earlier session is opened, one node's text
@@ -346,23 +367,10 @@ void FirstSavesInASession()
 {
     Timed firstSaves, laterSaves;
     for (int run = 0; run < kRuns; ++run) {
-        headless::HeadlessBackend backend;
-        backend.SetScreen(SIZE{1280, 800}, RECT{0, 0, 1280, 800});
-        CBRELLIXApp app;
-        app.m_commandLine = "brellix";
-        if (!app.InitInstance())
-            std::exit(1);
-        backend.RunUntilIdle();
-        CMainFrame& frame = *app.MainFrame();
-        frame.SetSaveWait(0);
-        frame.OpenOrActivateItem(kMapId);
-        backend.RunUntilIdle();
-        auto* map = frame.ActiveMapFrame();
-        if (!map) {
-            std::fprintf(stderr, "shell_bench: the map did not open\n");
-            std::exit(1);
-        }
-        CMapDocument& doc = map->Document();
+        RunningProgram program;
+        headless::HeadlessBackend& backend = program.backend;
+        CMainFrame& frame = program.Frame();
+        CMapDocument& doc = program.OpenMap().Document();
         CTreeNode* node = doc.RightRoot->GetFirstChild()->GetFirstChild();
         node->Title.Text += "+";
         doc.CommitChange(0);
@@ -378,9 +386,6 @@ void FirstSavesInASession()
             AutosaveOnDisk(doc);
             laterSaves.Run([&] { frame.SaveItemAs(0); });
         }
-        app.m_pMainWnd->DestroyWindow();
-        backend.RunUntilIdle();
-        app.ExitInstance();
     }
     Report("first save in a session, after one node's text changed", firstSaves, "  (goal <= 100 ms)");
     std::printf("    each run (ms):");
