@@ -79,33 +79,6 @@ bool WriteProperties(Query& q, int sid, const MapPropertiesRecord& p)
                      {p.stxt, p.scolor, p.sstate, p.spass, p.sdate1, p.sdate2, p.spercent, p.sresource, p.sshape, sid});
 }
 
-// One node-search row as the save writes it, column by column.
-struct NodeRowValues {
-    int sid;
-    const CString& folder;
-    const CString& map;
-    const NodeIndexRow& node;
-};
-
-bool SameText(Query& q, int column, const CString& text)
-{
-    return q.column_type(column) == SQLITE_TEXT &&
-           q.column_view(column) == std::string_view(text.GetString(), static_cast<size_t>(text.GetLength()));
-}
-
-bool SameInt(Query& q, int column, int value)
-{
-    return q.column_type(column) == SQLITE_INTEGER && q.column_int(column) == value;
-}
-
-// True when the current row of `q` (rowid, then the seven columns) holds exactly these values.
-bool RowHolds(Query& q, const NodeRowValues& v)
-{
-    return SameInt(q, 1, v.sid) && SameText(q, 2, v.folder) && SameText(q, 3, v.map) &&
-           SameText(q, 4, v.node.Title) && SameInt(q, 5, v.node.FirstLevel) && SameInt(q, 6, v.node.Icon) &&
-           SameText(q, 7, v.node.Code);
-}
-
 // One step of the node rows' digest: a bijection of the state for every value, and of the
 // value for every state.
 std::uint64_t MixDigest(std::uint64_t state, std::uint64_t value)
@@ -254,8 +227,8 @@ END_MESSAGE_MAP()
 // The n-th stored row of the map (by rowid) is compared with the n-th new row and rewritten
 // when it differs, stored rows beyond the new count are deleted and new rows beyond the stored
 // count are appended. The map's rows read back as deleting and inserting them all would leave
-// them, and an unchanged map writes none. Without `known` (or when the names the rows carry
-// changed) the stored rows are read back and compared value by value.
+// them, and an unchanged map writes none. Without `known` the stored rows are read back
+// (ReadStoredNodeRows) and compared by their digests.
 bool CTextDataBase::WriteNodeRows(Query& q, const ItemSave& save, const CString& folder, const SavedNodeRows* known,
                                   SavedNodeRows& now)
 {
@@ -264,40 +237,29 @@ bool CTextDataBase::WriteNodeRows(Query& q, const ItemSave& save, const CString&
     now.name = save.name;
     now.digests.resize(rows.size());
     for (size_t at = 0; at < rows.size(); ++at) now.digests[at] = NodeRowDigest(rows[at]);
-    struct Stored {
-        std::int64_t rowid;
-        bool same;
-    };
-    std::vector<Stored> stored;
-    if (known && known->folder == folder && known->name == save.name) {
-        stored.reserve(known->rowids.size());
-        for (size_t at = 0; at < known->rowids.size(); ++at)
-            stored.push_back({known->rowids[at], at < rows.size() && known->digests[at] == now.digests[at]});
-    } else {
-        q.get_result("select rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, snodetext from snode "
-                     "where sid = ? order by rowid",
-                     {save.id});
-        while (q.next_row()) {
-            const size_t at = stored.size();
-            const bool same = at < rows.size() && RowHolds(q, {save.id, folder, save.name, rows[at]});
-            stored.push_back({q.column_int64(0), same});
-        }
-        const bool read = q.last_error() == 0;
-        q.release_result();
+    // The stored rows: what the last save left while the store stands as it left it, else read now.
+    std::optional<SavedNodeRows> read;
+    if (!known) {
+        read = ReadStoredNodeRows(q, save.id);
         if (!read) return false;
+        known = &*read;
     }
+    // Rows under other names (the map renamed or moved) all differ.
+    const bool sameNames = known->folder == folder && known->name == save.name;
+    const auto same = [&](size_t at) { return sameNames && at < rows.size() && known->digests[at] == now.digests[at]; };
     now.rowids.clear();
     now.rowids.reserve(rows.size());
+    const std::vector<std::int64_t>& stored = known->rowids;
     for (size_t at = 0; at < stored.size(); ++at) {
-        if (at < rows.size()) now.rowids.push_back(stored[at].rowid);
-        if (stored[at].same) continue;
+        if (at < rows.size()) now.rowids.push_back(stored[at]);
+        if (same(at)) continue;
         const bool done =
             at < rows.size()
                 ? q.execute_kept("update snode set sid = ?, sname = ?, pname = ?, snodeid = ?, snodelevel = ?, "
                                  "snodeicon = ?, snodetext = ? where rowid = ?",
                                  {save.id, folder, save.name, rows[at].Title, rows[at].FirstLevel, rows[at].Icon,
-                                  rows[at].Code, static_cast<long long>(stored[at].rowid)})
-                : q.execute_kept("delete from snode where rowid = ?", {static_cast<long long>(stored[at].rowid)});
+                                  rows[at].Code, static_cast<long long>(stored[at])})
+                : q.execute_kept("delete from snode where rowid = ?", {static_cast<long long>(stored[at])});
         if (!done) return false;
     }
     for (size_t at = stored.size(); at < rows.size(); ++at) {
@@ -323,15 +285,12 @@ std::optional<CTextDataBase::SavedNodeRows> CTextDataBase::ReadStoredNodeRows(Qu
         return std::nullopt;
     }
     SavedNodeRows read;
-    bool named = false;
     while (q.next_row()) {
         const auto folder = TextIn(q, 2);
         const auto map = TextIn(q, 3);
-        if (!named) {
-            if (!folder || !map) break;
+        if (read.rowids.empty() && folder && map) {
             read.folder = CString(folder->data(), static_cast<int>(folder->size()));
             read.name = CString(map->data(), static_cast<int>(map->size()));
-            named = true;
         }
         const auto title = TextIn(q, 4);
         const auto level = IntIn(q, 5);
@@ -346,7 +305,7 @@ std::optional<CTextDataBase::SavedNodeRows> CTextDataBase::ReadStoredNodeRows(Qu
     }
     const bool whole = q.last_error() == 0;
     q.release_result();
-    if (!whole || !named) return std::nullopt;
+    if (!whole) return std::nullopt;
     return read;
 }
 

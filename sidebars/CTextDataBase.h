@@ -197,8 +197,8 @@ private:
     static bool WriteNodeRows(Query& q, const ItemSave& save, const CString& folder, const SavedNodeRows* known,
                               SavedNodeRows& now);
     // Map `sid`'s node-search rows as `q` reads them: their rowids in order, with their digests,
-    // under the folder and map names the first of them carries. Nothing when the map has no rows,
-    // the first carries no such names, or the read fails.
+    // under the folder and map names the first of them carries (empty when it carries none as
+    // text). Nothing when the read fails.
     static std::optional<SavedNodeRows> ReadStoredNodeRows(Query& q, int sid);
     // What the read ahead of map `sid`'s rows found, once it has ended, stamped with the store's
     // stamp from before it began; nothing when no read of that map's rows is under way or done.
