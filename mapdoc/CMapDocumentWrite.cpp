@@ -4,7 +4,9 @@
 
 #include "mapdoc/MapText.h"
 #include "mapdoc/XmlTextWriter.h"
+#include "platform/base/AlignedMapping.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/LargeArrayAllocator.h"
 #include "platform/base/ShareOut.h"
 
 #include <algorithm>
@@ -153,8 +155,13 @@ constexpr size_t kBytesPerNode = 300;
 // start to end, that may have been made ready beforehand (CMapDocument::PrepareSnapshotRoom).
 class SideInPieces {
 public:
-    SideInPieces(const NodeWriter& writer, const CTreeNode* top, int side) : m_writer(writer), m_side(side)
+    // `nodes` is how many nodes the side may hold at most: its list gets room for them at once,
+    // in memory that comes as huge pages (see LargeArrayAllocator), since growing it would copy
+    // it and each fresh small page costs a fault.
+    SideInPieces(const NodeWriter& writer, const CTreeNode* top, int side, size_t nodes)
+        : m_writer(writer), m_side(side)
     {
+        m_nodes.reserve(std::max(nodes, kHugePageBytes / sizeof(Taken)));
         TakeInPreorder(top);
     }
 
@@ -170,7 +177,7 @@ public:
             switch (step.kind) {
             case Step::Open:
                 w.BeginElement("Node");
-                m_writer.Attributes(w, m_nodes[step.index], m_side);
+                m_writer.Attributes(w, m_nodes[step.index].node, m_side);
                 break;
             case Step::Close: w.EndElement(); break;
             case Step::Piece: {
@@ -211,9 +218,7 @@ private:
     {
         std::vector<size_t> open;  // the ancestors of the next node, by index
         for (const CTreeNode* n = top; n;) {
-            m_nodes.push_back(n);
-            m_depths.push_back(static_cast<int>(open.size()));
-            m_sizes.push_back(1);
+            m_nodes.push_back({n, 1, static_cast<int>(open.size())});
             if (NodeWriter::HasCustomSymbol(n, m_writer.form) || NodeWriter::HasPackedAttachment(n))
                 m_takenFirst.push_back(n);
             if (n->FirstChild) {
@@ -226,7 +231,7 @@ private:
                 if (!open.empty()) {
                     const size_t closed = open.back();
                     open.pop_back();
-                    m_sizes[closed] = m_nodes.size() - closed;
+                    m_nodes[closed].size = m_nodes.size() - closed;
                 }
             }
             n = n && n != top ? n->NextSibling : nullptr;
@@ -241,7 +246,7 @@ private:
                 m_steps.push_back({Step::Close, 0});
                 openEnds.pop_back();
             }
-            const size_t size = m_sizes[at];
+            const size_t size = m_nodes[at].size;
             if (size > most) {
                 m_steps.push_back({Step::Open, at});
                 openEnds.push_back(at + size);
@@ -250,13 +255,13 @@ private:
             }
             PieceJob* last = m_pieces.empty() ? nullptr : &m_pieces.back();
             const bool follows = last && !m_steps.empty() && m_steps.back().kind == Step::Piece && last->end == at &&
-                                 last->depth == m_depths[at] && last->nodes + size <= most;
+                                 last->depth == m_nodes[at].depth && last->nodes + size <= most;
             if (follows) {
                 last->end = at + size;
                 last->nodes += size;
             } else {
                 m_steps.push_back({Step::Piece, m_pieces.size()});
-                m_pieces.push_back({at, at + size, m_depths[at], size});
+                m_pieces.push_back({at, at + size, m_nodes[at].depth, size});
             }
             at += size;
         }
@@ -275,7 +280,8 @@ private:
         }
         XmlTextWriter apart = w.Apart(piece.depth);
         apart.WriteOnAfter(std::move(arena));
-        for (size_t at = piece.first; at < piece.end; at += m_sizes[at]) m_writer.Tree(apart, m_nodes[at], m_side);
+        for (size_t at = piece.first; at < piece.end; at += m_nodes[at].size)
+            m_writer.Tree(apart, m_nodes[at].node, m_side);
         arena = apart.TakeBuffer();
         piece.length = arena.size() - piece.offset;
     }
@@ -302,10 +308,14 @@ private:
 
     const NodeWriter& m_writer;
     int m_side;
-    std::vector<const CTreeNode*> m_nodes;
+    // The side's nodes in pre-order, each with its subtree's size and its depth below the top.
+    struct Taken {
+        const CTreeNode* node;
+        size_t size;
+        int depth;
+    };
+    std::vector<Taken, LargeArrayAllocator<Taken>> m_nodes;
     std::vector<const CTreeNode*> m_takenFirst;
-    std::vector<size_t> m_sizes;
-    std::vector<int> m_depths;
     std::vector<Step> m_steps;
     std::vector<PieceJob> m_pieces;
 };
@@ -427,7 +437,7 @@ void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* r
         return;
     }
     NodeWriter inPieces = writer;
-    SideInPieces sides[] = {{inPieces, right, 1}, {inPieces, left, 0}};
+    SideInPieces sides[] = {{inPieces, right, 1, nodes}, {inPieces, left, 0, nodes}};
     TakenBeforehand taken;
     for (const SideInPieces& side : sides) {
         for (const CTreeNode* n : side.TakenFirst()) {
