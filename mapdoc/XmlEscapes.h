@@ -28,6 +28,15 @@ public:
     void Append(std::string& out, std::string_view text) const;
     std::string operator()(std::string_view text) const;
     bool Escapes(unsigned char byte) const { return m_special[byte]; }
+    // No byte of `text` is escaped: it goes out as it is.
+    bool Plain(std::string_view text) const
+    {
+        for (const char c : text) {
+            if (m_special[static_cast<unsigned char>(c)])
+                return false;
+        }
+        return true;
+    }
 
     // The five entities every XML reader knows by name, as the readers of map texts decode them.
     struct NamedEntity {

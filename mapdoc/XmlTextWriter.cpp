@@ -2,6 +2,7 @@
 
 #include "mapdoc/XmlEscapes.h"
 
+#include <algorithm>
 #include <charconv>
 
 XmlTextWriter::Form XmlTextWriter::Form::Map(std::string_view indent, std::string_view lineBreak)
@@ -27,6 +28,7 @@ XmlTextWriter::XmlTextWriter(const Form& form, int depth)
     m_uniformIndent = !m_indent.empty() && m_indent.find_first_not_of(m_indent[0]) == std::string::npos;
     for (const char c : std::string_view("-0123456789"))
         m_plainNumbers = m_plainNumbers && !m_values->Escapes(static_cast<unsigned char>(c));
+    m_quoteEscaped = m_values->Escapes('"');
 }
 
 void XmlTextWriter::Indent()
@@ -88,8 +90,27 @@ void XmlTextWriter::Name(std::string_view name)
     m_out += '=';
 }
 
+void XmlTextWriter::PlainPair(std::string_view name, std::string_view value)
+{
+    // One resize and plain copies: a large map prints a dozen attributes a node, and appending
+    // the five parts one at a time costs more than the bytes themselves.
+    const size_t at = m_out.size();
+    m_out.resize(at + name.size() + value.size() + 4);
+    char* to = m_out.data() + at;
+    *to++ = ' ';
+    to = std::copy(name.begin(), name.end(), to);
+    *to++ = '=';
+    *to++ = '"';
+    to = std::copy(value.begin(), value.end(), to);
+    *to = '"';
+}
+
 void XmlTextWriter::Attribute(std::string_view name, std::string_view value)
 {
+    if (m_quoteEscaped && m_values->Plain(value) && (!m_escapeNames || m_values->Plain(name))) {
+        PlainPair(name, value);
+        return;
+    }
     // A value holding a double quote is put between single quotes, where the form does so.
     const char quote = m_singleQuotes && value.find('"') != std::string_view::npos ? '\'' : '"';
     Name(name);
@@ -126,6 +147,10 @@ void XmlTextWriter::Attribute(std::string_view name, int value)
     }
     // Nothing in a number is escaped, and it holds no quote: a map prints about a dozen of them
     // a node.
+    if (!m_escapeNames || m_values->Plain(name)) {
+        PlainPair(name, text);
+        return;
+    }
     Name(name);
     m_out += '"';
     m_out += text;

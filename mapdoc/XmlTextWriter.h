@@ -116,6 +116,8 @@ private:
     void CloseStartTag();
     void Indent();
     void Name(std::string_view name);
+    // ` name="value"` added in one step, for a name and a value that need no escaping.
+    void PlainPair(std::string_view name, std::string_view value);
     void Escape(std::string_view text);
 
     std::string m_indent;
@@ -127,6 +129,7 @@ private:
     size_t m_depth = 0;               // the level of the first element printed
     bool m_uniformIndent = false;     // the indent is one character repeated (blanks, a tab)
     bool m_plainNumbers = true;       // the form escapes no digit and no minus sign
+    bool m_quoteEscaped = false;      // the form escapes '"', so a value it leaves alone holds none
     std::string m_indents;            // else the indent repeated, as deep as printed so far
     std::string m_out;
     std::string m_names;              // the names of the open elements, one after the other
