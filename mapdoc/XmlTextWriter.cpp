@@ -92,17 +92,26 @@ void XmlTextWriter::Name(std::string_view name)
 
 void XmlTextWriter::PlainPair(std::string_view name, std::string_view value)
 {
-    // One resize and plain copies: a large map prints a dozen attributes a node, and appending
-    // the five parts one at a time costs more than the bytes themselves.
-    const size_t at = m_out.size();
-    m_out.resize(at + name.size() + value.size() + 4);
-    char* to = m_out.data() + at;
+    // Put together on the stack and appended in one copy: a large map prints a dozen attributes
+    // a node, and appending the five parts one at a time costs more than the bytes themselves.
+    char pair[192];
+    const size_t length = name.size() + value.size() + 4;
+    if (length > sizeof pair) {
+        m_out += ' ';
+        m_out += name;
+        m_out += "=\"";
+        m_out += value;
+        m_out += '"';
+        return;
+    }
+    char* to = pair;
     *to++ = ' ';
     to = std::copy(name.begin(), name.end(), to);
     *to++ = '=';
     *to++ = '"';
     to = std::copy(value.begin(), value.end(), to);
     *to = '"';
+    m_out.append(pair, length);
 }
 
 void XmlTextWriter::Attribute(std::string_view name, std::string_view value)
