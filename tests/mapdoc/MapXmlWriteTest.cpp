@@ -237,8 +237,9 @@ TEST_F(MapXmlWrite, FullFormIsWellFormedForAnOutsideParser)
 TEST_F(MapXmlWrite, TextIsWhatTheXmlLibraryPrintsForTheSameDocument)
 {
     // Every byte below 32, the five markup characters, a character reference written
-    // by the user, and code page text: parsed and printed again by the XML library, the
-    // writer's text comes back byte for byte, in both layouts.
+    // by the user, and code page text, beside plain values short and long (which the writer
+    // puts together whole): parsed and printed again by the XML library, the writer's text
+    // comes back byte for byte, in both layouts.
     std::string tricky = "&#x41; <a href=\"x\">'q'</a> & more " + Gbk("中文").str();
     for (char c = 1; c < 32; ++c)
         tricky += c;
@@ -247,6 +248,10 @@ TEST_F(MapXmlWrite, TextIsWhatTheXmlLibraryPrintsForTheSameDocument)
     n->Memo = std::make_unique<CMemoNode>(CString("it's"));
     doc.MMemo = CString(tricky);
     doc.AddFloatNode(-5, 7, "\"quoted\"", 0);
+    // Plain titles of every length around the one past which the writer no longer puts an
+    // attribute together whole.
+    for (size_t length = 165; length <= 192; ++length)
+        doc.AppendChild(doc.RightRoot, CString(std::string(length, 'p') + Gbk("长").str()), 0, true, false);
     for (const auto& [indent, lineBreak] : {std::pair{"\t", "\n"}, {"    ", "\r\n"}}) {
         const std::string text = FullText(doc, lineBreak, "printer");
         TiXmlDocument parsed;
