@@ -5,6 +5,7 @@
 #include "mapdoc/TiffStream.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/HeapReuse.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/mfc/MessageMap.h"
 #include "platform/shell/Processes.h"
@@ -99,6 +100,8 @@ BOOL CBRELLIXApp::InitInstance()
 {
     m_stepTimes.clear();
     m_stepStart = std::chrono::steady_clock::now();
+    // The large texts of a big map's saves and undo steps reuse the heap's memory (see there).
+    HeapReuse::KeepFreedBlocks();
     // 1. A restarted instance waits until its predecessor has exited.
     const std::string commandLine = m_commandLine.empty() ? std::string(::GetCommandLine()) : m_commandLine;
     const bool restarted = IsRestartRequested(commandLine);

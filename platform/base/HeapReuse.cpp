@@ -1,0 +1,12 @@
+#include "platform/base/HeapReuse.h"
+
+#include <malloc.h>
+
+void HeapReuse::KeepFreedBlocks()
+{
+    // Setting either value ends the library's own adjustment of both, which raises the mapping
+    // threshold to a freed block's size but keeps only twice that at the top of the heap: the
+    // store's page cache freed beside a save's record comes to more, and is given back.
+    mallopt(M_MMAP_THRESHOLD, kMostHeapBlock);
+    mallopt(M_TRIM_THRESHOLD, kKeptTop);
+}
