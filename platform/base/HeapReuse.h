@@ -7,7 +7,8 @@
 // map's row. By default the C library maps each such block afresh and unmaps it when it is
 // freed, or gives the freed top of its heap back, and each 4 KB page of the next block is then
 // a fault of its own; on a virtual machine those faults took longer than the save's own work
-// (a save of a 100,000-node map: 190 ms, of which about 5,000 faults, against 60 ms without).
+// (a save of a 100,000-node map took 190 ms with about 5,000 such faults, and 60 ms once the
+// heap kept its blocks).
 class HeapReuse {
 public:
     // Blocks below kMostHeapBlock come from the heap, and a free top of the heap is given back
