@@ -210,8 +210,8 @@ LRESULT ComboCreate(HWND hwnd, ComboState& s, WPARAM wParam, LPARAM lParam)
 
 LRESULT ComboWindowPosChanging(HWND hwnd, ComboState& s, WPARAM wParam, LPARAM lParam)
 {
-    // As on the desktop the Parts were written for, the height given to a drop-down combo
-    // box is the face plus its list: the window keeps the face, the rest is the list's.
+    // As on the desktop platform these windows stand in for, the height given to a drop-down
+    // combo box is the face plus its list: the window keeps the face, the rest is the list's.
     auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
     if (!pos || (pos->flags & SWP_NOSIZE) || Kind(hwnd) == CBS_SIMPLE)
         return 0;

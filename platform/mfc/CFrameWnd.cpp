@@ -123,7 +123,8 @@ CWnd* CFrameWnd::GetActiveView() const
 {
     if (m_pViewActive && ::IsWindow(m_pViewActive->m_hWnd))
         return m_pViewActive;
-    // A view created by the Part itself: the pane child, when the framework knows it.
+    // A view the program created itself rather than through CreateView: the pane child, when
+    // the framework knows it.
     return FromHandlePermanent(::GetDlgItem(m_hWnd, static_cast<int>(AFX_IDW_PANE_FIRST)));
 }
 

@@ -65,7 +65,7 @@ struct Shown {
     std::vector<MenuEntry> entries;
 };
 
-// Entries the Parts leave without an effect (or greyed) in the state a census opens them in.
+// Entries that have no effect (or are greyed) by design in the state a census opens them in.
 struct LeftEmpty {
     const char* menu;
     UINT id;
@@ -282,8 +282,8 @@ TEST_F(PopupCensus, TheCanvasMenuOffersOnlyCommandsItsViewTakes)
     const Shown shown = Open([&] { RightClick(map->View().m_hWnd, POINT{40, 40}); });
     EXPECT_EQ(shown.entries.size(), 14u) << "the menu did not show every entry";
     ExpectEveryEntryTaken("map canvas", shown, map->View().m_hWnd);
-    // A number inside the range the Parts give the view, but past the menu's last command, is
-    // taken by none.
+    // A number inside the range of command numbers kept for the view, but past the menu's last
+    // command, is taken by none.
     EXPECT_FALSE(Taken(map->View().m_hWnd, MapCanvas::kLastContextCommand + 1));
     EXPECT_FALSE(Taken(map->View().m_hWnd, 1708));
 }
@@ -396,7 +396,7 @@ TEST_F(PopupCensus, EveryEntryOfTheDocumentsStyleMenuChangesTheText)
 TEST_F(PopupCensus, TheGridMenusOffTheCellsAndOnTheLocateFormHaveNoEntries)
 {
     // The table page's grid fills its menu for the cell area only; for the headings, the corner
-    // button and the scroll bars the menu stays empty, as the Parts leave it.
+    // button and the scroll bars the menu stays empty by design.
     Command(ID_NEW_TABLE);
     MyCug& table = ActiveView<CChildView7>().Grid();
     const struct {
