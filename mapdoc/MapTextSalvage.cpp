@@ -1,6 +1,7 @@
 #include "mapdoc/MapTextSalvage.h"
 
 #include "mapdoc/MapXmlReader.h"
+#include "mapdoc/TextByteFault.h"
 #include "mapdoc/XmlLimits.h"
 
 #include <algorithm>
@@ -36,26 +37,6 @@ std::string_view NameAt(std::string_view token, size_t from)
     while (end < token.size() && IsNameByte(token[end]))
         ++end;
     return token.substr(from, end - from);
-}
-
-// Whether the bytes could be part of a text the program wrote: no control bytes besides tab and
-// line ends, and every byte above 0x7F part of a whole double-byte character. Bytes of a damaged
-// page rarely pass.
-bool ReadableBytes(std::string_view token)
-{
-    for (size_t i = 0; i < token.size(); ++i) {
-        const auto c = static_cast<unsigned char>(token[i]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            return false;
-        if (c < 0x80)
-            continue;
-        if (c == 0x80 || c == 0xFF || i + 1 >= token.size())
-            return false;
-        const auto trail = static_cast<unsigned char>(token[++i]);
-        if (trail < 0x40 || trail == 0x7F || trail == 0xFF)
-            return false;
-    }
-    return true;
 }
 
 bool OnlySpace(std::string_view text)
@@ -133,7 +114,7 @@ private:
 
     void Tag(std::string_view token, int indent, size_t at)
     {
-        if (!ReadableBytes(token)) {
+        if (TextByteFault::FirstIn(token).Found()) {
             Unreadable(token, indent, at);
             return;
         }

@@ -29,14 +29,52 @@ BOOL CChildFrame6::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context)
     return TRUE;
 }
 
-void CChildFrame6::SetContent(const CString& text)
+namespace {
+
+bool IsLineSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether an RTF text is whole: its outermost group closes, and nothing but spaces and line ends
+// follows it. Escaped braces are text; no RTF the program writes holds binary data.
+StoredTextReading RtfReading(std::string_view rtf)
 {
-    const std::string_view stored(text.GetString(), static_cast<size_t>(text.GetLength()));
-    // Documents kept before they were rich text hold plain text.
-    if (stored.substr(0, 5) == "{\\rtf")
-        m_view.SetRTF(std::string(stored));
-    else
-        m_view.Edit().SetText(std::string(stored));
+    int depth = 0;
+    for (size_t i = 0; i < rtf.size(); ++i) {
+        const char c = rtf[i];
+        if (c == '\\') {
+            ++i;
+            continue;
+        }
+        if (c == '{')
+            ++depth;
+        if (c != '}' || --depth > 0)
+            continue;
+        for (size_t after = i + 1; after < rtf.size(); ++after) {
+            if (!IsLineSpace(rtf[after]))
+                return {StoredTextReading::Cause::Malformed, after};
+        }
+        return {StoredTextReading::Cause::Whole, rtf.size()};
+    }
+    return {StoredTextReading::Cause::CutShort, rtf.size()};
 }
 
-CString CChildFrame6::Content() { return CString(m_view.GetRTF().c_str()); }
+} // namespace
+
+StoredTextReading CChildFrame6::SetContent(const CString& text)
+{
+    const std::string_view stored = text.view();
+    // Documents kept before they were rich text hold plain text.
+    const bool rtf = stored.substr(0, 5) == "{\\rtf";
+    StoredTextReading reading = StoredTextReading::UpTo(TextByteFault::FirstIn(stored));
+    if (reading.Whole() && rtf)
+        reading = RtfReading(stored);
+    // What lies before the first byte that cannot be read is shown; a text cut short gives what
+    // it holds.
+    const std::string readable(stored.substr(0, reading.at));
+    if (rtf)
+        m_view.SetRTF(readable);
+    else
+        m_view.Edit().SetText(readable);
+    return reading;
+}
+
+CString CChildFrame6::Content() { return CString(m_view.GetRTF()); }

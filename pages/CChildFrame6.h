@@ -14,7 +14,7 @@ public:
     CChildView6& DocumentView() { return m_view; }
     bool IsModified() const override { return m_view.modified != 0; }
     void SetModified(bool modified) override { m_view.modified = modified ? 1 : 0; }
-    void SetContent(const CString& text) override;
+    StoredTextReading SetContent(const CString& text) override;
     CString Content() override;
 
     CChildView6 m_view;

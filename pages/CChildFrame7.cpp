@@ -2,7 +2,6 @@
 
 #include "pages/PageHost.h"
 #include "pages/PageIds.h"
-#include "platform/base/CodePage.h"
 
 IMPLEMENT_DYNCREATE(CChildFrame7, TextItemFrame)
 
@@ -16,11 +15,7 @@ BOOL CChildFrame7::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context)
     return TRUE;
 }
 
-void CChildFrame7::SetContent(const CString& text)
-{
-    if (!m_view.ImportSpreadsheetXml(text.GetString()))
-        pages::ShowError(m_hWnd, Gbk("表格内容无法读取, 保存时保留原来的内容。"));
-}
+StoredTextReading CChildFrame7::SetContent(const CString& text) { return m_view.ImportSpreadsheetXml(text); }
 
 CString CChildFrame7::Content()
 {

@@ -12,7 +12,7 @@ public:
     CWnd& View() override { return m_view; }
     bool IsModified() const override { return m_view.modified != 0; }
     void SetModified(bool modified) override { m_view.modified = modified ? 1 : 0; }
-    void SetContent(const CString& text) override;
+    StoredTextReading SetContent(const CString& text) override;
     CString Content() override;
 
     CChildView7 m_view;

@@ -114,7 +114,6 @@ LRESULT CChildView7::OnTableModified(WPARAM, LPARAM)
 {
     if (m_loading)
         return 1;
-    m_keepUnread = false;
     if (modified == 0 && mainFrame)
         mainFrame->MarkTabModified(this);
     modified = 1;
@@ -123,34 +122,47 @@ LRESULT CChildView7::OnTableModified(WPARAM, LPARAM)
 
 void CChildView7::ExportSpreadsheetXml(CMemory& out)
 {
-    if (m_keepUnread) {
-        out.Append(m_unreadText);
-        return;
-    }
     CXMLParser parser;
     parser.m_grid = &m_grid.XmlGrid();
     parser.SaveGrid(out);
 }
 
-bool CChildView7::ImportSpreadsheetXml(const char* text)
+namespace {
+
+// Whether a stored table's text reads whole: no byte of it is one the program does not write, and
+// it is one complete workbook.
+StoredTextReading TableReading(const CString& text)
 {
-    // Read the text once on its own first: a text that is cut short or is no workbook must not
-    // leave a half-read table that a later save would store over the real one.
-    if (!CXMLParser::IsWorkbookText(text)) {
-        m_unreadText = text ? text : "";
-        m_keepUnread = true;
-        return false;
-    }
+    const StoredTextReading reading = StoredTextReading::UpTo(TextByteFault::FirstIn(text.view()));
+    if (!reading.Whole() || CXMLParser::IsWorkbookText(text.GetString()))
+        return reading;
+    // A workbook whose end is missing was cut short; any other text is not what a table stores.
+    std::string_view rest = text.view();
+    const size_t last = rest.find_last_not_of(" \t\r\n");
+    rest = rest.substr(0, last == std::string_view::npos ? 0 : last + 1);
+    constexpr std::string_view kEnd = "</Workbook>";
+    const bool ended = rest.size() >= kEnd.size() && rest.substr(rest.size() - kEnd.size()) == kEnd;
+    const bool cut = !ended && rest.find("<Workbook") != std::string_view::npos;
+    return {cut ? StoredTextReading::Cause::CutShort : StoredTextReading::Cause::Malformed, text.view().size()};
+}
+
+} // namespace
+
+StoredTextReading CChildView7::ImportSpreadsheetXml(const CString& text)
+{
+    const StoredTextReading reading = TableReading(text);
+    // The rows before the first byte that cannot be read are read; the reader takes a text cut
+    // short or in error as far as it goes.
+    const std::string cut = reading.Whole() ? std::string() : std::string(text.view().substr(0, reading.at));
     m_loading = true;
     CXMLParser parser;
     parser.m_grid = &m_grid.XmlGrid();
     parser.m_keepGridLook = true;  // the table's own text: it opens looking as it was saved
-    const int read = parser.LoadGrid(text);
+    parser.LoadGrid(reading.Whole() ? text.GetString() : cut.c_str());
     m_grid.AdjustComponentSizes();
     m_grid.RedrawAll();
     m_loading = false;
-    m_keepUnread = false;
-    return read == 1;
+    return reading;
 }
 
 void CChildView7::PrintTable()

@@ -5,6 +5,7 @@
 // gets its "*". Undo and redo are accepted and do nothing: a table has neither.
 #include "grid/MyCug.h"
 #include "pages/CPageView.h"
+#include "pages/StoredTextReading.h"
 #include "platform/mfc/CCmdUI.h"
 #include "platform/gdi/CFont.h"
 #include "spreadsheet/CMemory.h"
@@ -25,12 +26,11 @@ public:
 
     MyCug& Grid() { return m_grid; }
 
-    // The whole grid as SpreadsheetML, appended to `out`. While a table whose stored text could
-    // not be read is unchanged, that text is given back as it was, so saving loses nothing.
+    // The whole grid as SpreadsheetML, appended to `out`.
     void ExportSpreadsheetXml(CMemory& out);
-    // Reads a stored table into the grid. False, with the grid untouched, when the text is not
-    // a readable workbook; the text is then kept for ExportSpreadsheetXml.
-    bool ImportSpreadsheetXml(const char* text);
+    // Reads a stored table into the grid: the whole text, or, when it does not read whole, the
+    // rows that can be read before the first damage, and why the rest cannot.
+    StoredTextReading ImportSpreadsheetXml(const CString& text);
     // Prints the whole table without headings.
     void PrintTable();
     // Puts the sum of the selected cells into the status bar.
@@ -73,7 +73,5 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    bool m_loading = false;       // a stored table is being read: its sizes are no user change
-    bool m_keepUnread = false;    // the stored text could not be read and nothing changed since
-    std::string m_unreadText;
+    bool m_loading = false;  // a stored table is being read: its sizes are no user change
 };

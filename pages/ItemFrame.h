@@ -31,6 +31,11 @@ public:
     virtual bool IsModified() const = 0;
     virtual void SetModified(bool modified) = 0;
 
+    // The stored text the item was opened from did not read whole: the item shows what could be
+    // read, and a save over the stored row asks first and keeps the stored text as an item of its
+    // own (cleared once saved).
+    bool m_storedTextUnread = false;
+
 protected:
     ItemFrame() = default;
     explicit ItemFrame(const CString& name) : m_name(name) {}

@@ -5,6 +5,7 @@
 // more parts and goes through its own document.
 #include "pages/CPageFrame.h"
 #include "pages/ItemFrame.h"
+#include "pages/StoredTextReading.h"
 
 class TextItemFrame : public CPageFrame, public pages::ItemFrame {
     DECLARE_DYNAMIC(TextItemFrame)
@@ -13,8 +14,9 @@ public:
     int SaveKind() const override { return m_saveKind; }
     CString NewItemName() const override;
 
-    // Puts the stored text into the view; an item that cannot read it says so.
-    virtual void SetContent(const CString& text) = 0;
+    // Puts the stored text into the view: all of it, or what can be read of it when it is not
+    // whole (the caller tells the user).
+    virtual StoredTextReading SetContent(const CString& text) = 0;
     // The text to store.
     virtual CString Content() = 0;
 

@@ -495,7 +495,7 @@ void CBRELLIXApp::OpenMapBuffer(int id)
     CString xml;
     if (q.get_result("select sname, sxml from sbuff where sid = ?", {id}) && q.next_row()) {
         name = q.column_text(0);
-        xml = q.column_text(1);
+        xml = CString(q.column_view(1));  // every byte: a damaged text is read as far as it goes
     }
     q.release_result();
     if (!xml.IsEmpty())

@@ -117,6 +117,16 @@ CString IdText(int id)
 
 CBRELLIXApp* App() { return dynamic_cast<CBRELLIXApp*>(AfxGetApp()); }
 
+// What the user calls an item of the kind of `id`.
+CString KindWord(int id)
+{
+    switch (ItemKindOfId(id)) {
+    case ItemKind::Document: return Gbk("文档");
+    case ItemKind::Table: return Gbk("表格");
+    default: return Gbk("导图");
+    }
+}
+
 // The library item an open child shows, or null (a tool page, or no child).
 pages::ItemFrame* ItemOf(CWnd* frame) { return dynamic_cast<pages::ItemFrame*>(frame); }
 
@@ -322,21 +332,22 @@ void CMainFrame::OpenItem(int id)
     if (!app || id <= 0)
         return;
     const ItemKind kind = ItemKindOfId(id);
-    if (kind == ItemKind::Map) {
-        ItemRow row = m_library.ReadMapRow(id);
-        // A row that cannot be read opens no empty map in its place (a save would store that).
-        if (row.error != 0) {
-            ShowMessageBox(m_hWnd, Gbk("导图无法打开: ") + store::StoreWriteFailureText(row.error), Gbk("错误"),
-                           MB_ICONERROR, CString());
-            return;
-        }
-        app->NewMapTabWithText(id, row.name, std::move(row.content), 0);
+    ItemRow row = kind == ItemKind::Map ? m_library.ReadMapRow(id) : m_library.ReadTaggedRow(id);
+    // A row or text that cannot be read opens no empty item in its place (a save would store
+    // that over it); the user is told why.
+    CString cause;
+    if (row.error != 0)
+        cause = store::StoreWriteFailureText(row.error);
+    else if (!row.found)
+        cause = Gbk("资料库中没有这一项.");
+    else if (row.content.IsEmpty())
+        cause.Format(Gbk("资料库中没有保存“%s”的内容.").GetString(), row.name.GetString());
+    if (!cause.IsEmpty()) {
+        ShowMessageBox(m_hWnd, KindWord(id) + Gbk("无法打开: ") + cause, Gbk("错误"), MB_ICONERROR, CString());
         return;
     }
-    const ItemRow row = m_library.ReadTaggedRow(id);
-    if (row.content.IsEmpty())
-        return;
-    app->NewMapTabWithText(id, row.name, row.content, kind == ItemKind::Document ? 1 : 2);
+    const int opens = kind == ItemKind::Map ? 0 : kind == ItemKind::Document ? 1 : 2;
+    app->NewMapTabWithText(id, row.name, std::move(row.content), opens);
 }
 
 int CMainFrame::FreshId(ItemKind kind)
@@ -397,16 +408,23 @@ bool CMainFrame::OnOpenMap(MapChildFrame* frame, int id, const CString& name, co
 
 void CMainFrame::ShowSalvagedMap(MapChildFrame* frame, const CString& xml)
 {
-    // What can be read is shown; the stored text stays as it is until the user agrees to
-    // replace it (see SaveItem).
     const MapTextSalvage salvage(xml.view());
     frame->Document().LoadMapXmlText(CString(salvage.Text()));
-    frame->m_storedTextUnread = true;
+    CString cause;
+    cause.Format(Gbk("资料库中保存的文本有 %d 处损坏 (从第 %d 个字节起)").GetString(), salvage.DamagedPlaces(),
+                 static_cast<int>(salvage.FirstDamage()) + 1);
+    WarnStoredTextUnread(*frame, GetChildFrameId(frame), cause);
+}
+
+void CMainFrame::WarnStoredTextUnread(pages::ItemFrame& item, int id, const CString& cause)
+{
+    // What can be read is shown; the stored text stays as it is until the user agrees to
+    // replace it (see SaveItem).
+    item.m_storedTextUnread = true;
     CString text;
-    text.Format(Gbk("导图“%s”的内容无法完整读取: 资料库中保存的文本有 %d 处损坏 (从第 %d 个字节起).\n"
-                    "显示的是能读出的部分. 保存时会先询问, 原来的内容会另存一份.")
+    text.Format(Gbk("%s“%s”的内容无法完整读取: %s.\n显示的是能读出的部分. 保存时会先询问, 原来的内容会另存一份.")
                     .GetString(),
-                frame->Name().GetString(), salvage.DamagedPlaces(), static_cast<int>(salvage.FirstDamage()) + 1);
+                KindWord(id).GetString(), item.Name().GetString(), cause.GetString());
     ShowMessageBox(m_hWnd, text, Gbk("警告"), MB_ICONWARNING, Gbk("确定"));
 }
 
@@ -424,8 +442,12 @@ bool CMainFrame::OnOpenTextItem(CMDIChildWnd* frame, int id, const CString& name
 {
     if (!Register(frame, id, name, CString(" ") + CutName(name, kMaxOpenedNameBytes) + " "))
         return false;
-    if (auto* item = dynamic_cast<TextItemFrame*>(frame))
-        item->SetContent(content);
+    auto* item = dynamic_cast<TextItemFrame*>(frame);
+    if (!item)
+        return true;
+    const StoredTextReading reading = item->SetContent(content);
+    if (!reading.Whole())
+        WarnStoredTextUnread(*item, id, reading.CauseText());
     return true;
 }
 
@@ -535,19 +557,19 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
         ShowMessageBox(m_hWnd, Gbk("名称已经存在!"), Gbk("警告"), 0x20000030, Gbk("取消"));
         return false;
     }
-    // A map that did not read whole replaces its stored text only when the user agrees, and the
-    // stored text is then kept as a map of its own, in the same transaction.
+    // An item that did not read whole replaces its stored text only when the user agrees, and
+    // the stored text is then kept as an item of its own, in the same transaction.
     CString keepStoredAs;
     int keptId = 0;
-    if (map && map->m_storedTextUnread && id == oldId && pane->MapExists(id) > 0) {
+    if (item->m_storedTextUnread && id == oldId && pane->MapExists(id) > 0) {
         keepStoredAs = oldName + Gbk("(原稿)");
         CString question;
-        question.Format(Gbk("导图“%s”打开时没有完整读取, 保存会用现在显示的内容替换资料库中原来的内容.\n"
+        question.Format(Gbk("%s“%s”打开时没有完整读取, 保存会用现在显示的内容替换资料库中原来的内容.\n"
                             "选择[是]保存, 原来的内容另存为“%s”; 选择[否]不保存.")
                             .GetString(),
-                        oldName.GetString(), keepStoredAs.GetString());
+                        KindWord(id).GetString(), oldName.GetString(), keepStoredAs.GetString());
         const int answer = ShowMessageBox(m_hWnd, question, Gbk("警告"), MB_DEFBUTTON2, Gbk("是\n否")) & 0xFF;
-        keptId = answer == store::kCustomButton1 ? FreshId(ItemKind::Map) : 0;
+        keptId = answer == store::kCustomButton1 ? FreshId(ItemKindOfId(id)) : 0;
         if (keptId <= 0) {
             restore();
             if (answer == store::kCustomButton1)
@@ -599,10 +621,9 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
         ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + SaveFailureText(saved), Gbk("错误"), MB_ICONERROR, CString());
         return false;
     }
-    if (map)
-        map->m_storedTextUnread = false;
+    item->m_storedTextUnread = false;
     if (keptId > 0)
-        m_bars->ItemSaved(keptId, keepStoredAs, 0);
+        m_bars->ItemSaved(keptId, keepStoredAs, slist);
     item->SetName(name);
     item->SetModified(false);
     const int tab = FindTab(&item->View());

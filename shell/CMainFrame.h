@@ -31,6 +31,9 @@ class CChildFrame7;
 class CChildView3;
 struct SaveOutcome;
 class MapChildFrame;
+namespace pages {
+class ItemFrame;
+}
 
 // The main frame is also what the map, document and tool-page windows reach among their parents
 // (shell::MapFrameHost, pages::PageHost): their views register with it, mark their tabs and
@@ -183,6 +186,8 @@ private:
     CString SaveFailureText(const SaveOutcome& outcome) const;
     // A stored map text that did not read whole: what can be read is shown, the user is told.
     void ShowSalvagedMap(MapChildFrame* frame, const CString& xml);
+    // Marks an item (of id `id`) whose stored text did not read whole and tells the user `cause`.
+    void WarnStoredTextUnread(pages::ItemFrame& item, int id, const CString& cause);
     int FreshId(shell::ItemKind kind);
     // The progress window of a map's save, shown for the save wait and at its first step.
     std::unique_ptr<CProgressWnd> StartSaveProgress();

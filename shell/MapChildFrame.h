@@ -30,10 +30,6 @@ public:
     // The map's row properties: read from its row when its tab first shows it (the right bar's
     // LoadMapRow), edited in the right bar and written with the map.
     MapPropertiesRecord m_properties;
-    // The stored text the map was opened from did not read whole: the map shows what could be
-    // read, and a save over the stored row asks first and keeps the stored text as a map of its
-    // own (cleared once saved).
-    bool m_storedTextUnread = false;
 
     CChildView& View() override { return m_view; }
     CMapDocument& Document() { return m_view.Document(); }

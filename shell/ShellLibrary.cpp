@@ -100,45 +100,34 @@ bool ShellLibrary::WriteStartPassword(const CString& stored) const
     return q.execute("update ainit set apass = ?", {stored});
 }
 
-ItemRow ShellLibrary::ReadMapRow(int id) const
+ItemRow ShellLibrary::ReadMapRow(int id) const { return ReadItemRow(id, "sxml"); }
+
+ItemRow ShellLibrary::ReadTaggedRow(int id) const { return ReadItemRow(id, "stag"); }
+
+ItemRow ShellLibrary::ReadItemRow(int id, const char* column) const
 {
     ItemRow row;
     store::SharedConnectionScope kept(m_store);
     Database db(m_path.c_str());
     Query q(db);
-    // The text is read on its own while the statement holds the row: a large map's text comes
+    // The text is read on its own while the statement holds the row: a large item's text comes
     // straight from the store's pages, not through a copy of the whole value.
     // A number in its place is taken as its text, as a text column gives it.
-    if (q.get_result("select sname, typeof(sxml), rowid, case when typeof(sxml) in ('integer', 'real') then sxml end "
-                     "from sinfo where sid = ?",
-                     {id}) &&
-        q.next_row()) {
+    const std::string value(column);
+    const std::string sql = "select sname, typeof(" + value + "), rowid, case when typeof(" + value +
+                            ") in ('integer', 'real') then " + value + " end from sinfo where sid = ?";
+    if (q.get_result(sql.c_str(), {id}) && q.next_row()) {
         row.found = true;
         row.name = q.column_text(0);
         const std::string_view type = q.column_view(1);
-        std::string text;
+        std::string stored;
         // Every byte, a damaged text's stray zero bytes and what follows them included.
-        if ((type == "text" || type == "blob") && q.read_whole_value("sinfo", "sxml", q.column_int64(2), text))
-            row.content = CString(std::move(text));
+        if ((type == "text" || type == "blob") && q.read_whole_value("sinfo", column, q.column_int64(2), stored))
+            row.content = CString(std::move(stored));
         else if (type == "integer" || type == "real")
             row.content = CString(q.column_view(3));
     }
     row.error = q.last_error();
-    q.release_result();
-    return row;
-}
-
-ItemRow ShellLibrary::ReadTaggedRow(int id) const
-{
-    ItemRow row;
-    store::SharedConnectionScope kept(m_store);
-    Database db(m_path.c_str());
-    Query q(db);
-    if (q.get_result("select sname,stag from sinfo where sid = ?", {id}) && q.next_row()) {
-        row.found = true;
-        row.name = q.column_text(0);
-        row.content = q.column_text(1);
-    }
     q.release_result();
     return row;
 }

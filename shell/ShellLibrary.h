@@ -54,6 +54,7 @@ public:
     int ReadStartMode() const;               // ainit amode
 
     // ---- rows -------------------------------------------------------------------------------
+    // Every byte of the stored text, read by its length.
     ItemRow ReadMapRow(int id) const;        // sname, sxml
     ItemRow ReadTaggedRow(int id) const;     // sname, stag (documents and tables)
 
@@ -61,6 +62,9 @@ public:
     void CloseStore() const { m_store.Close(); }
 
 private:
+    // The row's name and the text in `column` (one of the program's own column names).
+    ItemRow ReadItemRow(int id, const char* column) const;
+
     std::string m_path;
     mutable store::StoreConnection m_store;
 };

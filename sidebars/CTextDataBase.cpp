@@ -742,8 +742,8 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
         // The copy and the new text commit together: the stored text is never gone without its copy.
         if (exists && !save.keepStoredAs.IsEmpty() &&
             !q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "
-                       "select ?, 1, ?, ?, stag, sxml, 9, 0, 0 from sinfo where sid = ?",
-                       {save.keptId, static_cast<long long>(Now()), save.keepStoredAs, save.id}))
+                       "select ?, 1, ?, ?, stag, sxml, 9, ?, 0 from sinfo where sid = ?",
+                       {save.keptId, static_cast<long long>(Now()), save.keepStoredAs, save.slist, save.id}))
             return failed(q, SaveOutcome::Stage::Write);
         const bool laid = LayLongTexts(q, save, exists, laidAsStored);
         const SqlTextRef tag = laid ? Ref(m_laid.tag) : Ref(save.tag);
@@ -891,8 +891,8 @@ void CTextDataBase::SearchByTag(const CString& text)
                  {text});
     const std::string_view needle(text.GetString(), static_cast<size_t>(text.GetLength()));
     while (q.next_row()) {
-        const char* tag = q.column_text(4);
-        if (!tag || !ContainsText(tag, needle)) continue;
+        // The whole tag, by its length: a stray zero byte in it hides nothing after it.
+        if (!ContainsText(q.column_view(4), needle)) continue;
         const int sid = q.column_int(0);
         const auto sdate = static_cast<std::int64_t>(q.column_double(1));
         const char* name = q.column_text(2);

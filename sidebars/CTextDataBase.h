@@ -46,8 +46,8 @@ struct ItemSave {
     int slist = 0; // 0 map, 1 document, 2 table
     const MapPropertiesRecord* properties = nullptr;  // maps only: its row properties
     const std::vector<NodeIndexRow>* nodeRows = nullptr;  // maps only
-    // When not empty: the stored row of `id` is first copied, as it is, to a new map row `keptId`
-    // of this name in the default folder (the stored text of a map that did not read whole).
+    // When not empty: the stored row of `id` is first copied, as it is, to a new row `keptId` of
+    // this name and list in the default folder (the stored text of an item that did not read whole).
     CString keepStoredAs;
     int keptId = 0;
     // Called about every 100 ms while the save waits for another connection's lock.

@@ -192,8 +192,11 @@ void CTextOutline::ShowOutline(int sid)
     m_outline.DeleteAllItems();
     Database db(store::kStoreFileName);
     Query q(db);
-    const char* stag = q.get_text("select stag from sinfo where sid = ?", {sid});
-    CString text = stag ? stag : "";
+    // The whole plain text, by its length.
+    CString text;
+    if (q.get_result("select stag from sinfo where sid = ?", {sid}) && q.next_row())
+        text = CString(q.column_view(0));
+    q.release_result();
     if (text.IsEmpty())
         return;
     text += "\r\n";

@@ -113,8 +113,7 @@ void CTextThinking::SearchWatchedByTag(const CString& text)
                  {text});
     const std::string_view needle(text.GetString(), static_cast<size_t>(text.GetLength()));
     while (q.next_row()) {
-        const char* tag = q.column_text(4);
-        if (!tag || !ContainsWhole(tag, needle))
+        if (!ContainsWhole(q.column_view(4), needle))
             continue;
         AddMap(q.column_int(0), static_cast<std::int64_t>(q.column_double(1)), q.column_text(2), q.column_int(3), true);
     }

@@ -165,7 +165,7 @@ TEST_F(TableDocument, TheStoredTextReadsBackIntoAnEqualTableWithoutMarkingIt)
     auto* other = Open<CChildFrame7>(RUNTIME_CLASS(CChildFrame7));
     ASSERT_NE(other, nullptr);
     main->marked.clear();
-    ASSERT_TRUE(other->m_view.ImportSpreadsheetXml(stored.GetText()));
+    ASSERT_TRUE(other->m_view.ImportSpreadsheetXml(stored.GetText()).Whole());
     MyCug& copy = other->m_view.Grid();
     EXPECT_EQ(other->m_view.modified, 0) << "reading a stored table is no change";
     EXPECT_TRUE(main->marked.empty());
@@ -184,47 +184,73 @@ TEST_F(TableDocument, TheStoredTextReadsBackIntoAnEqualTableWithoutMarkingIt)
     other->m_view.ExportSpreadsheetXml(again);
     auto* third = Open<CChildFrame7>(RUNTIME_CLASS(CChildFrame7));
     ASSERT_NE(third, nullptr);
-    ASSERT_TRUE(third->m_view.ImportSpreadsheetXml(again.GetText()));
+    ASSERT_TRUE(third->m_view.ImportSpreadsheetXml(again.GetText()).Whole());
     for (long row = 0; row < 50; ++row)
         for (int col = 0; col < 26; ++col)
             ASSERT_EQ(Text(third->m_view.Grid(), col, row), Text(*grid, col, row)) << col << "," << row;
     EXPECT_EQ(third->m_view.Grid().GetColWidth(1), 140);
 }
 
-TEST_F(TableDocument, AStoredTextThatCannotBeReadLeavesTheTableAndIsKeptForSaving)
+// A stored text that does not read whole gives the rows that can be read before the damage and
+// says why it stopped; the table is then what a save stores (the caller keeps the stored text).
+TEST_F(TableDocument, AStoredTextThatDoesNotReadWholeGivesWhatCanBeReadAndWhy)
 {
-    SetText(2, 2, "untouched");
+    using Cause = StoredTextReading::Cause;
+    const std::string head = "<Workbook><Worksheet><Table><Row><Cell><Data ss:Type=\"String\">one</Data></Cell></Row>";
+    const std::string second = "<Row><Cell><Data ss:Type=\"String\">two</Data></Cell></Row>";
+    const std::string tail = "</Table></Worksheet></Workbook>";
     std::string sheets = "<Workbook>";
     for (int i = 0; i < 1100; ++i)
         sheets += "<Worksheet><Table><Row><Cell><Data ss:Type=\"Number\">" + std::to_string(i) +
                   "</Data></Cell></Row></Table></Worksheet>";
     sheets += "</Workbook>";
-    const std::vector<std::string> bad = {
-        "", "plain words", "<Workbook><Worksheet><Table><Row><Cell><Data>cut sh",
-        "<?xml version=\"1.0\"?><Other/>",
-        // A join over a whole sheet: more joined cells than a table holds.
-        "<Workbook><Worksheet><Table ss:ExpandedColumnCount=\"16384\" ss:ExpandedRowCount=\"1048576\"><Row>"
-        "<Cell ss:MergeAcross=\"16383\" ss:MergeDown=\"1048575\"><Data ss:Type=\"String\">x</Data></Cell>"
-        "</Row></Table></Worksheet></Workbook>",
+    struct Case {
+        std::string text;
+        Cause cause;
+        size_t at;
+        std::string firstCell;  // (0, 0) once read
+    };
+    const std::vector<Case> cases = {
+        {"", Cause::Malformed, 0, ""},
+        {"plain words", Cause::Malformed, 11, ""},
+        {"<?xml version=\"1.0\"?><Other/>", Cause::Malformed, 29, ""},
+        {head + "<Row><Cell><Data>cut sh", Cause::CutShort, head.size() + 23, "one"},
+        {head + second.substr(0, 20) + std::string(1, '\0') + second.substr(20) + tail, Cause::ZeroByte,
+         head.size() + 20, "one"},
+        {head + second.substr(0, 20) + "\x01\x9f" + second.substr(20) + tail, Cause::UnreadableBytes,
+         head.size() + 20, "one"},
+        {head + second.substr(0, 20) + "\x80" + second.substr(20) + tail, Cause::UnreadableBytes, head.size() + 20,
+         "one"},
+        // A join of more cells than a table holds.
+        {"<Workbook><Worksheet><Table ss:ExpandedColumnCount=\"2048\" ss:ExpandedRowCount=\"1024\"><Row>"
+         "<Cell ss:MergeAcross=\"2047\" ss:MergeDown=\"1023\"><Data ss:Type=\"String\">x</Data></Cell>"
+         "</Row></Table></Worksheet></Workbook>",
+         Cause::Malformed, 213, "x"},
         // More sheets than a table holds.
-        sheets};
-    for (const std::string& text : bad) {
-        EXPECT_FALSE(view->ImportSpreadsheetXml(text.c_str())) << text;
-        EXPECT_EQ(Text(*grid, 2, 2), "untouched");
-        EXPECT_EQ(grid->GetNumberRows(), 50);
-        EXPECT_EQ(grid->GetNumberCols(), 26);
-        EXPECT_EQ(view->modified, 0);
+        {sheets, Cause::Malformed, sheets.size(), "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 120));
+        auto* opened = Open<CChildFrame7>(RUNTIME_CLASS(CChildFrame7));
+        ASSERT_NE(opened, nullptr);
+        CChildView7& table = opened->m_view;
+        const StoredTextReading reading = table.ImportSpreadsheetXml(CString(c.text));
+        EXPECT_EQ(reading.cause, c.cause);
+        EXPECT_EQ(reading.at, c.at);
+        EXPECT_FALSE(reading.CauseText().IsEmpty());
+        EXPECT_EQ(Text(table.Grid(), 0, 0), c.firstCell);
+        EXPECT_EQ(Text(table.Grid(), 0, 1), "") << "nothing after the damage is read";
+        EXPECT_EQ(table.modified, 0);
         CMemory out;
-        view->ExportSpreadsheetXml(out);
-        EXPECT_EQ(std::string(out.View()), text) << "saving gives the stored text back unchanged";
+        table.ExportSpreadsheetXml(out);
+        EXPECT_NE(std::string(out.View()).find("<Workbook"), std::string::npos);
+        EXPECT_NE(std::string(out.View()), c.text);
+        opened->DestroyWindow();
     }
-    // Once the user changes the table, the table is what is saved.
-    grid->SelectRange(0, 0, 0, 0);
-    Command(frame, ID_DOC_DATE);
-    CMemory out;
-    view->ExportSpreadsheetXml(out);
-    EXPECT_NE(std::string(out.View()).find("<Workbook"), std::string::npos);
-    EXPECT_NE(std::string(out.View()).find("untouched"), std::string::npos);
+    // The same text whole reads whole.
+    const StoredTextReading whole = view->ImportSpreadsheetXml(CString(head + second + tail));
+    EXPECT_TRUE(whole.Whole());
+    EXPECT_EQ(Text(*grid, 0, 1), "two");
 }
 
 // Tables stored by writers that left a cell's '<' unescaped: a '<' that opens no tag is the
@@ -240,7 +266,7 @@ TEST_F(TableDocument, AStoredTableWithARawLessThanOpensWhole)
         "    <Cell>\r\n     <Data ss:Type='String'><5 & <<</Data>\r\n    </Cell>\r\n"
         "    <Cell>\r\n     <Data ss:Type='String'>x<y z=\"q\"</Data>\r\n    </Cell>\r\n"
         "   </Row>\r\n  </Table>\r\n </Worksheet>\r\n</Workbook>\r\n";
-    ASSERT_TRUE(view->ImportSpreadsheetXml(text.c_str()));
+    ASSERT_TRUE(view->ImportSpreadsheetXml(text.c_str()).Whole());
     EXPECT_EQ(Text(*grid, 0, 0), "a<b");
     EXPECT_EQ(Text(*grid, 1, 0), "1 < 2");
     EXPECT_EQ(Text(*grid, 2, 0), "<5 & <<");
@@ -252,7 +278,7 @@ TEST_F(TableDocument, AStoredTableWithARawLessThanOpensWhole)
     EXPECT_NE(std::string(out.View()), text);
     auto* other = Open<CChildFrame7>(RUNTIME_CLASS(CChildFrame7));
     ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(other->m_view.ImportSpreadsheetXml(out.GetText()));
+    ASSERT_TRUE(other->m_view.ImportSpreadsheetXml(out.GetText()).Whole());
     EXPECT_EQ(Text(other->m_view.Grid(), 2, 0), "<5 & <<");
 }
 

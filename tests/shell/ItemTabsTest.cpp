@@ -613,9 +613,12 @@ TEST_F(ItemTabs, AStoredTableThatCannotBeReadIsSaidSoAndKeptAsItWas)
     auto* table = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].caption, "错误");
+    EXPECT_EQ(boxes.shown[0].caption, "警告");
     EXPECT_EQ(table->m_view.modified, 0);
+    // The save asks first; 否 keeps the stored text.
+    boxes.answers = {store::kCustomButton2};
     Command(ID_ITEM_SAVE);
+    EXPECT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(Text("select stag from sinfo where sid = 15000005"), "<Workbook><Worksheet><Table><Row><Cell><Data>cut");
 }
 

@@ -200,12 +200,16 @@ TEST_F(LibraryPane, TagSearchMatchesPlainTextOnly)
         ASSERT_TRUE(Sql("insert into sinfo(sid, spid, sname, stag, sdate, scolor, stree, slist) "
                         "values (?, 1, ?, ?, ?, 2, 9, 0)",
                         {row.sid, std::string("m").append(std::to_string(row.sid)), G(row.tag), 1294999200 + row.sid}));
+    // A tag with a stray zero byte in it is searched whole.
+    ASSERT_TRUE(Sql("insert into sinfo(sid, spid, sname, stag, sdate, scolor, stree, slist) "
+                    "values (17, 1, 'm17', ?, 1294999217, 2, 9, 0)",
+                    {std::string("old\0after", 9)}));
     struct Case {
         const char* text;
         std::vector<int> sids;
     };
     const Case cases[] = {{"'", {10}}, {"%", {11}}, {"_", {13}}, {"计划", {15}}, {"100", {11, 12}},
-                          {"missing", {}}};
+                          {"after", {17}}, {"missing", {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         pane.SearchByTag(Gbk(c.text));
