@@ -430,6 +430,10 @@ TEST_F(IntegrityTest, BadStoresSayWhatIsWrong)
     WriteFile("damaged.mapx", damaged);
     WriteFile("cut.mapx", good.substr(0, good.size() - 100));
     WriteFile("good.mapx", good);
+    // The first page zeroed, as a failing disk or an interrupted copy leaves it: the key still
+    // opens every later page.
+    WriteFile("zeroed.mapx", std::string(1024, '\0') + good.substr(1024));
+    WriteFile("empty.mapx", "");
     struct Case {
         const char* path;
         const char* password;
@@ -443,6 +447,9 @@ TEST_F(IntegrityTest, BadStoresSayWhatIsWrong)
         {"damaged.mapx", "quelmoth", true, StoreProblem::Damaged},
         {"damaged.mapx", "quelmoth", false, StoreProblem::None},  // only the first page looked at
         {"cut.mapx", "quelmoth", false, StoreProblem::Damaged},
+        {"zeroed.mapx", "quelmoth", false, StoreProblem::Damaged},
+        {"zeroed.mapx", "another", false, StoreProblem::WrongKey},
+        {"empty.mapx", "quelmoth", false, StoreProblem::Damaged},
         {"text.mapx", "quelmoth", false, StoreProblem::NotAStore},
         {"clear.mapx", "quelmoth", false, StoreProblem::NotAStore},
         {"folder.mapx", "quelmoth", false, StoreProblem::FolderInTheWay},
