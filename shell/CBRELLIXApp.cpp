@@ -484,9 +484,8 @@ void CBRELLIXApp::OpenMapBuffer(int id)
         child->Document().CommitChange(1);
         return;
     }
-    // The library pane gives the new map its id from the map counter.
-    CTextDataBase* library = frame->DockedBars() ? frame->DockedBars()->Library() : nullptr;
-    const int fresh = library ? library->NextZid() : 0;
+    // The new map takes its id from the map counter, as a new map.
+    const int fresh = frame->FreshId(ItemKind::Map);
     if (fresh <= 0)
         return;
     Database db(frame->Library().StorePath().c_str());

@@ -356,9 +356,10 @@ int CMainFrame::FreshId(ItemKind kind)
     const int next = pane ? pane->NextMapId(kind == ItemKind::Map ? 0 : 1) : 0;
     if (next <= 0)
         return 0;
-    if (kind == ItemKind::Map)
-        return next;
-    return (kind == ItemKind::Document ? kFirstDocumentId : kFirstTableId) + next;
+    const int first = kind == ItemKind::Map ? 0 : kind == ItemKind::Document ? kFirstDocumentId : kFirstTableId;
+    const int id = first + next;
+    m_newItemIds.insert(id);
+    return id;
 }
 
 bool CMainFrame::Register(CMDIChildWnd* frame, int id, const CString& name, const CString& tabTitle)
@@ -606,7 +607,10 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
     } else if (auto* text = dynamic_cast<TextItemFrame*>(frame)) {
         save.tag = text->Content();
     }
+    save.newItem = m_newItemIds.count(id) > 0;
     const SaveOutcome saved = pane->SaveMap(save);
+    if (saved)
+        m_newItemIds.erase(id);
     if (progress) {
         for (int step = 0; step < 3; ++step) {
             progress->StepIt();
@@ -618,6 +622,10 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
         restore();
         if (map)
             map->SetModified(mapWasModified);  // taking the texts cleared it
+        if (saved.stage == SaveOutcome::Stage::Clash) {
+            ReportIdClash(id == oldId ? frame : nullptr, id);
+            return false;
+        }
         ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + SaveFailureText(saved), Gbk("错误"), MB_ICONERROR, CString());
         return false;
     }
@@ -631,6 +639,20 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
         SetTabText(tab, CString("  ") + name + "  ");
     m_bars->ItemSaved(id, name, slist);
     return true;
+}
+
+void CMainFrame::ReportIdClash(CMDIChildWnd* frame, int id)
+{
+    // The counter gave out an id in use: it goes past every id in use before the item takes the
+    // next one, so that its next save inserts a row of its own.
+    const int fresh = frame && CTextDataBaseCore::RaiseCounters() == 0 ? FreshId(ItemKindOfId(id)) : 0;
+    if (fresh > 0)
+        SetItemIdOfFrame(frame, fresh);
+    CString text;
+    text.Format(Gbk("保存失败!\n资料库中已有另一个条目使用编号 %d, 那个条目保持原样, 没有被覆盖.").GetString(), id);
+    if (fresh > 0)
+        text += Gbk("\n现在的内容已改用新的编号, 请再保存一次.");
+    ShowMessageBox(m_hWnd, text, Gbk("错误"), MB_ICONERROR, CString());
 }
 
 CString CMainFrame::SaveFailureText(const SaveOutcome& outcome) const

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class CProgressWnd;
@@ -98,6 +99,9 @@ public:
     BOOL HasUnsavedItem() const;
     int ItemCount() const { return static_cast<int>(m_itemIds.size()); }
     int ItemIdAt(int index) const { return m_itemIds.at(static_cast<size_t>(index)); }
+    // A new id for an item of `kind` from the library's counters; 0 when none was given out. The
+    // item counts as new (its save inserts a row and writes over none) until it is first saved.
+    int FreshId(shell::ItemKind kind);
 
     // ---- opening ---------------------------------------------------------------------------------
     void OpenOrActivateItem(int id);
@@ -188,7 +192,8 @@ private:
     void ShowSalvagedMap(MapChildFrame* frame, const CString& xml);
     // Marks an item (of id `id`) whose stored text did not read whole and tells the user `cause`.
     void WarnStoredTextUnread(pages::ItemFrame& item, int id, const CString& cause);
-    int FreshId(shell::ItemKind kind);
+    // A new item's save met another item's row under its id: said, and the item takes a new id.
+    void ReportIdClash(CMDIChildWnd* frame, int id);
     // The progress window of a map's save, shown for the save wait and at its first step.
     std::unique_ptr<CProgressWnd> StartSaveProgress();
     void WaitPumping(int milliseconds);
@@ -207,6 +212,7 @@ private:
     shell::SideBarHost* m_bars = nullptr;  // the docked bars once made
     std::unique_ptr<shell::ShellServices> m_services;
     shell::ShellCommandHost* m_commands = nullptr;  // where the tray, sticky and tool commands go
+    std::set<int> m_newItemIds;  // ids FreshId gave out whose items have not been saved yet
     int m_saveWaitMs = 1000;
     int m_savesRunning = 0;       // saves in progress (their progress window pumps messages)
     bool m_closeAfterSave = false;  // a close arrived during a save

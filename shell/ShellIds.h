@@ -3,13 +3,14 @@
 // menus, toolbar and accelerators, its private window messages and their codes, the ranges of
 // item ids, and the resource ids of its menus, dialogs and pictures.
 #include "platform/base/WinTypes.h"
+#include "store/CTextDataBaseCore.h"
 
 namespace shell {
 
 // ---- item ids: one number space for everything that can have a tab --------------------------
-constexpr int kFirstDocumentId = 10000000;
-constexpr int kFirstTableId = 15000000;
-constexpr int kFirstToolPageId = 20000000;
+constexpr int kFirstDocumentId = CTextDataBaseCore::kFirstDocumentSid;
+constexpr int kFirstTableId = CTextDataBaseCore::kFirstTableSid;
+constexpr int kFirstToolPageId = CTextDataBaseCore::kLastTableSid + 1;
 constexpr int kBuiltInTemplateFloor = 90000000;  // template ids above it are built in
 
 enum class ItemKind { Map, Document, Table, ToolPage };

@@ -6,19 +6,32 @@
 #include "store/Query.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace shell {
+namespace {
+
+// The size of the file at `path` (UTF-8), -1 when there is none.
+long long FileSize(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1;
+}
+
+} // namespace
 
 ShellLibrary::ShellLibrary(std::string storePath) : m_path(std::move(storePath)), m_store(m_path) {}
 
 StoreCheck ShellLibrary::ProbeStore() const
 {
     // Looked at before the store is opened: opening makes an empty file.
-    const bool firstStart = !PathFileExists(m_path.c_str()) && !PathFileExists((m_path + ".BAK").c_str());
+    const bool existed = PathFileExists(m_path.c_str());
+    const bool firstStart = !existed && !PathFileExists((m_path + ".BAK").c_str());
     int failure = 0;
     {
         store::SharedConnectionScope kept(m_store);
@@ -36,6 +49,17 @@ StoreCheck ShellLibrary::ProbeStore() const
             q.release_result();
         }
     }
+    // Damage anywhere in the store is found before anything is written into it: the file must
+    // hold whole pages, its first page must decipher, and every page is read and its tables'
+    // shape checked. An empty file where the store was is no new store either.
+    StoreCheck check;
+    if (failure == 0 && existed) {
+        check.problem = store::DiagnoseStore(m_path.c_str(), true);
+        if (check.problem == store::StoreProblem::ReadOnly)
+            check.problem = store::StoreProblem::None;  // used, after start-up has said so
+        if (check.problem != store::StoreProblem::None)
+            failure = SQLITE_CORRUPT;
+    }
     if (failure == 0 && firstStart) {
         store::SharedConnectionScope kept(m_store);
         failure = CTextDataBaseCore::PrepareTables();
@@ -44,8 +68,12 @@ StoreCheck ShellLibrary::ProbeStore() const
         return {};
     // A store that cannot be used is not kept open.
     m_store.Close();
-    StoreCheck check;
-    check.problem = store::DiagnoseStore(m_path.c_str());
+    // A new store that could not be made leaves no empty file that a later start would take
+    // for a store whose contents were lost.
+    if (firstStart && FileSize(m_path) == 0)
+        std::remove(m_path.c_str());
+    if (check.problem == store::StoreProblem::None)
+        check.problem = store::DiagnoseStore(m_path.c_str());
     if (check.problem == store::StoreProblem::None) {
         switch (failure & 0xFF) {
         case SQLITE_CORRUPT:

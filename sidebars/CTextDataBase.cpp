@@ -648,9 +648,11 @@ int CTextDataBase::InsertMapEx(int sid, int parentSid, const CString& name, cons
 bool CTextDataBase::InsertRow(Query& q, int sid, int parentSid, const CString& name, SqlTextRef tag, SqlTextRef xml,
                               int kind, int slist, std::int64_t sdate)
 {
+    // A row that already has the id is another item's: no second row of that id goes in beside it.
     return q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "
-                     "values (?, ?, ?, ?, ?, ?, ?, ?, 0)",
-                     {sid, parentSid, static_cast<long long>(sdate), name, tag, xml, kind, slist});
+                     "select ?, ?, ?, ?, ?, ?, ?, ?, 0 where not exists (select 1 from sinfo where sid = ?)",
+                     {sid, parentSid, static_cast<long long>(sdate), name, tag, xml, kind, slist, sid}) &&
+           q.get_int("select changes()") == 1;
 }
 
 int CTextDataBase::NextMapId(int kind) { return kind != 0 ? NextZid2() : NextZid(); }
@@ -739,6 +741,7 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
         m_laid.sid = 0;
         const bool exists = q.get_int("select count(*) from sinfo where sid = ?", {save.id}) > 0;
         if (q.last_error() != 0) return failed(q, SaveOutcome::Stage::Write);
+        if (exists && save.newItem) return SaveOutcome{SaveOutcome::Stage::Clash, 0};
         // The copy and the new text commit together: the stored text is never gone without its copy.
         if (exists && !save.keepStoredAs.IsEmpty() &&
             !q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "

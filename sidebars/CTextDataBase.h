@@ -50,6 +50,9 @@ struct ItemSave {
     // this name and list in the default folder (the stored text of an item that did not read whole).
     CString keepStoredAs;
     int keptId = 0;
+    // An item that has no row yet: its row is inserted, and a row the store already holds under
+    // its id belongs to another item and is never written over (the save ends as a clash).
+    bool newItem = false;
     // Called about every 100 ms while the save waits for another connection's lock.
     std::function<void(int waitedMs)> lockWait;
 };
@@ -57,8 +60,9 @@ struct ItemSave {
 // How a save ended: written, or refused by the store with the result code of the statement that
 // failed (store::StoreWriteFailureText gives the reason). A lock held by another connection
 // refuses either the start of the save (a writer holds the store) or its commit (readers do).
+// A new item whose id another row already has is refused as a clash, with nothing written.
 struct SaveOutcome {
-    enum class Stage { Written, Start, Write, Commit };
+    enum class Stage { Written, Start, Write, Commit, Clash };
     Stage stage = Stage::Written;
     int code = 0;
     explicit operator bool() const { return stage == Stage::Written; }

@@ -91,38 +91,69 @@ int DefaultRowCount(Query& q)
     return q.last_error() != 0 ? -1 : count;
 }
 
-// A counter table left without its row (a store made before the default rows went in
-// together, or emptied by hand) hands out the same id for ever: give it back its row, with
-// a value above every id of the tables it numbers.
-void RepairCounters(Query& q)
+// Each counter and the least value it may hold: past every id it has given out, so that the
+// next id it gives is free. Maps and folders take the value of zid itself, documents and tables
+// that of zid2 (added to their range's first id), favourite groups and entries and templates
+// that of qid; notes and their lines, saved searches, pictures and files and shared images take
+// the value plus one.
+struct Counter {
+    const char* table;
+    const char* column;
+    int firstValue;  // the value a new store starts with
+    const char* leastSql;
+};
+
+// Sids of the library rows below the documents' range are maps and folders.
+const Counter kCounters[] = {
+    {"xsid", "xid", 1,
+     "select max(coalesce((select max(xid) from xfile), 0), coalesce((select max(xid) from xfile2), 0))"},
+    {"ysid", "yid", 1, "select coalesce((select max(bid) from yicon), 0)"},
+    {"zsid", "zid", 2, "select coalesce(max(sid), 0) + 1 from sinfo where sid < 10000000"},
+    {"zsid", "zid2", 1,
+     "select coalesce(max(case when sid < 15000000 then sid - 10000000 else sid - 15000000 end), 0) + 1 "
+     "from sinfo where sid >= 10000000 and sid < 20000000"},
+    {"qsid", "qid", 1,
+     "select max(coalesce((select max(sid) from fnode) + 1, 0), coalesce((select max(scid) from cnode) + 1, 0), "
+     "coalesce((select max(sid) from sbuff) + 1, 0), coalesce((select max(sid) from snote), 0), "
+     "coalesce((select max(scid) from sitem), 0), coalesce((select max(sid) from slook), 0))"},
+};
+static_assert(CTextDataBaseCore::kFirstDocumentSid == 10000000 && CTextDataBaseCore::kFirstTableSid == 15000000 &&
+              CTextDataBaseCore::kLastTableSid == 19999999);
+
+// A counter below an id in use hands that id out again, and the new item's save then meets the
+// row that holds it; a counter table without its row hands out the same id for ever. Every
+// counter is raised to its least value (a row given back to a table without one), all in one
+// transaction. The counters are read first, so that a store whose counters are right is only
+// read. 0 when done, else the result code of the statement that failed.
+int RaiseCountersPastIdsInUse(Query& q)
 {
-    struct Counter {
-        const char* table;
-        const char* insertSql;  // one '?' per counter column, all given the same value
-        int firstValue;
-        const char* highestIdSql;
-    };
-    const Counter counters[] = {
-        {"xsid", "insert into xsid(xid) values(?)", 1,
-         "select max(coalesce((select max(xid) from xfile), 0), coalesce((select max(xid) from xfile2), 0))"},
-        {"ysid", "insert into ysid(yid) values(?)", 1, "select coalesce((select max(bid) from yicon), 0)"},
-        {"zsid", "insert into zsid(zid, zid2) values(?, ?)", 2, "select coalesce((select max(sid) from sinfo), 0)"},
-        {"qsid", "insert into qsid(qid) values(?)", 1,
-         "select max(coalesce((select max(sid) from fnode), 0), coalesce((select max(scid) from cnode), 0), "
-         "coalesce((select max(sid) from snote), 0), coalesce((select max(scid) from sitem), 0), "
-         "coalesce((select max(sid) from sbuff), 0))"},
-    };
-    for (const Counter& c : counters) {
-        const std::string countSql = std::string("select count(*) from ") + c.table;
-        if (q.get_int(countSql.c_str()) != 0 || q.last_error() != 0) continue;
-        const int highest = q.get_int(c.highestIdSql);
-        if (q.last_error() != 0) continue;
-        const int value = std::max(c.firstValue, highest + 1);
-        if (std::string(c.table) == "zsid")
-            q.execute(c.insertSql, {value, std::max(1, highest + 1)});
-        else
-            q.execute(c.insertSql, {value});
+    auto failure = [&q] { return q.last_error() != 0 ? q.last_error() : SQLITE_ERROR; };
+    std::vector<std::pair<const Counter*, int>> raises;
+    for (const Counter& c : kCounters) {
+        const int least = std::max(c.firstValue, q.get_int(c.leastSql));
+        if (q.last_error() != 0) return failure();
+        // An empty table, or a NULL value (a row put in by hand), counts as below every id.
+        const std::string valueSql = std::string("select coalesce(max(") + c.column + "), -1) from " + c.table;
+        const int value = q.get_int(valueSql.c_str());
+        if (q.last_error() != 0) return failure();
+        if (value < least) raises.emplace_back(&c, least);
     }
+    if (raises.empty()) return 0;
+    if (!q.execute("begin immediate")) return failure();
+    bool ok = true;
+    for (const auto& [c, least] : raises) {
+        const std::string table = c->table;
+        const std::string column = c->column;
+        ok = ok &&
+             q.execute(("insert into " + table + "(" + column + ") select ? where not exists (select * from " + table +
+                        ")").c_str(),
+                       {least}) &&
+             q.execute(("update " + table + " set " + column + " = ?").c_str(), {least});
+    }
+    if (ok && q.execute("commit")) return 0;
+    const int code = failure();
+    q.execute("rollback");
+    return code;
 }
 
 // The tables keyed by a map's id, and the condition of a row whose map is not in the library.
@@ -344,9 +375,16 @@ bool CTextDataBaseCore::PrepareTables(Query& q)
         if (defaultRows == 0 && !failed && q.execute("begin immediate"))
             q.execute(InsertDefaultRows(q) ? "commit" : "rollback");
     }
-    if (!failed) RepairCounters(q);
+    if (!failed) RaiseCountersPastIdsInUse(q);
     if (!failed) RemoveOrphanMapRows(q);
     return !failed;
+}
+
+int CTextDataBaseCore::RaiseCounters()
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    return RaiseCountersPastIdsInUse(q);
 }
 
 int CTextDataBaseCore::PrepareTables()

@@ -11,6 +11,12 @@ class Query;
 
 class CTextDataBaseCore {
 public:
+    // The ranges of library row ids: maps and folders below the first document id, numbered by
+    // zid; documents and tables numbered by zid2 from the first id of their range on.
+    static constexpr int kFirstDocumentSid = 10000000;
+    static constexpr int kFirstTableSid = 15000000;
+    static constexpr int kLastTableSid = 19999999;
+
     virtual ~CTextDataBaseCore() = default;
 
     // Offers to restore "Vidadara.mapx.BAK", creates the missing tables, inserts the default
@@ -34,10 +40,13 @@ public:
     // be moved.
     static CString PutDamagedStoreAside();
     // The part of OpenDatabase that needs no window: creates the missing tables, inserts the
-    // default rows into a new store and mends its counters. Start-up runs it for a new store
+    // default rows into a new store and raises each id counter past the ids in use. Start-up runs it for a new store
     // beside the display's start, so that OpenDatabase then only reads. 0 when done, else the
     // store's result code of the first statement that failed (a full disk gives SQLITE_FULL).
     static int PrepareTables();
+    // Raises each id counter past the ids in use, as PrepareTables does: for a counter found
+    // behind after start-up. 0 when done, else the store's result code of the statement that failed.
+    static int RaiseCounters();
 
     // Each returns the current value of its counter and stores that value plus one, in one
     // transaction; -1 when the store could not be read or written, or stayed locked by another

@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace store {
 namespace {
@@ -43,20 +45,20 @@ bool IsFolder(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_nlink > 0;
 }
 
-// The first page of the file, or less when the file is shorter (`size` bytes). Read through
-// a connection of SQLite's own file system layer rather than a stream of our own: closing any
+// The first `size` bytes of the file, as they are on disk. Read through a connection of
+// SQLite's own file system layer rather than a stream of our own: closing any
 // descriptor of the file drops every POSIX lock this process holds on it, which are SQLite's
 // locks of a transaction open elsewhere in the program, whereas SQLite keeps its descriptors
 // open until those locks are released. The connection runs no statement, so it reads the
 // bytes as they are on disk and takes no lock.
-std::string FirstPage(const std::string& path, off_t size)
+std::string FirstPages(const std::string& path, off_t size)
 {
     std::string page;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_file* file = nullptr;
         if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods) {
-            page.resize(static_cast<size_t>(std::min<off_t>(size, storecipher::kPageSize)));
+            page.resize(static_cast<size_t>(size));
             if (file->pMethods->xRead(file, page.data(), static_cast<int>(page.size()), 0) != SQLITE_OK) page.clear();
         }
     }
@@ -64,12 +66,59 @@ std::string FirstPage(const std::string& path, off_t size)
     return page;
 }
 
-bool PageOneOpensWith(std::string page, const CString& password)
+// How many pages after the first are looked at to tell a damaged first page from another key.
+constexpr int kPagesLookedAt = 16;
+
+std::unique_ptr<storecipher::PageKey> StoreKey()
 {
-    const auto key = storecipher::BuildPageKey(password.GetString(), password.GetLength());
-    if (!key || page.size() != static_cast<size_t>(storecipher::kPageSize)) return false;
-    storecipher::DecipherPage(reinterpret_cast<unsigned char*>(page.data()), storecipher::kPageSize, *key);
-    return std::memcmp(page.data(), "SQLite format 3", 16) == 0;
+    const CString password = StorePassword();
+    return storecipher::BuildPageKey(password.GetString(), password.GetLength());
+}
+
+std::string Deciphered(std::string_view page, const storecipher::PageKey& key)
+{
+    std::string clear(page);
+    storecipher::DecipherPage(reinterpret_cast<unsigned char*>(clear.data()), storecipher::kPageSize, key);
+    return clear;
+}
+
+bool PageOneOpensWith(std::string_view page, const storecipher::PageKey& key)
+{
+    if (page.size() != static_cast<size_t>(storecipher::kPageSize)) return false;
+    return std::memcmp(Deciphered(page, key).data(), "SQLite format 3", 16) == 0;
+}
+
+unsigned Number16(const std::string& page, size_t at)
+{
+    return static_cast<unsigned>(static_cast<unsigned char>(page[at])) << 8 | static_cast<unsigned char>(page[at + 1]);
+}
+
+// Whether a page (not the first) deciphers to the header of a table or index page: its kind,
+// and a free block, cell count and cell area that lie inside the page. Another key's noise
+// passes about once in a million pages.
+bool LooksLikeTreePage(const std::string& clear)
+{
+    const unsigned kind = static_cast<unsigned char>(clear[0]);
+    if (kind != 2 && kind != 5 && kind != 10 && kind != 13) return false;
+    const unsigned header = kind == 2 || kind == 5 ? 12 : 8;
+    const unsigned freeBlock = Number16(clear, 1);
+    const unsigned cells = Number16(clear, 3);
+    const unsigned cellArea = Number16(clear, 5);
+    const unsigned fragments = static_cast<unsigned char>(clear[7]);
+    const unsigned size = storecipher::kPageSize;
+    if (freeBlock != 0 && (freeBlock < header || freeBlock + 4 > size)) return false;
+    if (cellArea == 0 || cellArea > size || header + 2 * cells > cellArea) return false;
+    return fragments <= 60;
+}
+
+// Whether the pages after the first decipher under the store key while the first does not:
+// then the key is right and the first page is damaged.
+bool LaterPagesOpenWith(std::string_view pages, const storecipher::PageKey& key)
+{
+    const size_t size = storecipher::kPageSize;
+    for (size_t at = size; at + size <= pages.size(); at += size)
+        if (LooksLikeTreePage(Deciphered(pages.substr(at, size), key))) return true;
+    return false;
 }
 
 // Reads every page through the cipher, without writing anything.
@@ -109,16 +158,23 @@ StoreProblem DiagnoseStore(const char* path, bool deep)
     }
     if (S_ISDIR(info.st_mode)) return StoreProblem::FolderInTheWay;
     if (!S_ISREG(info.st_mode)) return StoreProblem::NotAStore;
-    if (info.st_size > 0) {
-        const std::string page = FirstPage(native, info.st_size);
-        if (page.size() < static_cast<size_t>(storecipher::kPageSize)) return StoreProblem::NotAStore;
-        // A database in clear, or a file that is not made of whole pages, is no store.
-        if (std::memcmp(page.data(), "SQLite format 3", 16) == 0) return StoreProblem::NotAStore;
-        if (!PageOneOpensWith(page, StorePassword()))
-            return info.st_size % storecipher::kPageSize == 0 ? StoreProblem::WrongKey : StoreProblem::NotAStore;
-        if (info.st_size % storecipher::kPageSize != 0) return StoreProblem::Damaged;
-        if (deep && !PagesReadWhole(native)) return StoreProblem::Damaged;
+    // A file with nothing in it where the store is: whatever the library held is gone from it,
+    // and it is not a new store to be filled.
+    if (info.st_size == 0) return StoreProblem::Damaged;
+    const std::string pages =
+        FirstPages(native, std::min<off_t>(info.st_size, off_t{kPagesLookedAt + 1} * storecipher::kPageSize));
+    if (pages.size() < static_cast<size_t>(storecipher::kPageSize)) return StoreProblem::NotAStore;
+    const std::string_view first = std::string_view(pages).substr(0, storecipher::kPageSize);
+    // A database in clear, or a file that is not made of whole pages, is no store.
+    if (std::memcmp(first.data(), "SQLite format 3", 16) == 0) return StoreProblem::NotAStore;
+    const auto key = StoreKey();
+    if (!key) return StoreProblem::WrongKey;
+    if (!PageOneOpensWith(first, *key)) {
+        if (LaterPagesOpenWith(pages, *key)) return StoreProblem::Damaged;
+        return info.st_size % storecipher::kPageSize == 0 ? StoreProblem::WrongKey : StoreProblem::NotAStore;
     }
+    if (info.st_size % storecipher::kPageSize != 0) return StoreProblem::Damaged;
+    if (deep && !PagesReadWhole(native)) return StoreProblem::Damaged;
     if (::access(native.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0) return StoreProblem::ReadOnly;
     return StoreProblem::None;
 }

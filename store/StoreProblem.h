@@ -9,7 +9,9 @@ namespace store {
 enum class StoreProblem {
     None,           // usable, or not there yet in a writable folder (it will be created)
     WrongKey,       // a store file that the store password does not open
-    Damaged,        // opens with the password, but its pages do not read as a database
+    Damaged,        // opens with the password, but its pages do not read as a database (a first
+                    // page that no longer deciphers while later ones do, a file cut short or
+                    // emptied to no bytes)
     NotAStore,      // some other file: text, a database in clear
     FolderInTheWay, // a folder has the store's name
     ReadOnly,       // the file or its folder cannot be written
@@ -18,8 +20,11 @@ enum class StoreProblem {
     InUse,          // another running program holds the store (see StoreLock)
 };
 
-// Looks at the store file `path` (code page 936). `deep` also reads every page (slow on a
-// large store); otherwise only the first page and the file system are examined.
+// Looks at the store file `path` (code page 936). `deep` also reads every page and checks the
+// shape of every table on them (SQLite's quick check; it takes longer on a large store);
+// otherwise only the file system and the first page are examined, and when the first page does
+// not decipher under the store key, the pages after it tell a damaged first page from a store
+// enciphered under another key.
 StoreProblem DiagnoseStore(const char* path, bool deep = false);
 
 // The sentence, in the program's code page, that start-up shows in its message box; empty

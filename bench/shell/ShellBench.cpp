@@ -1,6 +1,6 @@
 // Timed driver of the application shell on the headless back end, in a scratch folder:
-//  - start-up to the shown main frame, cold (no store: the schema is created) and warm, median
-//    of 10 runs each, with the median of every start-up step;
+//  - start-up to the shown main frame, cold (no store: the schema is created), warm, and warm on a
+//    store holding two large maps, median of 10 runs each, with the median of every start-up step;
 //  - opening a stored map of 10,000 nodes (see --nodes below) into a tab (read, layout, first paint), median of 10;
 //  - saving it as the program does (XML, plain text, node-search rows, the store write) with
 //    the progress window's one-second wait set to zero, median of 10, unchanged, after one
@@ -110,7 +110,8 @@ Started StartOnce()
     return started;
 }
 
-void Launch(bool cold)
+// `what` names the store the runs start on.
+void Launch(bool cold, const char* what)
 {
     std::vector<double> totals;
     std::map<std::string, std::vector<double>> steps;
@@ -126,8 +127,8 @@ void Launch(bool cold)
             steps[name].push_back(ms);
         }
     }
-    std::printf("launch to the shown main frame, %s: median %.1f ms (goal %s)\n", cold ? "cold" : "warm",
-                Median(totals), cold ? "<= 300 ms" : "<= 150 ms");
+    std::printf("launch to the shown main frame, %s: median %.1f ms (goal %s)\n", what, Median(totals),
+                cold ? "<= 300 ms" : "<= 150 ms");
     for (const std::string& name : order)
         std::printf("  %-22s %8.2f ms\n", name.c_str(), Median(steps[name]));
 }
@@ -407,8 +408,13 @@ int main(int argc, char** argv)
     controls::RegisterClasses();
     shellbench::FirstButton boxes;
     store::InstallMessageBox(&boxes);
-    Launch(true);
-    Launch(false);
+    Launch(true, "cold");
+    Launch(false, "warm");
+    // Start-up reads every page of the store once (its check for damage): the same start on a
+    // store that holds two large maps.
+    StoreBigMap();
+    const std::string large = "warm, the store holding two maps of " + std::to_string(g_nodes) + " nodes";
+    Launch(false, large.c_str());
     OpenAndSave();
     FirstSavesInASession();
     store::InstallMessageBox(nullptr);

@@ -225,16 +225,78 @@ TEST_F(IntegrityTest, EmptyCountersAreRepairedOnOpen)
     library.OpenDatabase();
     EXPECT_EQ(library.NextZid(), 58);
     EXPECT_EQ(library.NextZid(), 59);
-    EXPECT_EQ(library.NextZid2(), 58);
+    EXPECT_EQ(library.NextZid2(), 1);  // numbers documents and tables, of which there are none
     EXPECT_EQ(library.NextQid(), 22);
     Database db(store::kStoreFileName);
     Query q(db);
-    EXPECT_EQ(q.get_int("select xid from xsid"), 15);
-    EXPECT_EQ(q.get_int("select yid from ysid"), 9);
+    // These counters keep the last id given: the next picture and shared image take 15 and 9.
+    EXPECT_EQ(q.get_int("select xid from xsid"), 14);
+    EXPECT_EQ(q.get_int("select yid from ysid"), 8);
     // Counters that have their row are left as they are.
     library.OpenDatabase();
     EXPECT_EQ(q.get_int("select count(*) from zsid"), 1);
     EXPECT_EQ(q.get_int("select zid from zsid"), 60);
+}
+
+// A counter below an id in use would give that id out again, and the new item's save would meet
+// the stored item's row. Opening the store raises every counter past the ids in use, in the
+// ranges it numbers; a counter above them stays, and a store whose counters are right is only read.
+TEST_F(IntegrityTest, CountersBelowTheIdsInUseAreRaisedOnOpen)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> statements;
+        const char* counter;
+        int expected;
+    };
+    const Case cases[] = {
+        {"maps at the map counter", {"insert into sinfo (sid, spid, stree) values (2, 1, 9)", "update zsid set zid = 2"},
+         "select zid from zsid", 3},
+        {"map counter on the default folder",
+         {"insert into sinfo (sid, spid, stree) values (2, 1, 9)", "update zsid set zid = 1"}, "select zid from zsid", 3},
+        {"map counter NULL", {"insert into sinfo (sid, spid, stree) values (40, 1, 0)", "update zsid set zid = NULL"},
+         "select zid from zsid", 41},
+        {"documents and tables do not move the map counter",
+         {"insert into sinfo (sid, spid, stree) values (5, 1, 9)", "insert into sinfo (sid, spid, stree, slist) values "
+                                                                   "(10000007, 1, 9, 1)",
+          "update zsid set zid = 1"},
+         "select zid from zsid", 6},
+        {"documents and tables",
+         {"insert into sinfo (sid, spid, stree, slist) values (10000003, 1, 9, 1)",
+          "insert into sinfo (sid, spid, stree, slist) values (15000009, 1, 9, 2)", "update zsid set zid2 = 3"},
+         "select zid2 from zsid", 10},
+        {"a counter above the ids stays", {"insert into sinfo (sid, spid, stree) values (7, 1, 9)", "update zsid set zid = 50"},
+         "select zid from zsid", 50},
+        {"favourite groups", {"insert into fnode (sid) values (12)", "update qsid set qid = 3"}, "select qid from qsid",
+         13},
+        {"note lines", {"insert into sitem (sid, scid) values (4, 30)", "update qsid set qid = 3"}, "select qid from qsid",
+         30},
+        {"saved searches", {"insert into slook (sid) values (17)"}, "select qid from qsid", 17},
+        {"node pictures and files",
+         {"insert into xfile (sid, xid) values (2, 8)", "insert into xfile2 (sid, xid) values (2, 11)"},
+         "select xid from xsid", 11},
+        {"shared images", {"insert into yicon (bid) values (6)"}, "select yid from ysid", 6},
+    };
+    const std::string fresh = ReadFile(store::kStoreFileName);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(store::kStoreFileName, fresh);
+        {
+            Database db(store::kStoreFileName);
+            Query q(db);
+            for (const char* sql : c.statements) ASSERT_TRUE(q.execute(sql)) << sql;
+        }
+        RecordingLibrary library;
+        library.OpenDatabase();
+        Database db(store::kStoreFileName);
+        Query q(db);
+        EXPECT_EQ(q.get_int(c.counter), c.expected);
+        EXPECT_EQ(q.get_int("select count(*) from zsid"), 1);
+        // Opened again, the counters are right: nothing is written.
+        const std::string raised = ReadFile(store::kStoreFileName);
+        library.OpenDatabase();
+        EXPECT_TRUE(ReadFile(store::kStoreFileName) == raised);
+    }
 }
 
 TEST_F(IntegrityTest, TwoProgramsNeverGetTheSameId)
@@ -368,6 +430,10 @@ TEST_F(IntegrityTest, BadStoresSayWhatIsWrong)
     WriteFile("damaged.mapx", damaged);
     WriteFile("cut.mapx", good.substr(0, good.size() - 100));
     WriteFile("good.mapx", good);
+    // The first page zeroed, as a failing disk or an interrupted copy leaves it: the key still
+    // opens every later page.
+    WriteFile("zeroed.mapx", std::string(1024, '\0') + good.substr(1024));
+    WriteFile("empty.mapx", "");
     struct Case {
         const char* path;
         const char* password;
@@ -381,6 +447,9 @@ TEST_F(IntegrityTest, BadStoresSayWhatIsWrong)
         {"damaged.mapx", "quelmoth", true, StoreProblem::Damaged},
         {"damaged.mapx", "quelmoth", false, StoreProblem::None},  // only the first page looked at
         {"cut.mapx", "quelmoth", false, StoreProblem::Damaged},
+        {"zeroed.mapx", "quelmoth", false, StoreProblem::Damaged},
+        {"zeroed.mapx", "another", false, StoreProblem::WrongKey},
+        {"empty.mapx", "quelmoth", false, StoreProblem::Damaged},
         {"text.mapx", "quelmoth", false, StoreProblem::NotAStore},
         {"clear.mapx", "quelmoth", false, StoreProblem::NotAStore},
         {"folder.mapx", "quelmoth", false, StoreProblem::FolderInTheWay},
