@@ -34,6 +34,9 @@ public:
     // read, and a save over the stored row asks first and keeps the stored text as a map of its
     // own (cleared once saved).
     bool m_storedTextUnread = false;
+    // The map came back from an autosave file and went back to its stored row: its first save
+    // over that row asks first when the row changed since the map was taken from it.
+    bool m_recovered = false;
 
     CChildView& View() override { return m_view; }
     CMapDocument& Document() { return m_view.Document(); }
