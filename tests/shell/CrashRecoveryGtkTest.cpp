@@ -25,7 +25,7 @@ std::string MapText(const std::string& picture)
     const std::string text =
         "<?xml version=\"1.0\" encoding=\"GBK\" ?>\n<Map State=\"1\" MTime=\"\" MAddr=\"\" MMemo=\"\">\n"
         "\t<NodeSet>\n\t\t<Node Name=\"相册\" Code=\"R\" Open=\"1\" Direct=\"1\">\n"
-        "\t\t\t<Node Name=\"第一张\" Code=\"C1\" Hgap=\"0\" Vshift=\"0\" Type=\"0\" Color=\"#FFFFFF\" "
+        "\t\t\t<Node Name=\"第一张\" Code=\"C1\" Hgap=\"0\" Vshift=\"0\" Type=\"0\" Color=\"#000000\" "
         "Edge=\"#000000\" Border=\"#000000\" Open=\"1\" Conn=\"1\" Round=\"0\" Size=\"100\" Password=\"0\" "
         "Blink=\"0\" Font=\"宋体\" Direct=\"1\" Unit=\"0\" />\n"
         "\t\t</Node>\n\t\t<Node Name=\"相册\" Code=\"L\" Direct=\"0\" />\n\t</NodeSet>\n\t<LinkSet />\n"
@@ -82,12 +82,15 @@ TEST(CrashRecoveryGtk, AKilledProgramsMapComesBackWithItsPictureAndSavesIntoItsR
         "for i in $(seq 1 600); do grep -rlq --include='*.txx' added data && break; sleep 0.1; done\n"
         "kill -9 $pid\n"
         "wait $pid || true\n"
-        + programdrive::Start(dir) +
-        // The recovery question; its default keeps the files for later. Shift+Tab twice goes to
-        // 是, space presses it.
+        // Started again: the recovery question comes before the main window. Its default keeps
+        // the files for later; Shift+Tab twice goes to 是, space presses it.
+        "ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
+        "pid=$!\n"
         "box=$(shown '^提示$')\n"
         "import -window root asked.png\n"
+        "xdotool windowfocus --sync $box\n"
         "xdotool key --delay 150 shift+Tab shift+Tab space\n"
+        "wid=$(shown '^Quorvane 2.1 - ')\n"
         "idle\n"
         "import -window root recovered.png\n"
         "xdotool key --delay 100 ctrl+s\n"
