@@ -72,17 +72,29 @@ bool WriteWithCrLf(int fd, std::string_view text, std::string& piece)
     return true;
 }
 
+// `text` with the inset's pieces at their place, each "\n" as CR LF.
+bool WriteWithInset(int fd, std::string_view text, const AutosaveFile::Inset& inset, std::string& piece)
+{
+    const size_t at = std::min(inset.at, text.size());
+    if (!WriteWithCrLf(fd, text.substr(0, at), piece))
+        return false;
+    for (const auto& part : inset.pieces)
+        if (part && !WriteWithCrLf(fd, *part, piece))
+            return false;
+    return WriteWithCrLf(fd, text.substr(at), piece);
+}
+
 // Replaces the file whole: the bytes go to a private file beside it, which is renamed over it.
 // No fsync: the autosave file is a recovery aid written after every edit, and waiting for the disk
 // each time would make typing wait on it; a rename never leaves a half-written file in its place,
 // and saving the map into the library stays durable.
-bool ReplaceFile(const std::string& path, std::string_view text, std::string& piece)
+bool ReplaceFile(const std::string& path, std::string_view text, const AutosaveFile::Inset& inset, std::string& piece)
 {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && WriteWithCrLf(fd, text, piece);
+    bool ok = ::fchmod(fd, 0600) == 0 && WriteWithInset(fd, text, inset, piece);
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok)
@@ -163,7 +175,7 @@ bool AutosaveFile::Claim()
     return false;
 }
 
-bool AutosaveFile::Write(const CString& text)
+bool AutosaveFile::Write(const CString& text, Inset inset)
 {
     if (m_folder.IsEmpty())
         return false;
@@ -173,15 +185,16 @@ bool AutosaveFile::Write(const CString& text)
         copy.swap(m_spare);
     }
     copy.assign(text.view());
-    return Write(copy);
+    return Write(copy, std::move(inset));
 }
 
-bool AutosaveFile::Write(std::string& text)
+bool AutosaveFile::Write(std::string& text, Inset inset)
 {
     if (!Ready())
         return false;
     Job job;
     job.text.swap(text);
+    job.inset = std::move(inset);
     Hand(std::move(job));
     std::lock_guard<std::mutex> lock(m_lock);
     text.clear();
@@ -189,12 +202,13 @@ bool AutosaveFile::Write(std::string& text)
     return true;
 }
 
-bool AutosaveFile::Write(std::shared_ptr<const CString> text)
+bool AutosaveFile::Write(std::shared_ptr<const CString> text, Inset inset)
 {
     if (!Ready())
         return false;
     Job job;
     job.kept = std::move(text);
+    job.inset = std::move(inset);
     Hand(std::move(job));
     return true;
 }
@@ -226,8 +240,9 @@ void AutosaveFile::WriterLoop()
         m_writing = true;
         lock.unlock();
 
-        ReplaceFile(job.path, job.Text(), m_bytes);
+        ReplaceFile(job.path, job.Text(), job.inset, m_bytes);
         job.kept.reset();
+        job.inset.pieces.clear();
 
         lock.lock();
         if (job.text.capacity() > m_spare.capacity()) {

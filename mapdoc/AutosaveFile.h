@@ -21,6 +21,14 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
+
+// Pieces written into an autosave file, in order, `at` bytes into the text they go with (at its
+// end when `at` lies beyond it).
+struct AutosaveInset {
+    size_t at = std::string::npos;
+    std::vector<std::shared_ptr<const std::string>> pieces;
+};
 
 class AutosaveFile {
 public:
@@ -37,15 +45,17 @@ public:
     // The full path (folder and name), empty without a folder.
     CString Path() const;
 
+    using Inset = AutosaveInset;
+
     // Hands the text over to be written with "\n" as CR LF. False, with nothing
     // written, when there is no folder or the file cannot be made.
-    bool Write(const CString& text);
+    bool Write(const CString& text, Inset inset = {});
     // The same for a text the caller no longer needs: its memory is taken over, and
     // `text` is left empty, holding memory of an earlier text for the caller to reuse.
-    bool Write(std::string& text);
+    bool Write(std::string& text, Inset inset = {});
     // The same for a text that others keep too (an opened map's stored text): the writer reads
     // it where it lies and lets go of it once it is written.
-    bool Write(std::shared_ptr<const CString> text);
+    bool Write(std::shared_ptr<const CString> text, Inset inset = {});
     // Waits until the last text handed over is on disk (or failed to get there).
     void Flush();
     // Deletes the file when this map wrote one; nothing handed over before is written.
@@ -56,6 +66,7 @@ private:
         std::string path;
         std::string text;                    // the job's own text, or
         std::shared_ptr<const CString> kept; // a text shared with others
+        Inset inset;
         std::string_view Text() const { return kept ? kept->view() : std::string_view(text); }
     };
 

@@ -227,6 +227,21 @@ public:
     // What the main frame's save hands the library: the full text and the index rows;
     // the map then counts as saved.
     MapSaveTexts TakeSaveTexts();
+    // The library item the map is stored as (Id 0: a map never saved), with the name and the
+    // date its row carried when the map was read from it or last saved to it. The autosave file
+    // names it, so that a map recovered after a crash is saved back to it.
+    struct LibraryItem {
+        int Id = 0;
+        CString Name;
+        CString Date;
+    };
+    LibraryItem StoredAs;
+    // The item the last whole map text read named (none for texts of the library itself: only
+    // autosave files name one).
+    LibraryItem StoredAsInText;
+    // The map was just saved as `item`, from `fullText`: the autosave file names the item from
+    // now on and holds that text (which is shared, not copied).
+    void SavedAs(const LibraryItem& item, std::shared_ptr<const CString> fullText);
     void SetDataFolder(const CString& folder);
 
     // ---- the map's containers -------------------------------------------------------
@@ -379,7 +394,8 @@ private:
     CTreeNode* MakeBatchNode(CTreeNode* parent, CTreeNode* after, CString title, COLORREF textColor,
                              std::string_view code, ReadPass& pass);
     void ReadFloatSet(const XmlElement* set, bool withCode, ReadPass& pass);
-    void ReadImageSet(const XmlElement* set, bool full);
+    // `pictures`: the pictures' bytes an autosave file keeps beside its light picture elements.
+    void ReadImageSet(const XmlElement* set, bool full, const XmlElement* pictures = nullptr);
     void ReadLinkSet(const XmlElement* set, ReadPass& pass);
     void ReadCurvSet(const XmlElement* set, ReadPass& pass);
     CBasicNode* Resolve(std::string_view code, ReadPass& pass) const;
@@ -389,6 +405,13 @@ private:
     void DropOldestSnapshot();
     // The rest of a commit once its text is printed: the undo step and the autosave file.
     void KeepSnapshot();
+    // What the autosave file holds beside a map text, put in before the text's end: for a light
+    // text the connection words, digests, sounds and pictures it leaves out, and for any text the
+    // library item. Nothing when the text has no end to put it before.
+    AutosaveFile::Inset AutosaveInset(std::string_view text, bool lightText);
+    // The sounds and the pictures' bytes in the full form, printed again only when they changed
+    // since the last commit (null when the map has none).
+    std::shared_ptr<const std::string> PrintedBinaries();
     // The opened map's undo step (the oldest) gets its text, read again from the stored text.
     void EncodeOpenedSnapshot();
     void LineSlotFreed(size_t index);
@@ -427,6 +450,13 @@ private:
         std::string Hex;
     };
     mutable std::unordered_map<const CBasicNode*, PackedAttachment> m_packed;
+    // The sounds and pictures PrintedBinaries last printed, and what it printed: a picture by its
+    // pool slot, its type name and its bytes, a sound by its slot and its text.
+    struct PrintedBinaryParts {
+        std::vector<std::pair<int, MapPicture>> pictures;
+        std::vector<std::pair<int, CString>> sounds;
+        std::shared_ptr<const std::string> printed;
+    } m_binaries;
     // See LayoutStamp.
     std::uint64_t m_layoutStamp = 1;
     std::uint64_t m_wholeMapStamp = 1;

@@ -96,7 +96,7 @@ void CMapDocument::KeepSnapshot()
     // The autosave file takes the written text over; the buffer it hands back serves
     // the next commit.
     m_autosave.SetFolder(DataFolder);
-    m_autosave.Write(m_snapshotText);
+    m_autosave.Write(m_snapshotText, AutosaveInset(m_snapshotText, true));
     AutosaveName = m_autosave.Name();
     PushUndoSnapshot(std::move(text));
 }
@@ -110,7 +110,7 @@ void CMapDocument::CommitOpened(CString storedText)
     RedoList.clear();
     m_openedText = std::make_shared<const CString>(std::move(storedText));
     m_autosave.SetFolder(DataFolder);
-    m_autosave.Write(m_openedText);
+    m_autosave.Write(m_openedText, AutosaveInset(m_openedText->view(), false));
     AutosaveName = m_autosave.Name();
     UndoList.emplace_front();
 }
@@ -221,7 +221,18 @@ void CMapDocument::MakeTempFileName() { AutosaveName = m_autosave.Name(); }
 void CMapDocument::WriteAutosaveFile(const CString& text)
 {
     m_autosave.SetFolder(DataFolder);
-    m_autosave.Write(text);
+    m_autosave.Write(text, AutosaveInset(text.view(), true));
+    AutosaveName = m_autosave.Name();
+}
+
+void CMapDocument::SavedAs(const LibraryItem& item, std::shared_ptr<const CString> fullText)
+{
+    StoredAs = item;
+    if (!fullText)
+        return;
+    m_autosave.SetFolder(DataFolder);
+    const AutosaveFile::Inset inset = AutosaveInset(fullText->view(), false);
+    m_autosave.Write(std::move(fullText), inset);
     AutosaveName = m_autosave.Name();
 }
 

@@ -578,14 +578,19 @@ void CMapDocument::ReadFloatSet(const XmlElement* set, bool withCode, ReadPass& 
     }
 }
 
-void CMapDocument::ReadImageSet(const XmlElement* set, bool full)
+void CMapDocument::ReadImageSet(const XmlElement* set, bool full, const XmlElement* pictures)
 {
+    const XmlElement* picture = pictures ? pictures->FirstChildElement("Picture") : nullptr;
     for (const XmlElement* e = set->FirstChildElement("Image"); e; e = e->NextSiblingElement("Image")) {
         const int x = Int(e, "XRef", 0);
         const int y = Int(e, "YRef", 0);
         CImageNode* node = nullptr;
         if (full) {
-            node = AddImageNodeFromData(x, y, Bytes(e, "XBin"), CString(Text(e, "Type")));
+            // A picture of an autosave file names its pool slot; its bytes are in the picture
+            // element of the same place, which names the same slot.
+            const bool keptApart = !Has(e, "XBin") && picture && Has(e, "PBin") && Int(picture, "PBin", -1) == Int(e, "PBin", 0);
+            const XmlElement* bytes = keptApart ? picture : e;
+            node = AddImageNodeFromData(x, y, Bytes(bytes, "XBin"), CString(Text(bytes, "Type")));
         } else {
             node = AddImageNode(x, y, Int(e, "PBin", 0));
             // The type name keeps the picture writable after an undo.
@@ -594,6 +599,8 @@ void CMapDocument::ReadImageSet(const XmlElement* set, bool full)
         }
         node->Border = Color(e, "BorderColor");
         node->BorderType = Int(e, "BorderType", 1);
+        if (picture)
+            picture = picture->NextSiblingElement("Picture");
     }
 }
 
@@ -657,6 +664,12 @@ void CMapDocument::IndexReadHeads()
 
 void CMapDocument::ReadMapElement(const XmlElement* map)
 {
+    StoredAsInText = LibraryItem();
+    if (const XmlElement* item = map->FirstChildElement("Item")) {
+        StoredAsInText.Id = std::max(0, Int(item, "Sid", 0));
+        StoredAsInText.Name = Text(item, "Name");
+        StoredAsInText.Date = Text(item, "Date");
+    }
     ReadPass pass;
     // A missing set ends the reading; an empty one goes on to the next.
     const XmlElement* set = map->FirstChildElement("NodeSet");
@@ -673,7 +686,7 @@ void CMapDocument::ReadMapElement(const XmlElement* map)
     ReadFloatSet(set, true, pass);
     if (!(set = map->FirstChildElement("ImageSet")))
         return;
-    ReadImageSet(set, true);
+    ReadImageSet(set, true, map->FirstChildElement("PictureSet"));
     if (!(set = map->FirstChildElement("LinkSet")))
         return;
     ReadLinkSet(set, pass);

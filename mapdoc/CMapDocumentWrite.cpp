@@ -372,6 +372,54 @@ void WriteLinks(XmlTextWriter& w, const std::deque<CLinkLine>& lines)
     w.EndElement();
 }
 
+// Connection words in slot order; a word whose node is not in the map is left out.
+void WriteArms(XmlTextWriter& w, const std::deque<CNodeArm>& arms)
+{
+    w.BeginElement("CurvSet");
+    for (const CNodeArm& arm : arms) {
+        if (!arm.InUse || !arm.Target)
+            continue;
+        w.BeginElement("Curv");
+        Text(w, "CvTo", arm.Target->Code);
+        Text(w, "Text", arm.Text);
+        Text(w, "Color", BuildLineStyleCodes(arm.Text, 0));
+        w.EndElement();
+    }
+    w.EndElement();
+}
+
+void WriteDigests(XmlTextWriter& w, const CString& first, const CString& second)
+{
+    for (const auto& [name, digest] : {std::pair{"Digest1", &first}, {"Digest2", &second}}) {
+        w.BeginElement(name);
+        w.BeginElement("Digest");
+        Text(w, "Text", *digest);
+        w.EndElement();
+        w.EndElement();
+    }
+}
+
+void WriteSounds(XmlTextWriter& w, const std::deque<CSoundElement>& sounds)
+{
+    w.BeginElement("SoundSet");
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        if (!sounds[i].InUse)
+            continue;
+        w.BeginElement("Sound");
+        w.Attribute("SID", static_cast<int>(i));
+        Text(w, "SBIN", sounds[i].Data);
+        w.EndElement();
+    }
+    w.EndElement();
+}
+
+// The picture keeps the bytes it came with, so every format is written back as it was; a node
+// that lost its type name still names its bytes' format.
+const CString& FullImageType(const CImageNode* node)
+{
+    return node->ImageType.IsEmpty() && !node->Image.IsEmpty() ? node->Image.Type : node->ImageType;
+}
+
 void WriteFloats(XmlTextWriter& w, const NodeRegistry& floats, Form form)
 {
     w.BeginElement("FloatSet");
@@ -401,13 +449,7 @@ void WriteImages(XmlTextWriter& w, const NodeRegistry& images, Form form)
     for (const auto& entry : images) {
         const auto* node = static_cast<const CImageNode*>(entry.Node);
         w.BeginElement("Image");
-        if (form == Form::Full) {
-            // The picture keeps the bytes it came with, so every format is written back
-            // as it was; a node that lost its type name still names its bytes' format.
-            Text(w, "Type", node->ImageType.IsEmpty() && !node->Image.IsEmpty() ? node->Image.Type : node->ImageType);
-        } else {
-            Text(w, "Type", node->ImageType);
-        }
+        Text(w, "Type", form == Form::Full ? FullImageType(node) : node->ImageType);
         w.Attribute("XRef", node->XRef);
         w.Attribute("YRef", node->YRef);
         Color(w, "BorderColor", node->Border);
@@ -464,38 +506,11 @@ void CMapDocument::WriteNodeSetFull(XmlTextWriter& map) const
     map.EndElement();
     WriteLinks(map, RelationLines);
 
-    map.BeginElement("CurvSet");
-    for (const CNodeArm& arm : NodeArms) {
-        if (!arm.InUse || !arm.Target)
-            continue;
-        map.BeginElement("Curv");
-        Text(map, "CvTo", arm.Target->Code);
-        Text(map, "Text", arm.Text);
-        Text(map, "Color", BuildLineStyleCodes(arm.Text, 0));
-        map.EndElement();
-    }
-    map.EndElement();
-
+    WriteArms(map, NodeArms);
     WriteFloats(map, FloatNodes, Form::Full);
     WriteImages(map, ImageNodes, Form::Full);
-    for (const auto& [name, digest] : {std::pair{"Digest1", &Digest1}, {"Digest2", &Digest2}}) {
-        map.BeginElement(name);
-        map.BeginElement("Digest");
-        Text(map, "Text", *digest);
-        map.EndElement();
-        map.EndElement();
-    }
-
-    map.BeginElement("SoundSet");
-    for (size_t i = 0; i < Sounds.size(); ++i) {
-        if (!Sounds[i].InUse)
-            continue;
-        map.BeginElement("Sound");
-        map.Attribute("SID", static_cast<int>(i));
-        Text(map, "SBIN", Sounds[i].Data);
-        map.EndElement();
-    }
-    map.EndElement();
+    WriteDigests(map, Digest1, Digest2);
+    WriteSounds(map, Sounds);
 }
 
 void CMapDocument::WriteNodeSet(XmlTextWriter& map, std::vector<std::string>* pieceRoom) const
@@ -633,4 +648,87 @@ bool CMapDocument::NodeToXml(const CTreeNode* node)
     WriteSingleNodeElement(w, node);
     CopyBuffer = EndMap(w);
     return true;
+}
+
+// ---- what the autosave file holds beside the text ----------------------------------------
+
+AutosaveFile::Inset CMapDocument::AutosaveInset(std::string_view text, bool lightText)
+{
+    AutosaveFile::Inset inset;
+    const size_t end = text.rfind("</Map>");
+    if (end == std::string_view::npos)
+        return inset;
+    inset.at = end;
+    XmlTextWriter w(XmlTextWriter::Form::Map("\t", "\n"), 1);
+    if (lightText) {
+        WriteArms(w, NodeArms);
+        WriteDigests(w, Digest1, Digest2);
+    }
+    if (StoredAs.Id > 0) {
+        w.BeginElement("Item");
+        w.Attribute("Sid", StoredAs.Id);
+        Text(w, "Name", StoredAs.Name);
+        Text(w, "Date", StoredAs.Date);
+        w.EndElement();
+    }
+    inset.pieces.push_back(std::make_shared<const std::string>(w.TakeBuffer()));
+    if (lightText) {
+        if (std::shared_ptr<const std::string> binaries = PrintedBinaries())
+            inset.pieces.push_back(std::move(binaries));
+    }
+    return inset;
+}
+
+std::shared_ptr<const std::string> CMapDocument::PrintedBinaries()
+{
+    // What the map holds now, compared with what was printed last: pictures are megabytes of
+    // hex digits, and a commit that changed none of them (nearly every one) prints none.
+    size_t picture = 0;
+    bool same = true;
+    for (const auto& entry : ImageNodes) {
+        const auto* node = static_cast<const CImageNode*>(entry.Node);
+        const auto& kept = m_binaries.pictures;
+        same = same && picture < kept.size() && kept[picture].first == node->PoolSlot &&
+               kept[picture].second.Type == FullImageType(node) && kept[picture].second.Bytes == node->Image.Bytes;
+        ++picture;
+    }
+    same = same && picture == m_binaries.pictures.size();
+    size_t sound = 0;
+    for (size_t i = 0; i < Sounds.size() && same; ++i) {
+        if (!Sounds[i].InUse)
+            continue;
+        const auto& kept = m_binaries.sounds;
+        same = sound < kept.size() && kept[sound].first == static_cast<int>(i) && kept[sound].second == Sounds[i].Data;
+        ++sound;
+    }
+    same = same && sound == m_binaries.sounds.size();
+    if (same)
+        return m_binaries.printed;
+
+    PrintedBinaryParts parts;
+    XmlTextWriter w(XmlTextWriter::Form::Map("\t", "\n"), 1);
+    // One picture element for each picture element of the light text, in the same order, naming
+    // the same pool slot.
+    if (!ImageNodes.empty()) {
+        w.BeginElement("PictureSet");
+        for (const auto& entry : ImageNodes) {
+            const auto* node = static_cast<const CImageNode*>(entry.Node);
+            w.BeginElement("Picture");
+            w.Attribute("PBin", node->PoolSlot);
+            Text(w, "Type", FullImageType(node));
+            w.PlainAttribute("XBin", BytesToHexText(node->Image.Bytes));
+            w.EndElement();
+            parts.pictures.emplace_back(node->PoolSlot, MapPicture{FullImageType(node), node->Image.Bytes});
+        }
+        w.EndElement();
+    }
+    for (size_t i = 0; i < Sounds.size(); ++i)
+        if (Sounds[i].InUse)
+            parts.sounds.emplace_back(static_cast<int>(i), Sounds[i].Data);
+    if (!parts.sounds.empty())
+        WriteSounds(w, Sounds);
+    if (!w.Text().empty())
+        parts.printed = std::make_shared<const std::string>(w.TakeBuffer());
+    m_binaries = std::move(parts);
+    return m_binaries.printed;
 }

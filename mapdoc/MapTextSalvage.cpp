@@ -86,7 +86,10 @@ public:
             Tag(text.substr(lt, gt + 1 - lt), IndentBefore(text, lt), lt);
             pos = gt + 1;
         }
+        // A text that ends before its map does was cut short there: that is damage too, even
+        // when the cut fell between two tags.
         if (!m_mapClosed) {
+            Damage(text.size());
             EnsureMap();
             FinishMap();
         }

@@ -6,6 +6,7 @@
 #include "mapdoc/MapText.h"
 #include "mapdoc/TextFileRead.h"
 #include "mapdoc/TextFileWrite.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 
 #include <algorithm>
@@ -72,8 +73,15 @@ bool MpxFormat::ExportMpx(const CString& path)
     return !file.Failed();
 }
 
+bool MpxFormat::Refuse(const char* cause)
+{
+    m_failure = Gbk(cause);
+    return false;
+}
+
 bool MpxFormat::ImportMpx(const CString& path)
 {
+    m_failure.Empty();
     std::error_code error;
     const auto size = std::filesystem::file_size(files::NativePath(path.view()), error);
     if (error || size > static_cast<unsigned long long>(kMaxFileBytes))
@@ -106,6 +114,8 @@ bool MpxFormat::ImportMpx(const CString& path)
             quotes.Feed("\n");
             quotes.Feed(more.view());
         }
+        if (quotes.InsideQuotes())
+            return Refuse("文件在一个带引号的字段中间结束, 内容不完整.");
         if (tool.IsFieldRecord(line)) {
             tool.FindFieldColumn(line, separator, "90");  // the task id: located, not used
             levelField = tool.FindFieldColumn(line, separator, "3");
@@ -116,7 +126,7 @@ bool MpxFormat::ImportMpx(const CString& path)
                 centreLevel = 0;
             firstTask = false;
             if (level < centreLevel)
-                return false;  // nothing read so far is applied
+                return Refuse("文件中有一个任务的大纲级别比中心主题还高.");  // nothing read so far is applied
             const CString name = tool.GetField(line, separator, nameField);
             if (level == centreLevel) {
                 centre = name;
@@ -126,6 +136,8 @@ bool MpxFormat::ImportMpx(const CString& path)
             }
         }
     }
+    if (!haveCentre && outline.empty())
+        return Refuse("文件中没有任务记录, 可能不完整.");
     if (haveCentre) {
         centre = TitleText(centre);
         for (CTreeNode* root : {m_doc.RightRoot, m_doc.LeftRoot}) {

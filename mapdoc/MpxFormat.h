@@ -33,11 +33,19 @@ public:
     // the central topic and its level-1 tasks become the first nodes. False, with the
     // map unchanged, when the file cannot be read, does not begin with "MPX", or holds a
     // task without a level or with a level below the central topic's.
+    // A file that ends inside a quoted field, or that holds no task at all, was cut short: it
+    // is refused as well, with nothing applied.
     bool ImportMpx(const CString& path);
+    // Why the last import refused its file, for the user (empty when it did not, or when the
+    // file could not be opened at all).
+    const CString& Failure() const { return m_failure; }
 
 private:
     void WriteTask(CTextFileWrite& file, int level, const CString& title);
 
+    bool Refuse(const char* cause);
+
     CMapDocument& m_doc;
     int m_mpxId = 0;
+    CString m_failure;
 };

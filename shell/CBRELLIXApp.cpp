@@ -463,6 +463,9 @@ bool CBRELLIXApp::OpenMapFile(const CString& path)
         child->DestroyWindow();
         return false;
     }
+    // The map goes back to the library item it was stored as (before its first step is written,
+    // so that the new autosave file names the item too).
+    frame->OnRecoveredMap(child);
     child->Document().CommitChange(1);
     // Recovered edits were never saved: the map counts as changed until it is.
     child->SetModified(true);

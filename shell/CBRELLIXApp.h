@@ -71,8 +71,9 @@ public:
     // Opens an item under `id` with its name and stored content: kind 0 a map (XML), 1 a
     // document (RTF), 2 a table (SpreadsheetML). False when no child could be made.
     bool NewMapTabWithText(int id, const CString& name, CString content, int kind);
-    // Opens a map file (an autosave file at start-up) as a new map. False when the child
-    // could not be made or the file could not be read (the new tab is then closed again).
+    // Opens an autosave file at start-up: as the library item it names (see
+    // CMainFrame::OnRecoveredMap), else as a new map. False when the child could not be made or
+    // the file could not be read (the new tab is then closed again).
     bool OpenMapFile(const CString& path);
     // A stored template (id up to 90,000,000) as a new, unsaved map under a fresh id; a
     // built-in one (above) as a new map.

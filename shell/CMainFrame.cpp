@@ -404,7 +404,30 @@ bool CMainFrame::OnOpenMap(MapChildFrame* frame, int id, const CString& name, co
     frame->SetDataFolder(m_dataFolder);
     if (!xml.IsEmpty() && !frame->Document().LoadMapXmlText(xml))
         ShowSalvagedMap(frame, xml);
+    // The autosave file names the stored item, so that a crash does not part the map from it.
+    if (const ItemDate row = fromRow ? m_library.ReadMapDate(id) : ItemDate(); row.found)
+        frame->Document().StoredAs = CMapDocument::LibraryItem{id, shown, row.date};
     return true;
+}
+
+void CMainFrame::OnRecoveredMap(MapChildFrame* frame)
+{
+    const CMapDocument::LibraryItem item = frame->Document().StoredAsInText;
+    const ItemDate row = item.Id > 0 && ItemKindOfId(item.Id) == ItemKind::Map && !FindFrameBySid(item.Id)
+                             ? m_library.ReadMapDate(item.Id)
+                             : ItemDate();
+    if (!row.found)
+        return;
+    SetItemIdOfFrame(frame, item.Id);
+    frame->SetName(row.name);
+    const int tab = FindTab(&frame->View());
+    if (tab >= 0)
+        SetTabText(tab, CutName(CString(" ") + CutName(row.name, kMaxOpenedNameBytes) + " ", kTabLabelMax));
+    // The row's properties, which a save writes back with the map.
+    m_bars->ShowMapProperties(item.Id, true);
+    // The date the map knew, not the row's: a save compares the two.
+    frame->Document().StoredAs = CMapDocument::LibraryItem{item.Id, row.name, item.Date};
+    frame->m_recovered = true;
 }
 
 void CMainFrame::ShowSalvagedMap(MapChildFrame* frame, const CString& xml)
@@ -579,6 +602,11 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
             return false;
         }
     }
+    if (map && map->m_recovered && id == oldId && keptId == 0 &&
+        !ConfirmRecoveredSave(*map, id, oldName, keepStoredAs, keptId)) {
+        restore();
+        return false;
+    }
     std::unique_ptr<CProgressWnd> progress;
     if (map)
         progress = StartSaveProgress();
@@ -630,6 +658,13 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
         return false;
     }
     item->m_storedTextUnread = false;
+    if (map) {
+        map->m_recovered = false;
+        // From now on the autosave file holds the text just saved and names the row it went to.
+        const ItemDate row = m_library.ReadMapDate(id);
+        map->Document().SavedAs(CMapDocument::LibraryItem{id, name, row.date},
+                                std::make_shared<const CString>(std::move(save.xml)));
+    }
     if (keptId > 0)
         m_bars->ItemSaved(keptId, keepStoredAs, slist);
     item->SetName(name);
@@ -653,6 +688,29 @@ void CMainFrame::ReportIdClash(CMDIChildWnd* frame, int id)
     if (fresh > 0)
         text += Gbk("\n现在的内容已改用新的编号, 请再保存一次.");
     ShowMessageBox(m_hWnd, text, Gbk("错误"), MB_ICONERROR, CString());
+}
+
+bool CMainFrame::ConfirmRecoveredSave(MapChildFrame& map, int id, const CString& name, CString& keepStoredAs,
+                                      int& keptId)
+{
+    const ItemDate row = m_library.ReadMapDate(id);
+    if (!row.found || row.date == map.Document().StoredAs.Date)
+        return true;
+    keepStoredAs = name + Gbk("(原稿)");
+    CString question;
+    question.Format(Gbk("资料库中的导图“%s”在这份恢复的内容之后又被保存过.\n"
+                        "选择[是]用恢复的内容保存, 资料库中现在的内容另存为“%s”; 选择[否]不保存.")
+                        .GetString(),
+                    name.GetString(), keepStoredAs.GetString());
+    const int answer = ShowMessageBox(m_hWnd, question, Gbk("警告"), MB_DEFBUTTON2, Gbk("是\n否")) & 0xFF;
+    if (answer != store::kCustomButton1)
+        return false;
+    keptId = FreshId(ItemKind::Map);
+    if (keptId > 0)
+        return true;
+    ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(IdFailure(*this)), Gbk("错误"),
+                   MB_ICONERROR, CString());
+    return false;
 }
 
 CString CMainFrame::SaveFailureText(const SaveOutcome& outcome) const

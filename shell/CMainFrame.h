@@ -111,6 +111,10 @@ public:
     // child destroyed) when the child cannot be registered.
     bool OnNewMap(MapChildFrame* frame);
     bool OnOpenMap(MapChildFrame* frame, int id, const CString& name, const CString& xml, bool fromRow);
+    // A new map just read from an autosave file whose text names the library item it was stored
+    // as: the map goes back to that item when its row is still there and no tab shows it, else it
+    // stays a new map.
+    void OnRecoveredMap(MapChildFrame* frame);
     bool OnNewDocument(CChildFrame6* frame);
     bool OnNewTable(CChildFrame7* frame);
     // A stored document (CChildFrame6) or table (CChildFrame7) with its stored text.
@@ -194,6 +198,11 @@ private:
     void WarnStoredTextUnread(pages::ItemFrame& item, int id, const CString& cause);
     // A new item's save met another item's row under its id: said, and the item takes a new id.
     void ReportIdClash(CMDIChildWnd* frame, int id);
+    // A recovered map saved over its own row, which changed since the map was taken from it: the
+    // user is asked first (default 否), and on 是 the row's text is to be kept as a map of its own
+    // (`keepStoredAs`, `keptId`). False when the save is not to go on.
+    bool ConfirmRecoveredSave(MapChildFrame& map, int id, const CString& name, CString& keepStoredAs,
+                              int& keptId);
     // The progress window of a map's save, shown for the save wait and at its first step.
     std::unique_ptr<CProgressWnd> StartSaveProgress();
     void WaitPumping(int milliseconds);

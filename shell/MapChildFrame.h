@@ -30,6 +30,9 @@ public:
     // The map's row properties: read from its row when its tab first shows it (the right bar's
     // LoadMapRow), edited in the right bar and written with the map.
     MapPropertiesRecord m_properties;
+    // The map came back from an autosave file and went back to its stored row: its first save
+    // over that row asks first when the row changed since the map was taken from it.
+    bool m_recovered = false;
 
     CChildView& View() override { return m_view; }
     CMapDocument& Document() { return m_view.Document(); }

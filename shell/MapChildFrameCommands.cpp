@@ -332,12 +332,18 @@ void MapChildFrame::Import(UINT id)
     doc.NewMap();
     m_errorReported = false;
     bool read = false;
+    CString cause;  // why the reader refused the file, when it says
     switch (id) {
     case shell::ID_MAP_IMPORT_TMAP: read = doc.LoadMapXmlFile(path); break;
     case shell::ID_MAP_IMPORT_MMAP: read = MindManagerFormat(doc).LoadMindManagerFile(path); break;
     case shell::ID_MAP_IMPORT_MM: read = FreeMindFormat(doc).LoadFreeMindFile(path); break;
     case shell::ID_MAP_IMPORT_TEXT: read = m_view.Canvas().ImportTabText(path); break;
-    case shell::ID_MAP_IMPORT_MPX: read = MpxFormat(doc).ImportMpx(path); break;
+    case shell::ID_MAP_IMPORT_MPX: {
+        MpxFormat mpx(doc);
+        read = mpx.ImportMpx(path);
+        cause = mpx.Failure();
+        break;
+    }
     default: break;
     }
     if (!read) {
@@ -346,7 +352,8 @@ void MapChildFrame::Import(UINT id)
         doc.Modified = modified;
         m_view.Invalidate(FALSE);
         if (!m_errorReported)
-            shell::ShowMessageBox(m_hWnd, Gbk("无法打开!") + path, Gbk("错误"), MB_OK | MB_ICONERROR, CString());
+            shell::ShowMessageBox(m_hWnd, Gbk("无法打开!") + path + (cause.IsEmpty() ? CString() : "\n" + cause),
+                                  Gbk("错误"), MB_OK | MB_ICONERROR, CString());
         return;
     }
     // Titles read from another format are drawn in their style's colour; the nodes keep it as

@@ -128,6 +128,21 @@ bool ShellLibrary::WriteStartPassword(const CString& stored) const
     return q.execute("update ainit set apass = ?", {stored});
 }
 
+ItemDate ShellLibrary::ReadMapDate(int id) const
+{
+    ItemDate row;
+    store::SharedConnectionScope kept(m_store);
+    Database db(m_path.c_str());
+    Query q(db);
+    if (q.get_result("select sname, sdate from sinfo where sid = ?", {id}) && q.next_row()) {
+        row.found = true;
+        row.name = CString(q.column_view(0));
+        row.date = CString(q.column_view(1));
+    }
+    q.release_result();
+    return row;
+}
+
 ItemRow ShellLibrary::ReadMapRow(int id) const { return ReadItemRow(id, "sxml"); }
 
 ItemRow ShellLibrary::ReadTaggedRow(int id) const { return ReadItemRow(id, "stag"); }

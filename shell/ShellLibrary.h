@@ -20,6 +20,13 @@ struct ItemRow {
     CString content;  // sxml for a map, stag for documents and tables
 };
 
+// A map row's name and date, read without its text: what tells whether the row changed.
+struct ItemDate {
+    bool found = false;
+    CString name;
+    CString date;  // as the store holds it
+};
+
 // What the store check found: usable (text empty), or the cause in the store's own words.
 struct StoreCheck {
     store::StoreProblem problem = store::StoreProblem::None;
@@ -57,6 +64,7 @@ public:
     // Every byte of the stored text, read by its length.
     ItemRow ReadMapRow(int id) const;        // sname, sxml
     ItemRow ReadTaggedRow(int id) const;     // sname, stag (documents and tables)
+    ItemDate ReadMapDate(int id) const;      // sname, sdate
 
     // Closes the kept connection (the next operation opens a new one).
     void CloseStore() const { m_store.Close(); }

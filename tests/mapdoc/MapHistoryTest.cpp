@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -191,7 +192,10 @@ TEST_F(MapHistory, ARoomMadeReadyForACommitChangesNothingItKeeps)
         doc.FlushAutosaveFile();
         const auto autosaved = files::ReadAll(AutosavePath());
         ASSERT_TRUE(autosaved);
-        EXPECT_TRUE(*autosaved == expectedFile);
+        // The undo step's text, with what it leaves out put in before the map's end.
+        const size_t end = expectedFile.rfind("</Map>");
+        EXPECT_TRUE(autosaved->starts_with(std::string_view(expectedFile).substr(0, end)));
+        EXPECT_TRUE(autosaved->ends_with("</Map>\r\n"));
     }
     // A room made ready and not used is let go by the next commit.
     doc.PrepareSnapshotRoom(doc.NodeCount());
@@ -208,9 +212,13 @@ TEST_F(MapHistory, AutosaveFileLife)
     doc.FlushAutosaveFile();
     auto bytes = files::ReadAll(AutosavePath());
     ASSERT_TRUE(bytes);
+    // The undo step's text with CR LF, and the map's connection words and digests (none here)
+    // before its end.
     std::string expected;
     for (char c : doc.UndoList.front().view())
         expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    expected.insert(expected.rfind("</Map>"), "\t<CurvSet />\r\n\t<Digest1>\r\n\t\t<Digest Text=\"\" />\r\n\t</Digest1>\r\n"
+                                              "\t<Digest2>\r\n\t\t<Digest Text=\"\" />\r\n\t</Digest2>\r\n");
     EXPECT_EQ(*bytes, expected);
     EXPECT_EQ(Permissions(AutosavePath()), 0600u);
     EXPECT_EQ(Permissions(folder), 0700u);
@@ -393,4 +401,86 @@ TEST_F(MapHistory, AnOpenedMapIsWhatUndoGivesBack)
         ExpectConsistent(map);
         map.OnNcDestroy();
     }
+}
+
+// What a crash leaves behind is the whole map: whichever step wrote the autosave file last (a
+// commit, an undo or a redo, the opening of a stored text, a save), the file reads back as the
+// map that a save would have stored, pictures, connection words, digests and sounds included,
+// and it names the library item the map is stored as.
+TEST_F(MapHistory, TheAutosaveFileReadsBackAsTheWholeMap)
+{
+    const std::string picture = "\x89PNG\r\n\x1a\n" + std::string(3000, '\x7f') + std::string(1, '\0') + "end";
+    BuildSampleMap(doc);
+    doc.StoredAs = CMapDocument::LibraryItem{42, Gbk("计划"), "1765000000"};
+    doc.CommitChange(1);
+    auto edit = [this](const char* title) {
+        doc.AppendChild(doc.RightRoot, Gbk(title), 0, true, false);
+        doc.CommitChange(0);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        int storedAs;  // the item the file names
+    };
+    const Step steps[] = {
+        {"a commit", [&] { edit("丁"); }, 42},
+        {"a second picture and a new connection word",
+         [&] {
+             doc.AddImageNodeFromData(-40, 70, picture, "PNG");
+             CNodeArm& arm = doc.NodeArms[static_cast<size_t>(doc.TakeArmSlot())];
+             arm.InUse = 1;
+             arm.Target = doc.RightRoot->FirstChild;
+             arm.Text = Gbk("所以 <也>");
+             doc.Digest2 = Gbk("新的摘要 & 更多");
+             doc.CommitChange(0);
+         },
+         42},
+        {"an undo", [&] { doc.OnUndo(); }, 42},
+        {"a redo", [&] { doc.OnRedo(); }, 42},
+        {"a save as another item",
+         [&] { doc.SavedAs(CMapDocument::LibraryItem{43, Gbk("另存"), "1765000100"},
+                           std::make_shared<const CString>(doc.TakeSaveTexts().FullXml)); },
+         43},
+        {"a commit after the save", [&] { edit("戊"); }, 43},
+        {"a never saved map", [&] { doc.StoredAs = {}; edit("己"); }, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        doc.FlushAutosaveFile();
+        FakeMapHost otherHost;
+        CMapDocument recovered(&otherHost);
+        ASSERT_TRUE(recovered.LoadMapXmlFile(CString(AutosavePath())));
+        EXPECT_EQ(WithoutArchives(recovered.ExportMapXml().str()), WithoutArchives(doc.ExportMapXml().str()));
+        EXPECT_EQ(recovered.StoredAsInText.Id, step.storedAs);
+        if (step.storedAs > 0) {
+            EXPECT_EQ(recovered.StoredAsInText.Name, doc.StoredAs.Name);
+            EXPECT_EQ(recovered.StoredAsInText.Date, doc.StoredAs.Date);
+        }
+        ExpectConsistent(recovered);
+    }
+    // The pictures came back as their bytes, not as places in a pool.
+    FakeMapHost otherHost;
+    CMapDocument recovered(&otherHost);
+    ASSERT_TRUE(recovered.LoadMapXmlFile(CString(AutosavePath())));
+    std::vector<std::string> pictures;
+    for (const auto& entry : recovered.ImageNodes)
+        pictures.push_back(static_cast<const CImageNode*>(entry.Node)->Image.Bytes);
+    EXPECT_EQ(pictures, (std::vector<std::string>{std::string("\x89PNG\r\n\x1a\n", 8), picture}));
+    EXPECT_EQ(recovered.Digest2, Gbk("新的摘要 & 更多"));
+
+    // A stored text just opened is written as it is, with the item it came from.
+    CMapDocument opened(&host);
+    opened.SetDataFolder(CString(folder));
+    const CString stored = doc.ExportMapXml();
+    ASSERT_TRUE(opened.LoadMapXmlText(stored));
+    opened.StoredAs = CMapDocument::LibraryItem{7, Gbk("打开的"), "1700000000"};
+    opened.CommitOpened(stored);
+    opened.FlushAutosaveFile();
+    CMapDocument again(&otherHost);
+    ASSERT_TRUE(again.LoadMapXmlFile(opened.DataFolder + opened.AutosaveName));
+    EXPECT_EQ(WithoutArchives(again.ExportMapXml().str()), WithoutArchives(stored.str()));
+    EXPECT_EQ(again.StoredAsInText.Id, 7);
+    EXPECT_EQ(again.StoredAsInText.Name, Gbk("打开的"));
+    opened.OnNcDestroy();
 }

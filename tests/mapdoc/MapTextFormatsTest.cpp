@@ -236,7 +236,7 @@ TEST(Mpx, QuoteInsideAFieldDoesNotSwallowLaterRecords)
 }
 
 // A quoted field that never closes joins the rest of the file into one record, in
-// linear time; the task it opens keeps its name.
+// linear time; a file that ends inside it was cut short, and is refused with that cause.
 TEST(Mpx, UnclosedQuoteJoinsTheRestIntoOneRecord)
 {
     const std::string path = FreshFolder("mpx-open") + "/open.mpx";
@@ -245,8 +245,10 @@ TEST(Mpx, UnclosedQuoteJoinsTheRestIntoOneRecord)
         text += "\r\n70," + std::to_string(i + 3) + ",2,line";
     WriteBytes(path, text + "\r\n");
     CMapDocument doc;
-    ASSERT_TRUE(MpxFormat(doc).ImportMpx(path.c_str()));
-    EXPECT_EQ(TreeNodeCount(doc), 1u);
+    MpxFormat mpx(doc);
+    ASSERT_FALSE(mpx.ImportMpx(path.c_str()));
+    EXPECT_NE(mpx.Failure().Find(Gbk("带引号的字段中间结束")), -1) << mpx.Failure().GetString();
+    EXPECT_EQ(TreeNodeCount(doc), 0u);
 }
 
 // A NUL in a name is dropped on the way in.

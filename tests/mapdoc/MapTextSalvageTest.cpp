@@ -124,3 +124,33 @@ TEST(MapTextSalvage, ATextCutShortKeepsWhatCameBeforeTheCut)
     EXPECT_EQ(read.count("枝040"), 0u);
 }
 
+
+// A text cut where one tag ends and the next would begin reads as far as the cut, and the cut
+// is damage all the same: the warning must not say the text was whole.
+TEST(MapTextSalvage, ATextCutBetweenTwoTagsCountsTheCut)
+{
+    std::multiset<std::string> titles;
+    const std::string text = BranchyMapText(&titles);
+    const size_t half = text.find('\n', text.size() / 2) + 1;
+    const struct {
+        const char* name;
+        size_t size;
+    } cuts[] = {
+        {"in half, at a line's end", half},
+        {"in half, before the line's break", half - 1},
+        {"after the node set", text.find("</NodeSet>") + std::string("</NodeSet>\n").size()},
+        {"before the map's end tag", text.rfind("</Map>")},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.name);
+        const std::string cut = text.substr(0, c.size);
+        FakeMapHost host;
+        CMapDocument doc(&host);
+        ASSERT_FALSE(doc.LoadMapXmlText(CString(cut)));
+        const MapTextSalvage salvage(cut);
+        EXPECT_EQ(salvage.DamagedPlaces(), 1);
+        EXPECT_EQ(salvage.FirstDamage(), cut.size());
+        ASSERT_TRUE(doc.LoadMapXmlText(CString(salvage.Text())));
+        EXPECT_GT(Titles(doc).size(), 1u);
+    }
+}

@@ -256,7 +256,10 @@ TEST_F(ItemTabs, AnOpenedMapIsReadWholeAndGuardedByItsAutosaveFile)
     std::string crlf;
     for (char c : xml.view())
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    EXPECT_EQ(files::ReadAll(autosave).value_or(""), crlf);
+    // The stored text as it is, naming the item it came from before its end.
+    const size_t end = crlf.rfind("</Map>");
+    EXPECT_EQ(files::ReadAll(autosave).value_or(""),
+              crlf.substr(0, end) + G("\t<Item Sid=\"77\" Name=\"大图\" Date=\"\" />\r\n").str() + crlf.substr(end));
 
     AddChild("第一次修改");
     doc.FlushAutosaveFile();

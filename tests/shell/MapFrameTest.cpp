@@ -226,6 +226,52 @@ TEST_F(MapFrame, ImportsAProjectPlannersMpxFile)
     EXPECT_EQ(U(Doc().RightRoot->Title.Text), "caltest98");
 }
 
+// An MPX file cut short is refused with its cause, and the map and its history stay as they were;
+// the whole file imports.
+TEST_F(MapFrame, AnMpxFileCutShortIsRefusedWithItsCause)
+{
+    Add(Doc().RightRoot, "甲");
+    Add(Doc().RightRoot, "乙, \"丙\"");
+    ChooseFile(Path("plan.mpx"));
+    Command(ID_MAP_EXPORT_MPX);
+    const std::string whole = files::ReadAll(Path("plan.mpx")).value_or("");
+    const size_t firstTask = whole.find("\r\n70,");
+    const size_t quoted = whole.find("\"", whole.find(G("乙").str()) - 1);
+    ASSERT_NE(firstTask, std::string::npos);
+    ASSERT_NE(quoted, std::string::npos);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* cause;  // empty: the file imports
+    };
+    const Case cases[] = {
+        {"cut before its first task", whole.substr(0, firstTask + 2), "文件中没有任务记录"},
+        {"cut inside a quoted title", whole.substr(0, quoted + 4), "带引号的字段中间结束"},
+        {"whole", whole, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Command(ID_MAP_CLEAR);
+        Add(Doc().RightRoot, "原来的");
+        const size_t depth = Doc().UndoList.size();
+        boxes.shown.clear();
+        std::ofstream(Path("cut.mpx"), std::ios::binary | std::ios::trunc) << c.bytes;
+        ChooseFile(Path("cut.mpx"));
+        Command(ID_MAP_IMPORT_MPX);
+        if (*c.cause == 0) {
+            EXPECT_TRUE(boxes.shown.empty());
+            EXPECT_EQ(Titles(), "甲,乙, \"丙\",");
+            continue;
+        }
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].caption, "错误");
+        EXPECT_NE(boxes.shown[0].text.find("无法打开!"), std::string::npos);
+        EXPECT_NE(boxes.shown[0].text.find(c.cause), std::string::npos) << boxes.shown[0].text;
+        EXPECT_EQ(Titles(), "原来的,");
+        EXPECT_EQ(Doc().UndoList.size(), depth);
+    }
+}
+
 // A tab-indented outline as a Linux editor saves it (UTF-8 without a mark) reads as the one
 // in the program's own code page; a file that is not UTF-8 is code-page text as before.
 TEST_F(MapFrame, OutlinesInUtf8AndInTheCodePageImportAlike)
@@ -323,7 +369,12 @@ TEST_F(MapFrame, ALargeImportKeepsItsUndoStepAndAutosaveFile)
     std::string crlf;
     for (char c : imported.view())
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    EXPECT_TRUE(files::ReadAll(files::NativePath((Doc().DataFolder + Doc().AutosaveName).view())).value_or("") == crlf);
+    // The undo step's text, with what it leaves out (the connection words and digests) before
+    // the map's end.
+    const std::string autosaved = files::ReadAll(files::NativePath((Doc().DataFolder + Doc().AutosaveName).view())).value_or("");
+    EXPECT_TRUE(autosaved.starts_with(std::string_view(crlf).substr(0, crlf.rfind("</Map>"))));
+    EXPECT_NE(autosaved.find("<CurvSet />\r\n"), std::string::npos);
+    EXPECT_TRUE(autosaved.ends_with("</Map>\r\n"));
     Command(shell::ID_EDIT_UNDO);
     EXPECT_EQ(Titles(), "before,");
     EXPECT_TRUE(Doc().MapToSnapshotXml() == before);

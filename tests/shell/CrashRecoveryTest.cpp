@@ -1,0 +1,306 @@
+// A map open when the program was killed comes back whole from its autosave file at the next
+// start: pictures as their bytes, connection words, digests. A map that was stored goes back to
+// its library item, so a save updates that row (asking first when the row changed since); a map
+// never saved comes back as a new one. The program is ended without closing its maps, and the
+// autosave file it had written is put back, as a killed program leaves it.
+#include "ShellTestSupport.h"
+
+#include "mapdoc/CMapDocument.h"
+#include "platform/base/FileSystem.h"
+#include "shell/MapChildFrame.h"
+#include "shell/ShellIds.h"
+#include "store/Database.h"
+#include "store/Query.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace shelltest;
+
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::string> Titles(const CMapDocument& doc)
+{
+    std::vector<std::string> titles;
+    for (const CTreeNode* n = doc.RightRoot->FirstChild; n; n = n->NextSibling)
+        titles.push_back(U(n->Title.Text));
+    return titles;
+}
+
+// What a map holds beside its nodes, as the user reads it back.
+struct Extras {
+    std::vector<std::string> pictures;  // bytes
+    std::vector<std::string> words;     // connection words, UTF-8
+    std::string digest1, digest2;
+
+    explicit Extras(const CMapDocument& doc) : digest1(U(doc.Digest1)), digest2(U(doc.Digest2))
+    {
+        for (const auto& entry : doc.ImageNodes)
+            pictures.push_back(static_cast<const CImageNode*>(entry.Node)->Image.Bytes);
+        for (const CNodeArm& arm : doc.NodeArms)
+            if (arm.InUse && arm.Target)
+                words.push_back(U(arm.Text) + " > " + U(arm.Target->Title.Text));
+    }
+    bool operator==(const Extras&) const = default;
+};
+
+class CrashRecovery : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        picture = ReadBytes(BRELLIX_FIXTURES_DIR "/png/basn3p08.png");
+        ASSERT_GT(picture.size(), 1000u);
+    }
+
+    // Ends the program as its window closes, and makes a new one to start.
+    void EndProgram()
+    {
+        if (app->m_pMainWnd && IsWindow(app->m_pMainWnd->m_hWnd))
+            app->m_pMainWnd->DestroyWindow();
+        Settle();
+        if (app->m_startEnd == CBRELLIXApp::StartEnd::Shown)
+            app->ExitInstance();
+        app.reset();
+        Settle();
+        app = std::make_unique<CBRELLIXApp>();
+        app->m_commandLine = "brellix";
+        boxes.shown.clear();
+    }
+
+    // A new map with a branch, a picture, a connection word and both digests, as the user makes
+    // them; saved when `save` (its id then, else 0).
+    int MakeMap(bool save)
+    {
+        Command(shell::ID_FILE_NEW);
+        MapChildFrame* map = Frame().ActiveMapFrame();
+        EXPECT_NE(map, nullptr);
+        if (!map)
+            return 0;
+        CMapDocument& doc = map->Document();
+        CTreeNode* first = doc.AppendChild(doc.RightRoot, G("甲"), 0, true, false);
+        doc.AddImageNodeFromData(60, 80, picture, "PNG");
+        CNodeArm& arm = doc.NodeArms[static_cast<size_t>(doc.TakeArmSlot())];
+        arm.Target = first;
+        arm.Text = G("因为");
+        first->Conn = 1;
+        doc.Digest1 = G("摘要一");
+        doc.Digest2 = G("摘要二");
+        doc.CommitChange(0);
+        if (!save)
+            return 0;
+        Frame().SaveItemAs(0);
+        Settle();
+        return Count("select sid from sinfo where stree = 9 and sname = '中心主题'");
+    }
+
+    // One more branch, then the program is killed: the autosave file stays as written.
+    void EditAndCrash(const char* title)
+    {
+        MapChildFrame* map = Frame().ActiveMapFrame();
+        ASSERT_NE(map, nullptr);
+        CMapDocument& doc = map->Document();
+        doc.AppendChild(doc.RightRoot, G(title), 0, true, false);
+        doc.CommitChange(0);
+        doc.FlushAutosaveFile();
+        const std::filesystem::path file = files::NativePath((doc.DataFolder + doc.AutosaveName).view());
+        const std::string left = ReadBytes(file);
+        ASSERT_FALSE(left.empty());
+        EndProgram();
+        ASSERT_FALSE(std::filesystem::exists(file));
+        WriteBytes(file, left);
+    }
+
+    // Starts the program and answers the recovery question with 是; the recovered map.
+    MapChildFrame* Recover()
+    {
+        boxes.answers = {store::kCustomButton1};
+        EXPECT_TRUE(Start());
+        Frame().SetSaveWait(0);
+        EXPECT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(Frame().ItemCount(), 1);
+        return Frame().ActiveMapFrame();
+    }
+
+    std::string StoredText(int id)
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        std::string text;
+        if (q.get_result("select sxml from sinfo where sid = ?", {id}) && q.next_row())
+            text = std::string(q.column_view(0));
+        CheckRead(q, "sxml");
+        q.release_result();
+        return text;
+    }
+
+    int Maps() { return Count("select count(*) from sinfo where stree = 9"); }
+
+    std::string picture;
+};
+
+} // namespace
+
+// The stored map comes back as the item it was, with its picture's bytes, its connection word
+// and its digests; Ctrl+S updates its own row, which then holds all of them.
+TEST_F(CrashRecovery, AStoredMapComesBackWholeAndSavesIntoItsOwnRow)
+{
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    const int id = MakeMap(true);
+    ASSERT_GT(id, 0);
+    const Extras made(Frame().ActiveMapFrame()->Document());
+    ASSERT_EQ(made.pictures, std::vector<std::string>{picture});
+    {
+        // What the row keeps beside the map's text.
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute("update sinfo set stxt = ?, spercent = 40 where sid = ?", {G("关键词"), id}));
+    }
+    EditAndCrash("乙");
+
+    MapChildFrame* map = Recover();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(Frame().ItemIdAt(0), id);
+    EXPECT_EQ(U(map->Name()), "中心主题");
+    EXPECT_NE(TabTexts()[0].find("中心主题"), std::string::npos) << TabTexts()[0];
+    EXPECT_TRUE(map->IsModified());
+    EXPECT_EQ(Titles(map->Document()), (std::vector<std::string>{"甲", "乙"}));
+    EXPECT_TRUE(Extras(map->Document()) == made);
+
+    Command(shell::ID_ITEM_SAVE);
+    EXPECT_EQ(boxes.shown.size(), 1u) << boxes.shown.back().text;
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_EQ(Maps(), 1);
+    EXPECT_EQ(Text("select stxt from sinfo where sid = " + std::to_string(id)), "关键词");
+    EXPECT_EQ(Count("select spercent from sinfo where sid = " + std::to_string(id)), 40);
+    {
+        CMapDocument stored;
+        ASSERT_TRUE(stored.LoadMapXmlText(CString(StoredText(id))));
+        EXPECT_EQ(Titles(stored), (std::vector<std::string>{"甲", "乙"}));
+        EXPECT_TRUE(Extras(stored) == made);
+        EXPECT_EQ(Extras(stored).pictures, std::vector<std::string>{picture});
+    }
+
+    // Killed again after the save: the map still comes back as the item, and its next save
+    // asks nothing (the row is what the map knew).
+    EditAndCrash("丙");
+    map = Recover();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(Frame().ItemIdAt(0), id);
+    Command(shell::ID_ITEM_SAVE);
+    EXPECT_EQ(boxes.shown.size(), 1u) << boxes.shown.back().text;
+    EXPECT_EQ(Maps(), 1);
+    CMapDocument stored;
+    ASSERT_TRUE(stored.LoadMapXmlText(CString(StoredText(id))));
+    EXPECT_EQ(Titles(stored), (std::vector<std::string>{"甲", "乙", "丙"}));
+    EXPECT_TRUE(Extras(stored) == made);
+}
+
+// The row was saved again after the autosave file was written (by a later session, say): the
+// recovered map's save asks first. 否 leaves the row alone; 是 saves the recovered map and keeps
+// the row's text as a map of its own.
+TEST_F(CrashRecovery, ARecoveredMapAsksBeforeItReplacesARowThatChangedSince)
+{
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    const int id = MakeMap(true);
+    ASSERT_GT(id, 0);
+    EditAndCrash("乙");
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute("update sinfo set sdate = sdate + 60 where sid = ?", {id}));
+    }
+    const std::string changed = StoredText(id);
+
+    MapChildFrame* map = Recover();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(Frame().ItemIdAt(0), id);
+    boxes.answers = {store::kCustomButton2};
+    Command(shell::ID_ITEM_SAVE);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_NE(boxes.shown[1].text.find("又被保存过"), std::string::npos) << boxes.shown[1].text;
+    EXPECT_EQ(boxes.shown[1].buttons, "是\n否");
+    EXPECT_EQ(boxes.shown[1].style & 0xF00u, 0x100u);
+    EXPECT_TRUE(StoredText(id) == changed);
+    EXPECT_EQ(Maps(), 1);
+    EXPECT_TRUE(map->IsModified());
+
+    boxes.answers = {store::kCustomButton1};
+    Command(shell::ID_ITEM_SAVE);
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_EQ(Maps(), 2);
+    const int kept = Count("select sid from sinfo where sname = '中心主题(原稿)'");
+    ASSERT_GT(kept, 0);
+    EXPECT_TRUE(StoredText(kept) == changed);
+    CMapDocument stored;
+    ASSERT_TRUE(stored.LoadMapXmlText(CString(StoredText(id))));
+    EXPECT_EQ(Titles(stored), (std::vector<std::string>{"甲", "乙"}));
+
+    // Saved once, the row is what the map knows: no more questions.
+    map->Document().AppendChild(map->Document().RightRoot, G("丙"), 0, true, false);
+    map->Document().CommitChange(0);
+    Command(shell::ID_ITEM_SAVE);
+    EXPECT_EQ(boxes.shown.size(), 3u);
+    EXPECT_EQ(Maps(), 2);
+}
+
+// A map that has no row to go back to comes back as a new map, whole, and its save makes one
+// new item.
+TEST_F(CrashRecovery, AMapWithNoRowToGoBackToComesBackAsANewMap)
+{
+    struct Case {
+        const char* name;
+        bool saved;  // saved before the crash, and its row deleted since
+    };
+    for (const Case c : {Case{"never saved", false}, Case{"its row deleted since", true}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PrepareStore({});
+        ASSERT_TRUE(Start());
+        Frame().SetSaveWait(0);
+        const int id = MakeMap(c.saved);
+        const Extras made(Frame().ActiveMapFrame()->Document());
+        EditAndCrash("乙");
+        if (c.saved) {
+            ASSERT_GT(id, 0);
+            Database db(store::kStoreFileName);
+            Query q(db);
+            ASSERT_TRUE(q.execute("delete from sinfo where sid = ?", {id}));
+        }
+        ASSERT_EQ(Maps(), 0);
+
+        MapChildFrame* map = Recover();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(TabTexts()[0], "*  新建导图    ");
+        EXPECT_NE(Frame().ItemIdAt(0), id);
+        EXPECT_TRUE(Extras(map->Document()) == made);
+        Command(shell::ID_ITEM_SAVE);
+        EXPECT_EQ(boxes.shown.size(), 1u) << boxes.shown.back().text;
+        EXPECT_EQ(Maps(), 1);
+        const int saved = Count("select sid from sinfo where stree = 9");
+        EXPECT_EQ(saved, Frame().ItemIdAt(0));
+        CMapDocument stored;
+        ASSERT_TRUE(stored.LoadMapXmlText(CString(StoredText(saved))));
+        EXPECT_EQ(Titles(stored), (std::vector<std::string>{"甲", "乙"}));
+        EXPECT_TRUE(Extras(stored) == made);
+    }
+}
