@@ -1,6 +1,6 @@
 // The progress window of the built program on a virtual X display with the GTK back end, as a
 // user meets it: it is mapped on the display while a map is saved (the save is kept waiting by
-// another program's write lock on the store until the window has been seen), and while the cloud
+// the test's write lock on the store until the window has been seen), and while the cloud
 // tool runs, where a click on its Cancel button ends the tool and the program says the transfer
 // did not finish.
 #include "ProgramDrive.h"
@@ -10,10 +10,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using programdrive::Output;
 using programdrive::ReadAll;
@@ -83,31 +88,74 @@ TEST(ProgressGtk, TheWindowIsOnTheDisplayWhileAMapIsSaved)
     const std::filesystem::path dir = programdrive::FreshFolder("progress-save-gtk");
     ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     FirstStart(dir);
-    // A new map with a child "alpha". Another program (sqlite3) then takes the store's write lock
-    // and holds it until the script lets it go, so the save waits with its progress window up;
-    // the script sees the window mapped, notes where it is, takes the screenshot and only then
-    // lets the lock go, and the save goes through.
+    // A new map with a child "alpha". When the script is ready it says so through the fifo
+    // "said" and waits on "locked" while this test takes the store's write lock; Ctrl+S then
+    // waits with its progress window up. The script sees the window mapped, notes where it is and
+    // takes the screenshot, then says "seen"; only then is the lock let go, and the save goes
+    // through.
+    const std::filesystem::path said = dir / "said", locked = dir / "locked";
+    ASSERT_EQ(::mkfifo(said.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(locked.c_str(), 0600), 0);
     const std::string script =
         programdrive::Start(dir) + kNotePlace +
         "idle\n"
         "xdotool key --delay 100 ctrl+n; idle\n"
         "xdotool key --delay 100 Insert; idle\n"
         "xdotool type --delay 60 alpha; xdotool key Return; idle\n"
-        "mkfifo hold said\n"
-        "sqlite3 Vidadara.mapx < hold > said &\n"
-        "exec 5> hold\n"
-        "echo 'begin exclusive;' >&5; echo '.print locked' >&5\n"
-        "read -r locked < said\n"
+        "echo ready > said; read -r locked < locked\n"
         "xdotool key ctrl+s\n"
         "progress=$(shown '^保存')\n"
         "place \"$progress\" progress.txt\n"
         "import -window root saving.png\n"
-        "echo 'commit;' >&5; exec 5>&-\n"
+        "echo seen > said\n"
         "idle\n"
         "xdotool search --onlyvisible --name '^保存' > after.txt || true\n"
         "import -window root saved.png\n" +
         programdrive::End();
-    const int rc = programdrive::Run(dir, script, 120);
+    // "said" is opened without waiting for a writer and kept open for writing here too, so the
+    // script's closing it wakes no wait; "locked" is opened both ways so that writing to it never
+    // waits. The drive's thread says "over" once the run has ended, so each wait below also ends
+    // when the script stopped early.
+    const int reader = ::open(said.c_str(), O_RDONLY | O_NONBLOCK);
+    const int keep = ::open(said.c_str(), O_WRONLY | O_NONBLOCK);
+    const int answer = ::open(locked.c_str(), O_RDWR);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(keep, 0);
+    ASSERT_GE(answer, 0);
+    std::string heard;
+    auto hear = [&](const std::string& word) {
+        while (heard.find(word) == std::string::npos && heard.find("over") == std::string::npos) {
+            pollfd wait{reader, POLLIN, 0};
+            if (::poll(&wait, 1, -1) < 0 && errno == EINTR)
+                continue;
+            char buffer[64];
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n > 0)
+                heard.append(buffer, static_cast<size_t>(n));
+        }
+    };
+    int rc = -1;
+    std::thread drive([&] {
+        rc = programdrive::Run(dir, script, 120);
+        std::ofstream(said) << "over\n";
+    });
+    hear("ready");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    {
+        Database db(store::kStoreFileName);
+        Query lock(db);
+        EXPECT_TRUE(lock.execute("begin exclusive"));
+        EXPECT_EQ(::write(answer, "locked\n", 7), 7);
+        hear("seen");
+        EXPECT_TRUE(lock.execute("commit"));
+    }
+    std::filesystem::current_path(previous);
+    drive.join();
+    ::close(reader);
+    ::close(keep);
+    ::close(answer);
+    EXPECT_NE(heard.find("seen"), std::string::npos) << heard;
     ASSERT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
     EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n") << ReadAll(dir / "err.txt");
     EXPECT_EQ(ReadAll(dir / "err.txt").find("ERROR: AddressSanitizer"), std::string::npos) << ReadAll(dir / "err.txt");
@@ -115,8 +163,8 @@ TEST(ProgressGtk, TheWindowIsOnTheDisplayWhileAMapIsSaved)
     int saved = -1;
     OnStore(dir, "select count(*) from sinfo where stag like '%alpha%'", &saved);
     EXPECT_EQ(saved, 1);
-    // The screenshot shows the window's grey face where it was mapped, and the map's white canvas
-    // there once it is gone.
+    // The screenshot shows the window's grey face and its text, bar and button where it was
+    // mapped, and the map's white canvas there once it is gone.
     const Place p = ReadPlace(dir / "progress.txt");
     ASSERT_GT(p.width, 300) << ReadAll(dir / "progress.txt");
     const int x = p.x + 8, y = p.y + p.height - 8;
