@@ -166,6 +166,8 @@ int MapCanvas::OnCreate()
         m_blink.reset();
         return -1;
     }
+    // The rhythm runs: blinking nodes blink from the start.
+    m_painter.SetBlinking(true);
     return 0;
 }
 

@@ -247,6 +247,8 @@ public:
     void ToggleMosaic();
     void ToggleMultiLineHide();
     void ToggleClock() { SetClockOn(!m_painter.Clock.On); Redraw(); }
+    // Blinking of the map's blinking nodes, on from the start of the view's blink rhythm.
+    void ToggleBlinking();
     void ClearArmOfNode();
     void InsertFreeNode();
     void InsertImageFromMainFrame(std::unique_ptr<CxImage> image);
@@ -283,6 +285,12 @@ public:
     // place at the cursor; tests set it.
     POINT CursorClient() const;
     void SetCursorOverride(const POINT* client);
+    // Whether the pointer is over the canvas itself (not over a bar or window in front of it).
+    bool PointerOverCanvas() const;
+    // Where a picture handed to the map goes (client point of its top left corner): at the
+    // pointer when the pointer is over the canvas, else centred in what the canvas shows, so a
+    // picture double-clicked in a side bar is not put where that bar is, out of sight.
+    POINT PicturePlace(SIZE picture) const;
 
     // ---- pictures of the whole map (MapCanvasExport.cpp) ------------------------------------------
     // The whole map drawn as the window shows it, on white, with 12 pixels beyond its right and

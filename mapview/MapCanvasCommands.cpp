@@ -516,6 +516,12 @@ void MapCanvas::ToggleBlink()
     }
 }
 
+void MapCanvas::ToggleBlinking()
+{
+    m_painter.SetBlinking(!m_painter.BlinkingOn);
+    Invalidate();
+}
+
 void MapCanvas::ToggleMosaic()
 {
     if (CTreeNode* n = Selected()) {
@@ -565,6 +571,32 @@ POINT MapCanvas::CursorClient() const
     return p;
 }
 
+bool MapCanvas::PointerOverCanvas() const
+{
+    if (!m_hwnd)
+        return false;
+    POINT screen{0, 0};
+    GetCursorPos(&screen);
+    const HWND hit = WindowFromPoint(screen);
+    if (hit != m_hwnd && !IsChild(m_hwnd, hit))
+        return false;
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    POINT p = screen;
+    ScreenToClient(m_hwnd, &p);
+    return PtInRect(&client, p) != FALSE;
+}
+
+POINT MapCanvas::PicturePlace(SIZE picture) const
+{
+    if (m_cursorOverridden || PointerOverCanvas())
+        return CursorClient();
+    RECT client{};
+    if (m_hwnd)
+        GetClientRect(m_hwnd, &client);
+    return POINT{(client.right - picture.cx) / 2, (client.bottom - picture.cy) / 2};
+}
+
 void MapCanvas::InsertFreeNode()
 {
     const POINT c = CursorClient();
@@ -596,7 +628,8 @@ void MapCanvas::InsertImageFromMainFrame(std::unique_ptr<CxImage> image)
         Invalidate();
         return;
     }
-    const POINT c = CursorClient();
+    const SIZE shown = MapPainter::FitPicture(static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()));
+    const POINT c = PicturePlace(shown);
     CImageNode* node = m_doc.AddImageNodeFromData(c.x - m_layout.ScrollOriginX - m_layout.CentreX,
                                                    c.y - m_layout.ScrollOriginY - m_layout.CentreY, bytes, "BMP");
     if (node) {

@@ -991,6 +991,22 @@ int MapPainter::OnBlinkTick(std::vector<RECT>& invalid)
     return 1;
 }
 
+void MapPainter::SetBlinking(bool on)
+{
+    BlinkingOn = on;
+    if (on)
+        return;
+    BlinkPhase = 0;
+    CMapDocument& doc = m_layout.Document();
+    for (NodeRegistry* registry : {&doc.RightNodes, &doc.LeftNodes})
+        for (NodeRegistryEntry& entry : *registry)
+            if (entry.Node)
+                entry.Node->BlinkShown = 1;
+    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
+        if (root)
+            root->BlinkShown = 1;
+}
+
 void MapPainter::ForgetNode(const CBasicNode* node)
 {
     m_pictures.erase(node);

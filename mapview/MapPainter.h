@@ -89,6 +89,9 @@ public:
     // A blink tick: toggles the titles of blinking nodes and lists the client rectangles to
     // repaint (the clock panel while the clock is on). Returns 1 while blinking is on, else 0.
     int OnBlinkTick(std::vector<RECT>& invalid);
+    // Switches blinking on or off. Off, every title is shown again (also one a tick had just
+    // hidden) and the next start begins with the titles shown.
+    void SetBlinking(bool on);
 
     // A node is about to be destroyed: nothing here keeps it.
     void ForgetNode(const class CBasicNode* node);

@@ -200,7 +200,7 @@ bool MapChildFrame::OnMapCommand(UINT id)
     case shell::ID_MAP_FOLD: edit([&] { canvas.SetExpanded(0); }); return true;
     case shell::ID_MAP_REFRESH: m_view.Invalidate(TRUE); return true;
     case shell::ID_MAP_BLINKING:
-        canvas.Painter().BlinkingOn = !canvas.Painter().BlinkingOn;
+        canvas.ToggleBlinking();
         m_view.Invalidate(FALSE);
         return true;
     case shell::ID_MAP_PROPAGATE:

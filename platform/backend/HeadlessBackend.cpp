@@ -294,8 +294,17 @@ void HeadlessBackend::TopLevelBeginMove(HWND top, POINT screenPoint)
     GetWindowRect(top, &m_move.start);
 }
 
+void HeadlessBackend::TopLevelShown(HWND top, bool visible)
+{
+    if (visible)
+        m_shown.insert(top);
+    else
+        m_shown.erase(top);
+}
+
 void HeadlessBackend::TopLevelDestroyed(HWND top)
 {
+    m_shown.erase(top);
     if (m_move.top == top)
         m_move = Move{};
     m_shape.erase(top);
@@ -345,7 +354,7 @@ std::vector<std::uint32_t> HeadlessBackend::Compose(const RECT& area) const
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
         const HWND top = *it;
         const gdi::Surface* surface = window::TopLevelSurface(top);
-        if (!surface || !IsWindowVisible(top) || IsIconic(top))
+        if (!surface || !m_shown.contains(top) || IsIconic(top))
             continue;
         RECT r{};
         GetWindowRect(top, &r);

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,8 +73,8 @@ public:
     std::optional<COLORREF> ColorKeyOf(HWND top) const;
     // The window region the desktop was told (surface coordinates), if any.
     std::optional<gdi::Region> ShapeOf(HWND top) const;
-    // The screen as the desktop would show it: the visible top-level windows from the bottom
-    // up, each only inside its region and off its key colour and blended by its opacity, over
+    // The screen as the desktop would show it: the top-level windows it was told to show, from
+    // the bottom up, each only inside its region and off its key colour and blended by its opacity, over
     // a plain desktop of kDesktopColour. ScreenPixel reads one pixel of it (COLORREF).
     static constexpr COLORREF kDesktopColour = 0x00A56E3A;
     COLORREF ScreenPixel(POINT screen) const;
@@ -95,6 +96,7 @@ public:
     bool TopLevelColorKey(HWND top, bool enabled, COLORREF key) override;
     void TopLevelShape(HWND top, const gdi::Region* shape) override;
     void TopLevelDestroyed(HWND top) override;
+    void TopLevelShown(HWND top, bool visible) override;
     void CursorChanged(HCURSOR cursor) override { m_cursor = cursor; }
     bool CaretBlinks() override { return false; }
     RECT WorkArea() override { return m_workArea; }
@@ -128,6 +130,7 @@ private:
     std::map<HWND, bool> m_closeBox;
     std::map<HWND, COLORREF> m_colorKey;
     std::map<HWND, gdi::Region> m_shape;
+    std::set<HWND> m_shown;
     HCURSOR m_cursor = nullptr;
     // A window the desktop moves with the pointer while the press it took lasts.
     struct Move {

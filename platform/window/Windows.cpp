@@ -1125,12 +1125,20 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
         WPARAM which = static_cast<WPARAM>(static_cast<LONG_PTR>(index));
         detail::Call(w, WM_STYLECHANGING, which, reinterpret_cast<LPARAM>(&change));
         if (index == GWL_STYLE) {
-            DWORD keep = w->style & WS_CHILD;  // a window does not change between child and top-level
-            w->style = (change.styleNew & ~WS_CHILD) | keep;
+            // A window does not change between child and top-level; its visible bit changes
+            // below, with the window.
+            DWORD keep = w->style & (WS_CHILD | WS_VISIBLE);
+            w->style = (change.styleNew & ~(WS_CHILD | WS_VISIBLE)) | keep;
         } else {
             w->exStyle = change.styleNew;
         }
         detail::Call(w, WM_STYLECHANGED, which, reinterpret_cast<LPARAM>(&change));
+        // Setting or clearing WS_VISIBLE shows or hides the window itself (on the desktop for a
+        // top-level one), as ShowWindow does without activating it: the bit never says a window
+        // is seen while the desktop shows nothing.
+        const bool visible = (change.styleNew & WS_VISIBLE) != 0;
+        if (index == GWL_STYLE && detail::Find(hwnd) && visible != ((w->style & WS_VISIBLE) != 0))
+            SetVisible(w, visible);
         break;
     }
     case GWLP_ID:

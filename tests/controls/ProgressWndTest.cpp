@@ -9,7 +9,17 @@ using namespace controlstest;
 
 namespace {
 
-class ProgressWindows : public ControlsTest {};
+class ProgressWindows : public ControlsTest {
+protected:
+    // Whether the screen shows the window: its margin's face colour where its client area lies.
+    bool OnScreen(CProgressWnd& progress)
+    {
+        backend.RunUntilIdle();
+        POINT margin{4, 4};
+        ::ClientToScreen(progress.GetSafeHwnd(), &margin);
+        return backend.ScreenPixel(margin) == ::GetSysColor(COLOR_BTNFACE);
+    }
+};
 
 TEST_F(ProgressWindows, StepsShowThePercentageInTheCaption)
 {
@@ -34,6 +44,7 @@ TEST_F(ProgressWindows, StepsShowThePercentageInTheCaption)
         EXPECT_EQ(TextOf(progress.GetSafeHwnd()), G(c.caption));
         EXPECT_EQ(progress.Percent(), c.percent);
         EXPECT_TRUE(progress.IsWindowVisible());
+        EXPECT_TRUE(OnScreen(progress));
         EXPECT_TRUE(GetWindowLong(progress.GetSafeHwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
     }
 }
@@ -90,6 +101,7 @@ TEST_F(ProgressWindows, EscapeAndCancelWhilePumpingCancel)
         progress.PeekAndPump(c.cancelOnEscape);
         EXPECT_EQ(progress.Cancelled() != FALSE, c.cancelled);
         EXPECT_EQ(progress.IsWindowVisible() != FALSE, !c.cancelled);
+        EXPECT_EQ(OnScreen(progress), !c.cancelled);
         if (c.cancelled) {
             // Once cancelled, pumping returns at once and leaves the queue alone.
             PostMessage(progress.GetSafeHwnd(), WM_NULL, 0, 0);
@@ -131,6 +143,7 @@ TEST_F(ProgressWindows, AWindowThatStaysHiddenIsNeverShown)
     progress.SetPos(2);
     progress.StepIt();
     EXPECT_FALSE(progress.IsWindowVisible());
+    EXPECT_FALSE(OnScreen(progress));
     EXPECT_EQ(TextOf(progress.GetSafeHwnd()), G("保存 [75%]"));
 }
 

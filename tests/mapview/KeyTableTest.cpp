@@ -95,7 +95,8 @@ TEST(KeyTable, EveryKey)
         {"period zooms in", "a", VK_OEM_PERIOD, 0, nullptr, "a", 1, 2},
         {"comma zooms out", "a", VK_OEM_COMMA, 0, nullptr, "a", 1, 2},
         {"letters without Ctrl type", "a", 'Q', 0, nullptr, "a", 1, 1, true},
-        {"keys without a selection", "-", VK_INSERT, 0, nullptr, "-", 1, 2},
+        {"Insert without a selected node: nothing, no commit", "-", VK_INSERT, 0, nullptr, "-", 1, 1},
+        {"Enter without a selected node: nothing, no commit", "-", VK_RETURN, 0, nullptr, "-", 1, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -51,10 +51,10 @@ struct CanvasFixture {
     explicit CanvasFixture(bool blinking = false)
     {
         Fill(canvas->Document());
-        canvas->Painter().BlinkingOn = blinking;
         if (blinking)
             canvas->Document().RightRoot->FirstChild->Blink = 1;
         hwnd = canvas->Create(nullptr, RECT{0, 0, 900, 600}, 0);
+        canvas->Painter().BlinkingOn = blinking;
         backend.RunUntilIdle();
     }
     int VerticalPos()

@@ -527,3 +527,60 @@ TEST_F(WindowState, GetUpdateRectErasesWhenAskedAndBeginPaintThenHasNothingToEra
     ReleaseDC(top, clipped);
     DeleteObject(corner);
 }
+
+// A style change that sets or clears WS_VISIBLE shows or hides the window itself: a top-level
+// window reaches the screen (without taking activation) or leaves it, a child appears in its
+// parent or leaves the parent's own pixels behind.
+TEST_F(WindowState, TheVisibleBitOfAStyleChangeShowsOrHidesTheWindow)
+{
+    constexpr COLORREF kGreen = RGB(0, 160, 0), kRed = RGB(200, 0, 0);
+    HWND active = TopLevel(kPlainClass, WS_POPUP | WS_VISIBLE, {600, 100, 700, 200});
+    HWND top = TopLevel(kPlainClass, WS_POPUP, {100, 100, 300, 300});
+    HWND child = Child(top, {20, 20, 80, 80}, 1, kPlainClass, WS_CHILD);
+    CurrentHandler() = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+        if (message != WM_ERASEBKGND || (hwnd != top && hwnd != child))
+            return false;
+        RECT all{0, 0, 1000, 1000};
+        HBRUSH brush = CreateSolidBrush(hwnd == top ? kGreen : kRed);
+        FillRect(reinterpret_cast<HDC>(wParam), &all, brush);
+        DeleteObject(brush);
+        result = 1;
+        return true;
+    };
+    backend.RunUntilIdle();
+    ASSERT_EQ(GetActiveWindow(), active);
+    const COLORREF desktop = headless::HeadlessBackend::kDesktopColour;
+    EXPECT_EQ(backend.ScreenPixel(POINT{150, 150}), desktop);
+
+    struct Step {
+        const char* what;
+        HWND hwnd;
+        bool visible;
+        COLORREF atChild;  // the screen inside the child's rectangle
+        COLORREF beside;   // the screen inside the top-level window beside the child
+    };
+    const Step steps[] = {
+        {"the top-level window set visible", top, true, kGreen, kGreen},
+        {"its child set visible", child, true, kRed, kGreen},
+        {"the child cleared", child, false, kGreen, kGreen},
+        {"the child set again", child, true, kRed, kGreen},
+        {"the top-level window cleared", top, false, desktop, desktop},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const LONG style = GetWindowLong(s.hwnd, GWL_STYLE);
+        SetWindowLong(s.hwnd, GWL_STYLE, s.visible ? style | WS_VISIBLE : style & ~static_cast<LONG>(WS_VISIBLE));
+        backend.RunUntilIdle();
+        EXPECT_EQ((GetWindowLong(s.hwnd, GWL_STYLE) & WS_VISIBLE) != 0, s.visible);
+        EXPECT_EQ(backend.ScreenPixel(POINT{150, 150}), s.atChild);
+        EXPECT_EQ(backend.ScreenPixel(POINT{250, 250}), s.beside);
+        EXPECT_EQ(GetActiveWindow(), active) << "showing by the style takes no activation";
+    }
+    // The bit set on a window already shown changes nothing and tells nobody.
+    SetWindowLong(top, GWL_STYLE, GetWindowLong(top, GWL_STYLE) | WS_VISIBLE);
+    backend.RunUntilIdle();
+    Log().clear();
+    SetWindowLong(top, GWL_STYLE, GetWindowLong(top, GWL_STYLE) | WS_VISIBLE);
+    EXPECT_TRUE(Only({WM_SHOWWINDOW}, top).empty());
+    EXPECT_EQ(backend.ScreenPixel(POINT{150, 150}), kRed);
+}
