@@ -304,6 +304,19 @@ MapChildFrame* CMainFrame::ActiveMapFrame() const { return dynamic_cast<MapChild
 
 // ---- opening ---------------------------------------------------------------------------------
 
+namespace {
+
+// An item asked for from a pane that still listed it, deleted from the library since: no empty
+// map opens in its place (a save would store that as a new item), and the panes let it go.
+void ItemGone(CMainFrame& frame, shell::SideBarHost* bars)
+{
+    ShowMessageBox(frame.m_hWnd, Gbk("这一项已从库中删除, 无法打开."), Gbk("提示"), MB_ICONINFORMATION, CString());
+    if (bars)
+        bars->LibraryRowsDeleted();
+}
+
+} // namespace
+
 void CMainFrame::OpenOrActivateItem(int id)
 {
     if (CMDIChildWnd* frame = FindFrameBySid(id)) {
@@ -330,10 +343,14 @@ void CMainFrame::OpenItem(int id)
                            MB_ICONERROR, CString());
             return;
         }
+        if (!row.found)
+            return ItemGone(*this, m_bars);
         app->NewMapTabWithText(id, row.name, std::move(row.content), 0);
         return;
     }
     const ItemRow row = m_library.ReadTaggedRow(id);
+    if (!row.found)
+        return ItemGone(*this, m_bars);
     if (row.content.IsEmpty())
         return;
     app->NewMapTabWithText(id, row.name, row.content, kind == ItemKind::Document ? 1 : 2);
@@ -982,7 +999,8 @@ void CMainFrame::NewMapFromItem(int noteId)
     if (!child || !OnNewMap(child))
         return;
     BuildMapFromStrings(child->Document(), name, m_noteStrings);
-    child->View().Invalidate(FALSE);
+    // Laid out and drawn again; the property bar is told the central topic's new title.
+    child->View().Canvas().Invalidate();
     child->Document().CommitChange(1);
 }
 
