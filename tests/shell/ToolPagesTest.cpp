@@ -17,10 +17,13 @@
 #include "pages/CChildFrame9.h"
 #include "platform/controls/Menus.h"
 #include "shell/ShellIds.h"
+#include "shell/SideBars.h"
+#include "sidebars/CMyBarLeft.h"
 #include "sidebars/CTextDataBase.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -247,6 +250,15 @@ TEST_F(ToolPages, ADayRemovedOnTheCalendarTakesItsMapsNodeSearchRowsAndNodePages
             ASSERT_TRUE(q.execute("insert into xfile2(sid, nodeid, xid, xname, xinfo) values (?, 1, 2, 'a', x'00')", {sid}));
         }
     }
+    // The date pane and the watch list list the map of 5 March.
+    CMyBarLeft& navigation = *Frame().DockedBars()->Navigation();
+    Frame().Bars().ListMapsByDate(March(5), March(5) + kDay - 1);
+    const auto lists100 = [](ResultLinesPane& pane) {
+        const std::vector<TagResultLine>& lines = pane.ResultLines();
+        return std::any_of(lines.begin(), lines.end(), [](const TagResultLine& l) { return l.sid == 100; });
+    };
+    ASSERT_TRUE(lists100(navigation.Dates()));
+    ASSERT_TRUE(lists100(navigation.WatchList()));
     CCalendarCtrl& days = *page->m_view.Calendar();
     CRect cell;
     // 5 March is the Thursday of the first shown week.
@@ -265,6 +277,8 @@ TEST_F(ToolPages, ADayRemovedOnTheCalendarTakesItsMapsNodeSearchRowsAndNodePages
         EXPECT_EQ(Count(std::string("select count(*) from ") + table + " where sid = 101"), 1);
     }
     EXPECT_EQ(Tree().FindItemBySid(100), nullptr);
+    EXPECT_FALSE(lists100(navigation.Dates()));
+    EXPECT_FALSE(lists100(navigation.WatchList()));
 }
 
 TEST_F(ToolPages, TheLibraryTreeAndTheLeftBarReachTheOpenCalendar)
