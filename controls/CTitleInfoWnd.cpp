@@ -7,6 +7,10 @@ BEGIN_MESSAGE_MAP(CTitleInfoWnd, CStatic)
     ON_WM_CREATE()
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
+    ON_WM_NCHITTEST()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_CAPTURECHANGED()
 END_MESSAGE_MAP()
 
 int CTitleInfoWnd::OnCreate(LPCREATESTRUCT create)
@@ -44,4 +48,45 @@ void CTitleInfoWnd::OnPaint()
     ::SetTextColor(dc, oldColour);
     ::SelectObject(dc, oldFont);
     ::DeleteObject(glyph);
+}
+
+// The glyph is drawn from (right - 11, 7), about eight pixels square; the click area is a little
+// larger and spans the strip's height.
+CRect CTitleInfoWnd::CloseCrossRect() const
+{
+    CRect client;
+    GetClientRect(&client);
+    return CRect(client.right - 15, client.top, client.right, client.bottom);
+}
+
+LRESULT CTitleInfoWnd::OnNcHitTest(CPoint screen)
+{
+    CPoint point = screen;
+    ScreenToClient(&point);
+    return CloseCrossRect().PtInRect(point) ? HTCLIENT : HTTRANSPARENT;
+}
+
+void CTitleInfoWnd::OnLButtonDown(UINT, CPoint point)
+{
+    if (!CloseCrossRect().PtInRect(point))
+        return;
+    m_crossPressed = true;
+    SetCapture();
+}
+
+void CTitleInfoWnd::OnLButtonUp(UINT, CPoint point)
+{
+    const bool clicked = m_crossPressed && CloseCrossRect().PtInRect(point);
+    m_crossPressed = false;
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    if (clicked)
+        if (CWnd* parent = GetParent())
+            parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), kCloseClicked), reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+void CTitleInfoWnd::OnCaptureChanged(CWnd* gaining)
+{
+    if (!gaining || gaining->m_hWnd != m_hWnd)
+        m_crossPressed = false;
 }

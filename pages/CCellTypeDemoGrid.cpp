@@ -340,6 +340,11 @@ void CCellTypeDemoGrid::OnDClicked(int col, long row, RECT*, POINT*, BOOL)
 
 void CCellTypeDemoGrid::OnCharDown(UINT* vcKey, BOOL)
 {
+    // Enter on the form searches, as the "定位" button does; it starts no edit.
+    if (*vcKey == VK_RETURN) {
+        RunSearch();
+        return;
+    }
     CUGCell cell;
     GetCellIndirect(GetCurrentCol(), GetCurrentRow(), &cell);
     CString label;
@@ -349,6 +354,35 @@ void CCellTypeDemoGrid::OnCharDown(UINT* vcKey, BOOL)
 }
 
 int CCellTypeDemoGrid::OnEditFinish(int, long, CUGEditBase*, const char*, BOOL) { return 1; }
+
+bool CCellTypeDemoGrid::IsConditionEdit(int col, long row)
+{
+    if (row >= kFirstResultRow || col < 0 || col >= kCols)
+        return false;
+    CUGCell cell;
+    GetCellIndirect(col, row, &cell);
+    return cell.GetParam() == kEditableParam;
+}
+
+int CCellTypeDemoGrid::OnEditContinue(int oldCol, long oldRow, int* newCol, long* newRow)
+{
+    // The edit ends with the key still down: Enter's edit has been stored, so the search sees it.
+    if (::GetKeyState(VK_RETURN) & 0x8000) {
+        RunSearch();
+        return 0;
+    }
+    if (IsConditionEdit(*newCol, *newRow))
+        return 1;
+    // Along the condition row the spacer between two fields is stepped over.
+    if (*newRow == oldRow && *newCol != oldCol) {
+        const int beyond = *newCol + (*newCol > oldCol ? 1 : -1);
+        if (IsConditionEdit(beyond, *newRow)) {
+            *newCol = beyond;
+            return 1;
+        }
+    }
+    return 0;
+}
 void CCellTypeDemoGrid::OnLClicked(int, long, int, RECT*, POINT*, int) {}
 void CCellTypeDemoGrid::OnRClicked(int, long, int, RECT*, POINT*, int) {}
 void CCellTypeDemoGrid::OnDrawFocusRect(CDC* dc, RECT* rect) { CUGCtrl::OnDrawFocusRect(dc, rect); }

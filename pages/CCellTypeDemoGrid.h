@@ -57,6 +57,9 @@ public:
     void OnDClicked(int col, long row, RECT* rect, POINT* point, BOOL processed) override;
     void OnCharDown(UINT* vcKey, BOOL processed) override;
     int OnEditFinish(int col, long row, CUGEditBase* edit, const char* text, BOOL cancelFlag) override;
+    // Enter ends a typed condition and runs the search; Tab and the arrow keys go on only to
+    // another condition cell (a heading, a spacer or a result is never edited).
+    int OnEditContinue(int oldCol, long oldRow, int* newCol, long* newRow) override;
     void OnLClicked(int col, long row, int updn, RECT* rect, POINT* point, int processed) override;
     void OnRClicked(int col, long row, int updn, RECT* rect, POINT* point, int processed) override;
     void OnDrawFocusRect(CDC* dc, RECT* rect) override;
@@ -65,6 +68,8 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // A condition cell that typing edits (parameter 120, in the form above the results).
+    bool IsConditionEdit(int col, long row);
     void SetSymbolBitmap(const CString& text);
     void LayOutTitleRow(long row, const char* heading);
     int NextSearchId(Query& q);

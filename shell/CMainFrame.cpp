@@ -314,6 +314,19 @@ MapChildFrame* CMainFrame::ActiveMapFrame() const { return dynamic_cast<MapChild
 
 // ---- opening ---------------------------------------------------------------------------------
 
+namespace {
+
+// An item asked for from a pane that still listed it, deleted from the library since: no empty
+// map opens in its place (a save would store that as a new item), and the panes let it go.
+void ItemGone(CMainFrame& frame, shell::SideBarHost* bars)
+{
+    ShowMessageBox(frame.m_hWnd, Gbk("这一项已从库中删除, 无法打开."), Gbk("提示"), MB_ICONINFORMATION, CString());
+    if (bars)
+        bars->LibraryRowsDeleted();
+}
+
+} // namespace
+
 void CMainFrame::OpenOrActivateItem(int id)
 {
     if (CMDIChildWnd* frame = FindFrameBySid(id)) {
@@ -336,10 +349,10 @@ void CMainFrame::OpenItem(int id)
     // A row or text that cannot be read opens no empty item in its place (a save would store
     // that over it); the user is told why.
     CString cause;
+    if (row.error == 0 && !row.found)
+        return ItemGone(*this, m_bars);
     if (row.error != 0)
         cause = store::StoreWriteFailureText(row.error);
-    else if (!row.found)
-        cause = Gbk("资料库中没有这一项.");
     else if (row.content.IsEmpty())
         cause.Format(Gbk("资料库中没有保存“%s”的内容.").GetString(), row.name.GetString());
     if (!cause.IsEmpty()) {
@@ -1083,7 +1096,8 @@ void CMainFrame::NewMapFromItem(int noteId)
     if (!child || !OnNewMap(child))
         return;
     BuildMapFromStrings(child->Document(), name, m_noteStrings);
-    child->View().Invalidate(FALSE);
+    // Laid out and drawn again; the property bar is told the central topic's new title.
+    child->View().Canvas().Invalidate();
     child->Document().CommitChange(1);
 }
 

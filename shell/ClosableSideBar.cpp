@@ -1,9 +1,12 @@
 #include "shell/ClosableSideBar.h"
 
+#include "platform/mfc/CFrameWnd.h"
 #include "platform/mfc/MessageMap.h"
+#include "sidebars/SideBarMessages.h"
 
 BEGIN_MESSAGE_MAP(ClosableSideBar, CSizingControlBarG)
     ON_MESSAGE(WM_NCLBUTTONUP, &ClosableSideBar::OnNcLButtonUpClose)
+    ON_MESSAGE(sidebar::WM_CLOSE_BAR, &ClosableSideBar::OnCloseBar)
 END_MESSAGE_MAP()
 
 LRESULT ClosableSideBar::OnNcLButtonUpClose(WPARAM hit, LPARAM lParam)
@@ -13,4 +16,13 @@ LRESULT ClosableSideBar::OnNcLButtonUpClose(WPARAM hit, LPARAM lParam)
     if (closing && OnCloseButton)
         OnCloseButton();
     return OnGripNcLButtonUp(hit, lParam);
+}
+
+LRESULT ClosableSideBar::OnCloseBar(WPARAM, LPARAM)
+{
+    if (OnCloseButton)
+        OnCloseButton();
+    if (CFrameWnd* frame = GetDockingFrame())
+        frame->ShowControlBar(this, FALSE, FALSE);
+    return 0;
 }

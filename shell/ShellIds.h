@@ -122,6 +122,8 @@ constexpr UINT IDD_PASSWORD = 233;
 constexpr UINT IDD_SAVE_AS = 290;
 constexpr UINT IDD_ABOUT = 100;
 constexpr UINT IDC_NAME_EDIT = 1000;
+constexpr int IDC_ABOUT_ICON = 1001;   // the about box's program icon
+constexpr int IDC_ABOUT_MAKER = 1002;  // the about box's maker line
 
 // Control ids of the main frame's parts (the tab strip is 100, from the tabbed frame base).
 constexpr UINT kToolBarId = 0xE800;

@@ -1,6 +1,7 @@
 #include "shell/ShellPageLibrary.h"
 
 #include "shell/CMainFrame.h"
+#include "sidebars/CMyBarLeft.h"
 #include "sidebars/CTextDataBase.h"
 
 namespace shell {
@@ -40,6 +41,10 @@ void ShellPageLibrary::MapDeleted(int sid)
         open->DestroyWindow();
     if (CTextDataBase* library = TreePane(m_frame))
         library->RemoveMapItem(sid);
+    // The date pane and the watch list let it go too.
+    SideBars* bars = m_frame.DockedBars();
+    if (CMyBarLeft* navigation = bars ? bars->Navigation() : nullptr)
+        navigation->DropLinesOfGoneItems();
 }
 
 } // namespace shell

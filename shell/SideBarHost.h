@@ -49,8 +49,9 @@ public:
     virtual void AddFolderRow(HANDLE parent, HANDLE item) = 0;
     // An item was saved under `id` and `name` (slist: 0 map, 1 document, 2 table).
     virtual void ItemSaved(int id, const CString& name, int slist) = 0;
-    // Library rows were deleted in the store behind the tree (the maintenance commands): the
-    // tree and the tag results show what the store holds now.
+    // Library rows were deleted in the store behind the tree (the maintenance commands, or an item
+    // found gone when it was opened): the tree, the tag results, the date pane and the watch
+    // list show what the store holds now.
     virtual void LibraryRowsDeleted() = 0;
 
     // ---- panes that show what the maintenance commands and the sticky-note mode change ----

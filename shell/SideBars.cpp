@@ -580,6 +580,8 @@ void SideBars::DeleteItemRow(HANDLE item)
 {
     if (CTextDataBase* library = Library())
         library->DeleteItemRow(reinterpret_cast<HTREEITEM>(item));
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->DropLinesOfGoneItems();
 }
 
 void SideBars::RenameItemRow(HANDLE item)
@@ -596,6 +598,8 @@ void SideBars::AddFolderRow(HANDLE parent, HANDLE item)
 
 void SideBars::LibraryRowsDeleted()
 {
+    if (CMyBarLeft* navigation = Navigation())
+        navigation->DropLinesOfGoneItems();
     CTextDataBase* library = Library();
     if (!library)
         return;

@@ -69,7 +69,9 @@ void RegisterTrayResources()
                                             {"退出", ID_FLOAT_EXIT}}}});
     RegisterDialogTemplate(kFloatDialogId, FloatTemplate());
     resources::RegisterBitmap(IDB_FLOAT, resources::Drawn(SIZE{42, 42}, &DrawMapPicture));
-    resources::RegisterIcon(IDI_TRAY, {resources::Drawn(SIZE{16, 16}, &DrawMapPicture)});
+    // The tray's 16 pixels, and the desktop's icon size for the about box.
+    resources::RegisterIcon(IDI_TRAY, {resources::Drawn(SIZE{16, 16}, &DrawMapPicture),
+                                       resources::Drawn(SIZE{32, 32}, &DrawMapPicture)});
 }
 
 } // namespace shell

@@ -12,6 +12,7 @@
 #include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/CMenu.h"
 #include "sidebars/NodePageFormat.h"
+#include "sidebars/SideBarMessages.h"
 #include "spreadsheet/CCSVFile.h"
 #include "spreadsheet/CMemory.h"
 #include "spreadsheet/ExcelBook.h"
@@ -229,6 +230,17 @@ BOOL CMyBarBottom::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
         }
     }
     return CWnd::OnNotify(wParam, lParam, result);
+}
+
+// The title strip's close cross closes the bar this content fills, as the bar's close button does.
+BOOL CMyBarBottom::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == kTitleId && HIWORD(wParam) == CTitleInfoWnd::kCloseClicked) {
+        if (CWnd* bar = GetParent())
+            bar->SendMessage(sidebar::WM_CLOSE_BAR);
+        return TRUE;
+    }
+    return CWnd::OnCommand(wParam, lParam);
 }
 
 UINT CMyBarBottom::ChooseTextFormat(CPoint screen)

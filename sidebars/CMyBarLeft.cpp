@@ -101,6 +101,13 @@ BOOL CMyBarLeft::Create(CWnd* parent, const RECT& rect, UINT id)
                         rect, parent, id);
 }
 
+void CMyBarLeft::DropLinesOfGoneItems()
+{
+    m_dates.DropLinesOfGoneItems();
+    if (!m_watchList.FillPending())
+        m_watchList.DropLinesOfGoneItems();
+}
+
 void CMyBarLeft::SetNotifyWindow(HWND window)
 {
     m_notify = window;

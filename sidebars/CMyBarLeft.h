@@ -88,6 +88,9 @@ public:
     OutlookTabCtrl& Selector() { return m_selector; }
     CTextDataBase& Library() { return m_library; }
     CTextCalendar& Dates() { return m_dates; }
+    // Items were deleted from the library: the date pane and the watch list take their lines out
+    // (a watch list not filled yet reads the store when it is).
+    void DropLinesOfGoneItems();
     // The watch list, the outline and the notes, filled from the store on the first call if their
     // page was not shown yet.
     CTextThinking& WatchList()

@@ -3,8 +3,13 @@
 #include "platform/base/CodePage.h"
 #include "platform/mfc/CWinApp.h"
 #include "sidebars/MapTreeItemData.h"
+#include "store/Database.h"
+#include "store/Query.h"
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <set>
 
 CString ResultLinesPane::DateText(std::int64_t sdate, int* hour, int* minute)
 {
@@ -36,6 +41,58 @@ void ResultLinesPane::SetFrameWindow(HWND frame)
     m_frame = frame;
     if (m_list.GetSafeHwnd())
         m_list.SetRequestTarget(RequestWindow(), m_searchCode);
+}
+
+namespace {
+
+// The ids among `sids` that have no row in the library any more.
+std::set<int> GoneItems(const std::set<int>& sids)
+{
+    std::set<int> gone;
+    if (sids.empty() || !std::filesystem::exists(store::kStoreFileName))
+        return gone;
+    Database db(store::kStoreFileName);
+    Query q(db);
+    for (int sid : sids) {
+        if (!q.get_result("select 1 from sinfo where sid = ?", {sid}))
+            return {};  // the store can't tell: every line stays
+        if (!q.next_row())
+            gone.insert(sid);
+        q.release_result();
+    }
+    return gone;
+}
+
+} // namespace
+
+void ResultLinesPane::DropLinesOfGoneItems()
+{
+    std::set<int> sids;
+    for (const TagResultLine& line : m_lines)
+        if (line.kind == TagResultLine::Map)
+            sids.insert(line.sid);
+    const std::set<int> gone = GoneItems(sids);
+    if (gone.empty())
+        return;
+    std::vector<TagResultLine> kept;
+    for (const TagResultLine& line : m_lines) {
+        if (line.kind == TagResultLine::Map && gone.count(line.sid))
+            continue;
+        // A date line whose items all went goes with them.
+        if (line.kind != TagResultLine::Map && !kept.empty() && kept.back().kind == TagResultLine::Date)
+            kept.pop_back();
+        kept.push_back(line);
+    }
+    if (!kept.empty() && kept.back().kind == TagResultLine::Date)
+        kept.pop_back();
+    const int top = m_list.GetSafeHwnd() ? m_list.GetTopIndex() : 0;
+    ClearLines();
+    for (const TagResultLine& line : kept)
+        AddLine(line);
+    if (m_list.GetSafeHwnd()) {
+        m_list.SetTopIndex(std::min(top, std::max(0, m_list.GetCount() - 1)));
+        m_list.Invalidate();
+    }
 }
 
 void ResultLinesPane::ClearLines()

@@ -18,6 +18,9 @@ public:
     const std::vector<TagResultLine>& ResultLines() const { return m_lines; }
     CXListBox& ResultList() { return m_list; }
     void SetFrameWindow(HWND frame);
+    // Takes out the lines of items the store no longer holds (deleted from the library), with a
+    // date line left with no item under it; the other lines stay as they are.
+    void DropLinesOfGoneItems();
 
 protected:
     // `searchCode`: the request code of a search typed on the header line.

@@ -197,6 +197,10 @@ LRESULT ComboCreate(HWND hwnd, ComboState& s, WPARAM wParam, LPARAM lParam)
                               cs->cx, s.dropHeight, hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1000)),
                               nullptr, nullptr);
     ::SendMessage(s.list, WM_CONTROL_PRIVATE, 0, reinterpret_cast<LPARAM>(hwnd));
+    // As on the desktop, the drop-down belongs to no window but its combo box: a combo box moved
+    // into another top-level window (a bar docked back from its floating frame) keeps its list,
+    // with its entries, when the window it was made in goes.
+    ::SetWindowLongPtr(s.list, GWLP_HWNDPARENT, 0);
     if (Kind(hwnd) == CBS_DROPDOWN) {
         RECT arrow = ArrowRect(hwnd);
         s.edit = ::CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 3, 3, arrow.left - 4,

@@ -2,7 +2,8 @@
 // program as it runs: the real main frame with its docked bars over a store in the test's
 // folder. Each case checks the store's rows and what the panes show: the watch list, the
 // sticky-note tree, the favourites, the tag searches typed on the result lists' header lines,
-// the maps of a day double-clicked on the calendar page, and the library pane's splitter.
+// the maps of a day double-clicked on the calendar page, items deleted from the library leaving
+// the date pane and the watch list, and the library pane's splitter.
 #include "ShellTestSupport.h"
 
 #include "controls/CCalendarCtrl.h"
@@ -14,7 +15,10 @@
 #include "shell/ShellIds.h"
 #include "shell/SideBars.h"
 #include "sidebars/CMyBarLeft.h"
+#include "store/Database.h"
+#include "store/Query.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -330,6 +334,95 @@ TEST_F(BarCommandsWiring, ADayDoubleClickedOnTheCalendarPageListsItsMapsInTheDat
     std::strftime(date, sizeof date, "@%Y%m%d", &today);
     EXPECT_EQ(Shown(Navigation().Dates().ResultLines()), (Lines{date, "noon#60", date, "one#61"}));
     ShowPage(CMyBarLeft::kDates, "date-pane-from-calendar-page.png");
+}
+
+// An item deleted from the library tree leaves the date pane and the watch list with its date
+// line. One deleted behind the panes' back, double-clicked there, is said to be gone: nothing
+// opens in its place (a new map there would be saved as a new item), and every pane lets it go.
+TEST_F(BarCommandsWiring, ItemsDeletedFromTheLibraryLeaveTheDatePaneAndTheWatchList)
+{
+    const std::int64_t noon = LocalTime(3, 18, 12);
+    const std::string document = std::to_string(kFirstDocumentId + 5);
+    const auto at = [&](int minutes) { return std::to_string(noon + minutes * 60); };
+    PrepareStore({"insert into sinfo(sid, spid, sdate, sname, sxml, stag, stree, slist, sconcern) values "
+                  "(70, 1, " + at(0) + ", 'keep', '', '', 9, 0, 1), "
+                  "(71, 1, " + at(1) + ", 'tree', '', '', 9, 0, 1), "
+                  "(72, 1, " + at(2) + ", 'behind', '', '', 9, 0, 1), "
+                  "(" + document + ", 1, " + at(3) + ", 'doc', '', '{\\rtf1 x}', 9, 1, 1)"});
+    StartProgram();
+    Frame().Bars().ListMapsByDate(noon - 12 * 3600, noon + 12 * 3600 - 1);
+    CTextCalendar& dates = Navigation().Dates();
+    CTextThinking& watched = Navigation().WatchList();
+    const std::string day = "@20260318";
+    ASSERT_EQ(Shown(dates.ResultLines()),
+              (Lines{day, "keep#70", day, "tree#71", day, "behind#72", day, "doc#" + document}));
+    ASSERT_EQ(Shown(watched.ResultLines()), (Lines{"[...]", day, "keep#70", "tree#71", "behind#72", "doc#" + document}));
+
+    // Deleted with the library tree.
+    CTextDataBase& library = *Frame().DockedBars()->Library();
+    ASSERT_NE(library.FindItemBySid(71), nullptr);
+    library.Tree().SelectItem(library.FindItemBySid(71));
+    library.Tree().SetFocus();
+    Settle();
+    backend.PressKey(VK_DELETE);
+    Settle();
+    ASSERT_EQ(Count("select count(*) from sinfo where sid = 71"), 0);
+    EXPECT_EQ(Shown(dates.ResultLines()), (Lines{day, "keep#70", day, "behind#72", day, "doc#" + document}));
+    EXPECT_EQ(Shown(watched.ResultLines()), (Lines{"[...]", day, "keep#70", "behind#72", "doc#" + document}));
+
+    // Deleted behind the panes, then opened from them: a map from the date pane, the document
+    // from the watch list.
+    const auto doubleClick = [&](ResultLinesPane& pane, const std::string& shown) {
+        const Lines lines = Shown(pane.ResultLines());
+        const auto found = std::find(lines.begin(), lines.end(), shown);
+        ASSERT_NE(found, lines.end()) << shown;
+        CXListBox& list = pane.ResultList();
+        const int index = static_cast<int>(found - lines.begin());
+        list.SetTopIndex(index);
+        Settle();
+        CRect line;
+        ASSERT_NE(list.GetItemRect(index, &line), LB_ERR);
+        backend.Click(list.m_hWnd, line.CenterPoint());
+        backend.Click(list.m_hWnd, line.CenterPoint());
+        Settle();
+    };
+    struct Gone {
+        int page;
+        ResultLinesPane* pane;
+        std::string sql;
+        std::string line;
+        Lines datesAfter;
+        Lines watchedAfter;
+        const char* shot;
+    };
+    const Gone gone[] = {
+        {CMyBarLeft::kDates, &dates, "delete from sinfo where sid = 72", "behind#72",
+         Lines{day, "keep#70", day, "doc#" + document}, Lines{"[...]", day, "keep#70", "doc#" + document},
+         "date-pane-item-gone.png"},
+        {CMyBarLeft::kWatchList, &watched, "delete from sinfo where sid = " + document, "doc#" + document,
+         Lines{day, "keep#70"}, Lines{"[...]", day, "keep#70"}, "watch-list-item-gone.png"},
+    };
+    for (const Gone& each : gone) {
+        SCOPED_TRACE(each.line);
+        Navigation().SelectPage(each.page);
+        Settle();
+        {
+            Database db(store::kStoreFileName);
+            Query q(db);
+            ASSERT_TRUE(q.execute(each.sql.c_str()));
+        }
+        const size_t boxesBefore = boxes.shown.size();
+        doubleClick(*each.pane, each.line);
+        ASSERT_EQ(boxes.shown.size(), boxesBefore + 1);
+        EXPECT_EQ(boxes.shown.back().text, "这一项已从库中删除, 无法打开.");
+        EXPECT_EQ(Frame().MDIGetActive(), nullptr);
+        EXPECT_EQ(Shown(dates.ResultLines()), each.datesAfter);
+        EXPECT_EQ(Shown(watched.ResultLines()), each.watchedAfter);
+        ShowPage(each.page, each.shot);
+    }
+    // No item was made in place of the gone ones.
+    EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 1);
+    EXPECT_TRUE(TabTexts().empty());
 }
 
 TEST_F(BarCommandsWiring, AMapMadeOnTheCalendarPageIsStoredAndShownInTheLibraryTree)

@@ -189,6 +189,40 @@ TEST_F(BottomBarWiring, TheShownBarFollowsTheSelectionAndWritesBackTheNodeItLeav
     EXPECT_NE(Text("select yinfo from yfile" + markedKey).find("at close"), std::string::npos);
 }
 
+// Docked at the bottom, the bar's title strip draws a close cross at its right end: a click on
+// it closes the bar as the side bars' close buttons do, and the bar stays closed when the next
+// map opens. A click on the rest of the strip closes nothing.
+TEST_F(BottomBarWiring, TheCrossOnTheBarsTitleStripClosesIt)
+{
+    ASSERT_TRUE(Start());
+    MapChildFrame* map = NewMap();
+    ASSERT_NE(map, nullptr);
+    Command(ID_MAP_BOTTOM_BAR);
+    Settle();
+    ASSERT_TRUE(BarShown());
+    ASSERT_FALSE(Bars().BottomBar().IsFloating());
+    ASSERT_TRUE(Bars().BottomBar().IsHorzDocked());
+    EXPECT_FALSE(Bars().BottomBar().CloseButtonShown());  // the bar's own button is a side bar's
+    ASSERT_EQ(Frame().m_bottomBarShown, 1);
+    Shot("bottom-bar-docked-cross.png");
+
+    CTitleInfoWnd& title = Bar().Title();
+    CRect strip;
+    title.GetClientRect(&strip);
+    backend.Click(title.m_hWnd, POINT{strip.left + 40, strip.CenterPoint().y});
+    Settle();
+    EXPECT_TRUE(BarShown());
+
+    // The cross is drawn from 11 pixels before the right end, 7 down.
+    backend.Click(title.m_hWnd, POINT{strip.right - 8, 10});
+    Settle();
+    EXPECT_FALSE(BarShown());
+    EXPECT_EQ(Frame().m_bottomBarShown, 0);
+    Shot("bottom-bar-closed-by-cross.png");
+    EXPECT_NE(NewMap(), nullptr);
+    EXPECT_FALSE(BarShown());
+}
+
 TEST_F(BottomBarWiring, NodePageCommandsShowTheBarOnTheSelectedNodeAndItsPage)
 {
     ASSERT_TRUE(Start());

@@ -299,17 +299,20 @@ TEST_F(ItemTabs, AMapRowIsReadAsItsTextColumnGivesIt)
     }
 }
 
-TEST_F(ItemTabs, AMapWithoutARowOpensEmptyUnderItsId)
+// An item whose row is gone (a pane still listed it) opens nothing: an empty map in its place
+// would be saved as a new item. The user is told it is gone.
+TEST_F(ItemTabs, AnItemWithoutARowOpensNothingAndIsSaidToBeGone)
 {
-    Frame().OpenOrActivateItem(4242);
-    Settle();
-    ASSERT_NE(ActiveMap(), nullptr);
-    EXPECT_EQ(ActiveId(), 4242);
-    // A document or table without a row opens nothing.
-    Frame().OpenOrActivateItem(kFirstDocumentId + 77);
-    Frame().OpenOrActivateItem(kFirstTableId + 77);
-    Settle();
-    EXPECT_EQ(Frame().ItemCount(), 1);
+    for (int id : {4242, kFirstDocumentId + 77, kFirstTableId + 77}) {
+        SCOPED_TRACE(id);
+        const size_t told = boxes.shown.size();
+        Frame().OpenOrActivateItem(id);
+        Settle();
+        EXPECT_EQ(ActiveMap(), nullptr);
+        EXPECT_EQ(Frame().ItemCount(), 0);
+        ASSERT_EQ(boxes.shown.size(), told + 1);
+        EXPECT_EQ(boxes.shown.back().text, "这一项已从库中删除, 无法打开.");
+    }
 }
 
 TEST_F(ItemTabs, LongNamesAreCutAtWholeCharacters)

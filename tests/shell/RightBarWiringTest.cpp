@@ -10,10 +10,12 @@
 #include "controls/CPropTreeItemEdit.h"
 #include "controls/CPropTreeItemStatic.h"
 #include "docking/CCustomTabCtrl.h"
+#include "imaging/CxImage.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "shell/MapChildFrame.h"
 #include "shell/MapFrameIds.h"
 #include "shell/ShellIds.h"
+#include "shell/SideBars.h"
 #include "shell/StartPassword.h"
 #include "sidebars/CMyBarRight.h"
 
@@ -235,6 +237,105 @@ TEST_F(RightBarWiring, ASavedNewMapShowsItsStoredNameInTheBar)
     Command(ID_ITEM_SAVE);
     Settle();
     EXPECT_EQ(U(reinterpret_cast<LPCSTR>(bar->NameItem()->GetValue())), "中心主题");
+}
+
+// The bar shown for the first time while it floats (its lists are made in the floating window),
+// a picture put into the map, then the bar docked back by a double click on its floating
+// caption: 状态, 优先级 and 边框类型 still show their values, and their lists still open with
+// their entries.
+TEST_F(RightBarWiring, ABarFirstShownFloatingKeepsItsListsWhenDockedBack)
+{
+    PrepareStore({"insert into sinfo(sid, spid, sname, sxml, stree, slist, sstate, scolor) "
+                  "values (79, 1, 'Gamma', '', 9, 0, 2, 3)"});
+    ASSERT_TRUE(Start());
+    CSizingControlBarG& right = Frame().DockedBars()->RightBar();
+    ASSERT_FALSE(Frame().DockedBars()->RightContentMade());
+    Frame().FloatControlBar(&right, CPoint(900, 150));
+    Settle();
+    Frame().m_rightBarShown = 1;
+    Frame().OpenItem(79);
+    Settle();
+    auto* map = dynamic_cast<MapChildFrame*>(Frame().FindFrameBySid(79));
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(right.IsFloating());
+    ASSERT_TRUE(right.IsWindowVisible());
+    CMyBarRight* bar = Frame().DockedBars()->RightContent();
+    ASSERT_NE(bar, nullptr);
+
+    // A picture as the shared-image pane hands one over: the map selects it, the bar shows it.
+    CxImage picture;
+    picture.Create(40, 30, 24, CxImageFormat::Png);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            picture.SetPixelColor(x, y, (x / 5 + y / 5) % 2 ? RGB(20, 120, 200) : RGB(250, 240, 200));
+    Frame().Bars().ImageNodeRequest(reinterpret_cast<LPARAM>(&picture));
+    Settle();
+    ASSERT_NE(map->Document().SelectedImage, nullptr);
+    EXPECT_EQ(U(bar->NodeSection()->GetLabelText()), "图像");
+
+    HWND mini = ::GetAncestor(right.m_hWnd, GA_ROOT);
+    ASSERT_NE(mini, Frame().m_hWnd);
+    backend.Click(mini, POINT{30, 8});
+    backend.Click(mini, POINT{30, 8});
+    Settle();
+    ASSERT_FALSE(right.IsFloating());
+    EXPECT_FALSE(::IsWindow(mini));
+    struct Shown {
+        CPropTreeItemCombo* item;
+        const char* text;
+        int entries;
+    };
+    // A picture is framed with a rounded rectangle at first.
+    const Shown shown[] = {
+        {bar->StateItem(), "启动中", 7}, {bar->PriorityItem(), "高", 4}, {bar->TypeItem(), "圆角矩形", 2}};
+    for (const Shown& each : shown) {
+        SCOPED_TRACE(each.text);
+        EXPECT_EQ(U(each.item->ChosenText()), each.text);
+        EXPECT_EQ(each.item->GetCount(), each.entries);
+    }
+    EXPECT_EQ(bar->TypeEntries(), (std::vector<CString>{G("无"), G("圆角矩形")}));
+    Shot("right-bar-docked-back.png");
+
+    // 优先级's list opens under its row with its entries; 低 is chosen from it.
+    backend.AdvanceClock(1000);
+    backend.Click(ListOf(*bar), OnValue(*bar, bar->PriorityItem()));
+    Settle();
+    ASSERT_TRUE(bar->PriorityItem()->GetDroppedState());
+    CRect face;
+    bar->PriorityItem()->GetWindowRect(&face);
+    const int entry = static_cast<int>(bar->PriorityItem()->SendMessage(CB_GETITEMHEIGHT, 0, 0));
+    POINT low{face.left + 10, face.bottom + entry + entry / 2};
+    HWND list = WindowFromPoint(low);
+    char kind[16] = {};
+    GetClassName(list, kind, sizeof kind);
+    ASSERT_STREQ(kind, "LISTBOX");
+    Shot("right-bar-docked-back-list.png");
+    ScreenToClient(list, &low);
+    backend.Click(list, low);
+    Settle();
+    EXPECT_EQ(U(bar->PriorityItem()->ChosenText()), "低");
+    EXPECT_EQ(map->m_properties.scolor, 1);
+}
+
+// A map made from a sticky note has the note's title as its central topic, and the bar shows
+// that title for the selected centre, not the default one the map had before it was built.
+TEST_F(RightBarWiring, AMapMadeFromAStickyNoteShowsTheNotesTitle)
+{
+    PrepareStore({"insert into snote(sid, sname, scolor, spercent, stype) values (6, '周末计划', 0, 0, 0)",
+                  "insert into sitem(sid, scid, stext, stype) values (6, 1, '买菜', 0)",
+                  "insert into sitem(sid, scid, stext, stype) values (6, 2, '洗车', 0)"});
+    ASSERT_TRUE(Start());
+    Frame().m_rightBarShown = 1;
+    Frame().SendMessage(shell::WM_OPEN_ITEM, 1, 6);
+    Settle();
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(U(map->Document().RightRoot->Title.Text), "周末计划");
+    CMyBarRight* bar = Frame().DockedBars()->RightContent();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(U(reinterpret_cast<LPCSTR>(bar->TitleItem()->GetValue())), "周末计划");
+    EXPECT_EQ(U(bar->NodeSection()->GetLabelText()), "节点");
+    Shot("right-bar-sticky-note-map.png");
 }
 
 } // namespace

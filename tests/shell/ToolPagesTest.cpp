@@ -1,10 +1,12 @@
-// The shortcut keys, calendar, summary and recent-items pages inside the program: each opens
+// The shortcut keys, calendar, summary, recent-items and locate pages inside the program: each opens
 // from its command as one tab that a second command brings forward, shows the library of the
 // store in the current folder, and reaches the library tree, the other tabs and the left bar's
-// requests. Local time is UTC and "now" is noon of 18 March 2026.
+// requests; Enter on the locate page searches; the about box. Local time is UTC and "now" is noon
+// of 18 March 2026.
 #include "ShellTestSupport.h"
 
 #include "controls/CCalendarCtrl.h"
+#include "grid/CUGGrid.h"
 #include "pages/CChildFrame2.h"
 #include "pages/CChildFrame3.h"
 #include "pages/CChildFrame4.h"
@@ -13,11 +15,15 @@
 #include "pages/CChildFrame7.h"
 #include "pages/CChildFrame8.h"
 #include "pages/CChildFrame9.h"
+#include "platform/controls/Menus.h"
 #include "shell/ShellIds.h"
+#include "shell/SideBars.h"
+#include "sidebars/CMyBarLeft.h"
 #include "sidebars/CTextDataBase.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -244,6 +250,15 @@ TEST_F(ToolPages, ADayRemovedOnTheCalendarTakesItsMapsNodeSearchRowsAndNodePages
             ASSERT_TRUE(q.execute("insert into xfile2(sid, nodeid, xid, xname, xinfo) values (?, 1, 2, 'a', x'00')", {sid}));
         }
     }
+    // The date pane and the watch list list the map of 5 March.
+    CMyBarLeft& navigation = *Frame().DockedBars()->Navigation();
+    Frame().Bars().ListMapsByDate(March(5), March(5) + kDay - 1);
+    const auto lists100 = [](ResultLinesPane& pane) {
+        const std::vector<TagResultLine>& lines = pane.ResultLines();
+        return std::any_of(lines.begin(), lines.end(), [](const TagResultLine& l) { return l.sid == 100; });
+    };
+    ASSERT_TRUE(lists100(navigation.Dates()));
+    ASSERT_TRUE(lists100(navigation.WatchList()));
     CCalendarCtrl& days = *page->m_view.Calendar();
     CRect cell;
     // 5 March is the Thursday of the first shown week.
@@ -262,6 +277,8 @@ TEST_F(ToolPages, ADayRemovedOnTheCalendarTakesItsMapsNodeSearchRowsAndNodePages
         EXPECT_EQ(Count(std::string("select count(*) from ") + table + " where sid = 101"), 1);
     }
     EXPECT_EQ(Tree().FindItemBySid(100), nullptr);
+    EXPECT_FALSE(lists100(navigation.Dates()));
+    EXPECT_FALSE(lists100(navigation.WatchList()));
 }
 
 TEST_F(ToolPages, TheLibraryTreeAndTheLeftBarReachTheOpenCalendar)
@@ -287,4 +304,95 @@ TEST_F(ToolPages, TheLibraryTreeAndTheLeftBarReachTheOpenCalendar)
     Frame().SendMessage(shell::WM_FRAME_REQUEST, kRequestCalendarDate, reinterpret_cast<LPARAM>(&invalid));
     Settle();
     EXPECT_NE(days.FindCell(CCalendarCtrl::DateToTime64(day)), nullptr);
+}
+
+// Enter after a condition typed on the locate page runs the search as the "定位" button does:
+// the results show, the typed text stays in its cell and no heading of the form is edited. Tab
+// goes on to the next condition, over the spacer between them.
+TEST_F(ToolPages, EnterAfterATypedConditionOnTheLocatePageSearches)
+{
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        // As a map's save indexes it: folder, map name, node title, level, symbol, code.
+        ASSERT_TRUE(q.execute("insert into snode(sid, sname, pname, snodeid, snodelevel, snodeicon, snodetext) "
+                              "values (101, ?, ?, ?, 1, 0, 'N2'), (100, ?, ?, ?, 1, 0, 'N2')",
+                              {G("项目"), G("预算"), G("预算草案"), G("项目"), G("周会'例会"), G("议程")}));
+    }
+    auto* page = Open<CChildFrame5>(ID_SHOW_LOCATE, kLocatePageId);
+    ASSERT_NE(page, nullptr);
+    CCellTypeDemoGrid& grid = page->m_view.m_grid;
+    CUGGrid* cells = grid.GetGridWnd();
+    ASSERT_NE(cells, nullptr);
+    const auto text = [&](int col, long row) { return U(CString(grid.QuickGetText(col, row))); };
+    grid.GotoCell(CCellTypeDemoGrid::kNodeCol + 2, CCellTypeDemoGrid::kConditionRow);
+    cells->SetFocus();
+    Settle();
+    backend.TypeText("预算");
+    Settle();
+    ASSERT_EQ(grid.IsEditing(), 1);
+    backend.PressKey(VK_RETURN);
+    Settle();
+    EXPECT_EQ(grid.IsEditing(), 0);
+    EXPECT_EQ(text(3, CCellTypeDemoGrid::kConditionRow), "预算");
+    EXPECT_EQ(text(1, 5), "节点名称");
+    EXPECT_EQ(text(1, CCellTypeDemoGrid::kFirstResultRow), "预算草案");
+    EXPECT_EQ(text(5, CCellTypeDemoGrid::kFirstResultRow), "预算");
+    EXPECT_EQ(text(1, CCellTypeDemoGrid::kFirstResultRow + 1), "");
+    Shot("locate-page-enter-searched.png");
+
+    // Enter on the form with no editor open searches again and opens none.
+    grid.QuickSetText(1, CCellTypeDemoGrid::kFirstResultRow, "");
+    cells->SetFocus();
+    backend.PressKey(VK_RETURN);
+    Settle();
+    EXPECT_EQ(grid.IsEditing(), 0);
+    EXPECT_EQ(text(1, CCellTypeDemoGrid::kFirstResultRow), "预算草案");
+
+    // Tab from a condition being typed goes on to the next one; Esc ends it there.
+    grid.GotoCell(3, CCellTypeDemoGrid::kConditionRow);
+    cells->SetFocus();
+    Settle();
+    backend.TypeText("x");
+    Settle();
+    ASSERT_EQ(grid.IsEditing(), 1);
+    backend.PressKey(VK_TAB);
+    Settle();
+    EXPECT_EQ(grid.IsEditing(), 1);
+    EXPECT_EQ(grid.GetCurrentCol(), 5);
+    EXPECT_EQ(grid.GetCurrentRow(), CCellTypeDemoGrid::kConditionRow);
+    backend.PressKey(VK_ESCAPE);
+    Settle();
+    EXPECT_EQ(grid.IsEditing(), 0);
+    EXPECT_EQ(text(1, 5), "节点名称");
+    EXPECT_EQ(text(5, 5), "导图名称");
+}
+
+// The about box shows the program's icon beside the product's name and the maker's line.
+TEST_F(ToolPages, TheAboutBoxShowsTheProgramsIconAndItsMaker)
+{
+    HICON icon = nullptr;
+    std::string maker;
+    COLORREF ground = 0;
+    bool shot = false;
+    modal::SetEnterHook([&](HWND dialog) {
+        modal::SetEnterHook(nullptr);
+        HWND picture = ::GetDlgItem(dialog, IDC_ABOUT_ICON);
+        icon = reinterpret_cast<HICON>(::SendMessage(picture, STM_GETICON, 0, 0));
+        char line[64] = {};
+        ::GetDlgItemText(dialog, IDC_ABOUT_MAKER, line, sizeof line);
+        maker = U(CString(line));
+        ::RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        shot = headless::SaveWindowPng(dialog, (OutFolder() / "about-box.png").string());
+        // The icon's blue ground, at its lower left corner.
+        HDC dc = ::GetDC(picture);
+        ground = ::GetPixel(dc, 1, 30);
+        ::ReleaseDC(picture, dc);
+        backend.PressKey(VK_RETURN);
+    });
+    Command(ID_APP_ABOUT);
+    EXPECT_NE(icon, nullptr);
+    EXPECT_EQ(maker, "Tovrelde");
+    EXPECT_EQ(ground, RGB(30, 90, 170));
+    EXPECT_TRUE(shot);
 }
