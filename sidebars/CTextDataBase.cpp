@@ -648,8 +648,8 @@ int CTextDataBase::InsertMapEx(int sid, int parentSid, const CString& name, cons
 bool CTextDataBase::InsertRow(Query& q, int sid, int parentSid, const CString& name, SqlTextRef tag, SqlTextRef xml,
                               int kind, int slist, std::int64_t sdate)
 {
-    return q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "
-                     "values (?, ?, ?, ?, ?, ?, ?, ?, 0)",
+    return q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern, scolor, sstate) "
+                     "values (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0)",
                      {sid, parentSid, static_cast<long long>(sdate), name, tag, xml, kind, slist});
 }
 
@@ -741,8 +741,8 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
         if (q.last_error() != 0) return failed(q, SaveOutcome::Stage::Write);
         // The copy and the new text commit together: the stored text is never gone without its copy.
         if (exists && !save.keepStoredAs.IsEmpty() &&
-            !q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "
-                       "select ?, 1, ?, ?, stag, sxml, 9, 0, 0 from sinfo where sid = ?",
+            !q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern, scolor, sstate) "
+                       "select ?, 1, ?, ?, stag, sxml, 9, 0, 0, 0, 0 from sinfo where sid = ?",
                        {save.keptId, static_cast<long long>(Now()), save.keepStoredAs, save.id}))
             return failed(q, SaveOutcome::Stage::Write);
         const bool laid = LayLongTexts(q, save, exists, laidAsStored);
