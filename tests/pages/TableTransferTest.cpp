@@ -60,7 +60,7 @@ TEST_F(TableTransfer, AnEmptyTableExportsThirtyLinesOfFifteenFields)
     const fs::path folder = OutFolder("transfer-empty");
     FakeTable table;
     ASSERT_TRUE(ExportCsv(table, Path(folder / "empty.csv")));
-    std::string expected;
+    std::string expected = "\xEF\xBB\xBF";  // UTF-8, as the byte-order mark says
     for (int i = 0; i < 30; ++i)
         expected.append(14, ',').append("\r\n");
     EXPECT_EQ(ReadText(folder / "empty.csv"), expected);
