@@ -94,8 +94,8 @@ std::vector<std::filesystem::path> FilesEndingWith(const std::filesystem::path& 
 
 bool InsertItem(Query& q, int sid, const CString& name, const CString& tag, const CString& xml, int slist)
 {
-    return q.execute("insert into sinfo(sid, spid, sdate, schange, sname, stag, sxml, stree, slist, sconcern, asample) "
-                     "values (?, 1, ?, ?, ?, ?, ?, 9, ?, 0, 1)",
+    return q.execute("insert into sinfo(sid, spid, sdate, schange, sname, stag, sxml, stree, slist, sconcern, scolor, "
+                     "sstate, asample) values (?, 1, ?, ?, ?, ?, ?, 9, ?, 0, 0, 0, 1)",
                      {sid, kSampleDate, kSampleDate, name, tag, xml, slist});
 }
 

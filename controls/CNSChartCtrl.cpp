@@ -133,6 +133,20 @@ double CNSChartCtrl::AxisMax(double largest)
     return max < largest ? largest : max;
 }
 
+CString CNSChartCtrl::TickText(double value)
+{
+    CString text;
+    for (int decimals = 0; decimals < 2; ++decimals) {
+        const double scaled = value * std::pow(10.0, decimals);
+        if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, std::fabs(scaled))) {
+            text.Format("%.*f", decimals, value);
+            return text;
+        }
+    }
+    text.Format("%.2f", value);
+    return text;
+}
+
 // ---- geometry --------------------------------------------------------------------------
 
 int CNSChartCtrl::PieRadius(const CRect& client)
@@ -305,12 +319,8 @@ void CNSChartCtrl::DrawBars(CDC& dc, const CRect& client)
         dc.MoveTo(plot.left - 3, y);
         dc.LineTo(plot.left + 4, y);
     }
-    const double max = AxisMax(m_dLargest);
-    const char* format = max >= 1 && m_dLargest >= 1 ? "%.0f" : "%.1f";
-    CString top;
-    top.Format(format, max);
-    CString half;
-    half.Format(format, max / 2);
+    const CString top = TopTickText();
+    const CString half = HalfTickText();
     dc.SetTextColor(RGB(0, 0, 0));
     CRect topLabel(client.left, plot.top - 7, plot.left - 3, plot.top + 7);
     dc.DrawText(top, &topLabel, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);

@@ -45,6 +45,12 @@ public:
     BOOL AddColour(COLORREF colour);
 
     static double AxisMax(double largest);
+    // A tick of the bar chart's value axis as text: a whole number without decimals, any other
+    // with as few as show it, to the hundredth ("3", "1.5", "0.25").
+    static CString TickText(double value);
+    // The texts of the axis's top and half-way ticks for the values held now.
+    CString TopTickText() const { return TickText(AxisMax(m_dLargest)); }
+    CString HalfTickText() const { return TickText(AxisMax(m_dLargest) / 2); }
     int Count() const { return static_cast<int>(m_values.size()); }
     int Picked() const { return m_nPicked; }
     int ColourCount() const { return static_cast<int>(m_colours.size()); }

@@ -1,5 +1,6 @@
 #include "grid/MyCug.h"
 
+#include "grid/CUGLocale.h"
 #include "grid/CUGMultiSelect.h"
 #include "grid/CUGPrinter.h"
 #include "platform/base/CodePage.h"
@@ -29,6 +30,43 @@ bool SkipBlanksAndSign(const char*& text)
     if (*text != '+' && *text != '-')
         return false;
     return *text++ == '-';
+}
+
+// Moves past the digits of a whole part: a plain run ("3000"), or one to three digits followed by
+// groups of three behind the thousands separator ("3,000", "1,234,567"). A separator not
+// followed by exactly three digits ends the number before it ("1,5" reads 1).
+void ReadWholeDigits(const char*& text, long double& whole)
+{
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const char* start = text;
+    for (; isDigit(*text); ++text)
+        whole = whole * 10 + (*text - '0');
+    const std::string& sep = CUGLocale::Current().thousandSep;
+    const size_t lead = static_cast<size_t>(text - start);
+    if (sep.empty() || lead == 0 || lead > 3)
+        return;
+    while (std::strncmp(text, sep.c_str(), sep.size()) == 0) {
+        const char* group = text + sep.size();
+        if (!isDigit(group[0]) || !isDigit(group[1]) || !isDigit(group[2]) || isDigit(group[3]))
+            return;
+        whole = whole * 1000 + (group[0] - '0') * 100 + (group[1] - '0') * 10 + (group[2] - '0');
+        text = group + 3;
+    }
+}
+
+// How many digits a shown number has behind its decimal separator ("1,234.50" has 2).
+int ShownDecimals(const char* shown)
+{
+    const std::string& sep = CUGLocale::Current().decimalSep;
+    if (!shown || sep.empty())
+        return 0;
+    const char* point = std::strstr(shown, sep.c_str());
+    if (!point)
+        return 0;
+    int digits = 0;
+    for (const char* p = point + sep.size(); *p >= '0' && *p <= '9'; ++p)
+        ++digits;
+    return digits;
 }
 
 } // namespace
@@ -93,8 +131,7 @@ long double MyCug::LeadingDecimal(const char* text, int* decimals)
         return 0;
     const bool negative = SkipBlanksAndSign(text);
     long double whole = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-        whole = whole * 10 + (*text - '0');
+    ReadWholeDigits(text, whole);
     long double fraction = 0;
     long double scale = 1;
     if (*text == '.') {
@@ -106,6 +143,20 @@ long double MyCug::LeadingDecimal(const char* text, int* decimals)
     }
     const long double value = whole + fraction / scale;
     return negative ? -value : value;
+}
+
+long double MyCug::CellAmount(CUGCell& cell, int* decimals)
+{
+    *decimals = 0;
+    const short type = cell.GetDataType();
+    if (type != UGCELLDATA_NUMBER && type != UGCELLDATA_CURRENCY)
+        return LeadingDecimal(cell.GetTextAsString(), decimals);
+    // A number cell adds the number it holds, whatever grouping or symbol its text is shown with.
+    const double number = cell.GetNumber();
+    if (!std::isfinite(number))
+        return 0;
+    *decimals = ShownDecimals(cell.GetTextAsString());
+    return number;
 }
 
 CString MyCug::SumSelectedCellsText()
@@ -120,7 +171,7 @@ CString MyCug::SumSelectedCellsText()
     for (int more = EnumFirstSelected(&col, &row); more == 0; more = EnumNextSelected(&col, &row)) {
         GetCell(col, row, &cell);
         int digits = 0;
-        sum += LeadingDecimal(cell.GetTextAsString(), &digits);
+        sum += CellAmount(cell, &digits);
         decimals = std::max(decimals, std::min(digits, kMostDecimals));
     }
     char text[128];

@@ -39,9 +39,10 @@ public:
     // The sum of the whole numbers at the start of the selected cells' texts ("12", "3abc" and
     // "x" give 15), held to the 32-bit range when it goes beyond.
     int SumSelectedCells();
-    // The sum as the table's 计算 command shows it: the decimal numbers at the start of the
-    // selected cells' texts ("10", "20" and "30.5" give "60.5"), written with as many decimals
-    // as the most precise of them has ("10" and "20" give "60").
+    // The sum as the table's 计算 command shows it: the numbers of the selected number cells and
+    // the decimal numbers at the start of the other selected cells' texts ("10", "20" and "30.5"
+    // give "60.5"; "3,000" and a number cell shown as "1,500" give "4500"), written with as many
+    // decimals as the most precise of them shows ("10" and "20" give "60").
     CString SumSelectedCellsText();
     void SetSelectionTextRed() { ChangeSelection([this] { SetSelectedTextColor(kRedText); }); }
     void SetSelectionTextBlack() { ChangeSelection([this] { SetSelectedTextColor(kBlackText); }); }
@@ -70,9 +71,13 @@ public:
     // The whole number at the start of a text: blanks, then a sign and digits; 0 without one.
     // A number beyond 64 bits is held to the nearest 64-bit value.
     static long long LeadingInteger(const char* text);
-    // The decimal number at the start of a text (blanks, a sign, digits, a point and more
-    // digits; 0 when there is none) and how many digits follow its point.
+    // The decimal number at the start of a text (blanks, a sign, digits grouped by three with
+    // the thousands separator or not, a point and more digits; 0 when there is none) and how
+    // many digits follow its point.
     static long double LeadingDecimal(const char* text, int* decimals);
+    // What a cell adds to a sum: a number cell its number, any other cell the decimal number
+    // at the start of its text; and how many decimals that amount shows.
+    static long double CellAmount(CUGCell& cell, int* decimals);
     // "yyyy-mm-dd hh:mm:ss".
     static CString DateTimeText(int year, int month, int day, int hour, int minute, int second);
 

@@ -37,12 +37,21 @@ int ValueOfLabel(const CString& label, CString (*nameOf)(int), int count)
     return -1;
 }
 
+// The value a map counts and is listed under: the column's whole number, 0 for a map that has
+// none (NULL, as rows written before the column was set hold). Counts and lists both use it,
+// so a bar or slice lists exactly the maps it counts.
+std::string ValueOf(const char* column)
+{
+    return std::string("cast(ifnull(") + column + ", 0) as integer)";
+}
+
 void CountInto(CNSChartCtrl& chart, const char* column, CString (*nameOf)(int), int count)
 {
     Database db(store::kStoreFileName);
     Query q(db);
-    const std::string sql = std::string("select ") + column + ", count(*) from sinfo" + kMarkedMaps + " group by " +
-                            column;
+    const std::string value = ValueOf(column);
+    const std::string sql = "select " + value + ", count(*) from sinfo" + kMarkedMaps + " group by " + value +
+                            " order by 1";
     q.get_result(sql.c_str());
     while (q.next_row()) {
         const int value = static_cast<int>(q.column_double(0));
@@ -110,12 +119,12 @@ void CChildView4::FillTaskGrid()
     SqlParams params;
     const int priority = ValueOfLabel(m_priorityFilter, &PriorityName, kPriorities);
     if (priority >= 0) {
-        condition += " and scolor = ?";
+        condition += " and " + ValueOf("scolor") + " = ?";
         params.emplace_back(priority);
     }
     const int state = ValueOfLabel(m_stateFilter, &StateName, kStates);
     if (state >= 0) {
-        condition += " and sstate = ?";
+        condition += " and " + ValueOf("sstate") + " = ?";
         params.emplace_back(state);
     }
     Database db(store::kStoreFileName);

@@ -33,25 +33,6 @@ bool ReplaceWith(const CString& temporary, const CString& path)
     return false;
 }
 
-std::string CellText(const ExcelCell& cell)
-{
-    char buffer[64];
-    switch (cell.GetType()) {
-    case ExcelCell::kInteger:
-        std::snprintf(buffer, sizeof buffer, "%10d", cell.GetInteger());
-        return buffer;
-    case ExcelCell::kDouble:
-        std::snprintf(buffer, sizeof buffer, "%10.6lf", cell.GetDouble());
-        return buffer;
-    case ExcelCell::kNarrowText:
-        return cell.GetString() ? cell.GetString() : "";
-    case ExcelCell::kWideText:
-        return cell.GetWideString() ? codepage::FromUtf16(cell.GetWideString(), CP_ACP) : "";
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 bool ImportWorkbook(TableText& table, const CString& path, std::string& error)
@@ -70,12 +51,9 @@ bool ImportWorkbook(TableText& table, const CString& path, std::string& error)
     for (int r = 0; r < kTransferRows; ++r) {
         for (int c = 0; c < kTransferCols; ++c) {
             const ExcelCell* cell = sheet->Peek(static_cast<unsigned>(r), static_cast<unsigned>(c));
-            if (!cell)
-                continue;
-            const unsigned type = cell->GetType();
-            if (type < ExcelCell::kInteger || type > ExcelCell::kWideText)
-                continue;
-            table.QuickSetText(c, r, CellText(*cell).c_str());
+            std::string text;
+            if (cell && cell->GetShownText(text))
+                table.QuickSetText(c, r, text.c_str());
         }
     }
     return true;

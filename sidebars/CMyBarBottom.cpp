@@ -466,16 +466,8 @@ void ImportWorkbook(CUGCtrl& grid, const CString& path)
     for (long row = 0; row < kTableRows; ++row)
         for (int col = 0; col < kTableCols; ++col) {
             const ExcelCell* cell = sheet->Peek(static_cast<unsigned>(row), static_cast<unsigned>(col));
-            if (!cell) continue;
-            CString text;
-            switch (cell->GetType()) {
-            case ExcelCell::kInteger: text.Format("%10d", cell->GetInteger()); break;
-            case ExcelCell::kDouble: text.Format("%10.6lf", cell->GetDouble()); break;
-            case ExcelCell::kNarrowText: text = cell->GetString() ? cell->GetString() : ""; break;
-            case ExcelCell::kWideText: text = codepage::FromUtf16(cell->WideText(), CP_ACP).c_str(); break;
-            default: continue;
-            }
-            SetCellText(grid, col, row, text.GetString());
+            std::string text;
+            if (cell && cell->GetShownText(text)) SetCellText(grid, col, row, text.c_str());
         }
 }
 

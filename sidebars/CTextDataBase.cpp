@@ -649,8 +649,8 @@ bool CTextDataBase::InsertRow(Query& q, int sid, int parentSid, const CString& n
                               int kind, int slist, std::int64_t sdate)
 {
     // A row that already has the id is another item's: no second row of that id goes in beside it.
-    return q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "
-                     "select ?, ?, ?, ?, ?, ?, ?, ?, 0 where not exists (select 1 from sinfo where sid = ?)",
+    return q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern, scolor, sstate) "
+                     "select ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0 where not exists (select 1 from sinfo where sid = ?)",
                      {sid, parentSid, static_cast<long long>(sdate), name, tag, xml, kind, slist, sid}) &&
            q.get_int("select changes()") == 1;
 }
@@ -744,8 +744,8 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
         if (exists && save.newItem) return SaveOutcome{SaveOutcome::Stage::Clash, 0};
         // The copy and the new text commit together: the stored text is never gone without its copy.
         if (exists && !save.keepStoredAs.IsEmpty() &&
-            !q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern) "
-                       "select ?, 1, ?, ?, stag, sxml, 9, ?, 0 from sinfo where sid = ?",
+            !q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern, scolor, sstate) "
+                       "select ?, 1, ?, ?, stag, sxml, 9, ?, 0, 0, 0 from sinfo where sid = ?",
                        {save.keptId, static_cast<long long>(Now()), save.keepStoredAs, save.slist, save.id}))
             return failed(q, SaveOutcome::Stage::Write);
         const bool laid = LayLongTexts(q, save, exists, laidAsStored);

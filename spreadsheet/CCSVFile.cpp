@@ -18,8 +18,17 @@ CCSVFile::CCSVFile(const char* path, int write)
     m_file = std::fopen(files::NativePath(path).c_str(), write ? "wb" : "rb");
     if (m_file == nullptr)
         throw CCSVFileException(std::string("cannot open ") + path);
-    if (!write)
+    if (!write) {
         ChooseEncoding();
+        return;
+    }
+    // Written files are UTF-8, and say so with a byte-order mark first: spreadsheet programs
+    // then read them as UTF-8 whatever their own default is.
+    static constexpr char kMark[] = "\xEF\xBB\xBF";
+    if (std::fwrite(kMark, 1, 3, m_file) != 3) {
+        Close();
+        throw CCSVFileException(std::string("cannot write ") + path);
+    }
 }
 
 // Other programs often open their CSV files with a UTF-8 byte-order mark; it is no part
@@ -192,10 +201,7 @@ bool CCSVFile::WriteData(const CStringArray& fields)
         if (n > 0)
             out.push_back(kSeparator);
         const std::string& field = fields[n].str();
-        // A file's first field that opens with the bytes of a UTF-8 byte-order mark is quoted:
-        // bare, those bytes would read back as the mark and be dropped.
-        const bool opensLikeAMark = n == 0 && std::ftell(m_file) == 0 && Utf8Scan::HasByteOrderMark(field);
-        if (!opensLikeAMark && field.find_first_of(",\"\r\n") == std::string::npos) {
+        if (field.find_first_of(",\"\r\n") == std::string::npos) {
             out += field;
             continue;
         }
@@ -210,5 +216,8 @@ bool CCSVFile::WriteData(const CStringArray& fields)
         out.push_back(kQuote);
     }
     out += "\r\n";
-    return std::fwrite(out.data(), 1, out.size(), m_file) == out.size();
+    // The separators, quotes and line ends are never part of a code-page character, so the
+    // record is put together in the code page and converted whole.
+    const std::string utf8 = codepage::GbkToUtf8(out);
+    return std::fwrite(utf8.data(), 1, utf8.size(), m_file) == utf8.size();
 }

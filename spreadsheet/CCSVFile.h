@@ -8,7 +8,7 @@
 // quote are dropped. Lines end with CR LF on disk; a lone LF or a lone CR is accepted when
 // reading. A file in UTF-8 (after a byte-order mark, which is skipped, or without one when
 // it is well-formed UTF-8 with multi-byte characters) is read into code-page fields; any
-// other file is code-page text already. Records are written in the code page.
+// other file is code-page text already. Records are written in UTF-8 after a byte-order mark.
 #include "platform/base/CString.h"
 #include "platform/base/Collections.h"
 
@@ -26,8 +26,8 @@ public:
 
 class CCSVFile {
 public:
-    // Opens `path` (code page 936) for writing (created, an existing file emptied) when
-    // write is non-zero, for reading otherwise.
+    // Opens `path` (code page 936) for writing (created, an existing file emptied, the
+    // byte-order mark written) when write is non-zero, for reading otherwise.
     CCSVFile(const char* path, int write);
     ~CCSVFile();
     CCSVFile(const CCSVFile&) = delete;

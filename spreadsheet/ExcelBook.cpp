@@ -269,16 +269,6 @@ bool FormulaCanBeKept(const ExcelSheet& sheet, const ExcelCell::FormulaResult& k
     return RefersOnlyToKeptRecords(kept.tokens);
 }
 
-// The text a formula cell keeps from its STRING record, as UTF-16.
-std::u16string CachedText(const ExcelCell& cell)
-{
-    const std::string& bytes = cell.NarrowText();
-    Varnex::WordCountString text;
-    if (bytes.empty() || text.Read(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()) == 0)
-        return u"";
-    return text.Text();
-}
-
 // Where the records of cells go. RecordSink appends record objects to a row block; ByteSink
 // writes the common records straight into the bytes of a cell table, which is how a book is
 // saved: a large sheet then neither builds nor sizes an object for each of its cells. Both
@@ -409,7 +399,7 @@ void StoreCachedValue(const ExcelCell& cell, unsigned row, unsigned column, Sink
     const std::array<BYTE, 8>& result = cell.GetFormulaResult()->result;
     switch (result[0]) {
     case 0:  // a text, in the STRING record behind the formula
-        sink.Label(row, column, cell, strings.Add(CachedText(cell)));
+        sink.Label(row, column, cell, strings.Add(cell.CachedText()));
         return;
     case 1:
     case 2:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -63,6 +64,80 @@ bool ExcelCell::HasNumericResult() const
 {
     const FormulaResult* f = GetFormulaResult();
     return f != nullptr && !(f->result[6] == 0xFF && f->result[7] == 0xFF);
+}
+
+std::u16string ExcelCell::CachedText() const
+{
+    if (m_type != kFormula || HasNumericResult() || GetFormulaResult()->result[0] != 0)
+        return u"";
+    const std::string& bytes = NarrowText();
+    Varnex::WordCountString text;
+    if (bytes.empty() || text.Read(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()) == 0)
+        return u"";
+    return text.Text();
+}
+
+ExcelCell ExcelCell::CachedValue() const
+{
+    if (m_type != kFormula)
+        return *this;
+    ExcelCell value;
+    value.xfIndex = xfIndex;
+    if (HasNumericResult()) {
+        value.SetDouble(GetDouble());
+        return value;
+    }
+    // Byte 0 says which kind of result it is; a truth value or an error code is byte 2.
+    const std::array<BYTE, 8>& result = GetFormulaResult()->result;
+    switch (result[0]) {
+    case 0: value.SetWideString(CachedText()); break;
+    case 1: value.SetInteger(result[2] != 0 ? 1 : 0); break;
+    case 2: value.SetError(result[2]); break;
+    default: break;  // an empty text
+    }
+    return value;
+}
+
+const char* ExcelCell::ErrorName(BYTE code)
+{
+    switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
+    default: return "#VALUE!";
+    }
+}
+
+bool ExcelCell::GetShownText(std::string& text) const
+{
+    char buffer[400];
+    switch (m_type) {
+    case kInteger:
+        std::snprintf(buffer, sizeof buffer, "%10d", GetInteger());
+        text = buffer;
+        return true;
+    case kDouble:
+        std::snprintf(buffer, sizeof buffer, "%10.6lf", GetDouble());
+        text = buffer;
+        return true;
+    case kNarrowText:
+        text = NarrowText();
+        return true;
+    case kWideText:
+        text = codepage::FromUtf16(WideText(), CP_ACP);
+        return true;
+    case kError:
+        text = ErrorName(GetErrorCode());
+        return true;
+    case kFormula:
+        return CachedValue().GetShownText(text);
+    default:
+        return false;
+    }
 }
 
 int32_t ExcelCell::GetInteger() const

@@ -75,6 +75,19 @@ public:
     const std::u16string& WideText() const;
     // True when the cached result of a formula is a number.
     bool HasNumericResult() const;
+    // The text result of a formula cell, from the STRING record behind its FORMULA; empty for
+    // any other result and any other cell.
+    std::u16string CachedText() const;
+    // A formula cell's last result as a cell of its own: a double, a wide text, a truth value
+    // as the integer 0 or 1 (as a BOOLERR cell reads), or an error; undefined for an empty
+    // text. Any other cell: a copy of itself.
+    ExcelCell CachedValue() const;
+    // What a grid shows of the cell when a book's cells are copied into one, in code page 936:
+    // an integer as "%10d", a double as "%10.6lf", a text as it is, an error as its name
+    // ("#DIV/0!") and a formula as its last result; false when there is nothing to show.
+    bool GetShownText(std::string& text) const;
+    // The name of an error code ("#N/A" for 0x2A); "#VALUE!" for a code that has none.
+    static const char* ErrorName(BYTE code);
 
     int16_t mergeRows = 1;
     int16_t mergeColumns = 1;

@@ -144,6 +144,9 @@ void ExcelSheet::TakeCells(std::vector<CellBlock>& records)
             if (r->sstIndex < m_book.Globals().sst.strings.size())
                 cell->SetSharedText(m_book.SharedText(r->sstIndex));
             cell->xfIndex = r->xfIndex;
+        } else if (auto* r = record.Get<CellBlock::Label>()) {
+            cell->SetWideString(r->text.Text());
+            cell->xfIndex = r->xfIndex;
         } else if (auto* r = record.Get<CellBlock::Formula>()) {
             cell->SetFormula(*r);
             cell->xfIndex = r->xfIndex;
@@ -245,6 +248,16 @@ size_t ExcelSheet::ReadCellRecord(const BYTE* p, size_t available)
         if ((cell = Cell(row, column)) != nullptr) {
             if (index < m_book.Globals().sst.strings.size())
                 cell->SetSharedText(m_book.SharedText(index));
+            cell->xfIndex = xf;
+        }
+        break;
+    }
+    case 0x0204: {  // LABEL: the text in the record itself; an empty one leaves the cell undefined
+        Varnex::WordCountString text;
+        if (size > 6)
+            text.Read(body + 6, size - 6);
+        if ((cell = Cell(row, column)) != nullptr) {
+            cell->SetWideString(text.Text());
             cell->xfIndex = xf;
         }
         break;

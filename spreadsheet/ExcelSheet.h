@@ -31,7 +31,7 @@ public:
     // sheet whose reading goes on).
     void TakeCells(std::vector<Varnex::Worksheet::CellTable::RowBlock::CellBlock>& records);
     // Makes the cells of one cell record of the common kinds (blank, number, RK, Boolean or
-    // error, shared-string text, and runs of RK numbers or blanks) straight from its bytes and
+    // error, shared-string text, text of its own, and runs of RK numbers or blanks) straight from its bytes and
     // returns the record's size; 0 for a record left to be read as an object (a formula, a
     // record continued in CONTINUE records, a record cut short).
     size_t ReadCellRecord(const BYTE* p, size_t available);

@@ -297,6 +297,14 @@ void CellBlock::LabelSST::Fields(FieldExchange& body)
     body(sstIndex, 6);
 }
 
+void CellBlock::Label::Fields(FieldExchange& body)
+{
+    body(row, 0);
+    body(column, 2);
+    body(xfIndex, 4);
+    body(text, 6);
+}
+
 void CellBlock::Number::Fields(FieldExchange& body)
 {
     CellRecord::Fields(body);
@@ -468,6 +476,7 @@ size_t CellBlock::Read(const BYTE* p, size_t available)
     case 0x00BD: return Set<MulRK>().Read(p, available);
     case 0x00BE: return Set<MulBlank>().Read(p, available);
     case 0x00FD: return Set<LabelSST>().Read(p, available);
+    case 0x0204: return Set<Label>().Read(p, available);
     default: return 0;
     }
 }
@@ -537,7 +546,7 @@ WORD CellBlock::GetColumn() const
             using T = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<T, std::monostate>)
                 return 0;
-            else if constexpr (std::is_same_v<T, DeepPtr<Formula>>)
+            else if constexpr (std::is_same_v<T, DeepPtr<Formula>> || std::is_same_v<T, DeepPtr<Label>>)
                 return r ? r->column : 0;
             else if constexpr (IsDeepPtr<T>::value)
                 return r ? r->firstColumn : 0;
@@ -553,7 +562,8 @@ namespace {
 bool IsCellCode(int code)
 {
     switch (code) {
-    case 0x0006: case 0x00BD: case 0x00BE: case 0x00FD: case 0x0201: case 0x0203: case 0x0205: case 0x027E:
+    case 0x0006: case 0x00BD: case 0x00BE: case 0x00FD: case 0x0201: case 0x0203: case 0x0204: case 0x0205:
+    case 0x027E:
         return true;
     default:
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 // The worksheet substream of a BIFF8 workbook: its record classes (INDEX, DIMENSIONS,
-// COLINFO, WINDOW2, MERGEDCELLS, ROW, DBCELL and the cell records with the records that
-// follow a FORMULA), the RK number encoding and the group that holds one sheet's records.
+// COLINFO, WINDOW2, MERGEDCELLS, ROW, DBCELL and the cell records, LABEL among them, with the
+// records that follow a FORMULA), the RK number encoding and the group that holds one sheet's records.
 #include "spreadsheet/VarnexRecord.h"
 
 #include <array>
@@ -223,6 +223,23 @@ public:
                     DWORD sstIndex = 0;
                 };
 
+                // LABEL: a text held in the record itself rather than in the shared-string
+                // table, as many writers store it: the text has a 16-bit character count and a
+                // flags byte (bit 0: 16-bit characters, else 8-bit ones).
+                class Label : public FieldRecord {
+                public:
+                    Label() : FieldRecord(0x0204) {}
+                    void Fields(FieldExchange& body) override;
+
+                    WORD row = 0;
+                    WORD column = 0;
+                    WORD xfIndex = 0;
+                    WordCountString text;
+
+                protected:
+                    DWORD BodySize() const override { return 6 + static_cast<DWORD>(text.Size()); }
+                };
+
                 class Number : public CellRecord {
                 public:
                     Number() : CellRecord(0x0203, 14) {}
@@ -405,10 +422,10 @@ public:
                 // The larger, rarer records are kept behind a pointer so that the many small
                 // ones take little room.
                 template <typename T>
-                static constexpr bool kBoxed =
-                    std::is_same_v<T, Formula> || std::is_same_v<T, MulRK> || std::is_same_v<T, MulBlank>;
+                static constexpr bool kBoxed = std::is_same_v<T, Formula> || std::is_same_v<T, MulRK> ||
+                                               std::is_same_v<T, MulBlank> || std::is_same_v<T, Label>;
                 std::variant<std::monostate, Blank, BoolErr, LabelSST, Number, RK, DeepPtr<MulBlank>, DeepPtr<MulRK>,
-                             DeepPtr<Formula>>
+                             DeepPtr<Formula>, DeepPtr<Label>>
                     m_record;
             };
 

@@ -1206,8 +1206,17 @@ void Character(HWND hwnd, RichState& s, WPARAM wParam)
     }
     if (byte < 0x20 || byte == 0x7F)
         return;  // control keys come as WM_KEYDOWN
-    const char16_t ch = byte;
-    TypeCharacter(hwnd, s, std::u16string_view(&ch, 1));
+    if (byte < 0x80) {
+        const char16_t ch = byte;
+        TypeCharacter(hwnd, s, std::u16string_view(&ch, 1));
+        return;
+    }
+    // A single byte above ASCII is a character of the code page (0x80 is its euro sign), not
+    // of Latin-1; a byte that is none is dropped.
+    const char single = static_cast<char>(byte);
+    const std::u16string wide = codepage::ToUtf16(std::string_view(&single, 1), CP_GBK);
+    if (wide.size() == 1 && wide[0] != u'\uFFFD')
+        TypeCharacter(hwnd, s, wide);
 }
 
 bool LinkAt(HWND hwnd, RichState& s, int pos, CHARRANGE& range)

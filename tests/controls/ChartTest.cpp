@@ -62,6 +62,32 @@ TEST_F(ChartTest, TheBarAxisEndsAtTheNextRoundNumber)
         EXPECT_DOUBLE_EQ(CNSChartCtrl::AxisMax(largest), expected) << largest;
 }
 
+// The half-way tick shows its value, never a rounded one: one map gives an axis of 1 whose
+// middle is 0.5, two give 3 with 1.5 in the middle.
+TEST_F(ChartTest, TheAxisTicksShowTheirValues)
+{
+    struct Case {
+        std::vector<double> values;
+        const char* top;
+        const char* half;
+    };
+    const Case cases[] = {
+        {{1}, "1", "0.5"},        {{1, 1}, "1", "0.5"},  {{2}, "3", "1.5"},       {{0.5}, "1", "0.5"},
+        {{3, 1}, "4", "2"},       {{9}, "10", "5"},      {{347, 12}, "400", "200"}, {{1000}, "2000", "1000"},
+        {{12.5}, "20", "10"},
+    };
+    for (const Case& c : cases) {
+        CNSChartCtrl chart;
+        for (double v : c.values)
+            ASSERT_TRUE(chart.AddValue(v, "x"));
+        EXPECT_EQ(chart.TopTickText().str(), c.top) << c.values[0];
+        EXPECT_EQ(chart.HalfTickText().str(), c.half) << c.values[0];
+    }
+    const std::pair<double, const char*> ticks[] = {{0, "0"}, {0.25, "0.25"}, {2.5, "2.5"}, {1.0 / 3, "0.33"}};
+    for (auto [value, text] : ticks)
+        EXPECT_EQ(CNSChartCtrl::TickText(value).str(), text) << value;
+}
+
 TEST_F(ChartTest, SlicesFollowTheSharesAndClicksPickThem)
 {
     CNSChartCtrl chart;

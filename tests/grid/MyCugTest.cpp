@@ -223,6 +223,57 @@ TEST_F(TableGrid, TheShownSumKeepsTheDecimalsOfItsCells)
     EXPECT_EQ(g_modified, 0) << "a sum changes nothing";
 }
 
+// Number cells add the numbers they hold, not the start of the grouped text they show, and a
+// typed grouped number reads whole.
+TEST_F(TableGrid, TheShownSumAddsTheNumbersOfNumberCellsAndGroupedTexts)
+{
+    struct Value {
+        const char* text;    // a text cell, or null for a number cell
+        double number = 0;   // the number cell's number
+        int decimals = -1;   // its decimals, -1 for none set
+        const char* shown = nullptr;  // what the number cell shows
+    };
+    struct Case {
+        const char* name;
+        std::vector<Value> cells;
+        const char* sum;
+    };
+    const std::vector<Case> cases = {
+        {"budget column", {{nullptr, 3000, -1, "3,000"}, {nullptr, 1500, -1, "1,500"}, {nullptr, 400, -1, "400"},
+                           {nullptr, 200, -1, "200"}}, "5100"},
+        {"decimals shown", {{nullptr, 1234.5, 2, "1,234.50"}, {"10"}}, "1244.50"},
+        {"plain fraction", {{nullptr, 0.25, -1, "0.25"}, {nullptr, 1e6, -1, "1,000,000"}}, "1000000.25"},
+        {"negative number", {{nullptr, -2500, -1, "-2,500"}, {"500"}}, "-2000"},
+        {"typed groups", {{"3,000"}, {"1,500"}, {"-1,000.25"}, {"1,234,567"}}, "1238066.75"},
+        {"not groups", {{"1,5"}, {"12,34"}, {"1,2345"}, {"1234,567"}, {",5"}}, "1248"},
+        {"text after groups", {{"2,000元"}, {"1,000,x"}}, "3000"},
+    };
+    int col = 3;  // each case in fresh cells of a column of its own
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.ClearSelection();
+        const long count = static_cast<long>(c.cells.size());
+        for (long row = 0; row < count; ++row) {
+            const Value& v = c.cells[static_cast<size_t>(row)];
+            if (v.text) {
+                grid.QuickSetText(col, row, Gbk(v.text).GetString());
+                continue;
+            }
+            CUGCell cell;
+            grid.GetCell(col, row, &cell);
+            cell.SetNumber(v.number);
+            if (v.decimals >= 0)
+                cell.SetNumberDecimals(v.decimals);
+            grid.SetCell(col, row, &cell);
+            EXPECT_STREQ(grid.QuickGetText(col, row), v.shown);
+        }
+        grid.SelectRange(col, 0, col, count - 1);
+        EXPECT_EQ(grid.SumSelectedCellsText().str(), c.sum);
+        ++col;
+    }
+    EXPECT_EQ(g_modified, 0) << "a sum changes nothing";
+}
+
 TEST_F(TableGrid, EveryFormatCommandSendsOneNoticeAndChangesOnlyTheSelection)
 {
     const std::vector<std::pair<const char*, void (MyCug::*)()>> commands = {

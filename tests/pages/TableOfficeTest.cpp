@@ -60,10 +60,11 @@ TEST(TableOffice, TheOfficeSuiteReadsOurWorkbookAndCsvBlock)
     ASSERT_EQ(libreoffice::Convert((folder / "ours.xls").string(), libreoffice::CsvFilter(), folder.string(),
                                    (folder / "profile").string(), log), 0) << log;
     EXPECT_EQ(files::ReadAll((folder / "ours.csv").string()).value_or(""), Expected(table));
-    // Our CSV is code page 936: the suite is told so.
+    // Our CSV is UTF-8 behind a byte-order mark, which the suite's text import takes as
+    // UTF-8 (the mark is no part of the first field).
     fs::create_directories(folder / "csv");
     ASSERT_EQ(libreoffice::Convert((folder / "text.csv").string(), libreoffice::CsvFilter(), (folder / "csv").string(),
-                                   (folder / "profile").string(), log, "CSV:44,34,61"), 0) << log;  // 61: code page 936
+                                   (folder / "profile").string(), log, "CSV:44,34,UTF8"), 0) << log;
     EXPECT_EQ(files::ReadAll((folder / "csv" / "text.csv").string()).value_or(""), Expected(table));
 }
 

@@ -60,7 +60,7 @@ TEST_F(TableTransfer, AnEmptyTableExportsThirtyLinesOfFifteenFields)
     const fs::path folder = OutFolder("transfer-empty");
     FakeTable table;
     ASSERT_TRUE(ExportCsv(table, Path(folder / "empty.csv")));
-    std::string expected;
+    std::string expected = "\xEF\xBB\xBF";  // UTF-8, as the byte-order mark says
     for (int i = 0; i < 30; ++i)
         expected.append(14, ',').append("\r\n");
     EXPECT_EQ(ReadText(folder / "empty.csv"), expected);
@@ -186,7 +186,7 @@ TEST_F(TableTransfer, TheChosenFilterDecidesTheFormat)
     EXPECT_EQ(ReadText(folder / "table.csv").substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     Answer(folder / "table.xls", kFilterCsv);
     ExportTable(main->m_hWnd, table);
-    EXPECT_EQ(ReadText(folder / "table.xls").substr(0, 16), "x,,,,,,,,,,,,,,\r");
+    EXPECT_EQ(ReadText(folder / "table.xls").substr(0, 19), "\xEF\xBB\xBFx,,,,,,,,,,,,,,\r");
     EXPECT_EQ(shell::FileDialogRequests().back().defaultName, "Export.xls");
     Answer(folder / "nowhere" / "t.xls", kFilterWorkbook);
     ExportTable(main->m_hWnd, table);  // cannot be created: nothing written, nothing left behind

@@ -16,6 +16,29 @@ TEST(CodePage, GbkUtf8AndUtf16RoundTrip)
     EXPECT_EQ(codepage::FromUtf16(u"😀x", CP_UTF8), "😀x");
 }
 
+// Byte 0x80 is the code page's euro sign, U+20AC, both ways and through every call; U+0080, a
+// control character, is no character of the code page. 0xFF is no character either.
+TEST(CodePage, TheEuroSignIsTheSingleByte80)
+{
+    EXPECT_EQ(codepage::ToUtf16("\x80"), u"€");
+    EXPECT_EQ(codepage::ToUtf16("a\x80" "b\xC4\xE3", CP_GBK), u"a€b你");
+    EXPECT_EQ(codepage::FromUtf16(u"€5"), "\x80" "5");
+    EXPECT_EQ(codepage::GbkToUtf8("\x80"), "€");
+    EXPECT_EQ(codepage::Utf8ToGbk("€"), "\x80");
+    EXPECT_EQ(Gbk("价格€").str(), Gbk("价格").str() + "\x80");
+    EXPECT_EQ(codepage::FromUtf16(u"\u0080"), "?");
+    EXPECT_EQ(codepage::ToUtf16("\xFF"), u"\uFFFD");
+
+    WCHAR wide[4] = {};
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, "\x80", 1, wide, 4), 1);
+    EXPECT_EQ(wide[0], u'€');
+    char narrow[4] = {};
+    BOOL usedDefault = TRUE;
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, wide, 1, narrow, 4, nullptr, &usedDefault), 1);
+    EXPECT_EQ(narrow[0], '\x80');
+    EXPECT_FALSE(usedDefault);
+}
+
 TEST(CodePage, WindowsStyleCallsCountAndFill)
 {
     const char* src = "\xC4\xE3\xBA\xC3";  // 你好

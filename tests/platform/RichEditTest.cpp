@@ -304,6 +304,28 @@ TEST_F(RichEdit, TypingKeysAndInputMethodTextEditWithUndoAndRedo)
     EXPECT_EQ(Text(edit), "X中c\r\n中中");
 }
 
+// A typed euro sign reaches the rich edit as the code page's single byte 0x80 and is held as
+// U+20AC: its RTF carries the code page's byte, never a \u128 control character. A letter the
+// code page lacks is dropped when typed.
+TEST_F(RichEdit, TypedEuroSignsAreTheCodePagesOwn)
+{
+    HWND edit = Make();
+    SetFocus(edit);
+    backend.TypeText("价€5ñ");
+    backend.RunUntilIdle();
+    EXPECT_EQ(Text(edit), "价€5");
+    SendMessage(edit, WM_CHAR, 0x80, 1);  // the byte as a program's WM_CHAR brings it
+    SendMessage(edit, WM_CHAR, 0xFF, 1);  // no character of the code page: nothing
+    EXPECT_EQ(Text(edit), "价€5€");
+    const std::string rtf = StreamOut(edit, SF_RTF);
+    EXPECT_TRUE(rtf.find("\\'80") != std::string::npos || rtf.find("\\u8364") != std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("\\u128"), std::string::npos) << rtf;
+    // Read back, the RTF gives the same text.
+    HWND again = Make();
+    StreamIn(again, rtf, SF_RTF);
+    EXPECT_EQ(Text(again), "价€5€");
+}
+
 TEST_F(RichEdit, CharacterFormatsReportMixedSelectionsAndApplyToTyping)
 {
     HWND edit = Make();

@@ -486,7 +486,7 @@ TEST_F(BottomBar, TheTableExportsAsAWorkbookAndCsvThatTheOfficeSuiteReads)
     EXPECT_EQ(shell::FileDialogRequests().back().defaultName, "Dump.xls");
     Answer({(work / "dump.csv").string()}, 2);
     ASSERT_TRUE(bar.ExportNodeTable());
-    const std::string firstLine = "name," + G("数量") + ",,,,,,,,,,,,,\r\n";
+    const std::string firstLine = "\xEF\xBB\xBF" "name,数量,,,,,,,,,,,,,\r\n";  // UTF-8 after its mark
     EXPECT_EQ(ReadFile(work / "dump.csv").substr(0, firstLine.size()), firstLine);
 
     std::string log;

@@ -47,8 +47,9 @@ TEST(CsvFile, WritesQuotedFieldsThatReadBack)
         for (const CStringArray& r : records)
             ASSERT_TRUE(file.WriteData(r));
     }
-    EXPECT_EQ(testfiles::ReadText(path), "a,\"b,c\",\"x\"\"y\"\r\n\r\n\"line\r\nbreak\",," + Gbk("中文").str() +
-                                             "\r\n\"cr\r\r\nlf\",\"lone\rcr\"\r\n\"\"\"\",\"tail,\"\r\n");
+    // UTF-8 after a byte-order mark, as spreadsheet programs expect it.
+    EXPECT_EQ(testfiles::ReadText(path), "\xEF\xBB\xBF" "a,\"b,c\",\"x\"\"y\"\r\n\r\n\"line\r\nbreak\",,中文"
+                                         "\r\n\"cr\r\r\nlf\",\"lone\rcr\"\r\n\"\"\"\",\"tail,\"\r\n");
     CCSVFile file(path.c_str(), 0);
     CStringArray fields{"stale", "stale", "stale", "stale", "stale"};
     // Every LF is written as CR LF, and a quoted field gives each back as the LF it was: fields
@@ -61,8 +62,8 @@ TEST(CsvFile, WritesQuotedFieldsThatReadBack)
     EXPECT_EQ(Strings(fields), Strings(records.back()));  // untouched at the end
 }
 
-// Code-page text whose first bytes are those of a UTF-8 byte-order mark keeps them: the first
-// field is quoted, so the reader does not take them for the mark and drop them.
+// Code-page text whose first bytes are those of a UTF-8 byte-order mark keeps them: the file's
+// own mark comes first and the text behind it is UTF-8, so the reader drops only the mark.
 TEST(CsvFile, AFirstFieldOpeningLikeAByteOrderMarkReadsBackWhole)
 {
     const std::string path = testfiles::OutPath("mark.csv");
@@ -72,13 +73,32 @@ TEST(CsvFile, AFirstFieldOpeningLikeAByteOrderMarkReadsBackWhole)
         ASSERT_TRUE(file.WriteData({CString(marked), "y"}));
         ASSERT_TRUE(file.WriteData({CString(marked)}));
     }
-    EXPECT_EQ(testfiles::ReadText(path), "\"" + marked + "\",y\r\n" + marked + "\r\n");
+    const std::string utf8 = codepage::GbkToUtf8(marked);
+    EXPECT_EQ(utf8.find('?'), std::string::npos);
+    EXPECT_EQ(testfiles::ReadText(path), "\xEF\xBB\xBF" + utf8 + ",y\r\n" + utf8 + "\r\n");
     CCSVFile file(path.c_str(), 0);
     CStringArray fields;
     ASSERT_TRUE(file.ReadData(fields));
     EXPECT_EQ(Strings(fields), (std::vector<std::string>{marked, "y"}));
     ASSERT_TRUE(file.ReadData(fields));
     EXPECT_EQ(Strings(fields), std::vector<std::string>{marked});
+}
+
+// Every character of the code page is written as its UTF-8 form and read back as the code
+// page's bytes, the euro sign (the code page's single byte 0x80) too.
+TEST(CsvFile, CodePageCharactersTravelAsUtf8)
+{
+    const std::string path = testfiles::OutPath("chars.csv");
+    const CStringArray record = {"\x80" "5", Gbk("预算"), Gbk("ü·—“”…")};
+    {
+        CCSVFile file(path.c_str(), 1);
+        ASSERT_TRUE(file.WriteData(record));
+    }
+    EXPECT_EQ(testfiles::ReadText(path), "\xEF\xBB\xBF€5,预算,ü·—“”…\r\n");
+    CCSVFile file(path.c_str(), 0);
+    CStringArray fields;
+    ASSERT_TRUE(file.ReadData(fields));
+    EXPECT_EQ(Strings(fields), Strings(record));
 }
 
 TEST(CsvFile, ReadsTheLinesOfOtherWriters)

@@ -2,6 +2,7 @@
 #include "spreadsheet/NumberFormatTable.h"
 
 #include "platform/base/CodePage.h"
+#include "tests/spreadsheet/HandMadeBook.h"
 #include "tests/spreadsheet/SpreadsheetTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -451,6 +452,89 @@ TEST(StreamAssembly, ReadingHandMadeStreams)
         book.ParseWorkbookStream(stream.data(), stream.size());
         book.BuildSheets();
         EXPECT_EQ(book.GetWorksheet(0)->Cell(0, 0)->GetType(), 0u);
+    }
+}
+
+// Text held in LABEL records becomes text cells, in 8-bit and 16-bit characters, whether the
+// record is read straight from the stream (before a formula in its row block), after a formula
+// (once the block's records wait as objects) or outside any row block. A formula cell keeps its
+// formula and gives its last result: a number, a text from the STRING record behind it, a truth
+// value, an error, or nothing for an empty text.
+TEST(StreamAssembly, LabelRecordsAndFormulaResultsGiveTheirCells)
+{
+    using namespace handmade;
+    const std::vector<Bytes> cells = {
+        Label(0, 0, u"caf\u00E9", false),
+        Label(0, 1, u"中文标签", true),
+        Label(0, 2, u"", false),
+        Number(0, 3, 2.5),
+        Formula(1, 0, NumberResult(15.5)),
+        Join({Formula(1, 1, OtherResult(0)), StringResult(u"big", false)}),
+        Join({Formula(1, 2, OtherResult(0)), StringResult(u"大", true)}),
+        Formula(1, 3, OtherResult(1, 1)),
+        Formula(1, 4, OtherResult(1, 0)),
+        Formula(1, 5, OtherResult(2, 0x07)),
+        Formula(1, 6, OtherResult(2, 0x2A)),
+        Formula(1, 7, OtherResult(3)),
+        Label(2, 0, u"after a formula", false),
+        Label(2, 1, u"后", true),
+    };
+    struct Expected {
+        unsigned row, column, type;
+        const char* shown;  // UTF-8; null: nothing to show
+    };
+    const Expected expected[] = {
+        {0, 0, ExcelCell::kWideText, "café"},
+        {0, 1, ExcelCell::kWideText, "中文标签"},
+        {0, 2, ExcelCell::kUndefined, nullptr},
+        {0, 3, ExcelCell::kDouble, "  2.500000"},
+        {1, 0, ExcelCell::kFormula, " 15.500000"},
+        {1, 1, ExcelCell::kFormula, "big"},
+        {1, 2, ExcelCell::kFormula, "大"},
+        {1, 3, ExcelCell::kFormula, "         1"},
+        {1, 4, ExcelCell::kFormula, "         0"},
+        {1, 5, ExcelCell::kFormula, "#DIV/0!"},
+        {1, 6, ExcelCell::kFormula, "#N/A"},
+        {1, 7, ExcelCell::kFormula, nullptr},
+        {2, 0, ExcelCell::kWideText, "after a formula"},
+        {2, 1, ExcelCell::kWideText, "后"},
+    };
+    for (bool rowBlock : {true, false}) {
+        SCOPED_TRACE(rowBlock ? "in a row block" : "outside row blocks");
+        const Bytes stream = WorkbookStream(cells, 3, 8, rowBlock);
+        ExcelBook book;
+        ASSERT_EQ(book.ParseWorkbookStream(stream.data(), stream.size()), stream.size());
+        book.BuildSheets();
+        ExcelSheet* sheet = book.GetWorksheet(0);
+        ASSERT_NE(sheet, nullptr);
+        for (const Expected& e : expected) {
+            SCOPED_TRACE(std::to_string(e.row) + "," + std::to_string(e.column));
+            const ExcelCell* cell = sheet->Peek(e.row, e.column);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->GetType(), e.type);
+            std::string shown;
+            EXPECT_EQ(cell->GetShownText(shown), e.shown != nullptr);
+            if (e.shown) {
+                EXPECT_EQ(codepage::GbkToUtf8(shown), e.shown);
+            }
+        }
+        // The formula's cached values as cells of their own.
+        EXPECT_EQ(sheet->Peek(1, 0)->CachedValue().GetDouble(), 15.5);
+        EXPECT_EQ(Utf8(sheet->Peek(1, 1)->CachedText()), "big");
+        EXPECT_EQ(sheet->Peek(1, 3)->CachedValue().GetType(), unsigned{ExcelCell::kInteger});
+        EXPECT_EQ(sheet->Peek(1, 5)->CachedValue().GetErrorCode(), 0x07);
+        EXPECT_EQ(sheet->Peek(1, 7)->CachedValue().GetType(), unsigned{ExcelCell::kUndefined});
+        EXPECT_EQ(Utf8(sheet->Peek(0, 1)->CachedValue().WideText()), "中文标签") << "a plain cell is its own value";
+
+        // Saved and loaded again, the texts are shared strings and the formulas formulas.
+        const std::string path = testfiles::OutPath(rowBlock ? "labels-block.xls" : "labels-loose.xls");
+        ASSERT_TRUE(book.SaveAs(path.c_str()));
+        book.Storage().Close();
+        ExcelBook again;
+        ASSERT_TRUE(again.Load(path.c_str()));
+        EXPECT_EQ(Utf8(again.GetWorksheet(0)->Cell(0, 1)->WideText()), "中文标签");
+        EXPECT_EQ(Utf8(again.GetWorksheet(0)->Cell(2, 0)->WideText()), "after a formula");
+        EXPECT_EQ(again.GetWorksheet(0)->Cell(1, 0)->GetDouble(), 15.5);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "spreadsheet/ExcelBook.h"
 
 #include "platform/base/CodePage.h"
+#include "tests/spreadsheet/HandMadeBook.h"
 #include "tests/spreadsheet/LibreOffice.h"
 #include "tests/spreadsheet/SpreadsheetTestFiles.h"
 
@@ -397,9 +398,12 @@ TEST(OutsideJudge, OurCsvReadsBackInTheOfficeSuite)
         CCSVFile file(path.c_str(), 1);
         ASSERT_TRUE(file.WriteData({"a,b", "x\"y", "two\nlines", "plain"}));
         ASSERT_TRUE(file.WriteData({"1", "", "3"}));
+        ASSERT_TRUE(file.WriteData({Gbk("预算"), "\x80" "5"}));
     }
-    // Read by the office suite (as UTF-8: these fields are ASCII) and written out as a workbook.
-    Convert(path, "xls:MS Excel 97", work);
+    // Read by the office suite as UTF-8 (the byte-order mark is no part of the first field)
+    // and written out as a workbook.
+    std::string log;
+    ASSERT_EQ(libreoffice::Convert(path, "xls:MS Excel 97", work, work + "/profile", log, "CSV:44,34,UTF8"), 0) << log;
     ExcelBook book;
     ASSERT_TRUE(book.Load((work + "/ours.xls").c_str()));
     ExcelSheet* s = book.GetWorksheet(0);
@@ -409,4 +413,58 @@ TEST(OutsideJudge, OurCsvReadsBackInTheOfficeSuite)
     EXPECT_EQ(Utf8(s->Cell(0, 2)->WideText()), "two\nlines");
     EXPECT_EQ(Utf8(s->Cell(0, 3)->WideText()), "plain");
     EXPECT_EQ(s->Cell(1, 2)->GetDouble(), 3.0);
+    EXPECT_EQ(Utf8(s->Cell(2, 0)->WideText()), "预算");
+    EXPECT_EQ(Utf8(s->Cell(2, 1)->WideText()), "€5");
+}
+
+// Formula cells of a book the office suite wrote give the values it computed last: a number,
+// a text (in the STRING record behind the formula), a truth value and an error. The suite never
+// writes LABEL records, so a book with text in LABEL records is put together here; the suite
+// reads the same texts from it as the program does.
+TEST(OutsideJudge, FormulaValuesAndLabelTextsAreWhatTheOfficeSuiteShows)
+{
+    const std::string work = Folder("judge-values");
+    auto formula = [](const std::string& expression, const std::string& type) {
+        return "<table:table-cell table:formula=\"of:=" + expression + "\" office:value-type=\"" + type +
+               "\"/>";
+    };
+    const std::string table = "<table:table table:name=\"Values\">"
+                              "<table:table-row>" + Text("项目") + Text("预算") + "</table:table-row>"
+                              "<table:table-row>" + Text("房租") + Number("10") + "</table:table-row>"
+                              "<table:table-row>" + Text("餐饮") + Number("5.5") + "</table:table-row>"
+                              "<table:table-row>" + Text("合计") + formula("[.B2]+[.B3]", "float") +
+                              formula("IF([.B4]&gt;10;&quot;超支&quot;;&quot;正常&quot;)", "string") +
+                              formula("[.B4]&gt;10", "boolean") + formula("1/0", "float") +
+                              formula("&quot;&quot;", "string") + "</table:table-row></table:table>";
+    WriteText(work + "/values.fods", FlatDocument(table));
+    Convert(work + "/values.fods", "xls:MS Excel 97", work);
+    ExcelBook book;
+    ASSERT_TRUE(book.Load((work + "/values.xls").c_str()));
+    ExcelSheet* sheet = book.GetWorksheet(0);
+    ASSERT_NE(sheet, nullptr);
+    const std::pair<unsigned, const char*> shown[] = {
+        {1, " 15.500000"}, {2, "超支"}, {3, "         1"}, {4, "#DIV/0!"}};
+    for (auto [column, text] : shown) {
+        const ExcelCell* cell = sheet->Peek(3, column);
+        ASSERT_NE(cell, nullptr) << column;
+        EXPECT_EQ(cell->GetType(), unsigned{ExcelCell::kFormula}) << column;
+        std::string value;
+        EXPECT_TRUE(cell->GetShownText(value)) << column;
+        EXPECT_EQ(codepage::GbkToUtf8(value), text) << column;
+    }
+    std::string nothing;
+    const ExcelCell* empty = sheet->Peek(3, 5);
+    EXPECT_TRUE(empty == nullptr || !empty->GetShownText(nothing)) << nothing;
+
+    using namespace handmade;
+    const std::vector<Bytes> labels = {Label(0, 0, u"项目", true), Label(0, 1, u"Caf\u00E9", false),
+                                       Label(1, 0, u"房租", true), Number(1, 1, 3000)};
+    ASSERT_TRUE(WriteBook(work + "/labels.xls", WorkbookStream(labels, 2, 2)));
+    Convert(work + "/labels.xls", libreoffice::CsvFilter(), work);
+    EXPECT_EQ(testfiles::ReadText(work + "/labels.csv"), "项目,Café\n房租,3000\n");
+    ExcelBook ours;
+    ASSERT_TRUE(ours.Load((work + "/labels.xls").c_str()));
+    EXPECT_EQ(Utf8(ours.GetWorksheet(0)->Cell(0, 0)->WideText()), "项目");
+    EXPECT_EQ(Utf8(ours.GetWorksheet(0)->Cell(0, 1)->WideText()), "Café");
+    EXPECT_EQ(Utf8(ours.GetWorksheet(0)->Cell(1, 0)->WideText()), "房租");
 }
