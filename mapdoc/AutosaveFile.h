@@ -56,6 +56,10 @@ public:
     // The same for a text that others keep too (an opened map's stored text): the writer reads
     // it where it lies and lets go of it once it is written.
     bool Write(std::shared_ptr<const CString> text, Inset inset = {});
+    // The file is there to be written: a folder is set and the file claimed (claimed now when it
+    // is not yet). Once it is, texts may be handed over from another thread while this one
+    // leaves the file alone.
+    bool Ready();
     // Waits until the last text handed over is on disk (or failed to get there).
     void Flush();
     // Deletes the file when this map wrote one; nothing handed over before is written.
@@ -71,8 +75,6 @@ private:
     };
 
     bool Claim();
-    // The file is there to be written: a folder is set and the file claimed.
-    bool Ready();
     void Hand(Job job);
     void WriterLoop();
 

@@ -27,7 +27,16 @@ CMapDocument::CMapDocument(CMapHost* host)
     MakeTempFileName();
 }
 
-CMapDocument::~CMapDocument() = default;
+CMapDocument::~CMapDocument()
+{
+    // The printer reads the map and writes into the document's buffers: it ends first.
+    if (m_printer.joinable()) {
+        try {
+            SettleCommit();
+        } catch (...) {
+        }
+    }
+}
 
 // ---- nodes and codes ------------------------------------------------------------------
 

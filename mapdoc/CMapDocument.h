@@ -30,11 +30,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -201,6 +204,22 @@ public:
     // reserved now and its pages are taken by helper threads while the nodes are made. Fresh
     // memory costs about as much as printing into it, on the printer's path.
     void PrepareSnapshotRoom(size_t nodes);
+    // The same for an edit already drawn, so that the next key need not wait for it: a large
+    // map's undo step is printed, and handed to the autosave file, on a thread of its own while
+    // this one goes on. Until it is settled (SettleCommit) nothing may change the map: every
+    // call here that reads or changes the history or the autosave file settles it first, and
+    // so does CommitChange; the view has the messages that may change the map settle every
+    // document of their thread first (SettleCommits). Drawing the map meanwhile is safe: it
+    // only reads what the step holds.
+    void CommitChangeApart(int initial);
+    // Whether CommitChangeApart prints apart (a map of many nodes) or commits at once.
+    bool CommitsPrintedApart() const;
+    // Waits for the commit printed apart, if any, and puts its step into the history; a failure
+    // to print it reaches the caller.
+    void SettleCommit();
+    static void SettleCommits();
+    // Whether there is a step to go back to, counting a commit still being printed.
+    bool CanUndo() const;
     // The first commit of a map just read from `storedText`, with the history CommitChange(1)
     // gives: one undo step that is the opened map. That step's text is written only when an
     // undo goes back to it, so that opening a large map does not encode it whole; the
@@ -219,7 +238,7 @@ public:
     void WriteAutosaveFile(const CString& text);
     // The autosave file is written in the background: this waits until the last
     // committed state is on disk.
-    void FlushAutosaveFile() { m_autosave.Flush(); }
+    void FlushAutosaveFile();
     void MakeTempFileName();
     // The window is gone: its autosave file is deleted.
     void OnNcDestroy();
@@ -412,6 +431,11 @@ private:
     // The sounds and the pictures' bytes in the full form, printed again only when they changed
     // since the last commit (null when the map has none).
     std::shared_ptr<const std::string> PrintedBinaries();
+    // The memory of the oldest step when the history is full: the step leaves the history and
+    // its memory takes the next one (CopyStep).
+    std::optional<CString> TakeStepRoom();
+    // The printed text as a history step, in `room` when there is one.
+    CString CopyStep(std::optional<CString> room);
     // The opened map's undo step (the oldest) gets its text, read again from the stored text.
     void EncodeOpenedSnapshot();
     void LineSlotFreed(size_t index);
@@ -442,6 +466,11 @@ private:
         std::vector<std::string> arenas;
         PagePopulator populator;
     } m_snapshotRoom;
+    // The commit being printed apart (CommitChangeApart), its step once printed and what kept
+    // it from being printed.
+    std::thread m_printer;
+    CString m_printedStep;
+    std::exception_ptr m_printFailure;
     // Packed attachments as last read or written, by node: an attachment whose text has
     // not changed is written with the same archive again, so texts stay byte for byte
     // the same from one save to the next and commits do not deflate it again.

@@ -5,19 +5,32 @@
 #include "mapdoc/MapPlainText.h"
 #include "platform/base/AlignedMapping.h"
 
+#include <algorithm>
 #include <exception>
 #include <future>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr size_t kMaxUndoSnapshots = 11;
+
+// A map of fewer tree nodes prints its undo step in a few milliseconds: its commits stay whole.
+constexpr size_t kLeastNodesPrintedApart = 20000;
+
+// The documents of this thread whose last commit is being printed apart (CommitChangeApart).
+std::vector<CMapDocument*>& CommitsApart()
+{
+    thread_local std::vector<CMapDocument*> documents;
+    return documents;
+}
 
 // A copy of `text` in fresh memory that a large text gets as huge pages.
 std::string CopyIntoHugePages(std::string_view text)
@@ -35,15 +48,84 @@ void CMapDocument::CommitChange(int initial)
 {
     if (initial == 0)
         MarkModified();
+    SettleCommit();
     m_snapshotRoom.populator.Stop();
     WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
     KeepSnapshot();
 }
 
+void CMapDocument::CommitChangeApart(int initial)
+{
+    if (!CommitsPrintedApart()) {
+        CommitChange(initial);
+        return;
+    }
+    if (initial == 0)
+        MarkModified();
+    SettleCommit();
+    m_snapshotRoom.populator.Stop();
+    // What the history and the autosave file do on this thread is done before the printer
+    // starts; the printer touches neither list, and the file only through its writer's queue.
+    std::optional<CString> room = TakeStepRoom();
+    RedoList.clear();
+    m_autosave.SetFolder(DataFolder);
+    const bool autosave = m_autosave.Ready();
+    AutosaveName = m_autosave.Name();
+    m_printFailure = nullptr;
+    try {
+        m_printer = std::thread([this, autosave, room = std::move(room)]() mutable {
+            try {
+                WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
+                m_printedStep = CopyStep(std::move(room));
+                if (autosave)
+                    m_autosave.Write(m_snapshotText);
+            } catch (...) {
+                m_printFailure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: printed here.
+        WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
+        PushUndoSnapshot(CopyStep(std::move(room)));
+        if (autosave)
+            m_autosave.Write(m_snapshotText);
+        return;
+    }
+    CommitsApart().push_back(this);
+}
+
+bool CMapDocument::CommitsPrintedApart() const
+{
+    return LeftNodes.size() + RightNodes.size() >= kLeastNodesPrintedApart;
+}
+
+void CMapDocument::SettleCommit()
+{
+    if (!m_printer.joinable())
+        return;
+    m_printer.join();
+    std::vector<CMapDocument*>& apart = CommitsApart();
+    apart.erase(std::remove(apart.begin(), apart.end(), this), apart.end());
+    if (m_printFailure)
+        std::rethrow_exception(std::exchange(m_printFailure, nullptr));
+    PushUndoSnapshot(std::exchange(m_printedStep, CString()));
+}
+
+void CMapDocument::SettleCommits()
+{
+    // Settling one may not settle another: the list is walked over a copy.
+    const std::vector<CMapDocument*> apart = CommitsApart();
+    for (CMapDocument* doc : apart)
+        doc->SettleCommit();
+}
+
+bool CMapDocument::CanUndo() const { return UndoList.size() + (m_printer.joinable() ? 1 : 0) > 1; }
+
 void CMapDocument::CommitChangeWhile(int initial, const std::function<void()>& meanwhile)
 {
     if (initial == 0)
         MarkModified();
+    SettleCommit();
     m_snapshotRoom.populator.Stop();
     std::exception_ptr failure;
     std::thread printer;
@@ -74,17 +156,26 @@ void CMapDocument::CommitChangeWhile(int initial, const std::function<void()>& m
     KeepSnapshot();
 }
 
-void CMapDocument::KeepSnapshot()
+std::optional<CString> CMapDocument::TakeStepRoom()
 {
     // The snapshot that drops out of the history lends its memory to the new one, so
     // that commits of a large map do not have the system hand out fresh pages each time.
+    if (UndoList.size() < kMaxUndoSnapshots)
+        return std::nullopt;
+    CString text = std::move(UndoList.back());
+    DropOldestSnapshot();
+    text.Empty();
+    return text;
+}
+
+CString CMapDocument::CopyStep(std::optional<CString> room)
+{
+    if (room) {
+        room->Append(m_snapshotText.data(), static_cast<int>(m_snapshotText.size()));
+        return std::move(*room);
+    }
     CString text;
-    if (UndoList.size() >= kMaxUndoSnapshots) {
-        text = std::move(UndoList.back());
-        DropOldestSnapshot();
-        text.Empty();
-        text.Append(m_snapshotText.data(), static_cast<int>(m_snapshotText.size()));
-    } else if (m_snapshotRoom.copy.capacity() >= m_snapshotText.size()) {
+    if (m_snapshotRoom.copy.capacity() >= m_snapshotText.size()) {
         // The room made ready for this commit (PrepareSnapshotRoom).
         m_snapshotRoom.copy.assign(m_snapshotText);
         text = CString(std::exchange(m_snapshotRoom.copy, {}));
@@ -92,6 +183,12 @@ void CMapDocument::KeepSnapshot()
         text = CString(CopyIntoHugePages(m_snapshotText));
     }
     m_snapshotRoom.copy = std::string();
+    return text;
+}
+
+void CMapDocument::KeepSnapshot()
+{
+    CString text = CopyStep(TakeStepRoom());
     RedoList.clear();
     // The autosave file takes the written text over; the buffer it hands back serves
     // the next commit.
@@ -103,6 +200,7 @@ void CMapDocument::KeepSnapshot()
 
 void CMapDocument::CommitOpened(CString storedText)
 {
+    SettleCommit();
     if (!UndoList.empty() || storedText.IsEmpty()) {
         CommitChange(1);
         return;
@@ -165,6 +263,7 @@ void CMapDocument::PushRedoSnapshot(CString&& text) { RedoList.push_front(std::m
 // Snapshots move between the lists rather than being copied: each may be megabytes.
 void CMapDocument::OnUndo()
 {
+    SettleCommit();
     if (UndoList.size() <= 1)
         return;
     if (UndoList.size() == 2)
@@ -178,6 +277,7 @@ void CMapDocument::OnUndo()
 
 void CMapDocument::OnRedo()
 {
+    SettleCommit();
     if (RedoList.empty())
         return;
     if (!ReloadSnapshot(RedoList.front()))
@@ -212,6 +312,7 @@ bool CMapDocument::ReloadSnapshot(const CString& text)
 
 void CMapDocument::SetDataFolder(const CString& folder)
 {
+    SettleCommit();
     DataFolder = folder;
     m_autosave.SetFolder(folder);
 }
@@ -220,6 +321,7 @@ void CMapDocument::MakeTempFileName() { AutosaveName = m_autosave.Name(); }
 
 void CMapDocument::WriteAutosaveFile(const CString& text)
 {
+    SettleCommit();
     m_autosave.SetFolder(DataFolder);
     m_autosave.Write(text, AutosaveInset(text.view(), true));
     AutosaveName = m_autosave.Name();
@@ -236,7 +338,17 @@ void CMapDocument::SavedAs(const LibraryItem& item, std::shared_ptr<const CStrin
     AutosaveName = m_autosave.Name();
 }
 
-void CMapDocument::OnNcDestroy() { m_autosave.Delete(); }
+void CMapDocument::FlushAutosaveFile()
+{
+    SettleCommit();
+    m_autosave.Flush();
+}
+
+void CMapDocument::OnNcDestroy()
+{
+    SettleCommit();
+    m_autosave.Delete();
+}
 
 void CMapDocument::BuildNodeIndexRows()
 {
@@ -256,6 +368,7 @@ void CMapDocument::BuildNodeIndexRows()
 
 MapSaveTexts CMapDocument::TakeSaveTexts()
 {
+    SettleCommit();
     MapSaveTexts texts;
     // The plain text and the search rows only read the nodes: a large map's are taken on a
     // thread of their own while this one prints the XML (whose host calls stay on this thread).

@@ -61,6 +61,9 @@ const char* MapCanvas::WindowClass()
 
 HWND MapCanvas::Create(HWND parent, const RECT& rect, UINT id)
 {
+    // A large map's commit goes on apart from the key that made it: whatever may change a map
+    // next waits for it on this thread (CMapDocument::CommitChangeApart).
+    window::SetInputGate(&CMapDocument::SettleCommits);
     const DWORD style = (parent ? WS_CHILD : WS_OVERLAPPEDWINDOW) | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL;
     return CreateWindowEx(0, WindowClass(), "", style, rect.left, rect.top, rect.right - rect.left,
                           rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr,
@@ -356,6 +359,13 @@ void MapCanvas::SetClockOn(bool on)
     ::SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
     clock.Panel = CRect(2, 2, static_cast<LONG>(1.5 * size.cx) + 36, static_cast<LONG>(1.5 * size.cy) + 14);
+}
+
+void MapCanvas::CommitChange()
+{
+    if (m_doc.CommitsPrintedApart() && m_hwnd)
+        UpdateWindow(m_hwnd);
+    m_doc.CommitChangeApart(0);
 }
 
 void MapCanvas::Redraw()

@@ -188,7 +188,9 @@ public:
     void MoveNodeRight();
     void MoveNodeBeforePrevious();
     void MoveNodeAfterNext();
-    void CommitChange() { m_doc.CommitChange(0); }
+    // The edit just made becomes an undo step and the autosave file's text. A large map's edit is
+    // drawn first and its step printed apart (CMapDocument::CommitChangeApart).
+    void CommitChange();
     int CurrentSide = 1;
 
     // ---- in-place editing (MapCanvasEdit.cpp) ---------------------------------------------------

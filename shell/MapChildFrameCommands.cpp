@@ -109,7 +109,7 @@ bool MapChildFrame::OnUpdateMapCommand(UINT id, CCmdUI* ui)
 {
     CMapDocument& doc = Document();
     switch (id) {
-    case shell::ID_EDIT_UNDO: ui->Enable(doc.UndoList.size() > 1); return true;
+    case shell::ID_EDIT_UNDO: ui->Enable(doc.CanUndo()); return true;
     case shell::ID_EDIT_REDO: ui->Enable(!doc.RedoList.empty()); return true;
     case shell::ID_MAP_PROPAGATE:
         ui->Enable(TRUE);

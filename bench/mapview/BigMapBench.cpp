@@ -6,6 +6,10 @@
 // - whole frames (layout, paint, copy) while the view stands still, while it scrolls down and
 //   back a page at a time, and after a single edit (a title made longer, then shorter, as the
 //   property bar sets it), goal 16 ms median and 95th percentile.
+// - a title typed into a node's editor and Return pressed, with the program's commit (undo step and
+//   autosave file), until the frame stands (goal 50 ms at 100,000 nodes, 100 ms at 500,000), a key
+//   typed right after it and the wait a change right after it has; beside them, the same edit with
+//   the commit made whole before the frame as the reference.
 // Each figure is given as wall time, as this thread's CPU time (on a busy machine the CPU time
 // shows the work apart from the waiting for a core) and as the CPU time of all the process's
 // threads (painting shares large batches of shapes out among threads). "--big" runs the map of
@@ -27,6 +31,7 @@
 #include "tests/mapview/StandInShell.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
 
 #include <algorithm>
 #include <chrono>
@@ -181,10 +186,55 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
         if (i)
             wholeLayout.push_back(t);
     }
+    // A title typed into the node's editor and Return pressed, through the message loop until it
+    // stands, with the commit the program makes (its undo step and autosave file). Then, right
+    // after it, a typed key (it opens the editor again) and the wait that a key that changes the
+    // map would have for the commit. The reference: the same edit with the commit made whole
+    // before the frame, as every commit was made before.
+    canvas.Document().SetDataFolder("bigmap-bench-autosave");
+    CreateDirectory("bigmap-bench-autosave", nullptr);
+    SetFocus(hwnd);
+    backend.RunUntilIdle();
+    std::vector<Timing> typedReturn, typedAfter, changeAfter, wholeCommit;
+    constexpr int kEdits = 21;
+    for (int i = 0; i < kEdits; ++i) {
+        canvas.SelectNode(node);
+        backend.TypeText(i % 2 ? "b" : "a");
+        backend.RunUntilIdle();
+        const Timing t = Measure([&] {
+            backend.PressKey(VK_RETURN);
+            backend.RunUntilIdle();
+        });
+        const Timing typed = Measure([&] {
+            backend.TypeText("c");
+            backend.RunUntilIdle();
+        });
+        const Timing change = Measure([&] { CMapDocument::SettleCommits(); });
+        backend.PressKey(VK_ESCAPE);
+        backend.RunUntilIdle();
+        if (!i)
+            continue;
+        typedReturn.push_back(t);
+        typedAfter.push_back(typed);
+        changeAfter.push_back(change);
+    }
+    for (int i = 0; i < kEdits; ++i) {
+        const Timing t = Measure([&] {
+            canvas.SetSelectedNodeText(i % 2 ? title : title + "a");
+            canvas.Document().CommitChange(0);
+            UpdateWindow(hwnd);
+        });
+        if (i)
+            wholeCommit.push_back(t);
+    }
     Report("frame, standing still", still, "(goal 16 ms)");
     Report("frame, scrolling a page", scrolled, "(goal 16 ms)");
     Report("frame after a title edit", edited, "(goal 16 ms)");
     Report("  the same, all laid out", wholeLayout, "(reference)");
+    Report("title typed, Return, drawn", typedReturn, "(goal 50 ms; 100 ms at 500,000 nodes)");
+    Report("  a key typed right after", typedAfter, "");
+    Report("  a change right after waits", changeAfter, "");
+    Report("  commit whole, then frame", wholeCommit, "(reference)");
     DestroyWindow(hwnd);
     backend.RunUntilIdle();
 }

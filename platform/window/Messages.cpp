@@ -433,6 +433,11 @@ void SetPreTranslateHook(PreTranslateHook hook)
     detail::Here().preTranslate = std::move(hook);
 }
 
+void SetInputGate(InputGate gate)
+{
+    detail::Here().inputGate = gate;
+}
+
 bool PreTranslate(MSG& msg)
 {
     ThreadState& here = detail::Here();

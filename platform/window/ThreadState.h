@@ -92,6 +92,9 @@ public:
 
     window::CreateHook createHook;
     window::PreTranslateHook preTranslate;
+    window::InputGate inputGate = nullptr;
+    // How many typed keys and characters are being handled: what they send passes the gate.
+    int typingDepth = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
 private:

@@ -397,6 +397,15 @@ using PreTranslateHook = std::function<bool(MSG&)>;
 void SetPreTranslateHook(PreTranslateHook hook);
 bool PreTranslate(MSG& msg);
 
+// Called on this thread before a message that may change what the program holds reaches a
+// window procedure, sent or dispatched: a key that does more than type, a mouse button or a drag
+// with one held, a wheel turn, a command, a window losing the focus to one outside it, or a close.
+// Keys that only type, characters, key releases, timers, painting and the program's own messages
+// pass without it, and so does every message sent while a typed key or character is handled. Work
+// still going on apart from an earlier change is finished there. One gate per thread; null for none.
+using InputGate = void (*)();
+void SetInputGate(InputGate gate);
+
 // The standard loop: get, pre-translate, translate, dispatch until WM_QUIT; returns its code.
 int RunMessageLoop();
 

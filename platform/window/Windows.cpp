@@ -35,13 +35,75 @@ ThreadState& Here()
     return *ThreadState::Current();
 }
 
+namespace {
+
+// A key that only types (a letter, digit, space or mark without Control or Alt, the backspace,
+// a modifier or the input method's), as opposed to one that may edit or command.
+bool OnlyTypes(UINT key)
+{
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL || key == VK_PROCESSKEY)
+        return true;
+    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
+        return false;
+    // The map's fold and zoom keys ("=", "-", ".", ",") change it.
+    if (key == VK_OEM_PLUS || key == VK_OEM_MINUS || key == VK_OEM_PERIOD || key == VK_OEM_COMMA)
+        return false;
+    return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == VK_SPACE || key == VK_BACK ||
+           (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) || (key >= VK_OEM_1 && key <= VK_OEM_7);
+}
+
+bool IsTyping(UINT message, WPARAM wParam)
+{
+    switch (message) {
+    case WM_KEYDOWN: return OnlyTypes(static_cast<UINT>(wParam & 0xff));
+    case WM_CHAR:
+    case WM_IME_CHAR: return true;
+    default: return false;
+    }
+}
+
+bool PassesGate(HWND hwnd, UINT message, WPARAM wParam)
+{
+    switch (message) {
+    // A window whose own child takes the focus (a view opening its in-place editor) ends nothing.
+    case WM_KILLFOCUS: return wParam && IsChild(hwnd, reinterpret_cast<HWND>(wParam));
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: return OnlyTypes(static_cast<UINT>(wParam & 0xff));
+    case WM_MOUSEMOVE: return (wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+    case WM_MOUSEWHEEL:
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+    case WM_CLOSE: return false;
+    default: return true;
+    }
+}
+
+} // namespace
+
 LRESULT Call(const WindowPtr& w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!w || !w->proc)
         return 0;
+    // What a typed key or character does on its way (an editor opened, its parent told of the
+    // change) passes with it.
+    ThreadState& here = Here();
+    const bool typing = IsTyping(message, wParam);
+    if (!typing && here.typingDepth == 0 && here.inputGate && !PassesGate(w->hwnd, message, wParam))
+        here.inputGate();
     WindowPtr keep = w;  // the record outlives a DestroyWindow inside the procedure
     ++keep->dispatchDepth;
+    here.typingDepth += typing ? 1 : 0;
     LRESULT result = keep->proc(keep->hwnd, message, wParam, lParam);
+    here.typingDepth -= typing ? 1 : 0;
     --keep->dispatchDepth;
     return result;
 }

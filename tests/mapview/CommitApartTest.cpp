@@ -1,0 +1,192 @@
+// A large map's edits made through the canvas's keys: the edit is handled and drawn while its undo
+// step is still being printed apart, and the history and the autosave file end the same whether
+// the keys come one right after the other or each after the last step was settled, with undo and
+// redo pressed while a step is being printed among them.
+#include "ViewFixture.h"
+
+#include "platform/base/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using headless::kControl;
+
+// Two sides of 10 branches with 10 children of 101 leaves each: more nodes than a map whose
+// commits stay whole. Read from one text, so that every run's nodes hold the same codes.
+const CString& CommitApartMapText()
+{
+    static const CString text = [] {
+        CMapDocument doc;
+        int n = 0;
+        for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
+            for (int a = 0; a < 10; ++a) {
+                CTreeNode* branch = doc.AppendChild(root, "branch " + std::to_string(n++), 0x800080, true, false);
+                for (int b = 0; b < 10; ++b) {
+                    CTreeNode* child = doc.AppendChild(branch, "child " + std::to_string(n++), 0x800080, true, false);
+                    for (int c = 0; c < 101; ++c)
+                        doc.AppendChild(child, "leaf " + std::to_string(n++), 0x800080, true, false);
+                }
+            }
+        return doc.ExportMapXml();
+    }();
+    return text;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// One step of a run: a node selected by title (empty: the selection stays), then keys or text.
+struct KeyedEdit {
+    std::string select;
+    std::string typed;  // typed into the title, then Return
+    UINT key = 0;       // else this key
+    UINT mods = 0;
+};
+
+// The large map in a canvas with its autosave file in a folder of its own, and the steps run on
+// it either one right after the other or each once the last commit has settled.
+struct LargeMapInView {
+    ViewFixture f{false};
+    std::string folder;
+
+    explicit LargeMapInView(const std::string& name)
+    {
+        folder = (std::filesystem::temp_directory_path() / ("commit-apart-" + name + "-" + std::to_string(::getpid())))
+                     .string();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        f.Doc().SetDataFolder(folder.c_str());
+        EXPECT_TRUE(f.Doc().LoadMapXmlText(CommitApartMapText()));
+        // The history starts at the map read (the fixture's empty map holds codes of its own).
+        f.Doc().UndoList.clear();
+        f.Doc().CommitChange(1);
+        f.backend.RunUntilIdle();
+    }
+    ~LargeMapInView()
+    {
+        f.Doc().OnNcDestroy();
+        std::filesystem::remove_all(folder);
+    }
+
+    // Runs `step`; `settle` waits for its commit before going on.
+    void Run(const KeyedEdit& step, bool settle)
+    {
+        if (!step.select.empty())
+            f.Select(step.select);
+        if (!step.typed.empty()) {
+            f.Type(step.typed);
+            f.Key(VK_RETURN);
+        } else {
+            f.Key(step.key, step.mods);
+        }
+        if (!settle)
+            return;
+        CMapDocument::SettleCommits();
+        // Each step is the map as it stood once its edit was made.
+        EXPECT_EQ(f.Doc().UndoList.front(), f.Doc().MapToSnapshotXml()) << step.select << step.typed;
+    }
+
+    std::string AutosaveText()
+    {
+        f.Doc().FlushAutosaveFile();
+        return ReadWholeFile(files::NativePath((f.Doc().DataFolder + f.Doc().AutosaveName).view()));
+    }
+};
+
+const std::vector<KeyedEdit>& KeyedEdits()
+{
+    static const std::vector<KeyedEdit> steps{
+        {"leaf 7", "first title", 0, 0},
+        {"child 103", "", VK_DOWN, kControl},          // moved below its next sibling
+        {"leaf 15", "", VK_DELETE, 0},                 // deleted with nothing below it
+        {"branch 0", "", VK_OEM_MINUS, 0},             // folded
+        {"", "", 'Z', kControl},                       // undone while the fold is being printed
+        {"leaf 300", "second title", 0, 0},
+        {"", "", 'Z', kControl},
+        {"", "", 'Z', kControl},
+        {"", "", 'Y', kControl},
+        {"leaf 20000", "third title", 0, 0},
+    };
+    return steps;
+}
+
+// What a run of the edits leaves: the map, the history, the autosave file, and the maps that
+// undoing to the start and redoing to the end pass through.
+struct RunOutcome {
+    std::string shape;
+    std::deque<CString> undo, redo;
+    std::string autosave;
+    std::vector<CString> walked;
+};
+
+RunOutcome RunEdits(const std::string& name, bool settle)
+{
+    LargeMapInView run(name);
+    EXPECT_TRUE(run.f.Doc().CommitsPrintedApart());
+    for (const KeyedEdit& step : KeyedEdits())
+        run.Run(step, settle);
+    CMapDocument::SettleCommits();
+    RunOutcome outcome{Shape(run.f.Doc()), run.f.Doc().UndoList, run.f.Doc().RedoList, run.AutosaveText(), {}};
+    for (UINT key : {'Z', 'Y'})
+        for (size_t i = 0; i < 12; ++i) {
+            run.f.Key(key, kControl);
+            outcome.walked.push_back(run.f.Doc().MapToSnapshotXml());
+        }
+    return outcome;
+}
+
+TEST(CommitApart, QuickEditsLeaveTheHistoryAndAutosaveFileOfSlowOnes)
+{
+    const RunOutcome quick = RunEdits("quick", false);
+    const RunOutcome slow = RunEdits("slow", true);
+    EXPECT_EQ(quick.shape, slow.shape);
+    EXPECT_EQ(quick.undo.size(), slow.undo.size());
+    for (size_t i = 0; i < std::min(quick.undo.size(), slow.undo.size()); ++i)
+        EXPECT_TRUE(quick.undo[i] == slow.undo[i]) << "undo step " << i;
+    EXPECT_EQ(quick.redo.size(), slow.redo.size());
+    EXPECT_TRUE(quick.redo == slow.redo);
+    EXPECT_TRUE(quick.autosave == slow.autosave);
+    EXPECT_NE(quick.autosave.find("leaf 20000third title"), std::string::npos);
+    ASSERT_EQ(quick.walked.size(), slow.walked.size());
+    for (size_t i = 0; i < quick.walked.size(); ++i)
+        EXPECT_TRUE(quick.walked[i] == slow.walked[i]) << "step " << i << " of the undo and redo walk";
+}
+
+TEST(CommitApart, ReturnIsDrawnAndTheNextTypedKeyTakenWhileTheStepIsPrinted)
+{
+    LargeMapInView run("typed");
+    CMapDocument& doc = run.f.Doc();
+    const size_t depth = doc.UndoList.size();
+    run.f.Select("leaf 42");
+    run.f.Type(" new title");
+    run.f.Key(VK_RETURN);
+    // The title is on the map and drawn, and its step not yet in the history.
+    EXPECT_NE(FindTitle(doc, "leaf 42 new title"), nullptr);
+    EXPECT_FALSE(GetUpdateRect(run.f.hwnd, nullptr, FALSE));
+    EXPECT_EQ(doc.UndoList.size(), depth);
+    EXPECT_TRUE(doc.CanUndo());
+    // A key that only types opens the editor at once; one that changes the map waits for the step.
+    run.f.Type("x");
+    EXPECT_EQ(run.f.EditorText(), "leaf 42 new titlex");
+    EXPECT_EQ(doc.UndoList.size(), depth);
+    run.f.Key(VK_ESCAPE);
+    EXPECT_FALSE(run.f.EditorOpen());
+    ASSERT_EQ(doc.UndoList.size(), depth + 1);
+    EXPECT_EQ(doc.UndoList.front(), doc.MapToSnapshotXml());
+}
+
+}  // namespace
