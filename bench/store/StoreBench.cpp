@@ -258,26 +258,34 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.run_name.function_name == "BulkInsert" && run.run_type == Run::RT_Iteration)
-                m_ms[run.report_label] = run.GetAdjustedRealTime();
+                m_ms[run.report_label] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
 
     void PrintRatios() const
     {
         const auto reference = m_ms.find("plain, writes joined");
-        if (reference == m_ms.end() || reference->second <= 0)
+        if (reference == m_ms.end() || reference->second.wall <= 0 || reference->second.cpu <= 0)
             return;
+        const Times& ref = reference->second;
         std::printf("bulk insert of %d rows, beside plain SQLite with its writes joined as the cipher VFS joins "
-                    "them (%.1f ms):\n",
-                    kBulkRows, reference->second);
+                    "them (wall %.1f ms, CPU %.1f ms):\n",
+                    kBulkRows, ref.wall, ref.cpu);
         for (const char* label : {"enciphered", "enciphered, tables", "plain"}) {
             const auto found = m_ms.find(label);
             if (found != m_ms.end())
-                std::printf("  %-20s %8.1f ms  %.2fx\n", label, found->second, found->second / reference->second);
+                std::printf("  %-20s wall %8.1f ms  %.2fx   CPU %8.1f ms  %.2fx\n", label, found->second.wall,
+                            found->second.wall / ref.wall, found->second.cpu, found->second.cpu / ref.cpu);
         }
     }
 
 private:
-    std::map<std::string, double> m_ms;
+    // Wall and CPU time (on a machine that others share, the CPU time shows the work apart
+    // from the waiting for a core).
+    struct Times {
+        double wall = 0;
+        double cpu = 0;
+    };
+    std::map<std::string, Times> m_ms;
 };
 
 } // namespace
