@@ -1,5 +1,9 @@
 // The store's cost of enciphering: the same workloads on an enciphered store (through the
-// cipher VFS, keyed) and on a plain SQLite file, in one run.
+// cipher VFS, keyed) and on a plain SQLite file, in one run. The bulk insert's plain reference
+// goes through a layer that holds back and joins page writes as the cipher VFS does, so that
+// its ratio to the enciphered store is the cipher's cost alone; the plain file without that
+// layer is shown beside them.
+#include "bench/store/BatchingVfs.h"
 #include "store/CRijndael.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/CipherVfs.h"
@@ -11,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,18 +26,34 @@ constexpr const char* kCipherStore = "bench-cipher.mapx";
 constexpr const char* kPlainStore = "bench-plain.db";
 constexpr const char* kCipherBulk = "bench-bulk-cipher.mapx";
 constexpr const char* kPlainBulk = "bench-bulk-plain.db";
+constexpr const char* kBatchedBulk = "bench-bulk-batched.db";
 constexpr int kBulkRows = 10000;
 // A map's text of about 100,000 nodes, stored as one row's value.
 constexpr int kLongValueBytes = 22 * 1024 * 1024 + 12345;
 constexpr int kLongValueRow = 500;
 
+// How a connection reaches its file: SQLite's own file layer, the cipher VFS (keyed), or the
+// layer that holds back and joins page writes as the cipher VFS does, without enciphering.
+enum class Layer { Plain, Cipher, Batching };
+
+const char* VfsOf(Layer layer)
+{
+    switch (layer) {
+    case Layer::Cipher: return storecipher::RegisterCipherVfs();
+    case Layer::Batching: return storebench::RegisterBatchingVfs();
+    case Layer::Plain: break;
+    }
+    return "unix";
+}
+
 // One connection opened the way the store opens them, with or without the cipher.
 class Connection {
 public:
-    Connection(const char* path, bool cipher)
+    Connection(const char* path, bool cipher) : Connection(path, cipher ? Layer::Cipher : Layer::Plain) {}
+    Connection(const char* path, Layer layer)
     {
-        const char* vfs = cipher ? storecipher::RegisterCipherVfs() : "unix";
-        if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs) != SQLITE_OK)
+        const bool cipher = layer == Layer::Cipher;
+        if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, VfsOf(layer)) != SQLITE_OK)
             throw std::runtime_error("open failed");
         if (cipher && storecipher::sqlite3_key(db, "quelmoth", 8) != SQLITE_OK) throw std::runtime_error("key failed");
         sqlite3_busy_timeout(db, 5000);
@@ -75,10 +96,10 @@ public:
     sqlite3* db = nullptr;
 };
 
-void CreateStore(const char* path, bool cipher, int rows)
+void CreateStore(const char* path, Layer layer, int rows)
 {
     std::remove(path);
-    Connection c(path, cipher);
+    Connection c(path, layer);
     for (const char* sql : CTextDataBaseCore::TableStatements()) c.Exec(sql);
     c.Exec("insert into sinfo(sid,spid, sname, stree, slist) values (0, -1, 'root',3, 0)");
     if (rows) c.InsertRows(rows);
@@ -86,14 +107,19 @@ void CreateStore(const char* path, bool cipher, int rows)
 
 const char* StoreFor(bool cipher) { return cipher ? kCipherStore : kPlainStore; }
 
-// Argument 0: plain SQLite; 1: enciphered; 2: enciphered on the table-driven cipher only.
+// Argument 0: plain SQLite; 1: enciphered; 2: enciphered on the table-driven cipher only;
+// 3: plain SQLite through the layer that joins page writes as the cipher VFS does.
 struct Variant {
-    explicit Variant(benchmark::State& state) : cipher(state.range(0) != 0)
+    explicit Variant(benchmark::State& state)
+        : layer(state.range(0) == 0 ? Layer::Plain : state.range(0) == 3 ? Layer::Batching : Layer::Cipher),
+          cipher(layer == Layer::Cipher)
     {
         CRijndael::AllowAesInstructions(state.range(0) != 2);
-        state.SetLabel(state.range(0) == 0 ? "plain" : state.range(0) == 1 ? "enciphered" : "enciphered, tables");
+        static const char* const kLabels[] = {"plain", "enciphered", "enciphered, tables", "plain, writes joined"};
+        state.SetLabel(kLabels[state.range(0)]);
     }
     ~Variant() { CRijndael::AllowAesInstructions(true); }
+    Layer layer;
     bool cipher;
 };
 
@@ -121,13 +147,12 @@ void OpenKeyGetIntCloseThroughQuery(benchmark::State& state)
 void BulkInsert(benchmark::State& state)
 {
     const Variant variant(state);
-    const bool cipher = variant.cipher;
-    const char* path = cipher ? kCipherBulk : kPlainBulk;
+    const char* path = variant.cipher ? kCipherBulk : variant.layer == Layer::Batching ? kBatchedBulk : kPlainBulk;
     for (auto _ : state) {
         state.PauseTiming();
-        CreateStore(path, cipher, 0);
+        CreateStore(path, variant.layer, 0);
         state.ResumeTiming();
-        Connection c(path, cipher);
+        Connection c(path, variant.layer);
         c.InsertRows(kBulkRows);
     }
 }
@@ -220,21 +245,62 @@ void TableCipherPage(benchmark::State& state)
 BENCHMARK(TableCipherPage)->Args({0, 16})->Args({1, 16})->Args({0, 32})->Args({1, 32})->Unit(benchmark::kMicrosecond);
 BENCHMARK(OpenKeyGetIntClose)->Arg(0)->Arg(1)->Arg(2)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OpenKeyGetIntCloseThroughQuery)->Iterations(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BulkInsert)->Arg(0)->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BulkInsert)->Arg(3)->Arg(1)->Arg(2)->Arg(0)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColdFullScan)->Arg(0)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(LongValueRead)->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The console's report, and afterwards the bulk insert's enciphered runs beside their plain
+// reference (writes joined the same way) from the same run.
+class BulkInsertRatios : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_name.function_name == "BulkInsert" && run.run_type == Run::RT_Iteration)
+                m_ms[run.report_label] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    }
+
+    void PrintRatios() const
+    {
+        const auto reference = m_ms.find("plain, writes joined");
+        if (reference == m_ms.end() || reference->second.wall <= 0 || reference->second.cpu <= 0)
+            return;
+        const Times& ref = reference->second;
+        std::printf("bulk insert of %d rows, beside plain SQLite with its writes joined as the cipher VFS joins "
+                    "them (wall %.1f ms, CPU %.1f ms):\n",
+                    kBulkRows, ref.wall, ref.cpu);
+        for (const char* label : {"enciphered", "enciphered, tables", "plain"}) {
+            const auto found = m_ms.find(label);
+            if (found != m_ms.end())
+                std::printf("  %-20s wall %8.1f ms  %.2fx   CPU %8.1f ms  %.2fx\n", label, found->second.wall,
+                            found->second.wall / ref.wall, found->second.cpu, found->second.cpu / ref.cpu);
+        }
+    }
+
+private:
+    // Wall and CPU time (on a machine that others share, the CPU time shows the work apart
+    // from the waiting for a core).
+    struct Times {
+        double wall = 0;
+        double cpu = 0;
+    };
+    std::map<std::string, Times> m_ms;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     store::SetStorePassword("quelmoth");
-    CreateStore(kPlainStore, false, kBulkRows);
-    CreateStore(kCipherStore, true, kBulkRows);
+    CreateStore(kPlainStore, Layer::Plain, kBulkRows);
+    CreateStore(kCipherStore, Layer::Cipher, kBulkRows);
     StoreLongValue(kPlainStore, false);
     StoreLongValue(kCipherStore, true);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    BulkInsertRatios reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;
 }

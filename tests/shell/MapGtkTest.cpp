@@ -57,7 +57,7 @@ TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
               "xdotool key --delay 100 Return\n"
               // The save dialog checks the typed name with work of its own after Return, while
               // the program itself is at rest: the picture being written shows the dialog is gone.
-              "for i in $(seq 1 600); do [ -s shot.bmp ] && break; sleep 0.1; done\n"
+              "await shot.bmp\n"
               "idle\n"
               "import -window root exported.png\n"
               // File, Print: written as PDF without the dialog.

@@ -1,5 +1,6 @@
 #include "ProgramDrive.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,12 +24,20 @@ std::filesystem::path FreshFolder(const std::string& name)
 
 std::string Helpers()
 {
-    return "idle() { '" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' \"$wid\" || exit 3; }\n"
+    const std::string limit = std::to_string(kStepLimitSeconds);
+    return "idle() { '" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' \"$wid\" " + limit + " || exit 3; }\n"
            "shown() {\n"
            "  local found\n"
-           "  found=$(timeout 60 xdotool search --sync --onlyvisible --name \"$1\" | head -1) || true\n"
-           "  [ -n \"$found\" ] || { echo \"no window named '$1' within a minute\" >&2; exit 4; }\n"
+           "  found=$(timeout " + limit + " xdotool search --sync --onlyvisible --name \"$1\" | head -1) || true\n"
+           "  [ -n \"$found\" ] || { echo \"no window named '$1' within " + limit + " s\" >&2; exit 4; }\n"
            "  echo \"$found\"\n"
+           "}\n"
+           "await() {\n"
+           "  local end=$((SECONDS + " + limit + "))\n"
+           "  until [ -s \"$1\" ]; do\n"
+           "    [ $SECONDS -lt $end ] || { echo \"no file '$1' within " + limit + " s\" >&2; exit 5; }\n"
+           "    sleep 0.1\n"
+           "  done\n"
            "}\n";
 }
 
@@ -50,7 +59,7 @@ std::string Start(const std::filesystem::path& dir, const std::string& environme
 std::string End(const std::string& answer)
 {
     return "xdotool key alt+F4\n" + answer +
-           "for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+           "timeout " + std::to_string(kStepLimitSeconds) + " tail --pid=$pid -s 0.1 -f /dev/null || true\n"
            "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
            "wait $pid; echo \"exit=$?\" > status.txt\n";
 }
@@ -60,10 +69,19 @@ int Run(const std::filesystem::path& dir, const std::string& script, int seconds
     std::ofstream(dir / "drive.sh") << script;
     // The display repeats no key (-r): a key whose release the busy driver sends late must not
     // come twice, as a held key would.
-    const std::string command = "timeout " + std::to_string(seconds) +
+    const std::string command = "timeout " + std::to_string(LimitUnderLoad(seconds)) +
                                 " xvfb-run -a -s '-screen 0 1280x800x24 -r' bash '" + (dir / "drive.sh").string() +
                                 "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
     return std::system(command.c_str());
+}
+
+int LimitUnderLoad(int seconds)
+{
+    double load = 0;
+    const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (::getloadavg(&load, 1) != 1 || processors <= 0)
+        return 2 * seconds;
+    return (2 + static_cast<int>(std::ceil(load / static_cast<double>(processors)))) * seconds;
 }
 
 std::string ReadAll(const std::filesystem::path& path)

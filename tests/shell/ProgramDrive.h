@@ -13,12 +13,19 @@ namespace programdrive {
 // tests' output folder is not set.
 std::filesystem::path FreshFolder(const std::string& name);
 
+// How long the script waits for one event (a window shown, the program at rest, the program
+// ended) before it gives up: far beyond any step of a run on a machine loaded several times
+// over with the sanitizers on, so that only a program that hangs reaches it.
+constexpr int kStepLimitSeconds = 300;
+
 // Shell functions for the script, once $wid is the program's main window:
 //   idle              waits until the program has handled every key and click sent before it and
-//                     painted the result (tests/platform/await-idle on $wid); after a minute it
-//                     ends the script with status 3
-//   shown <pattern>   waits until a visible window's title matches and prints its id; after a
-//                     minute it ends the script with status 4
+//                     painted the result (tests/platform/await-idle on $wid); after the step
+//                     limit it ends the script with status 3
+//   shown <pattern>   waits until a visible window's title matches and prints its id; after the
+//                     step limit it ends the script with status 4
+//   await <file>      waits until the file exists and is not empty; after the step limit it
+//                     ends the script with status 5
 std::string Helpers();
 
 // The script's start: into the folder, the helpers, the program started in the background with
@@ -27,12 +34,18 @@ std::string Helpers();
 std::string Start(const std::filesystem::path& dir, const std::string& environment = "");
 
 // The script's end: Alt+F4, the steps of `answer` (for a question the program asks before it
-// ends), then up to a minute for the program to end.
+// ends), then the program's end, for up to the step limit.
 std::string End(const std::string& answer = "");
 
-// Writes `script` as drive.sh in the folder and runs it on a 1280x800 virtual display with the
-// given limit; the display's log goes to xvfb.log. Returns the exit status of the run.
+// Writes `script` as drive.sh in the folder and runs it on a 1280x800 virtual display; the
+// display's log goes to xvfb.log. Returns the exit status of the run. `seconds` is the run's
+// limit on a machine with a processor to spare; a loaded machine slows every step of the run,
+// so the limit grows with the load (see LimitUnderLoad).
 int Run(const std::filesystem::path& dir, const std::string& script, int seconds);
+
+// `seconds` times a factor of the load: 2 on a machine with a processor to spare, and one more
+// for every runnable task per processor or part of one in the last minute's load average.
+int LimitUnderLoad(int seconds);
 
 // The whole text of a file, empty when it can't be read.
 std::string ReadAll(const std::filesystem::path& path);

@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -562,23 +564,52 @@ TEST_F(IntegrityTest, DiagnosisKeepsTheLocksOfAnOpenTransaction)
 }
 
 // While another connection holds the write lock, a statement waiting for it reports the time
-// waited as it goes (a save shows its progress meanwhile) and still gives up after the lock
-// wait, as busy; the reporting ends with the query.
+// waited as it goes (a save shows its progress meanwhile) and takes the lock once it is let go;
+// when it is not let go, the statement gives up after the lock wait, as busy. The reporting ends
+// with the query. The holder lets go on the waiter's reports, not after a time, so that a busy
+// machine's late wake-ups change nothing.
 TEST_F(IntegrityTest, AWaitForALockReportsAsItGoesAndEndsAfterTheLockWait)
 {
-    Database::SetLockWait(400);
     Database holder(store::kStoreFileName);
     Query holding(holder);
-    ASSERT_TRUE(holding.execute("begin immediate"));
-    std::vector<int> waited;
     Database db(store::kStoreFileName);
+    std::vector<int> waited;
+    struct PlainWaitAfterwards {
+        ~PlainWaitAfterwards() { Database::SetLockWait(Database::kDefaultLockWaitMs); }
+    } plainWaitAfterwards;
+
+    // A lock wait far longer than three reports take on a loaded machine: the holder lets go at
+    // the third report (a wait that reports nothing fails after it).
+    Database::SetLockWait(60000);
+    ASSERT_TRUE(holding.execute("begin immediate"));
+    {
+        Query q(db);
+        q.set_lock_wait_report([&](int ms) {
+            waited.push_back(ms);
+            if (waited.size() == 3)
+                holding.execute("rollback");
+        });
+        EXPECT_TRUE(q.execute("begin immediate"));
+        EXPECT_TRUE(q.execute("rollback"));
+    }
+    ASSERT_EQ(waited.size(), 3u);
+    EXPECT_EQ(waited.front(), 0);
+    EXPECT_TRUE(std::adjacent_find(waited.begin(), waited.end(), std::greater_equal<int>()) == waited.end())
+        << "each report waited longer than the one before it";
+
+    // Held through the whole wait: the statement gives up after it, busy.
+    Database::SetLockWait(400);
+    ASSERT_TRUE(holding.execute("begin immediate"));
+    waited.clear();
+    const auto began = std::chrono::steady_clock::now();
     {
         Query q(db);
         q.set_lock_wait_report([&](int ms) { waited.push_back(ms); });
         EXPECT_FALSE(q.execute("begin immediate"));
         EXPECT_EQ(q.last_error(), SQLITE_BUSY);
     }
-    ASSERT_GE(waited.size(), 3u);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(400));
+    ASSERT_FALSE(waited.empty());
     EXPECT_TRUE(std::is_sorted(waited.begin(), waited.end()));
     EXPECT_LT(waited.back(), 400);
     const size_t reports = waited.size();
@@ -589,5 +620,4 @@ TEST_F(IntegrityTest, AWaitForALockReportsAsItGoesAndEndsAfterTheLockWait)
     }
     EXPECT_EQ(waited.size(), reports);
     holding.execute("rollback");
-    Database::SetLockWait(Database::kDefaultLockWaitMs);
 }

@@ -1,0 +1,552 @@
+// What a user waits for, timed from outside in fresh processes of the built program with its GTK
+// back end on an X display (scripts/bench runs it under xvfb-run): from a key sent through the
+// X server (XTest), as a keyboard sends it, to the last drawing into the main window (the damage
+// extension) before the program says it is at rest (its idle signal: a value set as the main
+// window's _BRELLIX_PING comes back as _BRELLIX_IDLE once every event sent before it is handled
+// and every window has painted). Nothing is left out: the map's commit and autosave after an
+// edit, the save's progress window with its one-second wait, GTK's file dialog.
+//
+// Each round starts the program twice, each time in a copy of a folder whose store holds a
+// generated map (and a FreeMind file of the same map beside it):
+//  1. Enter on the map's row in the library tree -> the map drawn (the first open of the
+//     process); Insert and a typed title, then Return -> drawn (the edit with its commit and
+//     autosave); Ctrl+S -> drawn (the save; its fixed wait is also given apart); Ctrl+F4 closes
+//     the tab, and the memory the process holds (its resident set) is read beside the figure
+//     at its start;
+//  2. Ctrl+N, the file menu's FreeMind import, the file's name typed into GTK's dialog, then
+//     Return in the dialog -> the imported map drawn (after the dialog has gone).
+// The reference is the same rounds on a map of 1,000 nodes, in the same run: the path's own cost
+// (X server, GTK, dialogs, the progress window's wait), so each ratio shows what the map's size
+// adds. Medians of the rounds, with the load average before and after.
+// Arguments: "--nodes=N" (100,000 by default), "--rounds=N" (3), "--reference-nodes=N" (1,000).
+// Arguments meant for other benchmark programs are ignored.
+#include "bench/mapview/BenchMap.h"
+#include "mapdoc/CMapDocument.h"
+#include "mapdoc/FreeMindFormat.h"
+#include "platform/base/CodePage.h"
+#include "store/Database.h"
+#include "store/Query.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMapId = 500;
+// The main window's title begins so (the floating window's title lacks the version).
+constexpr const char* kMainTitle = "Quorvane 2.1 - ";
+// A program that shows no main window, or does not come to rest, within this long has failed.
+constexpr int kGiveUpMs = 300000;
+// A point inside the library tree's rows, from the main window's corner, and the
+// library tree's page in the left bar.
+constexpr struct {
+    int x;
+    int y;
+} kLibraryTree{60, 200};
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    std::fprintf(stderr, "user_wait_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+double MsSince(Clock::time_point begin) { return std::chrono::duration<double, std::milli>(Clock::now() - begin).count(); }
+
+// The number after "name=" among the arguments, or `fallback`.
+int Argument(int argc, char** argv, const char* name, int fallback)
+{
+    const size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
+            return std::atoi(argv[i] + length + 1);
+    return fallback;
+}
+
+std::string LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The window's title as the desktop reads it: the UTF-8 one GTK sets, else the legacy one.
+std::string TitleOf(Display* display, Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &remaining,
+                           &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    if (!title.empty())
+        return title;
+    char* legacy = nullptr;
+    if (XFetchName(display, window, &legacy) && legacy) {
+        title = legacy;
+        XFree(legacy);
+    }
+    return title;
+}
+
+// The environment of a start: this one's, with the home, profile and data folders under `home`
+// and the GTK back end.
+std::vector<std::string> EnvironmentFor(const fs::path& home)
+{
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
+            entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
+            entry.rfind("BRELLIX_BACKEND=", 0) == 0)
+            continue;
+        out.push_back(entry);
+    }
+    out.push_back("HOME=" + home.string());
+    out.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    out.push_back("XDG_DATA_HOME=" + (home / "data").string());
+    out.push_back("XDG_RUNTIME_DIR=" + (home / "runtime").string());
+    return out;
+}
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// One run of the program, driven through the X server.
+class Program {
+public:
+    Program(Display* display, const fs::path& home) : m_display(display)
+    {
+        const Window root = DefaultRootWindow(display);
+        XSelectInput(display, root, SubstructureNotifyMask);
+        XSync(display, True);
+        const std::vector<std::string> environment = EnvironmentFor(home);
+        std::vector<char*> args{const_cast<char*>(BRELLIX_PROGRAM), nullptr}, env;
+        for (const std::string& e : environment)
+            env.push_back(const_cast<char*>(e.c_str()));
+        env.push_back(nullptr);
+        const fs::path before = fs::current_path();
+        fs::current_path(home / "work");
+        const int spawned = posix_spawn(&m_pid, args[0], nullptr, nullptr, args.data(), env.data());
+        fs::current_path(before);
+        if (spawned != 0)
+            Fail("the program could not be started");
+        FindMainWindow();
+        XSelectInput(display, root, NoEventMask);
+        XSelectInput(display, m_window, PropertyChangeMask);
+        int error = 0;
+        if (!XDamageQueryExtension(display, &m_damageBase, &error))
+            Fail("the X server lacks the damage extension");
+        m_damage = XDamageCreate(display, m_window, XDamageReportNonEmpty);
+        XSync(display, False);
+        AwaitRest();
+        // No window manager gives the new window the keyboard: it is given it here.
+        XSetInputFocus(display, m_window, RevertToParent, CurrentTime);
+        AwaitRest();
+    }
+
+    ~Program()
+    {
+        if (m_damage)
+            XDamageDestroy(m_display, m_damage);
+        XSync(m_display, True);
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Presses the keys of a chord ("Control_L+s", "Return", "a") and lets them go.
+    void Key(const std::string& chord)
+    {
+        std::vector<KeyCode> codes;
+        size_t start = 0;
+        while (start <= chord.size()) {
+            size_t plus = chord.find('+', start);
+            if (plus == start)  // a "+" of its own
+                plus = chord.find('+', start + 1);
+            const std::string name = chord.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+            const KeySym symbol = XStringToKeysym(name.c_str());
+            const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(m_display, symbol);
+            if (!code)
+                Fail("no key for \"" + name + "\"");
+            codes.push_back(code);
+            if (plus == std::string::npos)
+                break;
+            start = plus + 1;
+        }
+        for (const KeyCode code : codes)
+            XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+            XTestFakeKeyEvent(m_display, *code, False, CurrentTime);
+        XFlush(m_display);
+    }
+
+    // Each key in turn, the program at rest after each.
+    void Keys(const std::vector<std::string>& chords)
+    {
+        for (const std::string& chord : chords) {
+            Key(chord);
+            AwaitRest();
+        }
+    }
+
+    void Click(int x, int y)
+    {
+        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XFlush(m_display);
+        AwaitRest();
+    }
+
+    // The milliseconds from the chord to the last drawing into the main window before the
+    // program came to rest (to its rest when it drew nothing). A chord given to a dialog whose
+    // title is `dialog` waits for that window to go first: GTK's file dialog checks the chosen
+    // file with work of its own while the program is at rest.
+    double Timed(const std::string& chord, const std::string& dialog = "")
+    {
+        const Window gone = dialog.empty() ? 0 : ShownWindow(dialog);
+        if (!dialog.empty() && !gone)
+            Fail("no window \"" + dialog + "\" to answer");
+        if (gone)
+            XSelectInput(m_display, gone, StructureNotifyMask);
+        Drain();
+        const auto begin = Clock::now();
+        m_lastDrawnMs = -1;
+        Key(chord);
+        if (gone)
+            AwaitEvent(begin, [&](const XEvent& event) {
+                return (event.type == UnmapNotify && event.xunmap.window == gone) ||
+                       (event.type == DestroyNotify && event.xdestroywindow.window == gone);
+            });
+        const double rest = AwaitRest(begin, false);
+        return m_lastDrawnMs >= 0 ? m_lastDrawnMs : rest;
+    }
+
+    // Waits until the program answers the idle signal; returns the milliseconds from `begin`.
+    // Drawings into the main window are noted meanwhile (m_lastDrawnMs, from `begin`).
+    double AwaitRest(Clock::time_point begin = Clock::now(), bool fresh = true)
+    {
+        const std::string value = std::to_string(++m_pings);
+        const Atom ping = XInternAtom(m_display, "_BRELLIX_PING", False);
+        const Atom idle = XInternAtom(m_display, "_BRELLIX_IDLE", False);
+        XChangeProperty(m_display, m_window, ping, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
+        XFlush(m_display);
+        if (fresh)
+            m_lastDrawnMs = -1;
+        return AwaitEvent(begin, [&](const XEvent& event) {
+            return event.type == PropertyNotify && event.xproperty.atom == idle && PropertyText(idle) == value;
+        });
+    }
+
+    // Reads events until `done` takes one; returns the milliseconds from `begin`. Drawings into
+    // the main window are noted meanwhile.
+    template <class Done> double AwaitEvent(Clock::time_point begin, Done done)
+    {
+        while (true) {
+            if (!XPending(m_display)) {
+                if (MsSince(begin) > kGiveUpMs)
+                    Fail("the program did not come to rest, or a window did not go");
+                pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
+                poll(&connection, 1, 100);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == m_damageBase + XDamageNotify) {
+                m_lastDrawnMs = MsSince(begin);
+                XDamageSubtract(m_display, reinterpret_cast<const XDamageNotifyEvent&>(event).damage, None, None);
+                continue;
+            }
+            if (done(event))
+                return MsSince(begin);
+        }
+    }
+
+    // A shown top-level window whose title is `title`, or none.
+    Window ShownWindow(const std::string& title) const
+    {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+            return 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable &&
+                TitleOf(m_display, children[i]) == title)
+                found = children[i];
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    // The process's resident memory in MB.
+    double ResidentMb() const
+    {
+        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::atof(line.c_str() + 6) / 1024.0;
+        return -1;
+    }
+
+    // The window's place on the screen, for clicks into it.
+    Point Origin() const
+    {
+        Point at;
+        Window child = 0;
+        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), 0, 0, &at.x, &at.y, &child);
+        return at;
+    }
+
+    // The map's row selected in the library tree, which has the focus: a click on the tree,
+    // then its first row ("所有"), the row below ("未分类", the map's folder) and the map's.
+    void SelectLibraryRow()
+    {
+        const Point at = Origin();
+        Click(at.x + kLibraryTree.x, at.y + kLibraryTree.y);
+        Keys({"Home", "Down", "Down"});
+    }
+
+    // Alt+F4, then the program's end (a question it asks is not answered: it is ended).
+    void Quit()
+    {
+        Key("Alt_L+F4");
+        const auto begin = Clock::now();
+        while (MsSince(begin) < 10000) {
+            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = 0;
+                return;
+            }
+            usleep(20000);
+        }
+    }
+
+private:
+    void FindMainWindow()
+    {
+        const auto begin = Clock::now();
+        while (!m_window) {
+            if (!XPending(m_display)) {
+                if (MsSince(begin) > kGiveUpMs || waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+                    Fail("the program showed no main window");
+                pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
+                poll(&connection, 1, 100);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == MapNotify && !event.xmap.override_redirect &&
+                TitleOf(m_display, event.xmap.window).rfind(kMainTitle, 0) == 0)
+                m_window = event.xmap.window;
+        }
+    }
+
+    // Events that came before a timed key (a late drawing of an earlier step) are read first.
+    void Drain()
+    {
+        XSync(m_display, False);
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == m_damageBase + XDamageNotify)
+                XDamageSubtract(m_display, reinterpret_cast<const XDamageNotifyEvent&>(event).damage, None, None);
+        }
+    }
+
+    std::string PropertyText(Atom property) const
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        std::string text;
+        if (XGetWindowProperty(m_display, m_window, property, 0, 64, False, AnyPropertyType, &type, &format, &count,
+                               &remaining, &data) == Success &&
+            data) {
+            text.assign(reinterpret_cast<const char*>(data), count);
+            XFree(data);
+        }
+        return text;
+    }
+
+    Display* m_display;
+    pid_t m_pid = 0;
+    Window m_window = 0;
+    int m_damageBase = 0;
+    Damage m_damage = 0;
+    int m_pings = 0;
+    double m_lastDrawnMs = -1;
+};
+
+// The figures of one map size, a value per round.
+struct Figures {
+    std::vector<double> open, edit, save, import, startMb, openMb, closedMb;
+};
+
+// A folder with the program's store holding a map of about `nodes` nodes in the library (and
+// the same map as a FreeMind file), made by a first start of the program.
+void Prepare(Display* display, const fs::path& home, int nodes)
+{
+    fs::create_directories(home / "work");
+    fs::create_directories(home / "runtime");
+    fs::permissions(home / "runtime", fs::perms::owner_all);
+    {
+        Program first(display, home);
+        first.Quit();
+    }
+    CMapDocument map;
+    // Two sides of 10 branches of 10 children, the leaves spread evenly below them.
+    BuildBenchMap(map, std::max(1, (nodes - 222) / 200));
+    if (!FreeMindFormat(map).ExportFreeMind(CString((home / "work" / "big.mm").c_str())))
+        Fail("the FreeMind file could not be written");
+    const fs::path before = fs::current_path();
+    fs::current_path(home / "work");
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        if (!q.execute("insert into sinfo(sid, spid, sname, sxml, stree, slist) values (?, 1, ?, ?, 9, 0)",
+                       {kMapId, Gbk("大图"), map.ExportMapXml()}))
+            Fail("the map could not be stored");
+    }
+    fs::current_path(before);
+}
+
+// A fresh copy of the prepared folder for one start.
+fs::path Copy(const fs::path& prepared, const fs::path& to)
+{
+    fs::remove_all(to);
+    fs::copy(prepared, to, fs::copy_options::recursive);
+    return to;
+}
+
+// Start 1: the map opened from the library, edited, saved and closed.
+void OpenEditSaveClose(Display* display, const fs::path& home, Figures& figures)
+{
+    Program program(display, home);
+    figures.startMb.push_back(program.ResidentMb());
+    program.SelectLibraryRow();
+    figures.open.push_back(program.Timed("Return"));
+    figures.openMb.push_back(program.ResidentMb());
+    program.Keys({"Insert", "a", "b", "c"});
+    figures.edit.push_back(program.Timed("Return"));
+    figures.save.push_back(program.Timed("Control_L+s"));
+    program.Keys({"Control_L+F4"});
+    figures.closedMb.push_back(program.ResidentMb());
+    program.Quit();
+}
+
+// Start 2: a new map, and the FreeMind file imported into it through GTK's dialog.
+void Import(Display* display, const fs::path& home, Figures& figures)
+{
+    Program program(display, home);
+    program.Keys({"Control_L+n"});
+    // The file menu, its import entry (the third below the first), and that one's FreeMind
+    // entry (the third).
+    program.Keys({"Alt_L+f", "Down", "Down", "Down", "Right", "Down", "Down", "Return"});
+    // The name goes into the dialog's location line (Ctrl+L), in the folder the dialog opens in
+    // (the program's): typed into the file list, it would start a search whose results come
+    // while the program is at rest, and Return before them would open nothing.
+    program.Keys({"Control_L+l", "b", "i", "g", "period", "m", "m"});
+    figures.import.push_back(program.Timed("Return", "打开"));
+}
+
+void Report(const char* what, const std::vector<double>& big, const std::vector<double>& small, const char* unit)
+{
+    const double b = Median(big), s = Median(small);
+    std::printf("  %-46s %9.1f %s   reference %8.1f %s   %.2fx\n", what, b, unit, s, unit, s > 0 ? b / s : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        Fail("no X display (run it under xvfb-run)");
+    // Windows come and go while they are watched: the server's refusals are of no interest here.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const int nodes = std::max(1000, Argument(argc, argv, "--nodes", 100000));
+    const int referenceNodes = std::max(300, Argument(argc, argv, "--reference-nodes", 1000));
+    const int rounds = std::max(1, Argument(argc, argv, "--rounds", 3));
+    const fs::path scratch = fs::temp_directory_path() / ("brellix-user-wait-" + std::to_string(getpid()));
+    Prepare(display, scratch / "big", nodes);
+    Prepare(display, scratch / "small", referenceNodes);
+
+    const std::string loadBefore = LoadAverage();
+    Figures big, small;
+    for (int round = 0; round < rounds; ++round)
+        for (auto [prepared, figures] : {std::pair{"big", &big}, std::pair{"small", &small}}) {
+            OpenEditSaveClose(display, Copy(scratch / prepared, scratch / "run"), *figures);
+            Import(display, Copy(scratch / prepared, scratch / "run"), *figures);
+        }
+    fs::remove_all(scratch);
+    XCloseDisplay(display);
+
+    std::printf("a map of about %d nodes in a fresh process of the program (GTK, X damage), key to last drawing, "
+                "medians of %d rounds; reference: a map of about %d nodes, same run; load average %s before, %s "
+                "after\n",
+                nodes, rounds, referenceNodes, loadBefore.c_str(), LoadAverage().c_str());
+    Report("open from the library, Enter -> drawn", big.open, small.open, "ms");
+    Report("title typed, Return -> drawn", big.edit, small.edit, "ms");
+    Report("Ctrl+S after one node added -> drawn", big.save, small.save, "ms");
+    std::vector<double> bigSaveWork, smallSaveWork;
+    for (const double ms : big.save)
+        bigSaveWork.push_back(ms - 1000);
+    for (const double ms : small.save)
+        smallSaveWork.push_back(ms - 1000);
+    Report("  of which beside the fixed 1000 ms wait", bigSaveWork, smallSaveWork, "ms");
+    Report("import, Return in the dialog -> drawn", big.import, small.import, "ms");
+    Report("memory at the start", big.startMb, small.startMb, "MB");
+    Report("memory with the map open", big.openMb, small.openMb, "MB");
+    Report("memory after closing the map", big.closedMb, small.closedMb, "MB");
+    std::printf("  memory after closing the map less at the start: %.1f MB (goal <= 50 MB)\n",
+                Median(big.closedMb) - Median(big.startMb));
+    return 0;
+}
