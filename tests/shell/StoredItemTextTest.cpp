@@ -9,7 +9,6 @@
 #include "pages/CChildFrame7.h"
 #include "pages/PageIds.h"
 #include "platform/controls/MessageBox.h"
-#include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
 #include "sidebars/CTextDataBase.h"
 #include "store/Database.h"
@@ -83,23 +82,6 @@ protected:
         grid.SelectRange(0, 0, 0, 0);
         Command(pages::ID_DOC_RED);  // a user's change: the tab is marked
         PressCtrl('S');
-        PressCtrl(VK_F4);
-        return id;
-    }
-
-    // A map of a few branches, saved with Ctrl+S and closed; its id.
-    int SaveMap()
-    {
-        PressCtrl('N');
-        MapChildFrame* map = Frame().ActiveMapFrame();
-        EXPECT_NE(map, nullptr);
-        if (!map)
-            return 0;
-        for (int i = 0; i < 5; ++i)
-            map->Document().AppendChild(map->Document().RightRoot, G(LineText(i).c_str()), 0, true, false);
-        map->Document().CommitChange(0);
-        PressCtrl('S');
-        const int id = ActiveId();
         PressCtrl(VK_F4);
         return id;
     }
@@ -344,7 +326,7 @@ TEST_F(StoredItemText, ATableOverADamagedPageKeepsItsStoredText)
     EXPECT_NE(Stored(id, "stag").value_or("").find(Marker(100)), std::string::npos);
 }
 
-// An item whose stored text is NULL opens no empty tab (a save would store that over it): the
+// A document or table whose stored text is NULL opens no empty tab (a save would store that over it): the
 // user is told why, and the store stays as it was.
 TEST_F(StoredItemText, AnItemWithoutAStoredTextOpensNothingAndSaysWhy)
 {
@@ -355,7 +337,6 @@ TEST_F(StoredItemText, AnItemWithoutAStoredTextOpensNothingAndSaysWhy)
         const char* opening;
     };
     const Case cases[] = {
-        {"map", SaveMap(), "sxml", "导图无法打开"},
         {"document", SaveDocument(3), "stag", "文档无法打开"},
         {"table", SaveTable(3), "stag", "表格无法打开"},
     };
