@@ -165,6 +165,33 @@ void CommitWithLargeAttachment(benchmark::State& state)
     doc.OnNcDestroy();
 }
 
+// The commit of the same map with a 5 MB picture on it, once the history is full: the
+// autosave file holds the picture's bytes, printed once and written again as they are while the
+// picture stays the same. Compare with Commit.
+void CommitWithLargePicture(benchmark::State& state)
+{
+    CMapDocument doc;
+    doc.SetDataFolder(CString(ScratchFolder()));
+    BuildLargeMap(doc);
+    std::mt19937 rng(5);
+    std::string picture(5 << 20, '\0');
+    for (char& c : picture)
+        c = static_cast<char>(rng());
+    doc.AddImageNodeFromData(10, 10, picture, "PNG");
+    doc.CommitChange(1);
+    for (int i = 0; i < 10; ++i) {
+        doc.RightRoot->FirstChild->Hgap ^= 1;
+        doc.CommitChange(0);
+    }
+    for (auto _ : state) {
+        doc.RightRoot->FirstChild->Hgap ^= 1;
+        doc.CommitChange(0);
+    }
+    doc.FlushAutosaveFile();
+    state.counters["snapshot_MB"] = static_cast<double>(doc.UndoList.front().GetLength()) / 1e6;
+    doc.OnNcDestroy();
+}
+
 // A map of 1,000 nodes with 100,000 relation lines between them: goal 1 s to load.
 void LoadManyRelationLines(benchmark::State& state)
 {
@@ -228,4 +255,5 @@ BENCHMARK(ParseAndRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(Commit)->Unit(benchmark::kMillisecond);
 BENCHMARK(Undo)->Unit(benchmark::kMillisecond);
 BENCHMARK(CommitWithLargeAttachment)->Unit(benchmark::kMillisecond);
+BENCHMARK(CommitWithLargePicture)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
