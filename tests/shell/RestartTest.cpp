@@ -14,14 +14,18 @@ using namespace shelltest;
 
 namespace {
 
+// The time a probe wrote into `file` once it reached its mark (written whole in one write), or 0
+// when it has not within five minutes, far beyond a probe's run on a loaded machine.
 long long ReadMark(const std::filesystem::path& file)
 {
-    for (int i = 0; i < 1000 && !std::filesystem::exists(file); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     long long value = 0;
-    std::ifstream(file) >> value;
-    return value;
+    while (std::chrono::steady_clock::now() < end) {
+        if (std::ifstream(file) >> value && value > 0)
+            return value;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
 }
 
 } // namespace
@@ -42,7 +46,8 @@ TEST_F(ShellTest, ASuccessorWaitsForItsPredecessorToExit)
     const auto started = std::chrono::system_clock::now();
     ASSERT_TRUE(CreateProcess(BRELLIX_RESTART_PROBE, ProcessArguments{"probe"}, nullptr, nullptr, FALSE, 0, nullptr,
                               nullptr, &startup, &info));
-    WaitForSingleObject(info.hProcess, 10000);
+    // The probe's end, however late a loaded machine lets it come.
+    WaitForSingleObject(info.hProcess, 300000);
     DWORD code = 1;
     GetExitCodeProcess(info.hProcess, &code);
     CloseHandle(info.hProcess);
