@@ -347,13 +347,14 @@ void CMainFrame::OpenItem(int id)
     const ItemKind kind = ItemKindOfId(id);
     ItemRow row = kind == ItemKind::Map ? m_library.ReadMapRow(id) : m_library.ReadTaggedRow(id);
     // A row or text that cannot be read opens no empty item in its place (a save would store
-    // that over it); the user is told why. A map without a text opens empty under its id.
+    // that over it); the user is told why. A map row made without a text opens empty under its
+    // id; one whose text is gone while its search rows or plain text remain is damaged.
     CString cause;
     if (row.error == 0 && !row.found)
         return ItemGone(*this, m_bars);
     if (row.error != 0)
         cause = store::StoreWriteFailureText(row.error);
-    else if (kind != ItemKind::Map && row.content.IsEmpty())
+    else if (row.content.IsEmpty() && (kind != ItemKind::Map || m_library.MapTextLost(id)))
         cause.Format(Gbk("资料库中没有保存“%s”的内容.").GetString(), row.name.GetString());
     if (!cause.IsEmpty()) {
         ShowMessageBox(m_hWnd, KindWord(id) + Gbk("无法打开: ") + cause, Gbk("错误"), MB_ICONERROR, CString());

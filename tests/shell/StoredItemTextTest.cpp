@@ -9,6 +9,7 @@
 #include "pages/CChildFrame7.h"
 #include "pages/PageIds.h"
 #include "platform/controls/MessageBox.h"
+#include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
 #include "sidebars/CTextDataBase.h"
 #include "store/Database.h"
@@ -81,6 +82,24 @@ protected:
             grid.QuickSetText(0, i, G(LineText(i).c_str()));
         grid.SelectRange(0, 0, 0, 0);
         Command(pages::ID_DOC_RED);  // a user's change: the tab is marked
+        PressCtrl('S');
+        PressCtrl(VK_F4);
+        return id;
+    }
+
+    // A map of `branches` branches saved with Ctrl+S and closed; its id.
+    int SaveMapItem(int branches)
+    {
+        Command(shell::ID_FILE_NEW);
+        MapChildFrame* map = Frame().ActiveMapFrame();
+        EXPECT_NE(map, nullptr);
+        if (!map)
+            return 0;
+        const int id = ActiveId();
+        CMapDocument& doc = map->Document();
+        for (int i = 0; i < branches; ++i)
+            doc.AppendChild(doc.RightRoot, G(LineText(i).c_str()), 0, true, false);
+        doc.CommitChange(0);
         PressCtrl('S');
         PressCtrl(VK_F4);
         return id;
@@ -339,6 +358,8 @@ TEST_F(StoredItemText, AnItemWithoutAStoredTextOpensNothingAndSaysWhy)
     const Case cases[] = {
         {"document", SaveDocument(3), "stag", "文档无法打开"},
         {"table", SaveTable(3), "stag", "表格无法打开"},
+        // A map whose text is gone while its search rows and plain text remain.
+        {"map", SaveMapItem(3), "sxml", "导图无法打开"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,4 +375,24 @@ TEST_F(StoredItemText, AnItemWithoutAStoredTextOpensNothingAndSaysWhy)
         EXPECT_NE(boxes.shown[0].text.find("没有保存"), std::string::npos) << boxes.shown[0].text;
         EXPECT_TRUE(Rows() == before);
     }
+}
+
+// A map row made without a text (as the calendar page names a map) is a new map, not a damaged
+// one: it opens empty under its id with no word.
+TEST_F(StoredItemText, AMapRowMadeWithoutATextOpensEmpty)
+{
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute("insert into sinfo(sid, spid, sname, stree, slist, scolor, sstate) "
+                              "values (77, 1, ?, 9, 0, 0, 0)",
+                              {G("日历导图")}));
+    }
+    boxes.shown.clear();
+    Frame().OpenOrActivateItem(77);
+    Settle();
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(Frame().ItemCount(), 1);
+    EXPECT_EQ(ActiveId(), 77);
+    ASSERT_NE(Frame().ActiveMapFrame(), nullptr);
 }
