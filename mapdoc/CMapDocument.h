@@ -290,7 +290,8 @@ public:
     void ClearSelectionWords();
 
     // ---- history ----------------------------------------------------------------------
-    std::deque<CString> UndoList;  // newest first; the front is the current state
+    // Newest first; the front is the current state once a commit printed apart has settled.
+    std::deque<CString> UndoList;
     std::deque<CString> RedoList;
     int Modified = 0;
     CString DataFolder;

@@ -8,6 +8,7 @@
 #include "controls/CProgressWnd.h"
 #include "shell/CBRELLIXApp.h"
 #include "shell/CSaveAsDlg.h"
+#include "platform/base/HeapReuse.h"
 #include "shell/MapChildFrame.h"
 #include "pages/CChildFrame3.h"
 #include "pages/CChildFrame5.h"
@@ -290,6 +291,18 @@ BOOL CMainFrame::IsAnyMapOpen() const
             return TRUE;
     }
     return FALSE;
+}
+
+bool CMainFrame::IsLargeMapOpen() const
+{
+    // About the size from which a map's saves and undo steps take blocks of megabytes.
+    constexpr size_t kLargeMapNodes = 20000;
+    for (CMDIChildWnd* frame : m_frames) {
+        auto* map = dynamic_cast<MapChildFrame*>(frame);
+        if (map && map->m_hWnd && map->Document().NodeCount() >= kLargeMapNodes)
+            return true;
+    }
+    return false;
 }
 
 BOOL CMainFrame::HasUnsavedItem() const
@@ -867,6 +880,8 @@ void CMainFrame::HideSideBarsIfNoMap()
 
 void CMainFrame::RemoveTab(CWnd* view)
 {
+    // Asked once the closing child is gone with its map.
+    PostMessage(shell::WM_FRAME_REQUEST, shell::kRequestGiveBackMemory, 0);
     const int tab = FindTab(view);
     const bool wasCurrent = tab >= 0 && tab == m_tabCtrl.GetCurSel();
     CTabMDIFrameWnd::RemoveTab(view);
@@ -946,6 +961,10 @@ LRESULT CMainFrame::OnFrameRequest(WPARAM code, LPARAM value)
             // The page itself puts the saved conditions back into its form.
             page->m_view.m_grid.LoadSavedSearch(static_cast<int>(value));
         }
+        break;
+    case kRequestGiveBackMemory:
+        if (!IsLargeMapOpen())
+            HeapReuse::GiveBackFreedBlocks();
         break;
     default:
         break;

@@ -96,6 +96,8 @@ public:
     // The id of an open child in the frame's list, and of the item it shows (its id text).
     void SetItemIdOfFrame(CMDIChildWnd* frame, int newId);
     BOOL IsAnyMapOpen() const;
+    // Whether an open map holds so many nodes that the heap's kept blocks serve it.
+    bool IsLargeMapOpen() const;
     BOOL HasUnsavedItem() const;
     int ItemCount() const { return static_cast<int>(m_itemIds.size()); }
     int ItemIdAt(int index) const { return m_itemIds.at(static_cast<size_t>(index)); }

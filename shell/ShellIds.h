@@ -102,6 +102,8 @@ constexpr WPARAM kRequestDay = 4;
 constexpr WPARAM kRequestCalendarDate = 5;
 constexpr WPARAM kRequestTemplate = 7;
 constexpr WPARAM kRequestSavedSearch = 8;
+// Posted as a tab closes: once no large map is open, the memory the heap kept for its blocks goes back.
+constexpr WPARAM kRequestGiveBackMemory = 9;
 
 // WM_BAR_NOTIFY codes.
 constexpr WPARAM kBarSelection = 2;

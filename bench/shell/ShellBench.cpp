@@ -11,6 +11,7 @@
 //  - beside it, in the same runs, the store write as the library did it before (a new
 //    connection, two row updates, every node row deleted and inserted again, each statement
 //    prepared anew), as the reference;
+//  - the process's resident memory before the map was first opened and after it was last closed;
 //  - the first save in a session (the program started afresh) of the stored map after one node's
 //    text has changed, median of 10.
 // --nodes=N sets the stored map's size (10,000 unless given); other arguments, meant for other
@@ -61,6 +62,18 @@ double CpuMs()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The process's resident memory, in MB.
+double ResidentMb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // Wall and CPU time of one call.
@@ -258,6 +271,7 @@ void OpenAndSave()
     RunningProgram program;
     headless::HeadlessBackend& backend = program.backend;
     CMainFrame& frame = program.Frame();
+    const double memoryAtStart = ResidentMb();
     std::vector<double> opens;
     Timed saves, editedSaves, recolouredSaves, hastySaves, spreadSaves, texts, writes, legacyWrites, editedWrites,
         legacyEditedWrites;
@@ -336,6 +350,11 @@ void OpenAndSave()
         map->DestroyWindow();
         backend.RunUntilIdle();
     }
+    // The last map closed: what the heap kept for its blocks goes back once the frame hears of it.
+    backend.RunUntilIdle();
+    std::printf("memory of the process: %.0f MB before the map was first opened, %.0f MB after it was closed "
+                "(goal: within 50 MB)\n",
+                memoryAtStart, ResidentMb());
     std::printf("open a stored %zu-node map into a tab (read, layout, first paint): median %.1f ms (goal <= 150 ms)\n",
                 nodes, Median(opens));
     std::printf("save it (XML, plain text, node-search rows, store write; progress wait 0 instead of 1000 ms): "

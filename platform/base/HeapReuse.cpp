@@ -10,3 +10,10 @@ void HeapReuse::KeepFreedBlocks()
     mallopt(M_MMAP_THRESHOLD, kMostHeapBlock);
     mallopt(M_TRIM_THRESHOLD, kKeptTop);
 }
+
+void HeapReuse::GiveBackFreedBlocks()
+{
+    // Unlike the trim of a free heap top, this also gives back whole free pages inside the heap,
+    // which a large map's freed nodes and texts leave among the blocks still in use.
+    malloc_trim(0);
+}

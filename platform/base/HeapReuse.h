@@ -16,6 +16,9 @@ public:
     // more calls change nothing. Without the C library's heap (a sanitizer's allocator) nothing
     // changes.
     static void KeepFreedBlocks();
+    // Gives the free memory the heap kept back to the system, from every thread's heap: for when
+    // the blocks it was kept for are gone (the last large map closed). Memory in use stays.
+    static void GiveBackFreedBlocks();
 
     // The largest size the C library lets its heap serve instead of mapping it.
     static constexpr int kMostHeapBlock = 32 * 1024 * 1024;
