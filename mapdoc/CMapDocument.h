@@ -429,6 +429,10 @@ private:
     // text the connection words, digests, sounds and pictures it leaves out, and for any text the
     // library item. Nothing when the text has no end to put it before.
     AutosaveFile::Inset AutosaveInset(std::string_view text, bool lightText);
+    // The same pieces, not yet placed: made from the map on its own thread while the text they go
+    // into is printed on another, and placed in that text there (PlaceInset).
+    AutosaveFile::Inset AutosaveExtras(bool lightText);
+    static void PlaceInset(AutosaveFile::Inset& inset, std::string_view text);
     // The sounds and the pictures' bytes in the full form, printed again only when they changed
     // since the last commit (null when the map has none).
     std::shared_ptr<const std::string> PrintedBinaries();

@@ -72,13 +72,18 @@ void CMapDocument::CommitChangeApart(int initial)
     const bool autosave = m_autosave.Ready();
     AutosaveName = m_autosave.Name();
     m_printFailure = nullptr;
+    // What the autosave file holds beside the light text is taken from the map here, on its own
+    // thread; the printer only places it in the printed text.
+    AutosaveFile::Inset inset = autosave ? AutosaveExtras(true) : AutosaveFile::Inset{};
     try {
-        m_printer = std::thread([this, autosave, room = std::move(room)]() mutable {
+        m_printer = std::thread([this, autosave, room = std::move(room), inset]() mutable {
             try {
                 WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
                 m_printedStep = CopyStep(std::move(room));
-                if (autosave)
-                    m_autosave.Write(m_snapshotText);
+                if (autosave) {
+                    PlaceInset(inset, m_snapshotText);
+                    m_autosave.Write(m_snapshotText, std::move(inset));
+                }
             } catch (...) {
                 m_printFailure = std::current_exception();
             }
@@ -87,8 +92,10 @@ void CMapDocument::CommitChangeApart(int initial)
         // No thread to be had: printed here.
         WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
         PushUndoSnapshot(CopyStep(std::move(room)));
-        if (autosave)
-            m_autosave.Write(m_snapshotText);
+        if (autosave) {
+            PlaceInset(inset, m_snapshotText);
+            m_autosave.Write(m_snapshotText, std::move(inset));
+        }
         return;
     }
     CommitsApart().push_back(this);

@@ -654,11 +654,21 @@ bool CMapDocument::NodeToXml(const CTreeNode* node)
 
 AutosaveFile::Inset CMapDocument::AutosaveInset(std::string_view text, bool lightText)
 {
+    AutosaveFile::Inset inset = AutosaveExtras(lightText);
+    PlaceInset(inset, text);
+    return inset;
+}
+
+void CMapDocument::PlaceInset(AutosaveFile::Inset& inset, std::string_view text)
+{
+    inset.at = text.rfind("</Map>");
+    if (inset.at == std::string_view::npos)
+        inset.pieces.clear();
+}
+
+AutosaveFile::Inset CMapDocument::AutosaveExtras(bool lightText)
+{
     AutosaveFile::Inset inset;
-    const size_t end = text.rfind("</Map>");
-    if (end == std::string_view::npos)
-        return inset;
-    inset.at = end;
     XmlTextWriter w(XmlTextWriter::Form::Map("\t", "\n"), 1);
     if (lightText) {
         WriteArms(w, NodeArms);
