@@ -484,3 +484,32 @@ TEST_F(MapHistory, TheAutosaveFileReadsBackAsTheWholeMap)
     EXPECT_EQ(again.StoredAsInText.Name, Gbk("打开的"));
     opened.OnNcDestroy();
 }
+
+// A large map's commit is printed on a thread of its own; the autosave file it writes still holds
+// the pictures' bytes, the connection words, the digests and the library item.
+TEST_F(MapHistory, ALargeMapsCommitPrintedApartWritesTheWholeMapToTheAutosaveFile)
+{
+    const std::string picture = "\x89PNG\r\n\x1a\n" + std::string(2000, '\x51') + "end";
+    BuildSampleMap(doc);
+    for (int i = 0; i < 20000; ++i)
+        doc.AppendChild(doc.RightRoot, Gbk("节点"), 0, false, false);
+    doc.StoredAs = CMapDocument::LibraryItem{42, Gbk("大图"), "1765000000"};
+    doc.CommitChange(1);
+    doc.AddImageNodeFromData(-40, 70, picture, "PNG");
+    CNodeArm& arm = doc.NodeArms[static_cast<size_t>(doc.TakeArmSlot())];
+    arm.InUse = 1;
+    arm.Target = doc.RightRoot->FirstChild;
+    arm.Text = Gbk("因为");
+    doc.Digest1 = Gbk("大图的摘要");
+    doc.CommitChangeApart(0);
+    CMapDocument::SettleCommits();
+    doc.FlushAutosaveFile();
+    FakeMapHost otherHost;
+    CMapDocument recovered(&otherHost);
+    ASSERT_TRUE(recovered.LoadMapXmlFile(CString(AutosavePath())));
+    EXPECT_EQ(WithoutArchives(recovered.ExportMapXml().str()), WithoutArchives(doc.ExportMapXml().str()));
+    EXPECT_EQ(recovered.StoredAsInText.Id, 42);
+    EXPECT_EQ(recovered.Digest1, Gbk("大图的摘要"));
+    ASSERT_FALSE(recovered.ImageNodes.empty());
+    EXPECT_EQ(static_cast<const CImageNode*>(recovered.ImageNodes.back().Node)->Image.Bytes, picture);
+}
