@@ -361,7 +361,7 @@ void CMainFrame::OpenItem(int id)
     ItemRow row = kind == ItemKind::Map ? m_library.ReadMapRow(id) : m_library.ReadTaggedRow(id);
     // A row or text that cannot be read opens no empty item in its place (a save would store
     // that over it); the user is told why. A map row made without a text opens empty under its
-    // id; one whose text is gone while its search rows or plain text remain is damaged.
+    // id; one whose text is gone while its plain text remains is damaged.
     CString cause;
     if (row.error == 0 && !row.found)
         return ItemGone(*this, m_bars);

@@ -148,9 +148,7 @@ bool ShellLibrary::MapTextLost(int id) const
     store::SharedConnectionScope kept(m_store);
     Database db(m_path.c_str());
     Query q(db);
-    const bool lost = q.get_int("select exists(select 1 from snode where sid = ?) or "
-                                "exists(select 1 from sinfo where sid = ? and length(stag) > 0)",
-                                {id, id}) > 0;
+    const bool lost = q.get_int("select exists(select 1 from sinfo where sid = ? and length(stag) > 0)", {id}) > 0;
     q.release_result();
     return lost;
 }

@@ -65,8 +65,9 @@ public:
     ItemRow ReadMapRow(int id) const;        // sname, sxml
     ItemRow ReadTaggedRow(int id) const;     // sname, stag (documents and tables)
     ItemDate ReadMapDate(int id) const;      // sname, sdate
-    // Whether a map row without a text held a map once: its node-search rows or its plain text
-    // are still there. A row made without a text (a map named on the calendar page) has neither.
+    // Whether a map row without a text held a map once: its plain text, which every save writes
+    // beside the map's text, is still there. A row made without a text (a map named on the
+    // calendar page) has none.
     bool MapTextLost(int id) const;
 
     // Closes the kept connection (the next operation opens a new one).

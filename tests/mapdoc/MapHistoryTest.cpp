@@ -510,6 +510,9 @@ TEST_F(MapHistory, ALargeMapsCommitPrintedApartWritesTheWholeMapToTheAutosaveFil
     EXPECT_EQ(WithoutArchives(recovered.ExportMapXml().str()), WithoutArchives(doc.ExportMapXml().str()));
     EXPECT_EQ(recovered.StoredAsInText.Id, 42);
     EXPECT_EQ(recovered.Digest1, Gbk("大图的摘要"));
-    ASSERT_FALSE(recovered.ImageNodes.empty());
-    EXPECT_EQ(static_cast<const CImageNode*>(recovered.ImageNodes.back().Node)->Image.Bytes, picture);
+    std::vector<std::string> pictures;
+    for (const auto& entry : recovered.ImageNodes)
+        pictures.push_back(static_cast<const CImageNode*>(entry.Node)->Image.Bytes);
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(pictures.back(), picture);
 }

@@ -358,7 +358,7 @@ TEST_F(StoredItemText, AnItemWithoutAStoredTextOpensNothingAndSaysWhy)
     const Case cases[] = {
         {"document", SaveDocument(3), "stag", "文档无法打开"},
         {"table", SaveTable(3), "stag", "表格无法打开"},
-        // A map whose text is gone while its search rows and plain text remain.
+        // A map whose text is gone while its plain text remains.
         {"map", SaveMapItem(3), "sxml", "导图无法打开"},
     };
     for (const Case& c : cases) {
