@@ -66,21 +66,6 @@ protected:
         ASSERT_GT(picture.size(), 1000u);
     }
 
-    // Ends the program as its window closes, and makes a new one to start.
-    void EndProgram()
-    {
-        if (app->m_pMainWnd && IsWindow(app->m_pMainWnd->m_hWnd))
-            app->m_pMainWnd->DestroyWindow();
-        Settle();
-        if (app->m_startEnd == CBRELLIXApp::StartEnd::Shown)
-            app->ExitInstance();
-        app.reset();
-        Settle();
-        app = std::make_unique<CBRELLIXApp>();
-        app->m_commandLine = "brellix";
-        boxes.shown.clear();
-    }
-
     // A new map with a branch, a picture, a connection word and both digests, as the user makes
     // them; saved when `save` (its id then, else 0).
     int MakeMap(bool save)

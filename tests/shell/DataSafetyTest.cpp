@@ -76,21 +76,6 @@ std::string NameAttribute(const std::string& utf8) { return codepage::Utf8ToGbk(
 
 class DataSafety : public ShellTest {
 protected:
-    // Ends the program as its window closes, and makes a new one to start.
-    void EndProgram()
-    {
-        if (app->m_pMainWnd && IsWindow(app->m_pMainWnd->m_hWnd))
-            app->m_pMainWnd->DestroyWindow();
-        Settle();
-        if (app->m_startEnd == CBRELLIXApp::StartEnd::Shown)
-            app->ExitInstance();
-        app.reset();
-        Settle();
-        app = std::make_unique<CBRELLIXApp>();
-        app->m_commandLine = "brellix";
-        boxes.shown.clear();
-    }
-
     // A map of `branches` branches saved through the program; its id.
     int SaveBranchyMap(int branches)
     {

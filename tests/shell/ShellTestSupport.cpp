@@ -135,6 +135,20 @@ bool ShellTest::Start()
     return started == TRUE;
 }
 
+void ShellTest::EndProgram()
+{
+    if (app->m_pMainWnd && IsWindow(app->m_pMainWnd->m_hWnd))
+        app->m_pMainWnd->DestroyWindow();
+    Settle();
+    if (app->m_startEnd == CBRELLIXApp::StartEnd::Shown)
+        app->ExitInstance();
+    app.reset();
+    Settle();
+    app = std::make_unique<CBRELLIXApp>();
+    app->m_commandLine = "brellix";
+    boxes.shown.clear();
+}
+
 void ShellTest::Command(UINT id)
 {
     Frame().PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);

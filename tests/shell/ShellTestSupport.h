@@ -104,6 +104,8 @@ protected:
     void PrepareStore(const std::vector<std::string>& statements);
     // Starts the application; true when the main window is shown.
     bool Start();
+    // Ends the program as its window closes, and makes a new one to start.
+    void EndProgram();
     void Settle() { backend.RunUntilIdle(); }
     CMainFrame& Frame() { return *app->MainFrame(); }
     // A command as a menu or accelerator sends it.
