@@ -9,6 +9,8 @@
 // beside it as a second reference. Needs a display (scripts/bench runs it under xvfb-run); the
 // program's and the bare window's paths come from the build. BRELLIX_LAUNCH_OLD may name another
 // build of the program (say, the one before a change), started cold and warm in the same runs.
+#include "WindowTitle.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -31,6 +33,8 @@ extern char** environ;
 
 namespace {
 
+using shellbench::TitleOf;
+
 constexpr int kRuns = 15;
 
 constexpr double kGiveUpMs = 30000;  // a program that shows no main window by then has failed
@@ -44,32 +48,6 @@ struct Mapped {
     int height = 0;
     std::vector<std::string> passedOver;  // titles of the windows mapped before the one waited for
 };
-
-// The window's title as the desktop reads it: the UTF-8 one GTK sets, else the legacy one.
-std::string TitleOf(Display* display, Window window)
-{
-    const Atom utf8Name = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, utf8Name, 0, 1024, False, utf8String, &type, &format, &count,
-                           &remaining, &data) == Success &&
-        data) {
-        title.assign(reinterpret_cast<const char*>(data), count);
-        XFree(data);
-    }
-    if (!title.empty())
-        return title;
-    char* legacy = nullptr;
-    if (XFetchName(display, window, &legacy) && legacy) {
-        title = legacy;
-        XFree(legacy);
-    }
-    return title;
-}
 
 // How long a window must stay undrawn after its last drawing to count as fully drawn.
 constexpr double kQuietMs = 500;

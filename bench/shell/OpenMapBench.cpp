@@ -14,6 +14,7 @@
 // before and after.
 // Arguments: "--nodes=N" for a map of about N nodes (100,000 by default), "--rounds=N" (5).
 // Arguments meant for other benchmark programs are ignored.
+#include "BenchArguments.h"
 #include "ShellBenchSupport.h"
 #include "bench/mapview/BenchMap.h"
 #include "mapdoc/CMapDocument.h"
@@ -48,6 +49,9 @@
 
 namespace {
 
+using shellbench::Argument;
+using shellbench::LoadAverage;
+
 constexpr int kMapId = 500;
 
 using Clock = std::chrono::steady_clock;
@@ -77,25 +81,6 @@ struct Series {
     double Wall() const { return Summarise(wall).median; }
     double Cpu() const { return Summarise(cpu).median; }
 };
-
-// The number after "name=" among the arguments, or `fallback`.
-int Argument(int argc, char** argv, const char* name, int fallback)
-{
-    const size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
-            return std::atoi(argv[i] + length + 1);
-    }
-    return fallback;
-}
-
-std::string LoadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
 
 // Stops the benchmark with `what` went wrong.
 [[noreturn]] void Fail(const char* what)

@@ -20,6 +20,8 @@
 // adds. Medians of the rounds, with the load average before and after.
 // Arguments: "--nodes=N" (100,000 by default), "--rounds=N" (3), "--reference-nodes=N" (1,000).
 // Arguments meant for other benchmark programs are ignored.
+#include "BenchArguments.h"
+#include "WindowTitle.h"
 #include "bench/mapview/BenchMap.h"
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/FreeMindFormat.h"
@@ -52,6 +54,10 @@ extern char** environ;
 
 namespace {
 
+using shellbench::Argument;
+using shellbench::LoadAverage;
+using shellbench::TitleOf;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -75,53 +81,10 @@ constexpr struct {
 
 double MsSince(Clock::time_point begin) { return std::chrono::duration<double, std::milli>(Clock::now() - begin).count(); }
 
-// The number after "name=" among the arguments, or `fallback`.
-int Argument(int argc, char** argv, const char* name, int fallback)
-{
-    const size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
-            return std::atoi(argv[i] + length + 1);
-    return fallback;
-}
-
-std::string LoadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-// The window's title as the desktop reads it: the UTF-8 one GTK sets, else the legacy one.
-std::string TitleOf(Display* display, Window window)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
-                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &remaining,
-                           &data) == Success &&
-        data) {
-        title.assign(reinterpret_cast<const char*>(data), count);
-        XFree(data);
-    }
-    if (!title.empty())
-        return title;
-    char* legacy = nullptr;
-    if (XFetchName(display, window, &legacy) && legacy) {
-        title = legacy;
-        XFree(legacy);
-    }
-    return title;
 }
 
 // The environment of a start: this one's, with the home, profile and data folders under `home`
