@@ -556,10 +556,14 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
     // The progress window pumps messages while the store writes; a close that arrives then waits
     // until the save has finished, so the frame being saved stays alive.
     ++m_savesRunning;
+    m_frameBeingSaved = frame->GetSafeHwnd();
     struct SaveScope {
         CMainFrame& main;
         ~SaveScope()
         {
+            const HWND saved = std::exchange(main.m_frameBeingSaved, nullptr);
+            if (std::exchange(main.m_closeFrameAfterSave, false) && ::IsWindow(saved))
+                ::PostMessage(saved, WM_CLOSE, 0, 0);
             if (--main.m_savesRunning == 0 && main.m_closeAfterSave) {
                 main.m_closeAfterSave = false;
                 main.PostMessage(WM_CLOSE);
@@ -634,7 +638,10 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
         restore();
         return false;
     }
+    // A map's save runs while its progress window waits out the save wait, not after it: the
+    // window shows, the texts are taken and stored, and the rest of the wait is pumped.
     std::unique_ptr<CProgressWnd> progress;
+    const auto waitEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_saveWaitMs);
     if (map)
         progress = StartSaveProgress();
     ItemSave save;
@@ -650,22 +657,42 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
             progress->SetPos(1 + std::min(2, waitedMs * 3 / std::max(1, Database::LockWait())));
             progress->PeekAndPump(FALSE);
         };
-    MapSaveTexts texts;
+    std::vector<NodeIndexRow> nodeRows;
     const bool mapWasModified = map && map->IsModified();
     if (map) {
-        texts = map->Document().TakeSaveTexts();
-        // The texts are the save's alone: moved, not copied (the XML of a big map is many MB).
-        save.tag = std::move(texts.PlainText);
-        save.xml = std::move(texts.FullXml);
-        save.properties = &map->m_properties;
-        save.nodeRows = &texts.Rows;
+        TakeMapTexts(*map, save, nodeRows);
+        // Drawn now that the texts are taken: what the user does from here on comes after them.
+        if (progress)
+            progress->PeekAndPump(FALSE);
     } else if (auto* text = dynamic_cast<TextItemFrame*>(frame)) {
         save.tag = text->Content();
     }
     save.newItem = m_newItemIds.count(id) > 0;
-    const SaveOutcome saved = pane->SaveMap(save);
+    SaveOutcome saved = pane->SaveMap(save);
     if (saved)
         m_newItemIds.erase(id);
+    if (progress) {
+        WaitPumpingUntil(waitEnd);
+        progress->StepIt();
+        progress->PeekAndPump(FALSE);
+    }
+    // The wait and a lock wait pump messages: a change made to the map meanwhile marked it
+    // modified again, and is saved now with the texts taken afresh. A failure here leaves the
+    // first save in place and the map marked modified.
+    bool changedAfterSave = false;
+    if (saved && map && map->IsModified()) {
+        CString firstXml = std::move(save.xml);
+        TakeMapTexts(*map, save, nodeRows);
+        save.keepStoredAs.Empty();
+        save.keptId = 0;
+        save.newItem = false;
+        const SaveOutcome again = pane->SaveMap(save);
+        if (!again) {
+            changedAfterSave = true;
+            save.xml = std::move(firstXml);
+            ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + SaveFailureText(again), Gbk("错误"), MB_ICONERROR, CString());
+        }
+    }
     if (progress) {
         for (int step = 0; step < 3; ++step) {
             progress->StepIt();
@@ -676,7 +703,7 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
     if (!saved) {
         restore();
         if (map)
-            map->SetModified(mapWasModified);  // taking the texts cleared it
+            map->SetModified(mapWasModified || map->IsModified());  // taking the texts cleared it
         if (saved.stage == SaveOutcome::Stage::Clash) {
             ReportIdClash(id == oldId ? frame : nullptr, id);
             return false;
@@ -700,6 +727,27 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
     if (tab >= 0)
         SetTabText(tab, CString("  ") + name + "  ");
     m_bars->ItemSaved(id, name, slist);
+    if (changedAfterSave)
+        map->Document().MarkModified();
+    return true;
+}
+
+void CMainFrame::TakeMapTexts(MapChildFrame& map, ItemSave& save, std::vector<NodeIndexRow>& nodeRows)
+{
+    MapSaveTexts texts = map.Document().TakeSaveTexts();
+    // The texts are the save's alone: moved, not copied (the XML of a big map is many MB).
+    save.tag = std::move(texts.PlainText);
+    save.xml = std::move(texts.FullXml);
+    nodeRows = std::move(texts.Rows);
+    save.properties = &map.m_properties;
+    save.nodeRows = &nodeRows;
+}
+
+bool CMainFrame::HoldCloseWhileSaving(CWnd& frame)
+{
+    if (m_savesRunning == 0 || frame.GetSafeHwnd() != m_frameBeingSaved)
+        return false;
+    m_closeFrameAfterSave = true;
     return true;
 }
 
@@ -756,15 +804,12 @@ std::unique_ptr<CProgressWnd> CMainFrame::StartSaveProgress()
         return nullptr;
     progress->SetRange(0, 4, 1);
     progress->SetText("%s", Gbk("正在进行...").GetString());
-    WaitPumping(m_saveWaitMs);
-    progress->StepIt();
-    progress->PeekAndPump(FALSE);
+    progress->UpdateWindow();
     return progress;
 }
 
-void CMainFrame::WaitPumping(int milliseconds)
+void CMainFrame::WaitPumpingUntil(std::chrono::steady_clock::time_point end)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     MSG msg;
     do {
         while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {

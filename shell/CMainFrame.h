@@ -17,6 +17,7 @@
 #include "shell/SideBarHost.h"
 #include "shell/SideBars.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
@@ -31,6 +32,8 @@ class CChildFrame6;
 class CChildFrame7;
 class CChildView3;
 struct SaveOutcome;
+struct ItemSave;
+struct NodeIndexRow;
 class MapChildFrame;
 namespace pages {
 class ItemFrame;
@@ -138,6 +141,7 @@ public:
     void HideSideBarsIfNoMap() override;
     bool BottomBarShown() const override { return m_bottomBarShown != 0; }
     bool RightBarShown() const override { return m_rightBarShown != 0; }
+    bool HoldCloseWhileSaving(CWnd& frame) override;
     void ActivateTab(CWnd* view) override { CTabMDIFrameWnd::ActivateTab(view); }
     // A child's view is going: its tab and its list entries go (CTabMDIFrameWnd::RemoveTab);
     // when its tab was the current one, the tab that takes its place brings its child forward.
@@ -205,9 +209,13 @@ private:
     // (`keepStoredAs`, `keptId`). False when the save is not to go on.
     bool ConfirmRecoveredSave(MapChildFrame& map, int id, const CString& name, CString& keepStoredAs,
                               int& keptId);
-    // The progress window of a map's save, shown for the save wait and at its first step.
+    // The progress window of a map's save, drawn before the save begins.
     std::unique_ptr<CProgressWnd> StartSaveProgress();
-    void WaitPumping(int milliseconds);
+    // Pumps messages until `end` (at least once).
+    void WaitPumpingUntil(std::chrono::steady_clock::time_point end);
+    // The map's texts and search rows, taken now (the map counts as saved from here on), and
+    // its row properties, into `save`; the rows are kept in `nodeRows`.
+    void TakeMapTexts(MapChildFrame& map, ItemSave& save, std::vector<NodeIndexRow>& nodeRows);
     void ToggleBar(CControlBar& bar);
     void SetTabStripHeight(int height);
     // The active child, or null.
@@ -227,6 +235,8 @@ private:
     int m_saveWaitMs = 1000;
     int m_savesRunning = 0;       // saves in progress (their progress window pumps messages)
     bool m_closeAfterSave = false;  // a close arrived during a save
+    HWND m_frameBeingSaved = nullptr;    // the item frame a running save writes
+    bool m_closeFrameAfterSave = false;  // that frame was asked to close during the save
     CStatusBar m_wndStatusBar;
     CTrueColorToolBar m_wndToolBar;
     CChevBar m_wndReBar;

@@ -441,6 +441,8 @@ void MapChildFrame::ExportPicture(bool pdf)
 
 void MapChildFrame::OnClose()
 {
+    if (shell::MapFrameHost* host = Host(); host && host->HoldCloseWhileSaving(*this))
+        return;
     if (IsModified()) {
         const int answer = shell::ShowMessageBox(m_hWnd, Gbk("有文件尚未保存,是否丢弃!"), Gbk("提示"), MB_DEFBUTTON2,
                                                  Gbk("是\n否"));

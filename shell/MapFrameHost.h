@@ -4,6 +4,8 @@
 // every call; there are no default bodies.
 #include "pages/PageHost.h"
 
+class CWnd;
+
 namespace shell {
 
 class SideBarHost;
@@ -19,6 +21,9 @@ public:
     // Whether the bottom bar (the right bar) is kept shown with the maps.
     virtual bool BottomBarShown() const = 0;
     virtual bool RightBarShown() const = 0;
+    // A close of `frame` asked for while a save writes it: true when the close is held back and
+    // comes again once the save is over (the save still reads the frame).
+    virtual bool HoldCloseWhileSaving(CWnd& frame) = 0;
 };
 
 } // namespace shell

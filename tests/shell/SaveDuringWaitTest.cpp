@@ -1,0 +1,331 @@
+// A map's save runs while its progress window waits: what it stores is, byte for byte, what
+// storing the texts taken after the wait stores; a change made while the wait pumps messages is
+// saved too, or, when that second write is refused, leaves the map marked modified; a close of
+// the map asked for meanwhile comes once the save is over.
+#include "ShellTestSupport.h"
+
+#include "mapdoc/CMapDocument.h"
+#include "platform/base/Clock.h"
+#include "mapdoc/MapSaveTexts.h"
+#include "shell/MapChildFrame.h"
+#include "shell/ShellIds.h"
+#include "shell/SideBars.h"
+#include "sidebars/CTextDataBase.h"
+#include "sidebars/SideBarMessages.h"
+#include "store/Database.h"
+#include "store/Query.h"
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace shelltest;
+using namespace shell;
+
+namespace {
+
+// Everything a save leaves in the store for one map but its date: each column of its row and
+// each of its node-search rows with its rowid, every value with its type.
+struct StoredMap {
+    std::map<std::string, std::string> row;
+    std::vector<std::string> nodeRows;
+    bool operator==(const StoredMap&) const = default;
+};
+
+std::string Typed(Query& q, sqlite3_stmt* statement, int column)
+{
+    return std::to_string(sqlite3_column_type(statement, column)) + ":" + std::string(q.column_view(column));
+}
+
+StoredMap ReadStoredMap(int id)
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    StoredMap stored;
+    if (sqlite3_stmt* row = q.get_result("select * from sinfo where sid = ?", {id}); row && q.next_row())
+        for (int c = 0; c < sqlite3_column_count(row); ++c)
+            if (std::string(sqlite3_column_name(row, c)) != "sdate")
+                stored.row[sqlite3_column_name(row, c)] = Typed(q, row, c);
+    q.release_result();
+    if (sqlite3_stmt* rows = q.get_result("select rowid, * from snode where sid = ? order by rowid", {id}))
+        while (q.next_row()) {
+            std::string line;
+            for (int c = 0; c < sqlite3_column_count(rows); ++c)
+                line += Typed(q, rows, c) + "|";
+            stored.nodeRows.push_back(line);
+        }
+    q.release_result();
+    return stored;
+}
+
+// Where the first difference of two stored maps lies, for the failure message.
+std::string FirstDifference(const StoredMap& a, const StoredMap& b)
+{
+    for (const auto& [column, value] : a.row)
+        if (!b.row.count(column) || b.row.at(column) != value)
+            return "column " + column + " (" + std::to_string(value.size()) + " bytes against " +
+                   std::to_string(b.row.count(column) ? b.row.at(column).size() : 0) + ")";
+    if (a.row.size() != b.row.size())
+        return "the row's columns";
+    if (a.nodeRows.size() != b.nodeRows.size())
+        return std::to_string(a.nodeRows.size()) + " node rows against " + std::to_string(b.nodeRows.size());
+    for (size_t i = 0; i < a.nodeRows.size(); ++i)
+        if (a.nodeRows[i] != b.nodeRows[i])
+            return "node row " + std::to_string(i) + ": " + a.nodeRows[i] + " against " + b.nodeRows[i];
+    return "nothing";
+}
+
+// Another process that takes the store's write lock and keeps it until it is killed; -1 when
+// it could not take it.
+pid_t HoldWriteLock()
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        const char answer = q.execute("begin immediate") ? 'y' : 'n';
+        if (write(ready[1], &answer, 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    char answer = 0;
+    const bool held = child > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+    close(ready[1]);
+    return held ? child : -1;
+}
+
+class SaveDuringWait : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        PrepareStore({});
+        ASSERT_TRUE(Start());
+        Frame().SetSaveWait(30);
+    }
+
+    MapChildFrame* Map() { return Frame().ActiveMapFrame(); }
+    int MapId() { return Frame().GetChildFrameId(Map()); }
+    void AddChild(const char* utf8)
+    {
+        const CString text = G(utf8);
+        Frame().SendMessage(WM_BAR_NOTIFY, kBarInsertChildText, reinterpret_cast<LPARAM>(text.GetString()));
+    }
+    // The child, as the bar asks for it, reaching the map while the save's wait pumps messages.
+    void AddChildDuringTheSave(const char* utf8)
+    {
+        m_posted.push_back(G(utf8));
+        Frame().PostMessage(WM_BAR_NOTIFY, kBarInsertChildText, reinterpret_cast<LPARAM>(m_posted.back().GetString()));
+    }
+    // A new map of `branches` branches under the topic `topic` (its name when saved).
+    void NewMap(const char* topic, int branches)
+    {
+        Command(ID_FILE_NEW);
+        ASSERT_NE(Map(), nullptr);
+        CMapDocument& doc = Map()->Document();
+        doc.RightRoot->Title.Text = G(topic);
+        doc.LeftRoot->Title.Text = G(topic);
+        for (int i = 0; i < branches; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "枝%04d", i);
+            doc.AppendChild(doc.RightRoot, G(name), 0, true, false);
+        }
+        doc.CommitChange(0);
+    }
+    void Save()
+    {
+        Command(ID_ITEM_SAVE);
+        Settle();
+    }
+
+    // The map's row and node rows put back as they were before `save` ran, then what storing the
+    // texts taken from the map now stores (the texts a save took after its wait).
+    StoredMap StoredFromTextsTakenNow(int id, const std::function<void()>& save)
+    {
+        {
+            Database db(store::kStoreFileName);
+            Query q(db);
+            EXPECT_TRUE(q.execute("create table kept_row as select * from sinfo where sid = ?", {id}));
+            EXPECT_TRUE(q.execute("create table kept_nodes as select rowid, * from snode where sid = ?", {id}));
+        }
+        const bool existed = Count("select count(*) from kept_row") > 0;
+        save();
+        StoredMap saved = ReadStoredMap(id);
+        {
+            Database db(store::kStoreFileName);
+            Query q(db);
+            for (const char* put : {"delete from sinfo where sid = ?", "delete from snode where sid = ?"})
+                EXPECT_TRUE(q.execute(put, {id}));
+            EXPECT_TRUE(q.execute("insert into sinfo select * from kept_row"));
+            EXPECT_TRUE(q.execute("insert into snode(rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, "
+                                  "snodetext) select * from kept_nodes"));
+            EXPECT_TRUE(q.execute("drop table kept_row"));
+            EXPECT_TRUE(q.execute("drop table kept_nodes"));
+        }
+        MapSaveTexts texts = Map()->Document().TakeSaveTexts();
+        ItemSave again;
+        again.id = id;
+        again.name = Map()->Name();
+        again.tag = std::move(texts.PlainText);
+        again.xml = std::move(texts.FullXml);
+        again.properties = &Map()->m_properties;
+        again.nodeRows = &texts.Rows;
+        again.newItem = !existed;
+        EXPECT_TRUE(static_cast<bool>(Frame().DockedBars()->Library()->SaveMap(again)));
+        const StoredMap reference = ReadStoredMap(id);
+        EXPECT_TRUE(saved == reference) << "differs in " << FirstDifference(saved, reference);
+        return saved;
+    }
+
+    std::list<CString> m_posted;  // the texts of the posted requests, alive until they are read
+};
+
+} // namespace
+
+// Stored as the texts taken after the wait would store it: a map's first save, a stored map
+// after a change, a large one (its texts laid out over what the row holds) saved again in the
+// session and saved first in a fresh program (its node rows read ahead).
+TEST_F(SaveDuringWait, WhatIsStoredIsWhatTheTextsTakenAfterTheWaitStore)
+{
+    struct Case {
+        const char* what;
+        const char* topic;
+        int branches;
+        bool storedBefore;
+        bool restart;
+    };
+    const Case cases[] = {
+        {"a new map's first save", "新的图", 40, false, false},
+        {"a stored map with a node added", "存过的图", 40, true, false},
+        {"a large stored map with a node added", "大图", 6000, true, false},
+        {"a large stored map in a fresh program", "重开的大图", 6000, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewMap(c.topic, c.branches);
+        if (c.storedBefore)
+            Save();
+        int id = MapId();
+        ASSERT_GT(id, 0);
+        if (c.restart) {
+            EndProgram();
+            ASSERT_TRUE(Start());
+            Frame().SetSaveWait(30);
+            Frame().OpenOrActivateItem(id);
+            Settle();
+            ASSERT_NE(Map(), nullptr);
+        }
+        AddChild("加上的");
+        Settle();
+        const StoredMap saved = StoredFromTextsTakenNow(id, [&] { Save(); });
+        EXPECT_NE(saved.row.at("sxml").find(G("加上的").GetString()), std::string::npos);
+        EXPECT_EQ(saved.nodeRows.size(), static_cast<size_t>(c.branches) + 2);
+        EXPECT_FALSE(Map()->IsModified());
+        Map()->DestroyWindow();
+        Settle();
+    }
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+}
+
+// Nodes added while the wait pumps messages (after the texts were taken) are in the store, which
+// holds what the texts taken after the wait store, and the map counts as saved; a close of the
+// map asked for meanwhile closes it once the save is over, without a question.
+TEST_F(SaveDuringWait, AChangeMadeDuringTheWaitIsSavedAndACloseWaitsForTheSave)
+{
+    for (const int branches : {40, 6000}) {
+        SCOPED_TRACE(branches);
+        NewMap(branches == 40 ? "小图" : "大图", branches);
+        Save();
+        const int id = MapId();
+        const StoredMap saved = StoredFromTextsTakenNow(id, [&] {
+            Frame().PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_ITEM_SAVE), 0), 0);
+            AddChildDuringTheSave("等待时加的");
+            AddChildDuringTheSave("又一个");
+            Settle();
+        });
+        for (const char* title : {"等待时加的", "又一个"})
+            EXPECT_NE(saved.row.at("sxml").find(G(title).GetString()), std::string::npos) << title;
+        EXPECT_FALSE(Map()->IsModified());
+        EXPECT_EQ(TabTexts().back().substr(0, 1), " ");
+
+        const HWND frame = Map()->GetSafeHwnd();
+        Frame().PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_ITEM_SAVE), 0), 0);
+        AddChildDuringTheSave("关之前加的");
+        ::PostMessage(frame, WM_CLOSE, 0, 0);
+        Settle();
+        EXPECT_FALSE(::IsWindow(frame));
+        EXPECT_NE(ReadStoredMap(id).row.at("sxml").find(G("关之前加的").GetString()), std::string::npos);
+    }
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+}
+
+// A change made during the wait whose second write the store refuses (another program took its
+// lock meanwhile): the user is told, the store keeps the first write whole, and the map stays
+// marked modified, so the change is not lost on closing.
+TEST_F(SaveDuringWait, AChangeTheStoreRefusesLeavesTheMapModified)
+{
+    NewMap("图", 40);
+    Save();
+    const int id = MapId();
+    Database::SetLockWait(kHeldLockWaitMs);
+    // Long enough for the timer below to come during the wait; it comes at the wait's end at the
+    // latest.
+    Frame().SetSaveWait(1000);
+    AddChild("先加的");
+    // Once the first write has committed, a node is added and another program takes the lock.
+    // The timer below runs on the system clock (the test's back end keeps a clock of its own
+    // that only the test moves on); it comes during the wait, or at its end at the latest.
+    struct Watch {
+        ticks::Source& clock = ticks::Current();
+        UINT_PTR timer = 0;
+        pid_t holder = -1;
+        ~Watch()
+        {
+            if (timer)
+                ::KillTimer(nullptr, timer);
+            ticks::Install(&clock);
+            if (holder > 0) {
+                kill(holder, SIGKILL);
+                waitpid(holder, nullptr, 0);
+            }
+        }
+    } watch;
+    ticks::Install(&ticks::System());
+    static std::function<void()> tick;
+    tick = [&] {
+        if (Text("select sxml from sinfo where sid = " + std::to_string(id)).find("先加的") == std::string::npos)
+            return;
+        ::KillTimer(nullptr, std::exchange(watch.timer, 0));
+        AddChild("后加的");
+        watch.holder = HoldWriteLock();
+    };
+    watch.timer = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (tick)
+            tick();
+    });
+    ASSERT_NE(watch.timer, 0u);
+    Save();
+    tick = nullptr;
+    ASSERT_GT(watch.holder, 0);
+    const std::string xml = ReadStoredMap(id).row.at("sxml");
+    EXPECT_NE(xml.find(G("先加的").GetString()), std::string::npos);
+    EXPECT_EQ(xml.find(G("后加的").GetString()), std::string::npos);
+    EXPECT_TRUE(Map()->IsModified());
+    EXPECT_EQ(TabTexts().back().substr(0, 1), "*");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("保存失败"), std::string::npos) << boxes.shown[0].text;
+}
