@@ -32,6 +32,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -206,11 +207,11 @@ public:
     void PrepareSnapshotRoom(size_t nodes);
     // The same for an edit already drawn, so that the next key need not wait for it: a large
     // map's undo step is printed, and handed to the autosave file, on a thread of its own while
-    // this one goes on. Until it is settled (SettleCommit) nothing may change the map: every
-    // call here that reads or changes the history or the autosave file settles it first, and
-    // so does CommitChange; the view has the messages that may change the map settle every
-    // document of their thread first (SettleCommits). Drawing the map meanwhile is safe: it
-    // only reads what the step holds.
+    // this one goes on. Until the printer has read the map (FinishMapReads) nothing may change
+    // it, and until the step is settled (SettleCommit) nothing may read or change the history or
+    // the autosave file: every call here that does settles it first, and so does every commit;
+    // the view has the messages that may change the map wait for the reads of every document of
+    // their thread first. Drawing the map meanwhile is safe: it only reads what the step holds.
     void CommitChangeApart(int initial);
     // Whether CommitChangeApart prints apart (a map of many nodes) or commits at once.
     bool CommitsPrintedApart() const;
@@ -218,6 +219,10 @@ public:
     // to print it reaches the caller.
     void SettleCommit();
     static void SettleCommits();
+    // Waits until no commit of this thread printed apart still reads its map: the maps may then
+    // change while the steps are copied and handed to the autosave files. What a change that
+    // follows commits settles the step before its own.
+    static void FinishMapReads();
     // Whether there is a step to go back to, counting a commit still being printed.
     bool CanUndo() const;
     // The first commit of a map just read from `storedText`, with the history CommitChange(1)
@@ -476,6 +481,8 @@ private:
     std::thread m_printer;
     CString m_printedStep;
     std::exception_ptr m_printFailure;
+    // Ready once the printer no longer reads the map.
+    std::future<void> m_mapRead;
     // Packed attachments as last read or written, by node: an attachment whose text has
     // not changed is written with the same archive again, so texts stay byte for byte
     // the same from one save to the next and commits do not deflate it again.

@@ -32,11 +32,12 @@ std::vector<CMapDocument*>& CommitsApart()
     return documents;
 }
 
-// A copy of `text` in fresh memory that a large text gets as huge pages.
+// A copy of `text` in fresh memory that a large text gets as huge pages, with some room to spare:
+// the step lends its memory to a later one (TakeStepRoom), whose text is seldom exactly as long.
 std::string CopyIntoHugePages(std::string_view text)
 {
     std::string copy;
-    copy.reserve(text.size());
+    copy.reserve(text.size() + text.size() / 64);
     AdviseHugePages(copy);
     copy.append(text);
     return copy;
@@ -75,10 +76,21 @@ void CMapDocument::CommitChangeApart(int initial)
     // What the autosave file holds beside the light text is taken from the map here, on its own
     // thread; the printer only places it in the printed text.
     AutosaveFile::Inset inset = autosave ? AutosaveExtras(true) : AutosaveFile::Inset{};
+    // The printer says when it has read the map: the map may change from then on, while the
+    // printed text is copied into its step and handed to the autosave file.
+    std::promise<void> mapRead;
+    std::future<void> mapReadFuture = mapRead.get_future();
     try {
-        m_printer = std::thread([this, autosave, room = std::move(room), inset]() mutable {
+        m_printer = std::thread([this, autosave, room = std::move(room), inset, mapRead = std::move(mapRead)]() mutable {
             try {
                 WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
+            } catch (...) {
+                m_printFailure = std::current_exception();
+                mapRead.set_value();
+                return;
+            }
+            mapRead.set_value();
+            try {
                 m_printedStep = CopyStep(std::move(room));
                 if (autosave) {
                     PlaceInset(inset, m_snapshotText);
@@ -98,6 +110,7 @@ void CMapDocument::CommitChangeApart(int initial)
         }
         return;
     }
+    m_mapRead = std::move(mapReadFuture);
     CommitsApart().push_back(this);
 }
 
@@ -111,6 +124,7 @@ void CMapDocument::SettleCommit()
     if (!m_printer.joinable())
         return;
     m_printer.join();
+    m_mapRead = {};
     std::vector<CMapDocument*>& apart = CommitsApart();
     apart.erase(std::remove(apart.begin(), apart.end(), this), apart.end());
     if (m_printFailure)
@@ -124,6 +138,13 @@ void CMapDocument::SettleCommits()
     const std::vector<CMapDocument*> apart = CommitsApart();
     for (CMapDocument* doc : apart)
         doc->SettleCommit();
+}
+
+void CMapDocument::FinishMapReads()
+{
+    for (CMapDocument* doc : CommitsApart())
+        if (doc->m_mapRead.valid())
+            doc->m_mapRead.wait();
 }
 
 bool CMapDocument::CanUndo() const { return UndoList.size() + (m_printer.joinable() ? 1 : 0) > 1; }
@@ -177,7 +198,9 @@ std::optional<CString> CMapDocument::TakeStepRoom()
 
 CString CMapDocument::CopyStep(std::optional<CString> room)
 {
-    if (room) {
+    // A room too small for the text would grow into fresh memory a small page at a time, costing
+    // far more than fresh memory taken as huge pages.
+    if (room && room->str().capacity() >= m_snapshotText.size()) {
         room->Append(m_snapshotText.data(), static_cast<int>(m_snapshotText.size()));
         return std::move(*room);
     }

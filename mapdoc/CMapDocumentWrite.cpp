@@ -586,6 +586,8 @@ CString CMapDocument::MapToSnapshotXml() const
 
 void CMapDocument::PrepareSnapshotRoom(size_t nodes)
 {
+    // The buffers may still serve a step printed apart.
+    SettleCommit();
     // Every block is mapped before the pages of any are taken: mapping memory waits for the
     // threads that are taking pages of the process.
     m_snapshotRoom.populator.Stop();

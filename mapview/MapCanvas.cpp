@@ -62,8 +62,8 @@ const char* MapCanvas::WindowClass()
 HWND MapCanvas::Create(HWND parent, const RECT& rect, UINT id)
 {
     // A large map's commit goes on apart from the key that made it: whatever may change a map
-    // next waits for it on this thread (CMapDocument::CommitChangeApart).
-    window::SetInputGate(&CMapDocument::SettleCommits);
+    // next waits until it has read the map (CMapDocument::CommitChangeApart).
+    window::SetInputGate(&CMapDocument::FinishMapReads);
     const DWORD style = (parent ? WS_CHILD : WS_OVERLAPPEDWINDOW) | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL;
     return CreateWindowEx(0, WindowClass(), "", style, rect.left, rect.top, rect.right - rect.left,
                           rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr,

@@ -8,8 +8,10 @@
 //   property bar sets it), goal 16 ms median and 95th percentile.
 // - a title typed into a node's editor and Return pressed, with the program's commit (undo step and
 //   autosave file), until the frame stands (goal 50 ms at 100,000 nodes, 100 ms at 500,000), a key
-//   typed right after it and the wait a change right after it has; beside them, the same edit with
-//   the commit made whole before the frame as the reference.
+//   typed right after it, the wait a change right after it has (until the commit has read the map)
+//   and then the wait until the step is in the history (a commit that follows waits for it after
+//   its frame); beside them, the same edit with the commit made whole before the frame as the
+//   reference.
 // Each figure is given as wall time, as this thread's CPU time (on a busy machine the CPU time
 // shows the work apart from the waiting for a core) and as the CPU time of all the process's
 // threads (painting shares large batches of shapes out among threads). "--big" runs the map of
@@ -195,7 +197,7 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
     CreateDirectory("bigmap-bench-autosave", nullptr);
     SetFocus(hwnd);
     backend.RunUntilIdle();
-    std::vector<Timing> typedReturn, typedAfter, changeAfter, wholeCommit;
+    std::vector<Timing> typedReturn, typedAfter, changeAfter, stepInHistory, wholeCommit;
     constexpr int kEdits = 21;
     for (int i = 0; i < kEdits; ++i) {
         canvas.SelectNode(node);
@@ -209,7 +211,8 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
             backend.TypeText("c");
             backend.RunUntilIdle();
         });
-        const Timing change = Measure([&] { CMapDocument::SettleCommits(); });
+        const Timing change = Measure([&] { CMapDocument::FinishMapReads(); });
+        const Timing stepAfter = Measure([&] { CMapDocument::SettleCommits(); });
         backend.PressKey(VK_ESCAPE);
         backend.RunUntilIdle();
         if (!i)
@@ -217,6 +220,7 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
         typedReturn.push_back(t);
         typedAfter.push_back(typed);
         changeAfter.push_back(change);
+        stepInHistory.push_back(stepAfter);
     }
     for (int i = 0; i < kEdits; ++i) {
         const Timing t = Measure([&] {
@@ -234,6 +238,7 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
     Report("title typed, Return, drawn", typedReturn, "(goal 50 ms; 100 ms at 500,000 nodes)");
     Report("  a key typed right after", typedAfter, "");
     Report("  a change right after waits", changeAfter, "");
+    Report("  then the step is kept", stepInHistory, "");
     Report("  commit whole, then frame", wholeCommit, "(reference)");
     DestroyWindow(hwnd);
     backend.RunUntilIdle();

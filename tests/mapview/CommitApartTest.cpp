@@ -120,6 +120,22 @@ const std::vector<KeyedEdit>& KeyedEdits()
         {"", "", 'Z', kControl},
         {"", "", 'Y', kControl},
         {"leaf 20000", "third title", 0, 0},
+        // Three changes right after one another, the first two lengthening one title: each step's
+        // text is a little longer than the one before, and once the history is full the oldest
+        // step's memory takes the new one.
+        {"leaf 500", "a", 0, 0},
+        {"leaf 500a", "bb", 0, 0},
+        {"leaf 501", "", VK_DELETE, 0},
+        {"child 205", "", VK_OEM_MINUS, 0},
+        {"leaf 500abb", "ccc", 0, 0},
+        {"", "", 'Z', kControl},
+        {"leaf 700", "fourth title", 0, 0},
+        {"child 307", "", VK_DOWN, kControl},
+        {"leaf 900", "fifth title", 0, 0},
+        {"", "", 'Z', kControl},
+        {"", "", 'Y', kControl},
+        {"leaf 1000", "sixth title", 0, 0},
+        {"leaf 1001", "seventh title", 0, 0},
     };
     return steps;
 }
@@ -160,13 +176,15 @@ TEST(CommitApart, QuickEditsLeaveTheHistoryAndAutosaveFileOfSlowOnes)
     EXPECT_EQ(quick.redo.size(), slow.redo.size());
     EXPECT_TRUE(quick.redo == slow.redo);
     EXPECT_TRUE(quick.autosave == slow.autosave);
-    EXPECT_NE(quick.autosave.find("leaf 20000third title"), std::string::npos);
+    EXPECT_NE(quick.autosave.find("leaf 1001seventh title"), std::string::npos);
+    // The history was full: the oldest steps lent their memory to the newest.
+    EXPECT_EQ(quick.undo.size(), 11u);
     ASSERT_EQ(quick.walked.size(), slow.walked.size());
     for (size_t i = 0; i < quick.walked.size(); ++i)
         EXPECT_TRUE(quick.walked[i] == slow.walked[i]) << "step " << i << " of the undo and redo walk";
 }
 
-TEST(CommitApart, ReturnIsDrawnAndTheNextTypedKeyTakenWhileTheStepIsPrinted)
+TEST(CommitApart, ReturnIsDrawnAndTheNextKeysTakenWhileTheStepIsPrinted)
 {
     LargeMapInView run("typed");
     CMapDocument& doc = run.f.Doc();
@@ -179,14 +197,24 @@ TEST(CommitApart, ReturnIsDrawnAndTheNextTypedKeyTakenWhileTheStepIsPrinted)
     EXPECT_FALSE(GetUpdateRect(run.f.hwnd, nullptr, FALSE));
     EXPECT_EQ(doc.UndoList.size(), depth);
     EXPECT_TRUE(doc.CanUndo());
-    // A key that only types opens the editor at once; one that changes the map waits for the step.
+    // A key that only types opens the editor at once; one that may change the map waits until the
+    // step's printer has read the map, not for the step to be in the history.
     run.f.Type("x");
     EXPECT_EQ(run.f.EditorText(), "leaf 42 new titlex");
     EXPECT_EQ(doc.UndoList.size(), depth);
     run.f.Key(VK_ESCAPE);
     EXPECT_FALSE(run.f.EditorOpen());
-    ASSERT_EQ(doc.UndoList.size(), depth + 1);
-    EXPECT_EQ(doc.UndoList.front(), doc.MapToSnapshotXml());
+    const CString titled = doc.MapToSnapshotXml();
+    // A change right after it: the step of the title holds the map as the title left it, and
+    // the change gets a step of its own after it.
+    run.f.Select("leaf 43");
+    run.f.Key(VK_DELETE);
+    EXPECT_EQ(FindTitle(doc, "leaf 43"), nullptr);
+    doc.SettleCommit();
+    ASSERT_EQ(doc.UndoList.size(), depth + 2);
+    EXPECT_TRUE(doc.UndoList[1] == titled);
+    EXPECT_TRUE(doc.UndoList.front() == doc.MapToSnapshotXml());
+    EXPECT_TRUE(doc.UndoList.front() != titled);
 }
 
 }  // namespace
