@@ -1008,8 +1008,12 @@ LRESULT CMainFrame::OnFrameRequest(WPARAM code, LPARAM value)
         }
         break;
     case kRequestGiveBackMemory:
-        if (!IsLargeMapOpen())
-            HeapReuse::GiveBackFreedBlocks();
+        // Only once no large map is left to reuse the blocks the saves keep.
+        if (IsLargeMapOpen())
+            break;
+        if (CTextDataBase* pane = LibraryPane(*this))
+            pane->ReleaseSaveBuffers();
+        HeapReuse::GiveBackFreedBlocks();
         break;
     default:
         break;

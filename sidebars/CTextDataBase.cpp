@@ -336,6 +336,15 @@ void CTextDataBase::ReadNodeRowsAhead(int sid)
     m_rowsAhead.stamp = now;
 }
 
+void CTextDataBase::ReleaseSaveBuffers()
+{
+    // Swapped with empty strings, the blocks go with them; clear() and even the assignment of an
+    // empty string keep the block for the next text.
+    std::string().swap(m_laid.tag);
+    std::string().swap(m_laid.xml);
+    m_laid.sid = 0;
+}
+
 std::optional<CTextDataBase::SavedNodeRows> CTextDataBase::TakeRowsReadAhead(int sid)
 {
     if (m_rowsAhead.sid != sid || !m_rowsAhead.rows.valid()) return std::nullopt;

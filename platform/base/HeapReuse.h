@@ -16,8 +16,10 @@ public:
     // more calls change nothing. Without the C library's heap (a sanitizer's allocator) nothing
     // changes.
     static void KeepFreedBlocks();
-    // Gives the free memory the heap kept back to the system, from every thread's heap: for when
-    // the blocks it was kept for are gone (the last large map closed). Memory in use stays.
+    // Gives the free memory the heap kept back to the system, from every thread's heap, also the
+    // heaps of threads that have ended: for when the blocks it was kept for are gone (the last
+    // large map closed). Memory in use stays. Leaves the trim threshold at kKeptTop, as
+    // KeepFreedBlocks sets it.
     static void GiveBackFreedBlocks();
 
     // The largest size the C library lets its heap serve instead of mapping it.

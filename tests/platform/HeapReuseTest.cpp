@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -67,4 +71,68 @@ TEST(HeapReuse, BlocksOfASecondRoundComeWithoutFreshPages)
         const long pagesTaken = static_cast<long>((round.large + round.pages * 4352) / 4096);
         EXPECT_LT(second, pagesTaken / 20) << round.large << " bytes and " << round.pages << " pages";
     }
+}
+
+namespace {
+
+// Of the pages wholly inside [start, start + bytes), how many the process holds in memory.
+size_t PagesHeld(const char* start, size_t bytes)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
+    if (end <= first)
+        return 0;
+    std::vector<unsigned char> held((end - first) / page);
+    if (mincore(reinterpret_cast<void*>(first), end - first, held.data()) != 0)
+        return 0;
+    size_t count = 0;
+    for (const unsigned char flags : held)
+        count += flags & 1;
+    return count;
+}
+
+} // namespace
+
+// A thread that took large blocks, wrote them, freed them and ended leaves their pages held by
+// its heap, which the program's own heap trim does not reach; giving back the freed blocks gives
+// those pages back too. Afterwards freed blocks are kept for reuse again, as before.
+TEST(HeapReuse, FreedBlocksOfAnEndedThreadAreGivenBackAndReuseGoesOn)
+{
+    if (kAddressSanitized)
+        GTEST_SKIP() << "the sanitizer's allocator serves the blocks";
+    HeapReuse::KeepFreedBlocks();
+    constexpr size_t kBlocks = 24;
+    constexpr size_t kBlock = 1u << 20;
+    std::vector<char*> taken;
+    std::thread([&] {
+        for (size_t i = 0; i < kBlocks; ++i) {
+            char* block = static_cast<char*>(std::malloc(kBlock));
+            if (!block)
+                break;
+            std::memset(block, 'z', kBlock);
+            taken.push_back(block);
+        }
+        for (char* block : taken)
+            std::free(block);
+    }).join();
+    ASSERT_EQ(taken.size(), kBlocks);
+    const auto heldOfAll = [&] {
+        size_t held = 0;
+        for (const char* block : taken)
+            held += PagesHeld(block, kBlock);
+        return held;
+    };
+    const size_t pages = kBlocks * kBlock / static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    // Without this the test shows nothing: the ended thread's heap still holds the pages.
+    ASSERT_GT(heldOfAll(), pages / 2) << "the freed blocks went back at once";
+
+    HeapReuse::GiveBackFreedBlocks();
+    EXPECT_LT(heldOfAll(), pages / 10) << "of " << pages << " pages";
+
+    const long first = TakeAndFill(20u << 20, 0);
+    const long second = TakeAndFill(20u << 20, 0);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_LT(second, static_cast<long>((20u << 20) / 4096 / 20)) << "freed blocks are given back at once now";
 }

@@ -9,6 +9,8 @@
 #include "platform/base/FileSystem.h"
 #include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
+#include "shell/SideBars.h"
+#include "sidebars/CTextDataBase.h"
 #include "store/Database.h"
 #include "store/Query.h"
 #include "store/StoreLock.h"
@@ -76,8 +78,9 @@ std::string NameAttribute(const std::string& utf8) { return codepage::Utf8ToGbk(
 
 class DataSafety : public ShellTest {
 protected:
-    // A map of `branches` branches saved through the program; its id.
-    int SaveBranchyMap(int branches)
+    // A map of `branches` branches saved through the program; its id. The central topic, and so
+    // the name the map is saved under, is `topic` when given.
+    int SaveBranchyMap(int branches, const char* topic = nullptr)
     {
         Command(shell::ID_FILE_NEW);
         MapChildFrame* map = Frame().ActiveMapFrame();
@@ -85,12 +88,17 @@ protected:
         if (!map)
             return 0;
         CMapDocument& doc = map->Document();
+        if (topic) {
+            doc.RightRoot->Title.Text = G(topic);
+            doc.LeftRoot->Title.Text = G(topic);
+        }
         for (int i = 0; i < branches; ++i)
             doc.AppendChild(doc.RightRoot, G(Name(i).c_str()), 0, true, false);
         doc.CommitChange(0);
         Frame().SaveItemAs(0);
         Settle();
-        return Count("select sid from sinfo where stree = 9 and sname = '中心主题'");
+        return Count("select sid from sinfo where stree = 9 and sname = '" + std::string(topic ? topic : "中心主题") +
+                     "'");
     }
 
     std::string StoredText(int id)
@@ -329,6 +337,58 @@ TEST_F(DataSafety, ALargeMapsFirstSaveInASessionStoresTheNodeRowsTheMapGives)
         q.release_result();
         EXPECT_TRUE(stored == expected) << stored.size() << " rows stored for " << expected.size() << " nodes";
     }
+}
+
+// The buffers the saves of large maps lay their texts out in stay while a large map is open and
+// go once the last one has closed; a save after that lays the texts out afresh from what the row
+// holds, and the map reads back whole with its change.
+TEST_F(DataSafety, TheSaveBuffersOfLargeMapsGoWithTheLastOneAndLaterSavesStayWhole)
+{
+    constexpr int kBranches = 20000;
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    CTextDataBase* pane = Frame().DockedBars()->Library();
+    ASSERT_NE(pane, nullptr);
+    const int ids[] = {SaveBranchyMap(kBranches, "第一张"), SaveBranchyMap(kBranches, "第二张")};
+    ASSERT_GT(ids[0], 0);
+    ASSERT_GT(ids[1], 0);
+    ASSERT_TRUE(pane->HoldsSaveBuffers()) << "the maps' texts are too short to be laid out";
+    const auto closeActive = [&] {
+        const int before = Frame().ItemCount();
+        backend.PressKey(VK_F4, headless::kControl);
+        Settle();
+        ASSERT_EQ(Frame().ItemCount(), before - 1) << "Ctrl+F4 closed nothing";
+    };
+    closeActive();
+    EXPECT_TRUE(pane->HoldsSaveBuffers()) << "given up while a large map is still open";
+    closeActive();
+    EXPECT_FALSE(pane->HoldsSaveBuffers()) << "kept after the last large map closed";
+
+    // The map saved last, opened again, changed and saved.
+    Frame().OpenOrActivateItem(ids[1]);
+    Settle();
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    CTreeNode* node = map->Document().RightRoot->GetFirstChild();
+    for (int i = 0; i < kBranches / 2; ++i) node = node->GetNextSibling();
+    node->Title.Text = G("关了又开的");
+    map->Document().CommitChange(0);
+    Frame().SaveItemAs(0);
+    Settle();
+    ASSERT_FALSE(map->IsModified());
+    closeActive();
+    EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+
+    Frame().OpenOrActivateItem(ids[1]);
+    Settle();
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+    MapChildFrame* reopened = Frame().ActiveMapFrame();
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(reopened->Document().NodeCount(), static_cast<size_t>(kBranches) + 2);
+    int i = 0;
+    for (CTreeNode* n = reopened->Document().RightRoot->GetFirstChild(); n; n = n->GetNextSibling(), ++i)
+        ASSERT_EQ(U(n->Title.Text), i == kBranches / 2 ? "关了又开的" : Name(i)) << "node " << i;
 }
 
 // A map whose row cannot be read at all (its chain of pages broken after the start) opens no
