@@ -33,6 +33,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -421,6 +422,9 @@ private:
     void ReadFloatSet(const XmlElement* set, bool withCode, ReadPass& pass);
     // `pictures`: the pictures' bytes an autosave file keeps beside its light picture elements.
     void ReadImageSet(const XmlElement* set, bool full, const XmlElement* pictures = nullptr);
+    void ReadSymbolSet(const XmlElement* set, ReadPass& pass);
+    // A custom symbol picture a text brought in and the host took (m_broughtSymbols).
+    void KeepBroughtSymbol(int id, std::string bytes);
     void ReadLinkSet(const XmlElement* set, ReadPass& pass);
     void ReadCurvSet(const XmlElement* set, ReadPass& pass);
     CBasicNode* Resolve(std::string_view code, ReadPass& pass) const;
@@ -441,6 +445,9 @@ private:
     // The sounds and the pictures' bytes in the full form, printed again only when they changed
     // since the last commit (null when the map has none).
     std::shared_ptr<const std::string> PrintedBinaries();
+    // The custom symbol pictures the map's texts brought in (see m_broughtSymbols), printed once
+    // for every light text after them (null when there are none).
+    std::shared_ptr<const std::string> PrintedSymbols();
     // The memory of the oldest step when the history is full: the step leaves the history and
     // its memory takes the next one (CopyStep).
     std::optional<CString> TakeStepRoom();
@@ -498,6 +505,13 @@ private:
         std::vector<std::pair<int, CString>> sounds;
         std::shared_ptr<const std::string> printed;
     } m_binaries;
+    // Custom symbol pictures that texts read into this map handed to the host, by symbol, as
+    // their bytes. The host keeps them only in memory (a symbol the store's palette lacks, or one
+    // whose palette picture the map's replaced) and the light texts of commits carry no pictures,
+    // so the autosave file holds them beside the text for a recovery to hand back.
+    // m_printedSymbols is their element as PrintedSymbols last printed it.
+    std::map<int, std::string> m_broughtSymbols;
+    std::shared_ptr<const std::string> m_printedSymbols;
     // See LayoutStamp.
     std::uint64_t m_layoutStamp = 1;
     std::uint64_t m_wholeMapStamp = 1;

@@ -83,6 +83,8 @@ struct CMapDocument::ReadPass {
 namespace {
 
 constexpr int kMaxSoundSlots = 100000;
+// Symbols numbered above this are the custom palette's, whose pictures travel with the map.
+constexpr int kCustomSymbolsAbove = 1800;
 
 // std::atoi, with the plain numbers maps hold ("0", "100", "-40") read without a library
 // call; anything else (spaces, a plus sign, ten digits or more) goes to std::atoi itself.
@@ -263,7 +265,7 @@ void CMapDocument::ReadNodeFields(const NodeFields& f, CTreeNode* node, bool roo
     if (unit & 2) {
         node->Symbol.Shown = 1;
         node->Symbol.Id = f.Int(F::Icon, 0);
-        if (pass.mode == ReadPass::Mode::Full && !paste && node->Symbol.Id > 1800 && f.Has(F::ImageBin))
+        if (pass.mode == ReadPass::Mode::Full && !paste && node->Symbol.Id > kCustomSymbolsAbove && f.Has(F::ImageBin))
             pass.symbolPictures.emplace_back(node->Symbol.Id, f.Text(F::ImageBin));
     }
     // A packed attachment is unpacked once the nodes are read.
@@ -514,12 +516,22 @@ void CMapDocument::SettleReadNodes(ReadPass& pass)
     for (const auto& [id, picture] : pass.symbolPictures) {
         std::string bytes;
         HexTextToBytes(picture, bytes);
-        m_host->SetCustomSymbolIcon(id, bytes);
+        if (m_host->SetCustomSymbolIcon(id, bytes))
+            KeepBroughtSymbol(id, std::move(bytes));
     }
     pass.symbolPictures.clear();
     for (const ReadPass::Attachment& attachment : pass.packedAttachments)
         ReadAttachment(attachment.node, attachment.unit, attachment.text);
     pass.packedAttachments.clear();
+}
+
+void CMapDocument::KeepBroughtSymbol(int id, std::string bytes)
+{
+    auto [kept, added] = m_broughtSymbols.try_emplace(id);
+    if (!added && kept->second == bytes)
+        return;
+    kept->second = std::move(bytes);
+    m_printedSymbols = nullptr;
 }
 
 CTreeNode* CMapDocument::ReadNodeElement(const XmlElement* element, CTreeNode* parent)
@@ -671,6 +683,7 @@ void CMapDocument::ReadMapElement(const XmlElement* map)
         StoredAsInText.Date = Text(item, "Date");
     }
     ReadPass pass;
+    ReadSymbolSet(map->FirstChildElement("SymbolSet"), pass);
     // A missing set ends the reading; an empty one goes on to the next.
     const XmlElement* set = map->FirstChildElement("NodeSet");
     if (!set)
@@ -713,6 +726,19 @@ void CMapDocument::ReadMapElement(const XmlElement* map)
             Sounds.resize(static_cast<size_t>(id) + 1);
         Sounds[static_cast<size_t>(id)].InUse = 1;
         Sounds[static_cast<size_t>(id)].Data = Text(e, "SBIN");
+    }
+}
+
+// The custom symbol pictures an autosave file holds beside its light text; they are handed to the
+// host with those of the nodes, once the nodes are read.
+void CMapDocument::ReadSymbolSet(const XmlElement* set, ReadPass& pass)
+{
+    if (!set)
+        return;
+    for (const XmlElement* e = set->FirstChildElement("Symbol"); e; e = e->NextSiblingElement("Symbol")) {
+        const int id = Int(e, "Icon", 0);
+        if (id > kCustomSymbolsAbove && Has(e, "ImageBin"))
+            pass.symbolPictures.emplace_back(id, Text(e, "ImageBin"));
     }
 }
 

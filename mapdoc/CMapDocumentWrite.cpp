@@ -687,8 +687,27 @@ AutosaveFile::Inset CMapDocument::AutosaveExtras(bool lightText)
     if (lightText) {
         if (std::shared_ptr<const std::string> binaries = PrintedBinaries())
             inset.pieces.push_back(std::move(binaries));
+        if (std::shared_ptr<const std::string> symbols = PrintedSymbols())
+            inset.pieces.push_back(std::move(symbols));
     }
     return inset;
+}
+
+std::shared_ptr<const std::string> CMapDocument::PrintedSymbols()
+{
+    if (m_printedSymbols || m_broughtSymbols.empty())
+        return m_printedSymbols;
+    XmlTextWriter w(XmlTextWriter::Form::Map("\t", "\n"), 1);
+    w.BeginElement("SymbolSet");
+    for (const auto& [symbol, bytes] : m_broughtSymbols) {
+        w.BeginElement("Symbol");
+        w.Attribute("Icon", symbol);
+        w.PlainAttribute("ImageBin", BytesToHexText(bytes));
+        w.EndElement();
+    }
+    w.EndElement();
+    m_printedSymbols = std::make_shared<const std::string>(w.TakeBuffer());
+    return m_printedSymbols;
 }
 
 std::shared_ptr<const std::string> CMapDocument::PrintedBinaries()

@@ -221,13 +221,23 @@ private:
         for (const SetOf& s : kSets) {
             if (s.child == name && m_stack.back() == "Map") {
                 m_setsSeen.insert(std::string(s.set));
-                Open(s.set, "<" + std::string(s.set) + ">", false);
+                Open(s.set, StartTagOf(s.set), false);
                 return;
             }
         }
     }
 
     void OpenNode(const char* tag) { Open("Node", tag, false); }
+
+    // "<name>". Appended into one string: the same tag joined with + makes GCC 12 report a
+    // false overlap (-Wrestrict) when optimising, which stops builds with warnings as errors.
+    static std::string StartTagOf(std::string_view name)
+    {
+        std::string tag;
+        tag.reserve(name.size() + 2);
+        tag.append("<").append(name).append(">");
+        return tag;
+    }
 
     void Open(std::string_view name, std::string_view tag, bool empty)
     {

@@ -1,6 +1,7 @@
 #include "MapFixtures.h"
 
 #include "mapdoc/MapPlainText.h"
+#include "mapdoc/MapText.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -515,4 +517,81 @@ TEST_F(MapHistory, ALargeMapsCommitPrintedApartWritesTheWholeMapToTheAutosaveFil
         pictures.push_back(static_cast<const CImageNode*>(entry.Node)->Image.Bytes);
     ASSERT_FALSE(pictures.empty());
     EXPECT_EQ(pictures.back(), picture);
+}
+
+namespace {
+
+// A palette as the program's left bar keeps it in memory: a picture handed over is what it gives
+// for that symbol afterwards; a fresh one (a program just started) has none of a map's.
+struct PaletteHost : FakeMapHost {
+    std::map<int, std::string> pictures;
+
+    std::string GetSymbolIcon(int index) override
+    {
+        const auto found = pictures.find(index);
+        return found == pictures.end() ? std::string() : found->second;
+    }
+    bool SetCustomSymbolIcon(int index, const std::string& bytes) override
+    {
+        FakeMapHost::SetCustomSymbolIcon(index, bytes);
+        pictures[index] = bytes;
+        return true;
+    }
+};
+
+} // namespace
+
+// A map brought custom symbol pictures in that the palette keeps only in memory: after a crash the
+// autosave file gives them back to the fresh palette, so the recovered map shows them and a save
+// of it stores them, also when it is recovered a second time, whether its commit was printed on
+// this thread or apart (a large map).
+TEST_F(MapHistory, TheAutosaveFileGivesBackTheCustomSymbolPicturesAMapBroughtIn)
+{
+    PaletteHost source;
+    source.pictures = {{1850, std::string("ICO\0\xFF\x01", 7)}, {1901, std::string(300, '\xA5') + "end"}};
+    CMapDocument made(&source);
+    BuildSampleMap(made);
+    for (const int symbol : {1850, 1901, 1850}) {
+        CTreeNode* node = made.AppendChild(made.RightRoot, Gbk("符号"), 0, false, false);
+        node->Symbol.Shown = 1;
+        node->Symbol.Id = symbol;
+    }
+    const CString imported = made.ExportMapXml();
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "a large map's commit printed apart" : "a commit");
+        PaletteHost palette;
+        CMapDocument map(&palette);
+        map.SetDataFolder(CString(folder));
+        ASSERT_TRUE(map.LoadMapXmlText(imported));
+        ASSERT_EQ(palette.pictures, source.pictures);
+        for (int i = 0; large && i < 20000; ++i)
+            map.AppendChild(map.RightRoot, Gbk("节点"), 0, false, false);
+        map.CommitChange(1);
+        map.AppendChild(map.RightRoot, Gbk("丁"), 0, true, false);
+        map.CommitChangeApart(0);
+        CMapDocument::SettleCommits();
+        map.FlushAutosaveFile();
+        const std::string left = files::NativePath((map.DataFolder + map.AutosaveName).view());
+
+        PaletteHost restarted;
+        CMapDocument recovered(&restarted);
+        ASSERT_TRUE(recovered.LoadMapXmlFile(CString(left)));
+        EXPECT_EQ(restarted.pictures, source.pictures);
+        const std::string text = recovered.ExportMapXml().str();
+        EXPECT_EQ(WithoutArchives(text), WithoutArchives(map.ExportMapXml().str()));
+        for (const auto& [symbol, picture] : source.pictures)
+            EXPECT_NE(text.find("ImageBin=\"" + BytesToHexText(picture) + "\""), std::string::npos) << symbol;
+
+        // Recovered, edited and lost again: its own autosave file holds them too.
+        recovered.SetDataFolder(CString(folder));
+        recovered.CommitChange(1);
+        recovered.FlushAutosaveFile();
+        PaletteHost again;
+        CMapDocument second(&again);
+        ASSERT_TRUE(second.LoadMapXmlFile(recovered.DataFolder + recovered.AutosaveName));
+        EXPECT_EQ(again.pictures, source.pictures);
+        EXPECT_EQ(WithoutArchives(second.ExportMapXml().str()), WithoutArchives(text));
+        recovered.OnNcDestroy();
+        map.OnNcDestroy();
+    }
 }
