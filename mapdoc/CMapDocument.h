@@ -434,6 +434,10 @@ private:
     void DropOldestSnapshot();
     // The rest of a commit once its text is printed: the undo step and the autosave file.
     void KeepSnapshot();
+    // The printer's part of CommitChangeApart, on its own thread: the map printed (then
+    // `mapRead` is set), the step made from the text, the text handed to the autosave file.
+    void PrintStepApart(bool autosave, std::optional<CString> room, AutosaveFile::Inset inset,
+                        std::promise<void>& mapRead);
     // What the autosave file holds beside a map text, put in before the text's end: for a light
     // text the connection words, digests, sounds and pictures it leaves out, and for any text the
     // library item. Nothing when the text has no end to put it before.

@@ -82,23 +82,7 @@ void CMapDocument::CommitChangeApart(int initial)
     std::future<void> mapReadFuture = mapRead.get_future();
     try {
         m_printer = std::thread([this, autosave, room = std::move(room), inset, mapRead = std::move(mapRead)]() mutable {
-            try {
-                WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
-            } catch (...) {
-                m_printFailure = std::current_exception();
-                mapRead.set_value();
-                return;
-            }
-            mapRead.set_value();
-            try {
-                m_printedStep = CopyStep(std::move(room));
-                if (autosave) {
-                    PlaceInset(inset, m_snapshotText);
-                    m_autosave.Write(m_snapshotText, std::move(inset));
-                }
-            } catch (...) {
-                m_printFailure = std::current_exception();
-            }
+            PrintStepApart(autosave, std::move(room), std::move(inset), mapRead);
         });
     } catch (const std::system_error&) {
         // No thread to be had: printed here.
@@ -112,6 +96,28 @@ void CMapDocument::CommitChangeApart(int initial)
     }
     m_mapRead = std::move(mapReadFuture);
     CommitsApart().push_back(this);
+}
+
+void CMapDocument::PrintStepApart(bool autosave, std::optional<CString> room, AutosaveFile::Inset inset,
+                                  std::promise<void>& mapRead)
+{
+    try {
+        WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
+    } catch (...) {
+        m_printFailure = std::current_exception();
+        mapRead.set_value();
+        return;
+    }
+    mapRead.set_value();
+    try {
+        m_printedStep = CopyStep(std::move(room));
+        if (autosave) {
+            PlaceInset(inset, m_snapshotText);
+            m_autosave.Write(m_snapshotText, std::move(inset));
+        }
+    } catch (...) {
+        m_printFailure = std::current_exception();
+    }
 }
 
 bool CMapDocument::CommitsPrintedApart() const
