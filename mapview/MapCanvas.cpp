@@ -363,8 +363,12 @@ void MapCanvas::SetClockOn(bool on)
 
 void MapCanvas::CommitChange()
 {
-    if (m_doc.CommitsPrintedApart() && m_hwnd)
+    // Starting the step apart first waits for the step before it, if that is still being
+    // printed: the edit is drawn and on the screen before then.
+    if (m_doc.CommitsPrintedApart() && m_hwnd) {
         UpdateWindow(m_hwnd);
+        window::PresentChangesNow();
+    }
     m_doc.CommitChangeApart(0);
 }
 

@@ -189,7 +189,7 @@ public:
     void MoveNodeBeforePrevious();
     void MoveNodeAfterNext();
     // The edit just made becomes an undo step and the autosave file's text. A large map's edit is
-    // drawn first and its step printed apart (CMapDocument::CommitChangeApart).
+    // drawn and put on the screen first and its step printed apart (CMapDocument::CommitChangeApart).
     void CommitChange();
     int CurrentSide = 1;
 

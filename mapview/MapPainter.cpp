@@ -962,11 +962,20 @@ int MapPainter::OnBlinkTick(std::vector<RECT>& invalid)
     if (!BlinkingOn)
         return 0;
     const int shown = BlinkPhase == 0 ? 1 : 0;
+    BlinkPhase = BlinkPhase == 0 ? 1 : 0;
     CMapDocument& doc = m_layout.Document();
+    // A map without a blinking node is walked again only once it has changed: on a large map
+    // the walk would hold every tick's input for a while.
+    if (doc.LayoutStamp() == m_noBlinkerStamp)
+        return 1;
+    bool blinker = false;
     for (NodeRegistry* registry : {&doc.RightNodes, &doc.LeftNodes}) {
         for (NodeRegistryEntry& entry : *registry) {
             auto* n = static_cast<CTreeNode*>(entry.Node);
-            if (!n || !n->Blink || !CTreeNode::IsVisible(n))
+            if (!n || !n->Blink)
+                continue;
+            blinker = true;
+            if (!CTreeNode::IsVisible(n))
                 continue;
             n->BlinkShown = shown;
             const HitMap& hits = n->Direct == 1 ? m_layout.RightHitMap : m_layout.LeftHitMap;
@@ -979,6 +988,7 @@ int MapPainter::OnBlinkTick(std::vector<RECT>& invalid)
     }
     for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
         if (root && root->Blink) {
+            blinker = true;
             root->BlinkShown = shown;
             const HitMap& hits = root == doc.RightRoot ? m_layout.RightHitMap : m_layout.LeftHitMap;
             if (const HitRecord* r = hits.Find(root)) {
@@ -987,7 +997,7 @@ int MapPainter::OnBlinkTick(std::vector<RECT>& invalid)
                 invalid.push_back(box);
             }
         }
-    BlinkPhase = BlinkPhase == 0 ? 1 : 0;
+    m_noBlinkerStamp = blinker ? 0 : doc.LayoutStamp();
     return 1;
 }
 

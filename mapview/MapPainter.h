@@ -118,6 +118,8 @@ public:
     bool BlinkingOn = false;
 
 private:
+    // The document's layout stamp when a blink tick last found no blinking node (0: it found one).
+    std::uint64_t m_noBlinkerStamp = 0;
     struct Decoded {
         int Width = 0;
         int Height = 0;

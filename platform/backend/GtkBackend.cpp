@@ -137,21 +137,27 @@ GdkCursor* ProgramCursor(HCURSOR cursor)
     return result;
 }
 
+// Draws `surface` on `cr`, its (0,0) at the origin of `cr`'s user space, inside `cr`'s clip.
+void DrawSurface(cairo_t* cr, gdi::Surface& surface)
+{
+    if (PutSurfaceOnXDrawable(cr, surface))
+        return;
+    // BGRX rows top-down are cairo's RGB24 on a little-endian machine.
+    cairo_surface_t* image = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(surface.Row(0)), CAIRO_FORMAT_RGB24, surface.Width(), surface.Height(),
+        static_cast<int>(surface.StrideBytes()));
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_paint(cr);
+    cairo_surface_destroy(image);
+}
+
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
 {
     auto* frame = static_cast<Frame*>(data);
     gdi::Surface* surface = window::TopLevelSurface(frame->hwnd);
     if (!surface)
         return FALSE;
-    if (PutSurfaceOnXDrawable(cr, *surface))
-        return TRUE;
-    // BGRX rows top-down are cairo's RGB24 on a little-endian machine.
-    cairo_surface_t* image = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(surface->Row(0)), CAIRO_FORMAT_RGB24, surface->Width(), surface->Height(),
-        static_cast<int>(surface->StrideBytes()));
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_paint(cr);
-    cairo_surface_destroy(image);
+    DrawSurface(cr, *surface);
     return TRUE;
 }
 
@@ -848,6 +854,37 @@ void GtkBackend::Present(HWND top, const RECT& part)
     if (m_idlePing)
         m_idlePing->workSince = true;
     gtk_widget_queue_draw_area(frame->area, part.left, part.top, part.right - part.left, part.bottom - part.top);
+}
+
+void GtkBackend::PresentNow(HWND top, const RECT& part)
+{
+    Frame* frame = FrameOf(top);
+    gdi::Surface* surface = window::TopLevelSurface(top);
+    // A keyed window's shape follows its pixels (Present); a window not on the screen yet is
+    // drawn whole by GTK when it comes.
+    GdkWindow* window = frame && !frame->key && gtk_widget_get_mapped(frame->area)
+                            ? gtk_widget_get_window(frame->window)
+                            : nullptr;
+    if (!window || !surface) {
+        Present(top, part);
+        return;
+    }
+    if (m_idlePing)
+        m_idlePing->workSince = true;
+    // The surface fills the drawing area; the area's place in the desktop window is added.
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(frame->area, frame->window, 0, 0, &x, &y);
+    const cairo_rectangle_int_t box{part.left + x, part.top + y, part.right - part.left, part.bottom - part.top};
+    cairo_region_t* region = cairo_region_create_rectangle(&box);
+    GdkDrawingContext* context = gdk_window_begin_draw_frame(window, region);
+    cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
+    cairo_translate(cr, x, y);
+    DrawSurface(cr, *surface);
+    gdk_window_end_draw_frame(window, context);
+    cairo_region_destroy(region);
+    // Handled by the X server, not only sent: the caller may be busy for a while from here.
+    gdk_display_sync(gdk_window_get_display(window));
 }
 
 void GtkBackend::CursorChanged(HCURSOR cursor)

@@ -47,6 +47,7 @@ public:
     bool TopLevelColorKey(HWND top, bool enabled, COLORREF key) override;
     void TopLevelShape(HWND top, const gdi::Region* shape) override;
     void Present(HWND top, const RECT& part) override;
+    void PresentNow(HWND top, const RECT& part) override;
     void CursorChanged(HCURSOR cursor) override;
     void CaretMoved(HWND top, const RECT& caretInTop) override;
     RECT WorkArea() override;

@@ -264,7 +264,10 @@ gdi::Surface* TopLevelSurface(HWND top)
     return w && !w->IsChild() ? w->surface.get() : nullptr;
 }
 
-void PresentChanges()
+namespace {
+
+// Hands the changed part of every top-level surface to the host, through `present`.
+void PresentEach(void (Host::*present)(HWND, const RECT&))
 {
     Host* host = CurrentHost();
     for (HWND top : WindowTable::Instance().TopLevels()) {
@@ -274,9 +277,15 @@ void PresentChanges()
         RECT part = rects::Intersect(w->damage, RECT{0, 0, w->Width(), w->Height()});
         w->damage = RECT{};
         if (host && !rects::IsEmpty(part) && (w->style & WS_VISIBLE))
-            host->Present(top, part);
+            (host->*present)(top, part);
     }
 }
+
+} // namespace
+
+void PresentChanges() { PresentEach(&Host::Present); }
+
+void PresentChangesNow() { PresentEach(&Host::PresentNow); }
 
 } // namespace window
 

@@ -406,6 +406,11 @@ bool PreTranslate(MSG& msg);
 using InputGate = void (*)();
 void SetInputGate(InputGate gate);
 
+// Puts what this thread's windows painted on the screen before it returns, as the message loop
+// does once it runs out of messages: for a caller that has painted and has a long step to take
+// before the loop runs again.
+void PresentChangesNow();
+
 // The standard loop: get, pre-translate, translate, dispatch until WM_QUIT; returns its code.
 int RunMessageLoop();
 

@@ -54,6 +54,9 @@ public:
     virtual void TopLevelShape(HWND top, const gdi::Region* shape) {}
     // Part of the surface (surface coordinates) has new pixels.
     virtual void Present(HWND top, const RECT& part) {}
+    // The same, with the pixels on the screen before it returns: the caller is about to be busy
+    // and the message loop, which shows what Present handed over, would come too late.
+    virtual void PresentNow(HWND top, const RECT& part) { Present(top, part); }
 
     // Pointer and text input.
     virtual void CursorChanged(HCURSOR cursor) {}

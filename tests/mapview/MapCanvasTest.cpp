@@ -182,6 +182,29 @@ TEST(MapCanvas, BlinkTicksToggleTitlesOnTheVirtualClock)
     EXPECT_EQ(blinker->BlinkShown, 1);
 }
 
+TEST(MapCanvas, ANodeMadeToBlinkAfterTicksThatFoundNoneBlinks)
+{
+    CanvasFixture f;
+    MapPainter& painter = f.canvas->Painter();
+    painter.BlinkingOn = true;
+    CTreeNode* node = f.canvas->Document().RightRoot->FirstChild;
+    std::vector<RECT> invalid;
+    for (int tick = 0; tick < 2; ++tick)
+        painter.OnBlinkTick(invalid);
+    EXPECT_EQ(node->BlinkShown, 1) << "no node blinks yet";
+    f.canvas->SelectNode(node);
+    f.canvas->ToggleBlink();
+    f.backend.RunUntilIdle();
+    ASSERT_TRUE(node->Blink);
+    // Of the next two ticks, one shows the title and the other hides it.
+    int shownTicks = 0;
+    for (int tick = 0; tick < 2; ++tick) {
+        painter.OnBlinkTick(invalid);
+        shownTicks += node->BlinkShown;
+    }
+    EXPECT_EQ(shownTicks, 1);
+}
+
 TEST(MapCanvas, DeletedNodesLeaveNoPointers)
 {
     CanvasFixture f;

@@ -158,6 +158,59 @@ TEST(BackendGtk, ShapedAndColourKeyedWindowsShowAndPassClicksToWhatIsBelow)
     }
 }
 
+TEST(BackendGtk, WhatAHandlerPutsOnTheScreenFirstIsSeenWhileItIsStillBusy)
+{
+    const std::filesystem::path dir = FreshDir("gtk-busy-");
+    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
+
+    // The probe (see BackendBusyProbe.cpp) paints its window at (100,100)-(400,300) blue on 'b'
+    // and puts it on the screen before it waits for the "go" file; on 'g' it paints green and
+    // waits without that. Each screenshot is taken while the probe waits, the last one once it
+    // has come to rest.
+    std::ostringstream script;
+    script << "set -e\n"
+              "cd '" << dir.string() << "'\n"
+              "ASAN_OPTIONS=\"$ASAN_OPTIONS:fast_unwind_on_malloc=0\" LSAN_OPTIONS=suppressions='" BRELLIX_GTK_LEAKS "' "
+              "'" BRELLIX_BUSY_APP "' > out.txt 2> err.txt &\n"
+              "pid=$!\n"
+              "await_line() { for i in $(seq 1 3000); do grep -qx \"$1\" out.txt && return 0; sleep 0.1; done; return 1; }\n"
+              "await_line 'probe: ready'\n"
+              "wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^busy$' | head -1)\n"
+              "'" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' $wid\n"
+              "xdotool mousemove --sync 250 200\n"
+              "for key in b g; do\n"
+              "  xdotool key $key\n"
+              "  await_line \"probe: busy $key\"\n"
+              "  import -window root busy-$key.png\n"
+              "  touch go\n"
+              "  '" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' $wid\n"
+              "done\n"
+              "import -window root rest.png\n"
+              "xdotool key alt+F4\n"
+              "for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+              "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
+              "wait $pid; echo \"exit=$?\" > status.txt\n";
+    const int rc = RunOnDisplay(dir, script.str(), "640x480x24");
+    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
+    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n") << ReadAll(dir / "err.txt");
+
+    struct Shot {
+        const char* file;
+        const char* colour;
+        const char* what;
+    };
+    const Shot shots[] = {
+        {"busy-b.png", "srgb(0,0,255)", "blue, put on the screen before the wait, is seen during it"},
+        {"busy-g.png", "srgb(0,0,255)", "green, left to the message loop, is not seen during the wait"},
+        {"rest.png", "srgb(0,160,0)", "once the loop runs, green is seen"},
+    };
+    for (const Shot& shot : shots) {
+        ASSERT_TRUE(std::filesystem::exists(dir / shot.file)) << shot.file;
+        EXPECT_EQ(PixelAt(dir / shot.file, 250, 200), shot.colour) << shot.what;
+        EXPECT_EQ(PixelAt(dir / shot.file, 50, 50), "srgb(0,0,0)") << shot.file << ": the bare display";
+    }
+}
+
 TEST(BackendGtk, WithoutADisplayTheProgramSaysSoUnlessHeadlessIsAsked)
 {
     const char* outRoot = std::getenv("BRELLIX_TEST_OUT");
