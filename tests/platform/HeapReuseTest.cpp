@@ -130,9 +130,13 @@ TEST(HeapReuse, FreedBlocksOfAnEndedThreadAreGivenBackAndReuseGoesOn)
     HeapReuse::GiveBackFreedBlocks();
     EXPECT_LT(heldOfAll(), pages / 10) << "of " << pages << " pages";
 
-    const long first = TakeAndFill(20u << 20, 0);
-    const long second = TakeAndFill(20u << 20, 0);
+    // A save's blocks, as in the test above, twice.
+    constexpr size_t kRecord = 24u << 20;
+    constexpr size_t kCachePages = 5500;
+    const long first = TakeAndFill(kRecord, kCachePages);
+    const long second = TakeAndFill(kRecord, kCachePages);
     ASSERT_GE(first, 0);
     ASSERT_GE(second, 0);
-    EXPECT_LT(second, static_cast<long>((20u << 20) / 4096 / 20)) << "freed blocks are given back at once now";
+    EXPECT_LT(second, static_cast<long>((kRecord + kCachePages * 4352) / 4096 / 20))
+        << "freed blocks are given back at once now";
 }
