@@ -235,7 +235,8 @@ gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data)
     POINT p{static_cast<LONG>(event->x), static_cast<LONG>(event->y)};
     if (button == window::input::Button::Left)
         g_backend->OnLeftButton(event->type == GDK_BUTTON_PRESS, event->time, event->x_root, event->y_root);
-    window::input::MouseButton(static_cast<Frame*>(data)->hwnd, p, button, event->type == GDK_BUTTON_PRESS);
+    window::input::MouseButton(static_cast<Frame*>(data)->hwnd, p, button, event->type == GDK_BUTTON_PRESS,
+                               static_cast<DWORD>(event->time));
     return TRUE;
 }
 

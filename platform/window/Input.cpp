@@ -119,18 +119,21 @@ UINT ButtonKey(window::input::Button button)
     }
 }
 
-bool IsDoubleClick(window::ThreadState& here, HWND hwnd, UINT downMessage, POINT screen, bool classAllows)
+bool IsDoubleClick(window::ThreadState& here, HWND hwnd, UINT downMessage, POINT screen, bool classAllows,
+                   std::optional<DWORD> stamp)
 {
     std::uint64_t now = GetTickCount64();
     window::ClickMemory& last = here.lastClick;
+    // Two stamped presses are apart by their stamps (which wrap after 49 days, as DWORDs do).
+    const std::uint64_t apart = stamp && last.stamp ? static_cast<DWORD>(*stamp - *last.stamp) : now - last.time;
     bool dbl = classAllows && last.valid && last.hwnd == hwnd && last.button == downMessage &&
-               now - last.time <= GetDoubleClickTime() && std::abs(screen.x - last.pt.x) <= 2 &&
+               apart <= GetDoubleClickTime() && std::abs(screen.x - last.pt.x) <= 2 &&
                std::abs(screen.y - last.pt.y) <= 2;
     if (dbl) {
         last.valid = false;  // a third press starts over
         return true;
     }
-    last = window::ClickMemory{hwnd, downMessage, screen, now, true};
+    last = window::ClickMemory{hwnd, downMessage, screen, now, stamp, true};
     return false;
 }
 
@@ -183,7 +186,7 @@ void MouseMove(HWND top, POINT point)
         Post(target.hwnd, WM_NCMOUSEMOVE, static_cast<WPARAM>(target.hit), PointToLParam(screen), screen);
 }
 
-void MouseButton(HWND top, POINT point, Button button, bool down)
+void MouseButton(HWND top, POINT point, Button button, bool down, std::optional<DWORD> stamp)
 {
     POINT screen = ToScreen(top, point);
     g_cursor = screen;
@@ -214,7 +217,7 @@ void MouseButton(HWND top, POINT point, Button button, bool down)
     if (down) {
         WindowPtr w = detail::Find(target.hwnd);
         bool classAllows = nonClient || (w && (w->windowClass->style & CS_DBLCLKS));
-        if (IsDoubleClick(here, target.hwnd, downMessage, screen, classAllows))
+        if (IsDoubleClick(here, target.hwnd, downMessage, screen, classAllows, stamp))
             message = downMessage + 2;  // xBUTTONDBLCLK follows xBUTTONUP
     }
     if (nonClient)

@@ -38,6 +38,7 @@ struct ClickMemory {
     UINT button = 0;  // WM_xBUTTONDOWN of the last press
     POINT pt;
     std::uint64_t time = 0;
+    std::optional<DWORD> stamp;  // the desktop's time of the press, when it gave one
     bool valid = false;
 };
 

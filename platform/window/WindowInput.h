@@ -6,6 +6,7 @@
 #include "platform/base/Handles.h"
 #include "platform/base/WinTypes.h"
 
+#include <optional>
 #include <string_view>
 
 namespace window::input {
@@ -13,7 +14,10 @@ namespace window::input {
 enum class Button { Left, Right, Middle };
 
 void MouseMove(HWND top, POINT point);
-void MouseButton(HWND top, POINT point, Button button, bool down);
+// `stamp` is the desktop's time of the press in milliseconds, where it gives one: two presses
+// make a double click by the time between their stamps, however late a busy program reads them.
+// Without stamps the time between their handling counts.
+void MouseButton(HWND top, POINT point, Button button, bool down, std::optional<DWORD> stamp = std::nullopt);
 void MouseWheel(HWND top, POINT point, int delta);
 void MouseLeft(HWND top);  // the pointer left the top-level window
 

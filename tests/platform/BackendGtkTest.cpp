@@ -33,6 +33,13 @@ std::filesystem::path FreshDir(const std::string& prefix)
     return dir;
 }
 
+// How long a script waits for one event (a window shown, the program at rest, the program
+// ended) in 0.1 s steps, and the limit of a whole run in seconds: far beyond any step or run on a
+// machine loaded several times over with the sanitizers on, so that only a program that hangs
+// reaches them.
+#define STEPS "3000"
+#define STEP_SECONDS "300"
+
 // Writes the script as drive.sh in the folder and runs it on a virtual display of the given
 // size, with the display's log in xvfb.log. Returns the run's exit status.
 int RunOnDisplay(const std::filesystem::path& dir, const std::string& script, const char* screen)
@@ -40,7 +47,7 @@ int RunOnDisplay(const std::filesystem::path& dir, const std::string& script, co
     std::ofstream(dir / "drive.sh") << script;
     // The display repeats no key (-r): a key whose release the busy driver sends late must not
     // come twice, as a held key would.
-    const std::string command = "timeout 90 xvfb-run -a -s '-screen 0 " + std::string(screen) + " -r' bash '" +
+    const std::string command = "timeout 900 xvfb-run -a -s '-screen 0 " + std::string(screen) + " -r' bash '" +
                                 (dir / "drive.sh").string() + "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
     return std::system(command.c_str());
 }
@@ -73,17 +80,17 @@ TEST(BackendGtk, ProgramShowsItsWindowAndTakesKeysAndClicksUnderXvfb)
               "ASAN_OPTIONS=\"$ASAN_OPTIONS:fast_unwind_on_malloc=0\" LSAN_OPTIONS=suppressions='" BRELLIX_GTK_LEAKS "' "
               "BRELLIX_LOG_INPUT=1 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
               "pid=$!\n"
-              "wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Brellix$' | head -1)\n"
+              "wid=$(timeout " STEP_SECONDS " xdotool search --sync --onlyvisible --name '^Brellix$' | head -1)\n"
               // The program's idle signal: answered only once the window is painted, and after
               // the click only once the mark it leaves is on the screen.
-              "'" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' $wid\n"
+              "'" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' $wid " STEP_SECONDS "\n"
               "xdotool mousemove --sync 300 300\n"
               "xdotool type --delay 50 q\n"
               "xdotool mousemove --sync 250 260 click 1\n"
-              "'" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' $wid\n"
+              "'" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' $wid " STEP_SECONDS "\n"
               "import -window root shot.png\n"
               "xdotool key alt+F4\n"
-              "for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+              "for i in $(seq 1 " STEPS "); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
               "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
               "wait $pid; echo \"exit=$?\" > status.txt\n";
     const int rc = RunOnDisplay(dir, script.str(), "1024x768x24");
@@ -114,15 +121,15 @@ TEST(BackendGtk, ShapedAndColourKeyedWindowsShowAndPassClicksToWhatIsBelow)
               "ASAN_OPTIONS=\"$ASAN_OPTIONS:fast_unwind_on_malloc=0\" LSAN_OPTIONS=suppressions='" BRELLIX_GTK_LEAKS "' "
               "'" BRELLIX_SHAPE_APP "' > out.txt 2> err.txt &\n"
               "pid=$!\n"
-              "for i in $(seq 1 600); do grep -q 'probe: ready' out.txt && break; sleep 0.1; done\n"
-              "keyed=$(timeout 60 xdotool search --sync --onlyvisible --name '^keyed$' | head -1)\n"
-              "'" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' $keyed\n"
+              "for i in $(seq 1 " STEPS "); do grep -q 'probe: ready' out.txt && break; sleep 0.1; done\n"
+              "keyed=$(timeout " STEP_SECONDS " xdotool search --sync --onlyvisible --name '^keyed$' | head -1)\n"
+              "'" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' $keyed " STEP_SECONDS "\n"
               "import -window root shot.png\n"
               "for at in '180 180' '120 120' '420 200' '360 110'; do\n"
               "  xdotool mousemove --sync $at click 1; sleep 0.3\n"
               "done\n"
               "xdotool mousemove --sync 70 70 click 3\n"
-              "for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+              "for i in $(seq 1 " STEPS "); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
               "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
               "wait $pid; echo \"exit=$?\" > status.txt\n";
     const int rc = RunOnDisplay(dir, script.str(), "640x480x24");

@@ -40,6 +40,49 @@ TEST_F(Input, DoubleClicksOnlyForClassesThatAskForThem)
     }
 }
 
+// Presses the desktop stamped with its own time: a busy program reads the second press long after
+// the first and still makes a double click of two presses stamped close together, and none of
+// two presses stamped too far apart that it reads at once.
+TEST_F(Input, StampedPressesMakeADoubleClickByTheirStamps)
+{
+    struct Case {
+        DWORD stampGapMs;
+        std::uint64_t readGapMs;
+        std::vector<UINT> expected;
+    };
+    const std::vector<UINT> twoClicks{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP};
+    const std::vector<UINT> doubleClick{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
+    const Case cases[] = {
+        {80, 0, doubleClick},
+        {80, 2000, doubleClick},  // read late by a busy program
+        {600, 0, twoClicks},      // read at once, pressed too slowly
+    };
+    for (const Case& c : cases) {
+        HWND top = TopLevel();
+        HWND target = Child(top, {10, 10, 210, 110}, 1, kDoubleClickClass);
+        backend.RunUntilIdle();
+        backend.AdvanceClock(1000);  // forget earlier presses
+        Log().clear();
+        POINT screen{50, 50};
+        ClientToScreen(target, &screen);
+        RECT frame;
+        ASSERT_TRUE(GetWindowRect(top, &frame));
+        const POINT point{screen.x - frame.left, screen.y - frame.top};
+        const DWORD first = 4'294'967'000u;  // the second stamp wraps past the DWORD's end
+        auto click = [&](DWORD stamp) {
+            window::input::MouseButton(top, point, Button::Left, true, stamp);
+            window::input::MouseButton(top, point, Button::Left, false, stamp + 10);
+            backend.RunUntilIdle();
+        };
+        click(first);
+        backend.AdvanceClock(c.readGapMs);
+        click(first + c.stampGapMs);
+        EXPECT_EQ(Kinds(Only({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK}, target)), c.expected)
+            << "stamped " << c.stampGapMs << " ms apart, read " << c.readGapMs << " ms apart";
+        DestroyWindow(top);
+    }
+}
+
 TEST_F(Input, KeysTranslateToCharactersOfTheUsLayout)
 {
     struct Case {

@@ -2,11 +2,10 @@
 // display with the GTK back end and edited; the program is killed (kill -9). At the next start
 // the user answers 是 to the recovery question and saves with Ctrl+S: the picture is on the
 // screen, and the map's own row holds the edit and the picture's bytes; no second map is stored.
-#include "ProgramDrive.h"
+#include "ProgramDriveTest.h"
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/MapText.h"
 #include "platform/base/CodePage.h"
-#include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -14,8 +13,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-
-using programdrive::ReadAll;
 
 namespace {
 
@@ -38,58 +35,40 @@ std::string MapText(const std::string& picture)
 
 } // namespace
 
-TEST(CrashRecoveryGtk, AKilledProgramsMapComesBackWithItsPictureAndSavesIntoItsRow)
+using CrashRecoveryGtk = ProgramDriveTest;
+
+TEST_F(CrashRecoveryGtk, AKilledProgramsMapComesBackWithItsPictureAndSavesIntoItsRow)
 {
-    const std::filesystem::path dir = programdrive::FreshFolder("crash-recovery-gtk");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     const std::string make = "convert -size 200x120 gradient:'#d02020'-'#2040d0' -fill white -draw "
                              "'circle 100,60 100,20' '" + (dir / "picture.png").string() + "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    const std::string picture = ReadAll(dir / "picture.png");
+    const std::string picture = Read("picture.png");
     ASSERT_GT(picture.size(), 100u);
-    const std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir);
-    {
-        ASSERT_EQ(CTextDataBaseCore::PrepareTables(), 0);
-        Database db(store::kStoreFileName);
-        Query q(db);
+    ASSERT_NO_FATAL_FAILURE(PrepareStore([&](Query& q) {
         ASSERT_TRUE(q.execute("insert into sinfo(sid, spid, sname, stag, sxml, stree, slist, sconcern, sdate) "
                               "values (5, 1, ?, '', ?, 9, 0, 0, 1700000000)",
                               {Gbk("相册"), MapText(picture)}));
         ASSERT_TRUE(q.execute("update zsid set zid = 10"));
-    }
-    std::filesystem::current_path(previous);
+    }));
 
-    const std::string script = programdrive::Start(dir) +
-        "xdotool windowfocus --sync $wid\n"
-        "idle\n"
-        // The map is the third line of the library tree: selected with a click, opened with Enter.
-        "xdotool mousemove 110 141 click 1\n"
-        "idle\n"
-        "xdotool key Return\n"
-        "idle\n"
-        // An edit: a click selects the central topic, Insert adds a child to it, typing titles it.
-        "xdotool mousemove 781 426 click 1\n"
-        "idle\n"
-        "xdotool key --delay 150 Insert\n"
-        "idle\n"
-        "xdotool type --delay 80 'added'\n"
-        "xdotool key --delay 150 Return\n"
-        "idle\n"
+    const std::string script = programdrive::StartFocused(dir) + programdrive::OpenFirstLibraryItem() + "idle\n" +
+        programdrive::AddChildToCentralTopic("added") +
         "import -window root edited.png\n"
         // The autosave file is written on a thread of its own: once it holds the edit, the
         // program is killed.
-        "for i in $(seq 1 600); do grep -rlq --include='*.txx' added data && break; sleep 0.1; done\n"
+        "end=$((SECONDS + " + std::to_string(programdrive::kStepLimitSeconds) + "))\n"
+        "until grep -rlq --include='*.txx' added data; do [ $SECONDS -lt $end ] || exit 5; sleep 0.1; done\n"
         "kill -9 $pid\n"
         "wait $pid || true\n"
-        // Started again: the recovery question comes before the main window. Its default keeps
-        // the files for later; Shift+Tab twice goes to 是, space presses it.
-        "ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
-        "pid=$!\n"
-        "box=$(shown '^提示$')\n"
+        "wid=\n"
+        // Started again: the recovery question comes before the main window, which has the
+        // keys once shown. Its default keeps the files for later; Shift+Tab twice goes to 是,
+        // space presses it.
+        + programdrive::Launch() +
+        "question 提示\n"
         "import -window root asked.png\n"
         "xdotool windowfocus --sync $box\n"
-        "xdotool key --delay 150 shift+Tab shift+Tab space\n"
+        "reply shift+Tab shift+Tab space\n"
         "wid=$(shown '^Quorvane 2.1 - ')\n"
         "idle\n"
         "import -window root recovered.png\n"
@@ -97,14 +76,9 @@ TEST(CrashRecoveryGtk, AKilledProgramsMapComesBackWithItsPictureAndSavesIntoItsR
         "idle\n"
         "import -window root saved.png\n"
         + programdrive::End();
-    const int rc = programdrive::Run(dir, script, 240);
-    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    EXPECT_TRUE(Drive(script, 240));
 
-    std::filesystem::current_path(dir);
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
+    OnStore([&](Query& q) {
         EXPECT_EQ(q.get_int("select count(*) from sinfo where stree = 9"), 1);
         std::string saved;
         if (q.get_result("select sxml from sinfo where sid = 5") && q.next_row())
@@ -115,6 +89,5 @@ TEST(CrashRecoveryGtk, AKilledProgramsMapComesBackWithItsPictureAndSavesIntoItsR
         ASSERT_EQ(map.ImageNodes.size(), 1u);
         EXPECT_TRUE(static_cast<const CImageNode*>(map.ImageNodes.begin()->Node)->Image.Bytes == picture);
         EXPECT_NE(saved.find("Name=\"added\""), std::string::npos);
-    }
-    std::filesystem::current_path(previous);
+    });
 }

@@ -3,9 +3,8 @@
 // program shows the lines before the damage and says why the rest is missing, asks before the
 // save replaces the stored text, and afterwards the store holds the stored text byte for byte as
 // a document of its own beside the saved one.
-#include "ProgramDrive.h"
+#include "ProgramDriveTest.h"
 #include "platform/base/CodePage.h"
-#include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -13,8 +12,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-
-using programdrive::ReadAll;
 
 namespace {
 
@@ -48,61 +45,32 @@ std::string StoredText(Query& q, const std::string& where, const SqlParams& para
 
 } // namespace
 
-TEST(DamagedDocumentGtk, OpenedEditedAndSavedKeepsTheStoredText)
+using DamagedDocumentGtk = ProgramDriveTest;
+
+TEST_F(DamagedDocumentGtk, OpenedEditedAndSavedKeepsTheStoredText)
 {
     constexpr int kLines = 40;
-    const std::filesystem::path dir = programdrive::FreshFolder("damaged-document-gtk");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
-    const std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir);
     std::string damaged = DocumentText(kLines);
     const size_t zero = damaged.size() * 2 / 5;
     damaged[zero] = '\0';
-    {
-        ASSERT_EQ(CTextDataBaseCore::PrepareTables(), 0);
-        Database db(store::kStoreFileName);
-        Query q(db);
+    ASSERT_NO_FATAL_FAILURE(PrepareStore([&](Query& q) {
         ASSERT_TRUE(q.execute("insert into sinfo(sid, spid, sname, stag, sxml, stree, slist, sconcern) "
                               "values (?, 1, ?, ?, '', 9, 1, 0)",
                               {kDocumentId, Gbk("旧文档"), damaged}));
         ASSERT_TRUE(q.execute("update zsid set zid2 = 10"));
-    }
-    std::filesystem::current_path(previous);
+    }));
 
-    const std::string script = programdrive::Start(dir) +
-        "xdotool windowfocus --sync $wid\n"
-        "idle\n"
-        // The document is the third line of the library tree: selected with a click, opened with Enter.
-        "xdotool mousemove 110 141 click 1\n"
-        "idle\n"
-        "xdotool key Return\n"
-        "idle\n"
-        "import -window root told.png\n"
-        // The warning naming the zero byte, closed with its button.
-        "xdotool key Return\n"
-        "idle\n"
-        "import -window root opened.png\n"
-        // An edit: a click into the text puts the caret there, typing adds a word.
-        "xdotool mousemove 781 426 click 1\n"
-        "idle\n"
-        "xdotool type --delay 80 'added'\n"
-        "idle\n"
-        // The save asks first; its default is not to save. Shift+Tab goes to 是, space presses it.
-        "xdotool key --delay 100 ctrl+s\n"
-        "idle\n"
-        "import -window root asked.png\n"
-        "xdotool key --delay 150 shift+Tab space\n"
-        "idle\n"
-        "import -window root saved.png\n"
-        + programdrive::End();
-    const int rc = programdrive::Run(dir, script, 180);
-    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    // The program names the zero byte; an edit (a click into the text puts the caret there,
+    // typing adds a word); the save asks first.
+    const std::string script = programdrive::StartFocused(dir) + programdrive::OpenDamagedLibraryItem() +
+                               "xdotool mousemove 781 426 click 1\n"
+                               "idle\n"
+                               "xdotool type --delay 80 'added'\n"
+                               "idle\n" +
+                               programdrive::SaveOverDamagedText() + programdrive::End();
+    EXPECT_TRUE(Drive(script, 180));
 
-    std::filesystem::current_path(dir);
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
+    OnStore([&](Query& q) {
         const std::string saved = StoredText(q, "sid = ?", {kDocumentId});
         const std::string kept = StoredText(q, "sname = ?", {Gbk("旧文档(原稿)")});
         EXPECT_TRUE(kept == damaged) << kept.size() << " bytes kept of " << damaged.size();
@@ -115,6 +83,5 @@ TEST(DamagedDocumentGtk, OpenedEditedAndSavedKeepsTheStoredText)
                 EXPECT_NE(saved.find(Line(i)), std::string::npos) << Line(i);
             }
         }
-    }
-    std::filesystem::current_path(previous);
+    });
 }

@@ -3,10 +3,9 @@
 // keys: the program says what it could not read, asks before the save replaces the stored text,
 // and afterwards the store still holds every title it held before, in the saved map or in the
 // stored text it kept as a map of its own.
-#include "ProgramDrive.h"
+#include "ProgramDriveTest.h"
 #include "StoreDamage.h"
 #include "platform/base/CodePage.h"
-#include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -15,8 +14,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-
-using programdrive::ReadAll;
 
 namespace {
 
@@ -55,71 +52,31 @@ std::string StoredText(Query& q, const char* where)
 
 } // namespace
 
-TEST(DamagedMapGtk, OpenedEditedAndSavedKeepsEveryTitleTheStoreHeld)
+using DamagedMapGtk = ProgramDriveTest;
+
+TEST_F(DamagedMapGtk, OpenedEditedAndSavedKeepsEveryTitleTheStoreHeld)
 {
     constexpr int kBranches = 120;
-    const std::filesystem::path dir = programdrive::FreshFolder("damaged-map-gtk");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
-    const std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir);
-    std::string damaged;
-    {
-        ASSERT_EQ(CTextDataBaseCore::PrepareTables(), 0);
-        Database db(store::kStoreFileName);
-        Query q(db);
-        const std::string text = MapText(kBranches);
+    ASSERT_NO_FATAL_FAILURE(PrepareStore([&](Query& q) {
         ASSERT_TRUE(q.execute("insert into sinfo(sid, spid, sname, stag, sxml, stree, slist, sconcern) "
                               "values (5, 1, ?, '', ?, 9, 0, 0)",
-                              {Gbk("大图"), text}));
+                              {Gbk("大图"), MapText(kBranches)}));
         ASSERT_TRUE(q.execute("update zsid set zid = 10"));
-    }
-    ASSERT_GT(storedamage::DamagePageHolding(NameAttribute(Name(60))), 1);
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
-        damaged = StoredText(q, "sid = 5");
-    }
-    std::filesystem::current_path(previous);
+    }));
+    int damagedPage = 0;
+    InFolder([&] { damagedPage = storedamage::DamagePageHolding(NameAttribute(Name(60))); });
+    ASSERT_GT(damagedPage, 1);
+    std::string damaged;
+    OnStore([&](Query& q) { damaged = StoredText(q, "sid = 5"); });
     ASSERT_EQ(damaged.find(NameAttribute(Name(60))), std::string::npos);
 
-    const std::string script = programdrive::Start(dir) +
-        "xdotool windowfocus --sync $wid\n"
-        "idle\n"
-        // The map is the third line of the library tree: selected with a click, opened with Enter.
-        "xdotool mousemove 110 141 click 1\n"
-        "idle\n"
-        "xdotool key Return\n"
-        "idle\n"
-        "import -window root told.png\n"
-        // The warning that not all of it could be read, closed with its button.
-        "xdotool key Return\n"
-        "idle\n"
-        "import -window root opened.png\n"
-        // An edit: a click selects the central topic (in the middle of the canvas), Insert adds a
-        // child to it, typing titles it.
-        "xdotool mousemove 781 426 click 1\n"
-        "idle\n"
-        "xdotool key --delay 150 Insert\n"
-        "idle\n"
-        "xdotool type --delay 80 'added'\n"
-        "xdotool key --delay 150 Return\n"
-        "idle\n"
-        // The save asks first; its default is not to save. Shift+Tab goes to 是, space presses it.
-        "xdotool key --delay 100 ctrl+s\n"
-        "idle\n"
-        "import -window root asked.png\n"
-        "xdotool key --delay 150 shift+Tab space\n"
-        "idle\n"
-        "import -window root saved.png\n"
-        + programdrive::End();
-    const int rc = programdrive::Run(dir, script, 180);
-    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    // The program says that not all of the map could be read; an edit; the save asks first.
+    const std::string script = programdrive::StartFocused(dir) + programdrive::OpenDamagedLibraryItem() +
+                               programdrive::AddChildToCentralTopic("added") + programdrive::SaveOverDamagedText() +
+                               programdrive::End();
+    EXPECT_TRUE(Drive(script, 180));
 
-    std::filesystem::current_path(dir);
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
+    OnStore([&](Query& q) {
         const std::string saved = StoredText(q, "sid = 5");
         const std::string kept = StoredText(q, ("sname = '" + codepage::Utf8ToGbk("大图(原稿)") + "'").c_str());
         EXPECT_TRUE(kept == damaged) << kept.size() << " bytes kept of " << damaged.size();
@@ -134,6 +91,5 @@ TEST(DamagedMapGtk, OpenedEditedAndSavedKeepsEveryTitleTheStoreHeld)
         EXPECT_GE(readable, kBranches - 2);
         // One search row per node: the central topic, the branches read and the one added.
         EXPECT_EQ(q.get_int("select count(*) from snode where sid = 5"), readable + 2);
-    }
-    std::filesystem::current_path(previous);
+    });
 }

@@ -3,7 +3,7 @@
 // Insert and typing put a titled node on the canvas, Ctrl+S saves it, the file menu's
 // "保存为 ..." saves it again under a typed name, and Alt+F4 ends the program. The store, read
 // through Query afterwards, holds both maps.
-#include "ProgramDrive.h"
+#include "ProgramDriveTest.h"
 #include "platform/base/CodePage.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -14,12 +14,10 @@
 #include <sstream>
 #include <string>
 
-using programdrive::ReadAll;
+using GtkRun = ProgramDriveTest;
 
-TEST(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
+TEST_F(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
 {
-    const std::filesystem::path dir = programdrive::FreshFolder("gtk-run");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     const std::string script = programdrive::Start(dir) +
               "xdotool getwindowname $wid > title.txt\n"
               "idle\n"
@@ -47,16 +45,10 @@ TEST(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
               "idle\n"
               "import -window root saved.png\n"
         + programdrive::End();
-    const int rc = programdrive::Run(dir, script, 120);
-    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "title.txt"), "Quorvane 2.1 - 让思想自由奔跑.\n");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    EXPECT_TRUE(Drive(script, 120));
+    EXPECT_EQ(Read("title.txt"), "Quorvane 2.1 - 让思想自由奔跑.\n");
 
-    const std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir);
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
+    OnStore([](Query& q) {
         EXPECT_EQ(q.get_int("select count(*) from sinfo where stree = 9"), 2);
         const std::string topic = codepage::GbkToUtf8(q.get_text("select sxml from sinfo where sname = ?",
                                                                  {Gbk("中心主题")}));
@@ -64,8 +56,7 @@ TEST(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
         EXPECT_NE(topic.find("Idea one"), std::string::npos) << topic.substr(0, 600);
         EXPECT_EQ(q.get_int("select count(*) from sinfo where sname = 'Plan A' and stree = 9"), 1);
         EXPECT_GE(q.get_int("select count(*) from snode where pname = 'Plan A'"), 2);
-    }
-    std::filesystem::current_path(previous);
+    });
     // The map's autosave file went with its window.
     const auto autosaves = dir / "data" / "Tovrelde" / "Quorvane.2" / "2011";
     EXPECT_TRUE(std::filesystem::is_empty(autosaves));
@@ -73,13 +64,9 @@ TEST(GtkRun, NewMapEditedAndSavedWithKeysLandsInTheStore)
 
 // Two renames in a row in the library tree with the keys (F2, a name typed, Enter; and again):
 // each edit starts with the whole name selected, so the second name replaces the first.
-TEST(GtkRun, TwoRenamesInARowInTheLibraryTreeEachReplaceTheName)
+TEST_F(GtkRun, TwoRenamesInARowInTheLibraryTreeEachReplaceTheName)
 {
-    const std::filesystem::path dir = programdrive::FreshFolder("gtk-rename");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
-    const std::string script = programdrive::Start(dir) +
-              "xdotool windowfocus --sync $wid\n"
-              "idle\n"
+    const std::string script = programdrive::StartFocused(dir) +
               // A new map saved under its central topic shows as the third line of the tree.
               "xdotool key --delay 100 ctrl+n\n"
               "idle\n"
@@ -101,18 +88,10 @@ TEST(GtkRun, TwoRenamesInARowInTheLibraryTreeEachReplaceTheName)
               "idle\n"
               "import -window root renamed.png\n"
         + programdrive::End();
-    const int rc = programdrive::Run(dir, script, 120);
-    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
-
-    const std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir);
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
+    EXPECT_TRUE(Drive(script, 120));
+    OnStore([](Query& q) {
         EXPECT_EQ(codepage::GbkToUtf8(q.get_text("select group_concat(sname) from sinfo where stree = 9")), "two");
-    }
-    std::filesystem::current_path(previous);
+    });
 }
 
 // The program draws every window itself: GTK opens the display without loading the OpenGL
@@ -120,10 +99,8 @@ TEST(GtkRun, TwoRenamesInARowInTheLibraryTreeEachReplaceTheName)
 // start; nor are the TIFF library, which only the PDF export needs, and the archive library,
 // which only reading an archive needs. The window still comes up whole and the program ends
 // normally.
-TEST(GtkRun, StartsWithoutLoadingOpenGlDrivers)
+TEST_F(GtkRun, StartsWithoutLoadingOpenGlDrivers)
 {
-    const std::filesystem::path dir = programdrive::FreshFolder("gtk-no-gl");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     const std::string script = programdrive::Start(dir) +
               "xdotool getwindowname $wid > title.txt\n"
               "idle\n"
@@ -132,16 +109,14 @@ TEST(GtkRun, StartsWithoutLoadingOpenGlDrivers)
               "grep -c -E 'libgtk-3' /proc/$pid/maps > gtk.txt || true\n"
               "grep -c -E 'libminizip' /proc/$pid/maps > zip.txt || true\n"
         + programdrive::End();
-    const int rc = programdrive::Run(dir, script, 60);
-    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "title.txt"), "Quorvane 2.1 - 让思想自由奔跑.\n");
-    EXPECT_EQ(ReadAll(dir / "gl.txt"), "0\n");
+    EXPECT_TRUE(Drive(script, 60));
+    EXPECT_EQ(Read("title.txt"), "Quorvane 2.1 - 让思想自由奔跑.\n");
+    EXPECT_EQ(Read("gl.txt"), "0\n");
     // Nor the TIFF library and the libraries it pulls in: only the PDF export needs them.
-    EXPECT_EQ(ReadAll(dir / "tiff.txt"), "0\n");
-    EXPECT_NE(ReadAll(dir / "gtk.txt"), "0\n");  // the map was read: GTK is there
+    EXPECT_EQ(Read("tiff.txt"), "0\n");
+    EXPECT_NE(Read("gtk.txt"), "0\n");  // the map was read: GTK is there
     // Nor the archive library: only reading an archive (a MindManager map) needs it.
-    EXPECT_EQ(ReadAll(dir / "zip.txt"), "0\n");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    EXPECT_EQ(Read("zip.txt"), "0\n");
 }
 
 // With no session bus to be found (no address, no bus socket in the runtime folder, no helper
@@ -149,10 +124,8 @@ TEST(GtkRun, StartsWithoutLoadingOpenGlDrivers)
 // search for a bus: the program starts, shows its window and ends without creating a process.
 // (Nor does it load the crypto library, needed only for a start password.)
 // Where the helper is installed it may find the display's bus, and it is still run.
-TEST(GtkRun, StartsWithoutAProcessOfItsOwnWhenNoSessionBusCanBeFound)
+TEST_F(GtkRun, StartsWithoutAProcessOfItsOwnWhenNoSessionBusCanBeFound)
 {
-    const std::filesystem::path dir = programdrive::FreshFolder("gtk-no-bus");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     std::filesystem::create_directories(dir / "bin");  // the search path: no helper in it
     const std::string script =
         "set -e\n"
@@ -168,14 +141,12 @@ TEST(GtkRun, StartsWithoutAProcessOfItsOwnWhenNoSessionBusCanBeFound)
         "idle\n"
         "grep -c libcrypto /proc/$(pgrep -P $pid)/maps > crypto.txt || true\n" +
         programdrive::End();
-    const int rc = programdrive::Run(dir, script, 90);
-    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "title.txt"), "Quorvane 2.1 - 让思想自由奔跑.\n");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    EXPECT_TRUE(Drive(script, 90));
+    EXPECT_EQ(Read("title.txt"), "Quorvane 2.1 - 让思想自由奔跑.\n");
     // No start password is set: the crypto library its hash needs is not loaded.
-    EXPECT_EQ(ReadAll(dir / "crypto.txt"), "0\n");
+    EXPECT_EQ(Read("crypto.txt"), "0\n");
     // Threads are made with CLONE_THREAD; anything else is a new process.
-    const std::string trace = ReadAll(dir / "trace.txt");
+    const std::string trace = Read("trace.txt");
     ASSERT_NE(trace.find("CLONE_THREAD"), std::string::npos) << "no trace of the program's threads:\n" << trace;
     int processes = 0;
     std::istringstream lines(trace);
@@ -217,10 +188,8 @@ TEST(GtkRun, StartsWithoutAProcessOfItsOwnWhenNoSessionBusCanBeFound)
 // the next start opens them without starting fontconfig (none of its caches is mapped), and draws
 // the window exactly as a start that asks fontconfig (one steered to the same configuration by
 // FONTCONFIG_FILE, which the remembered answers don't cover).
-TEST(GtkRun, ALaterStartDrawsItsFirstWindowWithTheRememberedFacesWithoutFontconfig)
+TEST_F(GtkRun, ALaterStartDrawsItsFirstWindowWithTheRememberedFacesWithoutFontconfig)
 {
-    const std::filesystem::path dir = programdrive::FreshFolder("gtk-font-memory");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     const auto start = [&](const std::string& name, const std::string& environment) {
         return programdrive::Start(dir, "BRELLIX_PROFILE=''" + environment) +
                "idle\n"
@@ -232,14 +201,13 @@ TEST(GtkRun, ALaterStartDrawsItsFirstWindowWithTheRememberedFacesWithoutFontconf
                                start("later", "") + start("steered", " FONTCONFIG_FILE=/etc/fonts/fonts.conf") +
                                "compare -metric AE later.png steered.png diff.png 2> ae.txt || true\n"
                                "compare -metric AE first.png later.png diff-first.png 2> ae-first.txt || true\n";
-    const int rc = programdrive::Run(dir, script, 180);
-    ASSERT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
+    ASSERT_TRUE(RanToTheEnd(programdrive::Run(dir, script, 180)));
     for (const char* run : {"first", "later", "steered"})
-        EXPECT_EQ(ReadAll(dir / (std::string(run) + "-status.txt")), "exit=0\n") << run;
-    EXPECT_NE(ReadAll(dir / "first-caches.txt"), "0\n") << "the first start asks fontconfig";
-    EXPECT_NE(ReadAll(dir / "remembered.txt").find("face\tAR PL UMing CN\t0\t0\t"), std::string::npos);
-    EXPECT_EQ(ReadAll(dir / "later-caches.txt"), "0\n") << "the remembered faces need no fontconfig";
-    EXPECT_NE(ReadAll(dir / "steered-caches.txt"), "0\n") << "other steering asks fontconfig again";
-    EXPECT_EQ(ReadAll(dir / "ae.txt"), "0");
-    EXPECT_EQ(ReadAll(dir / "ae-first.txt"), "0");
+        EXPECT_EQ(Read(std::string(run) + "-status.txt"), "exit=0\n") << run;
+    EXPECT_NE(Read("first-caches.txt"), "0\n") << "the first start asks fontconfig";
+    EXPECT_NE(Read("remembered.txt").find("face\tAR PL UMing CN\t0\t0\t"), std::string::npos);
+    EXPECT_EQ(Read("later-caches.txt"), "0\n") << "the remembered faces need no fontconfig";
+    EXPECT_NE(Read("steered-caches.txt"), "0\n") << "other steering asks fontconfig again";
+    EXPECT_EQ(Read("ae.txt"), "0");
+    EXPECT_EQ(Read("ae-first.txt"), "0");
 }

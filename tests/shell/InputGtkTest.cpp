@@ -4,7 +4,7 @@
 // locate page's cells take Chinese and Latin text typed into them (through GTK's input path)
 // and its 定位 button's drop part saves the search; Ctrl+F4 closes the active tab (a changed
 // map asks first). The store, read through Query afterwards, holds the typed text.
-#include "ProgramDrive.h"
+#include "ProgramDriveTest.h"
 #include "platform/base/CodePage.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -13,12 +13,10 @@
 #include <gtest/gtest.h>
 #include <string>
 
-using programdrive::ReadAll;
+using InputGtk = ProgramDriveTest;
 
-TEST(InputGtk, FloatingWindowGridTypingAndCtrlF4)
+TEST_F(InputGtk, FloatingWindowGridTypingAndCtrlF4)
 {
-    const std::filesystem::path dir = programdrive::FreshFolder("gtk-input");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     const std::string script = programdrive::Start(dir) +
         "set +e\n"
         "xdotool windowfocus --sync $wid\n"
@@ -80,35 +78,29 @@ TEST(InputGtk, FloatingWindowGridTypingAndCtrlF4)
         "xdotool key --delay 100 ctrl+n; idle\n"
         "xdotool key --delay 150 Insert; idle\n"
         "xdotool type --delay 80 'Idea'; xdotool key Return; idle\n"
-        "xdotool key ctrl+F4; idle\n"
+        "xdotool key ctrl+F4\n"
+        "question 提示\n"
         "echo \"asked $(xdotool search --onlyvisible --name '^提示$' | wc -l)\" > close.txt\n"
         "import -window root asked.png\n"
-        "xdotool key Return; idle\n"
+        "reply Return; idle\n"
         "xdotool key --delay 100 ctrl+s; idle\n"
         "set -e\n" +
         programdrive::End();
-    const int rc = programdrive::Run(dir, script, 180);
-    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
-    EXPECT_EQ(ReadAll(dir / "float.txt"), "start 1235,30\n"
-                                          "click 1235,30\n"
-                                          "drag 1135,130\n"
-                                          "released 1135,130\n"
-                                          "over 30,90,170\n"
-                                          "sticky 0\n"
-                                          "normal 1\n");
-    EXPECT_EQ(ReadAll(dir / "close.txt"), "asked 1\n");
+    EXPECT_TRUE(Drive(script, 180));
+    EXPECT_EQ(Read("float.txt"), "start 1235,30\n"
+                                 "click 1235,30\n"
+                                 "drag 1135,130\n"
+                                 "released 1135,130\n"
+                                 "over 30,90,170\n"
+                                 "sticky 0\n"
+                                 "normal 1\n");
+    EXPECT_EQ(Read("close.txt"), "asked 1\n");
 
-    const std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir);
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
+    OnStore([](Query& q) {
         EXPECT_EQ(q.get_int("select count(*) from slook where sname = 'GTK search'"), 1);
         EXPECT_EQ(q.get_int("select count(*) from scond where svalue = ?", {Gbk("预算")}), 1);
         EXPECT_EQ(q.get_int("select count(*) from scond where svalue = 'Budget'"), 1);
         // The map Ctrl+F4 asked about stayed open and was saved.
         EXPECT_EQ(q.get_int("select count(*) from sinfo where stree = 9"), 1);
-    }
-    std::filesystem::current_path(previous);
+    });
 }

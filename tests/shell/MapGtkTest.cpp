@@ -3,7 +3,7 @@
 // during the drag), the map is exported as a picture through GTK's save dialog and printed
 // through the print-to-PDF path, and saved. Outside tools judge the files. After a file dialog
 // the keys go where they went before it: Ctrl+F4 still closes the tab.
-#include "ProgramDrive.h"
+#include "ProgramDriveTest.h"
 #include "platform/base/CodePage.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -14,13 +14,12 @@
 #include <gtest/gtest.h>
 #include <string>
 
-using programdrive::ReadAll;
 using programdrive::Output;
 
-TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
+using MapGtk = ProgramDriveTest;
+
+TEST_F(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
 {
-    const std::filesystem::path dir = programdrive::FreshFolder("map-gtk");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     const std::string script =
         programdrive::Start(dir, "BRELLIX_PRINT_TO_PDF='" + (dir / "printed.pdf").string() + "'") +
               "idle\n"
@@ -68,9 +67,7 @@ TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
               "xdotool key --delay 100 ctrl+s\n"
               "idle\n"
         + programdrive::End();
-    const int rc = programdrive::Run(dir, script, 120);
-    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    EXPECT_TRUE(Drive(script, 120));
 
     // The picture: the client area and its margins, as BMP.
     const std::string bmp = (dir / "shot.bmp").string();
@@ -91,11 +88,7 @@ TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
     EXPECT_GT(std::atof(mean.c_str()), 0.9) << mean;
 
     // The dragged child was saved with the map, placed by its offsets.
-    const std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir);
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
+    OnStore([](Query& q) {
         const std::string xml =
             codepage::GbkToUtf8(q.get_text("select sxml from sinfo where sname = ?", {Gbk("中心主题")}));
         const size_t child = xml.find("Name=\"新思考点\"");
@@ -104,16 +97,13 @@ TEST(MapGtk, DragExportPrintAndSaveWithMouseAndMenus)
         const size_t shift = xml.find("Vshift=\"", child);
         ASSERT_NE(shift, std::string::npos);
         EXPECT_NE(xml.substr(shift, 10), "Vshift=\"0\"") << xml.substr(child, 200);
-    }
-    std::filesystem::current_path(previous);
+    });
 }
 
 // A file dialog closed: the keys reach the map again, and Ctrl+F4 on the changed map asks
 // before it closes the tab (the question's answer 否 keeps it).
-TEST(MapGtk, CtrlF4AsksAfterAFileDialogWasCancelled)
+TEST_F(MapGtk, CtrlF4AsksAfterAFileDialogWasCancelled)
 {
-    const std::filesystem::path dir = programdrive::FreshFolder("map-gtk-dialog-keys");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     const std::string script = programdrive::Start(dir) +
         "idle\n"
         "xdotool key --delay 100 ctrl+n\n"
@@ -127,14 +117,13 @@ TEST(MapGtk, CtrlF4AsksAfterAFileDialogWasCancelled)
         "import -window root import-dialog.png\n"
         "xdotool key --delay 100 Escape\n"
         "idle\n"
-        "xdotool key ctrl+F4; idle\n"
+        "xdotool key ctrl+F4\n"
+        "question 提示\n"
         "echo \"asked $(xdotool search --onlyvisible --name '^提示$' | wc -l)\" > close.txt\n"
         "import -window root asked.png\n"
-        "xdotool key Return; idle\n"
+        "reply Return; idle\n"
         "xdotool key --delay 100 ctrl+s; idle\n" +
         programdrive::End();
-    const int rc = programdrive::Run(dir, script, 120);
-    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
-    EXPECT_EQ(ReadAll(dir / "close.txt"), "asked 1\n");
+    EXPECT_TRUE(Drive(script, 120));
+    EXPECT_EQ(Read("close.txt"), "asked 1\n");
 }

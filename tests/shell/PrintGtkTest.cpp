@@ -3,7 +3,7 @@
 // (the print-to-file printer writing a PDF, and pages 1 to 2 of the first print), which the test
 // writes beforehand, and is answered with Return. Outside tools judge the files: pdfinfo counts
 // the pages, pdffonts lists the embedded fonts and pdftotext reads the words back.
-#include "ProgramDrive.h"
+#include "ProgramDriveTest.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,7 +11,6 @@
 #include <string>
 
 using programdrive::Output;
-using programdrive::ReadAll;
 
 namespace {
 
@@ -33,10 +32,10 @@ std::string PrintTo(const std::string& name)
 
 } // namespace
 
-TEST(PrintGtk, TableDocumentAndMapPrintAsTextThroughTheDialog)
+using PrintGtk = ProgramDriveTest;
+
+TEST_F(PrintGtk, TableDocumentAndMapPrintAsTextThroughTheDialog)
 {
-    const std::filesystem::path dir = programdrive::FreshFolder("print-gtk");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     // What the dialog chose at an earlier start: GTK's own settings file, with pages 1 to 2
     // (counted from 0 there) of the print that follows.
     std::filesystem::create_directories(dir / "config" / "brellix");
@@ -63,9 +62,8 @@ TEST(PrintGtk, TableDocumentAndMapPrintAsTextThroughTheDialog)
                                + PrintTo("map.pdf") +
                                "import -window root printed.png\n"
                                // The program asks about the unsaved items; Tab moves to 是 (discard them).
-                               + programdrive::End("shown '^提示$' > /dev/null\nxdotool key --delay 150 Tab Return\n");
-    const int rc = programdrive::Run(dir, script, 240);
-    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
+                               + programdrive::End("question 提示\nreply Tab Return\n");
+    EXPECT_TRUE(RanToTheEnd(programdrive::Run(dir, script, 240)));
 
     struct Printed {
         const char* file;
@@ -76,7 +74,7 @@ TEST(PrintGtk, TableDocumentAndMapPrintAsTextThroughTheDialog)
                                {"map.pdf", "Gamma", 1}};
     for (const Printed& p : printed) {
         const std::string pdf = (dir / p.file).string();
-        ASSERT_TRUE(std::filesystem::exists(pdf)) << p.file << "\n" << ReadAll(dir / "err.txt");
+        ASSERT_TRUE(std::filesystem::exists(pdf)) << p.file << "\n" << Read("err.txt");
         const std::string info = Output("pdfinfo '" + pdf + "'");
         EXPECT_NE(info.find("Pages:           " + std::to_string(p.pages) + "\n"), std::string::npos)
             << p.file << "\n" << info;

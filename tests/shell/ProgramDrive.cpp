@@ -38,7 +38,23 @@ std::string Helpers()
            "    [ $SECONDS -lt $end ] || { echo \"no file '$1' within " + limit + " s\" >&2; exit 5; }\n"
            "    sleep 0.1\n"
            "  done\n"
-           "}\n";
+           "}\n"
+           "question() {\n"
+           "  box=$(shown \"^$1\\$\") || exit 4\n"
+           "  if [ -n \"${wid:-}\" ]; then\n"
+           "    idle\n"
+           "  else\n"
+           "    '" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' \"$box\" " + limit + " 2> /dev/null ||\n"
+           "      '" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' \"$(shown \"^$1\\$\")\" " + limit + " || exit 3\n"
+           "  fi\n"
+           "  box=$(shown \"^$1\\$\") || exit 4\n"
+           "  kill -STOP $pid\n"
+           "}\n"
+           "reply() {\n"
+           "  xdotool key --delay 150 \"$@\"\n"
+           "  kill -CONT $pid\n"
+           "}\n"
+           "trap '[ -z \"${pid:-}\" ] || kill -CONT $pid 2>/dev/null || true' EXIT\n";
 }
 
 std::string Start(const std::filesystem::path& dir, const std::string& environment)
@@ -49,11 +65,15 @@ std::string Start(const std::filesystem::path& dir, const std::string& environme
            << Helpers() <<
               "export XDG_DATA_HOME='" << (dir / "data").string() << "' XDG_CONFIG_HOME='" << (dir / "config").string()
            << "' XDG_RUNTIME_DIR='" << (dir / "runtime").string() << "'\n"
-           << environment << (environment.empty() ? "" : " ")
-           << "ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
-              "pid=$!\n"
-              "wid=$(shown '^Quorvane 2.1 - ')\n";
+           << Launch(environment) << "wid=$(shown '^Quorvane 2.1 - ')\n";
     return script.str();
+}
+
+std::string Launch(const std::string& environment)
+{
+    return environment + (environment.empty() ? "" : " ") +
+           "ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
+           "pid=$!\n";
 }
 
 std::string End(const std::string& answer)
@@ -62,6 +82,51 @@ std::string End(const std::string& answer)
            "timeout " + std::to_string(kStepLimitSeconds) + " tail --pid=$pid -s 0.1 -f /dev/null || true\n"
            "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
            "wait $pid; echo \"exit=$?\" > status.txt\n";
+}
+
+std::string StartFocused(const std::filesystem::path& dir)
+{
+    return Start(dir) +
+           "xdotool windowfocus --sync $wid\n"
+           "idle\n";
+}
+
+std::string OpenFirstLibraryItem()
+{
+    return "xdotool mousemove 110 141 click 1\n"
+           "idle\n"
+           "xdotool key Return\n";
+}
+
+std::string OpenDamagedLibraryItem()
+{
+    return OpenFirstLibraryItem() +
+           "question 警告\n"
+           "import -window root told.png\n"
+           "reply Return\n"
+           "idle\n"
+           "import -window root opened.png\n";
+}
+
+std::string AddChildToCentralTopic(const std::string& title)
+{
+    return "xdotool mousemove 781 426 click 1\n"
+           "idle\n"
+           "xdotool key --delay 150 Insert\n"
+           "idle\n"
+           "xdotool type --delay 80 '" + title + "'\n"
+           "xdotool key --delay 150 Return\n"
+           "idle\n";
+}
+
+std::string SaveOverDamagedText()
+{
+    return "xdotool key --delay 100 ctrl+s\n"
+           "question 警告\n"
+           "import -window root asked.png\n"
+           "reply shift+Tab space\n"
+           "idle\n"
+           "import -window root saved.png\n";
 }
 
 int Run(const std::filesystem::path& dir, const std::string& script, int seconds)

@@ -26,6 +26,16 @@ constexpr int kStepLimitSeconds = 300;
 //                     step limit it ends the script with status 4
 //   await <file>      waits until the file exists and is not empty; after the step limit it
 //                     ends the script with status 5
+//   question <title>  waits for the program's message box titled so, shown and the program at
+//                     rest (asked through $wid, or through the box while the program has no main
+//                     window: $wid empty), then holds the program still (SIGSTOP); $box is the
+//                     box's window. A question counts
+//                     down to its default answer, and on a busy machine a screenshot alone can
+//                     take longer than the countdown: held, the program reads no timer, and the
+//                     box stays on the screen unanswered for the steps between.
+//   reply <keys...>   types the keys for the held program and lets it go on (SIGCONT): it reads
+//                     them first, in order, as keys typed ahead.
+// The program is let go on whatever ends the script, so that no held program is left behind.
 std::string Helpers();
 
 // The script's start: into the folder, the helpers, the program started in the background with
@@ -33,9 +43,30 @@ std::string Helpers();
 // and $wid set to its main window once that shows.
 std::string Start(const std::filesystem::path& dir, const std::string& environment = "");
 
+// The program started (again) in the background with its output in out.txt and err.txt, its
+// process id in $pid; `environment` as for Start.
+std::string Launch(const std::string& environment = "");
+
 // The script's end: Alt+F4, the steps of `answer` (for a question the program asks before it
 // ends), then the program's end, for up to the step limit.
 std::string End(const std::string& answer = "");
+
+// Start, then the keys to the main window and the program at rest.
+std::string StartFocused(const std::filesystem::path& dir);
+
+// Steps that open the first item of the library tree (its third line, below 所有 and 未分类): a
+// click selects it, Enter opens it.
+std::string OpenFirstLibraryItem();
+// The same for an item whose stored text did not read whole: the program's warning is recorded
+// in told.png and closed with its button, the item in opened.png.
+std::string OpenDamagedLibraryItem();
+// Steps that select the central topic of the open map (in the middle of the canvas) with a
+// click, add a child to it with Insert and title it `title`.
+std::string AddChildToCentralTopic(const std::string& title);
+// Ctrl+S on an item whose stored text did not read whole: the program asks first (recorded in
+// asked.png), and the answer is 是 (Shift+Tab from the default 否, then space); saved.png shows
+// the result.
+std::string SaveOverDamagedText();
 
 // Writes `script` as drive.sh in the folder and runs it on a 1280x800 virtual display; the
 // display's log goes to xvfb.log. Returns the exit status of the run. `seconds` is the run's

@@ -3,7 +3,7 @@
 // the test's write lock on the store until the window has been seen), and while the cloud
 // tool runs, where a click on its Cancel button ends the tool and the program says the transfer
 // did not finish.
-#include "ProgramDrive.h"
+#include "ProgramDriveTest.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -21,25 +21,8 @@
 #include <unistd.h>
 
 using programdrive::Output;
-using programdrive::ReadAll;
 
 namespace {
-
-// Runs a statement on the store in `dir` (the program's current folder).
-void OnStore(const std::filesystem::path& dir, const std::string& sql, int* number = nullptr)
-{
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
-        if (number)
-            *number = q.get_int(sql.c_str());
-        else
-            EXPECT_TRUE(q.execute(sql.c_str())) << sql;
-    }
-    std::filesystem::current_path(previous);
-}
 
 // The colour of one pixel of a screenshot, as ImageMagick names it ("srgb(255,255,255)").
 std::string Pixel(const std::filesystem::path& shot, int x, int y)
@@ -73,21 +56,14 @@ Place ReadPlace(const std::filesystem::path& file)
 const char* const kNotePlace =
     "place() { eval \"$(xdotool getwindowgeometry --shell \"$1\")\"; echo \"$X $Y $WIDTH $HEIGHT\" > \"$2\"; }\n";
 
-// A first start makes the store and the profile.
-void FirstStart(const std::filesystem::path& dir)
-{
-    const std::string first = programdrive::Start(dir) + "idle\n" + programdrive::End();
-    ASSERT_EQ(programdrive::Run(dir, first, 60), 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    ASSERT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
-}
-
 } // namespace
 
-TEST(ProgressGtk, TheWindowIsOnTheDisplayWhileAMapIsSaved)
+using ProgressGtk = ProgramDriveTest;
+
+TEST_F(ProgressGtk, TheWindowIsOnTheDisplayWhileAMapIsSaved)
 {
-    const std::filesystem::path dir = programdrive::FreshFolder("progress-save-gtk");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
-    FirstStart(dir);
+    // A first start makes the store and the profile.
+    ASSERT_TRUE(Drive(programdrive::Start(dir) + "idle\n" + programdrive::End(), 60));
     // A new map with a child "alpha". When the script is ready it says so through the fifo
     // "said" and waits on "locked" while this test takes the store's write lock; Ctrl+S then
     // waits with its progress window up. The script sees the window mapped, notes where it is and
@@ -156,30 +132,29 @@ TEST(ProgressGtk, TheWindowIsOnTheDisplayWhileAMapIsSaved)
     ::close(keep);
     ::close(answer);
     EXPECT_NE(heard.find("seen"), std::string::npos) << heard;
-    ASSERT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "err.txt").find("ERROR: AddressSanitizer"), std::string::npos) << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "after.txt"), "") << "the window is gone once the save is done";
-    int saved = -1;
-    OnStore(dir, "select count(*) from sinfo where stag like '%alpha%'", &saved);
-    EXPECT_EQ(saved, 1);
+    ASSERT_TRUE(RanToTheEnd(rc));
+    EXPECT_TRUE(EndedByItself());
+    EXPECT_EQ(Read("err.txt").find("ERROR: AddressSanitizer"), std::string::npos) << Read("err.txt");
+    EXPECT_EQ(Read("after.txt"), "") << "the window is gone once the save is done";
+    OnStore([](Query& q) { EXPECT_EQ(q.get_int("select count(*) from sinfo where stag like '%alpha%'"), 1); });
     // The screenshot shows the window's grey face and its text, bar and button where it was
     // mapped, and the map's white canvas there once it is gone.
     const Place p = ReadPlace(dir / "progress.txt");
-    ASSERT_GT(p.width, 300) << ReadAll(dir / "progress.txt");
+    ASSERT_GT(p.width, 300) << Read("progress.txt");
     const int x = p.x + 8, y = p.y + p.height - 8;
     EXPECT_EQ(Pixel(dir / "saving.png", x, y), "srgb(212,208,200)") << x << "," << y;
     EXPECT_NE(Pixel(dir / "saved.png", x, y), "srgb(212,208,200)") << x << "," << y;
     EXPECT_GT(DarkPixels(dir / "saving.png", p.x, p.y, p.width, p.height), 50);
 }
 
-TEST(ProgressGtk, CancelOnTheCloudWindowEndsTheTool)
+TEST_F(ProgressGtk, CancelOnTheCloudWindowEndsTheTool)
 {
-    const std::filesystem::path dir = programdrive::FreshFolder("progress-cloud-gtk");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
-    FirstStart(dir);
-    OnStore(dir, "update ainit set cloudname = 'SUGARSYNC', clouduser = 'ann', cloudpassword = 'pw', "
-                 "cloudparameter = '/b'");
+    // A first start makes the store and the profile.
+    ASSERT_TRUE(Drive(programdrive::Start(dir) + "idle\n" + programdrive::End(), 60));
+    OnStore([](Query& q) {
+        EXPECT_TRUE(q.execute("update ainit set cloudname = 'SUGARSYNC', clouduser = 'ann', cloudpassword = 'pw', "
+                              "cloudparameter = '/b'"));
+    });
     std::filesystem::create_directories(dir / "tool-log");
     std::ofstream(dir / "config" / "brellix" / "brellix.ini", std::ios::app)
         << "\n[Cloud]\nTool=" << BRELLIX_FAKE_CLOUD_TOOL << "\n";
@@ -197,16 +172,15 @@ TEST(ProgressGtk, CancelOnTheCloudWindowEndsTheTool)
         "import -window root cloud.png\n"
         "eval \"$(xdotool getwindowgeometry --shell \"$progress\")\"\n"
         "xdotool mousemove $((X + WIDTH - 40)) $((Y + HEIGHT - 24)) click 1\n"
-        "shown '^警告$' > /dev/null\n"
+        "question 警告\n"
         "import -window root cancelled.png\n"
-        "xdotool key Return; idle\n" +
+        "reply Return; idle\n" +
         programdrive::End();
-    const int rc = programdrive::Run(dir, script, 120);
-    ASSERT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "err.txt").find("ERROR: AddressSanitizer"), std::string::npos) << ReadAll(dir / "err.txt");
+    ASSERT_TRUE(RanToTheEnd(programdrive::Run(dir, script, 120)));
+    EXPECT_TRUE(EndedByItself());
+    EXPECT_EQ(Read("err.txt").find("ERROR: AddressSanitizer"), std::string::npos) << Read("err.txt");
     // The tool was started and is gone: the click ended it.
-    const std::string pid = ReadAll(dir / "tool-log" / "pid");
+    const std::string pid = Read("tool-log/pid");
     ASSERT_FALSE(pid.empty()) << "the tool never started";
     const pid_t tool = static_cast<pid_t>(std::atoi(pid.c_str()));
     ASSERT_GT(tool, 0);
@@ -215,7 +189,7 @@ TEST(ProgressGtk, CancelOnTheCloudWindowEndsTheTool)
         ::kill(tool, SIGKILL);
     EXPECT_FALSE(alive) << "the tool still runs";
     const Place p = ReadPlace(dir / "progress.txt");
-    ASSERT_GT(p.width, 300) << ReadAll(dir / "progress.txt");
+    ASSERT_GT(p.width, 300) << Read("progress.txt");
     // Over the main window's grey work area, the window shows its text, bar and button.
     EXPECT_EQ(DarkPixels(dir / "progress-before.png", p.x, p.y, p.width, p.height), 0);
     EXPECT_GT(DarkPixels(dir / "cloud.png", p.x, p.y, p.width, p.height), 50);

@@ -3,7 +3,7 @@
 // program cleanly and leaves no autosave file behind (the next start offers no recovery), and a
 // double click that opens a map in the library tree starts no rename of it (and the click before
 // it, the first after Esc closed a menu, is not swallowed).
-#include "ProgramDrive.h"
+#include "ProgramDriveTest.h"
 #include "platform/base/CodePage.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -14,7 +14,6 @@
 #include <string>
 
 using programdrive::Output;
-using programdrive::ReadAll;
 
 namespace {
 
@@ -43,16 +42,16 @@ const char* const kChangedMap = "xdotool key --delay 100 ctrl+n; idle\n"
                                 "xdotool type --delay 60 idea; xdotool key Return; idle\n";
 
 // After Alt+F4 the program asks about the unsaved maps; Tab moves to 是 (discard them).
-const char* const kDiscardOnClose = "shown '^提示$' > /dev/null\n"
+const char* const kDiscardOnClose = "question 提示\n"
                                     "import -window root asked.png\n"
-                                    "xdotool key --delay 150 Tab Return\n";
+                                    "reply Tab Return\n";
 
 } // namespace
 
-TEST(RealUseGtk, AltF4WithTwoMapsAndTheFloatingPropertyBarEndsCleanly)
+using RealUseGtk = ProgramDriveTest;
+
+TEST_F(RealUseGtk, AltF4WithTwoMapsAndTheFloatingPropertyBarEndsCleanly)
 {
-    const std::filesystem::path dir = programdrive::FreshFolder("quit-floating-bar-gtk");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     // Two changed maps; 查看 > 属性栏 (third from the end) shows the property bar docked at the
     // right; its gripper band (at the bar's top, y 61 on this screen) is dragged onto the canvas,
     // where the bar floats.
@@ -66,10 +65,8 @@ TEST(RealUseGtk, AltF4WithTwoMapsAndTheFloatingPropertyBarEndsCleanly)
         "xdotool mouseup 1; idle\n"
         "import -window root floating.png\n" +
         programdrive::End(kDiscardOnClose);
-    const int rc = programdrive::Run(dir, script, 150);
-    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "err.txt").find("ERROR: AddressSanitizer"), std::string::npos) << ReadAll(dir / "err.txt");
+    EXPECT_TRUE(Drive(script, 150));
+    EXPECT_EQ(Read("err.txt").find("ERROR: AddressSanitizer"), std::string::npos) << Read("err.txt");
     // Docked, the bar's grey description pane is at (1130, 760); floating, the map's white
     // canvas reaches the right edge there.
     EXPECT_NE(Pixel(dir / "docked.png", 1130, 760), "srgb(255,255,255)");
@@ -77,10 +74,8 @@ TEST(RealUseGtk, AltF4WithTwoMapsAndTheFloatingPropertyBarEndsCleanly)
     EXPECT_EQ(AutosaveFiles(dir), "");
 }
 
-TEST(RealUseGtk, ADoubleClickOpensALibraryMapWithoutRenamingIt)
+TEST_F(RealUseGtk, ADoubleClickOpensALibraryMapWithoutRenamingIt)
 {
-    const std::filesystem::path dir = programdrive::FreshFolder("double-click-gtk");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     // A map titled "Epsilon" saved and closed: the library tree lists it under 未分类 (y 141).
     // One click selects it; a second later a double click opens it; what is typed after the
     // rename delay goes to the map, not to the tree item.
@@ -102,20 +97,13 @@ TEST(RealUseGtk, ADoubleClickOpensALibraryMapWithoutRenamingIt)
                                "xdotool type --delay 60 zz; xdotool key Return; idle\n"
                                "import -window root opened.png\n" +
                                programdrive::End(kDiscardOnClose);
-    const int rc = programdrive::Run(dir, script, 120);
-    EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    EXPECT_TRUE(Drive(script, 120));
     // The map opened: its white canvas fills the grey client area that showed no map before.
     EXPECT_NE(Pixel(dir / "saved.png", 640, 300), "srgb(255,255,255)");
     EXPECT_EQ(Pixel(dir / "opened.png", 640, 300), "srgb(255,255,255)");
 
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
+    OnStore([](Query& q) {
         EXPECT_EQ(q.get_int("select count(*) from sinfo where sname = 'Epsilon'"), 1);
         EXPECT_EQ(q.get_int("select count(*) from sinfo where sname like '%zz%'"), 0);
-    }
-    std::filesystem::current_path(previous);
+    });
 }

@@ -20,6 +20,8 @@
 #include <vector>
 
 using namespace shelltest;
+using shell::ID_NEW_DOCUMENT;
+using shell::ID_NEW_TABLE;
 
 namespace {
 

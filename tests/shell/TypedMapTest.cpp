@@ -2,7 +2,7 @@
 // and with xdotool into the built program on a virtual X display with the GTK back end. Both
 // save the map; the trees read back from the two stores must be the same, so real key events
 // reach the canvas and its editor exactly as the scripted ones do.
-#include "ProgramDrive.h"
+#include "ProgramDriveTest.h"
 #include "ShellTestSupport.h"
 
 #include "mapdoc/CMapDocument.h"
@@ -127,7 +127,9 @@ TEST_F(TypedMapTest, KeysTypedWithXdotoolUnderGtkGiveTheSameTreeAsTheHeadlessRun
 
 namespace {
 
-TEST(TypedMapGtk, KeysTypedAtFullSpeedAllArriveWhereTheFocusIsWhenEachIsHandled)
+using TypedMapGtk = ProgramDriveTest;
+
+TEST_F(TypedMapGtk, KeysTypedAtFullSpeedAllArriveWhereTheFocusIsWhenEachIsHandled)
 {
     // Bursts typed with no pause into the built program: the first character opens the node's
     // editor, and the keys behind it, already waiting, go to that editor rather than to the
@@ -135,8 +137,6 @@ TEST(TypedMapGtk, KeysTypedAtFullSpeedAllArriveWhereTheFocusIsWhenEachIsHandled)
     // their own first, so the burst is plain key presses: xdotool's own way of typing a character
     // the keyboard lacks changes the keyboard map for each one and loses characters to any
     // program that reads its keys a little later.
-    const std::filesystem::path dir = programdrive::FreshFolder("typed-fast");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
     const std::string script = programdrive::Start(dir) +
         "xmodmap -e 'keycode 200 = U9884' -e 'keycode 201 = U7B97'\n"
         "idle\n"
@@ -151,9 +151,8 @@ TEST(TypedMapGtk, KeysTypedAtFullSpeedAllArriveWhereTheFocusIsWhenEachIsHandled)
         "xdotool key --delay 100 ctrl+s\n"
         "idle\n" +
         programdrive::End();
-    const int rc = programdrive::Run(dir, script, 120);
-    ASSERT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    ASSERT_TRUE(RanToTheEnd(programdrive::Run(dir, script, 120)));
+    EXPECT_TRUE(EndedByItself());
     const std::string outline = StoredOutline(dir);
     for (const char* line : {"  a-b.c d,e\n", "  Quick brown fox\n", "  预算预算\n", "  3.5-2 预算\n"})
         EXPECT_NE(outline.find(line), std::string::npos) << "missing: " << line << "in\n" << outline;

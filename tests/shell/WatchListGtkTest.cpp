@@ -4,7 +4,7 @@
 // header line (a double click opens its editor) narrows the list. The store's row and the screen
 // judge: the pane's date lines are drawn in green (0x008000), so the green pixels in the left bar
 // grow by a date line while the map is listed.
-#include "ProgramDrive.h"
+#include "ProgramDriveTest.h"
 #include "platform/base/CodePage.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -15,7 +15,6 @@
 #include <string>
 
 using programdrive::Output;
-using programdrive::ReadAll;
 
 namespace {
 
@@ -28,34 +27,15 @@ int GreenPixels(const std::filesystem::path& shot)
     return static_cast<int>(std::atof(count.c_str()) + 0.5);
 }
 
-// Runs a statement on the store in `dir` (the program's current folder).
-void OnStore(const std::filesystem::path& dir, const std::string& sql, int* number = nullptr)
-{
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
-        if (number)
-            *number = q.get_int(sql.c_str());
-        else
-            EXPECT_TRUE(q.execute(sql.c_str())) << sql;
-    }
-    std::filesystem::current_path(previous);
-}
-
 } // namespace
 
-TEST(WatchListGtk, AMapWatchedFromItsMenuIsInTheWatchListAfterARestart)
-{
-    const std::filesystem::path dir = programdrive::FreshFolder("watch-gtk");
-    ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
+using WatchListGtk = ProgramDriveTest;
 
+TEST_F(WatchListGtk, AMapWatchedFromItsMenuIsInTheWatchListAfterARestart)
+{
     // A first start makes the store; the left bar then starts on the watch list (page 0).
-    const std::string first = programdrive::Start(dir) + "idle\n" + programdrive::End();
-    ASSERT_EQ(programdrive::Run(dir, first, 60), 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    ASSERT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
-    OnStore(dir, "update ainit set abar = 0");
+    ASSERT_TRUE(Drive(programdrive::Start(dir) + "idle\n" + programdrive::End(), 60));
+    OnStore([](Query& q) { EXPECT_TRUE(q.execute("update ainit set abar = 0")); });
 
     // A new map with a child "alpha", saved with Ctrl+S, then "思考点" > "加入到关注列表" (the
     // twelfth entry).
@@ -76,11 +56,9 @@ TEST(WatchListGtk, AMapWatchedFromItsMenuIsInTheWatchListAfterARestart)
                               "idle\n"
                               "import -window root watched.png\n" +
                               programdrive::End();
-    ASSERT_EQ(programdrive::Run(dir, watch, 90), 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
-    int watched = -1;
-    OnStore(dir, "select count(*) from sinfo where stree = 9 and sconcern = 1", &watched);
-    EXPECT_EQ(watched, 1);
+    ASSERT_TRUE(RanToTheEnd(programdrive::Run(dir, watch, 90)));
+    EXPECT_TRUE(EndedByItself());
+    OnStore([](Query& q) { EXPECT_EQ(q.get_int("select count(*) from sinfo where stree = 9 and sconcern = 1"), 1); });
 
     // Started again: the watch list shows the map from the store. Its header line is the list's
     // first line, below the page's caption: a tag no map carries empties the list, the map's own
@@ -98,8 +76,8 @@ TEST(WatchListGtk, AMapWatchedFromItsMenuIsInTheWatchListAfterARestart)
                               "import -window root restarted.png\n" +
                               search("beta", "searched-beta.png") + search("alpha", "searched-alpha.png") +
                               programdrive::End();
-    ASSERT_EQ(programdrive::Run(dir, again, 60), 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
-    EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n");
+    ASSERT_TRUE(RanToTheEnd(programdrive::Run(dir, again, 60)));
+    EXPECT_TRUE(EndedByItself());
 
     const int before = GreenPixels(dir / "before.png");
     const int afterWatch = GreenPixels(dir / "watched.png");

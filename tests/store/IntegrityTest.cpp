@@ -349,16 +349,16 @@ TEST_F(IntegrityTest, AnIdWaitsWhileAnotherProgramKeepsCommitting)
 {
     struct Case {
         const char* name;
-        int commits;  // how many transactions the other program commits in a row; 0: it holds one open
+        bool keepsCommitting;  // else the other program holds one transaction open
         int expected;
     };
     const Case cases[] = {
-        {"commits one after another", 80, 1},
-        {"holds the lock without committing", 0, -1},
+        {"commits one after another", true, 1},
+        {"holds the lock without committing", false, -1},
     };
-    // Long enough for one commit of the other program however busy the machine, and shorter
-    // than its transactions in a row.
-    Database::SetLockWait(1000);
+    // The program's own lock wait: longer than one commit of the other program takes, however
+    // busy the machine (a commit waits for the disk, and a loaded disk can take a second).
+    Database::SetLockWait(Database::kDefaultLockWaitMs);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int started[2];
@@ -373,12 +373,16 @@ TEST_F(IntegrityTest, AnIdWaitsWhileAnotherProgramKeepsCommitting)
             Database db(store::kStoreFileName);
             Query q(db);
             char byte = 1;
-            // Each transaction keeps the lock 20 ms and takes it again at once.
-            for (int i = 0; i < std::max(c.commits, 1); ++i) {
+            // Each transaction keeps the lock 20 ms and takes it again at once, for two lock
+            // waits at least: the other side's wait must start over to get its id. A busy
+            // machine only makes the run longer.
+            const auto until =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * Database::LockWait());
+            for (int i = 0; i == 0 || std::chrono::steady_clock::now() < until; ++i) {
                 if (!q.execute("begin immediate") || !q.execute("insert into xicon (aid) values (?)", {i}))
                     _exit(2);
                 if (i == 0 && write(started[1], &byte, 1) != 1) _exit(3);
-                if (c.commits == 0) {
+                if (!c.keepsCommitting) {
                     // Held until the other program has its answer.
                     if (read(done[0], &byte, 1) != 1) _exit(4);
                     _exit(q.execute("rollback") ? 0 : 5);
@@ -394,7 +398,7 @@ TEST_F(IntegrityTest, AnIdWaitsWhileAnotherProgramKeepsCommitting)
         ASSERT_EQ(read(started[0], &byte, 1), 1);
         RecordingLibrary library;
         EXPECT_EQ(library.NextQid(), c.expected);
-        if (c.commits == 0) {
+        if (!c.keepsCommitting) {
             ASSERT_EQ(write(done[1], &byte, 1), 1);
         }
         close(started[0]);
@@ -408,7 +412,6 @@ TEST_F(IntegrityTest, AnIdWaitsWhileAnotherProgramKeepsCommitting)
         ASSERT_TRUE(q.execute("delete from xicon"));
         ASSERT_TRUE(q.execute("update qsid set qid = 1"));
     }
-    Database::SetLockWait(Database::kDefaultLockWaitMs);
 }
 
 TEST_F(IntegrityTest, BadStoresSayWhatIsWrong)
