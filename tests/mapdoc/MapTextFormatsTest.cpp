@@ -5,6 +5,7 @@
 #include "mapdoc/MapPlainText.h"
 #include "mapdoc/MpxFormat.h"
 #include "mapdoc/XmlLimits.h"
+#include "platform/base/CodePage.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

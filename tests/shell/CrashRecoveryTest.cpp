@@ -6,9 +6,12 @@
 #include "ShellTestSupport.h"
 
 #include "mapdoc/CMapDocument.h"
+#include "mapdoc/MapText.h"
 #include "platform/base/FileSystem.h"
+#include "platform/shell/FileDialogs.h"
 #include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
+#include "shell/SideBars.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -288,4 +291,54 @@ TEST_F(CrashRecovery, AMapWithNoRowToGoBackToComesBackAsANewMap)
         EXPECT_EQ(Titles(stored), (std::vector<std::string>{"甲", "乙"}));
         EXPECT_TRUE(Extras(stored) == made);
     }
+}
+
+// A map file brings its own picture for a custom symbol the store's palette lacks; the palette
+// keeps it in memory only. Killed after an edit, the program gives it back with the recovered
+// map: the left bar has the symbol's picture again and the save stores it in the map's text.
+TEST_F(CrashRecovery, AnImportedMapsOwnSymbolPictureComesBackWithIt)
+{
+    constexpr int kSymbol = 1850;
+    const std::string icon = ReadBytes(BRELLIX_FIXTURES_DIR "/ico/bmp-24bpp-mask.ico");
+    ASSERT_FALSE(icon.empty());
+    std::string text;
+    {
+        CMapDocument made;
+        CTreeNode* node = made.AppendChild(made.RightRoot, G("甲"), 0, true, false);
+        node->Symbol.Shown = 1;
+        node->Symbol.Id = kSymbol;
+        text = made.ExportMapXml().str();
+        const std::string none = "ImageBin=\"\"";
+        const size_t at = text.find(none);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, none.size(), "ImageBin=\"" + BytesToHexText(icon) + "\"");
+    }
+    const std::filesystem::path file = std::filesystem::path(OutFolder()) / "own-symbol.tmap";
+    WriteBytes(file, text);
+
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    Command(shell::ID_FILE_NEW);
+    FileDialogAnswer answer;
+    answer.ok = true;
+    answer.paths = {file.string()};
+    ScriptFileDialog(answer);
+    Command(shell::ID_MAP_IMPORT_TMAP);
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->Document().RightRoot->FirstChild, nullptr);
+    ASSERT_EQ(map->Document().RightRoot->FirstChild->Symbol.Id, kSymbol);
+    const std::string shown = Frame().DockedBars()->SymbolIconBytes(kSymbol);
+    ASSERT_FALSE(shown.empty());
+    EditAndCrash("乙");
+
+    map = Recover();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(Titles(map->Document()), (std::vector<std::string>{"甲", "乙"}));
+    EXPECT_EQ(Frame().DockedBars()->SymbolIconBytes(kSymbol), shown);
+    Command(shell::ID_ITEM_SAVE);
+    ASSERT_EQ(Maps(), 1);
+    const std::string stored = StoredText(Count("select sid from sinfo where stree = 9"));
+    EXPECT_NE(stored.find("Icon=\"1850\" ImageBin=\"" + BytesToHexText(shown) + "\""), std::string::npos) << stored;
 }
