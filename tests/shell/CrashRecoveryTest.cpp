@@ -10,6 +10,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/shell/FileDialogs.h"
 #include "shell/MapChildFrame.h"
+#include "shell/MapFrameIds.h"
 #include "shell/ShellIds.h"
 #include "shell/SideBars.h"
 #include "store/Database.h"
@@ -320,10 +321,10 @@ TEST_F(CrashRecovery, AnImportedMapsOwnSymbolPictureComesBackWithIt)
     ASSERT_TRUE(Start());
     Frame().SetSaveWait(0);
     Command(shell::ID_FILE_NEW);
-    FileDialogAnswer answer;
+    shell::FileDialogAnswer answer;
     answer.ok = true;
     answer.paths = {file.string()};
-    ScriptFileDialog(answer);
+    shell::ScriptFileDialog(answer);
     Command(shell::ID_MAP_IMPORT_TMAP);
     MapChildFrame* map = Frame().ActiveMapFrame();
     ASSERT_NE(map, nullptr);

@@ -51,7 +51,7 @@ protected:
     // A document of `lines` typed lines, saved with Ctrl+S and closed; its id.
     int SaveDocument(int lines)
     {
-        Command(ID_NEW_DOCUMENT);
+        Command(shell::ID_NEW_DOCUMENT);
         auto* doc = dynamic_cast<CChildFrame6*>(Frame().MDIGetActive());
         EXPECT_NE(doc, nullptr);
         if (!doc)
@@ -71,7 +71,7 @@ protected:
     // A table of `rows` rows typed into its first column, saved with Ctrl+S and closed; its id.
     int SaveTable(int rows)
     {
-        Command(ID_NEW_TABLE);
+        Command(shell::ID_NEW_TABLE);
         auto* table = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
         EXPECT_NE(table, nullptr);
         if (!table)

@@ -15,6 +15,7 @@
 #include "pages/CChildFrame7.h"
 #include "pages/CChildFrame8.h"
 #include "pages/CChildFrame9.h"
+#include "platform/controls/Dialogs.h"
 #include "platform/controls/Menus.h"
 #include "shell/ShellIds.h"
 #include "shell/SideBars.h"
