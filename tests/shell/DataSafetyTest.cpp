@@ -45,25 +45,12 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
 // killed); its id once it holds the lock, -1 when it could not take it.
 pid_t HoldStoreInAnotherProcess(int milliseconds)
 {
-    int ready[2];
-    if (pipe(ready) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        store::StoreLock lock;
-        const char answer = lock.Take() == store::StoreLock::State::Held ? 'y' : 'n';
-        if (write(ready[1], &answer, 1) != 1)
-            _exit(1);
-        if (milliseconds < 0)
-            pause();
-        usleep(static_cast<useconds_t>(milliseconds) * 1000);
-        _exit(0);
-    }
-    char answer = 0;
-    const bool held = child > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
-    close(ready[0]);
-    close(ready[1]);
-    return held ? child : -1;
+    return HoldInAnotherProcess(
+        [] {
+            auto lock = std::make_shared<store::StoreLock>();
+            return lock->Take() == store::StoreLock::State::Held ? std::shared_ptr<void>(lock) : nullptr;
+        },
+        milliseconds);
 }
 
 std::string Name(int i)
@@ -685,25 +672,16 @@ TEST_F(DataSafety, AFailedSaveSaysWhy)
 
     // Another process holding a lock of the kind given, until it is killed.
     auto holdLock = [](const char* sql) {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return pid_t(-1);
-        const pid_t child = fork();
-        if (child == 0) {
-            Database db(store::kStoreFileName);
-            Query q(db);
-            const bool held = q.execute("begin") && q.get_int("select count(*) from sinfo") > 0 && q.execute(sql);
-            const char answer = held ? 'y' : 'n';
-            if (write(ready[1], &answer, 1) != 1)
-                _exit(1);
-            pause();
-            _exit(0);
-        }
-        char answer = 0;
-        const bool ok = read(ready[0], &answer, 1) == 1 && answer == 'y';
-        close(ready[0]);
-        close(ready[1]);
-        return ok ? child : pid_t(-1);
+        return HoldInAnotherProcess([sql]() -> std::shared_ptr<void> {
+            struct Held {
+                Database db{store::kStoreFileName};
+                Query q{db};
+            };
+            auto held = std::make_shared<Held>();
+            const bool taken = held->q.execute("begin") && held->q.get_int("select count(*) from sinfo") > 0 &&
+                               held->q.execute(sql);
+            return taken ? held : nullptr;
+        });
     };
     struct Case {
         const char* name;

@@ -88,24 +88,14 @@ std::string FirstDifference(const StoredMap& a, const StoredMap& b)
 // it could not take it.
 pid_t HoldWriteLock()
 {
-    int ready[2];
-    if (pipe(ready) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        Database db(store::kStoreFileName);
-        Query q(db);
-        const char answer = q.execute("begin immediate") ? 'y' : 'n';
-        if (write(ready[1], &answer, 1) != 1)
-            _exit(1);
-        pause();
-        _exit(0);
-    }
-    char answer = 0;
-    const bool held = child > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
-    close(ready[0]);
-    close(ready[1]);
-    return held ? child : -1;
+    return HoldInAnotherProcess([]() -> std::shared_ptr<void> {
+        struct Held {
+            Database db{store::kStoreFileName};
+            Query q{db};
+        };
+        auto held = std::make_shared<Held>();
+        return held->q.execute("begin immediate") ? held : nullptr;
+    });
 }
 
 class SaveDuringWait : public ShellTest {

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <csignal>
 #include <unistd.h>
 
 namespace shelltest {
@@ -235,6 +236,30 @@ std::string ShellTest::WriteFile(const std::string& name, const std::string& byt
     const std::filesystem::path path = folder / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
+}
+
+
+pid_t HoldInAnotherProcess(const std::function<std::shared_ptr<void>()>& take, int milliseconds)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        const std::shared_ptr<void> held = take();
+        const char answer = held ? 'y' : 'n';
+        if (write(ready[1], &answer, 1) != 1)
+            _exit(1);
+        if (milliseconds < 0)
+            pause();
+        usleep(static_cast<useconds_t>(milliseconds) * 1000);
+        _exit(0);
+    }
+    char answer = 0;
+    const bool held = child > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+    close(ready[1]);
+    return held ? child : -1;
 }
 
 } // namespace shelltest

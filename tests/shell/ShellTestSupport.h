@@ -14,8 +14,12 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 class Query;
 
@@ -52,6 +56,11 @@ struct MenuEntry {
 };
 // The command entries of a menu and its submenus, separators left out.
 std::vector<MenuEntry> MenuEntries(HMENU menu, const std::string& path = {});
+
+// Another process that runs `take` (taking a lock of the store, say) and keeps what it returns
+// (the objects holding the lock) for `milliseconds` (-1: until it is killed). Its id once it
+// holds it; -1 when `take` returned nothing.
+pid_t HoldInAnotherProcess(const std::function<std::shared_ptr<void>()>& take, int milliseconds = -1);
 
 // The next file dialog answers OK with `paths` and filter `filter`.
 void AnswerFileDialog(std::vector<std::string> paths, int filter = 0);
