@@ -244,20 +244,27 @@ public:
         });
     }
 
+    // The display's next event, waited for; fails with `what` once kGiveUpMs have passed since
+    // `begin` (or, with `untilExit`, once the program has ended).
+    XEvent NextEvent(Clock::time_point begin, bool untilExit, const char* what)
+    {
+        while (!XPending(m_display)) {
+            if (MsSince(begin) > kGiveUpMs || (untilExit && waitpid(m_pid, nullptr, WNOHANG) == m_pid))
+                Fail(what);
+            pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
+            poll(&connection, 1, 100);
+        }
+        XEvent event;
+        XNextEvent(m_display, &event);
+        return event;
+    }
+
     // Reads events until `done` takes one; returns the milliseconds from `begin`. Drawings into
     // the main window are noted meanwhile.
     template <class Done> double AwaitEvent(Clock::time_point begin, Done done)
     {
         while (true) {
-            if (!XPending(m_display)) {
-                if (MsSince(begin) > kGiveUpMs)
-                    Fail("the program did not come to rest, or a window did not go");
-                pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
-                poll(&connection, 1, 100);
-                continue;
-            }
-            XEvent event;
-            XNextEvent(m_display, &event);
+            const XEvent event = NextEvent(begin, false, "the program did not come to rest, or a window did not go");
             if (event.type == m_damageBase + XDamageNotify) {
                 m_lastDrawnMs = MsSince(begin);
                 XDamageSubtract(m_display, reinterpret_cast<const XDamageNotifyEvent&>(event).damage, None, None);
@@ -336,15 +343,7 @@ private:
     {
         const auto begin = Clock::now();
         while (!m_window) {
-            if (!XPending(m_display)) {
-                if (MsSince(begin) > kGiveUpMs || waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-                    Fail("the program showed no main window");
-                pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
-                poll(&connection, 1, 100);
-                continue;
-            }
-            XEvent event;
-            XNextEvent(m_display, &event);
+            const XEvent event = NextEvent(begin, true, "the program showed no main window");
             if (event.type == MapNotify && !event.xmap.override_redirect &&
                 TitleOf(m_display, event.xmap.window).rfind(kMainTitle, 0) == 0)
                 m_window = event.xmap.window;
