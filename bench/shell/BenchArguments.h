@@ -18,6 +18,17 @@ inline int Argument(int argc, char** argv, const char* name, int fallback)
     return fallback;
 }
 
+// The text after "name=" among the arguments, or `fallback`.
+inline std::string TextArgument(int argc, char** argv, const char* name, const std::string& fallback)
+{
+    const size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
+            return argv[i] + length + 1;
+    }
+    return fallback;
+}
+
 // The load averages over one, five and fifteen minutes, as the system gives them.
 inline std::string LoadAverage()
 {

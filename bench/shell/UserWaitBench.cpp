@@ -18,8 +18,13 @@
 // The reference is the same rounds on a map of 1,000 nodes, in the same run: the path's own cost
 // (X server, GTK, dialogs, the progress window's wait), so each ratio shows what the map's size
 // adds. Medians of the rounds, with the load average before and after.
-// Arguments: "--nodes=N" (100,000 by default), "--rounds=N" (3), "--reference-nodes=N" (1,000).
-// Arguments meant for other benchmark programs are ignored.
+// Beside each time, what the program itself used from the key until it came to rest: its CPU
+// time in user and system mode (all its threads, also those that ended meanwhile) and its page
+// faults. On a busy machine these hold far better than the time, which waits for other work:
+// two builds whose counts agree do the same work, whatever their times say.
+// Arguments: "--nodes=N" (100,000 by default), "--rounds=N" (3), "--reference-nodes=N" (1,000),
+// "--program=PATH" (another build of the program, e.g. an older one, driven the same way; this
+// build's by default). Arguments meant for other benchmark programs are ignored.
 #include "BenchArguments.h"
 #include "WindowTitle.h"
 #include "bench/mapview/BenchMap.h"
@@ -44,6 +49,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <sstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -56,6 +62,7 @@ namespace {
 
 using shellbench::Argument;
 using shellbench::LoadAverage;
+using shellbench::TextArgument;
 using shellbench::TitleOf;
 
 namespace fs = std::filesystem;
@@ -112,16 +119,52 @@ struct Point {
     int y = 0;
 };
 
+// What a process has used so far, or between two readings.
+struct Usage {
+    double userMs = 0;
+    double systemMs = 0;
+    double minorFaults = 0;
+
+    Usage operator-(const Usage& earlier) const
+    {
+        return {userMs - earlier.userMs, systemMs - earlier.systemMs, minorFaults - earlier.minorFaults};
+    }
+};
+
+// The usage of process `pid` from its /proc/<pid>/stat: the whole process, the threads that
+// ended included. Zero when it cannot be read.
+Usage UsageOf(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(file, stat);
+    // The fields after the name, which is in parentheses and may hold spaces: the state is the
+    // third field of the line, the minor faults the 10th, user and system time the 14th and 15th.
+    const size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos)
+        return {};
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    // Indexed by the field's number: 0 is unused, 1 and 2 (the pid and the name) are not read.
+    std::vector<std::string> field(3);
+    for (std::string value; field.size() <= 15 && fields >> value;)
+        field.push_back(value);
+    if (field.size() <= 15)
+        return {};
+    const double msPerTick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return {std::atof(field[14].c_str()) * msPerTick, std::atof(field[15].c_str()) * msPerTick,
+            std::atof(field[10].c_str())};
+}
+
 // One run of the program, driven through the X server.
 class Program {
 public:
-    Program(Display* display, const fs::path& home) : m_display(display)
+    Program(Display* display, const fs::path& home, const std::string& path) : m_display(display)
     {
         const Window root = DefaultRootWindow(display);
         XSelectInput(display, root, SubstructureNotifyMask);
         XSync(display, True);
         const std::vector<std::string> environment = EnvironmentFor(home);
-        std::vector<char*> args{const_cast<char*>(BRELLIX_PROGRAM), nullptr}, env;
+        std::vector<char*> args{const_cast<char*>(path.c_str()), nullptr}, env;
         for (const std::string& e : environment)
             env.push_back(const_cast<char*>(e.c_str()));
         env.push_back(nullptr);
@@ -204,7 +247,8 @@ public:
     }
 
     // The milliseconds from the chord to the last drawing into the main window before the
-    // program came to rest (to its rest when it drew nothing). A chord given to a dialog whose
+    // program came to rest (to its rest when it drew nothing); what the program used meanwhile,
+    // up to its rest, is kept for Used(). A chord given to a dialog whose
     // title is `dialog` waits for that window to go first: GTK's file dialog checks the chosen
     // file with work of its own while the program is at rest.
     double Timed(const std::string& chord, const std::string& dialog = "")
@@ -215,6 +259,7 @@ public:
         if (gone)
             XSelectInput(m_display, gone, StructureNotifyMask);
         Drain();
+        const Usage before = UsageOf(m_pid);
         const auto begin = Clock::now();
         m_lastDrawnMs = -1;
         Key(chord);
@@ -224,8 +269,12 @@ public:
                        (event.type == DestroyNotify && event.xdestroywindow.window == gone);
             });
         const double rest = AwaitRest(begin, false);
+        m_used = UsageOf(m_pid) - before;
         return m_lastDrawnMs >= 0 ? m_lastDrawnMs : rest;
     }
+
+    // What the program used during the last Timed().
+    Usage Used() const { return m_used; }
 
     // Waits until the program answers the idle signal; returns the milliseconds from `begin`.
     // Drawings into the main window are noted meanwhile (m_lastDrawnMs, from `begin`).
@@ -385,22 +434,24 @@ private:
     Damage m_damage = 0;
     int m_pings = 0;
     double m_lastDrawnMs = -1;
+    Usage m_used;
 };
 
 // The figures of one map size, a value per round.
 struct Figures {
     std::vector<double> open, edit, save, import, startMb, openMb, closedMb;
+    std::vector<Usage> openUsed, editUsed, saveUsed, importUsed;
 };
 
 // A folder with the program's store holding a map of about `nodes` nodes in the library (and
 // the same map as a FreeMind file), made by a first start of the program.
-void Prepare(Display* display, const fs::path& home, int nodes)
+void Prepare(Display* display, const fs::path& home, int nodes, const std::string& path)
 {
     fs::create_directories(home / "work");
     fs::create_directories(home / "runtime");
     fs::permissions(home / "runtime", fs::perms::owner_all);
     {
-        Program first(display, home);
+        Program first(display, home, path);
         first.Quit();
     }
     CMapDocument map;
@@ -429,25 +480,28 @@ fs::path Copy(const fs::path& prepared, const fs::path& to)
 }
 
 // Start 1: the map opened from the library, edited, saved and closed.
-void OpenEditSaveClose(Display* display, const fs::path& home, Figures& figures)
+void OpenEditSaveClose(Display* display, const fs::path& home, const std::string& path, Figures& figures)
 {
-    Program program(display, home);
+    Program program(display, home, path);
     figures.startMb.push_back(program.ResidentMb());
     program.SelectLibraryRow();
     figures.open.push_back(program.Timed("Return"));
+    figures.openUsed.push_back(program.Used());
     figures.openMb.push_back(program.ResidentMb());
     program.Keys({"Insert", "a", "b", "c"});
     figures.edit.push_back(program.Timed("Return"));
+    figures.editUsed.push_back(program.Used());
     figures.save.push_back(program.Timed("Control_L+s"));
+    figures.saveUsed.push_back(program.Used());
     program.Keys({"Control_L+F4"});
     figures.closedMb.push_back(program.ResidentMb());
     program.Quit();
 }
 
 // Start 2: a new map, and the FreeMind file imported into it through GTK's dialog.
-void Import(Display* display, const fs::path& home, Figures& figures)
+void Import(Display* display, const fs::path& home, const std::string& path, Figures& figures)
 {
-    Program program(display, home);
+    Program program(display, home, path);
     program.Keys({"Control_L+n"});
     // The file menu, its import entry (the third below the first), and that one's FreeMind
     // entry (the third).
@@ -457,12 +511,31 @@ void Import(Display* display, const fs::path& home, Figures& figures)
     // while the program is at rest, and Return before them would open nothing.
     program.Keys({"Control_L+l", "b", "i", "g", "period", "m", "m"});
     figures.import.push_back(program.Timed("Return", "打开"));
+    figures.importUsed.push_back(program.Used());
 }
 
 void Report(const char* what, const std::vector<double>& big, const std::vector<double>& small, const char* unit)
 {
     const double b = Median(big), s = Median(small);
     std::printf("  %-46s %9.1f %s   reference %8.1f %s   %.2fx\n", what, b, unit, s, unit, s > 0 ? b / s : 0.0);
+}
+
+// The medians of what the program used for one figure, beside the reference's.
+void ReportUsed(const std::vector<Usage>& big, const std::vector<Usage>& small)
+{
+    const auto medians = [](const std::vector<Usage>& used) {
+        std::vector<double> user, system, faults;
+        for (const Usage& u : used) {
+            user.push_back(u.userMs);
+            system.push_back(u.systemMs);
+            faults.push_back(u.minorFaults);
+        }
+        return Usage{Median(user), Median(system), Median(faults)};
+    };
+    const Usage b = medians(big), s = medians(small);
+    std::printf("    the program used: CPU %.0f ms user + %.0f ms system, %.0f page faults   reference %.0f + %.0f ms, "
+                "%.0f page faults\n",
+                b.userMs, b.systemMs, b.minorFaults, s.userMs, s.systemMs, s.minorFaults);
 }
 
 } // namespace
@@ -477,27 +550,31 @@ int main(int argc, char** argv)
     const int nodes = std::max(1000, Argument(argc, argv, "--nodes", 100000));
     const int referenceNodes = std::max(300, Argument(argc, argv, "--reference-nodes", 1000));
     const int rounds = std::max(1, Argument(argc, argv, "--rounds", 3));
+    const std::string program = TextArgument(argc, argv, "--program", BRELLIX_PROGRAM);
     const fs::path scratch = fs::temp_directory_path() / ("brellix-user-wait-" + std::to_string(getpid()));
-    Prepare(display, scratch / "big", nodes);
-    Prepare(display, scratch / "small", referenceNodes);
+    Prepare(display, scratch / "big", nodes, program);
+    Prepare(display, scratch / "small", referenceNodes, program);
 
     const std::string loadBefore = LoadAverage();
     Figures big, small;
     for (int round = 0; round < rounds; ++round)
         for (auto [prepared, figures] : {std::pair{"big", &big}, std::pair{"small", &small}}) {
-            OpenEditSaveClose(display, Copy(scratch / prepared, scratch / "run"), *figures);
-            Import(display, Copy(scratch / prepared, scratch / "run"), *figures);
+            OpenEditSaveClose(display, Copy(scratch / prepared, scratch / "run"), program, *figures);
+            Import(display, Copy(scratch / prepared, scratch / "run"), program, *figures);
         }
     fs::remove_all(scratch);
     XCloseDisplay(display);
 
-    std::printf("a map of about %d nodes in a fresh process of the program (GTK, X damage), key to last drawing, "
+    std::printf("%s: a map of about %d nodes in a fresh process of the program (GTK, X damage), key to last drawing, "
                 "medians of %d rounds; reference: a map of about %d nodes, same run; load average %s before, %s "
                 "after\n",
-                nodes, rounds, referenceNodes, loadBefore.c_str(), LoadAverage().c_str());
+                program.c_str(), nodes, rounds, referenceNodes, loadBefore.c_str(), LoadAverage().c_str());
     Report("open from the library, Enter -> drawn", big.open, small.open, "ms");
+    ReportUsed(big.openUsed, small.openUsed);
     Report("title typed, Return -> drawn", big.edit, small.edit, "ms");
+    ReportUsed(big.editUsed, small.editUsed);
     Report("Ctrl+S after one node added -> drawn", big.save, small.save, "ms");
+    ReportUsed(big.saveUsed, small.saveUsed);
     std::vector<double> bigSaveWork, smallSaveWork;
     for (const double ms : big.save)
         bigSaveWork.push_back(ms - 1000);
@@ -505,6 +582,7 @@ int main(int argc, char** argv)
         smallSaveWork.push_back(ms - 1000);
     Report("  of which beside the fixed 1000 ms wait", bigSaveWork, smallSaveWork, "ms");
     Report("import, Return in the dialog -> drawn", big.import, small.import, "ms");
+    ReportUsed(big.importUsed, small.importUsed);
     Report("memory at the start", big.startMb, small.startMb, "MB");
     Report("memory with the map open", big.openMb, small.openMb, "MB");
     Report("memory after closing the map", big.closedMb, small.closedMb, "MB");
