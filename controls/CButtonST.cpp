@@ -628,19 +628,17 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT draw)
         OnDrawBackground(dc, &item);
     OnDrawBorder(dc, &item);
 
-    const int length = GetWindowTextLength();
-    std::string title(static_cast<size_t>(length) + 1, '\0');
-    GetWindowText(title.data(), length + 1);
-    title.resize(static_cast<size_t>(length));
+    CString title;
+    GetWindowText(title);
     CRect caption = draw->rcItem;
     if (m_images[0].bitmap) {
         ::SetBkColor(draw->hDC, RGB(255, 255, 255));
-        DrawTheBitmap(dc, !title.empty(), &draw->rcItem, &caption, m_pressed, m_disabled);
+        DrawTheBitmap(dc, !title.IsEmpty(), &draw->rcItem, &caption, m_pressed, m_disabled);
     }
-    if (!title.empty()) {
+    if (!title.IsEmpty()) {
         HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessage(WM_GETFONT));
         HGDIOBJ old = font ? ::SelectObject(draw->hDC, font) : nullptr;
-        DrawTheText(dc, title.c_str(), &draw->rcItem, &caption, m_pressed, m_disabled);
+        DrawTheText(dc, title.GetString(), &draw->rcItem, &caption, m_pressed, m_disabled);
         if (old)
             ::SelectObject(draw->hDC, old);
     }

@@ -33,10 +33,6 @@ BOOL CInsertDlg::OnInitDialog()
 
 void CInsertDlg::OnOK()
 {
-    const int length = m_edit.GetWindowTextLength();
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    m_edit.GetWindowText(text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
-    m_strText = text.c_str();
+    m_edit.GetWindowText(m_strText);
     CDialog::OnOK();
 }

@@ -411,18 +411,14 @@ void CLabel::OnLButtonDown(UINT, CPoint)
         note.code = NM_LINKCLICK;
         ::SendMessage(::GetParent(GetSafeHwnd()), WM_NOTIFY, note.idFrom, reinterpret_cast<LPARAM>(&note));
     } else if (m_link == HyperLink) {
-        const int length = GetWindowTextLength();
-        std::string window(static_cast<size_t>(length) + 1, '\0');
-        GetWindowText(window.data(), length + 1);
-        window.resize(static_cast<size_t>(length));
-        const std::string target = m_url.IsEmpty() ? window : std::string(m_url.GetString());
-        ::ShellExecute(nullptr, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        CString window;
+        GetWindowText(window);
+        const CString target = m_url.IsEmpty() ? window : m_url;
+        ::ShellExecute(nullptr, "open", target.GetString(), nullptr, nullptr, SW_SHOWNORMAL);
     } else if (m_link == MailLink) {
-        const int length = GetWindowTextLength();
-        std::string window(static_cast<size_t>(length) + 1, '\0');
-        GetWindowText(window.data(), length + 1);
-        window.resize(static_cast<size_t>(length));
-        ::ShellExecute(nullptr, nullptr, ("mailto:" + window).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        CString window;
+        GetWindowText(window);
+        ::ShellExecute(nullptr, nullptr, ("mailto:" + window).GetString(), nullptr, nullptr, SW_SHOWNORMAL);
     }
     Default();
 }

@@ -304,11 +304,9 @@ void FooButton::DrawItem(LPDRAWITEMSTRUCT draw)
         }
     }
 
-    const int length = GetWindowTextLength();
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    GetWindowText(text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
-    const bool hasText = m_showText && !text.empty();
+    CString text;
+    GetWindowText(text);
+    const bool hasText = m_showText && !text.IsEmpty();
     int textStart = item.left;
 
     // 2. Bitmap.
@@ -389,7 +387,7 @@ void FooButton::DrawItem(LPDRAWITEMSTRUCT draw)
             format |= DT_CENTER;
         if (m_multiLine) {
             CRect measured = textRect;
-            ::DrawText(dc, text.c_str(), -1, &measured, format | DT_CALCRECT);
+            ::DrawText(dc, text.GetString(), -1, &measured, format | DT_CALCRECT);
             textRect.top += std::max<LONG>(0, (textRect.Height() - measured.Height()) / 2);
         }
         HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
@@ -406,12 +404,12 @@ void FooButton::DrawItem(LPDRAWITEMSTRUCT draw)
             CRect shadow = textRect;
             shadow.OffsetRect(1, 1);
             ::SetTextColor(dc, ::GetSysColor(COLOR_3DHILIGHT));
-            ::DrawText(dc, text.c_str(), -1, &shadow, format);
+            ::DrawText(dc, text.GetString(), -1, &shadow, format);
             ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
         } else {
             ::SetTextColor(dc, m_hyperlink ? RGB(0, 0, 0xE0) : m_textColour);
         }
-        ::DrawText(dc, text.c_str(), -1, &textRect, format);
+        ::DrawText(dc, text.GetString(), -1, &textRect, format);
         if (oldFont)
             ::SelectObject(dc, oldFont);
         if (underlined)

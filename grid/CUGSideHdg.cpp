@@ -1,12 +1,10 @@
 #include "grid/CUGSideHdg.h"
 
 #include "grid/CUGCtrl.h"
-#include "grid/CUGGrid.h"
 #include "grid/HeadingWalk.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -18,6 +16,11 @@ auto ShownRows(CUGCtrl* ctrl, const CUGGridInfo& gi, int height)
 }
 
 } // namespace
+
+CUGSideHdg::CUGSideHdg()
+    : CUGAxisHeading(Axis{&headingwalk::kSideHeadingCols, &headingwalk::kSideHeadingNotices, true})
+{
+}
 
 long CUGSideHdg::BorderAt(int y) const
 {
@@ -75,98 +78,48 @@ void CUGSideHdg::Moved()
     RedrawNow();
 }
 
-LRESULT CUGSideHdg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+long CUGSideHdg::PlaceBorderAt(POINT point) const
 {
-    if (!m_ctrl)
-        return CWnd::WindowProc(message, wParam, lParam);
-    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    return BorderAt(point.y);
+}
+
+bool CUGSideHdg::CanSizePlace(long row)
+{
+    return m_ctrl->OnCanSizeRow(row) != 0;
+}
+
+bool CUGSideHdg::CanSizeDepth()
+{
+    return m_ctrl->OnCanSizeSideHdg() != 0;
+}
+
+int CUGSideHdg::DraggedHeight(POINT point) const
+{
+    return std::max(0, m_sizingStartHeight + static_cast<int>(point.y) - m_sizingStartY);
+}
+
+void CUGSideHdg::StartPlaceSizing(long row, POINT point)
+{
+    m_sizingRow = row;
+    m_sizingStartHeight = m_ctrl->GetRowHeight(row);
+    m_sizingStartY = point.y;
+}
+
+void CUGSideHdg::DragPlaceSizing(POINT point)
+{
+    int height = DraggedHeight(point);
+    m_ctrl->OnRowSizing(m_sizingRow, &height);
     CUGGridInfo& gi = *m_GI;
-    switch (message) {
-    case WM_PAINT:
-        Paint();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_SETCURSOR:
-        ::SetCursor(::LoadCursor(nullptr, m_canSize || m_isSizing ? IDC_SIZENS : IDC_ARROW));
-        return TRUE;
-    case WM_MOUSEMOVE: {
-        if (m_isSizing && m_sizingWhat == 1) {
-            DragDepthSizing(headingwalk::kSideHeadingCols, point.x);
-            return 0;
-        }
-        if (m_isSizing) {
-            int height = std::max(0, m_sizingStartHeight + static_cast<int>(point.y) - m_sizingStartY);
-            m_ctrl->OnRowSizing(m_sizingRow, &height);
-            if (!gi.m_uniformRowHeightFlag)
-                gi.m_rowHeights[static_cast<size_t>(m_sizingRow)] = height;
-            else
-                gi.m_defRowHeight = std::max(1, height);
-            m_ctrl->CalcLockRowHeight();
-            m_ctrl->RedrawAll();
-            return 0;
-        }
-        m_canSize = 0;
-        m_sizingWhat = 0;
-        if (gi.m_userSizingMode != 0) {
-            const long row = BorderAt(point.y);
-            if (row >= 0 && m_ctrl->OnCanSizeRow(row)) {
-                m_canSize = 1;
-            } else if (const int hdgCol = HeadingColBorderAt(point.x); hdgCol < 0 && m_ctrl->OnCanSizeSideHdg()) {
-                m_canSize = 1;
-                m_sizingWhat = 1;
-                m_sizingHdgCol = hdgCol;
-            }
-        }
-        ::SetCursor(::LoadCursor(nullptr, !m_canSize ? IDC_ARROW : (m_sizingWhat ? IDC_SIZEWE : IDC_SIZENS)));
-        return 0;
-    }
-    case WM_LBUTTONDOWN: {
-        m_ctrl->GetGridWnd()->SetFocus();
-        if (m_canSize && m_sizingWhat == 1) {
-            StartDepthSizing(headingwalk::kSideHeadingCols, m_sizingHdgCol, point.x);
-            return 0;
-        }
-        if (m_canSize) {
-            const long row = BorderAt(point.y);
-            if (row >= 0) {
-                m_isSizing = 1;
-                m_sizingRow = row;
-                m_sizingStartHeight = m_ctrl->GetRowHeight(row);
-                m_sizingStartY = point.y;
-                SetCapture();
-                return 0;
-            }
-        }
-        headingwalk::AnswerButton(*this, *m_ctrl, gi, headingwalk::kSideHeadingNotices, message, point);
-        return 0;
-    }
-    case WM_LBUTTONUP: {
-        if (m_isSizing && m_sizingWhat == 1) {
-            m_sizingWhat = 0;
-            EndDepthSizing(headingwalk::kSideHeadingCols);
-            return 0;
-        }
-        if (m_isSizing) {
-            m_isSizing = 0;
-            ::ReleaseCapture();
-            int height = std::max(0, m_sizingStartHeight + static_cast<int>(point.y) - m_sizingStartY);
-            m_ctrl->SetRowHeight(m_sizingRow, height);
-            m_ctrl->AdjustComponentSizes();
-            return 0;
-        }
-        headingwalk::AnswerButton(*this, *m_ctrl, gi, headingwalk::kSideHeadingNotices, message, point);
-        return 0;
-    }
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-        headingwalk::AnswerButton(*this, *m_ctrl, gi, headingwalk::kSideHeadingNotices, message, point);
-        return 0;
-    case WM_HELP:
-    case WM_HELPHITTEST:
-        return headingwalk::AnswerHelp(*this, *m_ctrl, UG_SIDEHEADING, message, lParam, point);
-    default:
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
+    if (!gi.m_uniformRowHeightFlag)
+        gi.m_rowHeights[static_cast<size_t>(m_sizingRow)] = height;
+    else
+        gi.m_defRowHeight = std::max(1, height);
+    m_ctrl->CalcLockRowHeight();
+    m_ctrl->RedrawAll();
+}
+
+void CUGSideHdg::EndPlaceSizing(POINT point)
+{
+    m_ctrl->SetRowHeight(m_sizingRow, DraggedHeight(point));
+    m_ctrl->AdjustComponentSizes();
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The row heading left of the cell area: draws the heading cells of the visible rows, sizes
 // rows with the mouse and forwards clicks to the grid's notifications.
-#include "grid/CUGHeading.h"
+#include "grid/CUGAxisHeading.h"
 
-class CUGSideHdg : public CUGHeading {
+class CUGSideHdg : public CUGAxisHeading {
 public:
-    int GetCellRect(POINT point, int* col, long* row, RECT* rect);
+    CUGSideHdg();
+    int GetCellRect(POINT point, int* col, long* row, RECT* rect) override;
     void Moved();
     // The outermost heading column takes what the others leave of the heading's width.
     void FitHeadingCols();
@@ -15,14 +16,19 @@ public:
     int HeadingColBorderAt(int x) const;
 
 protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void Paint() override;
+    long PlaceBorderAt(POINT point) const override;
+    bool CanSizePlace(long row) override;
+    bool CanSizeDepth() override;
+    void StartPlaceSizing(long row, POINT point) override;
+    void DragPlaceSizing(POINT point) override;
+    void EndPlaceSizing(POINT point) override;
 
 private:
-    void Paint();
+    // The row's height the pointer at `point` gives it.
+    int DraggedHeight(POINT point) const;
 
     long m_sizingRow = -1;
-    int m_sizingWhat = 0; // 0 a row height, 1 a heading column's width
-    int m_sizingHdgCol = 0;
     int m_sizingStartHeight = 0;
     int m_sizingStartY = 0;
 };

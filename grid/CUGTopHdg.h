@@ -2,12 +2,12 @@
 // The column heading above the cell area: draws the heading cells of the scrolling and locked
 // columns, sizes columns with the mouse (live, or with a sizing line in mode 1), fits a column
 // on a double click on its border, and forwards clicks to the grid's notifications.
-#include "grid/CUGHeading.h"
+#include "grid/CUGAxisHeading.h"
 
-class CUGTopHdg : public CUGHeading {
+class CUGTopHdg : public CUGAxisHeading {
 public:
-    // The heading cell under a point with its rectangle; 1 (col and row -1) when none.
-    int GetCellRect(POINT point, int* col, long* row, RECT* rect);
+    CUGTopHdg();
+    int GetCellRect(POINT point, int* col, long* row, RECT* rect) override;
     // The left edge of a column in this window, or -1 when it is not shown.
     int ColLeft(int col) const;
     void Moved();
@@ -20,15 +20,23 @@ public:
     const RECT& SizingLine() const { return m_sizingLine; }
 
 protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void Paint() override;
+    long PlaceBorderAt(POINT point) const override;
+    bool CanSizePlace(long col) override;
+    bool CanSizeDepth() override;
+    void StartPlaceSizing(long col, POINT point) override;
+    void DragPlaceSizing(POINT point) override;
+    void EndPlaceSizing(POINT point) override;
+    void PressedOffBorders(POINT point) override;
+    bool DoubleClicked(POINT point) override;
 
 private:
-    void Paint();
     void DrawSizingLine();
+    // In sizing mode 1 the cells wait for the release, and a line shows where the sizing
+    // column's border will be when it is `width` wide.
+    void MoveSizingLine(int width);
 
     int m_sizingCol = -1;
-    int m_sizingWhat = 0; // 0 a column width, 1 a heading row's height
-    long m_sizingHdgRow = 0;
     int m_sizingStartWidth = 0;
     int m_sizingStartX = 0;
     RECT m_sizingLine{-1, 0, -1, 0};

@@ -192,6 +192,12 @@ struct CAggWrapper::KeptShape {
     double top = -kFar;
     double bottom = kFar;
 
+    KeptShape() = default;
+    KeptShape(Kind k, const CurvePoints& points, double pen, int red, int green, int blue, double alpha)
+        : kind(k), p(points), width(pen), opacity(alpha), r(red), g(green), b(blue)
+    {
+    }
+
     // Sets the rows from the highest and the lowest point the shape is drawn through, `pad`
     // beyond them on either side.
     void ReachRows(double highest, double lowest, double pad)
@@ -821,6 +827,15 @@ bool CAggWrapper::Keep(const KeptShape& shape)
     return true;
 }
 
+void CAggWrapper::KeepOrPaint(const KeptShape& shape)
+{
+    if (Keep(shape) || !m_impl->attached)
+        return;
+    m_impl->OutlineOf(shape, m_impl->outline);
+    PaintKeptUnder(m_impl->outline);
+    m_impl->PaintOutline(m_impl->outline, shape.PaintColour());
+}
+
 void CAggWrapper::PaintKept()
 {
     Impl& m = *m_impl;
@@ -843,20 +858,9 @@ void CAggWrapper::PaintKept()
 
 void CAggWrapper::DrawLine(double x1, double y1, double x2, double y2, double width, int r, int g, int b, double opacity)
 {
-    if (m_impl->batching) {
-        KeptShape line;
-        line.kind = KeptShape::Kind::Line;
-        line.p.x0 = x1, line.p.y0 = y1, line.p.x1 = x2, line.p.y1 = y2;
-        line.width = width, line.r = r, line.g = g, line.b = b, line.opacity = opacity;
-        line.ReachRows(std::min(y1, y2), std::max(y1, y2), width);
-        if (Keep(line))
-            return;
-    }
-    if (!m_impl->attached)
-        return;
-    m_impl->LineOutline(x1, y1, x2, y2, width, m_impl->outline);
-    PaintKeptUnder(m_impl->outline);
-    m_impl->PaintOutline(m_impl->outline, Colour(r, g, b, opacity, 256));
+    KeptShape line(KeptShape::Kind::Line, CurvePoints{x1, y1, x2, y2}, width, r, g, b, opacity);
+    line.ReachRows(std::min(y1, y2), std::max(y1, y2), width);
+    KeepOrPaint(line);
 }
 
 void CAggWrapper::DrawDashedLine(double x1, double y1, double x2, double y2, double width, int r, int g, int b)
@@ -886,20 +890,9 @@ void CAggWrapper::DrawDashedPolyline(const CurvePoints& p, double width, int r, 
 
 void CAggWrapper::DrawCurve(const CurvePoints& p, double width, int r, int g, int b, double opacity)
 {
-    if (m_impl->batching) {
-        KeptShape curve;
-        curve.kind = KeptShape::Kind::Curve;
-        curve.p = p;
-        curve.width = width, curve.r = r, curve.g = g, curve.b = b, curve.opacity = opacity;
-        curve.ReachRows(CurveTop(p), CurveBottom(p), width);
-        if (Keep(curve))
-            return;
-    }
-    if (!m_impl->attached)
-        return;
-    m_impl->CurveOutline(p, width, m_impl->outline);
-    PaintKeptUnder(m_impl->outline);
-    m_impl->PaintOutline(m_impl->outline, Colour(r, g, b, opacity, 256));
+    KeptShape curve(KeptShape::Kind::Curve, p, width, r, g, b, opacity);
+    curve.ReachRows(CurveTop(p), CurveBottom(p), width);
+    KeepOrPaint(curve);
 }
 
 void CAggWrapper::DrawDashedBezier(const CurvePoints& p, double width, int r, int g, int b, double opacity)
@@ -912,40 +905,18 @@ void CAggWrapper::DrawDashedBezier(const CurvePoints& p, double width, int r, in
 
 void CAggWrapper::DrawTaperedCurve(const CurvePoints& p, double width, int r, int g, int b, double opacity)
 {
-    const double d = BandThickness(p);
-    if (m_impl->batching) {
-        KeptShape band;
-        band.kind = KeptShape::Kind::TaperedCurve;
-        band.p = p;
-        band.width = width, band.r = r, band.g = g, band.b = b, band.opacity = opacity;
-        band.ReachRows(CurveTop(p), CurveBottom(p), d);
-        if (Keep(band))
-            return;
-    }
-    if (!m_impl->attached)
-        return;
-    Impl::TaperedOutline(p, m_impl->outline);
-    PaintKeptUnder(m_impl->outline);
-    m_impl->PaintOutline(m_impl->outline, Colour(r, g, b, opacity, 256));
+    KeptShape band(KeptShape::Kind::TaperedCurve, p, width, r, g, b, opacity);
+    band.ReachRows(CurveTop(p), CurveBottom(p), BandThickness(p));
+    KeepOrPaint(band);
 }
 
 void CAggWrapper::DrawRoundRect(double x1, double y1, double x2, double y2, double radius, double width, int r, int g,
                                 int b)
 {
-    if (m_impl->batching) {
-        KeptShape frame;
-        frame.kind = KeptShape::Kind::RoundRect;
-        frame.p.x0 = x1, frame.p.y0 = y1, frame.p.x1 = x2, frame.p.y1 = y2;
-        frame.radius = radius, frame.width = width, frame.r = r, frame.g = g, frame.b = b;
-        frame.ReachRows(std::min(y1, y2), std::max(y1, y2), width);
-        if (Keep(frame))
-            return;
-    }
-    if (!m_impl->attached)
-        return;
-    Impl::RoundRectOutline(x1, y1, x2, y2, radius, width, m_impl->outline);
-    PaintKeptUnder(m_impl->outline);
-    m_impl->PaintOutline(m_impl->outline, Colour(r, g, b, 1.0, 256));
+    KeptShape frame(KeptShape::Kind::RoundRect, CurvePoints{x1, y1, x2, y2}, width, r, g, b, 1.0);
+    frame.radius = radius;
+    frame.ReachRows(std::min(y1, y2), std::max(y1, y2), width);
+    KeepOrPaint(frame);
 }
 
 void CAggWrapper::DrawDashedRoundRect(double x1, double y1, double x2, double y2, double radius, double width, int r,

@@ -104,6 +104,9 @@ private:
     struct KeptShape;
     // Keeps a shape while a batch is open; false when the caller is to paint it now.
     bool Keep(const KeptShape& shape);
+    // Keeps a shape while a batch is open, or else paints it at once over what the batch kept
+    // beneath it.
+    void KeepOrPaint(const KeptShape& shape);
     // Paints the kept shapes; the batch stays open.
     void PaintKept();
     // Paints the kept shapes when any may reach the box (drawing coordinates, ends included).

@@ -4,22 +4,12 @@
 #include "platform/base/CodePage.h"
 #include "platform/controls/Dialogs.h"
 
-#include <string>
 
 namespace {
 
 // The look of the program's other refused names.
 constexpr UINT kWarningStyle = 0x20000030;
 constexpr int kWarningCountdown = 5;
-
-CString EditText(CEdit& edit)
-{
-    const int length = edit.GetWindowTextLength();
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    edit.GetWindowText(text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
-    return CString(text.c_str());
-}
 
 } // namespace
 
@@ -59,7 +49,8 @@ BOOL CLocatorDlg::OnInitDialog()
 
 void CLocatorDlg::OnOK()
 {
-    const CString name = EditText(m_name);
+    CString name;
+    m_name.GetWindowText(name);
     if (IsBlankName(name)) {
         // A search is listed and replaced by its name: the dialog stays open for one.
         pages::AskUser(m_hWnd, Gbk("名称为空!"), Gbk("警告"), kWarningStyle, Gbk("取消"), kWarningCountdown);
@@ -67,7 +58,7 @@ void CLocatorDlg::OnOK()
         return;
     }
     m_strName = name;
-    m_strDesc = EditText(m_description);
+    m_description.GetWindowText(m_strDesc);
     CDialog::OnOK();
 }
 

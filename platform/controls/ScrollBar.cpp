@@ -5,6 +5,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/ScrollBarLook.h"
+#include "platform/window/ScrollInfo.h"
 
 #include <algorithm>
 
@@ -184,16 +185,8 @@ LRESULT BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         auto* info = reinterpret_cast<SCROLLINFO*>(lParam);
         if (!info)
             return FALSE;
-        if (info->fMask & SIF_RANGE) {
-            info->nMin = s.min;
-            info->nMax = s.max;
-        }
-        if (info->fMask & SIF_PAGE)
-            info->nPage = s.page;
-        if (info->fMask & SIF_POS)
-            info->nPos = s.pos;
-        if (info->fMask & SIF_TRACKPOS)
-            info->nTrackPos = s.pressed == Part::Thumb ? s.trackPos : s.pos;
+        const int trackPos = s.pressed == Part::Thumb ? s.trackPos : s.pos;
+        FillScrollInfo(*info, SCROLLINFO{sizeof(SCROLLINFO), SIF_ALL, s.min, s.max, s.page, s.pos, trackPos});
         return TRUE;
     }
     case WM_ENABLE:

@@ -334,6 +334,19 @@ void MetafilePlayer::PlayWmf(const std::vector<BYTE>& bytes)
     }
 }
 
+enum class ArcShape { Arc, Chord, Pie };
+
+// Draws an arc, chord or pie of the ellipse in the box a-b, from the ray towards s to the ray
+// towards e.
+void DrawArc(HDC hdc, ArcShape shape, POINT a, POINT b, POINT s, POINT e)
+{
+    switch (shape) {
+    case ArcShape::Arc: Arc(hdc, a.x, a.y, b.x, b.y, s.x, s.y, e.x, e.y); break;
+    case ArcShape::Chord: Chord(hdc, a.x, a.y, b.x, b.y, s.x, s.y, e.x, e.y); break;
+    case ArcShape::Pie: Pie(hdc, a.x, a.y, b.x, b.y, s.x, s.y, e.x, e.y); break;
+    }
+}
+
 void MetafilePlayer::WmfRecord(uint16_t function, const RecordView& r)
 {
     auto point = [&](size_t i) { return Pair{double(r.I16(2 + 4 * i + 2)), double(r.I16(2 + 4 * i))}; };
@@ -377,12 +390,8 @@ void MetafilePlayer::WmfRecord(uint16_t function, const RecordView& r)
     case 0x0830: {
         POINT a = Map(r.I16(14), r.I16(12)), b = Map(r.I16(10), r.I16(8));
         POINT s = Map(r.I16(6), r.I16(4)), e = Map(r.I16(2), r.I16(0));
-        if (function == 0x0817)
-            Arc(m_hdc, a.x, a.y, b.x, b.y, s.x, s.y, e.x, e.y);
-        else if (function == 0x081A)
-            Pie(m_hdc, a.x, a.y, b.x, b.y, s.x, s.y, e.x, e.y);
-        else
-            Chord(m_hdc, a.x, a.y, b.x, b.y, s.x, s.y, e.x, e.y);
+        const ArcShape shape = function == 0x0817 ? ArcShape::Arc : function == 0x081A ? ArcShape::Pie : ArcShape::Chord;
+        DrawArc(m_hdc, shape, a, b, s, e);
         break;
     }
     case 0x0324:
@@ -572,20 +581,17 @@ void MetafilePlayer::EmfRecord(uint32_t type, const RecordView& r)
         a = Map(r.I32(at), r.I32(at + 4));
         b = Map(r.I32(at + 8), r.I32(at + 12));
     };
-    auto poly16 = [&](size_t countAt, size_t pointsAt) {
+    // The points of a point record: their count at `countAt`, then from `pointsAt` each point
+    // as two numbers of `numberSize` bytes (2 or 4); none when they do not all fit.
+    auto poly = [&](size_t countAt, size_t pointsAt, size_t numberSize) {
         size_t count = r.U32(countAt);
-        if (count > kMaxPoints || !r.Has(pointsAt, count * 4))
+        if (count > kMaxPoints || !r.Has(pointsAt, count * 2 * numberSize))
             count = 0;
         return Points(count, [&](size_t i) {
-            return Pair{double(r.I16(pointsAt + 4 * i)), double(r.I16(pointsAt + 4 * i + 2))};
-        });
-    };
-    auto poly32 = [&](size_t countAt, size_t pointsAt) {
-        size_t count = r.U32(countAt);
-        if (count > kMaxPoints || !r.Has(pointsAt, count * 8))
-            count = 0;
-        return Points(count, [&](size_t i) {
-            return Pair{double(r.I32(pointsAt + 8 * i)), double(r.I32(pointsAt + 8 * i + 4))};
+            const size_t at = pointsAt + 2 * numberSize * i;
+            if (numberSize == 2)
+                return Pair{double(r.I16(at)), double(r.I16(at + 2))};
+            return Pair{double(r.I32(at)), double(r.I32(at + 4))};
         });
     };
     auto object = [&](uint32_t index) -> HGDIOBJ {
@@ -654,12 +660,8 @@ void MetafilePlayer::EmfRecord(uint32_t type, const RecordView& r)
         POINT a, b;
         rectl(0, a, b);
         POINT s = Map(r.I32(16), r.I32(20)), e = Map(r.I32(24), r.I32(28));
-        if (type == 45)
-            Arc(m_hdc, a.x, a.y, b.x, b.y, s.x, s.y, e.x, e.y);
-        else if (type == 46)
-            Chord(m_hdc, a.x, a.y, b.x, b.y, s.x, s.y, e.x, e.y);
-        else
-            Pie(m_hdc, a.x, a.y, b.x, b.y, s.x, s.y, e.x, e.y);
+        const ArcShape shape = type == 45 ? ArcShape::Arc : type == 46 ? ArcShape::Chord : ArcShape::Pie;
+        DrawArc(m_hdc, shape, a, b, s, e);
         break;
     }
     case 3:
@@ -667,7 +669,7 @@ void MetafilePlayer::EmfRecord(uint32_t type, const RecordView& r)
     case 6:
     case 2:
     case 5: {
-        DrawPointRecord(m_hdc, type, poly32(16, 20));
+        DrawPointRecord(m_hdc, type, poly(16, 20, 4));
         break;
     }
     case 85:
@@ -676,7 +678,7 @@ void MetafilePlayer::EmfRecord(uint32_t type, const RecordView& r)
     case 88:
     case 89: {
         // The 16-bit point records are the 32-bit ones 83 type numbers further on.
-        DrawPointRecord(m_hdc, type - 83, poly16(16, 20));
+        DrawPointRecord(m_hdc, type - 83, poly(16, 20, 2));
         break;
     }
     case 90:

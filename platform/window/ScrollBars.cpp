@@ -4,6 +4,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/ScrollBarLook.h"
 #include "platform/window/Internals.h"
+#include "platform/window/ScrollInfo.h"
 #include "platform/window/SurfaceGlue.h"
 
 #include <algorithm>
@@ -219,16 +220,7 @@ BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info)
     const window::ScrollBarState& s = w->bars[bar];
     if (s.min == 0 && s.max == 0 && s.page == 0 && s.pos == 0 && !s.shown)
         return FALSE;  // no scroll information
-    if (info->fMask & SIF_RANGE) {
-        info->nMin = s.min;
-        info->nMax = s.max;
-    }
-    if (info->fMask & SIF_PAGE)
-        info->nPage = s.page;
-    if (info->fMask & SIF_POS)
-        info->nPos = s.pos;
-    if (info->fMask & SIF_TRACKPOS)
-        info->nTrackPos = s.trackPos;
+    FillScrollInfo(*info, SCROLLINFO{sizeof(SCROLLINFO), SIF_ALL, s.min, s.max, s.page, s.pos, s.trackPos});
     return TRUE;
 }
 

@@ -486,6 +486,97 @@ TEST(Wmf, EnhancedMetafileIsPlayedOverItsBounds)
     EXPECT_EQ(image.GetPixelColor(40, 15).rgbRed, GetRValue(GetSysColor(COLOR_WINDOW)));
 }
 
+namespace {
+
+// An enhanced metafile of `w` x `h` pixels (at 96 pixels an inch) holding `records`; EOF is added.
+std::vector<BYTE> Enhanced(int w, int h, const Bytes& records)
+{
+    Bytes body = records;
+    body.u32(14).u32(20).u32(0).u32(16).u32(20);
+    const auto hundredthsOfMm = [](int pixels) { return uint32_t(pixels * 2540 / 96); };
+    Bytes header;
+    header.u32(1).u32(108).u32(0).u32(0).u32(uint32_t(w)).u32(uint32_t(h));
+    header.u32(0).u32(0).u32(hundredthsOfMm(w)).u32(hundredthsOfMm(h));
+    header.u32(0x464D4520).u32(0x10000).u32(uint32_t(108 + body.data.size())).u32(6).u16(2).u16(0);
+    header.u32(0).u32(0).u32(0).u32(1920).u32(1080).u32(508).u32(286).u32(0).u32(0).u32(0).u32(508000).u32(286000);
+    return header.raw(body.data).data;
+}
+
+// Whether the pixel (x, y), counted from the top, is the red of the brushes below.
+bool RedAt(CxImage& image, LONG x, LONG y)
+{
+    const RGBQUAD c = image.GetPixelColor(x, LONG(image.GetHeight()) - 1 - y);
+    return c.rgbRed == 255 && c.rgbGreen == 0 && c.rgbBlue == 0;
+}
+
+} // namespace
+
+// The ellipse in (0, 0) - (40, 40) from the ray east to the ray north: with a red brush and no
+// pen a pie fills the wedge (25, 12 lies in it on the centre's side of the chord), a chord the
+// segment beyond the chord (33, 8), an arc nothing. Both kinds of metafile draw each record as
+// its own shape, and polygons of 16-bit and 32-bit points alike (a four-sided one that also
+// covers the corner at (5, 5)).
+TEST(Wmf, ArcChordPieAndPolygonRecordsDrawTheirOwnShape)
+{
+    enum Shape { Arc, Chord, Pie, Polygon };
+    struct Case {
+        Shape shape;
+        unsigned wmfFunction;  // 0 for none
+        uint32_t emfType;
+        bool wedge, segment, corner;
+    };
+    const Case cases[] = {
+        {Arc, 0x0817, 45, false, false, false},     {Chord, 0x0830, 46, false, true, false},
+        {Pie, 0x081A, 47, true, true, false},       {Polygon, 0x0324, 3, true, true, true},
+        {Polygon, 0, 86, true, true, true},
+    };
+    for (const Case& c : cases) {
+        // The four-sided polygon covers both test points of the ellipse and (5, 5), not (10, 30).
+        const std::vector<std::pair<int, int>> quad = {{0, 0}, {39, 0}, {39, 39}, {0, 10}};
+        std::vector<std::vector<BYTE>> files;
+        if (c.wmfFunction != 0) {
+            std::vector<int> params = {0, 20, 20, 40, 40, 40, 0, 0};  // end, start, box, reversed
+            if (c.shape == Polygon) {
+                params = {int(quad.size())};
+                for (auto [x, y] : quad)
+                    params.insert(params.end(), {x, y});
+            }
+            files.push_back(Placeable(40, 40, 96, {{0x020B, {0, 0}}, {0x020C, {40, 40}},
+                                                   {0x02FC, {0, 0x00FF, 0, 0}}, {0x012D, {0}},
+                                                   {0x02FA, {5, 0, 0, 0, 0}}, {0x012D, {1}},
+                                                   {c.wmfFunction, params}}));
+        }
+        Bytes records;
+        records.u32(39).u32(24).u32(1).u32(0).u32(0x000000FF).u32(0);  // brush 1: red
+        records.u32(37).u32(12).u32(1);
+        records.u32(37).u32(12).u32(0x80000008);  // the null pen
+        if (c.shape == Polygon) {
+            const unsigned numberSize = c.emfType == 86 ? 2 : 4;
+            records.u32(c.emfType).u32(uint32_t(28 + quad.size() * 2 * numberSize));
+            records.u32(0).u32(0).u32(39).u32(39).u32(uint32_t(quad.size()));
+            for (auto [x, y] : quad) {
+                if (numberSize == 2)
+                    records.u16(unsigned(x)).u16(unsigned(y));
+                else
+                    records.u32(uint32_t(x)).u32(uint32_t(y));
+            }
+        } else {
+            records.u32(c.emfType).u32(40).u32(0).u32(0).u32(40).u32(40).u32(40).u32(20).u32(20).u32(0);
+        }
+        files.push_back(Enhanced(40, 40, records));
+        for (size_t f = 0; f < files.size(); ++f) {
+            SCOPED_TRACE(::testing::Message() << "shape " << c.shape << (f + 1 < files.size() ? " wmf" : " emf"));
+            CxImage image;
+            ASSERT_TRUE(codectest::Decode(image, files[f], CxImageFormat::Wmf)) << image.GetLastError();
+            ASSERT_EQ(image.GetWidth(), 40u);
+            EXPECT_EQ(RedAt(image, 25, 12), c.wedge);
+            EXPECT_EQ(RedAt(image, 33, 8), c.segment);
+            EXPECT_EQ(RedAt(image, 5, 5), c.corner) << "the ellipse does not reach (5, 5)";
+            EXPECT_FALSE(RedAt(image, 10, 30));
+        }
+    }
+}
+
 TEST(Wmf, FailuresAndWriting)
 {
     struct Case {

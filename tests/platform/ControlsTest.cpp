@@ -590,6 +590,58 @@ TEST_F(Controls, ScrollBarControlReportsEveryAction)
     DestroyWindow(parent);
 }
 
+// SBM_GETSCROLLINFO fills only what the mask asks for; while the thumb is dragged the tracking
+// position follows the pointer and the position stays where it was until the thumb is let go.
+TEST_F(Controls, ScrollBarControlAnswersWhatIsAsked)
+{
+    HWND parent = Parent();
+    HWND bar = Control(parent, "SCROLLBAR", "", SBS_VERT, {10, 10, 27, 210}, 9);
+    SCROLLINFO set;
+    set.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    set.nMin = 5;
+    set.nMax = 99;
+    set.nPage = 10;
+    set.nPos = 5;
+    SendMessage(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&set));
+    const auto ask = [&](UINT mask) {
+        SCROLLINFO info;
+        info.fMask = mask;
+        info.nMin = info.nMax = info.nPos = info.nTrackPos = -7;
+        info.nPage = 77;
+        EXPECT_EQ(SendMessage(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info)), TRUE);
+        return info;
+    };
+    struct Case {
+        UINT mask;
+        int min, max;
+        UINT page;
+        int pos, trackPos;
+    };
+    const Case cases[] = {
+        {SIF_RANGE, 5, 99, 77, -7, -7},
+        {SIF_PAGE | SIF_POS, -7, -7, 10, 5, -7},
+        {SIF_TRACKPOS, -7, -7, 77, -7, 5},  // no drag: the position
+        {SIF_ALL, 5, 99, 10, 5, 5},
+    };
+    for (const Case& c : cases) {
+        const SCROLLINFO info = ask(c.mask);
+        EXPECT_EQ(info.nMin, c.min) << c.mask;
+        EXPECT_EQ(info.nMax, c.max) << c.mask;
+        EXPECT_EQ(info.nPage, c.page) << c.mask;
+        EXPECT_EQ(info.nPos, c.pos) << c.mask;
+        EXPECT_EQ(info.nTrackPos, c.trackPos) << c.mask;
+    }
+    backend.MouseDown(bar, {8, 20});  // the thumb sits at the top
+    backend.MouseMove(bar, {8, 110});
+    backend.RunUntilIdle();
+    const SCROLLINFO dragged = ask(SIF_POS | SIF_TRACKPOS);
+    EXPECT_EQ(dragged.nPos, 5);
+    EXPECT_GT(dragged.nTrackPos, 30);
+    backend.MouseUp(bar, {8, 110});
+    backend.RunUntilIdle();
+    DestroyWindow(parent);
+}
+
 // A window's own scroll bar and the scroll-bar control, given the same size and range, show the
 // same pixels: one look, in the system colours.
 TEST_F(Controls, WindowScrollBarsAndTheControlLookAlike)
