@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <sys/wait.h>
@@ -51,6 +52,23 @@ pid_t HoldStoreInAnotherProcess(int milliseconds)
             return lock->Take() == store::StoreLock::State::Held ? std::shared_ptr<void>(lock) : nullptr;
         },
         milliseconds);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the bytes its allocator has handed out and not had back.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// The bytes the heap has handed out and not had back, on every thread, as the allocator of the
+// build counts them.
+size_t HeapBytesInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 std::string Name(int i)
@@ -328,7 +346,9 @@ TEST_F(DataSafety, ALargeMapsFirstSaveInASessionStoresTheNodeRowsTheMapGives)
 
 // The buffers the saves of large maps lay their texts out in stay while a large map is open and
 // go once the last one has closed; a save after that lays the texts out afresh from what the row
-// holds, and the map reads back whole with its change.
+// holds, and the map reads back whole with its change. What the buffers hold is what the heap
+// gets back when the library pane lets go of them: at least the laid-out map text, which is the
+// text its row holds.
 TEST_F(DataSafety, TheSaveBuffersOfLargeMapsGoWithTheLastOneAndLaterSavesStayWhole)
 {
     constexpr int kBranches = 20000;
@@ -340,17 +360,23 @@ TEST_F(DataSafety, TheSaveBuffersOfLargeMapsGoWithTheLastOneAndLaterSavesStayWho
     const int ids[] = {SaveBranchyMap(kBranches, "第一张"), SaveBranchyMap(kBranches, "第二张")};
     ASSERT_GT(ids[0], 0);
     ASSERT_GT(ids[1], 0);
-    ASSERT_TRUE(pane->HoldsSaveBuffers()) << "the maps' texts are too short to be laid out";
+    const size_t storedText = StoredText(ids[1]).size();
+    ASSERT_GT(storedText, 1000000u) << "too short a text to tell its buffer from the heap's other changes";
     const auto closeActive = [&] {
         const int before = Frame().ItemCount();
         backend.PressKey(VK_F4, headless::kControl);
         Settle();
         ASSERT_EQ(Frame().ItemCount(), before - 1) << "Ctrl+F4 closed nothing";
     };
+    const auto heldInSaveBuffers = [&] {
+        const size_t before = HeapBytesInUse();
+        pane->ReleaseSaveBuffers();
+        const size_t after = HeapBytesInUse();
+        return before > after ? before - after : 0;
+    };
     closeActive();
-    EXPECT_TRUE(pane->HoldsSaveBuffers()) << "given up while a large map is still open";
+    EXPECT_GE(heldInSaveBuffers(), storedText) << "given up while a large map is still open";
     closeActive();
-    EXPECT_FALSE(pane->HoldsSaveBuffers()) << "kept after the last large map closed";
 
     // The map saved last, opened again, changed and saved.
     Frame().OpenOrActivateItem(ids[1]);
@@ -365,6 +391,7 @@ TEST_F(DataSafety, TheSaveBuffersOfLargeMapsGoWithTheLastOneAndLaterSavesStayWho
     Settle();
     ASSERT_FALSE(map->IsModified());
     closeActive();
+    EXPECT_LT(heldInSaveBuffers(), storedText / 2) << "kept after the last large map closed";
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
 
     Frame().OpenOrActivateItem(ids[1]);
