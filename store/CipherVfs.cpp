@@ -504,18 +504,7 @@ int FileControl(sqlite3_file* file, int op, void* arg)
     const int flushed = Settle(f);
     if (flushed != SQLITE_OK) return flushed;
     // Memory-mapped reads would bypass the cipher.
-    if (op == SQLITE_FCNTL_MMAP_SIZE) {
-        if (arg) *static_cast<sqlite3_int64*>(arg) = 0;
-        return SQLITE_OK;
-    }
-    return RealMethods(f)->xFileControl(f->real, op, arg);
-}
-
-int FileSectorSize(sqlite3_file* file) { return RealMethods(AsCipher(file))->xSectorSize(AsCipher(file)->real); }
-
-int FileDeviceCharacteristics(sqlite3_file* file)
-{
-    return RealMethods(AsCipher(file))->xDeviceCharacteristics(AsCipher(file)->real);
+    return LayeredVfs::ControlUnmapped(f->real, op, arg);
 }
 
 // Version 1: no shared memory (so no write-ahead log) and no memory-mapped pages.
@@ -531,8 +520,8 @@ const sqlite3_io_methods kMethods = {
     FileUnlock,
     FileCheckReservedLock,
     FileControl,
-    FileSectorSize,
-    FileDeviceCharacteristics,
+    LayeredVfs::SectorSize<sizeof(CipherFile)>,
+    LayeredVfs::DeviceCharacteristics<sizeof(CipherFile)>,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 

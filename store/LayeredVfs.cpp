@@ -49,6 +49,15 @@ LayeredVfs::LayeredVfs(const char* name, size_t layerSize, OpenFile open)
 {
 }
 
+int LayeredVfs::ControlUnmapped(sqlite3_file* real, int op, void* arg)
+{
+    if (op == SQLITE_FCNTL_MMAP_SIZE) {
+        if (arg) *static_cast<sqlite3_int64*>(arg) = 0;
+        return SQLITE_OK;
+    }
+    return real->pMethods->xFileControl(real, op, arg);
+}
+
 const char* LayeredVfs::Register()
 {
     std::call_once(m_once, [this] {

@@ -30,6 +30,25 @@ public:
         return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + RealOffset(layerSize));
     }
 
+    // Calls of a layer's file that go straight to the default VFS's file, for the layer's io
+    // methods; `LayerSize` is the size of the layer's own part.
+    template <size_t LayerSize>
+    static int SectorSize(sqlite3_file* file)
+    {
+        sqlite3_file* real = RealFile(file, LayerSize);
+        return real->pMethods->xSectorSize(real);
+    }
+    template <size_t LayerSize>
+    static int DeviceCharacteristics(sqlite3_file* file)
+    {
+        sqlite3_file* real = RealFile(file, LayerSize);
+        return real->pMethods->xDeviceCharacteristics(real);
+    }
+    // The file control of a layer that maps no pages into memory (whose reads and writes must go
+    // through the layer): asked for a mapping size, it answers none; every other request goes to
+    // the default VFS's file `real`.
+    static int ControlUnmapped(sqlite3_file* real, int op, void* arg);
+
 private:
     // The layer's own part rounded up to 16 bytes, so the default VFS's file is aligned for it.
     static constexpr size_t RealOffset(size_t layerSize) { return (layerSize + 15) & ~size_t(15); }

@@ -124,18 +124,7 @@ int FileControl(sqlite3_file* file, int op, void* arg)
     const int flushed = Flush(f);
     if (flushed != SQLITE_OK) return flushed;
     // No memory-mapped reads, as on the enciphered store.
-    if (op == SQLITE_FCNTL_MMAP_SIZE) {
-        if (arg) *static_cast<sqlite3_int64*>(arg) = 0;
-        return SQLITE_OK;
-    }
-    return RealMethods(f)->xFileControl(f->real, op, arg);
-}
-
-int FileSectorSize(sqlite3_file* file) { return RealMethods(AsBatching(file))->xSectorSize(AsBatching(file)->real); }
-
-int FileDeviceCharacteristics(sqlite3_file* file)
-{
-    return RealMethods(AsBatching(file))->xDeviceCharacteristics(AsBatching(file)->real);
+    return LayeredVfs::ControlUnmapped(f->real, op, arg);
 }
 
 // Version 1, as the cipher VFS: no shared memory (so no write-ahead log), no memory-mapped pages.
@@ -151,8 +140,8 @@ const sqlite3_io_methods kMethods = {
     FileUnlock,
     FileCheckReservedLock,
     FileControl,
-    FileSectorSize,
-    FileDeviceCharacteristics,
+    LayeredVfs::SectorSize<sizeof(BatchingFile)>,
+    LayeredVfs::DeviceCharacteristics<sizeof(BatchingFile)>,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
