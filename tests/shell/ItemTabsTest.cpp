@@ -31,8 +31,6 @@
 #include "store/Database.h"
 #include "store/Query.h"
 
-#include <fstream>
-
 using namespace shelltest;
 using namespace shell;
 
@@ -597,8 +595,7 @@ TEST_F(ItemTabs, AReopenedTableLooksAsItDidWhenSaved)
         area.bottom = area.top + 150;
         const std::filesystem::path path = OutFolder() / name;
         EXPECT_TRUE(backend.SaveScreenPng(path.string(), &area));
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return ReadBytes(path);
     };
     const std::string saved = look(grid, "table-before-save.png");
     const int sideWidth = grid.GetSideHdgWidth();
