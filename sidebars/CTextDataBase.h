@@ -142,12 +142,6 @@ public:
     // for when no large map is left open to reuse them; the next such save reads the stored
     // texts again. What the last saves left in the node-search rows stays.
     void ReleaseSaveBuffers();
-    // Whether such buffers are held: blocks of the heap, whether or not they hold text now.
-    bool HoldsSaveBuffers() const
-    {
-        const size_t inPlace = std::string().capacity();
-        return m_laid.tag.capacity() > inPlace || m_laid.xml.capacity() > inPlace;
-    }
     // A new map under "未分类" dated `date` (seconds since 1970), shown in the tree: the map id
     // is taken and the row written in one transaction. Its sid, -1 when nothing was stored.
     int AddMapItem(const CString& name, const CString& tag, const CString& xml, std::int64_t date);

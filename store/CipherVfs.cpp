@@ -1,6 +1,8 @@
 #include "store/CipherVfs.h"
 
+#include "store/LayeredVfs.h"
 #include "store/PageReadAhead.h"
+#include "store/PageWriteRun.h"
 
 #include <sqlite3.h>
 #include <sys/random.h>
@@ -21,6 +23,12 @@ enum class FileKind {
     Plain,        // super-journals, which hold only file names
 };
 
+// The longest run of page writes held back: 64 KiB.
+constexpr int kMaxPendingPages = 64;
+
+struct CipherFile;
+int WriteStoreRun(CipherFile* f, unsigned char* pages, int count, sqlite3_int64 offset, int op);
+
 struct CipherFile {
     sqlite3_file base;  // must stay first: SQLite sees this struct as an sqlite3_file
     FileKind kind = FileKind::Plain;
@@ -28,13 +36,14 @@ struct CipherFile {
     std::shared_ptr<CodecContext> context;
     std::unique_ptr<CRijndael> streamCipher;  // Temp files
     unsigned char nonce[8] = {};
-    // The store's page writes that follow one another, held in clear until the run is full,
-    // another write does not follow it, or the file is read, synced, sized, locked or closed:
-    // then they are enciphered side by side and written with one call (see FlushPending).
-    std::unique_ptr<unsigned char[]> pending;
-    int pendingPages = 0;
-    sqlite3_int64 pendingOffset = 0;
-    int pendingOp = 0;
+    // The store's page writes that follow one another (tagged with their page operation), held in
+    // clear until the run is full, another write does not follow it, or the file is read, synced,
+    // sized, locked or closed: then they are enciphered side by side and written with one call
+    // (see WriteStoreRun).
+    PageWriteRun pending{kPageSize, kMaxPendingPages,
+                         [this](unsigned char* pages, int count, std::int64_t offset, int op) {
+                             return WriteStoreRun(this, pages, count, offset, op);
+                         }};
     // The store's pages that follow a run of page reads, read with one call and deciphered
     // before SQLite asks for them (see ReadAhead). Kept only while this file holds a lock that
     // keeps other connections from writing, and dropped at any write, size change or key change.
@@ -53,20 +62,15 @@ struct CipherFile {
     bool logAsked = false;
 };
 
-// The longest run of page writes held back: 64 KiB.
-constexpr int kMaxPendingPages = 64;
 // Pages read ahead at the start of a run of page reads, and at most (64 KiB).
 constexpr int kFirstAheadPages = 8;
 constexpr int kMaxAheadPages = 64;
-
-constexpr int kRealOffset = static_cast<int>((sizeof(CipherFile) + 15) & ~size_t(15));
 
 // The key for store files opened by this thread without one (see OpenKeyScope).
 thread_local std::shared_ptr<CodecContext> t_openKey;
 
 thread_local int t_lastWriteErrno = 0;
 
-sqlite3_vfs* RealVfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
 CipherFile* AsCipher(sqlite3_file* file) { return reinterpret_cast<CipherFile*>(file); }
 const sqlite3_io_methods* RealMethods(CipherFile* f) { return f->real->pMethods; }
 
@@ -126,46 +130,22 @@ sqlite3_int64 FileSize(CipherFile* f)
     return size;
 }
 
-// Writes the held-back run of store pages: enciphered side by side (each page on its own
-// chain, so the bytes are those of one write per page) and handed to the file in one call.
-// SQLite writes store pages only under its exclusive lock and syncs or unlocks the file
-// before another connection may read it, and every call of this file that looks at its bytes
-// or its size writes the run first, so nobody sees the file without it. A failed write
-// reports its error to the call that wrote the run (the sync of a commit, for one).
-int FlushPending(CipherFile* f)
+// Writes a held-back run of store pages: enciphered side by side (each page on its own chain,
+// so the bytes are those of one write per page) and handed to the file in one call. SQLite
+// writes store pages only under its exclusive lock and syncs or unlocks the file before another
+// connection may read it, and every call of this file that looks at its bytes or its size writes
+// the run first, so nobody sees the file without it. A failed write reports its error to the call
+// that wrote the run (the sync of a commit, for one).
+int WriteStoreRun(CipherFile* f, unsigned char* pages, int count, sqlite3_int64 offset, int op)
 {
-    if (f->pendingPages == 0) return SQLITE_OK;
-    const int pages = f->pendingPages;
-    f->pendingPages = 0;
-    EncipherPages(f->context.get(), f->pending.get(), pages, f->pendingOp);
+    EncipherPages(f->context.get(), pages, count, op);
     errno = 0;
-    const int rc = RealMethods(f)->xWrite(f->real, f->pending.get(), pages * kPageSize, f->pendingOffset);
+    const int rc = RealMethods(f)->xWrite(f->real, pages, count * kPageSize, offset);
     if (rc != SQLITE_OK) t_lastWriteErrno = errno;
     return rc;
 }
 
-// Adds one whole page to the held-back run, writing the run first when the page does not
-// follow it (another place, or another key) and afterwards when it is full.
-int QueueStorePage(CipherFile* f, const unsigned char* page, sqlite3_int64 offset, int op)
-{
-    const bool follows = f->pendingPages > 0 && op == f->pendingOp &&
-                         offset == f->pendingOffset + sqlite3_int64{f->pendingPages} * kPageSize;
-    if (f->pendingPages > 0 && !follows) {
-        const int rc = FlushPending(f);
-        if (rc != SQLITE_OK) return rc;
-    }
-    if (!f->pending) {
-        f->pending.reset(new (std::nothrow) unsigned char[size_t{kMaxPendingPages} * kPageSize]);
-        if (!f->pending) return SQLITE_NOMEM;
-    }
-    if (f->pendingPages == 0) {
-        f->pendingOffset = offset;
-        f->pendingOp = op;
-    }
-    std::memcpy(f->pending.get() + size_t(f->pendingPages) * kPageSize, page, static_cast<size_t>(kPageSize));
-    ++f->pendingPages;
-    return f->pendingPages == kMaxPendingPages ? FlushPending(f) : SQLITE_OK;
-}
+int FlushPending(CipherFile* f) { return f->pending.Flush(); }
 
 // Reads and deciphers whole pages of the store into `out` (`amount` bytes at `offset`,
 // both page-aligned). Pages wholly or partly beyond the end of the file read as zeros.
@@ -319,7 +299,7 @@ int WriteMainDb(CipherFile* f, const unsigned char* data, int amount, sqlite3_in
     const int op = f->context->changingKey && f->context->rollingBack ? kPageWriteJournal : kPageWriteStore;
     if (offset % kPageSize == 0 && amount % kPageSize == 0) {
         for (int at = 0; at < amount; at += kPageSize) {
-            const int rc = QueueStorePage(f, data + at, offset + at, op);
+            const int rc = f->pending.Add(data + at, offset + at, op);
             if (rc != SQLITE_OK) return rc;
         }
         return SQLITE_OK;
@@ -524,18 +504,7 @@ int FileControl(sqlite3_file* file, int op, void* arg)
     const int flushed = Settle(f);
     if (flushed != SQLITE_OK) return flushed;
     // Memory-mapped reads would bypass the cipher.
-    if (op == SQLITE_FCNTL_MMAP_SIZE) {
-        if (arg) *static_cast<sqlite3_int64*>(arg) = 0;
-        return SQLITE_OK;
-    }
-    return RealMethods(f)->xFileControl(f->real, op, arg);
-}
-
-int FileSectorSize(sqlite3_file* file) { return RealMethods(AsCipher(file))->xSectorSize(AsCipher(file)->real); }
-
-int FileDeviceCharacteristics(sqlite3_file* file)
-{
-    return RealMethods(AsCipher(file))->xDeviceCharacteristics(AsCipher(file)->real);
+    return LayeredVfs::ControlUnmapped(f->real, op, arg);
 }
 
 // Version 1: no shared memory (so no write-ahead log) and no memory-mapped pages.
@@ -551,8 +520,8 @@ const sqlite3_io_methods kMethods = {
     FileUnlock,
     FileCheckReservedLock,
     FileControl,
-    FileSectorSize,
-    FileDeviceCharacteristics,
+    LayeredVfs::SectorSize<sizeof(CipherFile)>,
+    LayeredVfs::DeviceCharacteristics<sizeof(CipherFile)>,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
@@ -590,14 +559,14 @@ int VfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fla
     auto* f = new (file) CipherFile{};
     f->kind = kind;
     f->context = std::move(context);
-    f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealOffset);
+    f->real = LayeredVfs::RealFile(file, sizeof(CipherFile));
     f->real->pMethods = nullptr;
     if (kind == FileKind::Temp) {
         f->streamCipher = std::make_unique<CRijndael>();
         f->streamCipher->MakeKey(reinterpret_cast<const char*>(ProcessKey()), nullptr, 16, 16);
         sqlite3_randomness(sizeof f->nonce, f->nonce);
     }
-    sqlite3_vfs* real = RealVfs(vfs);
+    sqlite3_vfs* real = LayeredVfs::Real(vfs);
     const int rc = real->xOpen(real, name, f->real, flags, outFlags);
     if (rc != SQLITE_OK) {
         if (f->real->pMethods) f->real->pMethods->xClose(f->real);
@@ -609,76 +578,12 @@ int VfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fla
     return SQLITE_OK;
 }
 
-int VfsDelete(sqlite3_vfs* vfs, const char* name, int syncDir) { return RealVfs(vfs)->xDelete(RealVfs(vfs), name, syncDir); }
-
-int VfsAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out)
-{
-    return RealVfs(vfs)->xAccess(RealVfs(vfs), name, flags, out);
-}
-
-int VfsFullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out)
-{
-    return RealVfs(vfs)->xFullPathname(RealVfs(vfs), name, size, out);
-}
-
-void* VfsDlOpen(sqlite3_vfs* vfs, const char* name) { return RealVfs(vfs)->xDlOpen(RealVfs(vfs), name); }
-void VfsDlError(sqlite3_vfs* vfs, int size, char* out) { RealVfs(vfs)->xDlError(RealVfs(vfs), size, out); }
-void (*VfsDlSym(sqlite3_vfs* vfs, void* handle, const char* symbol))(void)
-{
-    return RealVfs(vfs)->xDlSym(RealVfs(vfs), handle, symbol);
-}
-void VfsDlClose(sqlite3_vfs* vfs, void* handle) { RealVfs(vfs)->xDlClose(RealVfs(vfs), handle); }
-int VfsRandomness(sqlite3_vfs* vfs, int size, char* out) { return RealVfs(vfs)->xRandomness(RealVfs(vfs), size, out); }
-int VfsSleep(sqlite3_vfs* vfs, int micro) { return RealVfs(vfs)->xSleep(RealVfs(vfs), micro); }
-int VfsCurrentTime(sqlite3_vfs* vfs, double* out) { return RealVfs(vfs)->xCurrentTime(RealVfs(vfs), out); }
-int VfsGetLastError(sqlite3_vfs* vfs, int size, char* out)
-{
-    return RealVfs(vfs)->xGetLastError ? RealVfs(vfs)->xGetLastError(RealVfs(vfs), size, out) : 0;
-}
-int VfsCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out)
-{
-    sqlite3_vfs* real = RealVfs(vfs);
-    if (real->iVersion >= 2 && real->xCurrentTimeInt64) return real->xCurrentTimeInt64(real, out);
-    double day = 0;
-    const int rc = real->xCurrentTime(real, &day);
-    *out = static_cast<sqlite3_int64>(day * 86400000.0);
-    return rc;
-}
-
-sqlite3_vfs g_vfs;
-
 } // namespace
 
 const char* RegisterCipherVfs()
 {
-    static int result = SQLITE_ERROR;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        sqlite3_initialize();
-        sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
-        if (!real) return;
-        g_vfs = sqlite3_vfs{};
-        g_vfs.iVersion = 2;
-        g_vfs.szOsFile = kRealOffset + real->szOsFile;
-        g_vfs.mxPathname = real->mxPathname;
-        g_vfs.zName = kVfsName;
-        g_vfs.pAppData = real;
-        g_vfs.xOpen = VfsOpen;
-        g_vfs.xDelete = VfsDelete;
-        g_vfs.xAccess = VfsAccess;
-        g_vfs.xFullPathname = VfsFullPathname;
-        g_vfs.xDlOpen = VfsDlOpen;
-        g_vfs.xDlError = VfsDlError;
-        g_vfs.xDlSym = VfsDlSym;
-        g_vfs.xDlClose = VfsDlClose;
-        g_vfs.xRandomness = VfsRandomness;
-        g_vfs.xSleep = VfsSleep;
-        g_vfs.xCurrentTime = VfsCurrentTime;
-        g_vfs.xGetLastError = VfsGetLastError;
-        g_vfs.xCurrentTimeInt64 = VfsCurrentTimeInt64;
-        result = sqlite3_vfs_register(&g_vfs, 0);
-    });
-    return result == SQLITE_OK ? kVfsName : nullptr;
+    static LayeredVfs vfs(kVfsName, sizeof(CipherFile), VfsOpen);
+    return vfs.Register();
 }
 
 OpenKeyScope::OpenKeyScope(const void* key, int length)

@@ -1,10 +1,10 @@
 #include "bench/store/BatchingVfs.h"
 
+#include "store/LayeredVfs.h"
+#include "store/PageWriteRun.h"
+
 #include <sqlite3.h>
 
-#include <cstring>
-#include <memory>
-#include <mutex>
 #include <new>
 
 namespace storebench {
@@ -14,48 +14,29 @@ namespace {
 constexpr int kPageSize = 1024;
 constexpr int kMaxPendingPages = 64;
 
+struct BatchingFile;
+int WriteRun(BatchingFile* f, unsigned char* pages, int count, sqlite3_int64 offset);
+
 struct BatchingFile {
     sqlite3_file base;  // must stay first: SQLite sees this struct as an sqlite3_file
     bool mainDb = false;
     sqlite3_file* real = nullptr;  // the default VFS's file, right after this struct
-    std::unique_ptr<unsigned char[]> pending;
-    int pendingPages = 0;
-    sqlite3_int64 pendingOffset = 0;
+    // The main database's page writes, joined into runs as the cipher VFS joins them (which
+    // copies each page too, to encipher it) and written as they are.
+    PageWriteRun pending{kPageSize, kMaxPendingPages, [this](unsigned char* pages, int count, std::int64_t offset, int) {
+                             return WriteRun(this, pages, count, offset);
+                         }};
 };
 
-constexpr int kRealOffset = static_cast<int>((sizeof(BatchingFile) + 15) & ~size_t(15));
-
-sqlite3_vfs* RealVfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
 BatchingFile* AsBatching(sqlite3_file* file) { return reinterpret_cast<BatchingFile*>(file); }
 const sqlite3_io_methods* RealMethods(BatchingFile* f) { return f->real->pMethods; }
 
-// Writes the held-back run with one call.
-int Flush(BatchingFile* f)
+int WriteRun(BatchingFile* f, unsigned char* pages, int count, sqlite3_int64 offset)
 {
-    if (f->pendingPages == 0) return SQLITE_OK;
-    const int pages = f->pendingPages;
-    f->pendingPages = 0;
-    return RealMethods(f)->xWrite(f->real, f->pending.get(), pages * kPageSize, f->pendingOffset);
+    return RealMethods(f)->xWrite(f->real, pages, count * kPageSize, offset);
 }
 
-// Adds one whole page to the run, writing the run first when the page does not follow it and
-// afterwards when it is full. The page is copied, as the cipher VFS copies it to encipher it.
-int Queue(BatchingFile* f, const unsigned char* page, sqlite3_int64 offset)
-{
-    const bool follows = f->pendingPages > 0 && offset == f->pendingOffset + sqlite3_int64{f->pendingPages} * kPageSize;
-    if (f->pendingPages > 0 && !follows) {
-        const int rc = Flush(f);
-        if (rc != SQLITE_OK) return rc;
-    }
-    if (!f->pending) {
-        f->pending.reset(new (std::nothrow) unsigned char[size_t{kMaxPendingPages} * kPageSize]);
-        if (!f->pending) return SQLITE_NOMEM;
-    }
-    if (f->pendingPages == 0) f->pendingOffset = offset;
-    std::memcpy(f->pending.get() + size_t(f->pendingPages) * kPageSize, page, static_cast<size_t>(kPageSize));
-    ++f->pendingPages;
-    return f->pendingPages == kMaxPendingPages ? Flush(f) : SQLITE_OK;
-}
+int Flush(BatchingFile* f) { return f->pending.Flush(); }
 
 int FileClose(sqlite3_file* file)
 {
@@ -88,7 +69,7 @@ int FileWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 of
         return RealMethods(f)->xWrite(f->real, data, amount, offset);
     }
     for (int at = 0; at < amount; at += kPageSize) {
-        const int rc = Queue(f, bytes + at, offset + at);
+        const int rc = f->pending.Add(bytes + at, offset + at, 0);
         if (rc != SQLITE_OK) return rc;
     }
     return SQLITE_OK;
@@ -143,18 +124,7 @@ int FileControl(sqlite3_file* file, int op, void* arg)
     const int flushed = Flush(f);
     if (flushed != SQLITE_OK) return flushed;
     // No memory-mapped reads, as on the enciphered store.
-    if (op == SQLITE_FCNTL_MMAP_SIZE) {
-        if (arg) *static_cast<sqlite3_int64*>(arg) = 0;
-        return SQLITE_OK;
-    }
-    return RealMethods(f)->xFileControl(f->real, op, arg);
-}
-
-int FileSectorSize(sqlite3_file* file) { return RealMethods(AsBatching(file))->xSectorSize(AsBatching(file)->real); }
-
-int FileDeviceCharacteristics(sqlite3_file* file)
-{
-    return RealMethods(AsBatching(file))->xDeviceCharacteristics(AsBatching(file)->real);
+    return LayeredVfs::ControlUnmapped(f->real, op, arg);
 }
 
 // Version 1, as the cipher VFS: no shared memory (so no write-ahead log), no memory-mapped pages.
@@ -170,8 +140,8 @@ const sqlite3_io_methods kMethods = {
     FileUnlock,
     FileCheckReservedLock,
     FileControl,
-    FileSectorSize,
-    FileDeviceCharacteristics,
+    LayeredVfs::SectorSize<sizeof(BatchingFile)>,
+    LayeredVfs::DeviceCharacteristics<sizeof(BatchingFile)>,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
@@ -181,9 +151,9 @@ int VfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fla
     if (flags & SQLITE_OPEN_WAL) return SQLITE_CANTOPEN;
     auto* f = new (file) BatchingFile{};
     f->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
-    f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealOffset);
+    f->real = LayeredVfs::RealFile(file, sizeof(BatchingFile));
     f->real->pMethods = nullptr;
-    sqlite3_vfs* real = RealVfs(vfs);
+    sqlite3_vfs* real = LayeredVfs::Real(vfs);
     const int rc = real->xOpen(real, name, f->real, flags, outFlags);
     if (rc != SQLITE_OK) {
         if (f->real->pMethods) f->real->pMethods->xClose(f->real);
@@ -194,73 +164,12 @@ int VfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fla
     return SQLITE_OK;
 }
 
-int VfsDelete(sqlite3_vfs* vfs, const char* name, int syncDir) { return RealVfs(vfs)->xDelete(RealVfs(vfs), name, syncDir); }
-int VfsAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out)
-{
-    return RealVfs(vfs)->xAccess(RealVfs(vfs), name, flags, out);
-}
-int VfsFullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out)
-{
-    return RealVfs(vfs)->xFullPathname(RealVfs(vfs), name, size, out);
-}
-void* VfsDlOpen(sqlite3_vfs* vfs, const char* name) { return RealVfs(vfs)->xDlOpen(RealVfs(vfs), name); }
-void VfsDlError(sqlite3_vfs* vfs, int size, char* out) { RealVfs(vfs)->xDlError(RealVfs(vfs), size, out); }
-void (*VfsDlSym(sqlite3_vfs* vfs, void* handle, const char* symbol))(void)
-{
-    return RealVfs(vfs)->xDlSym(RealVfs(vfs), handle, symbol);
-}
-void VfsDlClose(sqlite3_vfs* vfs, void* handle) { RealVfs(vfs)->xDlClose(RealVfs(vfs), handle); }
-int VfsRandomness(sqlite3_vfs* vfs, int size, char* out) { return RealVfs(vfs)->xRandomness(RealVfs(vfs), size, out); }
-int VfsSleep(sqlite3_vfs* vfs, int micro) { return RealVfs(vfs)->xSleep(RealVfs(vfs), micro); }
-int VfsCurrentTime(sqlite3_vfs* vfs, double* out) { return RealVfs(vfs)->xCurrentTime(RealVfs(vfs), out); }
-int VfsGetLastError(sqlite3_vfs* vfs, int size, char* out)
-{
-    return RealVfs(vfs)->xGetLastError ? RealVfs(vfs)->xGetLastError(RealVfs(vfs), size, out) : 0;
-}
-int VfsCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out)
-{
-    sqlite3_vfs* real = RealVfs(vfs);
-    if (real->iVersion >= 2 && real->xCurrentTimeInt64) return real->xCurrentTimeInt64(real, out);
-    double day = 0;
-    const int rc = real->xCurrentTime(real, &day);
-    *out = static_cast<sqlite3_int64>(day * 86400000.0);
-    return rc;
-}
-
-sqlite3_vfs g_vfs;
-
 } // namespace
 
 const char* RegisterBatchingVfs()
 {
-    static int result = SQLITE_ERROR;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        sqlite3_initialize();
-        sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
-        if (!real) return;
-        g_vfs = sqlite3_vfs{};
-        g_vfs.iVersion = 2;
-        g_vfs.szOsFile = kRealOffset + real->szOsFile;
-        g_vfs.mxPathname = real->mxPathname;
-        g_vfs.zName = kBatchingVfsName;
-        g_vfs.pAppData = real;
-        g_vfs.xOpen = VfsOpen;
-        g_vfs.xDelete = VfsDelete;
-        g_vfs.xAccess = VfsAccess;
-        g_vfs.xFullPathname = VfsFullPathname;
-        g_vfs.xDlOpen = VfsDlOpen;
-        g_vfs.xDlError = VfsDlError;
-        g_vfs.xDlSym = VfsDlSym;
-        g_vfs.xDlClose = VfsDlClose;
-        g_vfs.xRandomness = VfsRandomness;
-        g_vfs.xSleep = VfsSleep;
-        g_vfs.xCurrentTime = VfsCurrentTime;
-        g_vfs.xGetLastError = VfsGetLastError;
-        g_vfs.xCurrentTimeInt64 = VfsCurrentTimeInt64;
-        result = sqlite3_vfs_register(&g_vfs, 0);
-    });
-    return result == SQLITE_OK ? kBatchingVfsName : nullptr;
+    static LayeredVfs vfs(kBatchingVfsName, sizeof(BatchingFile), VfsOpen);
+    return vfs.Register();
 }
 
 } // namespace storebench

@@ -2,6 +2,7 @@
 // step is still being printed apart, and the history and the autosave file end the same whether
 // the keys come one right after the other or each after the last step was settled, with undo and
 // redo pressed while a step is being printed among them.
+#include "LargeMap.h"
 #include "ViewFixture.h"
 
 #include "platform/base/FileSystem.h"
@@ -20,22 +21,13 @@ namespace {
 
 using headless::kControl;
 
-// Two sides of 10 branches with 10 children of 101 leaves each: more nodes than a map whose
-// commits stay whole. Read from one text, so that every run's nodes hold the same codes.
+// A large map of 101 leaves a child, read from one text, so that every run's nodes hold the same
+// codes.
 const CString& CommitApartMapText()
 {
     static const CString text = [] {
         CMapDocument doc;
-        int n = 0;
-        for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
-            for (int a = 0; a < 10; ++a) {
-                CTreeNode* branch = doc.AppendChild(root, "branch " + std::to_string(n++), 0x800080, true, false);
-                for (int b = 0; b < 10; ++b) {
-                    CTreeNode* child = doc.AppendChild(branch, "child " + std::to_string(n++), 0x800080, true, false);
-                    for (int c = 0; c < 101; ++c)
-                        doc.AppendChild(child, "leaf " + std::to_string(n++), 0x800080, true, false);
-                }
-            }
+        FillLargeMap(doc, 101);
         return doc.ExportMapXml();
     }();
     return text;

@@ -2,6 +2,7 @@
 // may first wait for the step before it, and the user sees the edit meanwhile. The back end here
 // keeps, for each immediate presentation, the pixels shown and whether the map already counted
 // as changed, which its commit marks first.
+#include "LargeMap.h"
 #include "ViewFixture.h"
 
 #include "platform/gdi/Surface.h"
@@ -45,22 +46,6 @@ public:
     }
 };
 
-// Two sides of 10 branches of 10 children of 110 leaves: more nodes than a map whose commits
-// stay whole.
-void FillLargeMap(CMapDocument& doc)
-{
-    int n = 0;
-    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
-        for (int a = 0; a < 10; ++a) {
-            CTreeNode* branch = doc.AppendChild(root, "branch " + std::to_string(n++), 0x800080, true, false);
-            for (int b = 0; b < 10; ++b) {
-                CTreeNode* child = doc.AppendChild(branch, "child " + std::to_string(n++), 0x800080, true, false);
-                for (int c = 0; c < 110; ++c)
-                    doc.AppendChild(child, "leaf " + std::to_string(n++), 0x800080, true, false);
-            }
-        }
-}
-
 struct LargeMapCanvas {
     ShowingBackend backend;
     ReportingShell shell;
@@ -69,7 +54,7 @@ struct LargeMapCanvas {
 
     LargeMapCanvas()
     {
-        FillLargeMap(canvas.Document());
+        FillLargeMap(canvas.Document(), 110);
         hwnd = canvas.Create(nullptr, RECT{0, 0, 1200, 600}, 0);
         canvas.Painter().BlinkingOn = false;
         canvas.Document().CommitChange(1);

@@ -5,7 +5,8 @@
 //   'g'  paints green and leaves it to the message loop, which runs only once the wait is over.
 // It prints "probe: ready" after its first paint, "probe: busy <key>" when its wait begins and
 // ends when the window is closed.
-#include "platform/backend/Application.h"
+#include "ProbeSupport.h"
+
 #include "platform/gdi/Gdi.h"
 #include "platform/window/WinUser.h"
 
@@ -70,22 +71,13 @@ LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 int main()
 {
-    std::string error;
-    std::unique_ptr<window::Host> host = backend::StartBackend(error);
-    if (!host) {
-        std::fprintf(stderr, "probe: %s\n", error.c_str());
+    std::unique_ptr<window::Host> host = probe::StartProbe("BusyProbe", &ProbeProc);
+    if (!host)
         return 1;
-    }
-    WNDCLASS wc;
-    wc.lpfnWndProc = &ProbeProc;
-    wc.lpszClassName = "BusyProbe";
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    RegisterClass(&wc);
     HWND hwnd = CreateWindowEx(0, "BusyProbe", "busy", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200, nullptr, nullptr,
                                nullptr, nullptr);
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
-    std::printf("probe: ready\n");
-    std::fflush(stdout);
+    probe::AnnounceReady();
     return window::RunMessageLoop();
 }

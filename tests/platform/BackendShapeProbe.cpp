@@ -5,7 +5,8 @@
 //           area, layered with magenta as the key colour;
 //   shaped  (350,100)-(550,300), red, its window region a 50 px frame around a 100 px hole.
 // "probe: ready" follows the first paint of all three; a right click anywhere ends the program.
-#include "platform/backend/Application.h"
+#include "ProbeSupport.h"
+
 #include "platform/gdi/Gdi.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowShape.h"
@@ -77,17 +78,9 @@ HWND Make(const char* name, RECT r, DWORD exStyle)
 
 int main()
 {
-    std::string error;
-    std::unique_ptr<window::Host> host = backend::StartBackend(error);
-    if (!host) {
-        std::fprintf(stderr, "probe: %s\n", error.c_str());
+    std::unique_ptr<window::Host> host = probe::StartProbe("ShapeProbe", &ProbeProc);
+    if (!host)
         return 1;
-    }
-    WNDCLASS wc;
-    wc.lpfnWndProc = &ProbeProc;
-    wc.lpszClassName = "ShapeProbe";
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    RegisterClass(&wc);
 
     HWND below = Make("below", {50, 50, 450, 350}, 0);
     HWND keyed = Make("keyed", {100, 100, 300, 300}, WS_EX_LAYERED);
@@ -105,8 +98,7 @@ int main()
         std::fprintf(stderr, "probe: the colour key was refused\n");
         return 1;
     }
-    std::printf("probe: ready\n");
-    std::fflush(stdout);
+    probe::AnnounceReady();
     const int code = window::RunMessageLoop();
     for (HWND hwnd : {shaped, keyed, below})
         DestroyWindow(hwnd);

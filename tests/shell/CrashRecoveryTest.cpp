@@ -25,17 +25,6 @@ using namespace shelltest;
 
 namespace {
 
-std::string ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 std::vector<std::string> Titles(const CMapDocument& doc)
 {
     std::vector<std::string> titles;
@@ -74,9 +63,7 @@ protected:
     // them; saved when `save` (its id then, else 0).
     int MakeMap(bool save)
     {
-        Command(shell::ID_FILE_NEW);
-        MapChildFrame* map = Frame().ActiveMapFrame();
-        EXPECT_NE(map, nullptr);
+        MapChildFrame* map = NewMap();
         if (!map)
             return 0;
         CMapDocument& doc = map->Document();
@@ -124,18 +111,6 @@ protected:
         return Frame().ActiveMapFrame();
     }
 
-    std::string StoredText(int id)
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
-        std::string text;
-        if (q.get_result("select sxml from sinfo where sid = ?", {id}) && q.next_row())
-            text = std::string(q.column_view(0));
-        CheckRead(q, "sxml");
-        q.release_result();
-        return text;
-    }
-
     int Maps() { return Count("select count(*) from sinfo where stree = 9"); }
 
     std::string picture;
@@ -179,7 +154,7 @@ TEST_F(CrashRecovery, AStoredMapComesBackWholeAndSavesIntoItsOwnRow)
     EXPECT_EQ(Count("select spercent from sinfo where sid = " + std::to_string(id)), 40);
     {
         CMapDocument stored;
-        ASSERT_TRUE(stored.LoadMapXmlText(CString(StoredText(id))));
+        ASSERT_TRUE(stored.LoadMapXmlText(CString(StoredXml(id))));
         EXPECT_EQ(Titles(stored), (std::vector<std::string>{"甲", "乙"}));
         EXPECT_TRUE(Extras(stored) == made);
         EXPECT_EQ(Extras(stored).pictures, std::vector<std::string>{picture});
@@ -195,7 +170,7 @@ TEST_F(CrashRecovery, AStoredMapComesBackWholeAndSavesIntoItsOwnRow)
     EXPECT_EQ(boxes.shown.size(), 1u) << boxes.shown.back().text;
     EXPECT_EQ(Maps(), 1);
     CMapDocument stored;
-    ASSERT_TRUE(stored.LoadMapXmlText(CString(StoredText(id))));
+    ASSERT_TRUE(stored.LoadMapXmlText(CString(StoredXml(id))));
     EXPECT_EQ(Titles(stored), (std::vector<std::string>{"甲", "乙", "丙"}));
     EXPECT_TRUE(Extras(stored) == made);
 }
@@ -216,7 +191,7 @@ TEST_F(CrashRecovery, ARecoveredMapAsksBeforeItReplacesARowThatChangedSince)
         Query q(db);
         ASSERT_TRUE(q.execute("update sinfo set sdate = sdate + 60 where sid = ?", {id}));
     }
-    const std::string changed = StoredText(id);
+    const std::string changed = StoredXml(id);
 
     MapChildFrame* map = Recover();
     ASSERT_NE(map, nullptr);
@@ -227,7 +202,7 @@ TEST_F(CrashRecovery, ARecoveredMapAsksBeforeItReplacesARowThatChangedSince)
     EXPECT_NE(boxes.shown[1].text.find("又被保存过"), std::string::npos) << boxes.shown[1].text;
     EXPECT_EQ(boxes.shown[1].buttons, "是\n否");
     EXPECT_EQ(boxes.shown[1].style & 0xF00u, 0x100u);
-    EXPECT_TRUE(StoredText(id) == changed);
+    EXPECT_TRUE(StoredXml(id) == changed);
     EXPECT_EQ(Maps(), 1);
     EXPECT_TRUE(map->IsModified());
 
@@ -238,9 +213,9 @@ TEST_F(CrashRecovery, ARecoveredMapAsksBeforeItReplacesARowThatChangedSince)
     EXPECT_EQ(Maps(), 2);
     const int kept = Count("select sid from sinfo where sname = '中心主题(原稿)'");
     ASSERT_GT(kept, 0);
-    EXPECT_TRUE(StoredText(kept) == changed);
+    EXPECT_TRUE(StoredXml(kept) == changed);
     CMapDocument stored;
-    ASSERT_TRUE(stored.LoadMapXmlText(CString(StoredText(id))));
+    ASSERT_TRUE(stored.LoadMapXmlText(CString(StoredXml(id))));
     EXPECT_EQ(Titles(stored), (std::vector<std::string>{"甲", "乙"}));
 
     // Saved once, the row is what the map knows: no more questions.
@@ -288,7 +263,7 @@ TEST_F(CrashRecovery, AMapWithNoRowToGoBackToComesBackAsANewMap)
         const int saved = Count("select sid from sinfo where stree = 9");
         EXPECT_EQ(saved, Frame().ItemIdAt(0));
         CMapDocument stored;
-        ASSERT_TRUE(stored.LoadMapXmlText(CString(StoredText(saved))));
+        ASSERT_TRUE(stored.LoadMapXmlText(CString(StoredXml(saved))));
         EXPECT_EQ(Titles(stored), (std::vector<std::string>{"甲", "乙"}));
         EXPECT_TRUE(Extras(stored) == made);
     }
@@ -340,6 +315,6 @@ TEST_F(CrashRecovery, AnImportedMapsOwnSymbolPictureComesBackWithIt)
     EXPECT_EQ(Frame().DockedBars()->SymbolIconBytes(kSymbol), shown);
     Command(shell::ID_ITEM_SAVE);
     ASSERT_EQ(Maps(), 1);
-    const std::string stored = StoredText(Count("select sid from sinfo where stree = 9"));
+    const std::string stored = StoredXml(Count("select sid from sinfo where stree = 9"));
     EXPECT_NE(stored.find("Icon=\"1850\" ImageBin=\"" + BytesToHexText(shown) + "\""), std::string::npos) << stored;
 }

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <sys/wait.h>
@@ -30,17 +31,6 @@ using namespace shelltest;
 
 namespace {
 
-std::string ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // Another process that takes the store's lock and holds it for `milliseconds` (-1: until it is
 // killed); its id once it holds the lock, -1 when it could not take it.
 pid_t HoldStoreInAnotherProcess(int milliseconds)
@@ -51,6 +41,23 @@ pid_t HoldStoreInAnotherProcess(int milliseconds)
             return lock->Take() == store::StoreLock::State::Held ? std::shared_ptr<void>(lock) : nullptr;
         },
         milliseconds);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the bytes its allocator has handed out and not had back.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// The bytes the heap has handed out and not had back, on every thread, as the allocator of the
+// build counts them.
+size_t HeapBytesInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 std::string Name(int i)
@@ -69,9 +76,7 @@ protected:
     // the name the map is saved under, is `topic` when given.
     int SaveBranchyMap(int branches, const char* topic = nullptr)
     {
-        Command(shell::ID_FILE_NEW);
-        MapChildFrame* map = Frame().ActiveMapFrame();
-        EXPECT_NE(map, nullptr);
+        MapChildFrame* map = NewMap();
         if (!map)
             return 0;
         CMapDocument& doc = map->Document();
@@ -86,26 +91,6 @@ protected:
         Settle();
         return Count("select sid from sinfo where stree = 9 and sname = '" + std::string(topic ? topic : "中心主题") +
                      "'");
-    }
-
-    std::string StoredText(int id)
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
-        std::string text;
-        if (q.get_result("select sxml from sinfo where sid = ?", {id}) && q.next_row())
-            text = std::string(q.column_view(0));
-        CheckRead(q, "sxml");
-        q.release_result();
-        return text;
-    }
-
-    bool Shown(const std::string& part) const
-    {
-        for (const ShownBox& box : boxes.shown)
-            if (box.text.find(part) != std::string::npos)
-                return true;
-        return false;
     }
 };
 
@@ -124,7 +109,7 @@ TEST_F(DataSafety, ADamagedMapShowsWhatCouldBeReadAndKeepsTheStoredText)
     ASSERT_GT(id, 0);
     EndProgram();
     ASSERT_GT(storedamage::DamagePageHolding(NameAttribute(Name(70))), 1);
-    const std::string damaged = StoredText(id);
+    const std::string damaged = StoredXml(id);
     ASSERT_EQ(damaged.find(NameAttribute(Name(70))), std::string::npos);
 
     ASSERT_TRUE(Start());
@@ -132,7 +117,7 @@ TEST_F(DataSafety, ADamagedMapShowsWhatCouldBeReadAndKeepsTheStoredText)
     Frame().OpenOrActivateItem(id);
     Settle();
     ASSERT_EQ(Frame().ItemCount(), 1);
-    EXPECT_TRUE(Shown("无法完整读取")) << (boxes.shown.empty() ? "" : boxes.shown.back().text);
+    EXPECT_TRUE(BoxSaid("无法完整读取")) << (boxes.shown.empty() ? "" : boxes.shown.back().text);
     MapChildFrame* map = Frame().ActiveMapFrame();
     ASSERT_NE(map, nullptr);
     // Every branch whose title the stored text still holds is on the map.
@@ -155,8 +140,8 @@ TEST_F(DataSafety, ADamagedMapShowsWhatCouldBeReadAndKeepsTheStoredText)
     boxes.answers = {store::kCustomButton2};
     Frame().SaveItemAs(0);
     Settle();
-    EXPECT_TRUE(Shown("没有完整读取"));
-    EXPECT_TRUE(StoredText(id) == damaged);
+    EXPECT_TRUE(BoxSaid("没有完整读取"));
+    EXPECT_TRUE(StoredXml(id) == damaged);
     EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 1);
     EXPECT_TRUE(map->IsModified());
 
@@ -166,9 +151,9 @@ TEST_F(DataSafety, ADamagedMapShowsWhatCouldBeReadAndKeepsTheStoredText)
     Settle();
     const int kept = Count("select sid from sinfo where sname = '中心主题(原稿)'");
     ASSERT_GT(kept, 0);
-    EXPECT_TRUE(StoredText(kept) == damaged);
+    EXPECT_TRUE(StoredXml(kept) == damaged);
     EXPECT_EQ(Count("select spid from sinfo where sid = " + std::to_string(kept)), 1);
-    const std::string saved = StoredText(id);
+    const std::string saved = StoredXml(id);
     EXPECT_NE(saved.find(NameAttribute("新加的")), std::string::npos);
     for (int i = 0; i < kBranches; ++i) {
         if (damaged.find(NameAttribute(Name(i))) != std::string::npos) {
@@ -200,7 +185,7 @@ TEST_F(DataSafety, ALargeMapSavedAfterAChangeKeepsItsRowInPlaceAndReadsBackWhole
     Frame().SetSaveWait(0);
     const int id = SaveBranchyMap(kBranches);
     ASSERT_GT(id, 0);
-    const std::string first = StoredText(id);
+    const std::string first = StoredXml(id);
     const std::string firstPlain = Text("select stag from sinfo where sid = " + std::to_string(id));
     MapChildFrame* map = Frame().ActiveMapFrame();
     ASSERT_NE(map, nullptr);
@@ -216,7 +201,7 @@ TEST_F(DataSafety, ALargeMapSavedAfterAChangeKeepsItsRowInPlaceAndReadsBackWhole
         doc.CommitChange(0);
         Frame().SaveItemAs(0);
         Settle();
-        return StoredText(id);
+        return StoredXml(id);
     };
     // How many 1 KB pages of two texts of one length differ.
     const auto pagesApart = [](const std::string& before, const std::string& after) {
@@ -328,7 +313,9 @@ TEST_F(DataSafety, ALargeMapsFirstSaveInASessionStoresTheNodeRowsTheMapGives)
 
 // The buffers the saves of large maps lay their texts out in stay while a large map is open and
 // go once the last one has closed; a save after that lays the texts out afresh from what the row
-// holds, and the map reads back whole with its change.
+// holds, and the map reads back whole with its change. What the buffers hold is what the heap
+// gets back when the library pane lets go of them: at least the laid-out map text, which is the
+// text its row holds.
 TEST_F(DataSafety, TheSaveBuffersOfLargeMapsGoWithTheLastOneAndLaterSavesStayWhole)
 {
     constexpr int kBranches = 20000;
@@ -340,17 +327,23 @@ TEST_F(DataSafety, TheSaveBuffersOfLargeMapsGoWithTheLastOneAndLaterSavesStayWho
     const int ids[] = {SaveBranchyMap(kBranches, "第一张"), SaveBranchyMap(kBranches, "第二张")};
     ASSERT_GT(ids[0], 0);
     ASSERT_GT(ids[1], 0);
-    ASSERT_TRUE(pane->HoldsSaveBuffers()) << "the maps' texts are too short to be laid out";
+    const size_t storedText = StoredXml(ids[1]).size();
+    ASSERT_GT(storedText, 1000000u) << "too short a text to tell its buffer from the heap's other changes";
     const auto closeActive = [&] {
         const int before = Frame().ItemCount();
         backend.PressKey(VK_F4, headless::kControl);
         Settle();
         ASSERT_EQ(Frame().ItemCount(), before - 1) << "Ctrl+F4 closed nothing";
     };
+    const auto heldInSaveBuffers = [&] {
+        const size_t before = HeapBytesInUse();
+        pane->ReleaseSaveBuffers();
+        const size_t after = HeapBytesInUse();
+        return before > after ? before - after : 0;
+    };
     closeActive();
-    EXPECT_TRUE(pane->HoldsSaveBuffers()) << "given up while a large map is still open";
+    EXPECT_GE(heldInSaveBuffers(), storedText) << "given up while a large map is still open";
     closeActive();
-    EXPECT_FALSE(pane->HoldsSaveBuffers()) << "kept after the last large map closed";
 
     // The map saved last, opened again, changed and saved.
     Frame().OpenOrActivateItem(ids[1]);
@@ -365,6 +358,7 @@ TEST_F(DataSafety, TheSaveBuffersOfLargeMapsGoWithTheLastOneAndLaterSavesStayWho
     Settle();
     ASSERT_FALSE(map->IsModified());
     closeActive();
+    EXPECT_LT(heldInSaveBuffers(), storedText / 2) << "kept after the last large map closed";
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
 
     Frame().OpenOrActivateItem(ids[1]);
@@ -425,9 +419,7 @@ TEST_F(DataSafety, ADamagedStoreAtStartUpIsNamedAndNothingIsWrittenIntoIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().filename().string().rfind("Vidadara", 0) == 0)
-                std::filesystem::remove(entry.path());
+        RemoveStoreFiles();
         PrepareStore({});
         ASSERT_TRUE(Start());
         Frame().SetSaveWait(0);
@@ -694,7 +686,7 @@ TEST_F(DataSafety, AFailedSaveSaysWhy)
         {"a reader", "select 1", false, "读锁"},
         {"a read-only store", nullptr, true, "只读"},
     };
-    const std::string stored = StoredText(id);
+    const std::string stored = StoredXml(id);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.shown.clear();
@@ -724,6 +716,6 @@ TEST_F(DataSafety, AFailedSaveSaysWhy)
             EXPECT_NE(boxes.shown[0].text.find("进程 " + std::to_string(holder)), std::string::npos) << boxes.shown[0].text;
         }
         EXPECT_TRUE(map->IsModified());
-        EXPECT_TRUE(StoredText(id) == stored);
+        EXPECT_TRUE(StoredXml(id) == stored);
     }
 }

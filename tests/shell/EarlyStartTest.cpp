@@ -16,12 +16,6 @@ using namespace shelltest;
 
 namespace {
 
-std::string ReadEarlyFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 enum class StoreState { None, Usable, Garbage, OtherKey, Locked };
 
 struct Case {
@@ -58,7 +52,7 @@ TEST_P(EarlyStartTest, EndsStartUpAsTheUsualCheckWould)
         break;
     }
     const bool existed = std::filesystem::exists(folder / "Vidadara.mapx");
-    const std::string before = ReadEarlyFile(folder / "Vidadara.mapx");
+    const std::string before = ReadBytes(folder / "Vidadara.mapx");
     // What the application object finds when it checks the store itself, in this state (a check
     // would make the missing file, so that one is known to pass).
     const std::string usual = existed ? U(CString(shell::ShellLibrary().ProbeStore().text)) : std::string();
@@ -85,7 +79,7 @@ TEST_P(EarlyStartTest, EndsStartUpAsTheUsualCheckWould)
     EXPECT_EQ(boxes.shown[0].caption, "错误");
     EXPECT_NE(boxes.shown[0].text.find(usual), std::string::npos);
     EXPECT_TRUE(existed);
-    EXPECT_EQ(ReadEarlyFile(folder / "Vidadara.mapx"), before);
+    EXPECT_EQ(ReadBytes(folder / "Vidadara.mapx"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,6 +127,6 @@ TEST_F(ShellTest, AFirstStartMakesTheNewStoreBeforeTheCheckAnswers)
                 EXPECT_EQ(Count("select count(*) from ainit"), 1);
             }
         }
-        EXPECT_EQ(ReadEarlyFile(folder / "Vidadara.mapx.BAK"), backupWaiting ? "kept" : "");
+        EXPECT_EQ(ReadBytes(folder / "Vidadara.mapx.BAK"), backupWaiting ? "kept" : "");
     }
 }

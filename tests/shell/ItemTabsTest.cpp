@@ -31,8 +31,6 @@
 #include "store/Database.h"
 #include "store/Query.h"
 
-#include <fstream>
-
 using namespace shelltest;
 using namespace shell;
 
@@ -76,7 +74,35 @@ protected:
         Frame().SendMessage(shell::WM_OPEN_ITEM, 0, id);
         Settle();
     }
-    std::string RowName(int id) { return Text("select sname from sinfo where sid = " + std::to_string(id)); }
+    // A new map whose central topic is `utf8`.
+    void NewMapTitled(const char* utf8)
+    {
+        Command(ID_FILE_NEW);
+        SetTopic(utf8);
+    }
+    // A new map titled `utf8`, saved; its id.
+    int SavedNewMap(const char* utf8)
+    {
+        NewMapTitled(utf8);
+        Command(ID_ITEM_SAVE);
+        return ActiveId();
+    }
+    // Closes an item's frame and opens item `id` again from its row: the frame it opens in.
+    template <class ItemFrame>
+    ItemFrame* CloseAndReopen(CWnd* frame, int id)
+    {
+        frame->DestroyWindow();
+        Settle();
+        Frame().OpenOrActivateItem(id);
+        Settle();
+        return dynamic_cast<ItemFrame*>(Frame().MDIGetActive());
+    }
+    // A column of item `id`'s row, UTF-8.
+    std::string Stored(const char* column, int id)
+    {
+        return Text(std::string("select ") + column + " from sinfo where sid = " + std::to_string(id));
+    }
+    std::string RowName(int id) { return Stored("sname", id); }
 };
 
 } // namespace
@@ -101,8 +127,7 @@ TEST_F(ItemTabs, NewMapGetsTheNextIdAndItsTabAndItsMarkOnTheFirstChange)
 
 TEST_F(ItemTabs, PlainSaveStoresANewMapUnderItsTopicAndClearsTheMark)
 {
-    Command(ID_FILE_NEW);
-    SetTopic("计划\n第二行");
+    NewMapTitled("计划\n第二行");
     AddChild("分支'一'");
     Command(ID_ITEM_SAVE);
     const int id = ActiveId();
@@ -110,8 +135,8 @@ TEST_F(ItemTabs, PlainSaveStoresANewMapUnderItsTopicAndClearsTheMark)
     EXPECT_EQ(TabTexts(), std::vector<std::string>{"  计划  "});
     EXPECT_FALSE(Frame().HasUnsavedItem());
     EXPECT_EQ(Count("select count(*) from sinfo where sid = " + std::to_string(id) + " and spid = 1 and stree = 9"), 1);
-    EXPECT_NE(Text("select sxml from sinfo where sid = " + std::to_string(id)).find("分支"), std::string::npos);
-    EXPECT_NE(Text("select stag from sinfo where sid = " + std::to_string(id)).find("分支'一'"), std::string::npos);
+    EXPECT_NE(Stored("sxml", id).find("分支"), std::string::npos);
+    EXPECT_NE(Stored("stag", id).find("分支'一'"), std::string::npos);
     // One node-search row per tree node, under the folder and map names.
     EXPECT_EQ(Count("select count(*) from snode where sid = " + std::to_string(id)), 2);
     EXPECT_EQ(Count("select count(*) from snode where sid = " + std::to_string(id) +
@@ -121,24 +146,20 @@ TEST_F(ItemTabs, PlainSaveStoresANewMapUnderItsTopicAndClearsTheMark)
     AddChild("再加");
     Command(ID_ITEM_SAVE);
     EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 1);
-    EXPECT_NE(Text("select sxml from sinfo where sid = " + std::to_string(id)).find("再加"), std::string::npos);
+    EXPECT_NE(Stored("sxml", id).find("再加"), std::string::npos);
 }
 
 TEST_F(ItemTabs, NewMapWithAnEmptyTopicKeepsTheDefaultName)
 {
-    Command(ID_FILE_NEW);
-    SetTopic("");
+    NewMapTitled("");
     Command(ID_ITEM_SAVE);
     EXPECT_EQ(RowName(ActiveId()), "新建导图");
 }
 
 TEST_F(ItemTabs, SaveAsMakesANewItemAndLeavesTheOldRow)
 {
-    Command(ID_FILE_NEW);
-    SetTopic("原图");
-    Command(ID_ITEM_SAVE);
-    const int first = ActiveId();
-    const std::string firstXml = Text("select sxml from sinfo where sid = " + std::to_string(first));
+    const int first = SavedNewMap("原图");
+    const std::string firstXml = Stored("sxml", first);
     AddChild("只在新图里");
     const std::string name = "它's 100% \"新\"";
     SaveAs(name);
@@ -148,7 +169,7 @@ TEST_F(ItemTabs, SaveAsMakesANewItemAndLeavesTheOldRow)
     EXPECT_EQ(Frame().FindFrameBySid(first), nullptr);
     EXPECT_EQ(RowName(second), name);
     EXPECT_EQ(RowName(first), "原图");
-    EXPECT_EQ(Text("select sxml from sinfo where sid = " + std::to_string(first)), firstXml);
+    EXPECT_EQ(Stored("sxml", first), firstXml);
     EXPECT_EQ(TabTexts(), std::vector<std::string>{"  " + name + "  "});
     // Found again by its name.
     Database db(store::kStoreFileName);
@@ -172,12 +193,8 @@ TEST_F(ItemTabs, SaveAsOfANewMapKeepsItsIdAndCancelSavesNothing)
 
 TEST_F(ItemTabs, ADuplicateNameIsRefusedForANewItemOnly)
 {
-    Command(ID_FILE_NEW);
-    SetTopic("同名");
-    Command(ID_ITEM_SAVE);
-    const int stored = ActiveId();
-    Command(ID_FILE_NEW);
-    SetTopic("同名");
+    const int stored = SavedNewMap("同名");
+    NewMapTitled("同名");
     Command(ID_ITEM_SAVE);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "名称已经存在!");
@@ -193,13 +210,12 @@ TEST_F(ItemTabs, ADuplicateNameIsRefusedForANewItemOnly)
     AddChild("改了");
     Command(ID_ITEM_SAVE);
     EXPECT_EQ(boxes.shown.size(), 1u);
-    EXPECT_NE(Text("select sxml from sinfo where sid = " + std::to_string(stored)).find("改了"), std::string::npos);
+    EXPECT_NE(Stored("sxml", stored).find("改了"), std::string::npos);
 }
 
 TEST_F(ItemTabs, OpeningAStoredItemAndOpeningItAgain)
 {
-    Command(ID_FILE_NEW);
-    SetTopic("旧的图");
+    NewMapTitled("旧的图");
     AddChild("节点甲");
     Command(ID_ITEM_SAVE);
     const int id = ActiveId();
@@ -349,17 +365,13 @@ TEST_F(ItemTabs, DocumentsAndTablesOpenChangeAndSave)
     Command(ID_ITEM_SAVE);
     EXPECT_EQ(RowName(docId), "新建文档");
     // A document is stored as its RTF text: code page 936 bytes escaped, typed in bold.
-    const std::string stored = Text("select stag from sinfo where sid = " + std::to_string(docId));
+    const std::string stored = Stored("stag", docId);
     EXPECT_EQ(stored.rfind("{\\rtf1", 0), 0u) << stored;
     EXPECT_NE(stored.find("\\b it's \\'d6\\'d0\\'ce\\'c4"), std::string::npos) << stored;
     EXPECT_EQ(Count("select slist from sinfo where sid = " + std::to_string(docId)), 1);
     EXPECT_EQ(TabTexts()[0], "  新建文档  ");
     // Closed and opened again from its row.
-    doc->DestroyWindow();
-    Settle();
-    Frame().OpenOrActivateItem(docId);
-    Settle();
-    auto* reopened = dynamic_cast<CChildFrame6*>(Frame().MDIGetActive());
+    auto* reopened = CloseAndReopen<CChildFrame6>(doc, docId);
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(U(reopened->Content()), stored);
     EXPECT_EQ(reopened->m_view.modified, 0);
@@ -367,11 +379,8 @@ TEST_F(ItemTabs, DocumentsAndTablesOpenChangeAndSave)
 
 TEST_F(ItemTabs, AFailedSaveKeepsTheMarkAndTheOldRow)
 {
-    Command(ID_FILE_NEW);
-    SetTopic("稳定");
-    Command(ID_ITEM_SAVE);
-    const int id = ActiveId();
-    const std::string before = Text("select sxml from sinfo where sid = " + std::to_string(id));
+    const int id = SavedNewMap("稳定");
+    const std::string before = Stored("sxml", id);
     AddChild("不会保存");
     PrepareStore({"drop table snode"});  // the node-search rows cannot be written now
     Command(ID_ITEM_SAVE);
@@ -379,7 +388,7 @@ TEST_F(ItemTabs, AFailedSaveKeepsTheMarkAndTheOldRow)
     EXPECT_EQ(boxes.shown[0].caption, "错误");
     EXPECT_TRUE(Frame().HasUnsavedItem());
     EXPECT_EQ(TabTexts()[0].substr(0, 1), "*");
-    EXPECT_EQ(Text("select sxml from sinfo where sid = " + std::to_string(id)), before);
+    EXPECT_EQ(Stored("sxml", id), before);
     // A failed save under a new name leaves the item as it was.
     SaveAs("新名字");
     EXPECT_EQ(ActiveId(), id);
@@ -469,8 +478,7 @@ TEST(SaveAsDialog, EscapeLeavesTheNameEmptyAndOkTakesIt)
 
 TEST_F(ItemTabs, ACloseArrivingDuringASaveWaitsUntilTheSaveHasFinished)
 {
-    Command(ID_FILE_NEW);
-    SetTopic("计划");
+    NewMapTitled("计划");
     AddChild("一");
     // The save's progress window pumps messages: the close posted now reaches the frame in the
     // middle of the save and must not take the map's frame away under it. It comes again once
@@ -536,18 +544,14 @@ TEST_F(ItemTabs, TablesAreGridsStoredAsSpreadsheetXml)
     EXPECT_EQ(table->m_view.modified, 0);
     EXPECT_EQ(RowName(id), "新建表格");
     EXPECT_EQ(TabTexts()[0], "  新建表格  ");
-    const std::string stored = Text("select stag from sinfo where sid = " + std::to_string(id));
+    const std::string stored = Stored("stag", id);
     EXPECT_NE(stored.find("<Workbook"), std::string::npos) << stored.substr(0, 200);
     EXPECT_NE(stored.find("收入"), std::string::npos);
     EXPECT_NE(stored.find("#ff0000"), std::string::npos);
     EXPECT_EQ(Count("select slist from sinfo where sid = " + std::to_string(id)), 2);
 
     // Closed and opened again from its row: the same cells, unchanged.
-    table->DestroyWindow();
-    Settle();
-    Frame().OpenOrActivateItem(id);
-    Settle();
-    auto* reopened = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
+    auto* reopened = CloseAndReopen<CChildFrame7>(table, id);
     ASSERT_NE(reopened, nullptr);
     MyCug& again = reopened->m_view.Grid();
     EXPECT_EQ(U(CString(again.QuickGetText(0, 0))), "收入");
@@ -591,18 +595,13 @@ TEST_F(ItemTabs, AReopenedTableLooksAsItDidWhenSaved)
         area.bottom = area.top + 150;
         const std::filesystem::path path = OutFolder() / name;
         EXPECT_TRUE(backend.SaveScreenPng(path.string(), &area));
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return ReadBytes(path);
     };
     const std::string saved = look(grid, "table-before-save.png");
     const int sideWidth = grid.GetSideHdgWidth();
     const int topHeight = grid.GetTopHdgHeight();
     Command(ID_ITEM_SAVE);
-    table->DestroyWindow();
-    Settle();
-    Frame().OpenOrActivateItem(id);
-    Settle();
-    auto* reopened = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
+    auto* reopened = CloseAndReopen<CChildFrame7>(table, id);
     ASSERT_NE(reopened, nullptr);
     MyCug& again = reopened->m_view.Grid();
     EXPECT_EQ(again.GetSideHdgWidth(), sideWidth);
@@ -630,8 +629,7 @@ TEST_F(ItemTabs, AStoredTableThatCannotBeReadIsSaidSoAndKeptAsItWas)
 
 TEST_F(ItemTabs, TheLocatePageFindsASavedNodeOpensItsMapAndTakesSavedSearchesBack)
 {
-    Command(ID_FILE_NEW);
-    SetTopic("周计划");
+    NewMapTitled("周计划");
     AddChild("找我'50%");
     Command(ID_ITEM_SAVE);
     const int id = ActiveId();
@@ -688,8 +686,7 @@ TEST_F(ItemTabs, TheOptionsPageOpensOnceAndWritesAChoice)
 // its snapshot, and a stored map opened again show every title in the colour it had.
 TEST_F(ItemTabs, TitleColoursOutliveAnUndoAndAMapOpenedAgain)
 {
-    Command(ID_FILE_NEW);
-    SetTopic("彩色的图");
+    NewMapTitled("彩色的图");
     AddChild("红字");
     CMapDocument& doc = ActiveMap()->Document();
     CTreeNode* red = doc.RightRoot->FirstChild;
@@ -736,8 +733,7 @@ TEST_F(ItemTabs, AStripOpenedWhileTheWindowIsHiddenIsLaidOutAboveTheMaps)
 // was opened (its text, titles and the layout the user gave its nodes), and redo the edit.
 TEST_F(ItemTabs, UndoAfterOpeningAStoredMapGivesBackTheOpenedMap)
 {
-    Command(ID_FILE_NEW);
-    SetTopic("打开的图");
+    NewMapTitled("打开的图");
     AddChild("节点甲");
     AddChild("节点乙");
     CTreeNode* moved = ActiveMap()->Document().RightRoot->FirstChild;

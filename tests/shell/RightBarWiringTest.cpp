@@ -43,6 +43,24 @@ protected:
         return OnRow(bar, item, bar.Tree().GetColumn() + 30);
     }
     static HWND ListOf(CMyBarRight& bar) { return bar.Tree().GetList().GetSafeHwnd(); }
+    // Opens stored map `sid` as the library does: the frame it opens in.
+    MapChildFrame* OpenMap(int sid)
+    {
+        Frame().OpenItem(sid);
+        Settle();
+        return dynamic_cast<MapChildFrame*>(Frame().FindFrameBySid(sid));
+    }
+    // A new branch titled `utf8` on the map, selected as a click selects it, which reports its
+    // properties to the bar.
+    CTreeNode* SelectNewBranch(MapChildFrame& map, const char* utf8)
+    {
+        CMapDocument& doc = map.Document();
+        CTreeNode* node = doc.AppendChild(doc.RightRoot, G(utf8), 0x800080, true, false);
+        map.View().Canvas().SelectNode(node);
+        map.View().Canvas().NotifySelectionProperties(0, 0);
+        Settle();
+        return node;
+    }
     void Shot(const char* name)
     {
         Settle();
@@ -57,9 +75,7 @@ TEST_F(RightBarWiring, TheSelectedNodesPropertiesShowAndEditsApplyToTheMap)
                   "values (77, 1, 'Alpha', '', 9, 0, 'budget', 2, 3, 40)"});
     ASSERT_TRUE(Start());
     Frame().m_rightBarShown = 1;
-    Frame().OpenItem(77);
-    Settle();
-    auto* map = dynamic_cast<MapChildFrame*>(Frame().FindFrameBySid(77));
+    auto* map = OpenMap(77);
     ASSERT_NE(map, nullptr);
     CMyBarRight* bar = Frame().DockedBars()->RightContent();
     ASSERT_NE(bar, nullptr);
@@ -69,11 +85,7 @@ TEST_F(RightBarWiring, TheSelectedNodesPropertiesShowAndEditsApplyToTheMap)
     EXPECT_EQ(std::string(reinterpret_cast<LPCSTR>(bar->KeywordsItem()->GetValue())), "budget");
 
     // Selecting a node reports its properties to the bar.
-    CMapDocument& doc = map->Document();
-    CTreeNode* node = doc.AppendChild(doc.RightRoot, G("预算"), 0x800080, true, false);
-    map->View().Canvas().SelectNode(node);
-    map->View().Canvas().NotifySelectionProperties(0, 0);  // as a click or a key does
-    Settle();
+    CTreeNode* node = SelectNewBranch(*map, "预算");
     EXPECT_EQ(U(reinterpret_cast<LPCSTR>(bar->TitleItem()->GetValue())), "预算");
     EXPECT_EQ(U(bar->NodeSection()->GetLabelText()), "节点");
 
@@ -112,17 +124,11 @@ TEST_F(RightBarWiring, ANodesTitleIsTypedIntoTheBarAndThePriorityChosenFromItsLi
                   "values (78, 1, 'Beta', '', 9, 0, 1)"});
     ASSERT_TRUE(Start());
     Frame().m_rightBarShown = 1;
-    Frame().OpenItem(78);
-    Settle();
-    auto* map = dynamic_cast<MapChildFrame*>(Frame().FindFrameBySid(78));
+    auto* map = OpenMap(78);
     ASSERT_NE(map, nullptr);
     CMyBarRight* bar = Frame().DockedBars()->RightContent();
     ASSERT_NE(bar, nullptr);
-    CMapDocument& doc = map->Document();
-    CTreeNode* node = doc.AppendChild(doc.RightRoot, G("旧"), 0x800080, true, false);
-    map->View().Canvas().SelectNode(node);
-    map->View().Canvas().NotifySelectionProperties(0, 0);
-    Settle();
+    CTreeNode* node = SelectNewBranch(*map, "旧");
     ASSERT_FALSE(bar->TitleItem()->IsReadOnly());
 
     // A click on the title's value opens its editor; typing replaces the title; Enter keeps it.
@@ -178,17 +184,11 @@ TEST_F(RightBarWiring, BringingAnotherMapForwardShowsThatMapsNode)
     ASSERT_TRUE(Start());
     Frame().m_rightBarShown = 1;
     const auto open = [&](int sid, const char* title) {
-        Frame().OpenItem(sid);
-        Settle();
-        auto* map = dynamic_cast<MapChildFrame*>(Frame().FindFrameBySid(sid));
+        auto* map = OpenMap(sid);
         EXPECT_NE(map, nullptr);
         if (!map)
             return map;
-        CMapDocument& doc = map->Document();
-        CTreeNode* node = doc.AppendChild(doc.RightRoot, G(title), 0x800080, true, false);
-        map->View().Canvas().SelectNode(node);
-        map->View().Canvas().NotifySelectionProperties(0, 0);
-        Settle();
+        SelectNewBranch(*map, title);
         return map;
     };
     MapChildFrame* first = open(81, "第一图的节点");
@@ -253,9 +253,7 @@ TEST_F(RightBarWiring, ABarFirstShownFloatingKeepsItsListsWhenDockedBack)
     Frame().FloatControlBar(&right, CPoint(900, 150));
     Settle();
     Frame().m_rightBarShown = 1;
-    Frame().OpenItem(79);
-    Settle();
-    auto* map = dynamic_cast<MapChildFrame*>(Frame().FindFrameBySid(79));
+    auto* map = OpenMap(79);
     ASSERT_NE(map, nullptr);
     ASSERT_TRUE(right.IsFloating());
     ASSERT_TRUE(right.IsWindowVisible());
@@ -377,9 +375,7 @@ TEST_F(RightBarWiring, EditsInTheBarAreChangesOfTheMapThatClosingAsksAbout)
          [bar] { return bar->KeywordsItem(); }, reinterpret_cast<LPARAM>("plan"), false},
     };
     for (const Case& c : cases) {
-        Frame().OpenItem(78);
-        Settle();
-        auto* map = dynamic_cast<MapChildFrame*>(Frame().FindFrameBySid(78));
+        auto* map = OpenMap(78);
         ASSERT_NE(map, nullptr) << c.name;
         CMapDocument& doc = map->Document();
         MapCanvas& canvas = map->View().Canvas();
@@ -410,9 +406,7 @@ TEST_F(RightBarWiring, EditsInTheBarAreChangesOfTheMapThatClosingAsksAbout)
     }
 
     // The propagation switch: a border colour chosen in the bar colours the node's branch.
-    Frame().OpenItem(78);
-    Settle();
-    auto* map = dynamic_cast<MapChildFrame*>(Frame().FindFrameBySid(78));
+    auto* map = OpenMap(78);
     ASSERT_NE(map, nullptr);
     CMapDocument& doc = map->Document();
     MapCanvas& canvas = map->View().Canvas();

@@ -6,6 +6,7 @@
 #include "platform/controls/Menus.h"
 #include "platform/mfc/CWnd.h"
 #include "platform/shell/FileDialogs.h"
+#include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
@@ -236,6 +237,53 @@ std::string ShellTest::WriteFile(const std::string& name, const std::string& byt
     const std::filesystem::path path = folder / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
+}
+
+MapChildFrame* ShellTest::NewMap()
+{
+    Command(shell::ID_FILE_NEW);
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    EXPECT_NE(map, nullptr) << "File > New made no map";
+    return map;
+}
+
+std::string ShellTest::StoredXml(int id)
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    std::string text;
+    if (q.get_result("select sxml from sinfo where sid = ?", {id}) && q.next_row())
+        text = std::string(q.column_view(0));
+    CheckRead(q, "sxml");
+    q.release_result();
+    return text;
+}
+
+bool ShellTest::BoxSaid(const std::string& part, size_t from) const
+{
+    for (size_t i = from; i < boxes.shown.size(); ++i)
+        if (boxes.shown[i].text.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+void ShellTest::RemoveStoreFiles()
+{
+    const std::string stem = std::filesystem::path(store::kStoreFileName).stem().string();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(stem, 0) == 0)
+            std::filesystem::remove(entry.path());
+}
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 

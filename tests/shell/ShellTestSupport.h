@@ -21,6 +21,7 @@
 
 #include <sys/types.h>
 
+class MapChildFrame;
 class Query;
 
 namespace shelltest {
@@ -47,6 +48,10 @@ public:
 
 // The folder of the test's screenshots and other artefacts.
 std::filesystem::path OutFolder();
+
+// All the bytes of a file (none when it cannot be read), and a file made to hold just `bytes`.
+std::string ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 
 // One command entry of a menu, found with the captions that lead to it (" / " between them).
 struct MenuEntry {
@@ -135,6 +140,16 @@ protected:
     std::filesystem::path DataFolder() const;
     // Writes `bytes` to file `name` in the test's folder; returns its path.
     std::string WriteFile(const std::string& name, const std::string& bytes);
+    // File > New, as the menu sends it: the new map's frame; none, a failure of the test, when no
+    // map came up.
+    MapChildFrame* NewMap();
+    // The map text (sxml) item `id`'s row holds, as stored (code page 936); empty without the row.
+    std::string StoredXml(int id);
+    // Whether a message box shown from the `from`th on has `part` in its text.
+    bool BoxSaid(const std::string& part, size_t from = 0) const;
+    // Removes the store and the files the program keeps beside it (its backup, a damaged store
+    // set aside) from the test's folder, so that a case of a test starts from no store at all.
+    void RemoveStoreFiles();
 
     static void CheckRead(const Query& q, const std::string& sql);
 

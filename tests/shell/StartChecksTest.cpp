@@ -25,23 +25,12 @@ using namespace shelltest;
 
 namespace {
 
-std::string FileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void PutFileBytes(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // Makes page `page` (numbered from 1) of the store malformed as a failing write leaves a page:
 // deciphered, its cell count raised past what the page can hold, and enciphered again as the
 // store enciphers its pages. False when the store has no such page.
 bool MalformPage(int page)
 {
-    std::string file = FileBytes(store::kStoreFileName);
+    std::string file = ReadBytes(store::kStoreFileName);
     const size_t size = storecipher::kPageSize;
     const size_t at = static_cast<size_t>(page - 1) * size;
     const CString password = store::StorePassword();
@@ -53,7 +42,7 @@ bool MalformPage(int page)
     bytes[3] = 0x7F;
     bytes[4] = 0xFF;
     storecipher::EncipherPage(bytes, static_cast<int>(size), *key);
-    PutFileBytes(store::kStoreFileName, file);
+    WriteBytes(store::kStoreFileName, file);
     return true;
 }
 
@@ -62,9 +51,7 @@ protected:
     // A map of `branches` branches saved through the program, renamed "旧图"; its id.
     int SaveStoredMap(int branches)
     {
-        Command(shell::ID_FILE_NEW);
-        MapChildFrame* map = Frame().ActiveMapFrame();
-        EXPECT_NE(map, nullptr);
+        MapChildFrame* map = NewMap();
         if (!map)
             return 0;
         CMapDocument& doc = map->Document();
@@ -104,14 +91,6 @@ protected:
         CheckRead(q, "select * from sinfo");
         q.release_result();
         return row;
-    }
-
-    bool Shown(const std::string& part) const
-    {
-        for (const ShownBox& box : boxes.shown)
-            if (box.text.find(part) != std::string::npos)
-                return true;
-        return false;
     }
 
     std::string ShownTexts() const
@@ -160,9 +139,7 @@ TEST_F(StartChecks, ANewItemIsStoredBesideTheStoredOnesWhateverTheCounterSaid)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().filename().string().rfind("Vidadara", 0) == 0)
-                std::filesystem::remove(entry.path());
+        RemoveStoreFiles();
         PrepareStore({});
         ASSERT_TRUE(Start());
         Frame().SetSaveWait(0);
@@ -263,9 +240,7 @@ TEST_F(StartChecks, DamageAnywhereInTheStoreIsNamedBeforeAnythingIsWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().filename().string().rfind("Vidadara", 0) == 0)
-                std::filesystem::remove(entry.path());
+        RemoveStoreFiles();
         PrepareStore({});
         ASSERT_TRUE(Start());
         Frame().SetSaveWait(0);
@@ -275,11 +250,11 @@ TEST_F(StartChecks, DamageAnywhereInTheStoreIsNamedBeforeAnythingIsWritten)
         if (c.onPages) {
             ASSERT_TRUE(MalformPage(searchRoot));
         } else {
-            std::string bytes = FileBytes(store::kStoreFileName);
+            std::string bytes = ReadBytes(store::kStoreFileName);
             c.spoil(bytes);
-            PutFileBytes(store::kStoreFileName, bytes);
+            WriteBytes(store::kStoreFileName, bytes);
         }
-        const std::string damaged = FileBytes(store::kStoreFileName);
+        const std::string damaged = ReadBytes(store::kStoreFileName);
 
         boxes.answers = {store::kCustomButton2};
         EXPECT_FALSE(Start());
@@ -289,7 +264,7 @@ TEST_F(StartChecks, DamageAnywhereInTheStoreIsNamedBeforeAnythingIsWritten)
         EXPECT_NE(boxes.shown[0].text.find(U(store::StoreProblemText(store::StoreProblem::Damaged))), std::string::npos)
             << boxes.shown[0].text;
         EXPECT_EQ(boxes.shown[0].buttons, "新建资料库\n退出");
-        EXPECT_TRUE(FileBytes(store::kStoreFileName) == damaged);
+        EXPECT_TRUE(ReadBytes(store::kStoreFileName) == damaged);
         EXPECT_FALSE(std::filesystem::exists("Vidadara.mapx-journal"));
         EndProgram();
 
@@ -297,7 +272,7 @@ TEST_F(StartChecks, DamageAnywhereInTheStoreIsNamedBeforeAnythingIsWritten)
         boxes.answers = {store::kCustomButton1};
         ASSERT_TRUE(Start());
         const std::string keptAs = codepage::GbkToUtf8(app->m_damagedStoreKeptAs.view());
-        EXPECT_TRUE(FileBytes(keptAs) == damaged) << keptAs;
+        EXPECT_TRUE(ReadBytes(keptAs) == damaged) << keptAs;
         EXPECT_EQ(Count("select count(*) from sinfo"), 2);
         EndProgram();
     }

@@ -22,12 +22,6 @@ using namespace shelltest;
 
 namespace {
 
-std::string ReadStartupFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // An autosave file as a map view writes it: the map's light XML text.
 void WriteAutosave(const std::filesystem::path& path, const char* topicUtf8)
 {
@@ -290,18 +284,18 @@ TEST_F(ShellTest, AStoreThatCannotBeOpenedIsNamedAndLeftAlone)
     EXPECT_EQ(boxes.shown[0].caption, "错误");
     EXPECT_NE(boxes.shown[0].text.find(U(app->m_storeFailure)), std::string::npos);
     EXPECT_FALSE(app->m_storeFailure.IsEmpty());
-    EXPECT_EQ(ReadStartupFile(folder / "Vidadara.mapx"), garbage);
+    EXPECT_EQ(ReadBytes(folder / "Vidadara.mapx"), garbage);
 }
 
 TEST_F(ShellTest, AStoreWithAnotherKeyIsRefusedUntouched)
 {
     PrepareStore({});
-    const std::string before = ReadStartupFile(folder / "Vidadara.mapx");
+    const std::string before = ReadBytes(folder / "Vidadara.mapx");
     store::SetStorePassword("not-the-key");
     EXPECT_FALSE(Start());
     store::ReloadStorePassword();
     EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::StoreFailed);
-    EXPECT_EQ(ReadStartupFile(folder / "Vidadara.mapx"), before);
+    EXPECT_EQ(ReadBytes(folder / "Vidadara.mapx"), before);
 }
 
 TEST_F(ShellTest, ClosePromptKeepsTheProgramOnNo)

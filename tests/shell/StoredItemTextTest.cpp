@@ -92,9 +92,7 @@ protected:
     // A map of `branches` branches saved with Ctrl+S and closed; its id.
     int SaveMapItem(int branches)
     {
-        Command(shell::ID_FILE_NEW);
-        MapChildFrame* map = Frame().ActiveMapFrame();
-        EXPECT_NE(map, nullptr);
+        MapChildFrame* map = NewMap();
         if (!map)
             return 0;
         const int id = ActiveId();
@@ -157,14 +155,6 @@ protected:
         return Text("select group_concat(sid || ' ' || spid || ' ' || sname || ' ' || slist || ' ' || "
                     "coalesce(hex(stag), 'null') || ' ' || coalesce(hex(sxml), 'null'), ';') from "
                     "(select * from sinfo order by sid)");
-    }
-
-    bool Shown(const std::string& part, size_t from = 0) const
-    {
-        for (size_t i = from; i < boxes.shown.size(); ++i)
-            if (boxes.shown[i].text.find(part) != std::string::npos)
-                return true;
-        return false;
     }
 
     // The text the open item shows: a document's characters, or a table's cells row by row.
