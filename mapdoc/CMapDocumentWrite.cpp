@@ -13,6 +13,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -326,26 +327,46 @@ private:
 // taking the next piece no thread has taken into its own arena: the right side's first, so that
 // a thread done with those goes on with the left side's. A thread that cannot be started leaves
 // its arena to one that can; a failure while printing reaches the caller.
-void PrintPieces(const XmlTextWriter& w, SideInPieces (&sides)[2], std::vector<std::string>& arenas)
+void PrintPieces(const XmlTextWriter& w, std::optional<SideInPieces> (&sides)[2], std::vector<std::string>& arenas)
 {
     std::exception_ptr failure;
     std::atomic<bool> failed{false};
     std::atomic<size_t> next{0};
-    const size_t rightPieces = sides[0].Pieces();
-    const size_t pieces = rightPieces + sides[1].Pieces();
+    const size_t rightPieces = sides[0]->Pieces();
+    const size_t pieces = rightPieces + sides[1]->Pieces();
     ShareOut(arenas.size(), static_cast<unsigned>(arenas.size()), [&](size_t arena) {
         for (size_t piece = next++; piece < pieces && !failed; piece = next++) {
             try {
                 if (piece < rightPieces)
-                    sides[0].PrintPiece(w, piece, arena, arenas[arena]);
+                    sides[0]->PrintPiece(w, piece, arena, arenas[arena]);
                 else
-                    sides[1].PrintPiece(w, piece - rightPieces, arena, arenas[arena]);
+                    sides[1]->PrintPiece(w, piece - rightPieces, arena, arenas[arena]);
             } catch (...) {
                 if (!failed.exchange(true)) failure = std::current_exception();
             }
         }
     });
     if (failure) std::rethrow_exception(failure);
+}
+
+// Both sides taken in pre-order (see SideInPieces) at once, the left one on a thread of its own
+// when one can be started: walking a large tree waits mostly for its nodes to be fetched. A
+// failure while taking either reaches the caller.
+void TakeSides(std::optional<SideInPieces> (&sides)[2], const NodeWriter& writer, const CTreeNode* right,
+               const CTreeNode* left, size_t nodes)
+{
+    const CTreeNode* tops[] = {right, left};
+    std::exception_ptr failures[2];
+    ShareOut(2, 2, [&](size_t side) {
+        try {
+            sides[side].emplace(writer, tops[side], side == 0 ? 1 : 0, nodes);
+        } catch (...) {
+            failures[side] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 // A large map's sides are printed on up to this many threads: more gain little against the
@@ -512,10 +533,11 @@ void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* r
         return;
     }
     NodeWriter inPieces = writer;
-    SideInPieces sides[] = {{inPieces, right, 1, nodes}, {inPieces, left, 0, nodes}};
+    std::optional<SideInPieces> sides[2];
+    TakeSides(sides, inPieces, right, left, nodes);
     TakenBeforehand taken;
-    for (const SideInPieces& side : sides) {
-        for (const CTreeNode* n : side.TakenFirst()) {
+    for (const std::optional<SideInPieces>& side : sides) {
+        for (const CTreeNode* n : side->TakenFirst()) {
             if (NodeWriter::HasCustomSymbol(n, writer.form) && !taken.symbolHex.count(n->Symbol.Id))
                 taken.symbolHex[n->Symbol.Id] = BytesToHexText(writer.host->GetSymbolIcon(n->Symbol.Id));
             if (NodeWriter::HasPackedAttachment(n)) taken.attachmentHex[n] = &writer.doc.PackedAttachmentHex(n);
@@ -526,16 +548,16 @@ void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* r
         arenas = PieceArenas(nodes);
     for (std::string& arena : arenas)
         arena.clear();
-    for (SideInPieces& side : sides)
-        side.Plan(static_cast<unsigned>(arenas.size()));
+    for (std::optional<SideInPieces>& side : sides)
+        side->Plan(static_cast<unsigned>(arenas.size()));
     PrintPieces(map, sides, arenas);
     XmlTextWriter openings = map.Apart(0);
-    for (SideInPieces& side : sides)
-        side.PrintOpenings(openings);
+    for (std::optional<SideInPieces>& side : sides)
+        side->PrintOpenings(openings);
     if (allRead)
         allRead();
-    for (const SideInPieces& side : sides)
-        side.PutTogether(map, arenas, openings.Text());
+    for (const std::optional<SideInPieces>& side : sides)
+        side->PutTogether(map, arenas, openings.Text());
     if (room)
         *room = std::move(arenas);
 }
