@@ -162,13 +162,19 @@ public:
     // ---- own XML writers ------------------------------------------------------------
     // The set writers append to the open Map element of a writer.
     void WriteNodeSetFull(XmlTextWriter& map) const;
-    // A large map is printed on several threads, in buffers of `pieceRoom` when it holds them.
-    void WriteNodeSet(XmlTextWriter& map, std::vector<std::string>* pieceRoom = nullptr) const;
+    // A large map is printed on several threads, in buffers of `pieceRoom` when it holds them;
+    // those buffers are left there for the next text. `mapRead` is called once nothing more of
+    // the map is read: what is left (putting the printed pieces together) may run while the map
+    // changes.
+    void WriteNodeSet(XmlTextWriter& map, std::vector<std::string>* pieceRoom = nullptr,
+                      const std::function<void()>& mapRead = {}) const;
     void WriteNodeElement(XmlTextWriter& parent, const CTreeNode* top) const;
     void WriteSingleNodeElement(XmlTextWriter& parent, const CTreeNode* node) const;
     CString MapToSnapshotXml() const;
-    // The same text, written into the memory `buffer` holds.
-    void WriteSnapshotInto(std::string& buffer, std::vector<std::string>* pieceRoom = nullptr) const;
+    // The same text, written into the memory `buffer` holds (`pieceRoom` and `mapRead` as for
+    // WriteNodeSet).
+    void WriteSnapshotInto(std::string& buffer, std::vector<std::string>* pieceRoom = nullptr,
+                           const std::function<void()>& mapRead = {}) const;
     CString ExportMapXml() const;
     bool ExportTmapFile(const CString& path) const;
     bool BranchToXml(const CTreeNode* node);

@@ -101,14 +101,20 @@ void CMapDocument::CommitChangeApart(int initial)
 void CMapDocument::PrintStepApart(bool autosave, std::optional<CString> room, AutosaveFile::Inset inset,
                                   std::promise<void>& mapRead)
 {
+    // The map may change as soon as the printer has read it, while the printed pieces are still
+    // being put together into the text.
+    bool read = false;
     try {
-        WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
+        WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas, [&] {
+            mapRead.set_value();
+            read = true;
+        });
     } catch (...) {
         m_printFailure = std::current_exception();
-        mapRead.set_value();
+        if (!read)
+            mapRead.set_value();
         return;
     }
-    mapRead.set_value();
     try {
         m_printedStep = CopyStep(std::move(room));
         if (autosave) {

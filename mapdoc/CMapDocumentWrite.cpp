@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -148,11 +150,13 @@ constexpr size_t kBytesPerNode = 300;
 
 // A side of a large map printed on several threads. Its nodes are taken in pre-order with the
 // size of each one's subtree; the tree is cut into runs of sibling subtrees of at most about
-// `most` nodes each, which threads print apart, each at the level where it will stand, while
-// the nodes above them are printed here around the pieces, in order. The text is byte for byte
-// what one printer writes. Each thread prints its pieces one after the other into a buffer of
-// its own (`arenas`, one a thread), which serves both sides: a few large blocks, written from
-// start to end, that may have been made ready beforehand (CMapDocument::PrepareSnapshotRoom).
+// `most` nodes each, which threads print apart (PrintPiece), each at the level where it will
+// stand. The nodes above them have their attributes printed apart too (PrintOpenings), so that
+// the side's text is put together (PutTogether) from printed text alone, without reading a
+// node. The text is byte for byte what one printer writes. Each thread prints its pieces one
+// after the other into a buffer of its own (`arenas`, one a thread), which serves both sides: a
+// few large blocks, written from start to end, that may have been made ready beforehand
+// (CMapDocument::PrepareSnapshotRoom) or kept from the text before.
 class SideInPieces {
 public:
     // `nodes` is how many nodes the side may hold at most: its list gets room for them at once,
@@ -165,19 +169,54 @@ public:
         TakeInPreorder(top);
     }
 
-    void Print(XmlTextWriter& w, std::vector<std::string>& arenas)
+    // Cuts the side into pieces for `threads` threads.
+    void Plan(unsigned threads)
     {
-        const auto threads = static_cast<unsigned>(arenas.size());
         const size_t most = std::max<size_t>(kLeastPiece, m_nodes.size() / (threads * 4));
         Plan(most);
-        for (std::string& arena : arenas)
-            arena.clear();
-        PrintPieces(w, arenas);
+    }
+
+    size_t Pieces() const { return m_pieces.size(); }
+
+    // The piece printed after what `arena` holds, which grows only where the piece may not fit.
+    void PrintPiece(const XmlTextWriter& w, size_t index, size_t arenaIndex, std::string& arena)
+    {
+        PieceJob& piece = m_pieces[index];
+        piece.arena = arenaIndex;
+        piece.offset = arena.size();
+        const size_t wanted = piece.offset + kBytesPerNode * piece.nodes;
+        if (arena.capacity() < wanted) {
+            arena.reserve(wanted);
+            AdviseHugePages(arena);
+        }
+        XmlTextWriter apart = w.Apart(piece.depth);
+        apart.WriteOnAfter(std::move(arena));
+        for (size_t at = piece.first; at < piece.end; at += m_nodes[at].size)
+            m_writer.Tree(apart, m_nodes[at].node, m_side);
+        arena = apart.TakeBuffer();
+        piece.length = arena.size() - piece.offset;
+    }
+
+    // The attributes of the nodes above the pieces, each after what `openings` holds.
+    void PrintOpenings(XmlTextWriter& openings)
+    {
+        for (Step& step : m_steps) {
+            if (step.kind != Step::Open)
+                continue;
+            const size_t from = openings.Text().size();
+            m_writer.Attributes(openings, m_nodes[step.index].node, m_side);
+            step.printed = {from, openings.Text().size() - from};
+        }
+    }
+
+    // The side's text from its printed pieces and openings.
+    void PutTogether(XmlTextWriter& w, const std::vector<std::string>& arenas, std::string_view openings) const
+    {
         for (const Step& step : m_steps) {
             switch (step.kind) {
             case Step::Open:
                 w.BeginElement("Node");
-                m_writer.Attributes(w, m_nodes[step.index].node, m_side);
+                w.PrintedAttributes(openings.substr(step.printed.first, step.printed.second));
                 break;
             case Step::Close: w.EndElement(); break;
             case Step::Piece: {
@@ -202,6 +241,8 @@ private:
     struct Step {
         enum Kind { Open, Close, Piece } kind;
         size_t index;  // a node (Open) or a piece (Piece)
+        // An opening's attributes: where they begin in the printed openings, and their length.
+        std::pair<size_t, size_t> printed{};
     };
     struct PieceJob {
         size_t first;  // the pre-order index of its first subtree's top
@@ -268,44 +309,6 @@ private:
         for (; !openEnds.empty(); openEnds.pop_back()) m_steps.push_back({Step::Close, 0});
     }
 
-    // The piece printed after what `arena` holds, which grows only where the piece may not fit.
-    void PrintPiece(const XmlTextWriter& w, PieceJob& piece, size_t arenaIndex, std::string& arena) const
-    {
-        piece.arena = arenaIndex;
-        piece.offset = arena.size();
-        const size_t wanted = piece.offset + kBytesPerNode * piece.nodes;
-        if (arena.capacity() < wanted) {
-            arena.reserve(wanted);
-            AdviseHugePages(arena);
-        }
-        XmlTextWriter apart = w.Apart(piece.depth);
-        apart.WriteOnAfter(std::move(arena));
-        for (size_t at = piece.first; at < piece.end; at += m_nodes[at].size)
-            m_writer.Tree(apart, m_nodes[at].node, m_side);
-        arena = apart.TakeBuffer();
-        piece.length = arena.size() - piece.offset;
-    }
-
-    // The pieces, printed by a thread for each arena, this one among them, each taking the next
-    // piece no thread has taken into its own arena. A thread that cannot be started leaves its
-    // arena to one that can; a failure while printing reaches the caller.
-    void PrintPieces(const XmlTextWriter& w, std::vector<std::string>& arenas)
-    {
-        std::exception_ptr failure;
-        std::atomic<bool> failed{false};
-        std::atomic<size_t> next{0};
-        ShareOut(arenas.size(), static_cast<unsigned>(arenas.size()), [&](size_t arena) {
-            for (size_t piece = next++; piece < m_pieces.size() && !failed; piece = next++) {
-                try {
-                    PrintPiece(w, m_pieces[piece], arena, arenas[arena]);
-                } catch (...) {
-                    if (!failed.exchange(true)) failure = std::current_exception();
-                }
-            }
-        });
-        if (failure) std::rethrow_exception(failure);
-    }
-
     const NodeWriter& m_writer;
     int m_side;
     // The side's nodes in pre-order, each with its subtree's size and its depth below the top.
@@ -319,6 +322,52 @@ private:
     std::vector<Step> m_steps;
     std::vector<PieceJob> m_pieces;
 };
+
+// The pieces of both sides, printed by a thread for each arena, this one among them, each
+// taking the next piece no thread has taken into its own arena: the right side's first, so that
+// a thread done with those goes on with the left side's. A thread that cannot be started leaves
+// its arena to one that can; a failure while printing reaches the caller.
+void PrintPieces(const XmlTextWriter& w, std::optional<SideInPieces> (&sides)[2], std::vector<std::string>& arenas)
+{
+    std::exception_ptr failure;
+    std::atomic<bool> failed{false};
+    std::atomic<size_t> next{0};
+    const size_t rightPieces = sides[0]->Pieces();
+    const size_t pieces = rightPieces + sides[1]->Pieces();
+    ShareOut(arenas.size(), static_cast<unsigned>(arenas.size()), [&](size_t arena) {
+        for (size_t piece = next++; piece < pieces && !failed; piece = next++) {
+            try {
+                if (piece < rightPieces)
+                    sides[0]->PrintPiece(w, piece, arena, arenas[arena]);
+                else
+                    sides[1]->PrintPiece(w, piece - rightPieces, arena, arenas[arena]);
+            } catch (...) {
+                if (!failed.exchange(true)) failure = std::current_exception();
+            }
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
+}
+
+// Both sides taken in pre-order (see SideInPieces) at once, the left one on a thread of its own
+// when one can be started: walking a large tree waits mostly for its nodes to be fetched. A
+// failure while taking either reaches the caller.
+void TakeSides(std::optional<SideInPieces> (&sides)[2], const NodeWriter& writer, const CTreeNode* right,
+               const CTreeNode* left, size_t nodes)
+{
+    const CTreeNode* tops[] = {right, left};
+    std::exception_ptr failures[2];
+    ShareOut(2, 2, [&](size_t side) {
+        try {
+            sides[side].emplace(writer, tops[side], side == 0 ? 1 : 0, nodes);
+        } catch (...) {
+            failures[side] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
 
 // A large map's sides are printed on up to this many threads: more gain little against the
 // pieces' copying into the text and cost the other programs of a busy machine their share.
@@ -465,9 +514,12 @@ void WriteImages(XmlTextWriter& w, const NodeRegistry& images, Form form)
 
 // Both trees of the map as nested Node elements in the writer's form. A large map's sides are
 // printed on the processor's threads, with what only this thread may ask for taken first, into
-// the arenas of `room` when it holds them (see SideInPieces) and else into fresh ones.
+// the arenas of `room` when it holds them (see SideInPieces) and else into fresh ones; the arenas
+// are left in `room` for the next text, whose pieces then find their pages taken already.
+// `allRead`, when given, is called once the trees have been read whole, before a large map's
+// pieces are put together.
 void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* right, const CTreeNode* left,
-                size_t nodes, std::vector<std::string>* room = nullptr)
+                size_t nodes, std::vector<std::string>* room = nullptr, const std::function<void()>& allRead = {})
 {
     std::vector<std::string> arenas;
     if (room)
@@ -476,13 +528,16 @@ void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* r
     if (threads <= 1 || nodes < SideInPieces::kLeastNodes) {
         writer.Tree(map, right, 1);
         writer.Tree(map, left, 0);
+        if (allRead)
+            allRead();
         return;
     }
     NodeWriter inPieces = writer;
-    SideInPieces sides[] = {{inPieces, right, 1, nodes}, {inPieces, left, 0, nodes}};
+    std::optional<SideInPieces> sides[2];
+    TakeSides(sides, inPieces, right, left, nodes);
     TakenBeforehand taken;
-    for (const SideInPieces& side : sides) {
-        for (const CTreeNode* n : side.TakenFirst()) {
+    for (const std::optional<SideInPieces>& side : sides) {
+        for (const CTreeNode* n : side->TakenFirst()) {
             if (NodeWriter::HasCustomSymbol(n, writer.form) && !taken.symbolHex.count(n->Symbol.Id))
                 taken.symbolHex[n->Symbol.Id] = BytesToHexText(writer.host->GetSymbolIcon(n->Symbol.Id));
             if (NodeWriter::HasPackedAttachment(n)) taken.attachmentHex[n] = &writer.doc.PackedAttachmentHex(n);
@@ -491,8 +546,20 @@ void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* r
     inPieces.taken = &taken;
     if (arenas.size() != threads)
         arenas = PieceArenas(nodes);
-    for (SideInPieces& side : sides)
-        side.Print(map, arenas);
+    for (std::string& arena : arenas)
+        arena.clear();
+    for (std::optional<SideInPieces>& side : sides)
+        side->Plan(static_cast<unsigned>(arenas.size()));
+    PrintPieces(map, sides, arenas);
+    XmlTextWriter openings = map.Apart(0);
+    for (std::optional<SideInPieces>& side : sides)
+        side->PrintOpenings(openings);
+    if (allRead)
+        allRead();
+    for (const std::optional<SideInPieces>& side : sides)
+        side->PutTogether(map, arenas, openings.Text());
+    if (room)
+        *room = std::move(arenas);
 }
 
 } // namespace
@@ -513,15 +580,23 @@ void CMapDocument::WriteNodeSetFull(XmlTextWriter& map) const
     WriteSounds(map, Sounds);
 }
 
-void CMapDocument::WriteNodeSet(XmlTextWriter& map, std::vector<std::string>* pieceRoom) const
+void CMapDocument::WriteNodeSet(XmlTextWriter& map, std::vector<std::string>* pieceRoom,
+                                const std::function<void()>& mapRead) const
 {
     map.BeginElement("NodeSet");
+    // The sets after the trees are printed apart, at the Map element's level, while the trees are
+    // still being read: the map is read whole before a large map's trees are put together.
+    XmlTextWriter rest = map.Apart(-1);
     WriteTrees(map, NodeWriter{*this, m_host, Form::Light}, RightRoot, LeftRoot, LeftNodes.size() + RightNodes.size(),
-               pieceRoom);
+               pieceRoom, [&] {
+                   WriteLinks(rest, RelationLines);
+                   WriteFloats(rest, FloatNodes, Form::Light);
+                   WriteImages(rest, ImageNodes, Form::Light);
+                   if (mapRead)
+                       mapRead();
+               });
     map.EndElement();
-    WriteLinks(map, RelationLines);
-    WriteFloats(map, FloatNodes, Form::Light);
-    WriteImages(map, ImageNodes, Form::Light);
+    map.Printed(rest.Text());
 }
 
 void CMapDocument::WriteNodeElement(XmlTextWriter& parent, const CTreeNode* top) const
@@ -610,10 +685,11 @@ void CMapDocument::PrepareSnapshotRoom(size_t nodes)
     m_snapshotRoom.populator.Start(ranges);
 }
 
-void CMapDocument::WriteSnapshotInto(std::string& buffer, std::vector<std::string>* pieceRoom) const
+void CMapDocument::WriteSnapshotInto(std::string& buffer, std::vector<std::string>* pieceRoom,
+                                     const std::function<void()>& mapRead) const
 {
     XmlTextWriter w = BeginMap(*this, Layout::Text, false, &buffer);
-    WriteNodeSet(w, pieceRoom);
+    WriteNodeSet(w, pieceRoom, mapRead);
     w.EndElement();
     buffer = w.TakeBuffer();
 }

@@ -64,6 +64,9 @@ public:
     void EndLine() { m_out += m_lineBreak; }
     // Text printed apart at the current level (see the constructor's depth), put in as it is.
     void Printed(std::string_view text);
+    // Attributes printed apart by a printer of this form, put into the start tag being printed
+    // as they are.
+    void PrintedAttributes(std::string_view text) { m_out += text; }
     // A printer of this one's form for a piece printed apart (on another thread, say) whose
     // first element will stand `deeper` levels below the element being printed here.
     XmlTextWriter Apart(int deeper) const;

@@ -314,6 +314,46 @@ TEST_F(MapXmlWrite, ALargeMapPrintedInPiecesIsOneText)
     EXPECT_EQ(read.ExportMapXml().GetLength(), doc.ExportMapXml().GetLength());
 }
 
+// The sets after the trees (relation lines, free nodes, pictures) are printed apart while a large
+// map's trees are printed in pieces, and put in after them: the light text of a map grown past
+// the size printed in pieces holds the same Map element's start and the same sets after its
+// trees as the small map it grew from, and is still one well-formed text as the XML library
+// prints it. A node high above the pieces with a memo and a quoted title has its attributes
+// printed apart too.
+TEST_F(MapXmlWrite, ALargeMapsLightTextKeepsItsSetsAfterTheTreesPrintedInPieces)
+{
+    BuildSampleMap(doc);
+    auto setsAfterTrees = [](const std::string& text) { return text.substr(text.find("</NodeSet>")); };
+    auto start = [](const std::string& text) { return text.substr(0, text.find("<NodeSet>")); };
+    const std::string small = doc.MapToSnapshotXml().str();
+    ASSERT_NE(setsAfterTrees(small).find("<LinkSet>"), std::string::npos);
+    for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot}) {
+        CTreeNode* high = doc.AppendChild(root, CString("high \"quoted\" & 'single'"), 0, true, false);
+        high->Memo = std::make_unique<CMemoNode>(CString("memo <of> the high one"));
+        for (int b = 0; b < 40; ++b) {
+            CTreeNode* branch = doc.AppendChild(high, CString("branch " + std::to_string(b)), 0, true, false);
+            for (int l = 0; l < 300; ++l)
+                doc.AppendChild(branch, CString("leaf " + std::to_string(l)), 0, true, false);
+        }
+    }
+    ASSERT_GT(doc.NodeCount(), 20000u);
+    const std::string large = doc.MapToSnapshotXml().str();
+    EXPECT_TRUE(start(large) == start(small));
+    EXPECT_TRUE(setsAfterTrees(large) == setsAfterTrees(small)) << setsAfterTrees(large).substr(0, 400);
+    TiXmlDocument parsed;
+    EXPECT_TRUE(PrintedByTheXmlLibrary(large, "\t", "\n", parsed) == large) << "the light text differs";
+    // Both high nodes (one a side) read back with their memo.
+    int high = 0;
+    const TiXmlElement* set = parsed.FirstChildElement("Map")->FirstChildElement("NodeSet");
+    for (const TiXmlElement* root = set->FirstChildElement("Node"); root; root = root->NextSiblingElement("Node"))
+        for (const TiXmlElement* n = root->FirstChildElement("Node"); n; n = n->NextSiblingElement("Node"))
+            if (n->Attribute("Name") == std::string("high \"quoted\" & 'single'")) {
+                EXPECT_EQ(std::string(n->Attribute("Memo")), "memo <of> the high one");
+                ++high;
+            }
+    EXPECT_EQ(high, 2);
+}
+
 // The text of every byte (EveryByteText) printed as the format printed it before its escaping
 // was shared with the other formats (the golden file holds those bytes).
 TEST(XmlTextWriterBytes, EveryByteOfAnAttributeIsPrintedAsBefore)

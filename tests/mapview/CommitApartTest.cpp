@@ -209,4 +209,42 @@ TEST(CommitApart, ReturnIsDrawnAndTheNextKeysTakenWhileTheStepIsPrinted)
     EXPECT_TRUE(doc.UndoList.front() != titled);
 }
 
+// The printer says it has read the map before it puts its printed pieces together: the map may
+// change from then on, while the step is still being made. Changed right after that point (as a
+// key that changes the map would) in what the step's text holds after the trees (a relation
+// line's words, a free node) and in the trees (a branch deleted whole), the step still holds the
+// map as the title left it, and so does the autosave file.
+TEST(CommitApart, AChangeOnceTheMapIsReadLeavesTheStepAsTheEditLeftIt)
+{
+    LargeMapInView run("read");
+    CMapDocument& doc = run.f.Doc();
+    CFloatNode* free = doc.AddFloatNode(40, 60, "free words", 0);
+    CLinkLine& line = doc.RelationLines[static_cast<size_t>(doc.TakeLineSlot())];
+    line.Start = FindTitle(doc, "leaf 5");
+    line.End = free;
+    line.Text = "linked";
+    doc.CommitChange(0);
+    // The map as the title will leave it, taken beforehand: the changes follow the key at once.
+    CTreeNode* leaf = FindTitle(doc, "leaf 42");
+    leaf->Title.Text = "leaf 42 new title";
+    const CString titled = doc.MapToSnapshotXml();
+    leaf->Title.Text = "leaf 42";
+    ASSERT_NE(titled.view().find("free words"), std::string_view::npos);
+    run.f.Select("leaf 42");
+    run.f.Type(" new title");
+    run.f.Key(VK_RETURN);
+    CMapDocument::FinishMapReads();
+    line.Text = "other words";
+    doc.DeleteFloatNode(free, false);
+    doc.DeleteBranch(FindTitle(doc, "branch 0"), false);
+    doc.SettleCommit();
+    EXPECT_TRUE(doc.UndoList.front() == titled);
+    // The autosave file: the step's text, lines ended with CR LF, with what the file holds beside
+    // it put in before the map's end.
+    std::string expected;
+    for (char c : titled.view().substr(0, titled.view().rfind("</Map>")))
+        expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_TRUE(run.AutosaveText().starts_with(expected));
+}
+
 }  // namespace
