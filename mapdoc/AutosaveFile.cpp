@@ -3,14 +3,17 @@
 #include "platform/base/FileSystem.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
 #include <set>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -84,13 +87,32 @@ bool WriteWithInset(int fd, std::string_view text, const AutosaveFile::Inset& in
     return WriteWithCrLf(fd, text.substr(at), piece);
 }
 
+// The private file a write goes to first: the file's own path with this suffix and six more
+// letters or digits after it (mkostemp's).
+constexpr std::string_view kWriteSuffix = ".XXXXXX";
+
+// The autosave file whose unfinished write `name` is ("f1.txx" for "f1.txx.Ab3dE9"); empty for
+// any other name.
+std::string WrittenFileOf(const std::string& name)
+{
+    const size_t letters = kWriteSuffix.size() - 1;
+    if (name.size() <= kWriteSuffix.size() || name[name.size() - kWriteSuffix.size()] != '.')
+        return std::string();
+    const std::string file = name.substr(0, name.size() - kWriteSuffix.size());
+    const bool suffix = std::all_of(name.end() - static_cast<std::ptrdiff_t>(letters), name.end(),
+                                    [](unsigned char c) { return std::isalnum(c) != 0; });
+    if (!suffix || file.size() <= 4 || file.compare(file.size() - 4, 4, ".txx") != 0)
+        return std::string();
+    return file;
+}
+
 // Replaces the file whole: the bytes go to a private file beside it, which is renamed over it.
 // No fsync: the autosave file is a recovery aid written after every edit, and waiting for the disk
 // each time would make typing wait on it; a rename never leaves a half-written file in its place,
 // and saving the map into the library stays durable.
 bool ReplaceFile(const std::string& path, std::string_view text, const AutosaveFile::Inset& inset, std::string& piece)
 {
-    std::string temp = path + ".XXXXXX";
+    std::string temp = path + std::string(kWriteSuffix);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -273,4 +295,24 @@ void AutosaveFile::Delete()
     ::unlink(files::NativePath(Path().view()).c_str());
     m_hold.Release(true);
     m_claimed = false;
+}
+
+void AutosaveFile::RemoveUnfinishedWrites(const CString& folder)
+{
+    std::error_code error;
+    const std::filesystem::path root(files::NativePath(folder.view()));
+    std::vector<std::filesystem::path> unfinished;
+    for (std::filesystem::directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+        if (!WrittenFileOf(it->path().filename().string()).empty() && it->is_regular_file(error))
+            unfinished.push_back(it->path());
+    for (const std::filesystem::path& write : unfinished) {
+        // A map that is open holds its file's lock while it writes: its write is not ours to end.
+        const std::filesystem::path file = root / WrittenFileOf(write.filename().string());
+        AutosaveLock hold;
+        if (!hold.Take(file.string()))
+            continue;
+        std::filesystem::remove(write, error);
+        // The lock file stays while the map's own file is there to be offered for recovery.
+        hold.Release(!std::filesystem::exists(file, error));
+    }
 }

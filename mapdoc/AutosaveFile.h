@@ -65,6 +65,10 @@ public:
     // Deletes the file when this map wrote one; nothing handed over before is written.
     void Delete();
 
+    // Removes from `folder` the private files of writes that never ended (a program killed while
+    // it wrote): those of maps whose lock nobody holds. A running map's write is left alone.
+    static void RemoveUnfinishedWrites(const CString& folder);
+
 private:
     struct Job {
         std::string path;

@@ -61,9 +61,6 @@ const char* MapCanvas::WindowClass()
 
 HWND MapCanvas::Create(HWND parent, const RECT& rect, UINT id)
 {
-    // A large map's commit goes on apart from the key that made it: whatever may change a map
-    // next waits until it has read the map (CMapDocument::CommitChangeApart).
-    window::SetInputGate(&CMapDocument::FinishMapReads);
     const DWORD style = (parent ? WS_CHILD : WS_OVERLAPPEDWINDOW) | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL;
     return CreateWindowEx(0, WindowClass(), "", style, rect.left, rect.top, rect.right - rect.left,
                           rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr,
@@ -161,6 +158,10 @@ LRESULT MapCanvas::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 int MapCanvas::OnCreate()
 {
+    // A large map's commit goes on apart from the key that made it: whatever may change a map
+    // next waits until it has read the map (CMapDocument::CommitChangeApart). Set here, where
+    // every canvas window passes, whether its own class or a view holding the canvas made it.
+    window::SetInputGate(&CMapDocument::FinishMapReads);
     m_shell->SetCurrentMapView(this);
     m_blink = std::make_unique<CBlinkThread>(m_hwnd, kBlinkPause);
     try {

@@ -1,5 +1,6 @@
 #include "shell/CBRELLIXApp.h"
 
+#include "mapdoc/AutosaveFile.h"
 #include "mapdoc/AutosaveLock.h"
 #include "mapdoc/MapSettings.h"
 #include "mapdoc/TiffStream.h"
@@ -300,6 +301,8 @@ bool CBRELLIXApp::CheckStartPassword()
 bool CBRELLIXApp::OfferRecovery()
 {
     CMainFrame* frame = MainFrame();
+    // What a killed program was writing is only part of a file: it can be recovered from no more.
+    AutosaveFile::RemoveUnfinishedWrites(frame->m_dataFolder);
     // Only files no running program holds: an open map of another program keeps its file, and
     // another program recovering at the same time keeps the files it took.
     std::vector<std::filesystem::path> files;

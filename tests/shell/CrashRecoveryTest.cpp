@@ -5,6 +5,7 @@
 // autosave file it had written is put back, as a killed program leaves it.
 #include "ShellTestSupport.h"
 
+#include "mapdoc/AutosaveLock.h"
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/MapText.h"
 #include "platform/base/FileSystem.h"
@@ -317,4 +318,38 @@ TEST_F(CrashRecovery, AnImportedMapsOwnSymbolPictureComesBackWithIt)
     ASSERT_EQ(Maps(), 1);
     const std::string stored = StoredXml(Count("select sid from sinfo where stree = 9"));
     EXPECT_NE(stored.find("Icon=\"1850\" ImageBin=\"" + BytesToHexText(shown) + "\""), std::string::npos) << stored;
+}
+
+// A program killed while it wrote an autosave file leaves the write's private file beside it.
+// The next start removes such leftovers of maps no running program holds, with or without a
+// file of their own to recover, and offers the map as before; the write of a map another running
+// program has open stays.
+TEST_F(CrashRecovery, UnfinishedWritesOfKilledProgramsAreRemovedAtTheNextStart)
+{
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    MakeMap(false);
+    const CString folder = Frame().ActiveMapFrame()->Document().DataFolder;
+    const std::filesystem::path autosave =
+        files::NativePath((folder + Frame().ActiveMapFrame()->Document().AutosaveName).view());
+    EditAndCrash("乙");
+    const std::filesystem::path data = autosave.parent_path();
+    const std::filesystem::path besideRecovered = autosave.string() + ".Ab3dE9";
+    const std::filesystem::path firstWrite = data / "f1000.txx.zZ09qQ";
+    const std::filesystem::path heldWrite = data / "f1001.txx.Q1w2E3";
+    const std::filesystem::path notAWrite = data / "f1002.txx.long-suffix";
+    for (const std::filesystem::path& left : {besideRecovered, firstWrite, heldWrite, notAWrite})
+        WriteBytes(left, "<?xml version=\"1.0\" encoding=\"GBK\" ?>\r\n<Map");
+    // A map of another running program, still writing.
+    AutosaveLock running;
+    ASSERT_TRUE(running.Take((data / "f1001.txx").string()));
+
+    MapChildFrame* map = Recover();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(Titles(map->Document()), (std::vector<std::string>{"甲", "乙"}));
+    EXPECT_FALSE(std::filesystem::exists(besideRecovered));
+    EXPECT_FALSE(std::filesystem::exists(firstWrite));
+    EXPECT_FALSE(std::filesystem::exists(data / "f1000.txx.lock"));
+    EXPECT_TRUE(std::filesystem::exists(heldWrite));
+    EXPECT_TRUE(std::filesystem::exists(notAWrite));
 }

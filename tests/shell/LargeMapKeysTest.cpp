@@ -1,0 +1,178 @@
+// Keys typed one right after another into a large map in the program's own map tab: each edit's
+// undo step is printed apart while the next keys are already coming. The undo and redo walks and
+// the autosave file must end as they do when every key waits until the step before it is kept.
+#include "ShellTestSupport.h"
+
+#include "mapdoc/CMapDocument.h"
+#include "mapdoc/CTreeNode.h"
+#include "platform/backend/HeadlessBackend.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
+#include "shell/MapChildFrame.h"
+#include "shell/ShellIds.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace shelltest;
+using namespace shell;
+
+namespace {
+
+// A key, or a text typed into the map (the editor opens with its first character).
+struct Keyed {
+    UINT key;
+    const char* text;
+};
+
+// Insert, Return and Delete on new nodes, titles typed and ended with Return, as a user types
+// them without waiting: every key that changes the map follows a commit still being printed.
+const std::vector<Keyed>& QuickRun()
+{
+    static const std::vector<Keyed> keys{
+        {VK_INSERT, nullptr}, {0, "abc"}, {VK_RETURN, nullptr}, {VK_RETURN, nullptr}, {0, "def"},
+        {VK_RETURN, nullptr}, {VK_RETURN, nullptr}, {0, "ghi"}, {VK_RETURN, nullptr}, {VK_INSERT, nullptr},
+        {0, "jkl"}, {VK_RETURN, nullptr}, {VK_RETURN, nullptr}, {VK_DELETE, nullptr}, {0, "mno"},
+        {VK_RETURN, nullptr},
+    };
+    return keys;
+}
+
+// The nodes the run made: every child of the central topic on either side that is not one of the
+// map's own branches, with what lies below it, in the fixture's compact form.
+std::string NewNodes(const CMapDocument& doc)
+{
+    std::string out;
+    for (const CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
+        for (const CTreeNode* n = root->FirstChild; n; n = n->NextSibling) {
+            const std::string title = codepage::GbkToUtf8(n->Title.Text.view());
+            if (title.rfind("branch ", 0) == 0)
+                continue;
+            out += title;
+            out += "[";
+            for (const CTreeNode* c = n->FirstChild; c; c = c->NextSibling)
+                out += codepage::GbkToUtf8(c->Title.Text.view()) + ",";
+            out += "] ";
+        }
+    return out;
+}
+
+// A map text with its node codes left out: the two runs' maps are made apart, and a node's code
+// comes from the time it was made.
+std::string WithoutNodeCodes(const std::string& text)
+{
+    static const std::string kCode = "Code=\"N";
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    for (size_t at = text.find(kCode); at != std::string::npos; at = text.find(kCode, from)) {
+        at += kCode.size();
+        out.append(text, from, at - from);
+        from = text.find('"', at);
+        if (from == std::string::npos)
+            return out;
+    }
+    return out.append(text, from, std::string::npos);
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// What a run leaves: the new nodes at each step of undoing to the start and redoing to the end,
+// and the autosave file once the run is over, its node codes left out.
+struct Outcome {
+    std::vector<std::string> walked;
+    std::string autosave;
+};
+
+class LargeMapKeys : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        PrepareStore({});
+        ASSERT_TRUE(Start());
+    }
+
+    // A new map tab holding more nodes than a map whose commits stay whole, its history starting
+    // at the filled map, the central topic selected and the map's view holding the keyboard.
+    CMapDocument& NewLargeMap()
+    {
+        Command(ID_FILE_NEW);
+        MapChildFrame* map = Frame().ActiveMapFrame();
+        EXPECT_NE(map, nullptr);
+        CMapDocument& doc = map->Document();
+        int n = 0;
+        for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
+            for (int a = 0; a < 10; ++a) {
+                CTreeNode* branch = doc.AppendChild(root, "branch " + std::to_string(n++), 0x800080, true, false);
+                for (int b = 0; b < 10; ++b) {
+                    CTreeNode* child = doc.AppendChild(branch, "child " + std::to_string(n++), 0x800080, true, false);
+                    for (int c = 0; c < 101; ++c)
+                        doc.AppendChild(child, "leaf " + std::to_string(n++), 0x800080, true, false);
+                }
+            }
+        doc.UndoList.clear();
+        doc.CommitChange(1);
+        map->View().Canvas().SelectNode(doc.RightRoot);
+        map->View().SetFocus();
+        Settle();
+        EXPECT_TRUE(doc.CommitsPrintedApart());
+        return doc;
+    }
+
+    // The run typed into a new large map; `settle` lets each key's commit be kept before the
+    // next key comes.
+    Outcome RunKeys(bool settle)
+    {
+        CMapDocument& doc = NewLargeMap();
+        for (const Keyed& k : QuickRun()) {
+            if (k.text)
+                backend.TypeText(k.text);
+            else
+                backend.PressKey(k.key);
+            if (settle) {
+                Settle();
+                CMapDocument::SettleCommits();
+            }
+        }
+        Settle();
+        CMapDocument::SettleCommits();
+        Outcome outcome;
+        doc.FlushAutosaveFile();
+        const std::string autosaveFile = files::NativePath((doc.DataFolder + doc.AutosaveName).view());
+        outcome.autosave = WithoutNodeCodes(ReadWholeFile(autosaveFile));
+        for (UINT key : {'Z', 'Y'})
+            for (size_t i = 0; i < QuickRun().size(); ++i) {
+                backend.PressKey(key, headless::kControl);
+                Settle();
+                outcome.walked.push_back(NewNodes(doc));
+            }
+        return outcome;
+    }
+};
+
+} // namespace
+
+TEST_F(LargeMapKeys, QuickKeysLeaveTheUndoStepsAndAutosaveFileOfKeysThatWaitForEachStep)
+{
+    const Outcome quick = RunKeys(false);
+    const Outcome slow = RunKeys(true);
+    // The run's own steps, one undo each: the walk down passes through every edit of the run.
+    ASSERT_FALSE(slow.walked.empty());
+    EXPECT_EQ(slow.walked[0], "abc[] def[] ghi[jkl,] ");
+    EXPECT_NE(slow.autosave.find("jklmno"), std::string::npos);
+    ASSERT_EQ(quick.walked.size(), slow.walked.size());
+    for (size_t i = 0; i < quick.walked.size(); ++i)
+        EXPECT_EQ(quick.walked[i], slow.walked[i]) << "step " << i << " of the undo and redo walk";
+    EXPECT_TRUE(quick.autosave == slow.autosave);
+}
