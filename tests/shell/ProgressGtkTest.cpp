@@ -81,12 +81,13 @@ TEST_F(ProgressGtk, TheWindowIsOnTheDisplayWhileAMapIsSaved)
     ASSERT_TRUE(Drive(programdrive::Start(dir) + "idle\n" + programdrive::End(), 60));
     // A new map with a child "alpha". When the script is ready it says so through the fifo
     // "said" and waits on "locked" while this test takes the store's write lock; Ctrl+S then
-    // waits with its progress window up. The script sees the window mapped and drawn (its grey
-    // face at the bottom left), notes where it is, holds the program still and takes the
-    // screenshot, then says "seen"; only then is the lock let go, and once the test says
-    // "unlocked" the program goes on and the save goes through. The program gives up a lock
-    // wait after a few seconds, counted on the clock: on a busy machine a screenshot alone can
-    // take that long, and held, the program cannot give up meanwhile.
+    // waits with its progress window up. The script sees the window mapped and holds the
+    // program still at once; it notes where the window is, sees it drawn (its grey face at the
+    // bottom left; the program goes on until it is, where it was not yet), takes the screenshot
+    // and says "seen". Only then is the lock let go, and once the test says "unlocked" the
+    // program goes on and the save goes through. The program gives up a lock wait after a few
+    // seconds, counted on the clock: on a busy machine a screenshot alone can take that long,
+    // and held, the program cannot give up meanwhile.
     const std::filesystem::path said = dir / "said", locked = dir / "locked";
     ASSERT_EQ(::mkfifo(said.c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo(locked.c_str(), 0600), 0);
@@ -99,10 +100,12 @@ TEST_F(ProgressGtk, TheWindowIsOnTheDisplayWhileAMapIsSaved)
         "echo ready > said; read -r locked < locked\n"
         "xdotool key ctrl+s\n"
         "progress=$(shown '^保存')\n"
+        "kill -STOP $pid\n"
         "place \"$progress\" progress.txt\n"
         "read -r X Y WIDTH HEIGHT < progress.txt\n"
-        "drawn $((X + 8)) $((Y + HEIGHT - 8)) 212,208,200\n"
-        "kill -STOP $pid\n"
+        "if [ \"$(pixel $((X + 8)) $((Y + HEIGHT - 8)))\" != 212,208,200 ]; then\n"
+        "  kill -CONT $pid; drawn $((X + 8)) $((Y + HEIGHT - 8)) 212,208,200; kill -STOP $pid\n"
+        "fi\n"
         "import -window root saving.png\n"
         "echo seen > said; read -r locked < locked\n"
         "kill -CONT $pid\n"
