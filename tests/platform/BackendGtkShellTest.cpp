@@ -1096,8 +1096,11 @@ std::string Whereabouts(GtkWidget* source)
     gint x = -1, y = -1;
     GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
     gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+    GdkModifierType state{};
+    gdk_device_get_state(gdk_seat_get_pointer(seat), gtk_widget_get_window(source), nullptr, &state);
     return "the source at " + std::to_string(corner.x) + "," + std::to_string(corner.y) + ", the pointer at " +
-           std::to_string(x) + "," + std::to_string(y);
+           std::to_string(x) + "," + std::to_string(y) + " with its left button " +
+           ((state & GDK_BUTTON1_MASK) ? "down" : "up");
 }
 
 // Moves the pointer or its button through the X test extension (xdotool with these arguments),
@@ -1229,7 +1232,7 @@ TEST_F(GtkShell, AMoveAskedAfterThePressEndedTakesNoLaterClick)
     GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(backend->GtkWindowOf(owner)));
     ASSERT_TRUE(PumpUntil([&] { return shown && !(gdk_window_get_state(shown) & GDK_WINDOW_STATE_WITHDRAWN); }));
     ASSERT_TRUE(PointerNow("mousemove " + at + " mousedown 1"));
-    ASSERT_TRUE(PumpUntil([] { return g_log.leftDowns == 1; }));
+    ASSERT_TRUE(PumpUntil([] { return g_log.leftDowns == 1; })) << "the window saw no press";
     ASSERT_TRUE(PointerNow("mouseup 1"));
     // As a window does on a press where it lets itself be dragged: the press, as far as the
     // program has read, still lasts.
