@@ -724,15 +724,38 @@ void GtkBackend::OnLeftButton(bool down, std::uint32_t time, double rootX, doubl
     m_leftPress.rootY = static_cast<int>(rootY);
 }
 
+namespace {
+
+// Whether the X server has the left button down now (a round trip), not as far as the events
+// read so far tell.
+bool LeftButtonStillDown(GtkWidget* window)
+{
+    GdkWindow* surface = gtk_widget_get_window(window);
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!surface || !pointer)
+        return true;
+    GdkModifierType state{};
+    gdk_device_get_state(pointer, surface, nullptr, &state);
+    return (state & GDK_BUTTON1_MASK) != 0;
+}
+
+} // namespace
+
 // The move is handed the press it continues, with that press's time, so the desktop ends it at
 // that press's release. Without a press still down there is nothing to continue: a move started
-// then would follow the pointer until some later click.
+// then would follow the pointer until some later click. A busy program comes to the press late,
+// when the X server may have had its release (and the next click) already: the release waits
+// unread behind the move's start, and a move started then would hold the pointer and take the
+// clicks that follow, a double click's second press among them. The server is asked.
 void GtkBackend::TopLevelBeginMove(HWND top, POINT)
 {
     Frame* frame = FrameOf(top);
     if (!frame || !m_leftPress.held)
         return;
     m_leftPress.held = false;
+    if (!LeftButtonStillDown(frame->window))
+        return;
     gtk_window_begin_move_drag(GTK_WINDOW(frame->window), 1, m_leftPress.rootX, m_leftPress.rootY,
                                m_leftPress.time);
     // The desktop has the press now; its release does not come to the program.

@@ -63,6 +63,8 @@ struct OwnerLog {
     std::vector<std::string> dropped;  // code page 936
     POINT dropPoint{-1, -1};
     HWND dropReceiver = nullptr;
+    int leftDowns = 0;
+    int leftUps = 0;
 };
 OwnerLog g_log;
 
@@ -72,6 +74,10 @@ LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         ++g_log.ticks;
         return 0;
     }
+    if (message == WM_LBUTTONDOWN)
+        ++g_log.leftDowns;
+    if (message == WM_LBUTTONUP)
+        ++g_log.leftUps;
     if (message == WM_DROPFILES) {
         auto drop = reinterpret_cast<HDROP>(wParam);
         const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
@@ -1012,8 +1018,113 @@ void SetDraggedUris(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, gu
     gtk_selection_data_set_uris(selection, static_cast<gchar**>(data));
 }
 
+// What each end of a drag on the display has seen so far: the press on the source, the drag
+// started there (its context), the screen positions a drop site in the program's window was
+// told about, the drag's end.
+struct DragSeen {
+    GtkWidget* top = nullptr;  // the program's window
+    bool pressed = false;
+    GdkDragContext* context = nullptr;
+    std::vector<POINT> motions;
+    bool ended = false;
+};
+
+gboolean NotePress(GtkWidget*, GdkEventButton*, gpointer data)
+{
+    static_cast<DragSeen*>(data)->pressed = true;
+    return FALSE;
+}
+
+void NoteBegin(GtkWidget*, GdkDragContext* context, gpointer data) { static_cast<DragSeen*>(data)->context = context; }
+
+void NoteEnd(GtkWidget*, GdkDragContext*, gpointer data)
+{
+    auto* seen = static_cast<DragSeen*>(data);
+    seen->ended = true;
+    seen->context = nullptr;
+}
+
+// Where a point of a widget is on the screen.
+POINT OnScreen(GtkWidget* widget, int x, int y)
+{
+    gint left = 0, top = 0;
+    gdk_window_get_origin(gtk_widget_get_window(widget), &left, &top);
+    if (!gtk_widget_get_has_window(widget)) {
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(widget, &allocation);
+        left += allocation.x;
+        top += allocation.y;
+    }
+    return POINT{left + x, top + y};
+}
+
+// Runs at every drag-motion emission, before the handlers (the drop site's own handler takes the
+// signal, so a handler connected after it would never run).
+gboolean NoteMotion(GSignalInvocationHint*, guint count, const GValue* values, gpointer data)
+{
+    auto* seen = static_cast<DragSeen*>(data);
+    if (count < 4)
+        return TRUE;
+    auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
+    if (widget && gtk_widget_get_toplevel(widget) == seen->top)
+        seen->motions.push_back(OnScreen(widget, g_value_get_int(&values[2]), g_value_get_int(&values[3])));
+    return TRUE;
+}
+
+// Turns both message loops until `seen` holds or two minutes have passed (a loaded machine is
+// slow, but no step of a drag takes that long); says whether it holds.
+bool PumpUntil(const std::function<bool()>& seen)
+{
+    const gint64 limit = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
+    while (!seen() && g_get_monotonic_time() < limit) {
+        gdk_display_sync(gdk_display_get_default());
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        if (!seen())
+            g_usleep(5000);
+    }
+    return seen();
+}
+
+// Where the source window and the pointer are on the screen, for a failed step's message.
+std::string Whereabouts(GtkWidget* source)
+{
+    const POINT corner = OnScreen(source, 0, 0);
+    gint x = -1, y = -1;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+    GdkModifierType state{};
+    gdk_device_get_state(gdk_seat_get_pointer(seat), gtk_widget_get_window(source), nullptr, &state);
+    return "the source at " + std::to_string(corner.x) + "," + std::to_string(corner.y) + ", the pointer at " +
+           std::to_string(x) + "," + std::to_string(y) + " with its left button " +
+           ((state & GDK_BUTTON1_MASK) ? "down" : "up");
+}
+
+// Moves the pointer or its button through the X test extension (xdotool with these arguments),
+// without waiting: the drag's two ends are this process, which must keep turning meanwhile.
+::testing::AssertionResult Pointer(const std::string& arguments)
+{
+    gchar** argv = nullptr;
+    if (!g_shell_parse_argv(("xdotool " + arguments).c_str(), nullptr, &argv, nullptr))
+        return ::testing::AssertionFailure() << "can't parse: " << arguments;
+    GError* error = nullptr;
+    const bool started = g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error);
+    g_strfreev(argv);
+    if (started)
+        return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failed = ::testing::AssertionFailure() << (error ? error->message : "xdotool");
+    if (error)
+        g_error_free(error);
+    return failed;
+}
+
 // A real drag on the display: a GTK window of another kind offers a file, the pointer (moved
 // by xdotool through the X test extension) drags it onto the program's window and lets go.
+// Each move waits until the drag's ends have seen the one before: a drag whose button goes up
+// before the drag has started, or before the drop site has answered, drops nothing.
 TEST_F(GtkShell, FilesDraggedOnTheDisplayArriveAsDroppedFiles)
 {
     DragAcceptFiles(owner, TRUE);
@@ -1023,6 +1134,7 @@ TEST_F(GtkShell, FilesDraggedOnTheDisplayArriveAsDroppedFiles)
     std::string uri = Owned(g_filename_to_uri(file.c_str(), nullptr, nullptr));
     gchar* uris[] = {uri.data(), nullptr};
 
+    DragSeen seen;
     GtkWidget* source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWidget* box = gtk_event_box_new();
     gtk_container_add(GTK_CONTAINER(source), box);
@@ -1031,53 +1143,109 @@ TEST_F(GtkShell, FilesDraggedOnTheDisplayArriveAsDroppedFiles)
     static const GtkTargetEntry uriList[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
     gtk_drag_source_set(box, GDK_BUTTON1_MASK, uriList, 1, GDK_ACTION_COPY);
     g_signal_connect(box, "drag-data-get", G_CALLBACK(SetDraggedUris), uris);
+    g_signal_connect(box, "button-press-event", G_CALLBACK(NotePress), &seen);
+    g_signal_connect(box, "drag-begin", G_CALLBACK(NoteBegin), &seen);
+    g_signal_connect(box, "drag-end", G_CALLBACK(NoteEnd), &seen);
     gtk_widget_show_all(source);
+    GtkWidget* ownerWindow = GTK_WIDGET(backend->GtkWindowOf(owner));
+    seen.top = ownerWindow;
+    const guint motionSignal = g_signal_lookup("drag-motion", GTK_TYPE_WIDGET);
+    const gulong hook = g_signal_add_emission_hook(motionSignal, 0, NoteMotion, &seen, nullptr);
+    // The source goes with the test's end, and a button still down is let go first, so that no
+    // drag outlives a failed step.
+    struct Cleanup {
+        DragSeen& seen;
+        GtkWidget* source;
+        guint signal;
+        gulong hook;
+        ~Cleanup()
+        {
+            if (seen.context && Pointer("mouseup 1"))
+                PumpUntil([this] { return seen.ended; });
+            g_signal_remove_emission_hook(signal, hook);
+            gtk_widget_destroy(source);
+        }
+    } cleanup{seen, source, motionSignal, hook};
 
     RECT window;
     GetWindowRect(owner, &window);
     const POINT target{window.left + 150, window.top + 150};
+    POINT expected = target;
+    ScreenToClient(owner, &expected);
     // Both windows on the screen (the X server has mapped them) before the pointer goes there.
-    GdkWindow* shownWindows[] = {gtk_widget_get_window(source),
-                                 gtk_widget_get_window(GTK_WIDGET(backend->GtkWindowOf(owner)))};
-    const gint64 shownBy = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
-    auto mapped = [&] {
+    GdkWindow* shownWindows[] = {gtk_widget_get_window(source), gtk_widget_get_window(ownerWindow)};
+    ASSERT_TRUE(PumpUntil([&] {
         return std::all_of(std::begin(shownWindows), std::end(shownWindows), [](GdkWindow* w) {
             return w && !(gdk_window_get_state(w) & GDK_WINDOW_STATE_WITHDRAWN);
         });
-    };
-    while (!mapped() && g_get_monotonic_time() < shownBy) {
-        gdk_display_sync(gdk_display_get_default());
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        g_usleep(5000);
-    }
-    ASSERT_TRUE(mapped()) << "the windows did not show within a minute";
-    const std::string moves = "xdotool mousemove 650 90 sleep 0.3 mousedown 1 sleep 0.2 mousemove 640 95 sleep 0.2 "
-                              "mousemove 500 120 sleep 0.2 mousemove " + std::to_string(target.x + 5) + " " +
-                              std::to_string(target.y) + " sleep 0.3 mousemove " + std::to_string(target.x) + " " +
-                              std::to_string(target.y) + " sleep 0.5 mouseup 1";
-    gchar** argv = nullptr;
-    ASSERT_TRUE(g_shell_parse_argv(moves.c_str(), nullptr, &argv, nullptr));
-    GError* error = nullptr;
-    ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error))
-        << (error ? error->message : "");
-    g_strfreev(argv);
+    })) << "the windows did not show";
 
-    const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-    while (g_log.dropped.empty() && g_get_monotonic_time() < deadline) {
-        g_main_context_iteration(nullptr, FALSE);
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        g_usleep(5000);
-    }
-    gtk_widget_destroy(source);
+    ASSERT_TRUE(Pointer("mousemove 650 90 mousedown 1"));
+    ASSERT_TRUE(PumpUntil([&] { return seen.pressed; })) << "the source saw no press: " << Whereabouts(source);
+    // Past the drag threshold inside the source, then outside it: the drag starts.
+    ASSERT_TRUE(Pointer("mousemove 640 95 mousemove 500 120"));
+    ASSERT_TRUE(PumpUntil([&] { return seen.context != nullptr; })) << "no drag started: " << Whereabouts(source);
+    // Near the target, then on it; the drop site is told both, and the copy is offered there.
+    ASSERT_TRUE(Pointer("mousemove " + std::to_string(target.x + 5) + " " + std::to_string(target.y) +
+                        " mousemove " + std::to_string(target.x) + " " + std::to_string(target.y)));
+    ASSERT_TRUE(PumpUntil([&] {
+        return !seen.motions.empty() && seen.motions.back().x == target.x && seen.motions.back().y == target.y &&
+               seen.context &&
+               gdk_drag_context_get_selected_action(seen.context) == GDK_ACTION_COPY;
+    })) << "the drop site was not told of the pointer on it (" << seen.motions.size() << " positions)";
+    ASSERT_TRUE(Pointer("mouseup 1"));
+    ASSERT_TRUE(PumpUntil([&] { return !g_log.dropped.empty(); })) << "nothing was dropped";
+
     ASSERT_EQ(g_log.dropped, std::vector<std::string>{G(file)});
     EXPECT_EQ(g_log.dropReceiver, owner);
-    POINT expected = target;
-    ScreenToClient(owner, &expected);
     EXPECT_NEAR(g_log.dropPoint.x, expected.x, 2);
     EXPECT_NEAR(g_log.dropPoint.y, expected.y, 2);
+}
+
+// Runs xdotool with these arguments to its end while this process reads nothing: what it does
+// reaches the X server, and its events wait unread.
+::testing::AssertionResult PointerNow(const std::string& arguments)
+{
+    const std::string command = "xdotool " + arguments;
+    gint status = -1;
+    GError* error = nullptr;
+    if (!g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, &error)) {
+        ::testing::AssertionResult failed = ::testing::AssertionFailure() << (error ? error->message : command);
+        if (error)
+            g_error_free(error);
+        return failed;
+    }
+    if (status != 0)
+        return ::testing::AssertionFailure() << command << " ended with status " << status;
+    return ::testing::AssertionSuccess();
+}
+
+// A window move asked for a press the program has read while its release has not been read yet
+// (a busy program): the X server has had the release already, so there is no press left to
+// move with. The move does not start, and the clicks that follow come to the window as before
+// (a move started then would hold the pointer and take them).
+TEST_F(GtkShell, AMoveAskedAfterThePressEndedTakesNoLaterClick)
+{
+    RECT window;
+    GetWindowRect(owner, &window);
+    const std::string at = std::to_string(window.left + 200) + " " + std::to_string(window.top + 150);
+    GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(backend->GtkWindowOf(owner)));
+    ASSERT_TRUE(PumpUntil([&] { return shown && !(gdk_window_get_state(shown) & GDK_WINDOW_STATE_WITHDRAWN); }));
+    ASSERT_TRUE(PointerNow("mousemove " + at + " mousedown 1"));
+    ASSERT_TRUE(PumpUntil([] { return g_log.leftDowns == 1; })) << "the window saw no press";
+    ASSERT_TRUE(PointerNow("mouseup 1"));
+    // As a window does on a press where it lets itself be dragged: the press, as far as the
+    // program has read, still lasts.
+    ASSERT_LT(GetAsyncKeyState(VK_LBUTTON), 0);
+    SendMessage(owner, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(window.left + 200, window.top + 150));
+    ASSERT_TRUE(PumpUntil([] { return g_log.leftUps == 1; })) << "the release was taken";
+    ASSERT_TRUE(PointerNow("click 1"));
+    EXPECT_TRUE(PumpUntil([] { return g_log.leftDowns == 2 && g_log.leftUps == 2; }))
+        << "the next click was taken: " << g_log.leftDowns << " presses, " << g_log.leftUps << " releases";
+    RECT after;
+    GetWindowRect(owner, &after);
+    EXPECT_EQ(after.left, window.left);
+    EXPECT_EQ(after.top, window.top);
 }
 
 } // namespace

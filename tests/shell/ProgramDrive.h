@@ -28,11 +28,12 @@ constexpr int kStepLimitSeconds = 300;
 //                     ends the script with status 5
 //   question <title>  waits for the program's message box titled so, shown and the program at
 //                     rest (asked through $wid, or through the box while the program has no main
-//                     window: $wid empty), then holds the program still (SIGSTOP); $box is the
-//                     box's window. A question counts
-//                     down to its default answer, and on a busy machine a screenshot alone can
-//                     take longer than the countdown: held, the program reads no timer, and the
-//                     box stays on the screen unanswered for the steps between.
+//                     window: $wid empty), then holds the program still (SIGSTOP) at once and
+//                     makes sure the box is still there; $box is the box's window. A question
+//                     counts down to its default answer, and on a busy machine a screenshot alone
+//                     can take longer than the countdown: held, the program reads no timer, and
+//                     the box stays on the screen unanswered for the steps between. A box the
+//                     countdown answered before it was held ends the script with status 4.
 //   reply <keys...>   types the keys for the held program and lets it go on (SIGCONT): it reads
 //                     them first, in order, as keys typed ahead.
 // The program is let go on whatever ends the script, so that no held program is left behind.

@@ -56,6 +56,21 @@ Place ReadPlace(const std::filesystem::path& file)
 const char* const kNotePlace =
     "place() { eval \"$(xdotool getwindowgeometry --shell \"$1\")\"; echo \"$X $Y $WIDTH $HEIGHT\" > \"$2\"; }\n";
 
+// Steps that wait until the screen's pixel at $1,$2 has the colour $3 ("212,208,200"): the
+// window there has been drawn. After the step limit the script ends with status 6.
+std::string AwaitPixel()
+{
+    const std::string limit = std::to_string(programdrive::kStepLimitSeconds);
+    return "pixel() { import -window root -crop 1x1+$1+$2 -depth 8 txt:- | tail -1 | "
+           "sed 's/^[^(]*(\\([^)]*\\)).*/\\1/'; }\n"
+           "drawn() {\n"
+           "  local end=$((SECONDS + " + limit + "))\n"
+           "  until [ \"$(pixel \"$1\" \"$2\")\" = \"$3\" ]; do\n"
+           "    [ $SECONDS -lt $end ] || { echo \"pixel $1,$2 not $3 within " + limit + " s\" >&2; exit 6; }\n"
+           "  done\n"
+           "}\n";
+}
+
 } // namespace
 
 using ProgressGtk = ProgramDriveTest;
@@ -66,14 +81,18 @@ TEST_F(ProgressGtk, TheWindowIsOnTheDisplayWhileAMapIsSaved)
     ASSERT_TRUE(Drive(programdrive::Start(dir) + "idle\n" + programdrive::End(), 60));
     // A new map with a child "alpha". When the script is ready it says so through the fifo
     // "said" and waits on "locked" while this test takes the store's write lock; Ctrl+S then
-    // waits with its progress window up. The script sees the window mapped, notes where it is and
-    // takes the screenshot, then says "seen"; only then is the lock let go, and the save goes
-    // through.
+    // waits with its progress window up. The script sees the window mapped and holds the
+    // program still at once; it notes where the window is, sees it drawn (its grey face at the
+    // bottom left; the program goes on until it is, where it was not yet), takes the screenshot
+    // and says "seen". Only then is the lock let go, and once the test says "unlocked" the
+    // program goes on and the save goes through. The program gives up a lock wait after a few
+    // seconds, counted on the clock: on a busy machine a screenshot alone can take that long,
+    // and held, the program cannot give up meanwhile.
     const std::filesystem::path said = dir / "said", locked = dir / "locked";
     ASSERT_EQ(::mkfifo(said.c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo(locked.c_str(), 0600), 0);
     const std::string script =
-        programdrive::Start(dir) + kNotePlace +
+        programdrive::Start(dir) + kNotePlace + AwaitPixel() +
         "idle\n"
         "xdotool key --delay 100 ctrl+n; idle\n"
         "xdotool key --delay 100 Insert; idle\n"
@@ -81,9 +100,15 @@ TEST_F(ProgressGtk, TheWindowIsOnTheDisplayWhileAMapIsSaved)
         "echo ready > said; read -r locked < locked\n"
         "xdotool key ctrl+s\n"
         "progress=$(shown '^保存')\n"
+        "kill -STOP $pid\n"
         "place \"$progress\" progress.txt\n"
+        "read -r X Y WIDTH HEIGHT < progress.txt\n"
+        "if [ \"$(pixel $((X + 8)) $((Y + HEIGHT - 8)))\" != 212,208,200 ]; then\n"
+        "  kill -CONT $pid; drawn $((X + 8)) $((Y + HEIGHT - 8)) 212,208,200; kill -STOP $pid\n"
+        "fi\n"
         "import -window root saving.png\n"
-        "echo seen > said\n"
+        "echo seen > said; read -r locked < locked\n"
+        "kill -CONT $pid\n"
         "idle\n"
         "xdotool search --onlyvisible --name '^保存' > after.txt || true\n"
         "import -window root saved.png\n" +
@@ -126,6 +151,7 @@ TEST_F(ProgressGtk, TheWindowIsOnTheDisplayWhileAMapIsSaved)
         hear("seen");
         EXPECT_TRUE(lock.execute("commit"));
     }
+    EXPECT_EQ(::write(answer, "unlocked\n", 9), 9);
     std::filesystem::current_path(previous);
     drive.join();
     ::close(reader);
