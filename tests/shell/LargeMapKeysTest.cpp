@@ -10,6 +10,7 @@
 #include "platform/base/FileSystem.h"
 #include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
+#include "tests/mapview/LargeMap.h"
 
 #include <gtest/gtest.h>
 
@@ -111,16 +112,7 @@ protected:
         MapChildFrame* map = Frame().ActiveMapFrame();
         EXPECT_NE(map, nullptr);
         CMapDocument& doc = map->Document();
-        int n = 0;
-        for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
-            for (int a = 0; a < 10; ++a) {
-                CTreeNode* branch = doc.AppendChild(root, "branch " + std::to_string(n++), 0x800080, true, false);
-                for (int b = 0; b < 10; ++b) {
-                    CTreeNode* child = doc.AppendChild(branch, "child " + std::to_string(n++), 0x800080, true, false);
-                    for (int c = 0; c < 101; ++c)
-                        doc.AppendChild(child, "leaf " + std::to_string(n++), 0x800080, true, false);
-                }
-            }
+        FillLargeMap(doc, 101);
         doc.UndoList.clear();
         doc.CommitChange(1);
         map->View().Canvas().SelectNode(doc.RightRoot);
