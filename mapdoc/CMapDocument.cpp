@@ -30,7 +30,7 @@ CMapDocument::CMapDocument(CMapHost* host)
 CMapDocument::~CMapDocument()
 {
     // The printer reads the map and writes into the document's buffers: it ends first.
-    if (m_printer.joinable()) {
+    if (!m_stepsApart.empty()) {
         try {
             SettleCommit();
         } catch (...) {

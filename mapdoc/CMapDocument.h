@@ -172,7 +172,8 @@ public:
     void WriteSingleNodeElement(XmlTextWriter& parent, const CTreeNode* node) const;
     CString MapToSnapshotXml() const;
     // The same text, written into the memory `buffer` holds (`pieceRoom` and `mapRead` as for
-    // WriteNodeSet).
+    // WriteNodeSet). With `mapRead`, `buffer` is not touched before that has returned (it may
+    // still hold a text being put together on another thread): the text is begun apart.
     void WriteSnapshotInto(std::string& buffer, std::vector<std::string>* pieceRoom = nullptr,
                            const std::function<void()>& mapRead = {}) const;
     CString ExportMapXml() const;
@@ -216,19 +217,23 @@ public:
     // map's undo step is printed, and handed to the autosave file, on a thread of its own while
     // this one goes on. Until the printer has read the map (FinishMapReads) nothing may change
     // it, and until the step is settled (SettleCommit) nothing may read or change the history or
-    // the autosave file: every call here that does settles it first, and so does every commit;
-    // the view has the messages that may change the map wait for the reads of every document of
-    // their thread first. Drawing the map meanwhile is safe: it only reads what the step holds.
+    // the autosave file: every call here that does settles it first, and so does every whole
+    // commit; the view has the messages that may change the map wait for the reads of every
+    // document of their thread first. Drawing the map meanwhile is safe: it only reads what the
+    // step holds. Commits printed apart queue up: a second one right after the first does not
+    // wait for it.
     void CommitChangeApart(int initial);
     // Whether CommitChangeApart prints apart (a map of many nodes) or commits at once.
     bool CommitsPrintedApart() const;
-    // Waits for the commit printed apart, if any, and puts its step into the history; a failure
-    // to print it reaches the caller.
+    // Waits for the commits printed apart, if any, and puts their steps into the history, oldest
+    // first; a failure to print one reaches the caller once all are settled (the steps after it
+    // are kept: each holds the whole map as its edit left it).
     void SettleCommit();
     static void SettleCommits();
     // Waits until no commit of this thread printed apart still reads its map: the maps may then
-    // change while the steps are copied and handed to the autosave files. What a change that
-    // follows commits settles the step before its own.
+    // change while the steps are put together, copied and handed to the autosave files. A commit
+    // that follows does not wait for the steps before it: its printer does, once it has read the
+    // map.
     static void FinishMapReads();
     // Whether there is a step to go back to, counting a commit still being printed.
     bool CanUndo() const;
@@ -440,10 +445,26 @@ private:
     void DropOldestSnapshot();
     // The rest of a commit once its text is printed: the undo step and the autosave file.
     void KeepSnapshot();
-    // The printer's part of CommitChangeApart, on its own thread: the map printed (then
-    // `mapRead` is set), the step made from the text, the text handed to the autosave file.
-    void PrintStepApart(bool autosave, std::optional<CString> room, AutosaveFile::Inset inset,
-                        std::promise<void>& mapRead);
+    // A commit printed apart (CommitChangeApart): what its printer is handed, what it gives back
+    // (the step, or what kept it from being made) and when it is through with what it shares.
+    struct StepApart;
+    // The printer's part of CommitChangeApart, on its own thread: the map printed into the step's
+    // own piece buffers (then its map read is signalled), and once the step before is done, the
+    // text put together, the step made from it and the text handed to the autosave file.
+    void PrintStepApart(StepApart& step);
+    // The same on this thread, when no thread can be started for it: the steps before it are
+    // settled first.
+    void PrintStepHere(StepApart& step);
+    // The steps printed apart whose printers are done, oldest first, up to the first one still
+    // printing or that failed: they join the history without a wait.
+    void SettleDoneSteps();
+    // The oldest step printed apart joins the history once its printer is done; what kept it from
+    // being made is given back instead.
+    std::exception_ptr SettleOldest();
+    // The piece buffers a print apart takes, and those it gives back once done: two sets are kept
+    // (two steps may be printed one right after the other), a third is let go.
+    std::vector<std::string> TakeArenaSet();
+    void KeepArenaSet(std::vector<std::string> arenas);
     // What the autosave file holds beside a map text, put in before the text's end: for a light
     // text the connection words, digests, sounds and pictures it leaves out, and for any text the
     // library item. Nothing when the text has no end to put it before.
@@ -488,18 +509,33 @@ private:
     // What PrepareSnapshotRoom made ready for the next commit beside m_snapshotText, and the
     // helpers taking its pages until the commit starts. The populator stands last: it is
     // destroyed, and its helpers stopped, before that memory goes.
+    // `spareArenas` is a second set of piece buffers, for a step printed while the one before it is
+    // still being put together in the first.
     struct SnapshotRoom {
         std::string copy;
         std::vector<std::string> arenas;
+        std::vector<std::string> spareArenas;
         PagePopulator populator;
     } m_snapshotRoom;
-    // The commit being printed apart (CommitChangeApart), its step once printed and what kept
-    // it from being printed.
-    std::thread m_printer;
-    CString m_printedStep;
-    std::exception_ptr m_printFailure;
-    // Ready once the printer no longer reads the map.
-    std::future<void> m_mapRead;
+    // The commits being printed apart (CommitChangeApart), oldest first, until they are settled.
+    // Each printer reads the map while nothing changes it, into piece buffers of its own; the
+    // text buffer, the step's copy and the autosave file it shares with the printer before it,
+    // whose end it waits for first, so the steps are made and written in the order of their edits.
+    struct StepApart {
+        bool autosave = false;
+        std::optional<CString> room;
+        AutosaveFile::Inset inset;
+        std::vector<std::string> arenas;
+        std::shared_future<void> before;  // the end of the printer before, if any
+        std::promise<void> mapRead;
+        std::future<void> mapReadSignal;
+        std::promise<void> ended;
+        std::shared_future<void> end;
+        CString step;
+        std::exception_ptr failure;
+        std::thread printer;
+    };
+    std::deque<std::unique_ptr<StepApart>> m_stepsApart;
     // Packed attachments as last read or written, by node: an attachment whose text has
     // not changed is written with the same archive again, so texts stay byte for byte
     // the same from one save to the next and commits do not deflate it again.

@@ -6,6 +6,7 @@
 #include "platform/base/AlignedMapping.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <future>
 #include <iterator>
@@ -24,6 +25,9 @@ constexpr size_t kMaxUndoSnapshots = 11;
 
 // A map of fewer tree nodes prints its undo step in a few milliseconds: its commits stay whole.
 constexpr size_t kLeastNodesPrintedApart = 20000;
+
+// Commits printed apart and not yet settled: a commit beyond them waits for the oldest.
+constexpr size_t kMostStepsApart = 3;
 
 // The documents of this thread whose last commit is being printed apart (CommitChangeApart).
 std::vector<CMapDocument*>& CommitsApart()
@@ -63,67 +67,102 @@ void CMapDocument::CommitChangeApart(int initial)
     }
     if (initial == 0)
         MarkModified();
-    SettleCommit();
+    SettleDoneSteps();
+    // A print whose step still waits to be put together holds piece buffers: a queue of them is
+    // kept short, the oldest waited for, so that quick edits do not take a map's worth of fresh
+    // memory each. A failure to print one reaches the caller once this commit is under way.
+    std::exception_ptr failure;
+    while (m_stepsApart.size() >= kMostStepsApart) {
+        std::exception_ptr failed = SettleOldest();
+        if (failed && !failure)
+            failure = failed;
+    }
     m_snapshotRoom.populator.Stop();
     // What the history and the autosave file do on this thread is done before the printer
     // starts; the printer touches neither list, and the file only through its writer's queue.
-    std::optional<CString> room = TakeStepRoom();
+    auto step = std::make_unique<StepApart>();
+    step->room = TakeStepRoom();
     RedoList.clear();
     m_autosave.SetFolder(DataFolder);
-    const bool autosave = m_autosave.Ready();
+    step->autosave = m_autosave.Ready();
     AutosaveName = m_autosave.Name();
-    m_printFailure = nullptr;
     // What the autosave file holds beside the light text is taken from the map here, on its own
     // thread; the printer only places it in the printed text.
-    AutosaveFile::Inset inset = autosave ? AutosaveExtras(true) : AutosaveFile::Inset{};
-    // The printer says when it has read the map: the map may change from then on, while the
-    // printed text is copied into its step and handed to the autosave file.
-    std::promise<void> mapRead;
-    std::future<void> mapReadFuture = mapRead.get_future();
+    if (step->autosave)
+        step->inset = AutosaveExtras(true);
+    step->arenas = TakeArenaSet();
+    if (!m_stepsApart.empty())
+        step->before = m_stepsApart.back()->end;
+    step->mapReadSignal = step->mapRead.get_future();
+    step->end = step->ended.get_future().share();
+    StepApart* printed = step.get();
     try {
-        m_printer = std::thread([this, autosave, room = std::move(room), inset, mapRead = std::move(mapRead)]() mutable {
-            PrintStepApart(autosave, std::move(room), std::move(inset), mapRead);
-        });
+        step->printer = std::thread([this, printed] { PrintStepApart(*printed); });
     } catch (const std::system_error&) {
-        // No thread to be had: printed here.
-        WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
-        PushUndoSnapshot(CopyStep(std::move(room)));
-        if (autosave) {
-            PlaceInset(inset, m_snapshotText);
-            m_autosave.Write(m_snapshotText, std::move(inset));
-        }
+        PrintStepHere(*step);
+        if (failure)
+            std::rethrow_exception(failure);
         return;
     }
-    m_mapRead = std::move(mapReadFuture);
-    CommitsApart().push_back(this);
+    m_stepsApart.push_back(std::move(step));
+    std::vector<CMapDocument*>& apart = CommitsApart();
+    if (std::find(apart.begin(), apart.end(), this) == apart.end())
+        apart.push_back(this);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
-void CMapDocument::PrintStepApart(bool autosave, std::optional<CString> room, AutosaveFile::Inset inset,
-                                  std::promise<void>& mapRead)
+void CMapDocument::PrintStepHere(StepApart& step)
+{
+    // No thread to be had: the steps before are settled and this one is printed here. A failure of
+    // one before reaches the caller once this step is kept.
+    std::exception_ptr failure;
+    try {
+        SettleCommit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    KeepArenaSet(std::move(step.arenas));
+    WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
+    PushUndoSnapshot(CopyStep(std::move(step.room)));
+    if (step.autosave) {
+        PlaceInset(step.inset, m_snapshotText);
+        m_autosave.Write(m_snapshotText, std::move(step.inset));
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void CMapDocument::PrintStepApart(StepApart& step)
 {
     // The map may change as soon as the printer has read it, while the printed pieces are still
-    // being put together into the text.
+    // being put together into the text. The text buffer, the step's copy and the autosave file
+    // are the step before's until its printer has ended.
     bool read = false;
+    const auto afterThoseBefore = [&] {
+        if (step.before.valid())
+            step.before.wait();
+    };
     try {
-        WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas, [&] {
-            mapRead.set_value();
+        WriteSnapshotInto(m_snapshotText, &step.arenas, [&] {
+            step.mapRead.set_value();
             read = true;
+            afterThoseBefore();
         });
-    } catch (...) {
-        m_printFailure = std::current_exception();
-        if (!read)
-            mapRead.set_value();
-        return;
-    }
-    try {
-        m_printedStep = CopyStep(std::move(room));
-        if (autosave) {
-            PlaceInset(inset, m_snapshotText);
-            m_autosave.Write(m_snapshotText, std::move(inset));
+        step.step = CopyStep(std::move(step.room));
+        if (step.autosave) {
+            PlaceInset(step.inset, m_snapshotText);
+            m_autosave.Write(m_snapshotText, std::move(step.inset));
         }
     } catch (...) {
-        m_printFailure = std::current_exception();
+        step.failure = std::current_exception();
     }
+    if (!read)
+        step.mapRead.set_value();
+    // A printer that failed early still ends after those before it: the one after it then finds
+    // the buffers free.
+    afterThoseBefore();
+    step.ended.set_value();
 }
 
 bool CMapDocument::CommitsPrintedApart() const
@@ -131,17 +170,42 @@ bool CMapDocument::CommitsPrintedApart() const
     return LeftNodes.size() + RightNodes.size() >= kLeastNodesPrintedApart;
 }
 
+std::exception_ptr CMapDocument::SettleOldest()
+{
+    std::unique_ptr<StepApart> step = std::move(m_stepsApart.front());
+    m_stepsApart.pop_front();
+    step->printer.join();
+    KeepArenaSet(std::move(step->arenas));
+    if (m_stepsApart.empty()) {
+        std::vector<CMapDocument*>& apart = CommitsApart();
+        apart.erase(std::remove(apart.begin(), apart.end(), this), apart.end());
+    }
+    if (step->failure)
+        return step->failure;
+    PushUndoSnapshot(std::move(step->step));
+    return nullptr;
+}
+
+void CMapDocument::SettleDoneSteps()
+{
+    while (!m_stepsApart.empty()) {
+        const StepApart& oldest = *m_stepsApart.front();
+        if (oldest.end.wait_for(std::chrono::seconds(0)) != std::future_status::ready || oldest.failure)
+            return;
+        SettleOldest();
+    }
+}
+
 void CMapDocument::SettleCommit()
 {
-    if (!m_printer.joinable())
-        return;
-    m_printer.join();
-    m_mapRead = {};
-    std::vector<CMapDocument*>& apart = CommitsApart();
-    apart.erase(std::remove(apart.begin(), apart.end(), this), apart.end());
-    if (m_printFailure)
-        std::rethrow_exception(std::exchange(m_printFailure, nullptr));
-    PushUndoSnapshot(std::exchange(m_printedStep, CString()));
+    std::exception_ptr failure;
+    while (!m_stepsApart.empty()) {
+        std::exception_ptr failed = SettleOldest();
+        if (failed && !failure)
+            failure = failed;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void CMapDocument::SettleCommits()
@@ -155,11 +219,28 @@ void CMapDocument::SettleCommits()
 void CMapDocument::FinishMapReads()
 {
     for (CMapDocument* doc : CommitsApart())
-        if (doc->m_mapRead.valid())
-            doc->m_mapRead.wait();
+        for (const std::unique_ptr<StepApart>& step : doc->m_stepsApart)
+            step->mapReadSignal.wait();
 }
 
-bool CMapDocument::CanUndo() const { return UndoList.size() + (m_printer.joinable() ? 1 : 0) > 1; }
+bool CMapDocument::CanUndo() const { return UndoList.size() + m_stepsApart.size() > 1; }
+
+std::vector<std::string> CMapDocument::TakeArenaSet()
+{
+    if (!m_snapshotRoom.arenas.empty())
+        return std::exchange(m_snapshotRoom.arenas, {});
+    return std::exchange(m_snapshotRoom.spareArenas, {});
+}
+
+void CMapDocument::KeepArenaSet(std::vector<std::string> arenas)
+{
+    if (arenas.empty())
+        return;
+    if (m_snapshotRoom.arenas.empty())
+        m_snapshotRoom.arenas = std::move(arenas);
+    else if (m_snapshotRoom.spareArenas.empty())
+        m_snapshotRoom.spareArenas = std::move(arenas);
+}
 
 void CMapDocument::CommitChangeWhile(int initial, const std::function<void()>& meanwhile)
 {
@@ -200,7 +281,9 @@ std::optional<CString> CMapDocument::TakeStepRoom()
 {
     // The snapshot that drops out of the history lends its memory to the new one, so
     // that commits of a large map do not have the system hand out fresh pages each time.
-    if (UndoList.size() < kMaxUndoSnapshots)
+    // Steps still being printed apart join the history before the new one: they count, and
+    // when they alone fill it, the oldest of them is dropped as it joins.
+    if (UndoList.empty() || UndoList.size() + m_stepsApart.size() < kMaxUndoSnapshots)
         return std::nullopt;
     CString text = std::move(UndoList.back());
     DropOldestSnapshot();

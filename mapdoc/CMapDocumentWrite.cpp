@@ -375,15 +375,19 @@ constexpr unsigned kMostThreads = 4;
 
 unsigned PrintingThreads() { return std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency())); }
 
+// Whether the trees of a map of `nodes` nodes are printed in pieces on several threads (see
+// SideInPieces), or whole on the calling thread.
+bool PrintedInPieces(size_t nodes) { return PrintingThreads() > 1 && nodes >= SideInPieces::kLeastNodes; }
+
 // The buffers a map of `nodes` nodes is printed in on several threads (see SideInPieces), or
 // none when it is printed on one.
 std::vector<std::string> PieceArenas(size_t nodes)
 {
     // Room for twice a thread's share of one of two even sides: pieces are taken by whichever
     // thread is free, and an arena that fills grows.
-    const unsigned threads = PrintingThreads();
-    if (threads <= 1 || nodes < SideInPieces::kLeastNodes)
+    if (!PrintedInPieces(nodes))
         return {};
+    const unsigned threads = PrintingThreads();
     std::vector<std::string> arenas(threads);
     for (std::string& arena : arenas) {
         arena.reserve(kBytesPerNode * nodes / threads);
@@ -525,7 +529,7 @@ void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* r
     if (room)
         arenas = std::exchange(*room, {});
     const unsigned threads = PrintingThreads();
-    if (threads <= 1 || nodes < SideInPieces::kLeastNodes) {
+    if (!PrintedInPieces(nodes)) {
         writer.Tree(map, right, 1);
         writer.Tree(map, left, 0);
         if (allRead)
@@ -624,15 +628,24 @@ namespace {
 
 enum class Layout { Text, File };
 
-// A document with its declaration and the open Map element.
-XmlTextWriter BeginMap(const CMapDocument& map, Layout layout, bool stateOnly, std::string* buffer = nullptr)
+// What a map's text is given room for at first.
+size_t MapTextBytes(const CMapDocument& map)
+{
+    return TextBytes(map.LeftNodes.size() + map.RightNodes.size()) + map.PackedAttachmentBytes();
+}
+
+// A document with its declaration and the open Map element; `reserve` gives the writer room for
+// the whole text at once.
+XmlTextWriter BeginMap(const CMapDocument& map, Layout layout, bool stateOnly, std::string* buffer = nullptr,
+                       bool reserve = true)
 {
     // Texts indent with tabs and end lines with "\n"; map files indent with four
     // spaces and end lines with CR LF, as their first program wrote them.
     XmlTextWriter w(layout == Layout::Text ? "\t" : "    ", layout == Layout::Text ? "\n" : "\r\n");
     if (buffer)
         w.UseBuffer(std::move(*buffer));
-    w.Reserve(TextBytes(map.LeftNodes.size() + map.RightNodes.size()) + map.PackedAttachmentBytes());
+    if (reserve)
+        w.Reserve(MapTextBytes(map));
     w.Declaration("1.0", "GBK");
     w.BeginElement("Map");
     w.Attribute("State", map.State);
@@ -676,6 +689,7 @@ void CMapDocument::PrepareSnapshotRoom(size_t nodes)
         text->clear();
     }
     m_snapshotRoom.arenas = PieceArenas(nodes);
+    m_snapshotRoom.spareArenas = {};
     // Pages are taken until the commit starts: taking them while the map is printed and drawn
     // costs those threads more than it saves them.
     PagePopulator::Ranges ranges{{m_snapshotText.data(), m_snapshotText.capacity()},
@@ -688,8 +702,29 @@ void CMapDocument::PrepareSnapshotRoom(size_t nodes)
 void CMapDocument::WriteSnapshotInto(std::string& buffer, std::vector<std::string>* pieceRoom,
                                      const std::function<void()>& mapRead) const
 {
-    XmlTextWriter w = BeginMap(*this, Layout::Text, false, &buffer);
-    WriteNodeSet(w, pieceRoom, mapRead);
+    if (!mapRead) {
+        XmlTextWriter w = BeginMap(*this, Layout::Text, false, &buffer);
+        WriteNodeSet(w, pieceRoom);
+        w.EndElement();
+        buffer = w.TakeBuffer();
+        return;
+    }
+    // Trees printed in pieces are put together after the map is read: until then the writer holds
+    // only the text's start, in memory of its own, and then goes on in the buffer's. Trees printed
+    // whole are in the text before the map is read: the text is written in memory of its own and
+    // takes the buffer's place. The room is measured while the map is still read.
+    const size_t bytes = MapTextBytes(*this);
+    const bool inPieces = PrintedInPieces(LeftNodes.size() + RightNodes.size());
+    XmlTextWriter w = BeginMap(*this, Layout::Text, false, nullptr, !inPieces);
+    WriteNodeSet(w, pieceRoom, [&] {
+        mapRead();
+        if (!inPieces)
+            return;
+        std::string text = std::move(buffer);
+        text.assign(w.Text());
+        w.WriteOnAfter(std::move(text));
+        w.Reserve(bytes);
+    });
     w.EndElement();
     buffer = w.TakeBuffer();
 }

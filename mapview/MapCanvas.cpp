@@ -364,8 +364,8 @@ void MapCanvas::SetClockOn(bool on)
 
 void MapCanvas::CommitChange()
 {
-    // Starting the step apart first waits for the step before it, if that is still being
-    // printed: the edit is drawn and on the screen before then.
+    // Starting the step apart may first wait for an earlier step (when several are still being
+    // printed): the edit is drawn and on the screen before then.
     if (m_doc.CommitsPrintedApart() && m_hwnd) {
         UpdateWindow(m_hwnd);
         window::PresentChangesNow();

@@ -11,11 +11,12 @@
 //   typed right after it, the wait a change right after it has (until the commit has read the map)
 //   and then the wait until the step is in the history (a commit that follows waits for it after
 //   its frame); beside them, the same edit with the commit made whole before the frame as the
-//   reference.
+//   reference. Then two such edits one right after the other: how long a key typed after the
+//   second one waits (the second commit must not wait for the first step to be made).
 // Each figure is given as wall time, as this thread's CPU time (on a busy machine the CPU time
 // shows the work apart from the waiting for a core) and as the CPU time of all the process's
 // threads (painting shares large batches of shapes out among threads). "--big" runs the map of
-// 100,000 nodes only, "--huge" those of 200,000 and 500,000.
+// 100,000 nodes, "--huge" those of 200,000 and 500,000 (both may be given).
 // For comparing builds and profiling: BENCH_FRAMES_DIR=folder writes every scrolled frame of the
 // large map there as PNG (after its timing), to be compared file by file with another build's;
 // BENCH_SCROLL_ROUNDS=n scrolls down and back n times instead of once (the figures cover all);
@@ -222,6 +223,34 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
         changeAfter.push_back(change);
         stepInHistory.push_back(stepAfter);
     }
+    // Two changes one right after the other, as quick typing makes them: a title's Return, the
+    // editor opened again at once and, as soon as the first commit has read the map, the second
+    // Return; timed from the second Return until a key typed right after it is taken (the second
+    // commit must not hold the window for the first step's making), then until both steps are kept.
+    std::vector<Timing> secondChange, bothKept;
+    for (int i = 0; i < kEdits; ++i) {
+        canvas.SelectNode(node);
+        backend.TypeText(i % 2 ? "b" : "a");
+        backend.RunUntilIdle();
+        backend.PressKey(VK_RETURN);
+        backend.RunUntilIdle();
+        backend.TypeText("d");
+        backend.RunUntilIdle();
+        CMapDocument::FinishMapReads();
+        const Timing t = Measure([&] {
+            backend.PressKey(VK_RETURN);
+            backend.RunUntilIdle();
+            backend.TypeText("c");
+            backend.RunUntilIdle();
+        });
+        const Timing kept = Measure([&] { CMapDocument::SettleCommits(); });
+        backend.PressKey(VK_ESCAPE);
+        backend.RunUntilIdle();
+        if (!i)
+            continue;
+        secondChange.push_back(t);
+        bothKept.push_back(kept);
+    }
     for (int i = 0; i < kEdits; ++i) {
         const Timing t = Measure([&] {
             canvas.SetSelectedNodeText(i % 2 ? title : title + "a");
@@ -239,6 +268,8 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
     Report("  a key typed right after", typedAfter, "");
     Report("  a change right after waits", changeAfter, "");
     Report("  then the step is kept", stepInHistory, "");
+    Report("a key after a second quick change waits", secondChange, "");
+    Report("  then both steps are kept", bothKept, "");
     Report("  commit whole, then frame", wholeCommit, "(reference)");
     DestroyWindow(hwnd);
     backend.RunUntilIdle();
@@ -248,17 +279,19 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
 
 int main(int argc, char** argv)
 {
-    const std::string only = argc > 1 ? argv[1] : "";
+    // Without arguments every map is run; "--big" and "--huge" may be given together.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const auto asked = [&](const char* name) { return args.empty() || std::find(args.begin(), args.end(), name) != args.end(); };
     // BENCH_BATCH_THREADS=n paints large batches on n threads (1: on the painting thread alone),
     // to compare the shared painting with the single-threaded one in one build.
     if (const char* threads = std::getenv("BENCH_BATCH_THREADS"))
         CAggWrapper::SetBatchThreads(std::atoi(threads));
     headless::HeadlessBackend backend;
-    if (only.empty())
+    if (args.empty())
         Run(backend, 24, false);
-    if (only.empty() || only == "--big")
+    if (asked("--big"))
         Run(backend, 498, true);
-    if (only.empty() || only == "--huge") {
+    if (asked("--huge")) {
         Run(backend, 998, false);
         Run(backend, 2498, false);
     }
