@@ -247,4 +247,94 @@ TEST(CommitApart, AChangeOnceTheMapIsReadLeavesTheStepAsTheEditLeftIt)
     EXPECT_TRUE(run.AutosaveText().starts_with(expected));
 }
 
+// Changes typed one right after the other, so that several commits are printed apart at once
+// (each printer reads the map while the one before it still makes its step), enough of them that
+// the history fills while they are under way.
+const std::vector<KeyedEdit>& QueuedEdits()
+{
+    static const std::vector<KeyedEdit> steps{
+        {"leaf 7", "a", 0, 0},       {"leaf 8", "", VK_DELETE, 0},      {"leaf 7a", "b", 0, 0},
+        {"child 103", "", VK_DOWN, kControl}, {"leaf 9", "c", 0, 0},    {"branch 0", "", VK_OEM_MINUS, 0},
+        {"leaf 10", "d", 0, 0},      {"leaf 11", "", VK_DELETE, 0},     {"leaf 12", "e", 0, 0},
+        {"leaf 7ab", "f", 0, 0},     {"leaf 13", "g", 0, 0},            {"leaf 14", "", VK_DELETE, 0},
+        {"leaf 15", "h", 0, 0},      {"leaf 7abf", "i", 0, 0},
+    };
+    return steps;
+}
+
+// What is done right after a queue of commits, before any of them was waited for; it returns what
+// it read (the save's text, whether the autosave file is left).
+struct RightAfter {
+    const char* name;
+    std::string (*then)(LargeMapInView&);
+};
+
+std::string UndoTwiceRedoOnce(LargeMapInView& run)
+{
+    for (UINT key : {'Z', 'Z', 'Y'})
+        run.f.Key(key, kControl);
+    return run.f.Doc().CanUndo() ? "can undo" : "cannot undo";
+}
+
+std::string TakeSaveTexts(LargeMapInView& run)
+{
+    const MapSaveTexts texts = run.f.Doc().TakeSaveTexts();
+    return texts.FullXml.str() + "\n" + texts.PlainText.str() + "\n" + std::to_string(texts.Rows.size());
+}
+
+std::string ChangeOnceMore(LargeMapInView& run)
+{
+    run.Run({"leaf 16", "j", 0, 0}, false);
+    return {};
+}
+
+TEST(CommitApart, WhatFollowsAQueueOfCommitsFindsTheHistoryOfChangesMadeOneAtATime)
+{
+    const RightAfter table[] = {
+        {"undo and redo", &UndoTwiceRedoOnce},
+        {"save", &TakeSaveTexts},
+        {"another change", &ChangeOnceMore},
+    };
+    for (const RightAfter& after : table) {
+        SCOPED_TRACE(after.name);
+        RunOutcome outcomes[2];
+        std::string read[2];
+        for (const bool settle : {false, true}) {
+            LargeMapInView run(std::string("queue-") + (settle ? "slow" : "quick"));
+            for (const KeyedEdit& step : QueuedEdits())
+                run.Run(step, settle);
+            read[settle] = after.then(run);
+            CMapDocument::SettleCommits();
+            outcomes[settle] = RunOutcome{Shape(run.f.Doc()), run.f.Doc().UndoList, run.f.Doc().RedoList,
+                                          run.AutosaveText(), {}};
+        }
+        const RunOutcome& quick = outcomes[0];
+        const RunOutcome& slow = outcomes[1];
+        EXPECT_EQ(read[0], read[1]);
+        EXPECT_EQ(quick.shape, slow.shape);
+        ASSERT_EQ(quick.undo.size(), slow.undo.size());
+        EXPECT_EQ(slow.undo.size(), 11u) << "the history filled while the commits were queued";
+        for (size_t i = 0; i < quick.undo.size(); ++i)
+            EXPECT_TRUE(quick.undo[i] == slow.undo[i]) << "undo step " << i;
+        EXPECT_TRUE(quick.redo == slow.redo);
+        EXPECT_TRUE(quick.autosave == slow.autosave);
+    }
+}
+
+// A map window closed right after a queue of commits: every printer has ended before the document
+// goes, and none of them writes the autosave file again once it was deleted.
+TEST(CommitApart, AMapClosedRightAfterAQueueOfCommitsLeavesNoAutosaveFile)
+{
+    LargeMapInView run("closed");
+    for (const KeyedEdit& step : QueuedEdits())
+        run.Run(step, false);
+    const std::string path = files::NativePath((run.f.Doc().DataFolder + run.f.Doc().AutosaveName).view());
+    DestroyWindow(run.f.hwnd);
+    run.f.backend.RunUntilIdle();
+    // Every step joined the history before the file went.
+    EXPECT_EQ(run.f.Doc().UndoList.size(), 11u);
+    run.f.Doc().FlushAutosaveFile();
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 }  // namespace

@@ -123,8 +123,9 @@ protected:
     }
 
     // The run typed into a new large map; `settle` lets each key's commit be kept before the
-    // next key comes.
-    Outcome RunKeys(bool settle)
+    // next key comes. `walkAtOnce` starts the undo and redo walk right after the run's last key,
+    // its commits still being printed, and reads the autosave file after the walk.
+    Outcome RunKeys(bool settle, bool walkAtOnce = false)
     {
         CMapDocument& doc = NewLargeMap();
         for (const Keyed& k : QuickRun()) {
@@ -137,19 +138,27 @@ protected:
                 CMapDocument::SettleCommits();
             }
         }
-        Settle();
-        CMapDocument::SettleCommits();
         Outcome outcome;
-        doc.FlushAutosaveFile();
-        const std::string autosaveFile = files::NativePath((doc.DataFolder + doc.AutosaveName).view());
-        outcome.autosave = WithoutNodeCodes(ReadWholeFile(autosaveFile));
+        if (!walkAtOnce) {
+            Settle();
+            CMapDocument::SettleCommits();
+            outcome.autosave = AutosaveText(doc);
+        }
         for (UINT key : {'Z', 'Y'})
             for (size_t i = 0; i < QuickRun().size(); ++i) {
                 backend.PressKey(key, headless::kControl);
                 Settle();
                 outcome.walked.push_back(NewNodes(doc));
             }
+        if (walkAtOnce)
+            outcome.autosave = AutosaveText(doc);
         return outcome;
+    }
+
+    static std::string AutosaveText(CMapDocument& doc)
+    {
+        doc.FlushAutosaveFile();
+        return WithoutNodeCodes(ReadWholeFile(files::NativePath((doc.DataFolder + doc.AutosaveName).view())));
     }
 };
 
@@ -166,5 +175,21 @@ TEST_F(LargeMapKeys, QuickKeysLeaveTheUndoStepsAndAutosaveFileOfKeysThatWaitForE
     ASSERT_EQ(quick.walked.size(), slow.walked.size());
     for (size_t i = 0; i < quick.walked.size(); ++i)
         EXPECT_EQ(quick.walked[i], slow.walked[i]) << "step " << i << " of the undo and redo walk";
+    EXPECT_TRUE(quick.autosave == slow.autosave);
+}
+
+// Undo pressed right after the run's last key, while its commits are still queued to be printed:
+// the walk passes through the same maps, and the autosave file ends the same, as when every key
+// waited for its step.
+TEST_F(LargeMapKeys, UndoRightAfterQuickKeysWalksTheStepsOfKeysThatWaitForEachStep)
+{
+    const Outcome quick = RunKeys(false, true);
+    const Outcome slow = RunKeys(true, true);
+    ASSERT_FALSE(slow.walked.empty());
+    EXPECT_EQ(slow.walked[0], "abc[] def[] ghi[jkl,] ");
+    ASSERT_EQ(quick.walked.size(), slow.walked.size());
+    for (size_t i = 0; i < quick.walked.size(); ++i)
+        EXPECT_EQ(quick.walked[i], slow.walked[i]) << "step " << i << " of the undo and redo walk";
+    EXPECT_NE(slow.autosave.find("jklmno"), std::string::npos);
     EXPECT_TRUE(quick.autosave == slow.autosave);
 }

@@ -1,0 +1,89 @@
+// A large map's commits printed apart one right after the other while memory runs out for the
+// middle one: its failure reaches the caller once the queue is settled, and the steps before and
+// after it join the history in the order of their edits, the autosave file ending with the last.
+#include "FailingAllocation.h"
+
+#include "mapdoc/CMapDocument.h"
+#include "platform/base/FileSystem.h"
+#include "tests/mapview/LargeMap.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// A map text as the autosave file holds it: lines ended with CR LF, up to the map's end, before
+// which the file puts what it holds beside the text.
+std::string AsAutosaveStart(const CString& text)
+{
+    std::string out;
+    for (char c : text.view().substr(0, text.view().rfind("</Map>")))
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+TEST(CommitFailure, AMiddleStepThatRunsOutOfMemoryLeavesTheStepsAroundItInOrder)
+{
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / ("commit-failure-" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    CMapDocument doc;
+    doc.SetDataFolder(CString(folder));
+    FillLargeMap(doc, 101);
+    ASSERT_TRUE(doc.CommitsPrintedApart());
+    doc.CommitChange(1);
+    const auto retitle = [&doc](const char* title) { doc.RightRoot->FirstChild->Title.Text = title; };
+
+    retitle("first");
+    doc.CommitChangeApart(0);
+    CMapDocument::FinishMapReads();
+    const CString first = doc.MapToSnapshotXml();
+    // The second commit's printer (a thread new from here on) finds no memory for its text.
+    FailingAllocation::FailNextOnNewThread(1 << 20);
+    retitle("second");
+    doc.CommitChangeApart(0);
+    FailingAllocation::WaitForFailure();
+    CMapDocument::FinishMapReads();
+    retitle("third");
+    doc.CommitChangeApart(0);
+    const CString third = doc.MapToSnapshotXml();
+    EXPECT_TRUE(doc.CanUndo());
+
+    EXPECT_THROW(doc.SettleCommit(), std::bad_alloc);
+    EXPECT_NO_THROW(doc.SettleCommit()) << "the failure is reported once";
+    ASSERT_EQ(doc.UndoList.size(), 3u);
+    EXPECT_TRUE(doc.UndoList[0] == third);
+    EXPECT_TRUE(doc.UndoList[1] == first);
+    doc.FlushAutosaveFile();
+    const std::string autosave = ReadWholeFile(files::NativePath((doc.DataFolder + doc.AutosaveName).view()));
+    EXPECT_TRUE(autosave.starts_with(AsAutosaveStart(third)));
+    // Undo goes back past the step that was never made, to the map as the first edit left it.
+    doc.OnUndo();
+    EXPECT_TRUE(doc.MapToSnapshotXml() == first);
+    // The next commit prints apart as before.
+    retitle("fourth");
+    doc.CommitChangeApart(0);
+    doc.SettleCommit();
+    ASSERT_EQ(doc.UndoList.size(), 3u);
+    EXPECT_TRUE(doc.UndoList[0] == doc.MapToSnapshotXml());
+    EXPECT_TRUE(doc.UndoList[1] == first);
+    doc.OnNcDestroy();
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
