@@ -67,6 +67,10 @@ void CMapDocument::CommitChangeApart(int initial)
     }
     if (initial == 0)
         MarkModified();
+    // Printers hand their texts to the autosave file while this thread only reads it; a map moved
+    // to another folder moves its file, once they are done.
+    if (DataFolder != m_autosave.Folder())
+        SettleCommit();
     SettleDoneSteps();
     // A print whose step still waits to be put together holds piece buffers: a queue of them is
     // kept short, the oldest waited for, so that quick edits do not take a map's worth of fresh
