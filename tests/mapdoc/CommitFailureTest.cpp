@@ -47,6 +47,8 @@ TEST(CommitFailure, AMiddleStepThatRunsOutOfMemoryLeavesTheStepsAroundItInOrder)
     FillLargeMap(doc, 101);
     ASSERT_TRUE(doc.CommitsPrintedApart());
     doc.CommitChange(1);
+    // The autosave file's writer has started and allocated before memory is made to run out.
+    doc.FlushAutosaveFile();
     const auto retitle = [&doc](const char* title) { doc.RightRoot->FirstChild->Title.Text = title; };
 
     retitle("first");
