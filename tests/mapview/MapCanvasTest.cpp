@@ -162,13 +162,18 @@ TEST(MapCanvas, BlinkTicksToggleTitlesOnTheVirtualClock)
     CanvasFixture f(true);
     CTreeNode* blinker = f.canvas->Document().RightRoot->FirstChild;
     MapPainter& painter = f.canvas->Painter();
-    // Waits for the tick that leaves the phase at `phase`.
+    // Waits for the tick that leaves the phase at `phase`, looking every real millisecond; the
+    // limit of two minutes only guards against a hang (a loaded machine may run the worker late).
     auto waitForPhase = [&](int phase) {
-        for (int i = 0; i < 2000 && painter.BlinkPhase != phase; ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        for (;;) {
             f.backend.RunUntilIdle();
+            if (painter.BlinkPhase == phase)
+                return true;
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return painter.BlinkPhase == phase;
     };
     // The first tick comes at once: phase A shows the title; 900 ms later phase B hides it,
     // and 300 ms after that it shows again.

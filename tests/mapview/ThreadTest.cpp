@@ -112,14 +112,19 @@ struct TickWindow {
     }
     ~TickWindow() { DestroyWindow(hwnd); }
 
-    // Runs the loop until `count` ticks arrived (or two real seconds passed).
+    // Runs the loop until `count` ticks arrived, looking every real millisecond; the limit of
+    // two minutes only guards against a hang (a loaded machine may run the worker late).
     bool WaitForTicks(size_t count)
     {
-        for (int i = 0; i < 2000 && Ticks().size() < count; ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        for (;;) {
             backend.RunUntilIdle();
+            if (Ticks().size() >= count)
+                return true;
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return Ticks().size() >= count;
     }
     // Lets the worker look at the clock for a while and checks that no tick came.
     bool StaysAt(size_t count)
@@ -170,9 +175,10 @@ TEST(BlinkThread, KillStopsAWorkerThatWaitsForTime)
     CBlinkThread blink(w.hwnd, 300);
     blink.Start();
     ASSERT_TRUE(w.WaitForTicks(1));
-    const auto before = std::chrono::steady_clock::now();
-    blink.Kill(0);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    // The virtual clock stands still: a worker that stopped only once its pause was over would
+    // never stop, and the kill would fail (throw) when its wait is over. The wait of two minutes
+    // only guards against a hang.
+    EXPECT_NO_THROW(blink.Kill(0, false, 120000));
     EXPECT_FALSE(blink.IsRunning());
 }
 

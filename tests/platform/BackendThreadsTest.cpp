@@ -4,7 +4,29 @@
 #include "platform/base/Threads.h"
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+// How long a wait for something that must come goes on before the test calls it a hang.
+constexpr DWORD kHangGuardMs = 120000;
+
+// Whether `count` workers are asleep on the virtual clock, looking every real millisecond until
+// they are or the hang guard's time is over.
+bool SleepersReach(headless::HeadlessBackend& backend, int count)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
+    while (backend.Sleepers() < count) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return backend.Sleepers() == count;
+}
+
+} // namespace
 
 TEST(BackendThreads, ThreadsRunJoinAndReportTheirExitCode)
 {
@@ -67,7 +89,7 @@ TEST(BackendThreads, EventsAndCriticalSectionsGuardAQueue)
                 break;
         }
     }
-    EXPECT_EQ(WaitForSingleObject(shared.done, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(shared.done, kHangGuardMs), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(shared.done, 0), WAIT_OBJECT_0) << "manual-reset stays signalled";
     ResetEvent(shared.done);
     EXPECT_EQ(WaitForSingleObject(shared.done, 0), WAIT_TIMEOUT);
@@ -95,16 +117,16 @@ TEST(BackendThreads, VirtualClockDrivesTicksAndSleeps)
             woke = true;
             return 0;
         }, nullptr, 0, nullptr);
+        // Once it is asleep on the virtual clock (however late a loaded machine lets it get
+        // there), real time passing does not wake it; the virtual time does.
+        ASSERT_TRUE(SleepersReach(backend, 1));
         EXPECT_EQ(WaitForSingleObject(sleeper, 50), WAIT_TIMEOUT);
         EXPECT_FALSE(woke);
-        // Under load the worker may only start sleeping after a first advance, so keep
-        // advancing (a bounded number of times) until virtual time has woken it.
-        DWORD waited = WAIT_TIMEOUT;
-        for (int round = 0; round < 50 && waited != WAIT_OBJECT_0; ++round) {
-            backend.AdvanceClock(900);
-            waited = WaitForSingleObject(sleeper, 100);
-        }
-        EXPECT_EQ(waited, WAIT_OBJECT_0);
+        backend.AdvanceClock(899);
+        EXPECT_EQ(WaitForSingleObject(sleeper, 50), WAIT_TIMEOUT);
+        EXPECT_FALSE(woke);
+        backend.AdvanceClock(1);
+        EXPECT_EQ(WaitForSingleObject(sleeper, kHangGuardMs), WAIT_OBJECT_0);
         EXPECT_TRUE(woke);
         CloseHandle(sleeper);
     }
@@ -125,12 +147,10 @@ TEST(BackendThreads, ClosingTheVirtualClockWakesWorkersStillAsleepOnIt)
                 return 0;
             }, nullptr, 0, nullptr);
         }
-        for (int round = 0; round < 1000 && backend.Sleepers() < 3; ++round)
-            WaitForSingleObject(sleepers[0], 10);
-        ASSERT_EQ(backend.Sleepers(), 3);
+        ASSERT_TRUE(SleepersReach(backend, 3));
     }  // destroying the back end must neither hang nor leave them on a dead clock
     for (HANDLE sleeper : sleepers) {
-        EXPECT_EQ(WaitForSingleObject(sleeper, 10'000), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(sleeper, kHangGuardMs), WAIT_OBJECT_0);
         CloseHandle(sleeper);
     }
     EXPECT_EQ(woke, 3);

@@ -43,10 +43,15 @@ GDBusConnection* Connect()
     return connection;
 }
 
-// Runs the main context (and the window messages) until `done` holds or five seconds pass.
+// How long a call on the bus may go unanswered before the test takes it for a hang.
+constexpr int kCallGuardMs = 120000;
+
+// Runs the main context (and the window messages) until `done` holds; false when it does not
+// within two minutes, a limit that only guards against a hang (a loaded machine's bus may
+// answer late).
 bool PumpUntil(const std::function<bool()>& done, headless::HeadlessBackend* windows = nullptr)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -76,7 +81,7 @@ Variant Call(GDBusConnection* connection, const std::string& destination, const 
         GVariant* reply = nullptr;
     } pending;
     g_dbus_connection_call(
-        connection, destination.c_str(), path, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 2000,
+        connection, destination.c_str(), path, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, kCallGuardMs,
         nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* p = static_cast<Pending*>(data);
@@ -127,7 +132,7 @@ public:
             g_dbus_connection_register_object(connection, path, m_node->interfaces[0], &vtable, this, nullptr, nullptr);
         Variant reply(g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 4u),
-                                                  nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
+                                                  nullptr, G_DBUS_CALL_FLAGS_NONE, kCallGuardMs, nullptr, nullptr));
         EXPECT_TRUE(reply) << name;
     }
     ~FakeService()
@@ -342,6 +347,9 @@ TEST_F(StatusNotifierTray, ClicksOnTheIndicatorReachTheIconsWindow)
         Variant reply = Call(watcher->connection, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", c.method,
                              c.parameters());
         EXPECT_TRUE(reply) << c.method;
+        // The messages the call brings, then a while for any it should not bring.
+        EXPECT_TRUE(PumpUntil([&] { return Only({kCallback}, hwnd).size() >= c.mouse.size(); }, &backend))
+            << c.method;
         Settle(&backend);
         std::vector<LPARAM> mouse;
         for (const windowtest::Entry& e : Only({kCallback}, hwnd)) {

@@ -4,7 +4,9 @@
 #include "ShellTestSupport.h"
 #include "StoreDamage.h"
 
+#include "controls/CProgressWnd.h"
 #include "mapdoc/AutosaveLock.h"
+#include "platform/base/Clock.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 #include "shell/MapChildFrame.h"
@@ -15,15 +17,14 @@
 #include "store/Query.h"
 #include "store/StoreLock.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <malloc.h>
 #include <map>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +59,50 @@ size_t HeapBytesInUse()
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 #endif
+}
+
+// Whether a save's progress window says that the save waits for another program's lock.
+bool ASaveWaitsForTheLock()
+{
+    const CString waiting = G("正在等待另一个程序释放资料库...");
+    for (HWND top = GetTopWindow(nullptr); top; top = GetWindow(top, GW_HWNDNEXT)) {
+        const HWND text = GetDlgItem(top, CProgressWnd::kTextId);
+        if (!text) continue;
+        char shown[256] = {};
+        GetWindowText(text, shown, sizeof shown);
+        if (waiting == shown) return true;
+    }
+    return false;
+}
+
+// Runs `save`, and `letGo` once, as soon as the save's progress window says that it waits for
+// another program's lock. The check runs on a timer, which the progress window's message pump
+// runs while the save waits (on the system clock: the test's back end keeps a clock that only
+// the test moves on); it paces the checks only, the order comes from what the window says.
+void LetGoOnceTheSaveWaits(const std::function<void()>& letGo, const std::function<void()>& save)
+{
+    static std::function<void()> check;
+    struct Watch {
+        ticks::Source& clock = ticks::Current();
+        UINT_PTR timer = 0;
+        ~Watch()
+        {
+            if (timer) ::KillTimer(nullptr, timer);
+            check = nullptr;
+            ticks::Install(&clock);
+        }
+    } watch;
+    ticks::Install(&ticks::System());
+    check = [&] {
+        if (!ASaveWaitsForTheLock()) return;
+        ::KillTimer(nullptr, std::exchange(watch.timer, 0));
+        letGo();
+    };
+    watch.timer = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (check) check();
+    });
+    ASSERT_NE(watch.timer, 0u);
+    save();
 }
 
 std::string Name(int i)
@@ -258,7 +303,9 @@ TEST_F(DataSafety, ALargeMapSavedAfterAChangeKeepsItsRowInPlaceAndReadsBackWhole
 
 // A large map's first save in a session after a change (its node-search rows are read ahead once
 // it has changed) stores the row of every node as the map has it: with nothing written to the
-// store in between, and with a row written by another connection after the read.
+// store meanwhile, with a row written by another connection before the read began, and with one
+// written after the read had ended -- committed by the other connection while the save, which
+// has taken what the read found, waits for that connection's lock and says so.
 TEST_F(DataSafety, ALargeMapsFirstSaveInASessionStoresTheNodeRowsTheMapGives)
 {
     constexpr int kBranches = 20000;
@@ -269,8 +316,27 @@ TEST_F(DataSafety, ALargeMapsFirstSaveInASessionStoresTheNodeRowsTheMapGives)
     ASSERT_GT(id, 0);
     const std::string rowsSql = "select snodeid || '|' || snodelevel || '|' || snodeicon || '|' || snodetext from snode "
                                 "where sid = " + std::to_string(id) + " order by rowid";
-    for (const bool writtenMeanwhile : {false, true}) {
-        SCOPED_TRACE(writtenMeanwhile ? "a row written after the read" : "nothing written");
+    const std::string changeSql =
+        "update snode set snodeid = 'x' where rowid = (select min(rowid) from snode where sid = " + std::to_string(id) +
+        ")";
+    // The lock is held on purpose; the wait only guards against a hang.
+    struct PlainLockWaitAfterwards {
+        ~PlainLockWaitAfterwards() { Database::SetLockWait(Database::kDefaultLockWaitMs); }
+    } plainLockWaitAfterwards;
+    Database::SetLockWait(10 * 60 * 1000);
+    enum class Written { Nothing, BeforeTheRead, AfterTheRead };
+    struct Case {
+        const char* what;
+        Written written;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"nothing written", Written::Nothing, "改的"},
+        {"a row written before the read", Written::BeforeTheRead, "先写后改的"},
+        {"a row written after the read", Written::AfterTheRead, "第二次改的"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         EndProgram();
         ASSERT_TRUE(Start());
         Frame().SetSaveWait(0);
@@ -281,19 +347,29 @@ TEST_F(DataSafety, ALargeMapsFirstSaveInASessionStoresTheNodeRowsTheMapGives)
         CMapDocument& doc = map->Document();
         CTreeNode* node = doc.RightRoot->GetFirstChild();
         for (int i = 0; i < kBranches / 2; ++i) node = node->GetNextSibling();
-        node->Title.Text = G(writtenMeanwhile ? "第二次改的" : "改的");
+        Database other(store::kStoreFileName);
+        Query otherQuery(other);
+        // The read begins with the change that marks the map modified.
+        if (c.written == Written::BeforeTheRead) {
+            ASSERT_TRUE(otherQuery.execute(changeSql.c_str()));
+        }
+        node->Title.Text = G(c.title);
         doc.CommitChange(0);
         Settle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the read has ended
-        if (writtenMeanwhile) {
-            Database db(store::kStoreFileName);
-            Query q(db);
-            ASSERT_TRUE(q.execute("update snode set snodeid = 'x' where rowid = (select min(rowid) from snode where "
-                                  "sid = ?)",
-                                  {id}));
+        bool committedDuringTheWait = false;
+        if (c.written == Written::AfterTheRead) {
+            ASSERT_TRUE(otherQuery.execute("begin immediate"));
+            ASSERT_TRUE(otherQuery.execute(changeSql.c_str()));
+            LetGoOnceTheSaveWaits([&] { committedDuringTheWait = otherQuery.execute("commit"); }, [&] {
+                Frame().SaveItemAs(0);
+                Settle();
+            });
+            EXPECT_TRUE(committedDuringTheWait) << "the save did not wait for the lock";
+        } else {
+            Frame().SaveItemAs(0);
+            Settle();
         }
-        Frame().SaveItemAs(0);
-        Settle();
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
         ASSERT_FALSE(map->IsModified());
         std::vector<std::string> expected;
         for (const NodeIndexRow& row : doc.TakeSaveTexts().Rows)
@@ -495,13 +571,12 @@ TEST_F(DataSafety, ARestartedProgramWaitsForItsPredecessorToLetGoOfTheStore)
     const pid_t predecessor = HoldStoreInAnotherProcess(700);  // ending
     ASSERT_GT(predecessor, 0);
     app->m_commandLine = "brellix --Restart";
-    const auto started = std::chrono::steady_clock::now();
+    // Shown, it has taken the store, which the predecessor lets go of only as it ends: a start
+    // that did not wait for it finds the store held and ends.
     EXPECT_TRUE(Start());
-    const auto waited = std::chrono::steady_clock::now() - started;
     waitpid(predecessor, nullptr, 0);
     EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::Shown);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 500);
 }
 
 // The built program started beside this one, on the same store and user: it says the store is

@@ -457,22 +457,21 @@ TEST_F(LibrarySave, ACommitTheStoreRefusesLeavesTheStoreFreeAndTheLibraryUsable)
 }
 
 // Another connection writing the store when an id is taken or a map saved: both wait for its
-// commit and go through, instead of being refused at once.
+// commit and go through, instead of being refused at once. The save says that it waits, and the
+// other connection commits on that; taking an id says nothing, and the other connection holds
+// its lock a while before it commits (on a busy machine the id may come only after the commit).
 TEST_F(LibrarySave, AnIdAndASaveWaitWhileAnotherConnectionWrites)
 {
     Library library;
     const int before = Count("select zid from zsid");
     const auto rows = Nodes({"中心"});
-    struct Case {
-        const char* name;
-        std::function<bool()> action;
-    };
-    const Case cases[] = {
-        {"a new id", [&] { return library.NextMapId(0) == before; }},
-        {"a save", [&] { return static_cast<bool>(library.Save(MapSave(kMap, G("改了"), rows))); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // The lock is held on purpose; the wait only guards against a hang.
+    struct PlainLockWaitAfterwards {
+        ~PlainLockWaitAfterwards() { Database::SetLockWait(Database::kDefaultLockWaitMs); }
+    } plainLockWaitAfterwards;
+    Database::SetLockWait(10 * 60 * 1000);
+    {
+        SCOPED_TRACE("a new id");
         std::promise<void> holding;
         bool held = false;
         std::thread writer([&holding, &held] {
@@ -485,9 +484,23 @@ TEST_F(LibrarySave, AnIdAndASaveWaitWhileAnotherConnectionWrites)
             write.execute("commit");
         });
         holding.get_future().wait();
-        EXPECT_TRUE(c.action());
+        EXPECT_EQ(library.NextMapId(0), before);
         writer.join();
         EXPECT_TRUE(held) << "the other connection did not take the write lock";
+    }
+    {
+        SCOPED_TRACE("a save");
+        Database other(store::kStoreFileName);
+        Query write(other);
+        ASSERT_TRUE(write.execute("begin immediate"));
+        ASSERT_TRUE(write.execute("update ainit set abar = abar"));
+        ItemSave save = MapSave(kMap, G("改了"), rows);
+        bool committed = false;
+        save.lockWait = [&](int) {
+            if (!committed) committed = write.execute("commit");
+        };
+        EXPECT_TRUE(library.Save(save));
+        EXPECT_TRUE(committed) << "the save did not wait for the lock";
     }
     EXPECT_EQ(Count("select zid from zsid"), before + 1);
     EXPECT_EQ(Text("select sname from sinfo where sid = 700"), "改了");
@@ -619,13 +632,17 @@ TEST_F(LibrarySave, TheProgramSavesThroughTheConnectionItsStartOpened)
 
 // Node rows read ahead of a save count only while nothing has been written to the store since
 // the read began: a row changed after it, through another connection or the kept one, is found
-// and written as a full rewrite leaves it, and so is one changed before the read.
+// and written as a full rewrite leaves it, and so is one changed before the read. Another
+// connection's change comes after the read has ended: it is committed while the save, which has
+// taken what the read found, waits for that connection's lock. The kept connection's changes
+// come right after the read was started.
 TEST_F(LibrarySave, NodeRowsReadAheadCountOnlyWhileTheStoreStaysAsTheyWereRead)
 {
     const auto base = Nodes({"中心", "分支一", "分支二", "叶", "末"});
     auto changed = base;
     changed[4].Title = G("尾");
     const CString name = G("图");
+    const char* const otherChange = "update snode set snodeid = 'x' where sid = 700 and snodetext = 'code-中心'";
     // Each statement (its names in UTF-8, as stored in GBK) changes a row.
     auto keptConnection = [](Library& library, const char* sql) {
         store::SharedConnectionScope kept(library.shell.Store());
@@ -644,26 +661,28 @@ TEST_F(LibrarySave, NodeRowsReadAheadCountOnlyWhileTheStoreStaysAsTheyWereRead)
     struct Step {
         const char* what;
         std::function<void(Library&)> beforeTheRead;
-        std::function<void(Library&)> afterTheRead;
+        std::function<void(Library&)> afterTheReadBegan;
+        // A statement another connection runs holding the write lock, committed once the save
+        // waits for that lock; none when null.
+        const char* heldUntilTheSaveWaits = nullptr;
     };
     const Step steps[] = {
         {"nothing written", nothing, nothing},
-        {"another connection's change before the read",
-         [&](Library& l) {
-             otherConnection(l, "update snode set snodeid = 'x' where sid = 700 and snodetext = 'code-中心'");
-         },
+        {"another connection's change before the read", [&](Library& l) { otherConnection(l, otherChange); },
          nothing},
-        {"another connection's change after the read", nothing,
-         [&](Library& l) {
-             otherConnection(l, "update snode set snodeid = 'x' where sid = 700 and snodetext = 'code-中心'");
-         }},
-        {"the kept connection's change after the read", nothing,
+        {"another connection's change after the read", nothing, nothing, otherChange},
+        {"the kept connection's change after the read began", nothing,
          [&](Library& l) {
              keptConnection(l, "update snode set snodelevel = 5 where sid = 700 and snodetext = 'code-分支二'");
          }},
-        {"a row deleted after the read", nothing,
+        {"a row deleted after the read began", nothing,
          [&](Library& l) { keptConnection(l, "delete from snode where sid = 700 and snodetext = 'code-叶'"); }},
     };
+    // The lock is held on purpose; the wait only guards against a hang.
+    struct PlainLockWaitAfterwards {
+        ~PlainLockWaitAfterwards() { Database::SetLockWait(Database::kDefaultLockWaitMs); }
+    } plainLockWaitAfterwards;
+    Database::SetLockWait(10 * 60 * 1000);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         // The rows as an earlier session left them, and the library of a new session.
@@ -671,13 +690,32 @@ TEST_F(LibrarySave, NodeRowsReadAheadCountOnlyWhileTheStoreStaysAsTheyWereRead)
         Library library;
         step.beforeTheRead(library);
         library.ReadAhead(kMap);
-        // Five rows are read long before this: what follows comes after the read.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        step.afterTheRead(library);
+        step.afterTheReadBegan(library);
+        Database holder(store::kStoreFileName);
+        Query holding(holder);
+        if (step.heldUntilTheSaveWaits) {
+            ASSERT_TRUE(holding.execute("begin immediate"));
+            ASSERT_TRUE(holding.execute(G(step.heldUntilTheSaveWaits).GetString()));
+        }
         std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
                                    std::filesystem::copy_options::overwrite_existing);
+        // The reference holds the held change too: it is committed before the save writes.
+        if (step.heldUntilTheSaveWaits) {
+            Database reference("reference.mapx");
+            Query q(reference);
+            ASSERT_TRUE(q.execute(G(step.heldUntilTheSaveWaits).GetString()));
+        }
         RewriteAll("reference.mapx", kMap, name, changed);
-        ASSERT_TRUE(library.Save(MapSave(kMap, name, changed)));
+        ItemSave save = MapSave(kMap, name, changed);
+        int reports = 0;
+        bool committed = false;
+        save.lockWait = [&](int) {
+            if (++reports == 1) committed = holding.execute("commit");
+        };
+        ASSERT_TRUE(library.Save(save));
         EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), RowsOf("reference.mapx", kMap));
+        if (step.heldUntilTheSaveWaits) {
+            EXPECT_TRUE(committed) << "the save did not wait for the lock";
+        }
     }
 }

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <thread>
 
 using namespace shelltest;
@@ -66,9 +68,14 @@ TEST_F(ShellTest, ASuccessorWaitsForItsPredecessorToExit)
 
 TEST_F(ShellTest, NobodyHoldingTheMutexLetsARestartGoOnAtOnce)
 {
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(shell::WaitForPreviousInstance(), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    // Nobody will ever let go of anything here, so a wait would never end: the answer coming at
+    // all shows that it went on at once (the limit of two minutes only guards against a hang;
+    // the thread is left behind then).
+    auto answer = std::make_shared<std::promise<int>>();
+    std::future<int> answered = answer->get_future();
+    std::thread([answer] { answer->set_value(shell::WaitForPreviousInstance()); }).detach();
+    ASSERT_EQ(answered.wait_for(std::chrono::minutes(2)), std::future_status::ready) << "it waited";
+    EXPECT_EQ(answered.get(), 1);
     // And a start with the flag runs to the main window.
     app->m_commandLine = "brellix --Restart";
     EXPECT_TRUE(Start());

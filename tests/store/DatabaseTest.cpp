@@ -6,12 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 using namespace storetest;
 
@@ -336,22 +333,22 @@ TEST_F(DatabaseTest, BlobsKeepEveryByte)
     q.release_result();
 }
 
+// A writer finding another connection's write lock waits for it and goes through once it is let
+// go; the holder commits on the writer's report that it waits, not after a time.
 TEST_F(DatabaseTest, WriterWaitsForAnotherConnectionsLock)
 {
-    std::atomic<bool> locked{false};
-    std::thread holder([&] {
-        Database db(store::kStoreFileName);
-        Query q(db);
-        q.execute("begin immediate");
-        q.execute("insert into t (a) values (50)");
-        locked = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        q.execute("commit");
-    });
-    while (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Database holderDb(store::kStoreFileName);
+    Query holder(holderDb);
+    ASSERT_TRUE(holder.execute("begin immediate"));
+    ASSERT_TRUE(holder.execute("insert into t (a) values (50)"));
     Database db(store::kStoreFileName);
     Query q(db);
+    bool committed = false;
+    q.set_lock_wait_report([&](int) {
+        if (!committed) committed = holder.execute("commit");
+    });
     EXPECT_TRUE(q.execute("insert into t (a) values (51)"));
-    holder.join();
+    EXPECT_TRUE(committed) << "the writer did not wait for the lock";
+    q.set_lock_wait_report({});
     EXPECT_EQ(q.get_int("select count(*) from t where a in (50, 51)"), 2);
 }

@@ -611,7 +611,9 @@ TEST_F(IntegrityTest, AWaitForALockReportsAsItGoesAndEndsAfterTheLockWait)
         EXPECT_FALSE(q.execute("begin immediate"));
         EXPECT_EQ(q.last_error(), SQLITE_BUSY);
     }
-    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(400));
+    // The wait counts whole milliseconds of the steady clock from its first refusal: it may give
+    // up up to one millisecond short of 400 as a finer clock measures it.
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(399));
     ASSERT_FALSE(waited.empty());
     EXPECT_TRUE(std::is_sorted(waited.begin(), waited.end()));
     EXPECT_LT(waited.back(), 400);
