@@ -212,6 +212,12 @@ public:
 
     size_t Pieces() const { return m_pieces.size(); }
 
+    // Whether the piece may fit after what `arena` holds, in the memory it has.
+    bool Fits(size_t index, const std::string& arena) const
+    {
+        return arena.size() + kBytesPerNode * m_pieces[index].nodes <= arena.capacity();
+    }
+
     // The piece printed after what `arena` holds, which grows only where the piece may not fit.
     void PrintPiece(const XmlTextWriter& w, size_t index, size_t arenaIndex, std::string& arena)
     {
@@ -342,10 +348,24 @@ private:
     std::vector<PieceJob> m_pieces;
 };
 
-// The pieces of both sides, printed by a thread for each arena, this one among them, each
-// taking the next piece no thread has taken into its own arena: the right side's first, so that
-// a thread done with those goes on with the left side's. A thread that cannot be started leaves
-// its arena to one that can; a failure while printing reaches the caller.
+// A thread's second arena, with room for half of what its first one holds (a thread seldom takes
+// more than one and a half of its share), unless it has that from a text before.
+void ReserveSecondArena(std::string& arena, size_t firstArenaBytes)
+{
+    if (arena.capacity() >= firstArenaBytes / 2)
+        return;
+    arena.reserve(firstArenaBytes / 2);
+    AdviseHugePages(arena);
+}
+
+// The pieces of both sides, printed by a thread for each pair of arenas (see PieceArenas), this
+// one among them, each taking the next piece no thread has taken into its own arena: the right
+// side's first, so that a thread done with those goes on with the left side's. A thread whose
+// first arena has no room left for the next piece (it took more than its share: a thread the
+// system kept waiting leaves its share to the others) goes on in its second: growing the first
+// would copy what it holds into fresh memory while the others wait for it. A thread that
+// cannot be started leaves its arenas to one that can; a failure while printing reaches the
+// caller.
 void PrintPieces(const XmlTextWriter& w, std::optional<SideInPieces> (&sides)[2], std::vector<std::string>& arenas)
 {
     std::exception_ptr failure;
@@ -353,13 +373,18 @@ void PrintPieces(const XmlTextWriter& w, std::optional<SideInPieces> (&sides)[2]
     std::atomic<size_t> next{0};
     const size_t rightPieces = sides[0]->Pieces();
     const size_t pieces = rightPieces + sides[1]->Pieces();
-    ShareOut(arenas.size(), static_cast<unsigned>(arenas.size()), [&](size_t arena) {
+    const size_t threads = arenas.size() / 2;
+    ShareOut(threads, static_cast<unsigned>(threads), [&](size_t thread) {
+        size_t arena = thread;
         for (size_t piece = next++; piece < pieces && !failed; piece = next++) {
             try {
-                if (piece < rightPieces)
-                    sides[0]->PrintPiece(w, piece, arena, arenas[arena]);
-                else
-                    sides[1]->PrintPiece(w, piece - rightPieces, arena, arenas[arena]);
+                SideInPieces& side = piece < rightPieces ? *sides[0] : *sides[1];
+                const size_t index = piece < rightPieces ? piece : piece - rightPieces;
+                if (arena == thread && !side.Fits(index, arenas[arena])) {
+                    arena = threads + thread;
+                    ReserveSecondArena(arenas[arena], arenas[thread].capacity());
+                }
+                side.PrintPiece(w, index, arena, arenas[arena]);
             } catch (...) {
                 if (!failed.exchange(true)) failure = std::current_exception();
             }
@@ -396,18 +421,18 @@ constexpr unsigned kMostThreads = 8;
 unsigned PrintingThreads() { return std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency())); }
 
 // The buffers a map of `nodes` nodes is printed in on several threads (see SideInPieces), or
-// none when it is printed on one.
+// none when it is printed on one: two a thread, the first with room for about a third more than
+// the thread's share of the text, the second empty until a thread needs it (PrintPieces). Both
+// are kept for the texts after, which find their pages taken already.
 std::vector<std::string> PieceArenas(size_t nodes)
 {
-    // Room for twice a thread's share of one of two even sides: pieces are taken by whichever
-    // thread is free, and an arena that fills grows.
     const unsigned threads = PrintingThreads();
     if (threads <= 1 || nodes < SideInPieces::kLeastNodes)
         return {};
-    std::vector<std::string> arenas(threads);
-    for (std::string& arena : arenas) {
-        arena.reserve(kBytesPerNode * nodes / threads);
-        AdviseHugePages(arena);
+    std::vector<std::string> arenas(2 * threads);
+    for (unsigned thread = 0; thread < threads; ++thread) {
+        arenas[thread].reserve(kBytesPerNode * nodes / threads);
+        AdviseHugePages(arenas[thread]);
     }
     return arenas;
 }
@@ -564,7 +589,7 @@ void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* r
         }
     }
     inPieces.taken = &taken;
-    if (arenas.size() != threads)
+    if (arenas.size() != 2 * threads)
         arenas = PieceArenas(nodes);
     for (std::string& arena : arenas)
         arena.clear();
@@ -701,7 +726,8 @@ void CMapDocument::PrepareSnapshotRoom(size_t nodes)
     PagePopulator::Ranges ranges{{m_snapshotText.data(), m_snapshotText.capacity()},
                                  {m_snapshotRoom.copy.data(), m_snapshotRoom.copy.capacity()}};
     for (std::string& arena : m_snapshotRoom.arenas)
-        ranges.emplace_back(arena.data(), arena.capacity());
+        if (arena.capacity() >= kHugePageBytes)
+            ranges.emplace_back(arena.data(), arena.capacity());
     m_snapshotRoom.populator.Start(ranges);
 }
 

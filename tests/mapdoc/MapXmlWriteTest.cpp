@@ -400,6 +400,42 @@ TEST_F(MapXmlWrite, TreesOfEveryShapePrintedInPiecesAreOneText)
     }
 }
 
+// The buffers a large map's text was printed in are kept for the next text, which may be much
+// longer (the map grew): the threads' pieces then fill those buffers and go on in others. The
+// text is the same as one printed in fresh buffers, and so is one printed in the buffers again.
+TEST_F(MapXmlWrite, ALargeMapsTextPrintedInTheBuffersOfASmallerOnesIsTheSame)
+{
+    doc.NewMap();
+    auto grow = [&](int branches) {
+        for (int b = 0; b < branches; ++b) {
+            CTreeNode* branch = doc.AppendChild(b % 2 ? doc.LeftRoot : doc.RightRoot,
+                                                CString("branch <" + std::to_string(b) + ">"), 0, true, false);
+            for (int l = 0; l < 999; ++l)
+                doc.AppendChild(branch, CString("leaf & " + std::to_string(l)), 0, true, false);
+        }
+    };
+    grow(21);
+    std::string text;
+    std::vector<std::string> room;
+    doc.WriteSnapshotInto(text, &room);
+    ASSERT_FALSE(room.empty()) << "a map this large is printed on several threads";
+    grow(60);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        bool read = false;
+        doc.WriteSnapshotInto(text, &room, [&] { read = true; });
+        EXPECT_TRUE(read);
+        std::string fresh;
+        doc.WriteSnapshotInto(fresh);
+        EXPECT_TRUE(text == fresh) << "the text printed in the kept buffers differs";
+        const std::vector<std::pair<int, std::string>> inMap = TitlesInPreorder(doc);
+        TiXmlDocument parsed;
+        parsed.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+        ASSERT_FALSE(parsed.Error());
+        EXPECT_TRUE(TitlesInPreorder(parsed.FirstChildElement("Map")->FirstChildElement("NodeSet")) == inMap);
+    }
+}
+
 // The sets after the trees (relation lines, free nodes, pictures) are printed apart while a large
 // map's trees are printed in pieces, and put in after them: the light text of a map grown past
 // the size printed in pieces holds the same Map element's start and the same sets after its
