@@ -6,7 +6,6 @@
 #include "mapdoc/XmlTextWriter.h"
 #include "platform/base/AlignedMapping.h"
 #include "platform/base/FileSystem.h"
-#include "platform/base/LargeArrayAllocator.h"
 #include "platform/base/ShareOut.h"
 
 #include <algorithm>
@@ -22,10 +21,13 @@ namespace {
 
 enum class Form { Full, Light, Copy };
 
-void Text(XmlTextWriter& w, const char* name, const CString& value) { w.Attribute(name, value.view()); }
-void Bool(XmlTextWriter& w, const char* name, int value) { w.Attribute(name, value ? 1 : 0); }
+// Attributes under the names the formats fix (letters and digits, see XmlTextWriter::PlainName).
+void Text(XmlTextWriter& w, XmlTextWriter::PlainName name, const CString& value) { w.TextAttribute(name, value.view()); }
+void Number(XmlTextWriter& w, XmlTextWriter::PlainName name, int value) { w.NumberAttribute(name, value); }
+void Bool(XmlTextWriter& w, XmlTextWriter::PlainName name, int value) { w.NumberAttribute(name, value ? 1 : 0); }
 
-void Color(XmlTextWriter& w, const char* name, COLORREF value)
+// "#RRGGBB": hex digits need no escaping.
+void Color(XmlTextWriter& w, XmlTextWriter::PlainName name, COLORREF value)
 {
     static const char hex[] = "0123456789ABCDEF";
     const BYTE channels[3] = {GetRValue(value), GetGValue(value), GetBValue(value)};
@@ -34,7 +36,7 @@ void Color(XmlTextWriter& w, const char* name, COLORREF value)
         text[1 + 2 * i] = hex[channels[i] >> 4];
         text[2 + 2 * i] = hex[channels[i] & 15];
     }
-    w.Attribute(name, std::string_view(text, 7));
+    w.PlainAttribute(name.text(), std::string_view(text, 7));
 }
 
 // What the full form prints for custom symbols and packed attachments, taken before a side is
@@ -89,24 +91,24 @@ struct NodeWriter {
         }
         Text(w, "Name", node->Title.Text);
         Text(w, "Code", node->Code);
-        w.Attribute("Hgap", node->Hgap);
-        w.Attribute("Vshift", node->Vshift);
-        w.Attribute("Type", node->Type);
+        Number(w, "Hgap", node->Hgap);
+        Number(w, "Vshift", node->Vshift);
+        Number(w, "Type", node->Type);
         Color(w, "Color", node->Color);
         Color(w, "Edge", node->Edge);
         Color(w, "Border", node->Border);
         Bool(w, "Open", node->Open);
         Bool(w, "Conn", node->Conn);
         Bool(w, "Round", node->Round);
-        w.Attribute("Size", node->Size);
-        w.Attribute("Password", node->Password);
+        Number(w, "Size", node->Size);
+        Number(w, "Password", node->Password);
         Bool(w, "Blink", node->Blink);
         Text(w, "Font", node->Font);
         Bool(w, "Direct", direct);
         const int unit = CBasicNode::GetUnit(node);
-        w.Attribute("Unit", unit);
+        Number(w, "Unit", unit);
         if (unit & 2) {
-            w.Attribute("Icon", node->Symbol.Id);
+            Number(w, "Icon", node->Symbol.Id);
             if (form == Form::Full && node->Symbol.Id > 1024)
                 w.Attribute("ImageBin", SymbolHex(node->Symbol.Id));
         }
@@ -157,26 +159,64 @@ constexpr size_t kBytesPerNode = 300;
 // after the other into a buffer of its own (`arenas`, one a thread), which serves both sides: a
 // few large blocks, written from start to end, that may have been made ready beforehand
 // (CMapDocument::PrepareSnapshotRoom) or kept from the text before.
+// Only the nodes a cut may fall before are kept in the side's list: a subtree of at most `most`
+// nodes goes into one piece whole, so the nodes below its top leave the list as soon as the
+// subtree has been counted. For a tree of many small branches the list stays short, instead of
+// taking fresh memory at every commit (a fault and a cleared page for every few thousand nodes).
 class SideInPieces {
 public:
-    // `nodes` is how many nodes the side may hold at most: its list gets room for them at once,
-    // in memory that comes as huge pages (see LargeArrayAllocator), since growing it would copy
-    // it and each fresh small page costs a fault.
-    SideInPieces(const NodeWriter& writer, const CTreeNode* top, int side, size_t nodes)
-        : m_writer(writer), m_side(side)
+    // `most`: the most nodes of a piece (see MostInPiece).
+    SideInPieces(const NodeWriter& writer, const CTreeNode* top, int side, size_t most)
+        : m_writer(writer), m_side(side), m_most(most)
     {
-        m_nodes.reserve(std::max(nodes, kHugePageBytes / sizeof(Taken)));
         TakeInPreorder(top);
     }
 
-    // Cuts the side into pieces for `threads` threads.
-    void Plan(unsigned threads)
+    // About four pieces a thread for a map of `nodes` nodes in two even sides, printed on
+    // `threads` threads: pieces taken by whichever thread is free keep the threads about even.
+    static size_t MostInPiece(size_t nodes, unsigned threads)
     {
-        const size_t most = std::max<size_t>(kLeastPiece, m_nodes.size() / (threads * 4));
-        Plan(most);
+        return std::max<size_t>(kLeastPiece, nodes / (2 * threads * 4));
+    }
+
+    // Cuts the side into pieces.
+    void Plan()
+    {
+        std::vector<size_t> openEnds;
+        for (size_t at = 0; at < m_nodes.size();) {
+            while (!openEnds.empty() && openEnds.back() <= at) {
+                m_steps.push_back({Step::Close, 0});
+                openEnds.pop_back();
+            }
+            const Taken& taken = m_nodes[at];
+            if (taken.size > m_most) {
+                m_steps.push_back({Step::Open, at});
+                openEnds.push_back(at + taken.entries);
+                ++at;
+                continue;
+            }
+            PieceJob* last = m_pieces.empty() ? nullptr : &m_pieces.back();
+            const bool follows = last && !m_steps.empty() && m_steps.back().kind == Step::Piece && last->end == at &&
+                                 last->depth == taken.depth && last->nodes + taken.size <= m_most;
+            if (follows) {
+                last->end = at + taken.entries;
+                last->nodes += taken.size;
+            } else {
+                m_steps.push_back({Step::Piece, m_pieces.size()});
+                m_pieces.push_back({at, at + taken.entries, taken.depth, taken.size});
+            }
+            at += taken.entries;
+        }
+        for (; !openEnds.empty(); openEnds.pop_back()) m_steps.push_back({Step::Close, 0});
     }
 
     size_t Pieces() const { return m_pieces.size(); }
+
+    // Whether the piece may fit after what `arena` holds, in the memory it has.
+    bool Fits(size_t index, const std::string& arena) const
+    {
+        return arena.size() + kBytesPerNode * m_pieces[index].nodes <= arena.capacity();
+    }
 
     // The piece printed after what `arena` holds, which grows only where the piece may not fit.
     void PrintPiece(const XmlTextWriter& w, size_t index, size_t arenaIndex, std::string& arena)
@@ -191,7 +231,7 @@ public:
         }
         XmlTextWriter apart = w.Apart(piece.depth);
         apart.WriteOnAfter(std::move(arena));
-        for (size_t at = piece.first; at < piece.end; at += m_nodes[at].size)
+        for (size_t at = piece.first; at < piece.end; at += m_nodes[at].entries)
             m_writer.Tree(apart, m_nodes[at].node, m_side);
         arena = apart.TakeBuffer();
         piece.length = arena.size() - piece.offset;
@@ -245,8 +285,8 @@ private:
         std::pair<size_t, size_t> printed{};
     };
     struct PieceJob {
-        size_t first;  // the pre-order index of its first subtree's top
-        size_t end;    // one past its last subtree's last node
+        size_t first;  // its first subtree's top in the side's list
+        size_t end;    // one past its last subtree's entries in the list
         int depth;     // below the side's top
         size_t nodes;
         // Where its text was printed: the thread's buffer and the bytes in it.
@@ -257,76 +297,75 @@ private:
 
     void TakeInPreorder(const CTreeNode* top)
     {
-        std::vector<size_t> open;  // the ancestors of the next node, by index
+        // The ancestors of the next node: their entries, and how many nodes came before each.
+        std::vector<std::pair<size_t, size_t>> open;
+        size_t counted = 0;
         for (const CTreeNode* n = top; n;) {
-            m_nodes.push_back({n, 1, static_cast<int>(open.size())});
+            m_nodes.push_back({n, 1, 1, static_cast<int>(open.size())});
+            ++counted;
             if (NodeWriter::HasCustomSymbol(n, m_writer.form) || NodeWriter::HasPackedAttachment(n))
                 m_takenFirst.push_back(n);
             if (n->FirstChild) {
-                open.push_back(m_nodes.size() - 1);
+                open.emplace_back(m_nodes.size() - 1, counted - 1);
                 n = n->FirstChild;
                 continue;
             }
             while (n && n != top && !n->NextSibling) {
                 n = n->Parent;
                 if (!open.empty()) {
-                    const size_t closed = open.back();
+                    Close(open.back().first, counted - open.back().second);
                     open.pop_back();
-                    m_nodes[closed].size = m_nodes.size() - closed;
                 }
             }
             n = n && n != top ? n->NextSibling : nullptr;
         }
     }
 
-    void Plan(size_t most)
+    // The subtree of the entry `at`, of `size` nodes, has been taken whole: one piece prints
+    // it whole when it is small enough, so its nodes below the top need no entries.
+    void Close(size_t at, size_t size)
     {
-        std::vector<size_t> openEnds;
-        for (size_t at = 0; at < m_nodes.size();) {
-            while (!openEnds.empty() && openEnds.back() <= at) {
-                m_steps.push_back({Step::Close, 0});
-                openEnds.pop_back();
-            }
-            const size_t size = m_nodes[at].size;
-            if (size > most) {
-                m_steps.push_back({Step::Open, at});
-                openEnds.push_back(at + size);
-                ++at;
-                continue;
-            }
-            PieceJob* last = m_pieces.empty() ? nullptr : &m_pieces.back();
-            const bool follows = last && !m_steps.empty() && m_steps.back().kind == Step::Piece && last->end == at &&
-                                 last->depth == m_nodes[at].depth && last->nodes + size <= most;
-            if (follows) {
-                last->end = at + size;
-                last->nodes += size;
-            } else {
-                m_steps.push_back({Step::Piece, m_pieces.size()});
-                m_pieces.push_back({at, at + size, m_nodes[at].depth, size});
-            }
-            at += size;
-        }
-        for (; !openEnds.empty(); openEnds.pop_back()) m_steps.push_back({Step::Close, 0});
+        m_nodes[at].size = size;
+        if (size <= m_most)
+            m_nodes.resize(at + 1);
+        m_nodes[at].entries = m_nodes.size() - at;
     }
 
     const NodeWriter& m_writer;
     int m_side;
-    // The side's nodes in pre-order, each with its subtree's size and its depth below the top.
+    size_t m_most;
+    // The side's nodes a cut may fall before, in pre-order, each with its subtree's size, the
+    // entries of the list its subtree takes (one when it is not cut) and its depth below the top.
     struct Taken {
         const CTreeNode* node;
         size_t size;
+        size_t entries;
         int depth;
     };
-    std::vector<Taken, LargeArrayAllocator<Taken>> m_nodes;
+    std::vector<Taken> m_nodes;
     std::vector<const CTreeNode*> m_takenFirst;
     std::vector<Step> m_steps;
     std::vector<PieceJob> m_pieces;
 };
 
-// The pieces of both sides, printed by a thread for each arena, this one among them, each
-// taking the next piece no thread has taken into its own arena: the right side's first, so that
-// a thread done with those goes on with the left side's. A thread that cannot be started leaves
-// its arena to one that can; a failure while printing reaches the caller.
+// A thread's second arena, with room for half of what its first one holds (a thread seldom takes
+// more than one and a half of its share), unless it has that from a text before.
+void ReserveSecondArena(std::string& arena, size_t firstArenaBytes)
+{
+    if (arena.capacity() >= firstArenaBytes / 2)
+        return;
+    arena.reserve(firstArenaBytes / 2);
+    AdviseHugePages(arena);
+}
+
+// The pieces of both sides, printed by a thread for each pair of arenas (see PieceArenas), this
+// one among them, each taking the next piece no thread has taken into its own arena: the right
+// side's first, so that a thread done with those goes on with the left side's. A thread whose
+// first arena has no room left for the next piece (it took more than its share: a thread the
+// system kept waiting leaves its share to the others) goes on in its second: growing the first
+// would copy what it holds into fresh memory while the others wait for it. A thread that
+// cannot be started leaves its arenas to one that can; a failure while printing reaches the
+// caller.
 void PrintPieces(const XmlTextWriter& w, std::optional<SideInPieces> (&sides)[2], std::vector<std::string>& arenas)
 {
     std::exception_ptr failure;
@@ -334,13 +373,18 @@ void PrintPieces(const XmlTextWriter& w, std::optional<SideInPieces> (&sides)[2]
     std::atomic<size_t> next{0};
     const size_t rightPieces = sides[0]->Pieces();
     const size_t pieces = rightPieces + sides[1]->Pieces();
-    ShareOut(arenas.size(), static_cast<unsigned>(arenas.size()), [&](size_t arena) {
+    const size_t threads = arenas.size() / 2;
+    ShareOut(threads, static_cast<unsigned>(threads), [&](size_t thread) {
+        size_t arena = thread;
         for (size_t piece = next++; piece < pieces && !failed; piece = next++) {
             try {
-                if (piece < rightPieces)
-                    sides[0]->PrintPiece(w, piece, arena, arenas[arena]);
-                else
-                    sides[1]->PrintPiece(w, piece - rightPieces, arena, arenas[arena]);
+                SideInPieces& side = piece < rightPieces ? *sides[0] : *sides[1];
+                const size_t index = piece < rightPieces ? piece : piece - rightPieces;
+                if (arena == thread && !side.Fits(index, arenas[arena])) {
+                    arena = threads + thread;
+                    ReserveSecondArena(arenas[arena], arenas[thread].capacity());
+                }
+                side.PrintPiece(w, index, arena, arenas[arena]);
             } catch (...) {
                 if (!failed.exchange(true)) failure = std::current_exception();
             }
@@ -353,13 +397,13 @@ void PrintPieces(const XmlTextWriter& w, std::optional<SideInPieces> (&sides)[2]
 // when one can be started: walking a large tree waits mostly for its nodes to be fetched. A
 // failure while taking either reaches the caller.
 void TakeSides(std::optional<SideInPieces> (&sides)[2], const NodeWriter& writer, const CTreeNode* right,
-               const CTreeNode* left, size_t nodes)
+               const CTreeNode* left, size_t most)
 {
     const CTreeNode* tops[] = {right, left};
     std::exception_ptr failures[2];
     ShareOut(2, 2, [&](size_t side) {
         try {
-            sides[side].emplace(writer, tops[side], side == 0 ? 1 : 0, nodes);
+            sides[side].emplace(writer, tops[side], side == 0 ? 1 : 0, most);
         } catch (...) {
             failures[side] = std::current_exception();
         }
@@ -369,9 +413,10 @@ void TakeSides(std::optional<SideInPieces> (&sides)[2], const NodeWriter& writer
             std::rethrow_exception(failure);
 }
 
-// A large map's sides are printed on up to this many threads: more gain little against the
-// pieces' copying into the text and cost the other programs of a busy machine their share.
-constexpr unsigned kMostThreads = 4;
+// A large map's sides are printed on up to this many threads, one a core: a key that changes the
+// map waits until they have read it, while the window thread only waits. A machine of more
+// cores keeps the others for its other programs.
+constexpr unsigned kMostThreads = 8;
 
 unsigned PrintingThreads() { return std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency())); }
 
@@ -380,18 +425,18 @@ unsigned PrintingThreads() { return std::min(kMostThreads, std::max(1u, std::thr
 bool PrintedInPieces(size_t nodes) { return PrintingThreads() > 1 && nodes >= SideInPieces::kLeastNodes; }
 
 // The buffers a map of `nodes` nodes is printed in on several threads (see SideInPieces), or
-// none when it is printed on one.
+// none when it is printed on one: two a thread, the first with room for about a third more than
+// the thread's share of the text, the second empty until a thread needs it (PrintPieces). Both
+// are kept for the texts after, which find their pages taken already.
 std::vector<std::string> PieceArenas(size_t nodes)
 {
-    // Room for twice a thread's share of one of two even sides: pieces are taken by whichever
-    // thread is free, and an arena that fills grows.
     if (!PrintedInPieces(nodes))
         return {};
     const unsigned threads = PrintingThreads();
-    std::vector<std::string> arenas(threads);
-    for (std::string& arena : arenas) {
-        arena.reserve(kBytesPerNode * nodes / threads);
-        AdviseHugePages(arena);
+    std::vector<std::string> arenas(2 * threads);
+    for (unsigned thread = 0; thread < threads; ++thread) {
+        arenas[thread].reserve(kBytesPerNode * nodes / threads);
+        AdviseHugePages(arenas[thread]);
     }
     return arenas;
 }
@@ -409,16 +454,16 @@ void WriteLinks(XmlTextWriter& w, const std::deque<CLinkLine>& lines)
         w.BeginElement("Link");
         Text(w, "Start", line.Start->Code);
         Text(w, "End", line.End->Code);
-        w.Attribute("SGap", line.SGap);
-        w.Attribute("SSht", line.SSht);
-        w.Attribute("EGap", line.EGap);
-        w.Attribute("ESht", line.ESht);
+        Number(w, "SGap", line.SGap);
+        Number(w, "SSht", line.SSht);
+        Number(w, "EGap", line.EGap);
+        Number(w, "ESht", line.ESht);
         Color(w, "Color", line.Color);
         Text(w, "Text", line.Text);
-        w.Attribute("Type", line.Type);
+        Number(w, "Type", line.Type);
         Text(w, "Font", line.Font);
-        w.Attribute("Size", line.Size);
-        w.Attribute("LineType", line.LineType);
+        Number(w, "Size", line.Size);
+        Number(w, "LineType", line.LineType);
         Color(w, "LineColor", line.LineColor);
         w.EndElement();
     }
@@ -459,7 +504,7 @@ void WriteSounds(XmlTextWriter& w, const std::deque<CSoundElement>& sounds)
         if (!sounds[i].InUse)
             continue;
         w.BeginElement("Sound");
-        w.Attribute("SID", static_cast<int>(i));
+        Number(w, "SID", static_cast<int>(i));
         Text(w, "SBIN", sounds[i].Data);
         w.EndElement();
     }
@@ -482,15 +527,15 @@ void WriteFloats(XmlTextWriter& w, const NodeRegistry& floats, Form form)
         Text(w, "Text", node->Title.Text);
         if (form == Form::Full)
             Text(w, "Code", node->Code);
-        w.Attribute("XRef", node->XRef);
-        w.Attribute("YRef", node->YRef);
+        Number(w, "XRef", node->XRef);
+        Number(w, "YRef", node->YRef);
         if (form != Form::Full)
             Text(w, "Code", node->Code);
         Text(w, "Font", node->Font);
-        w.Attribute("Size", node->Size);
+        Number(w, "Size", node->Size);
         Color(w, "Color", node->Color);
         Color(w, "BorderColor", node->Border);
-        w.Attribute("BorderType", node->BorderType);
+        Number(w, "BorderType", node->BorderType);
         w.EndElement();
     }
     w.EndElement();
@@ -503,10 +548,10 @@ void WriteImages(XmlTextWriter& w, const NodeRegistry& images, Form form)
         const auto* node = static_cast<const CImageNode*>(entry.Node);
         w.BeginElement("Image");
         Text(w, "Type", form == Form::Full ? FullImageType(node) : node->ImageType);
-        w.Attribute("XRef", node->XRef);
-        w.Attribute("YRef", node->YRef);
+        Number(w, "XRef", node->XRef);
+        Number(w, "YRef", node->YRef);
         Color(w, "BorderColor", node->Border);
-        w.Attribute("BorderType", node->BorderType);
+        Number(w, "BorderType", node->BorderType);
         if (form == Form::Full)
             w.Attribute("XBin", BytesToHexText(node->Image.Bytes));
         else
@@ -538,7 +583,7 @@ void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* r
     }
     NodeWriter inPieces = writer;
     std::optional<SideInPieces> sides[2];
-    TakeSides(sides, inPieces, right, left, nodes);
+    TakeSides(sides, inPieces, right, left, SideInPieces::MostInPiece(nodes, threads));
     TakenBeforehand taken;
     for (const std::optional<SideInPieces>& side : sides) {
         for (const CTreeNode* n : side->TakenFirst()) {
@@ -548,12 +593,12 @@ void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* r
         }
     }
     inPieces.taken = &taken;
-    if (arenas.size() != threads)
+    if (arenas.size() != 2 * threads)
         arenas = PieceArenas(nodes);
     for (std::string& arena : arenas)
         arena.clear();
     for (std::optional<SideInPieces>& side : sides)
-        side->Plan(static_cast<unsigned>(arenas.size()));
+        side->Plan();
     PrintPieces(map, sides, arenas);
     XmlTextWriter openings = map.Apart(0);
     for (std::optional<SideInPieces>& side : sides)
@@ -695,7 +740,8 @@ void CMapDocument::PrepareSnapshotRoom(size_t nodes)
     PagePopulator::Ranges ranges{{m_snapshotText.data(), m_snapshotText.capacity()},
                                  {m_snapshotRoom.copy.data(), m_snapshotRoom.copy.capacity()}};
     for (std::string& arena : m_snapshotRoom.arenas)
-        ranges.emplace_back(arena.data(), arena.capacity());
+        if (arena.capacity() >= kHugePageBytes)
+            ranges.emplace_back(arena.data(), arena.capacity());
     m_snapshotRoom.populator.Start(ranges);
 }
 

@@ -128,13 +128,26 @@ void XmlTextWriter::Attribute(std::string_view name, std::string_view value)
     m_out += quote;
 }
 
-void XmlTextWriter::PlainAttribute(std::string_view name, std::string_view value)
+void XmlTextWriter::PlainAttribute(std::string_view name, std::string_view value) { PlainPair(name, value); }
+
+void XmlTextWriter::TextAttribute(PlainName name, std::string_view value)
 {
-    m_out += ' ';
-    m_out += name;
-    m_out += "=\"";
-    m_out += value;
-    m_out += '"';
+    if (m_quoteEscaped && m_values->Plain(value)) {
+        PlainPair(name.text(), value);
+        return;
+    }
+    Attribute(name.text(), value);
+}
+
+void XmlTextWriter::NumberAttribute(PlainName name, int value)
+{
+    if (!m_plainNumbers) {
+        Attribute(name.text(), value);
+        return;
+    }
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    PlainPair(name.text(), std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 void XmlTextWriter::UnquotedAttribute(std::string_view name, std::string_view value)

@@ -37,6 +37,25 @@ public:
         static Form Table();
     };
 
+    // An attribute name written in the code, of ASCII letters and digits only, which no form
+    // escapes: it is printed without a look at each byte. A name that holds anything else does
+    // not compile.
+    class PlainName {
+    public:
+        consteval PlainName(const char* name) : m_text(name)
+        {
+            for (const char c : m_text) {
+                const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+                if (!letterOrDigit)
+                    throw "an attribute name of letters and digits only";
+            }
+        }
+        std::string_view text() const { return m_text; }
+
+    private:
+        std::string_view m_text;
+    };
+
     // The map files' form with this indent and line break.
     XmlTextWriter(std::string_view indent, std::string_view lineBreak);
     // `depth`: the level the text will stand at (a piece printed apart from its document).
@@ -49,6 +68,10 @@ public:
     // A value the caller knows to hold no character that needs escaping (hex digits,
     // numbers): copied without a look at each byte.
     void PlainAttribute(std::string_view name, std::string_view value);
+    // The same as Attribute under a name known to need no escaping (a map prints a dozen of
+    // them a node).
+    void TextAttribute(PlainName name, std::string_view value);
+    void NumberAttribute(PlainName name, int value);
     // A value printed as it is, without quotes (the spreadsheet library's numbers).
     void UnquotedAttribute(std::string_view name, std::string_view value);
     // Ends the start tag of the element being printed, so that it is printed open and closed

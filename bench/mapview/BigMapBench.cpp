@@ -12,7 +12,11 @@
 //   and then the wait until the step is in the history (a commit that follows waits for it after
 //   its frame); beside them, the same edit with the commit made whole before the frame as the
 //   reference. Then two such edits one right after the other: how long a key typed after the
-//   second one waits (the second commit must not wait for the first step to be made).
+//   second one waits (the second commit must not wait for the first step to be made). Beside
+//   them, the commit's read of the map alone (what a change right after waits for), the map's
+//   text printed on this thread as the commit's printer prints it, into memory kept from the text
+//   before, until the map has been read whole: its wall time and the CPU time of all the threads
+//   that print.
 // Each figure is given as wall time, as this thread's CPU time (on a busy machine the CPU time
 // shows the work apart from the waiting for a core) and as the CPU time of all the process's
 // threads (painting shares large batches of shapes out among threads). "--big" runs the map of
@@ -94,6 +98,28 @@ void Profile(const char* command)
 {
     if (const char* fifo = std::getenv("BENCH_PERF_CONTROL"))
         std::ofstream(fifo) << command << '\n' << std::flush;
+}
+
+// The map's light text printed as a commit's printer prints it, again and again into the same
+// memory, each timed from its start until the map has been read whole (the first is left out:
+// it takes that memory's pages).
+std::vector<Timing> ReadsOfTheMap(const CMapDocument& doc)
+{
+    std::string text;
+    std::vector<std::string> pieceRoom;
+    std::vector<Timing> reads;
+    for (int i = 0; i < kRuns / 4 + 1; ++i) {
+        Timing read;
+        const double c = ThreadCpuMs(), p = ProcessCpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        doc.WriteSnapshotInto(text, &pieceRoom, [&] {
+            read = Timing{std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                          ThreadCpuMs() - c, ProcessCpuMs() - p};
+        });
+        if (i)
+            reads.push_back(read);
+    }
+    return reads;
 }
 
 void Run(headless::HeadlessBackend& backend, int leaves, bool big)
@@ -271,6 +297,7 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
     Report("a key after a second quick change waits", secondChange, "");
     Report("  then both steps are kept", bothKept, "");
     Report("  commit whole, then frame", wholeCommit, "(reference)");
+    Report("the commit's read alone", ReadsOfTheMap(canvas.Document()), "");
     DestroyWindow(hwnd);
     backend.RunUntilIdle();
 }

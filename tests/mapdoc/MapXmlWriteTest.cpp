@@ -7,6 +7,7 @@
 #include "tests/mapdoc/EveryByteText.h"
 
 #include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <tinyxml.h>
 #include <gtest/gtest.h>
@@ -77,6 +78,35 @@ std::string PrintedByTheXmlLibrary(const std::string& text, const char* indent, 
     printer.SetLineBreak(lineBreak);
     parsed.Accept(&printer);
     return printer.Str();
+}
+
+// The titles of both trees (right, then left) with their depths, in pre-order: of the map, and
+// of the Node elements of a printed NodeSet.
+std::vector<std::pair<int, std::string>> TitlesInPreorder(const CMapDocument& doc)
+{
+    std::vector<std::pair<int, std::string>> titles;
+    for (const CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
+        for (const CTreeNode* n = root; n; n = CTreeNode::GetNextInSubtree(n, root))
+            titles.emplace_back(CTreeNode::GetDepth(n, root), n->Title.Text.str());
+    return titles;
+}
+
+std::vector<std::pair<int, std::string>> TitlesInPreorder(const TiXmlElement* nodeSet)
+{
+    std::vector<std::pair<int, std::string>> titles;
+    std::vector<std::pair<const TiXmlElement*, int>> stack;
+    for (const TiXmlElement* n = nodeSet->LastChild() ? nodeSet->LastChild()->ToElement() : nullptr; n;
+         n = n->PreviousSibling() ? n->PreviousSibling()->ToElement() : nullptr)
+        stack.emplace_back(n, 0);
+    while (!stack.empty()) {
+        const auto [n, depth] = stack.back();
+        stack.pop_back();
+        titles.emplace_back(depth, n->Attribute("Name") ? n->Attribute("Name") : "");
+        for (const TiXmlNode* c = n->LastChild(); c; c = c->PreviousSibling())
+            if (c->ToElement())
+                stack.emplace_back(c->ToElement(), depth + 1);
+    }
+    return titles;
 }
 
 struct MapXmlWrite : ::testing::Test {
@@ -312,6 +342,98 @@ TEST_F(MapXmlWrite, ALargeMapPrintedInPiecesIsOneText)
     ASSERT_TRUE(read.LoadMapXmlText(doc.ExportMapXml()));
     EXPECT_TRUE(read.MapToSnapshotXml() == doc.MapToSnapshotXml()) << "the map read back differs";
     EXPECT_EQ(read.ExportMapXml().GetLength(), doc.ExportMapXml().GetLength());
+}
+
+// Trees of other shapes printed in pieces: one side holding every node, a root with only leaves
+// below it, runs of sibling branches just below, at and just above the size one piece prints
+// whole (2,000 nodes for maps this size), and such branches nested in one another. Titles that
+// need escaping stand first and last in every branch, where the pieces are cut. Each light and
+// full text is still what the XML library prints for the same document.
+TEST_F(MapXmlWrite, TreesOfEveryShapePrintedInPiecesAreOneText)
+{
+    auto branch = [&](CTreeNode* parent, int nodes, const std::string& name) {
+        CTreeNode* top = doc.AppendChild(parent, CString("<" + name + "> & \"top\""), 0, true, false);
+        for (int i = 1; i < nodes; ++i) {
+            const bool edge = i == 1 || i == nodes - 1;
+            doc.AppendChild(top, CString(edge ? "'edge' & <" + std::to_string(i) + ">" : "n" + std::to_string(i)), 0,
+                            true, false);
+        }
+        return top;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> shapes = {
+        {"one side only", [&] { for (int b = 0; b < 11; ++b) branch(doc.RightRoot, 2100, "b" + std::to_string(b)); }},
+        {"leaves of a root", [&] { branch(doc.LeftRoot, 22000, "flat"); }},
+        {"around one piece",
+         [&] {
+             for (int b = 0; b < 12; ++b)
+                 branch(b % 2 ? doc.LeftRoot : doc.RightRoot, 1998 + b % 5, "s" + std::to_string(b));
+         }},
+        {"nested",
+         [&] {
+             CTreeNode* parent = doc.RightRoot;
+             for (int level = 0; level < 7; ++level) {
+                 CTreeNode* holder = doc.AppendChild(parent, CString("level " + std::to_string(level)), 0, true, false);
+                 branch(holder, 2001, "first" + std::to_string(level));
+                 branch(holder, 1999, "second" + std::to_string(level));
+                 parent = holder;
+             }
+         }},
+    };
+    for (const auto& [shape, build] : shapes) {
+        SCOPED_TRACE(shape);
+        doc.NewMap();
+        build();
+        ASSERT_GT(doc.NodeCount(), 20000u);
+        ASSERT_LT(doc.NodeCount(), 32000u);
+        const std::string snapshot = doc.MapToSnapshotXml().str();
+        TiXmlDocument parsedSnapshot;
+        EXPECT_TRUE(PrintedByTheXmlLibrary(snapshot, "\t", "\n", parsedSnapshot) == snapshot) << "the light text differs";
+        const std::string full = FullText(doc, "\n", "shapes");
+        TiXmlDocument parsedFull;
+        EXPECT_TRUE(PrintedByTheXmlLibrary(full, "\t", "\n", parsedFull) == full) << "the full text differs";
+        // Every node once, in its place: the titles and depths read back in order are the map's.
+        const std::vector<std::pair<int, std::string>> inMap = TitlesInPreorder(doc);
+        for (const TiXmlDocument* parsed : {&parsedSnapshot, &parsedFull}) {
+            const TiXmlElement* set = parsed->FirstChildElement("Map")->FirstChildElement("NodeSet");
+            EXPECT_TRUE(TitlesInPreorder(set) == inMap) << "the nodes printed are not the map's";
+        }
+    }
+}
+
+// The buffers a large map's text was printed in are kept for the next text, which may be much
+// longer (the map grew): the threads' pieces then fill those buffers and go on in others. The
+// text is the same as one printed in fresh buffers, and so is one printed in the buffers again.
+TEST_F(MapXmlWrite, ALargeMapsTextPrintedInTheBuffersOfASmallerOnesIsTheSame)
+{
+    doc.NewMap();
+    auto grow = [&](int branches) {
+        for (int b = 0; b < branches; ++b) {
+            CTreeNode* branch = doc.AppendChild(b % 2 ? doc.LeftRoot : doc.RightRoot,
+                                                CString("branch <" + std::to_string(b) + ">"), 0, true, false);
+            for (int l = 0; l < 999; ++l)
+                doc.AppendChild(branch, CString("leaf & " + std::to_string(l)), 0, true, false);
+        }
+    };
+    grow(21);
+    std::string text;
+    std::vector<std::string> room;
+    doc.WriteSnapshotInto(text, &room);
+    ASSERT_FALSE(room.empty()) << "a map this large is printed on several threads";
+    grow(60);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        bool read = false;
+        doc.WriteSnapshotInto(text, &room, [&] { read = true; });
+        EXPECT_TRUE(read);
+        std::string fresh;
+        doc.WriteSnapshotInto(fresh);
+        EXPECT_TRUE(text == fresh) << "the text printed in the kept buffers differs";
+        const std::vector<std::pair<int, std::string>> inMap = TitlesInPreorder(doc);
+        TiXmlDocument parsed;
+        parsed.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+        ASSERT_FALSE(parsed.Error());
+        EXPECT_TRUE(TitlesInPreorder(parsed.FirstChildElement("Map")->FirstChildElement("NodeSet")) == inMap);
+    }
 }
 
 // The sets after the trees (relation lines, free nodes, pictures) are printed apart while a large
