@@ -28,7 +28,9 @@
 // two builds whose counts agree do the same work, whatever their times say.
 // Arguments: "--nodes=N" (100,000 by default), "--rounds=N" (3), "--reference-nodes=N" (1,000),
 // "--program=PATH" (another build of the program, e.g. an older one, driven the same way; this
-// build's by default). Arguments meant for other benchmark programs are ignored.
+// build's by default), "--prepare=DIR" (only makes the folder of the big map in DIR, to be tried
+// by hand: the program started in DIR/work with HOME=DIR finds the map in its library). Arguments
+// meant for other benchmark programs are ignored.
 #include "BenchArguments.h"
 #include "WindowTitle.h"
 #include "bench/mapview/BenchMap.h"
@@ -611,6 +613,12 @@ int main(int argc, char** argv)
     const int referenceNodes = std::max(300, Argument(argc, argv, "--reference-nodes", 1000));
     const int rounds = std::max(1, Argument(argc, argv, "--rounds", 3));
     const std::string program = TextArgument(argc, argv, "--program", BRELLIX_PROGRAM);
+    const std::string prepareOnly = TextArgument(argc, argv, "--prepare", "");
+    if (!prepareOnly.empty()) {
+        Prepare(display, fs::absolute(prepareOnly), nodes, program);
+        XCloseDisplay(display);
+        return 0;
+    }
     const fs::path scratch = fs::temp_directory_path() / ("brellix-user-wait-" + std::to_string(getpid()));
     Prepare(display, scratch / "big", nodes, program);
     Prepare(display, scratch / "small", referenceNodes, program);
