@@ -14,7 +14,11 @@
 //     the tab, and the memory the process holds (its resident set) is read beside the figure
 //     at its start;
 //  2. Ctrl+N, the file menu's FreeMind import, the file's name typed into GTK's dialog, then
-//     Return in the dialog -> the imported map drawn (after the dialog has gone).
+//     Return in the dialog -> the imported map drawn (after the dialog has gone);
+//  3. the map opened again, Insert and a typed title, then Return, and Insert sent as soon as
+//     the Return's edit is drawn -> drawn (a key typed right after an edit: it waits for
+//     nothing the edit before it left to do); then Insert, a, b, c, Return, Insert, d, e, f,
+//     Return sent at once -> the last drawing (quick typing ahead of the program).
 // The reference is the same rounds on a map of 1,000 nodes, in the same run: the path's own cost
 // (X server, GTK, dialogs, the progress window's wait), so each ratio shows what the map's size
 // adds. Medians of the rounds, with the load average before and after.
@@ -24,7 +28,9 @@
 // two builds whose counts agree do the same work, whatever their times say.
 // Arguments: "--nodes=N" (100,000 by default), "--rounds=N" (3), "--reference-nodes=N" (1,000),
 // "--program=PATH" (another build of the program, e.g. an older one, driven the same way; this
-// build's by default). Arguments meant for other benchmark programs are ignored.
+// build's by default), "--prepare=DIR" (only makes the folder of the big map in DIR, to be tried
+// by hand: the program started in DIR/work with HOME=DIR finds the map in its library). Arguments
+// meant for other benchmark programs are ignored.
 #include "BenchArguments.h"
 #include "WindowTitle.h"
 #include "bench/mapview/BenchMap.h"
@@ -273,6 +279,45 @@ public:
         return m_lastDrawnMs >= 0 ? m_lastDrawnMs : rest;
     }
 
+    // The chords sent at once, as quick typing sends them ahead of the program; the milliseconds
+    // from them to the last drawing into the main window before the program came to rest.
+    double TimedAtOnce(const std::vector<std::string>& chords)
+    {
+        Drain();
+        const Usage before = UsageOf(m_pid);
+        const auto begin = Clock::now();
+        m_lastDrawnMs = -1;
+        for (const std::string& chord : chords)
+            Key(chord);
+        const double rest = AwaitRest(begin, false);
+        m_used = UsageOf(m_pid) - before;
+        return m_lastDrawnMs >= 0 ? m_lastDrawnMs : rest;
+    }
+
+    // `first`, then `next` as soon as the main window shows the first drawing after it (the
+    // edit `first` made, on the screen): the milliseconds from `next` to the last drawing before
+    // the program came to rest. A key typed right after the last one was seen to take effect.
+    double TimedRightAfter(const std::string& first, const std::string& next)
+    {
+        Drain();
+        const auto sent = Clock::now();
+        Key(first);
+        while (true) {
+            const XEvent event = NextEvent(sent, false, "the program drew nothing after a key");
+            if (event.type != m_damageBase + XDamageNotify)
+                continue;
+            XDamageSubtract(m_display, reinterpret_cast<const XDamageNotifyEvent&>(event).damage, None, None);
+            break;
+        }
+        const Usage before = UsageOf(m_pid);
+        const auto begin = Clock::now();
+        m_lastDrawnMs = -1;
+        Key(next);
+        const double rest = AwaitRest(begin, false);
+        m_used = UsageOf(m_pid) - before;
+        return m_lastDrawnMs >= 0 ? m_lastDrawnMs : rest;
+    }
+
     // What the program used during the last Timed().
     Usage Used() const { return m_used; }
 
@@ -439,8 +484,8 @@ private:
 
 // The figures of one map size, a value per round.
 struct Figures {
-    std::vector<double> open, edit, save, import, startMb, openMb, closedMb;
-    std::vector<Usage> openUsed, editUsed, saveUsed, importUsed;
+    std::vector<double> open, edit, save, import, startMb, openMb, closedMb, rightAfter, atOnce;
+    std::vector<Usage> openUsed, editUsed, saveUsed, importUsed, rightAfterUsed, atOnceUsed;
 };
 
 // A folder with the program's store holding a map of about `nodes` nodes in the library (and
@@ -498,6 +543,23 @@ void OpenEditSaveClose(Display* display, const fs::path& home, const std::string
     program.Quit();
 }
 
+// Start 3: the map opened from the library, then keys typed quickly, as a user goes on typing
+// while the edits before are still being committed: an Insert sent as soon as the Return before
+// it is drawn, and a run of two titled nodes sent at once.
+void QuickKeys(Display* display, const fs::path& home, const std::string& path, Figures& figures)
+{
+    Program program(display, home, path);
+    program.SelectLibraryRow();
+    program.Keys({"Return", "Insert", "a", "b", "c"});
+    figures.rightAfter.push_back(program.TimedRightAfter("Return", "Insert"));
+    figures.rightAfterUsed.push_back(program.Used());
+    program.Keys({"x", "Return"});
+    figures.atOnce.push_back(
+        program.TimedAtOnce({"Insert", "a", "b", "c", "Return", "Insert", "d", "e", "f", "Return"}));
+    figures.atOnceUsed.push_back(program.Used());
+    // Ended unsaved when the program goes out of scope.
+}
+
 // Start 2: a new map, and the FreeMind file imported into it through GTK's dialog.
 void Import(Display* display, const fs::path& home, const std::string& path, Figures& figures)
 {
@@ -551,6 +613,12 @@ int main(int argc, char** argv)
     const int referenceNodes = std::max(300, Argument(argc, argv, "--reference-nodes", 1000));
     const int rounds = std::max(1, Argument(argc, argv, "--rounds", 3));
     const std::string program = TextArgument(argc, argv, "--program", BRELLIX_PROGRAM);
+    const std::string prepareOnly = TextArgument(argc, argv, "--prepare", "");
+    if (!prepareOnly.empty()) {
+        Prepare(display, fs::absolute(prepareOnly), nodes, program);
+        XCloseDisplay(display);
+        return 0;
+    }
     const fs::path scratch = fs::temp_directory_path() / ("brellix-user-wait-" + std::to_string(getpid()));
     Prepare(display, scratch / "big", nodes, program);
     Prepare(display, scratch / "small", referenceNodes, program);
@@ -561,6 +629,7 @@ int main(int argc, char** argv)
         for (auto [prepared, figures] : {std::pair{"big", &big}, std::pair{"small", &small}}) {
             OpenEditSaveClose(display, Copy(scratch / prepared, scratch / "run"), program, *figures);
             Import(display, Copy(scratch / prepared, scratch / "run"), program, *figures);
+            QuickKeys(display, Copy(scratch / prepared, scratch / "run"), program, *figures);
         }
     fs::remove_all(scratch);
     XCloseDisplay(display);
@@ -581,6 +650,10 @@ int main(int argc, char** argv)
     for (const double ms : small.save)
         smallSaveWork.push_back(ms - 1000);
     Report("  of which beside the fixed 1000 ms wait", bigSaveWork, smallSaveWork, "ms");
+    Report("Insert right after a Return was drawn -> drawn", big.rightAfter, small.rightAfter, "ms");
+    ReportUsed(big.rightAfterUsed, small.rightAfterUsed);
+    Report("two nodes' keys sent at once -> drawn", big.atOnce, small.atOnce, "ms");
+    ReportUsed(big.atOnceUsed, small.atOnceUsed);
     Report("import, Return in the dialog -> drawn", big.import, small.import, "ms");
     ReportUsed(big.importUsed, small.importUsed);
     Report("memory at the start", big.startMb, small.startMb, "MB");

@@ -877,28 +877,45 @@ void GtkBackend::Present(HWND top, const RECT& part)
         ApplyShape(*frame);
     if (m_idlePing)
         m_idlePing->workSince = true;
+    // A change after a quiet spell (a typed key, a click) goes on the screen at once: GTK's next
+    // frame would come up to a frame's time later. Changes that follow one another more quickly
+    // (a drag, a running progress bar) keep to GTK's frames, one drawing a frame.
+    const gint64 now = g_get_monotonic_time();
+    if (now - frame->drawnAt >= kFrameMicroseconds && DrawPart(*frame, top, part)) {
+        frame->drawnAt = now;
+        gdk_display_flush(gtk_widget_get_display(frame->window));
+        return;
+    }
     gtk_widget_queue_draw_area(frame->area, part.left, part.top, part.right - part.left, part.bottom - part.top);
 }
 
 void GtkBackend::PresentNow(HWND top, const RECT& part)
 {
     Frame* frame = FrameOf(top);
-    gdi::Surface* surface = window::TopLevelSurface(top);
-    // A keyed window's shape follows its pixels (Present); a window not on the screen yet is
-    // drawn whole by GTK when it comes.
-    GdkWindow* window = frame && !frame->key && gtk_widget_get_mapped(frame->area)
-                            ? gtk_widget_get_window(frame->window)
-                            : nullptr;
-    if (!window || !surface) {
+    if (!frame || !DrawPart(*frame, top, part)) {
         Present(top, part);
         return;
     }
     if (m_idlePing)
         m_idlePing->workSince = true;
+    frame->drawnAt = g_get_monotonic_time();
+    // Handled by the X server, not only sent: the caller may be busy for a while from here.
+    gdk_display_sync(gtk_widget_get_display(frame->window));
+}
+
+bool GtkBackend::DrawPart(Frame& frame, HWND top, const RECT& part)
+{
+    gdi::Surface* surface = window::TopLevelSurface(top);
+    // A keyed window's shape follows its pixels (Present); a window not on the screen yet is
+    // drawn whole by GTK when it comes.
+    GdkWindow* window =
+        !frame.key && gtk_widget_get_mapped(frame.area) ? gtk_widget_get_window(frame.window) : nullptr;
+    if (!window || !surface)
+        return false;
     // The surface fills the drawing area; the area's place in the desktop window is added.
     int x = 0;
     int y = 0;
-    gtk_widget_translate_coordinates(frame->area, frame->window, 0, 0, &x, &y);
+    gtk_widget_translate_coordinates(frame.area, frame.window, 0, 0, &x, &y);
     const cairo_rectangle_int_t box{part.left + x, part.top + y, part.right - part.left, part.bottom - part.top};
     cairo_region_t* region = cairo_region_create_rectangle(&box);
     GdkDrawingContext* context = gdk_window_begin_draw_frame(window, region);
@@ -907,8 +924,7 @@ void GtkBackend::PresentNow(HWND top, const RECT& part)
     DrawSurface(cr, *surface);
     gdk_window_end_draw_frame(window, context);
     cairo_region_destroy(region);
-    // Handled by the X server, not only sent: the caller may be busy for a while from here.
-    gdk_display_sync(gdk_window_get_display(window));
+    return true;
 }
 
 void GtkBackend::CursorChanged(HCURSOR cursor)

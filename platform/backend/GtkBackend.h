@@ -89,7 +89,12 @@ public:
         // Shown, and not yet painted whole by its windows: GTK's first drawing of it waits for
         // that painting, so that its first picture is complete.
         bool showPainting = false;
+        // When the program last drew into the window itself (GLib's monotonic clock, in
+        // microseconds), outside GTK's frames.
+        std::int64_t drawnAt = 0;
     };
+    // GTK's frame time: the least time between two drawings of a window made outside its frames.
+    static constexpr std::int64_t kFrameMicroseconds = 16667;
     void OnKey(Frame& frame, void* event, bool press);
     static void HoldFixedSize(Frame& frame);
     // A left-button press or release the program received (time in the desktop's clock).
@@ -118,6 +123,9 @@ private:
     // Cuts the desktop window to the window region less the pixels of the key colour (the
     // surface's current pixels), for the eye and for the pointer alike.
     void ApplyShape(Frame& frame);
+    // Draws `part` of the window's surface into the desktop window now, outside GTK's frames;
+    // false, having drawn nothing, for a keyed window or one not on the screen.
+    bool DrawPart(Frame& frame, HWND top, const RECT& part);
     // Before GTK draws: the windows shown since the last turn of the event loop are painted
     // whole (the top-level window and every child) and presented, so that GTK's first drawing
     // of each shows it complete, rather than the top-level window alone followed by a second

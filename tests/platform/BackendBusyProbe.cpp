@@ -1,6 +1,8 @@
 // A program for the GTK back end's "on the screen now" test. One white window at (100,100),
 // 300x200, that on a typed key paints itself in a colour and then stays busy, as a handler with
 // a long step to take does, until a file named "go" appears in the current folder:
+//   'p'  paints red and hands it over as the message loop does before it waits
+//        (window::PresentChanges), a while after the window last changed;
 //   'b'  paints blue and puts it on the screen first (window::PresentChangesNow);
 //   'g'  paints green and leaves it to the message loop, which runs only once the wait is over.
 // It prints "probe: ready" after its first paint, "probe: busy <key>" when its wait begins and
@@ -25,12 +27,17 @@ void AwaitGoFile()
     std::filesystem::remove("go");
 }
 
-void PaintBusy(HWND hwnd, char key, COLORREF colour, bool presentFirst)
+// How a handler hands its new pixels over before its wait.
+enum class Handover { None, Present, PresentNow };
+
+void PaintBusy(HWND hwnd, char key, COLORREF colour, Handover handover)
 {
     g_colour = colour;
     InvalidateRect(hwnd, nullptr, FALSE);
     UpdateWindow(hwnd);
-    if (presentFirst)
+    if (handover == Handover::Present)
+        window::PresentChanges();
+    else if (handover == Handover::PresentNow)
         window::PresentChangesNow();
     std::printf("probe: busy %c\n", key);
     std::fflush(stdout);
@@ -54,10 +61,12 @@ LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_CHAR:
-        if (wParam == 'b')
-            PaintBusy(hwnd, 'b', RGB(0, 0, 255), true);
+        if (wParam == 'p')
+            PaintBusy(hwnd, 'p', RGB(255, 0, 0), Handover::Present);
+        else if (wParam == 'b')
+            PaintBusy(hwnd, 'b', RGB(0, 0, 255), Handover::PresentNow);
         else if (wParam == 'g')
-            PaintBusy(hwnd, 'g', RGB(0, 160, 0), false);
+            PaintBusy(hwnd, 'g', RGB(0, 160, 0), Handover::None);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);

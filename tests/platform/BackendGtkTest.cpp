@@ -170,7 +170,10 @@ TEST(BackendGtk, WhatAHandlerPutsOnTheScreenFirstIsSeenWhileItIsStillBusy)
     const std::filesystem::path dir = FreshDir("gtk-busy-");
     ASSERT_FALSE(dir.empty()) << "BRELLIX_TEST_OUT is not set";
 
-    // The probe (see BackendBusyProbe.cpp) paints its window at (100,100)-(400,300) blue on 'b'
+    // The probe (see BackendBusyProbe.cpp) paints its window at (100,100)-(400,300) red on 'p'
+    // and hands it over as its message loop would before waiting (long after the window last
+    // changed: it goes on the screen at once, with no wait for GTK's next frame, which can't
+    // come while the probe is busy); it paints blue on 'b'
     // and puts it on the screen before it waits for the "go" file; on 'g' it paints green and
     // waits without that. Each screenshot is taken while the probe waits, the last one once it
     // has come to rest.
@@ -185,7 +188,7 @@ TEST(BackendGtk, WhatAHandlerPutsOnTheScreenFirstIsSeenWhileItIsStillBusy)
               "wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^busy$' | head -1)\n"
               "'" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' $wid\n"
               "xdotool mousemove --sync 250 200\n"
-              "for key in b g; do\n"
+              "for key in p b g; do\n"
               "  xdotool key $key\n"
               "  await_line \"probe: busy $key\"\n"
               "  import -window root busy-$key.png\n"
@@ -207,6 +210,7 @@ TEST(BackendGtk, WhatAHandlerPutsOnTheScreenFirstIsSeenWhileItIsStillBusy)
         const char* what;
     };
     const Shot shots[] = {
+        {"busy-p.png", "srgb(255,0,0)", "red, handed over at rest, is seen at once, not at GTK's next frame"},
         {"busy-b.png", "srgb(0,0,255)", "blue, put on the screen before the wait, is seen during it"},
         {"busy-g.png", "srgb(0,0,255)", "green, left to the message loop, is not seen during the wait"},
         {"rest.png", "srgb(0,160,0)", "once the loop runs, green is seen"},
