@@ -17,14 +17,21 @@ CBasicNode::CBasicNode(std::string_view code)
 
 CBasicNode::~CBasicNode() { NodeRegistry::Unlist(this); }
 
+namespace {
+
+std::atomic<std::int64_t> s_codeCounter{0};
+
+} // namespace
+
 CString CBasicNode::MakeCode()
 {
-    static std::atomic<std::int64_t> counter{0};
-    std::int64_t value = static_cast<std::int64_t>(std::time(nullptr)) + counter.fetch_add(1);
+    std::int64_t value = static_cast<std::int64_t>(std::time(nullptr)) + s_codeCounter.fetch_add(1);
     char text[16] = {'N'};
     auto end = std::to_chars(text + 1, text + sizeof text, static_cast<std::int32_t>(static_cast<std::uint32_t>(value))).ptr;
     return CString(text, static_cast<int>(end - text));
 }
+
+void CBasicNode::SkipCodes(std::int64_t count) { s_codeCounter.fetch_add(count); }
 
 void CBasicNode::InitDefaults()
 {

@@ -7,6 +7,7 @@
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -35,6 +36,8 @@ public:
     // A new node code: "N" and the low 32 bits of the time in seconds plus a
     // process-wide counter, as a signed decimal number.
     static CString MakeCode();
+    // Moves the process-wide counter on by `count`, so that the next codes skip that many.
+    static void SkipCodes(std::int64_t count);
 
     CString Font;
     int IconWidth = 16;

@@ -50,8 +50,15 @@ void CMapDocument::IndexCode(CBasicNode* node, std::string_view wanted)
     if (node->Code.IsEmpty())
         return;
     // A code loaded from a file or pasted may already be taken; the node then gets a new one.
-    while (m_codes.Insert(node) != node)
+    // The codes of a map made in a burst elsewhere (an import, a generated map) run on from the
+    // clock of the day it was made: a fresh process's codes may fall among hundreds of thousands
+    // of them, so each try strides twice as far as the one before rather than one code at a time.
+    std::int64_t stride = 1;
+    while (m_codes.Insert(node) != node) {
         node->Code = CBasicNode::MakeCode();
+        CBasicNode::SkipCodes(stride);
+        stride = std::min<std::int64_t>(2 * stride, std::int64_t{1} << 24);
+    }
 }
 
 void CMapDocument::ReserveNodes(size_t count)

@@ -5,9 +5,11 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -157,6 +159,32 @@ TEST_F(MapXmlRead, TopLevelNodesFillTheRoots)
     EXPECT_EQ(doc.LeftRoot->Font, "Arial");
     // A child stays on its tree's side whatever its Direct says.
     EXPECT_EQ(doc.LeftRoot->FirstChild->Direct, 0);
+    ExpectConsistent(doc);
+}
+
+TEST_F(MapXmlRead, NewNodesAmongCodesMadeInABurstMomentsAgoGetFreeCodes)
+{
+    // A map made elsewhere moments ago holds the codes that run on from the clock; the codes of
+    // this process fall among them.
+    const std::int64_t now = std::stoll(std::string(CBasicNode::MakeCode().view().substr(1)));
+    std::set<std::string> taken;
+    std::string nodes = "<Node Name=\"r\" Direct=\"1\">";
+    for (std::int64_t i = 0; i < 20000; ++i) {
+        const std::string code = "N" + std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(now + i)));
+        taken.insert(code);
+        nodes += "<Node Name=\"n\" Code=\"" + code + "\"/>";
+    }
+    ASSERT_TRUE(doc.LoadMapXmlText(MapText(nodes + "</Node>")));
+    CTreeNode* ref = doc.RightRoot->FirstChild;
+    std::set<std::string> made;
+    for (int i = 0; i < 5; ++i) {
+        ref = doc.InsertSiblingAfter(ref, CString("new"), 0, true, false);
+        ASSERT_NE(ref, nullptr);
+        const std::string code(ref->Code.view());
+        EXPECT_FALSE(taken.count(code)) << code;
+        EXPECT_TRUE(made.insert(code).second) << code;
+        EXPECT_EQ(doc.FindNodeByCode(ref->Code), ref);
+    }
     ExpectConsistent(doc);
 }
 
