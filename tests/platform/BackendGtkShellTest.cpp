@@ -1098,9 +1098,23 @@ std::string Whereabouts(GtkWidget* source)
     gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
     GdkModifierType state{};
     gdk_device_get_state(gdk_seat_get_pointer(seat), gtk_widget_get_window(source), nullptr, &state);
+    GdkWindow* under = gdk_device_get_window_at_position(gdk_seat_get_pointer(seat), nullptr, nullptr);
+    const char* over = "another window of this process";
+    if (!under)
+        over = "no window of this process";
+    else if (gdk_window_get_toplevel(under) == gtk_widget_get_window(source))
+        over = "the source";
     return "the source at " + std::to_string(corner.x) + "," + std::to_string(corner.y) + ", the pointer at " +
-           std::to_string(x) + "," + std::to_string(y) + " with its left button " +
+           std::to_string(x) + "," + std::to_string(y) + " over " + over + " with its left button " +
            ((state & GDK_BUTTON1_MASK) ? "down" : "up");
+}
+
+// This process's window under the pointer as the X server has it now (a round trip); null over
+// another program's window or none.
+GdkWindow* WindowUnderPointer()
+{
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    return gdk_device_get_window_at_position(gdk_seat_get_pointer(seat), nullptr, nullptr);
 }
 
 // Moves the pointer or its button through the X test extension (xdotool with these arguments),
@@ -1180,7 +1194,12 @@ TEST_F(GtkShell, FilesDraggedOnTheDisplayArriveAsDroppedFiles)
         });
     })) << "the windows did not show";
 
-    ASSERT_TRUE(Pointer("mousemove 650 90 mousedown 1"));
+    // The pointer over the source first, as the X server sees it, so that the press goes there
+    // (another window on the display's top at that point would take it).
+    ASSERT_TRUE(Pointer("mousemove 650 90"));
+    ASSERT_TRUE(PumpUntil([&] { return WindowUnderPointer() == gtk_widget_get_window(box); }))
+        << "the pointer did not come over the source: " << Whereabouts(source);
+    ASSERT_TRUE(Pointer("mousedown 1"));
     ASSERT_TRUE(PumpUntil([&] { return seen.pressed; })) << "the source saw no press: " << Whereabouts(source);
     // Past the drag threshold inside the source, then outside it: the drag starts.
     ASSERT_TRUE(Pointer("mousemove 640 95 mousemove 500 120"));
