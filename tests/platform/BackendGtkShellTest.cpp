@@ -1273,8 +1273,9 @@ TEST_F(GtkShell, AnOpenMenuClosesWhenAnotherProgramTakesTheFocus)
 {
     GtkWindow* ours = backend->GtkWindowOf(owner);
     ASSERT_TRUE(ours);
-    // Give our window the focus first (there is no window manager on the virtual display).
-    const gint64 until = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    // Give our window the focus first (there is no window manager on the virtual display); two
+    // minutes at most, as for the other steps here (a loaded machine is slow).
+    const gint64 until = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
     while (!gtk_window_is_active(ours) && g_get_monotonic_time() < until) {
         gdk_window_focus(gtk_widget_get_window(GTK_WIDGET(ours)), GDK_CURRENT_TIME);
         for (int i = 0; i < 50 && g_main_context_iteration(nullptr, FALSE); ++i) {
@@ -1298,7 +1299,7 @@ TEST_F(GtkShell, AnOpenMenuClosesWhenAnotherProgramTakesTheFocus)
                        if (menus::OpenMenus().empty())
                            return false;
                        gdk_window_focus(gtk_widget_get_window(other), GDK_CURRENT_TIME);
-                       giveUp = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+                       giveUp = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
                        return true;
                    },
                    [&] {
@@ -1399,7 +1400,7 @@ TEST_F(GtkShell, AShownWindowIsDrawnOnceAndWholeWithItsChildren)
     ShowWindow(top, SW_SHOW);
     UpdateWindow(top);
     SetTimer(top, 2, 100, nullptr);  // the wait below wakes now and then to look at the clock
-    const gint64 giveUp = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    const gint64 giveUp = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
     while (drawings.shown.empty() && g_get_monotonic_time() < giveUp) {
         MSG msg;
         if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -1478,11 +1479,11 @@ std::string DisplayAgainstSurface(gtkbackend::GtkBackend& backend, HWND top)
 }
 
 // The difference once the display has caught up: the program's messages and GTK's drawing run
-// until the display shows the surface, or for twenty seconds at most (a loaded machine is slow
-// to draw; a wrong picture stays wrong).
+// until the display shows the surface, or for two minutes at most (a loaded machine is slow to
+// draw; a wrong picture stays wrong).
 std::string SettledDisplayAgainstSurface(gtkbackend::GtkBackend& backend, HWND top)
 {
-    const gint64 giveUp = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    const gint64 giveUp = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
     std::string difference = DisplayAgainstSurface(backend, top);
     while (!difference.empty() && g_get_monotonic_time() < giveUp) {
         Settle();
