@@ -1098,9 +1098,23 @@ std::string Whereabouts(GtkWidget* source)
     gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
     GdkModifierType state{};
     gdk_device_get_state(gdk_seat_get_pointer(seat), gtk_widget_get_window(source), nullptr, &state);
+    GdkWindow* under = gdk_device_get_window_at_position(gdk_seat_get_pointer(seat), nullptr, nullptr);
+    const char* over = "another window of this process";
+    if (!under)
+        over = "no window of this process";
+    else if (gdk_window_get_toplevel(under) == gtk_widget_get_window(source))
+        over = "the source";
     return "the source at " + std::to_string(corner.x) + "," + std::to_string(corner.y) + ", the pointer at " +
-           std::to_string(x) + "," + std::to_string(y) + " with its left button " +
+           std::to_string(x) + "," + std::to_string(y) + " over " + over + " with its left button " +
            ((state & GDK_BUTTON1_MASK) ? "down" : "up");
+}
+
+// This process's window under the pointer as the X server has it now (a round trip); null over
+// another program's window or none.
+GdkWindow* WindowUnderPointer()
+{
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    return gdk_device_get_window_at_position(gdk_seat_get_pointer(seat), nullptr, nullptr);
 }
 
 // Moves the pointer or its button through the X test extension (xdotool with these arguments),
@@ -1180,7 +1194,12 @@ TEST_F(GtkShell, FilesDraggedOnTheDisplayArriveAsDroppedFiles)
         });
     })) << "the windows did not show";
 
-    ASSERT_TRUE(Pointer("mousemove 650 90 mousedown 1"));
+    // The pointer over the source first, as the X server sees it, so that the press goes there
+    // (another window on the display's top at that point would take it).
+    ASSERT_TRUE(Pointer("mousemove 650 90"));
+    ASSERT_TRUE(PumpUntil([&] { return WindowUnderPointer() == gtk_widget_get_window(box); }))
+        << "the pointer did not come over the source: " << Whereabouts(source);
+    ASSERT_TRUE(Pointer("mousedown 1"));
     ASSERT_TRUE(PumpUntil([&] { return seen.pressed; })) << "the source saw no press: " << Whereabouts(source);
     // Past the drag threshold inside the source, then outside it: the drag starts.
     ASSERT_TRUE(Pointer("mousemove 640 95 mousemove 500 120"));
@@ -1254,8 +1273,9 @@ TEST_F(GtkShell, AnOpenMenuClosesWhenAnotherProgramTakesTheFocus)
 {
     GtkWindow* ours = backend->GtkWindowOf(owner);
     ASSERT_TRUE(ours);
-    // Give our window the focus first (there is no window manager on the virtual display).
-    const gint64 until = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    // Give our window the focus first (there is no window manager on the virtual display); two
+    // minutes at most, as for the other steps here (a loaded machine is slow).
+    const gint64 until = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
     while (!gtk_window_is_active(ours) && g_get_monotonic_time() < until) {
         gdk_window_focus(gtk_widget_get_window(GTK_WIDGET(ours)), GDK_CURRENT_TIME);
         for (int i = 0; i < 50 && g_main_context_iteration(nullptr, FALSE); ++i) {
@@ -1279,7 +1299,7 @@ TEST_F(GtkShell, AnOpenMenuClosesWhenAnotherProgramTakesTheFocus)
                        if (menus::OpenMenus().empty())
                            return false;
                        gdk_window_focus(gtk_widget_get_window(other), GDK_CURRENT_TIME);
-                       giveUp = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+                       giveUp = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
                        return true;
                    },
                    [&] {
@@ -1380,7 +1400,7 @@ TEST_F(GtkShell, AShownWindowIsDrawnOnceAndWholeWithItsChildren)
     ShowWindow(top, SW_SHOW);
     UpdateWindow(top);
     SetTimer(top, 2, 100, nullptr);  // the wait below wakes now and then to look at the clock
-    const gint64 giveUp = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    const gint64 giveUp = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
     while (drawings.shown.empty() && g_get_monotonic_time() < giveUp) {
         MSG msg;
         if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -1459,11 +1479,11 @@ std::string DisplayAgainstSurface(gtkbackend::GtkBackend& backend, HWND top)
 }
 
 // The difference once the display has caught up: the program's messages and GTK's drawing run
-// until the display shows the surface, or for twenty seconds at most (a loaded machine is slow
-// to draw; a wrong picture stays wrong).
+// until the display shows the surface, or for two minutes at most (a loaded machine is slow to
+// draw; a wrong picture stays wrong).
 std::string SettledDisplayAgainstSurface(gtkbackend::GtkBackend& backend, HWND top)
 {
-    const gint64 giveUp = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    const gint64 giveUp = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
     std::string difference = DisplayAgainstSurface(backend, top);
     while (!difference.empty() && g_get_monotonic_time() < giveUp) {
         Settle();

@@ -19,6 +19,13 @@
 
 namespace {
 
+// How long the test waits for one event (the bus name, the indicator, the program's window, its
+// menu, its end) before it gives up: far beyond any step on a machine loaded several times over
+// with the sanitizers on, so that only a program that hangs reaches it. The whole run's limit
+// covers a few such steps.
+constexpr int kStepSeconds = 300;
+constexpr int kRunSeconds = 3 * kStepSeconds;
+
 const char* const kWatcherXml = R"(<node><interface name="org.kde.StatusNotifierWatcher">
   <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
   <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
@@ -93,14 +100,14 @@ GVariant* CallSync(GDBusConnection* bus, const std::string& destination, const c
     } pending{&reply, &done};
     g_dbus_connection_call(
         bus, destination.c_str(), "/StatusNotifierItem", interface, method, parameters, nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+        G_DBUS_CALL_FLAGS_NONE, kStepSeconds * 1000, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* p = static_cast<Pending*>(data);
             *p->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
             *p->done = true;
         },
         &pending);
-    PumpUntil([&] { return done; }, 6);
+    PumpUntil([&] { return done; }, kStepSeconds + 1);
     return reply;
 }
 
@@ -130,7 +137,7 @@ TEST(GtkTray, TheIndicatorsMenuEndsTheProgram)
         bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, gpointer flag) { *static_cast<bool*>(flag) = true; }, nullptr, &owned,
         nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return owned; }, 5));
+    ASSERT_TRUE(PumpUntil([&] { return owned; }, kStepSeconds));
 
     std::ofstream script(dir / "drive.sh");
     script << "cd '" << dir.string() << "'\n"
@@ -138,24 +145,25 @@ TEST(GtkTray, TheIndicatorsMenuEndsTheProgram)
            << "' XDG_RUNTIME_DIR='" << (dir / "runtime").string() << "'\n"
               "ASAN_OPTIONS=detect_leaks=0 '" BRELLIX_APP "' > out.txt 2> err.txt &\n"
               "pid=$!\n"
-              "timeout 30 xdotool search --sync --onlyvisible --name '^Quorvane 2.1 - ' > wid.txt\n"
+              "wid=$(timeout " << kStepSeconds << " xdotool search --sync --onlyvisible --name '^Quorvane 2.1 - ' | head -1)\n"
               "touch ready\n"
-              "for i in $(seq 1 300); do [ -e menu-open ] && break; sleep 0.1; done\n"
-              "sleep 1\n"
+              "for i in $(seq 1 " << 10 * kStepSeconds << "); do [ -e menu-open ] && break; sleep 0.1; done\n"
+              // The menu is up, with the keys, once the program has come to rest after the call.
+              "'" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' \"$wid\" " << kStepSeconds << "\n"
               "import -window root menu.png\n"
               // The tray menu: 正常模式, 贴纸模式, a separator, 退出.
               "xdotool key --delay 200 Down Down Down Return\n"
-              "for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+              "for i in $(seq 1 " << 10 * kStepSeconds << "); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
               "if kill -0 $pid 2>/dev/null; then kill $pid; echo still-running > status.txt; exit 1; fi\n"
               "wait $pid; echo \"exit=$?\" > status.txt\n";
     script.close();
     // No key repeats on the display (-r), however late the busy driver releases a key.
-    const std::string command = "timeout 120 xvfb-run -a -s '-screen 0 1280x800x24 -r' bash '" +
+    const std::string command = "timeout " + std::to_string(kRunSeconds) + " xvfb-run -a -s '-screen 0 1280x800x24 -r' bash '" +
                                 (dir / "drive.sh").string() + "' > '" + (dir / "xvfb.log").string() + "' 2>&1";
     int rc = -1;
     std::thread run([&] { rc = std::system(command.c_str()); });
 
-    const bool registered = PumpUntil([&] { return !watcher.items.empty(); }, 60);
+    const bool registered = PumpUntil([&] { return !watcher.items.empty(); }, kStepSeconds);
     EXPECT_TRUE(registered) << ReadAll(dir / "err.txt");
     if (registered) {
         const std::string item = watcher.items.front();
@@ -167,7 +175,7 @@ TEST(GtkTray, TheIndicatorsMenuEndsTheProgram)
         EXPECT_STREQ(g_variant_get_string(value, nullptr), "方法改变未来,想法推动创造.");
         g_variant_unref(value);
         g_variant_unref(title);
-        EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(dir / "ready"); }, 60));
+        EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(dir / "ready"); }, kStepSeconds));
         // The desktop's right click on the indicator.
         GVariant* shown = CallSync(bus, item, "org.kde.StatusNotifierItem", "ContextMenu", g_variant_new("(ii)", 600, 400));
         EXPECT_NE(shown, nullptr);
@@ -176,7 +184,7 @@ TEST(GtkTray, TheIndicatorsMenuEndsTheProgram)
         std::ofstream(dir / "menu-open") << "1";
     }
     // Serve the bus while the program ends (it takes its indicator off first).
-    PumpUntil([&] { return std::filesystem::exists(dir / "status.txt"); }, 90);
+    PumpUntil([&] { return std::filesystem::exists(dir / "status.txt"); }, kRunSeconds);
     run.join();
     EXPECT_EQ(rc, 0) << ReadAll(dir / "xvfb.log") << ReadAll(dir / "err.txt");
     EXPECT_EQ(ReadAll(dir / "status.txt"), "exit=0\n") << ReadAll(dir / "err.txt");

@@ -25,7 +25,7 @@ std::string PrintTo(const std::string& name)
            "sleep 2\n"
            "import -window root dialog-" + name + ".png\n"
            "xdotool key Return\n"
-           "for i in $(seq 1 300); do [ -s printed.pdf ] && break; sleep 0.1; done\n"
+           "await printed.pdf\n"
            "idle\n"
            "sleep 0.5; mv printed.pdf '" + name + "'\n";
 }

@@ -39,23 +39,43 @@ std::string Helpers()
            "    sleep 0.1\n"
            "  done\n"
            "}\n"
+           // The box is held the moment it shows, before its countdown can run out however busy
+           // the machine is. A click on its margin stops the countdown, as a person's click does;
+           // let go, the program takes the click and draws the box, and is held again at rest.
            "question() {\n"
-           "  box=$(shown \"^$1\\$\") || exit 4\n"
+           "  local title=$1 pointer corner x y\n"
+           "  box=$(shown \"^$title\\$\") || exit 4\n"
+           "  kill -STOP $pid\n"
+           "  box=$(xdotool search --onlyvisible --name \"^$title\\$\" | head -1) || true\n"
+           "  [ -n \"$box\" ] || { echo \"the question '$title' ended by its countdown before it was held\" >&2; exit 4; }\n"
+           "  pointer=$(xdotool getmouselocation | sed 's/^x:\\([0-9]*\\) y:\\([0-9]*\\).*/\\1 \\2/')\n"
+           "  corner=$(xdotool getwindowgeometry $box | sed -n 's/.*Position: \\([0-9]*\\),\\([0-9]*\\).*/\\1 \\2/p')\n"
+           "  read -r x y <<< \"$corner\"\n"
+           "  xdotool mousemove $((x + 6)) $((y + 6)) click 1 mousemove $pointer\n"
+           "  kill -CONT $pid\n"
            "  if [ -n \"${wid:-}\" ]; then\n"
            "    idle\n"
            "  else\n"
-           "    '" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' \"$box\" " + limit + " 2> /dev/null ||\n"
-           "      '" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' \"$(shown \"^$1\\$\")\" " + limit + " || exit 3\n"
+           "    '" BRELLIX_SOURCE_DIR "/tests/platform/await-idle' \"$box\" " + limit + " || exit 3\n"
            "  fi\n"
            "  kill -STOP $pid\n"
-           "  box=$(xdotool search --onlyvisible --name \"^$1\\$\" | head -1) || true\n"
-           "  [ -n \"$box\" ] || { echo \"the question '$1' ended by its countdown before it was held\" >&2; exit 4; }\n"
+           "  xdotool search --onlyvisible --name \"^$title\\$\" > /dev/null ||\n"
+           "    { echo \"the question '$title' ended before its answer: the click did not stop its countdown\" >&2; exit 4; }\n"
            "}\n"
            "reply() {\n"
            "  xdotool key --delay 150 \"$@\"\n"
            "  kill -CONT $pid\n"
            "}\n"
-           "trap '[ -z \"${pid:-}\" ] || kill -CONT $pid 2>/dev/null || true' EXIT\n";
+           // A run that fails leaves the screen, the visible windows and the focused one behind
+           // (failed.png, failed.txt), so that the cause can be seen afterwards.
+           "failed() {\n"
+           "  import -window root failed.png 2> /dev/null || true\n"
+           "  for w in $(xdotool search --onlyvisible --name '' 2> /dev/null); do\n"
+           "    echo \"visible $w $(xdotool getwindowname $w 2> /dev/null)\"\n"
+           "  done > failed.txt\n"
+           "  echo \"focus $(xdotool getwindowfocus 2> /dev/null)\" >> failed.txt\n"
+           "}\n"
+           "trap 'status=$?; [ $status -eq 0 ] || failed; [ -z \"${pid:-}\" ] || kill -CONT $pid 2>/dev/null || true' EXIT\n";
 }
 
 std::string Start(const std::filesystem::path& dir, const std::string& environment)

@@ -26,14 +26,15 @@ constexpr int kStepLimitSeconds = 300;
 //                     step limit it ends the script with status 4
 //   await <file>      waits until the file exists and is not empty; after the step limit it
 //                     ends the script with status 5
-//   question <title>  waits for the program's message box titled so, shown and the program at
-//                     rest (asked through $wid, or through the box while the program has no main
-//                     window: $wid empty), then holds the program still (SIGSTOP) at once and
-//                     makes sure the box is still there; $box is the box's window. A question
-//                     counts down to its default answer, and on a busy machine a screenshot alone
-//                     can take longer than the countdown: held, the program reads no timer, and
-//                     the box stays on the screen unanswered for the steps between. A box the
-//                     countdown answered before it was held ends the script with status 4.
+//   question <title>  waits for the program's message box titled so and holds the program still
+//                     (SIGSTOP) the moment it shows; $box is the box's window. A question counts
+//                     down to its default answer, and on a busy machine the steps between its
+//                     showing and its answer can take longer than the countdown: a click on the
+//                     box's margin stops the countdown (as a person's click does), then the
+//                     program, let go, takes the click and comes to rest with the box drawn
+//                     (asked through $wid, or through the box while the program has no main
+//                     window: $wid empty) and is held again. A box the countdown answered before
+//                     it was held, or one the click did not keep, ends the script with status 4.
 //   reply <keys...>   types the keys for the held program and lets it go on (SIGCONT): it reads
 //                     them first, in order, as keys typed ahead.
 // The program is let go on whatever ends the script, so that no held program is left behind.

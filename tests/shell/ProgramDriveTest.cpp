@@ -48,7 +48,8 @@ void ProgramDriveTest::SetUp()
     if (status == 0)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the drive script ended with status " << status << "\n"
-                                         << Read("xvfb.log") << Read("err.txt");
+                                         << Read("xvfb.log") << Read("failed.txt") << Read("err.txt")
+                                         << "(the screen at the failure: " << (dir / "failed.png").string() << ")\n";
 }
 
 ::testing::AssertionResult ProgramDriveTest::EndedByItself() const
