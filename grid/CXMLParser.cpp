@@ -119,12 +119,19 @@ bool GetLogFont(CFont* font, LOGFONT& out)
 }
 
 // Text for the Data line, appended to `out`: markup characters and carriage returns as
-// entities and references (line feeds too where `lineFeeds`), and the blanks at either end as
-// references so that no reader takes them for layout.
+// entities and references (line feeds too where `lineFeeds`), other control characters (which
+// pasted or imported text may hold) as references, so that the stored text holds none of them,
+// and the blanks at either end as references so that no reader takes them for layout.
 void AppendEscapedValue(std::string& out, std::string_view text, bool lineFeeds)
 {
-    static const XmlEscapes kept =
-        XmlEscapes().Replace('&', "&amp;").Replace('<', "&lt;").Replace('>', "&gt;").Replace('\r', "&#13;");
+    static const XmlEscapes kept = XmlEscapes()
+                                       .Replace('&', "&amp;")
+                                       .Replace('<', "&lt;")
+                                       .Replace('>', "&gt;")
+                                       .Replace('\r', "&#13;")
+                                       .Replace('\n', "\n")
+                                       .Replace('\t', "\t")
+                                       .ControlsAsReferences();
     static const XmlEscapes lines = XmlEscapes(kept).Replace('\n', "&#10;");
     static const XmlEscapes edge = XmlEscapes().Replace(' ', "&#32;").Replace('\t', "&#9;");
     auto blank = [](char c) { return c == ' ' || c == '\t'; };

@@ -1,5 +1,15 @@
 #include "mapdoc/TextByteFault.h"
 
+namespace {
+
+// The code page's one single byte above ASCII: the euro sign.
+constexpr unsigned char kEuroSign = 0x80;
+
+bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+
+} // namespace
+
 TextByteFault TextByteFault::FirstIn(std::string_view text)
 {
     for (size_t i = 0; i < text.size(); ++i) {
@@ -8,12 +18,9 @@ TextByteFault TextByteFault::FirstIn(std::string_view text)
             return {Kind::ZeroByte, i};
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
             return {Kind::ControlByte, i};
-        if (c < 0x80)
+        if (c < 0x80 || c == kEuroSign)
             continue;
-        if (c == 0x80 || c == 0xFF || i + 1 >= text.size())
-            return {Kind::BrokenCharacter, i};
-        const auto trail = static_cast<unsigned char>(text[i + 1]);
-        if (trail < 0x40 || trail == 0x7F || trail == 0xFF)
+        if (!IsLeadByte(c) || i + 1 >= text.size() || !IsTrailByte(static_cast<unsigned char>(text[i + 1])))
             return {Kind::BrokenCharacter, i};
         ++i;
     }

@@ -219,7 +219,9 @@ TEST_F(TableDocument, AStoredTextThatDoesNotReadWholeGivesWhatCanBeReadAndWhy)
          head.size() + 20, "one"},
         {head + second.substr(0, 20) + "\x01\x9f" + second.substr(20) + tail, Cause::UnreadableBytes,
          head.size() + 20, "one"},
-        {head + second.substr(0, 20) + "\x80" + second.substr(20) + tail, Cause::UnreadableBytes, head.size() + 20,
+        {head + second.substr(0, 20) + "\xFF" + second.substr(20) + tail, Cause::UnreadableBytes, head.size() + 20,
+         "one"},
+        {head + second.substr(0, 20) + "\xD6 " + second.substr(20) + tail, Cause::UnreadableBytes, head.size() + 20,
          "one"},
         // A join of more cells than a table holds.
         {"<Workbook><Worksheet><Table ss:ExpandedColumnCount=\"2048\" ss:ExpandedRowCount=\"1024\"><Row>"
