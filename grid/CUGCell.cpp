@@ -147,6 +147,17 @@ int CUGCell::SetDataType(short type)
     return 0;
 }
 
+bool CUGCell::TakesText(short type, std::string_view text)
+{
+    switch (type) {
+    case UGCELLDATA_NUMBER:
+    case UGCELLDATA_NUMERIC_TEXT:
+    case UGCELLDATA_CURRENCY: return CUGLocale::Current().ReadsAsNumber(text);
+    case UGCELLDATA_TIME: return UGParseDateTime(text) > 0;
+    default: return true;
+    }
+}
+
 int CUGCell::SetLabelText(const char* text)
 {
     m_label = text ? text : "";

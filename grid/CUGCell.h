@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class CPen;
@@ -83,6 +84,10 @@ public:
     int GetNumberDecimals() const;
     short GetDataType() const;
     int SetDataType(short type);
+    // Whether a cell of data type `type` takes `text` as its value: a number type a text that
+    // is a number, the time type a date; a text type every text. A text another type cannot read
+    // would become 0 in it.
+    static bool TakesText(short type, std::string_view text);
 
     int SetLabelText(const char* text);
     const char* GetLabelText() const;

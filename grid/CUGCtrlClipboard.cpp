@@ -295,14 +295,16 @@ int CUGCtrl::EditFinish(const char* text, int cancelFlag, int continueFlag, int 
     if (editor && editor->m_hWnd)
         editor->ShowWindow(SW_HIDE);
     if (!cancelFlag) {
-        // The data type the cell shows with decides how the text is taken back.
+        // The data type the cell shows with decides how the text is taken back; a text that
+        // type cannot read (a word typed into a number cell) stays text rather than become 0.
         CUGCell shown;
         GetCellIndirect(col, row, &shown);
         const short type = shown.GetDataType();
+        const char* typed = text ? text : "";
         CUGCell stored;
         GetCell(col, row, &stored);
-        stored.SetText(text ? text : "");
-        if (type >= UGCELLDATA_NUMBER && type <= UGCELLDATA_CURRENCY)
+        stored.SetText(typed);
+        if (type >= UGCELLDATA_NUMBER && type <= UGCELLDATA_CURRENCY && (!*typed || CUGCell::TakesText(type, typed)))
             stored.SetDataType(type);
         SetCell(col, row, &stored);
         RedrawSpilledText(editor, col, row, text);

@@ -136,6 +136,20 @@ bool CUGLocale::FormatNumber(std::string_view plain, int decimals, bool group, s
 
 double CUGLocale::ParseNumber(std::string_view text) const
 {
+    bool whole = false;
+    return ReadNumber(text, whole);
+}
+
+bool CUGLocale::ReadsAsNumber(std::string_view text) const
+{
+    bool whole = false;
+    ReadNumber(text, whole);
+    return whole;
+}
+
+double CUGLocale::ReadNumber(std::string_view text, bool& whole) const
+{
+    whole = false;
     // A text without separators or symbols (a stored number, say) is read as it is.
     auto holds = [text](const std::string& part) { return !part.empty() && text.find(part) != std::string_view::npos; };
     const bool plain = !holds(thousandSep) && !holds(currencySymbol) && (decimalSep == "." || !holds(decimalSep));
@@ -151,7 +165,8 @@ double CUGLocale::ParseNumber(std::string_view text) const
             copy.Replace(decimalSep.c_str(), ".");
         rest = copy.view();
     }
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\n' || rest.front() == '\r'))
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!rest.empty() && blank(rest.front()))
         rest.remove_prefix(1);
     bool negative = false;
     if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
@@ -166,6 +181,10 @@ double CUGLocale::ParseNumber(std::string_view text) const
         value = HUGE_VAL;
     else if (ec != std::errc())
         return 0.0;
+    std::string_view after = rest.substr(static_cast<size_t>(end - rest.data()));
+    while (!after.empty() && blank(after.front()))
+        after.remove_prefix(1);
+    whole = after.empty();
     return negative ? -value : value;
 }
 

@@ -22,9 +22,16 @@ struct CUGLocale {
     // The leading number of `text` after removing the thousands separator and the currency
     // symbol and turning the decimal separator into '.'; 0.0 when there is none.
     double ParseNumber(std::string_view text) const;
+    // Whether all of `text` (blanks at either end aside) is the number ParseNumber reads: "3,000"
+    // and "-1.5" are, "待定", "12abc" and "" are not.
+    bool ReadsAsNumber(std::string_view text) const;
 
     // A currency amount in ten-thousandths of a unit, rounded; false when the text holds none.
     bool ParseCurrency(std::string_view text, long long& tenThousandths) const;
+
+private:
+    // The leading number of `text`, as ParseNumber; `whole` tells whether nothing but blanks follows it.
+    double ReadNumber(std::string_view text, bool& whole) const;
 };
 
 // Date and time text ("2024-03-05", "2024/3/5 14:30", "2024-03-05 14:30:15") as a day count

@@ -3,6 +3,7 @@
 #include "grid/CUGLocale.h"
 #include "grid/CUGMultiSelect.h"
 #include "grid/CUGPrinter.h"
+#include "grid/CXMLParser.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/DateTime.h"
 #include "platform/gdi/CBrush.h"
@@ -229,9 +230,55 @@ int MyCug::CutSelected()
     return result;
 }
 
+namespace {
+
+// The rows and columns a pasted text fills, split as the grid's paste splits it: fields apart
+// by tabs, rows by line ends (one at the very end starts no row).
+struct PastedBlock {
+    long rows = 1;
+    int cols = 1;
+};
+
+PastedBlock MeasurePaste(const char* text)
+{
+    PastedBlock block;
+    int cols = 1;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\t') {
+            ++cols;
+            continue;
+        }
+        if (*p != '\r' && *p != '\n')
+            continue;
+        if (*p == '\r' && p[1] == '\n')
+            ++p;
+        block.cols = std::max(block.cols, cols);
+        cols = 1;
+        if (p[1])
+            ++block.rows;
+    }
+    block.cols = std::max(block.cols, cols);
+    return block;
+}
+
+} // namespace
+
 int MyCug::Paste()
 {
-    const int result = CUGExcel::Paste();
+    CString text;
+    if (GetClipboardText(text) != 0)
+        return 1;
+    // A block larger than the table grows it, as far as a stored table can reach, so that no
+    // pasted row or column falls off its edge.
+    const PastedBlock block = MeasurePaste(text.GetString());
+    const long rows = std::min(std::max(0L, CUGCtrl::GetCurrentRow()) + block.rows, CXMLParser::kMaxRows);
+    const int cols = static_cast<int>(
+        std::min<long>(std::max(0, CUGCtrl::GetCurrentCol()) + static_cast<long>(block.cols), CXMLParser::kMaxCols));
+    if (rows > GetNumberRows())
+        SetNumberRows(rows, FALSE);
+    if (cols > GetNumberCols())
+        SetNumberCols(cols, FALSE);
+    const int result = PasteText(text.GetString());
     if (result == 0)
         NotifyParentModified();
     return result;

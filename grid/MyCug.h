@@ -56,7 +56,8 @@ public:
     // Masks the first selected cell's text, or shows it again.
     void ToggleMosaic() { ChangeSelection([this] { ToggleFirstSelectedMosaic(); }); }
     void NotifyParentModified();
-    // Cut and paste as the grid does them, told to the parent when they changed cells.
+    // Cut and paste as the grid does them, told to the parent when they changed cells. A pasted
+    // block that reaches past the last row or column grows the table to hold it.
     int CutSelected();
     int Paste();
 

@@ -50,7 +50,8 @@ END_MESSAGE_MAP()
 namespace {
 
 // The grid's cells as the import and export of a table's fixed block read and write them.
-// Records whether the import changed any cell.
+// A text for a cell beyond the last row or column grows the table, as a new table is made
+// large enough for the block. Records whether the import changed any cell.
 class GridText : public TableText {
 public:
     explicit GridText(MyCug& grid) : m_grid(grid) {}
@@ -58,15 +59,21 @@ public:
 
     CString QuickGetText(int col, long row) override
     {
+        if (col >= m_grid.GetNumberCols() || row >= m_grid.GetNumberRows())
+            return CString();
         const char* text = m_grid.QuickGetText(col, row);
         return CString(text ? text : "");
     }
     void QuickSetText(int col, long row, const char* text) override
     {
-        const char* old = m_grid.QuickGetText(col, row);
-        if (CString(old ? old : "") == CString(text ? text : ""))
+        const CString wanted(text ? text : "");
+        if (QuickGetText(col, row) == wanted)
             return;
-        m_grid.QuickSetText(col, row, text ? text : "");
+        if (col >= m_grid.GetNumberCols())
+            m_grid.SetNumberCols(col + 1, FALSE);
+        if (row >= m_grid.GetNumberRows())
+            m_grid.SetNumberRows(row + 1, FALSE);
+        m_grid.QuickSetText(col, row, wanted.GetString());
         changed = true;
     }
 
@@ -206,6 +213,7 @@ void CChildView7::OnImport()
     if (!table.changed)
         return;
     m_grid.NotifyParentModified();
+    m_grid.AdjustComponentSizes();
     m_grid.RedrawAll();
 }
 

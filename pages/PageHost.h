@@ -45,5 +45,7 @@ bool ConfirmDiscard(HWND owner);
 
 // Shows an error notice ("错误").
 void ShowError(HWND owner, const CString& text);
+// Tells the user something they should know ("提示").
+void ShowNotice(HWND owner, const CString& text);
 
 } // namespace pages

@@ -33,9 +33,24 @@ bool ReplaceWith(const CString& temporary, const CString& path)
     return false;
 }
 
+// How far a sheet's text reaches.
+FileReach ReachOf(const ExcelSheet& sheet)
+{
+    FileReach reach;
+    for (unsigned r = 0; r < sheet.GetRowCount(); ++r) {
+        for (unsigned c = 0; c < sheet.GetColumnCount(); ++c) {
+            const ExcelCell* cell = sheet.Peek(r, c);
+            std::string text;
+            if (cell && cell->GetShownText(text) && !text.empty())
+                reach.Take(static_cast<long>(r), static_cast<int>(c));
+        }
+    }
+    return reach;
+}
+
 } // namespace
 
-bool ImportWorkbook(TableText& table, const CString& path, std::string& error)
+bool ImportWorkbook(TableText& table, const CString& path, std::string& error, FileReach* reach)
 {
     ExcelBook book;
     if (!book.Load(path.GetString())) {
@@ -56,24 +71,43 @@ bool ImportWorkbook(TableText& table, const CString& path, std::string& error)
                 table.QuickSetText(c, r, text.c_str());
         }
     }
+    if (reach)
+        *reach = ReachOf(*sheet);
     return true;
 }
 
-bool ImportCsv(TableText& table, const CString& path, std::string& error)
+bool ImportCsv(TableText& table, const CString& path, std::string& error, FileReach* reach)
 {
+    FileReach seen;
     try {
         CCSVFile file(path.GetString(), 0);
         CStringArray fields;
-        for (int k = 0; k < kTransferRows && file.ReadData(fields); ++k) {
-            const int count = std::min(static_cast<int>(fields.GetSize()), kTransferCols);
-            for (int c = 0; c < count; ++c)
-                table.QuickSetText(c, k, fields[c].GetString());
+        // The records past the block are read only to learn how far the file goes.
+        for (long k = 0; file.ReadData(fields); ++k) {
+            const int count = static_cast<int>(fields.GetSize());
+            for (int c = 0; c < count; ++c) {
+                if (k < kTransferRows && c < kTransferCols)
+                    table.QuickSetText(c, k, fields[c].GetString());
+                if (!fields[c].IsEmpty())
+                    seen.Take(k, c);
+            }
+            fields.RemoveAll();
         }
     } catch (const std::exception& failure) {
         error = failure.what();
         return false;
     }
+    if (reach)
+        *reach = seen;
     return true;
+}
+
+CString LeftOutText(const FileReach& reach)
+{
+    CString text;
+    text.Format(Gbk("文件的内容有 %ld 行 %d 列, 只导入了前 %d 行、前 %d 列; 其余的内容没有导入.").GetString(),
+                reach.rows, reach.cols, kTransferRows, kTransferCols);
+    return text;
 }
 
 bool ExportWorkbook(TableText& table, const CString& path)
@@ -128,13 +162,16 @@ void ImportTable(HWND owner, TableText& table)
         return;
     const int format = static_cast<int>(dialog.m_ofn.nFilterIndex);
     std::string error;
+    FileReach reach;
     bool read = true;
     if (format == kFilterWorkbook)
-        read = ImportWorkbook(table, dialog.GetPathName(), error);
+        read = ImportWorkbook(table, dialog.GetPathName(), error, &reach);
     else if (format == kFilterCsv)
-        read = ImportCsv(table, dialog.GetPathName(), error);
+        read = ImportCsv(table, dialog.GetPathName(), error, &reach);
     if (!read)
         ShowError(owner, Gbk("无法读取文件: ") + dialog.GetPathName());
+    else if (reach.BeyondBlock())
+        ShowNotice(owner, LeftOutText(reach));
 }
 
 void ExportTable(HWND owner, TableText& table)

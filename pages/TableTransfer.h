@@ -3,15 +3,19 @@
 // Excel 97-2003 workbook or a CSV file. Cells travel as text through the table's text
 // operations; the dialog's chosen filter (1 workbook, 2 CSV), not the file's extension, decides
 // the format. An import never clears the table: cells outside the block, and cells the file
-// has nothing for, keep their text. A file that cannot be read changes nothing and says so.
+// has nothing for, keep their text. A file that cannot be read changes nothing and says so; a
+// file with text beyond the block is imported as far as the block and the user is told what
+// was left out.
 #include "platform/base/CString.h"
 #include "platform/base/Handles.h"
 
+#include <algorithm>
 #include <string>
 
 namespace pages {
 
-// The text operations of a table (a spreadsheet grid's column-mapped ones).
+// The text operations of a table (a spreadsheet grid's column-mapped ones). Setting a text
+// into a cell beyond the table's last row or column grows the table to hold it.
 class TableText {
 public:
     virtual ~TableText() = default;
@@ -24,10 +28,25 @@ constexpr int kTransferCols = 15;
 constexpr int kFilterWorkbook = 1;
 constexpr int kFilterCsv = 2;
 
+// How far an imported file's text reaches: the rows and columns up to its last row and its
+// last column that hold text (0 and 0 for a file without text).
+struct FileReach {
+    long rows = 0;
+    int cols = 0;
+    bool BeyondBlock() const { return rows > kTransferRows || cols > kTransferCols; }
+    void Take(long row, int col)
+    {
+        rows = std::max(rows, row + 1);
+        cols = std::max(cols, col + 1);
+    }
+};
+
 // Paths are code page 936. Each returns false when the file could not be read or written;
-// `error` then says why.
-bool ImportWorkbook(TableText& table, const CString& path, std::string& error);
-bool ImportCsv(TableText& table, const CString& path, std::string& error);
+// `error` then says why. An import tells in `reach` how far the file's text reaches.
+bool ImportWorkbook(TableText& table, const CString& path, std::string& error, FileReach* reach = nullptr);
+bool ImportCsv(TableText& table, const CString& path, std::string& error, FileReach* reach = nullptr);
+// What the user is told of a file whose text reaches beyond the block (code page 936).
+CString LeftOutText(const FileReach& reach);
 bool ExportWorkbook(TableText& table, const CString& path);
 bool ExportCsv(TableText& table, const CString& path);
 

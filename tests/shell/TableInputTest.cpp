@@ -1,0 +1,230 @@
+// What a user puts into a table stays there, as the program over a real store in the test's
+// folder saves it and opens it again: a word typed into a number cell of the sample budget is
+// kept as text while numbers still count; an import or a paste larger than the table grows it,
+// and what lies beyond the import's block is named.
+#include "ShellTestSupport.h"
+
+#include "pages/CChildFrame7.h"
+#include "pages/PageIds.h"
+#include "pages/TableTransfer.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/GlobalMemory.h"
+#include "shell/ShellIds.h"
+#include "shell/StoreMaintenance.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+using namespace shelltest;
+using namespace shell;
+
+namespace {
+
+constexpr int kBudgetId = 15900001;  // 月度预算, 6 rows of 3 columns
+
+class TableInput : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        backend.SetScreen(SIZE{1280, 800}, RECT{0, 0, 1280, 800});
+    }
+
+    // The program over a copy of the sample store, with the samples loaded and the budget open.
+    CChildFrame7* OpenSampleBudget()
+    {
+        std::filesystem::copy_file(BRELLIX_SAMPLE_STORE, kSampleFileName);
+        if (!Start())
+            return nullptr;
+        Frame().SetSaveWait(0);
+        boxes.answers = {store::kCustomButton2};
+        Command(ID_LOAD_SAMPLES);
+        boxes.shown.clear();
+        return Reopen(kBudgetId);
+    }
+
+    CChildFrame7* Reopen(int id)
+    {
+        Frame().OpenOrActivateItem(id);
+        Settle();
+        return dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
+    }
+
+    void PressCtrl(UINT key)
+    {
+        backend.PressKey(key, headless::kControl);
+        Settle();
+    }
+
+    void SaveAndClose()
+    {
+        PressCtrl('S');
+        EXPECT_FALSE(Frame().HasUnsavedItem());
+        PressCtrl(VK_F4);
+        EXPECT_EQ(Frame().ItemCount(), 0);
+    }
+
+    // Types into a cell as a user does: the cell made current, the text, Enter.
+    void TypeInto(MyCug& grid, int col, long row, const char* utf8)
+    {
+        grid.GotoCell(col, row);
+        grid.SetFocus();
+        Settle();
+        backend.TypeText(utf8);
+        backend.PressKey(VK_RETURN);
+        Settle();
+    }
+
+    std::string Sum(MyCug& grid, int col, long first, long last)
+    {
+        grid.ClearSelection();
+        grid.SelectRange(col, first, col, last);
+        Command(pages::ID_TABLE_SUM);
+        return U(Frame().StatusBar().GetPaneText(0));
+    }
+
+    static std::string Cell(MyCug& grid, int col, long row)
+    {
+        const char* text = grid.QuickGetText(col, row);
+        return text ? U(CString(text)) : std::string();
+    }
+
+    std::string Stored(int id) { return Text("select stag from sinfo where sid = " + std::to_string(id)); }
+
+    // A CSV file of `rows` records of `cols` fields "r<row>c<col>".
+    std::string WriteCsv(const char* name, int rows, int cols)
+    {
+        std::string text;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c)
+                text += (c ? "," : "") + std::string("r") + std::to_string(r) + "c" + std::to_string(c);
+            text += "\r\n";
+        }
+        return WriteFile(name, text);
+    }
+
+    // Puts `text` on the clipboard as another program does.
+    void PutOnClipboard(const std::string& text)
+    {
+        ASSERT_TRUE(::OpenClipboard(Frame().m_hWnd));
+        ::EmptyClipboard();
+        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
+        ASSERT_NE(block, nullptr);
+        std::memcpy(::GlobalLock(block), text.c_str(), text.size() + 1);
+        ::GlobalUnlock(block);
+        EXPECT_NE(::SetClipboardData(CF_TEXT, block), nullptr);
+        ::CloseClipboard();
+    }
+};
+
+} // namespace
+
+// "待定" typed into the budget's number cell B4 is kept as the word, through a save and a
+// reopening; 计算 counts it as nothing. A number typed into a number cell is still a number:
+// grouped when shown, counted by 计算, stored as a number.
+TEST_F(TableInput, AWordTypedIntoANumberCellIsKeptAndNumbersStillCount)
+{
+    CChildFrame7* table = OpenSampleBudget();
+    ASSERT_NE(table, nullptr);
+    MyCug& grid = table->m_view.Grid();
+    ASSERT_EQ(Cell(grid, 1, 3), "400");
+    TypeInto(grid, 1, 3, "待定");
+    EXPECT_EQ(Cell(grid, 1, 3), "待定");
+    TypeInto(grid, 2, 3, "1200");
+    EXPECT_EQ(Cell(grid, 2, 3), "1,200");
+    TypeInto(grid, 2, 2, " 1,320.5 ");
+    EXPECT_EQ(Cell(grid, 2, 2), "1,320.5");
+    EXPECT_EQ(Sum(grid, 1, 1, 4), "4700");
+    EXPECT_EQ(Sum(grid, 2, 1, 4), "5688.5");
+    EXPECT_TRUE(Frame().HasUnsavedItem());
+
+    SaveAndClose();
+    const std::string stored = Stored(kBudgetId);
+    EXPECT_NE(stored.find("<Data ss:Type='String'>待定</Data>"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("<Data ss:Type='Number'>1200.</Data>"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("<Data ss:Type='Number'>1320.5</Data>"), std::string::npos) << stored;
+    CChildFrame7* again = Reopen(kBudgetId);
+    ASSERT_NE(again, nullptr);
+    MyCug& back = again->m_view.Grid();
+    EXPECT_EQ(Cell(back, 1, 3), "待定");
+    EXPECT_EQ(Cell(back, 2, 3), "1,200");
+    EXPECT_EQ(Sum(back, 1, 1, 4), "4700");
+    EXPECT_EQ(Sum(back, 2, 1, 4), "5688.5");
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+}
+
+// A CSV file of 30 rows by 15 columns imported into the 6 by 3 budget grows it to hold all of
+// them, stored and read back; a file of 40 by 20 fills the block and says what it left out.
+TEST_F(TableInput, AnImportLargerThanTheTableGrowsItAndSaysWhatItLeftOut)
+{
+    CChildFrame7* table = OpenSampleBudget();
+    ASSERT_NE(table, nullptr);
+    MyCug& grid = table->m_view.Grid();
+    ASSERT_EQ(grid.GetNumberRows(), 6);
+    ASSERT_EQ(grid.GetNumberCols(), 3);
+    AnswerFileDialog({WriteCsv("block.csv", 30, 15)}, pages::kFilterCsv);
+    Command(pages::ID_TABLE_IMPORT);
+    Settle();
+    EXPECT_TRUE(boxes.shown.empty()) << "the whole file fitted the block";
+    EXPECT_EQ(grid.GetNumberRows(), 30);
+    EXPECT_EQ(grid.GetNumberCols(), 15);
+    EXPECT_EQ(Cell(grid, 14, 29), "r29c14");
+    EXPECT_TRUE(Frame().HasUnsavedItem());
+    SaveAndClose();
+    CChildFrame7* again = Reopen(kBudgetId);
+    ASSERT_NE(again, nullptr);
+    MyCug& back = again->m_view.Grid();
+    ASSERT_EQ(back.GetNumberRows(), 30);
+    ASSERT_EQ(back.GetNumberCols(), 15);
+    for (long row = 0; row < 30; ++row)
+        for (int col = 0; col < 15; ++col)
+            ASSERT_EQ(Cell(back, col, row), "r" + std::to_string(row) + "c" + std::to_string(col));
+
+    AnswerFileDialog({WriteCsv("wide.csv", 40, 20)}, pages::kFilterCsv);
+    Command(pages::ID_TABLE_IMPORT);
+    Settle();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "提示");
+    EXPECT_NE(boxes.shown[0].text.find("40 行 20 列"), std::string::npos) << boxes.shown[0].text;
+    EXPECT_NE(boxes.shown[0].text.find("前 30 行、前 15 列"), std::string::npos) << boxes.shown[0].text;
+    EXPECT_EQ(Cell(back, 14, 29), "r29c14");
+}
+
+// 300 rows pasted into a new table of 50 grow it to 300; stored and read back, every row is
+// there. A block pasted at the last column grows the columns too.
+TEST_F(TableInput, APasteLargerThanTheTableGrowsIt)
+{
+    ASSERT_TRUE(Start());
+    Frame().SetSaveWait(0);
+    Command(ID_NEW_TABLE);
+    auto* table = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
+    ASSERT_NE(table, nullptr);
+    const int id = Frame().GetChildFrameId(table);
+    MyCug& grid = table->m_view.Grid();
+    std::string rows;
+    for (int r = 0; r < 300; ++r)
+        rows += "row" + std::to_string(r) + "\t" + codepage::Utf8ToGbk("第") + std::to_string(r) + "\r\n";
+    PutOnClipboard(rows);
+    grid.GotoCell(0, 0);
+    grid.SetFocus();
+    PressCtrl('V');
+    EXPECT_EQ(grid.GetNumberRows(), 300);
+    EXPECT_EQ(Cell(grid, 0, 299), "row299");
+    PutOnClipboard("a\tb\tc");
+    grid.GotoCell(25, 10);
+    Command(pages::ID_DOC_PASTE);
+    EXPECT_EQ(grid.GetNumberCols(), 28);
+    EXPECT_EQ(Cell(grid, 27, 10), "c");
+    EXPECT_TRUE(Frame().HasUnsavedItem());
+    SaveAndClose();
+    CChildFrame7* again = Reopen(id);
+    ASSERT_NE(again, nullptr);
+    MyCug& back = again->m_view.Grid();
+    ASSERT_EQ(back.GetNumberRows(), 300);
+    for (int r = 0; r < 300; ++r) {
+        ASSERT_EQ(Cell(back, 0, r), "row" + std::to_string(r));
+        ASSERT_EQ(Cell(back, 1, r), "第" + std::to_string(r));
+    }
+    EXPECT_EQ(Cell(back, 27, 10), "c");
+}
