@@ -131,11 +131,11 @@ void CChildView6::ShowStyleMenu(POINT screen)
     menu.AppendMenu(MF_STRING, kStyleBullet, Gbk("文字段落 ..."));
     const UINT chosen = static_cast<UINT>(menu.TrackPopupMenu(TPM_NONOTIFY | TPM_RETURNCMD, screen.x, screen.y, this));
     switch (chosen) {
-    case kStyleBold: m_edit.ToggleBold(); break;
-    case kStyleUnderline: m_edit.ToggleUnderline(); break;
-    case kStyleStrike: m_edit.ToggleStrikeout(); break;
-    case kStyleLink: m_edit.ToggleLink(); break;
-    case kStyleBullet: m_edit.ToggleBullet(); break;
+    case kStyleBold: Reformat([this] { m_edit.ToggleBold(); }); break;
+    case kStyleUnderline: Reformat([this] { m_edit.ToggleUnderline(); }); break;
+    case kStyleStrike: Reformat([this] { m_edit.ToggleStrikeout(); }); break;
+    case kStyleLink: Reformat([this] { m_edit.ToggleLink(); }); break;
+    case kStyleBullet: Reformat([this] { m_edit.ToggleBullet(); }); break;
     default: break;
     }
 }
@@ -171,7 +171,7 @@ void CChildView6::InsertDate()
 void CChildView6::ScaleSize(double factor)
 {
     const int size = m_edit.GetFontSize();
-    m_edit.SetFontSize(static_cast<int>(size * factor));
+    Reformat([&] { m_edit.SetFontSize(static_cast<int>(size * factor)); });
 }
 
 void CChildView6::Print()

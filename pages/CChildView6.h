@@ -53,7 +53,17 @@ protected:
     void OnClearAll();
     void OnEnlarge() { ScaleSize(1.2); }
     void OnShrink() { ScaleSize(0.8); }
-    void OnRed() { m_edit.SetColour(RGB(255, 0, 0)); }
-    void OnBlack() { m_edit.SetColour(RGB(0, 0, 0)); }
+    void OnRed() { Reformat([this] { m_edit.SetColour(RGB(255, 0, 0)); }); }
+    void OnBlack() { Reformat([this] { m_edit.SetColour(RGB(0, 0, 0)); }); }
     DECLARE_MESSAGE_MAP()
+
+private:
+    // Runs a change of the text's look. The edit tells only of changes of the text itself, so
+    // the document is marked here: a changed look is a change the save has to keep.
+    template <class Change>
+    void Reformat(Change change)
+    {
+        change();
+        OnEditChange();
+    }
 };

@@ -326,10 +326,11 @@ void SideBars::NodePageCommand(UINT id)
         Show(m_bottom, true);
     }
     CMyBarBottom& bar = *m_bottomContent;
+    bool changed = false;  // the node's pages now hold something the map has to keep
     switch (id) {
     case ID_NODE_IMPORT_TEXT:
         bar.SelectPage(CMyBarBottom::kTextPage);
-        bar.ImportTextFile();
+        changed = bar.ImportTextFile();
         break;
     case ID_NODE_EXPORT_TEXT:
         bar.SelectPage(CMyBarBottom::kTextPage);
@@ -337,7 +338,7 @@ void SideBars::NodePageCommand(UINT id)
         break;
     case ID_NODE_IMPORT_TABLE:
         bar.SelectPage(CMyBarBottom::kTablePage);
-        bar.ImportTable();
+        changed = bar.ImportTable();
         break;
     case ID_NODE_EXPORT_TABLE:
         bar.SelectPage(CMyBarBottom::kTablePage);
@@ -345,7 +346,7 @@ void SideBars::NodePageCommand(UINT id)
         break;
     case ID_NODE_IMPORT_PICTURE:
         bar.SelectPage(CMyBarBottom::kPicturePage);
-        bar.Pictures().AddPicture();
+        changed = bar.Pictures().AddPicture() > 0;
         break;
     case ID_NODE_EXPORT_PICTURES:
         bar.SelectPage(CMyBarBottom::kPicturePage);
@@ -353,7 +354,7 @@ void SideBars::NodePageCommand(UINT id)
         break;
     case ID_NODE_IMPORT_FILES:
         bar.SelectPage(CMyBarBottom::kFilePage);
-        bar.AddNodeFiles();
+        changed = bar.AddNodeFiles() > 0;
         break;
     case ID_NODE_EXPORT_FILES:
         bar.SelectPage(CMyBarBottom::kFilePage);
@@ -361,6 +362,12 @@ void SideBars::NodePageCommand(UINT id)
         break;
     default: break;
     }
+    // What an import put on the pages (of a node, or of the map itself when no node with pages
+    // is selected) belongs to the map: the map is marked, so that closing it asks and a save
+    // keeps its row with them.
+    MapChildFrame* map = ActiveMap();
+    if (changed && map && map->IdText() == bar.MapId())
+        map->Document().MarkModified();
 }
 
 void SideBars::ImageNodeRequest(LPARAM picture)

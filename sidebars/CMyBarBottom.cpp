@@ -419,15 +419,15 @@ bool CMyBarBottom::SaveAll()
 
 // ---- imports -----------------------------------------------------------------------------------
 
-void CMyBarBottom::ImportTextFile()
+bool CMyBarBottom::ImportTextFile()
 {
-    if (!Key(m_mapId, m_nodeCode)) return;
+    if (!Key(m_mapId, m_nodeCode)) return false;
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_NOCHANGEDIR, Gbk(kTextFilter).GetString(), this);
-    if (dialog.DoModal() != IDOK) return;
+    if (dialog.DoModal() != IDOK) return false;
     const std::optional<std::string> bytes = files::ReadAll(files::NativePath(dialog.GetPathName().str()));
     if (!bytes) {
         Warn(Gbk("无法读取文件: ") + dialog.GetPathName());
-        return;
+        return false;
     }
     // A file in UTF-8, as this desktop writes them, comes in as code-page text like any other.
     const std::string decoded = Utf8Scan::FileTextToGbk(*bytes);
@@ -445,6 +445,7 @@ void CMyBarBottom::ImportTextFile()
     // Plain text goes in as it is; a file that holds RTF keeps its formatting.
     const CString content(text.c_str());
     if (text.rfind("{\\rtf", 0) != 0 || !m_text.SetRTF(content)) m_text.SetText(content);
+    return true;
 }
 
 namespace {
@@ -488,19 +489,20 @@ void ImportCsv(CUGCtrl& grid, const CString& path)
 
 } // namespace
 
-void CMyBarBottom::ImportTable()
+bool CMyBarBottom::ImportTable()
 {
-    if (!Key(m_mapId, m_nodeCode)) return;
+    if (!Key(m_mapId, m_nodeCode)) return false;
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_NOCHANGEDIR, Gbk(kTableFilter).GetString(), this);
-    if (dialog.DoModal() != IDOK) return;
+    if (dialog.DoModal() != IDOK) return false;
     const CString path = dialog.GetPathName();
     switch (dialog.m_ofn.nFilterIndex) {
     case 1: ImportWorkbook(m_grid, path); break;
     case 2: ImportCsv(m_grid, path); break;
-    default: return;
+    default: return false;
     }
     m_grid.AdjustComponentSizes();
     m_grid.RedrawAll();
+    return TableText() != m_tableText;
 }
 
 // ---- attached files ----------------------------------------------------------------------------

@@ -55,9 +55,10 @@ public:
     bool SaveNodeText();
     bool SaveNodeTable();
 
-    // The user's commands on the current node.
-    void ImportTextFile();
-    void ImportTable();
+    // The user's commands on the current node. The imports answer whether the page took the
+    // file's text.
+    bool ImportTextFile();
+    bool ImportTable();
     // How many files were attached, exported.
     int AddNodeFiles();
     int ExportNodeImages();
