@@ -33,21 +33,6 @@ bool ReplaceWith(const CString& temporary, const CString& path)
     return false;
 }
 
-// How far a sheet's text reaches.
-FileReach ReachOf(const ExcelSheet& sheet)
-{
-    FileReach reach;
-    for (unsigned r = 0; r < sheet.GetRowCount(); ++r) {
-        for (unsigned c = 0; c < sheet.GetColumnCount(); ++c) {
-            const ExcelCell* cell = sheet.Peek(r, c);
-            std::string text;
-            if (cell && cell->GetShownText(text) && !text.empty())
-                reach.Take(static_cast<long>(r), static_cast<int>(c));
-        }
-    }
-    return reach;
-}
-
 } // namespace
 
 bool ImportWorkbook(TableText& table, const CString& path, std::string& error, FileReach* reach)
@@ -72,7 +57,7 @@ bool ImportWorkbook(TableText& table, const CString& path, std::string& error, F
         }
     }
     if (reach)
-        *reach = ReachOf(*sheet);
+        *reach = FileReach::Of(*sheet);
     return true;
 }
 
@@ -100,14 +85,6 @@ bool ImportCsv(TableText& table, const CString& path, std::string& error, FileRe
     if (reach)
         *reach = seen;
     return true;
-}
-
-CString LeftOutText(const FileReach& reach)
-{
-    CString text;
-    text.Format(Gbk("文件的内容有 %ld 行 %d 列, 只导入了前 %d 行、前 %d 列; 其余的内容没有导入.").GetString(),
-                reach.rows, reach.cols, kTransferRows, kTransferCols);
-    return text;
 }
 
 bool ExportWorkbook(TableText& table, const CString& path)
@@ -170,8 +147,8 @@ void ImportTable(HWND owner, TableText& table)
         read = ImportCsv(table, dialog.GetPathName(), error, &reach);
     if (!read)
         ShowError(owner, Gbk("无法读取文件: ") + dialog.GetPathName());
-    else if (reach.BeyondBlock())
-        ShowNotice(owner, LeftOutText(reach));
+    else if (reach.Beyond(kTransferRows, kTransferCols))
+        ShowNotice(owner, reach.LeftOutText(kTransferRows, kTransferCols));
 }
 
 void ExportTable(HWND owner, TableText& table)

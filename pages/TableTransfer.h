@@ -8,8 +8,8 @@
 // was left out.
 #include "platform/base/CString.h"
 #include "platform/base/Handles.h"
+#include "spreadsheet/FileReach.h"
 
-#include <algorithm>
 #include <string>
 
 namespace pages {
@@ -28,25 +28,10 @@ constexpr int kTransferCols = 15;
 constexpr int kFilterWorkbook = 1;
 constexpr int kFilterCsv = 2;
 
-// How far an imported file's text reaches: the rows and columns up to its last row and its
-// last column that hold text (0 and 0 for a file without text).
-struct FileReach {
-    long rows = 0;
-    int cols = 0;
-    bool BeyondBlock() const { return rows > kTransferRows || cols > kTransferCols; }
-    void Take(long row, int col)
-    {
-        rows = std::max(rows, row + 1);
-        cols = std::max(cols, col + 1);
-    }
-};
-
 // Paths are code page 936. Each returns false when the file could not be read or written;
 // `error` then says why. An import tells in `reach` how far the file's text reaches.
 bool ImportWorkbook(TableText& table, const CString& path, std::string& error, FileReach* reach = nullptr);
 bool ImportCsv(TableText& table, const CString& path, std::string& error, FileReach* reach = nullptr);
-// What the user is told of a file whose text reaches beyond the block (code page 936).
-CString LeftOutText(const FileReach& reach);
 bool ExportWorkbook(TableText& table, const CString& path);
 bool ExportCsv(TableText& table, const CString& path);
 

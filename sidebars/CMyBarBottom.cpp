@@ -16,6 +16,7 @@
 #include "spreadsheet/CCSVFile.h"
 #include "spreadsheet/CMemory.h"
 #include "spreadsheet/ExcelBook.h"
+#include "spreadsheet/FileReach.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
@@ -458,33 +459,42 @@ void SetCellText(CUGCtrl& grid, int col, long row, const char* text)
     grid.QuickSetText(col, row, text);
 }
 
-void ImportWorkbook(CUGCtrl& grid, const CString& path)
+// Each import fills the first kTableRows rows and kTableCols columns and answers how far the
+// file's text reaches.
+FileReach ImportWorkbook(CUGCtrl& grid, const CString& path)
 {
     ExcelBook book;
-    if (!book.Load(path.GetString())) return;
+    if (!book.Load(path.GetString())) return {};
     ExcelSheet* sheet = book.GetWorksheet(0);
-    if (!sheet) return;
+    if (!sheet) return {};
     for (long row = 0; row < kTableRows; ++row)
         for (int col = 0; col < kTableCols; ++col) {
             const ExcelCell* cell = sheet->Peek(static_cast<unsigned>(row), static_cast<unsigned>(col));
             std::string text;
             if (cell && cell->GetShownText(text)) SetCellText(grid, col, row, text.c_str());
         }
+    return FileReach::Of(*sheet);
 }
 
-void ImportCsv(CUGCtrl& grid, const CString& path)
+FileReach ImportCsv(CUGCtrl& grid, const CString& path)
 {
+    FileReach reach;
     try {
         CCSVFile file(path.GetString(), 0);
         CStringArray fields;
-        for (long row = 0; row < kTableRows && file.ReadData(fields); ++row) {
-            const int count = std::min(kTableCols, static_cast<int>(fields.GetSize()));
-            for (int col = 0; col < count; ++col) SetCellText(grid, col, row, fields[col].GetString());
+        // The records past the rows taken are read only to learn how far the file goes.
+        for (long row = 0; file.ReadData(fields); ++row) {
+            const int count = static_cast<int>(fields.GetSize());
+            for (int col = 0; col < count; ++col) {
+                if (row < kTableRows && col < kTableCols) SetCellText(grid, col, row, fields[col].GetString());
+                if (!fields[col].IsEmpty()) reach.Take(row, col);
+            }
             fields.RemoveAll();
         }
     } catch (const CCSVFileException&) {
         // A file that cannot be opened imports nothing.
     }
+    return reach;
 }
 
 } // namespace
@@ -495,13 +505,15 @@ bool CMyBarBottom::ImportTable()
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_NOCHANGEDIR, Gbk(kTableFilter).GetString(), this);
     if (dialog.DoModal() != IDOK) return false;
     const CString path = dialog.GetPathName();
+    FileReach reach;
     switch (dialog.m_ofn.nFilterIndex) {
-    case 1: ImportWorkbook(m_grid, path); break;
-    case 2: ImportCsv(m_grid, path); break;
+    case 1: reach = ImportWorkbook(m_grid, path); break;
+    case 2: reach = ImportCsv(m_grid, path); break;
     default: return false;
     }
     m_grid.AdjustComponentSizes();
     m_grid.RedrawAll();
+    if (reach.Beyond(kTableRows, kTableCols)) Warn(reach.LeftOutText(kTableRows, kTableCols));
     return TableText() != m_tableText;
 }
 

@@ -364,6 +364,9 @@ TEST_F(BottomBar, TablesImportFromCsvAndWorkbooksIntoTheFirst30RowsAnd15Columns)
     EXPECT_EQ(bar.Grid().GetNumberCols(), 15);
     EXPECT_EQ(Cell(0, 29), "line29");
     EXPECT_EQ(bar.Grid().GetNumberRows(), 30);
+    // What lay beyond the rows and columns taken is named.
+    ASSERT_EQ(bar.warnings.size(), 1u);
+    EXPECT_NE(bar.warnings[0].find(G("35 行 20 列")), std::string::npos) << bar.warnings[0];
 
     const std::string xls = (folder_ / "book.xls").string();
     {
@@ -385,6 +388,8 @@ TEST_F(BottomBar, TablesImportFromCsvAndWorkbooksIntoTheFirst30RowsAnd15Columns)
     EXPECT_EQ(Cell(1, 1), G("宽字"));
     EXPECT_EQ(Cell(2, 0), "c,d");  // outside what the workbook holds
     EXPECT_EQ(bar.Grid().GetNumberRows(), 30);
+    ASSERT_EQ(bar.warnings.size(), 2u);
+    EXPECT_NE(bar.warnings[1].find(G("41 行 2 列")), std::string::npos) << bar.warnings[1];
     // A broken workbook or a missing file imports nothing.
     Answer({Write("broken.xls", "no workbook")}, 1);
     bar.ImportTable();
