@@ -68,9 +68,6 @@ public:
     void SetShellServices(shell::ShellCommandHost* services);
     // The open sticky-notes dialog tells the floating window that it is there.
     void AttachThinkingList(CWnd* dialog);
-    // How long a map save waits with its progress window shown (1000 ms; tests and benchmarks
-    // set 0).
-    void SetSaveWait(int milliseconds) { m_saver.SetWait(milliseconds); }
     CStatusBar& StatusBar() { return m_wndStatusBar; }
     CTrueColorToolBar& ToolBar() { return m_wndToolBar; }
     CChevBar& ReBar() { return m_wndReBar; }

@@ -3,6 +3,7 @@
 #include "controls/CProgressWnd.h"
 #include "pages/ItemFrame.h"
 #include "pages/TextItemFrame.h"
+#include "platform/base/Clock.h"
 #include "platform/base/CodePage.h"
 #include "shell/CMainFrame.h"
 #include "shell/MapChildFrame.h"
@@ -15,12 +16,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 namespace shell {
 
 namespace {
+
+// How long a map's save keeps its progress window up, on the program's clock: the save runs
+// while it waits, and the user sees that the map was saved.
+constexpr ULONGLONG kMapSaveWaitMs = 1000;
 
 // Why the last id was not given out.
 int IdFailure(const CMainFrame& main)
@@ -156,7 +160,7 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
     // A map's save runs while its progress window waits out the save wait, not after it: the
     // window shows, the texts are taken and stored, and the rest of the wait is pumped.
     std::unique_ptr<CProgressWnd> progress;
-    const auto waitEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_waitMs);
+    const ULONGLONG waitEnd = ::GetTickCount64() + kMapSaveWaitMs;
     if (map)
         progress = StartProgress();
     ItemSave save;
@@ -316,7 +320,7 @@ std::unique_ptr<CProgressWnd> ItemSaver::StartProgress()
     return progress;
 }
 
-void ItemSaver::WaitPumpingUntil(std::chrono::steady_clock::time_point end)
+void ItemSaver::WaitPumpingUntil(ULONGLONG endMs)
 {
     MSG msg;
     do {
@@ -328,9 +332,9 @@ void ItemSaver::WaitPumpingUntil(std::chrono::steady_clock::time_point end)
             ::TranslateMessage(&msg);
             ::DispatchMessage(&msg);
         }
-        if (std::chrono::steady_clock::now() >= end)
+        if (::GetTickCount64() >= endMs)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::Sleep(10);
     } while (true);
 }
 

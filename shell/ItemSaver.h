@@ -6,9 +6,9 @@
 // A map's progress window pumps messages while the save runs: a close of the item or of the
 // main window asked for meanwhile is held until the save is over.
 #include "platform/base/CString.h"
+#include "platform/base/WinTypes.h"
 #include "platform/window/WinUser.h"
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -39,9 +39,6 @@ public:
     // A close of `frame` asked for while a save writes it: true when it is held back likewise.
     bool HoldFrameClose(CWnd& frame);
 
-    // How long a map save waits with its progress window shown (1000 ms).
-    void SetWait(int milliseconds) { m_waitMs = milliseconds; }
-
 private:
     // Counts the save as running while it lives, and posts the closes held meanwhile at its end.
     class Running;
@@ -57,14 +54,13 @@ private:
                               int& keptId);
     // The progress window of a map's save, drawn before the save begins.
     std::unique_ptr<CProgressWnd> StartProgress();
-    // Pumps messages until `end` (at least once).
-    void WaitPumpingUntil(std::chrono::steady_clock::time_point end);
+    // Pumps messages until the program's clock reads `endMs` (at least once).
+    void WaitPumpingUntil(ULONGLONG endMs);
     // The map's texts and search rows, taken now (the map counts as saved from here on), and
     // its row properties, into `save`; the rows are kept in `nodeRows`.
     void TakeMapTexts(MapChildFrame& map, ItemSave& save, std::vector<NodeIndexRow>& nodeRows);
 
     CMainFrame& m_main;
-    int m_waitMs = 1000;
     int m_running = 0;                   // saves in progress (their progress window pumps messages)
     bool m_closeMainAfter = false;       // a close of the main window arrived during a save
     HWND m_frameBeingSaved = nullptr;    // the item frame a running save writes

@@ -105,7 +105,6 @@ protected:
         ShellTest::SetUp();
         PrepareStore({});
         ASSERT_TRUE(Start());
-        Frame().SetSaveWait(30);
     }
 
     MapChildFrame* Map() { return Frame().ActiveMapFrame(); }
@@ -214,7 +213,6 @@ TEST_F(SaveDuringWait, WhatIsStoredIsWhatTheTextsTakenAfterTheWaitStore)
         if (c.restart) {
             EndProgram();
             ASSERT_TRUE(Start());
-            Frame().SetSaveWait(30);
             Frame().OpenOrActivateItem(id);
             Settle();
             ASSERT_NE(Map(), nullptr);
@@ -272,9 +270,6 @@ TEST_F(SaveDuringWait, AChangeTheStoreRefusesLeavesTheMapModified)
     Save();
     const int id = MapId();
     Database::SetLockWait(kHeldLockWaitMs);
-    // Long enough for the timer below to come during the wait; it comes at the wait's end at the
-    // latest.
-    Frame().SetSaveWait(1000);
     AddChild("先加的");
     // Once the first write has committed, a node is added and another program takes the lock.
     // The timer below runs on the system clock (the test's back end keeps a clock of its own
