@@ -177,52 +177,40 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
             progress->PeekAndPump(FALSE);
         };
     std::vector<NodeIndexRow> nodeRows;
-    const bool mapWasModified = map && map->IsModified();
-    if (map) {
-        TakeMapTexts(*map, save, nodeRows);
-        // Drawn now that the texts are taken: what the user does from here on comes after them.
-        if (progress)
-            progress->PeekAndPump(FALSE);
-    } else if (auto* text = dynamic_cast<TextItemFrame*>(frame)) {
-        save.tag = text->Content();
-    }
+    const bool wasModified = item->IsModified();
+    TakeContent(*frame, save, nodeRows);
+    // Drawn now that the content is taken: what the user does from here on comes after it.
+    if (progress)
+        progress->PeekAndPump(FALSE);
     save.newItem = m_main.IsNewItemId(id);
     SaveOutcome saved = pane->SaveMap(save);
     if (saved)
         m_main.ForgetNewItemId(id);
     if (progress) {
         WaitPumpingUntil(waitEnd);
-        progress->StepIt();
-        progress->PeekAndPump(FALSE);
-    }
-    // The wait and a lock wait pump messages: a change made to the map meanwhile marked it
-    // modified again, and is saved now with the texts taken afresh. A failure here leaves the
-    // first save in place and the map marked modified.
-    bool changedAfterSave = false;
-    if (saved && map && map->IsModified()) {
-        CString firstXml = std::move(save.xml);
-        TakeMapTexts(*map, save, nodeRows);
-        save.keepStoredAs.Empty();
-        save.keptId = 0;
-        save.newItem = false;
-        const SaveOutcome again = pane->SaveMap(save);
-        if (!again) {
-            changedAfterSave = true;
-            save.xml = std::move(firstXml);
-            ShowMessageBox(owner, Gbk("保存失败!\n") + FailureText(again), Gbk("错误"), MB_ICONERROR, CString());
-        }
-    }
-    if (progress) {
-        for (int step = 0; step < 3; ++step) {
+        for (int step = 0; step < 4; ++step) {
             progress->StepIt();
             progress->PeekAndPump(FALSE);
         }
-        progress->DestroyWindow();
     }
+    // The wait pumps messages: a change made to the map meanwhile marked it modified again, and
+    // is stored now with the texts taken afresh, after the last pump. A failure here leaves the
+    // first save in place and the map marked modified.
+    if (saved && map && map->IsModified()) {
+        TakeContent(*frame, save, nodeRows);
+        save.keepStoredAs.Empty();
+        save.keptId = 0;
+        save.newItem = false;
+        if (const SaveOutcome again = pane->SaveMap(save); !again) {
+            item->SetModified(true);
+            ShowMessageBox(owner, Gbk("保存失败!\n") + FailureText(again), Gbk("错误"), MB_ICONERROR, CString());
+        }
+    }
+    if (progress)
+        progress->DestroyWindow();
     if (!saved) {
         restore();
-        if (map)
-            map->SetModified(mapWasModified || map->IsModified());  // taking the texts cleared it
+        item->SetModified(wasModified || item->IsModified());
         if (saved.stage == SaveOutcome::Stage::Clash) {
             ReportIdClash(id == oldId ? frame : nullptr, id);
             return false;
@@ -233,22 +221,42 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
     item->m_storedTextUnread = false;
     if (map) {
         map->m_recovered = false;
-        // From now on the autosave file holds the text just saved and names the row it went to.
+        // From now on the autosave file names the row the map went to, and holds the text just
+        // saved, unless the map changed after it was taken: the file then keeps the later text.
         const ItemDate row = m_main.Library().ReadMapDate(id);
         map->Document().SavedAs(CMapDocument::LibraryItem{id, name, row.date},
-                                std::make_shared<const CString>(std::move(save.xml)));
+                                map->IsModified() ? nullptr : std::make_shared<const CString>(std::move(save.xml)));
     }
     if (keptId > 0)
         m_main.Bars().ItemSaved(keptId, keepStoredAs, slist);
     item->SetName(name);
-    item->SetModified(false);
-    const int tab = m_main.FindTab(&item->View());
-    if (tab >= 0)
-        m_main.SetTabText(tab, CString("  ") + name + "  ");
+    ShowSavedTab(*item, name);
     m_main.Bars().ItemSaved(id, name, slist);
-    if (changedAfterSave)
-        map->Document().MarkModified();
     return true;
+}
+
+void ItemSaver::TakeContent(CMDIChildWnd& frame, ItemSave& save, std::vector<NodeIndexRow>& nodeRows)
+{
+    if (auto* map = dynamic_cast<MapChildFrame*>(&frame)) {
+        TakeMapTexts(*map, save, nodeRows);
+        return;
+    }
+    auto* text = dynamic_cast<TextItemFrame*>(&frame);
+    if (!text)
+        return;
+    save.tag = text->Content();
+    text->SetModified(false);
+}
+
+void ItemSaver::ShowSavedTab(pages::ItemFrame& item, const CString& name)
+{
+    const int tab = m_main.FindTab(&item.View());
+    if (tab < 0)
+        return;
+    m_main.SetTabText(tab, CString("  ") + name + "  ");
+    // A change taken after the content keeps its mark: the item holds more than was stored.
+    if (item.IsModified())
+        m_main.MarkTabModified(&item.View());
 }
 
 void ItemSaver::TakeMapTexts(MapChildFrame& map, ItemSave& save, std::vector<NodeIndexRow>& nodeRows)

@@ -21,6 +21,10 @@ struct ItemSave;
 struct NodeIndexRow;
 struct SaveOutcome;
 
+namespace pages {
+class ItemFrame;
+}
+
 namespace shell {
 
 class ItemSaver {
@@ -56,6 +60,11 @@ private:
     std::unique_ptr<CProgressWnd> StartProgress();
     // Pumps messages until the program's clock reads `endMs` (at least once).
     void WaitPumpingUntil(ULONGLONG endMs);
+    // What the item holds, taken now into `save`: the one place where its changed mark is
+    // cleared. A change after this marks it again, and only a later take clears that.
+    void TakeContent(CMDIChildWnd& frame, ItemSave& save, std::vector<NodeIndexRow>& nodeRows);
+    // The saved item's tab shows its name, and its mark when it changed after the take.
+    void ShowSavedTab(pages::ItemFrame& item, const CString& name);
     // The map's texts and search rows, taken now (the map counts as saved from here on), and
     // its row properties, into `save`; the rows are kept in `nodeRows`.
     void TakeMapTexts(MapChildFrame& map, ItemSave& save, std::vector<NodeIndexRow>& nodeRows);
