@@ -513,6 +513,9 @@ void CMainFrame::OnTabActivate(CWnd* view, int isNew)
 
 void CMainFrame::SaveItemAs(int kind)
 {
+    // A title still being typed is part of the item the dialog names and the save stores.
+    CMDIChildWnd* active = ActiveChild();
+    EndEditing(active);
     if (kind < 10) {
         m_saveAsName.Empty();
     } else {
@@ -520,11 +523,19 @@ void CMainFrame::SaveItemAs(int kind)
         if (dialog.DoModal() != IDOK || dialog.m_strText.IsEmpty())
             return;
         m_saveAsName = dialog.m_strText;
+        active = ActiveChild();
     }
-    CMDIChildWnd* active = ActiveChild();
     const pages::ItemFrame* item = ItemOf(active);
     if (item && item->SaveKind() == kind % 10)
         m_saver.Save(active, m_saveAsName);
+}
+
+void CMainFrame::EndEditing(CWnd* frame)
+{
+    if (pages::ItemFrame* item = ItemOf(frame))
+        item->EndInPlaceEdit();
+    if (m_bars)
+        m_bars->EndEditing();
 }
 
 bool CMainFrame::HoldCloseWhileSaving(CWnd& frame) { return m_saver.HoldFrameClose(frame); }
@@ -957,6 +968,13 @@ void CMainFrame::OnClose()
 {
     if (m_saver.HoldMainClose())
         return;
+    // What open editors hold counts as typed: it goes into the items, and the question below
+    // asks for it.
+    for (CMDIChildWnd* frame : m_frames) {
+        if (pages::ItemFrame* item = ItemOf(frame))
+            item->EndInPlaceEdit();
+    }
+    EndEditing(nullptr);
     if (HasUnsavedItem()) {
         const int answer = ShowMessageBox(m_hWnd, Gbk("有文件尚未保存,是否丢弃!"), Gbk("提示"), MB_DEFBUTTON2,
                                           Gbk("是\n否"));

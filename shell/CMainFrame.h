@@ -133,6 +133,9 @@ public:
     // Saves the active item when it takes save kind `kind` % 10; a kind of 10 or more asks for a
     // new name first.
     void SaveItemAs(int kind) override;
+    // The in-place editor of the item `frame` shows and every editor of the bars end as Return
+    // would: what was typed is in the items before a save or a close reads them.
+    void EndEditing(CWnd* frame) override;
 
     // ---- the tab strip and the side bars --------------------------------------------------------
     void ResetTabBar();

@@ -86,6 +86,8 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
     // running one writes what the item holds.
     if (m_running > 0)
         return false;
+    // What an open editor holds is typed: it is saved with the rest.
+    m_main.EndEditing(frame);
     // The progress window pumps messages while the store writes; a close that arrives then waits
     // until the save has finished, so the frame being saved stays alive.
     const Running running(*this, *frame);

@@ -311,6 +311,16 @@ void SideBars::SaveBottomBarPages()
         m_bottomContent->SaveAll();
 }
 
+void SideBars::EndEditing()
+{
+    if (CTextDataBase* library = Library(); library && library->Tree().GetSafeHwnd())
+        library->Tree().EndEditLabelNow(FALSE);
+    if (m_rightContent)
+        m_rightContent->FinishEditing();
+    if (m_bottomContent && m_bottomContent->Grid().GetSafeHwnd())
+        m_bottomContent->Grid().CommitOpenEdit();
+}
+
 void SideBars::NodePageCommand(UINT id)
 {
     if (!MakeBottomContent())
