@@ -105,7 +105,9 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
             name = topic.IsEmpty() ? MapChildFrame::DefaultName() : topic;
         }
     } else {
-        if (!oldName.IsEmpty()) {
+        // A stored item saved under a new name becomes a new item beside it; one never stored
+        // keeps its id, and with it what is kept under that id (its node pages).
+        if (!oldName.IsEmpty() && !m_main.IsNewItemId(oldId)) {
             id = m_main.FreshId(ItemKindOfId(oldId));
             if (id <= 0) {
                 ShowMessageBox(owner, Gbk("保存失败!\n") + store::StoreWriteFailureText(IdFailure(m_main)),
@@ -229,6 +231,10 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
         map->Document().SavedAs(CMapDocument::LibraryItem{id, name, row.date},
                                 map->IsModified() ? nullptr : std::make_shared<const CString>(std::move(save.xml)));
     }
+    // The node pages the bottom bar shows are stored with the map, and a map saved as a new item
+    // takes its pages along.
+    if (map)
+        m_main.Bars().MapSaved(oldId, id);
     if (keptId > 0)
         m_main.Bars().ItemSaved(keptId, keepStoredAs, slist);
     item->SetName(name);

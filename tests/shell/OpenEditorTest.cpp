@@ -1,6 +1,8 @@
 // What is still being typed in an in-place editor (a node's title, a memo, a relation line's
 // text, a table's cell) when the user saves, closes the item, closes the program or brings
 // another item forward is taken as Return would take it: a save stores it, a close asks for it.
+// A map saved under a new name keeps the node pages typed on the bottom bar, as a save in place
+// does.
 #include "ShellTestSupport.h"
 
 #include "grid/MyCug.h"
@@ -8,7 +10,12 @@
 #include "mapview/MapCanvas.h"
 #include "pages/CChildFrame7.h"
 #include "shell/MapChildFrame.h"
+#include "shell/MapFrameIds.h"
 #include "shell/ShellIds.h"
+#include "shell/SideBars.h"
+#include "sidebars/CMyBarBottom.h"
+#include "store/Database.h"
+#include "store/Query.h"
 
 #include <string>
 
@@ -244,4 +251,76 @@ TEST_F(OpenEditor, BringingAnotherItemForwardEndsTheEditor)
     backend.PressKey('S', headless::kControl);
     Settle();
     EXPECT_NE(Stored(id, Editor::NodeTitle).find("甲乙"), std::string::npos);
+}
+
+// Text typed on the bottom bar's text page is kept under the map the save stores: a save in
+// place, and a save under a new name of a new map (which keeps its id) and of a stored one, which
+// takes copies of the old item's node pages (the old item keeps its own). The store holds them
+// right after the save.
+TEST_F(OpenEditor, ASaveUnderANewNameKeepsTheBottomBarsPages)
+{
+    struct Case {
+        const char* what;
+        bool storedBefore;
+        const char* newName;  // null: Ctrl+S
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"a new map saved in place", false, nullptr, "typed before ctrl s"},
+        {"a new map saved under a new name", false, "另存的新图", "typed before save as"},
+        {"a stored map saved under a new name", true, "另存的旧图", "typed on a stored map"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapChildFrame* map = NewMap();
+        ASSERT_NE(map, nullptr);
+        const CString topic = G(("底栏" + std::to_string(++n)).c_str());
+        map->Document().RightRoot->Title.Text = topic;
+        map->Document().LeftRoot->Title.Text = topic;
+        map->Document().CommitChange(0);
+        if (c.storedBefore)
+            Command(ID_ITEM_SAVE);
+        const int before = Frame().GetChildFrameId(map);
+        if (!Frame().m_bottomBarShown)
+            Command(ID_MAP_BOTTOM_BAR);
+        Settle();
+        CMyBarBottom& bar = *Frame().DockedBars()->BottomContent();
+        ASSERT_EQ(bar.MapId(), map->IdText());
+        bar.Text().SetFocus();
+        backend.TypeText(c.typed);
+        Settle();
+        if (c.storedBefore) {
+            // A file attached to a node of the stored map.
+            Database db(store::kStoreFileName);
+            Query q(db);
+            ASSERT_TRUE(q.execute("insert into xfile2(sid, nodeid, xid, xname, xsize, xdate, xinfo) "
+                                  "values (?, 1217, 1, 'a.txt', '1', '', x'41')",
+                                  {static_cast<long long>(before)}));
+        }
+        if (c.newName) {
+            AnswerNextDialog(c.newName);
+            Command(ID_ITEM_SAVE_AS);
+        } else {
+            Command(ID_ITEM_SAVE);
+        }
+        Settle();
+        const int id = Frame().GetChildFrameId(map);
+        EXPECT_EQ(id != before, c.storedBefore) << "a new id for " << (c.storedBefore ? "none" : "a new map");
+        const std::string name = c.newName ? c.newName : U(topic);
+        EXPECT_EQ(Count("select count(*) from sinfo where sid = " + std::to_string(id) + " and sname = '" + name + "'"),
+                  1);
+        EXPECT_NE(Text("select yinfo from yfile where sid = " + std::to_string(id)).find(c.typed), std::string::npos);
+        EXPECT_EQ(bar.MapId(), map->IdText());
+        if (c.storedBefore) {
+            EXPECT_NE(Text("select yinfo from yfile where sid = " + std::to_string(before)).find(c.typed),
+                      std::string::npos);
+            for (const int item : {before, id}) {
+                const std::string files = "select count(*) from xfile2 where xname = 'a.txt' and sid = ";
+                EXPECT_EQ(Count(files + std::to_string(item)), 1);
+            }
+        }
+        EXPECT_FALSE(map->IsModified());
+    }
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
 }
