@@ -286,6 +286,10 @@ public:
     int StartEditAt(int col, long row, int key);
     int EditFinish(const char* text, int cancelFlag, int continueFlag, int nextCol, long nextRow);
     int EditCancel();
+    // An edit in progress ends as Return ends it, without moving on: the typed text goes into
+    // the cell, and the grid keeps the focus the editor had. False when the grid refused the
+    // text (the edit then stays open).
+    bool CommitOpenEdit();
     int IsEditing() const { return m_editInProgress; }
     // The cell being edited and its record as the edit began.
     int GetEditCol() const { return m_editCol; }

@@ -355,6 +355,22 @@ int CUGCtrl::EditCancel()
     return 0;
 }
 
+bool CUGCtrl::CommitOpenEdit()
+{
+    if (!m_editInProgress)
+        return true;
+    CUGEditBase* editor = m_editCtrl;
+    CString text;
+    if (editor && editor->m_hWnd)
+        editor->GetWindowText(text);
+    const bool hadFocus = editor && editor->m_hWnd && ::GetFocus() == editor->m_hWnd;
+    if (!EditFinish(text, FALSE, FALSE, 0, 0))
+        return false;
+    if (hadFocus && m_CUGGrid->m_hWnd)
+        m_CUGGrid->SetFocus();
+    return true;
+}
+
 // A text that came out wider than its column, with an empty cell to the right, runs into that
 // cell: everything is repainted.
 void CUGCtrl::RedrawSpilledText(CUGEditBase* editor, int col, long row, const char* text)

@@ -14,6 +14,8 @@ public:
     CChildView6& DocumentView() { return m_view; }
     bool IsModified() const override { return m_view.modified != 0; }
     void SetModified(bool modified) override { m_view.modified = modified ? 1 : 0; }
+    // A document is typed straight into its rich edit: no editor holds text apart.
+    void EndInPlaceEdit() override {}
     StoredTextReading SetContent(const CString& text) override;
     CString Content() override;
 

@@ -12,6 +12,8 @@ public:
     CWnd& View() override { return m_view; }
     bool IsModified() const override { return m_view.modified != 0; }
     void SetModified(bool modified) override { m_view.modified = modified ? 1 : 0; }
+    // A cell being edited takes what was typed into it.
+    void EndInPlaceEdit() override { m_view.Grid().CommitOpenEdit(); }
     StoredTextReading SetContent(const CString& text) override;
     CString Content() override;
 

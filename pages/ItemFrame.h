@@ -30,6 +30,10 @@ public:
     // The changed mark: set by the item's first change, cleared when it is saved.
     virtual bool IsModified() const = 0;
     virtual void SetModified(bool modified) = 0;
+    // An in-place editor open on the item ends as Return ends it: what was typed goes into the
+    // item (and marks it changed). Run before the item is saved or closed and when it goes
+    // behind another tab.
+    virtual void EndInPlaceEdit() = 0;
 
     // The stored text the item was opened from did not read whole: the item shows what could be
     // read, and a save over the stored row asks first and keeps the stored text as an item of its

@@ -17,6 +17,9 @@ public:
     virtual void SetViewBeingCreated(CWnd* view) = 0;
     // Puts "*" in front of the text of that view's tab.
     virtual void MarkTabModified(CWnd* view) = 0;
+    // Every editor open in the child `frame` (as Return would end it) and in the bars around
+    // it ends: what was typed is in the items before `frame` is saved or closed.
+    virtual void EndEditing(CWnd* frame) = 0;
     // Saves the active document (1) or table (2); 11 and 12 ask for a new name first.
     virtual void SaveItemAs(int kind) = 0;
     virtual void HideSideBars() = 0;

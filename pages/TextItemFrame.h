@@ -23,8 +23,10 @@ public:
 protected:
     // `newItemName` in UTF-8.
     TextItemFrame(int saveKind, const char* newItemName) : m_saveKind(saveKind), m_newItemName(newItemName) {}
-    // A changed item closes only when the user lets its changes go.
+    // A changed item closes only when the user lets its changes go; an open editor's text counts.
     void OnClose();
+    // An item put behind another tab ends its open editor.
+    void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated);
     DECLARE_MESSAGE_MAP()
 
 private:

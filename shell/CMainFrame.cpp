@@ -5,7 +5,6 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/MessageMap.h"
-#include "controls/CProgressWnd.h"
 #include "shell/CBRELLIXApp.h"
 #include "shell/CSaveAsDlg.h"
 #include "platform/base/HeapReuse.h"
@@ -28,12 +27,8 @@
 #include "mapdoc/MapTextSalvage.h"
 #include "mapview/ViewCommands.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <utility>
 
 using namespace shell;
@@ -80,20 +75,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// The library pane of the left bar: it owns the library's rows, gives out item ids, checks
-// names and saves items. Null only for a left bar made without one.
-CTextDataBase* LibraryPane(const CMainFrame& frame)
-{
-    return frame.DockedBars() ? frame.DockedBars()->Library() : nullptr;
-}
-
-// Why the last id was not given out.
-int IdFailure(const CMainFrame& frame)
-{
-    const CTextDataBase* pane = LibraryPane(frame);
-    return pane && pane->LastCounterFailure() != 0 ? pane->LastCounterFailure() : SQLITE_ERROR;
-}
-
 constexpr int kMaxOpenedNameBytes = 50;
 
 // Cuts `text` to at most `limit` bytes without splitting a double-byte character.
@@ -117,16 +98,6 @@ CString IdText(int id)
 }
 
 CBRELLIXApp* App() { return dynamic_cast<CBRELLIXApp*>(AfxGetApp()); }
-
-// What the user calls an item of the kind of `id`.
-CString KindWord(int id)
-{
-    switch (ItemKindOfId(id)) {
-    case ItemKind::Document: return Gbk("文档");
-    case ItemKind::Table: return Gbk("表格");
-    default: return Gbk("导图");
-    }
-}
 
 // The library item an open child shows, or null (a tool page, or no child).
 pages::ItemFrame* ItemOf(CWnd* frame) { return dynamic_cast<pages::ItemFrame*>(frame); }
@@ -169,6 +140,17 @@ shell::LeftBarFactory& DefaultLeftBarFactory()
 } // namespace
 
 CMainFrame::CMainFrame() : m_leftBarFactory(DefaultLeftBarFactory() ? DefaultLeftBarFactory() : MakeNavigationBar) {}
+
+CString CMainFrame::ItemKindWord(int id)
+{
+    switch (ItemKindOfId(id)) {
+    case ItemKind::Document: return Gbk("文档");
+    case ItemKind::Table: return Gbk("表格");
+    default: return Gbk("导图");
+    }
+}
+
+CTextDataBase* CMainFrame::LibraryPane() const { return DockedBars() ? DockedBars()->Library() : nullptr; }
 
 void CMainFrame::SetDefaultLeftBarFactory(shell::LeftBarFactory factory) { DefaultLeftBarFactory() = std::move(factory); }
 
@@ -370,16 +352,20 @@ void CMainFrame::OpenItem(int id)
     else if (row.content.IsEmpty() && (kind != ItemKind::Map || m_library.MapTextLost(id)))
         cause.Format(Gbk("资料库中没有保存“%s”的内容.").GetString(), row.name.GetString());
     if (!cause.IsEmpty()) {
-        ShowMessageBox(m_hWnd, KindWord(id) + Gbk("无法打开: ") + cause, Gbk("错误"), MB_ICONERROR, CString());
+        ShowMessageBox(m_hWnd, ItemKindWord(id) + Gbk("无法打开: ") + cause, Gbk("错误"), MB_ICONERROR, CString());
         return;
     }
     const int opens = kind == ItemKind::Map ? 0 : kind == ItemKind::Document ? 1 : 2;
     app->NewMapTabWithText(id, row.name, std::move(row.content), opens);
 }
 
+bool CMainFrame::IsNewItemId(int id) const { return m_newItemIds.count(id) > 0; }
+
+void CMainFrame::ForgetNewItemId(int id) { m_newItemIds.erase(id); }
+
 int CMainFrame::FreshId(ItemKind kind)
 {
-    CTextDataBase* pane = LibraryPane(*this);
+    CTextDataBase* pane = LibraryPane();
     const int next = pane ? pane->NextMapId(kind == ItemKind::Map ? 0 : 1) : 0;
     if (next <= 0)
         return 0;
@@ -475,7 +461,7 @@ void CMainFrame::WarnStoredTextUnread(pages::ItemFrame& item, int id, const CStr
     CString text;
     text.Format(Gbk("%s“%s”的内容无法完整读取: %s.\n显示的是能读出的部分. 保存时会先询问, 原来的内容会另存一份.")
                     .GetString(),
-                KindWord(id).GetString(), item.Name().GetString(), cause.GetString());
+                ItemKindWord(id).GetString(), item.Name().GetString(), cause.GetString());
     ShowMessageBox(m_hWnd, text, Gbk("警告"), MB_ICONWARNING, Gbk("确定"));
 }
 
@@ -527,6 +513,9 @@ void CMainFrame::OnTabActivate(CWnd* view, int isNew)
 
 void CMainFrame::SaveItemAs(int kind)
 {
+    // A title still being typed is part of the item the dialog names and the save stores.
+    CMDIChildWnd* active = ActiveChild();
+    EndEditing(active);
     if (kind < 10) {
         m_saveAsName.Empty();
     } else {
@@ -534,297 +523,22 @@ void CMainFrame::SaveItemAs(int kind)
         if (dialog.DoModal() != IDOK || dialog.m_strText.IsEmpty())
             return;
         m_saveAsName = dialog.m_strText;
+        active = ActiveChild();
     }
-    CMDIChildWnd* active = ActiveChild();
     const pages::ItemFrame* item = ItemOf(active);
     if (item && item->SaveKind() == kind % 10)
-        SaveItem(active);
+        m_saver.Save(active, m_saveAsName);
 }
 
-bool CMainFrame::SaveItem(CMDIChildWnd* frame)
+void CMainFrame::EndEditing(CWnd* frame)
 {
-    pages::ItemFrame* const item = ItemOf(frame);
-    auto* map = dynamic_cast<MapChildFrame*>(frame);
-    if (!item)
-        return false;
-    const CString defaultName = item->NewItemName();
-    const int slist = item->SaveKind();
-    // A save asked for while one runs (its progress window takes keys) waits for none: the
-    // running one writes what the item holds.
-    if (m_savesRunning > 0)
-        return false;
-    // The progress window pumps messages while the store writes; a close that arrives then waits
-    // until the save has finished, so the frame being saved stays alive.
-    ++m_savesRunning;
-    m_frameBeingSaved = frame->GetSafeHwnd();
-    struct SaveScope {
-        CMainFrame& main;
-        ~SaveScope()
-        {
-            const HWND saved = std::exchange(main.m_frameBeingSaved, nullptr);
-            if (std::exchange(main.m_closeFrameAfterSave, false) && ::IsWindow(saved))
-                ::PostMessage(saved, WM_CLOSE, 0, 0);
-            if (--main.m_savesRunning == 0 && main.m_closeAfterSave) {
-                main.m_closeAfterSave = false;
-                main.PostMessage(WM_CLOSE);
-            }
-        }
-    } scope{*this};
-    const int oldId = GetChildFrameId(frame);
-    const CString oldName = item->Name();
-    int id = oldId;
-    CString name;
-    if (m_saveAsName.IsEmpty()) {
-        name = oldName.IsEmpty() ? defaultName : oldName;
-        if (map && name == MapChildFrame::DefaultName()) {
-            CString topic = map->Document().GetTitleText();
-            const int lineEnd = topic.FindOneOf("\r\n");
-            if (lineEnd >= 0)
-                topic = topic.Left(lineEnd);
-            name = topic.IsEmpty() ? MapChildFrame::DefaultName() : topic;
-        }
-    } else {
-        if (!oldName.IsEmpty()) {
-            id = FreshId(ItemKindOfId(oldId));
-            if (id <= 0) {
-                ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(IdFailure(*this)),
-                               Gbk("错误"), MB_ICONERROR, CString());
-                return false;
-            }
-        }
-        name = m_saveAsName;
-    }
-    // Put the item back as it was when the save does not go through.
-    auto restore = [&] {
-        SetItemIdOfFrame(frame, oldId);
-        item->SetName(oldName);
-    };
-    SetItemIdOfFrame(frame, id);
-    CTextDataBase* pane = LibraryPane(*this);
-    if (!pane) {
-        restore();
-        ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(SQLITE_ERROR), Gbk("错误"),
-                       MB_ICONERROR, CString());
-        return false;
-    }
-    if (pane->NameExists(name) > 0 && pane->MapExists(id) == 0) {
-        restore();
-        ShowMessageBox(m_hWnd, Gbk("名称已经存在!"), Gbk("警告"), 0x20000030, Gbk("取消"));
-        return false;
-    }
-    // An item that did not read whole replaces its stored text only when the user agrees, and
-    // the stored text is then kept as an item of its own, in the same transaction.
-    CString keepStoredAs;
-    int keptId = 0;
-    if (item->m_storedTextUnread && id == oldId && pane->MapExists(id) > 0) {
-        keepStoredAs = oldName + Gbk("(原稿)");
-        CString question;
-        question.Format(Gbk("%s“%s”打开时没有完整读取, 保存会用现在显示的内容替换资料库中原来的内容.\n"
-                            "选择[是]保存, 原来的内容另存为“%s”; 选择[否]不保存.")
-                            .GetString(),
-                        KindWord(id).GetString(), oldName.GetString(), keepStoredAs.GetString());
-        const int answer = ShowMessageBox(m_hWnd, question, Gbk("警告"), MB_DEFBUTTON2, Gbk("是\n否")) & 0xFF;
-        keptId = answer == store::kCustomButton1 ? FreshId(ItemKindOfId(id)) : 0;
-        if (keptId <= 0) {
-            restore();
-            if (answer == store::kCustomButton1)
-                ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(IdFailure(*this)),
-                               Gbk("错误"), MB_ICONERROR, CString());
-            return false;
-        }
-    }
-    if (map && map->m_recovered && id == oldId && keptId == 0 &&
-        !ConfirmRecoveredSave(*map, id, oldName, keepStoredAs, keptId)) {
-        restore();
-        return false;
-    }
-    // A map's save runs while its progress window waits out the save wait, not after it: the
-    // window shows, the texts are taken and stored, and the rest of the wait is pumped.
-    std::unique_ptr<CProgressWnd> progress;
-    const auto waitEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_saveWaitMs);
-    if (map)
-        progress = StartSaveProgress();
-    ItemSave save;
-    save.id = id;
-    save.name = name;
-    save.slist = slist;
-    save.keepStoredAs = keepStoredAs;
-    save.keptId = keptId;
-    // While another program's lock keeps the store, the progress window says so and stays live.
-    if (progress)
-        save.lockWait = [&progress](int waitedMs) {
-            progress->SetText("%s", Gbk("正在等待另一个程序释放资料库...").GetString());
-            progress->SetPos(1 + std::min(2, waitedMs * 3 / std::max(1, Database::LockWait())));
-            progress->PeekAndPump(FALSE);
-        };
-    std::vector<NodeIndexRow> nodeRows;
-    const bool mapWasModified = map && map->IsModified();
-    if (map) {
-        TakeMapTexts(*map, save, nodeRows);
-        // Drawn now that the texts are taken: what the user does from here on comes after them.
-        if (progress)
-            progress->PeekAndPump(FALSE);
-    } else if (auto* text = dynamic_cast<TextItemFrame*>(frame)) {
-        save.tag = text->Content();
-    }
-    save.newItem = m_newItemIds.count(id) > 0;
-    SaveOutcome saved = pane->SaveMap(save);
-    if (saved)
-        m_newItemIds.erase(id);
-    if (progress) {
-        WaitPumpingUntil(waitEnd);
-        progress->StepIt();
-        progress->PeekAndPump(FALSE);
-    }
-    // The wait and a lock wait pump messages: a change made to the map meanwhile marked it
-    // modified again, and is saved now with the texts taken afresh. A failure here leaves the
-    // first save in place and the map marked modified.
-    bool changedAfterSave = false;
-    if (saved && map && map->IsModified()) {
-        CString firstXml = std::move(save.xml);
-        TakeMapTexts(*map, save, nodeRows);
-        save.keepStoredAs.Empty();
-        save.keptId = 0;
-        save.newItem = false;
-        const SaveOutcome again = pane->SaveMap(save);
-        if (!again) {
-            changedAfterSave = true;
-            save.xml = std::move(firstXml);
-            ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + SaveFailureText(again), Gbk("错误"), MB_ICONERROR, CString());
-        }
-    }
-    if (progress) {
-        for (int step = 0; step < 3; ++step) {
-            progress->StepIt();
-            progress->PeekAndPump(FALSE);
-        }
-        progress->DestroyWindow();
-    }
-    if (!saved) {
-        restore();
-        if (map)
-            map->SetModified(mapWasModified || map->IsModified());  // taking the texts cleared it
-        if (saved.stage == SaveOutcome::Stage::Clash) {
-            ReportIdClash(id == oldId ? frame : nullptr, id);
-            return false;
-        }
-        ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + SaveFailureText(saved), Gbk("错误"), MB_ICONERROR, CString());
-        return false;
-    }
-    item->m_storedTextUnread = false;
-    if (map) {
-        map->m_recovered = false;
-        // From now on the autosave file holds the text just saved and names the row it went to.
-        const ItemDate row = m_library.ReadMapDate(id);
-        map->Document().SavedAs(CMapDocument::LibraryItem{id, name, row.date},
-                                std::make_shared<const CString>(std::move(save.xml)));
-    }
-    if (keptId > 0)
-        m_bars->ItemSaved(keptId, keepStoredAs, slist);
-    item->SetName(name);
-    item->SetModified(false);
-    const int tab = FindTab(&item->View());
-    if (tab >= 0)
-        SetTabText(tab, CString("  ") + name + "  ");
-    m_bars->ItemSaved(id, name, slist);
-    if (changedAfterSave)
-        map->Document().MarkModified();
-    return true;
+    if (pages::ItemFrame* item = ItemOf(frame))
+        item->EndInPlaceEdit();
+    if (m_bars)
+        m_bars->EndEditing();
 }
 
-void CMainFrame::TakeMapTexts(MapChildFrame& map, ItemSave& save, std::vector<NodeIndexRow>& nodeRows)
-{
-    MapSaveTexts texts = map.Document().TakeSaveTexts();
-    // The texts are the save's alone: moved, not copied (the XML of a big map is many MB).
-    save.tag = std::move(texts.PlainText);
-    save.xml = std::move(texts.FullXml);
-    nodeRows = std::move(texts.Rows);
-    save.properties = &map.m_properties;
-    save.nodeRows = &nodeRows;
-}
-
-bool CMainFrame::HoldCloseWhileSaving(CWnd& frame)
-{
-    if (m_savesRunning == 0 || frame.GetSafeHwnd() != m_frameBeingSaved)
-        return false;
-    m_closeFrameAfterSave = true;
-    return true;
-}
-
-void CMainFrame::ReportIdClash(CMDIChildWnd* frame, int id)
-{
-    // The counter gave out an id in use: it goes past every id in use before the item takes the
-    // next one, so that its next save inserts a row of its own.
-    const int fresh = frame && CTextDataBaseCore::RaiseCounters() == 0 ? FreshId(ItemKindOfId(id)) : 0;
-    if (fresh > 0)
-        SetItemIdOfFrame(frame, fresh);
-    CString text;
-    text.Format(Gbk("保存失败!\n资料库中已有另一个条目使用编号 %d, 那个条目保持原样, 没有被覆盖.").GetString(), id);
-    if (fresh > 0)
-        text += Gbk("\n现在的内容已改用新的编号, 请再保存一次.");
-    ShowMessageBox(m_hWnd, text, Gbk("错误"), MB_ICONERROR, CString());
-}
-
-bool CMainFrame::ConfirmRecoveredSave(MapChildFrame& map, int id, const CString& name, CString& keepStoredAs,
-                                      int& keptId)
-{
-    const ItemDate row = m_library.ReadMapDate(id);
-    if (!row.found || row.date == map.Document().StoredAs.Date)
-        return true;
-    keepStoredAs = name + Gbk("(原稿)");
-    CString question;
-    question.Format(Gbk("资料库中的导图“%s”在这份恢复的内容之后又被保存过.\n"
-                        "选择[是]用恢复的内容保存, 资料库中现在的内容另存为“%s”; 选择[否]不保存.")
-                        .GetString(),
-                    name.GetString(), keepStoredAs.GetString());
-    const int answer = ShowMessageBox(m_hWnd, question, Gbk("警告"), MB_DEFBUTTON2, Gbk("是\n否")) & 0xFF;
-    if (answer != store::kCustomButton1)
-        return false;
-    keptId = FreshId(ItemKind::Map);
-    if (keptId > 0)
-        return true;
-    ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(IdFailure(*this)), Gbk("错误"),
-                   MB_ICONERROR, CString());
-    return false;
-}
-
-CString CMainFrame::SaveFailureText(const SaveOutcome& outcome) const
-{
-    const int code = outcome.code & 0xFF;
-    // Another connection's lock: a writer keeps the save from starting, readers keep it from ending.
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        return store::StoreLockHeldText(outcome.stage == SaveOutcome::Stage::Start, m_library.StorePath().c_str());
-    return store::StoreWriteFailureText(outcome.code);
-}
-
-std::unique_ptr<CProgressWnd> CMainFrame::StartSaveProgress()
-{
-    auto progress = std::make_unique<CProgressWnd>();
-    if (!progress->Create(this, Gbk("保存")))
-        return nullptr;
-    progress->SetRange(0, 4, 1);
-    progress->SetText("%s", Gbk("正在进行...").GetString());
-    progress->UpdateWindow();
-    return progress;
-}
-
-void CMainFrame::WaitPumpingUntil(std::chrono::steady_clock::time_point end)
-{
-    MSG msg;
-    do {
-        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                ::PostQuitMessage(static_cast<int>(msg.wParam));
-                return;
-            }
-            ::TranslateMessage(&msg);
-            ::DispatchMessage(&msg);
-        }
-        if (std::chrono::steady_clock::now() >= end)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (true);
-}
+bool CMainFrame::HoldCloseWhileSaving(CWnd& frame) { return m_saver.HoldFrameClose(frame); }
 
 // ---- tab strip and side bars --------------------------------------------------------------------
 
@@ -893,7 +607,7 @@ void CMainFrame::ReadNodeRowsAheadOf(CWnd* view)
     // Only a large map's: a small map's rows take its save little time to read and compare.
     constexpr size_t kLeastNodes = 20000;
     auto* map = dynamic_cast<MapChildFrame*>(view->GetParentFrame());
-    CTextDataBase* pane = LibraryPane(*this);
+    CTextDataBase* pane = LibraryPane();
     if (!map || !pane || map->Document().NodeCount() < kLeastNodes)
         return;
     const int id = GetChildFrameId(map);
@@ -1011,7 +725,7 @@ LRESULT CMainFrame::OnFrameRequest(WPARAM code, LPARAM value)
         // Only once no large map is left to reuse the blocks the saves keep.
         if (IsLargeMapOpen())
             break;
-        if (CTextDataBase* pane = LibraryPane(*this))
+        if (CTextDataBase* pane = LibraryPane())
             pane->ReleaseSaveBuffers();
         HeapReuse::GiveBackFreedBlocks();
         break;
@@ -1252,10 +966,15 @@ void CMainFrame::OnIgnoredCommand(UINT) {}
 
 void CMainFrame::OnClose()
 {
-    if (m_savesRunning > 0) {
-        m_closeAfterSave = true;
+    if (m_saver.HoldMainClose())
         return;
+    // What open editors hold counts as typed: it goes into the items, and the question below
+    // asks for it.
+    for (CMDIChildWnd* frame : m_frames) {
+        if (pages::ItemFrame* item = ItemOf(frame))
+            item->EndInPlaceEdit();
     }
+    EndEditing(nullptr);
     if (HasUnsavedItem()) {
         const int answer = ShowMessageBox(m_hWnd, Gbk("有文件尚未保存,是否丢弃!"), Gbk("提示"), MB_DEFBUTTON2,
                                           Gbk("是\n否"));

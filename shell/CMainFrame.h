@@ -10,6 +10,7 @@
 #include "platform/mfc/CControlBar.h"
 #include "platform/mfc/CToolBar.h"
 #include "shell/CMDIClient.h"
+#include "shell/ItemSaver.h"
 #include "shell/MapFrameHost.h"
 #include "shell/ShellLibrary.h"
 #include "shell/ShellIds.h"
@@ -17,13 +18,11 @@
 #include "shell/SideBarHost.h"
 #include "shell/SideBars.h"
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
 #include <vector>
 
-class CProgressWnd;
 namespace shell {
 class ShellServices;
 class ShellPageLibrary;
@@ -31,9 +30,7 @@ class ShellPageLibrary;
 class CChildFrame6;
 class CChildFrame7;
 class CChildView3;
-struct SaveOutcome;
-struct ItemSave;
-struct NodeIndexRow;
+class CTextDataBase;
 class MapChildFrame;
 namespace pages {
 class ItemFrame;
@@ -71,9 +68,6 @@ public:
     void SetShellServices(shell::ShellCommandHost* services);
     // The open sticky-notes dialog tells the floating window that it is there.
     void AttachThinkingList(CWnd* dialog);
-    // How long a map save waits with its progress window shown (1000 ms; tests and benchmarks
-    // set 0).
-    void SetSaveWait(int milliseconds) { m_saveWaitMs = milliseconds; }
     CStatusBar& StatusBar() { return m_wndStatusBar; }
     CTrueColorToolBar& ToolBar() { return m_wndToolBar; }
     CChevBar& ReBar() { return m_wndReBar; }
@@ -107,6 +101,14 @@ public:
     // A new id for an item of `kind` from the library's counters; 0 when none was given out. The
     // item counts as new (its save inserts a row and writes over none) until it is first saved.
     int FreshId(shell::ItemKind kind);
+    bool IsNewItemId(int id) const;
+    // The item of `id` was saved: it is new no longer.
+    void ForgetNewItemId(int id);
+    // The library pane of the left bar: it owns the library's rows, gives out item ids, checks
+    // names and saves items. Null only for a left bar made without one.
+    CTextDataBase* LibraryPane() const;
+    // What the user calls an item of the kind of `id`.
+    static CString ItemKindWord(int id);
 
     // ---- opening ---------------------------------------------------------------------------------
     void OpenOrActivateItem(int id);
@@ -131,6 +133,9 @@ public:
     // Saves the active item when it takes save kind `kind` % 10; a kind of 10 or more asks for a
     // new name first.
     void SaveItemAs(int kind) override;
+    // The in-place editor of the item `frame` shows and every editor of the bars end as Return
+    // would: what was typed is in the items before a save or a close reads them.
+    void EndEditing(CWnd* frame) override;
 
     // ---- the tab strip and the side bars --------------------------------------------------------
     void ResetTabBar();
@@ -192,30 +197,13 @@ protected:
 
 private:
     bool Register(CMDIChildWnd* frame, int id, const CString& name, const CString& tabTitle);
-    bool SaveItem(CMDIChildWnd* frame);
     // Once a large stored map has changed, the library reads its node-search rows on a thread
     // of its own, so that the map's first save need not read them.
     void ReadNodeRowsAheadOf(CWnd* view);
-    // Why a save failed, in the store's words (the lock it waited for, a full disk, ...).
-    CString SaveFailureText(const SaveOutcome& outcome) const;
     // A stored map text that did not read whole: what can be read is shown, the user is told.
     void ShowSalvagedMap(MapChildFrame* frame, const CString& xml);
     // Marks an item (of id `id`) whose stored text did not read whole and tells the user `cause`.
     void WarnStoredTextUnread(pages::ItemFrame& item, int id, const CString& cause);
-    // A new item's save met another item's row under its id: said, and the item takes a new id.
-    void ReportIdClash(CMDIChildWnd* frame, int id);
-    // A recovered map saved over its own row, which changed since the map was taken from it: the
-    // user is asked first (default 否), and on 是 the row's text is to be kept as a map of its own
-    // (`keepStoredAs`, `keptId`). False when the save is not to go on.
-    bool ConfirmRecoveredSave(MapChildFrame& map, int id, const CString& name, CString& keepStoredAs,
-                              int& keptId);
-    // The progress window of a map's save, drawn before the save begins.
-    std::unique_ptr<CProgressWnd> StartSaveProgress();
-    // Pumps messages until `end` (at least once).
-    void WaitPumpingUntil(std::chrono::steady_clock::time_point end);
-    // The map's texts and search rows, taken now (the map counts as saved from here on), and
-    // its row properties, into `save`; the rows are kept in `nodeRows`.
-    void TakeMapTexts(MapChildFrame& map, ItemSave& save, std::vector<NodeIndexRow>& nodeRows);
     void ToggleBar(CControlBar& bar);
     void SetTabStripHeight(int height);
     // The active child, or null.
@@ -232,11 +220,7 @@ private:
     std::unique_ptr<shell::ShellServices> m_services;
     shell::ShellCommandHost* m_commands = nullptr;  // where the tray, sticky and tool commands go
     std::set<int> m_newItemIds;  // ids FreshId gave out whose items have not been saved yet
-    int m_saveWaitMs = 1000;
-    int m_savesRunning = 0;       // saves in progress (their progress window pumps messages)
-    bool m_closeAfterSave = false;  // a close arrived during a save
-    HWND m_frameBeingSaved = nullptr;    // the item frame a running save writes
-    bool m_closeFrameAfterSave = false;  // that frame was asked to close during the save
+    shell::ItemSaver m_saver{*this};
     CStatusBar m_wndStatusBar;
     CTrueColorToolBar m_wndToolBar;
     CChevBar m_wndReBar;

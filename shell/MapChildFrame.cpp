@@ -35,6 +35,8 @@ bool MapChildFrame::IsModified() const { return const_cast<CChildView&>(m_view).
 
 void MapChildFrame::SetModified(bool modified) { m_view.Document().Modified = modified ? 1 : 0; }
 
+void MapChildFrame::EndInPlaceEdit() { m_view.Canvas().EndEdit(true); }
+
 void MapChildFrame::SetDataFolder(const CString& folder)
 {
     m_dataFolder = folder;
@@ -77,6 +79,9 @@ void MapChildFrame::AnnounceView()
 void MapChildFrame::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated)
 {
     CMDIChildWnd::OnMDIActivate(activate, activated, deactivated);
+    // A map put behind another tab ends its open editor as Return would.
+    if (!activate)
+        EndInPlaceEdit();
     pages::ShowOnlyWhileActive(*this, activate, activated);
 }
 

@@ -41,6 +41,8 @@ public:
     CString NewItemName() const override { return DefaultName(); }
     bool IsModified() const override;
     void SetModified(bool modified) override;
+    // A title, memo, relation text or free node being typed on the map is taken into it.
+    void EndInPlaceEdit() override;
     void SetDataFolder(const CString& folder);
 
     // The map frame's operations the main frame forwards (second toolbar, bar requests).

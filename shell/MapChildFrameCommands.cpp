@@ -441,8 +441,15 @@ void MapChildFrame::ExportPicture(bool pdf)
 
 void MapChildFrame::OnClose()
 {
-    if (shell::MapFrameHost* host = Host(); host && host->HoldCloseWhileSaving(*this))
+    shell::MapFrameHost* host = Host();
+    if (host && host->HoldCloseWhileSaving(*this))
         return;
+    // What an open editor holds counts as typed: it goes into the map, and the question below
+    // asks for it.
+    if (host)
+        host->EndEditing(this);
+    else
+        EndInPlaceEdit();
     if (IsModified()) {
         const int answer = shell::ShowMessageBox(m_hWnd, Gbk("有文件尚未保存,是否丢弃!"), Gbk("提示"), MB_DEFBUTTON2,
                                                  Gbk("是\n否"));

@@ -38,6 +38,13 @@ public:
     virtual void BuildNodeProperties(LPARAM selection) = 0;
     virtual void ShowMapProperties(int mapId, bool loadRow) = 0;
     virtual void SaveBottomBarPages() = 0;
+    // A map was saved under `newId` (its id before the save: `oldId`): the bottom bar writes the
+    // pages it shows, and when the map became a new item its node pages are copied to it and the
+    // bar shows them under the new id.
+    virtual void MapSaved(int oldId, int newId) = 0;
+    // Every editor open in the bars ends as Return would end it: the library tree's rename, a
+    // value being typed in the right bar, a cell of the bottom bar's table.
+    virtual void EndEditing() = 0;
 
     // ---- library tree ----
     virtual TreeItemData ItemData(HANDLE item) = 0;

@@ -6,6 +6,7 @@
 #include "sidebars/CMyBarLeft.h"
 #include "shell/CMainFrame.h"
 #include "shell/MapChildFrame.h"
+#include "shell/ShellMessageBox.h"
 #include "imaging/CxImage.h"
 #include "shell/MapFrameIds.h"
 #include "sidebars/CMyBarBottom.h"
@@ -309,6 +310,32 @@ void SideBars::SaveBottomBarPages()
 {
     if (m_bottomContent)
         m_bottomContent->SaveAll();
+}
+
+void SideBars::MapSaved(int oldId, int newId)
+{
+    if (m_bottomContent)
+        m_bottomContent->SaveAll();
+    if (oldId <= 0 || oldId == newId)
+        return;
+    if (!CMyBarBottom::CopyMapPages(oldId, newId)) {
+        shell::ShowMessageBox(m_frame ? m_frame->GetSafeHwnd() : nullptr,
+                              Gbk("导图已保存, 但节点的文字、表格、图像和文件没有复制到新的导图, 仍在原来的导图中."),
+                              Gbk("错误"), MB_ICONERROR, CString());
+        return;
+    }
+    if (m_bottomContent)
+        m_bottomContent->MapRenumbered(oldId, newId);
+}
+
+void SideBars::EndEditing()
+{
+    if (CTextDataBase* library = Library(); library && library->Tree().GetSafeHwnd())
+        library->Tree().EndEditLabelNow(FALSE);
+    if (m_rightContent)
+        m_rightContent->FinishEditing();
+    if (m_bottomContent && m_bottomContent->Grid().GetSafeHwnd())
+        m_bottomContent->Grid().CommitOpenEdit();
 }
 
 void SideBars::NodePageCommand(UINT id)

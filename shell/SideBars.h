@@ -123,6 +123,8 @@ public:
     void ShowMapProperties(int mapId, bool loadRow) override;
     // The bottom bar's pages written back (the main window closes).
     void SaveBottomBarPages() override;
+    void MapSaved(int oldId, int newId) override;
+    void EndEditing() override;
     // Imports and exports of the node's text, table, pictures and files; the bottom bar shows the
     // page the command works on (and, when it was hidden, the active map's selected node first).
     void NodePageCommand(UINT id) override;

@@ -229,7 +229,7 @@ void StoreBigMap()
     }
 }
 
-// The program started on the headless back end, its saves without the progress window's wait,
+// The program started on the headless back end (whose clock passes the saves' wait at once),
 // and ended as its window closes.
 struct RunningProgram {
     headless::HeadlessBackend backend;
@@ -242,7 +242,6 @@ struct RunningProgram {
         if (!app.InitInstance())
             std::exit(1);
         backend.RunUntilIdle();
-        Frame().SetSaveWait(0);
     }
     ~RunningProgram()
     {

@@ -1,6 +1,7 @@
 #pragma once
 // A headless back end, an application object and a stand-in main frame that records what the
 // document and tool windows ask of it; message boxes answered from a script.
+#include "pages/ItemFrame.h"
 #include "pages/PageHost.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/CodePage.h"
@@ -70,6 +71,11 @@ public:
     void SetViewBeingCreated(CWnd* view) override { beingCreated = view; }
     void MarkTabModified(CWnd* view) override { marked.push_back(view); }
     void SaveItemAs(int kind) override { saves.push_back(kind); }
+    void EndEditing(CWnd* frame) override
+    {
+        if (auto* item = dynamic_cast<pages::ItemFrame*>(frame))
+            item->EndInPlaceEdit();
+    }
     void HideSideBars() override { calls.push_back("hide bars"); }
     void RecalcMainLayout() override { calls.push_back("layout"); }
     void HideTabBarIfSingle() override { calls.push_back("hide strip if single"); }

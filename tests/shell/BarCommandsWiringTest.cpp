@@ -65,7 +65,6 @@ protected:
     void StartProgram()
     {
         ASSERT_TRUE(Start());
-        Frame().SetSaveWait(0);
         ASSERT_NE(Frame().DockedBars(), nullptr);
         ASSERT_NE(Frame().DockedBars()->Navigation(), nullptr);
         // The requests go to the bars the program installed.

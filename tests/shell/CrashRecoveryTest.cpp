@@ -106,7 +106,6 @@ protected:
     {
         boxes.answers = {store::kCustomButton1};
         EXPECT_TRUE(Start());
-        Frame().SetSaveWait(0);
         EXPECT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(Frame().ItemCount(), 1);
         return Frame().ActiveMapFrame();
@@ -125,7 +124,6 @@ TEST_F(CrashRecovery, AStoredMapComesBackWholeAndSavesIntoItsOwnRow)
 {
     PrepareStore({});
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     const int id = MakeMap(true);
     ASSERT_GT(id, 0);
     const Extras made(Frame().ActiveMapFrame()->Document());
@@ -183,7 +181,6 @@ TEST_F(CrashRecovery, ARecoveredMapAsksBeforeItReplacesARowThatChangedSince)
 {
     PrepareStore({});
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     const int id = MakeMap(true);
     ASSERT_GT(id, 0);
     EditAndCrash("乙");
@@ -241,7 +238,6 @@ TEST_F(CrashRecovery, AMapWithNoRowToGoBackToComesBackAsANewMap)
         SetUp();
         PrepareStore({});
         ASSERT_TRUE(Start());
-        Frame().SetSaveWait(0);
         const int id = MakeMap(c.saved);
         const Extras made(Frame().ActiveMapFrame()->Document());
         EditAndCrash("乙");
@@ -295,7 +291,6 @@ TEST_F(CrashRecovery, AnImportedMapsOwnSymbolPictureComesBackWithIt)
 
     PrepareStore({});
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     Command(shell::ID_FILE_NEW);
     shell::FileDialogAnswer answer;
     answer.ok = true;

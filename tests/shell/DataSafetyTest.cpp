@@ -149,7 +149,6 @@ TEST_F(DataSafety, ADamagedMapShowsWhatCouldBeReadAndKeepsTheStoredText)
     constexpr int kBranches = 150;
     PrepareStore({});
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     const int id = SaveBranchyMap(kBranches);
     ASSERT_GT(id, 0);
     EndProgram();
@@ -158,7 +157,6 @@ TEST_F(DataSafety, ADamagedMapShowsWhatCouldBeReadAndKeepsTheStoredText)
     ASSERT_EQ(damaged.find(NameAttribute(Name(70))), std::string::npos);
 
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     Frame().OpenOrActivateItem(id);
     Settle();
     ASSERT_EQ(Frame().ItemCount(), 1);
@@ -227,7 +225,6 @@ TEST_F(DataSafety, ALargeMapSavedAfterAChangeKeepsItsRowInPlaceAndReadsBackWhole
     constexpr int kBranches = 6000;
     PrepareStore({});
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     const int id = SaveBranchyMap(kBranches);
     ASSERT_GT(id, 0);
     const std::string first = StoredXml(id);
@@ -311,7 +308,6 @@ TEST_F(DataSafety, ALargeMapsFirstSaveInASessionStoresTheNodeRowsTheMapGives)
     constexpr int kBranches = 20000;
     PrepareStore({});
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     const int id = SaveBranchyMap(kBranches);
     ASSERT_GT(id, 0);
     const std::string rowsSql = "select snodeid || '|' || snodelevel || '|' || snodeicon || '|' || snodetext from snode "
@@ -339,7 +335,6 @@ TEST_F(DataSafety, ALargeMapsFirstSaveInASessionStoresTheNodeRowsTheMapGives)
         SCOPED_TRACE(c.what);
         EndProgram();
         ASSERT_TRUE(Start());
-        Frame().SetSaveWait(0);
         Frame().OpenOrActivateItem(id);
         Settle();
         MapChildFrame* map = Frame().ActiveMapFrame();
@@ -397,7 +392,6 @@ TEST_F(DataSafety, TheSaveBuffersOfLargeMapsGoWithTheLastOneAndLaterSavesStayWho
     constexpr int kBranches = 20000;
     PrepareStore({});
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     CTextDataBase* pane = Frame().DockedBars()->Library();
     ASSERT_NE(pane, nullptr);
     const int ids[] = {SaveBranchyMap(kBranches, "第一张"), SaveBranchyMap(kBranches, "第二张")};
@@ -455,7 +449,6 @@ TEST_F(DataSafety, AMapRowThatCannotBeReadOpensNoEmptyMap)
 {
     PrepareStore({});
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     const int id = SaveBranchyMap(120);
     ASSERT_GT(id, 0);
     backend.PressKey(VK_F4, headless::kControl);  // saved: the tab closes without a question
@@ -498,7 +491,6 @@ TEST_F(DataSafety, ADamagedStoreAtStartUpIsNamedAndNothingIsWrittenIntoIt)
         RemoveStoreFiles();
         PrepareStore({});
         ASSERT_TRUE(Start());
-        Frame().SetSaveWait(0);
         const int id = SaveBranchyMap(120);
         ASSERT_GT(id, 0);
         EndProgram();
@@ -730,7 +722,6 @@ TEST_F(DataSafety, AFailedSaveSaysWhy)
 {
     PrepareStore({});
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     const int id = SaveBranchyMap(30);
     ASSERT_GT(id, 0);
     MapChildFrame* map = Frame().ActiveMapFrame();

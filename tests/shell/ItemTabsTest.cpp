@@ -42,7 +42,6 @@ protected:
     {
         ShellTest::SetUp();
         ASSERT_TRUE(Start());
-        Frame().SetSaveWait(0);
     }
     MapChildFrame* ActiveMap() { return Frame().ActiveMapFrame(); }
     void AddChild(const char* utf8)
@@ -483,7 +482,6 @@ TEST_F(ItemTabs, ACloseArrivingDuringASaveWaitsUntilTheSaveHasFinished)
     // The save's progress window pumps messages: the close posted now reaches the frame in the
     // middle of the save and must not take the map's frame away under it. It comes again once
     // the save is over, and with nothing unsaved the window then closes without a question.
-    Frame().SetSaveWait(30);
     Frame().PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_ITEM_SAVE), 0), 0);
     Frame().PostMessage(WM_CLOSE);
     Settle();

@@ -39,7 +39,6 @@ protected:
                 rows.push_back(page);
         PrepareStore(rows);
         ASSERT_TRUE(Start());
-        Frame().SetSaveWait(0);
     }
     // One row in each node page table for node `node` of map `sid`.
     static std::vector<std::string> PageRows(int sid, int node)

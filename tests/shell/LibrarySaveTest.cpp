@@ -607,7 +607,6 @@ TEST_F(LibrarySave, AProcessKilledDuringSavesKeepsEveryFinishedSaveWhole)
 TEST_F(LibrarySave, TheProgramSavesThroughTheConnectionItsStartOpened)
 {
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     Frame().DockedBars()->Navigation()->Gallery().FinishLoading();
     Settle();
     const int before = Database::ConnectionsOpened();

@@ -196,7 +196,6 @@ TEST_F(RealUse, TheAttachmentMarkIsAChangeOfTheMap)
     PrepareStore({});
     StoreMap(84, "Delta", MapXml("德尔塔", {"kid"}));
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     Frame().OpenItem(84);
     Settle();
     MapChildFrame* map = Map(84);
@@ -323,7 +322,6 @@ TEST_F(RealUse, DocumentsHoldMoreThan32767CharactersAndSayWhyTheyRefuse)
 {
     PrepareStore({});
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     Command(ID_NEW_DOCUMENT);
     auto* view = dynamic_cast<CChildView6*>(Frame().MDIGetActive()->GetActiveView());
     ASSERT_NE(view, nullptr);

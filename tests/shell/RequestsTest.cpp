@@ -65,7 +65,6 @@ protected:
         ASSERT_TRUE(Start());
         Frame().SetSideBars(&bars);
         Frame().SetShellServices(&bars);
-        Frame().SetSaveWait(0);
     }
     void TearDown() override
     {

@@ -227,7 +227,6 @@ TEST_F(RightBarWiring, BringingAnotherMapForwardShowsThatMapsNode)
 TEST_F(RightBarWiring, ASavedNewMapShowsItsStoredNameInTheBar)
 {
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     Frame().m_rightBarShown = 1;
     Command(ID_FILE_NEW);
     Settle();

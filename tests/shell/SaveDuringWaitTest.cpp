@@ -4,8 +4,10 @@
 // the map asked for meanwhile comes once the save is over.
 #include "ShellTestSupport.h"
 
+#include "controls/CProgressWnd.h"
 #include "mapdoc/CMapDocument.h"
 #include "platform/base/Clock.h"
+#include "platform/controls/Progress.h"
 #include "mapdoc/MapSaveTexts.h"
 #include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
@@ -98,6 +100,60 @@ pid_t HoldWriteLock()
     });
 }
 
+// Posts a key to `view` at the save's last step: once the progress window's bar is set to its
+// end, so that the key is taken in the pump that follows, after the wait and every other pump of
+// the save. A timer, which the wait's pumps run, finds the progress window and watches its bar.
+class KeyAtTheLastStep {
+public:
+    KeyAtTheLastStep(HWND view, UINT key)
+    {
+        s_view = view;
+        s_key = key;
+        s_posted = false;
+        s_timer = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { WatchTheBar(); });
+    }
+    ~KeyAtTheLastStep()
+    {
+        if (s_timer)
+            ::KillTimer(nullptr, s_timer);
+        if (s_bar && ::IsWindow(s_bar))
+            ::SetWindowLongPtr(s_bar, GWLP_WNDPROC, s_barProc);
+        s_timer = 0;
+        s_bar = nullptr;
+    }
+    bool Posted() const { return s_posted; }
+
+private:
+    static void WatchTheBar()
+    {
+        if (s_bar)
+            return;
+        for (HWND top = GetTopWindow(nullptr); top; top = GetWindow(top, GW_HWNDNEXT)) {
+            const HWND bar = GetDlgItem(top, CProgressWnd::kBarId);
+            if (!bar)
+                continue;
+            s_bar = bar;
+            s_barProc = ::SetWindowLongPtr(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BarProc));
+            return;
+        }
+    }
+    static LRESULT BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == PBM_SETPOS && wParam == 4 && !s_posted) {
+            s_posted = true;
+            ::PostMessage(s_view, WM_KEYDOWN, s_key, 0);
+        }
+        return ::CallWindowProc(reinterpret_cast<WNDPROC>(s_barProc), hwnd, message, wParam, lParam);
+    }
+
+    static inline HWND s_view = nullptr;
+    static inline UINT s_key = 0;
+    static inline bool s_posted = false;
+    static inline UINT_PTR s_timer = 0;
+    static inline HWND s_bar = nullptr;
+    static inline LONG_PTR s_barProc = 0;
+};
+
 class SaveDuringWait : public ShellTest {
 protected:
     void SetUp() override
@@ -105,7 +161,6 @@ protected:
         ShellTest::SetUp();
         PrepareStore({});
         ASSERT_TRUE(Start());
-        Frame().SetSaveWait(30);
     }
 
     MapChildFrame* Map() { return Frame().ActiveMapFrame(); }
@@ -214,7 +269,6 @@ TEST_F(SaveDuringWait, WhatIsStoredIsWhatTheTextsTakenAfterTheWaitStore)
         if (c.restart) {
             EndProgram();
             ASSERT_TRUE(Start());
-            Frame().SetSaveWait(30);
             Frame().OpenOrActivateItem(id);
             Settle();
             ASSERT_NE(Map(), nullptr);
@@ -272,9 +326,6 @@ TEST_F(SaveDuringWait, AChangeTheStoreRefusesLeavesTheMapModified)
     Save();
     const int id = MapId();
     Database::SetLockWait(kHeldLockWaitMs);
-    // Long enough for the timer below to come during the wait; it comes at the wait's end at the
-    // latest.
-    Frame().SetSaveWait(1000);
     AddChild("先加的");
     // Once the first write has committed, a node is added and another program takes the lock.
     // The timer below runs on the system clock (the test's back end keeps a clock of its own
@@ -318,4 +369,30 @@ TEST_F(SaveDuringWait, AChangeTheStoreRefusesLeavesTheMapModified)
     EXPECT_EQ(TabTexts().back().substr(0, 1), "*");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_NE(boxes.shown[0].text.find("保存失败"), std::string::npos) << boxes.shown[0].text;
+}
+
+// A key taken in the save's last pump, after the wait, comes after the map's texts were first
+// taken: the store holds what it did, and with nothing left unsaved the map closes (Ctrl+F4)
+// without a question; were it not stored, its tab would keep the mark and the close would ask.
+TEST_F(SaveDuringWait, AKeyTakenInTheSavesLastPumpIsStored)
+{
+    NewMap("最后一刻", 40);
+    Save();
+    const int id = MapId();
+    const std::string nodeRows = "select count(*) from snode where sid = " + std::to_string(id);
+    const int before = Count(nodeRows);
+    {
+        const KeyAtTheLastStep key(Map()->View().GetSafeHwnd(), VK_INSERT);
+        Save();
+        ASSERT_TRUE(key.Posted());
+    }
+    EXPECT_EQ(Count(nodeRows), before + 1);
+    const bool marked = TabTexts().back().substr(0, 1) == "*";
+    EXPECT_EQ(marked, Map()->IsModified());
+    EXPECT_FALSE(marked) << "the change was left to the close's question";
+    backend.PressKey(VK_F4, headless::kControl);
+    Settle();
+    EXPECT_EQ(Map(), nullptr);
+    EXPECT_EQ(Count(nodeRows), before + 1);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
 }

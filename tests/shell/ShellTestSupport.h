@@ -84,6 +84,8 @@ struct QuietBars : shell::SideBarHost {
     void BuildNodeProperties(LPARAM) override {}
     void ShowMapProperties(int, bool) override {}
     void SaveBottomBarPages() override {}
+    void MapSaved(int, int) override {}
+    void EndEditing() override {}
     shell::TreeItemData ItemData(HANDLE) override { return {}; }
     CString ItemText(HANDLE) override { return CString(); }
     bool MoveItemRow(HANDLE, HANDLE) override { return true; }

@@ -38,7 +38,6 @@ protected:
                       "'Notes', '{\\rtf1\\ansi hello}', 9, 1)",
                       "insert into sinfo(sid, spid, sname, stree, slist) values (50, 0, 'Folder', 0, 0)"});
         ASSERT_TRUE(Start());
-        Frame().SetSaveWait(0);
     }
     CTextDataBase& Library() { return *Frame().DockedBars()->Library(); }
     CTreeCtrlDrag& Tree() { return Library().Tree(); }
@@ -217,7 +216,6 @@ TEST_F(SideBarsTest, RenameDeleteAndMoveReachTheStore)
 TEST_F(SideBarsTest, ASavedNewMapAppearsInTheTreeAndReopensAfterARestart)
 {
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     Command(ID_FILE_NEW);
     Command(ID_ITEM_SAVE);
     const int id = Frame().ItemIdAt(0);

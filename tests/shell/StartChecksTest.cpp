@@ -142,7 +142,6 @@ TEST_F(StartChecks, ANewItemIsStoredBesideTheStoredOnesWhateverTheCounterSaid)
         RemoveStoreFiles();
         PrepareStore({});
         ASSERT_TRUE(Start());
-        Frame().SetSaveWait(0);
         const int mapId = SaveStoredMap(300);
         ASSERT_EQ(mapId, 2);
         EndProgram();
@@ -155,7 +154,6 @@ TEST_F(StartChecks, ANewItemIsStoredBesideTheStoredOnesWhateverTheCounterSaid)
         const int items = Count("select count(*) from sinfo where stree = 9");
 
         ASSERT_TRUE(Start());
-        Frame().SetSaveWait(0);
         c.make();
         ASSERT_EQ(Frame().ItemCount(), 1);
         backend.PressKey('S', headless::kControl);
@@ -184,7 +182,6 @@ TEST_F(StartChecks, ANewMapsSaveThatMeetsAStoredRowSaysSoAndWritesNothingOverIt)
 {
     PrepareStore({});
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     const int id = SaveStoredMap(200);
     ASSERT_EQ(id, 2);
     const std::string before = Row(id);
@@ -243,7 +240,6 @@ TEST_F(StartChecks, DamageAnywhereInTheStoreIsNamedBeforeAnythingIsWritten)
         RemoveStoreFiles();
         PrepareStore({});
         ASSERT_TRUE(Start());
-        Frame().SetSaveWait(0);
         ASSERT_GT(SaveStoredMap(400), 0);
         const int searchRoot = Count("select rootpage from sqlite_master where name = 'snode'");
         EndProgram();

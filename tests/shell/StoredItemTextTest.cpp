@@ -34,7 +34,6 @@ protected:
         ShellTest::SetUp();
         PrepareStore({});
         ASSERT_TRUE(Start());
-        Frame().SetSaveWait(0);
     }
 
     CTextDataBase& Library() { return *Frame().DockedBars()->Library(); }

@@ -81,7 +81,6 @@ TEST_F(TypedMapTest, KeysTypedWithXdotoolUnderGtkGiveTheSameTreeAsTheHeadlessRun
 {
     // The headless run.
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     Command(ID_FILE_NEW);
     Settle();
     for (const Step& step : kScript) {
