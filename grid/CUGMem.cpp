@@ -186,6 +186,13 @@ bool CUGMem::PeekCell(int col, long row, CUGCell* out) const
     return true;
 }
 
+void CUGMem::ForEachStoredCell(const std::function<void(int col, long row)>& visit) const
+{
+    for (const auto& [row, record] : m_rows)
+        for (const auto& item : record.cells)
+            visit(item.first, row);
+}
+
 int CUGMem::GetCell(int col, long row, CUGCell* cell)
 {
     if (!cell)

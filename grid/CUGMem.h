@@ -8,6 +8,7 @@
 #include "spreadsheet/CellArena.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <memory_resource>
@@ -39,6 +40,9 @@ public:
     bool PeekCell(int col, long row, CUGCell* out) const;
     // Rows that hold at least one column record.
     size_t GetStoredRowCount() const { return m_rows.size(); }
+    // Calls `visit` with the place of every stored cell, row by row and left to right within
+    // a row (heading cells too: negative indexes).
+    void ForEachStoredCell(const std::function<void(int col, long row)>& visit) const;
 
 private:
     // The looks of the stored cells (see CUGCell::Look), each kept once and known by its

@@ -1,6 +1,7 @@
 #include "grid/MyCug.h"
 
 #include "grid/CUGLocale.h"
+#include "grid/CUGMem.h"
 #include "grid/CUGMultiSelect.h"
 #include "grid/CUGPrinter.h"
 #include "grid/CXMLParser.h"
@@ -328,6 +329,85 @@ int MyCug::PrintRange(int startCol, long startRow, int endCol, long endRow)
     dc.Detach();
     ::DeleteDC(pd.hDC);
     return printed ? UG_PRINTRANGE_DONE : UG_PRINTRANGE_FAILED;
+}
+
+bool MyCug::ShowsOnPaper(int col, long row, const CUGCell& gridDefault)
+{
+    CUGCell cell;
+    if (GetCellIndirect(col, row, &cell) != 0)
+        return false;
+    const char* text = cell.GetTextAsString();
+    if (text && *text)
+        return true;
+    if (cell.GetBitmap())
+        return true;
+    return cell.GetBackColor() != gridDefault.GetBackColor() || cell.GetBorder() != gridDefault.GetBorder();
+}
+
+bool MyCug::GetUsedRange(int* startCol, long* startRow, int* endCol, long* endRow)
+{
+    if (!startCol || !startRow || !endCol || !endRow)
+        return false;
+    const int cols = GetNumberCols();
+    const long rows = GetNumberRows();
+    auto* store = dynamic_cast<CUGMem*>(GetDataSource(0));
+    if (!store || cols <= 0 || rows <= 0)
+        return false;
+    CUGCell gridDefault;
+    GetGridDefault(&gridDefault);
+    int firstCol = cols, lastCol = -1;
+    long firstRow = rows, lastRow = -1;
+    auto take = [&](int c, long r) {
+        firstCol = std::min(firstCol, c);
+        lastCol = std::max(lastCol, c);
+        firstRow = std::min(firstRow, r);
+        lastRow = std::max(lastRow, r);
+    };
+    // Only stored cells can differ from the defaults; the walk costs what the table holds, not
+    // what the sheet could hold.
+    store->ForEachStoredCell([&](int col, long row) {
+        if (col < 0 || col >= cols || row < 0 || row >= rows || !ShowsOnPaper(col, row, gridDefault))
+            return;
+        take(col, row);
+        int blockCol = col, blockEndCol = col;
+        long blockRow = row, blockEndRow = row;
+        if (GetJoinRange(&blockCol, &blockRow, &blockEndCol, &blockEndRow) == 0) {
+            take(std::clamp(blockCol, 0, cols - 1), std::clamp(blockRow, 0L, rows - 1));
+            take(std::clamp(blockEndCol, 0, cols - 1), std::clamp(blockEndRow, 0L, rows - 1));
+        }
+    });
+    if (lastCol < 0)
+        return false;
+    *startCol = firstCol;
+    *startRow = firstRow;
+    *endCol = lastCol;
+    *endRow = lastRow;
+    return true;
+}
+
+int MyCug::PrintUsedCells()
+{
+    const int cols = GetNumberCols();
+    const long rows = GetNumberRows();
+    if (cols < 2 || rows < 2)
+        return PrintRange(0, 0, cols - 1, rows - 1);
+    int startCol = 0, endCol = 0;
+    long startRow = 0, endRow = 0;
+    GetUsedRange(&startCol, &startRow, &endCol, &endRow);
+    // A block one column wide or one row high takes its neighbour as well.
+    if (endCol == startCol) {
+        if (endCol + 1 < cols)
+            ++endCol;
+        else
+            --startCol;
+    }
+    if (endRow == startRow) {
+        if (endRow + 1 < rows)
+            ++endRow;
+        else
+            --startRow;
+    }
+    return PrintRange(startCol, startRow, endCol, endRow);
 }
 
 bool MyCug::PrintPages(CDC& dc, int startCol, long startRow, int endCol, long endRow)

@@ -66,6 +66,14 @@ public:
     // "页脚" under it between the table's title and the page number. UG_PRINTRANGE_NOTHING,
     // UG_PRINTRANGE_DONE or UG_PRINTRANGE_FAILED (a page that fails aborts the document).
     int PrintRange(int startCol, long startRow, int endCol, long endRow);
+    // The block of the cells in use on the current sheet: from the first to the last column and
+    // row holding a cell that shows something on paper (a text, a picture, a background or a
+    // border other than the grid's own), joined blocks whole; false when no cell is in use.
+    bool GetUsedRange(int* startCol, long* startRow, int* endCol, long* endRow);
+    // Prints the cells in use, with their looks, through PrintRange; the block is made at least
+    // two columns and two rows wide (PrintRange prints no narrower one) and an empty table
+    // prints its first cells, so the command always gives a page.
+    int PrintUsedCells();
 
     // The heading texts: "A".."Z", then "AA", "AB", ... like a worksheet.
     static CString ColumnLetters(int col) { return CUGExcel::ColumnLetters(col); }
@@ -114,6 +122,8 @@ private:
         NotifyParentModified();
         RedrawAll();
     }
+    // Whether the cell shows anything on paper beyond what the grid's default cell shows.
+    bool ShowsOnPaper(int col, long row, const CUGCell& gridDefault);
     // The pages of one print job on a printer DC; false when the printer refused one.
     bool PrintPages(CDC& dc, int startCol, long startRow, int endCol, long endRow);
     void DrawFrame();

@@ -174,10 +174,11 @@ StoredTextReading CChildView7::ImportSpreadsheetXml(const CString& text)
 
 void CChildView7::PrintTable()
 {
-    // The cells alone on paper, without the grid's headings, with the page texts of the table.
+    // The cells in use alone on paper, without the grid's headings and without the empty rest
+    // of the sheet, with the page texts of the table.
     m_grid.PrintSetOption(UG_PRINT_SIDEHEADING, 0);
     m_grid.PrintSetOption(UG_PRINT_TOPHEADING, 0);
-    m_grid.PrintRange(0, 0, m_grid.GetNumberCols() - 1, m_grid.GetNumberRows() - 1);
+    m_grid.PrintUsedCells();
 }
 
 void CChildView7::ShowSum()

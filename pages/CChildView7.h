@@ -31,7 +31,7 @@ public:
     // Reads a stored table into the grid: the whole text, or, when it does not read whole, the
     // rows that can be read before the first damage, and why the rest cannot.
     StoredTextReading ImportSpreadsheetXml(const CString& text);
-    // Prints the whole table without headings.
+    // Prints the cells in use without headings.
     void PrintTable();
     // Puts the sum of the selected cells into the status bar.
     void ShowSum();

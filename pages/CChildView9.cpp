@@ -100,6 +100,13 @@ void CChildView9::ChooseLimit(UINT command)
     m_title = TitleOf(m_limit);
     if (m_button.GetSafeHwnd())
         m_button.SetWindowText(std::to_string(m_limit).c_str());
+    // The title names the new choice at once; the list itself waits for the button.
+    if (m_hWnd) {
+        CRect client;
+        GetClientRect(&client);
+        m_titleRect = TitleRect(client);
+        InvalidateRect(&m_titleRect, TRUE);
+    }
 }
 
 void CChildView9::OnButton()

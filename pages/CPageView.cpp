@@ -19,6 +19,10 @@ BOOL CPageView::PreCreateWindow(CREATESTRUCT& cs)
         return FALSE;
     cs.dwExStyle |= WS_EX_CLIENTEDGE;
     cs.style &= ~WS_BORDER;
+    // The view's background and title are painted around its children, never over them: a grid
+    // keeps its own children (headings, cell area) out of its update region, so a view painting
+    // over it after a resize would leave the headings blank until they were drawn again.
+    cs.style |= WS_CLIPCHILDREN;
     cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, ::LoadCursor(nullptr, IDC_ARROW),
                                        ::GetSysColorBrush(COLOR_WINDOW));
     return TRUE;

@@ -1,6 +1,7 @@
 #pragma once
 // What every view of a document or tool page does alike: a sunken client edge instead of a
-// border, a window class that redraws on resizing and takes double clicks, registration with
+// border, its children kept out of its own painting, a window class that redraws on resizing
+// and takes double clicks, registration with
 // the main frame while its window is created (so the opener's tab shows it), selecting its tab
 // when activated and removing the tab when it goes.
 #include "platform/mfc/CWnd.h"

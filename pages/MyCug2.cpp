@@ -360,7 +360,23 @@ int MyCug2::OnCellTypeNotify(long id, int col, long row, long msg, LONG_PTR para
     return 1;
 }
 
-int MyCug2::OnEditStart(int col, long row, CUGEditBase**)
+// The own editor is made once and given each edit's style; it is never destroyed and made again
+// between edits, as an edit can start the next one from inside the editor's own key handling.
+CUGEditBase* MyCug2::StyledEditor(DWORD style)
+{
+    if (!m_ownEdit.m_hWnd) {
+        m_ownEdit.SetGrid(this);
+        m_ownEdit.SetAutoSize(0);
+        const RECT none{0, 0, 0, 0};
+        if (!m_ownEdit.Create(WS_CHILD, none, this, kOwnEditId))
+            return nullptr;
+    }
+    m_ownEdit.SetPasswordChar((style & ES_PASSWORD) ? '*' : '\0');
+    m_ownEdit.ModifyStyle(ES_RIGHT | ES_CENTER | ES_UPPERCASE | ES_LOWERCASE, style & (ES_RIGHT | ES_CENTER));
+    return &m_ownEdit;
+}
+
+int MyCug2::OnEditStart(int col, long row, CUGEditBase** edit)
 {
     if (IsDropList(col, row))
         return 0;
@@ -373,13 +389,27 @@ int MyCug2::OnEditStart(int col, long row, CUGEditBase**)
     else if (alignment & UG_ALIGNCENTER)
         style |= ES_CENTER;
     m_editStyle = style;
+    if (style == 0 || !edit)
+        return 1;
+    // A password is shown as stars from its first typed character on.
+    CUGEditBase* own = StyledEditor(style);
+    if (!own)
+        return 0;
+    *edit = own;
     return 1;
 }
 
-int MyCug2::OnEditFinish(int col, long row, CUGEditBase*, const char* text, BOOL cancelFlag)
+int MyCug2::OnEditFinish(int col, long row, CUGEditBase* edit, const char* text, BOOL cancelFlag)
 {
-    if (!cancelFlag)
-        StoreText(ParamAt(col, row), CString(text ? text : ""));
+    if (cancelFlag)
+        return 1;
+    const long param = ParamAt(col, row);
+    // A password cell shows stars, not the password: an edit that typed nothing over them
+    // leaves the kept password as it is.
+    const bool untouchedStars = text && *text && edit && edit->m_hWnd && !edit->GetModify();
+    if (IsMasked(param) && untouchedStars)
+        return 1;
+    StoreText(param, CString(text ? text : ""));
     return 1;
 }
 

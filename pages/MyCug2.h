@@ -5,6 +5,7 @@
 // setting's list is refused and changes nothing. The start-up password is taken twice and,
 // when both agree, kept as a salted hash; a disagreement shows a red "*" beside it.
 #include "grid/CUGCtrl.h"
+#include "grid/CUGEdit.h"
 #include "store/Query.h"
 
 #include <vector>
@@ -30,6 +31,8 @@ public:
     static constexpr int kValueCol = 5;
     static constexpr long kPasswordRow = 11;
     static constexpr int kMismatchCol = 8;
+    // The window id of the page's own in-cell editor (passwords, aligned texts).
+    static constexpr UINT kOwnEditId = 320001;
 
     MyCug2();
     ~MyCug2() override;
@@ -52,6 +55,9 @@ public:
 
     // The edit-control style the last in-place edit asked for (ES_PASSWORD, ES_RIGHT, ES_CENTER).
     DWORD EditStyle() const { return m_editStyle; }
+    // The page's own single-line editor: it takes the edits that ask for a style, a password
+    // shown as stars while it is typed among them.
+    CUGEdit& OwnEditor() { return m_ownEdit; }
 
     void OnSetup() override;
     int OnCellTypeNotify(long id, int col, long row, long msg, LONG_PTR param) override;
@@ -72,9 +78,12 @@ private:
     void LayOutSetting(long row, long lastRow, const char* description, long param, const CString& value);
     void SetMismatchMark(bool shown);
     bool StoreSetting(const char* column, const SqlParam& value);
+    // The own editor made ready for an edit of `style`; null when it cannot be made.
+    CUGEditBase* StyledEditor(DWORD style);
 
     CFont* m_defaultFont = nullptr;  // owned by the grid's font list
     CFont* m_headingFont = nullptr;
     CString m_pendingPassword;
     DWORD m_editStyle = 0;
+    CUGEdit m_ownEdit;
 };

@@ -27,12 +27,14 @@ void CTextNode::LoadQueries()
     {
         Database db(store::kStoreFileName);
         Query q(db);
+        // The same words as the template pane beside it: 名称 and 描述.
         const CString name = Gbk("名称:");
+        const CString description = Gbk("\n描述:");
         q.get_result("select sid, sname, sdesc from slook");
         while (q.next_row()) {
             const char* sname = q.column_text(1);
             const char* sdesc = q.column_text(2);
-            rows.push_back({q.column_int(0), name + (sname ? sname : "") + "\nDesc:" + (sdesc ? sdesc : "")});
+            rows.push_back({q.column_int(0), name + (sname ? sname : "") + description + (sdesc ? sdesc : "")});
         }
         q.release_result();
     }

@@ -401,7 +401,7 @@ TEST_F(PanesTest, SavedSearchesShowNameAndDescriptionAndRequestTheirSid)
     queries.SetFrameWindow(frame.GetSafeHwnd());
     ASSERT_TRUE(queries.Create(&frame, CRect(0, 0, 280, 560), 7800));
     backend.RunUntilIdle();
-    EXPECT_EQ(Texts(queries), Lines({"名称:本周'任务\nDesc:状态", "名称:b\nDesc:"}));
+    EXPECT_EQ(Texts(queries), Lines({"名称:本周'任务\n描述:状态", "名称:b\n描述:"}));
     EXPECT_EQ(Data(queries), (std::vector<int>{31, 35}));
     DoubleClickRow(queries.List(), 1);
     EXPECT_EQ(frame.requests, (std::vector<FrameStandIn::Request>{{WM_FRAME_REQUEST, 8, 35}}));
