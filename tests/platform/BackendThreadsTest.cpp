@@ -126,28 +126,24 @@ TEST(BackendThreads, VirtualClockDrivesTicksAndSleeps)
 
 TEST(BackendThreads, ClosingTheVirtualClockWakesWorkersStillAsleepOnIt)
 {
-    static std::atomic<int> napped{0};
     static std::atomic<int> woke{0};
-    napped = 0;
     woke = 0;
     HANDLE sleepers[3] = {};
     {
         headless::HeadlessBackend backend;
         for (HANDLE& sleeper : sleepers) {
             sleeper = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
-                Sleep(1);  // on the virtual clock: ends only once the test moves it on
-                ++napped;
-                Sleep(600'000);  // longer than the steps below can reach
+                Sleep(600'000);  // never reached on the virtual clock
                 ++woke;
                 return 0;
             }, nullptr, 0, nullptr);
         }
-        // Every worker has slept on the virtual clock and gone on to its long sleep there.
-        for (int step = 0; napped < 3 && step < 100000; ++step) {
-            backend.AdvanceClock(1);
+        // Every worker is in its sleep on the virtual clock: a call the clock keeps count of until
+        // it returns (however late a loaded machine lets the workers get there; the count of
+        // looks only guards against a hang).
+        for (int look = 0; backend.m_users.load() < 3 && look < 100000; ++look)
             WaitForSingleObject(sleepers[0], 1);
-        }
-        ASSERT_EQ(napped, 3);
+        ASSERT_EQ(backend.m_users.load(), 3);
         EXPECT_EQ(woke, 0);
     }  // destroying the back end must neither hang nor leave them on a dead clock
     for (HANDLE sleeper : sleepers) {
