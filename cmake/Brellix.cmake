@@ -6,7 +6,8 @@ function(brellix_library name)
 endfunction()
 
 # brellix_test(<folder> <target> [SERIAL] [OFFICE] SOURCES <files...> LIBS <libs...>
-#              [LABELS <labels...>] [ALONE <Suite.Case...>])
+#              [LABELS <labels...>] [ALONE <Suite.Case...>] [CASES <Suite.Case or Suite.*...>]
+#              [ENVIRONMENT_MODIFICATION <NAME=op:value>])
 # The program's tests are registered with CTest one per test suite, "<folder>.<Suite>", and run in
 # one process per suite (brellix_suite_tests). SERIAL tests run while no other test runs (programs
 # driven with keys on a display of their own, which a busy machine delays).
@@ -14,8 +15,10 @@ endfunction()
 # program's first test and ended after its last ("<folder>.<target>.OfficeStart" and "...Stop"),
 # and every conversion of the program is handed to it instead of starting an office suite of its own.
 # ALONE names the cases that test what only a fresh process shows: each keeps a process of its own.
+# CASES registers only the cases named (a suite's every case as "Suite.*"); without it, all.
+# ENVIRONMENT_MODIFICATION changes one variable of the tests' environment (the test property).
 function(brellix_test folder target)
-  cmake_parse_arguments(T "SERIAL;OFFICE" "" "SOURCES;LIBS;LABELS;ALONE" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;OFFICE" "ENVIRONMENT_MODIFICATION" "SOURCES;LIBS;LABELS;ALONE;CASES" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_precompile_headers(${target} REUSE_FROM brellix_test_pch)
@@ -26,6 +29,9 @@ function(brellix_test folder target)
   set(props ENVIRONMENT "BRELLIX_TEST_OUT=${CMAKE_BINARY_DIR}/test-out")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_ENVIRONMENT_MODIFICATION)
+    list(APPEND props ENVIRONMENT_MODIFICATION "${T_ENVIRONMENT_MODIFICATION}")
   endif()
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
@@ -41,16 +47,16 @@ function(brellix_test folder target)
       ENVIRONMENT_MODIFICATION "BRELLIX_OFFICE_SERVER=set:${office}")
   endif()
   brellix_suite_tests(${target} FOLDER ${folder} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    ALONE ${T_ALONE} PROPERTIES ${props})
+    ALONE ${T_ALONE} CASES ${T_CASES} PROPERTIES ${props})
 endfunction()
 
 # brellix_suite_tests(<target> FOLDER <folder> WORKING_DIRECTORY <dir> [EMULATOR <command...>]
-#                     [ALONE <Suite.Case...>] [PROPERTIES <name> <value>...])
+#                     [ALONE <Suite.Case...>] [CASES <Suite.Case or Suite.*...>] [PROPERTIES <name> <value>...])
 # Registers a test program's tests one per suite: when ctest starts, cmake/BrellixSuites.cmake
 # lists the program's cases and adds the tests. EMULATOR is a command the program and its listing
 # run under; every test carries the PROPERTIES.
 function(brellix_suite_tests target)
-  cmake_parse_arguments(PARSE_ARGV 1 S "" "FOLDER;WORKING_DIRECTORY" "EMULATOR;ALONE;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 S "" "FOLDER;WORKING_DIRECTORY" "EMULATOR;ALONE;CASES;PROPERTIES")
   set(properties "")
   set(name "")
   foreach(item IN LISTS S_PROPERTIES)
@@ -69,6 +75,10 @@ function(brellix_suite_tests target)
   foreach(item IN LISTS S_ALONE)
     string(APPEND alone " [==[${item}]==]")
   endforeach()
+  set(cases "")
+  foreach(item IN LISTS S_CASES)
+    string(APPEND cases " [==[${item}]==]")
+  endforeach()
   set(settings ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_settings.cmake)
   file(GENERATE OUTPUT ${settings} CONTENT
 "# The settings of ${target}'s tests: cmake/BrellixSuites.cmake registers them.
@@ -78,6 +88,7 @@ set(brellix_folder ${S_FOLDER})
 set(brellix_emulator${emulator})
 set(brellix_workdir [==[${S_WORKING_DIRECTORY}]==])
 set(brellix_alone${alone})
+set(brellix_cases${cases})
 set(brellix_properties [===[${properties}]===])
 set(brellix_costs [==[${PROJECT_SOURCE_DIR}/tests/schedule/${S_FOLDER}.cases]==])
 set(brellix_listing [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])

@@ -20,6 +20,8 @@
 #   brellix_emulator    a command the program runs under (a display), or empty
 #   brellix_workdir     the working directory of the listing and of the tests
 #   brellix_alone       "Suite.Case" names that run in a process of their own
+#   brellix_cases       the only cases registered ("Suite.Case", or "Suite.*" for a whole
+#                       suite), or empty for all
 #   brellix_properties  the text of the test properties every test of the program carries
 #   brellix_costs       the file of case costs (may be missing)
 #   brellix_listing     where the registration is kept between runs
@@ -99,6 +101,14 @@ function(brellix_write_suite suite)
     return()
   endif()
   math(EXPR parts "(${total} + ${brellix_limit_ms} - 1) / ${brellix_limit_ms}")
+  if(parts LESS_EQUAL 1 AND brellix_partial_${suite})
+    # Some of the suite's cases are left out: the filter names the others.
+    list(TRANSFORM kept PREPEND "${suite}." OUTPUT_VARIABLE named)
+    list(JOIN named ":" filter)
+    math(EXPR cost "${total} + ${brellix_start_ms}")
+    brellix_write_test("${brellix_folder}.${suite}" "${filter}" ${cost})
+    return()
+  endif()
   if(parts LESS_EQUAL 1)
     set(filter "${suite}.*")
     if(NOT excluded STREQUAL "")
@@ -204,6 +214,15 @@ function(brellix_list_suites)
       # Disabled cases run only when asked for by hand (or by another case).
       if(suite MATCHES "^DISABLED_" OR case MATCHES "^DISABLED_")
         continue()
+      endif()
+      if(brellix_cases)
+        # (ctest reads this file without the policy that makes IN_LIST an operator)
+        list(FIND brellix_cases "${suite}.${case}" named)
+        list(FIND brellix_cases "${suite}.*" whole)
+        if(named LESS 0 AND whole LESS 0)
+          set(brellix_partial_${suite} TRUE)
+          continue()
+        endif()
       endif()
       set(disabled_${suite} FALSE)
       list(APPEND brellix_cases_${suite} ${case})

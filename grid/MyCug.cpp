@@ -15,7 +15,6 @@
 #include "platform/shell/Printing.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -83,47 +82,6 @@ void MyCug::SelectAll()
         return;
     ClearSelection();
     SelectRange(0, 0, GetNumberCols() - 1, GetNumberRows() - 1);
-}
-
-long long MyCug::LeadingInteger(const char* text)
-{
-    if (!text)
-        return 0;
-    const bool negative = SkipBlanksAndSign(text);
-    // Accumulated as a negative number, whose range reaches one further than the positive.
-    long long value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        const int digit = *text - '0';
-        if (value < (LLONG_MIN + digit) / 10) {
-            value = LLONG_MIN;
-            while (text[1] >= '0' && text[1] <= '9')
-                ++text;
-            break;
-        }
-        value = value * 10 - digit;
-    }
-    if (negative)
-        return value;
-    return value == LLONG_MIN ? LLONG_MAX : -value;
-}
-
-int MyCug::SumSelectedCells()
-{
-    long long sum = 0;
-    int col = 0;
-    long row = 0;
-    CUGCell cell;
-    for (int more = EnumFirstSelected(&col, &row); more == 0; more = EnumNextSelected(&col, &row)) {
-        GetCell(col, row, &cell);
-        const long long value = LeadingInteger(cell.GetTextAsString());
-        if (__builtin_add_overflow(sum, value, &sum))
-            sum = value < 0 ? LLONG_MIN : LLONG_MAX;
-    }
-    if (sum > INT_MAX)
-        return INT_MAX;
-    if (sum < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(sum);
 }
 
 long double MyCug::LeadingDecimal(const char* text, int* decimals)

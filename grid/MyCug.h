@@ -36,9 +36,6 @@ public:
 
     // ---- commands -----------------------------------------------------------------------------
     void SelectAll();
-    // The sum of the whole numbers at the start of the selected cells' texts ("12", "3abc" and
-    // "x" give 15), held to the 32-bit range when it goes beyond.
-    int SumSelectedCells();
     // The sum as the table's 计算 command shows it: the numbers of the selected number cells and
     // the decimal numbers at the start of the other selected cells' texts ("10", "20" and "30.5"
     // give "60.5"; "3,000" and a number cell shown as "1,500" give "4500"), written with as many
@@ -77,9 +74,6 @@ public:
 
     // The heading texts: "A".."Z", then "AA", "AB", ... like a worksheet.
     static CString ColumnLetters(int col) { return CUGExcel::ColumnLetters(col); }
-    // The whole number at the start of a text: blanks, then a sign and digits; 0 without one.
-    // A number beyond 64 bits is held to the nearest 64-bit value.
-    static long long LeadingInteger(const char* text);
     // The decimal number at the start of a text (blanks, a sign, digits grouped by three with
     // the thousands separator or not, a point and more digits; 0 when there is none) and how
     // many digits follow its point.

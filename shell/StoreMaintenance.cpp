@@ -165,10 +165,6 @@ bool StoreMaintenance::DeleteAllData() const
     return transaction.Open() && DeleteItems(q, "sid > 1") && transaction.Commit();
 }
 
-namespace {
-
-} // namespace
-
 int StoreMaintenance::ImportSharedImages(const std::vector<std::string>& imagePaths) const
 {
     Database db(m_path.c_str());

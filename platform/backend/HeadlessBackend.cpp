@@ -53,15 +53,7 @@ void HeadlessBackend::SleepMs(std::uint64_t milliseconds)
         return;
     }
     std::uint64_t until = m_now + milliseconds;
-    ++m_sleepers;
     m_changed.wait(lock, [&] { return m_now >= until || m_closing; });
-    --m_sleepers;
-}
-
-int HeadlessBackend::Sleepers()
-{
-    std::lock_guard lock(m_mutex);
-    return m_sleepers;
 }
 
 void HeadlessBackend::SetWallClock(std::int64_t unixMs)

@@ -37,8 +37,6 @@ public:
     // Pins the calendar time ("now", ms since 1970 UTC) to the virtual clock: from here on it
     // moves only when the clock is advanced. Until then "now" is the system's.
     void SetWallClock(std::int64_t unixMs);
-    // Worker threads asleep on the virtual clock now (tests wait for them to get there).
-    int Sleepers();
 
     // Dispatches queued messages (pre-translating and translating them as the standard loop
     // does), paints and fires due timers, until nothing is left or the bound is reached.
@@ -119,7 +117,6 @@ private:
     std::int64_t m_wallAtZero = 0;  // calendar time when the virtual clock read 0
     bool m_woken = false;
     bool m_closing = false;
-    int m_sleepers = 0;
     std::thread::id m_driver;
     bool m_failClipboard = false;
     bool m_quitSeen = false;

@@ -1,7 +1,7 @@
 #pragma once
 // Code-page conversion between code page 936 (GBK), UTF-8 and UTF-16, over iconv.
 // Bytes that do not form a character of the source code page become U+FFFD;
-// characters that the target code page lacks become '?', as the original platform does.
+// characters that the target code page lacks become '?'.
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 

@@ -15,6 +15,6 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags);
 LPVOID GlobalLock(HGLOBAL block);
 BOOL GlobalUnlock(HGLOBAL block);
 std::size_t GlobalSize(HGLOBAL block);
-HGLOBAL GlobalFree(HGLOBAL block);  // NULL on success, as the original
+HGLOBAL GlobalFree(HGLOBAL block);  // NULL once freed; the block itself when it can't be
 // The block whose memory holds `memory` (anywhere inside it), or NULL.
 HGLOBAL GlobalHandle(LPCVOID memory);

@@ -1,8 +1,8 @@
 #pragma once
 // The program's resources: icons, cursors, bitmaps, PNG pictures, other data blocks and
 // strings, registered in code at start-up under a numeric id or a name and found again through
-// the program's module handle, the way the original platform finds what was compiled into the
-// executable. There are no resource files: a picture is PNG bytes, a PNG file under the asset
+// the program's module handle (FindResource, LoadIcon, LoadString, ... by module and id).
+// There are no resource files: a picture is PNG bytes, a PNG file under the asset
 // folder, or code that draws it at the size asked for (platform/gdi turns them into pixels).
 //
 // A null module handle means the program's own module, as FindResource does; any other module

@@ -27,7 +27,7 @@ using COLORREF = DWORD;
 
 using CHAR = char;
 using TCHAR = char;  // text is held in code page 936 bytes
-using WCHAR = char16_t;  // UTF-16 code unit, as on the original platform
+using WCHAR = char16_t;  // a UTF-16 code unit (two bytes), in the records that hold wide text
 using LPSTR = char*;
 using LPCSTR = const char*;
 using LPTSTR = char*;

@@ -206,12 +206,6 @@ void RegisterAnimationStrip(int resourceId, HIMAGELIST frames, int frameMs)
     Strips()[resourceId] = Strip{frames, frameMs > 0 ? frameMs : 100};
 }
 
-int AnimationFrame(HWND animation)
-{
-    auto it = Players().find(animation);
-    return it == Players().end() || !it->second.open ? -1 : it->second.frame;
-}
-
 void RegisterAnimation()
 {
     detail::RegisterControlClass(ANIMATE_CLASS, &AnimateProc);

@@ -17,6 +17,4 @@ namespace controls {
 // Frames for a clip id: each image of the list is one frame, shown `frameMs` long. The list
 // stays the caller's; a null list forgets the id (clips already open keep playing it).
 void RegisterAnimationStrip(int resourceId, HIMAGELIST frames, int frameMs);
-// The frame shown now (-1 when nothing is open), for tests.
-int AnimationFrame(HWND animation);
 } // namespace controls

@@ -1,6 +1,6 @@
 #pragma once
-// The rich edit control ("RichEdit20A"): messages, notifications and records as programs of
-// the original platform send and read them. Text crosses the message boundary in code page 936;
+// The rich edit control ("RichEdit20A"): its EM_ messages, EN_ notifications and the records they
+// carry (CHARFORMAT, PARAFORMAT, EDITSTREAM, ...). Text crosses the message boundary in code page 936;
 // inside, the control keeps a richtext::Document and counts positions in characters.
 #include "platform/controls/ControlStyles.h"
 #include "platform/window/WinUser.h"

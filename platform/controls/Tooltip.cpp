@@ -325,6 +325,28 @@ Tool FromInfo(const TOOLINFO& info)
     return tool;
 }
 
+// TTM_GETCURRENTTOOL: whether a tip shows, and its tool with the text it shows into `info`.
+bool CurrentTool(const Tip& t, TOOLINFO* info)
+{
+    if (t.shown < 0 || !IsWindowVisible(t.hwnd))
+        return false;
+    if (!info)
+        return true;
+    const Tool& tool = t.tools[static_cast<std::size_t>(t.shown)];
+    info->uFlags = tool.flags;
+    info->hwnd = tool.hwnd;
+    info->uId = tool.id;
+    info->rect = tool.rect;
+    info->lParam = tool.data;
+    if (info->lpszText && info->lpszText != LPSTR_TEXTCALLBACK) {
+        // The caller's buffer: 80 bytes (TOOLINFO gives no size; 80 is NMTTDISPINFO's szText).
+        const std::size_t n = std::min<std::size_t>(t.shownText.size(), 79);
+        std::copy_n(t.shownText.data(), n, info->lpszText);
+        info->lpszText[n] = '\0';
+    }
+    return true;
+}
+
 LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
@@ -446,7 +468,7 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             info->lParam = tool.data;
         }
         if (info->lpszText) {
-            // The caller's buffer: at most 80 bytes, as the classic record allows.
+            // The caller's buffer: at most 80 bytes (TOOLINFO gives no size; 80 is NMTTDISPINFO's szText).
             const std::size_t room = message == TTM_GETTEXT && wParam ? static_cast<std::size_t>(wParam) : 80;
             const std::size_t n = std::min(tool.text.size(), room - 1);
             std::copy_n(tool.text.data(), n, info->lpszText);
@@ -455,6 +477,7 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(t.tools.size());
+    case TTM_GETCURRENTTOOL: return CurrentTool(t, reinterpret_cast<TOOLINFO*>(lParam)) ? TRUE : FALSE;
     case TTM_SETMAXTIPWIDTH: {
         const int old = t.maxWidth;
         t.maxWidth = static_cast<int>(lParam);
@@ -472,18 +495,6 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 } // namespace
 
 namespace controls {
-
-bool TooltipShowing(HWND tooltip, UINT_PTR* id, std::string* text)
-{
-    Tip* t = Of(tooltip);
-    if (!t || t->shown < 0 || !IsWindowVisible(tooltip))
-        return false;
-    if (id)
-        *id = t->tools[static_cast<std::size_t>(t->shown)].id;
-    if (text)
-        *text = t->shownText;
-    return true;
-}
 
 void RegisterTooltip()
 {

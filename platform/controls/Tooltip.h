@@ -25,6 +25,9 @@ constexpr UINT TTM_GETTOOLINFO = 0x408;
 constexpr UINT TTM_GETTEXT = 0x40B;
 constexpr UINT TTM_UPDATETIPTEXT = 0x40C;
 constexpr UINT TTM_GETTOOLCOUNT = 0x40D;
+// The tool whose tip shows now (lParam: a TOOLINFO filled as TTM_GETTOOLINFO fills it, its text
+// the one the tip shows, or null); FALSE while no tip shows.
+constexpr UINT TTM_GETCURRENTTOOL = 0x40F;
 constexpr UINT TTM_SETMAXTIPWIDTH = 0x418;
 constexpr UINT TTM_POP = 0x41C;
 constexpr WPARAM TTDT_AUTOMATIC = 0;
@@ -66,8 +69,3 @@ using LPNMTTDISPINFO = NMTTDISPINFO*;
 using NMTTDISPINFOA = NMTTDISPINFO;
 using TOOLTIPTEXT = NMTTDISPINFO;
 using TOOLTIPTEXTA = NMTTDISPINFO;
-
-namespace controls {
-// Whether a tip shows now, and for which tool with which text (for tests).
-bool TooltipShowing(HWND tooltip, UINT_PTR* id = nullptr, std::string* text = nullptr);
-} // namespace controls

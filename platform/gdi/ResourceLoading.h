@@ -36,7 +36,7 @@ HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL block);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
-BOOL FreeResource(HGLOBAL block);  // nothing to free: answers FALSE as the original does
+BOOL FreeResource(HGLOBAL block);  // resources stay loaded for the program's life: always FALSE
 
 // Registers icon `id` from 32-bit pixels (0xAARRGGBB, straight alpha, top row first).
 void RegisterIconResource(UINT id, int width, int height, std::vector<std::uint32_t> argb);

@@ -20,8 +20,6 @@ public:
     void Cancel();
 
     bool Active() const { return m_bar != nullptr; }
-    // The outline's window while shown (tests look at it).
-    HWND OutlineWindow() const { return m_outline.ShownWindow(); }
 
     // The rectangle a floating window of `windowSize` takes on the screen with its top-left at
     // `topLeft`, moved so that it lies wholly on the screen's work area where it fits.

@@ -82,7 +82,6 @@ public:
     RECT CaptionRect() const;
     RECT CloseRect() const;
     bool IsDragging() const { return m_drag.Active(); }
-    HWND DragOutlineWindow() const { return m_drag.OutlineWindow(); }
 
     void OnClose();
     void OnPaint();

@@ -59,8 +59,3 @@ void DragOutline::Hide()
     if (m_hwnd && ::IsWindow(m_hwnd))
         ::ShowWindow(m_hwnd, SW_HIDE);
 }
-
-HWND DragOutline::ShownWindow() const
-{
-    return m_hwnd && ::IsWindow(m_hwnd) && ::IsWindowVisible(m_hwnd) ? m_hwnd : nullptr;
-}

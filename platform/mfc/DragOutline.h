@@ -19,8 +19,6 @@ public:
     // Shows the frame around `screen` (made on first use).
     void Show(const RECT& screen, bool thick);
     void Hide();
-    // The window while it is shown, else null.
-    HWND ShownWindow() const;
 
 private:
     HWND m_hwnd = nullptr;

@@ -271,12 +271,22 @@ TEST(SizingBarLayoutTest, FloatingAndStoredSizes)
 
 namespace {
 
+// The outline of a bar's drag as the desktop shows it: the shown top-level window that stays above
+// the others and is never activated (null when none shows).
+HWND ShownOutline()
+{
+    constexpr LONG_PTR kOutline = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+    for (HWND top = ::GetTopWindow(nullptr); top; top = ::GetWindow(top, GW_HWNDNEXT)) {
+        if (::IsWindowVisible(top) && (::GetWindowLongPtr(top, GWL_EXSTYLE) & kOutline) == kOutline)
+            return top;
+    }
+    return nullptr;
+}
+
 // A bar whose client is one colour, so screenshots show where each bar is.
 class ColourBar : public CSizingControlBarG {
 public:
     COLORREF colour = RGB(255, 255, 255);
-    // The outline of a drag in progress (null when none shows).
-    HWND Outline() const { return m_drag.OutlineWindow(); }
     LRESULT OnPaintColour(WPARAM, LPARAM)
     {
         PAINTSTRUCT ps;
@@ -567,10 +577,10 @@ TEST_F(SizingBars, DragsShowTheirOutlineAndAFloatingBarDocksBackByItsCaption)
     backend.MouseMove(left.m_hWnd, ToClient(left.m_hWnd, grip));
     backend.MouseDown(left.m_hWnd, ToClient(left.m_hWnd, grip));
     backend.RunUntilIdle();
-    EXPECT_EQ(left.Outline(), nullptr) << "a press alone shows nothing";
+    EXPECT_EQ(ShownOutline(), nullptr) << "a press alone shows nothing";
     backend.MouseMove(left.m_hWnd, ToClient(left.m_hWnd, middle));
     backend.RunUntilIdle();
-    HWND outline = left.Outline();
+    HWND outline = ShownOutline();
     ASSERT_NE(outline, nullptr);
     const SIZE floating = CMiniDockFrameWnd::WindowSizeFor(SIZE{200, 200});
     EXPECT_EQ(Width(outline), floating.cx);
@@ -582,7 +592,7 @@ TEST_F(SizingBars, DragsShowTheirOutlineAndAFloatingBarDocksBackByItsCaption)
     ASSERT_TRUE(backend.SaveScreenPng(OutPath("drag-outline-floating.png")));
     backend.MouseMove(left.m_hWnd, ToClient(left.m_hWnd, rightEdge));
     backend.RunUntilIdle();
-    ASSERT_EQ(left.Outline(), outline);
+    ASSERT_EQ(ShownOutline(), outline);
     EXPECT_EQ(Screen(outline).right, screenClient.right);
     EXPECT_EQ(Width(outline), left.m_szVert.cx);
     EXPECT_EQ(Height(outline), screenClient.bottom - screenClient.top);
@@ -595,7 +605,7 @@ TEST_F(SizingBars, DragsShowTheirOutlineAndAFloatingBarDocksBackByItsCaption)
     const RECT shownAt = Screen(outline);
     backend.MouseUp(left.m_hWnd, ToClient(left.m_hWnd, middle));
     backend.RunUntilIdle();
-    EXPECT_EQ(left.Outline(), nullptr);
+    EXPECT_EQ(ShownOutline(), nullptr);
     EXPECT_FALSE(::IsWindowVisible(outline));
     ASSERT_TRUE(left.IsFloating());
     auto* mini = dynamic_cast<CMiniDockFrameWnd*>(CWnd::FromHandlePermanent(::GetAncestor(left.m_hWnd, GA_ROOT)));

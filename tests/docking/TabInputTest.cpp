@@ -3,6 +3,7 @@
 #include "TabTestSupport.h"
 
 #include "platform/controls/Tooltip.h"
+#include "tests/platform/ShownTip.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/window/VirtualKeys.h"
 
@@ -289,11 +290,10 @@ TEST_F(TabInput, TooltipsFollowTheirTabsAcrossInserts)
         backend.MouseMove(strip->GetSafeHwnd(), p);
         backend.RunUntilIdle();
         backend.AdvanceClock(800);
-        UINT_PTR id = 0;
-        const bool shown = controls::TooltipShowing(tip, &id);
+        const auto shown = tiptest::TipShown(tip);
         backend.MouseMove(strip->GetSafeHwnd(), CPoint(300, 5));
         backend.RunUntilIdle();
-        return shown ? static_cast<INT_PTR>(id) : 0;
+        return shown ? static_cast<INT_PTR>(shown->id) : 0;
     };
     EXPECT_EQ(showing(LabelCentre(2)), 3);  // the tab that was 1 is now 2: tool id 3
     EXPECT_EQ(showing(LabelCentre(1)), 0);

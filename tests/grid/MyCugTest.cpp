@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstring>
 #include <set>
 #include <string>
@@ -147,41 +146,43 @@ TEST_F(TableGrid, HeadingsShowLettersAndRowNumbers)
     EXPECT_NE(dynamic_cast<CExcelSideHdg*>(grid.GetSideHdgWnd()), nullptr);
 }
 
-TEST_F(TableGrid, LeadingIntegersAreReadLikeTheStartOfANumber)
+// A text cell adds the number at the start of its text: blanks, a sign, digits (grouped by
+// three or not) and decimals; nothing when there is none.
+TEST_F(TableGrid, ACellAddsTheNumberAtTheStartOfItsText)
 {
-    const std::vector<std::pair<const char*, long long>> cases = {
-        {"12", 12}, {"3abc", 3}, {"x", 0}, {"", 0}, {"  -7", -7}, {"+5", 5}, {"- 5", 0}, {"\t42 ", 42},
-        {"1,234", 1}, {"007", 7}, {"9223372036854775807", LLONG_MAX}, {"99999999999999999999", LLONG_MAX},
-        {"-9223372036854775808", LLONG_MIN}, {"-99999999999999999999x", LLONG_MIN}};
-    for (const auto& [text, value] : cases)
-        EXPECT_EQ(MyCug::LeadingInteger(text), value) << text;
-    EXPECT_EQ(MyCug::LeadingInteger(nullptr), 0);
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"12", "12"}, {"3abc", "3"}, {"x", "0"}, {"", "0"}, {"  -7", "-7"}, {"+5", "5"}, {"- 5", "0"},
+        {"\t42 ", "42"}, {"1,234", "1234"}, {"007", "7"}, {"1.5.6", "1.5"},
+        {"9223372036854775807x", "9223372036854775807"}, {"-9223372036854775808", "-9223372036854775808"}};
+    for (const auto& [text, sum] : cases) {
+        grid.QuickSetText(0, 0, text);
+        grid.ClearSelection();
+        grid.SelectRange(0, 0, 0, 0);
+        EXPECT_EQ(grid.SumSelectedCellsText().str(), sum) << text;
+    }
 }
 
-TEST_F(TableGrid, SumAddsTheSelectedCellsAndHoldsToTheIntegerRange)
+TEST_F(TableGrid, SumAddsTheSelectedCellsOrTheCurrentOneBeyondTheIntegerRange)
 {
     grid.QuickSetText(0, 0, "12");
     grid.QuickSetText(0, 1, "3abc");
     grid.QuickSetText(0, 2, "x");
     grid.QuickSetText(0, 3, "1000");  // not selected
     grid.SelectRange(0, 0, 0, 2);
-    EXPECT_EQ(grid.SumSelectedCells(), 15);
+    EXPECT_EQ(grid.SumSelectedCellsText().str(), "15");
     EXPECT_EQ(g_modified, 0) << "a sum changes nothing";
 
-    const std::vector<std::pair<std::vector<const char*>, int>> cases = {
-        {{"2147483647", "1"}, INT_MAX},
-        {{"-2147483648", "-1"}, INT_MIN},
-        {{"2147483647", "2147483647", "-2147483647"}, 2147483647},
-        {{"99999999999999999999", "99999999999999999999"}, INT_MAX},
-        {{"-99999999999999999999", "-5"}, INT_MIN},
-        {{"5000000000", "-4999999999"}, 1},
+    const std::vector<std::pair<std::vector<const char*>, const char*>> cases = {
+        {{"2147483647", "1"}, "2147483648"},
+        {{"-2147483648", "-1"}, "-2147483649"},
+        {{"5000000000", "-4999999999"}, "1"},
     };
     for (const auto& [texts, sum] : cases) {
         grid.ClearSelection();
         for (long row = 0; row < static_cast<long>(texts.size()); ++row)
             grid.QuickSetText(1, row, texts[static_cast<size_t>(row)]);
         grid.SelectRange(1, 0, 1, static_cast<long>(texts.size()) - 1);
-        EXPECT_EQ(grid.SumSelectedCells(), sum) << texts[0];
+        EXPECT_EQ(grid.SumSelectedCellsText().str(), sum) << texts[0];
         for (long row = 0; row < static_cast<long>(texts.size()); ++row)
             grid.QuickSetText(1, row, "");
     }
@@ -189,7 +190,7 @@ TEST_F(TableGrid, SumAddsTheSelectedCellsAndHoldsToTheIntegerRange)
     grid.ClearSelection();
     grid.GotoCell(0, 0);
     grid.ClearSelection();
-    EXPECT_EQ(grid.SumSelectedCells(), 12);
+    EXPECT_EQ(grid.SumSelectedCellsText().str(), "12");
 }
 
 TEST_F(TableGrid, TheShownSumKeepsTheDecimalsOfItsCells)

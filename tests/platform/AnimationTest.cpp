@@ -35,7 +35,9 @@ TEST_F(AnimationTest, RegisteredStripPlaysAndStops)
     ImageList_Add(frames, strip, nullptr);
     controls::RegisterAnimationStrip(305, frames, 100);
     HWND anim = Create(0);
-    EXPECT_EQ(controls::AnimationFrame(anim), -1);
+    const COLORREF empty = GetSysColor(COLOR_WINDOW);
+    UpdateWindow(anim);
+    EXPECT_EQ(controltest::PixelOf(anim, 5, 5), empty) << "nothing open shows no frame";
     ASSERT_TRUE(SendMessage(anim, ACM_OPEN, 0, 305));
     RECT r;
     GetClientRect(anim, &r);
@@ -54,20 +56,21 @@ TEST_F(AnimationTest, RegisteredStripPlaysAndStops)
                           {100, 2, RGB(0, 0, 255)}, {100, 2, RGB(0, 0, 255)}};
     for (const Step& s : steps) {
         backend.AdvanceClock(s.advance);
-        EXPECT_EQ(controls::AnimationFrame(anim), s.frame);
         EXPECT_EQ(controltest::PixelOf(anim, 5, 5), s.color) << s.frame;
     }
     EXPECT_EQ(codes, (std::vector<WORD>{ACN_START, ACN_STOP}));
     ASSERT_TRUE(SendMessage(anim, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(1, 2)));
     backend.AdvanceClock(1000);
     SendMessage(anim, ACM_STOP, 0, 0);
-    const int stopped = controls::AnimationFrame(anim);
+    UpdateWindow(anim);
+    const COLORREF stopped = controltest::PixelOf(anim, 5, 5);
+    EXPECT_TRUE(stopped == RGB(0, 255, 0) || stopped == RGB(0, 0, 255)) << "a frame from 1 to 2";
     backend.AdvanceClock(1000);
-    EXPECT_EQ(controls::AnimationFrame(anim), stopped);
-    EXPECT_GE(stopped, 1);
+    EXPECT_EQ(controltest::PixelOf(anim, 5, 5), stopped) << "a stopped clip keeps its frame";
     EXPECT_FALSE(SendMessage(anim, ACM_OPEN, 0, reinterpret_cast<LPARAM>("clip.avi")));  // no files
     ASSERT_TRUE(SendMessage(anim, ACM_OPEN, 0, 0));
-    EXPECT_EQ(controls::AnimationFrame(anim), -1);
+    UpdateWindow(anim);
+    EXPECT_EQ(controltest::PixelOf(anim, 5, 5), empty) << "a closed clip shows no frame";
     controls::RegisterAnimationStrip(305, nullptr, 0);
     ImageList_Destroy(frames);
     DeleteObject(strip);
@@ -82,7 +85,6 @@ TEST_F(AnimationTest, BusyIndicatorAutoplaysCentredScreenshot)
     EXPECT_EQ(r.right, 120);  // centred: the window keeps its size
     backend.AdvanceClock(100);
     backend.AdvanceClock(100);
-    EXPECT_EQ(controls::AnimationFrame(anim), 2);
     UpdateWindow(anim);
     ASSERT_TRUE(headless::SaveWindowPng(anim, controltest::OutPath("animation.png")));
     // Frame 2: the dark dot is the one at three o'clock, the one at twelve is grey.

@@ -4,26 +4,23 @@
 #include "platform/base/Threads.h"
 
 #include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
 // How long a wait for something that must come goes on before the test calls it a hang.
 constexpr DWORD kHangGuardMs = 120000;
 
-// Whether `count` workers are asleep on the virtual clock, looking every real millisecond until
-// they are or the hang guard's time is over.
-bool SleepersReach(headless::HeadlessBackend& backend, int count)
+// Moves the virtual clock on in steps of `stepMs` until `worker` has ended, giving it a real
+// moment after each step to run; the count of steps only guards against a hang.
+bool AdvanceUntilEnded(headless::HeadlessBackend& backend, HANDLE worker, std::uint64_t stepMs)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
-    while (backend.Sleepers() < count) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int step = 0; step < 100000; ++step) {
+        if (WaitForSingleObject(worker, 1) == WAIT_OBJECT_0)
+            return true;
+        backend.AdvanceClock(stepMs);
     }
-    return backend.Sleepers() == count;
+    return false;
 }
 
 } // namespace
@@ -109,25 +106,19 @@ TEST(BackendThreads, VirtualClockDrivesTicksAndSleeps)
         EXPECT_EQ(GetTickCount(), 0u);
         Sleep(250);  // the driving thread's sleep moves time on
         EXPECT_EQ(GetTickCount64(), 250u);
-        // A worker's sleep waits for the virtual time to pass.
-        static std::atomic<bool> woke{false};
-        woke = false;
+        // A worker's sleep waits for the virtual time to pass, however long that takes in real
+        // time: it wakes no earlier than 900 virtual milliseconds after it began.
+        static std::atomic<std::uint64_t> asleepAt{0};
+        static std::atomic<std::uint64_t> wokeAt{0};
         HANDLE sleeper = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
+            asleepAt = GetTickCount64();
             Sleep(900);
-            woke = true;
+            wokeAt = GetTickCount64();
             return 0;
         }, nullptr, 0, nullptr);
-        // Once it is asleep on the virtual clock (however late a loaded machine lets it get
-        // there), real time passing does not wake it; the virtual time does.
-        ASSERT_TRUE(SleepersReach(backend, 1));
-        EXPECT_EQ(WaitForSingleObject(sleeper, 50), WAIT_TIMEOUT);
-        EXPECT_FALSE(woke);
-        backend.AdvanceClock(899);
-        EXPECT_EQ(WaitForSingleObject(sleeper, 50), WAIT_TIMEOUT);
-        EXPECT_FALSE(woke);
-        backend.AdvanceClock(1);
-        EXPECT_EQ(WaitForSingleObject(sleeper, kHangGuardMs), WAIT_OBJECT_0);
-        EXPECT_TRUE(woke);
+        ASSERT_TRUE(AdvanceUntilEnded(backend, sleeper, 50));
+        EXPECT_GE(asleepAt.load(), 250u);
+        EXPECT_GE(wokeAt - asleepAt, 900u);
         CloseHandle(sleeper);
     }
     EXPECT_GE(GetTickCount(), before) << "the system clock is back";
@@ -142,12 +133,18 @@ TEST(BackendThreads, ClosingTheVirtualClockWakesWorkersStillAsleepOnIt)
         headless::HeadlessBackend backend;
         for (HANDLE& sleeper : sleepers) {
             sleeper = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
-                Sleep(60'000);  // never reached on the virtual clock
+                Sleep(600'000);  // never reached on the virtual clock
                 ++woke;
                 return 0;
             }, nullptr, 0, nullptr);
         }
-        ASSERT_TRUE(SleepersReach(backend, 3));
+        // Every worker is in its sleep on the virtual clock: a call the clock keeps count of until
+        // it returns (however late a loaded machine lets the workers get there; the count of
+        // looks only guards against a hang).
+        for (int look = 0; backend.m_users.load() < 3 && look < 100000; ++look)
+            WaitForSingleObject(sleepers[0], 1);
+        ASSERT_EQ(backend.m_users.load(), 3);
+        EXPECT_EQ(woke, 0);
     }  // destroying the back end must neither hang nor leave them on a dead clock
     for (HANDLE sleeper : sleepers) {
         EXPECT_EQ(WaitForSingleObject(sleeper, kHangGuardMs), WAIT_OBJECT_0);

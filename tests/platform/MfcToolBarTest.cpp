@@ -2,6 +2,7 @@
 // and the view, commands routed like menu commands, buttons brought up to date at idle time,
 // tips from the command strings, drop-downs reflected to the bar, and a screenshot.
 #include "MfcTestSupport.h"
+#include "ShownTip.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/base/Resources.h"
@@ -325,12 +326,12 @@ TEST_F(ToolBars, FrameGivesTheCommandsTipAfterTheHoverDelay)
         backend.MouseMove(frame->toolbar.m_hWnd, Centre(ButtonRect(c.id)));
         backend.RunUntilIdle();
         backend.AdvanceClock(400);
-        EXPECT_FALSE(controls::TooltipShowing(tip)) << c.id;
+        EXPECT_FALSE(tiptest::TipShown(tip)) << c.id;
         backend.AdvanceClock(200);
-        std::string text;
-        EXPECT_EQ(controls::TooltipShowing(tip, nullptr, &text), c.tip != nullptr) << c.id;
-        if (c.tip) {
-            EXPECT_EQ(text, codepage::Utf8ToGbk(c.tip));
+        const auto shown = tiptest::TipShown(tip);
+        EXPECT_EQ(shown.has_value(), c.tip != nullptr) << c.id;
+        if (c.tip && shown) {
+            EXPECT_EQ(shown->text, codepage::Utf8ToGbk(c.tip));
         }
     }
 }
@@ -349,7 +350,7 @@ TEST_F(ToolBars, ScreenshotShowsEveryButtonLook)
     backend.RunUntilIdle();
     backend.AdvanceClock(600);
     HWND tip = Ctrl().GetToolTips();
-    ASSERT_TRUE(controls::TooltipShowing(tip));
+    ASSERT_TRUE(tiptest::TipShown(tip));
     frame->UpdateWindow();
     ASSERT_TRUE(headless::SaveWindowPng(bar.m_hWnd, OutPath("toolbar.png")));
 

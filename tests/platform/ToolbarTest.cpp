@@ -2,6 +2,7 @@
 // layout and rows, clicks, check buttons, drop-downs and the tips it asks its parent for.
 #include "ControlTestSupport.h"
 #include "MessageAnswers.h"
+#include "ShownTip.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/controls/ControlStyles.h"
@@ -432,22 +433,20 @@ TEST_F(ToolbarTest, TipsAreAskedOfTheParentAfterTheHoverDelay)
         backend.RunUntilIdle();
         backend.AdvanceClock(300);
         EXPECT_TRUE(tipRequests.empty()) << c.command;
-        EXPECT_FALSE(controls::TooltipShowing(tip)) << c.command;
+        EXPECT_FALSE(tiptest::TipShown(tip)) << c.command;
         backend.AdvanceClock(300);
         EXPECT_EQ(tipRequests, std::vector<int>{c.command});
-        UINT_PTR id = 0;
-        std::string text;
-        const bool showing = controls::TooltipShowing(tip, &id, &text);
-        EXPECT_EQ(showing, c.text != nullptr) << c.command;
-        if (c.text) {
-            EXPECT_EQ(id, static_cast<UINT_PTR>(c.command));
-            EXPECT_EQ(text, codepage::Utf8ToGbk(c.text));
+        const auto shown = tiptest::TipShown(tip);
+        EXPECT_EQ(shown.has_value(), c.text != nullptr) << c.command;
+        if (c.text && shown) {
+            EXPECT_EQ(shown->id, static_cast<UINT_PTR>(c.command));
+            EXPECT_EQ(shown->text, codepage::Utf8ToGbk(c.text));
         }
     }
 
     // A click hides the tip; removing a button removes its tool.
     ClickAt(bar, Centre(Rect(bar, TB_GETITEMRECT, 4)));
-    EXPECT_FALSE(controls::TooltipShowing(tip));
+    EXPECT_FALSE(tiptest::TipShown(tip));
     SendMessage(bar, TB_DELETEBUTTON, 0, 0);
     EXPECT_EQ(SendMessage(tip, TTM_GETTOOLCOUNT, 0, 0), 3);
     DestroyWindow(bar);

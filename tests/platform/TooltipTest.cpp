@@ -1,4 +1,5 @@
 #include "ControlTestSupport.h"
+#include "ShownTip.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/base/Resources.h"
@@ -39,8 +40,8 @@ protected:
     }
     UINT_PTR Showing()
     {
-        UINT_PTR id = 0;
-        return controls::TooltipShowing(tip, &id) ? id : 0;
+        const auto shown = tiptest::TipShown(tip);
+        return shown ? shown->id : 0;
     }
     HWND owner = nullptr;
     HWND button = nullptr;
@@ -217,11 +218,10 @@ TEST_F(TooltipTest, TextsComeFromTheOwnerOrTheStringTable)
         backend.AdvanceClock(1000);
         Relay(owner, WM_MOUSEMOVE, s.at);
         backend.AdvanceClock(600);
-        UINT_PTR id = 0;
-        std::string text;
-        ASSERT_TRUE(controls::TooltipShowing(tip, &id, &text)) << s.at.x;
-        EXPECT_EQ(id, s.tool);
-        EXPECT_EQ(text, codepage::Utf8ToGbk(s.text));
+        const auto shown = tiptest::TipShown(tip);
+        ASSERT_TRUE(shown) << s.at.x;
+        EXPECT_EQ(shown->id, s.tool);
+        EXPECT_EQ(shown->text, codepage::Utf8ToGbk(s.text));
         EXPECT_EQ(asked, s.askedSoFar) << s.at.x;
     }
 }
