@@ -382,22 +382,24 @@ std::vector<handmade::TableString> StringsOfEveryLayout()
 
 } // namespace
 
-// A table cut into pieces of every size, anywhere the format lets a writer cut it (inside a head,
-// right after it, inside the characters, inside runs and extended data), with the characters'
-// width kept or changed at each cut: every string comes back whole.
+// A table cut into pieces of every size, anywhere the format lets a writer cut it (between the
+// fields of a head and inside them, right after it, inside the characters, inside runs and
+// extended data), with the characters' width kept or changed at each cut: every string comes
+// back whole.
 TEST(SharedStrings, StringsCutAnywhereComeBackWhole)
 {
     const std::vector<handmade::TableString> strings = StringsOfEveryLayout();
     for (size_t piece = 9; piece <= 64; ++piece) {
-        for (bool switchWidths : {false, true}) {
-            std::vector<BYTE> stream = handmade::SharedStringTable(strings, piece, switchWidths);
+        for (int form = 0; form < 4; ++form) {
+            const bool switchWidths = (form & 1) != 0;
+            std::vector<BYTE> stream = handmade::SharedStringTable(strings, piece, switchWidths, (form & 2) != 0);
             const size_t size = stream.size();
             Append(stream, handmade::Eof());
             Workbook::SharedStringTable sst;
             ASSERT_EQ(sst.Read(stream.data(), stream.size()), size) << piece;
             ASSERT_EQ(sst.strings.size(), strings.size()) << piece;
             for (size_t i = 0; i < strings.size(); ++i)
-                EXPECT_EQ(sst.strings[i].Text(), strings[i].text) << "piece " << piece << " switch " << switchWidths
+                EXPECT_EQ(sst.strings[i].Text(), strings[i].text) << "piece " << piece << " form " << form
                                                                   << " string " << i;
         }
     }

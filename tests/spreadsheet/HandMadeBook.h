@@ -115,12 +115,14 @@ struct TableString {
 };
 
 // The SST record (0x00FC) with `strings` and the CONTINUE records it runs on in, each body at
-// most `piece` bytes (at least 9). The bytes are cut wherever a body is full: inside a string's
-// head, its runs or its extended data as they come; inside its characters (also right after its
-// head) the next piece starts with a flags byte, and a 16-bit character is never cut in two. With
+// most `piece` bytes (at least 9). The bytes are cut wherever a body is full: between the fields
+// of a string's head and of its formatting runs (inside them too with `cutInsideFields`), and
+// anywhere in its extended data; inside its characters (also right after its head) the next
+// piece starts with a flags byte, and a 16-bit character is never cut in two. With
 // `switchWidths` the characters after each cut change their width where they can (8-bit ones go
 // on as 16-bit ones, 16-bit ones that fit in 8 bits as 8-bit ones), as the format allows.
-inline Bytes SharedStringTable(const std::vector<TableString>& strings, size_t piece, bool switchWidths = false)
+inline Bytes SharedStringTable(const std::vector<TableString>& strings, size_t piece, bool switchWidths = false,
+                               bool cutInsideFields = false)
 {
     std::vector<Bytes> bodies(1);
     Put32(bodies[0], static_cast<unsigned>(strings.size()));
@@ -131,16 +133,20 @@ inline Bytes SharedStringTable(const std::vector<TableString>& strings, size_t p
             bodies.emplace_back();
         bodies.back().push_back(static_cast<BYTE>(value));
     };
+    // A little-endian field of `size` bytes, in one piece unless cuts inside fields are asked for.
+    auto field = [&](unsigned value, size_t size) {
+        if (!cutInsideFields && room() < size)
+            bodies.emplace_back();
+        for (size_t i = 0; i < size; ++i)
+            byte((value >> (8 * i)) & 0xFF);
+    };
     for (const TableString& s : strings) {
-        Bytes head;
-        Put16(head, static_cast<unsigned>(s.text.size()));
-        head.push_back(static_cast<BYTE>((s.wide ? 1 : 0) | (s.runs ? 8 : 0) | (s.extBytes ? 4 : 0)));
+        field(static_cast<unsigned>(s.text.size()), 2);
+        field((s.wide ? 1 : 0) | (s.runs ? 8 : 0) | (s.extBytes ? 4 : 0), 1);
         if (s.runs)
-            Put16(head, s.runs);
+            field(s.runs, 2);
         if (s.extBytes)
-            Put32(head, s.extBytes);
-        for (BYTE b : head)
-            byte(b);
+            field(s.extBytes, 4);
         bool wide = s.wide;
         for (size_t i = 0; i < s.text.size(); ++i) {
             if (room() < (wide ? 2u : 1u)) {
@@ -158,9 +164,10 @@ inline Bytes SharedStringTable(const std::vector<TableString>& strings, size_t p
             else
                 bodies.back().push_back(static_cast<BYTE>(s.text[i]));
         }
-        for (unsigned r = 0; r < s.runs; ++r)
-            for (unsigned value : {r, 0u, 1u, 0u})  // the run's first character, then its font
-                byte(value);
+        for (unsigned r = 0; r < s.runs; ++r) {
+            field(r, 2);  // the run's first character
+            field(1, 2);  // its font
+        }
         for (unsigned k = 0; k < s.extBytes; ++k)
             byte(0xE0 + k % 16);
     }
@@ -222,8 +229,28 @@ inline Bytes Number(unsigned row, unsigned column, double value)
     return Record(0x0203, body);
 }
 
-// A FORMULA record (0x0006, or `code`) with the 8 bytes of its last result and the tokens of "=1".
-inline Bytes Formula(unsigned row, unsigned column, const Bytes& result, WORD code = 0x0006)
+// The parsed expression of a formula that is the number `value`: its length, then the token.
+inline Bytes NumberExpression(double value)
+{
+    Bytes tokens = {9, 0, 0x1F};
+    const BYTE* bits = reinterpret_cast<const BYTE*>(&value);
+    tokens.insert(tokens.end(), bits, bits + 8);
+    return tokens;
+}
+
+// The parsed expression of a formula that is the 16-bit text `text` (at most 255 characters).
+inline Bytes TextExpression(const std::u16string& text)
+{
+    Bytes tokens = {static_cast<BYTE>(3 + 2 * text.size()), 0, 0x17, static_cast<BYTE>(text.size()), 1};
+    for (char16_t c : text)
+        Put16(tokens, c);
+    return tokens;
+}
+
+// A FORMULA record (0x0006, or `code`) with the 8 bytes of its last result and the parsed
+// expression `expression` (its 2-byte length, then its tokens; "=1" unless given).
+inline Bytes Formula(unsigned row, unsigned column, const Bytes& result, WORD code = 0x0006,
+                     const Bytes& expression = {3, 0, 0x1E, 1, 0})
 {
     Bytes body;
     Put16(body, row);
@@ -232,8 +259,7 @@ inline Bytes Formula(unsigned row, unsigned column, const Bytes& result, WORD co
     body.insert(body.end(), result.begin(), result.end());
     Put16(body, 0);  // options
     Put32(body, 0);
-    const Bytes tokens = {3, 0, 0x1E, 1, 0};  // 3 bytes of formula: the integer 1
-    body.insert(body.end(), tokens.begin(), tokens.end());
+    body.insert(body.end(), expression.begin(), expression.end());
     return Record(code, body);
 }
 
