@@ -10,6 +10,7 @@ namespace pages {
 namespace {
 constexpr UINT kDefaultSecond = 0x00000100;  // MB_DEFBUTTON2
 constexpr UINT kIconError = 0x00000010;      // MB_ICONERROR
+constexpr UINT kIconInformation = 0x00000040;  // MB_ICONINFORMATION
 constexpr int kDiscardCountdown = 5;
 } // namespace
 
@@ -50,6 +51,11 @@ bool ConfirmDiscard(HWND owner)
 void ShowError(HWND owner, const CString& text)
 {
     AskUser(owner, text, Gbk("错误"), kIconError, CString(), 0);
+}
+
+void ShowNotice(HWND owner, const CString& text)
+{
+    AskUser(owner, text, Gbk("提示"), kIconInformation, CString(), 0);
 }
 
 } // namespace pages

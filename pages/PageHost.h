@@ -45,5 +45,7 @@ bool ConfirmDiscard(HWND owner);
 
 // Shows an error notice ("错误").
 void ShowError(HWND owner, const CString& text);
+// Shows a notice ("提示") that needs no answer.
+void ShowNotice(HWND owner, const CString& text);
 
 } // namespace pages
