@@ -266,8 +266,9 @@ size_t ExcelSheet::ReadCellRecord(const BYTE* p, size_t available)
         break;
     }
     default:
-        // Any other record (a formula, which has records behind it) is left to be read whole
-        // as a record object.
+        // A formula (0x0006, or 0x0406 as some writers code it): the records behind it (a shared
+        // or array formula, a data table, the STRING of a text result) belong to it, so it is
+        // left to be read whole as a record object.
         return 0;
     }
     return 4 + size;
