@@ -19,6 +19,17 @@ bool StartsWithPng(CxFile* file)
     return png;
 }
 
+// The height of a bitmap entry. The bitmap header gives the colour rows and the mask's
+// together, twice the picture's height; some writers put that doubled height in the directory
+// too, and then the picture is half as high as the directory says.
+DWORD EntryHeight(const CxImageICO::ICONDIRENTRY& entry, const BITMAPINFOHEADER& bih)
+{
+    const DWORD listed = entry.bHeight ? entry.bHeight : 256;
+    if (listed >= 2 && listed % 2 == 0 && bih.biHeight == static_cast<LONG>(listed))
+        return listed / 2;
+    return listed;
+}
+
 } // namespace
 
 bool CxImageICO::Decode(CxFile* hFile)
@@ -52,8 +63,14 @@ bool CxImageICO::Decode(CxFile* hFile)
     bool png = StartsWithPng(hFile);
 
     if (m_info.escape == -1 && !png) {
+        // Without its bitmap header the entry is taken at the directory's word.
+        BITMAPINFOHEADER bih{};
+        if (hFile->Read(&bih, sizeof bih, 1) == 1)
+            bihtoh(&bih);
+        else
+            bih = BITMAPINFOHEADER{};
         m_header.biWidth = entry.bWidth ? entry.bWidth : 256;
-        m_header.biHeight = entry.bHeight ? entry.bHeight : 256;
+        m_header.biHeight = static_cast<LONG>(EntryHeight(entry, bih));
         m_info.type = CxImageFormat::Ico;
         return true;
     }
@@ -88,7 +105,7 @@ bool CxImageICO::DecodeDib(CxFile* hFile, const ICONDIRENTRY& entry)
         return false;
     bihtoh(&bih);
     DWORD width = entry.bWidth ? entry.bWidth : 256;
-    DWORD height = entry.bHeight ? entry.bHeight : 256;
+    DWORD height = EntryHeight(entry, bih);
     if (!Create(width, height, bih.biBitCount, CxImageFormat::Ico))
         return false;
 

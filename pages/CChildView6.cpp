@@ -237,11 +237,15 @@ void CChildView6::ImportRtf()
     m_edit.SetSel(0, -1);
     m_edit.ReplaceSel("", FALSE);
     m_edit.SetRTF(*bytes);
-    if (m_edit.GetTextLength() <= DocumentEdit::kMaxCharacters)
+    if (m_edit.GetTextLength() > DocumentEdit::kMaxCharacters) {
+        // Longer than a document holds: the document stays as it was, and the user is told why.
+        m_edit.SetRTF(before);
+        ShowError(m_hWnd, TooLongText("无法导入: 文件的文字超过了一个文档最多容纳的 "));
         return;
-    // Longer than a document holds: the document stays as it was, and the user is told why.
-    m_edit.SetRTF(before);
-    ShowError(m_hWnd, TooLongText("无法导入: 文件的文字超过了一个文档最多容纳的 "));
+    }
+    // A document holds text only: the pictures of the file are left out, and said so once.
+    if (const int pictures = m_edit.GetOmittedPictures(); pictures > 0)
+        ShowNotice(m_hWnd, Gbk("文件中的 ") + CString(std::to_string(pictures).c_str()) + Gbk(" 张图片没有导入: 文档只容纳文字。"));
 }
 
 void CChildView6::ExportRtf()

@@ -19,8 +19,7 @@ namespace {
 constexpr char kStreamName[] = "Workbook";
 constexpr WORD kSheetSelected = 0x0200;
 constexpr size_t kRowsPerBlock = 32;
-// The longest text a cell of the format holds; longer texts are cut when saved.
-constexpr size_t kMaxTextUnits = 32767;
+constexpr size_t kMaxTextUnits = ExcelBook::kMaxTextUnits;
 
 bool FitsRK(const ExcelCell& cell)
 {

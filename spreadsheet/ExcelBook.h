@@ -13,6 +13,9 @@
 class ExcelBook {
 public:
     static constexpr unsigned kAppend = ~0u;
+    // The longest text a cell of the format holds, in UTF-16 units; longer texts are cut to
+    // it when saved.
+    static constexpr size_t kMaxTextUnits = 32767;
 
     ExcelBook();
     // Loads the file; a failed load leaves an empty book.

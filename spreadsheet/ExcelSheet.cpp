@@ -252,7 +252,10 @@ size_t ExcelSheet::ReadCellRecord(const BYTE* p, size_t available)
         }
         break;
     }
-    case 0x0204: {  // LABEL: the text in the record itself; an empty one leaves the cell undefined
+    case 0x0204:    // LABEL
+    case 0x00D6: {  // RSTRING, a LABEL with formatting runs behind its text
+        // The text held in the record, as far as the record's bytes go and up to a terminator;
+        // the runs are not kept. An empty text leaves the cell undefined, with its format.
         Varnex::WordCountString text;
         if (size > 6)
             text.Read(body + 6, size - 6);
@@ -263,7 +266,10 @@ size_t ExcelSheet::ReadCellRecord(const BYTE* p, size_t available)
         break;
     }
     default:
-        return 0;  // a formula, with the records behind it
+        // A formula (0x0006, or 0x0406 as some writers code it): the records behind it (a shared
+        // or array formula, a data table, the STRING of a text result) belong to it, so it is
+        // left to be read whole as a record object.
+        return 0;
     }
     return 4 + size;
 }

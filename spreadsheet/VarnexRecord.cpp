@@ -324,6 +324,59 @@ size_t WordCountString::ContinueRead(const BYTE* p, size_t available, size_t n)
     return std::min(consumed, available);
 }
 
+size_t WordCountString::ReadPieces(const BYTE* body, size_t size, const std::vector<DWORD>& pieces, size_t at)
+{
+    narrow.clear();
+    wide.clear();
+    runCount = 0;
+    phoneticSize = 0;
+    flags = 0;
+    if (at + 3 > size)
+        return size;
+    size_t count = ReadU16(body + at);
+    const BYTE head = body[at + 2];
+    at += 3;
+    WORD runs = 0;
+    if (head & 8) {
+        GetLE(body, size, runs, at);
+        at += 2;
+    }
+    if (head & 4) {
+        GetLE(body, size, phoneticSize, at);
+        at += 4;
+    }
+    runCount = static_cast<int16_t>(runs);
+    flags = head & 1;
+    bool pieceWide = (head & 1) != 0;
+    auto startsPiece = [&pieces](size_t offset) { return std::binary_search(pieces.begin(), pieces.end(), offset); };
+    auto pieceEnd = [&pieces, size](size_t offset) {
+        const auto next = std::upper_bound(pieces.begin(), pieces.end(), offset);
+        return next == pieces.end() ? size : std::min<size_t>(*next, size);
+    };
+    while (count > 0 && at < size) {
+        if (startsPiece(at)) {
+            // The characters go on in this piece, which starts with their flags byte (also when
+            // the head filled the piece before to its end).
+            pieceWide = (body[at] & 1) != 0;
+            ++at;
+            continue;
+        }
+        const size_t end = pieceEnd(at);
+        const size_t unit = pieceWide ? 2 : 1;
+        const size_t n = std::min(count, (end - at) / unit);
+        if (n == 0) {
+            at = end;  // half a 16-bit character before a piece's end: it is no character
+            continue;
+        }
+        AppendCharacters(body + at, n, pieceWide);
+        at += n * unit;
+        count -= n;
+    }
+    // The formatting runs (4 bytes each) and the extended data follow the characters.
+    const size_t tail = 4 * size_t{runs} + size_t{phoneticSize};
+    return tail > size - std::min(at, size) ? size : at + tail;
+}
+
 size_t WordCountString::Write(BYTE* p)
 {
     if (flags != 0xFF && (flags & 1)) {

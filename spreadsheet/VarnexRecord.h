@@ -158,6 +158,12 @@ public:
     size_t Read(const BYTE* p, size_t available);
     // Appends n characters of a piece that starts at a flags byte p[0].
     size_t ContinueRead(const BYTE* p, size_t available, size_t n);
+    // Reads the whole string at `at` of a record body that runs over CONTINUE records, whose
+    // bytes begin at the offsets `pieces` (ascending) of `body`, and returns the offset behind
+    // it. The head, the formatting runs and the extended (phonetic) data run on over a piece's
+    // end as they stand; characters that go on in a new piece are preceded there by a flags
+    // byte of their own, which gives their width from there on.
+    size_t ReadPieces(const BYTE* body, size_t size, const std::vector<DWORD>& pieces, size_t at);
     size_t Write(BYTE* p);
     size_t CharacterBytes() const { return (flags & 1) ? 2 * wide.size() : narrow.size(); }
     size_t Size() const { return 3 + CharacterBytes(); }

@@ -112,64 +112,12 @@ size_t Workbook::SharedStringTable::Read(const BYTE* p, size_t available)
     // Every string takes at least its 3-byte head, which bounds how many there can be.
     const size_t possible = size > 8 ? (size - 8) / 3 : 0;
     strings.assign(std::min<size_t>(unique, possible), WordCountString());
-    const std::vector<DWORD>& bounds = continueOffsets;
+    // Each string starts where the one before ended, in whatever piece that is.
     size_t pos = 8;
-    size_t j = 0;
-    auto skipTo = [&](size_t target) {  // moves over bytes that carry no flags byte at boundaries
-        pos = std::min(target, size);
-        while (j < bounds.size() && bounds[j] <= pos)
-            ++j;
-    };
     for (WordCountString& s : strings) {
-        skipTo(pos);  // a string that starts a CONTINUE has no flags byte before it
         if (pos + 3 > size)
             break;
-        size_t count = ReadU16(data.data() + pos);
-        s.flags = data[pos + 2];
-        bool wide = (s.flags & 1) != 0;
-        size_t runs = 0;
-        size_t phonetic = 0;
-        size_t head = 3;
-        if (s.flags & 8) {
-            std::uint16_t r = 0;
-            GetLE(data, r, pos + head);
-            runs = r;
-            head += 2;
-        }
-        if (s.flags & 4) {
-            DWORD ph = 0;
-            GetLE(data, ph, pos + head);
-            phonetic = ph;
-            head += 4;
-        }
-        s.runCount = static_cast<int16_t>(runs);
-        s.phoneticSize = static_cast<DWORD>(phonetic);
-        s.flags = static_cast<BYTE>(s.flags & 1);
-        skipTo(pos + head);
-        while (count > 0 && pos < size) {
-            const size_t pieceEnd = j < bounds.size() ? bounds[j] : size;
-            if (pos == pieceEnd) {
-                // Characters go on in the next CONTINUE, which repeats a flags byte.
-                wide = (data[pos] & 1) != 0;
-                ++pos;
-                ++j;
-                continue;
-            }
-            const size_t unit = wide ? 2 : 1;
-            const size_t n = std::min(count, (pieceEnd - pos) / unit);
-            if (n == 0) {
-                skipTo(pieceEnd);  // a stray odd byte before a boundary
-                if (j >= bounds.size() && pos >= size)
-                    break;
-                pos = pieceEnd;
-                continue;
-            }
-            s.AppendCharacters(data.data() + pos, n, wide);
-            pos += n * unit;
-            count -= n;
-        }
-        // Formatting runs and phonetic data follow the characters and are skipped.
-        skipTo(pos + 4 * runs + phonetic);
+        pos = s.ReadPieces(data.data(), size, continueOffsets, pos);
     }
     return consumed;
 }

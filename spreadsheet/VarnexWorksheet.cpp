@@ -297,6 +297,14 @@ void CellBlock::LabelSST::Fields(FieldExchange& body)
     body(sstIndex, 6);
 }
 
+size_t CellBlock::Label::Read(const BYTE* p, size_t available)
+{
+    const size_t n = FieldRecord::Read(p, available);
+    if (n != 0 && !continueOffsets.empty())
+        text.ReadPieces(data.data(), data.size(), continueOffsets, 6);
+    return n;
+}
+
 void CellBlock::Label::Fields(FieldExchange& body)
 {
     body(row, 0);
@@ -472,11 +480,15 @@ size_t CellBlock::Read(const BYTE* p, size_t available)
     case 0x0203: return Set<Number>().Read(p, available);
     case 0x0205: return Set<BoolErr>().Read(p, available);
     case 0x027E: return Set<RK>().Read(p, available);
-    case 0x0006: return Set<Formula>().Read(p, available);
+    case 0x0006:
+    case 0x0406:  // the FORMULA code of older versions, laid out as 0x0006 by writers that use it here
+        return Set<Formula>().Read(p, available);
     case 0x00BD: return Set<MulRK>().Read(p, available);
     case 0x00BE: return Set<MulBlank>().Read(p, available);
     case 0x00FD: return Set<LabelSST>().Read(p, available);
-    case 0x0204: return Set<Label>().Read(p, available);
+    case 0x0204:
+    case 0x00D6:  // RSTRING: a LABEL with formatting runs behind its text, which are not kept
+        return Set<Label>().Read(p, available);
     default: return 0;
     }
 }
@@ -563,7 +575,7 @@ bool IsCellCode(int code)
 {
     switch (code) {
     case 0x0006: case 0x00BD: case 0x00BE: case 0x00FD: case 0x0201: case 0x0203: case 0x0204: case 0x0205:
-    case 0x027E:
+    case 0x027E: case 0x0406: case 0x00D6:
         return true;
     default:
         return false;

@@ -229,6 +229,9 @@ public:
                 class Label : public FieldRecord {
                 public:
                     Label() : FieldRecord(0x0204) {}
+                    // A text that goes on in CONTINUE records is read as the format lays it
+                    // out there: each piece of characters starts with a flags byte.
+                    size_t Read(const BYTE* p, size_t available) override;
                     void Fields(FieldExchange& body) override;
 
                     WORD row = 0;

@@ -88,6 +88,7 @@ struct RichState {
     std::vector<UndoStep> redo;
     bool lastWasTyping = false;
     std::optional<FORMATRANGE> band;  // measured by EM_FORMATRANGE, drawn by EM_DISPLAYBAND
+    int omittedPictures = 0;  // left out by the last stream-in (EM_GETOMITTEDPICTURES)
 };
 StateTable<RichState> g_states;
 
@@ -133,6 +134,11 @@ const richtext::ParaLayout& LayoutOf(HWND hwnd, RichState& s, int para)
     const int width = WrapWidth(hwnd);
     if (p.layout.width != width || p.layout.device != s.device.get())
         p.layout = richtext::LayoutParagraph(p, s.doc.Formats(), *s.device, width, s.autoUrl);
+    // Unwrapped lines are centred or right-aligned in the view as it is now.
+    if (width == richtext::kNoWrap) {
+        const RECT area = TextArea(hwnd);
+        p.layout.alignWidth = std::max(1, static_cast<int>(area.right - area.left));
+    }
     return p.layout;
 }
 
@@ -615,8 +621,9 @@ LRESULT StreamIn(HWND hwnd, RichState& s, WPARAM flags, EDITSTREAM* stream)
         return static_cast<size_t>(std::clamp<LONG>(done, 0, want));
     };
     Document fragment(s.doc.SharedFormats());
+    richtext::RtfOmissions omitted;
     if (flags & SF_RTF) {
-        fragment = richtext::ReadRtf(source, s.doc.SharedFormats());
+        fragment = richtext::ReadRtf(source, s.doc.SharedFormats(), &omitted);
     } else {
         char buffer[4096];
         for (size_t n; (n = source(buffer, sizeof buffer)) > 0;)
@@ -638,6 +645,7 @@ LRESULT StreamIn(HWND hwnd, RichState& s, WPARAM flags, EDITSTREAM* stream)
             start = i + 1;
         }
     }
+    s.omittedPictures = omitted.pictures;
     if (flags & SFF_SELECTION) {
         ReplaceSelection(hwnd, s, fragment, true);
         return fragment.Length();
@@ -1763,6 +1771,8 @@ LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case EM_STREAMIN:
         return StreamIn(hwnd, s, wParam, reinterpret_cast<EDITSTREAM*>(lParam));
+    case EM_GETOMITTEDPICTURES:
+        return s.omittedPictures;
     case EM_STREAMOUT:
         return StreamOut(s, wParam, reinterpret_cast<EDITSTREAM*>(lParam));
     case EM_GETCHARFORMAT:

@@ -33,6 +33,9 @@ constexpr UINT EM_REDO = WM_USER + 84;
 constexpr UINT EM_CANREDO = WM_USER + 85;
 constexpr UINT EM_AUTOURLDETECT = WM_USER + 91;
 constexpr UINT EM_GETAUTOURLDETECT = WM_USER + 92;
+// This control's own message, beside the usual ones: how many pictures the last RTF stream-in
+// left out, since the control holds text only (0 after any other stream-in).
+constexpr UINT EM_GETOMITTEDPICTURES = WM_USER + 0x0500;
 
 // Notifications (WM_NOTIFY) and the event mask that asks for them.
 constexpr UINT EN_MSGFILTER = 0x0700;

@@ -188,6 +188,40 @@ int BulletWidth(Device& device, int ascent)
     return std::max(device.PixelsX(240), ascent);
 }
 
+// Justifies the wrapped lines of a paragraph, all but its last: each line's room left over
+// goes to its spaces after the last tab (so tab stops stay), or where there are none (Chinese
+// text) to the gaps between its characters. The advances grow, so drawing, the caret and hit
+// testing all see the spread line.
+template <typename Room>
+void Spread(const Paragraph& para, ParaLayout& out, Room room)
+{
+    for (size_t l = 0; l + 1 < out.lines.size(); ++l) {
+        LineBox& line = out.lines[l];
+        int end = line.start + line.length;
+        while (end > line.start && para.text[static_cast<size_t>(end) - 1] == u' ')
+            --end;
+        int from = line.start;
+        for (int i = line.start; i < end; ++i)
+            if (para.text[static_cast<size_t>(i)] == u'\t')
+                from = i + 1;
+        std::vector<int> gaps;
+        for (int i = from; i < end; ++i)
+            if (para.text[static_cast<size_t>(i)] == u' ')
+                gaps.push_back(i);
+        if (gaps.empty())
+            for (int i = from; i + 1 < end; ++i)
+                gaps.push_back(i);
+        const int slack = room(l) - line.width;
+        if (gaps.empty() || slack <= 0)
+            continue;
+        const int each = slack / static_cast<int>(gaps.size());
+        const int rest = slack % static_cast<int>(gaps.size());
+        for (size_t g = 0; g < gaps.size(); ++g)
+            out.advances[static_cast<size_t>(gaps[g])] += each + (static_cast<int>(g) < rest ? 1 : 0);
+        line.width += slack;
+    }
+}
+
 } // namespace
 
 ParaLayout LayoutParagraph(const Paragraph& para, const FormatTable& formats, Device& device, int width,
@@ -285,6 +319,8 @@ ParaLayout LayoutParagraph(const Paragraph& para, const FormatTable& formats, De
             lastBreak = i + 1;
     }
     finish(lineStart, n, visible(lineStart, n));
+    if (width != kNoWrap && para.para.alignment == Align::Justify)
+        Spread(para, out, [&](size_t line) { return available(line == 0); });
     if (detectUrls)
         out.urls = FindUrls(para.text);
     return out;
@@ -295,9 +331,10 @@ int LineLeft(const Paragraph& para, const ParaLayout& layout, int line, Device& 
     const int ascent = layout.lines.empty() ? 0 : layout.lines.front().ascent;
     const Edges edges = EdgesOf(para, device, BulletWidth(device, ascent));
     const int left = line == 0 ? edges.first : edges.others;
-    if (width == kNoWrap || para.para.alignment == Align::Left || para.para.alignment == Align::Justify)
+    const int alignIn = width == kNoWrap ? layout.alignWidth : width;
+    if (alignIn <= 0 || para.para.alignment == Align::Left || para.para.alignment == Align::Justify)
         return left;
-    const int room = width - left - edges.right;
+    const int room = alignIn - left - edges.right;
     const int slack = std::max(0, room - layout.lines[static_cast<size_t>(line)].width);
     return left + (para.para.alignment == Align::Center ? slack / 2 : slack);
 }
@@ -321,6 +358,8 @@ void DrawLine(const Paragraph& para, const ParaLayout& layout, int line, const F
               Device& device, int x, int y, int selFrom, int selTo, const DrawColours& colours)
 {
     const LineBox& box = layout.lines[static_cast<size_t>(line)];
+    const bool spread = para.para.alignment == Align::Justify && layout.width != kNoWrap &&
+                        line + 1 < static_cast<int>(layout.lines.size());
     HDC dc = device.Dc();
     if (line == 0 && para.para.bullet) {
         // The bullet: a round dot centred on the x-height of the first line.
@@ -374,7 +413,24 @@ void DrawLine(const Paragraph& para, const ParaLayout& layout, int line, const F
             HGDIOBJ old = ::SelectObject(dc, font.font);
             int px = x;
             int from = s;
-            for (int i = s; i <= pieceEnd; ++i) {
+            if (spread) {
+                // A justified line: each character at its own place, the spaces widened.
+                for (int i = s; i < pieceEnd; ++i) {
+                    const char16_t c = para.text[static_cast<size_t>(i)];
+                    const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < pieceEnd;
+                    if (c != u'\t' && c != u' ') {
+                        std::u16string shown = para.text.substr(static_cast<size_t>(i), pair ? 2 : 1);
+                        std::transform(shown.begin(), shown.end(), shown.begin(), ShownChar);
+                        const std::string bytes = codepage::FromUtf16(shown, CP_GBK);
+                        ::TextOut(dc, px, y + box.ascent - font.ascent, bytes.data(), static_cast<int>(bytes.size()));
+                    }
+                    px += layout.advances[static_cast<size_t>(i)];
+                    if (pair)
+                        px += layout.advances[static_cast<size_t>(++i)];
+                }
+                from = pieceEnd + 1;
+            }
+            for (int i = from; i <= pieceEnd; ++i) {
                 // Tabs are gaps: text is drawn between them.
                 if (i == pieceEnd || para.text[static_cast<size_t>(i)] == u'\t') {
                     if (i > from) {

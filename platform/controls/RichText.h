@@ -67,6 +67,9 @@ struct LineBox {
 
 struct ParaLayout {
     int width = -1;  // the width it was made for; -1 means none yet
+    // The width an unwrapped paragraph's lines are centred or right-aligned in (the view's);
+    // 0 when none is known. Wrapped lines are aligned in the width they were made for.
+    int alignWidth = 0;
     const void* device = nullptr;
     int height = 0;
     int widest = 0;

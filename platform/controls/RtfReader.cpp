@@ -31,7 +31,18 @@ UINT CodePageOfCharset(int charset, UINT documentPage)
     case 0: return 1252;
     case 1: return documentPage;
     case 2: return 1252;
-    case 77: return 10000;
+    case 77: return 10000;  // the Mac character sets
+    case 78: return 10001;
+    case 79: return 10003;
+    case 80: return 10008;
+    case 81: return 10002;
+    case 83: return 10005;
+    case 84: return 10004;
+    case 85: return 10006;
+    case 86: return 10081;
+    case 87: return 10021;
+    case 88: return 10029;
+    case 89: return 10007;
     case 128: return 932;
     case 129: return 949;
     case 134: return 936;
@@ -45,6 +56,9 @@ UINT CodePageOfCharset(int charset, UINT documentPage)
     case 204: return 1251;
     case 222: return 874;
     case 238: return 1250;
+    case 130: return 1361;
+    case 254: return 437;
+    case 255: return 850;
     default: return documentPage;
     }
 }
@@ -61,12 +75,52 @@ void DecodeCp1252(std::string_view bytes, std::u16string& out)
         out.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b));
 }
 
+// The names iconv may know a code page by, the likeliest first. The Mac code pages have names
+// of their own; those of the Far East are the Windows code pages they extend.
+std::vector<std::string> IconvNames(UINT codePage)
+{
+    switch (codePage) {
+    case 10000: return {"MACINTOSH"};
+    case 10001: return {"CP932", "SHIFT_JIS"};
+    case 10002: return {"CP950", "BIG5"};
+    case 10003: return {"CP949", "EUC-KR"};
+    case 10004: return {"MACARABIC"};
+    case 10005: return {"MACHEBREW"};
+    case 10006: return {"MACGREEK"};
+    case 10007: return {"MAC-CYRILLIC", "CP10007"};
+    case 10008: return {"GBK", "GB2312"};
+    case 10017: return {"MACUKRAINIAN"};
+    case 10021: return {"MACTHAI"};
+    case 10029: return {"MAC-CENTRALEUROPE"};
+    case 10079: return {"MAC-IS"};
+    case 10081: return {"MACTURKISH"};
+    case 20127: return {"ASCII"};
+    case 20866: return {"KOI8-R"};
+    case 21866: return {"KOI8-U"};
+    case 20932:
+    case 51932: return {"EUC-JP"};
+    case 50220: return {"ISO-2022-JP"};
+    case 51949: return {"EUC-KR"};
+    case 54936: return {"GB18030"};
+    case 65001: return {"UTF-8"};
+    default: break;
+    }
+    // The ISO 8859 parts under their Windows numbers.
+    if (codePage >= 28591 && codePage <= 28606)
+        return {"ISO-8859-" + std::to_string(codePage - 28590)};
+    const std::string number = std::to_string(codePage);
+    return {"CP" + number, "WINDOWS-" + number, "IBM" + number};
+}
+
 class Iconv {
 public:
     explicit Iconv(UINT codePage)
     {
-        const std::string name = codePage == 10000 ? "MACINTOSH" : "CP" + std::to_string(codePage);
-        m_cd = iconv_open("UTF-16LE", name.c_str());
+        for (const std::string& name : IconvNames(codePage)) {
+            m_cd = iconv_open("UTF-16LE", name.c_str());
+            if (Valid())
+                return;
+        }
     }
     ~Iconv()
     {
@@ -110,7 +164,7 @@ public:
     }
 
 private:
-    iconv_t m_cd;
+    iconv_t m_cd = reinterpret_cast<iconv_t>(-1);
 };
 
 class ByteDecoder {
@@ -209,6 +263,13 @@ struct State {
     int field = -1;  // the field whose group this is inside
     bool fieldResult = false;
     Script script = Script::Latin;
+    // A group whose pictures are the document's (\shppict); a picture in a group of the copy
+    // for older readers (\nonshppict) is the same picture again.
+    bool pictureHolder = false;
+    // Inside \upr: the text for older readers is skipped, its \ud version is read into the
+    // destination in force before.
+    bool unicodePair = false;
+    Dest beforePair = Dest::Text;
 };
 
 struct Font {
@@ -267,6 +328,9 @@ public:
         Finish();
         return std::move(m_doc);
     }
+
+    // What the document read by Run left out.
+    const RtfOmissions& Omitted() const { return m_omitted; }
 
 private:
     State& Top() { return m_stack.back(); }
@@ -421,6 +485,13 @@ private:
             return;
         }
         State& s = Top();
+        if (w == "pict" && (s.dest == Dest::Text || s.pictureHolder))
+            ++m_omitted.pictures;  // kept out of the document, but said
+        if (w == "ud" && s.unicodePair) {
+            s.dest = s.beforePair;
+            s.unicodePair = false;
+            return;
+        }
         if (s.dest == Dest::Skip)
             return;
         if (w == "u") {
@@ -480,7 +551,7 @@ private:
             "footerr", "footerf", "footnote", "listtable", "listoverridetable", "revtbl", "rsidtbl",
             "xmlnstbl", "pntext", "listtext", "objdata", "themedata", "colorschememapping",
             "latentstyles", "datastore", "generator", "private", "annotation", "atnauthor", "atnid",
-            "nonshppict", "shppict", "fonttbl_alt", "template", "filetbl", "userprops", "docvar"};
+            "nonshppict", "fonttbl_alt", "template", "filetbl", "userprops", "docvar", "nonesttables"};
         if (w == "fonttbl") {
             s.dest = Dest::FontTable;
             return true;
@@ -513,6 +584,19 @@ private:
         }
         if (w == "pn") {
             s.dest = Dest::BulletLevel;
+            return true;
+        }
+        if (w == "nesttableprops")
+            return true;  // a nested row's properties and its \nestrow: read on in the text
+        if (w == "shppict") {
+            s.dest = Dest::Skip;
+            s.pictureHolder = true;
+            return true;
+        }
+        if (w == "upr") {
+            s.beforePair = s.dest;
+            s.unicodePair = true;
+            s.dest = Dest::Skip;
             return true;
         }
         if (std::find(skipped.begin(), skipped.end(), w) != skipped.end()) {
@@ -621,13 +705,19 @@ private:
                 Char(sym.ch);
                 return;
             }
-        if (w == "par" || w == "row" || w == "line" || w == "page" || w == "sect") {
+        if (w == "par" || w == "row" || w == "nestrow" || w == "line" || w == "page" || w == "sect") {
             Paragraph();
         } else if (w == "uc") {
             s.unicodeSkip = std::clamp(param, 0, 16);
         } else if (w == "ansicpg") {
-            if (param > 0)
+            if (param > 0) {
                 m_documentPage = static_cast<UINT>(param);
+                m_pageNamed = true;
+            }
+        } else if (w == "ansi" || w == "mac" || w == "pc" || w == "pca") {
+            // The document's character set; an \ansicpgN names the code page exactly.
+            if (!m_pageNamed)
+                m_documentPage = w == "ansi" ? 1252 : w == "mac" ? 10000 : w == "pc" ? 437 : 850;
         } else if (w == "deff") {
             m_defaultFont = std::clamp(param, 0, kMaxParam);
         }
@@ -869,17 +959,22 @@ private:
     bool m_colourSet = false;
     std::vector<Field> m_fields;
     bool m_endedWithPar = false;
+    bool m_pageNamed = false;  // an \ansicpgN was read
+    RtfOmissions m_omitted;
 };
 
 } // namespace
 
-Document ReadRtf(const ByteSource& source, std::shared_ptr<FormatTable> formats)
+Document ReadRtf(const ByteSource& source, std::shared_ptr<FormatTable> formats, RtfOmissions* omitted)
 {
     Reader reader(source, std::move(formats));
-    return reader.Run();
+    Document doc = reader.Run();
+    if (omitted)
+        omitted->pictures += reader.Omitted().pictures;
+    return doc;
 }
 
-Document ReadRtf(std::string_view rtf, std::shared_ptr<FormatTable> formats)
+Document ReadRtf(std::string_view rtf, std::shared_ptr<FormatTable> formats, RtfOmissions* omitted)
 {
     size_t at = 0;
     ByteSource source = [&](char* buffer, size_t size) {
@@ -888,7 +983,7 @@ Document ReadRtf(std::string_view rtf, std::shared_ptr<FormatTable> formats)
         at += n;
         return n;
     };
-    return ReadRtf(source, std::move(formats));
+    return ReadRtf(source, std::move(formats), omitted);
 }
 
 bool LooksLikeRtf(std::string_view start)

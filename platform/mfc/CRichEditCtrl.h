@@ -153,6 +153,8 @@ public:
     {
         return static_cast<long>(SendMessage(EM_STREAMOUT, static_cast<WPARAM>(format), reinterpret_cast<LPARAM>(&stream)));
     }
+    // How many pictures the last RTF stream-in left out.
+    int GetOmittedPictures() const { return static_cast<int>(SendMessage(EM_GETOMITTEDPICTURES)); }
 
     // Printing
     long FormatRange(FORMATRANGE* range, BOOL display = TRUE)

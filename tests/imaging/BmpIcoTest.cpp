@@ -642,6 +642,44 @@ TEST(Icon, FixturesDecode)
     EXPECT_TRUE(png.AlphaIsValid());
 }
 
+// An entry whose directory gives the doubled height, as its bitmap header does: the picture is
+// 16 x 16, as ImageMagick reads it, with the same pixels and the same masked corner; a query
+// of the dimensions alone says so too.
+TEST(Icon, DoubledDirectoryHeightGivesTheRealHeight)
+{
+    const std::string path = codectest::Fixture("ico/made-doubled-height.ico");
+    CxImage image;
+    ASSERT_TRUE(image.Load(path.c_str(), CxImageFormat::Ico)) << image.GetLastError();
+    EXPECT_EQ(image.GetWidth(), 16u);
+    EXPECT_EQ(image.GetHeight(), 16u);
+    const Rgb theirs = codectest::MagickPicture(path);
+    ASSERT_EQ(theirs.height, 16);
+    const Rgb ours = codectest::FromImage(image);
+    size_t compared = 0, differing = 0, transparent = 0;
+    for (int y = 0; y < ours.height; y++)
+        for (int x = 0; x < ours.width; x++) {
+            const BYTE alpha = imagingtest::EffectiveAlpha(image, x, ours.height - 1 - y);
+            transparent += alpha == 0;
+            if (alpha == 255) {
+                compared++;
+                differing += std::memcmp(ours.At(x, y), theirs.At(x, y), 3) != 0;
+            }
+        }
+    EXPECT_EQ(compared, 16u * 16u - 16u);
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(transparent, 16u) << "the masked 4 x 4 corner";
+
+    CxImage query;
+    query.SetEscape(-1);
+    CxImageICO ico;
+    ico.CopyInfo(query);
+    std::vector<BYTE> bytes = imagingtest::ReadFile(path);
+    CxMemFile file(bytes.data(), DWORD(bytes.size()));
+    EXPECT_TRUE(ico.Decode(&file));
+    EXPECT_EQ(ico.GetHeader().biWidth, 16);
+    EXPECT_EQ(ico.GetHeader().biHeight, 16);
+}
+
 TEST(Icon, IconsMadeByPeersDecodeAsTheyReadThem)
 {
     std::string folder = imagingtest::ScratchFolder();

@@ -370,6 +370,85 @@ TEST_F(DocumentWindow, RtfFromOtherProgramsImportsItsText)
     }
 }
 
+// A document holds text only: the pictures of an imported file are left out, and the import
+// says so in one notice naming how many; a file without pictures imports without a word.
+TEST_F(DocumentWindow, PicturesOfAnImportedFileAreSaidOnce)
+{
+    struct Case {
+        const char* name;
+        std::string rtf;
+        std::string text;
+        const char* notice;  // null: none
+    };
+    const Case cases[] = {
+        {"no picture", "{\\rtf1 only text}", "only text", nullptr},
+        {"two pictures, one with its copy for older readers",
+         "{\\rtf1 a{\\pict\\pngblip 89504e47}b{\\*\\shppict{\\pict\\pngblip 00}}{\\nonshppict{\\pict\\wmetafile8 00}}c}",
+         "abc", "文件中的 2 张图片没有导入: 文档只容纳文字。"},
+    };
+    for (const Case& c : cases) {
+        boxes.asked.clear();
+        const fs::path file = OutFolder("document-pictures") / "in.rtf";
+        std::ofstream(file, std::ios::binary) << c.rtf;
+        AnswerFile(file);
+        Command(frame, ID_DOC_IMPORT_RTF);
+        EXPECT_EQ(Text(), c.text) << c.name;
+        if (!c.notice) {
+            EXPECT_TRUE(boxes.asked.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(boxes.asked.size(), 1u) << c.name;
+        EXPECT_EQ(boxes.asked[0].text, c.notice);
+        EXPECT_EQ(boxes.asked[0].caption, "提示");
+    }
+}
+
+// A centred and a right-aligned paragraph of an imported file are drawn so in the document window,
+// whose edit scrolls sideways instead of wrapping.
+TEST_F(DocumentWindow, ImportedAlignmentsAreDrawn)
+{
+    const fs::path file = OutFolder("document-aligned") / "aligned.rtf";
+    std::ofstream(file, std::ios::binary)
+        << "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0\\fs32 "
+           "\\pard\\ql \\'d7\\'f3\\par \\pard\\qc \\'be\\'d3\\'d6\\'d0\\par \\pard\\qr \\'d3\\'d2\\par}";
+    AnswerFile(file);
+    Command(frame, ID_DOC_IMPORT_RTF);
+    ASSERT_EQ(Text(), "左\r\n居中\r\n右");
+    edit->SetSel(0, 0);
+    edit->Invalidate();
+    backend.RunUntilIdle();
+    ::UpdateWindow(main->m_hWnd);
+    EXPECT_TRUE(headless::SaveWindowPng(main->m_hWnd, (OutFolder("document-aligned") / "DocumentAligned.png").string()));
+    RECT client{};
+    edit->GetClientRect(&client);
+    HDC dc = ::GetDC(edit->m_hWnd);
+    // The ink of each line: its rows are found from the top, its columns are the extremes.
+    std::vector<std::pair<int, int>> lines;
+    bool inLine = false;
+    for (int y = 0; y < client.bottom; ++y) {
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < client.right; ++x)
+            if (GetRValue(::GetPixel(dc, x, y)) < 128) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        if (first < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine)
+            lines.emplace_back(first, last);
+        lines.back() = {std::min(lines.back().first, first), std::max(lines.back().second, last)};
+        inLine = true;
+    }
+    ::ReleaseDC(edit->m_hWnd, dc);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_LT(lines[0].first, 8);
+    EXPECT_NEAR((lines[1].first + lines[1].second) / 2, client.right / 2, 8);
+    EXPECT_GT(lines[2].second, client.right - 10);
+}
+
 TEST_F(DocumentWindow, ClosingAChangedDocumentAsksFirst)
 {
     struct Case {

@@ -8,6 +8,7 @@
 #include "pages/PageIds.h"
 #include "pages/TableTransfer.h"
 #include "platform/shell/FileDialogs.h"
+#include "tests/spreadsheet/HandMadeBook.h"
 
 #include <fstream>
 
@@ -310,6 +311,36 @@ TEST_F(TableDocument, ImportingACsvFileFillsTheBlockAndMarksTheTable)
     EXPECT_EQ(Text(*grid, 0, 0), "1");
     EXPECT_TRUE(main->marked.empty());
     ASSERT_FALSE(boxes.asked.empty());
+}
+
+// A workbook's formulas arrive as their last results (a text result as its text, also under the
+// older FORMULA code), and RSTRING cells as their text.
+TEST_F(TableDocument, ImportedWorkbookFormulasArriveAsTheirResults)
+{
+    using namespace handmade;
+    const fs::path folder = OutFolder("table-import-formulas");
+    const std::vector<Bytes> cells = {
+        Formula(0, 0, OtherResult(0)),
+        StringResult(u"共15件", true),
+        Formula(0, 1, NumberResult(30)),
+        Formula(1, 0, OtherResult(0), 0x0406),
+        StringResult(u"text", false),
+        Formula(1, 1, NumberResult(2.5), 0x0406),
+        RString(2, 0, u"富文本", true, 1),
+    };
+    ASSERT_TRUE(WriteBook((folder / "in.xls").string(), WorkbookStream(cells, 3, 2)));
+    shell::FileDialogAnswer answer;
+    answer.ok = true;
+    answer.paths = {(folder / "in.xls").string()};
+    answer.filterIndex = kFilterWorkbook;
+    shell::ScriptFileDialog(answer);
+    Command(frame, ID_TABLE_IMPORT);
+    EXPECT_TRUE(boxes.asked.empty());
+    EXPECT_EQ(Text(*grid, 0, 0), "共15件");
+    EXPECT_EQ(Text(*grid, 1, 0), " 30.000000");
+    EXPECT_EQ(Text(*grid, 0, 1), "text");
+    EXPECT_EQ(Text(*grid, 1, 1), "  2.500000");
+    EXPECT_EQ(Text(*grid, 0, 2), "富文本");
 }
 
 TEST_F(TableDocument, ImportsCsvFilesAsSpreadsheetProgramsWriteThem)

@@ -91,3 +91,37 @@ TEST(TableOffice, TheOfficeSuitesWorkbookImportsIntoTheBlock)
     EXPECT_EQ(at(0, 30), "") << "row 30 is outside the block";
     EXPECT_EQ(at(17, 2), "") << "column 17 is outside the block";
 }
+
+// A book the suite wrote with formulas whose last result is a text ("共15件" from ="共"&B4&"件")
+// and a number: each arrives in the block as the suite shows it.
+TEST(TableOffice, FormulaResultsOfTheOfficeSuitesWorkbookArriveAsShown)
+{
+    const fs::path folder = OutFolder("table-formulas");
+    std::ofstream(folder / "formulas.fods", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+           "xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\" office:version=\"1.2\" "
+           "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>"
+           "<table:table table:name=\"Sheet1\"><table:table-row>"
+           "<table:table-cell table:formula=\"of:=&quot;共&quot;&amp;[.B4]&amp;&quot;件&quot;\" "
+           "office:value-type=\"string\"/><table:table-cell table:formula=\"of:=[.B4]*2\" office:value-type=\"float\"/>"
+           "</table:table-row><table:table-row/><table:table-row/><table:table-row><table:table-cell/>"
+           "<table:table-cell office:value-type=\"float\" office:value=\"15\"/></table:table-row>"
+           "</table:table></office:spreadsheet></office:body></office:document>\n";
+    std::string log;
+    ASSERT_EQ(libreoffice::Convert((folder / "formulas.fods").string(), "xls:MS Excel 97", folder.string(),
+                                   (folder / "profile").string(), log), 0) << log;
+    fs::create_directories(folder / "csv");
+    ASSERT_EQ(libreoffice::Convert((folder / "formulas.xls").string(), libreoffice::CsvFilter(),
+                                   (folder / "csv").string(), (folder / "profile").string(), log), 0) << log;
+    EXPECT_EQ(files::ReadAll((folder / "csv" / "formulas.csv").string()).value_or("").rfind("共15件,30\n", 0), 0u);
+    BlockTable table;
+    std::string error;
+    ASSERT_TRUE(ImportWorkbook(table, Path(folder / "formulas.xls"), error)) << error;
+    auto at = [&](int c, long r) { return codepage::GbkToUtf8(table.QuickGetText(c, r).GetString()); };
+    EXPECT_EQ(at(0, 0), "共15件");
+    EXPECT_EQ(at(1, 0), " 30.000000");
+    EXPECT_EQ(at(1, 3), "        15");
+}

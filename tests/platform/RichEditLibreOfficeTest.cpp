@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace mfctest;
 using libreoffice::SpanProperties;
@@ -263,5 +264,103 @@ TEST_F(RichEditLibreOffice, DeeplyNestedGroupsShowWhatTheWordProcessorShows)
         char text[256] = {};
         SendMessage(edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
         EXPECT_EQ(std::string(text), shown) << c.name;
+    }
+}
+
+namespace {
+
+// The words of a text, in order (runs of characters between spaces, tabs and line ends).
+std::vector<std::string> Words(const std::string& utf8)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : utf8 + " ") {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    return words;
+}
+
+} // namespace
+
+// Documents in the code pages other writers declare (Mac ones among them) and with nested tables:
+// the rich edit shows the words the word processor shows.
+TEST_F(RichEditLibreOffice, OtherWritersCodePagesAndNestedTablesShowWhatTheWordProcessorShows)
+{
+    struct Case {
+        const char* name;
+        std::string rtf;
+    };
+    const Case cases[] = {
+        {"mac", "{\\rtf1\\mac\\deff0{\\fonttbl{\\f0 Times;}}\\f0 caf\\'8e cr\\'8fme}"},
+        {"mac-japanese", "{\\rtf1\\ansi\\ansicpg10001\\deff0{\\fonttbl{\\f0 Osaka;}}\\f0 \\'82\\'a0\\'82\\'a2 x}"},
+        {"pca", "{\\rtf1\\pca\\deff0{\\fonttbl{\\f0 Courier;}}\\f0 caf\\'82 \\'85 la}"},
+        {"cyrillic", "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}"},
+        {"nested-table",
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 before\\par\\trowd\\cellx6000 \\pard\\intbl outer\\par "
+         "\\pard\\intbl\\itap2 inner1\\nestcell inner2\\nestcell{\\*\\nesttableprops\\trowd\\cellx2000\\cellx4000"
+         "\\nestrow}{\\nonesttables\\par}\\pard\\intbl tail\\cell\\row\\pard after\\par}"},
+    };
+    const fs::path folder = Folder("richedit-codepages");
+    HWND edit = MakeEdit();
+    for (const Case& c : cases) {
+        const fs::path path = folder / (std::string(c.name) + ".rtf");
+        WriteFile(path, c.rtf);
+        std::string log;
+        ASSERT_EQ(libreoffice::Convert(path.string(), "txt:Text (encoded):UTF8", folder.string(),
+                                       (folder / "profile").string(), log), 0) << log;
+        std::string shown = ReadFile(folder / (std::string(c.name) + ".txt"));
+        if (shown.rfind("\xEF\xBB\xBF", 0) == 0)
+            shown.erase(0, 3);
+        Stream rtf;
+        rtf.data = c.rtf;
+        EDITSTREAM stream;
+        stream.dwCookie = reinterpret_cast<DWORD_PTR>(&rtf);
+        stream.pfnCallback = &In;
+        SendMessage(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+        char text[512] = {};
+        SendMessage(edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(Words(codepage::GbkToUtf8(text)), Words(shown)) << c.name << ": the word processor shows\n" << shown;
+    }
+}
+
+// A document the word processor wrote with centred, right-aligned and justified paragraphs keeps
+// those alignments in the rich edit.
+TEST_F(RichEditLibreOffice, TheWordProcessorsParagraphAlignmentsArrive)
+{
+    const std::string fodt = libreoffice::FlatTextDocument(
+        R"(  <style:style style:name="C" style:family="paragraph"><style:paragraph-properties fo:text-align="center"/></style:style>
+  <style:style style:name="R" style:family="paragraph"><style:paragraph-properties fo:text-align="end"/></style:style>
+  <style:style style:name="J" style:family="paragraph"><style:paragraph-properties fo:text-align="justify"/></style:style>
+)",
+        R"(  <text:p>left</text:p>
+  <text:p text:style-name="C">centred</text:p>
+  <text:p text:style-name="R">right</text:p>
+  <text:p text:style-name="J">justified</text:p>
+)");
+    const fs::path folder = Folder("richedit-aligned");
+    WriteFile(folder / "aligned.fodt", fodt);
+    std::string log;
+    ASSERT_EQ(libreoffice::Convert((folder / "aligned.fodt").string(), "rtf", folder.string(),
+                                   (folder / "profile").string(), log), 0) << log;
+    Stream rtf;
+    rtf.data = ReadFile(folder / "aligned.rtf");
+    ASSERT_NE(rtf.data.find("\\qc"), std::string::npos);
+    HWND edit = MakeEdit();
+    EDITSTREAM stream;
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&rtf);
+    stream.pfnCallback = &In;
+    SendMessage(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    const std::pair<LONG, WORD> expected[] = {{0, PFA_LEFT}, {6, PFA_CENTER}, {14, PFA_RIGHT}, {20, PFA_JUSTIFY}};
+    for (const auto& [at, alignment] : expected) {
+        SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(at), at);
+        PARAFORMAT2 p;
+        SendMessage(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&p));
+        EXPECT_EQ(p.wAlignment, alignment) << at;
     }
 }

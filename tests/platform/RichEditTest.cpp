@@ -654,3 +654,81 @@ TEST_F(RichEdit, TabsReachTheNextHalfInchStopSoTextsAfterThemLineUp)
     // Two lines of different lengths before their tabs meet at the same stop.
     EXPECT_EQ(TabEnds(u" 插入子节点\t\t\tinsert").back(), TabEnds(u" 插入下平行节点\t\tEnter").back());
 }
+
+namespace {
+
+// The runs of rows of the window that hold dark pixels (the lines of text), top to bottom, each
+// with the leftmost and rightmost dark pixel in it.
+struct InkLine {
+    int first = -1;
+    int last = -1;
+};
+std::vector<InkLine> InkLines(HWND window)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    std::vector<InkLine> lines;
+    bool inLine = false;
+    for (int y = 0; y < client.bottom; ++y) {
+        InkLine row;
+        for (int x = 0; x < client.right; ++x)
+            if (GetRValue(GetPixel(dc, x, y)) < 128) {
+                row.first = row.first < 0 ? x : row.first;
+                row.last = x;
+            }
+        if (row.first < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine)
+            lines.push_back(row);
+        InkLine& line = lines.back();
+        line.first = std::min(line.first, row.first);
+        line.last = std::max(line.last, row.last);
+        inLine = true;
+    }
+    ReleaseDC(window, dc);
+    return lines;
+}
+
+} // namespace
+
+// Paragraph alignment read from RTF is drawn: in an edit that scrolls sideways instead of wrapping
+// (as the document window's), centred and right-aligned lines stand in the middle and at the right
+// of the view; in a wrapping edit a justified paragraph's lines but its last reach the right edge.
+TEST_F(RichEdit, AlignedParagraphsAreDrawnWhereTheyAreAligned)
+{
+    HWND edit = Make(ES_MULTILINE | ES_AUTOHSCROLL | WS_HSCROLL, 400, 240);
+    StreamIn(edit,
+             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs28 \\pard\\ql left\\par \\pard\\qc centred\\par "
+             "\\pard\\qr right\\par}",
+             SF_RTF);
+    backend.RunUntilIdle();
+    RECT client{};
+    GetClientRect(edit, &client);
+    const int view = client.right;
+    const std::vector<InkLine> lines = InkLines(edit);
+    Save(m_parent, "RichEditAlignedParagraphs.png");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_LT(lines[0].first, 6);
+    EXPECT_NEAR((lines[1].first + lines[1].last) / 2, view / 2, 6);
+    EXPECT_GT(lines[2].last, view - 8);
+
+    // Justified: the wrapped lines but the last reach the right edge.
+    HWND wrapping = CreateWindowEx(0, RICHEDIT_CLASS, "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 200, 200,
+                                   m_parent, reinterpret_cast<HMENU>(1234), nullptr, nullptr);
+    ShowWindow(edit, SW_HIDE);
+    StreamIn(wrapping,
+             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 \\pard\\qj one two three four five six seven eight "
+             "nine ten eleven twelve\\par}",
+             SF_RTF);
+    backend.RunUntilIdle();
+    GetClientRect(wrapping, &client);
+    const std::vector<InkLine> justified = InkLines(wrapping);
+    Save(m_parent, "RichEditJustifiedParagraph.png");
+    ASSERT_GE(justified.size(), 2u);
+    for (size_t l = 0; l + 1 < justified.size(); ++l)
+        EXPECT_GT(justified[l].last, client.right - 8) << l;
+    EXPECT_LT(justified.back().last, client.right - 30);
+}

@@ -124,6 +124,87 @@ TEST(Rtf, ReaderTakesWhatWordProcessorsWrite)
     }
 }
 
+// Text bytes in any code page iconv knows, named for the document (\ansi, \mac, \pc, \pca,
+// \ansicpgN, the Mac ones among them) or for a font (\fcharset).
+TEST(Rtf, ReaderDecodesTheCodePagesIconvKnows)
+{
+    struct Case {
+        const char* name;
+        std::string rtf;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"mac", R"({\rtf1\mac caf\'8e})", "café"},
+        {"mac japanese", R"({\rtf1\ansi\ansicpg10001 \'82\'a0})", "あ"},
+        {"mac simplified chinese", R"({\rtf1\ansi\ansicpg10008 \'d6\'d0})", "中"},
+        {"mac central european", R"({\rtf1\ansi\ansicpg10029 \'88})", "ą"},
+        {"mac cyrillic", R"({\rtf1\ansi\ansicpg10007 \'80})", "А"},
+        {"pc", R"({\rtf1\pc caf\'82})", "café"},
+        {"pca", R"({\rtf1\pca \'9b})", "ø"},
+        {"cyrillic code page", R"({\rtf1\ansi\ansicpg1251 \'c0\'e1})", "Аб"},
+        {"utf-8 code page", R"({\rtf1\ansi\ansicpg65001 \'e4\'b8\'ad})", "中"},
+        {"iso 8859-5 code page", R"({\rtf1\ansi\ansicpg28595 \'b0})", "А"},
+        {"koi8-r code page", R"({\rtf1\ansi\ansicpg20866 \'e1})", "А"},
+        {"ansi after the code page keeps it", R"({\rtf1\ansicpg1251\ansi \'c0})", "А"},
+        {"cyrillic font", R"({\rtf1\ansi{\fonttbl{\f0\fcharset204 X;}}\f0 \'c0})", "А"},
+        {"mac font", R"({\rtf1\ansi{\fonttbl{\f0\fcharset77 X;}}\f0 \'8e})", "é"},
+        {"japanese font", R"({\rtf1\ansi{\fonttbl{\f0\fcharset128 X;}}\f0 \'82\'a0})", "あ"},
+        {"korean font", R"({\rtf1\ansi{\fonttbl{\f0\fcharset129 X;}}\f0 \'b0\'a1})", "가"},
+        {"big5 font", R"({\rtf1\ansi{\fonttbl{\f0\fcharset136 X;}}\f0 \'a4\'40})", "一"},
+        {"oem font", R"({\rtf1\ansi{\fonttbl{\f0\fcharset255 X;}}\f0 \'9b})", "ø"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AllText(Read(c.rtf)), c.text) << c.name;
+}
+
+// Nested tables give their text (the cells and whatever stands in the nested row's property
+// group); the copy for readers that know no nested tables is left out. Of a \upr pair the
+// Unicode text is read.
+TEST(Rtf, ReaderKeepsTheTextOfNestedTables)
+{
+    struct Case {
+        const char* name;
+        std::string rtf;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"nested cells",
+         R"({\rtf1\trowd\cellx4000 \pard\intbl outer\par \pard\intbl\itap2 in1\nestcell in2\nestcell)"
+         R"({\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow}{\nonesttables\par}\pard\intbl after\cell\row})",
+         "outer|in1\tin2\t|after\t"},
+        {"text in the nested row's properties", R"({\rtf1 a{\*\nesttableprops\trowd\cellx100 kept\nestrow}b})",
+         "akept|b"},
+        {"unicode pair", R"({\rtf1\ansi a{\upr{old}{\*\ud{\u20013?}}}c})", "a中c"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AllText(Read(c.rtf)), c.text) << c.name;
+}
+
+// Pictures are left out but counted, each once: a picture kept for older readers beside its
+// shape (\nonshppict) is the same picture again, and one in a part that is not shown (a header)
+// is not the document's.
+TEST(Rtf, ReaderCountsThePicturesItLeavesOut)
+{
+    struct Case {
+        const char* name;
+        std::string rtf;
+        int pictures;
+    };
+    const Case cases[] = {
+        {"none", R"({\rtf1 text})", 0},
+        {"one", R"({\rtf1 a{\pict\pngblip 89504e47}b})", 1},
+        {"a shape's picture and its copy", R"({\rtf1 a{\*\shppict{\pict\pngblip 00}}{\nonshppict{\pict\wmetafile8 00}}b})", 1},
+        {"an object's picture", R"({\rtf1 {\object\objemb{\*\objdata 00}{\result{\pict\wmetafile8 00}}}})", 1},
+        {"three", R"({\rtf1 {\pict 00}{\pict 00}{\*\shppict{\pict 00}}{\nonshppict{\pict 00}}})", 3},
+        {"in a header", R"({\rtf1{\header{\pict 00}}x})", 0},
+    };
+    for (const Case& c : cases) {
+        RtfOmissions omitted;
+        const Document doc = ReadRtf(c.rtf, std::make_shared<FormatTable>(), &omitted);
+        EXPECT_EQ(omitted.pictures, c.pictures) << c.name;
+    }
+}
+
 TEST(Rtf, ReaderKeepsCharacterAndParagraphFormats)
 {
     const std::string rtf =

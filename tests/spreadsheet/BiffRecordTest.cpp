@@ -1,6 +1,8 @@
 #include "spreadsheet/VarnexWorkbook.h"
 #include "spreadsheet/VarnexWorksheet.h"
 
+#include "tests/spreadsheet/HandMadeBook.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -348,6 +350,59 @@ TEST(SharedStrings, ForeignContinuePiecesOfAnySize)
     ASSERT_EQ(sst.strings.size(), 2u);
     EXPECT_EQ(sst.strings[0].Text(), u"abcdef");
     EXPECT_EQ(sst.strings[1].Text(), u"z");
+}
+
+namespace {
+
+// Strings of every layout: 8- and 16-bit, Latin-1 letters in 8 bits, 16-bit ones that would fit
+// in 8, with formatting runs, with extended data, with both, empty with runs, and long ones.
+std::vector<handmade::TableString> StringsOfEveryLayout()
+{
+    std::u16string letters;
+    for (int i = 0; i < 300; ++i)
+        letters.push_back(static_cast<char16_t>(u'a' + i % 26));
+    std::u16string chinese;
+    for (int i = 0; i < 30; ++i)
+        chinese += u"中文字符串";
+    return {
+        {u"plain", false, 0, 0},
+        {letters, false, 0, 0},
+        {chinese, true, 0, 0},
+        {u"Caf\u00E9 cr\u00E8me", false, 0, 0},
+        {u"sixteen-bit ascii", true, 0, 0},
+        {u"rich text", false, 3, 0},
+        {u"\u304B\u306A", true, 0, 12},
+        {u"混合 mixed", true, 2, 7},
+        {u"", false, 2, 0},
+        {u"x", false, 0, 0},
+        {std::u16string(5000, u'\u6587'), true, 1, 5},
+        {u"last", false, 0, 0},
+    };
+}
+
+} // namespace
+
+// A table cut into pieces of every size, anywhere the format lets a writer cut it (between the
+// fields of a head and inside them, right after it, inside the characters, inside runs and
+// extended data), with the characters' width kept or changed at each cut: every string comes
+// back whole.
+TEST(SharedStrings, StringsCutAnywhereComeBackWhole)
+{
+    const std::vector<handmade::TableString> strings = StringsOfEveryLayout();
+    for (size_t piece = 9; piece <= 64; ++piece) {
+        for (int form = 0; form < 4; ++form) {
+            const bool switchWidths = (form & 1) != 0;
+            std::vector<BYTE> stream = handmade::SharedStringTable(strings, piece, switchWidths, (form & 2) != 0);
+            const size_t size = stream.size();
+            Append(stream, handmade::Eof());
+            Workbook::SharedStringTable sst;
+            ASSERT_EQ(sst.Read(stream.data(), stream.size()), size) << piece;
+            ASSERT_EQ(sst.strings.size(), strings.size()) << piece;
+            for (size_t i = 0; i < strings.size(); ++i)
+                EXPECT_EQ(sst.strings[i].Text(), strings[i].text) << "piece " << piece << " form " << form
+                                                                  << " string " << i;
+        }
+    }
 }
 
 TEST(SharedStrings, CountsFromTheFileAreBounded)

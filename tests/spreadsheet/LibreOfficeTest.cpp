@@ -468,3 +468,76 @@ TEST(OutsideJudge, FormulaValuesAndLabelTextsAreWhatTheOfficeSuiteShows)
     EXPECT_EQ(Utf8(ours.GetWorksheet(0)->Cell(0, 1)->WideText()), "Café");
     EXPECT_EQ(Utf8(ours.GetWorksheet(0)->Cell(1, 0)->WideText()), "房租");
 }
+
+namespace {
+
+// The first column of the book's first sheet as CSV lines, as the program reads it.
+std::string FirstColumnAsCsv(ExcelBook& book, size_t rows)
+{
+    std::string csv;
+    for (size_t r = 0; r < rows; ++r) {
+        const ExcelCell* cell = book.GetWorksheet(0)->Peek(static_cast<unsigned>(r), 0);
+        csv += (cell ? Utf8(cell->WideText()) : std::string()) + "\n";
+    }
+    return csv;
+}
+
+} // namespace
+
+// A shared-string table of 1,700 strings (8- and 16-bit, long ones, with formatting runs and
+// extended data) over CONTINUE records cut as a writer cuts them at the largest piece, and cut
+// into small pieces anywhere the format allows, with and without a change of the characters'
+// width at the cuts: the program reads every string the suite shows.
+TEST(OutsideJudge, SharedStringsOverContinueRecordsShowWhatTheSuiteShows)
+{
+    const std::string work = Folder("judge-sst");
+    const std::vector<handmade::TableString> strings = handmade::ManyDistinctStrings();
+    const std::vector<handmade::Bytes> cells = handmade::SharedStringCells(strings.size());
+    struct Case {
+        const char* name;
+        size_t piece;
+        bool switchWidths;
+    };
+    const Case cases[] = {{"sst-largest", 8224, false}, {"sst-small", 37, false}, {"sst-switching", 23, true}};
+    for (const Case& c : cases) {
+        const std::string path = work + "/" + c.name + ".xls";
+        const handmade::Bytes sst = handmade::SharedStringTable(strings, c.piece, c.switchWidths);
+        ASSERT_TRUE(handmade::WriteBook(
+            path, handmade::WorkbookStream(cells, static_cast<unsigned>(strings.size()), 1, true, sst)));
+        Convert(path, libreoffice::CsvFilter(), work);
+        const std::string shown = testfiles::ReadText(work + "/" + c.name + ".csv");
+        ExcelBook book;
+        ASSERT_TRUE(book.Load(path.c_str())) << book.GetLoadError();
+        const std::string ours = FirstColumnAsCsv(book, strings.size());
+        EXPECT_EQ(ours, shown) << c.name;
+        EXPECT_NE(shown.find("第1697行文字\n"), std::string::npos) << c.name << ": the last strings arrive";
+    }
+}
+
+// Cell records of older kinds some writers still use: RSTRING (a LABEL with formatting runs) and
+// FORMULA under the code 0x0406, a text result in the STRING record behind it. (The suite
+// computes formulas again as it reads them, so each formula's expression gives its last result.)
+TEST(OutsideJudge, OlderCellRecordsShowWhatTheSuiteShows)
+{
+    using namespace handmade;
+    const std::string work = Folder("judge-older-records");
+    const std::vector<Bytes> cells = {
+        RString(0, 0, u"富文本", true, 2),
+        RString(0, 1, u"rich", false, 1),
+        Formula(1, 0, NumberResult(2.5), 0x0406, NumberExpression(2.5)),
+        Formula(1, 1, OtherResult(0), 0x0406, TextExpression(u"共15件")),
+        StringResult(u"共15件", true),
+    };
+    ASSERT_TRUE(WriteBook(work + "/older.xls", WorkbookStream(cells, 2, 2)));
+    Convert(work + "/older.xls", libreoffice::CsvFilter(), work);
+    EXPECT_EQ(testfiles::ReadText(work + "/older.csv"), "富文本,rich\n2.5,共15件\n");
+    ExcelBook ours;
+    ASSERT_TRUE(ours.Load((work + "/older.xls").c_str())) << ours.GetLoadError();
+    const std::pair<std::pair<unsigned, unsigned>, const char*> shown[] = {
+        {{0, 0}, "富文本"}, {{0, 1}, "rich"}, {{1, 0}, "  2.500000"}, {{1, 1}, "共15件"}};
+    for (const auto& [at, text] : shown) {
+        std::string value;
+        ASSERT_TRUE(ours.GetWorksheet(0)->Cell(at.first, at.second)->GetShownText(value)) << text;
+        EXPECT_EQ(codepage::GbkToUtf8(value), text);
+    }
+}

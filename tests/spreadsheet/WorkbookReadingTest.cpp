@@ -4,6 +4,7 @@
 #include "spreadsheet/ExcelBook.h"
 
 #include "platform/base/CodePage.h"
+#include "tests/spreadsheet/HandMadeBook.h"
 #include "tests/spreadsheet/SpreadsheetTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -442,4 +443,79 @@ TEST(WorkbookReading, CellsReadStraightFromTheStreamMatchTheRecords)
     EXPECT_EQ(s->Cell(1, 1)->GetErrorCode(), 0x07);
     EXPECT_EQ(s->Cell(1, 3)->GetInteger(), 5);
     EXPECT_EQ(s->Cell(2, 2)->GetInteger(), 2);
+}
+
+namespace {
+
+// What the table import shows of the cell at (row, column) of the first sheet, in UTF-8.
+std::string Shown(ExcelBook& book, unsigned row, unsigned column)
+{
+    const ExcelCell* cell = book.GetWorksheet(0)->Peek(row, column);
+    std::string text;
+    if (!cell || !cell->GetShownText(text))
+        return "";
+    return codepage::GbkToUtf8(text);
+}
+
+} // namespace
+
+// Records some writers use for cells that are usually written otherwise: RSTRING (a LABEL with
+// formatting runs) and FORMULA under the older code 0x0406, whose text result stands in the STRING
+// record behind it; in row blocks and loose.
+TEST(WorkbookReading, CellsOfOlderRecordKindsReadLikeTheirUsualKin)
+{
+    using namespace handmade;
+    const std::vector<Bytes> cells = {
+        RString(0, 0, u"富文本", true, 2),
+        RString(0, 1, u"rich", false, 1),
+        Formula(1, 0, NumberResult(2.5), 0x0406),
+        Formula(1, 1, OtherResult(0), 0x0406),
+        StringResult(u"共15件", true),
+        Formula(2, 0, OtherResult(0)),
+        StringResult(u"text", false),
+        Formula(2, 1, OtherResult(2, 0x07), 0x0406),
+    };
+    for (bool rowBlock : {true, false}) {
+        const std::string path = testfiles::OutPath(rowBlock ? "older-kinds.xls" : "older-kinds-loose.xls");
+        ASSERT_TRUE(WriteBook(path, WorkbookStream(cells, 3, 2, rowBlock)));
+        ExcelBook book;
+        ASSERT_TRUE(book.Load(path.c_str())) << book.GetLoadError();
+        EXPECT_EQ(Shown(book, 0, 0), "富文本") << rowBlock;
+        EXPECT_EQ(Shown(book, 0, 1), "rich") << rowBlock;
+        EXPECT_EQ(Shown(book, 1, 0), "  2.500000") << rowBlock;
+        EXPECT_EQ(Shown(book, 1, 1), "共15件") << rowBlock;
+        EXPECT_EQ(Shown(book, 2, 0), "text") << rowBlock;
+        EXPECT_EQ(Shown(book, 2, 1), "#DIV/0!") << rowBlock;
+    }
+}
+
+TEST(WorkbookReading, SharedStringsOverSeveralContinueRecordsAllArrive)
+{
+    const std::vector<handmade::TableString> strings = handmade::ManyDistinctStrings();
+    const handmade::Bytes sst = handmade::SharedStringTable(strings, 8224);
+    const std::string path = testfiles::OutPath("many-strings.xls");
+    ASSERT_TRUE(handmade::WriteBook(path, handmade::WorkbookStream(handmade::SharedStringCells(strings.size()),
+                                                                   static_cast<unsigned>(strings.size()), 1, true, sst)));
+    ExcelBook book;
+    ASSERT_TRUE(book.Load(path.c_str())) << book.GetLoadError();
+    ASSERT_EQ(book.Globals().sst.strings.size(), strings.size());
+    for (size_t i = 0; i < strings.size(); ++i) {
+        const ExcelCell* cell = book.GetWorksheet(0)->Peek(static_cast<unsigned>(i), 0);
+        ASSERT_NE(cell, nullptr) << i;
+        EXPECT_EQ(cell->WideText(), strings[i].text) << i;
+    }
+}
+
+// A book the office suite wrote with the same strings: its table runs over six CONTINUE records,
+// with the suite's formatting runs behind the Chinese strings; every string arrives.
+TEST(WorkbookReading, SharedStringsOfTheOfficeSuitesBookAllArrive)
+{
+    const std::vector<handmade::TableString> strings = handmade::ManyDistinctStrings();
+    ExcelBook book;
+    ASSERT_TRUE(book.Load(testfiles::FixturePath("xls/libreoffice-many-strings.xls").c_str())) << book.GetLoadError();
+    for (size_t i = 0; i < strings.size(); ++i) {
+        const ExcelCell* cell = book.GetWorksheet(0)->Peek(static_cast<unsigned>(i), 0);
+        ASSERT_NE(cell, nullptr) << i;
+        EXPECT_EQ(cell->WideText(), strings[i].text) << i;
+    }
 }

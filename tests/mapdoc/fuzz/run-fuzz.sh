@@ -1,10 +1,13 @@
 #!/bin/sh
 # Runs the map document's fuzz target for a few seconds from a fresh seed corpus.
 # Usage: run-fuzz.sh <fuzzer> <zip|utf8> <scratch folder> <seconds>
+# The scratch folder may be given relative to the current folder.
 set -eu
 fuzzer=$1
 target=$2
-scratch=$3/fuzz-$target
+mkdir -p "$3"
+# Made absolute: the archives are written from inside a folder of their own.
+scratch=$(cd "$3" && pwd -P)/fuzz-$target
 seconds=$4
 
 rm -rf "$scratch"

@@ -15,6 +15,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/base/Utf8Scan.h"
+#include "tests/spreadsheet/HandMadeBook.h"
 
 #include <cmath>
 #include <cstdint>
@@ -95,6 +96,12 @@ void WriteXlsSeeds(const std::string& folder)
     }
     storage.Close();
     WriteSeed(path, 0, file);
+    // A book of another writer with a text longer than a cell holds (32,770 characters in the
+    // shared-string table, over CONTINUE records): saved, it comes back cut to the cell's limit.
+    const std::u16string longText(ExcelBook::kMaxTextUnits + 3, u'x');
+    const handmade::Bytes sst = handmade::SharedStringTable({{longText, false, 0, 0}, {u"after", false, 0, 0}}, 8224);
+    const handmade::Bytes longBook = handmade::WorkbookStream(handmade::SharedStringCells(2), 2, 1, true, sst);
+    WriteSeed(folder + "/long-text.stream", kStream | kSaveAgain, longBook);
 }
 
 void WriteCsvSeeds(const std::string& folder)
@@ -113,11 +120,14 @@ std::u16string TextOf(const ExcelCell& cell)
     return cell.WideText();
 }
 
+// Whether `b`, read back from a saved book, holds the value of `a`: a text longer than a cell
+// of the format holds comes back cut to that length, as the writer saves it.
 bool SameValue(const ExcelCell& a, const ExcelCell& b)
 {
     const bool text = a.GetType() == ExcelCell::kNarrowText || a.GetType() == ExcelCell::kWideText;
     if (text)
-        return (b.GetType() == ExcelCell::kNarrowText || b.GetType() == ExcelCell::kWideText) && TextOf(a) == TextOf(b);
+        return (b.GetType() == ExcelCell::kNarrowText || b.GetType() == ExcelCell::kWideText) &&
+               TextOf(a).substr(0, ExcelBook::kMaxTextUnits) == TextOf(b);
     if (a.GetType() == ExcelCell::kError)
         return b.GetType() == ExcelCell::kError && a.GetErrorCode() == b.GetErrorCode();
     const double x = a.GetDouble(), y = b.GetDouble();
