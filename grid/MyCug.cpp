@@ -230,9 +230,10 @@ int MyCug::Paste()
     // A block larger than the table grows it, as far as a stored table can reach, so that no
     // pasted row or column falls off its edge.
     const PastedBlock block = MeasurePaste(text.GetString());
-    const long rows = std::min(std::max(0L, CUGCtrl::GetCurrentRow()) + block.rows, CXMLParser::kMaxRows);
-    const int cols = static_cast<int>(
-        std::min<long>(std::max(0, CUGCtrl::GetCurrentCol()) + static_cast<long>(block.cols), CXMLParser::kMaxCols));
+    const long wantedRows = std::max(0L, CUGCtrl::GetCurrentRow()) + block.rows;
+    const long wantedCols = std::max(0L, static_cast<long>(CUGCtrl::GetCurrentCol())) + block.cols;
+    const long rows = std::min(wantedRows, CXMLParser::kMaxRows);
+    const int cols = static_cast<int>(std::min(wantedCols, static_cast<long>(CXMLParser::kMaxCols)));
     if (rows > GetNumberRows())
         SetNumberRows(rows, FALSE);
     if (cols > GetNumberCols())
@@ -240,7 +241,19 @@ int MyCug::Paste()
     const int result = PasteText(text.GetString());
     if (result == 0)
         NotifyParentModified();
+    if ((wantedRows > rows || wantedCols > cols) && m_hWnd) {
+        if (CWnd* parent = GetParent())
+            parent->SendMessage(WM_TABLE_PASTE_CUT, static_cast<WPARAM>(wantedRows), static_cast<LPARAM>(wantedCols));
+    }
     return result;
+}
+
+CString MyCug::PasteCutText(long rows, long cols)
+{
+    CString text;
+    text.Format(Gbk("粘贴的内容需要 %ld 行 %ld 列, 表格最多容纳 %ld 行 %d 列; 超出的部分没有粘贴.").GetString(), rows, cols,
+                CXMLParser::kMaxRows, CXMLParser::kMaxCols);
+    return text;
 }
 
 // ---- printing ----------------------------------------------------------------------------------------

@@ -13,6 +13,10 @@ class CDC;
 
 // Sent (not posted) to the table grid's parent after a change: wParam 0, lParam 0.
 constexpr UINT WM_TABLE_MODIFIED = 1943;
+// Sent to the parent after a paste whose block reached past the most rows or columns a table
+// can hold (what lay beyond was not pasted): wParam the rows and lParam the columns the block
+// would have needed. MyCug::PasteCutText words it for the user.
+constexpr UINT WM_TABLE_PASTE_CUT = 1944;
 
 // PrintRange's answers.
 constexpr int UG_PRINTRANGE_NOTHING = 0;  // the grid has no cell to print
@@ -54,9 +58,12 @@ public:
     void ToggleMosaic() { ChangeSelection([this] { ToggleFirstSelectedMosaic(); }); }
     void NotifyParentModified();
     // Cut and paste as the grid does them, told to the parent when they changed cells. A pasted
-    // block that reaches past the last row or column grows the table to hold it.
+    // block that reaches past the last row or column grows the table to hold it, up to the most
+    // a stored table holds; beyond that the parent is told (WM_TABLE_PASTE_CUT).
     int CutSelected();
     int Paste();
+    // What the user is told of a paste that needed `rows` rows and `cols` columns (code page 936).
+    static CString PasteCutText(long rows, long cols);
 
     // Prints the cells from (startCol, startRow) to (endCol, endRow) after the print dialog:
     // the range held to the sheet, one document "Quorvane", each page with "页眉" over it and

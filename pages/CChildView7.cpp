@@ -21,6 +21,7 @@ BEGIN_MESSAGE_MAP(CChildView7, CPageView)
     ON_WM_SETFOCUS()
     ON_WM_PAINT()
     ON_MESSAGE(WM_TABLE_MODIFIED, &CChildView7::OnTableModified)
+    ON_MESSAGE(WM_TABLE_PASTE_CUT, &CChildView7::OnPasteCut)
     ON_COMMAND(ID_DOC_SAVE, &CChildView7::OnSave)
     ON_COMMAND(ID_DOC_SAVE_AS, &CChildView7::OnSaveAs)
     ON_COMMAND(ID_DOC_PRINT, &CChildView7::PrintTable)
@@ -124,6 +125,12 @@ LRESULT CChildView7::OnTableModified(WPARAM, LPARAM)
     if (modified == 0 && mainFrame)
         mainFrame->MarkTabModified(this);
     modified = 1;
+    return 1;
+}
+
+LRESULT CChildView7::OnPasteCut(WPARAM rows, LPARAM cols)
+{
+    ShowNotice(m_hWnd, MyCug::PasteCutText(static_cast<long>(rows), static_cast<long>(cols)));
     return 1;
 }
 

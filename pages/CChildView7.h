@@ -15,6 +15,7 @@
 namespace pages {
 class PageHost;
 using ::WM_TABLE_MODIFIED;
+using ::WM_TABLE_PASTE_CUT;
 } // namespace pages
 
 class CChildView7 : public CPageView {
@@ -38,6 +39,8 @@ public:
 
     // The grid's change report: marks the document modified; 1.
     LRESULT OnTableModified(WPARAM, LPARAM);
+    // A paste reached past what a table holds: the user is told what was not pasted; 1.
+    LRESULT OnPasteCut(WPARAM rows, LPARAM cols);
 
     CFont m_font;
     MyCug m_grid;

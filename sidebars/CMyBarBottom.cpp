@@ -112,6 +112,7 @@ void FillFileImages(std::vector<std::uint32_t>& pixels)
 BEGIN_MESSAGE_MAP(CMyBarBottom, CWnd)
     ON_WM_CREATE()
     ON_WM_SIZE()
+    ON_MESSAGE(WM_TABLE_PASTE_CUT, &CMyBarBottom::OnPasteCut)
 END_MESSAGE_MAP()
 
 CMyBarBottom::CMyBarBottom() = default;
@@ -186,6 +187,12 @@ void CMyBarBottom::CreateFileImages()
     CBitmap strip;
     strip.Attach(::CreateBitmap(32, 16, 1, 32, pixels.data()));
     m_fileImages.Add(&strip, RGB(255, 0, 255));
+}
+
+LRESULT CMyBarBottom::OnPasteCut(WPARAM rows, LPARAM cols)
+{
+    Warn(MyCug::PasteCutText(static_cast<long>(rows), static_cast<long>(cols)));
+    return 1;
 }
 
 void CMyBarBottom::OnSize(UINT, int cx, int cy)

@@ -100,6 +100,8 @@ protected:
 
     int OnCreate(LPCREATESTRUCT create);
     void OnSize(UINT type, int cx, int cy);
+    // The table page's paste reached past what a table holds: the user is told.
+    LRESULT OnPasteCut(WPARAM rows, LPARAM cols);
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()

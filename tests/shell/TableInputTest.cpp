@@ -228,3 +228,27 @@ TEST_F(TableInput, APasteLargerThanTheTableGrowsIt)
     }
     EXPECT_EQ(Cell(back, 27, 10), "c");
 }
+
+// A pasted line wider than a stored table can be fills the table's widest and says what it left
+// out.
+TEST_F(TableInput, APasteBeyondWhatATableHoldsSaysWhatItLeftOut)
+{
+    ASSERT_TRUE(Start());
+    Command(ID_NEW_TABLE);
+    auto* table = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
+    ASSERT_NE(table, nullptr);
+    MyCug& grid = table->m_view.Grid();
+    std::string line = "first";
+    for (int c = 1; c < 16390; ++c)
+        line += "\tf" + std::to_string(c);
+    PutOnClipboard(line);
+    grid.GotoCell(0, 0);
+    boxes.shown.clear();
+    Command(pages::ID_DOC_PASTE);
+    EXPECT_EQ(grid.GetNumberCols(), 16384);
+    EXPECT_EQ(Cell(grid, 16383, 0), "f16383");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "提示");
+    EXPECT_NE(boxes.shown[0].text.find("1 行 16390 列"), std::string::npos) << boxes.shown[0].text;
+    EXPECT_TRUE(Frame().HasUnsavedItem());
+}
