@@ -1,10 +1,13 @@
 // Editing the map's texts in place: where the editor opens for each kind of object, what it is
-// loaded with, and how its text is stored back. The editor notifies the canvas from inside its
+// loaded with, and how its text is stored back. A title, a relation line's words and a memo are
+// typed in the one colour the map keeps for them, so what is typed looks the same after an undo
+// or when the map is opened again. The editor notifies the canvas from inside its
 // own key handler, so a closed editor's window is destroyed at once but the object is deleted
 // only once that handler has returned (a posted WM_RELEASE_EDITOR).
 #include "mapview/CBasicEdit.h"
 #include "mapview/MapCanvas.h"
 
+#include "mapdoc/CMemoNode.h"
 #include "mapdoc/MapText.h"
 #include "platform/base/CodePage.h"
 
@@ -174,8 +177,11 @@ void MapCanvas::EditLinkText()
         r = Box(x, y, 80, 20);
     }
     const CString face = line.Font.IsEmpty() ? Gbk("新宋体") : line.Font;
-    if (OpenEditor(EditKind::LinkText, r, 0, line.GetText(), line.Style, true, face, line.Size))
-        m_editLine = index;
+    if (!OpenEditor(EditKind::LinkText, r, 0, line.GetText(), BuildLineStyleCodes(line.GetText(), line.Color), true,
+                    face, line.Size))
+        return;
+    m_editLine = index;
+    m_editor->Colors[4] = line.Color;
 }
 
 void MapCanvas::EditNodeArm()
@@ -201,9 +207,11 @@ void MapCanvas::EditMemo()
         return;
     const int* l = n->Layout;
     const RECT r = Box(l[kX], l[kY], std::max(l[kWidth], 60), std::max(l[kMemoBlock], 20));
-    if (OpenEditor(EditKind::Memo, r, 0, n->Memo->Text, n->Memo->Style, !IsDefaultText(n->Memo->Text), FaceOf(n),
-                   n->Size))
-        m_editNode = n, m_editCode = n->Code;
+    if (!OpenEditor(EditKind::Memo, r, 0, n->Memo->Text, BuildLineStyleCodes(n->Memo->Text, CMemoNode::kTextColor),
+                    !IsDefaultText(n->Memo->Text), FaceOf(n), n->Size))
+        return;
+    m_editNode = n, m_editCode = n->Code;
+    m_editor->Colors[4] = CMemoNode::kTextColor;
 }
 
 void MapCanvas::OpenEditorForTyping(UINT ch)
@@ -316,8 +324,10 @@ void MapCanvas::ApplyLinkLineTextEdit(bool commit)
         return;
     }
     CLinkLine& line = m_doc.RelationLines[static_cast<size_t>(index)];
+    // The map keeps a line's words in its text colour alone: they are kept as they were typed
+    // and drawn, so an undo or a map opened again shows them the same.
     line.Text = m_editor->GetText();
-    line.Style = m_editor->GetLineStyles();
+    line.Style = BuildLineStyleCodes(line.Text, line.Color);
     Invalidate();
     CloseEditor();
     CommitChange();
@@ -351,8 +361,9 @@ void MapCanvas::ApplyMemoEdit(bool commit)
         CloseEditor();
         return;
     }
+    // Kept in the memo colour alone, as it was typed and drawn, and as the map keeps it.
     n->Memo->Text = m_editor->GetText();
-    n->Memo->Style = m_editor->GetLineStyles();
+    n->Memo->Style = BuildLineStyleCodes(n->Memo->Text, CMemoNode::kTextColor);
     m_doc.NodeChanged(n);
     RepaintNamed();
     CloseEditor();

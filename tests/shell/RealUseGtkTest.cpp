@@ -107,3 +107,18 @@ TEST_F(RealUseGtk, ADoubleClickOpensALibraryMapWithoutRenamingIt)
         EXPECT_EQ(q.get_int("select count(*) from sinfo where sname like '%zz%'"), 0);
     });
 }
+
+TEST_F(RealUseGtk, SaveAsTemplateFromTheEditMenuListsTheTemplate)
+{
+    // A new map titled "Gamma"; 编辑 > 保存为模板 (the menu's last entry) stores it as a template
+    // and shows the left bar's template page with it (template-saved.png).
+    const std::string script = programdrive::Start(dir) +
+                               "idle\n"
+                               "xdotool key --delay 100 ctrl+n; idle\n"
+                               "xdotool type --delay 60 Gamma; xdotool key Return; idle\n"
+                               "xdotool key --delay 150 alt+e End Return; idle\n"
+                               "import -window root template-saved.png\n" +
+                               programdrive::End(kDiscardOnClose);
+    EXPECT_TRUE(Drive(script, 150));
+    OnStore([](Query& q) { EXPECT_EQ(q.get_int("select count(*) from sbuff where sname = 'Gamma'"), 1); });
+}
