@@ -122,3 +122,25 @@ TEST_F(RealUseGtk, SaveAsTemplateFromTheEditMenuListsTheTemplate)
     EXPECT_TRUE(Drive(script, 150));
     OnStore([](Query& q) { EXPECT_EQ(q.get_int("select count(*) from sbuff where sname = 'Gamma'"), 1); });
 }
+
+TEST_F(RealUseGtk, ToolbarInsertsAndBiggerTextAsTheUserSeesThem)
+{
+    // A new map with the property bar shown (查看 > 属性栏); a child typed with Insert; the
+    // toolbar's insert-child button (x 140 of the toolbar) adds a child to it, which the bar
+    // names (inserted.png); 格式 > 增大文字 twice makes its text bigger, laid out at once
+    // (grown.png).
+    const std::string script = programdrive::Start(dir) +
+                               "idle\n"
+                               "xdotool key --delay 100 ctrl+n; idle\n"
+                               "xdotool key --delay 150 alt+v End Up Up Return; idle\n"
+                               "xdotool key --delay 150 Insert; idle\n"
+                               "xdotool type --delay 60 first; xdotool key Return; idle\n"
+                               "xdotool mousemove 140 34 click 1; idle\n"
+                               "import -window root inserted.png\n"
+                               "xdotool key --delay 150 alt+o Return; idle\n"
+                               "xdotool key --delay 150 alt+o Return; idle\n"
+                               "import -window root grown.png\n" +
+                               programdrive::End(kDiscardOnClose);
+    EXPECT_TRUE(Drive(script, 150));
+    EXPECT_EQ(Read("err.txt").find("ERROR: AddressSanitizer"), std::string::npos) << Read("err.txt");
+}
