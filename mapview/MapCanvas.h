@@ -356,6 +356,7 @@ private:
     void CloseEditor();
     // The editor just opened edits the title of `n`, typed in its text colour.
     void BeginTitleEdit(CTreeNode* n);
+    void BeginFreeNodeEdit(CFloatNode* f);
     bool EditorAlive() const;
     bool EditedNodeAlive() const;
     CTreeNode* Selected() const { return m_doc.SelectedNode; }

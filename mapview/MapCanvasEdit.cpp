@@ -1,6 +1,7 @@
 // Editing the map's texts in place: where the editor opens for each kind of object, what it is
-// loaded with, and how its text is stored back. A title, a relation line's words and a memo are
-// typed in the one colour the map keeps for them, so what is typed looks the same after an undo
+// loaded with, and how its text is stored back. Every text is typed in the one colour the map
+// keeps for it (a title's or free node's text colour, a relation line's text colour, the memo
+// colour, black for a connection word), so what is typed looks the same after an undo
 // or when the map is opened again. The editor notifies the canvas from inside its
 // own key handler, so a closed editor's window is destroyed at once but the object is deleted
 // only once that handler has returned (a posted WM_RELEASE_EDITOR).
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr UINT kEditorId = 1234;
+// The colour a connection word's words are kept and read back in.
+constexpr COLORREF kArmTextColor = 0x000000;
 constexpr int kEditorTabWidth = 4;
 
 // Texts that a new node or memo starts with: the editor opens with them wholly selected, so
@@ -105,6 +108,13 @@ void MapCanvas::BeginTitleEdit(CTreeNode* n)
     m_editor->Colors[4] = n->Color;
 }
 
+// A free node's title likewise, in its text colour.
+void MapCanvas::BeginFreeNodeEdit(CFloatNode* f)
+{
+    m_editFloat = f;
+    m_editor->Colors[4] = f->Color;
+}
+
 void MapCanvas::CloseEditor()
 {
     m_editKind = EditKind::None;
@@ -158,7 +168,7 @@ void MapCanvas::EditFloatNode()
     const int* l = f->Layout;
     if (OpenEditor(EditKind::FreeNode, Box(l[kX], l[kY], l[kWidth], l[kHeight]), 0, f->Title.Text, f->Title.Style,
                    true, FaceOf(f), f->Size))
-        m_editFloat = f;
+        BeginFreeNodeEdit(f);
 }
 
 void MapCanvas::EditLinkText()
@@ -196,8 +206,11 @@ void MapCanvas::EditNodeArm()
     const CTreeNode* parent = target->Parent ? target->Parent : target;
     const int x = (parent->Layout[kX] + parent->Layout[kWidth] + target->Layout[kX]) / 2;
     const int y = (parent->Layout[kY] + target->Layout[kY]) / 2;
-    if (OpenEditor(EditKind::NodeArm, Box(x, y, 80, 20), 0, arm.Text, arm.Style, true, FaceOf(target), target->Size))
-        m_editArm = index;
+    if (!OpenEditor(EditKind::NodeArm, Box(x, y, 80, 20), 0, arm.Text, BuildLineStyleCodes(arm.Text, kArmTextColor),
+                    true, FaceOf(target), target->Size))
+        return;
+    m_editArm = index;
+    m_editor->Colors[4] = kArmTextColor;
 }
 
 void MapCanvas::EditMemo()
@@ -231,7 +244,7 @@ void MapCanvas::OpenEditorForTyping(UINT ch)
             if (!OpenEditor(EditKind::FreeNode, Box(l[kX], l[kY], l[kWidth], l[kHeight]), 30, f->Title.Text,
                             f->Title.Style, !IsDefaultText(f->Title.Text), FaceOf(f), f->Size))
                 return;
-            m_editFloat = f;
+            BeginFreeNodeEdit(f);
         } else if (m_pendingFree) {
             const RECT r = Box(m_layout.CentreX + m_pendingPos.x, m_layout.CentreY + m_pendingPos.y,
                                std::max<int>(m_pendingSize.cx, 20), std::max<int>(m_pendingSize.cy, 16));
@@ -345,8 +358,9 @@ void MapCanvas::ApplyNodeArmTextEdit(bool commit)
         return;
     }
     CNodeArm& arm = m_doc.NodeArms[static_cast<size_t>(index)];
+    // A connection word is kept in black alone, as the map file keeps it.
     arm.Text = m_editor->GetText();
-    arm.Style = m_editor->GetLineStyles();
+    arm.Style = BuildLineStyleCodes(arm.Text, kArmTextColor);
     Invalidate();
     CloseEditor();
     CommitChange();
