@@ -144,3 +144,32 @@ TEST_F(RealUseGtk, ToolbarInsertsAndBiggerTextAsTheUserSeesThem)
     EXPECT_TRUE(Drive(script, 150));
     EXPECT_EQ(Read("err.txt").find("ERROR: AddressSanitizer"), std::string::npos) << Read("err.txt");
 }
+
+TEST_F(RealUseGtk, AClickBesideANodesEdgeMakesNothingAndADragOutIsUndone)
+{
+    // A child "first" and a toolbar child 新思考点 (its right edge at x 1058, y 395 to 420 on
+    // this screen); a click just beyond its right edge leaves the map as it was
+    // (clicked.png), a drag out of there makes its child (dragged.png), and Ctrl+Z takes the
+    // child away (undone.png).
+    const std::string script = programdrive::Start(dir) +
+                               "idle\n"
+                               "xdotool key --delay 100 ctrl+n; idle\n"
+                               "xdotool key --delay 150 Insert; idle\n"
+                               "xdotool type --delay 60 first; xdotool key Return; idle\n"
+                               "xdotool mousemove 140 34 click 1; idle\n"
+                               "xdotool mousemove 1066 400; idle\n"
+                               "xdotool click 1; idle\n"
+                               "import -window root clicked.png\n"
+                               "sleep 1\n"
+                               "xdotool mousemove 1066 401; idle\n"
+                               "xdotool mousedown 1; idle\n"
+                               "xdotool mousemove 1090 420; idle\n"
+                               "xdotool mousemove 1110 470; idle\n"
+                               "xdotool mouseup 1; idle\n"
+                               "import -window root dragged.png\n"
+                               "xdotool key --delay 150 ctrl+z; idle\n"
+                               "import -window root undone.png\n" +
+                               programdrive::End(kDiscardOnClose);
+    EXPECT_TRUE(Drive(script, 150));
+    EXPECT_EQ(Read("err.txt").find("ERROR: AddressSanitizer"), std::string::npos) << Read("err.txt");
+}
