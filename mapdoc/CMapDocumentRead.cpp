@@ -629,7 +629,10 @@ void CMapDocument::ReadLinkSet(const XmlElement* set, ReadPass& pass)
         line.Color = Color(e, "Color");
         line.Type = Int(e, "Type", 0);
         line.Text = Text(e, "Text");
-        line.Style = BuildLineStyleCodes(line.Text, line.LineColor);
+        // The words are drawn in the line's text colour (Color), the one the file keeps for
+        // them: not in whatever line colour the slot held before, which would make their
+        // colour hang on the slot an undo happens to reuse.
+        line.Style = BuildLineStyleCodes(line.Text, line.Color);
         line.Font = Has(e, "Font") ? CString(Text(e, "Font")) : DefaultFontFace();
         line.Size = Int(e, "Size", 100);
         line.LineColor = Color(e, "LineColor");

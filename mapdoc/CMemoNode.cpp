@@ -2,4 +2,4 @@
 
 #include "mapdoc/MapText.h"
 
-CMemoNode::CMemoNode(const CString& text) : Text(text), Style(BuildLineStyleCodes(text, 0x0000FF)) {}
+CMemoNode::CMemoNode(const CString& text) : Text(text), Style(BuildLineStyleCodes(text, kTextColor)) {}

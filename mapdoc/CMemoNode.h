@@ -5,6 +5,10 @@
 
 class CMemoNode {
 public:
+    // A memo's words are red: the map keeps only a memo's text, so the words are always drawn
+    // (and typed) in this colour, after an undo and in a map opened again as well.
+    static constexpr COLORREF kTextColor = 0x0000FF;
+
     explicit CMemoNode(const CString& text);
     virtual ~CMemoNode() = default;
 

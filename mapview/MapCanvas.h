@@ -217,6 +217,12 @@ public:
     // ---- editing commands (MapCanvasCommands.cpp) -----------------------------------------------
     void InsertNode(int kind);
     void InsertNodeWithText(int kind, const CString& title);
+    // An insert as the Insert and Enter keys make it, for the keys, the toolbar and the menus: the
+    // map is drawn with the new node, the node scrolled into view and reported to the property
+    // bar, and the change committed. Nothing, and no commit, without a selected thinking point.
+    void InsertAndShow(int kind);
+    void InsertAndShowWithText(int kind, const CString& title);
+    bool HasSelectedTreeNode() const { return Selected() != nullptr; }
     void InsertRelative(CTreeNode* node, int kind, const CString& title);
     void DeleteSelection();
     void DeleteSelectedNodeOnly();
@@ -350,6 +356,7 @@ private:
     void CloseEditor();
     // The editor just opened edits the title of `n`, typed in its text colour.
     void BeginTitleEdit(CTreeNode* n);
+    void BeginFreeNodeEdit(CFloatNode* f);
     bool EditorAlive() const;
     bool EditedNodeAlive() const;
     CTreeNode* Selected() const { return m_doc.SelectedNode; }

@@ -57,6 +57,19 @@ CString WithoutControlBytes(const CString& text)
 
 void MapCanvas::InsertNode(int kind) { InsertNodeWithText(kind, Title(kind)); }
 
+void MapCanvas::InsertAndShow(int kind) { InsertAndShowWithText(kind, Title(kind)); }
+
+void MapCanvas::InsertAndShowWithText(int kind, const CString& title)
+{
+    if (!Selected())
+        return;
+    InsertNodeWithText(kind, title);
+    // Drawn first: the new node has its place once the map is laid out, and only then can it be
+    // scrolled into view.
+    Redraw();
+    Tail();
+}
+
 void MapCanvas::InsertNodeWithText(int kind, const CString& title)
 {
     CTreeNode* sel = Selected();
@@ -353,9 +366,8 @@ void MapCanvas::ToggleMemo()
             EndEdit(true);
         sel->Memo.reset();
     } else {
-        const CString text = Gbk("新备注");
-        sel->Memo = std::make_unique<CMemoNode>(text);
-        sel->Memo->Style = BuildLineStyleCodes(text, sel->Color);
+        // In the memo colour, as every memo is drawn once the map is read again.
+        sel->Memo = std::make_unique<CMemoNode>(Gbk("新备注"));
     }
     m_doc.NodeChanged(sel);
     Redraw();
@@ -792,9 +804,10 @@ void MapCanvas::OnContextCommand(UINT id)
     if (id < kFirstContextCommand || id > kLastContextCommand)
         return;
     switch (id) {
-    case 1622: InsertNode(0); break;
-    case 1623: InsertNode(3); break;
-    case 1624: InsertNode(1); break;
+    // Inserts end as the keys' do: the new node drawn, in view, reported and committed.
+    case 1622: InsertAndShow(0); return;
+    case 1623: InsertAndShow(3); return;
+    case 1624: InsertAndShow(1); return;
     case 1625: InsertFreeNode(); break;
     case 1626: DeleteSelection(); break;
     case 1627: DeleteSelectedNodeOnly(); break;

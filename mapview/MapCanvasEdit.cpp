@@ -1,10 +1,14 @@
 // Editing the map's texts in place: where the editor opens for each kind of object, what it is
-// loaded with, and how its text is stored back. The editor notifies the canvas from inside its
+// loaded with, and how its text is stored back. Every text is typed in the one colour the map
+// keeps for it (a title's or free node's text colour, a relation line's text colour, the memo
+// colour, black for a connection word), so what is typed looks the same after an undo
+// or when the map is opened again. The editor notifies the canvas from inside its
 // own key handler, so a closed editor's window is destroyed at once but the object is deleted
 // only once that handler has returned (a posted WM_RELEASE_EDITOR).
 #include "mapview/CBasicEdit.h"
 #include "mapview/MapCanvas.h"
 
+#include "mapdoc/CMemoNode.h"
 #include "mapdoc/MapText.h"
 #include "platform/base/CodePage.h"
 
@@ -13,6 +17,8 @@
 namespace {
 
 constexpr UINT kEditorId = 1234;
+// The colour a connection word's words are kept and read back in.
+constexpr COLORREF kArmTextColor = 0x000000;
 constexpr int kEditorTabWidth = 4;
 
 // Texts that a new node or memo starts with: the editor opens with them wholly selected, so
@@ -102,6 +108,13 @@ void MapCanvas::BeginTitleEdit(CTreeNode* n)
     m_editor->Colors[4] = n->Color;
 }
 
+// A free node's title likewise, in its text colour.
+void MapCanvas::BeginFreeNodeEdit(CFloatNode* f)
+{
+    m_editFloat = f;
+    m_editor->Colors[4] = f->Color;
+}
+
 void MapCanvas::CloseEditor()
 {
     m_editKind = EditKind::None;
@@ -155,7 +168,7 @@ void MapCanvas::EditFloatNode()
     const int* l = f->Layout;
     if (OpenEditor(EditKind::FreeNode, Box(l[kX], l[kY], l[kWidth], l[kHeight]), 0, f->Title.Text, f->Title.Style,
                    true, FaceOf(f), f->Size))
-        m_editFloat = f;
+        BeginFreeNodeEdit(f);
 }
 
 void MapCanvas::EditLinkText()
@@ -174,8 +187,11 @@ void MapCanvas::EditLinkText()
         r = Box(x, y, 80, 20);
     }
     const CString face = line.Font.IsEmpty() ? Gbk("新宋体") : line.Font;
-    if (OpenEditor(EditKind::LinkText, r, 0, line.GetText(), line.Style, true, face, line.Size))
-        m_editLine = index;
+    if (!OpenEditor(EditKind::LinkText, r, 0, line.GetText(), BuildLineStyleCodes(line.GetText(), line.Color), true,
+                    face, line.Size))
+        return;
+    m_editLine = index;
+    m_editor->Colors[4] = line.Color;
 }
 
 void MapCanvas::EditNodeArm()
@@ -190,8 +206,11 @@ void MapCanvas::EditNodeArm()
     const CTreeNode* parent = target->Parent ? target->Parent : target;
     const int x = (parent->Layout[kX] + parent->Layout[kWidth] + target->Layout[kX]) / 2;
     const int y = (parent->Layout[kY] + target->Layout[kY]) / 2;
-    if (OpenEditor(EditKind::NodeArm, Box(x, y, 80, 20), 0, arm.Text, arm.Style, true, FaceOf(target), target->Size))
-        m_editArm = index;
+    if (!OpenEditor(EditKind::NodeArm, Box(x, y, 80, 20), 0, arm.Text, BuildLineStyleCodes(arm.Text, kArmTextColor),
+                    true, FaceOf(target), target->Size))
+        return;
+    m_editArm = index;
+    m_editor->Colors[4] = kArmTextColor;
 }
 
 void MapCanvas::EditMemo()
@@ -201,9 +220,11 @@ void MapCanvas::EditMemo()
         return;
     const int* l = n->Layout;
     const RECT r = Box(l[kX], l[kY], std::max(l[kWidth], 60), std::max(l[kMemoBlock], 20));
-    if (OpenEditor(EditKind::Memo, r, 0, n->Memo->Text, n->Memo->Style, !IsDefaultText(n->Memo->Text), FaceOf(n),
-                   n->Size))
-        m_editNode = n, m_editCode = n->Code;
+    if (!OpenEditor(EditKind::Memo, r, 0, n->Memo->Text, BuildLineStyleCodes(n->Memo->Text, CMemoNode::kTextColor),
+                    !IsDefaultText(n->Memo->Text), FaceOf(n), n->Size))
+        return;
+    m_editNode = n, m_editCode = n->Code;
+    m_editor->Colors[4] = CMemoNode::kTextColor;
 }
 
 void MapCanvas::OpenEditorForTyping(UINT ch)
@@ -223,7 +244,7 @@ void MapCanvas::OpenEditorForTyping(UINT ch)
             if (!OpenEditor(EditKind::FreeNode, Box(l[kX], l[kY], l[kWidth], l[kHeight]), 30, f->Title.Text,
                             f->Title.Style, !IsDefaultText(f->Title.Text), FaceOf(f), f->Size))
                 return;
-            m_editFloat = f;
+            BeginFreeNodeEdit(f);
         } else if (m_pendingFree) {
             const RECT r = Box(m_layout.CentreX + m_pendingPos.x, m_layout.CentreY + m_pendingPos.y,
                                std::max<int>(m_pendingSize.cx, 20), std::max<int>(m_pendingSize.cy, 16));
@@ -316,8 +337,10 @@ void MapCanvas::ApplyLinkLineTextEdit(bool commit)
         return;
     }
     CLinkLine& line = m_doc.RelationLines[static_cast<size_t>(index)];
+    // The map keeps a line's words in its text colour alone: they are kept as they were typed
+    // and drawn, so an undo or a map opened again shows them the same.
     line.Text = m_editor->GetText();
-    line.Style = m_editor->GetLineStyles();
+    line.Style = BuildLineStyleCodes(line.Text, line.Color);
     Invalidate();
     CloseEditor();
     CommitChange();
@@ -335,8 +358,9 @@ void MapCanvas::ApplyNodeArmTextEdit(bool commit)
         return;
     }
     CNodeArm& arm = m_doc.NodeArms[static_cast<size_t>(index)];
+    // A connection word is kept in black alone, as the map file keeps it.
     arm.Text = m_editor->GetText();
-    arm.Style = m_editor->GetLineStyles();
+    arm.Style = BuildLineStyleCodes(arm.Text, kArmTextColor);
     Invalidate();
     CloseEditor();
     CommitChange();
@@ -351,8 +375,9 @@ void MapCanvas::ApplyMemoEdit(bool commit)
         CloseEditor();
         return;
     }
+    // Kept in the memo colour alone, as it was typed and drawn, and as the map keeps it.
     n->Memo->Text = m_editor->GetText();
-    n->Memo->Style = m_editor->GetLineStyles();
+    n->Memo->Style = BuildLineStyleCodes(n->Memo->Text, CMemoNode::kTextColor);
     m_doc.NodeChanged(n);
     RepaintNamed();
     CloseEditor();

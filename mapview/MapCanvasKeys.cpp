@@ -48,14 +48,9 @@ void MapCanvas::OnKeyDown(UINT key)
     };
     // With no node selected (a picture or a free node is, or nothing) an insert key has nothing
     // to insert beside: the map stays as it was, with no undo step and no change mark.
-    auto insert = [&](int kind) {
-        if (!Selected())
-            return;
-        edit([&] { InsertNode(kind); });
-    };
     switch (key) {
-    case VK_RETURN: return insert(shift ? 3 : 1);
-    case VK_INSERT: return insert(shift ? 2 : 0);
+    case VK_RETURN: return InsertAndShow(shift ? 3 : 1);
+    case VK_INSERT: return InsertAndShow(shift ? 2 : 0);
     case VK_DELETE:
         return edit([&] {
             if (shift)

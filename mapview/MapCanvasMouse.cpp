@@ -50,6 +50,9 @@ int MiddleOf(const CTreeNode* n, bool root)
     return (n->Type == 1 && !root) ? top + th : top + th / 2;
 }
 
+// A folded node with children: they are not drawn.
+bool FoldsChildren(const CTreeNode* n) { return n->FirstChild && !n->Open; }
+
 // Modes in which the pointer is followed outside the window.
 bool CapturingMode(int mode)
 {
@@ -324,6 +327,8 @@ void MapCanvas::LinkByClick(POINT p, bool right, bool curve)
         return;
     const int slot = m_doc.TakeLineSlot();
     CLinkLine& line = m_doc.RelationLines[static_cast<size_t>(slot)];
+    // A slot given back keeps the last line's words and colours: the new line starts afresh.
+    line.InitDefaults();
     line.InUse = 1;
     line.Start = from;
     line.End = to;
@@ -395,6 +400,7 @@ void MapCanvas::PressOnEmptyCanvas(POINT client)
     }
     if (mode == 14 && m_layout.InsertTarget) {
         SetDragMode(15);
+        m_last = client;  // where the drag-out began: a release here is a click, not a drag
         m_layout.DragPoint = client;
         m_doc.SelectedFloat = nullptr;
         ShowCursorOf(167);
@@ -598,7 +604,9 @@ void MapCanvas::HoverTests(POINT client)
             Redraw();
             break;
         }
-        if (between && p.x >= outerFrom && p.x < outerFrom + 16) {
+        // A folded branch shows none of its children: a child dragged out of its edge would be
+        // hidden, so it offers no handle for one.
+        if (between && p.x >= outerFrom && p.x < outerFrom + 16 && !FoldsChildren(n)) {
             m_layout.InsertTarget = n;
             m_layout.EdgeHandleNode = nullptr;
             m_layout.DragPoint = client;
@@ -717,7 +725,12 @@ void MapCanvas::DropNode(POINT client)
 void MapCanvas::InsertDraggedChild(POINT client)
 {
     CTreeNode* t = m_layout.InsertTarget;
-    if (!t) {
+    // A click beside a node's edge, without the pointer moving on, makes no node: only a drag
+    // out of the edge does. Nor does a drag out of a branch folded meanwhile, whose new child
+    // would be hidden.
+    const bool moved = std::abs(client.x - m_last.x) > GetSystemMetrics(SM_CXDRAG) ||
+                       std::abs(client.y - m_last.y) > GetSystemMetrics(SM_CYDRAG);
+    if (!t || !moved || FoldsChildren(t)) {
         Redraw();
         return;
     }
@@ -788,13 +801,14 @@ void MapCanvas::FinishLinkDrag(POINT client)
     }
     const int slot = m_doc.TakeLineSlot();
     CLinkLine& line = m_doc.RelationLines[static_cast<size_t>(slot)];
+    line.InitDefaults();
     line.InUse = 1;
     line.Type = 2;
     line.Start = from;
     line.End = to;
-    line.LineColor = RGB(192, 192, 192);
+    line.LineColor = line.Color = RGB(192, 192, 192);
     line.Text = Gbk("关联线文字");
-    line.Style = BuildLineStyleCodes(line.Text, line.LineColor);
+    line.Style = BuildLineStyleCodes(line.Text, line.Color);
     line.Font = Gbk("新宋体");
     line.Size = 100;
     line.SGap = line.SSht = line.EGap = line.ESht = 0;

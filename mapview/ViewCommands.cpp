@@ -60,7 +60,9 @@ void SetBranchSize(CTreeNode* node, int size)
     ForEachDescendant(node, [&](CTreeNode* n) { n->Size = size; });
 }
 
-bool StepFontSize(CMapDocument& doc, bool grow, bool wholeBranch)
+namespace {
+
+bool StepSelectionSize(CMapDocument& doc, bool grow, bool wholeBranch)
 {
     if (CTreeNode* node = doc.SelectedNode) {
         const int size = Step(node->Size, grow);
@@ -94,6 +96,18 @@ bool StepFontSize(CMapDocument& doc, bool grow, bool wholeBranch)
     return false;
 }
 
+} // namespace
+
+bool StepFontSize(CMapDocument& doc, bool grow, bool wholeBranch)
+{
+    if (!StepSelectionSize(doc, grow, wholeBranch))
+        return false;
+    // A new size changes how large the texts are drawn: the next frame measures and places the
+    // nodes again, so that every box holds its text.
+    doc.PlacesChanged();
+    return true;
+}
+
 CString GetSelectedNodeText(const CMapDocument& doc)
 {
     return doc.SelectedNode ? doc.SelectedNode->Title.Text : CString();
@@ -102,8 +116,14 @@ CString GetSelectedNodeText(const CMapDocument& doc)
 std::vector<CString> CollectChildTitles(const CMapDocument& doc)
 {
     std::vector<CString> titles;
-    if (doc.SelectedNode)
-        for (const CTreeNode* c = doc.SelectedNode->FirstChild; c; c = c->NextSibling)
+    const CTreeNode* selected = doc.SelectedNode;
+    if (!selected)
+        return titles;
+    std::vector<const CTreeNode*> parents{selected};
+    if (doc.IsRootNode(selected))
+        parents = {doc.RightRoot, doc.LeftRoot};
+    for (const CTreeNode* parent : parents)
+        for (const CTreeNode* c = parent ? parent->FirstChild : nullptr; c; c = c->NextSibling)
             titles.push_back(c->Title.Text);
     return titles;
 }

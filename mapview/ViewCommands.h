@@ -26,7 +26,8 @@ bool StepFontSize(CMapDocument& doc, bool grow, bool wholeBranch);
 
 // The selected node's title; empty without a selection.
 CString GetSelectedNodeText(const CMapDocument& doc);
-// The titles of the selected node's children in order; empty without a selection.
+// The titles of the selected node's children in order; empty without a selection. The central
+// topic's children are those of both heads, the right side's first, each side top to bottom.
 std::vector<CString> CollectChildTitles(const CMapDocument& doc);
 // Both heads take the title; string i becomes a last child of the right head while i <= n/2,
 // of the left head after that.

@@ -116,21 +116,22 @@ void MapChildFrame::OnDestroy()
     CMDIChildWnd::OnDestroy();
 }
 
-// The toolbar's and the bars' inserts follow the view's own insert rules (nothing without a
-// selection, the central topic's children on the current side, the view's default colour);
-// then the map is redrawn, the selection scrolled into view and the change committed. A
-// refused insert still commits, so the map counts as changed as after any other command.
+// The toolbar's, the menus' and the bars' inserts are the view's own insert, as the Insert key
+// makes it (nothing without a selection, the central topic's children on the current side, the
+// view's default colour): the map is drawn, the new node scrolled into view and shown in the
+// property bar, and the change committed. A refused insert still commits, so the map counts as
+// changed as after any other command.
 void MapChildFrame::InsertThroughView(int kind, const CString* title)
 {
     MapCanvas& canvas = m_view.Canvas();
+    if (!canvas.HasSelectedTreeNode()) {
+        Document().CommitChange(0);
+        return;
+    }
     if (title)
-        canvas.InsertNodeWithText(kind, *title);
+        canvas.InsertAndShowWithText(kind, *title);
     else
-        canvas.InsertNode(kind);
-    m_view.Invalidate(FALSE);
-    if (CTreeNode* selected = Document().GetSelectedNode())
-        m_view.EnsureVisible(selected);
-    Document().CommitChange(0);
+        canvas.InsertAndShow(kind);
 }
 
 void MapChildFrame::InsertChildNode() { InsertThroughView(kInsertChild, nullptr); }

@@ -42,6 +42,7 @@ INT_PTR RunThinkingList(CMainFrame& frame)
     return notes.DoModal();
 }
 constexpr int kLeftBarSymbolPage = 5;
+constexpr int kLeftBarTemplatePage = 9;
 
 // The files an open dialog returned, as UTF-8 paths.
 std::vector<std::string> ChosenFiles(const CFileDialog& dialog)
@@ -192,8 +193,13 @@ void ShellServices::OnSaveAsTemplate()
         return;
     const int id = m_frame.GetChildFrameId(map);
     const int sid = library->NextQid();
-    if (sid > 0 && CTextPool::StoreTemplate(sid, name, library->LoadMapText(id), map->Document().ExportMapXml()))
-        m_frame.Bars().ReloadTemplates();
+    if (sid <= 0 || !CTextPool::StoreTemplate(sid, name, library->LoadMapText(id), map->Document().ExportMapXml())) {
+        Warn("无法保存模板!");
+        return;
+    }
+    // The user sees the template where it is kept: the left bar's template page lists it.
+    m_frame.Bars().ReloadTemplates();
+    m_frame.Bars().SelectLeftBarPage(kLeftBarTemplatePage);
 }
 
 void ShellServices::OnImportCustomIcons()

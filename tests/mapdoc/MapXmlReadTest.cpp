@@ -208,12 +208,29 @@ TEST_F(MapXmlRead, CodesAndLinks)
     const CLinkLine& line = doc.RelationLines[1];
     EXPECT_EQ(line.End, doc.FindNodeByCode("N9"));
     EXPECT_EQ(line.LineColor, 0xFF0000u);
-    EXPECT_EQ(line.Style, "000000#C0C0C0");  // built before the line's own colour is applied
+    EXPECT_EQ(line.Style, "000000#C0C0C0");  // in the text colour, which the element leaves grey
     EXPECT_EQ(line.Font, DefaultFontFace());
     EXPECT_EQ(line.LineType, 1);
     EXPECT_EQ(doc.NodeArms[0].Target, doc.FindNodeByCode("N9"));
     EXPECT_EQ(doc.NodeArms[1].Target, nullptr);
     ExpectConsistent(doc);
+}
+
+TEST_F(MapXmlRead, ARelationLinesWordsAreReadInItsTextColourWhateverTheSlotHeld)
+{
+    // Read twice, as an undo reads the map again into slots that held the same lines: the words
+    // take the line's text colour (Color), never a line colour (LineColor) the slot held.
+    const CString text = MapText("<Node Direct=\"1\"><Node Name=\"a\" Code=\"N1\"/><Node Name=\"b\" Code=\"N2\"/></Node>",
+                                 "<FloatSet/><ImageSet/><LinkSet><Link Start=\"N1\" End=\"N2\" Color=\"#008000\" "
+                                 "LineColor=\"#FF8080\" Text=\"why\"/></LinkSet><CurvSet/>");
+    for (int reading = 0; reading < 2; ++reading) {
+        SCOPED_TRACE(reading);
+        ASSERT_TRUE(doc.LoadMapXmlText(text));
+        const CLinkLine& line = doc.RelationLines[0];
+        EXPECT_EQ(line.Color, 0x008000u);
+        EXPECT_EQ(line.LineColor, 0x8080FFu);
+        EXPECT_EQ(line.Style, "000002#008000");
+    }
 }
 
 TEST_F(MapXmlRead, LinesFindTheFirstNodeReadForACode)

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+#include <string>
+
 namespace {
 
 using headless::kControl;
@@ -391,4 +395,89 @@ TEST(EditingFlow, FreeNodeTitlesKeepTheirColourThroughUndoAndRedo)
     f.Doc().OnUndo();
     f.Doc().OnRedo();
     EXPECT_EQ(styles(), typed);
+}
+
+namespace {
+
+// The colours of a line-style string's runs.
+std::set<std::string> RunColours(const CString& style)
+{
+    std::set<std::string> colours;
+    const std::string text = style.GetString();
+    for (size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1))
+        colours.insert(text.substr(at, 7));
+    return colours;
+}
+
+} // namespace
+
+// Words typed at the start of a relation line's text, a connection word, a memo and a free
+// node are in the colour the map keeps for each: the editor shows them so, and an undo and a
+// redo, which read the map back, show them the same.
+TEST(EditingFlow, EveryTextTypedKeepsItsColourThroughUndoAndRedo)
+{
+    ViewFixture f;
+    CMapDocument& doc = f.Doc();
+    CTreeNode* a = FindTitle(doc, "a");
+    CTreeNode* b = FindTitle(doc, "b");
+    // A relation line with a text colour of its own and a line colour apart from it.
+    const int slot = doc.TakeLineSlot();
+    CLinkLine& line = doc.RelationLines[static_cast<size_t>(slot)];
+    line.Start = a;
+    line.End = b;
+    line.Type = 1;
+    line.Color = RGB(0, 120, 0);
+    line.LineColor = RGB(255, 128, 128);
+    line.Text = "words";
+    line.Style = BuildLineStyleCodes(line.Text, line.Color);
+    const int armSlot = doc.TakeArmSlot();
+    doc.NodeArms[static_cast<size_t>(armSlot)].Target = b;
+    b->Conn = 1;
+    doc.SelectedNode = a;
+    f.canvas->ToggleMemo();
+    CFloatNode* free = doc.AddFloatNode(300, 200, "free", RGB(0, 160, 0));
+    f.canvas->Invalidate();
+    f.canvas->CommitChange();
+    f.backend.RunUntilIdle();
+
+    // Each text's style as the map holds it now (read afresh after an undo and a redo).
+    auto lineStyle = [&] { return doc.RelationLines[static_cast<size_t>(slot)].Style; };
+    auto armStyle = [&] { return doc.NodeArms[static_cast<size_t>(armSlot)].Style; };
+    auto memoStyle = [&] { return FindTitle(doc, "a")->Memo->Style; };
+    auto freeStyle = [&] {
+        return static_cast<CFloatNode*>(doc.FloatNodes.begin()->Node)->Title.Style;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<CString()> style;
+        const char* colour;
+    };
+    const Case cases[] = {
+        {"relation line", [&] { doc.ClearSelectionWords(); doc.SelectedLine = slot; f.canvas->EditLinkText(); },
+         lineStyle, "#007800"},
+        {"connection word", [&] { doc.ClearSelectionWords(); doc.SelectedArm = armSlot; f.canvas->EditNodeArm(); },
+         armStyle, "#000000"},
+        {"memo", [&] { doc.ClearSelectionWords(); f.canvas->SelectNode(FindTitle(doc, "a")); f.canvas->EditMemo(); },
+         memoStyle, "#FF0000"},
+        {"free node", [&] { doc.ClearSelectionWords(); doc.SelectedFloat = free; f.canvas->EditFloatNode(); },
+         freeStyle, "#00A000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateWindow(f.hwnd);
+        c.open();
+        ASSERT_TRUE(f.EditorOpen());
+        f.Key(VK_HOME);
+        f.Type("x");
+        const std::set<std::string> colour{c.colour};
+        EXPECT_EQ(RunColours(f.canvas->Editor()->GetLineStyles()), colour);
+        f.Key(VK_RETURN);
+        ASSERT_FALSE(f.EditorOpen());
+        EXPECT_EQ(RunColours(c.style()), colour);
+        doc.OnUndo();
+        doc.OnRedo();
+        free = static_cast<CFloatNode*>(doc.FloatNodes.begin()->Node);
+        EXPECT_EQ(RunColours(c.style()), colour);
+    }
 }

@@ -283,7 +283,7 @@ TEST(MapMouse, InsertionDragTable)
 {
     const InsertCase cases[] = {
         {"leaf on the right gets its first child", "b", 60, 0, "R:C[a[a1,a2],b[新思考点]] L:C[c[c1],d]", -1},
-        {"released close in keeps the gap at 0", "b", 2, 0, "R:C[a[a1,a2],b[新思考点]] L:C[c[c1],d]", 0},
+        {"released close in keeps the gap at 0", "b", 10, 0, "R:C[a[a1,a2],b[新思考点]] L:C[c[c1],d]", 0},
         {"leaf on the left", "d", -60, 0, "R:C[a[a1,a2],b] L:C[c[c1],d[新思考点]]", -1},
         {"below every child goes last", "a", 30, 200, "R:C[a[a1,a2,新思考点],b] L:C[c[c1],d]", -1},
     };
@@ -305,6 +305,45 @@ TEST(MapMouse, InsertionDragTable)
         } else {
             EXPECT_LE(f.Doc().SelectedNode->Hgap, 0);
         }
+    }
+}
+
+TEST(MapMouse, AClickBesideANodesEdgeOrAFoldedNodesMakesNoChild)
+{
+    struct Case {
+        const char* name;
+        const char* target;
+        bool fold;   // the target folded first (a has children)
+        int dx, dy;  // release point from the press point
+    };
+    const Case cases[] = {
+        {"a click beside a leaf", "b", false, 0, 0},
+        {"a click that trembles within the drag distance", "b", false, 3, -2},
+        {"a click beside a branch on the left", "c", false, 0, 0},
+        {"a click beside a folded branch", "a", true, 0, 0},
+        {"a drag out of a folded branch", "a", true, 60, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MouseFixture f;
+        CTreeNode* target = FindTitle(f.Doc(), c.target);
+        if (c.fold) {
+            target->Open = 0;
+            f.canvas->Invalidate();
+            f.backend.RunUntilIdle();
+        }
+        const std::string shape = Shape(f.Doc());
+        const bool right = target->Direct == 1;
+        // Above the fold marker, which a press opens the branch with.
+        const POINT zone = right ? f.At(c.target, 1, 0.2, 8) : f.At(c.target, 0, 0.2, -8);
+        f.Hover(zone);
+        // A folded branch offers no handle for a new child: its children are not shown.
+        EXPECT_EQ(f.canvas->DragMode(), c.fold ? 0 : 14);
+        const int depth = f.Depth();
+        f.Drag(zone, {POINT{zone.x + c.dx, zone.y + c.dy}});
+        EXPECT_EQ(Shape(f.Doc()), shape);
+        EXPECT_EQ(f.Depth(), depth);
+        EXPECT_EQ(f.Doc().Modified, 0);
     }
 }
 

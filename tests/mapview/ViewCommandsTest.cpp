@@ -82,11 +82,15 @@ TEST(ViewCommands, SelectionTextsAndMapsFromLists)
     EXPECT_EQ(doc.RightRoot->CountChildren(), 3);
     EXPECT_EQ(doc.LeftRoot->CountChildren(), 2);
     EXPECT_EQ(doc.LeftRoot->Title.Text, CString("Topic"));
+    // The central topic's children are those of both sides, the right side's first.
     doc.SelectedNode = doc.RightRoot;
     const std::vector<CString> titles = CollectChildTitles(doc);
-    ASSERT_EQ(titles.size(), 3u);
-    EXPECT_EQ(titles[2], CString("s2"));
+    EXPECT_EQ(titles, (std::vector<CString>{"s0", "s1", "s2", "s3", "s4"}));
     EXPECT_EQ(GetSelectedNodeText(doc), CString("Topic"));
+    doc.SelectedNode = doc.LeftRoot;
+    EXPECT_EQ(CollectChildTitles(doc), titles);
+    doc.SelectedNode = doc.LeftRoot->FirstChild;
+    EXPECT_TRUE(CollectChildTitles(doc).empty());
 
     EXPECT_TRUE(HitImageElementBox(RECT{10, 10, 20, 20}, 20, 10));
     EXPECT_FALSE(HitImageElementBox(RECT{10, 10, 20, 20}, 21, 10));

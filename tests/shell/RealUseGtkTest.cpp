@@ -107,3 +107,69 @@ TEST_F(RealUseGtk, ADoubleClickOpensALibraryMapWithoutRenamingIt)
         EXPECT_EQ(q.get_int("select count(*) from sinfo where sname like '%zz%'"), 0);
     });
 }
+
+TEST_F(RealUseGtk, SaveAsTemplateFromTheEditMenuListsTheTemplate)
+{
+    // A new map titled "Gamma"; 编辑 > 保存为模板 (the menu's last entry) stores it as a template
+    // and shows the left bar's template page with it (template-saved.png).
+    const std::string script = programdrive::Start(dir) +
+                               "idle\n"
+                               "xdotool key --delay 100 ctrl+n; idle\n"
+                               "xdotool type --delay 60 Gamma; xdotool key Return; idle\n"
+                               "xdotool key --delay 150 alt+e End Return; idle\n"
+                               "import -window root template-saved.png\n" +
+                               programdrive::End(kDiscardOnClose);
+    EXPECT_TRUE(Drive(script, 150));
+    OnStore([](Query& q) { EXPECT_EQ(q.get_int("select count(*) from sbuff where sname = 'Gamma'"), 1); });
+}
+
+TEST_F(RealUseGtk, ToolbarInsertsAndBiggerTextAsTheUserSeesThem)
+{
+    // A new map with the property bar shown (查看 > 属性栏); a child typed with Insert; the
+    // toolbar's insert-child button (x 140 of the toolbar) adds a child to it, which the bar
+    // names (inserted.png); 格式 > 增大文字 twice makes its text bigger, laid out at once
+    // (grown.png).
+    const std::string script = programdrive::Start(dir) +
+                               "idle\n"
+                               "xdotool key --delay 100 ctrl+n; idle\n"
+                               "xdotool key --delay 150 alt+v End Up Up Return; idle\n"
+                               "xdotool key --delay 150 Insert; idle\n"
+                               "xdotool type --delay 60 first; xdotool key Return; idle\n"
+                               "xdotool mousemove 140 34 click 1; idle\n"
+                               "import -window root inserted.png\n"
+                               "xdotool key --delay 150 alt+o Return; idle\n"
+                               "xdotool key --delay 150 alt+o Return; idle\n"
+                               "import -window root grown.png\n" +
+                               programdrive::End(kDiscardOnClose);
+    EXPECT_TRUE(Drive(script, 150));
+    EXPECT_EQ(Read("err.txt").find("ERROR: AddressSanitizer"), std::string::npos) << Read("err.txt");
+}
+
+TEST_F(RealUseGtk, AClickBesideANodesEdgeMakesNothingAndADragOutIsUndone)
+{
+    // A child "first" and a toolbar child 新思考点 (its right edge at x 1058, y 395 to 420 on
+    // this screen); a click just beyond its right edge leaves the map as it was
+    // (clicked.png), a drag out of there makes its child (dragged.png), and Ctrl+Z takes the
+    // child away (undone.png).
+    const std::string script = programdrive::Start(dir) +
+                               "idle\n"
+                               "xdotool key --delay 100 ctrl+n; idle\n"
+                               "xdotool key --delay 150 Insert; idle\n"
+                               "xdotool type --delay 60 first; xdotool key Return; idle\n"
+                               "xdotool mousemove 140 34 click 1; idle\n"
+                               "xdotool mousemove 1066 400; idle\n"
+                               "xdotool click 1; idle\n"
+                               "import -window root clicked.png\n"
+                               "sleep 1\n"
+                               "xdotool mousemove 1066 401; idle\n"
+                               "xdotool mousedown 1; idle\n"
+                               "xdotool mousemove 1090 420; idle\n"
+                               "xdotool mousemove 1110 470; idle\n"
+                               "xdotool mouseup 1; idle\n"
+                               "import -window root dragged.png\n"
+                               "xdotool key --delay 150 ctrl+z; idle\n"
+                               "import -window root undone.png\n" +
+                               programdrive::End(kDiscardOnClose);
+    EXPECT_TRUE(Drive(script, 150));
+    EXPECT_EQ(Read("err.txt").find("ERROR: AddressSanitizer"), std::string::npos) << Read("err.txt");
+}
