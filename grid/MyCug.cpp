@@ -312,7 +312,10 @@ bool MyCug::ShowsOnPaper(int col, long row, const CUGCell& gridDefault)
         return true;
     if (cell.GetBitmap())
         return true;
-    return cell.GetBackColor() != gridDefault.GetBackColor() || cell.GetBorder() != gridDefault.GetBorder();
+    if (cell.GetBackColor() != gridDefault.GetBackColor())
+        return true;
+    // A border of its own; a cell without one shows the grid's lines like any other.
+    return cell.IsPropertySet(UGCELL_BORDER_SET) && cell.GetBorder() != 0 && cell.GetBorder() != gridDefault.GetBorder();
 }
 
 bool MyCug::GetUsedRange(int* startCol, long* startRow, int* endCol, long* endRow)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -758,6 +759,49 @@ shell::PrintDialogAnswer SmallA4()
     answer.caps.pageWidth = 827;
     answer.caps.pageHeight = 1169;
     return answer;
+}
+
+// The cells in use are those that show something on paper: a text, a background or a border of
+// their own; a cell given the grid's own white, or whose text was cleared, is not in use, and a
+// joined block counts whole.
+TEST_F(TableGrid, TheUsedRangeCoversTheCellsThatShowSomethingOnPaper)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MyCug&)> fill;
+        bool used;
+        std::vector<long> range;  // start col, start row, end col, end row
+    };
+    const auto cell = [](int col, long row, const std::function<void(CUGCell&)>& change) {
+        return [=](MyCug& g) {
+            CUGCell c;
+            g.GetCell(col, row, &c);
+            change(c);
+            g.SetCell(col, row, &c);
+        };
+    };
+    const Case cases[] = {
+        {"an empty table", [](MyCug&) {}, false, {}},
+        {"texts", [](MyCug& g) { g.QuickSetText(2, 3, "a"); g.QuickSetText(4, 9, "b"); }, true, {2, 3, 4, 9}},
+        {"a cleared text", [](MyCug& g) { g.QuickSetText(7, 7, "x"); g.QuickSetText(7, 7, ""); }, false, {}},
+        {"a yellow background", cell(5, 20, [](CUGCell& c) { c.SetBackColor(MyCug::kLightYellowBack); }), true,
+         {5, 20, 5, 20}},
+        {"the grid's own white", cell(5, 20, [](CUGCell& c) { c.SetBackColor(MyCug::kWhiteBack); }), false, {}},
+        {"a red text colour alone", cell(5, 20, [](CUGCell& c) { c.SetTextColor(MyCug::kRedText); }), false, {}},
+        {"a border", cell(1, 1, [](CUGCell& c) { c.SetBorder(UG_BDR_LMEDIUM); }), true, {1, 1, 1, 1}},
+        {"a joined block", [](MyCug& g) { g.QuickSetText(3, 4, "j"); g.JoinCells(3, 4, 6, 8); }, true, {3, 4, 6, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.GetDataSource(0)->Empty();
+        c.fill(grid);
+        int startCol = -1, endCol = -1;
+        long startRow = -1, endRow = -1;
+        ASSERT_EQ(grid.GetUsedRange(&startCol, &startRow, &endCol, &endRow), c.used) << startCol << "," << startRow << " " << endCol << "," << endRow;
+        if (c.used) {
+            EXPECT_EQ((std::vector<long>{startCol, startRow, endCol, endRow}), c.range);
+        }
+    }
 }
 
 TEST_F(TableGrid, PrintingARangeGivesEveryPageItsHeaderAndFooterTexts)

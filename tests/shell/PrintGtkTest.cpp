@@ -48,9 +48,12 @@ TEST_F(PrintGtk, TableDocumentAndMapPrintAsTextThroughTheDialog)
            "page-ranges=0-1\n";
     const std::string script = programdrive::Start(dir, "LANGUAGE=C") +
                                "idle\n"
-                               // A new table, a word in its first cell.
+                               // A new table, a word in its first cell and one in its last
+                               // row: the cells in use take two pages.
                                "xdotool key --delay 150 alt+f Down Down Return; idle\n"
                                "xdotool type --delay 60 Alpha; xdotool key Return; idle\n"
+                               "xdotool key --delay 30 --repeat 48 Down; idle\n"
+                               "xdotool type --delay 60 Omega; xdotool key Return; idle\n"
                                + PrintTo("table.pdf") +
                                // A new document with a line of text.
                                "xdotool key --delay 150 alt+f Down Return; idle\n"
