@@ -456,7 +456,7 @@ void CMainFrame::ShowSalvagedMap(MapChildFrame* frame, const CString& xml)
 void CMainFrame::WarnStoredTextUnread(pages::ItemFrame& item, int id, const CString& cause)
 {
     // What can be read is shown; the stored text stays as it is until the user agrees to
-    // replace it (see SaveItem).
+    // replace it (see ItemSaver).
     item.m_storedTextUnread = true;
     CString text;
     text.Format(Gbk("%s“%s”的内容无法完整读取: %s.\n显示的是能读出的部分. 保存时会先询问, 原来的内容会另存一份.")
