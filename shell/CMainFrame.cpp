@@ -380,13 +380,62 @@ void CMainFrame::OpenItem(int id)
 int CMainFrame::FreshId(ItemKind kind)
 {
     CTextDataBase* pane = LibraryPane(*this);
-    const int next = pane ? pane->NextMapId(kind == ItemKind::Map ? 0 : 1) : 0;
-    if (next <= 0)
+    if (!pane)
         return 0;
     const int first = kind == ItemKind::Map ? 0 : kind == ItemKind::Document ? kFirstDocumentId : kFirstTableId;
-    const int id = first + next;
-    m_newItemIds.insert(id);
-    return id;
+    // A store put in place of the one the open items came from (a restore) may give out an id
+    // that an open item holds: that id is passed over, so two tabs never share an id.
+    for (size_t tries = 0; tries <= m_itemIds.size(); ++tries) {
+        const int next = pane->NextMapId(kind == ItemKind::Map ? 0 : 1);
+        if (next <= 0)
+            return 0;
+        const int id = first + next;
+        if (FindFrameBySid(id))
+            continue;
+        m_newItemIds.insert(id);
+        return id;
+    }
+    return 0;
+}
+
+std::vector<CMainFrame::OpenItemRow> CMainFrame::OpenItemRows() const
+{
+    std::vector<OpenItemRow> rows;
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        if (!ItemOf(m_frames[i]) || m_newItemIds.count(m_itemIds[i]))
+            continue;
+        rows.push_back({m_frames[i]->GetSafeHwnd(), m_library.ReadMapDate(m_itemIds[i])});
+    }
+    return rows;
+}
+
+void CMainFrame::OnLibraryReplaced(const std::vector<OpenItemRow>& before)
+{
+    m_bars->LibraryReplaced();
+    // Copies: a fresh id changes the frame's entry in the lists.
+    const std::vector<CMDIChildWnd*> frames = m_frames;
+    for (CMDIChildWnd* frame : frames) {
+        pages::ItemFrame* item = ItemOf(frame);
+        if (!item)
+            continue;
+        const int id = GetChildFrameId(frame);
+        if (m_newItemIds.count(id)) {
+            // Given out by the old store's counters: the new store may have a row under it.
+            if (const int fresh = FreshId(ItemKindOfId(id)); fresh > 0) {
+                m_newItemIds.erase(id);
+                SetItemIdOfFrame(frame, fresh);
+            }
+            continue;
+        }
+        pages::ItemFrame::RowBeforeReplace row;
+        for (const OpenItemRow& taken : before) {
+            if (taken.frame == frame->GetSafeHwnd() && taken.row.found)
+                row = {true, taken.row.name, taken.row.date};
+        }
+        // Replaced twice: the row it came from is the one of the first store.
+        if (!item->m_rowBeforeReplace)
+            item->m_rowBeforeReplace = row;
+    }
 }
 
 bool CMainFrame::Register(CMDIChildWnd* frame, int id, const CString& name, const CString& tabTitle)
@@ -607,6 +656,10 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
                        MB_ICONERROR, CString());
         return false;
     }
+    if (item->m_rowBeforeReplace && id == oldId && !ConfirmSaveAfterReplace(frame, *item, id, name)) {
+        restore();
+        return false;
+    }
     if (pane->NameExists(name) > 0 && pane->MapExists(id) == 0) {
         restore();
         ShowMessageBox(m_hWnd, Gbk("名称已经存在!"), Gbk("警告"), 0x20000030, Gbk("取消"));
@@ -712,6 +765,7 @@ bool CMainFrame::SaveItem(CMDIChildWnd* frame)
         return false;
     }
     item->m_storedTextUnread = false;
+    item->m_rowBeforeReplace.reset();
     if (map) {
         map->m_recovered = false;
         // From now on the autosave file holds the text just saved and names the row it went to.
@@ -763,6 +817,50 @@ void CMainFrame::ReportIdClash(CMDIChildWnd* frame, int id)
     if (fresh > 0)
         text += Gbk("\n现在的内容已改用新的编号, 请再保存一次.");
     ShowMessageBox(m_hWnd, text, Gbk("错误"), MB_ICONERROR, CString());
+}
+
+bool CMainFrame::ConfirmSaveAfterReplace(CMDIChildWnd* frame, pages::ItemFrame& item, int& id, CString& name)
+{
+    const pages::ItemFrame::RowBeforeReplace& before = *item.m_rowBeforeReplace;
+    const ItemDate now = m_library.ReadMapDate(id);
+    if (now.found == before.found && (!now.found || (now.name == before.name && now.date == before.date)))
+        return true;
+    const CString newName = FreeItemName(name);
+    CString question;
+    question.Format(Gbk("资料库已被替换 (从云存储恢复), 其中%s“%s”原来的条目%s.\n"
+                        "选择[是]把现在的内容另存为新的条目“%s”, 资料库中的条目保持原样; 选择[否]不保存.")
+                        .GetString(),
+                    KindWord(id).GetString(), name.GetString(),
+                    now.found ? Gbk("已是另一份内容").GetString() : Gbk("已不存在").GetString(), newName.GetString());
+    const int answer = ShowMessageBox(m_hWnd, question, Gbk("警告"), MB_DEFBUTTON2, Gbk("是\n否")) & 0xFF;
+    if (answer != store::kCustomButton1)
+        return false;
+    const int fresh = FreshId(ItemKindOfId(id));
+    if (fresh <= 0) {
+        ShowMessageBox(m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(IdFailure(*this)), Gbk("错误"),
+                       MB_ICONERROR, CString());
+        return false;
+    }
+    id = fresh;
+    name = newName;
+    SetItemIdOfFrame(frame, id);
+    return true;
+}
+
+CString CMainFrame::FreeItemName(const CString& name)
+{
+    CTextDataBase* pane = LibraryPane(*this);
+    if (!pane || pane->NameExists(name) == 0)
+        return name;
+    const CString stem = name + Gbk("(恢复前");
+    for (int n = 1;; ++n) {
+        CString candidate = stem;
+        if (n > 1)
+            candidate.AppendFormat("%d", n);
+        candidate += Gbk(")");
+        if (pane->NameExists(candidate) == 0 || n >= 1000)
+            return candidate;
+    }
 }
 
 bool CMainFrame::ConfirmRecoveredSave(MapChildFrame& map, int id, const CString& name, CString& keepStoredAs,
@@ -1250,12 +1348,20 @@ void CMainFrame::OnMaintenanceCommand(UINT id)
 }
 void CMainFrame::OnIgnoredCommand(UINT) {}
 
+void CMainFrame::CloseToRestart(std::function<BOOL()> restart)
+{
+    m_restartOnClose = std::move(restart);
+    PostMessage(WM_CLOSE);
+}
+
 void CMainFrame::OnClose()
 {
     if (m_savesRunning > 0) {
         m_closeAfterSave = true;
         return;
     }
+    // A restart asked for belongs to this close only: kept running, the program starts none.
+    const std::function<BOOL()> restart = std::exchange(m_restartOnClose, nullptr);
     if (HasUnsavedItem()) {
         const int answer = ShowMessageBox(m_hWnd, Gbk("有文件尚未保存,是否丢弃!"), Gbk("提示"), MB_DEFBUTTON2,
                                           Gbk("是\n否"));
@@ -1263,6 +1369,11 @@ void CMainFrame::OnClose()
             ShowWindow(SW_SHOW);
             return;
         }
+    }
+    // The new instance waits until this one has ended before it opens the store.
+    if (restart && !restart()) {
+        ShowMessageBox(m_hWnd, Gbk("无法重新启动Quorvane.2, 程序继续运行."), Gbk("错误"), MB_ICONERROR, CString());
+        return;
     }
     m_bars->SaveBottomBarPages();
     if (m_sideBars)

@@ -108,6 +108,19 @@ public:
     // item counts as new (its save inserts a row and writes over none) until it is first saved.
     int FreshId(shell::ItemKind kind);
 
+    // ---- the store replaced under the program ---------------------------------------------------
+    // An open item's row as it is now: taken before the store is replaced (a restore).
+    struct OpenItemRow {
+        HWND frame = nullptr;
+        shell::ItemDate row;
+    };
+    std::vector<OpenItemRow> OpenItemRows() const;
+    // The store at the library's path was replaced and the program goes on with it: the side
+    // bars read the library again; a new item takes a fresh id from the new store's counters;
+    // every stored item open keeps its row in `before` as the one it came from, so that its save
+    // asks when the row now under its id differs or is gone, and then stores a new item.
+    void OnLibraryReplaced(const std::vector<OpenItemRow>& before);
+
     // ---- opening ---------------------------------------------------------------------------------
     void OpenOrActivateItem(int id);
     void OpenItem(int id);
@@ -169,6 +182,10 @@ public:
     void NodeTextHook(const CString&) {}
     void NodeLinkHook(const CString&, int) {}
     void OnExit();
+    // Closes the main window as its close box does and, once the close goes through, runs
+    // `restart` (which starts this program again): the close prompt may keep the program running
+    // for unsaved items, and then no new instance is left waiting behind it.
+    void CloseToRestart(std::function<BOOL()> restart);
 
     // The active map frame, or null when the active child is not a map.
     MapChildFrame* ActiveMapFrame() const;
@@ -204,6 +221,13 @@ private:
     void WarnStoredTextUnread(pages::ItemFrame& item, int id, const CString& cause);
     // A new item's save met another item's row under its id: said, and the item takes a new id.
     void ReportIdClash(CMDIChildWnd* frame, int id);
+    // An item open while the store was replaced: its save goes over the row under its id only
+    // when that row is still the one it came from. Otherwise the user is asked (default 否), and
+    // on 是 the item is stored as a new one: `id` and `name` become a fresh id and a free name.
+    // False when the save is not to go on.
+    bool ConfirmSaveAfterReplace(CMDIChildWnd* frame, pages::ItemFrame& item, int& id, CString& name);
+    // `name`, or the first of "name(恢复前)", "name(恢复前2)", ... that no stored map has.
+    CString FreeItemName(const CString& name);
     // A recovered map saved over its own row, which changed since the map was taken from it: the
     // user is asked first (default 否), and on 是 the row's text is to be kept as a map of its own
     // (`keepStoredAs`, `keptId`). False when the save is not to go on.
@@ -235,6 +259,7 @@ private:
     int m_saveWaitMs = 1000;
     int m_savesRunning = 0;       // saves in progress (their progress window pumps messages)
     bool m_closeAfterSave = false;  // a close arrived during a save
+    std::function<BOOL()> m_restartOnClose;  // run once the next close goes through
     HWND m_frameBeingSaved = nullptr;    // the item frame a running save writes
     bool m_closeFrameAfterSave = false;  // that frame was asked to close during the save
     CStatusBar m_wndStatusBar;
