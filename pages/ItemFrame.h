@@ -5,6 +5,8 @@
 // it takes. Tool pages are no items and do not implement it.
 #include "platform/base/CString.h"
 
+#include <optional>
+
 class CWnd;
 
 namespace pages {
@@ -39,6 +41,16 @@ public:
     // read, and a save over the stored row asks first and keeps the stored text as an item of its
     // own (cleared once saved).
     bool m_storedTextUnread = false;
+
+    // The row the item came from, as it was before the store was replaced under the program (a
+    // restore it kept running after); none otherwise. A save compares it with the row now under
+    // the item's id and writes over that row only when it is still the same (cleared once saved).
+    struct RowBeforeReplace {
+        bool found = false;
+        CString name;
+        CString date;  // as the store held it
+    };
+    std::optional<RowBeforeReplace> m_rowBeforeReplace;
 
 protected:
     ItemFrame() = default;

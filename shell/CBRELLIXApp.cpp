@@ -165,6 +165,14 @@ BOOL CBRELLIXApp::InitInstance()
         m_startEnd = StartEnd::FrameFailed;
         return FALSE;
     }
+    // The store file may be new by now (a first start made it, a backup was restored, a damaged
+    // one was put aside): the lock moves to the file the program now uses.
+    if (!m_storeLock.Follow() && m_storeLock.Current() == store::StoreLock::State::Held) {
+        SayStoreInUse();
+        frame->DestroyWindow();
+        m_pMainWnd = nullptr;
+        return FALSE;
+    }
     Step("main frame and store");
     // 4. One menu and accelerator table per child kind, loaded when the first child of that
     // kind is made (KindResources): the first window shows none.
@@ -239,6 +247,12 @@ bool CBRELLIXApp::TakeStoreLock(bool restarted)
         m_storeLock.Take(restarted ? kRestartLockWaitMs : 0);
     if (m_storeLock.Current() != store::StoreLock::State::HeldElsewhere)
         return true;
+    SayStoreInUse();
+    return false;
+}
+
+void CBRELLIXApp::SayStoreInUse()
+{
     CString text = store::StoreProblemText(store::StoreProblem::InUse);
     if (m_storeLock.HolderId() > 0) {
         CString holder;
@@ -249,7 +263,6 @@ bool CBRELLIXApp::TakeStoreLock(bool restarted)
     ShowMessageBox(nullptr, text + Gbk("\n一个资料库同时只能由一个程序使用, 这个程序将退出."), Gbk("提示"), MB_ICONINFORMATION,
                    Gbk("确定"));
     m_startEnd = StartEnd::StoreInUse;
-    return false;
 }
 
 bool CBRELLIXApp::ResolveDamagedStore(const StoreCheck& check)
@@ -284,18 +297,27 @@ bool CBRELLIXApp::CheckStartPassword()
     const CString stored = frame->Library().ReadStartPassword();
     if (stored.IsEmpty())
         return true;
-    CPwdDlg dialog(frame);
-    if (dialog.DoModal() != IDOK)
-        return false;
-    if (!shell::CheckStartPassword(stored, dialog.m_strText))
-        return false;
-    if (!IsHashedPassword(stored)) {
-        // A value kept in clear by an older version: from now on only its hash is kept.
-        const CString hashed = HashStartPassword(dialog.m_strText);
-        if (!hashed.IsEmpty())
-            frame->Library().WriteStartPassword(hashed);
+    // A wrong password is said, and the user tries again (the default) or quits; closing the
+    // password dialog quits at once.
+    for (;;) {
+        CPwdDlg dialog(frame);
+        if (dialog.DoModal() != IDOK)
+            return false;
+        if (shell::CheckStartPassword(stored, dialog.m_strText)) {
+            if (!IsHashedPassword(stored)) {
+                // A value kept in clear by an older version: from now on only its hash is kept.
+                const CString hashed = HashStartPassword(dialog.m_strText);
+                if (!hashed.IsEmpty())
+                    frame->Library().WriteStartPassword(hashed);
+            }
+            return true;
+        }
+        const int answer = ShowMessageBox(frame->m_hWnd, Gbk("口令不正确.\n选择[重试]重新输入口令, 选择[退出]结束程序."),
+                                          Gbk("提示"), 0, Gbk("重试\n退出")) &
+                           0xFF;
+        if (answer != store::kCustomButton1)
+            return false;
     }
-    return true;
 }
 
 bool CBRELLIXApp::OfferRecovery()

@@ -53,6 +53,8 @@ public:
     std::vector<std::pair<const char*, double>> m_stepTimes;
 
     CMainFrame* MainFrame() const;
+    // The lock this program holds on its store (moved along when the program replaces the file).
+    store::StoreLock& StoreLockOfLibrary() { return m_storeLock; }
 
     // ---- commands ---------------------------------------------------------------------------
     void OnFileNew();
@@ -97,6 +99,8 @@ private:
     // Takes the store's lock (from the early start when it took it); false, after telling the
     // user, when another running program holds the store.
     bool TakeStoreLock(bool restarted);
+    // Tells the user that another running program holds the store (naming it when known).
+    void SayStoreInUse();
     // A damaged store at start-up: the user chooses to restore the backup (when there is one),
     // to start on a new store, or to quit. The damaged file is put aside first in both ways on;
     // true when the start goes on.

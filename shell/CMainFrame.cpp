@@ -366,13 +366,62 @@ void CMainFrame::ForgetNewItemId(int id) { m_newItemIds.erase(id); }
 int CMainFrame::FreshId(ItemKind kind)
 {
     CTextDataBase* pane = LibraryPane();
-    const int next = pane ? pane->NextMapId(kind == ItemKind::Map ? 0 : 1) : 0;
-    if (next <= 0)
+    if (!pane)
         return 0;
     const int first = kind == ItemKind::Map ? 0 : kind == ItemKind::Document ? kFirstDocumentId : kFirstTableId;
-    const int id = first + next;
-    m_newItemIds.insert(id);
-    return id;
+    // A store put in place of the one the open items came from (a restore) may give out an id
+    // that an open item holds: that id is passed over, so two tabs never share an id.
+    for (size_t tries = 0; tries <= m_itemIds.size(); ++tries) {
+        const int next = pane->NextMapId(kind == ItemKind::Map ? 0 : 1);
+        if (next <= 0)
+            return 0;
+        const int id = first + next;
+        if (FindFrameBySid(id))
+            continue;
+        m_newItemIds.insert(id);
+        return id;
+    }
+    return 0;
+}
+
+std::vector<CMainFrame::OpenItemRow> CMainFrame::OpenItemRows() const
+{
+    std::vector<OpenItemRow> rows;
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        if (!ItemOf(m_frames[i]) || m_newItemIds.count(m_itemIds[i]))
+            continue;
+        rows.push_back({m_frames[i]->GetSafeHwnd(), m_library.ReadMapDate(m_itemIds[i])});
+    }
+    return rows;
+}
+
+void CMainFrame::OnLibraryReplaced(const std::vector<OpenItemRow>& before)
+{
+    m_bars->LibraryReplaced();
+    // Copies: a fresh id changes the frame's entry in the lists.
+    const std::vector<CMDIChildWnd*> frames = m_frames;
+    for (CMDIChildWnd* frame : frames) {
+        pages::ItemFrame* item = ItemOf(frame);
+        if (!item)
+            continue;
+        const int id = GetChildFrameId(frame);
+        if (m_newItemIds.count(id)) {
+            // Given out by the old store's counters: the new store may have a row under it.
+            if (const int fresh = FreshId(ItemKindOfId(id)); fresh > 0) {
+                m_newItemIds.erase(id);
+                SetItemIdOfFrame(frame, fresh);
+            }
+            continue;
+        }
+        pages::ItemFrame::RowBeforeReplace row;
+        for (const OpenItemRow& taken : before) {
+            if (taken.frame == frame->GetSafeHwnd() && taken.row.found)
+                row = {true, taken.row.name, taken.row.date};
+        }
+        // Replaced twice: the row it came from is the one of the first store.
+        if (!item->m_rowBeforeReplace)
+            item->m_rowBeforeReplace = row;
+    }
 }
 
 bool CMainFrame::Register(CMDIChildWnd* frame, int id, const CString& name, const CString& tabTitle)
@@ -964,6 +1013,12 @@ void CMainFrame::OnMaintenanceCommand(UINT id)
 }
 void CMainFrame::OnIgnoredCommand(UINT) {}
 
+void CMainFrame::CloseToRestart(std::function<BOOL()> restart)
+{
+    m_restartOnClose = std::move(restart);
+    PostMessage(WM_CLOSE);
+}
+
 void CMainFrame::OnClose()
 {
     if (m_saver.HoldMainClose())
@@ -975,6 +1030,8 @@ void CMainFrame::OnClose()
             item->EndInPlaceEdit();
     }
     EndEditing(nullptr);
+    // A restart asked for belongs to this close only: kept running, the program starts none.
+    const std::function<BOOL()> restart = std::exchange(m_restartOnClose, nullptr);
     if (HasUnsavedItem()) {
         const int answer = ShowMessageBox(m_hWnd, Gbk("有文件尚未保存,是否丢弃!"), Gbk("提示"), MB_DEFBUTTON2,
                                           Gbk("是\n否"));
@@ -982,6 +1039,11 @@ void CMainFrame::OnClose()
             ShowWindow(SW_SHOW);
             return;
         }
+    }
+    // The new instance waits until this one has ended before it opens the store.
+    if (restart && !restart()) {
+        ShowMessageBox(m_hWnd, Gbk("无法重新启动Quorvane.2, 程序继续运行."), Gbk("错误"), MB_ICONERROR, CString());
+        return;
     }
     m_bars->SaveBottomBarPages();
     if (m_sideBars)

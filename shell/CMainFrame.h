@@ -110,6 +110,19 @@ public:
     // What the user calls an item of the kind of `id`.
     static CString ItemKindWord(int id);
 
+    // ---- the store replaced under the program ---------------------------------------------------
+    // An open item's row as it is now: taken before the store is replaced (a restore).
+    struct OpenItemRow {
+        HWND frame = nullptr;
+        shell::ItemDate row;
+    };
+    std::vector<OpenItemRow> OpenItemRows() const;
+    // The store at the library's path was replaced and the program goes on with it: the side
+    // bars read the library again; a new item takes a fresh id from the new store's counters;
+    // every stored item open keeps its row in `before` as the one it came from, so that its save
+    // asks when the row now under its id differs or is gone, and then stores a new item.
+    void OnLibraryReplaced(const std::vector<OpenItemRow>& before);
+
     // ---- opening ---------------------------------------------------------------------------------
     void OpenOrActivateItem(int id);
     void OpenItem(int id);
@@ -174,6 +187,10 @@ public:
     void NodeTextHook(const CString&) {}
     void NodeLinkHook(const CString&, int) {}
     void OnExit();
+    // Closes the main window as its close box does and, once the close goes through, runs
+    // `restart` (which starts this program again): the close prompt may keep the program running
+    // for unsaved items, and then no new instance is left waiting behind it.
+    void CloseToRestart(std::function<BOOL()> restart);
 
     // The active map frame, or null when the active child is not a map.
     MapChildFrame* ActiveMapFrame() const;
@@ -221,6 +238,7 @@ private:
     shell::ShellCommandHost* m_commands = nullptr;  // where the tray, sticky and tool commands go
     std::set<int> m_newItemIds;  // ids FreshId gave out whose items have not been saved yet
     shell::ItemSaver m_saver{*this};
+    std::function<BOOL()> m_restartOnClose;  // run once the next close goes through
     CStatusBar m_wndStatusBar;
     CTrueColorToolBar m_wndToolBar;
     CChevBar m_wndReBar;

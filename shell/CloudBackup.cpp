@@ -154,10 +154,16 @@ CloudResult CloudTransfer::Run(CloudAction action, const CloudSettings& settings
     else if (m_exitCode != 0)
         result = CloudResult::ToolFailed;
     else if (action == CloudAction::Restore) {
-        if (!OpensAsStore(file.string()))
+        if (!OpensAsStore(file.string())) {
             result = CloudResult::BadDownload;
-        else if (std::filesystem::rename(file, m_storePath, error); error)
-            result = CloudResult::StoreUnusable;
+        } else {
+            // A file that cannot be locked here is locked once it is the store (Follow).
+            if (m_claim)
+                m_claim(file.string());
+            std::filesystem::rename(file, m_storePath, error);
+            if (error)
+                result = CloudResult::StoreUnusable;
+        }
     }
     RemoveStaging();
     return result;

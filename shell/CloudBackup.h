@@ -68,6 +68,9 @@ public:
     CloudTransfer& operator=(const CloudTransfer&) = delete;
 
     CloudResult Run(CloudAction action, const CloudSettings& settings, const std::function<bool()>& poll);
+    // Called with a restore's downloaded file (UTF-8 path) just before it is renamed over the
+    // store, so that the store's lock can be taken on it first (store::StoreLock::Claim).
+    void SetClaim(std::function<bool(const std::string&)> claim) { m_claim = std::move(claim); }
     // The tool's exit code of the last run; -1 when it was not started.
     int ExitCode() const { return m_exitCode; }
 
@@ -80,6 +83,7 @@ private:
     std::string m_toolPath;
     std::string m_staging;  // UTF-8; empty when none
     int m_exitCode = -1;
+    std::function<bool(const std::string&)> m_claim;
 };
 
 } // namespace shell

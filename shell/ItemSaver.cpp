@@ -130,6 +130,10 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
                        MB_ICONERROR, CString());
         return false;
     }
+    if (item->m_rowBeforeReplace && id == oldId && !ConfirmSaveAfterReplace(frame, *item, id, name)) {
+        restore();
+        return false;
+    }
     if (pane->NameExists(name) > 0 && pane->MapExists(id) == 0) {
         restore();
         ShowMessageBox(owner, Gbk("名称已经存在!"), Gbk("警告"), 0x20000030, Gbk("取消"));
@@ -223,6 +227,7 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
         return false;
     }
     item->m_storedTextUnread = false;
+    item->m_rowBeforeReplace.reset();
     if (map) {
         map->m_recovered = false;
         // From now on the autosave file names the row the map went to, and holds the text just
@@ -276,6 +281,50 @@ void ItemSaver::TakeMapTexts(MapChildFrame& map, ItemSave& save, std::vector<Nod
     nodeRows = std::move(texts.Rows);
     save.properties = &map.m_properties;
     save.nodeRows = &nodeRows;
+}
+
+bool ItemSaver::ConfirmSaveAfterReplace(CMDIChildWnd* frame, pages::ItemFrame& item, int& id, CString& name)
+{
+    const pages::ItemFrame::RowBeforeReplace& before = *item.m_rowBeforeReplace;
+    const ItemDate now = m_main.Library().ReadMapDate(id);
+    if (now.found == before.found && (!now.found || (now.name == before.name && now.date == before.date)))
+        return true;
+    const CString newName = FreeItemName(name);
+    CString question;
+    question.Format(Gbk("资料库已被替换 (从云存储恢复), 其中%s“%s”原来的条目%s.\n"
+                        "选择[是]把现在的内容另存为新的条目“%s”, 资料库中的条目保持原样; 选择[否]不保存.")
+                        .GetString(),
+                    CMainFrame::ItemKindWord(id).GetString(), name.GetString(),
+                    now.found ? Gbk("已是另一份内容").GetString() : Gbk("已不存在").GetString(), newName.GetString());
+    const int answer = ShowMessageBox(m_main.m_hWnd, question, Gbk("警告"), MB_DEFBUTTON2, Gbk("是\n否")) & 0xFF;
+    if (answer != store::kCustomButton1)
+        return false;
+    const int fresh = m_main.FreshId(ItemKindOfId(id));
+    if (fresh <= 0) {
+        ShowMessageBox(m_main.m_hWnd, Gbk("保存失败!\n") + store::StoreWriteFailureText(IdFailure(m_main)), Gbk("错误"),
+                       MB_ICONERROR, CString());
+        return false;
+    }
+    id = fresh;
+    name = newName;
+    m_main.SetItemIdOfFrame(frame, id);
+    return true;
+}
+
+CString ItemSaver::FreeItemName(const CString& name)
+{
+    CTextDataBase* pane = m_main.LibraryPane();
+    if (!pane || pane->NameExists(name) == 0)
+        return name;
+    const CString stem = name + Gbk("(恢复前");
+    for (int n = 1;; ++n) {
+        CString candidate = stem;
+        if (n > 1)
+            candidate.AppendFormat("%d", n);
+        candidate += Gbk(")");
+        if (pane->NameExists(candidate) == 0 || n >= 1000)
+            return candidate;
+    }
 }
 
 void ItemSaver::ReportIdClash(CMDIChildWnd* frame, int id)

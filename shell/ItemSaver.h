@@ -51,6 +51,13 @@ private:
     CString FailureText(const SaveOutcome& outcome) const;
     // A new item's save met another item's row under its id: said, and the item takes a new id.
     void ReportIdClash(CMDIChildWnd* frame, int id);
+    // An item open while the store was replaced: its save goes over the row under its id only
+    // when that row is still the one it came from. Otherwise the user is asked (default 否), and
+    // on 是 the item is stored as a new one: `id` and `name` become a fresh id and a free name.
+    // False when the save is not to go on.
+    bool ConfirmSaveAfterReplace(CMDIChildWnd* frame, pages::ItemFrame& item, int& id, CString& name);
+    // `name`, or the first of "name(恢复前)", "name(恢复前2)", ... that no stored map has.
+    CString FreeItemName(const CString& name);
     // A recovered map saved over its own row, which changed since the map was taken from it: the
     // user is asked first (default 否), and on 是 the row's text is to be kept as a map of its own
     // (`keepStoredAs`, `keptId`). False when the save is not to go on.

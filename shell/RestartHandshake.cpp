@@ -7,7 +7,10 @@
 #include "platform/shell/Processes.h"
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace shell {
 
@@ -16,6 +19,22 @@ namespace {
 HANDLE g_restartMutex = nullptr;
 
 bool HeldElsewhere() { return GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_ACCESS_DENIED; }
+
+// The program to start again: the file at the path this program was started from (the running
+// program, or a newer build put in its place since, which the system then lists as "<path>
+// (deleted)"); when nothing can be run there any more, the running program's own file, which
+// the system keeps for as long as a process runs it.
+std::string ProgramToRestart()
+{
+    std::string path = ExecutableOfThisProcess();
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() && path.ends_with(kDeleted))
+        path.resize(path.size() - kDeleted.size());
+    struct stat info {};
+    if (!path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0)
+        return path;
+    return "/proc/self/exe";
+}
 
 void WaitAndLetGo(HANDLE mutex)
 {
@@ -66,8 +85,7 @@ BOOL RestartApplication()
         return FALSE;
     }
     g_restartMutex = mutex;
-    const std::string exe = ExecutableOfThisProcess();
-    ProcessArguments arguments{CString(codepage::Utf8ToGbk(exe)), CString(kRestartFlag)};
+    ProcessArguments arguments{CString(codepage::Utf8ToGbk(ProgramToRestart())), CString(kRestartFlag)};
     STARTUPINFO startup;
     PROCESS_INFORMATION information;
     if (!CreateProcess(nullptr, arguments, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &information))

@@ -6,6 +6,7 @@
 #include "platform/gdi/ResourceLoading.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/mfc/CFileDialog.h"
+#include "shell/CBRELLIXApp.h"
 #include "shell/CMainFrame.h"
 #include "shell/MapChildFrame.h"
 #include "shell/RestartHandshake.h"
@@ -125,10 +126,11 @@ void ShellServices::OfferRestart(const char* text, UINT style)
 {
     const int answer =
         ShowMessageBox(m_frame.m_hWnd, Gbk(text), Gbk("提示"), style, Gbk("立刻重启Quorvane.2\n忽略")) & 0xFF;
-    if (answer == store::kCustomButton2)
+    if (answer == store::kCustomButton2 || !m_restart)
         return;
-    if (m_restart && m_restart())
-        m_frame.PostMessage(WM_CLOSE);
+    // The new instance is started as the close goes through, not before: a close kept back by
+    // unsaved items leaves no instance waiting, and the restart can be asked for again.
+    m_frame.CloseToRestart(m_restart);
 }
 
 // ---- maintenance --------------------------------------------------------------------------------
@@ -281,8 +283,21 @@ void ShellServices::RunCloud(CloudAction action)
             return progress.Cancelled() == FALSE;
         };
     }
+    // What the open items came from, read before a restore replaces the store.
+    const std::vector<CMainFrame::OpenItemRow> before =
+        action == CloudAction::Restore ? m_frame.OpenItemRows() : std::vector<CMainFrame::OpenItemRow>();
+    auto* app = dynamic_cast<CBRELLIXApp*>(AfxGetApp());
     CloudTransfer transfer(m_frame.Library().StorePath(), tool);
+    if (app)
+        transfer.SetClaim([app](const std::string& file) { return app->StoreLockOfLibrary().Claim(file); });
     const CloudResult result = transfer.Run(action, settings, poll);
+    if (action == CloudAction::Restore && result == CloudResult::Done) {
+        // The program goes on with the new store whatever is answered below (a restart can still
+        // be held up by the close prompt): its lock, the library and the open items follow it.
+        if (app)
+            app->StoreLockOfLibrary().Follow();
+        m_frame.OnLibraryReplaced(before);
+    }
     if (shown)
         progress.DestroyWindow();
     m_cloudRunning = false;

@@ -60,6 +60,9 @@ public:
     // found gone when it was opened): the tree, the tag results, the date pane and the watch
     // list show what the store holds now.
     virtual void LibraryRowsDeleted() = 0;
+    // The store was replaced under the program (a restore it kept running after): the tree and
+    // every pane that shows the store's rows read them again.
+    virtual void LibraryReplaced() = 0;
 
     // ---- panes that show what the maintenance commands and the sticky-note mode change ----
     // A picture from the shared-image pane (or the clipboard) goes into the active map.

@@ -642,6 +642,16 @@ void SideBars::LibraryRowsDeleted()
     library->ResetResultList();
 }
 
+void SideBars::LibraryReplaced()
+{
+    if (CMyBarLeft* navigation = Navigation()) {
+        navigation->StoreReplaced();
+        return;
+    }
+    if (CTextDataBase* library = Library())
+        library->ReloadFromStore();
+}
+
 void SideBars::ItemSaved(int id, const CString& name, int slist)
 {
     // The right bar shows the saved map's name and row: a new map had the default name there.

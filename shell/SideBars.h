@@ -114,6 +114,7 @@ public:
     void AddFolderRow(HANDLE parent, HANDLE item) override;
     void ItemSaved(int id, const CString& name, int slist) override;
     void LibraryRowsDeleted() override;
+    void LibraryReplaced() override;
     void BuildNodeProperties(LPARAM selection) override;
     // The map frame's "属性栏" and "扩展栏": the right bar shown or hidden, the bottom bar shown
     // (1), hidden (0) or switched (-1); the frame remembers the choice for its maps.

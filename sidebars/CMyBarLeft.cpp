@@ -108,6 +108,13 @@ void CMyBarLeft::DropLinesOfGoneItems()
         m_watchList.DropLinesOfGoneItems();
 }
 
+void CMyBarLeft::StoreReplaced()
+{
+    m_library.ReloadFromStore();
+    m_dates.ListMapsByDate(0, 0);
+    StoreOpened();
+}
+
 void CMyBarLeft::SetNotifyWindow(HWND window)
 {
     m_notify = window;

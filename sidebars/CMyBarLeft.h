@@ -91,6 +91,10 @@ public:
     // Items were deleted from the library: the date pane and the watch list take their lines out
     // (a watch list not filled yet reads the store when it is).
     void DropLinesOfGoneItems();
+    // The store was replaced under the program (a restore it kept running after): the library
+    // tree and every page that shows the store's rows are read again, the date pane's list
+    // starts empty.
+    void StoreReplaced();
     // The watch list, the outline and the notes, filled from the store on the first call if their
     // page was not shown yet.
     CTextThinking& WatchList()

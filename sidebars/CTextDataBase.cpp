@@ -986,6 +986,16 @@ void CTextDataBase::DeleteTreeItem(HTREEITEM item)
     if (item) m_tree.DeleteItem(item);
 }
 
+void CTextDataBase::ReloadFromStore()
+{
+    ResetResultList();
+    if (!m_tree.GetSafeHwnd()) return;
+    m_tree.DeleteAllItems();
+    m_itemBySid.clear();
+    ReadLibraryRows();
+    m_tree.Invalidate();
+}
+
 void CTextDataBase::DropItemsGoneFromStore()
 {
     if (!m_tree.GetSafeHwnd()) return;

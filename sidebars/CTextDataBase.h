@@ -167,6 +167,9 @@ public:
     // Takes out of the tree every item whose row the store no longer holds (rows deleted by
     // the maintenance commands); nothing changes when the store cannot be read.
     void DropItemsGoneFromStore();
+    // The store was replaced under the program (a restore it kept running after): the tree is
+    // read again from the store now at the path, and the tag results start again.
+    void ReloadFromStore();
     CTreeCtrlDrag& Tree() { return m_tree; }
     SplitterCtrl& Splitter() { return m_splitter; }
     CXListBox& ResultList() { return m_list; }

@@ -399,7 +399,11 @@ int CTextDataBaseCore::PrepareTables()
 void CTextDataBaseCore::OpenDatabase()
 {
     OfferBackupRestore();
+    ReadLibraryRows();
+}
 
+void CTextDataBaseCore::ReadLibraryRows()
+{
     m_problem = store::StoreProblem::None;
     Database db(store::kStoreFileName);
     Query q(db);

@@ -22,6 +22,10 @@ public:
     // Offers to restore "Vidadara.mapx.BAK", creates the missing tables, inserts the default
     // rows into a new store and hands every library row to InsertTreeItem, parents first.
     void OpenDatabase();
+    // The part of OpenDatabase after the backup's offer: creates the missing tables and hands
+    // every library row to InsertTreeItem, parents first (also for a store that replaced the
+    // one read before).
+    void ReadLibraryRows();
 
     // What the last OpenDatabase found wrong with the store, for start-up to tell the user
     // (store::StoreProblemText gives the sentence); None when the store is usable.

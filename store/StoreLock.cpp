@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -15,18 +19,82 @@ namespace store {
 
 namespace {
 
-std::string LockFilePath(const std::string& storePath)
+std::string NativeStorePath(const std::string& storePath)
 {
     char native[4096];
     Database::ConvertPath(native, sizeof native, storePath.c_str(), 0);
-    return std::string(native) + ".lock";
+    return native;
 }
 
-int ReadHolder(int fd)
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool known = false;
+    bool operator==(const FileIdentity& other) const
+    {
+        return known && other.known && device == other.device && inode == other.inode;
+    }
+};
+
+FileIdentity IdentityOf(int fd)
 {
-    char text[32] = {};
-    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-    return n > 0 ? std::atoi(text) : 0;
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        return {};
+    return {info.st_dev, info.st_ino, true};
+}
+
+FileIdentity IdentityAt(const std::string& nativePath)
+{
+    struct stat info {};
+    if (::stat(nativePath.c_str(), &info) != 0)
+        return {};
+    return {info.st_dev, info.st_ino, true};
+}
+
+int OpenForLock(const std::string& nativePath, bool create)
+{
+    // flock takes an exclusive lock through a descriptor opened for reading, so a store the
+    // user may only read is locked as well.
+    if (create)
+        return ::open(nativePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    return ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+bool TryLock(int fd) { return fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+void CloseFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// The process that holds a flock lock on the file of `fd`, as the system lists its locks
+// ("1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"); 0 when it is not listed.
+int HolderOf(int fd)
+{
+    const FileIdentity file = IdentityOf(fd);
+    if (!file.known)
+        return 0;
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, mode, pid, where;
+        fields >> number >> kind;
+        if (kind == "->")
+            continue;  // a process waiting for the lock, not its holder
+        fields >> advisory >> mode >> pid >> where;
+        if (kind != "FLOCK")
+            continue;
+        unsigned devMajor = 0, devMinor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(where.c_str(), "%x:%x:%llu", &devMajor, &devMinor, &inode) != 3)
+            continue;
+        if (devMajor == major(file.device) && devMinor == minor(file.device) && inode == file.inode)
+            return std::atoi(pid.c_str());
+    }
+    return 0;
 }
 
 } // namespace
@@ -35,7 +103,9 @@ StoreLock::StoreLock(std::string storePath) : m_path(std::move(storePath)) {}
 
 StoreLock::StoreLock(StoreLock&& other) noexcept
     : m_path(std::move(other.m_path)),
-      m_fd(std::exchange(other.m_fd, -1)),
+      m_sideFd(std::exchange(other.m_sideFd, -1)),
+      m_fileFd(std::exchange(other.m_fileFd, -1)),
+      m_claimFd(std::exchange(other.m_claimFd, -1)),
       m_state(std::exchange(other.m_state, State::NotTaken)),
       m_holder(other.m_holder)
 {
@@ -46,7 +116,9 @@ StoreLock& StoreLock::operator=(StoreLock&& other) noexcept
     if (this != &other) {
         Release();
         m_path = std::move(other.m_path);
-        m_fd = std::exchange(other.m_fd, -1);
+        m_sideFd = std::exchange(other.m_sideFd, -1);
+        m_fileFd = std::exchange(other.m_fileFd, -1);
+        m_claimFd = std::exchange(other.m_claimFd, -1);
         m_state = std::exchange(other.m_state, State::NotTaken);
         m_holder = other.m_holder;
     }
@@ -57,39 +129,98 @@ StoreLock::State StoreLock::Take(int waitMs)
 {
     if (m_state == State::Held)
         return m_state;
-    const std::string path = LockFilePath(m_path);
+    const std::string store = NativeStorePath(m_path);
     // The lock file stays beside the store (removing it would let two programs lock two files
     // of one name); only its lock comes and goes.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        m_state = State::Unavailable;
-        return m_state;
-    }
+    int side = OpenForLock(store + ".lock", true);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    for (;;) {
+        int file = -1;
+        if (TryLock(side)) {
+            // Opened afresh on every try: a predecessor may still replace the file as it ends.
+            file = OpenForLock(store, false);
+            if (side < 0 && file < 0) {
+                m_state = State::Unavailable;
+                return m_state;
+            }
+            if (TryLock(file)) {
+                m_sideFd = side;
+                m_fileFd = file;
+                m_holder = 0;
+                m_state = State::Held;
+                return m_state;
+            }
+            m_holder = HolderOf(file);
+            // Nothing of this program's own is open on the store yet, so closing this
+            // descriptor drops no lock SQLite holds.
+            CloseFd(file);
+            if (side >= 0)
+                ::flock(side, LOCK_UN);
+        } else {
+            m_holder = HolderOf(side);
+        }
         if (std::chrono::steady_clock::now() >= until) {
-            m_holder = ReadHolder(fd);
-            ::close(fd);
+            CloseFd(side);
             m_state = State::HeldElsewhere;
             return m_state;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const std::string id = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, id.data(), id.size(), 0) < 0) {
-        // The id is only for the message of a second program; the lock holds without it.
+}
+
+bool StoreLock::Follow()
+{
+    if (m_state != State::Held)
+        return false;
+    const std::string store = NativeStorePath(m_path);
+    const FileIdentity now = IdentityAt(store);
+    if (now == IdentityOf(m_fileFd)) {
+        CloseFd(m_claimFd);
+        return true;
     }
-    m_fd = fd;
-    m_holder = 0;
-    m_state = State::Held;
-    return m_state;
+    if (now == IdentityOf(m_claimFd)) {
+        CloseFd(m_fileFd);  // the file that was the store; this program no longer uses it
+        m_fileFd = std::exchange(m_claimFd, -1);
+        return true;
+    }
+    CloseFd(m_claimFd);
+    if (!now.known) {
+        // No store file now (it was put aside): the lock beside the path holds the place.
+        CloseFd(m_fileFd);
+        return true;
+    }
+    int file = OpenForLock(store, false);
+    if (file < 0)
+        return true;  // gone again in between: nothing to hold but the place
+    if (!TryLock(file)) {
+        m_holder = HolderOf(file);
+        CloseFd(file);
+        return false;
+    }
+    CloseFd(m_fileFd);
+    m_fileFd = file;
+    return true;
+}
+
+bool StoreLock::Claim(const std::string& nativePath)
+{
+    CloseFd(m_claimFd);
+    int file = OpenForLock(nativePath, false);
+    if (file < 0)
+        return false;
+    if (!TryLock(file)) {
+        CloseFd(file);
+        return false;
+    }
+    m_claimFd = file;
+    return true;
 }
 
 void StoreLock::Release()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    CloseFd(m_claimFd);
+    CloseFd(m_fileFd);
+    CloseFd(m_sideFd);
     m_state = State::NotTaken;
 }
 

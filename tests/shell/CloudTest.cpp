@@ -6,7 +6,11 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/base/Profile.h"
+#include "mapdoc/CMapDocument.h"
 #include "shell/CloudBackup.h"
+#include "shell/MapChildFrame.h"
+#include "shell/SideBars.h"
+#include "sidebars/CTextDataBase.h"
 #include "shell/ShellIds.h"
 #include "shell/ShellServices.h"
 #include "store/Database.h"
@@ -86,22 +90,28 @@ protected:
             texts.push_back(box.text);
         return texts;
     }
-    // A store file with one distinctive item, as a cloud copy to be restored.
-    std::filesystem::path MakeCloudCopy()
+    // A copy of the store with one distinctive item (and what `statements` change), as a cloud
+    // copy to be restored. The store itself is left alone: the program holds it.
+    std::filesystem::path MakeCloudCopy(const std::vector<std::string>& statements = {})
     {
-        const std::filesystem::path mine = folder / store::kStoreFileName;
-        const std::filesystem::path saved = folder / "saved.mapx";
-        std::filesystem::copy_file(mine, saved);
-        {
-            Database db(store::kStoreFileName);
-            Query q(db);
-            EXPECT_TRUE(q.execute("insert into sinfo(sid, spid, sname, stree, slist) values (77, 1, 'from cloud', 9, 0)"));
-        }
         const std::filesystem::path copy = folder / "cloud-copy.mapx";
-        std::filesystem::rename(mine, copy);
-        std::filesystem::rename(saved, mine);
+        std::filesystem::copy_file(folder / store::kStoreFileName, copy);
+        Database db("cloud-copy.mapx");
+        Query q(db);
+        EXPECT_TRUE(q.execute("insert into sinfo(sid, spid, sname, stree, slist) values (77, 1, 'from cloud', 9, 0)"));
+        for (const std::string& sql : statements)
+            EXPECT_TRUE(q.execute(codepage::Utf8ToGbk(sql).c_str())) << sql;
         return copy;
     }
+    // Adds a branch titled `title` to `map` as an edit does.
+    static void Edit(MapChildFrame& map, const char* title)
+    {
+        CMapDocument& doc = map.Document();
+        doc.AppendChild(doc.RightRoot, G(title), 0, true, false);
+        doc.CommitChange(0);
+    }
+    // Whether the map text stored under `id` holds `title`.
+    bool StoredMapHolds(int id, const char* title) { return StoredXml(id).find(G(title).str()) != std::string::npos; }
 
     std::filesystem::path log;
     int restarts = 0;
@@ -239,4 +249,102 @@ TEST_F(Cloud, AWaitThatIsCancelledEndsTheTool)
     EXPECT_EQ(Texts(), std::vector<std::string>{kWarnFailed});
     EXPECT_EQ(ReadCloudFile(folder / store::kStoreFileName), before);
     EXPECT_EQ(restarts, 0);
+}
+
+// A restore the program keeps running after (忽略): the library is read again from the restored
+// store, new maps take ids that no open tab holds, and a map open from the replaced store is
+// saved over the row under its id only when that row is still the one it came from. Otherwise
+// its save asks (default 否) and on 是 stores it as a new map, the restored row left as it is.
+// Everything is read back from the store.
+TEST_F(Cloud, SavesAfterARestoreKeptRunningNeverWriteOverAnotherItem)
+{
+    struct Case {
+        const char* name;
+        const char* cloudRow;  // what the cloud copy does to the row of the open map (id 5); null: nothing
+        int answer;            // to the save's question; 0: no question
+        bool overOwnRow;       // the open map went into row 5
+        bool asNewMap;         // the open map went into a row of its own
+    };
+    const char* const otherItem = "update sinfo set sname = 'other', sxml = 'kept', sdate = 12345 where sid = 5";
+    const Case cases[] = {
+        {"the row it came from", nullptr, 0, true, false},
+        {"another item under its id, 是", otherItem, store::kCustomButton1, false, true},
+        {"another item under its id, 否", otherItem, store::kCustomButton2, false, false},
+        {"its row gone, 是", "delete from sinfo where sid = 5", store::kCustomButton1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartReady();
+        Frame().OpenItem(5);
+        MapChildFrame* mine = Frame().ActiveMapFrame();
+        ASSERT_NE(mine, nullptr);
+        ASSERT_EQ(Frame().GetChildFrameId(mine), 5);
+        Edit(*mine, "恢复前的改动");
+        MapChildFrame* early = NewMap();
+        ASSERT_NE(early, nullptr);
+        Edit(*early, "恢复前新建");
+        // The cloud copy's counter gives out the open map's id next.
+        std::vector<std::string> cloud = {"update zsid set zid = 5"};
+        if (c.cloudRow)
+            cloud.push_back(c.cloudRow);
+        setenv("FAKE_TOOL_SOURCE", MakeCloudCopy(cloud).c_str(), 1);
+        boxes.answers = {store::kCustomButton2};  // 忽略
+        Command(ID_CLOUD_RESTORE);
+        ASSERT_EQ(Texts(), std::vector<std::string>{kRestoreDone});
+        EXPECT_EQ(restarts, 0);
+
+        // The tree is the restored store's.
+        CTextDataBase& library = *Frame().DockedBars()->Library();
+        EXPECT_NE(library.FindItemBySid(77), nullptr);
+        // No two tabs share an id: the map made before the restore and one made after it have
+        // ids of their own.
+        const int earlyId = Frame().GetChildFrameId(early);
+        EXPECT_NE(earlyId, 5);
+        MapChildFrame* later = NewMap();
+        ASSERT_NE(later, nullptr);
+        const int laterId = Frame().GetChildFrameId(later);
+        EXPECT_NE(laterId, 5);
+        EXPECT_NE(laterId, earlyId);
+        Edit(*later, "恢复后新建");
+        AnswerNextDialog("恢复后的图");
+        Frame().SaveItemAs(10);
+        const int laterSaved = Frame().GetChildFrameId(later);
+        EXPECT_NE(laterSaved, 5);
+        EXPECT_TRUE(StoredMapHolds(laterSaved, "恢复后新建"));
+
+        boxes.shown.clear();
+        if (c.answer)
+            boxes.answers = {c.answer};
+        Frame().ActivateTab(&mine->View());
+        Frame().SaveItemAs(0);
+        ASSERT_EQ(boxes.shown.size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(boxes.shown[0].buttons, "是\n否");
+            EXPECT_EQ(boxes.shown[0].style, 0x100u);
+        }
+        const int mineId = Frame().GetChildFrameId(mine);
+        EXPECT_EQ(StoredMapHolds(5, "恢复前的改动"), c.overOwnRow);
+        if (c.cloudRow == otherItem) {
+            EXPECT_EQ(Text("select sname from sinfo where sid = 5"), "other");
+            EXPECT_EQ(StoredXml(5), "kept");
+        }
+        EXPECT_EQ(mineId != 5, c.asNewMap);
+        if (c.asNewMap) {
+            EXPECT_TRUE(StoredMapHolds(mineId, "恢复前的改动"));
+            EXPECT_EQ(Text("select sname from sinfo where sid = " + std::to_string(mineId)), "mine");
+        }
+        EXPECT_EQ(mine->IsModified(), !c.overOwnRow && !c.asNewMap);
+
+        // The map made before the restore goes into a row of its own as well.
+        Frame().ActivateTab(&early->View());
+        AnswerNextDialog("恢复前的图");
+        Frame().SaveItemAs(10);
+        EXPECT_TRUE(StoredMapHolds(Frame().GetChildFrameId(early), "恢复前新建"));
+        // Nothing was written over the map saved first after the restore.
+        EXPECT_TRUE(StoredMapHolds(laterSaved, "恢复后新建"));
+        EXPECT_EQ(Text("select sname from sinfo where sid = " + std::to_string(laterSaved)), "恢复后的图");
+        EXPECT_EQ(Count("select count(*) from sinfo where sname = 'from cloud'"), 1);
+    }
 }

@@ -32,7 +32,6 @@ protected:
         ShellTest::SetUp();
         backend.SetScreen(SIZE{1280, 800}, RECT{0, 0, 1280, 800});
         ASSERT_TRUE(Start());
-        Frame().SetSaveWait(0);
     }
 
 public:

@@ -785,3 +785,78 @@ TEST_F(DataSafety, AFailedSaveSaysWhy)
         EXPECT_TRUE(StoredXml(id) == stored);
     }
 }
+
+namespace {
+
+// The store in the test's folder reached from folder `other` by a link of the named kind.
+void LinkStoreInto(const std::filesystem::path& other, bool symbolic)
+{
+    std::filesystem::create_directories(other);
+    const std::filesystem::path store = std::filesystem::absolute(store::kStoreFileName);
+    if (symbolic)
+        std::filesystem::create_symlink(store, other / store::kStoreFileName);
+    else
+        std::filesystem::create_hard_link(store, other / store::kStoreFileName);
+}
+
+struct LinkCase {
+    const char* name;
+    bool symbolic;
+};
+const LinkCase kLinkCases[] = {{"a hard link", false}, {"a symbolic link", true}};
+
+} // namespace
+
+// The lock belongs to the store file, so every path that reaches it meets it: the built program
+// started in another folder on a hard or a symbolic link to the store of the program running here
+// says that the store is in use, names this program and ends, and the store is left as it was.
+TEST_F(DataSafety, ASecondProgramThroughALinkInAnotherFolderSaysSoAndEnds)
+{
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    const std::string before = ReadBytes(store::kStoreFileName);
+    for (const LinkCase& c : kLinkCases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path other = folder / (c.symbolic ? "symbolic" : "hard");
+        LinkStoreInto(other, c.symbolic);
+        const auto [status, said] = RunBuiltProgram(other);
+        EXPECT_EQ(status, 1) << said;
+        EXPECT_NE(said.find("资料库正被另一个正在运行的程序使用 (" + std::to_string(::getpid()) + ")"), std::string::npos)
+            << said;
+        EXPECT_TRUE(ReadBytes(store::kStoreFileName) == before);
+        EXPECT_FALSE(std::filesystem::exists(other / (std::string(store::kStoreFileName) + "-journal")));
+    }
+    // The program here goes on using its store.
+    MapChildFrame* map = NewMap();
+    ASSERT_NE(map, nullptr);
+    Command(shell::ID_ITEM_SAVE);
+    EXPECT_EQ(Count("select count(*) from sinfo where sname = '中心主题'"), 1);
+}
+
+// Another program that holds the store through a link in another folder keeps a start here off
+// the store; once it is killed, the system has let go of its lock and the next start goes on.
+TEST_F(DataSafety, AHolderThroughALinkKeepsTheStoreUntilItIsKilled)
+{
+    for (const LinkCase& c : kLinkCases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PrepareStore({});
+        const std::filesystem::path other = folder / "other";
+        LinkStoreInto(other, c.symbolic);
+        const std::string linked = (other / store::kStoreFileName).string();
+        const pid_t holder = HoldInAnotherProcess([linked] {
+            auto lock = std::make_shared<store::StoreLock>(linked);
+            return lock->Take() == store::StoreLock::State::Held ? std::shared_ptr<void>(lock) : nullptr;
+        });
+        ASSERT_GT(holder, 0);
+        EXPECT_FALSE(Start());
+        EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::StoreInUse);
+        EXPECT_TRUE(BoxSaid("资料库正被另一个正在运行的程序使用 (" + std::to_string(holder) + ")"));
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        EndProgram();
+        EXPECT_TRUE(Start());
+        EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::Shown);
+    }
+}

@@ -312,3 +312,58 @@ TEST_F(Maintenance, TheShippedSampleStoreHoldsMapsADocumentAndATable)
     EXPECT_EQ(U(map->Document().GetTitleText()), "项目启动会");
 }
 
+
+// "立刻重启" starts the new instance only as the program really closes: with an unsaved map the
+// close prompt comes first, and 否 keeps the program running with no new instance started (so a
+// later "立刻重启" still works); 是 closes and restarts once; a new instance that cannot be
+// started is said, and the program stays.
+TEST_F(Maintenance, ARestartStartsTheNewInstanceOnlyAsTheProgramCloses)
+{
+    struct Case {
+        const char* name;
+        int closeAnswer;  // to "有文件尚未保存,是否丢弃!"
+        BOOL started;     // what starting the new instance gives
+        int restarts;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"否 keeps the program", store::kCustomButton2, TRUE, 0, false},
+        {"是 closes and restarts", store::kCustomButton1, TRUE, 1, true},
+        {"no new instance could start", store::kCustomButton1, FALSE, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        restarts = 0;
+        MakeSampleStore(kSampleFileName, 2);
+        StartProgram();
+        Frame().Services()->SetRestarter([this, &c] {
+            ++restarts;
+            return c.started;
+        });
+        MapChildFrame* map = NewMap();
+        ASSERT_NE(map, nullptr);
+        map->Document().AppendChild(map->Document().RightRoot, G("未保存"), 0, true, false);
+        map->Document().CommitChange(0);
+        boxes.answers = {store::kCustomButton1, c.closeAnswer};  // 立刻重启, then the close prompt
+        Command(ID_LOAD_SAMPLES);
+        EXPECT_EQ(restarts, c.restarts);
+        EXPECT_EQ(app->m_pMainWnd == nullptr, c.closed);
+        ASSERT_GE(boxes.shown.size(), 2u);
+        EXPECT_EQ(boxes.shown[1].text, "有文件尚未保存,是否丢弃!");
+        EXPECT_EQ(boxes.shown.size(), c.started ? 2u : 3u);
+        EXPECT_EQ(BoxSaid("无法重新启动"), !c.started);
+        if (c.closed)
+            continue;
+        // Still running: the restart can be asked for again, and goes through this time.
+        Frame().Services()->SetRestarter([this] {
+            ++restarts;
+            return TRUE;
+        });
+        boxes.answers = {store::kCustomButton1, store::kCustomButton1};
+        Command(ID_LOAD_SAMPLES);
+        EXPECT_EQ(restarts, c.restarts + 1);
+        EXPECT_EQ(app->m_pMainWnd, nullptr);
+    }
+}

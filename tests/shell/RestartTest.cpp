@@ -80,3 +80,45 @@ TEST_F(ShellTest, NobodyHoldingTheMutexLetsARestartGoOnAtOnce)
     app->m_commandLine = "brellix --Restart";
     EXPECT_TRUE(Start());
 }
+
+// A program whose file was replaced by a new build, or removed, while it ran still starts its
+// successor: the new build at its path when there is one, else the running program's own file.
+TEST_F(ShellTest, ARestartStartsTheProgramAfterItsFileWasReplacedOrRemoved)
+{
+    struct Case {
+        const char* name;
+        bool replaced;  // a new build put in its place; else removed
+    };
+    const Case cases[] = {{"replaced", true}, {"removed", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path dir = folder / c.name;
+        std::filesystem::create_directories(dir);
+        const std::filesystem::path program = dir / "probe";
+        std::filesystem::copy_file(BRELLIX_RESTART_PROBE, program);
+        setenv("BRELLIX_PROBE_OUT", dir.c_str(), 1);
+        setenv("BRELLIX_PROBE_WAIT_FOR", (dir / "go").c_str(), 1);
+        STARTUPINFO startup;
+        PROCESS_INFORMATION info;
+        ASSERT_TRUE(CreateProcess(program.c_str(), ProcessArguments{}, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                  &startup, &info));
+        // Started: its file can go.
+        if (c.replaced) {
+            std::filesystem::copy_file(BRELLIX_RESTART_PROBE, dir / "probe.new");
+            std::filesystem::rename(dir / "probe.new", program);
+        } else {
+            std::filesystem::remove(program);
+        }
+        std::ofstream(dir / "go") << "go";
+        WaitForSingleObject(info.hProcess, 300000);
+        DWORD code = 1;
+        GetExitCodeProcess(info.hProcess, &code);
+        CloseHandle(info.hProcess);
+        CloseHandle(info.hThread);
+        EXPECT_EQ(code, 0u);  // it started its successor
+        EXPECT_GT(ReadMark(dir / "old"), 0);
+        EXPECT_GT(ReadMark(dir / "new"), 0);
+        unsetenv("BRELLIX_PROBE_WAIT_FOR");
+        unsetenv("BRELLIX_PROBE_OUT");
+    }
+}

@@ -94,6 +94,7 @@ struct QuietBars : shell::SideBarHost {
     void AddFolderRow(HANDLE, HANDLE) override {}
     void ItemSaved(int, const CString&, int) override {}
     void LibraryRowsDeleted() override {}
+    void LibraryReplaced() override {}
     void ImageNodeRequest(LPARAM) override {}
     void FillCustomSymbols() override {}
     void ReloadSharedImages() override {}

@@ -187,13 +187,15 @@ TEST_F(StartChecks, ANewMapsSaveThatMeetsAStoredRowSaysSoAndWritesNothingOverIt)
     const std::string before = Row(id);
     const int nodeRows = Count("select count(*) from snode where sid = 2");
     Run("update zsid set zid = 2");
+    // Its tab closed (an open item's id is passed over by a new one).
+    Frame().FindFrameBySid(id)->SendMessage(WM_CLOSE);
+    Settle();
 
     backend.PressKey('N', headless::kControl);
     Settle();
     Command(shell::ID_INSERT_CHILD);
-    // The stored map is open in its tab too; the new map is the last one.
-    ASSERT_EQ(Frame().ItemCount(), 2);
-    ASSERT_EQ(Frame().ItemIdAt(1), 2);
+    ASSERT_EQ(Frame().ItemCount(), 1);
+    ASSERT_EQ(Frame().ItemIdAt(0), 2);
     backend.PressKey('S', headless::kControl);
     Settle();
     ASSERT_EQ(boxes.shown.size(), 1u) << ShownTexts();
@@ -205,7 +207,7 @@ TEST_F(StartChecks, ANewMapsSaveThatMeetsAStoredRowSaysSoAndWritesNothingOverIt)
     EXPECT_EQ(Count("select count(*) from snode where sid = 2"), nodeRows);
     EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 1);
 
-    const int fresh = Frame().ItemIdAt(1);
+    const int fresh = Frame().ItemIdAt(0);
     EXPECT_GT(fresh, 2);
     backend.PressKey('S', headless::kControl);
     Settle();

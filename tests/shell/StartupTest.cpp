@@ -180,6 +180,9 @@ TEST_F(ShellTest, StartPasswordEndStates)
         SetUp();
         const CString stored = c.hashed ? shell::HashStartPassword(G(c.stored)) : G(c.stored);
         PrepareStore({"update ainit set apass = '" + codepage::GbkToUtf8(stored.view()) + "'"});
+        const bool refused = c.typed && !c.shown;
+        if (refused)
+            boxes.answers = {store::kCustomButton2};  // 退出
         bool asked = false;
         modal::SetEnterHook([&](HWND) {
             asked = true;
@@ -192,7 +195,13 @@ TEST_F(ShellTest, StartPasswordEndStates)
         EXPECT_EQ(asked, *c.stored != 0);
         EXPECT_EQ(app->m_startEnd, c.shown ? CBRELLIXApp::StartEnd::Shown : CBRELLIXApp::StartEnd::PasswordRefused);
         EXPECT_EQ(app->m_pMainWnd == nullptr, !c.shown);
-        EXPECT_TRUE(boxes.shown.empty());  // a refusal is silent
+        // A wrong password is said; an Escape quits without a word.
+        ASSERT_EQ(boxes.shown.size(), refused ? 1u : 0u);
+        if (refused) {
+            EXPECT_EQ(boxes.shown[0].text, "口令不正确.\n选择[重试]重新输入口令, 选择[退出]结束程序.");
+            EXPECT_EQ(boxes.shown[0].buttons, "重试\n退出");
+            EXPECT_EQ(boxes.shown[0].style, 0u);  // the countdown tries again
+        }
         const std::string kept = Text("select apass from ainit");
         if (*c.stored == 0) {
             EXPECT_EQ(kept, "");
@@ -204,6 +213,53 @@ TEST_F(ShellTest, StartPasswordEndStates)
         } else {
             EXPECT_EQ(kept, codepage::GbkToUtf8(stored.view()));
         }
+    }
+}
+
+// After a wrong password the user tries again (also what the countdown chooses) or quits; each
+// try is the password dialog again, and the right password then starts the program.
+TEST_F(ShellTest, AWrongStartPasswordIsSaidAndMayBeTriedAgain)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> typed;  // one per dialog; null: Escape
+        std::vector<int> answers;        // to each "wrong password" box
+        bool shown;
+    };
+    const int countdown = store::kCustomButton1 | static_cast<int>(store::kTimeoutResultBit);
+    const Case cases[] = {
+        {"wrong, 重试, right", {"Secret", "Secret密码"}, {store::kCustomButton1}, true},
+        {"wrong twice, the countdown, right", {"a", "b", "Secret密码"}, {countdown, store::kCustomButton1}, true},
+        {"wrong, 重试, Escape", {"Secret", nullptr}, {store::kCustomButton1}, false},
+        {"wrong, 重试, wrong, 退出", {"a", "b"}, {store::kCustomButton1, store::kCustomButton2}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const CString stored = shell::HashStartPassword(G("Secret密码"));
+        PrepareStore({"update ainit set apass = '" + codepage::GbkToUtf8(stored.view()) + "'"});
+        boxes.answers.assign(c.answers.begin(), c.answers.end());
+        size_t dialogs = 0;
+        modal::SetEnterHook([&](HWND window) {
+            // The password dialog's loops only (the boxes are answered by the test's host).
+            if (!::GetDlgItem(window, 1000) || dialogs >= c.typed.size())
+                return;
+            const char* typed = c.typed[dialogs++];
+            if (typed)
+                backend.TypeText(typed);
+            backend.PressKey(typed ? VK_RETURN : VK_ESCAPE);
+        });
+        EXPECT_EQ(Start(), c.shown);
+        modal::SetEnterHook(nullptr);
+        EXPECT_EQ(dialogs, c.typed.size());
+        EXPECT_EQ(boxes.shown.size(), c.answers.size());
+        for (const ShownBox& box : boxes.shown)
+            EXPECT_EQ(box.text.rfind("口令不正确.", 0), 0u) << box.text;
+        EXPECT_EQ(app->m_startEnd, c.shown ? CBRELLIXApp::StartEnd::Shown : CBRELLIXApp::StartEnd::PasswordRefused);
+        EXPECT_EQ(app->m_pMainWnd == nullptr, !c.shown);
+        // The stored hash stays as it was in every case.
+        EXPECT_EQ(Text("select apass from ainit"), codepage::GbkToUtf8(stored.view()));
     }
 }
 

@@ -37,7 +37,6 @@ protected:
         std::filesystem::copy_file(BRELLIX_SAMPLE_STORE, kSampleFileName);
         if (!Start())
             return nullptr;
-        Frame().SetSaveWait(0);
         boxes.answers = {store::kCustomButton2};
         Command(ID_LOAD_SAMPLES);
         boxes.shown.clear();
@@ -196,7 +195,6 @@ TEST_F(TableInput, AnImportLargerThanTheTableGrowsItAndSaysWhatItLeftOut)
 TEST_F(TableInput, APasteLargerThanTheTableGrowsIt)
 {
     ASSERT_TRUE(Start());
-    Frame().SetSaveWait(0);
     Command(ID_NEW_TABLE);
     auto* table = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
     ASSERT_NE(table, nullptr);
