@@ -35,13 +35,9 @@ protected:
     }
 
 public:
+    using ShellTest::PressCtrl;
+    using ShellTest::PutOnClipboard;
     std::string Write(const char* name, const std::string& bytes) { return WriteFile(name, bytes); }
-
-    void PressCtrl(UINT key)
-    {
-        backend.PressKey(key, headless::kControl);
-        Settle();
-    }
 
     // A new item of the kind with some content, saved: open and unmarked.
     void OpenSavedItem(ItemType kind)
@@ -93,18 +89,6 @@ public:
     {
         const std::vector<std::string> tabs = TabTexts();
         return Frame().HasUnsavedItem() && tabs.size() == 1 && tabs[0].rfind("*", 0) == 0;
-    }
-
-    void PutOnClipboard(const std::string& text)
-    {
-        ASSERT_TRUE(::OpenClipboard(Frame().m_hWnd));
-        ::EmptyClipboard();
-        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
-        ASSERT_NE(block, nullptr);
-        std::memcpy(::GlobalLock(block), text.c_str(), text.size() + 1);
-        ::GlobalUnlock(block);
-        EXPECT_NE(::SetClipboardData(CF_TEXT, block), nullptr);
-        ::CloseClipboard();
     }
 
     std::string WritePng(const char* name)

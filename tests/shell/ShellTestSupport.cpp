@@ -2,6 +2,7 @@
 
 #include "docking/CCustomTabCtrl.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/GlobalMemory.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Menus.h"
 #include "platform/mfc/CWnd.h"
@@ -13,6 +14,7 @@
 #include "store/Query.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <csignal>
 #include <unistd.h>
@@ -149,6 +151,32 @@ void ShellTest::EndProgram()
     app = std::make_unique<CBRELLIXApp>();
     app->m_commandLine = "brellix";
     boxes.shown.clear();
+}
+
+void ShellTest::PressCtrl(UINT key)
+{
+    backend.PressKey(key, headless::kControl);
+    Settle();
+}
+
+void ShellTest::SaveAndClose()
+{
+    PressCtrl('S');
+    EXPECT_FALSE(Frame().HasUnsavedItem());
+    PressCtrl(VK_F4);
+    EXPECT_EQ(Frame().ItemCount(), 0);
+}
+
+void ShellTest::PutOnClipboard(const std::string& text)
+{
+    ASSERT_TRUE(::OpenClipboard(Frame().m_hWnd));
+    ::EmptyClipboard();
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
+    ASSERT_NE(block, nullptr);
+    std::memcpy(::GlobalLock(block), text.c_str(), text.size() + 1);
+    ::GlobalUnlock(block);
+    EXPECT_NE(::SetClipboardData(CF_TEXT, block), nullptr);
+    ::CloseClipboard();
 }
 
 void ShellTest::Command(UINT id)

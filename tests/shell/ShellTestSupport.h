@@ -129,6 +129,13 @@ protected:
     void Command(UINT id);
     // Plays steps in the next modal loop (a dialog): type `text`, then press Enter (or Escape).
     void AnswerNextDialog(const std::string& utf8, bool accept = true);
+    // Ctrl with `key`, as typed on the keyboard, and what it brings handled.
+    void PressCtrl(UINT key);
+    // Saves the active item with Ctrl+S and closes it with Ctrl+F4: then nothing is open or
+    // unsaved (a failure of the test otherwise).
+    void SaveAndClose();
+    // Puts `text` (code page 936) on the clipboard as another program does.
+    void PutOnClipboard(const std::string& text);
     // Query helpers on the store in the current folder; a query that fails fails the test.
     int Count(const std::string& sql);
     std::string Text(const std::string& sql);  // UTF-8

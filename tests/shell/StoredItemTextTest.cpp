@@ -41,12 +41,6 @@ protected:
     // The active tab's item id.
     int ActiveId() { return Frame().GetChildFrameId(Frame().MDIGetActive()); }
 
-    void PressCtrl(UINT key)
-    {
-        backend.PressKey(key, headless::kControl);
-        Settle();
-    }
-
     // A document of `lines` typed lines, saved with Ctrl+S and closed; its id.
     int SaveDocument(int lines)
     {

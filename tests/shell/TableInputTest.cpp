@@ -50,20 +50,6 @@ protected:
         return dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
     }
 
-    void PressCtrl(UINT key)
-    {
-        backend.PressKey(key, headless::kControl);
-        Settle();
-    }
-
-    void SaveAndClose()
-    {
-        PressCtrl('S');
-        EXPECT_FALSE(Frame().HasUnsavedItem());
-        PressCtrl(VK_F4);
-        EXPECT_EQ(Frame().ItemCount(), 0);
-    }
-
     // Types into a cell as a user does: the cell made current, the text, Enter.
     void TypeInto(MyCug& grid, int col, long row, const char* utf8)
     {
@@ -103,18 +89,6 @@ protected:
         return WriteFile(name, text);
     }
 
-    // Puts `text` on the clipboard as another program does.
-    void PutOnClipboard(const std::string& text)
-    {
-        ASSERT_TRUE(::OpenClipboard(Frame().m_hWnd));
-        ::EmptyClipboard();
-        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
-        ASSERT_NE(block, nullptr);
-        std::memcpy(::GlobalLock(block), text.c_str(), text.size() + 1);
-        ::GlobalUnlock(block);
-        EXPECT_NE(::SetClipboardData(CF_TEXT, block), nullptr);
-        ::CloseClipboard();
-    }
 };
 
 } // namespace

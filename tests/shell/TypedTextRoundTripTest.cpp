@@ -144,21 +144,6 @@ protected:
     int ActiveId() { return Frame().GetChildFrameId(Frame().MDIGetActive()); }
     CMyBarBottom& Bar() { return *Frame().DockedBars()->BottomContent(); }
 
-    void PressCtrl(UINT key)
-    {
-        backend.PressKey(key, headless::kControl);
-        Settle();
-    }
-
-    // Saves the active item with Ctrl+S and closes it; then nothing is open, nothing unsaved.
-    void SaveAndClose()
-    {
-        PressCtrl('S');
-        EXPECT_FALSE(Frame().HasUnsavedItem());
-        PressCtrl(VK_F4);
-        ASSERT_EQ(Frame().ItemCount(), 0);
-    }
-
     // Opens a stored item as from the library; no box may come up on the way.
     void Reopen(int id)
     {
