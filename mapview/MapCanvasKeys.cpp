@@ -51,7 +51,12 @@ void MapCanvas::OnKeyDown(UINT key)
     auto insert = [&](int kind) {
         if (!Selected())
             return;
-        edit([&] { InsertNode(kind); });
+        // The document names the new node (or says that places changed, for a new parent): the
+        // frame lays out only what that moves, not the whole map.
+        InsertNode(kind);
+        RepaintNamed();
+        UpdateWindow(m_hwnd);
+        Tail();
     };
     switch (key) {
     case VK_RETURN: return insert(shift ? 3 : 1);
