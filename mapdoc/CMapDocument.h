@@ -50,6 +50,12 @@ using XmlElement = MapXmlReader::Element;
 // The pools start with this many slots and grow when full; slot indexes never change.
 constexpr int kInitialPoolSize = 100;
 
+// From about this many nodes on, a map's texts run to megabytes and its saves and undo steps take
+// blocks of fresh memory: its commits are printed apart, its sides in pieces on several threads,
+// its save's texts on two threads, and the library reads its node rows ahead of a save. A smaller
+// map does each of these in a few milliseconds on the window thread.
+constexpr size_t kLargeMapNodes = 20000;
+
 class CMapDocument {
 public:
     // The constructor already calls the host (placeholder picture, view reset); a view
@@ -229,7 +235,6 @@ public:
     // first; a failure to print one reaches the caller once all are settled (the steps after it
     // are kept: each holds the whole map as its edit left it).
     void SettleCommit();
-    static void SettleCommits();
     // Waits until no commit of this thread printed apart still reads its map: the maps may then
     // change while the steps are put together, copied and handed to the autosave files. A commit
     // that follows does not wait for the steps before it: its printer does, once it has read the

@@ -23,9 +23,6 @@ namespace {
 
 constexpr size_t kMaxUndoSnapshots = 11;
 
-// A map of fewer tree nodes prints its undo step in a few milliseconds: its commits stay whole.
-constexpr size_t kLeastNodesPrintedApart = 20000;
-
 // Commits printed apart and not yet settled: a commit beyond them waits for the oldest.
 constexpr size_t kMostStepsApart = 3;
 
@@ -171,7 +168,7 @@ void CMapDocument::PrintStepApart(StepApart& step)
 
 bool CMapDocument::CommitsPrintedApart() const
 {
-    return LeftNodes.size() + RightNodes.size() >= kLeastNodesPrintedApart;
+    return LeftNodes.size() + RightNodes.size() >= kLargeMapNodes;
 }
 
 std::exception_ptr CMapDocument::SettleOldest()
@@ -210,14 +207,6 @@ void CMapDocument::SettleCommit()
     }
     if (failure)
         std::rethrow_exception(failure);
-}
-
-void CMapDocument::SettleCommits()
-{
-    // Settling one may not settle another: the list is walked over a copy.
-    const std::vector<CMapDocument*> apart = CommitsApart();
-    for (CMapDocument* doc : apart)
-        doc->SettleCommit();
 }
 
 void CMapDocument::FinishMapReads()
@@ -506,9 +495,8 @@ MapSaveTexts CMapDocument::TakeSaveTexts()
         texts.PlainText = MapPlainText(*this).GetMapPlainText();
         BuildNodeIndexRows();
     };
-    constexpr size_t kLeastNodesApart = 20000;
     std::future<void> apart;
-    if (LeftNodes.size() + RightNodes.size() >= kLeastNodesApart) {
+    if (LeftNodes.size() + RightNodes.size() >= kLargeMapNodes) {
         try {
             apart = std::async(std::launch::async, plainTextAndRows);
         } catch (const std::system_error&) {

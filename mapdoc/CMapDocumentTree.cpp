@@ -125,7 +125,10 @@ CTreeNode* CMapDocument::InsertLinked(CTreeNode* parent, CTreeNode* ref, const C
     if (!node)
         return nullptr;
     link(node);
-    Repaint(repaint);
+    // The change lies in the new node's branch: a view lays out only what it moves.
+    NodeChanged(node);
+    if (repaint)
+        m_host->Invalidate();
     return node;
 }
 

@@ -272,9 +272,6 @@ public:
     // noted while the side is taken in pre-order.
     const std::vector<const CTreeNode*>& TakenFirst() const { return m_takenFirst; }
 
-    // Fewer nodes than this in a side are printed on the calling thread alone.
-    static constexpr size_t kLeastNodes = 20000;
-
 private:
     static constexpr size_t kLeastPiece = 2000;
 
@@ -422,7 +419,7 @@ unsigned PrintingThreads() { return std::min(kMostThreads, std::max(1u, std::thr
 
 // Whether the trees of a map of `nodes` nodes are printed in pieces on several threads (see
 // SideInPieces), or whole on the calling thread.
-bool PrintedInPieces(size_t nodes) { return PrintingThreads() > 1 && nodes >= SideInPieces::kLeastNodes; }
+bool PrintedInPieces(size_t nodes) { return PrintingThreads() > 1 && nodes >= kLargeMapNodes; }
 
 // The buffers a map of `nodes` nodes is printed in on several threads (see SideInPieces), or
 // none when it is printed on one: two a thread, the first with room for about a third more than

@@ -65,8 +65,11 @@ void MapCanvas::InsertAndShowWithText(int kind, const CString& title)
         return;
     InsertNodeWithText(kind, title);
     // Drawn first: the new node has its place once the map is laid out, and only then can it be
-    // scrolled into view.
-    Redraw();
+    // scrolled into view. The document names the new node (or says that places changed, for a
+    // new parent), so the frame lays out only what that moves, not the whole map.
+    RepaintNamed();
+    if (m_hwnd)
+        UpdateWindow(m_hwnd);
     Tail();
 }
 

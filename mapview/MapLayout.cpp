@@ -422,8 +422,9 @@ MapLayout::Laid MapLayout::LaySubtree(TextMeasurer& m, CTreeNode* node, int top,
 
 // ---- laying out named branches alone -----------------------------------------------------------
 //
-// Between two frames of a large map mostly one title changes. Its branch is laid out again where
-// it stood; when the branch's height changed, what follows it below each ancestor moves by as
+// Between two frames of a large map mostly one title changes, or one node is added. The changed
+// node's branch is laid out again where it stood, a new node's where it joined its parent's
+// children; when the branch's height changed, what follows it below each ancestor moves by as
 // much and each ancestor is centred on its children again, then the side is centred as LaySide
 // centres it. Every place comes out as a whole layout makes it: the walk is the same, and a
 // branch laid from another top is the same branch moved.
@@ -437,6 +438,9 @@ bool MapLayout::LayNamedBranches(TextMeasurer& m, SIZE client, POINT scrollPos)
         m_laidRight != m_doc.RightRoot || m_laidLeft != m_doc.LeftRoot || !m_doc.RightRoot || !m_doc.LeftRoot)
         return false;
     std::vector<CTreeNode*> branches;
+    const auto named = [&](const CTreeNode* node) {
+        return std::find(branches.begin(), branches.end(), node) != branches.end();
+    };
     m_checkTexts = false;  // the named nodes were marked to be measured again
     for (const CMapDocument::ChangedNode& changed : m_doc.ChangedNodes()) {
         if (changed.Stamp <= m_stamp || !m_doc.OwnsNode(changed.Node) || changed.Node->Kind != kTreeNode)
@@ -450,13 +454,22 @@ bool MapLayout::LayNamedBranches(TextMeasurer& m, SIZE client, POINT scrollPos)
             head = head->Parent;
         if (!m_doc.IsRootNode(head) || !CTreeNode::IsVisible(node))
             continue;  // measured when it is shown again
-        if (!PlacedEntry(node))
-            return false;  // not placed by the last layout: the shape changed
-        branches.push_back(node);
+        if (!PlacedEntry(node) && !named(node) && !JoinsPlacedNodes(node, named))
+            return false;  // not placed by the last layout, nor a node added beside placed ones
+        if (!named(node))
+            branches.push_back(node);
     }
     Client = client;  // the side is centred in it
-    for (CTreeNode* node : branches)
-        RelayBranch(m, node);
+    for (CTreeNode* node : branches) {
+        if (PlacedEntry(node)) {
+            RelayBranch(m, node);
+            continue;
+        }
+        PlaceNewBranch(m, node);
+        // The last walk's visiting order lacks the new nodes: the next whole layout takes them
+        // by the index, and a change of the client size alone lays the map out whole.
+        m_order.clear();
+    }
     if (m_anyShift)
         return false;  // a named node took a manual offset: the whole layout places it
     LeftReach = RightReach = 0;
@@ -468,24 +481,68 @@ bool MapLayout::LayNamedBranches(TextMeasurer& m, SIZE client, POINT scrollPos)
     return true;
 }
 
+MapLayout::WalkPlace MapLayout::WalkPlaceOf(const CTreeNode* node) const
+{
+    WalkPlace place;
+    place.head = const_cast<CTreeNode*>(node);
+    for (; place.head->Parent; place.head = place.head->Parent)
+        ++place.depth;
+    place.right = place.head == m_doc.RightRoot;
+    for (const CTreeNode* n = node; n->Parent; n = n->Parent)
+        place.ancestorSum += place.right ? static_cast<long long>(Offset(n->Hgap)) + n->Parent->Layout[kWidth]
+                                         : static_cast<long long>(n->Parent->Layout[kWidth]) - Offset(n->Hgap);
+    return place;
+}
+
+template <class Named> bool MapLayout::JoinsPlacedNodes(const CTreeNode* node, const Named& named) const
+{
+    // A new node under a new parent is laid out with it, that one first.
+    const CTreeNode* parent = node->Parent;
+    if (!m_doc.IsRootNode(parent) && !PlacedEntry(parent))
+        return named(parent);
+    // Its parent is placed again on its children: every other one stands as the last layout or
+    // an earlier branch here placed it.
+    for (const CTreeNode* c = parent->FirstChild; c; c = c->NextSibling)
+        if (c != node && !PlacedEntry(c) && !named(c))
+            return false;
+    return true;
+}
+
 void MapLayout::RelayBranch(TextMeasurer& m, CTreeNode* node)
 {
-    // Where the walk reached the node: its depth and the widths and gaps of its ancestors.
-    int depth = 0;
-    CTreeNode* head = node;
-    for (; head->Parent; head = head->Parent)
-        ++depth;
-    const bool right = head == m_doc.RightRoot;
-    long long ancestorSum = 0;
-    for (const CTreeNode* n = node; n->Parent; n = n->Parent)
-        ancestorSum += right ? static_cast<long long>(Offset(n->Hgap)) + n->Parent->Layout[kWidth]
-                             : static_cast<long long>(n->Parent->Layout[kWidth]) - Offset(n->Hgap);
+    const WalkPlace place = WalkPlaceOf(node);
     const Measured* placed = PlacedEntry(node);
     const int top = node->Layout[kY] + placed->SpanTop;
     const int next = node->Layout[kY] + placed->SpanBottom + NodeGap;
     m_walkByIndex = true;
-    int moved = LaySubtree(m, node, top, depth, ancestorSum, right).Next - next;
+    const int moved = LaySubtree(m, node, top, place.depth, place.ancestorSum, place.right).Next - next;
     m_walkByIndex = false;
+    MoveWhatFollows(node, place, moved);
+}
+
+void MapLayout::PlaceNewBranch(TextMeasurer& m, CTreeNode* node)
+{
+    // The walk reaches a new node where the branch before it ended, or where its parent's children
+    // begin: for a head, the side's top; for another node, the top the walk gave it (a leaf's
+    // children begin there too). It took no room before.
+    const WalkPlace place = WalkPlaceOf(node);
+    int top = 0;
+    if (const CTreeNode* before = node->GetPrevSibling())
+        top = before->Layout[kY] + PlacedEntry(before)->SpanBottom + NodeGap;
+    else if (node->Parent == place.head)
+        top = place.right ? RightTreeTop : LeftTreeTop;
+    else
+        top = node->Parent->Layout[kY] + PlacedEntry(node->Parent)->SpanTop;
+    m_walkByIndex = true;
+    const int moved = LaySubtree(m, node, top, place.depth, place.ancestorSum, place.right).Next - top;
+    m_walkByIndex = false;
+    MoveWhatFollows(node, place, moved);
+}
+
+void MapLayout::MoveWhatFollows(CTreeNode* node, const WalkPlace& place, int moved)
+{
+    CTreeNode* const head = place.head;
+    const bool right = place.right;
     CTreeNode* child = node;
     for (CTreeNode* parent = node->Parent; parent != head; child = parent, parent = parent->Parent) {
         if (moved != 0)
@@ -524,6 +581,7 @@ int MapLayout::ReplaceOnChildren(CTreeNode* node)
     e.SpanBottom = result - NodeGap - nodeTop;
     e.Reach = reach;
     e.Rounds = rounds + (node->Round ? 1 : 0);
+    e.Expanded = Expanded(node);  // a leaf until a child was added to it
     return result - next;
 }
 

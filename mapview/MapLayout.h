@@ -225,6 +225,25 @@ private:
     bool LayNamedBranches(TextMeasurer& m, SIZE client, POINT scrollPos);
     // Lays out the branch below `node` again where it stood and moves what follows it.
     void RelayBranch(TextMeasurer& m, CTreeNode* node);
+    // Whether `node`, which the last layout did not place, was added beside nodes that stand where
+    // a layout placed them (or under a node `named(parent)` says is laid out before it): its
+    // branch may then be laid out alone.
+    template <class Named> bool JoinsPlacedNodes(const CTreeNode* node, const Named& named) const;
+    // Lays out the branch below `node`, which the last layout did not place (a node added since),
+    // where the walk reaches it and moves what follows it.
+    void PlaceNewBranch(TextMeasurer& m, CTreeNode* node);
+    // Where a walk reaches `node`: the head of its side, its depth below it and the widths and
+    // gaps of its ancestors.
+    struct WalkPlace {
+        CTreeNode* head = nullptr;
+        int depth = 0;
+        bool right = true;
+        long long ancestorSum = 0;
+    };
+    WalkPlace WalkPlaceOf(const CTreeNode* node) const;
+    // Moves what follows `node`'s branch, laid out again `moved` rows longer, below each of its
+    // ancestors, centres each ancestor on its children again, then centres the side.
+    void MoveWhatFollows(CTreeNode* node, const WalkPlace& place, int moved);
     // Places `node` again on its children, which the layout placed; gives how far the top the
     // next branch starts from moved.
     int ReplaceOnChildren(CTreeNode* node);

@@ -277,8 +277,6 @@ BOOL CMainFrame::IsAnyMapOpen() const
 
 bool CMainFrame::IsLargeMapOpen() const
 {
-    // About the size from which a map's saves and undo steps take blocks of megabytes.
-    constexpr size_t kLargeMapNodes = 20000;
     for (CMDIChildWnd* frame : m_frames) {
         auto* map = dynamic_cast<MapChildFrame*>(frame);
         if (map && map->m_hWnd && map->Document().NodeCount() >= kLargeMapNodes)
@@ -654,10 +652,9 @@ void CMainFrame::MarkTabModified(CWnd* view)
 void CMainFrame::ReadNodeRowsAheadOf(CWnd* view)
 {
     // Only a large map's: a small map's rows take its save little time to read and compare.
-    constexpr size_t kLeastNodes = 20000;
     auto* map = dynamic_cast<MapChildFrame*>(view->GetParentFrame());
     CTextDataBase* pane = LibraryPane();
-    if (!map || !pane || map->Document().NodeCount() < kLeastNodes)
+    if (!map || !pane || map->Document().NodeCount() < kLargeMapNodes)
         return;
     const int id = GetChildFrameId(map);
     if (id > 0)

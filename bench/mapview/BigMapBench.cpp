@@ -239,7 +239,7 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
             backend.RunUntilIdle();
         });
         const Timing change = Measure([&] { CMapDocument::FinishMapReads(); });
-        const Timing stepAfter = Measure([&] { CMapDocument::SettleCommits(); });
+        const Timing stepAfter = Measure([&] { canvas.Document().SettleCommit(); });
         backend.PressKey(VK_ESCAPE);
         backend.RunUntilIdle();
         if (!i)
@@ -269,7 +269,7 @@ void Run(headless::HeadlessBackend& backend, int leaves, bool big)
             backend.TypeText("c");
             backend.RunUntilIdle();
         });
-        const Timing kept = Measure([&] { CMapDocument::SettleCommits(); });
+        const Timing kept = Measure([&] { canvas.Document().SettleCommit(); });
         backend.PressKey(VK_ESCAPE);
         backend.RunUntilIdle();
         if (!i)

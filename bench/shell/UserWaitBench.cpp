@@ -6,31 +6,38 @@
 // and every window has painted). Nothing is left out: the map's commit and autosave after an
 // edit, the save's progress window with its one-second wait, GTK's file dialog.
 //
-// Each round starts the program twice, each time in a copy of a folder whose store holds a
+// Each round starts the program three times, each time in a copy of a folder whose store holds a
 // generated map (and a FreeMind file of the same map beside it):
 //  1. Enter on the map's row in the library tree -> the map drawn (the first open of the
 //     process); Insert and a typed title, then Return -> drawn (the edit with its commit and
-//     autosave); Ctrl+S -> drawn (the save; its fixed wait is also given apart); Ctrl+F4 closes
-//     the tab, and the memory the process holds (its resident set) is read beside the figure
-//     at its start;
+//     autosave); Ctrl+S -> drawn (the save; its fixed wait is also given apart); five more such
+//     edits and a second Ctrl+S, then the most memory the process held so far (its peak resident
+//     set) beside what it held with the map open; Ctrl+F4 closes the tab, and the memory the
+//     process holds is read beside the figure at its start;
 //  2. Ctrl+N, the file menu's FreeMind import, the file's name typed into GTK's dialog, then
-//     Return in the dialog -> the imported map drawn (after the dialog has gone);
+//     Return in the dialog -> the imported map drawn (after the dialog has gone); then Ctrl+S ->
+//     drawn (the first save of a map: every node row is new);
 //  3. the map opened again, Insert and a typed title, then Return, and Insert sent as soon as
 //     the Return's edit is drawn -> drawn (a key typed right after an edit: it waits for
 //     nothing the edit before it left to do); then Insert, a, b, c, Return, Insert, d, e, f,
 //     Return sent at once -> the last drawing (quick typing ahead of the program).
 // The reference is the same rounds on a map of 1,000 nodes, in the same run: the path's own cost
 // (X server, GTK, dialogs, the progress window's wait), so each ratio shows what the map's size
-// adds. Medians of the rounds, with the load average before and after.
+// adds. Each figure is given as the minimum and the median of the rounds, with the range of the
+// one-minute load average at the moments its values were taken.
 // Beside each time, what the program itself used from the key until it came to rest: its CPU
 // time in user and system mode (all its threads, also those that ended meanwhile) and its page
 // faults. On a busy machine these hold far better than the time, which waits for other work:
-// two builds whose counts agree do the same work, whatever their times say.
-// Arguments: "--nodes=N" (100,000 by default), "--rounds=N" (3), "--reference-nodes=N" (1,000),
+// two builds whose counts agree do the same work, whatever their times say. Beside each edit,
+// the CPU time the program went on using after the edit was drawn, until it used none for a
+// while (its commit and autosave threads included).
+// Arguments: "--nodes=N" (500,000 by default), "--rounds=N" (3), "--reference-nodes=N" (1,000),
 // "--program=PATH" (another build of the program, e.g. an older one, driven the same way; this
-// build's by default), "--prepare=DIR" (only makes the folder of the big map in DIR, to be tried
-// by hand: the program started in DIR/work with HOME=DIR finds the map in its library). Arguments
-// meant for other benchmark programs are ignored.
+// build's by default), "--compare=PATH" (a second build driven on the same big map in the same
+// run, its rounds alternating with the first's, each figure of the two given side by side),
+// "--prepare=DIR" (only makes the folder of the big map in DIR, to be tried by hand: the program
+// started in DIR/work with HOME=DIR finds the map in its library). Arguments meant for other
+// benchmark programs are ignored.
 #include "BenchArguments.h"
 #include "WindowTitle.h"
 #include "bench/mapview/BenchMap.h"
@@ -266,6 +273,7 @@ public:
             XSelectInput(m_display, gone, StructureNotifyMask);
         Drain();
         const Usage before = UsageOf(m_pid);
+        m_usedAtDrawing = before;
         const auto begin = Clock::now();
         m_lastDrawnMs = -1;
         Key(chord);
@@ -285,6 +293,7 @@ public:
     {
         Drain();
         const Usage before = UsageOf(m_pid);
+        m_usedAtDrawing = before;
         const auto begin = Clock::now();
         m_lastDrawnMs = -1;
         for (const std::string& chord : chords)
@@ -310,6 +319,7 @@ public:
             break;
         }
         const Usage before = UsageOf(m_pid);
+        m_usedAtDrawing = before;
         const auto begin = Clock::now();
         m_lastDrawnMs = -1;
         Key(next);
@@ -320,6 +330,25 @@ public:
 
     // What the program used during the last Timed().
     Usage Used() const { return m_used; }
+
+    // The CPU milliseconds the program goes on using after the last drawing of the last Timed()
+    // (its threads' work left after the edit is on the screen): read once it has used none for
+    // a while, or after 20 s.
+    double CpuAfterDrawing()
+    {
+        const auto begin = Clock::now();
+        Usage last = UsageOf(m_pid);
+        while (MsSince(begin) < 20000) {
+            usleep(250000);
+            const Usage now = UsageOf(m_pid);
+            const bool quiet = now.userMs + now.systemMs - last.userMs - last.systemMs < 15;
+            last = now;
+            if (quiet)
+                break;
+        }
+        const Usage after = last - m_usedAtDrawing;
+        return after.userMs + after.systemMs;
+    }
 
     // Waits until the program answers the idle signal; returns the milliseconds from `begin`.
     // Drawings into the main window are noted meanwhile (m_lastDrawnMs, from `begin`).
@@ -361,6 +390,7 @@ public:
             const XEvent event = NextEvent(begin, false, "the program did not come to rest, or a window did not go");
             if (event.type == m_damageBase + XDamageNotify) {
                 m_lastDrawnMs = MsSince(begin);
+                m_usedAtDrawing = UsageOf(m_pid);
                 XDamageSubtract(m_display, reinterpret_cast<const XDamageNotifyEvent&>(event).damage, None, None);
                 continue;
             }
@@ -389,16 +419,9 @@ public:
         return found;
     }
 
-    // The process's resident memory in MB.
-    double ResidentMb() const
-    {
-        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("VmRSS:", 0) == 0)
-                return std::atof(line.c_str() + 6) / 1024.0;
-        return -1;
-    }
+    // The process's resident memory in MB, now and at its peak so far.
+    double ResidentMb() const { return StatusMb("VmRSS:"); }
+    double PeakResidentMb() const { return StatusMb("VmHWM:"); }
 
     // The window's place on the screen, for clicks into it.
     Point Origin() const
@@ -456,6 +479,16 @@ private:
         }
     }
 
+    double StatusMb(const std::string& field) const
+    {
+        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind(field, 0) == 0)
+                return std::atof(line.c_str() + field.size()) / 1024.0;
+        return -1;
+    }
+
     std::string PropertyText(Atom property) const
     {
         Atom type = None;
@@ -480,12 +513,28 @@ private:
     int m_pings = 0;
     double m_lastDrawnMs = -1;
     Usage m_used;
+    Usage m_usedAtDrawing;
 };
 
-// The figures of one map size, a value per round.
+// The values of one figure, a value per round, each with the one-minute load average at the
+// moment it was taken.
+struct Series {
+    std::vector<double> values;
+    std::vector<double> loads;
+
+    void Add(double value)
+    {
+        values.push_back(value);
+        loads.push_back(std::atof(LoadAverage().c_str()));
+    }
+};
+
+// The figures of one map size and one build of the program.
 struct Figures {
-    std::vector<double> open, edit, save, import, startMb, openMb, closedMb, rightAfter, atOnce;
-    std::vector<Usage> openUsed, editUsed, saveUsed, importUsed, rightAfterUsed, atOnceUsed;
+    Series open, edit, editCpuAfter, save, secondSave, import, importSave, startMb, openMb, peakMb, closedMb,
+        rightAfter, rightAfterCpuAfter, atOnce, atOnceCpuAfter;
+    std::vector<Usage> openUsed, editUsed, saveUsed, secondSaveUsed, importUsed, importSaveUsed, rightAfterUsed,
+        atOnceUsed;
 };
 
 // A folder with the program's store holding a map of about `nodes` nodes in the library (and
@@ -528,18 +577,28 @@ fs::path Copy(const fs::path& prepared, const fs::path& to)
 void OpenEditSaveClose(Display* display, const fs::path& home, const std::string& path, Figures& figures)
 {
     Program program(display, home, path);
-    figures.startMb.push_back(program.ResidentMb());
+    figures.startMb.Add(program.ResidentMb());
     program.SelectLibraryRow();
-    figures.open.push_back(program.Timed("Return"));
+    figures.open.Add(program.Timed("Return"));
     figures.openUsed.push_back(program.Used());
-    figures.openMb.push_back(program.ResidentMb());
+    figures.openMb.Add(program.ResidentMb());
     program.Keys({"Insert", "a", "b", "c"});
-    figures.edit.push_back(program.Timed("Return"));
+    figures.edit.Add(program.Timed("Return"));
     figures.editUsed.push_back(program.Used());
-    figures.save.push_back(program.Timed("Control_L+s"));
+    figures.editCpuAfter.Add(program.CpuAfterDrawing());
+    figures.save.Add(program.Timed("Control_L+s"));
     figures.saveUsed.push_back(program.Used());
+    // Five more edits, each drawn and its work done before the next, and a second save.
+    for (const char* title : {"d", "e", "f", "g", "h"}) {
+        program.Keys({"Insert", title});
+        program.Timed("Return");
+        figures.editCpuAfter.Add(program.CpuAfterDrawing());
+    }
+    figures.secondSave.Add(program.Timed("Control_L+s"));
+    figures.secondSaveUsed.push_back(program.Used());
+    figures.peakMb.Add(program.PeakResidentMb());
     program.Keys({"Control_L+F4"});
-    figures.closedMb.push_back(program.ResidentMb());
+    figures.closedMb.Add(program.ResidentMb());
     program.Quit();
 }
 
@@ -551,12 +610,14 @@ void QuickKeys(Display* display, const fs::path& home, const std::string& path, 
     Program program(display, home, path);
     program.SelectLibraryRow();
     program.Keys({"Return", "Insert", "a", "b", "c"});
-    figures.rightAfter.push_back(program.TimedRightAfter("Return", "Insert"));
+    figures.rightAfter.Add(program.TimedRightAfter("Return", "Insert"));
     figures.rightAfterUsed.push_back(program.Used());
+    figures.rightAfterCpuAfter.Add(program.CpuAfterDrawing());
     program.Keys({"x", "Return"});
-    figures.atOnce.push_back(
-        program.TimedAtOnce({"Insert", "a", "b", "c", "Return", "Insert", "d", "e", "f", "Return"}));
+    program.CpuAfterDrawing();
+    figures.atOnce.Add(program.TimedAtOnce({"Insert", "a", "b", "c", "Return", "Insert", "d", "e", "f", "Return"}));
     figures.atOnceUsed.push_back(program.Used());
+    figures.atOnceCpuAfter.Add(program.CpuAfterDrawing());
     // Ended unsaved when the program goes out of scope.
 }
 
@@ -572,32 +633,131 @@ void Import(Display* display, const fs::path& home, const std::string& path, Fig
     // (the program's): typed into the file list, it would start a search whose results come
     // while the program is at rest, and Return before them would open nothing.
     program.Keys({"Control_L+l", "b", "i", "g", "period", "m", "m"});
-    figures.import.push_back(program.Timed("Return", "打开"));
+    figures.import.Add(program.Timed("Return", "打开"));
     figures.importUsed.push_back(program.Used());
+    program.CpuAfterDrawing();
+    figures.importSave.Add(program.Timed("Control_L+s"));
+    figures.importSaveUsed.push_back(program.Used());
 }
 
-void Report(const char* what, const std::vector<double>& big, const std::vector<double>& small, const char* unit)
+double Minimum(const std::vector<double>& values)
 {
-    const double b = Median(big), s = Median(small);
-    std::printf("  %-46s %9.1f %s   reference %8.1f %s   %.2fx\n", what, b, unit, s, unit, s > 0 ? b / s : 0.0);
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }
 
-// The medians of what the program used for one figure, beside the reference's.
-void ReportUsed(const std::vector<Usage>& big, const std::vector<Usage>& small)
+// "min / median unit (load lo-hi)" of a series.
+std::string Summary(const Series& series, const char* unit)
 {
-    const auto medians = [](const std::vector<Usage>& used) {
-        std::vector<double> user, system, faults;
-        for (const Usage& u : used) {
-            user.push_back(u.userMs);
-            system.push_back(u.systemMs);
-            faults.push_back(u.minorFaults);
-        }
-        return Usage{Median(user), Median(system), Median(faults)};
+    char text[160];
+    const auto [low, high] = series.loads.empty() ? std::pair{0.0, 0.0}
+                                                  : std::pair{Minimum(series.loads),
+                                                              *std::max_element(series.loads.begin(), series.loads.end())};
+    std::snprintf(text, sizeof text, "%8.1f / %8.1f %s (load %.1f-%.1f)", Minimum(series.values),
+                  Median(series.values), unit, low, high);
+    return text;
+}
+
+// One figure: this build's, the compared build's when there is one, and the reference's.
+void Report(const char* what, const Series& big, const Series* old, const Series& small, const char* unit)
+{
+    std::printf("  %-48s %s", what, Summary(big, unit).c_str());
+    if (old)
+        std::printf("   compared: %s", Summary(*old, unit).c_str());
+    std::printf("   reference: %s\n", Summary(small, unit).c_str());
+}
+
+// A series less the fixed wait each value holds.
+Series Less(const Series& series, double ms)
+{
+    Series out = series;
+    for (double& value : out.values)
+        value -= ms;
+    return out;
+}
+
+// The medians of what the program used for one figure.
+std::string UsedSummary(const std::vector<Usage>& used)
+{
+    std::vector<double> user, system, faults;
+    for (const Usage& u : used) {
+        user.push_back(u.userMs);
+        system.push_back(u.systemMs);
+        faults.push_back(u.minorFaults);
+    }
+    char text[120];
+    std::snprintf(text, sizeof text, "CPU %.0f ms user + %.0f ms system, %.0f page faults", Median(user),
+                  Median(system), Median(faults));
+    return text;
+}
+
+void ReportUsed(const std::vector<Usage>& big, const std::vector<Usage>* old, const std::vector<Usage>& small)
+{
+    std::printf("    the program used (medians): %s", UsedSummary(big).c_str());
+    if (old)
+        std::printf("   compared: %s", UsedSummary(*old).c_str());
+    std::printf("   reference: %s\n", UsedSummary(small).c_str());
+}
+
+// Every figure of the big map (and of the compared build's run on it, if any) beside the
+// reference's.
+void ReportAll(const Figures& big, const Figures* old, const Figures& small)
+{
+    const auto report = [&](const char* what, Series Figures::*series, const char* unit) {
+        Report(what, big.*series, old ? &(old->*series) : nullptr, small.*series, unit);
     };
-    const Usage b = medians(big), s = medians(small);
-    std::printf("    the program used: CPU %.0f ms user + %.0f ms system, %.0f page faults   reference %.0f + %.0f ms, "
-                "%.0f page faults\n",
-                b.userMs, b.systemMs, b.minorFaults, s.userMs, s.systemMs, s.minorFaults);
+    const auto used = [&](std::vector<Usage> Figures::*usage) {
+        ReportUsed(big.*usage, old ? &(old->*usage) : nullptr, small.*usage);
+    };
+    const auto beyondWait = [&](const char* what, Series Figures::*series) {
+        const Series oldLess = old ? Less(old->*series, 1000) : Series{};
+        Report(what, Less(big.*series, 1000), old ? &oldLess : nullptr, Less(small.*series, 1000), "ms");
+    };
+    report("open from the library, Enter -> drawn", &Figures::open, "ms");
+    used(&Figures::openUsed);
+    report("title typed, Return -> drawn", &Figures::edit, "ms");
+    used(&Figures::editUsed);
+    report("CPU after each drawn edit (6 edits a round)", &Figures::editCpuAfter, "ms");
+    report("Ctrl+S after one node added -> drawn", &Figures::save, "ms");
+    used(&Figures::saveUsed);
+    beyondWait("  of which beyond the fixed 1000 ms wait", &Figures::save);
+    report("Ctrl+S after five more nodes -> drawn", &Figures::secondSave, "ms");
+    used(&Figures::secondSaveUsed);
+    beyondWait("  of which beyond the fixed 1000 ms wait", &Figures::secondSave);
+    report("Insert right after a Return was drawn -> drawn", &Figures::rightAfter, "ms");
+    used(&Figures::rightAfterUsed);
+    report("  CPU after it was drawn", &Figures::rightAfterCpuAfter, "ms");
+    report("two nodes' keys sent at once -> drawn", &Figures::atOnce, "ms");
+    used(&Figures::atOnceUsed);
+    report("  CPU after they were drawn", &Figures::atOnceCpuAfter, "ms");
+    report("import, Return in the dialog -> drawn", &Figures::import, "ms");
+    used(&Figures::importUsed);
+    report("Ctrl+S of the imported map -> drawn", &Figures::importSave, "ms");
+    used(&Figures::importSaveUsed);
+    beyondWait("  of which beyond the fixed 1000 ms wait", &Figures::importSave);
+    report("memory at the start", &Figures::startMb, "MB");
+    report("memory with the map open", &Figures::openMb, "MB");
+    report("peak memory after six edits and two saves", &Figures::peakMb, "MB");
+    report("memory after closing the map", &Figures::closedMb, "MB");
+    const auto ratios = [](const Figures& figures) {
+        return std::pair{Median(figures.peakMb.values) / std::max(1.0, Median(figures.openMb.values)),
+                         Median(figures.closedMb.values) - Median(figures.startMb.values)};
+    };
+    const auto [peak, closed] = ratios(big);
+    std::printf("  peak / open %.2f (goal <= 1.5); after closing less at the start %.1f MB (goal <= 50 MB)", peak,
+                closed);
+    if (old) {
+        const auto [oldPeak, oldClosed] = ratios(*old);
+        std::printf("   compared: %.2f; %.1f MB", oldPeak, oldClosed);
+    }
+    std::printf("\n");
+}
+
+// The three starts of one round.
+void RunRound(Display* display, const fs::path& scratch, const char* prepared, const std::string& path, Figures& figures)
+{
+    OpenEditSaveClose(display, Copy(scratch / prepared, scratch / "run"), path, figures);
+    Import(display, Copy(scratch / prepared, scratch / "run"), path, figures);
+    QuickKeys(display, Copy(scratch / prepared, scratch / "run"), path, figures);
 }
 
 } // namespace
@@ -609,10 +769,11 @@ int main(int argc, char** argv)
         Fail("no X display (run it under xvfb-run)");
     // Windows come and go while they are watched: the server's refusals are of no interest here.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const int nodes = std::max(1000, Argument(argc, argv, "--nodes", 100000));
+    const int nodes = std::max(1000, Argument(argc, argv, "--nodes", 500000));
     const int referenceNodes = std::max(300, Argument(argc, argv, "--reference-nodes", 1000));
     const int rounds = std::max(1, Argument(argc, argv, "--rounds", 3));
     const std::string program = TextArgument(argc, argv, "--program", BRELLIX_PROGRAM);
+    const std::string compared = TextArgument(argc, argv, "--compare", "");
     const std::string prepareOnly = TextArgument(argc, argv, "--prepare", "");
     if (!prepareOnly.empty()) {
         Prepare(display, fs::absolute(prepareOnly), nodes, program);
@@ -624,42 +785,25 @@ int main(int argc, char** argv)
     Prepare(display, scratch / "small", referenceNodes, program);
 
     const std::string loadBefore = LoadAverage();
-    Figures big, small;
-    for (int round = 0; round < rounds; ++round)
-        for (auto [prepared, figures] : {std::pair{"big", &big}, std::pair{"small", &small}}) {
-            OpenEditSaveClose(display, Copy(scratch / prepared, scratch / "run"), program, *figures);
-            Import(display, Copy(scratch / prepared, scratch / "run"), program, *figures);
-            QuickKeys(display, Copy(scratch / prepared, scratch / "run"), program, *figures);
-        }
+    Figures big, old, small;
+    for (int round = 0; round < rounds; ++round) {
+        // The compared build goes first every other round, so that neither always follows the other.
+        if (!compared.empty() && round % 2 == 1)
+            RunRound(display, scratch, "big", compared, old);
+        RunRound(display, scratch, "big", program, big);
+        if (!compared.empty() && round % 2 == 0)
+            RunRound(display, scratch, "big", compared, old);
+        RunRound(display, scratch, "small", program, small);
+    }
     fs::remove_all(scratch);
     XCloseDisplay(display);
 
     std::printf("%s: a map of about %d nodes in a fresh process of the program (GTK, X damage), key to last drawing, "
-                "medians of %d rounds; reference: a map of about %d nodes, same run; load average %s before, %s "
-                "after\n",
+                "minimum / median of %d rounds with the one-minute load while they were taken; reference: a map of "
+                "about %d nodes, same run; load average %s before, %s after\n",
                 program.c_str(), nodes, rounds, referenceNodes, loadBefore.c_str(), LoadAverage().c_str());
-    Report("open from the library, Enter -> drawn", big.open, small.open, "ms");
-    ReportUsed(big.openUsed, small.openUsed);
-    Report("title typed, Return -> drawn", big.edit, small.edit, "ms");
-    ReportUsed(big.editUsed, small.editUsed);
-    Report("Ctrl+S after one node added -> drawn", big.save, small.save, "ms");
-    ReportUsed(big.saveUsed, small.saveUsed);
-    std::vector<double> bigSaveWork, smallSaveWork;
-    for (const double ms : big.save)
-        bigSaveWork.push_back(ms - 1000);
-    for (const double ms : small.save)
-        smallSaveWork.push_back(ms - 1000);
-    Report("  of which beside the fixed 1000 ms wait", bigSaveWork, smallSaveWork, "ms");
-    Report("Insert right after a Return was drawn -> drawn", big.rightAfter, small.rightAfter, "ms");
-    ReportUsed(big.rightAfterUsed, small.rightAfterUsed);
-    Report("two nodes' keys sent at once -> drawn", big.atOnce, small.atOnce, "ms");
-    ReportUsed(big.atOnceUsed, small.atOnceUsed);
-    Report("import, Return in the dialog -> drawn", big.import, small.import, "ms");
-    ReportUsed(big.importUsed, small.importUsed);
-    Report("memory at the start", big.startMb, small.startMb, "MB");
-    Report("memory with the map open", big.openMb, small.openMb, "MB");
-    Report("memory after closing the map", big.closedMb, small.closedMb, "MB");
-    std::printf("  memory after closing the map less at the start: %.1f MB (goal <= 50 MB)\n",
-                Median(big.closedMb) - Median(big.startMb));
+    if (!compared.empty())
+        std::printf("compared: %s on the same map, its rounds alternating with those above\n", compared.c_str());
+    ReportAll(big, compared.empty() ? nullptr : &old, small);
     return 0;
 }

@@ -504,7 +504,7 @@ TEST_F(MapHistory, ALargeMapsCommitPrintedApartWritesTheWholeMapToTheAutosaveFil
     arm.Text = Gbk("因为");
     doc.Digest1 = Gbk("大图的摘要");
     doc.CommitChangeApart(0);
-    CMapDocument::SettleCommits();
+    doc.SettleCommit();
     doc.FlushAutosaveFile();
     FakeMapHost otherHost;
     CMapDocument recovered(&otherHost);
@@ -569,7 +569,7 @@ TEST_F(MapHistory, TheAutosaveFileGivesBackTheCustomSymbolPicturesAMapBroughtIn)
         map.CommitChange(1);
         map.AppendChild(map.RightRoot, Gbk("丁"), 0, true, false);
         map.CommitChangeApart(0);
-        CMapDocument::SettleCommits();
+        map.SettleCommit();
         map.FlushAutosaveFile();
         const std::string left = files::NativePath((map.DataFolder + map.AutosaveName).view());
 

@@ -87,7 +87,7 @@ struct LargeMapInView {
         }
         if (!settle)
             return;
-        CMapDocument::SettleCommits();
+        f.Doc().SettleCommit();
         // Each step is the map as it stood once its edit was made.
         EXPECT_EQ(f.Doc().UndoList.front(), f.Doc().MapToSnapshotXml()) << step.select << step.typed;
     }
@@ -147,7 +147,7 @@ RunOutcome RunEdits(const std::string& name, bool settle)
     EXPECT_TRUE(run.f.Doc().CommitsPrintedApart());
     for (const KeyedEdit& step : KeyedEdits())
         run.Run(step, settle);
-    CMapDocument::SettleCommits();
+    run.f.Doc().SettleCommit();
     RunOutcome outcome{Shape(run.f.Doc()), run.f.Doc().UndoList, run.f.Doc().RedoList, run.AutosaveText(), {}};
     for (UINT key : {'Z', 'Y'})
         for (size_t i = 0; i < 12; ++i) {
@@ -304,7 +304,7 @@ TEST(CommitApart, WhatFollowsAQueueOfCommitsFindsTheHistoryOfChangesMadeOneAtATi
             for (const KeyedEdit& step : QueuedEdits())
                 run.Run(step, settle);
             read[settle] = after.then(run);
-            CMapDocument::SettleCommits();
+            run.f.Doc().SettleCommit();
             outcomes[settle] = RunOutcome{Shape(run.f.Doc()), run.f.Doc().UndoList, run.f.Doc().RedoList,
                                           run.AutosaveText(), {}};
         }

@@ -64,7 +64,7 @@ struct LargeMapCanvas {
     }
     ~LargeMapCanvas()
     {
-        CMapDocument::SettleCommits();
+        canvas.Document().SettleCommit();
         DestroyWindow(hwnd);
         backend.RunUntilIdle();
     }
@@ -85,7 +85,7 @@ TEST(EditShownFirst, ALargeMapsTitleIsOnTheScreenBeforeItsStepIsTaken)
     view.backend.shown.clear();
     view.backend.PressKey(VK_RETURN);
     view.backend.RunUntilIdle();
-    CMapDocument::SettleCommits();
+    doc.SettleCommit();
     view.backend.RunUntilIdle();
 
     ASSERT_NE(FindTitle(doc, "leaf 5550 renamed"), nullptr);

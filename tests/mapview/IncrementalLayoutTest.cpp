@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -284,6 +286,89 @@ TEST_F(Incremental, NamedBranchesLaidOutAloneMatchAFreshLayout)
     }
 }
 
+// Nodes added one at a time, as the insert keys add them: the document names the new node and
+// says nothing else moved, and the frame lays out its branch where it joins and moves what follows
+// it. At the ends of sibling rows, under a leaf, under either head, several in one frame (one
+// under another, one before another, one inside a folded branch), then the window resized.
+TEST_F(Incremental, AddedNodesLaidOutAloneMatchAFreshLayout)
+{
+    ExpectSameAsFresh("first frame");
+    auto branch = [&](bool right) { return (right ? doc.RightRoot : doc.LeftRoot)->FirstChild; };
+    auto lastOf = [](CTreeNode* n) {
+        while (n->NextSibling)
+            n = n->NextSibling;
+        return n;
+    };
+    CTreeNode* folded = nullptr;
+    const std::vector<Step> steps = {
+        {"a leaf after the last leaf of a row",
+         [&] { doc.InsertSiblingAfter(lastOf(branch(true)->FirstChild->FirstChild), "WWWW", 0, true, false); }},
+        {"a first child of a leaf, of three lines",
+         [&] { doc.InsertFirstChild(Deep(5), "a\nb\nc", 0, true, false); }},
+        {"a leaf before the first leaf of a left row",
+         [&] { doc.InsertSiblingBefore(branch(false)->FirstChild->FirstChild, "MMMMMMMMMMMMMMMM", 0, true, false); }},
+        {"a first child of the right head", [&] { doc.InsertFirstChild(doc.RightRoot, "first", 0, true, false); }},
+        {"a last child of the left head", [&] { doc.AppendChild(doc.LeftRoot, "last\nof two lines", 0, true, false); }},
+        {"a node, then a child of it, in one frame",
+         [&] {
+             CTreeNode* added = doc.InsertSiblingAfter(Deep(40), "parent", 0, true, false);
+             doc.AppendChild(added, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 0, true, false);
+         }},
+        {"two leaves appended to one row in one frame",
+         [&] {
+             doc.AppendChild(Deep(14), "one", 0, true, false);
+             doc.AppendChild(Deep(14), "two\nlines", 0, true, false);
+         }},
+        {"a node, then one before it, in one frame",
+         [&] {
+             CTreeNode* added = doc.InsertSiblingAfter(Deep(60), "after", 0, true, false);
+             doc.InsertSiblingBefore(added, "before", 0, true, false);
+         }},
+        {"a node inside a folded branch, and one beside it",
+         [&] {
+             folded = branch(false)->FirstChild;
+             folded->Open = 0;
+             doc.PlacesChanged();
+             layout.Update(font, client, scroll);
+             doc.AppendChild(folded->FirstChild, "hidden", 0, true, false);
+             doc.InsertSiblingAfter(Deep(300), "shown", 0, true, false);
+         }},
+        {"the folded branch unfolded", [&] { folded->Open = 1, doc.PlacesChanged(); }},
+        {"a node added, then the window resized",
+         [&] {
+             doc.InsertSiblingAfter(Deep(500), "resized", 0, true, false);
+             layout.Update(font, client, scroll);
+             client = SIZE{870, 655};
+         }},
+    };
+    for (const Step& step : steps) {
+        nodes.clear();
+        for (CTreeNode* root : {doc.RightRoot, doc.LeftRoot})
+            for (CTreeNode* n = root->FirstChild; n; n = CTreeNode::GetNextInSubtree(n, root))
+                nodes.push_back(n);
+        const std::uint64_t places = doc.PlacesStamp();
+        step.Edit();
+        if (std::string_view(step.What).find("fold") == std::string_view::npos) {
+            EXPECT_EQ(doc.PlacesStamp(), places) << step.What << ": the document said more than the new nodes moved";
+        }
+        ExpectSameAsFresh(step.What);
+        ExpectSameAsFresh(step.What);
+    }
+}
+
+// A whole layout after nodes were added and laid out alone takes every node, the new ones too.
+TEST_F(Incremental, AWholeLayoutAfterAddedNodesMatchesAFreshLayout)
+{
+    ExpectSameAsFresh("first frame");
+    doc.InsertSiblingAfter(Deep(200), "added", 0, true, false);
+    ExpectSameAsFresh("added");
+    Deep(300)->Size = 150;
+    doc.PlacesChanged();
+    ExpectSameAsFresh("a size changed");
+    client = SIZE{880, 690};
+    ExpectSameAsFresh("resized");
+}
+
 // Many edits in a row, each told through its node, some in the same frame, with a whole layout
 // now and then (a node inserted or deleted): every frame equals a fresh layout, scrolled or not.
 TEST_F(Incremental, RunsOfNamedEditsMatchAFreshLayout)
@@ -509,6 +594,53 @@ TEST(IncrementalCanvas, CommandsLeaveNoStaleBoxes)
     doc.LoadMapXmlText(other.ExportMapXml());
     f.canvas->Invalidate();
     check("another map read into the new one");
+}
+
+// The insert keys add a node that the frame lays out with what it moves alone: the document is
+// told of the new node only (a new parent moves a branch a level down: that one says the places
+// changed). Each frame's boxes equal a layout made from every node's texts.
+TEST(IncrementalCanvas, InsertKeysLayOutTheNewNodeAlone)
+{
+    ViewFixture f(false);
+    CMapDocument& doc = f.Doc();
+    BuildMap(doc, 3);
+    doc.CommitChange(1);
+    PaintBuffer measuring(16, 16);
+    DcTextMeasurer measurer(measuring.Dc());
+    auto deep = [&](int skip) {
+        CTreeNode* n = doc.LeftRoot->FirstChild;
+        for (int i = 0; i < skip; ++i)
+            n = CTreeNode::GetNextInSubtree(n, doc.LeftRoot);
+        return n;
+    };
+    struct Case {
+        const char* what;
+        UINT key;
+        UINT mods;
+        bool placesChanged;
+    };
+    const Case cases[] = {
+        {"Insert: a first child", VK_INSERT, 0, false},
+        {"Return: a sibling after", VK_RETURN, 0, false},
+        {"Shift+Return: a sibling before", VK_RETURN, headless::kShift, false},
+        {"Shift+Insert: a new parent", VK_INSERT, headless::kShift, true},
+    };
+    for (const Case& c : cases) {
+        f.canvas->SelectNode(deep(20));
+        f.backend.RunUntilIdle();
+        const size_t nodes = doc.NodeCount();
+        const std::uint64_t places = doc.PlacesStamp();
+        f.Key(c.key, c.mods);
+        ASSERT_EQ(doc.NodeCount(), nodes + 1) << c.what;
+        EXPECT_EQ(doc.PlacesStamp() != places, c.placesChanged) << c.what;
+        const Boxes drawn = Snapshot(f.canvas->Layout(), doc);
+        MapLayout& layout = f.canvas->Layout();
+        layout.Run(measurer, layout.Client, POINT{-layout.ScrollOriginX, -layout.ScrollOriginY});
+        const Boxes checked = Snapshot(layout, doc);
+        ASSERT_EQ(drawn.Nodes.size(), checked.Nodes.size()) << c.what;
+        for (size_t i = 0; i < drawn.Nodes.size(); ++i)
+            ASSERT_EQ(drawn.Nodes[i], checked.Nodes[i]) << c.what << ", shown node " << i;
+    }
 }
 
 } // namespace

@@ -135,13 +135,13 @@ protected:
                 backend.PressKey(k.key);
             if (settle) {
                 Settle();
-                CMapDocument::SettleCommits();
+                doc.SettleCommit();
             }
         }
         Outcome outcome;
         if (!walkAtOnce) {
             Settle();
-            CMapDocument::SettleCommits();
+            doc.SettleCommit();
             outcome.autosave = AutosaveText(doc);
         }
         for (UINT key : {'Z', 'Y'})
