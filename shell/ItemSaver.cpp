@@ -5,6 +5,7 @@
 #include "pages/TextItemFrame.h"
 #include "platform/base/Clock.h"
 #include "platform/base/CodePage.h"
+#include "platform/controls/MessageBox.h"
 #include "shell/CMainFrame.h"
 #include "shell/MapChildFrame.h"
 #include "shell/ShellMessageBox.h"

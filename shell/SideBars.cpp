@@ -1,6 +1,7 @@
 #include "shell/SideBars.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/controls/MessageBox.h"
 #include "platform/mfc/CFrameWnd.h"
 #include "platform/mfc/CWinApp.h"
 #include "sidebars/CMyBarLeft.h"
