@@ -2,6 +2,8 @@
 // The base of every node of a map: font, code, shape, the three parts, flags, colours,
 // offsets, layout words, memo and size.
 #include "mapdoc/CElement.h"
+#include "mapdoc/CTextElement.h"
+#include "mapdoc/CTitleElement.h"
 #include "mapdoc/CMemoNode.h"
 #include "mapdoc/NodeRegistry.h"
 #include "platform/base/CString.h"
@@ -45,8 +47,8 @@ public:
     CString Code;
     int Type = 1;
     CElement Symbol;
-    CElement Title;
-    CElement Attachment;
+    CTitleElement Title;
+    CTextElement Attachment;
     int Open = 1;
     int Conn = 0;
     int Direct = 1;
