@@ -459,6 +459,11 @@ bool MapLayout::LayNamedBranches(TextMeasurer& m, SIZE client, POINT scrollPos)
         if (!named(node))
             branches.push_back(node);
     }
+    // The new nodes first: laying out or moving a branch reads the places of its ancestors'
+    // other children, which a node added since the last layout has only once it is placed.
+    std::stable_partition(branches.begin(), branches.end(), [&](const CTreeNode* node) { return !PlacedEntry(node); });
+    if (!EveryReadPlaced(branches))
+        return false;
     Client = client;  // the side is centred in it
     for (CTreeNode* node : branches) {
         if (PlacedEntry(node)) {
@@ -478,6 +483,43 @@ bool MapLayout::LayNamedBranches(TextMeasurer& m, SIZE client, POINT scrollPos)
     m_stamp = m_doc.LayoutStamp();
     m_treeScrollExtent = ScrollExtent;
     m_treeMapExtent = MapExtent;
+    return true;
+}
+
+bool MapLayout::EveryReadPlaced(const std::vector<CTreeNode*>& branches) const
+{
+    // Only a node added since the last layout lacks a place, and each added node that is shown
+    // is one of the branches: while no other added one waits, every place read is there.
+    size_t addedLeft = static_cast<size_t>(
+        std::count_if(branches.begin(), branches.end(), [&](const CTreeNode* node) { return !PlacedEntry(node); }));
+    std::vector<const CTreeNode*> done;
+    const auto placed = [&](const CTreeNode* node) {
+        if (PlacedEntry(node))
+            return true;
+        // Laid out with a branch before it (a node added below another added one).
+        for (const CTreeNode* n = node; n; n = n->Parent)
+            if (std::find(done.begin(), done.end(), n) != done.end())
+                return true;
+        return false;
+    };
+    for (const CTreeNode* node : branches) {
+        const bool added = !PlacedEntry(node);
+        if (added)
+            --addedLeft;
+        if (addedLeft > 0) {
+            // What the branch's layout and the moves after it read: each ancestor below the head
+            // and every other child of each ancestor.
+            for (const CTreeNode* chain = node; chain->Parent; chain = chain->Parent) {
+                const CTreeNode* parent = chain->Parent;
+                if (parent->Parent && !placed(parent))
+                    return false;
+                for (const CTreeNode* c = parent->FirstChild; c; c = c->NextSibling)
+                    if (c != chain && !placed(c))
+                        return false;
+            }
+        }
+        done.push_back(node);
+    }
     return true;
 }
 

@@ -229,6 +229,10 @@ private:
     // a layout placed them (or under a node `named(parent)` says is laid out before it): its
     // branch may then be laid out alone.
     template <class Named> bool JoinsPlacedNodes(const CTreeNode* node, const Named& named) const;
+    // Whether the branches, laid out in this order, each find the places their layout reads (those
+    // of the nodes beside each of their ancestors) where the last layout or a branch before put
+    // them: false when a node added since comes after a branch that reads its place.
+    bool EveryReadPlaced(const std::vector<CTreeNode*>& branches) const;
     // Lays out the branch below `node`, which the last layout did not place (a node added since),
     // where the walk reaches it and moves what follows it.
     void PlaceNewBranch(TextMeasurer& m, CTreeNode* node);

@@ -334,6 +334,26 @@ TEST_F(Incremental, AddedNodesLaidOutAloneMatchAFreshLayout)
              doc.InsertSiblingAfter(Deep(300), "shown", 0, true, false);
          }},
         {"the folded branch unfolded", [&] { folded->Open = 1, doc.PlacesChanged(); }},
+        // Keys typed faster than frames come: a title committed, then a node inserted after it.
+        {"a head's last branch retitled, then a node appended to the head, in one frame",
+         [&] {
+             CTreeNode* last = lastOf(doc.RightRoot->FirstChild);
+             last->Title.Text = "WWWWWWWWWWWWWWWWWWWW";
+             doc.NodeChanged(last);
+             doc.AppendChild(doc.RightRoot, "appended\nto the head", 0, true, false);
+         }},
+        {"a deep title changed, then a node added beside one of its ancestors, in one frame",
+         [&] {
+             CTreeNode* deep = lastOf(branch(false)->FirstChild)->FirstChild;
+             deep->Title.Text = "a\nb\nc\nd";
+             doc.NodeChanged(deep);
+             doc.InsertSiblingAfter(branch(false)->FirstChild, "beside the ancestor", 0, true, false);
+         }},
+        {"a node added deep, then one appended to its head, in one frame",
+         [&] {
+             doc.AppendChild(Deep(20), "deep", 0, true, false);
+             doc.AppendChild(doc.RightRoot, "MMMMMMMM", 0, true, false);
+         }},
         {"a node added, then the window resized",
          [&] {
              doc.InsertSiblingAfter(Deep(500), "resized", 0, true, false);
