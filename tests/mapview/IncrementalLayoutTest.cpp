@@ -349,6 +349,12 @@ TEST_F(Incremental, AddedNodesLaidOutAloneMatchAFreshLayout)
              doc.NodeChanged(deep);
              doc.InsertSiblingAfter(branch(false)->FirstChild, "beside the ancestor", 0, true, false);
          }},
+        {"a node retitled wider, then a first child added to it, in one frame",
+         [&] {
+             Deep(33)->Title.Text = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+             doc.NodeChanged(Deep(33));
+             doc.InsertFirstChild(Deep(33), "child\nof two lines", 0, true, false);
+         }},
         {"a node added deep, then one appended to its head, in one frame",
          [&] {
              doc.AppendChild(Deep(20), "deep", 0, true, false);
