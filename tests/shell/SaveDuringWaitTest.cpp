@@ -157,102 +157,6 @@ private:
     static inline LONG_PTR s_barProc = 0;
 };
 
-// A window on the screen beside the program's, as another program's would be: it counts its
-// paints, and calls `painted` with itself after each.
-class PaintProbe {
-public:
-    explicit PaintProbe(std::function<void(HWND)> painted)
-    {
-        s_painted = std::move(painted);
-        s_paints = 0;
-        WNDCLASS wc{};
-        wc.lpfnWndProc = &Proc;
-        wc.lpszClassName = "SaveWaitPaintProbe";
-        ::RegisterClass(&wc);
-        m_hwnd = ::CreateWindowEx(0, "SaveWaitPaintProbe", "probe", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr,
-                                  nullptr, nullptr, nullptr);
-    }
-    ~PaintProbe()
-    {
-        if (m_hwnd)
-            ::DestroyWindow(m_hwnd);
-        s_painted = nullptr;
-    }
-    PaintProbe(const PaintProbe&) = delete;
-    PaintProbe& operator=(const PaintProbe&) = delete;
-    HWND Handle() const { return m_hwnd; }
-    static int Paints() { return s_paints; }
-
-private:
-    static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message != WM_PAINT)
-            return ::DefWindowProc(hwnd, message, wParam, lParam);
-        PAINTSTRUCT ps;
-        ::BeginPaint(hwnd, &ps);
-        ::EndPaint(hwnd, &ps);
-        ++s_paints;
-        if (s_painted)
-            s_painted(hwnd);
-        return 0;
-    }
-    static inline std::function<void(HWND)> s_painted;
-    static inline int s_paints = 0;
-    HWND m_hwnd = nullptr;
-};
-
-// Calls `painted` each time `window` has been painted, for as long as it lives.
-class AfterEachPaint {
-public:
-    AfterEachPaint() = default;
-    ~AfterEachPaint() { Stop(); }
-    AfterEachPaint(const AfterEachPaint&) = delete;
-    AfterEachPaint& operator=(const AfterEachPaint&) = delete;
-    void Watch(HWND window, std::function<void()> painted)
-    {
-        Stop();
-        s_window = window;
-        s_painted = std::move(painted);
-        s_proc = ::SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc));
-    }
-    bool Watching() const { return s_window != nullptr; }
-
-private:
-    void Stop()
-    {
-        if (s_window && ::IsWindow(s_window))
-            ::SetWindowLongPtr(s_window, GWLP_WNDPROC, s_proc);
-        s_window = nullptr;
-        s_painted = nullptr;
-    }
-    static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        const LRESULT result = ::CallWindowProc(reinterpret_cast<WNDPROC>(s_proc), hwnd, message, wParam, lParam);
-        if (message == WM_PAINT && s_painted)
-            s_painted();
-        return result;
-    }
-    static inline HWND s_window = nullptr;
-    static inline LONG_PTR s_proc = 0;
-    static inline std::function<void()> s_painted;
-};
-
-// The save's progress window, when one is up.
-HWND ProgressWindow()
-{
-    for (HWND top = GetTopWindow(nullptr); top; top = GetWindow(top, GW_HWNDNEXT))
-        if (::IsWindowVisible(top) && GetDlgItem(top, CProgressWnd::kBarId))
-            return top;
-    return nullptr;
-}
-
-std::string WindowTextOf(HWND hwnd)
-{
-    char text[256] = {};
-    ::GetWindowText(hwnd, text, sizeof text);
-    return text;
-}
-
 class SaveDuringWait : public ShellTest {
 protected:
     void SetUp() override
@@ -567,7 +471,7 @@ TEST_F(SaveDuringWait, WhileTheStoreIsLockedTheWindowsAreDrawnAndTheBarMovesOn)
         }
     };
     const PaintProbe probe([&](HWND) {
-        const HWND progress = ProgressWindow();
+        const HWND progress = ShownProgressWindow();
         if (progress && !barPainted.Watching()) {
             const HWND bar = GetDlgItem(progress, CProgressWnd::kBarId);
             barPainted.Watch(bar, [&lookAtTheBar, bar] { lookAtTheBar(bar); });
