@@ -597,7 +597,7 @@ public:
 
     std::uint64_t NowMs() override
     {
-        if (m_read && std::this_thread::get_id() == m_thread) {
+        if (std::this_thread::get_id() == m_thread && m_read) {
             m_ahead += 600;
             m_read();
         }
