@@ -229,6 +229,16 @@ int CProgressWnd::SetPos(int position)
     return previous;
 }
 
+void CProgressWnd::CreepThrough(int from, int to, ULONGLONG elapsedMs)
+{
+    if (to <= from)
+        return;
+    const ULONGLONG through = static_cast<ULONGLONG>(to - from - 1) * elapsedMs / (elapsedMs + 1000);
+    const int position = from + static_cast<int>(through);
+    if (position > m_position)
+        SetPos(position);
+}
+
 int CProgressWnd::StepIt()
 {
     if (!GetSafeHwnd())

@@ -32,6 +32,10 @@ public:
     int SetPos(int position);  // returns the previous position
     int OffsetPos(int delta) { return SetPos(m_position + delta); }
     int StepIt();
+    // For a step of unknown length that runs from position `from` to `to`: the bar moves on with
+    // the time the step has taken so far, half way after a second and most of it after a few,
+    // without reaching `to`; it never goes back.
+    void CreepThrough(int from, int to, ULONGLONG elapsedMs);
     void PeekAndPump(BOOL cancelOnEscape = TRUE);
     void Hide();
     void SetWindowSize(int lines, int width = kWidth);

@@ -9,14 +9,18 @@
 #include "shell/CMainFrame.h"
 #include "shell/MapChildFrame.h"
 #include "shell/ShellMessageBox.h"
+#include "shell/WindowThreadMapHost.h"
+#include "shell/WorkerWait.h"
 #include "sidebars/CTextDataBase.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
+#include "store/StoreConnection.h"
 #include "store/StoreProblem.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace shell {
@@ -26,6 +30,11 @@ namespace {
 // How long a map's save keeps its progress window up, on the program's clock: the save runs
 // while it waits, and the user sees that the map was saved.
 constexpr ULONGLONG kMapSaveWaitMs = 1000;
+// The progress window's bar: a step for each stage of the save (its texts taken, its rows
+// written, the wait, the end), each of as many positions as the bar moves through while the
+// stage lasts.
+constexpr int kSaveStages = 4;
+constexpr int kStageWidth = 25;
 
 // Why the last id was not given out.
 int IdFailure(const CMainFrame& main)
@@ -178,27 +187,21 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
     save.slist = slist;
     save.keepStoredAs = keepStoredAs;
     save.keptId = keptId;
-    // While another program's lock keeps the store, the progress window says so and stays live.
-    if (progress)
-        save.lockWait = [&progress](int waitedMs) {
-            progress->SetText("%s", Gbk("正在等待另一个程序释放资料库...").GetString());
-            progress->SetPos(1 + std::min(2, waitedMs * 3 / std::max(1, Database::LockWait())));
-            progress->PeekAndPump(FALSE);
-        };
     std::vector<NodeIndexRow> nodeRows;
     const bool wasModified = item->IsModified();
-    TakeContent(*frame, save, nodeRows);
+    TakeContent(*frame, save, nodeRows, progress.get());
     // Drawn now that the content is taken: what the user does from here on comes after it.
     if (progress)
         progress->PeekAndPump(FALSE);
     save.newItem = m_main.IsNewItemId(id);
-    SaveOutcome saved = pane->SaveMap(save);
+    SaveOutcome saved = Write(*pane, save, progress.get());
     if (saved)
         m_main.ForgetNewItemId(id);
     if (progress) {
         WaitPumpingUntil(waitEnd);
-        for (int step = 0; step < 4; ++step) {
-            progress->StepIt();
+        // A step to each stage's end that the bar has not passed yet, the last at the bar's end.
+        for (int stage = 1; stage <= kSaveStages; ++stage) {
+            progress->SetPos(std::max(progress->GetPos(), stage * kStageWidth));
             progress->PeekAndPump(FALSE);
         }
     }
@@ -206,11 +209,11 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
     // is stored now with the texts taken afresh, after the last pump. A failure here leaves the
     // first save in place and the map marked modified.
     if (saved && map && map->IsModified()) {
-        TakeContent(*frame, save, nodeRows);
+        TakeContent(*frame, save, nodeRows, progress.get());
         save.keepStoredAs.Empty();
         save.keptId = 0;
         save.newItem = false;
-        if (const SaveOutcome again = pane->SaveMap(save); !again) {
+        if (const SaveOutcome again = Write(*pane, save, progress.get()); !again) {
             item->SetModified(true);
             ShowMessageBox(owner, Gbk("保存失败!\n") + FailureText(again), Gbk("错误"), MB_ICONERROR, CString());
         }
@@ -249,10 +252,11 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
     return true;
 }
 
-void ItemSaver::TakeContent(CMDIChildWnd& frame, ItemSave& save, std::vector<NodeIndexRow>& nodeRows)
+void ItemSaver::TakeContent(CMDIChildWnd& frame, ItemSave& save, std::vector<NodeIndexRow>& nodeRows,
+                            CProgressWnd* progress)
 {
     if (auto* map = dynamic_cast<MapChildFrame*>(&frame)) {
-        TakeMapTexts(*map, save, nodeRows);
+        TakeMapTexts(*map, save, nodeRows, progress);
         return;
     }
     auto* text = dynamic_cast<TextItemFrame*>(&frame);
@@ -273,9 +277,23 @@ void ItemSaver::ShowSavedTab(pages::ItemFrame& item, const CString& name)
         m_main.MarkTabModified(&item.View());
 }
 
-void ItemSaver::TakeMapTexts(MapChildFrame& map, ItemSave& save, std::vector<NodeIndexRow>& nodeRows)
+void ItemSaver::TakeMapTexts(MapChildFrame& map, ItemSave& save, std::vector<NodeIndexRow>& nodeRows,
+                             CProgressWnd* progress)
 {
-    MapSaveTexts texts = map.Document().TakeSaveTexts();
+    // A large map's texts take a while: they are taken apart while the windows are drawn, the
+    // map's own windows only once it is taken, and no input reaches the map until then.
+    MapSaveTexts texts;
+    WorkerWait wait(map.GetSafeHwnd());
+    const ULONGLONG start = ::GetTickCount64();
+    wait.Run(
+        [&] {
+            const WindowThreadMapHost host(map.Document(), map.View().Canvas(), wait);
+            texts = map.Document().TakeSaveTexts();
+        },
+        [&] {
+            if (progress)
+                progress->CreepThrough(0, kStageWidth, ::GetTickCount64() - start);
+        });
     // The texts are the save's alone: moved, not copied (the XML of a big map is many MB).
     save.tag = std::move(texts.PlainText);
     save.xml = std::move(texts.FullXml);
@@ -380,10 +398,46 @@ std::unique_ptr<CProgressWnd> ItemSaver::StartProgress()
     auto progress = std::make_unique<CProgressWnd>();
     if (!progress->Create(&m_main, Gbk("保存")))
         return nullptr;
-    progress->SetRange(0, 4, 1);
+    progress->SetRange(0, kSaveStages * kStageWidth, kStageWidth);
     progress->SetText("%s", Gbk("正在进行...").GetString());
     progress->UpdateWindow();
     return progress;
+}
+
+SaveOutcome ItemSaver::Write(CTextDataBase& pane, ItemSave& save, CProgressWnd* progress)
+{
+    if (!progress)
+        return pane.SaveMap(save);
+    // The rows are written apart while the windows are drawn, through the program's one
+    // connection, whose cache the map's open warmed (the window thread leaves the store alone
+    // meanwhile). While another program's lock keeps the store, the progress window says so, and
+    // its bar moves on with the time waited.
+    std::atomic<int> waitedMs{-1};
+    save.lockWait = [&waitedMs](int waited) { waitedMs = waited; };
+    SaveOutcome written;
+    WorkerWait wait;
+    const ULONGLONG start = ::GetTickCount64();
+    bool toldWaiting = false;
+    store::StoreConnection& kept = m_main.Library().Store();
+    auto write = [&] {
+        const store::SharedConnectionScope shared(kept);
+        written = pane.WriteMap(save);
+    };
+    auto tick = [&] {
+        const int waited = waitedMs.load();
+        if (waited < 0) {
+            progress->CreepThrough(kStageWidth, 2 * kStageWidth, ::GetTickCount64() - start);
+            return;
+        }
+        if (!std::exchange(toldWaiting, true))
+            progress->SetText("%s", Gbk("正在等待另一个程序释放资料库...").GetString());
+        const int through = std::min(2 * kStageWidth, waited * 3 * kStageWidth / std::max(1, Database::LockWait()));
+        progress->SetPos(std::max(progress->GetPos(), kStageWidth + through));
+    };
+    wait.Run(write, tick);
+    save.lockWait = nullptr;
+    pane.ShowWrittenMap(save, written);
+    return written;
 }
 
 void ItemSaver::WaitPumpingUntil(ULONGLONG endMs)

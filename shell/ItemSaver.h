@@ -3,8 +3,10 @@
 // and id it is stored under, the checks before it is written (a name in use, a stored text that
 // did not read whole, a recovered map whose row changed since it was taken), a map's progress
 // window and its wait, the store's answer, and the item's tab and changed mark afterwards.
-// A map's progress window pumps messages while the save runs: a close of the item or of the
-// main window asked for meanwhile is held until the save is over.
+// A map's texts are taken and its rows written on a thread of their own while the progress
+// window, its bar moving, and the main window are drawn; input waits meanwhile. The progress
+// window then pumps messages through the rest of the save's wait: a close of the item or of the
+// main window asked for during the save is held until the save is over.
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 #include "platform/window/WinUser.h"
@@ -15,6 +17,7 @@
 class CMainFrame;
 class CMDIChildWnd;
 class CProgressWnd;
+class CTextDataBase;
 class CWnd;
 class MapChildFrame;
 struct ItemSave;
@@ -68,13 +71,19 @@ private:
     // Pumps messages until the program's clock reads `endMs` (at least once).
     void WaitPumpingUntil(ULONGLONG endMs);
     // What the item holds, taken now into `save`: the one place where its changed mark is
-    // cleared. A change after this marks it again, and only a later take clears that.
-    void TakeContent(CMDIChildWnd& frame, ItemSave& save, std::vector<NodeIndexRow>& nodeRows);
+    // cleared. A change after this marks it again, and only a later take clears that. A map's
+    // progress window is kept drawn meanwhile, its bar moving.
+    void TakeContent(CMDIChildWnd& frame, ItemSave& save, std::vector<NodeIndexRow>& nodeRows,
+                     CProgressWnd* progress);
+    // Stores `save`; with a progress window, on a thread of its own while the windows are drawn
+    // and the bar moves (input waits until the rows are written).
+    SaveOutcome Write(CTextDataBase& pane, ItemSave& save, CProgressWnd* progress);
     // The saved item's tab shows its name, and its mark when it changed after the take.
     void ShowSavedTab(pages::ItemFrame& item, const CString& name);
     // The map's texts and search rows, taken now (the map counts as saved from here on), and
     // its row properties, into `save`; the rows are kept in `nodeRows`.
-    void TakeMapTexts(MapChildFrame& map, ItemSave& save, std::vector<NodeIndexRow>& nodeRows);
+    void TakeMapTexts(MapChildFrame& map, ItemSave& save, std::vector<NodeIndexRow>& nodeRows,
+                      CProgressWnd* progress);
 
     CMainFrame& m_main;
     int m_running = 0;                   // saves in progress (their progress window pumps messages)

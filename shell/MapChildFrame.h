@@ -12,6 +12,11 @@
 #include "sidebars/PropertyBarView.h"
 #include "shell/SideBarHost.h"
 
+#include <functional>
+#include <memory>
+
+class CProgressWnd;
+
 namespace shell {
 class MapFrameHost;
 class SideBars;
@@ -117,6 +122,10 @@ private:
     static constexpr int kInsertUpperSibling = 3;
     void InsertThroughView(int kind, const CString* title);
     void Import(UINT id);
+    // Runs `read` (a map file read into the document) on a thread of its own while the windows
+    // are drawn, this frame's once it is read; past half a second a progress window shows,
+    // which is handed back for the caller to close once the map is drawn (null when none showed).
+    std::unique_ptr<CProgressWnd> ReadApart(const std::function<void()>& read);
     void ExportFile(UINT id);
     void ExportPicture(bool pdf);
     // The picture format (the filter's index: 1 BMP, 2 JPEG, 3 PNG, 4 GIF) a typed path asks for,

@@ -3,6 +3,7 @@
 // the question before a modified map closes. Every command that changes the map commits it.
 #include "shell/MapChildFrame.h"
 
+#include "controls/CProgressWnd.h"
 #include "controls/GetFileNameError.h"
 #include "mapdoc/FreeMindFormat.h"
 #include "mapdoc/MapPlainText.h"
@@ -10,6 +11,7 @@
 #include "mapdoc/MpxFormat.h"
 #include "mapview/ViewCommands.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/base/Clock.h"
 #include "platform/base/CodePage.h"
 #include "platform/mfc/CCmdUI.h"
 #include "platform/mfc/CFileDialog.h"
@@ -17,6 +19,8 @@
 #include "shell/MapFrameIds.h"
 #include "shell/ShellIds.h"
 #include "shell/ShellMessageBox.h"
+#include "shell/WindowThreadMapHost.h"
+#include "shell/WorkerWait.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -333,20 +337,30 @@ void MapChildFrame::Import(UINT id)
     m_errorReported = false;
     bool read = false;
     CString cause;  // why the reader refused the file, when it says
-    switch (id) {
-    case shell::ID_MAP_IMPORT_TMAP: read = doc.LoadMapXmlFile(path); break;
-    case shell::ID_MAP_IMPORT_MMAP: read = MindManagerFormat(doc).LoadMindManagerFile(path); break;
-    case shell::ID_MAP_IMPORT_MM: read = FreeMindFormat(doc).LoadFreeMindFile(path); break;
-    case shell::ID_MAP_IMPORT_TEXT: read = m_view.Canvas().ImportTabText(path); break;
-    case shell::ID_MAP_IMPORT_MPX: {
-        MpxFormat mpx(doc);
-        read = mpx.ImportMpx(path);
-        cause = mpx.Failure();
-        break;
-    }
-    default: break;
+    // A map file is read into the document apart, while the windows are drawn; the text import
+    // goes through the view.
+    std::unique_ptr<CProgressWnd> progress;
+    if (id == shell::ID_MAP_IMPORT_TEXT) {
+        read = m_view.Canvas().ImportTabText(path);
+    } else {
+        progress = ReadApart([&] {
+            switch (id) {
+            case shell::ID_MAP_IMPORT_TMAP: read = doc.LoadMapXmlFile(path); break;
+            case shell::ID_MAP_IMPORT_MMAP: read = MindManagerFormat(doc).LoadMindManagerFile(path); break;
+            case shell::ID_MAP_IMPORT_MM: read = FreeMindFormat(doc).LoadFreeMindFile(path); break;
+            case shell::ID_MAP_IMPORT_MPX: {
+                MpxFormat mpx(doc);
+                read = mpx.ImportMpx(path);
+                cause = mpx.Failure();
+                break;
+            }
+            default: break;
+            }
+        });
     }
     if (!read) {
+        if (progress)
+            progress->DestroyWindow();
         doc.NewMap();
         doc.LoadMapXmlText(before);
         doc.Modified = modified;
@@ -364,6 +378,39 @@ void MapChildFrame::Import(UINT id)
         m_view.Invalidate(FALSE);
         m_view.UpdateWindow();
     });
+    if (progress)
+        progress->DestroyWindow();
+}
+
+std::unique_ptr<CProgressWnd> MapChildFrame::ReadApart(const std::function<void()>& read)
+{
+    // A read that lasts is told of: past half a second a progress window shows, its bar moving.
+    constexpr ULONGLONG kProgressAfterMs = 500;
+    constexpr int kBarEnd = 100;
+    std::unique_ptr<CProgressWnd> progress;
+    const ULONGLONG start = ::GetTickCount64();
+    shell::WorkerWait wait(GetSafeHwnd());
+    wait.Run(
+        [&] {
+            const shell::WindowThreadMapHost host(Document(), m_view.Canvas(), wait);
+            read();
+        },
+        [&] {
+            const ULONGLONG elapsed = ::GetTickCount64() - start;
+            if (!progress && elapsed >= kProgressAfterMs) {
+                progress = std::make_unique<CProgressWnd>();
+                if (!progress->Create(nullptr, Gbk("导入"))) {
+                    progress.reset();
+                    return;
+                }
+                progress->SetRange(0, kBarEnd, 1);
+                progress->SetText("%s", Gbk("正在导入...").GetString());
+                progress->UpdateWindow();
+            }
+            if (progress)
+                progress->CreepThrough(0, kBarEnd, elapsed);
+        });
+    return progress;
 }
 
 void MapChildFrame::ExportFile(UINT id)

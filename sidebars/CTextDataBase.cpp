@@ -693,6 +693,20 @@ bool CTextDataBase::LayLongTexts(Query& q, const ItemSave& save, bool exists, bo
 
 SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
 {
+    const SaveOutcome written = WriteMap(save);
+    ShowWrittenMap(save, written);
+    return written;
+}
+
+void CTextDataBase::ShowWrittenMap(const ItemSave& save, const SaveOutcome& written)
+{
+    if (!written || !written.inserted) return;
+    InsertTreeItem(save.id, 1, save.name, kKindMap, save.slist);
+    if (m_tree.GetSafeHwnd()) m_tree.Invalidate();
+}
+
+SaveOutcome CTextDataBase::WriteMap(const ItemSave& save)
+{
     auto failed = [](const Query& q, SaveOutcome::Stage stage) {
         return SaveOutcome{stage, q.last_error() != 0 ? q.last_error() : kGenericFailure};
     };
@@ -785,11 +799,9 @@ SaveOutcome CTextDataBase::SaveMap(const ItemSave& save)
         }
         inserted = !exists;
     }
-    if (inserted) {
-        InsertTreeItem(save.id, 1, save.name, kKindMap, save.slist);
-        if (m_tree.GetSafeHwnd()) m_tree.Invalidate();
-    }
-    return {};
+    SaveOutcome written;
+    written.inserted = inserted;
+    return written;
 }
 
 int CTextDataBase::AddMapItem(const CString& name, const CString& tag, const CString& xml, std::int64_t date)

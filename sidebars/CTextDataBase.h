@@ -65,6 +65,7 @@ struct SaveOutcome {
     enum class Stage { Written, Start, Write, Commit, Clash };
     Stage stage = Stage::Written;
     int code = 0;
+    bool inserted = false;  // written as a new row (the tree has yet to show it)
     explicit operator bool() const { return stage == Stage::Written; }
 };
 
@@ -132,6 +133,12 @@ public:
     // written only when everything was; on failure nothing of it stays. Only what differs from
     // the stored row and node rows is written.
     SaveOutcome SaveMap(const ItemSave& save);
+    // SaveMap in two parts, for a save that writes on a thread of its own: WriteMap writes the
+    // rows on a connection of its own and touches no window (it may run on any thread while the
+    // user-interface thread leaves this pane alone); ShowWrittenMap, on the user-interface
+    // thread, then shows a row it inserted in the tree.
+    SaveOutcome WriteMap(const ItemSave& save);
+    void ShowWrittenMap(const ItemSave& save, const SaveOutcome& written);
     // Reads map `sid`'s node-search rows as the store holds them now, on a thread of its own, for
     // the map's next save to compare its rows with instead of reading them back then: the first
     // save of a large map in a session need not wait for that read. The save takes what was read

@@ -7,6 +7,11 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 using window::WindowPtr;
 namespace detail = window::detail;
@@ -164,10 +169,47 @@ WPARAM MouseKeyFlags()
 
 } // namespace window::detail
 
+namespace {
+
+// True when `route` was kept for later, because input is held on this thread.
+bool KeptForLater(std::function<void()> route)
+{
+    window::ThreadState& here = detail::Here();
+    if (here.inputHolds == 0)
+        return false;
+    here.heldInput.push_back(std::move(route));
+    return true;
+}
+
+} // namespace
+
 namespace window::input {
+
+void HoldInput(bool hold)
+{
+    ThreadState& here = detail::Here();
+    if (hold) {
+        ++here.inputHolds;
+        return;
+    }
+    if (here.inputHolds == 0 || --here.inputHolds > 0)
+        return;
+    // Routed as it came; what routing one input does may hold input again, which keeps the rest.
+    std::vector<std::function<void()>> kept = std::exchange(here.heldInput, {});
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (here.inputHolds > 0) {
+            here.heldInput.insert(here.heldInput.begin(), std::make_move_iterator(kept.begin() + static_cast<long>(i)),
+                                  std::make_move_iterator(kept.end()));
+            return;
+        }
+        kept[i]();
+    }
+}
 
 void MouseMove(HWND top, POINT point)
 {
+    if (KeptForLater([=] { MouseMove(top, point); }))
+        return;
     POINT screen = ToScreen(top, point);
     g_cursor = screen;
     ThreadState& here = detail::Here();
@@ -188,6 +230,8 @@ void MouseMove(HWND top, POINT point)
 
 void MouseButton(HWND top, POINT point, Button button, bool down, std::optional<DWORD> stamp)
 {
+    if (KeptForLater([=] { MouseButton(top, point, button, down, stamp); }))
+        return;
     POINT screen = ToScreen(top, point);
     g_cursor = screen;
     PressAsync(ButtonKey(button), down);
@@ -228,6 +272,8 @@ void MouseButton(HWND top, POINT point, Button button, bool down, std::optional<
 
 void MouseWheel(HWND top, POINT point, int delta)
 {
+    if (KeptForLater([=] { MouseWheel(top, point, delta); }))
+        return;
     POINT screen = ToScreen(top, point);
     g_cursor = screen;
     ThreadState& here = detail::Here();
@@ -238,13 +284,17 @@ void MouseWheel(HWND top, POINT point, int delta)
     Post(target, WM_MOUSEWHEEL, wParam, PointToLParam(screen), screen);
 }
 
-void MouseLeft(HWND)
+void MouseLeft(HWND top)
 {
+    if (KeptForLater([=] { MouseLeft(top); }))
+        return;
     LeaveTracked(detail::Here());
 }
 
 void Key(UINT virtualKey, bool down, bool characterFollows)
 {
+    if (KeptForLater([=] { Key(virtualKey, down, characterFollows); }))
+        return;
     UINT vk = virtualKey & 0xff;
     bool wasDown = (g_asyncKeys[vk] & 0x80) != 0;
     PressAsync(vk, down);
@@ -283,6 +333,8 @@ void Key(UINT virtualKey, bool down, bool characterFollows)
 
 void Text(std::string_view utf8)
 {
+    if (KeptForLater([text = std::string(utf8)] { Text(text); }))
+        return;
     // One character, typed: it goes to the window with the focus when it is handled.
     constexpr LPARAM kTypedCharacter = 1 | detail::kFollowsFocusBit;
     ThreadState& here = detail::Here();
@@ -309,6 +361,8 @@ void Text(std::string_view utf8)
 
 void TopLevelConfigured(HWND top, const RECT& screenRect)
 {
+    if (KeptForLater([=] { TopLevelConfigured(top, screenRect); }))
+        return;
     ApplyingDesktopChange(true);
     SetWindowPos(top, nullptr, screenRect.left, screenRect.top, screenRect.right - screenRect.left,
                  screenRect.bottom - screenRect.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -317,17 +371,23 @@ void TopLevelConfigured(HWND top, const RECT& screenRect)
 
 void TopLevelCloseRequest(HWND top)
 {
+    if (KeptForLater([=] { TopLevelCloseRequest(top); }))
+        return;
     PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 void TopLevelActivated(HWND top, bool active)
 {
+    if (KeptForLater([=] { TopLevelActivated(top, active); }))
+        return;
     if (active)
         detail::ActivatedByDesktop(top);
 }
 
 void TopLevelStateChanged(HWND top, bool maximized, bool minimized)
 {
+    if (KeptForLater([=] { TopLevelStateChanged(top, maximized, minimized); }))
+        return;
     WindowPtr w = detail::FindHere(top);
     if (!w)
         return;

@@ -8,9 +8,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace window {
 
@@ -96,6 +98,9 @@ public:
     window::InputGate inputGate = nullptr;
     // How many typed keys and characters are being handled: what they send passes the gate.
     int typingDepth = 0;
+    // Input the desktop reported while it was held (window::input::HoldInput), in order.
+    int inputHolds = 0;
+    std::vector<std::function<void()>> heldInput;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
 private:

@@ -39,4 +39,10 @@ void TopLevelStateChanged(HWND top, bool maximized, bool minimized);
 // Key state as the desktop reports it (for GetAsyncKeyState), without sending messages.
 void SetAsyncKeyDown(UINT virtualKey, bool down);
 
+// Holds the input above while a long step of work runs apart and the program's windows are only
+// painted: each call is kept, in order, and routed when the last hold on this thread ends, so
+// that no click, key or activation reaches a window meanwhile, not even the messages routing
+// sends at once (activation, a hit test). Holds nest.
+void HoldInput(bool hold);
+
 } // namespace window::input

@@ -1,5 +1,5 @@
 // Input routing: double clicks, keys and characters, double-byte text, key state, the wheel
-// and leave tracking.
+// and leave tracking, and input held while a long step runs apart.
 #include "WindowTestSupport.h"
 
 using namespace windowtest;
@@ -293,4 +293,33 @@ TEST_F(Input, RightButtonAndMenuKeyAskForAContextMenu)
     EXPECT_EQ(GET_Y_LPARAM(menus[0].lParam), screen.y);
     EXPECT_EQ(menus[1].lParam, -1) << "from the keyboard";
     EXPECT_EQ(Only({WM_CONTEXTMENU}, top).size(), 2u) << "unhandled, it goes up to the parent";
+}
+
+// Input held while a long step runs apart reaches no window, not even what routing sends at
+// once (the hit test, the mouse activation); once the hold ends it is routed in the order it
+// came, a key between two clicks staying between them. Holds nest.
+TEST_F(Input, HeldInputIsRoutedInOrderWhenTheLastHoldEnds)
+{
+    HWND top = TopLevel();
+    HWND target = Child(top, {10, 10, 210, 110});
+    SetFocus(target);
+    backend.RunUntilIdle();
+    Log().clear();
+    window::input::HoldInput(true);
+    window::input::HoldInput(true);
+    backend.Click(target, {50, 50});
+    backend.PressKey('A');
+    backend.Click(target, {60, 50}, Button::Right);
+    backend.RunUntilIdle();
+    EXPECT_TRUE(Log().empty()) << Log().size() << " messages while held";
+    window::input::HoldInput(false);
+    backend.RunUntilIdle();
+    EXPECT_TRUE(Log().empty()) << "routed before the last hold ended";
+    window::input::HoldInput(false);
+    backend.RunUntilIdle();
+    EXPECT_EQ(Kinds(Only({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_RBUTTONDOWN, WM_RBUTTONUP},
+                         target)),
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_RBUTTONDOWN,
+                                 WM_RBUTTONUP}));
+    DestroyWindow(top);
 }

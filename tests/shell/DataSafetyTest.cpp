@@ -76,32 +76,25 @@ bool ASaveWaitsForTheLock()
 }
 
 // Runs `save`, and `letGo` once, as soon as the save's progress window says that it waits for
-// another program's lock. The check runs on a timer, which the progress window's message pump
-// runs while the save waits (on the system clock: the test's back end keeps a clock that only
-// the test moves on); it paces the checks only, the order comes from what the window says.
+// another program's lock. The windows are painted while the save waits: a window beside the
+// program, painted once the save has begun, watches the progress window's text, which is painted
+// again when it says what the save waits for; the order comes from what the window says.
 void LetGoOnceTheSaveWaits(const std::function<void()>& letGo, const std::function<void()>& save)
 {
-    static std::function<void()> check;
-    struct Watch {
-        ticks::Source& clock = ticks::Current();
-        UINT_PTR timer = 0;
-        ~Watch()
-        {
-            if (timer) ::KillTimer(nullptr, timer);
-            check = nullptr;
-            ticks::Install(&clock);
-        }
-    } watch;
-    ticks::Install(&ticks::System());
-    check = [&] {
-        if (!ASaveWaitsForTheLock()) return;
-        ::KillTimer(nullptr, std::exchange(watch.timer, 0));
-        letGo();
-    };
-    watch.timer = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (check) check();
+    AfterEachPaint textPainted;
+    bool letGone = false;
+    const PaintProbe probe([&](HWND) {
+        const HWND progress = ShownProgressWindow();
+        if (!progress || textPainted.Watching())
+            return;
+        textPainted.Watch(GetDlgItem(progress, CProgressWnd::kTextId), [&] {
+            if (!letGone && ASaveWaitsForTheLock()) {
+                letGone = true;
+                letGo();
+            }
+        });
     });
-    ASSERT_NE(watch.timer, 0u);
+    ASSERT_NE(probe.Handle(), nullptr);
     save();
 }
 

@@ -4,7 +4,9 @@
 // word, the date, the side-bar commands and the question before a modified map closes.
 #include "ShellTestSupport.h"
 
+#include "controls/CProgressWnd.h"
 #include "mapdoc/CMapDocument.h"
+#include "platform/base/Clock.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/Menus.h"
 #include "platform/mfc/CCmdUI.h"
@@ -13,8 +15,11 @@
 #include "shell/MapFrameIds.h"
 #include "shell/ShellIds.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 using namespace shelltest;
 using namespace shell;
@@ -574,4 +579,97 @@ TEST_F(MapFrame, ClosingAModifiedMapAsksFirst)
     Settle();
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(Map(), nullptr);
+}
+
+namespace {
+
+// The program's clock as a read that lasts sees it: armed, each reading on the test's thread is
+// 600 ms after the one before, and `read` is called with it; disarmed, the clock goes on from
+// where it got to. The clock it replaces comes back when it goes.
+class LastingClock : public ticks::Source {
+public:
+    LastingClock() : m_was(ticks::Current()), m_thread(std::this_thread::get_id()) { ticks::Install(this); }
+    ~LastingClock() override { ticks::Install(&m_was); }
+    LastingClock(const LastingClock&) = delete;
+    LastingClock& operator=(const LastingClock&) = delete;
+    void Arm(std::function<void()> read) { m_read = std::move(read); }
+    void Disarm() { m_read = nullptr; }
+
+    std::uint64_t NowMs() override
+    {
+        if (std::this_thread::get_id() == m_thread && m_read) {
+            m_ahead += 600;
+            m_read();
+        }
+        return m_was.NowMs() + m_ahead;
+    }
+    void SleepMs(std::uint64_t milliseconds) override { m_was.SleepMs(milliseconds); }
+
+private:
+    ticks::Source& m_was;
+    const std::thread::id m_thread;
+    std::atomic<std::uint64_t> m_ahead{0};
+    std::function<void()> m_read;
+};
+
+} // namespace
+
+// An import whose read lasts past half a second shows the program's progress window in its
+// words, and the windows are painted while the file is read: a window beside the program and the
+// main window are, the map's own view only once the map is read, when it shows the map.
+TEST_F(MapFrame, AnImportThatLastsShowsItsProgressWhileTheWindowsAreDrawn)
+{
+    ChooseFile(BRELLIX_FIXTURES_DIR "/freemind/freemind-testmap.mm");
+    Command(ID_MAP_IMPORT_MM);
+    const std::string expected = Titles();
+    const size_t nodes = Doc().NodeCount();
+    ASSERT_GT(nodes, 2u);
+    Command(ID_MAP_CLEAR);
+
+    struct Seen {
+        std::string caption;
+        std::string text;
+    };
+    std::vector<Seen> seen;
+    int mainPaintsWhileUp = 0;
+    std::vector<size_t> viewPaintsWhileUp;  // the nodes the map had at each
+    AfterEachPaint painted;
+    painted.Watch(Frame().GetSafeHwnd(), [&] { mainPaintsWhileUp += ShownProgressWindow() ? 1 : 0; });
+    painted.Watch(Map()->View().GetSafeHwnd(), [&] {
+        if (ShownProgressWindow())
+            viewPaintsWhileUp.push_back(Doc().NodeCount());
+    });
+    // Each time the probe is painted while the progress window is up, what it says is noted, and
+    // the main window with all its windows asks to be painted again.
+    const PaintProbe probe([&](HWND) {
+        const HWND progress = ShownProgressWindow();
+        if (!progress)
+            return;
+        seen.push_back({WindowTextOf(progress), WindowTextOf(GetDlgItem(progress, CProgressWnd::kTextId))});
+        ::RedrawWindow(Frame().GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    });
+    ASSERT_NE(probe.Handle(), nullptr);
+    Settle();
+    ChooseFile(BRELLIX_FIXTURES_DIR "/freemind/freemind-testmap.mm");
+    {
+        LastingClock clock;
+        clock.Arm([&] { ::InvalidateRect(probe.Handle(), nullptr, FALSE); });
+        Map()->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_MAP_IMPORT_MM), 0), 0);
+        clock.Disarm();
+        Settle();
+    }
+    ASSERT_FALSE(seen.empty()) << "no progress window while the file was read";
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.caption.starts_with(G("导入").GetString())) << s.caption;
+        EXPECT_EQ(s.text, G("正在导入...").GetString());
+    }
+    // The main window was painted while the progress window was up; the map's view only with
+    // the whole map read.
+    EXPECT_GT(mainPaintsWhileUp, 0);
+    for (const size_t read : viewPaintsWhileUp)
+        EXPECT_EQ(read, nodes);
+    EXPECT_EQ(ShownProgressWindow(), nullptr);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(Doc().NodeCount(), nodes);
+    EXPECT_EQ(Titles(), expected);
 }

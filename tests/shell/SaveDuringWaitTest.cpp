@@ -26,6 +26,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,7 +140,9 @@ private:
     }
     static LRESULT BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (message == PBM_SETPOS && wParam == 4 && !s_posted) {
+        const WPARAM end = static_cast<WPARAM>(::CallWindowProc(reinterpret_cast<WNDPROC>(s_barProc), hwnd,
+                                                                PBM_GETRANGE, FALSE, 0));
+        if (message == PBM_SETPOS && wParam == end && !s_posted) {
             s_posted = true;
             ::PostMessage(s_view, WM_KEYDOWN, s_key, 0);
         }
@@ -395,4 +398,111 @@ TEST_F(SaveDuringWait, AKeyTakenInTheSavesLastPumpIsStored)
     EXPECT_EQ(Map(), nullptr);
     EXPECT_EQ(Count(nodeRows), before + 1);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+}
+
+// While another program's lock keeps a save's rows from being written, the program stays on the
+// screen: a window beside it is painted again and again, and so is the progress window, which
+// says what the save waits for, its bar moving on (the pixels of the screen show it). A key
+// pressed meanwhile waits until the rows are written and then reaches the map, whose change is
+// stored by the save's second write.
+TEST_F(SaveDuringWait, WhileTheStoreIsLockedTheWindowsAreDrawnAndTheBarMovesOn)
+{
+    NewMap("等锁的图", 40);
+    Save();
+    const int id = MapId();
+    CMapDocument& doc = Map()->Document();
+    doc.AppendChild(doc.RightRoot, G("等锁前加的"), 0, true, false);
+    doc.CommitChange(0);
+    Settle();
+    const size_t nodesBefore = doc.LeftNodes.size() + doc.RightNodes.size();
+    const std::string nodeRows = "select count(*) from snode where sid = " + std::to_string(id);
+    const int rowsBefore = Count(nodeRows);
+    // The save gives up only long after the lock is let go.
+    Database::SetLockWait(15000);
+    pid_t holder = HoldWriteLock();
+    ASSERT_GT(holder, 0);
+    struct Seen {
+        int position = 0;
+        int filled = 0;  // screen pixels of the bar's filled part, along its middle row
+        bool waiting = false;  // the window says what the save waits for
+        size_t nodes = 0;
+        int probePaints = 0;
+    };
+    std::vector<Seen> seen;
+    std::set<int> positions;
+    int firstFilled = -1;
+    bool keyPressed = false;
+    AfterEachPaint barPainted;
+    HWND probeWindow = nullptr;
+    // Each paint of the progress window's bar is looked at on the screen; the window beside the
+    // program asks to be painted again each time.
+    auto lookAtTheBar = [&](HWND bar) {
+        const HWND progress = ::GetParent(bar);
+        RECT r{};
+        ::GetWindowRect(bar, &r);
+        const int y = (r.top + r.bottom) / 2;
+        const COLORREF fill = backend.ScreenPixel(POINT{r.left + 3, y});
+        int filled = 0;
+        for (int x = r.left + 3; x < r.right; ++x)
+            filled += backend.ScreenPixel(POINT{x, y}) == fill ? 1 : 0;
+        Seen now;
+        now.position = static_cast<int>(::SendMessage(bar, PBM_GETPOS, 0, 0));
+        now.filled = filled;
+        now.waiting = WindowTextOf(GetDlgItem(progress, CProgressWnd::kTextId)) ==
+                      G("正在等待另一个程序释放资料库...").GetString();
+        now.nodes = doc.LeftNodes.size() + doc.RightNodes.size();
+        now.probePaints = PaintProbe::Paints();
+        if (!now.waiting || holder <= 0)
+            return;
+        seen.push_back(now);
+        ::InvalidateRect(probeWindow, nullptr, FALSE);
+        if (!keyPressed) {
+            keyPressed = true;
+
+            backend.PressKey(VK_INSERT);
+        }
+        positions.insert(now.position);
+        firstFilled = firstFilled < 0 ? now.filled : firstFilled;
+        // The bar moved on the screen while the save waited: the lock is let go.
+        if (positions.size() >= 3 && now.filled > firstFilled) {
+            kill(holder, SIGKILL);
+            waitpid(holder, nullptr, 0);
+            holder = -1;
+        }
+    };
+    const PaintProbe probe([&](HWND) {
+        const HWND progress = ShownProgressWindow();
+        if (progress && !barPainted.Watching()) {
+            const HWND bar = GetDlgItem(progress, CProgressWnd::kBarId);
+            barPainted.Watch(bar, [&lookAtTheBar, bar] { lookAtTheBar(bar); });
+        }
+    });
+    probeWindow = probe.Handle();
+    ASSERT_NE(probeWindow, nullptr);
+    // The keys go to the map, as they do when the user works in it.
+    ::SetActiveWindow(Frame().GetSafeHwnd());
+    ::SetFocus(Map()->View().GetSafeHwnd());
+    Save();
+    if (holder > 0) {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+    }
+    ASSERT_GE(positions.size(), 3u) << "the probe was painted " << seen.size() << " times";
+    // The screen followed the bar, the window beside the program was painted between the bar's
+    // paints, and the key waited for the rows to be written.
+    ASSERT_FALSE(seen.empty());
+    const Seen* first = &seen.front();
+    const Seen* last = &seen.back();
+    for (const Seen& s : seen)
+        EXPECT_EQ(s.nodes, nodesBefore);
+    EXPECT_GT(last->filled, first->filled);
+    EXPECT_GT(last->position, first->position);
+    EXPECT_GE(last->probePaints - first->probePaints, 2);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+    // The key's node is in the map and in the store, and nothing is left unsaved.
+    EXPECT_EQ(doc.LeftNodes.size() + doc.RightNodes.size(), nodesBefore + 1);
+    EXPECT_EQ(Count(nodeRows), rowsBefore + 2);
+    EXPECT_NE(ReadStoredMap(id).row.at("sxml").find(G("等锁前加的").GetString()), std::string::npos);
+    EXPECT_FALSE(Map()->IsModified());
+    EXPECT_EQ(TabTexts().back().substr(0, 1), " ");
 }

@@ -1,5 +1,7 @@
 #include "ShellTestSupport.h"
 
+#include "controls/CProgressWnd.h"
+
 #include "docking/CCustomTabCtrl.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/GlobalMemory.h"
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <csignal>
 #include <unistd.h>
 
@@ -336,6 +339,103 @@ pid_t HoldInAnotherProcess(const std::function<std::shared_ptr<void>()>& take, i
     close(ready[0]);
     close(ready[1]);
     return held ? child : -1;
+}
+
+namespace {
+
+std::function<void(HWND)> g_probePainted;
+int g_probePaints = 0;
+
+LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT)
+        return ::DefWindowProc(hwnd, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    ::BeginPaint(hwnd, &ps);
+    ::EndPaint(hwnd, &ps);
+    ++g_probePaints;
+    if (g_probePainted)
+        g_probePainted(hwnd);
+    return 0;
+}
+
+struct WatchedPaint {
+    LONG_PTR proc = 0;
+    std::function<void()> painted;
+};
+std::map<HWND, WatchedPaint> g_watched;
+
+LRESULT WatchedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto found = g_watched.find(hwnd);
+    if (found == g_watched.end())
+        return ::DefWindowProc(hwnd, message, wParam, lParam);
+    const LRESULT result =
+        ::CallWindowProc(reinterpret_cast<WNDPROC>(found->second.proc), hwnd, message, wParam, lParam);
+    const auto still = g_watched.find(hwnd);
+    if (message == WM_PAINT && still != g_watched.end() && still->second.painted)
+        still->second.painted();
+    return result;
+}
+
+} // namespace
+
+PaintProbe::PaintProbe(std::function<void(HWND)> painted)
+{
+    g_probePainted = std::move(painted);
+    g_probePaints = 0;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &ProbeProc;
+    wc.lpszClassName = "ShellTestPaintProbe";
+    ::RegisterClass(&wc);
+    m_hwnd = ::CreateWindowEx(0, "ShellTestPaintProbe", "probe", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr,
+                              nullptr, nullptr);
+}
+
+PaintProbe::~PaintProbe()
+{
+    if (m_hwnd)
+        ::DestroyWindow(m_hwnd);
+    g_probePainted = nullptr;
+}
+
+int PaintProbe::Paints() { return g_probePaints; }
+
+AfterEachPaint::~AfterEachPaint()
+{
+    for (const HWND hwnd : m_windows) {
+        const auto found = g_watched.find(hwnd);
+        if (found == g_watched.end())
+            continue;
+        if (::IsWindow(hwnd))
+            ::SetWindowLongPtr(hwnd, GWLP_WNDPROC, found->second.proc);
+        g_watched.erase(found);
+    }
+}
+
+void AfterEachPaint::Watch(HWND window, std::function<void()> painted)
+{
+    if (!window || g_watched.count(window))
+        return;
+    WatchedPaint& watched = g_watched[window];
+    watched.painted = std::move(painted);
+    watched.proc = ::SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchedProc));
+    m_windows.push_back(window);
+}
+
+HWND ShownProgressWindow()
+{
+    for (HWND top = GetTopWindow(nullptr); top; top = GetWindow(top, GW_HWNDNEXT))
+        if (::IsWindowVisible(top) && GetDlgItem(top, CProgressWnd::kBarId))
+            return top;
+    return nullptr;
+}
+
+std::string WindowTextOf(HWND hwnd)
+{
+    char text[256] = {};
+    ::GetWindowText(hwnd, text, sizeof text);
+    return text;
 }
 
 } // namespace shelltest

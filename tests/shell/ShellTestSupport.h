@@ -174,4 +174,38 @@ protected:
     std::unique_ptr<CBRELLIXApp> app;
 };
 
+// A window on the screen beside the program's, as another program's would be: it counts its
+// paints, and calls `painted` with itself after each.
+class PaintProbe {
+public:
+    explicit PaintProbe(std::function<void(HWND)> painted);
+    ~PaintProbe();
+    PaintProbe(const PaintProbe&) = delete;
+    PaintProbe& operator=(const PaintProbe&) = delete;
+    HWND Handle() const { return m_hwnd; }
+    static int Paints();
+
+private:
+    HWND m_hwnd = nullptr;
+};
+
+// Calls `painted` each time a watched window has been painted, for as long as it lives.
+class AfterEachPaint {
+public:
+    AfterEachPaint() = default;
+    ~AfterEachPaint();
+    AfterEachPaint(const AfterEachPaint&) = delete;
+    AfterEachPaint& operator=(const AfterEachPaint&) = delete;
+    void Watch(HWND window, std::function<void()> painted);
+    bool Watching() const { return !m_windows.empty(); }
+
+private:
+    std::vector<HWND> m_windows;
+};
+
+// The program's progress window (CProgressWnd), when one is shown.
+HWND ShownProgressWindow();
+// A window's text, as it holds it (code page 936).
+std::string WindowTextOf(HWND hwnd);
+
 } // namespace shelltest
