@@ -1,0 +1,112 @@
+#include "mapdoc/PiecedText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+PiecedText::PiecedText(std::string text)
+{
+    if (!text.empty())
+        Add(std::make_shared<const std::string>(std::move(text)));
+}
+
+PiecedText::PiecedText(std::shared_ptr<const CString> text)
+{
+    if (!text || text->IsEmpty())
+        return;
+    const std::string& bytes = text->str();
+    // The piece keeps the whole CString alive while it points at its bytes.
+    Add(Piece(std::move(text), &bytes));
+}
+
+PiecedText::Sharer::Sharer(const PiecedText& before)
+{
+    for (const Piece& piece : before.m_pieces)
+        m_byLength.emplace(piece->size(), piece);
+}
+
+PiecedText::Piece PiecedText::Sharer::Share(std::string_view bytes) const
+{
+    const auto [from, to] = m_byLength.equal_range(bytes.size());
+    for (auto candidate = from; candidate != to; ++candidate)
+        if (std::memcmp(candidate->second->data(), bytes.data(), bytes.size()) == 0)
+            return candidate->second;
+    return std::make_shared<const std::string>(bytes);
+}
+
+void PiecedText::Add(std::string_view bytes, const Sharer& sharer)
+{
+    if (!bytes.empty())
+        Add(sharer.Share(bytes));
+}
+
+void PiecedText::Add(Piece piece)
+{
+    if (!piece || piece->empty())
+        return;
+    m_size += piece->size();
+    m_pieces.push_back(std::move(piece));
+}
+
+CString PiecedText::Joined() const
+{
+    if (m_pieces.size() == 1)
+        return CString(*m_pieces.front());
+    std::string text;
+    text.reserve(m_size);
+    for (const Piece& piece : m_pieces)
+        text.append(*piece);
+    return CString(std::move(text));
+}
+
+size_t PiecedText::ReverseFind(std::string_view what) const
+{
+    size_t end = m_size;
+    for (auto piece = m_pieces.rbegin(); piece != m_pieces.rend(); ++piece) {
+        end -= (*piece)->size();
+        const size_t at = (*piece)->rfind(what);
+        if (at != std::string::npos)
+            return end + at;
+    }
+    return std::string::npos;
+}
+
+bool operator==(const PiecedText& a, std::string_view b)
+{
+    if (a.m_size != b.size())
+        return false;
+    size_t at = 0;
+    for (const PiecedText::Piece& piece : a.m_pieces) {
+        if (b.compare(at, piece->size(), *piece) != 0)
+            return false;
+        at += piece->size();
+    }
+    return true;
+}
+
+bool operator==(const PiecedText& a, const PiecedText& b)
+{
+    if (a.m_size != b.m_size)
+        return false;
+    // Both lists walked at once, a run of bytes at a time as far as both pieces go.
+    size_t i = 0, j = 0, inA = 0, inB = 0;
+    while (i < a.m_pieces.size() && j < b.m_pieces.size()) {
+        const std::string& pa = *a.m_pieces[i];
+        const std::string& pb = *b.m_pieces[j];
+        const size_t run = std::min(pa.size() - inA, pb.size() - inB);
+        if (&pa != &pb || inA != inB)
+            if (std::memcmp(pa.data() + inA, pb.data() + inB, run) != 0)
+                return false;
+        inA += run;
+        inB += run;
+        if (inA == pa.size()) {
+            ++i;
+            inA = 0;
+        }
+        if (inB == pb.size()) {
+            ++j;
+            inB = 0;
+        }
+    }
+    return true;
+}
