@@ -1,8 +1,38 @@
 #include "mapdoc/PiecedText.h"
 
+#include "platform/base/AlignedMapping.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <unistd.h>
 #include <utility>
+
+namespace {
+
+// A piece of at least this many bytes takes its pages in one call.
+constexpr size_t kManyPages = 256 * 1024;
+
+// A new piece holding `bytes`. A large one has the system hand it its pages in one call before
+// they are written, rather than a fault for each: on a virtual machine a fault costs tens of
+// microseconds, and the first text after a map was opened makes all its pieces anew.
+PiecedText::Piece NewPiece(std::string_view bytes)
+{
+    std::string copy;
+    copy.reserve(bytes.size());
+    if (bytes.size() >= kManyPages) {
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto start = reinterpret_cast<std::uintptr_t>(copy.data());
+        const std::uintptr_t from = (start + page - 1) & ~(page - 1);
+        const std::uintptr_t to = (start + copy.capacity()) & ~(page - 1);
+        if (to > from)
+            PopulatePages(reinterpret_cast<void*>(from), to - from);
+    }
+    copy.assign(bytes);
+    return std::make_shared<const std::string>(std::move(copy));
+}
+
+} // namespace
 
 PiecedText::PiecedText(std::string text)
 {
@@ -31,7 +61,7 @@ PiecedText::Piece PiecedText::Sharer::Share(std::string_view bytes) const
     for (auto candidate = from; candidate != to; ++candidate)
         if (std::memcmp(candidate->second->data(), bytes.data(), bytes.size()) == 0)
             return candidate->second;
-    return std::make_shared<const std::string>(bytes);
+    return NewPiece(bytes);
 }
 
 void PiecedText::Add(std::string_view bytes, const Sharer& sharer)

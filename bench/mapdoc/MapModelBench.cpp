@@ -219,7 +219,9 @@ void CommitHugeMap(benchmark::State& state)
     const CString title = edited->Title.Text;
     // Opened as from the library: the first step is the stored text, so the first edit's step has
     // no pieces to share.
-    doc.CommitOpened(doc.ExportMapXml());
+    const CString stored = doc.ExportMapXml();
+    doc.CommitOpened(stored);
+    WaitForAutosave(doc, stored.view());
     int i = 0;
     double cpu = 0;
     const auto edit = [&] {
