@@ -82,8 +82,10 @@ CString PiecedText::Joined() const
 {
     if (m_pieces.size() == 1)
         return CString(*m_pieces.front());
+    // Written once from start to end: a large text takes huge pages, a fault for every 2 MB.
     std::string text;
     text.reserve(m_size);
+    AdviseHugePages(text);
     for (const Piece& piece : m_pieces)
         text.append(*piece);
     return CString(std::move(text));

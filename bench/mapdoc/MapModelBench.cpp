@@ -209,7 +209,7 @@ void CommitWithLargePicture(benchmark::State& state)
 // prints it, until the step is kept and the autosave file written: wall time, and the CPU time of
 // all the process's threads per commit (what the program goes on using after an edit is drawn;
 // this thread's own reading of the file it waits for left out), once the history is full. Also
-// the memory the history holds, each piece its steps share counted once.
+// the memory the history holds, each piece its steps share counted once, and the time of an undo.
 void CommitHugeMap(benchmark::State& state)
 {
     CMapDocument doc;
@@ -242,6 +242,10 @@ void CommitHugeMap(benchmark::State& state)
     state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
     state.counters["history_MB"] = static_cast<double>(HistoryBytes(doc)) / 1e6;
     state.counters["text_MB"] = static_cast<double>(doc.UndoList.front().size()) / 1e6;
+    // An undo then reads the step before back into the map.
+    const auto undoStart = std::chrono::steady_clock::now();
+    doc.OnUndo();
+    state.counters["undo_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - undoStart).count();
     doc.OnNcDestroy();
 }
 
