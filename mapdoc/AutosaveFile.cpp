@@ -88,7 +88,7 @@ bool WriteWithInset(int fd, const PiecedText& text, const AutosaveFile::Inset& i
     };
     bool inserted = false;
     for (const PiecedText::Piece& part : text.Pieces()) {
-        const std::string_view bytes = *part;
+        const std::string_view bytes = part.view();
         if (!inserted && at < done + bytes.size()) {
             const size_t before = at - done;
             if (!WriteWithCrLf(fd, bytes.substr(0, before), piece) || !insetHere() ||

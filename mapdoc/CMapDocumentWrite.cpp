@@ -209,7 +209,7 @@ public:
                 last->nodes += taken.size;
             } else {
                 m_steps.push_back({Step::Piece, m_pieces.size()});
-                m_pieces.push_back({at, at + taken.entries, taken.depth, taken.size, 0, 0, 0, nullptr});
+                m_pieces.push_back({at, at + taken.entries, taken.depth, taken.size, 0, 0, 0, {}});
             }
             at += taken.entries;
         }

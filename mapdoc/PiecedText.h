@@ -9,14 +9,31 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+class HugePageBlock;
+
 class PiecedText {
 public:
-    using Piece = std::shared_ptr<const std::string>;
+    // Bytes that never change, and what keeps them: a string of their own, a text others keep
+    // too, or a block of memory that holds several pieces.
+    class Piece {
+    public:
+        Piece() = default;
+        Piece(std::shared_ptr<const void> owner, std::string_view bytes) : m_owner(std::move(owner)), m_bytes(bytes) {}
+        std::string_view view() const { return m_bytes; }
+        const char* data() const { return m_bytes.data(); }
+        size_t size() const { return m_bytes.size(); }
+        explicit operator bool() const { return m_owner != nullptr; }
+
+    private:
+        std::shared_ptr<const void> m_owner;
+        std::string_view m_bytes;
+    };
 
     PiecedText() = default;
     // A text of one piece, its bytes taken over.
@@ -25,17 +42,29 @@ public:
     // A text of one piece that others keep too: its bytes are read where they lie.
     explicit PiecedText(std::shared_ptr<const CString> text);
 
-    // Pieces found among those of an earlier text by their bytes (see PiecedText::Builder).
+    // Pieces found among those of an earlier text by their bytes. A text whose earlier one was
+    // not in pieces (the first after a map was opened) makes nearly all its pieces anew: the
+    // large ones then go into blocks of huge pages, which take their memory a fault for every
+    // 2 MB; one piece at a time, each on its own, they would take it a fault for every 4 KB.
     class Sharer {
     public:
         Sharer() = default;
         explicit Sharer(const PiecedText& before);
+        ~Sharer();
+        Sharer(const Sharer&) = delete;
+        Sharer& operator=(const Sharer&) = delete;
         // A piece of `bytes`: the earlier text's when it holds one of the same bytes, else a new
         // one. May be called on several threads at once.
         Piece Share(std::string_view bytes) const;
 
     private:
+        Piece InBlock(std::string_view bytes) const;
+
         std::unordered_multimap<size_t, Piece> m_byLength;
+        bool m_fresh = true;
+        mutable std::mutex m_blockLock;
+        mutable std::shared_ptr<HugePageBlock> m_block;
+        mutable size_t m_blockUsed = 0;
     };
 
     // Adds pieces at the end, each shared with the sharer's text where it can be.

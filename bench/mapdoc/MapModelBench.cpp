@@ -64,16 +64,16 @@ void BuildLargeMap(CMapDocument& doc)
     }
 }
 
-// The memory the undo and redo steps hold, each piece counted once however many steps share it.
+// The bytes the undo and redo steps hold, each piece counted once however many steps share it.
 size_t HistoryBytes(const CMapDocument& doc)
 {
-    std::set<const std::string*> counted;
+    std::set<const char*> counted;
     size_t bytes = 0;
     for (const auto* list : {&doc.UndoList, &doc.RedoList})
         for (const PiecedText& step : *list)
             for (const PiecedText::Piece& piece : step.Pieces())
-                if (counted.insert(piece.get()).second)
-                    bytes += piece->capacity();
+                if (counted.insert(piece.data()).second)
+                    bytes += piece.size();
     return bytes;
 }
 

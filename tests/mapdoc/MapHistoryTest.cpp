@@ -620,13 +620,13 @@ std::string AutosaveFileOf(const std::string& text)
 // The bytes of `step`'s pieces that `before` does not hold.
 size_t NewBytes(const PiecedText& step, const PiecedText& before)
 {
-    std::set<const std::string*> kept;
+    std::set<const char*> kept;
     for (const PiecedText::Piece& piece : before.Pieces())
-        kept.insert(piece.get());
+        kept.insert(piece.data());
     size_t bytes = 0;
     for (const PiecedText::Piece& piece : step.Pieces())
-        if (!kept.count(piece.get()))
-            bytes += piece->size();
+        if (!kept.count(piece.data()))
+            bytes += piece.size();
     return bytes;
 }
 
@@ -677,8 +677,11 @@ TEST_F(MapHistory, StepsKeptAsSharedPiecesHoldTheWholeTextsOfEveryEdit)
         for (int b = 0; b < 12; ++b) {
             CTreeNode* branch = doc.AppendChild(b % 2 ? doc.LeftRoot : doc.RightRoot,
                                                 CString("branch " + std::to_string(b)), 0, true, false);
+            // The large map's leaves are long enough for the pieces of its first text to go into
+            // blocks of huge pages.
             for (int l = 0; l < leaves; ++l)
-                doc.AppendChild(branch, Gbk("叶子 " + std::to_string(l)), 0, true, false);
+                doc.AppendChild(branch, Gbk("叶子 " + std::to_string(l) + std::string(leaves > 1000 ? 120 : 0, 'x')), 0,
+                                true, false);
         }
         EXPECT_EQ(doc.NodeCount() >= kLargeMapNodes, leaves > 1000);
         doc.CommitChange(1);
