@@ -76,15 +76,31 @@ bool WriteWithCrLf(int fd, std::string_view text, std::string& piece)
 }
 
 // `text` with the inset's pieces at their place, each "\n" as CR LF.
-bool WriteWithInset(int fd, std::string_view text, const AutosaveFile::Inset& inset, std::string& piece)
+bool WriteWithInset(int fd, const PiecedText& text, const AutosaveFile::Inset& inset, std::string& piece)
 {
     const size_t at = std::min(inset.at, text.size());
-    if (!WriteWithCrLf(fd, text.substr(0, at), piece))
-        return false;
-    for (const auto& part : inset.pieces)
-        if (part && !WriteWithCrLf(fd, *part, piece))
+    size_t done = 0;
+    const auto insetHere = [&] {
+        for (const auto& part : inset.pieces)
+            if (part && !WriteWithCrLf(fd, *part, piece))
+                return false;
+        return true;
+    };
+    bool inserted = false;
+    for (const PiecedText::Piece& part : text.Pieces()) {
+        const std::string_view bytes = part.view();
+        if (!inserted && at < done + bytes.size()) {
+            const size_t before = at - done;
+            if (!WriteWithCrLf(fd, bytes.substr(0, before), piece) || !insetHere() ||
+                !WriteWithCrLf(fd, bytes.substr(before), piece))
+                return false;
+            inserted = true;
+        } else if (!WriteWithCrLf(fd, bytes, piece)) {
             return false;
-    return WriteWithCrLf(fd, text.substr(at), piece);
+        }
+        done += bytes.size();
+    }
+    return inserted || insetHere();
 }
 
 // The private file a write goes to first: the file's own path with this suffix and six more
@@ -110,7 +126,7 @@ std::string WrittenFileOf(const std::string& name)
 // No fsync: the autosave file is a recovery aid written after every edit, and waiting for the disk
 // each time would make typing wait on it; a rename never leaves a half-written file in its place,
 // and saving the map into the library stays durable.
-bool ReplaceFile(const std::string& path, std::string_view text, const AutosaveFile::Inset& inset, std::string& piece)
+bool ReplaceFile(const std::string& path, const PiecedText& text, const AutosaveFile::Inset& inset, std::string& piece)
 {
     std::string temp = path + std::string(kWriteSuffix);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -197,41 +213,11 @@ bool AutosaveFile::Claim()
     return false;
 }
 
-bool AutosaveFile::Write(const CString& text, Inset inset)
-{
-    if (m_folder.IsEmpty())
-        return false;
-    std::string copy;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        copy.swap(m_spare);
-    }
-    copy.assign(text.view());
-    return Write(copy, std::move(inset));
-}
-
-bool AutosaveFile::Write(std::string& text, Inset inset)
+bool AutosaveFile::Write(PiecedText text, Inset inset)
 {
     if (!Ready())
         return false;
-    Job job;
-    job.text.swap(text);
-    job.inset = std::move(inset);
-    Hand(std::move(job));
-    std::lock_guard<std::mutex> lock(m_lock);
-    text.clear();
-    text.swap(m_spare);
-    return true;
-}
-
-bool AutosaveFile::Write(std::shared_ptr<const CString> text, Inset inset)
-{
-    if (!Ready())
-        return false;
-    Job job;
-    job.kept = std::move(text);
-    job.inset = std::move(inset);
-    Hand(std::move(job));
+    Hand(Job{std::string(), std::move(text), std::move(inset)});
     return true;
 }
 
@@ -262,25 +248,14 @@ void AutosaveFile::WriterLoop()
         m_writing = true;
         lock.unlock();
 
-        ReplaceFile(job.path, job.Text(), job.inset, m_bytes);
-        job.kept.reset();
-        job.inset.pieces.clear();
+        ReplaceFile(job.path, job.text, job.inset, m_bytes);
+        // The pieces are let go here, not under the lock.
+        job = Job{};
 
         lock.lock();
-        if (job.text.capacity() > m_spare.capacity()) {
-            job.text.clear();
-            m_spare.swap(job.text);
-        }
         m_writing = false;
-        if (!m_job)
-            m_idle.notify_all();
+        m_idle.notify_all();
     }
-}
-
-void AutosaveFile::Flush()
-{
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_idle.wait(lock, [this] { return !m_job && !m_writing; });
 }
 
 void AutosaveFile::Delete()

@@ -8,10 +8,12 @@
 //
 // The file is claimed at once, but its contents are written by a thread of its own, so a
 // commit or an undo of a large map does not wait for the disk. Texts handed over faster
-// than they can be written are coalesced: the newest one is what the file ends with. The
-// writer turns the text into the file's form a piece at a time, so a map of many megabytes
-// needs no second copy of itself.
+// than they can be written are coalesced: the newest one is what the file ends with. A text is
+// handed over as the pieces it is held in (PiecedText), which the writer reads where they lie and
+// turns into the file's form a part at a time, so a map of many megabytes needs no second copy of
+// itself.
 #include "mapdoc/AutosaveLock.h"
+#include "mapdoc/PiecedText.h"
 #include "platform/base/CString.h"
 
 #include <condition_variable>
@@ -47,21 +49,14 @@ public:
 
     using Inset = AutosaveInset;
 
-    // Hands the text over to be written with "\n" as CR LF. False, with nothing
-    // written, when there is no folder or the file cannot be made.
-    bool Write(const CString& text, Inset inset = {});
-    // The same for a text the caller no longer needs: its memory is taken over, and
-    // `text` is left empty, holding memory of an earlier text for the caller to reuse.
-    bool Write(std::string& text, Inset inset = {});
-    // The same for a text that others keep too (an opened map's stored text): the writer reads
-    // it where it lies and lets go of it once it is written.
-    bool Write(std::shared_ptr<const CString> text, Inset inset = {});
+    // Hands the text over to be written with "\n" as CR LF; the writer keeps its pieces until
+    // they are written. False, with nothing written, when there is no folder or the file cannot
+    // be made.
+    bool Write(PiecedText text, Inset inset = {});
     // The file is there to be written: a folder is set and the file claimed (claimed now when it
     // is not yet). Once it is, texts may be handed over from another thread while this one
     // leaves the file alone.
     bool Ready();
-    // Waits until the last text handed over is on disk (or failed to get there).
-    void Flush();
     // Deletes the file when this map wrote one; nothing handed over before is written.
     void Delete();
 
@@ -72,10 +67,8 @@ public:
 private:
     struct Job {
         std::string path;
-        std::string text;                    // the job's own text, or
-        std::shared_ptr<const CString> kept; // a text shared with others
+        PiecedText text;
         Inset inset;
-        std::string_view Text() const { return kept ? kept->view() : std::string_view(text); }
     };
 
     bool Claim();
@@ -90,9 +83,8 @@ private:
 
     std::mutex m_lock;
     std::condition_variable m_wake;   // a job or the end is there
-    std::condition_variable m_idle;   // no job is waiting or being written
+    std::condition_variable m_idle;   // no job is being written
     std::optional<Job> m_job;
-    std::string m_spare;  // a written job's text, whose memory the next job reuses
     std::string m_bytes;  // the writer's CR LF form of a piece of a job, kept for its memory
     bool m_writing = false;
     bool m_stop = false;

@@ -27,6 +27,7 @@
 #include "mapdoc/NodeCodeIndex.h"
 #include "mapdoc/NodeRegistry.h"
 #include "mapdoc/NodeStore.h"
+#include "mapdoc/PiecedText.h"
 
 #include <cstdint>
 #include <deque>
@@ -35,6 +36,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -172,16 +174,22 @@ public:
     // those buffers are left there for the next text. `mapRead` is called once nothing more of
     // the map is read: what is left (putting the printed pieces together) may run while the map
     // changes.
+    // With `pieces`, the trees' pieces printed apart are not put into `map`: the text printed
+    // into `map` so far and then each piece are added to `pieces` instead (see
+    // WriteSnapshotPieces), each shared with the sharer's text where it can be.
     void WriteNodeSet(XmlTextWriter& map, std::vector<std::string>* pieceRoom = nullptr,
-                      const std::function<void()>& mapRead = {}) const;
+                      const std::function<void()>& mapRead = {}, PiecedText* pieces = nullptr,
+                      const PiecedText::Sharer* sharer = nullptr) const;
     void WriteNodeElement(XmlTextWriter& parent, const CTreeNode* top) const;
     void WriteSingleNodeElement(XmlTextWriter& parent, const CTreeNode* node) const;
     CString MapToSnapshotXml() const;
-    // The same text, written into the memory `buffer` holds (`pieceRoom` and `mapRead` as for
-    // WriteNodeSet). With `mapRead`, `buffer` is not touched before that has returned (it may
-    // still hold a text being put together on another thread): the text is begun apart.
-    void WriteSnapshotInto(std::string& buffer, std::vector<std::string>* pieceRoom = nullptr,
-                           const std::function<void()>& mapRead = {}) const;
+    // The same text as pieces, each the same piece as one of `before`'s where its bytes are the
+    // same (`pieceRoom` and `mapRead` as for WriteNodeSet). A large map's trees are cut into the
+    // pieces their threads print (see WriteNodeSet); a small map's text is one piece.
+    // `buffer`, when given, is the memory a text printed whole is printed in, and holds it again
+    // after.
+    PiecedText WriteSnapshotPieces(const PiecedText& before, std::vector<std::string>* pieceRoom = nullptr,
+                                   const std::function<void()>& mapRead = {}, std::string* buffer = nullptr) const;
     CString ExportMapXml() const;
     bool ExportTmapFile(const CString& path) const;
     bool BranchToXml(const CTreeNode* node);
@@ -215,9 +223,9 @@ public:
     // must leave alone everything the text holds (it may lay the map out and draw it).
     void CommitChangeWhile(int initial, const std::function<void()>& meanwhile);
     // For a reader about to make `nodes` nodes and commit them: the memory the commit's undo step
-    // takes (its text, the buffers it is printed in on several threads, the history's copy) is
-    // reserved now and its pages are taken by helper threads while the nodes are made. Fresh
-    // memory costs about as much as printing into it, on the printer's path.
+    // is printed in on several threads is reserved now and its pages are taken by helper threads
+    // while the nodes are made. Fresh memory costs about as much as printing into it, on the
+    // printer's path.
     void PrepareSnapshotRoom(size_t nodes);
     // The same for an edit already drawn, so that the next key need not wait for it: a large
     // map's undo step is printed, and handed to the autosave file, on a thread of its own while
@@ -251,16 +259,11 @@ public:
     // Marks the map changed (the tab's "*" on the first change) without an undo step: for what
     // the map's row keeps beside its text, such as its keywords or state.
     void MarkModified();
-    void PushUndoSnapshot(const CString& text);
-    void PushUndoSnapshot(CString&& text);
-    void PushRedoSnapshot(const CString& text);
-    void PushRedoSnapshot(CString&& text);
+    void PushUndoSnapshot(PiecedText text);
+    void PushRedoSnapshot(PiecedText text);
     void OnUndo();
     void OnRedo();
-    void WriteAutosaveFile(const CString& text);
-    // The autosave file is written in the background: this waits until the last
-    // committed state is on disk.
-    void FlushAutosaveFile();
+    void WriteAutosaveFile(const PiecedText& text);
     void MakeTempFileName();
     // The window is gone: its autosave file is deleted.
     void OnNcDestroy();
@@ -313,8 +316,9 @@ public:
 
     // ---- history ----------------------------------------------------------------------
     // Newest first; the front is the current state once a commit printed apart has settled.
-    std::deque<CString> UndoList;
-    std::deque<CString> RedoList;
+    // Each step is the map's light text; steps share the pieces of it that are the same.
+    std::deque<PiecedText> UndoList;
+    std::deque<PiecedText> RedoList;
     int Modified = 0;
     CString DataFolder;
     CString AutosaveName;
@@ -445,17 +449,17 @@ private:
     void ReadCurvSet(const XmlElement* set, ReadPass& pass);
     CBasicNode* Resolve(std::string_view code, ReadPass& pass) const;
     // False, with the map unchanged, when the snapshot cannot be read.
-    bool ReloadSnapshot(const CString& text);
+    bool ReloadSnapshot(const PiecedText& text);
     // The oldest undo step leaves the history.
     void DropOldestSnapshot();
     // The rest of a commit once its text is printed: the undo step and the autosave file.
-    void KeepSnapshot();
+    void KeepSnapshot(PiecedText text);
     // A commit printed apart (CommitChangeApart): what its printer is handed, what it gives back
     // (the step, or what kept it from being made) and when it is through with what it shares.
     struct StepApart;
     // The printer's part of CommitChangeApart, on its own thread: the map printed into the step's
-    // own piece buffers (then its map read is signalled), and once the step before is done, the
-    // text put together, the step made from it and the text handed to the autosave file.
+    // own piece buffers and made into pieces (then its map read is signalled), and once the step
+    // before is done, the step's text made from them and handed to the autosave file.
     void PrintStepApart(StepApart& step);
     // The same on this thread, when no thread can be started for it: the steps before it are
     // settled first.
@@ -473,22 +477,21 @@ private:
     // What the autosave file holds beside a map text, put in before the text's end: for a light
     // text the connection words, digests, sounds and pictures it leaves out, and for any text the
     // library item. Nothing when the text has no end to put it before.
-    AutosaveFile::Inset AutosaveInset(std::string_view text, bool lightText);
+    AutosaveFile::Inset AutosaveInset(const PiecedText& text, bool lightText);
     // The same pieces, not yet placed: made from the map on its own thread while the text they go
     // into is printed on another, and placed in that text there (PlaceInset).
     AutosaveFile::Inset AutosaveExtras(bool lightText);
-    static void PlaceInset(AutosaveFile::Inset& inset, std::string_view text);
+    static void PlaceInset(AutosaveFile::Inset& inset, const PiecedText& text);
     // The sounds and the pictures' bytes in the full form, printed again only when they changed
     // since the last commit (null when the map has none).
     std::shared_ptr<const std::string> PrintedBinaries();
     // The custom symbol pictures the map's texts brought in (see m_broughtSymbols), printed once
     // for every light text after them (null when there are none).
     std::shared_ptr<const std::string> PrintedSymbols();
-    // The memory of the oldest step when the history is full: the step leaves the history and
-    // its memory takes the next one (CopyStep).
-    std::optional<CString> TakeStepRoom();
-    // The printed text as a history step, in `room` when there is one.
-    CString CopyStep(std::optional<CString> room);
+    // The text of the newest step made (or read back by an undo or redo), whose pieces the next
+    // one shares; a printer apart reads and sets it on its own thread (see m_newestText).
+    PiecedText NewestText() const;
+    void SetNewestText(const PiecedText& text);
     // The opened map's undo step (the oldest) gets its text, read again from the stored text.
     void EncodeOpenedSnapshot();
     void LineSlotFreed(size_t index);
@@ -509,26 +512,29 @@ private:
     AutosaveFile m_autosave;
     // The reader of map texts, kept with its memory for the next undo or redo.
     MapXmlReader m_reader;
-    // Where commits write the light text before it joins the history; kept for its memory.
-    std::string m_snapshotText;
-    // What PrepareSnapshotRoom made ready for the next commit beside m_snapshotText, and the
-    // helpers taking its pages until the commit starts. The populator stands last: it is
-    // destroyed, and its helpers stopped, before that memory goes.
+    // The newest text made: a step's pieces that print the same bytes as this one's are this
+    // one's. Printers apart read it before they print and set it once their step is made, so it
+    // is behind a lock.
+    mutable std::mutex m_newestLock;
+    PiecedText m_newestText;
+    // Where a small map's text is printed before it is made a piece; kept for its memory.
+    std::string m_printBuffer;
+    // The piece buffers PrepareSnapshotRoom made ready for the next commit, and the helpers
+    // taking their pages until the commit starts. The populator stands last: it is destroyed, and
+    // its helpers stopped, before that memory goes.
     // `spareArenas` is a second set of piece buffers, for a step printed while the one before it is
-    // still being put together in the first.
+    // still being made from its pieces.
     struct SnapshotRoom {
-        std::string copy;
         std::vector<std::string> arenas;
         std::vector<std::string> spareArenas;
         PagePopulator populator;
     } m_snapshotRoom;
     // The commits being printed apart (CommitChangeApart), oldest first, until they are settled.
     // Each printer reads the map while nothing changes it, into piece buffers of its own; the
-    // text buffer, the step's copy and the autosave file it shares with the printer before it,
-    // whose end it waits for first, so the steps are made and written in the order of their edits.
+    // newest text and the autosave file it shares with the printer before it, whose end it waits
+    // for first, so the steps are made and written in the order of their edits.
     struct StepApart {
         bool autosave = false;
-        std::optional<CString> room;
         AutosaveFile::Inset inset;
         std::vector<std::string> arenas;
         std::shared_future<void> before;  // the end of the printer before, if any
@@ -536,7 +542,7 @@ private:
         std::future<void> mapReadSignal;
         std::promise<void> ended;
         std::shared_future<void> end;
-        CString step;
+        PiecedText step;
         std::exception_ptr failure;
         std::thread printer;
     };

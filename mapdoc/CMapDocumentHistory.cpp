@@ -3,7 +3,6 @@
 #include "mapdoc/CMapDocument.h"
 
 #include "mapdoc/MapPlainText.h"
-#include "platform/base/AlignedMapping.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,17 +32,6 @@ std::vector<CMapDocument*>& CommitsApart()
     return documents;
 }
 
-// A copy of `text` in fresh memory that a large text gets as huge pages, with some room to spare:
-// the step lends its memory to a later one (TakeStepRoom), whose text is seldom exactly as long.
-std::string CopyIntoHugePages(std::string_view text)
-{
-    std::string copy;
-    copy.reserve(text.size() + text.size() / 64);
-    AdviseHugePages(copy);
-    copy.append(text);
-    return copy;
-}
-
 } // namespace
 
 void CMapDocument::CommitChange(int initial)
@@ -52,8 +40,7 @@ void CMapDocument::CommitChange(int initial)
         MarkModified();
     SettleCommit();
     m_snapshotRoom.populator.Stop();
-    WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
-    KeepSnapshot();
+    KeepSnapshot(WriteSnapshotPieces(NewestText(), &m_snapshotRoom.arenas, {}, &m_printBuffer));
 }
 
 void CMapDocument::CommitChangeApart(int initial)
@@ -82,7 +69,6 @@ void CMapDocument::CommitChangeApart(int initial)
     // What the history and the autosave file do on this thread is done before the printer
     // starts; the printer touches neither list, and the file only through its writer's queue.
     auto step = std::make_unique<StepApart>();
-    step->room = TakeStepRoom();
     RedoList.clear();
     m_autosave.SetFolder(DataFolder);
     step->autosave = m_autosave.Ready();
@@ -124,12 +110,13 @@ void CMapDocument::PrintStepHere(StepApart& step)
         failure = std::current_exception();
     }
     KeepArenaSet(std::move(step.arenas));
-    WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
-    PushUndoSnapshot(CopyStep(std::move(step.room)));
+    PiecedText text = WriteSnapshotPieces(NewestText(), &m_snapshotRoom.arenas, {}, &m_printBuffer);
+    SetNewestText(text);
     if (step.autosave) {
-        PlaceInset(step.inset, m_snapshotText);
-        m_autosave.Write(m_snapshotText, std::move(step.inset));
+        PlaceInset(step.inset, text);
+        m_autosave.Write(text, std::move(step.inset));
     }
+    PushUndoSnapshot(std::move(text));
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -137,23 +124,23 @@ void CMapDocument::PrintStepHere(StepApart& step)
 void CMapDocument::PrintStepApart(StepApart& step)
 {
     // The map may change as soon as the printer has read it, while the printed pieces are still
-    // being put together into the text. The text buffer, the step's copy and the autosave file
-    // are the step before's until its printer has ended.
+    // being made into the step's text. The newest text and the autosave file are the step
+    // before's until its printer has ended.
     bool read = false;
     const auto afterThoseBefore = [&] {
         if (step.before.valid())
             step.before.wait();
     };
     try {
-        WriteSnapshotInto(m_snapshotText, &step.arenas, [&] {
+        step.step = WriteSnapshotPieces(NewestText(), &step.arenas, [&] {
             step.mapRead.set_value();
             read = true;
             afterThoseBefore();
         });
-        step.step = CopyStep(std::move(step.room));
+        SetNewestText(step.step);
         if (step.autosave) {
-            PlaceInset(step.inset, m_snapshotText);
-            m_autosave.Write(m_snapshotText, std::move(step.inset));
+            PlaceInset(step.inset, step.step);
+            m_autosave.Write(step.step, std::move(step.inset));
         }
     } catch (...) {
         step.failure = std::current_exception();
@@ -243,19 +230,22 @@ void CMapDocument::CommitChangeWhile(int initial, const std::function<void()>& m
     m_snapshotRoom.populator.Stop();
     std::exception_ptr failure;
     std::thread printer;
+    PiecedText text;
+    const PiecedText before = NewestText();
+    const auto print = [&] { text = WriteSnapshotPieces(before, &m_snapshotRoom.arenas, {}, &m_printBuffer); };
     try {
         printer = std::thread([&] {
             try {
-                WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
+                print();
             } catch (...) {
                 failure = std::current_exception();
             }
         });
     } catch (const std::system_error&) {
         // No thread to be had: one after the other.
-        WriteSnapshotInto(m_snapshotText, &m_snapshotRoom.arenas);
+        print();
         meanwhile();
-        KeepSnapshot();
+        KeepSnapshot(std::move(text));
         return;
     }
     try {
@@ -267,51 +257,28 @@ void CMapDocument::CommitChangeWhile(int initial, const std::function<void()>& m
     printer.join();
     if (failure)
         std::rethrow_exception(failure);
-    KeepSnapshot();
+    KeepSnapshot(std::move(text));
 }
 
-std::optional<CString> CMapDocument::TakeStepRoom()
+PiecedText CMapDocument::NewestText() const
 {
-    // The snapshot that drops out of the history lends its memory to the new one, so
-    // that commits of a large map do not have the system hand out fresh pages each time.
-    // Steps still being printed apart join the history before the new one: they count, and
-    // when they alone fill it, the oldest of them is dropped as it joins.
-    if (UndoList.empty() || UndoList.size() + m_stepsApart.size() < kMaxUndoSnapshots)
-        return std::nullopt;
-    CString text = std::move(UndoList.back());
-    DropOldestSnapshot();
-    text.Empty();
-    return text;
+    std::lock_guard<std::mutex> lock(m_newestLock);
+    return m_newestText;
 }
 
-CString CMapDocument::CopyStep(std::optional<CString> room)
+void CMapDocument::SetNewestText(const PiecedText& text)
 {
-    // A room too small for the text would grow into fresh memory a small page at a time, costing
-    // far more than fresh memory taken as huge pages.
-    if (room && room->str().capacity() >= m_snapshotText.size()) {
-        room->Append(m_snapshotText.data(), static_cast<int>(m_snapshotText.size()));
-        return std::move(*room);
-    }
-    CString text;
-    if (m_snapshotRoom.copy.capacity() >= m_snapshotText.size()) {
-        // The room made ready for this commit (PrepareSnapshotRoom).
-        m_snapshotRoom.copy.assign(m_snapshotText);
-        text = CString(std::exchange(m_snapshotRoom.copy, {}));
-    } else {
-        text = CString(CopyIntoHugePages(m_snapshotText));
-    }
-    m_snapshotRoom.copy = std::string();
-    return text;
+    std::lock_guard<std::mutex> lock(m_newestLock);
+    m_newestText = text;
 }
 
-void CMapDocument::KeepSnapshot()
+void CMapDocument::KeepSnapshot(PiecedText text)
 {
-    CString text = CopyStep(TakeStepRoom());
     RedoList.clear();
-    // The autosave file takes the written text over; the buffer it hands back serves
-    // the next commit.
+    SetNewestText(text);
+    // The autosave file's writer reads the same pieces as the step.
     m_autosave.SetFolder(DataFolder);
-    m_autosave.Write(m_snapshotText, AutosaveInset(m_snapshotText, true));
+    m_autosave.Write(text, AutosaveInset(text, true));
     AutosaveName = m_autosave.Name();
     PushUndoSnapshot(std::move(text));
 }
@@ -326,7 +293,8 @@ void CMapDocument::CommitOpened(CString storedText)
     RedoList.clear();
     m_openedText = std::make_shared<const CString>(std::move(storedText));
     m_autosave.SetFolder(DataFolder);
-    m_autosave.Write(m_openedText, AutosaveInset(m_openedText->view(), false));
+    const PiecedText opened(m_openedText);
+    m_autosave.Write(opened, AutosaveInset(opened, false));
     AutosaveName = m_autosave.Name();
     UndoList.emplace_front();
 }
@@ -346,10 +314,10 @@ void CMapDocument::EncodeOpenedSnapshot()
     // A map read on its own from the same text is what was opened: its light text is the
     // one the commit at opening would have written.
     CMapDocument opened;
-    std::string text;
+    PiecedText text;
     if (opened.LoadMapXmlText(*m_openedText))
-        opened.WriteSnapshotInto(text);
-    UndoList.back() = CString(std::move(text));
+        text = opened.WriteSnapshotPieces(NewestText());
+    UndoList.back() = std::move(text);
     m_openedText.reset();
 }
 
@@ -360,25 +328,16 @@ void CMapDocument::MarkModified()
     Modified = 1;
 }
 
-void CMapDocument::PushUndoSnapshot(const CString& text)
-{
-    if (UndoList.size() >= kMaxUndoSnapshots)
-        DropOldestSnapshot();
-    UndoList.push_front(text);
-}
-
-void CMapDocument::PushUndoSnapshot(CString&& text)
+void CMapDocument::PushUndoSnapshot(PiecedText text)
 {
     if (UndoList.size() >= kMaxUndoSnapshots)
         DropOldestSnapshot();
     UndoList.push_front(std::move(text));
 }
 
-void CMapDocument::PushRedoSnapshot(const CString& text) { RedoList.push_front(text); }
+void CMapDocument::PushRedoSnapshot(PiecedText text) { RedoList.push_front(std::move(text)); }
 
-void CMapDocument::PushRedoSnapshot(CString&& text) { RedoList.push_front(std::move(text)); }
-
-// Snapshots move between the lists rather than being copied: each may be megabytes.
+// Snapshots move between the lists rather than being copied.
 void CMapDocument::OnUndo()
 {
     SettleCommit();
@@ -388,7 +347,7 @@ void CMapDocument::OnUndo()
         EncodeOpenedSnapshot();
     if (!ReloadSnapshot(*std::next(UndoList.begin())))
         return;  // the map stays as it is, and so does the history
-    CString current = std::move(UndoList.front());
+    PiecedText current = std::move(UndoList.front());
     UndoList.pop_front();
     PushRedoSnapshot(std::move(current));
 }
@@ -400,16 +359,17 @@ void CMapDocument::OnRedo()
         return;
     if (!ReloadSnapshot(RedoList.front()))
         return;
-    CString text = std::move(RedoList.front());
+    PiecedText text = std::move(RedoList.front());
     RedoList.pop_front();
     PushUndoSnapshot(std::move(text));
 }
 
-bool CMapDocument::ReloadSnapshot(const CString& text)
+bool CMapDocument::ReloadSnapshot(const PiecedText& text)
 {
     // Pictures, connection words and digests are not in snapshots: the reload keeps them.
-    // A snapshot that does not parse never replaces the map on screen.
-    if (!LoadXmlText(text, &CMapDocument::ReadSnapshotElement, true))
+    // A snapshot that does not parse never replaces the map on screen. The reader takes the text
+    // in one block, made for it and let go again.
+    if (!LoadXmlText(text.Joined(), &CMapDocument::ReadSnapshotElement, true))
         return false;
     for (auto pending = m_pendingArmCodes.begin(); pending != m_pendingArmCodes.end();) {
         CNodeArm& arm = NodeArms[static_cast<size_t>(pending->first)];
@@ -424,6 +384,8 @@ bool CMapDocument::ReloadSnapshot(const CString& text)
     if (Modified == 0)
         m_host->MarkTabModified();
     Modified = 1;
+    // The next commit shares the pieces of the text shown.
+    SetNewestText(text);
     WriteAutosaveFile(text);
     return true;
 }
@@ -437,11 +399,11 @@ void CMapDocument::SetDataFolder(const CString& folder)
 
 void CMapDocument::MakeTempFileName() { AutosaveName = m_autosave.Name(); }
 
-void CMapDocument::WriteAutosaveFile(const CString& text)
+void CMapDocument::WriteAutosaveFile(const PiecedText& text)
 {
     SettleCommit();
     m_autosave.SetFolder(DataFolder);
-    m_autosave.Write(text, AutosaveInset(text.view(), true));
+    m_autosave.Write(text, AutosaveInset(text, true));
     AutosaveName = m_autosave.Name();
 }
 
@@ -451,15 +413,9 @@ void CMapDocument::SavedAs(const LibraryItem& item, std::shared_ptr<const CStrin
     if (!fullText)
         return;
     m_autosave.SetFolder(DataFolder);
-    const AutosaveFile::Inset inset = AutosaveInset(fullText->view(), false);
-    m_autosave.Write(std::move(fullText), inset);
+    const PiecedText text(std::move(fullText));
+    m_autosave.Write(text, AutosaveInset(text, false));
     AutosaveName = m_autosave.Name();
-}
-
-void CMapDocument::FlushAutosaveFile()
-{
-    SettleCommit();
-    m_autosave.Flush();
 }
 
 void CMapDocument::OnNcDestroy()

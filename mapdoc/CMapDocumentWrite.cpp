@@ -159,6 +159,9 @@ constexpr size_t kBytesPerNode = 300;
 // after the other into a buffer of its own (`arenas`, one a thread), which serves both sides: a
 // few large blocks, written from start to end, that may have been made ready beforehand
 // (CMapDocument::PrepareSnapshotRoom) or kept from the text before.
+// A text kept as shared pieces (PiecedText) takes each piece out of its arena as soon as it is
+// printed, the same piece as the sharer's text's where the bytes are the same, and the arena is
+// emptied for the thread's next piece: one piece's memory a thread.
 // Only the nodes a cut may fall before are kept in the side's list: a subtree of at most `most`
 // nodes goes into one piece whole, so the nodes below its top leave the list as soon as the
 // subtree has been counted. For a tree of many small branches the list stays short, instead of
@@ -171,6 +174,9 @@ public:
     {
         TakeInPreorder(top);
     }
+
+    // Each piece made a shared piece as soon as it is printed (see above).
+    void ShareWith(const PiecedText::Sharer* sharer) { m_sharer = sharer; }
 
     // About four pieces a thread for a map of `nodes` nodes in two even sides, printed on
     // `threads` threads: pieces taken by whichever thread is free keep the threads about even.
@@ -203,7 +209,7 @@ public:
                 last->nodes += taken.size;
             } else {
                 m_steps.push_back({Step::Piece, m_pieces.size()});
-                m_pieces.push_back({at, at + taken.entries, taken.depth, taken.size});
+                m_pieces.push_back({at, at + taken.entries, taken.depth, taken.size, 0, 0, 0, {}});
             }
             at += taken.entries;
         }
@@ -235,6 +241,10 @@ public:
             m_writer.Tree(apart, m_nodes[at].node, m_side);
         arena = apart.TakeBuffer();
         piece.length = arena.size() - piece.offset;
+        if (!m_sharer)
+            return;
+        piece.made = m_sharer->Share(std::string_view(arena).substr(piece.offset));
+        arena.resize(piece.offset);
     }
 
     // The attributes of the nodes above the pieces, each after what `openings` holds.
@@ -249,8 +259,10 @@ public:
         }
     }
 
-    // The side's text from its printed pieces and openings.
-    void PutTogether(XmlTextWriter& w, const std::vector<std::string>& arenas, std::string_view openings) const
+    // The side's text from its printed pieces and openings; with `pieces`, what `w` holds before
+    // each piece and the piece itself are added there instead (see ShareWith).
+    void PutTogether(XmlTextWriter& w, const std::vector<std::string>& arenas, std::string_view openings,
+                     PiecedText* pieces) const
     {
         for (const Step& step : m_steps) {
             switch (step.kind) {
@@ -261,6 +273,13 @@ public:
             case Step::Close: w.EndElement(); break;
             case Step::Piece: {
                 const PieceJob& piece = m_pieces[step.index];
+                if (pieces && piece.made) {
+                    w.Printed({});
+                    pieces->Add(w.Text(), *m_sharer);
+                    w.Clear();
+                    pieces->Add(piece.made);
+                    break;
+                }
                 w.Printed(std::string_view(arenas[piece.arena]).substr(piece.offset, piece.length));
                 break;
             }
@@ -290,6 +309,8 @@ private:
         size_t arena = 0;
         size_t offset = 0;
         size_t length = 0;
+        // The shared piece it was made, for a text kept as pieces.
+        PiecedText::Piece made;
     };
 
     void TakeInPreorder(const CTreeNode* top)
@@ -331,6 +352,7 @@ private:
     const NodeWriter& m_writer;
     int m_side;
     size_t m_most;
+    const PiecedText::Sharer* m_sharer = nullptr;
     // The side's nodes a cut may fall before, in pre-order, each with its subtree's size, the
     // entries of the list its subtree takes (one when it is not cut) and its depth below the top.
     struct Taken {
@@ -360,24 +382,26 @@ void ReserveSecondArena(std::string& arena, size_t firstArenaBytes)
 // side's first, so that a thread done with those goes on with the left side's. A thread whose
 // first arena has no room left for the next piece (it took more than its share: a thread the
 // system kept waiting leaves its share to the others) goes on in its second: growing the first
-// would copy what it holds into fresh memory while the others wait for it. A thread that
+// would copy what it holds into fresh memory while the others wait for it. Pieces taken out of
+// their arena as they are printed (SideInPieces::ShareWith) need one arena a thread. A thread that
 // cannot be started leaves its arenas to one that can; a failure while printing reaches the
 // caller.
-void PrintPieces(const XmlTextWriter& w, std::optional<SideInPieces> (&sides)[2], std::vector<std::string>& arenas)
+void PrintPieces(const XmlTextWriter& w, std::optional<SideInPieces> (&sides)[2], std::vector<std::string>& arenas,
+                 bool takenOut)
 {
     std::exception_ptr failure;
     std::atomic<bool> failed{false};
     std::atomic<size_t> next{0};
     const size_t rightPieces = sides[0]->Pieces();
     const size_t pieces = rightPieces + sides[1]->Pieces();
-    const size_t threads = arenas.size() / 2;
+    const size_t threads = takenOut ? arenas.size() : arenas.size() / 2;
     ShareOut(threads, static_cast<unsigned>(threads), [&](size_t thread) {
         size_t arena = thread;
         for (size_t piece = next++; piece < pieces && !failed; piece = next++) {
             try {
                 SideInPieces& side = piece < rightPieces ? *sides[0] : *sides[1];
                 const size_t index = piece < rightPieces ? piece : piece - rightPieces;
-                if (arena == thread && !side.Fits(index, arenas[arena])) {
+                if (!takenOut && arena == thread && !side.Fits(index, arenas[arena])) {
                     arena = threads + thread;
                     ReserveSecondArena(arenas[arena], arenas[thread].capacity());
                 }
@@ -434,6 +458,21 @@ std::vector<std::string> PieceArenas(size_t nodes)
     for (unsigned thread = 0; thread < threads; ++thread) {
         arenas[thread].reserve(kBytesPerNode * nodes / threads);
         AdviseHugePages(arenas[thread]);
+    }
+    return arenas;
+}
+
+// The buffers a map of `nodes` nodes is printed in on several threads when each piece is taken
+// out as soon as it is printed (SideInPieces::ShareWith): one a thread, with room for a piece.
+std::vector<std::string> TakenOutArenas(size_t nodes)
+{
+    if (!PrintedInPieces(nodes))
+        return {};
+    const unsigned threads = PrintingThreads();
+    std::vector<std::string> arenas(threads);
+    for (std::string& arena : arenas) {
+        arena.reserve(kBytesPerNode * SideInPieces::MostInPiece(nodes, threads));
+        AdviseHugePages(arena);
     }
     return arenas;
 }
@@ -563,9 +602,12 @@ void WriteImages(XmlTextWriter& w, const NodeRegistry& images, Form form)
 // the arenas of `room` when it holds them (see SideInPieces) and else into fresh ones; the arenas
 // are left in `room` for the next text, whose pieces then find their pages taken already.
 // `allRead`, when given, is called once the trees have been read whole, before a large map's
-// pieces are put together.
+// pieces are put together. With `pieces`, a large map's pieces are made shared pieces as they are
+// printed (SideInPieces::ShareWith), each shared with `sharer`'s text where it can be, and added
+// there with the text between them (see CMapDocument::WriteNodeSet).
 void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* right, const CTreeNode* left,
-                size_t nodes, std::vector<std::string>* room = nullptr, const std::function<void()>& allRead = {})
+                size_t nodes, std::vector<std::string>* room = nullptr, const std::function<void()>& allRead = {},
+                PiecedText* pieces = nullptr, const PiecedText::Sharer* sharer = nullptr)
 {
     std::vector<std::string> arenas;
     if (room)
@@ -590,20 +632,24 @@ void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* r
         }
     }
     inPieces.taken = &taken;
-    if (arenas.size() != 2 * threads)
-        arenas = PieceArenas(nodes);
+    const bool takenOut = pieces && sharer;
+    if (arenas.size() != (takenOut ? threads : 2 * threads))
+        arenas = takenOut ? TakenOutArenas(nodes) : PieceArenas(nodes);
     for (std::string& arena : arenas)
         arena.clear();
-    for (std::optional<SideInPieces>& side : sides)
+    for (std::optional<SideInPieces>& side : sides) {
         side->Plan();
-    PrintPieces(map, sides, arenas);
+        if (takenOut)
+            side->ShareWith(sharer);
+    }
+    PrintPieces(map, sides, arenas, takenOut);
     XmlTextWriter openings = map.Apart(0);
     for (std::optional<SideInPieces>& side : sides)
         side->PrintOpenings(openings);
     if (allRead)
         allRead();
     for (const std::optional<SideInPieces>& side : sides)
-        side->PutTogether(map, arenas, openings.Text());
+        side->PutTogether(map, arenas, openings.Text(), takenOut ? pieces : nullptr);
     if (room)
         *room = std::move(arenas);
 }
@@ -627,7 +673,8 @@ void CMapDocument::WriteNodeSetFull(XmlTextWriter& map) const
 }
 
 void CMapDocument::WriteNodeSet(XmlTextWriter& map, std::vector<std::string>* pieceRoom,
-                                const std::function<void()>& mapRead) const
+                                const std::function<void()>& mapRead, PiecedText* pieces,
+                                const PiecedText::Sharer* sharer) const
 {
     map.BeginElement("NodeSet");
     // The sets after the trees are printed apart, at the Map element's level, while the trees are
@@ -640,7 +687,8 @@ void CMapDocument::WriteNodeSet(XmlTextWriter& map, std::vector<std::string>* pi
                    WriteImages(rest, ImageNodes, Form::Light);
                    if (mapRead)
                        mapRead();
-               });
+               },
+               pieces, sharer);
     map.EndElement();
     map.Printed(rest.Text());
 }
@@ -721,55 +769,32 @@ void CMapDocument::PrepareSnapshotRoom(size_t nodes)
     // Every block is mapped before the pages of any are taken: mapping memory waits for the
     // threads that are taking pages of the process.
     m_snapshotRoom.populator.Stop();
-    const size_t bytes = TextBytes(nodes);
-    for (std::string* text : {&m_snapshotText, &m_snapshotRoom.copy}) {
-        if (text->capacity() < bytes) {
-            *text = std::string();
-            text->reserve(bytes);
-            AdviseHugePages(*text);
-        }
-        text->clear();
-    }
-    m_snapshotRoom.arenas = PieceArenas(nodes);
+    m_snapshotRoom.arenas = TakenOutArenas(nodes);
     m_snapshotRoom.spareArenas = {};
     // Pages are taken until the commit starts: taking them while the map is printed and drawn
     // costs those threads more than it saves them.
-    PagePopulator::Ranges ranges{{m_snapshotText.data(), m_snapshotText.capacity()},
-                                 {m_snapshotRoom.copy.data(), m_snapshotRoom.copy.capacity()}};
+    PagePopulator::Ranges ranges;
     for (std::string& arena : m_snapshotRoom.arenas)
         if (arena.capacity() >= kHugePageBytes)
             ranges.emplace_back(arena.data(), arena.capacity());
     m_snapshotRoom.populator.Start(ranges);
 }
 
-void CMapDocument::WriteSnapshotInto(std::string& buffer, std::vector<std::string>* pieceRoom,
-                                     const std::function<void()>& mapRead) const
+PiecedText CMapDocument::WriteSnapshotPieces(const PiecedText& before, std::vector<std::string>* pieceRoom,
+                                             const std::function<void()>& mapRead, std::string* buffer) const
 {
-    if (!mapRead) {
-        XmlTextWriter w = BeginMap(*this, Layout::Text, false, &buffer);
-        WriteNodeSet(w, pieceRoom);
-        w.EndElement();
-        buffer = w.TakeBuffer();
-        return;
-    }
-    // Trees printed in pieces are put together after the map is read: until then the writer holds
-    // only the text's start, in memory of its own, and then goes on in the buffer's. Trees printed
-    // whole are in the text before the map is read: the text is written in memory of its own and
-    // takes the buffer's place. The room is measured while the map is still read.
-    const size_t bytes = MapTextBytes(*this);
+    // Trees printed in pieces leave only what stands between the pieces in the writer: it is
+    // given no room for the whole text. Trees printed whole are one piece with the rest.
+    const PiecedText::Sharer sharer(before);
     const bool inPieces = PrintedInPieces(LeftNodes.size() + RightNodes.size());
-    XmlTextWriter w = BeginMap(*this, Layout::Text, false, nullptr, !inPieces);
-    WriteNodeSet(w, pieceRoom, [&] {
-        mapRead();
-        if (!inPieces)
-            return;
-        std::string text = std::move(buffer);
-        text.assign(w.Text());
-        w.WriteOnAfter(std::move(text));
-        w.Reserve(bytes);
-    });
+    PiecedText text;
+    XmlTextWriter w = BeginMap(*this, Layout::Text, false, buffer, !inPieces);
+    WriteNodeSet(w, pieceRoom, mapRead, &text, &sharer);
     w.EndElement();
-    buffer = w.TakeBuffer();
+    text.Add(w.Text(), sharer);
+    if (buffer)
+        *buffer = w.TakeBuffer();
+    return text;
 }
 
 CString CMapDocument::ExportMapXml() const
@@ -808,17 +833,17 @@ bool CMapDocument::NodeToXml(const CTreeNode* node)
 
 // ---- what the autosave file holds beside the text ----------------------------------------
 
-AutosaveFile::Inset CMapDocument::AutosaveInset(std::string_view text, bool lightText)
+AutosaveFile::Inset CMapDocument::AutosaveInset(const PiecedText& text, bool lightText)
 {
     AutosaveFile::Inset inset = AutosaveExtras(lightText);
     PlaceInset(inset, text);
     return inset;
 }
 
-void CMapDocument::PlaceInset(AutosaveFile::Inset& inset, std::string_view text)
+void CMapDocument::PlaceInset(AutosaveFile::Inset& inset, const PiecedText& text)
 {
-    inset.at = text.rfind("</Map>");
-    if (inset.at == std::string_view::npos)
+    inset.at = text.ReverseFind("</Map>");
+    if (inset.at == std::string::npos)
         inset.pieces.clear();
 }
 

@@ -4,7 +4,9 @@
 // 100 ms, 50 ms, and 11 snapshots within 60 MB; undo 50 ms. Also a commit with a 5 MB
 // attachment (50 ms), a load of 100,000 relation lines (1 s) and a crafted map of lying
 // attachments refused (50 ms).
+#include "bench/mapview/BenchMap.h"
 #include "mapdoc/AttachmentPacking.h"
+#include "tests/mapdoc/AutosaveWait.h"
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/MapText.h"
 #include "platform/base/CodePage.h"
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -61,6 +64,19 @@ void BuildLargeMap(CMapDocument& doc)
     }
 }
 
+// The bytes the undo and redo steps hold, each piece counted once however many steps share it.
+size_t HistoryBytes(const CMapDocument& doc)
+{
+    std::set<const char*> counted;
+    size_t bytes = 0;
+    for (const auto* list : {&doc.UndoList, &doc.RedoList})
+        for (const PiecedText& step : *list)
+            for (const PiecedText::Piece& piece : step.Pieces())
+                if (counted.insert(piece.data()).second)
+                    bytes += piece.size();
+    return bytes;
+}
+
 std::string ScratchFolder()
 {
     const char* tmp = std::getenv("TMPDIR");
@@ -106,11 +122,8 @@ void Commit(benchmark::State& state)
         doc.RightRoot->FirstChild->Hgap ^= 1;
         doc.CommitChange(0);
     }
-    size_t total = 0;
-    for (const CString& snapshot : doc.UndoList)
-        total += snapshot.str().capacity();
     state.counters["snapshots"] = static_cast<double>(doc.UndoList.size());
-    state.counters["undo_list_MB"] = static_cast<double>(total) / 1e6;
+    state.counters["undo_list_MB"] = static_cast<double>(HistoryBytes(doc)) / 1e6;
     doc.OnNcDestroy();
 }
 
@@ -161,7 +174,7 @@ void CommitWithLargeAttachment(benchmark::State& state)
         doc.CommitChange(0);
     }
     state.counters["first_commits_ms"] = filling.count() / 10;
-    state.counters["text_MB"] = static_cast<double>(doc.UndoList.front().GetLength()) / 1e6;
+    state.counters["text_MB"] = static_cast<double>(doc.UndoList.front().size()) / 1e6;
     doc.OnNcDestroy();
 }
 
@@ -187,8 +200,52 @@ void CommitWithLargePicture(benchmark::State& state)
         doc.RightRoot->FirstChild->Hgap ^= 1;
         doc.CommitChange(0);
     }
-    doc.FlushAutosaveFile();
-    state.counters["snapshot_MB"] = static_cast<double>(doc.UndoList.front().GetLength()) / 1e6;
+    WaitForAutosave(doc);
+    state.counters["snapshot_MB"] = static_cast<double>(doc.UndoList.front().size()) / 1e6;
+    doc.OnNcDestroy();
+}
+
+// The commit of a map of about 500,000 nodes after a title edit, printed apart as the program
+// prints it, until the step is kept and the autosave file written: wall time, and the CPU time of
+// all the process's threads per commit (what the program goes on using after an edit is drawn;
+// this thread's own reading of the file it waits for left out), once the history is full. Also
+// the memory the history holds, each piece its steps share counted once, and the time of an undo.
+void CommitHugeMap(benchmark::State& state)
+{
+    CMapDocument doc;
+    doc.SetDataFolder(CString(ScratchFolder()));
+    const std::vector<CTreeNode*> nodes = BuildBenchMap(doc, 2498);
+    CTreeNode* edited = nodes[nodes.size() / 3];
+    const CString title = edited->Title.Text;
+    // Opened as from the library: the first step is the stored text, so the first edit's step has
+    // no pieces to share.
+    const CString stored = doc.ExportMapXml();
+    doc.CommitOpened(stored);
+    WaitForAutosave(doc, stored.view());
+    int i = 0;
+    double cpu = 0;
+    const auto edit = [&] {
+        const double start = ProcessCpuMs();
+        edited->Title.Text = ++i % 2 ? title + "a" : title;
+        doc.CommitChangeApart(0);
+        const double waitStart = ThreadCpuMs();
+        WaitForAutosave(doc);
+        cpu += ProcessCpuMs() - start - (ThreadCpuMs() - waitStart);
+    };
+    edit();
+    state.counters["first_cpu_ms"] = cpu;
+    for (int first = 0; first < 10; ++first)
+        edit();
+    cpu = 0;
+    for (auto _ : state)
+        edit();
+    state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
+    state.counters["history_MB"] = static_cast<double>(HistoryBytes(doc)) / 1e6;
+    state.counters["text_MB"] = static_cast<double>(doc.UndoList.front().size()) / 1e6;
+    // An undo then reads the step before back into the map.
+    const auto undoStart = std::chrono::steady_clock::now();
+    doc.OnUndo();
+    state.counters["undo_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - undoStart).count();
     doc.OnNcDestroy();
 }
 
@@ -256,4 +313,5 @@ BENCHMARK(Commit)->Unit(benchmark::kMillisecond);
 BENCHMARK(Undo)->Unit(benchmark::kMillisecond);
 BENCHMARK(CommitWithLargeAttachment)->Unit(benchmark::kMillisecond);
 BENCHMARK(CommitWithLargePicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(CommitHugeMap)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_MAIN();

@@ -100,19 +100,19 @@ void Profile(const char* command)
         std::ofstream(fifo) << command << '\n' << std::flush;
 }
 
-// The map's light text printed as a commit's printer prints it, again and again into the same
-// memory, each timed from its start until the map has been read whole (the first is left out:
-// it takes that memory's pages).
+// The map's light text printed as a commit's printer prints it, again and again with the same
+// piece buffers and sharing the pieces of the text before, each timed from its start until the
+// map has been read whole (the first is left out: it takes that memory's pages).
 std::vector<Timing> ReadsOfTheMap(const CMapDocument& doc)
 {
-    std::string text;
+    PiecedText text;
     std::vector<std::string> pieceRoom;
     std::vector<Timing> reads;
     for (int i = 0; i < kRuns / 4 + 1; ++i) {
         Timing read;
         const double c = ThreadCpuMs(), p = ProcessCpuMs();
         const auto start = std::chrono::steady_clock::now();
-        doc.WriteSnapshotInto(text, &pieceRoom, [&] {
+        text = doc.WriteSnapshotPieces(text, &pieceRoom, [&] {
             read = Timing{std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
                           ThreadCpuMs() - c, ProcessCpuMs() - p};
         });

@@ -17,6 +17,7 @@
 // --nodes=N sets the stored map's size (10,000 unless given); other arguments, meant for other
 // benchmark programs, are ignored.
 #include "ShellBenchSupport.h"
+#include "tests/mapdoc/AutosaveWait.h"
 #include "mapdoc/CMapDocument.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/CodePage.h"
@@ -188,7 +189,7 @@ void Report(const char* what, const Timed& timed, const char* goal)
 // is the edit's, not the save's.
 void AutosaveOnDisk(CMapDocument& doc)
 {
-    doc.FlushAutosaveFile();
+    WaitForAutosave(doc);
     const int fd = ::open(files::NativePath((doc.DataFolder + doc.AutosaveName).view()).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;

@@ -5,6 +5,7 @@
 
 #include "mapdoc/CMapDocument.h"
 #include "platform/base/FileSystem.h"
+#include "tests/mapdoc/AutosaveWait.h"
 #include "tests/mapview/LargeMap.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 // A map text as the autosave file holds it: lines ended with CR LF, up to the map's end, before
 // which the file puts what it holds beside the text.
@@ -48,15 +41,16 @@ TEST(CommitFailure, AMiddleStepThatRunsOutOfMemoryLeavesTheStepsAroundItInOrder)
     ASSERT_TRUE(doc.CommitsPrintedApart());
     doc.CommitChange(1);
     // The autosave file's writer has started and allocated before memory is made to run out.
-    doc.FlushAutosaveFile();
+    ASSERT_TRUE(WaitForAutosave(doc));
     const auto retitle = [&doc](const char* title) { doc.RightRoot->FirstChild->Title.Text = title; };
 
     retitle("first");
     doc.CommitChangeApart(0);
     CMapDocument::FinishMapReads();
     const CString first = doc.MapToSnapshotXml();
-    // The second commit's printer (a thread new from here on) finds no memory for its text.
-    FailingAllocation::FailNextOnNewThread(1 << 20);
+    // The second commit's printer (a thread new from here on) finds no memory for the buffers it
+    // prints in, nor for the piece its edit changed.
+    FailingAllocation::FailNextOnNewThread(1 << 16);
     retitle("second");
     doc.CommitChangeApart(0);
     FailingAllocation::WaitForFailure();
@@ -71,8 +65,7 @@ TEST(CommitFailure, AMiddleStepThatRunsOutOfMemoryLeavesTheStepsAroundItInOrder)
     ASSERT_EQ(doc.UndoList.size(), 3u);
     EXPECT_TRUE(doc.UndoList[0] == third);
     EXPECT_TRUE(doc.UndoList[1] == first);
-    doc.FlushAutosaveFile();
-    const std::string autosave = ReadWholeFile(files::NativePath((doc.DataFolder + doc.AutosaveName).view()));
+    const std::string autosave = WaitForAutosave(doc).value_or("");
     EXPECT_TRUE(autosave.starts_with(AsAutosaveStart(third)));
     // Undo goes back past the step that was never made, to the map as the first edit left it.
     doc.OnUndo();

@@ -10,6 +10,7 @@
 #include "mapdoc/MpxFormat.h"
 #include "mapdoc/TextFile.h"
 #include "platform/base/FileSystem.h"
+#include "tests/mapdoc/AutosaveWait.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -109,7 +110,7 @@ TEST(MapFileNames, TheAutosaveFileLandsInADataFolderNamedOutsideTheCodePage)
     doc.SetDataFolder(FromSystem(folder));
     doc.AppendChild(doc.RightRoot, "x", 0, true, false);
     doc.CommitChange(1);
-    doc.FlushAutosaveFile();
+    ASSERT_TRUE(WaitForAutosave(doc));
     ASSERT_TRUE(std::filesystem::exists(folder));
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder))

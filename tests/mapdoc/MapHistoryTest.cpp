@@ -1,4 +1,5 @@
 #include "MapFixtures.h"
+#include "tests/mapdoc/AutosaveWait.h"
 
 #include "mapdoc/MapPlainText.h"
 #include "mapdoc/MapText.h"
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <deque>
+#include <set>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -190,9 +193,8 @@ TEST_F(MapHistory, ARoomMadeReadyForACommitChangesNothingItKeeps)
         doc.PrepareSnapshotRoom(nodes);
         doc.CommitChangeWhile(0, [] {});
         ASSERT_FALSE(doc.UndoList.empty());
-        EXPECT_TRUE(doc.UndoList.front().view() == expected);
-        doc.FlushAutosaveFile();
-        const auto autosaved = files::ReadAll(AutosavePath());
+        EXPECT_TRUE(doc.UndoList.front() == expected);
+        const auto autosaved = WaitForAutosave(doc);
         ASSERT_TRUE(autosaved);
         // The undo step's text, with what it leaves out put in before the map's end.
         const size_t end = expectedFile.rfind("</Map>");
@@ -202,7 +204,7 @@ TEST_F(MapHistory, ARoomMadeReadyForACommitChangesNothingItKeeps)
     // A room made ready and not used is let go by the next commit.
     doc.PrepareSnapshotRoom(doc.NodeCount());
     Edit("after");
-    EXPECT_TRUE(doc.UndoList.front().view() == doc.MapToSnapshotXml().view());
+    EXPECT_TRUE(doc.UndoList.front() == doc.MapToSnapshotXml());
 }
 
 TEST_F(MapHistory, AutosaveFileLife)
@@ -211,13 +213,13 @@ TEST_F(MapHistory, AutosaveFileLife)
     EXPECT_EQ(doc.AutosaveName.Right(4), ".txx");
     doc.RightRoot->Title.Text = "50% done";
     doc.CommitChange(1);
-    doc.FlushAutosaveFile();
-    auto bytes = files::ReadAll(AutosavePath());
+    auto bytes = WaitForAutosave(doc);
     ASSERT_TRUE(bytes);
     // The undo step's text with CR LF, and the map's connection words and digests (none here)
     // before its end.
     std::string expected;
-    for (char c : doc.UndoList.front().view())
+    const CString step = doc.UndoList.front().Joined();
+    for (char c : step.view())
         expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
     expected.insert(expected.rfind("</Map>"), "\t<CurvSet />\r\n\t<Digest1>\r\n\t\t<Digest Text=\"\" />\r\n\t</Digest1>\r\n"
                                               "\t<Digest2>\r\n\t\t<Digest Text=\"\" />\r\n\t</Digest2>\r\n");
@@ -226,8 +228,7 @@ TEST_F(MapHistory, AutosaveFileLife)
     EXPECT_EQ(Permissions(folder), 0700u);
 
     Edit("more");
-    doc.FlushAutosaveFile();
-    bytes = files::ReadAll(AutosavePath());
+    bytes = WaitForAutosave(doc);
     ASSERT_TRUE(bytes);
     EXPECT_NE(bytes->find("more"), std::string::npos);
 
@@ -449,7 +450,14 @@ TEST_F(MapHistory, TheAutosaveFileReadsBackAsTheWholeMap)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.run();
-        doc.FlushAutosaveFile();
+        // The file once it reads back as the map (after a save, it holds the saved text).
+        const auto readsBack = [&](const std::string&) {
+            FakeMapHost host;
+            CMapDocument read(&host);
+            return read.LoadMapXmlFile(CString(AutosavePath())) &&
+                   WithoutArchives(read.ExportMapXml().str()) == WithoutArchives(doc.ExportMapXml().str());
+        };
+        ASSERT_TRUE(WaitForFile(AutosavePath(), readsBack));
         FakeMapHost otherHost;
         CMapDocument recovered(&otherHost);
         ASSERT_TRUE(recovered.LoadMapXmlFile(CString(AutosavePath())));
@@ -478,7 +486,7 @@ TEST_F(MapHistory, TheAutosaveFileReadsBackAsTheWholeMap)
     ASSERT_TRUE(opened.LoadMapXmlText(stored));
     opened.StoredAs = CMapDocument::LibraryItem{7, Gbk("打开的"), "1700000000"};
     opened.CommitOpened(stored);
-    opened.FlushAutosaveFile();
+    ASSERT_TRUE(WaitForAutosave(opened, stored.view()));
     CMapDocument again(&otherHost);
     ASSERT_TRUE(again.LoadMapXmlFile(opened.DataFolder + opened.AutosaveName));
     EXPECT_EQ(WithoutArchives(again.ExportMapXml().str()), WithoutArchives(stored.str()));
@@ -504,8 +512,7 @@ TEST_F(MapHistory, ALargeMapsCommitPrintedApartWritesTheWholeMapToTheAutosaveFil
     arm.Text = Gbk("因为");
     doc.Digest1 = Gbk("大图的摘要");
     doc.CommitChangeApart(0);
-    doc.SettleCommit();
-    doc.FlushAutosaveFile();
+    ASSERT_TRUE(WaitForAutosave(doc));
     FakeMapHost otherHost;
     CMapDocument recovered(&otherHost);
     ASSERT_TRUE(recovered.LoadMapXmlFile(CString(AutosavePath())));
@@ -569,8 +576,7 @@ TEST_F(MapHistory, TheAutosaveFileGivesBackTheCustomSymbolPicturesAMapBroughtIn)
         map.CommitChange(1);
         map.AppendChild(map.RightRoot, Gbk("丁"), 0, true, false);
         map.CommitChangeApart(0);
-        map.SettleCommit();
-        map.FlushAutosaveFile();
+        ASSERT_TRUE(WaitForAutosave(map));
         const std::string left = files::NativePath((map.DataFolder + map.AutosaveName).view());
 
         PaletteHost restarted;
@@ -585,7 +591,7 @@ TEST_F(MapHistory, TheAutosaveFileGivesBackTheCustomSymbolPicturesAMapBroughtIn)
         // Recovered, edited and lost again: its own autosave file holds them too.
         recovered.SetDataFolder(CString(folder));
         recovered.CommitChange(1);
-        recovered.FlushAutosaveFile();
+        ASSERT_TRUE(WaitForAutosave(recovered));
         PaletteHost again;
         CMapDocument second(&again);
         ASSERT_TRUE(second.LoadMapXmlFile(recovered.DataFolder + recovered.AutosaveName));
@@ -593,5 +599,132 @@ TEST_F(MapHistory, TheAutosaveFileGivesBackTheCustomSymbolPicturesAMapBroughtIn)
         EXPECT_EQ(WithoutArchives(second.ExportMapXml().str()), WithoutArchives(text));
         recovered.OnNcDestroy();
         map.OnNcDestroy();
+    }
+}
+
+namespace {
+
+// The autosave file the whole text `text` of a map without connection words, digests or library
+// item was written as: its lines with CR LF, and the empty sets the light text leaves out before
+// the map's end.
+std::string AutosaveFileOf(const std::string& text)
+{
+    std::string file;
+    for (char c : text)
+        file += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    file.insert(file.rfind("</Map>"), "\t<CurvSet />\r\n\t<Digest1>\r\n\t\t<Digest Text=\"\" />\r\n\t</Digest1>\r\n"
+                                      "\t<Digest2>\r\n\t\t<Digest Text=\"\" />\r\n\t</Digest2>\r\n");
+    return file;
+}
+
+// The bytes of `step`'s pieces that `before` does not hold.
+size_t NewBytes(const PiecedText& step, const PiecedText& before)
+{
+    std::set<const char*> kept;
+    for (const PiecedText::Piece& piece : before.Pieces())
+        kept.insert(piece.data());
+    size_t bytes = 0;
+    for (const PiecedText::Piece& piece : step.Pieces())
+        if (!kept.count(piece.data()))
+            bytes += piece.size();
+    return bytes;
+}
+
+} // namespace
+
+// Undo steps are kept as pieces that steps share, but what they hold is what the whole text
+// printed at each edit holds: after every kind of edit, on a map printed whole and on one printed
+// in pieces, committed at once or apart, the history (its steps in order, as an undo reads them)
+// and the autosave file are those of the whole texts, and an undo and a redo read back the whole
+// texts of the steps they go to. A step of the large map holds anew little more than what its edit
+// changed.
+TEST_F(MapHistory, StepsKeptAsSharedPiecesHoldTheWholeTextsOfEveryEdit)
+{
+    struct Edit {
+        const char* name;
+        std::function<void(CMapDocument&)> apply;
+    };
+    const auto deep = [](CMapDocument& d) { return d.RightRoot->FirstChild->NextSibling->FirstChild; };
+    const std::vector<Edit> edits = {
+        {"a title typed", [&](CMapDocument& d) { deep(d)->Title.Text = Gbk("改了的标题 <&\"'>"); }},
+        {"a node added", [&](CMapDocument& d) { d.AppendChild(deep(d), CString("new leaf"), 0, true, false); }},
+        {"a memo added", [&](CMapDocument& d) { deep(d)->Memo = std::make_unique<CMemoNode>(Gbk("备注\n第二行")); }},
+        {"numbers and colours", [&](CMapDocument& d) {
+             deep(d)->Hgap += 7;
+             d.LeftRoot->FirstChild->Color = RGB(1, 2, 3);
+             d.LeftRoot->FirstChild->Open = !d.LeftRoot->FirstChild->Open;
+         }},
+        {"nothing changed", [](CMapDocument&) {}},
+        {"a branch deleted", [](CMapDocument& d) { d.DeleteBranch(d.LeftRoot->FirstChild->NextSibling, false); }},
+        {"a node taken out, its children kept", [&](CMapDocument& d) { d.DeleteNodeKeepChildren(deep(d), false); }},
+        {"a first-level branch added", [](CMapDocument& d) {
+             d.InsertFirstChild(d.RightRoot, CString("first"), 0, true, false);
+         }},
+        {"a parent put above", [&](CMapDocument& d) { d.InsertParent(deep(d), CString("above"), 0, true, false); }},
+        {"a free node and a relation line", [](CMapDocument& d) {
+             d.AddFloatNode(5, 6, CString("free"), 0);
+             CLinkLine& line = d.RelationLines[static_cast<size_t>(d.TakeLineSlot())];
+             line.Start = d.RightRoot->FirstChild;
+             line.End = d.LeftRoot->FirstChild;
+         }},
+        {"the central topic renamed", [](CMapDocument& d) { d.RightRoot->Title.Text = CString("centre"); }},
+    };
+    for (const int leaves : {20, 2000}) {
+        SCOPED_TRACE(leaves);
+        doc.NewMap();
+        doc.UndoList.clear();
+        doc.RedoList.clear();
+        for (int b = 0; b < 12; ++b) {
+            CTreeNode* branch = doc.AppendChild(b % 2 ? doc.LeftRoot : doc.RightRoot,
+                                                CString("branch " + std::to_string(b)), 0, true, false);
+            // The large map's leaves are long enough for the pieces of its first text to go into
+            // blocks of huge pages.
+            for (int l = 0; l < leaves; ++l)
+                doc.AppendChild(branch, Gbk("叶子 " + std::to_string(l) + std::string(leaves > 1000 ? 120 : 0, 'x')), 0,
+                                true, false);
+        }
+        EXPECT_EQ(doc.NodeCount() >= kLargeMapNodes, leaves > 1000);
+        doc.CommitChange(1);
+        std::deque<std::string> whole{doc.MapToSnapshotXml().str()};
+        for (size_t at = 0; at < edits.size(); ++at) {
+            SCOPED_TRACE(edits[at].name);
+            edits[at].apply(doc);
+            const PiecedText before = doc.UndoList.front();
+            if (at % 2)
+                doc.CommitChange(0);
+            else
+                doc.CommitChangeApart(0);
+            doc.SettleCommit();
+            whole.push_front(doc.MapToSnapshotXml().str());
+            if (whole.size() > 11)
+                whole.pop_back();
+            ASSERT_EQ(doc.UndoList.size(), whole.size());
+            for (size_t step = 0; step < whole.size(); ++step)
+                EXPECT_TRUE(doc.UndoList[step] == whole[step]) << "step " << step;
+            EXPECT_EQ(WaitForAutosave(doc).value_or(""), AutosaveFileOf(whole.front()));
+            if (leaves > 1000) {
+                EXPECT_LT(NewBytes(doc.UndoList.front(), before), doc.UndoList.front().size() / 4);
+            }
+        }
+        // Back through the whole history and forward again: each step reads back as its whole text.
+        for (size_t step = 1; step < whole.size(); ++step) {
+            doc.OnUndo();
+            EXPECT_EQ(doc.MapToSnapshotXml().str(), whole[step]) << "undo " << step;
+            EXPECT_TRUE(doc.RedoList.front() == whole[step - 1]);
+            EXPECT_EQ(WaitForAutosave(doc, whole[step]).value_or(""), AutosaveFileOf(whole[step]));
+        }
+        for (size_t step = whole.size() - 1; step > 0; --step) {
+            doc.OnRedo();
+            EXPECT_EQ(doc.MapToSnapshotXml().str(), whole[step - 1]) << "redo " << step;
+        }
+        // An edit after going back shares the pieces of the step read back.
+        doc.OnUndo();
+        const PiecedText readBack = doc.UndoList.front();
+        deep(doc)->Title.Text = CString("after going back");
+        doc.CommitChange(0);
+        EXPECT_TRUE(doc.UndoList.front() == doc.MapToSnapshotXml());
+        if (leaves > 1000) {
+            EXPECT_LT(NewBytes(doc.UndoList.front(), readBack), doc.UndoList.front().size() / 4);
+        }
     }
 }

@@ -401,8 +401,9 @@ TEST_F(MapXmlWrite, TreesOfEveryShapePrintedInPiecesAreOneText)
 }
 
 // The buffers a large map's text was printed in are kept for the next text, which may be much
-// longer (the map grew): the threads' pieces then fill those buffers and go on in others. The
-// text is the same as one printed in fresh buffers, and so is one printed in the buffers again.
+// longer (the map grew): the threads' pieces then no longer fit those buffers. The text, kept as
+// pieces, is the same as one put together in fresh buffers, and so is one printed in the buffers
+// again, sharing the pieces of the text before.
 TEST_F(MapXmlWrite, ALargeMapsTextPrintedInTheBuffersOfASmallerOnesIsTheSame)
 {
     doc.NewMap();
@@ -415,22 +416,21 @@ TEST_F(MapXmlWrite, ALargeMapsTextPrintedInTheBuffersOfASmallerOnesIsTheSame)
         }
     };
     grow(21);
-    std::string text;
     std::vector<std::string> room;
-    doc.WriteSnapshotInto(text, &room);
+    PiecedText text = doc.WriteSnapshotPieces(PiecedText(), &room);
     ASSERT_FALSE(room.empty()) << "a map this large is printed on several threads";
+    EXPECT_TRUE(text == doc.MapToSnapshotXml());
     grow(60);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         bool read = false;
-        doc.WriteSnapshotInto(text, &room, [&] { read = true; });
+        text = doc.WriteSnapshotPieces(text, &room, [&] { read = true; });
         EXPECT_TRUE(read);
-        std::string fresh;
-        doc.WriteSnapshotInto(fresh);
-        EXPECT_TRUE(text == fresh) << "the text printed in the kept buffers differs";
+        EXPECT_GT(text.Pieces().size(), 1u);
+        EXPECT_TRUE(text == doc.MapToSnapshotXml()) << "the text printed in the kept buffers differs";
         const std::vector<std::pair<int, std::string>> inMap = TitlesInPreorder(doc);
         TiXmlDocument parsed;
-        parsed.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+        parsed.Parse(text.Joined().GetString(), nullptr, TIXML_ENCODING_UNKNOWN);
         ASSERT_FALSE(parsed.Error());
         EXPECT_TRUE(TitlesInPreorder(parsed.FirstChildElement("Map")->FirstChildElement("NodeSet")) == inMap);
     }

@@ -106,7 +106,7 @@ TEST(Commands, ClipboardTextBadInput)
         EXPECT_EQ(f.Depth(), 2) << c.name;
         // The snapshot taken is a map that loads back.
         CMapDocument check;
-        EXPECT_TRUE(check.LoadSnapshotXmlText(f.Doc().UndoList.front())) << c.name;
+        EXPECT_TRUE(check.LoadSnapshotXmlText(f.Doc().UndoList.front().Joined())) << c.name;
     }
     {
         ViewFixture f;
@@ -131,7 +131,7 @@ TEST(Commands, ClipboardTextBadInput)
         EXPECT_EQ(b->FirstChild->NextSibling->Title.Text, "\xC4\xE3\xFF\x80z");
         UpdateWindow(f.hwnd);  // and it paints
         CMapDocument check;
-        EXPECT_TRUE(check.LoadSnapshotXmlText(f.Doc().UndoList.front()));
+        EXPECT_TRUE(check.LoadSnapshotXmlText(f.Doc().UndoList.front().Joined()));
     }
 }
 

@@ -6,13 +6,12 @@
 #include "ViewFixture.h"
 
 #include "platform/base/FileSystem.h"
+#include "tests/mapdoc/AutosaveWait.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -31,14 +30,6 @@ const CString& CommitApartMapText()
         return doc.ExportMapXml();
     }();
     return text;
-}
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
 }
 
 // One step of a run: a node selected by title (empty: the selection stays), then keys or text.
@@ -92,11 +83,7 @@ struct LargeMapInView {
         EXPECT_EQ(f.Doc().UndoList.front(), f.Doc().MapToSnapshotXml()) << step.select << step.typed;
     }
 
-    std::string AutosaveText()
-    {
-        f.Doc().FlushAutosaveFile();
-        return ReadWholeFile(files::NativePath((f.Doc().DataFolder + f.Doc().AutosaveName).view()));
-    }
+    std::string AutosaveText() { return WaitForAutosave(f.Doc()).value_or("(no autosave file)"); }
 };
 
 const std::vector<KeyedEdit>& KeyedEdits()
@@ -136,7 +123,7 @@ const std::vector<KeyedEdit>& KeyedEdits()
 // undoing to the start and redoing to the end pass through.
 struct RunOutcome {
     std::string shape;
-    std::deque<CString> undo, redo;
+    std::deque<PiecedText> undo, redo;
     std::string autosave;
     std::vector<CString> walked;
 };
@@ -333,7 +320,7 @@ TEST(CommitApart, AMapClosedRightAfterAQueueOfCommitsLeavesNoAutosaveFile)
     run.f.backend.RunUntilIdle();
     // Every step joined the history before the file went.
     EXPECT_EQ(run.f.Doc().UndoList.size(), 11u);
-    run.f.Doc().FlushAutosaveFile();
+    // The close waited for the write under way, dropped any queued and took the file away.
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 

@@ -118,7 +118,7 @@ TEST(RandomEdit, TwoThousandSteps)
         grown = std::max(grown, static_cast<int>(f.Doc().NodeCount()));
         if (step % 100 == 0) {
             CMapDocument check;
-            ASSERT_TRUE(check.LoadSnapshotXmlText(f.Doc().UndoList.front())) << "step " << step;
+            ASSERT_TRUE(check.LoadSnapshotXmlText(f.Doc().UndoList.front().Joined())) << "step " << step;
         }
     }
     EXPECT_GT(grown, 12);  // the run did edit the map

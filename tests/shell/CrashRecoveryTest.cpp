@@ -16,6 +16,7 @@
 #include "shell/SideBars.h"
 #include "store/Database.h"
 #include "store/Query.h"
+#include "tests/mapdoc/AutosaveWait.h"
 
 #include <filesystem>
 #include <fstream>
@@ -92,9 +93,8 @@ protected:
         CMapDocument& doc = map->Document();
         doc.AppendChild(doc.RightRoot, G(title), 0, true, false);
         doc.CommitChange(0);
-        doc.FlushAutosaveFile();
         const std::filesystem::path file = files::NativePath((doc.DataFolder + doc.AutosaveName).view());
-        const std::string left = ReadBytes(file);
+        const std::string left = WaitForAutosave(doc).value_or("");
         ASSERT_FALSE(left.empty());
         EndProgram();
         ASSERT_FALSE(std::filesystem::exists(file));

@@ -16,6 +16,7 @@
 #include "store/Database.h"
 #include "store/Query.h"
 #include "store/StoreLock.h"
+#include "tests/mapdoc/AutosaveWait.h"
 
 #include <csignal>
 #include <cstdio>
@@ -575,7 +576,7 @@ TEST_F(DataSafety, TheBuiltProgramLeavesAStoreAndAutosaveFilesInUseAlone)
     Command(shell::ID_FILE_NEW);
     MapChildFrame* map = Frame().ActiveMapFrame();
     ASSERT_NE(map, nullptr);
-    map->Document().FlushAutosaveFile();
+    ASSERT_TRUE(WaitForAutosave(map->Document()));
     const CMapDocument& doc = map->Document();
     const std::filesystem::path live = files::NativePath((doc.DataFolder + doc.AutosaveName).view());
     ASSERT_TRUE(std::filesystem::exists(live)) << live;

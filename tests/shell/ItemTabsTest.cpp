@@ -30,6 +30,7 @@
 #include "pages/PageIds.h"
 #include "store/Database.h"
 #include "store/Query.h"
+#include "tests/mapdoc/AutosaveWait.h"
 
 using namespace shelltest;
 using namespace shell;
@@ -267,7 +268,7 @@ TEST_F(ItemTabs, AnOpenedMapIsReadWholeAndGuardedByItsAutosaveFile)
     EXPECT_FALSE(Frame().HasUnsavedItem());
 
     const std::string autosave = files::NativePath((doc.DataFolder + doc.AutosaveName).view());
-    doc.FlushAutosaveFile();
+    ASSERT_TRUE(WaitForAutosave(doc, xml.view()));
     std::string crlf;
     for (char c : xml.view())
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -277,8 +278,7 @@ TEST_F(ItemTabs, AnOpenedMapIsReadWholeAndGuardedByItsAutosaveFile)
               crlf.substr(0, end) + G("\t<Item Sid=\"77\" Name=\"大图\" Date=\"\" />\r\n").str() + crlf.substr(end));
 
     AddChild("第一次修改");
-    doc.FlushAutosaveFile();
-    const std::string edited = files::ReadAll(autosave).value_or("");
+    const std::string edited = WaitForAutosave(doc).value_or("");
     EXPECT_NE(edited.find(G("第一次修改").GetString()), std::string::npos);
     EXPECT_NE(edited.find(G("节点 5999").GetString()), std::string::npos);
     Command(shell::ID_EDIT_UNDO);

@@ -11,6 +11,7 @@
 #include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
 #include "tests/mapview/LargeMap.h"
+#include "tests/mapdoc/AutosaveWait.h"
 
 #include <gtest/gtest.h>
 
@@ -78,14 +79,6 @@ std::string WithoutNodeCodes(const std::string& text)
             return out;
     }
     return out.append(text, from, std::string::npos);
-}
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
 }
 
 // What a run leaves: the new nodes at each step of undoing to the start and redoing to the end,
@@ -157,8 +150,7 @@ protected:
 
     static std::string AutosaveText(CMapDocument& doc)
     {
-        doc.FlushAutosaveFile();
-        return WithoutNodeCodes(ReadWholeFile(files::NativePath((doc.DataFolder + doc.AutosaveName).view())));
+        return WithoutNodeCodes(WaitForAutosave(doc).value_or("(no autosave file)"));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "shell/MapChildFrame.h"
 #include "shell/MapFrameIds.h"
 #include "shell/ShellIds.h"
+#include "tests/mapdoc/AutosaveWait.h"
 
 #include <atomic>
 #include <filesystem>
@@ -167,7 +168,7 @@ TEST_F(MapFrame, DisplayTogglesAreUndoStepsAndMarkTheMap)
     for (UINT id : {ID_MAP_MOSAIC, ID_MAP_HIDE_LINES, ID_MAP_BLINK, ID_MAP_CLEAR_SYMBOL, ID_MAP_BOUNDARY}) {
         SCOPED_TRACE(id);
         Doc().Modified = 0;
-        const CString before = Doc().UndoList.front();
+        const PiecedText before = Doc().UndoList.front();
         Command(id);
         EXPECT_EQ(Doc().Modified, 1);
         if (id != ID_MAP_CLEAR_SYMBOL) {
@@ -361,7 +362,7 @@ TEST_F(MapFrame, ALargeImportKeepsItsUndoStepAndAutosaveFile)
     file += "</node></map>";
     { std::ofstream(Path("large.mm"), std::ios::binary) << file; }
     Add(Doc().RightRoot, "before");
-    const CString before = Doc().UndoList.front();
+    const PiecedText before = Doc().UndoList.front();
     const size_t depth = Doc().UndoList.size();
     ChooseFile(Path("large.mm"));
     Command(ID_MAP_IMPORT_MM);
@@ -370,7 +371,7 @@ TEST_F(MapFrame, ALargeImportKeepsItsUndoStepAndAutosaveFile)
     const CString imported = Doc().MapToSnapshotXml();
     EXPECT_EQ(Doc().UndoList.size(), depth + 1);
     EXPECT_TRUE(Doc().UndoList.front() == imported);
-    Doc().FlushAutosaveFile();
+    ASSERT_TRUE(WaitForAutosave(Doc()));
     std::string crlf;
     for (char c : imported.view())
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -390,7 +391,7 @@ TEST_F(MapFrame, ALargeImportKeepsItsUndoStepAndAutosaveFile)
 TEST_F(MapFrame, FailedImportKeepsTheMapAndItsHistory)
 {
     Add(Doc().RightRoot, "keep");
-    const CString before = Doc().UndoList.front();
+    const PiecedText before = Doc().UndoList.front();
     const size_t depth = Doc().UndoList.size();
     { std::ofstream(Path("broken.mmap")) << "not a zip archive"; }
     { std::ofstream(Path("broken.mm")) << "<map><node TEXT='x'"; }
