@@ -51,10 +51,11 @@ struct Chunk {
 };
 constexpr std::size_t kChunkBytes = kHugePageBytes;
 constexpr std::size_t kFirstBlock = (sizeof(Chunk) + 15) & ~std::size_t{15};
-// While the pools use fewer chunks than this (the store's everyday work), a chunk is mapped
-// alone in small pages, which come only as its blocks are used. Past it (a large map's save),
-// chunks are mapped in huge pages this many at a time, the ones not yet needed kept with their
-// pages taken ahead by helper threads (PagePopulator) while the first is filled.
+// While a pool uses fewer chunks than this (the store's everyday work, and the block sizes SQLite
+// asks for now and then), its next chunk is mapped alone in small pages, which come only as its
+// blocks are used. Past it (the page cache of a large map's save), its chunks are mapped in huge
+// pages this many at a time, the ones not yet needed kept with their pages taken ahead by helper
+// threads (PagePopulator) while the first is filled.
 constexpr std::size_t kQuietChunks = 8;
 constexpr std::size_t kChunksMappedAtOnce = 8;
 constexpr std::size_t kMostPopulating = 64;
@@ -76,9 +77,9 @@ public:
         const std::lock_guard lock(m_mutex);
         Chunk* chunk = m_withRoom[pool];
         if (!chunk) {
-            chunk = static_cast<Chunk*>(TakeMapping(kChunkBytes));
+            chunk = static_cast<Chunk*>(TakeMapping(kChunkBytes, m_chunksInUse[pool] >= kQuietChunks));
             if (!chunk) return nullptr;
-            ++m_chunksInUse;
+            ++m_chunksInUse[pool];
             const std::size_t stride = sizeof(Header) + SqliteHeap::kLeastPooled + pool * SqliteHeap::kPoolStep;
             *chunk = Chunk{stride, kFirstBlock, 0, nullptr, nullptr, nullptr, false};
             Link(pool, chunk);
@@ -106,7 +107,7 @@ public:
         --chunk->used;
         if (chunk->used == 0) {
             if (chunk->listed) Unlink(pool, chunk);
-            --m_chunksInUse;
+            --m_chunksInUse[pool];
             ReturnMapping(chunk, kChunkBytes);
             return;
         }
@@ -151,7 +152,8 @@ private:
         std::size_t bytes;
     };
 
-    void* TakeMapping(std::size_t bytes)
+    // `busy`: a chunk for a pool that has many in use already (see kQuietChunks).
+    void* TakeMapping(std::size_t bytes, bool busy = true)
     {
         // The smallest that fits, of those the latest freed: its pages are the likeliest taken.
         auto best = m_kept.end();
@@ -176,8 +178,7 @@ private:
         }
         // Fresh memory: its pages are taken ahead by helper threads while SQLite fills it from
         // its start, and a chunk comes with the next few, kept for the blocks after it.
-        const bool quiet = bytes == kChunkBytes && m_chunksInUse < kQuietChunks;
-        if (quiet) {
+        if (bytes == kChunkBytes && !busy) {
             void* chunk = MapAligned(bytes, kChunkBytes);
             if (chunk) m_mapped += bytes;
             return chunk;
@@ -243,7 +244,7 @@ private:
     std::size_t m_keptBytes = 0;
     std::size_t m_keptLarge = 0;  // of m_keptBytes, in large blocks
     std::size_t m_mapped = 0;
-    std::size_t m_chunksInUse = 0;
+    std::size_t m_chunksInUse[kPools] = {};
     std::vector<PagePopulator> m_populating;
 };
 

@@ -2,8 +2,8 @@
 // Where SQLite takes its memory. Blocks of several megabytes (the record an update of a large
 // map's row builds, a long value read whole) are mapped on their own in huge pages. Blocks of one
 // to four KB (above all the page cache's: a page of the store with its header) come from pools
-// of equal blocks in 2 MB chunks, mapped in huge pages a few chunks at a time once the pools
-// grow large. Everything else comes from the C library's heap.
+// of equal blocks in 2 MB chunks, mapped in huge pages a few chunks at a time once a pool grows
+// large. Everything else comes from the C library's heap.
 //
 // A save of a large map takes a page cache of a hundred thousand pages and a record of a hundred
 // MB at once. From the C heap, each 4 KB page of that memory was a fault of its own when first
@@ -14,9 +14,9 @@
 // Fresh memory costs several ms a MB on a virtual machine even in huge pages, far more than the
 // work done in it: its pages are taken ahead by helper threads (PagePopulator) while SQLite fills
 // it, and a pool's chunks that no block uses any more are kept for the blocks asked for next, up
-// to kMostKept (as the C heap keeps a freed top of that size), until GiveBackKept: the saves after
-// the first take no fresh memory for their page cache. Large blocks up to kMostKeptLarge are kept
-// too; none are, as a kept record would stay resident beside the map's edits between saves.
+// to kMostKept (as the C heap keeps a freed top of that size), and large blocks up to
+// kMostKeptLarge (a save's record), until GiveBackKept: the saves after the first take no fresh
+// memory for their page cache and record.
 #include <cstddef>
 
 class SqliteHeap {
@@ -42,5 +42,5 @@ public:
     static constexpr int kPoolStep = 64;
     // The most bytes kept for reuse, and of them in large blocks.
     static constexpr std::size_t kMostKept = std::size_t{256} * 1024 * 1024;
-    static constexpr std::size_t kMostKeptLarge = 0;
+    static constexpr std::size_t kMostKeptLarge = std::size_t{256} * 1024 * 1024;
 };

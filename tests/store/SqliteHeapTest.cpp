@@ -82,9 +82,9 @@ TEST(SqliteHeap, BlocksOfEverySizeKeepWhatTheyHoldWhenTheyGrowOrShrink)
     EXPECT_EQ(SqliteHeap::Allocate(0), nullptr);
 }
 
-// The memory of freed pooled blocks is kept: the next blocks of those sizes take it instead of
-// fresh memory, until it is given back. A large block's memory leaves the process once freed.
-TEST(SqliteHeap, FreedPoolMemoryIsKeptForTheNextBlocksUntilItIsGivenBack)
+// The memory of freed pooled and large blocks is kept: the next blocks of those sizes take it
+// instead of fresh memory, until it is given back.
+TEST(SqliteHeap, FreedMemoryIsKeptForTheNextBlocksUntilItIsGivenBack)
 {
     SqliteHeap::GiveBackKept();
     // A save's page cache of a few thousand pages (in a pool's size the store's own blocks seldom
@@ -110,17 +110,20 @@ TEST(SqliteHeap, FreedPoolMemoryIsKeptForTheNextBlocksUntilItIsGivenBack)
     std::vector<void*> pages = takePages();
     void* record = SqliteHeap::Allocate(kRecord);
     Fill(record, kRecord, 3);
-    freePages(pages);
-    size_t before = ResidentBytes();
     EXPECT_TRUE(Holds(record, kRecord, 3, kRecord));
-    SqliteHeap::Free(record);
-    EXPECT_GE(before - std::min(before, ResidentBytes()), size_t{kRecord}) << "the record's memory stayed";
-
-    before = ResidentBytes();
-    pages = takePages();
-    EXPECT_LT(ResidentBytes() - std::min(ResidentBytes(), before), size_t{4 * kMb}) << "the pages took fresh memory";
     freePages(pages);
+    SqliteHeap::Free(record);
+
+    // Taken again: the freed memory serves, and none is fresh.
+    size_t before = ResidentBytes();
+    pages = takePages();
+    EXPECT_EQ(SqliteHeap::Allocate(kRecord), record) << "the record's memory was not taken again";
+    Fill(record, kRecord, 5);
+    EXPECT_LT(ResidentBytes() - std::min(ResidentBytes(), before), size_t{4 * kMb}) << "the blocks took fresh memory";
+    freePages(pages);
+    SqliteHeap::Free(record);
     before = ResidentBytes();
     SqliteHeap::GiveBackKept();
-    EXPECT_GE(before - std::min(before, ResidentBytes()), size_t{kPages} * kPage * 3 / 4) << "the pool kept its memory";
+    EXPECT_GE(before - std::min(before, ResidentBytes()), size_t{kPages} * kPage * 3 / 4 + kRecord)
+        << "the memory stayed";
 }
