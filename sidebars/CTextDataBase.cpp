@@ -71,7 +71,7 @@ void ReadStoredTexts(Query& q, int sid, std::string& tag, std::string& xml, size
     q.release_result();
     auto read = [&](const char* column, std::string& out, size_t newBytes) {
         const std::int64_t stored = q.value_bytes("sinfo", column, rowid);
-        if (stored >= 0 && GappedText::ReadsStored(static_cast<size_t>(stored), newBytes))
+        if (stored < 0 || GappedText::ReadsStored(static_cast<size_t>(stored), newBytes))
             q.read_whole_value("sinfo", column, rowid, out);
     };
     if (tagIsText) read("stag", tag, tagBytes);

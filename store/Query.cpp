@@ -452,7 +452,6 @@ std::int64_t Query::value_bytes(const char* table, const char* column, std::int6
     const int rc = sqlite3_blob_open(m_odb->db, "main", table, column, rowid, 0, &blob);
     const std::int64_t bytes = rc == SQLITE_OK ? sqlite3_blob_bytes(blob) : -1;
     sqlite3_blob_close(blob);
-    if (rc != SQLITE_OK) NoteFailure(rc);
     return bytes;
 }
 
