@@ -6,6 +6,7 @@
 #include "store/Database.h"
 #include "store/GappedText.h"
 #include "store/Query.h"
+#include "store/SqliteHeap.h"
 #include "store/StoreProblem.h"
 #include "store/Transaction.h"
 
@@ -53,8 +54,9 @@ SqlTextRef Ref(const CString& text) { return {text.GetString(), text.GetLength()
 SqlTextRef Ref(const std::string& text) { return {text.data(), static_cast<int>(text.size())}; }
 
 // The row's plain text and XML as stored, where they are text (or a blob), read into `tag` and
-// `xml` (and into the save's page cache, where the update finds them again).
-void ReadStoredTexts(Query& q, int sid, std::string& tag, std::string& xml)
+// `xml` (and into the save's page cache, where the update finds them again); left empty where
+// laying out the new text of `tagBytes` or `xmlBytes` would not look at it (GappedText).
+void ReadStoredTexts(Query& q, int sid, std::string& tag, std::string& xml, size_t tagBytes, size_t xmlBytes)
 {
     tag.clear();
     xml.clear();
@@ -67,8 +69,13 @@ void ReadStoredTexts(Query& q, int sid, std::string& tag, std::string& xml)
     const bool tagIsText = isText(q.column_view(1));
     const bool xmlIsText = isText(q.column_view(2));
     q.release_result();
-    if (tagIsText) q.read_whole_value("sinfo", "stag", rowid, tag);
-    if (xmlIsText) q.read_whole_value("sinfo", "sxml", rowid, xml);
+    auto read = [&](const char* column, std::string& out, size_t newBytes) {
+        const std::int64_t stored = q.value_bytes("sinfo", column, rowid);
+        if (stored < 0 || GappedText::ReadsStored(static_cast<size_t>(stored), newBytes))
+            q.read_whole_value("sinfo", column, rowid, out);
+    };
+    if (tagIsText) read("stag", tag, tagBytes);
+    if (xmlIsText) read("sxml", xml, xmlBytes);
 }
 
 // A map's row properties, as the property bar keeps them.
@@ -257,15 +264,16 @@ bool CTextDataBase::WriteNodeRows(Query& q, const ItemSave& save, const CString&
             at < rows.size()
                 ? q.execute_kept("update snode set sid = ?, sname = ?, pname = ?, snodeid = ?, snodelevel = ?, "
                                  "snodeicon = ?, snodetext = ? where rowid = ?",
-                                 {save.id, folder, save.name, rows[at].Title, rows[at].FirstLevel, rows[at].Icon,
-                                  rows[at].Code, static_cast<long long>(stored[at])})
+                                 {save.id, Ref(folder), Ref(save.name), Ref(rows[at].Title), rows[at].FirstLevel,
+                                  rows[at].Icon, Ref(rows[at].Code), static_cast<long long>(stored[at])})
                 : q.execute_kept("delete from snode where rowid = ?", {static_cast<long long>(stored[at])});
         if (!done) return false;
     }
     for (size_t at = stored.size(); at < rows.size(); ++at) {
+        // The texts are bound where they lie, not copied for each of a large map's rows.
         if (!q.execute_kept("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
-                            {save.id, folder, save.name, rows[at].Title, rows[at].FirstLevel, rows[at].Icon,
-                             rows[at].Code}))
+                            {save.id, Ref(folder), Ref(save.name), Ref(rows[at].Title), rows[at].FirstLevel,
+                             rows[at].Icon, Ref(rows[at].Code)}))
             return false;
         now.rowids.push_back(q.last_insert_rowid());
     }
@@ -343,6 +351,8 @@ void CTextDataBase::ReleaseSaveBuffers()
     std::string().swap(m_laid.tag);
     std::string().swap(m_laid.xml);
     m_laid.sid = 0;
+    // And the store's page cache and records, which SQLite's heap kept for the next save.
+    SqliteHeap::GiveBackKept();
 }
 
 std::optional<CTextDataBase::SavedNodeRows> CTextDataBase::TakeRowsReadAhead(int sid)
@@ -681,7 +691,8 @@ bool CTextDataBase::LayLongTexts(Query& q, const ItemSave& save, bool exists, bo
     };
     if (!isMap || (!longText(save.tag) && !longText(save.xml))) return false;
     if (exists && !laidAsStored) {
-        ReadStoredTexts(q, save.id, m_laid.tag, m_laid.xml);
+        ReadStoredTexts(q, save.id, m_laid.tag, m_laid.xml, static_cast<size_t>(save.tag.GetLength()),
+                        static_cast<size_t>(save.xml.GetLength()));
     } else if (!exists) {
         m_laid.tag.clear();
         m_laid.xml.clear();

@@ -146,7 +146,8 @@ public:
     // a save of this session has left the map's rows.
     void ReadNodeRowsAhead(int sid);
     // Lets go of the buffers the saves of large maps lay their texts out in (tens of MB each),
-    // for when no large map is left open to reuse them; the next such save reads the stored
+    // for when no large map is left open to reuse them, with the memory the store kept for the
+    // page cache and records of those saves (SqliteHeap); the next such save reads the stored
     // texts again. What the last saves left in the node-search rows stays.
     void ReleaseSaveBuffers();
     // A new map under "未分类" dated `date` (seconds since 1970), shown in the tree: the map id

@@ -1,5 +1,8 @@
 #include "store/GappedText.h"
 
+#include "platform/base/AlignedMapping.h"
+#include "platform/base/PagePopulator.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -141,10 +144,26 @@ void LayFresh(std::string& out, std::string_view t)
 {
     const std::vector<size_t> places = SpreadPlaces(t, 0, t.size());
     const size_t slack = places.size() * GappedText::kGapBytes;
-    // Every byte is written below: what the buffer held need not move if it must grow.
-    if (out.capacity() < t.size() + slack) out.clear();
-    out.resize(t.size() + slack);
-    WriteWithGaps(out.data(), t, 0, t.size(), places, slack);
+    const size_t bytes = t.size() + slack;
+    // Every byte is appended below: the buffer is neither cleared first nor moved when it grows.
+    // A buffer too small is let go of before the new one is taken, whose fresh pages come as
+    // huge ones, taken ahead of the copy by helper threads.
+    out.clear();
+    PagePopulator pages;
+    if (out.capacity() < bytes) {
+        std::string().swap(out);
+        out.reserve(bytes);
+        AdviseHugePages(out);
+        pages.Start({{out.data(), out.capacity()}});
+    }
+    size_t at = 0;
+    for (size_t i = 0; i < places.size(); ++i) {
+        out.append(t.data() + at, places[i] - at);
+        const size_t share = slack / places.size() + (i + 1 == places.size() ? slack % places.size() : 0);
+        out.append(share, ' ');
+        at = places[i];
+    }
+    out.append(t.data() + at, t.size() - at);
 }
 
 // The stored bytes [storedFrom, storedTo) that stand for text[textFrom, textTo) and must be
@@ -333,8 +352,7 @@ void GappedText::Lay(std::string& stored, std::string_view text)
         stored.assign(text);
         return;
     }
-    if (stored.size() < text.size() || stored.size() - text.size() > text.size() / kMostSlackShare)
-        return LayFresh(stored, text);
+    if (!ReadsStored(stored.size(), text.size())) return LayFresh(stored, text);
     const Agreement front = AgreeForward(stored, text, 0, 0, stored.size(), text.size());
     if (front.stored == stored.size() && front.text == text.size()) return;
     const Agreement back = AgreeFromEnd(stored, text, front);
@@ -353,4 +371,9 @@ void GappedText::Lay(std::string& stored, std::string_view text)
         const Region& r = f.region;
         WriteWithGaps(stored.data() + r.storedFrom, text, r.textFrom, r.textTo, f.places, r.Room() - r.Length());
     }
+}
+
+bool GappedText::ReadsStored(size_t storedBytes, size_t textBytes)
+{
+    return textBytes >= kLeastBytes && storedBytes >= textBytes && storedBytes - textBytes <= textBytes / kMostSlackShare;
 }

@@ -30,4 +30,8 @@ public:
     // change larger than the gaps, gaps grown past an eighth of the text) it becomes `text` laid
     // out afresh. A text shorter than kLeastBytes is stored as it is.
     static void Lay(std::string& stored, std::string_view text);
+    // Whether Lay looks at what the row holds, `storedBytes` long, for a text of `textBytes`:
+    // when not, it lays the text out afresh (or stores a short one as it is) whatever the row
+    // held, and the stored text need not be read.
+    static bool ReadsStored(size_t storedBytes, size_t textBytes);
 };

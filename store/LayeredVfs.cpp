@@ -1,5 +1,7 @@
 #include "store/LayeredVfs.h"
 
+#include "store/SqliteHeap.h"
+
 namespace {
 
 sqlite3_vfs* RealOf(sqlite3_vfs* vfs) { return LayeredVfs::Real(vfs); }
@@ -61,6 +63,8 @@ int LayeredVfs::ControlUnmapped(sqlite3_file* real, int op, void* arg)
 const char* LayeredVfs::Register()
 {
     std::call_once(m_once, [this] {
+        // SQLite takes its memory functions only before it is first used.
+        SqliteHeap::Install();
         sqlite3_initialize();
         sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
         if (!real) return;

@@ -445,6 +445,16 @@ bool Query::read_whole_value(const char* table, const char* column, std::int64_t
     return false;
 }
 
+std::int64_t Query::value_bytes(const char* table, const char* column, std::int64_t rowid)
+{
+    if (!m_odb) return -1;
+    sqlite3_blob* blob = nullptr;
+    const int rc = sqlite3_blob_open(m_odb->db, "main", table, column, rowid, 0, &blob);
+    const std::int64_t bytes = rc == SQLITE_OK ? sqlite3_blob_bytes(blob) : -1;
+    sqlite3_blob_close(blob);
+    return bytes;
+}
+
 std::int64_t Query::last_insert_rowid() const
 {
     return m_odb && m_odb->db ? sqlite3_last_insert_rowid(m_odb->db) : 0;

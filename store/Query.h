@@ -113,6 +113,9 @@ public:
     // False, with last_error set, when the value cannot be read (a NULL or a number is not
     // read this way).
     bool read_whole_value(const char* table, const char* column, std::int64_t rowid, std::string& out);
+    // How many bytes that text or blob holds, found without reading them; -1 when it cannot be
+    // told (nothing is noted as failed: the caller may go on and read the value).
+    std::int64_t value_bytes(const char* table, const char* column, std::int64_t rowid);
 
     // The rowid of the last row this query's connection inserted.
     std::int64_t last_insert_rowid() const;

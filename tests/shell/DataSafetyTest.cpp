@@ -14,6 +14,7 @@
 #include "shell/SideBars.h"
 #include "sidebars/CTextDataBase.h"
 #include "store/Database.h"
+#include "store/GappedText.h"
 #include "store/Query.h"
 #include "store/StoreLock.h"
 #include "tests/mapdoc/AutosaveWait.h"
@@ -290,6 +291,88 @@ TEST_F(DataSafety, ALargeMapSavedAfterAChangeKeepsItsRowInPlaceAndReadsBackWhole
         {kBranches / 2, "改过的, 长一些的标题"}, {kBranches / 2 + 1, "再改"}, {kBranches / 2 + 2, "三改"}};
     for (CTreeNode* n = read.RightRoot->GetFirstChild(); n; n = n->GetNextSibling(), ++i)
         EXPECT_EQ(U(n->Title.Text), changed.count(i) ? changed.at(i) : Name(i));
+}
+
+// What a save of a large map stores is its texts laid out over what the row held (GappedText),
+// whether or not the save had to read the row's texts for it: a row stored without gaps and
+// shorter than the new text (as an older version or an import left it), a row stored by a save
+// that then loses a node (read, and laid over), and a row whose plain text is missing. The row
+// holds byte for byte the layout of the new XML over the XML it held before the save.
+TEST_F(DataSafety, ALargeMapsSaveStoresItsTextsLaidOutOverWhatTheRowHeld)
+{
+    constexpr int kBranches = 20000;
+    PrepareStore({});
+    ASSERT_TRUE(Start());
+    const int id = SaveBranchyMap(kBranches);
+    ASSERT_GT(id, 0);
+    const auto storedTexts = [&] {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        std::pair<std::string, std::string> texts;
+        if (q.get_result("select stag, sxml from sinfo where sid = ?", {id}) && q.next_row())
+            texts = {std::string(q.column_view(0)), std::string(q.column_view(1))};
+        q.release_result();
+        return texts;
+    };
+    enum class Row { AsAnOlderVersionStoredIt, AsTheLastSaveLeftIt, WithoutItsPlainText };
+    struct Case {
+        const char* what;
+        Row row;
+        bool nodeTakenAway;
+    };
+    const Case cases[] = {
+        {"no gaps, a node added", Row::AsAnOlderVersionStoredIt, false},
+        {"no plain text, a node added", Row::WithoutItsPlainText, false},
+        {"gaps, a node taken away", Row::AsTheLastSaveLeftIt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EndProgram();
+        if (c.row != Row::AsTheLastSaveLeftIt) {
+            ASSERT_TRUE(Start());
+            Frame().OpenOrActivateItem(id);
+            Settle();
+            MapChildFrame* map = Frame().ActiveMapFrame();
+            ASSERT_NE(map, nullptr);
+            const CString xml = map->Document().ExportMapXml();
+            EndProgram();
+            Database db(store::kStoreFileName);
+            Query q(db);
+            const SqlTextRef xmlText{xml.GetString(), xml.GetLength()};
+            ASSERT_TRUE(q.execute("update sinfo set sxml = ? where sid = ?", {xmlText, id}));
+            if (c.row == Row::WithoutItsPlainText) {
+                ASSERT_TRUE(q.execute("update sinfo set stag = null where sid = ?", {id}));
+            }
+        }
+        const auto [storedPlain, storedXml] = storedTexts();
+        ASSERT_TRUE(Start());
+        Frame().OpenOrActivateItem(id);
+        Settle();
+        MapChildFrame* map = Frame().ActiveMapFrame();
+        ASSERT_NE(map, nullptr);
+        CMapDocument& doc = map->Document();
+        if (c.nodeTakenAway)
+            doc.DeleteBranch(doc.RightRoot->GetFirstChild()->GetNextSibling(), false);
+        else
+            doc.AppendChild(doc.RightRoot->GetFirstChild(), G("新的一个"), 0, true, false);
+        doc.CommitChange(0);
+        std::string expectedXml = storedXml;
+        GappedText::Lay(expectedXml, doc.ExportMapXml().view());
+        Frame().SaveItemAs(0);
+        Settle();
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+        ASSERT_FALSE(map->IsModified());
+        const auto [savedPlain, savedXml] = storedTexts();
+        EXPECT_EQ(savedXml.size(), expectedXml.size());
+        EXPECT_TRUE(savedXml == expectedXml);
+        // The plain text is short enough to be stored as it is.
+        const bool deletedLineStored = savedPlain.find("\t" + std::string(G(Name(1).c_str()).GetString()) + "\r") !=
+                                       std::string::npos;
+        EXPECT_EQ(deletedLineStored, !c.nodeTakenAway);
+        EXPECT_EQ(savedPlain.find("\t\t" + std::string(G("新的一个").GetString())) != std::string::npos,
+                  !c.nodeTakenAway || storedPlain.find(G("新的一个").GetString()) != std::string::npos);
+        EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+    }
 }
 
 // A large map's first save in a session after a change (its node-search rows are read ahead once

@@ -239,3 +239,39 @@ TEST(GappedText, ChangesOneAfterAnotherKeepTheTextWhole)
     ASSERT_GE(text.size(), GappedText::kLeastBytes);
     EXPECT_GT(keptLength, 90);
 }
+
+// Where ReadsStored says the stored text is not looked at, the layout is the same whatever the
+// row held, so a save need not read it; and a buffer that held another text (with room for the
+// new one, or too little) lays the text out as an empty one does.
+TEST(GappedText, WhatIsLaidOutAfreshDoesNotDependOnTheStoredText)
+{
+    const std::string xml = XmlText(20000);
+    const std::string laid = Laid("", xml);
+    const std::string longer = Replaced(xml, "Name=\"Title 9000\"", "Name=\"Title 9000 and more\"");
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a shorter stored text", xml, longer},
+        {"nothing stored", "", xml},
+        {"a stored text longer by more than its gaps may grow", laid + std::string(xml.size() / 4, ' '), xml},
+        {"a short text", laid, xml.substr(0, GappedText::kLeastBytes / 2) + "</Map>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(GappedText::ReadsStored(c.stored.size(), c.after.size()));
+        const std::string fresh = Laid("", c.after);
+        EXPECT_EQ(Laid(c.stored, c.after), fresh);
+        // What the save hands over when it does not read the row: an emptied buffer, which may
+        // keep the memory of the text it held.
+        std::string reused = laid + laid;
+        reused.clear();
+        GappedText::Lay(reused, c.after);
+        EXPECT_EQ(reused, fresh);
+    }
+    // A stored text of the new one's length or a little longer is looked at.
+    EXPECT_TRUE(GappedText::ReadsStored(laid.size(), xml.size()));
+    EXPECT_TRUE(GappedText::ReadsStored(laid.size(), longer.size()));
+}

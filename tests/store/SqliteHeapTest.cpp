@@ -1,0 +1,129 @@
+#include "store/SqliteHeap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kMb = 1024 * 1024;
+
+// Writes the first byte of every 97 and the last byte of a block of `bytes`.
+void Fill(void* block, int bytes, unsigned char seed)
+{
+    auto* at = static_cast<unsigned char*>(block);
+    for (int i = 0; i < bytes; i += 97) at[i] = static_cast<unsigned char>(seed + i);
+    if (bytes > 0) at[bytes - 1] = static_cast<unsigned char>(seed + bytes - 1);
+}
+
+// Whether the bytes Fill wrote into the first `bytes` of a block are there; `filled` is the
+// length it was filled to, whose last byte counts when it lies within `bytes`.
+bool Holds(const void* block, int bytes, unsigned char seed, int filled)
+{
+    const auto* at = static_cast<const unsigned char*>(block);
+    for (int i = 0; i < bytes; i += 97)
+        if (at[i] != static_cast<unsigned char>(seed + i)) return false;
+    return filled > bytes || filled == 0 || at[filled - 1] == static_cast<unsigned char>(seed + filled - 1);
+}
+
+// The process's resident memory.
+size_t ResidentBytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+} // namespace
+
+// Blocks of the C heap, of the pools (at their edges too) and mapped ones hold what is written
+// into them, and keep it when they grow or shrink into a block of another kind.
+TEST(SqliteHeap, BlocksOfEverySizeKeepWhatTheyHoldWhenTheyGrowOrShrink)
+{
+    const int sizes[] = {1,
+                         100,
+                         SqliteHeap::kLeastPooled - 1,
+                         SqliteHeap::kLeastPooled,
+                         1300,
+                         SqliteHeap::kMostPooled,
+                         SqliteHeap::kMostPooled + 1,
+                         100000,
+                         SqliteHeap::kLeastMappedBlock - 1,
+                         SqliteHeap::kLeastMappedBlock,
+                         20 * kMb + 5};
+    for (const int from : sizes) {
+        for (const int to : sizes) {
+            SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
+            void* block = SqliteHeap::Allocate(from);
+            ASSERT_NE(block, nullptr);
+            EXPECT_GE(SqliteHeap::SizeOf(block), from);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 8, 0u);
+            Fill(block, from, 11);
+            void* moved = SqliteHeap::Reallocate(block, to);
+            ASSERT_NE(moved, nullptr);
+            EXPECT_GE(SqliteHeap::SizeOf(moved), to);
+            EXPECT_TRUE(Holds(moved, std::min(from, to), 11, from));
+            Fill(moved, to, 29);
+            EXPECT_TRUE(Holds(moved, to, 29, to));
+            SqliteHeap::Free(moved);
+        }
+    }
+    SqliteHeap::Free(nullptr);
+    EXPECT_EQ(SqliteHeap::Allocate(0), nullptr);
+}
+
+// The memory of freed pooled and large blocks is kept: the next blocks of those sizes take it
+// instead of fresh memory, until it is given back.
+TEST(SqliteHeap, FreedMemoryIsKeptForTheNextBlocksUntilItIsGivenBack)
+{
+    SqliteHeap::GiveBackKept();
+    // A save's page cache of a few thousand pages (in a pool's size the store's own blocks seldom
+    // take, so that their chunks are this test's alone) and its record.
+    constexpr int kPage = 3900;
+    constexpr int kPages = 5000;
+    constexpr int kRecord = 30 * kMb;
+    const auto takePages = [&] {
+        std::vector<void*> pages;
+        for (int i = 0; i < kPages; ++i) {
+            pages.push_back(SqliteHeap::Allocate(kPage));
+            Fill(pages.back(), kPage, static_cast<unsigned char>(i));
+        }
+        return pages;
+    };
+    const auto freePages = [&](std::vector<void*>& pages) {
+        for (size_t i = 0; i < pages.size(); ++i) {
+            EXPECT_TRUE(Holds(pages[i], kPage, static_cast<unsigned char>(i), kPage)) << "page " << i;
+            SqliteHeap::Free(pages[i]);
+        }
+        pages.clear();
+    };
+    std::vector<void*> pages = takePages();
+    void* record = SqliteHeap::Allocate(kRecord);
+    Fill(record, kRecord, 3);
+    EXPECT_TRUE(Holds(record, kRecord, 3, kRecord));
+    freePages(pages);
+    SqliteHeap::Free(record);
+
+    // Taken again: the freed memory serves, and none is fresh.
+    size_t before = ResidentBytes();
+    pages = takePages();
+    EXPECT_EQ(SqliteHeap::Allocate(kRecord), record) << "the record's memory was not taken again";
+    Fill(record, kRecord, 5);
+    EXPECT_LT(ResidentBytes() - std::min(ResidentBytes(), before), size_t{4 * kMb}) << "the blocks took fresh memory";
+    freePages(pages);
+    SqliteHeap::Free(record);
+    before = ResidentBytes();
+    SqliteHeap::GiveBackKept();
+    EXPECT_GE(before - std::min(before, ResidentBytes()), size_t{kPages} * kPage * 3 / 4 + kRecord)
+        << "the memory stayed";
+}
