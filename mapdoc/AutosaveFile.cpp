@@ -76,7 +76,7 @@ bool WriteWithCrLf(int fd, std::string_view text, std::string& piece)
 }
 
 // `text` with the inset's pieces at their place, each "\n" as CR LF.
-bool WriteWithInset(int fd, const PiecedText& text, const AutosaveFile::Inset& inset, std::string& piece)
+bool WriteWithInset(int fd, const ChunkedText& text, const AutosaveFile::Inset& inset, std::string& piece)
 {
     const size_t at = std::min(inset.at, text.size());
     size_t done = 0;
@@ -87,7 +87,7 @@ bool WriteWithInset(int fd, const PiecedText& text, const AutosaveFile::Inset& i
         return true;
     };
     bool inserted = false;
-    for (const PiecedText::Piece& part : text.Pieces()) {
+    for (const ChunkedText::Piece& part : text.Pieces()) {
         const std::string_view bytes = part.view();
         if (!inserted && at < done + bytes.size()) {
             const size_t before = at - done;
@@ -126,7 +126,7 @@ std::string WrittenFileOf(const std::string& name)
 // No fsync: the autosave file is a recovery aid written after every edit, and waiting for the disk
 // each time would make typing wait on it; a rename never leaves a half-written file in its place,
 // and saving the map into the library stays durable.
-bool ReplaceFile(const std::string& path, const PiecedText& text, const AutosaveFile::Inset& inset, std::string& piece)
+bool ReplaceFile(const std::string& path, const ChunkedText& text, const AutosaveFile::Inset& inset, std::string& piece)
 {
     std::string temp = path + std::string(kWriteSuffix);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -213,7 +213,7 @@ bool AutosaveFile::Claim()
     return false;
 }
 
-bool AutosaveFile::Write(PiecedText text, Inset inset)
+bool AutosaveFile::Write(ChunkedText text, Inset inset)
 {
     if (!Ready())
         return false;

@@ -9,11 +9,11 @@
 // The file is claimed at once, but its contents are written by a thread of its own, so a
 // commit or an undo of a large map does not wait for the disk. Texts handed over faster
 // than they can be written are coalesced: the newest one is what the file ends with. A text is
-// handed over as the pieces it is held in (PiecedText), which the writer reads where they lie and
+// handed over as the pieces it is held in (ChunkedText), which the writer reads where they lie and
 // turns into the file's form a part at a time, so a map of many megabytes needs no second copy of
 // itself.
 #include "mapdoc/AutosaveLock.h"
-#include "mapdoc/PiecedText.h"
+#include "mapdoc/ChunkedText.h"
 #include "platform/base/CString.h"
 
 #include <condition_variable>
@@ -52,7 +52,7 @@ public:
     // Hands the text over to be written with "\n" as CR LF; the writer keeps its pieces until
     // they are written. False, with nothing written, when there is no folder or the file cannot
     // be made.
-    bool Write(PiecedText text, Inset inset = {});
+    bool Write(ChunkedText text, Inset inset = {});
     // The file is there to be written: a folder is set and the file claimed (claimed now when it
     // is not yet). Once it is, texts may be handed over from another thread while this one
     // leaves the file alone.
@@ -67,7 +67,7 @@ public:
 private:
     struct Job {
         std::string path;
-        PiecedText text;
+        ChunkedText text;
         Inset inset;
     };
 

@@ -27,7 +27,7 @@
 #include "mapdoc/NodeCodeIndex.h"
 #include "mapdoc/NodeRegistry.h"
 #include "mapdoc/NodeStore.h"
-#include "mapdoc/PiecedText.h"
+#include "mapdoc/ChunkedText.h"
 
 #include <cstdint>
 #include <deque>
@@ -178,8 +178,8 @@ public:
     // into `map` so far and then each piece are added to `pieces` instead (see
     // WriteSnapshotPieces), each shared with the sharer's text where it can be.
     void WriteNodeSet(XmlTextWriter& map, std::vector<std::string>* pieceRoom = nullptr,
-                      const std::function<void()>& mapRead = {}, PiecedText* pieces = nullptr,
-                      const PiecedText::Sharer* sharer = nullptr) const;
+                      const std::function<void()>& mapRead = {}, ChunkedText* pieces = nullptr,
+                      const ChunkedText::Sharer* sharer = nullptr) const;
     void WriteNodeElement(XmlTextWriter& parent, const CTreeNode* top) const;
     void WriteSingleNodeElement(XmlTextWriter& parent, const CTreeNode* node) const;
     CString MapToSnapshotXml() const;
@@ -188,7 +188,7 @@ public:
     // pieces their threads print (see WriteNodeSet); a small map's text is one piece.
     // `buffer`, when given, is the memory a text printed whole is printed in, and holds it again
     // after.
-    PiecedText WriteSnapshotPieces(const PiecedText& before, std::vector<std::string>* pieceRoom = nullptr,
+    ChunkedText WriteSnapshotPieces(const ChunkedText& before, std::vector<std::string>* pieceRoom = nullptr,
                                    const std::function<void()>& mapRead = {}, std::string* buffer = nullptr) const;
     CString ExportMapXml() const;
     bool ExportTmapFile(const CString& path) const;
@@ -259,11 +259,11 @@ public:
     // Marks the map changed (the tab's "*" on the first change) without an undo step: for what
     // the map's row keeps beside its text, such as its keywords or state.
     void MarkModified();
-    void PushUndoSnapshot(PiecedText text);
-    void PushRedoSnapshot(PiecedText text);
+    void PushUndoSnapshot(ChunkedText text);
+    void PushRedoSnapshot(ChunkedText text);
     void OnUndo();
     void OnRedo();
-    void WriteAutosaveFile(const PiecedText& text);
+    void WriteAutosaveFile(const ChunkedText& text);
     void MakeTempFileName();
     // The window is gone: its autosave file is deleted.
     void OnNcDestroy();
@@ -317,8 +317,8 @@ public:
     // ---- history ----------------------------------------------------------------------
     // Newest first; the front is the current state once a commit printed apart has settled.
     // Each step is the map's light text; steps share the pieces of it that are the same.
-    std::deque<PiecedText> UndoList;
-    std::deque<PiecedText> RedoList;
+    std::deque<ChunkedText> UndoList;
+    std::deque<ChunkedText> RedoList;
     int Modified = 0;
     CString DataFolder;
     CString AutosaveName;
@@ -449,11 +449,11 @@ private:
     void ReadCurvSet(const XmlElement* set, ReadPass& pass);
     CBasicNode* Resolve(std::string_view code, ReadPass& pass) const;
     // False, with the map unchanged, when the snapshot cannot be read.
-    bool ReloadSnapshot(const PiecedText& text);
+    bool ReloadSnapshot(const ChunkedText& text);
     // The oldest undo step leaves the history.
     void DropOldestSnapshot();
     // The rest of a commit once its text is printed: the undo step and the autosave file.
-    void KeepSnapshot(PiecedText text);
+    void KeepSnapshot(ChunkedText text);
     // A commit printed apart (CommitChangeApart): what its printer is handed, what it gives back
     // (the step, or what kept it from being made) and when it is through with what it shares.
     struct StepApart;
@@ -477,11 +477,11 @@ private:
     // What the autosave file holds beside a map text, put in before the text's end: for a light
     // text the connection words, digests, sounds and pictures it leaves out, and for any text the
     // library item. Nothing when the text has no end to put it before.
-    AutosaveFile::Inset AutosaveInset(const PiecedText& text, bool lightText);
+    AutosaveFile::Inset AutosaveInset(const ChunkedText& text, bool lightText);
     // The same pieces, not yet placed: made from the map on its own thread while the text they go
     // into is printed on another, and placed in that text there (PlaceInset).
     AutosaveFile::Inset AutosaveExtras(bool lightText);
-    static void PlaceInset(AutosaveFile::Inset& inset, const PiecedText& text);
+    static void PlaceInset(AutosaveFile::Inset& inset, const ChunkedText& text);
     // The sounds and the pictures' bytes in the full form, printed again only when they changed
     // since the last commit (null when the map has none).
     std::shared_ptr<const std::string> PrintedBinaries();
@@ -490,8 +490,8 @@ private:
     std::shared_ptr<const std::string> PrintedSymbols();
     // The text of the newest step made (or read back by an undo or redo), whose pieces the next
     // one shares; a printer apart reads and sets it on its own thread (see m_newestText).
-    PiecedText NewestText() const;
-    void SetNewestText(const PiecedText& text);
+    ChunkedText NewestText() const;
+    void SetNewestText(const ChunkedText& text);
     // The opened map's undo step (the oldest) gets its text, read again from the stored text.
     void EncodeOpenedSnapshot();
     void LineSlotFreed(size_t index);
@@ -516,7 +516,7 @@ private:
     // one's. Printers apart read it before they print and set it once their step is made, so it
     // is behind a lock.
     mutable std::mutex m_newestLock;
-    PiecedText m_newestText;
+    ChunkedText m_newestText;
     // Where a small map's text is printed before it is made a piece; kept for its memory.
     std::string m_printBuffer;
     // The piece buffers PrepareSnapshotRoom made ready for the next commit, and the helpers
@@ -542,7 +542,7 @@ private:
         std::future<void> mapReadSignal;
         std::promise<void> ended;
         std::shared_future<void> end;
-        PiecedText step;
+        ChunkedText step;
         std::exception_ptr failure;
         std::thread printer;
     };

@@ -110,7 +110,7 @@ void CMapDocument::PrintStepHere(StepApart& step)
         failure = std::current_exception();
     }
     KeepArenaSet(std::move(step.arenas));
-    PiecedText text = WriteSnapshotPieces(NewestText(), &m_snapshotRoom.arenas, {}, &m_printBuffer);
+    ChunkedText text = WriteSnapshotPieces(NewestText(), &m_snapshotRoom.arenas, {}, &m_printBuffer);
     SetNewestText(text);
     if (step.autosave) {
         PlaceInset(step.inset, text);
@@ -230,8 +230,8 @@ void CMapDocument::CommitChangeWhile(int initial, const std::function<void()>& m
     m_snapshotRoom.populator.Stop();
     std::exception_ptr failure;
     std::thread printer;
-    PiecedText text;
-    const PiecedText before = NewestText();
+    ChunkedText text;
+    const ChunkedText before = NewestText();
     const auto print = [&] { text = WriteSnapshotPieces(before, &m_snapshotRoom.arenas, {}, &m_printBuffer); };
     try {
         printer = std::thread([&] {
@@ -260,19 +260,19 @@ void CMapDocument::CommitChangeWhile(int initial, const std::function<void()>& m
     KeepSnapshot(std::move(text));
 }
 
-PiecedText CMapDocument::NewestText() const
+ChunkedText CMapDocument::NewestText() const
 {
     std::lock_guard<std::mutex> lock(m_newestLock);
     return m_newestText;
 }
 
-void CMapDocument::SetNewestText(const PiecedText& text)
+void CMapDocument::SetNewestText(const ChunkedText& text)
 {
     std::lock_guard<std::mutex> lock(m_newestLock);
     m_newestText = text;
 }
 
-void CMapDocument::KeepSnapshot(PiecedText text)
+void CMapDocument::KeepSnapshot(ChunkedText text)
 {
     RedoList.clear();
     SetNewestText(text);
@@ -293,7 +293,7 @@ void CMapDocument::CommitOpened(CString storedText)
     RedoList.clear();
     m_openedText = std::make_shared<const CString>(std::move(storedText));
     m_autosave.SetFolder(DataFolder);
-    const PiecedText opened(m_openedText);
+    const ChunkedText opened(m_openedText);
     m_autosave.Write(opened, AutosaveInset(opened, false));
     AutosaveName = m_autosave.Name();
     UndoList.emplace_front();
@@ -314,7 +314,7 @@ void CMapDocument::EncodeOpenedSnapshot()
     // A map read on its own from the same text is what was opened: its light text is the
     // one the commit at opening would have written.
     CMapDocument opened;
-    PiecedText text;
+    ChunkedText text;
     if (opened.LoadMapXmlText(*m_openedText))
         text = opened.WriteSnapshotPieces(NewestText());
     UndoList.back() = std::move(text);
@@ -328,14 +328,14 @@ void CMapDocument::MarkModified()
     Modified = 1;
 }
 
-void CMapDocument::PushUndoSnapshot(PiecedText text)
+void CMapDocument::PushUndoSnapshot(ChunkedText text)
 {
     if (UndoList.size() >= kMaxUndoSnapshots)
         DropOldestSnapshot();
     UndoList.push_front(std::move(text));
 }
 
-void CMapDocument::PushRedoSnapshot(PiecedText text) { RedoList.push_front(std::move(text)); }
+void CMapDocument::PushRedoSnapshot(ChunkedText text) { RedoList.push_front(std::move(text)); }
 
 // Snapshots move between the lists rather than being copied.
 void CMapDocument::OnUndo()
@@ -347,7 +347,7 @@ void CMapDocument::OnUndo()
         EncodeOpenedSnapshot();
     if (!ReloadSnapshot(*std::next(UndoList.begin())))
         return;  // the map stays as it is, and so does the history
-    PiecedText current = std::move(UndoList.front());
+    ChunkedText current = std::move(UndoList.front());
     UndoList.pop_front();
     PushRedoSnapshot(std::move(current));
 }
@@ -359,12 +359,12 @@ void CMapDocument::OnRedo()
         return;
     if (!ReloadSnapshot(RedoList.front()))
         return;
-    PiecedText text = std::move(RedoList.front());
+    ChunkedText text = std::move(RedoList.front());
     RedoList.pop_front();
     PushUndoSnapshot(std::move(text));
 }
 
-bool CMapDocument::ReloadSnapshot(const PiecedText& text)
+bool CMapDocument::ReloadSnapshot(const ChunkedText& text)
 {
     // Pictures, connection words and digests are not in snapshots: the reload keeps them.
     // A snapshot that does not parse never replaces the map on screen. The reader takes the text
@@ -399,7 +399,7 @@ void CMapDocument::SetDataFolder(const CString& folder)
 
 void CMapDocument::MakeTempFileName() { AutosaveName = m_autosave.Name(); }
 
-void CMapDocument::WriteAutosaveFile(const PiecedText& text)
+void CMapDocument::WriteAutosaveFile(const ChunkedText& text)
 {
     SettleCommit();
     m_autosave.SetFolder(DataFolder);
@@ -413,7 +413,7 @@ void CMapDocument::SavedAs(const LibraryItem& item, std::shared_ptr<const CStrin
     if (!fullText)
         return;
     m_autosave.SetFolder(DataFolder);
-    const PiecedText text(std::move(fullText));
+    const ChunkedText text(std::move(fullText));
     m_autosave.Write(text, AutosaveInset(text, false));
     AutosaveName = m_autosave.Name();
 }

@@ -159,7 +159,7 @@ constexpr size_t kBytesPerNode = 300;
 // after the other into a buffer of its own (`arenas`, one a thread), which serves both sides: a
 // few large blocks, written from start to end, that may have been made ready beforehand
 // (CMapDocument::PrepareSnapshotRoom) or kept from the text before.
-// A text kept as shared pieces (PiecedText) takes each piece out of its arena as soon as it is
+// A text kept as shared pieces (ChunkedText) takes each piece out of its arena as soon as it is
 // printed, the same piece as the sharer's text's where the bytes are the same, and the arena is
 // emptied for the thread's next piece: one piece's memory a thread.
 // Only the nodes a cut may fall before are kept in the side's list: a subtree of at most `most`
@@ -176,7 +176,7 @@ public:
     }
 
     // Each piece made a shared piece as soon as it is printed (see above).
-    void ShareWith(const PiecedText::Sharer* sharer) { m_sharer = sharer; }
+    void ShareWith(const ChunkedText::Sharer* sharer) { m_sharer = sharer; }
 
     // About four pieces a thread for a map of `nodes` nodes in two even sides, printed on
     // `threads` threads: pieces taken by whichever thread is free keep the threads about even.
@@ -262,7 +262,7 @@ public:
     // The side's text from its printed pieces and openings; with `pieces`, what `w` holds before
     // each piece and the piece itself are added there instead (see ShareWith).
     void PutTogether(XmlTextWriter& w, const std::vector<std::string>& arenas, std::string_view openings,
-                     PiecedText* pieces) const
+                     ChunkedText* pieces) const
     {
         for (const Step& step : m_steps) {
             switch (step.kind) {
@@ -310,7 +310,7 @@ private:
         size_t offset = 0;
         size_t length = 0;
         // The shared piece it was made, for a text kept as pieces.
-        PiecedText::Piece made;
+        ChunkedText::Piece made;
     };
 
     void TakeInPreorder(const CTreeNode* top)
@@ -352,7 +352,7 @@ private:
     const NodeWriter& m_writer;
     int m_side;
     size_t m_most;
-    const PiecedText::Sharer* m_sharer = nullptr;
+    const ChunkedText::Sharer* m_sharer = nullptr;
     // The side's nodes a cut may fall before, in pre-order, each with its subtree's size, the
     // entries of the list its subtree takes (one when it is not cut) and its depth below the top.
     struct Taken {
@@ -607,7 +607,7 @@ void WriteImages(XmlTextWriter& w, const NodeRegistry& images, Form form)
 // there with the text between them (see CMapDocument::WriteNodeSet).
 void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* right, const CTreeNode* left,
                 size_t nodes, std::vector<std::string>* room = nullptr, const std::function<void()>& allRead = {},
-                PiecedText* pieces = nullptr, const PiecedText::Sharer* sharer = nullptr)
+                ChunkedText* pieces = nullptr, const ChunkedText::Sharer* sharer = nullptr)
 {
     std::vector<std::string> arenas;
     if (room)
@@ -673,8 +673,8 @@ void CMapDocument::WriteNodeSetFull(XmlTextWriter& map) const
 }
 
 void CMapDocument::WriteNodeSet(XmlTextWriter& map, std::vector<std::string>* pieceRoom,
-                                const std::function<void()>& mapRead, PiecedText* pieces,
-                                const PiecedText::Sharer* sharer) const
+                                const std::function<void()>& mapRead, ChunkedText* pieces,
+                                const ChunkedText::Sharer* sharer) const
 {
     map.BeginElement("NodeSet");
     // The sets after the trees are printed apart, at the Map element's level, while the trees are
@@ -780,14 +780,14 @@ void CMapDocument::PrepareSnapshotRoom(size_t nodes)
     m_snapshotRoom.populator.Start(ranges);
 }
 
-PiecedText CMapDocument::WriteSnapshotPieces(const PiecedText& before, std::vector<std::string>* pieceRoom,
+ChunkedText CMapDocument::WriteSnapshotPieces(const ChunkedText& before, std::vector<std::string>* pieceRoom,
                                              const std::function<void()>& mapRead, std::string* buffer) const
 {
     // Trees printed in pieces leave only what stands between the pieces in the writer: it is
     // given no room for the whole text. Trees printed whole are one piece with the rest.
-    const PiecedText::Sharer sharer(before);
+    const ChunkedText::Sharer sharer(before);
     const bool inPieces = PrintedInPieces(LeftNodes.size() + RightNodes.size());
-    PiecedText text;
+    ChunkedText text;
     XmlTextWriter w = BeginMap(*this, Layout::Text, false, buffer, !inPieces);
     WriteNodeSet(w, pieceRoom, mapRead, &text, &sharer);
     w.EndElement();
@@ -833,14 +833,14 @@ bool CMapDocument::NodeToXml(const CTreeNode* node)
 
 // ---- what the autosave file holds beside the text ----------------------------------------
 
-AutosaveFile::Inset CMapDocument::AutosaveInset(const PiecedText& text, bool lightText)
+AutosaveFile::Inset CMapDocument::AutosaveInset(const ChunkedText& text, bool lightText)
 {
     AutosaveFile::Inset inset = AutosaveExtras(lightText);
     PlaceInset(inset, text);
     return inset;
 }
 
-void CMapDocument::PlaceInset(AutosaveFile::Inset& inset, const PiecedText& text)
+void CMapDocument::PlaceInset(AutosaveFile::Inset& inset, const ChunkedText& text)
 {
     inset.at = text.ReverseFind("</Map>");
     if (inset.at == std::string::npos)

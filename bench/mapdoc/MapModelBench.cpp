@@ -70,8 +70,8 @@ size_t HistoryBytes(const CMapDocument& doc)
     std::set<const char*> counted;
     size_t bytes = 0;
     for (const auto* list : {&doc.UndoList, &doc.RedoList})
-        for (const PiecedText& step : *list)
-            for (const PiecedText::Piece& piece : step.Pieces())
+        for (const ChunkedText& step : *list)
+            for (const ChunkedText::Piece& piece : step.Pieces())
                 if (counted.insert(piece.data()).second)
                     bytes += piece.size();
     return bytes;

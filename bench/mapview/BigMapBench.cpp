@@ -105,7 +105,7 @@ void Profile(const char* command)
 // map has been read whole (the first is left out: it takes that memory's pages).
 std::vector<Timing> ReadsOfTheMap(const CMapDocument& doc)
 {
-    PiecedText text;
+    ChunkedText text;
     std::vector<std::string> pieceRoom;
     std::vector<Timing> reads;
     for (int i = 0; i < kRuns / 4 + 1; ++i) {

@@ -618,13 +618,13 @@ std::string AutosaveFileOf(const std::string& text)
 }
 
 // The bytes of `step`'s pieces that `before` does not hold.
-size_t NewBytes(const PiecedText& step, const PiecedText& before)
+size_t NewBytes(const ChunkedText& step, const ChunkedText& before)
 {
     std::set<const char*> kept;
-    for (const PiecedText::Piece& piece : before.Pieces())
+    for (const ChunkedText::Piece& piece : before.Pieces())
         kept.insert(piece.data());
     size_t bytes = 0;
-    for (const PiecedText::Piece& piece : step.Pieces())
+    for (const ChunkedText::Piece& piece : step.Pieces())
         if (!kept.count(piece.data()))
             bytes += piece.size();
     return bytes;
@@ -689,7 +689,7 @@ TEST_F(MapHistory, StepsKeptAsSharedPiecesHoldTheWholeTextsOfEveryEdit)
         for (size_t at = 0; at < edits.size(); ++at) {
             SCOPED_TRACE(edits[at].name);
             edits[at].apply(doc);
-            const PiecedText before = doc.UndoList.front();
+            const ChunkedText before = doc.UndoList.front();
             if (at % 2)
                 doc.CommitChange(0);
             else
@@ -719,7 +719,7 @@ TEST_F(MapHistory, StepsKeptAsSharedPiecesHoldTheWholeTextsOfEveryEdit)
         }
         // An edit after going back shares the pieces of the step read back.
         doc.OnUndo();
-        const PiecedText readBack = doc.UndoList.front();
+        const ChunkedText readBack = doc.UndoList.front();
         deep(doc)->Title.Text = CString("after going back");
         doc.CommitChange(0);
         EXPECT_TRUE(doc.UndoList.front() == doc.MapToSnapshotXml());

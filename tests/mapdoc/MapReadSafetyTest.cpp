@@ -229,7 +229,7 @@ TEST(MapReadSafety, UndoNeverLoadsAnUnreadableSnapshot)
     FakeMapHost host;
     CMapDocument doc(&host);
     doc.AppendChild(doc.RightRoot, Gbk("甲"), 0, true, false);
-    doc.PushUndoSnapshot(PiecedText(CString("<Map><NodeSet><Node")));
+    doc.PushUndoSnapshot(ChunkedText(CString("<Map><NodeSet><Node")));
     doc.CommitChange(0);
     const CString before = doc.MapToSnapshotXml();
     doc.OnUndo();

@@ -417,7 +417,7 @@ TEST_F(MapXmlWrite, ALargeMapsTextPrintedInTheBuffersOfASmallerOnesIsTheSame)
     };
     grow(21);
     std::vector<std::string> room;
-    PiecedText text = doc.WriteSnapshotPieces(PiecedText(), &room);
+    ChunkedText text = doc.WriteSnapshotPieces(ChunkedText(), &room);
     ASSERT_FALSE(room.empty()) << "a map this large is printed on several threads";
     EXPECT_TRUE(text == doc.MapToSnapshotXml());
     grow(60);

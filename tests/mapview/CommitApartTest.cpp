@@ -123,7 +123,7 @@ const std::vector<KeyedEdit>& KeyedEdits()
 // undoing to the start and redoing to the end pass through.
 struct RunOutcome {
     std::string shape;
-    std::deque<PiecedText> undo, redo;
+    std::deque<ChunkedText> undo, redo;
     std::string autosave;
     std::vector<CString> walked;
 };

@@ -168,7 +168,7 @@ TEST_F(MapFrame, DisplayTogglesAreUndoStepsAndMarkTheMap)
     for (UINT id : {ID_MAP_MOSAIC, ID_MAP_HIDE_LINES, ID_MAP_BLINK, ID_MAP_CLEAR_SYMBOL, ID_MAP_BOUNDARY}) {
         SCOPED_TRACE(id);
         Doc().Modified = 0;
-        const PiecedText before = Doc().UndoList.front();
+        const ChunkedText before = Doc().UndoList.front();
         Command(id);
         EXPECT_EQ(Doc().Modified, 1);
         if (id != ID_MAP_CLEAR_SYMBOL) {
@@ -362,7 +362,7 @@ TEST_F(MapFrame, ALargeImportKeepsItsUndoStepAndAutosaveFile)
     file += "</node></map>";
     { std::ofstream(Path("large.mm"), std::ios::binary) << file; }
     Add(Doc().RightRoot, "before");
-    const PiecedText before = Doc().UndoList.front();
+    const ChunkedText before = Doc().UndoList.front();
     const size_t depth = Doc().UndoList.size();
     ChooseFile(Path("large.mm"));
     Command(ID_MAP_IMPORT_MM);
@@ -391,7 +391,7 @@ TEST_F(MapFrame, ALargeImportKeepsItsUndoStepAndAutosaveFile)
 TEST_F(MapFrame, FailedImportKeepsTheMapAndItsHistory)
 {
     Add(Doc().RightRoot, "keep");
-    const PiecedText before = Doc().UndoList.front();
+    const ChunkedText before = Doc().UndoList.front();
     const size_t depth = Doc().UndoList.size();
     { std::ofstream(Path("broken.mmap")) << "not a zip archive"; }
     { std::ofstream(Path("broken.mm")) << "<map><node TEXT='x'"; }

@@ -17,7 +17,7 @@
 
 class HugePageBlock;
 
-class PiecedText {
+class ChunkedText {
 public:
     // Bytes that never change, and what keeps them: a string of their own, a text others keep
     // too, or a block of memory that holds several pieces.
@@ -35,12 +35,12 @@ public:
         std::string_view m_bytes;
     };
 
-    PiecedText() = default;
+    ChunkedText() = default;
     // A text of one piece, its bytes taken over.
-    explicit PiecedText(std::string text);
-    explicit PiecedText(const CString& text) : PiecedText(text.str()) {}
+    explicit ChunkedText(std::string text);
+    explicit ChunkedText(const CString& text) : ChunkedText(text.str()) {}
     // A text of one piece that others keep too: its bytes are read where they lie.
-    explicit PiecedText(std::shared_ptr<const CString> text);
+    explicit ChunkedText(std::shared_ptr<const CString> text);
 
     // Pieces found among those of an earlier text by their bytes. A text whose earlier one was
     // not in pieces (the first after a map was opened) makes nearly all its pieces anew: the
@@ -49,7 +49,7 @@ public:
     class Sharer {
     public:
         Sharer() = default;
-        explicit Sharer(const PiecedText& before);
+        explicit Sharer(const ChunkedText& before);
         ~Sharer();
         Sharer(const Sharer&) = delete;
         Sharer& operator=(const Sharer&) = delete;
@@ -79,10 +79,10 @@ public:
     // Where the last `what` wholly inside a piece begins in the text, or npos.
     size_t ReverseFind(std::string_view what) const;
 
-    friend bool operator==(const PiecedText& a, const PiecedText& b);
-    friend bool operator==(const PiecedText& a, std::string_view b);
-    friend bool operator==(const PiecedText& a, const std::string& b) { return a == std::string_view(b); }
-    friend bool operator==(const PiecedText& a, const CString& b) { return a == b.view(); }
+    friend bool operator==(const ChunkedText& a, const ChunkedText& b);
+    friend bool operator==(const ChunkedText& a, std::string_view b);
+    friend bool operator==(const ChunkedText& a, const std::string& b) { return a == std::string_view(b); }
+    friend bool operator==(const ChunkedText& a, const CString& b) { return a == b.view(); }
 
 private:
     std::vector<Piece> m_pieces;

@@ -1,4 +1,4 @@
-#include "mapdoc/PiecedText.h"
+#include "mapdoc/ChunkedText.h"
 
 #include "mapdoc/HugePageBlock.h"
 #include "platform/base/AlignedMapping.h"
@@ -14,13 +14,13 @@ namespace {
 // A piece of at least this many bytes takes its pages in one call, or from a block of huge pages.
 constexpr size_t kManyPages = 256 * 1024;
 
-// The blocks of huge pages that a text's new pieces share (see PiecedText::Sharer).
+// The blocks of huge pages that a text's new pieces share (see ChunkedText::Sharer).
 constexpr size_t kBlockBytes = 16u << 20;
 
 // A new piece holding `bytes`. A large one has the system hand it its pages in one call before
 // they are written, rather than a fault for each: on a virtual machine a fault costs tens of
 // microseconds, and the first text after a map was opened makes all its pieces anew.
-PiecedText::Piece NewPiece(std::string_view bytes)
+ChunkedText::Piece NewPiece(std::string_view bytes)
 {
     std::string copy;
     copy.reserve(bytes.size());
@@ -35,12 +35,12 @@ PiecedText::Piece NewPiece(std::string_view bytes)
     copy.assign(bytes);
     auto piece = std::make_shared<const std::string>(std::move(copy));
     const std::string_view view = *piece;
-    return PiecedText::Piece(std::move(piece), view);
+    return ChunkedText::Piece(std::move(piece), view);
 }
 
 } // namespace
 
-PiecedText::PiecedText(std::string text)
+ChunkedText::ChunkedText(std::string text)
 {
     if (text.empty())
         return;
@@ -49,7 +49,7 @@ PiecedText::PiecedText(std::string text)
     Add(Piece(std::move(piece), view));
 }
 
-PiecedText::PiecedText(std::shared_ptr<const CString> text)
+ChunkedText::ChunkedText(std::shared_ptr<const CString> text)
 {
     if (!text || text->IsEmpty())
         return;
@@ -57,15 +57,15 @@ PiecedText::PiecedText(std::shared_ptr<const CString> text)
     Add(Piece(std::move(text), bytes));
 }
 
-PiecedText::Sharer::Sharer(const PiecedText& before) : m_fresh(before.m_pieces.size() <= 1)
+ChunkedText::Sharer::Sharer(const ChunkedText& before) : m_fresh(before.m_pieces.size() <= 1)
 {
     for (const Piece& piece : before.m_pieces)
         m_byLength.emplace(piece.size(), piece);
 }
 
-PiecedText::Sharer::~Sharer() = default;
+ChunkedText::Sharer::~Sharer() = default;
 
-PiecedText::Piece PiecedText::Sharer::Share(std::string_view bytes) const
+ChunkedText::Piece ChunkedText::Sharer::Share(std::string_view bytes) const
 {
     const auto [from, to] = m_byLength.equal_range(bytes.size());
     for (auto candidate = from; candidate != to; ++candidate)
@@ -76,7 +76,7 @@ PiecedText::Piece PiecedText::Sharer::Share(std::string_view bytes) const
     return NewPiece(bytes);
 }
 
-PiecedText::Piece PiecedText::Sharer::InBlock(std::string_view bytes) const
+ChunkedText::Piece ChunkedText::Sharer::InBlock(std::string_view bytes) const
 {
     // The room is taken under the lock and filled outside it, each thread its own.
     std::shared_ptr<HugePageBlock> block;
@@ -95,13 +95,13 @@ PiecedText::Piece PiecedText::Sharer::InBlock(std::string_view bytes) const
     return Piece(std::move(block), std::string_view(at, bytes.size()));
 }
 
-void PiecedText::Add(std::string_view bytes, const Sharer& sharer)
+void ChunkedText::Add(std::string_view bytes, const Sharer& sharer)
 {
     if (!bytes.empty())
         Add(sharer.Share(bytes));
 }
 
-void PiecedText::Add(Piece piece)
+void ChunkedText::Add(Piece piece)
 {
     if (!piece || piece.size() == 0)
         return;
@@ -109,7 +109,7 @@ void PiecedText::Add(Piece piece)
     m_pieces.push_back(std::move(piece));
 }
 
-CString PiecedText::Joined() const
+CString ChunkedText::Joined() const
 {
     if (m_pieces.size() == 1)
         return CString(m_pieces.front().view());
@@ -122,7 +122,7 @@ CString PiecedText::Joined() const
     return CString(std::move(text));
 }
 
-size_t PiecedText::ReverseFind(std::string_view what) const
+size_t ChunkedText::ReverseFind(std::string_view what) const
 {
     size_t end = m_size;
     for (auto piece = m_pieces.rbegin(); piece != m_pieces.rend(); ++piece) {
@@ -134,12 +134,12 @@ size_t PiecedText::ReverseFind(std::string_view what) const
     return std::string::npos;
 }
 
-bool operator==(const PiecedText& a, std::string_view b)
+bool operator==(const ChunkedText& a, std::string_view b)
 {
     if (a.m_size != b.size())
         return false;
     size_t at = 0;
-    for (const PiecedText::Piece& piece : a.m_pieces) {
+    for (const ChunkedText::Piece& piece : a.m_pieces) {
         if (b.compare(at, piece.size(), piece.view()) != 0)
             return false;
         at += piece.size();
@@ -147,7 +147,7 @@ bool operator==(const PiecedText& a, std::string_view b)
     return true;
 }
 
-bool operator==(const PiecedText& a, const PiecedText& b)
+bool operator==(const ChunkedText& a, const ChunkedText& b)
 {
     if (a.m_size != b.m_size)
         return false;
