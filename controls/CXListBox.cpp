@@ -2,10 +2,10 @@
 
 #include "platform/base/DateTime.h"
 #include "platform/base/FileSystem.h"
-#include "platform/base/GlobalMemory.h"
 #include "platform/base/SystemInfo.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/CMenu.h"
+#include "platform/window/Clipboard.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -178,13 +178,7 @@ void CXListBox::CopySelection()
     const CString text = SelectedText();
     if (text.IsEmpty() || !::OpenClipboard(GetSafeHwnd())) return;
     ::EmptyClipboard();
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, static_cast<size_t>(text.GetLength()) + 1);
-    if (block) {
-        auto* bytes = static_cast<char*>(::GlobalLock(block));
-        std::copy(text.GetString(), text.GetString() + text.GetLength() + 1, bytes);
-        ::GlobalUnlock(block);
-        ::SetClipboardData(CF_TEXT, block);
-    }
+    window::PutClipboardText(CF_TEXT, std::string_view(text.GetString(), static_cast<size_t>(text.GetLength())));
     ::CloseClipboard();
 }
 

@@ -19,7 +19,6 @@
 #include "controls/XMessageBox.h"
 
 #include "platform/base/CodePage.h"
-#include "platform/base/GlobalMemory.h"
 #include "platform/base/LastError.h"
 #include "platform/base/Resources.h"
 #include "platform/controls/Controls.h"
@@ -30,6 +29,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/shell/Processes.h"
 #include "platform/shell/Registry.h"
+#include "platform/window/Clipboard.h"
 #include "platform/window/Help.h"
 #include "platform/window/WindowHost.h"
 
@@ -610,14 +610,7 @@ void CopyToClipboard(const Box& box)
     if (!::OpenClipboard(box.dialog))
         return;
     ::EmptyClipboard();
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    if (block) {
-        auto* bytes = static_cast<char*>(::GlobalLock(block));
-        std::memcpy(bytes, text.c_str(), text.size() + 1);
-        ::GlobalUnlock(block);
-        if (!::SetClipboardData(CF_TEXT, block))
-            ::GlobalFree(block);
-    }
+    window::PutClipboardText(CF_TEXT, text);
     ::CloseClipboard();
 }
 

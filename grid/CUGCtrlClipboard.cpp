@@ -4,7 +4,7 @@
 #include "grid/CUGGrid.h"
 #include "grid/CUGSideHdg.h"
 #include "grid/CUGTopHdg.h"
-#include "platform/base/GlobalMemory.h"
+#include "platform/window/Clipboard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,18 +46,8 @@ int CUGCtrl::CopyToClipboard(const CString& text)
     if (!::OpenClipboard(m_hWnd))
         return 1;
     ::EmptyClipboard();
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(text.GetLength()) + 1);
-    if (!block) {
-        ::CloseClipboard();
-        return 1;
-    }
-    if (auto* bytes = static_cast<char*>(::GlobalLock(block))) {
-        std::memcpy(bytes, text.GetString(), static_cast<size_t>(text.GetLength()) + 1);
-        ::GlobalUnlock(block);
-    }
-    const bool set = ::SetClipboardData(CF_TEXT, block) != nullptr;
-    if (!set)
-        ::GlobalFree(block);
+    const bool set =
+        window::PutClipboardText(CF_TEXT, std::string_view(text.GetString(), static_cast<size_t>(text.GetLength())));
     ::CloseClipboard();
     return set ? 0 : 1;
 }
@@ -96,22 +86,13 @@ int CUGCtrl::GetClipboardText(CString& text)
     text.Empty();
     if (!::OpenClipboard(m_hWnd))
         return 1;
-    auto data = static_cast<HGLOBAL>(::GetClipboardData(CF_TEXT));
-    if (!data) {
-        ::CloseClipboard();
-        return 1;
-    }
-    const auto* bytes = static_cast<const char*>(::GlobalLock(data));
-    if (bytes) {
-        // Text from other programs is read no further than its block, terminated or not.
-        const size_t size = ::GlobalSize(data);
-        const void* zero = std::memchr(bytes, 0, size);
-        const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes) : size;
-        text = CString(std::string(bytes, length));
-        ::GlobalUnlock(data);
-    }
+    // Text from other programs is read no further than its block, terminated or not.
+    std::optional<std::string> bytes = window::ClipboardText(CF_TEXT);
     ::CloseClipboard();
-    return bytes ? 0 : 1;
+    if (!bytes)
+        return 1;
+    text = CString(std::move(*bytes));
+    return 0;
 }
 
 int CUGCtrl::Paste()

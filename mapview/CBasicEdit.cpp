@@ -8,8 +8,8 @@
 
 #include "platform/gdi/CMemDC.h"
 #include "mapdoc/MapText.h"
-#include "platform/base/GlobalMemory.h"
 #include "platform/mfc/MessageMap.h"
+#include "platform/window/Clipboard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -977,16 +977,7 @@ void CBasicEdit::CopyToClipboard() const
     if (text.IsEmpty() || !::OpenClipboard(m_hWnd))
         return;
     ::EmptyClipboard();
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<size_t>(text.GetLength()) + 1);
-    if (block) {
-        if (auto* p = static_cast<char*>(::GlobalLock(block))) {
-            std::memcpy(p, text.GetString(), static_cast<size_t>(text.GetLength()) + 1);
-            ::GlobalUnlock(block);
-            ::SetClipboardData(CF_TEXT, block);
-        } else {
-            ::GlobalFree(block);
-        }
-    }
+    window::PutClipboardText(CF_TEXT, std::string_view(text.GetString(), static_cast<size_t>(text.GetLength())));
     ::CloseClipboard();
 }
 
@@ -995,12 +986,8 @@ CString CBasicEdit::ClipboardText() const
     CString text;
     if (!::OpenClipboard(m_hWnd))
         return text;
-    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-        if (const auto* p = static_cast<const char*>(::GlobalLock(static_cast<HGLOBAL>(data)))) {
-            text = p;
-            ::GlobalUnlock(static_cast<HGLOBAL>(data));
-        }
-    }
+    if (std::optional<std::string> bytes = window::ClipboardText(CF_TEXT))
+        text = CString(std::move(*bytes));
     ::CloseClipboard();
     return text;
 }

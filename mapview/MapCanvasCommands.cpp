@@ -15,8 +15,8 @@
 #include "mapdoc/MapText.h"
 #include "mapdoc/TextFile.h"
 #include "platform/base/CodePage.h"
-#include "platform/base/GlobalMemory.h"
 #include "platform/controls/Menus.h"
+#include "platform/window/Clipboard.h"
 
 #include <cstring>
 #include <ctime>
@@ -182,17 +182,8 @@ bool MapCanvas::CopyToClipboard(const CString& text)
     if (!OpenClipboard(m_hwnd))
         return false;
     EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<size_t>(text.GetLength()) + 1);
-    bool placed = false;
-    if (block) {
-        if (auto* p = static_cast<char*>(GlobalLock(block))) {
-            std::memcpy(p, text.GetString(), static_cast<size_t>(text.GetLength()) + 1);
-            GlobalUnlock(block);
-            placed = SetClipboardData(CF_TEXT, block) != nullptr;
-        }
-        if (!placed)
-            GlobalFree(block);
-    }
+    const bool placed =
+        window::PutClipboardText(CF_TEXT, std::string_view(text.GetString(), static_cast<size_t>(text.GetLength())));
     CloseClipboard();
     return placed;
 }
@@ -202,12 +193,8 @@ CString MapCanvas::ClipboardText()
     CString text;
     if (!OpenClipboard(m_hwnd))
         return text;
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        if (const auto* p = static_cast<const char*>(GlobalLock(static_cast<HGLOBAL>(data)))) {
-            text = p;
-            GlobalUnlock(static_cast<HGLOBAL>(data));
-        }
-    }
+    if (std::optional<std::string> bytes = window::ClipboardText(CF_TEXT))
+        text = CString(std::move(*bytes));
     CloseClipboard();
     return text;
 }

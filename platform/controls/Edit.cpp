@@ -3,11 +3,11 @@
 // limit, one level of undo, scrolling that keeps the caret in view, and EN_ notifications.
 // A multi-line edit without ES_AUTOHSCROLL wraps its lines at the window's width.
 #include "platform/base/CString.h"
-#include "platform/base/GlobalMemory.h"
 #include "platform/controls/ClassicLook.h"
 #include "platform/controls/ControlSupport.h"
 #include "platform/controls/Controls.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/window/Clipboard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -351,13 +351,7 @@ void CopyToClipboard(HWND hwnd, const EditState& s)
     if (!::OpenClipboard(hwnd))
         return;
     ::EmptyClipboard();
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    if (block) {
-        auto* bytes = static_cast<char*>(::GlobalLock(block));
-        std::memcpy(bytes, text.c_str(), text.size() + 1);
-        ::GlobalUnlock(block);
-        ::SetClipboardData(CF_TEXT, block);
-    }
+    window::PutClipboardText(CF_TEXT, text);
     ::CloseClipboard();
 }
 
@@ -365,14 +359,7 @@ void Paste(HWND hwnd, EditState& s)
 {
     if (s.readOnly || !::OpenClipboard(hwnd))
         return;
-    std::string text;
-    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-        auto block = static_cast<HGLOBAL>(data);
-        if (const auto* bytes = static_cast<const char*>(::GlobalLock(block))) {
-            text.assign(bytes, strnlen(bytes, ::GlobalSize(block)));
-            ::GlobalUnlock(block);
-        }
-    }
+    const std::string text = window::ClipboardText(CF_TEXT).value_or(std::string());
     ::CloseClipboard();
     ReplaceSelection(hwnd, s, text, true);
 }

@@ -12,7 +12,7 @@
 // - Changes and undo ........ Clamp, Record, Changed, InsertionFormat, ReplaceSelection,
 //                             ReplaceSelectionText, ApplyStep, Undo, Redo.
 // - Selection and caret ..... SetSelection, IsWordChar, WordLeft, WordRight, NextPosition, PrevPosition.
-// - Clipboard ............... Crlf, PutBlock, Copy, ClipboardBytes, Paste.
+// - Clipboard ............... Crlf, Copy, Paste.
 // - Streams ................. StreamIn, StreamOut.
 // - Formats ................. FillCharFormat, Merge, GetCharFormat, SetCharFormat, GetParaFormat,
 //                             SetParaFormat.
@@ -26,12 +26,12 @@
 #include "platform/controls/RichEdit.h"
 
 #include "platform/base/CodePage.h"
-#include "platform/base/GlobalMemory.h"
 #include "platform/controls/ClassicLook.h"
 #include "platform/controls/ControlSupport.h"
 #include "platform/controls/RichEditLayout.h"
 #include "platform/controls/Rtf.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/window/Clipboard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -538,17 +538,6 @@ std::string Crlf(const std::u16string& text)
     return codepage::FromUtf16(out, CP_GBK);
 }
 
-void PutBlock(UINT format, const std::string& bytes)
-{
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
-    if (!block)
-        return;
-    auto* out = static_cast<char*>(::GlobalLock(block));
-    std::memcpy(out, bytes.c_str(), bytes.size() + 1);
-    ::GlobalUnlock(block);
-    ::SetClipboardData(format, block);
-}
-
 bool Copy(HWND hwnd, RichState& s)
 {
     const int from = std::min(s.anchor, s.caret);
@@ -556,24 +545,10 @@ bool Copy(HWND hwnd, RichState& s)
     if (from == to || !::OpenClipboard(hwnd))
         return false;
     ::EmptyClipboard();
-    PutBlock(CF_TEXT, Crlf(s.doc.Text(from, to)));
-    PutBlock(RtfFormat(), richtext::WriteRtf(s.doc, from, to, s.device->DefaultFace()));
+    window::PutClipboardText(CF_TEXT, Crlf(s.doc.Text(from, to)));
+    window::PutClipboardText(RtfFormat(), richtext::WriteRtf(s.doc, from, to, s.device->DefaultFace()));
     ::CloseClipboard();
     return true;
-}
-
-std::optional<std::string> ClipboardBytes(UINT format)
-{
-    HANDLE data = ::GetClipboardData(format);
-    if (!data)
-        return std::nullopt;
-    auto block = static_cast<HGLOBAL>(data);
-    const auto* bytes = static_cast<const char*>(::GlobalLock(block));
-    if (!bytes)
-        return std::nullopt;
-    std::string out(bytes, strnlen(bytes, ::GlobalSize(block)));
-    ::GlobalUnlock(block);
-    return out;
 }
 
 // Pastes RTF when the clipboard has it and `format` allows it, else the plain text.
@@ -583,10 +558,10 @@ void Paste(HWND hwnd, RichState& s, UINT format)
         return;
     std::optional<std::string> rtf;
     if (format == 0 || format == RtfFormat())
-        rtf = ClipboardBytes(RtfFormat());
+        rtf = window::ClipboardText(RtfFormat());
     std::optional<std::string> text;
     if (!rtf && (format == 0 || format == CF_TEXT || format == CF_OEMTEXT))
-        text = ClipboardBytes(CF_TEXT);
+        text = window::ClipboardText(CF_TEXT);
     ::CloseClipboard();
     if (rtf) {
         ReplaceSelection(hwnd, s, richtext::ReadRtf(*rtf, s.doc.SharedFormats()), true);

@@ -1,6 +1,8 @@
 // The clipboard: blocks of movable memory by format, shared by the process and mirrored to
 // the desktop's clipboard through the back end (text as code page 936, pictures as packed
 // DIBs). Text read from a block stops at its first zero or at the block's end.
+#include "platform/window/Clipboard.h"
+
 #include "platform/base/DibTypes.h"
 #include "platform/base/GlobalMemory.h"
 #include "platform/gdi/Gdi.h"
@@ -55,17 +57,23 @@ HANDLE BlockFrom(const void* bytes, std::size_t size, bool terminate)
     return block;
 }
 
-std::string TextOf(HANDLE handle)
+// The text of a block up to its first zero or its end; none when the block cannot be locked.
+std::optional<std::string> TextIn(HANDLE handle)
 {
     auto block = static_cast<HGLOBAL>(handle);
     std::size_t size = GlobalSize(block);
     auto* bytes = static_cast<const char*>(GlobalLock(block));
     if (!bytes)
-        return {};
+        return std::nullopt;
     std::size_t length = strnlen(bytes, size);
     std::string text(bytes, length);
     GlobalUnlock(block);
     return text;
+}
+
+std::string TextOf(HANDLE handle)
+{
+    return TextIn(handle).value_or(std::string());
 }
 
 std::vector<BYTE> BytesOf(HANDLE handle)
@@ -303,4 +311,23 @@ HWND GetClipboardOwner()
     ClipboardState& s = State();
     std::lock_guard lock(s.mutex);
     return window::detail::Find(s.owner) ? s.owner : nullptr;
+}
+
+bool window::PutClipboardText(UINT format, std::string_view text)
+{
+    HANDLE block = BlockFrom(text.data(), text.size(), true);
+    if (!block)
+        return false;
+    if (SetClipboardData(format, block))
+        return true;
+    GlobalFree(static_cast<HGLOBAL>(block));
+    return false;
+}
+
+std::optional<std::string> window::ClipboardText(UINT format)
+{
+    HANDLE data = GetClipboardData(format);
+    if (!data)
+        return std::nullopt;
+    return TextIn(data);
 }
