@@ -45,12 +45,7 @@ CButtonST::CButtonST()
 CButtonST::~CButtonST()
 {
     FreeResources();
-    if (m_backgroundDC) {
-        ::SelectObject(m_backgroundDC, m_backgroundOld);
-        ::DeleteDC(m_backgroundDC);
-    }
-    if (m_backgroundBitmap)
-        ::DeleteObject(m_backgroundBitmap);
+    DropBackground();
     if (m_cursor)
         ::DestroyCursor(m_cursor);
     if (m_menu)
@@ -81,15 +76,7 @@ LRESULT CButtonST::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_isDefault = (wParam & kTypeBits) == BS_DEFPUSHBUTTON;
         return CButton::WindowProc(message, (wParam & ~kTypeBits) | BS_OWNERDRAW, lParam);
     case WM_SYSCOLORCHANGE:
-        if (m_backgroundDC) {
-            ::SelectObject(m_backgroundDC, m_backgroundOld);
-            ::DeleteDC(m_backgroundDC);
-            m_backgroundDC = nullptr;
-        }
-        if (m_backgroundBitmap) {
-            ::DeleteObject(m_backgroundBitmap);
-            m_backgroundBitmap = nullptr;
-        }
+        DropBackground();
         SetDefaultColors(TRUE);
         break;
     default:
@@ -237,15 +224,7 @@ void CButtonST::SetTooltipText(LPCSTR text, BOOL activate)
 void CButtonST::DrawTransparent(BOOL repaint)
 {
     m_drawTransparent = TRUE;
-    if (m_backgroundDC) {
-        ::SelectObject(m_backgroundDC, m_backgroundOld);
-        ::DeleteDC(m_backgroundDC);
-        m_backgroundDC = nullptr;
-    }
-    if (m_backgroundBitmap) {
-        ::DeleteObject(m_backgroundBitmap);
-        m_backgroundBitmap = nullptr;
-    }
+    DropBackground();
     if (repaint)
         Repaint();
 }
@@ -452,6 +431,20 @@ BOOL CButtonST::PreTranslateMessage(MSG* msg)
     if (msg->message == WM_LBUTTONDBLCLK)
         msg->message = WM_LBUTTONDOWN;
     return CButton::PreTranslateMessage(msg);
+}
+
+// Lets go of the parent's pixels taken for a transparent button, so the next paint takes them again.
+void CButtonST::DropBackground()
+{
+    if (m_backgroundDC) {
+        ::SelectObject(m_backgroundDC, m_backgroundOld);
+        ::DeleteDC(m_backgroundDC);
+        m_backgroundDC = nullptr;
+    }
+    if (m_backgroundBitmap) {
+        ::DeleteObject(m_backgroundBitmap);
+        m_backgroundBitmap = nullptr;
+    }
 }
 
 void CButtonST::PaintBackgroundFromParent(CDC* dc)

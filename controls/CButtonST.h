@@ -82,6 +82,7 @@ private:
     void PrepareImageRect(BOOL hasCaption, RECT* item, CRect* caption, BOOL pressed, int width, int height,
                           CRect* image) const;
     void PaintBackgroundFromParent(CDC* dc);
+    void DropBackground();
     static HBITMAP CreateTintedCopy(HBITMAP source, COLORREF transparent, bool grey);
 
     BOOL m_showDisabledBitmap = TRUE;
