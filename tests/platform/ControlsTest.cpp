@@ -32,6 +32,31 @@ std::pair<int, int> Selection(HWND edit)
     return {static_cast<int>(from), static_cast<int>(to)};
 }
 
+// The list a combo box dropped: the last visible top-level list box, or null.
+HWND DroppedList()
+{
+    HWND list = nullptr;
+    for (HWND top = GetTopWindow(nullptr); top; top = GetWindow(top, GW_HWNDNEXT)) {
+        char name[16] = {};
+        GetClassName(top, name, sizeof name);
+        if (std::string(name) == "LISTBOX" && IsWindowVisible(top))
+            list = top;
+    }
+    return list;
+}
+
+// Gives a scroll bar control its range, page and position; SBM_SETSCROLLINFO's answer.
+LRESULT SetScrollInfoOf(HWND bar, int min, int max, UINT page, int pos)
+{
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = min;
+    info.nMax = max;
+    info.nPage = page;
+    info.nPos = pos;
+    return SendMessage(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
+}
+
 TEST_F(Controls, ButtonsClickCheckAndNotify)
 {
     struct Case {
@@ -461,13 +486,7 @@ TEST_F(Controls, ComboBoxMessagesAndNotifications)
     backend.Click(combo, {20, 5});
     backend.RunUntilIdle();
     ASSERT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
-    HWND list = nullptr;
-    for (HWND top = GetTopWindow(nullptr); top; top = GetWindow(top, GW_HWNDNEXT)) {
-        char name[16] = {};
-        GetClassName(top, name, sizeof name);
-        if (std::string(name) == "LISTBOX" && IsWindowVisible(top))
-            list = top;
-    }
+    HWND list = DroppedList();
     ASSERT_NE(list, nullptr);
     Save(parent, "ControlsComboBox.png");
     ASSERT_TRUE(headless::SaveWindowPng(list, OutPath("ControlsComboBoxList.png")));
@@ -513,13 +532,7 @@ TEST_F(Controls, AComboBoxSizedTallerKeepsItsFaceAndGivesTheRestToItsList)
         GetWindowRect(combo, &box);
         EXPECT_EQ(box.bottom - box.top, face);
         SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
-        HWND list = nullptr;
-        for (HWND top = GetTopWindow(nullptr); top; top = GetWindow(top, GW_HWNDNEXT)) {
-            char name[16] = {};
-            GetClassName(top, name, sizeof name);
-            if (std::string(name) == "LISTBOX" && IsWindowVisible(top))
-                list = top;
-        }
+        HWND list = DroppedList();
         ASSERT_NE(list, nullptr);
         RECT drop{};
         GetWindowRect(list, &drop);
@@ -552,13 +565,7 @@ TEST_F(Controls, ScrollBarControlReportsEveryAction)
 {
     HWND parent = Parent();
     HWND bar = Control(parent, "SCROLLBAR", "", SBS_VERT, {10, 10, 27, 210}, 9);
-    SCROLLINFO info;
-    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    info.nMin = 0;
-    info.nMax = 99;
-    info.nPage = 10;
-    info.nPos = 200;
-    EXPECT_EQ(SendMessage(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info)), 90);  // kept in range
+    EXPECT_EQ(SetScrollInfoOf(bar, 0, 99, 10, 200), 90);  // kept in range
     SendMessage(bar, SBM_SETPOS, 0, TRUE);
     struct Case {
         const char* name;
@@ -596,13 +603,7 @@ TEST_F(Controls, ScrollBarControlAnswersWhatIsAsked)
 {
     HWND parent = Parent();
     HWND bar = Control(parent, "SCROLLBAR", "", SBS_VERT, {10, 10, 27, 210}, 9);
-    SCROLLINFO set;
-    set.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    set.nMin = 5;
-    set.nMax = 99;
-    set.nPage = 10;
-    set.nPos = 5;
-    SendMessage(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&set));
+    SetScrollInfoOf(bar, 5, 99, 10, 5);
     const auto ask = [&](UINT mask) {
         SCROLLINFO info;
         info.fMask = mask;
