@@ -179,6 +179,19 @@ double Median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+// The launches of one kind (the program cold, warm, a bare window, ...) over the runs: the time to
+// the window mapped, the CPU time and the time to fully drawn of each.
+struct Launches {
+    std::vector<double> ms, cpuMs, drawnMs;
+
+    void Add(const Mapped& launch)
+    {
+        ms.push_back(launch.ms);
+        cpuMs.push_back(launch.cpuMs);
+        drawnMs.push_back(launch.drawnMs);
+    }
+};
+
 // The environment of a launch: this one's, with the profile and data folders under `home`.
 std::vector<std::string> EnvironmentFor(const std::string& home)
 {
@@ -219,9 +232,7 @@ int main()
     const char* oldSetting = std::getenv("BRELLIX_LAUNCH_OLD");
     const std::string old = oldSetting ? oldSetting : "";
 
-    std::vector<double> cold, warm, reference, referenceNoGl, oldCold, oldWarm;
-    std::vector<double> coldCpu, warmCpu, referenceCpu, referenceNoGlCpu, oldColdCpu, oldWarmCpu;
-    std::vector<double> coldDrawn, warmDrawn, referenceDrawn, referenceNoGlDrawn, oldColdDrawn, oldWarmDrawn;
+    Launches cold, warm, reference, referenceNoGl, oldCold, oldWarm;
     Mapped window;
     for (int run = 0; run < kRuns; ++run) {
         const fs::path home = scratch / std::to_string(run);
@@ -238,12 +249,8 @@ int main()
                 std::fprintf(stderr, "launch_bench: the program of BRELLIX_LAUNCH_OLD did not start\n");
                 return 1;
             }
-            oldCold.push_back(oldFirst.ms);
-            oldWarm.push_back(oldAgain.ms);
-            oldColdCpu.push_back(oldFirst.cpuMs);
-            oldWarmCpu.push_back(oldAgain.cpuMs);
-            oldColdDrawn.push_back(oldFirst.drawnMs);
-            oldWarmDrawn.push_back(oldAgain.drawnMs);
+            oldCold.Add(oldFirst);
+            oldWarm.Add(oldAgain);
         }
         const Mapped first = LaunchOnce(display, {program}, (home / "work").string(), env, mainTitle);
         const Mapped again = LaunchOnce(display, {program}, (home / "work").string(), env, mainTitle);
@@ -262,57 +269,49 @@ int main()
         noGl.push_back("GDK_GL=disable");
         const Mapped plainNoGl = LaunchOnce(
             display, {bare, std::to_string(window.width), std::to_string(window.height)}, home.string(), noGl, bareTitle);
-        cold.push_back(first.ms);
-        warm.push_back(again.ms);
-        reference.push_back(plain.ms);
-        referenceNoGl.push_back(plainNoGl.ms);
-        coldCpu.push_back(first.cpuMs);
-        warmCpu.push_back(again.cpuMs);
-        referenceCpu.push_back(plain.cpuMs);
-        referenceNoGlCpu.push_back(plainNoGl.cpuMs);
-        coldDrawn.push_back(first.drawnMs);
-        warmDrawn.push_back(again.drawnMs);
-        referenceDrawn.push_back(plain.drawnMs);
-        referenceNoGlDrawn.push_back(plainNoGl.drawnMs);
+        cold.Add(first);
+        warm.Add(again);
+        reference.Add(plain);
+        referenceNoGl.Add(plainNoGl);
     }
     fs::remove_all(scratch);
     XCloseDisplay(display);
 
-    const double ref = Median(reference);
+    const double ref = Median(reference.ms);
     std::printf("launch from exec to the main window mapped (%d x %d), median of %d runs:\n", window.width,
                 window.height, kRuns);
-    std::printf("  cold (new store)     %7.1f ms  %.2fx the reference (goal <= 1.3x)\n", Median(cold),
-                Median(cold) / ref);
-    std::printf("  warm                 %7.1f ms  %.2fx the reference (goal <= 1.3x)\n", Median(warm),
-                Median(warm) / ref);
+    std::printf("  cold (new store)     %7.1f ms  %.2fx the reference (goal <= 1.3x)\n", Median(cold.ms),
+                Median(cold.ms) / ref);
+    std::printf("  warm                 %7.1f ms  %.2fx the reference (goal <= 1.3x)\n", Median(warm.ms),
+                Median(warm.ms) / ref);
     std::printf("  reference: a bare GTK 3 window of that size, same run: %7.1f ms\n", ref);
-    const double refNoGl = Median(referenceNoGl);
+    const double refNoGl = Median(referenceNoGl.ms);
     std::printf("  the bare window without OpenGL drivers (GDK_GL=disable), same run: %7.1f ms "
                 "(cold %.2fx, warm %.2fx)\n",
-                refNoGl, Median(cold) / refNoGl, Median(warm) / refNoGl);
+                refNoGl, Median(cold.ms) / refNoGl, Median(warm.ms) / refNoGl);
     // CPU time of each process (to its end just after the window was mapped), which depends less
     // on what else the machine runs than the time on the clock does.
     std::printf("  CPU time, median: cold %.1f ms, warm %.1f ms, bare window %.1f ms, without OpenGL %.1f ms\n",
-                Median(coldCpu), Median(warmCpu), Median(referenceCpu), Median(referenceNoGlCpu));
+                Median(cold.cpuMs), Median(warm.cpuMs), Median(reference.cpuMs), Median(referenceNoGl.cpuMs));
     if (!old.empty())
         std::printf("  %s, same run: cold %.1f ms (%.2fx), warm %.1f ms (%.2fx); CPU cold %.1f ms, warm %.1f ms\n",
-                    old.c_str(), Median(oldCold), Median(oldCold) / ref, Median(oldWarm), Median(oldWarm) / ref,
-                    Median(oldColdCpu), Median(oldWarmCpu));
-    const double drawnRef = Median(referenceDrawn);
+                    old.c_str(), Median(oldCold.ms), Median(oldCold.ms) / ref, Median(oldWarm.ms),
+                    Median(oldWarm.ms) / ref, Median(oldCold.cpuMs), Median(oldWarm.cpuMs));
+    const double drawnRef = Median(reference.drawnMs);
     if (drawnRef < 0) {
         std::printf("launch to fully drawn: not measured (the X server lacks the damage extension)\n");
         return 0;
     }
     std::printf("launch from exec to the main window fully drawn (its last drawing), median of %d runs:\n", kRuns);
-    std::printf("  cold (new store)     %7.1f ms  %.2fx the reference (goal <= 1.3x)\n", Median(coldDrawn),
-                Median(coldDrawn) / drawnRef);
-    std::printf("  warm                 %7.1f ms  %.2fx the reference (goal <= 1.3x)\n", Median(warmDrawn),
-                Median(warmDrawn) / drawnRef);
+    std::printf("  cold (new store)     %7.1f ms  %.2fx the reference (goal <= 1.3x)\n", Median(cold.drawnMs),
+                Median(cold.drawnMs) / drawnRef);
+    std::printf("  warm                 %7.1f ms  %.2fx the reference (goal <= 1.3x)\n", Median(warm.drawnMs),
+                Median(warm.drawnMs) / drawnRef);
     std::printf("  reference: the bare GTK 3 window fully drawn, same run: %7.1f ms (without OpenGL %.1f ms)\n",
-                drawnRef, Median(referenceNoGlDrawn));
+                drawnRef, Median(referenceNoGl.drawnMs));
     if (!old.empty())
         std::printf("  %s, same run: cold %.1f ms (%.2fx), warm %.1f ms (%.2fx)\n", old.c_str(),
-                    Median(oldColdDrawn), Median(oldColdDrawn) / drawnRef, Median(oldWarmDrawn),
-                    Median(oldWarmDrawn) / drawnRef);
+                    Median(oldCold.drawnMs), Median(oldCold.drawnMs) / drawnRef, Median(oldWarm.drawnMs),
+                    Median(oldWarm.drawnMs) / drawnRef);
     return 0;
 }
