@@ -3,6 +3,7 @@
 // of a numeric one within 0.5 s; a find that misses over the whole sheet within 300 ms;
 // enumerating a selection of the whole sheet within 1 s; a million rows of uniform height in
 // constant memory.
+#include "bench/BenchLabel.h"
 #include "grid/CUGCtrl.h"
 
 #include <benchmark/benchmark.h>
@@ -13,15 +14,6 @@
 #include <vector>
 
 namespace {
-
-// A letter followed by a number. Built by appending: GCC 12 warns (-Wrestrict, wrongly) about the
-// inlined copy in `"k" + std::to_string(n)`, which stops a build with warnings as errors.
-std::string Label(char letter, long number)
-{
-    std::string label(1, letter);
-    label += std::to_string(number);
-    return label;
-}
 
 constexpr int kCols = 26;
 constexpr long kRows = 100000;

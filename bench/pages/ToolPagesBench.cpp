@@ -2,6 +2,7 @@
 // 200 ms) and each page opened and filled from the store, painted once (aim: at most 100 ms),
 // with the refills a user starts on an open page (the summary's filter, the recent list of
 // 100 items, the calendar's reload).
+#include "bench/BenchLabel.h"
 #include "pages/CChildView2.h"
 #include "pages/CChildView3.h"
 #include "pages/CChildView4.h"
@@ -24,15 +25,6 @@
 #include <string>
 
 namespace {
-
-// A letter followed by a number. Built by appending: GCC 12 warns (-Wrestrict, wrongly) about the
-// inlined copy in `"k" + std::to_string(n)`, which stops a build with warnings as errors.
-std::string Label(char letter, long number)
-{
-    std::string label(1, letter);
-    label += std::to_string(number);
-    return label;
-}
 
 constexpr int kFolders = 20;
 constexpr int kMaps = 1000;
