@@ -67,6 +67,28 @@ protected:
         Frame().UpdateWindow();
         ASSERT_TRUE(backend.SaveScreenPng((OutFolder() / name).string()));
     }
+    // A click on 优先级's value opens its list right under the row, no taller than a row itself;
+    // the screen is shot as `shot`, and a click on entry `index` (0 the first) of the list chooses it.
+    void ChoosePriority(CMyBarRight& bar, int index, const char* shot)
+    {
+        backend.AdvanceClock(1000);
+        backend.Click(ListOf(bar), OnValue(bar, bar.PriorityItem()));
+        Settle();
+        ASSERT_TRUE(bar.PriorityItem()->GetDroppedState());
+        CRect face;
+        bar.PriorityItem()->GetWindowRect(&face);
+        EXPECT_LE(face.Height(), CPropTreeItem::kRowHeight);
+        const int entry = static_cast<int>(bar.PriorityItem()->SendMessage(CB_GETITEMHEIGHT, 0, 0));
+        POINT at{face.left + 10, face.bottom + index * entry + entry / 2};
+        HWND list = WindowFromPoint(at);
+        char kind[16] = {};
+        GetClassName(list, kind, sizeof kind);
+        ASSERT_STREQ(kind, "LISTBOX");
+        Shot(shot);
+        ScreenToClient(list, &at);
+        backend.Click(list, at);
+        Settle();
+    }
 };
 
 TEST_F(RightBarWiring, TheSelectedNodesPropertiesShowAndEditsApplyToTheMap)
@@ -155,23 +177,7 @@ TEST_F(RightBarWiring, ANodesTitleIsTypedIntoTheBarAndThePriorityChosenFromItsLi
 
     // 优先级 opens a list right under its row; a click on 高 chooses it for the map.
     EXPECT_EQ(bar->PriorityItem()->GetValue(), 1);
-    backend.AdvanceClock(1000);
-    backend.Click(ListOf(*bar), OnValue(*bar, bar->PriorityItem()));
-    Settle();
-    ASSERT_TRUE(bar->PriorityItem()->GetDroppedState());
-    CRect face;
-    bar->PriorityItem()->GetWindowRect(&face);
-    EXPECT_LE(face.Height(), CPropTreeItem::kRowHeight);
-    const int entry = static_cast<int>(bar->PriorityItem()->SendMessage(CB_GETITEMHEIGHT, 0, 0));
-    POINT high{face.left + 10, face.bottom + 3 * entry + entry / 2};
-    HWND list = WindowFromPoint(high);
-    char kind[16] = {};
-    GetClassName(list, kind, sizeof kind);
-    ASSERT_STREQ(kind, "LISTBOX");
-    Shot("right-bar-priority-list.png");
-    ScreenToClient(list, &high);
-    backend.Click(list, high);
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(ChoosePriority(*bar, 3, "right-bar-priority-list.png"));
     EXPECT_FALSE(bar->PriorityItem()->IsWindowVisible());
     EXPECT_EQ(bar->PriorityItem()->GetValue(), 3);
     EXPECT_EQ(map->m_properties.scolor, 3);
@@ -294,22 +300,7 @@ TEST_F(RightBarWiring, ABarFirstShownFloatingKeepsItsListsWhenDockedBack)
     Shot("right-bar-docked-back.png");
 
     // 优先级's list opens under its row with its entries; 低 is chosen from it.
-    backend.AdvanceClock(1000);
-    backend.Click(ListOf(*bar), OnValue(*bar, bar->PriorityItem()));
-    Settle();
-    ASSERT_TRUE(bar->PriorityItem()->GetDroppedState());
-    CRect face;
-    bar->PriorityItem()->GetWindowRect(&face);
-    const int entry = static_cast<int>(bar->PriorityItem()->SendMessage(CB_GETITEMHEIGHT, 0, 0));
-    POINT low{face.left + 10, face.bottom + entry + entry / 2};
-    HWND list = WindowFromPoint(low);
-    char kind[16] = {};
-    GetClassName(list, kind, sizeof kind);
-    ASSERT_STREQ(kind, "LISTBOX");
-    Shot("right-bar-docked-back-list.png");
-    ScreenToClient(list, &low);
-    backend.Click(list, low);
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(ChoosePriority(*bar, 1, "right-bar-docked-back-list.png"));
     EXPECT_EQ(U(bar->PriorityItem()->ChosenText()), "低");
     EXPECT_EQ(map->m_properties.scolor, 1);
 }
