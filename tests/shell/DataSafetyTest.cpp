@@ -112,6 +112,23 @@ std::string NameAttribute(const std::string& utf8) { return codepage::Utf8ToGbk(
 
 class DataSafety : public ShellTest {
 protected:
+    // Opens stored map `id` as the library does; the frame it shows in, or null.
+    MapChildFrame* OpenStoredMap(int id)
+    {
+        Frame().OpenOrActivateItem(id);
+        Settle();
+        return Frame().ActiveMapFrame();
+    }
+    // Kills `holder`, another process that holds the store (the system lets go of its lock), and
+    // checks that the program then starts on the store as usual.
+    void KillHolderAndStartAgain(pid_t holder)
+    {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        EndProgram();
+        EXPECT_TRUE(Start());
+        EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::Shown);
+    }
     // A map of `branches` branches saved through the program; its id. The central topic, and so
     // the name the map is saved under, is `topic` when given.
     int SaveBranchyMap(int branches, const char* topic = nullptr)
@@ -152,11 +169,9 @@ TEST_F(DataSafety, ADamagedMapShowsWhatCouldBeReadAndKeepsTheStoredText)
     ASSERT_EQ(damaged.find(NameAttribute(Name(70))), std::string::npos);
 
     ASSERT_TRUE(Start());
-    Frame().OpenOrActivateItem(id);
-    Settle();
+    MapChildFrame* map = OpenStoredMap(id);
     ASSERT_EQ(Frame().ItemCount(), 1);
     EXPECT_TRUE(BoxSaid("无法完整读取")) << (boxes.shown.empty() ? "" : boxes.shown.back().text);
-    MapChildFrame* map = Frame().ActiveMapFrame();
     ASSERT_NE(map, nullptr);
     // Every branch whose title the stored text still holds is on the map.
     CMapDocument& doc = map->Document();
@@ -279,10 +294,8 @@ TEST_F(DataSafety, ALargeMapSavedAfterAChangeKeepsItsRowInPlaceAndReadsBackWhole
 
     EndProgram();
     ASSERT_TRUE(Start());
-    Frame().OpenOrActivateItem(id);
-    Settle();
+    MapChildFrame* reopened = OpenStoredMap(id);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
-    MapChildFrame* reopened = Frame().ActiveMapFrame();
     ASSERT_NE(reopened, nullptr);
     CMapDocument& read = reopened->Document();
     ASSERT_EQ(read.NodeCount(), static_cast<size_t>(kBranches) + 2);  // the central topic on both sides
@@ -330,9 +343,7 @@ TEST_F(DataSafety, ALargeMapsSaveStoresItsTextsLaidOutOverWhatTheRowHeld)
         EndProgram();
         if (c.row != Row::AsTheLastSaveLeftIt) {
             ASSERT_TRUE(Start());
-            Frame().OpenOrActivateItem(id);
-            Settle();
-            MapChildFrame* map = Frame().ActiveMapFrame();
+            MapChildFrame* map = OpenStoredMap(id);
             ASSERT_NE(map, nullptr);
             const CString xml = map->Document().ExportMapXml();
             EndProgram();
@@ -346,9 +357,7 @@ TEST_F(DataSafety, ALargeMapsSaveStoresItsTextsLaidOutOverWhatTheRowHeld)
         }
         const auto [storedPlain, storedXml] = storedTexts();
         ASSERT_TRUE(Start());
-        Frame().OpenOrActivateItem(id);
-        Settle();
-        MapChildFrame* map = Frame().ActiveMapFrame();
+        MapChildFrame* map = OpenStoredMap(id);
         ASSERT_NE(map, nullptr);
         CMapDocument& doc = map->Document();
         if (c.nodeTakenAway)
@@ -412,9 +421,7 @@ TEST_F(DataSafety, ALargeMapsFirstSaveInASessionStoresTheNodeRowsTheMapGives)
         SCOPED_TRACE(c.what);
         EndProgram();
         ASSERT_TRUE(Start());
-        Frame().OpenOrActivateItem(id);
-        Settle();
-        MapChildFrame* map = Frame().ActiveMapFrame();
+        MapChildFrame* map = OpenStoredMap(id);
         ASSERT_NE(map, nullptr);
         CMapDocument& doc = map->Document();
         CTreeNode* node = doc.RightRoot->GetFirstChild();
@@ -493,9 +500,7 @@ TEST_F(DataSafety, TheSaveBuffersOfLargeMapsGoWithTheLastOneAndLaterSavesStayWho
     closeActive();
 
     // The map saved last, opened again, changed and saved.
-    Frame().OpenOrActivateItem(ids[1]);
-    Settle();
-    MapChildFrame* map = Frame().ActiveMapFrame();
+    MapChildFrame* map = OpenStoredMap(ids[1]);
     ASSERT_NE(map, nullptr);
     CTreeNode* node = map->Document().RightRoot->GetFirstChild();
     for (int i = 0; i < kBranches / 2; ++i) node = node->GetNextSibling();
@@ -508,10 +513,8 @@ TEST_F(DataSafety, TheSaveBuffersOfLargeMapsGoWithTheLastOneAndLaterSavesStayWho
     EXPECT_LT(heldInSaveBuffers(), storedText / 2) << "kept after the last large map closed";
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
 
-    Frame().OpenOrActivateItem(ids[1]);
-    Settle();
+    MapChildFrame* reopened = OpenStoredMap(ids[1]);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
-    MapChildFrame* reopened = Frame().ActiveMapFrame();
     ASSERT_NE(reopened, nullptr);
     ASSERT_EQ(reopened->Document().NodeCount(), static_cast<size_t>(kBranches) + 2);
     int i = 0;
@@ -625,11 +628,7 @@ TEST_F(DataSafety, ASecondProgramOnTheStoreSaysSoAndEnds)
         << boxes.shown[0].text;
     EXPECT_TRUE(ReadBytes(store::kStoreFileName) == before);
 
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
-    EndProgram();
-    EXPECT_TRUE(Start());
-    EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::Shown);
+    KillHolderAndStartAgain(holder);
 }
 
 // The restart handshake goes on working with the store's lock: a restarted program waits until
@@ -930,10 +929,6 @@ TEST_F(DataSafety, AHolderThroughALinkKeepsTheStoreUntilItIsKilled)
         EXPECT_FALSE(Start());
         EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::StoreInUse);
         EXPECT_TRUE(BoxSaid("资料库正被另一个正在运行的程序使用 (" + std::to_string(holder) + ")"));
-        kill(holder, SIGKILL);
-        waitpid(holder, nullptr, 0);
-        EndProgram();
-        EXPECT_TRUE(Start());
-        EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::Shown);
+        KillHolderAndStartAgain(holder);
     }
 }
