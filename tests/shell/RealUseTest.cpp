@@ -12,7 +12,6 @@
 #include "pages/CChildView6.h"
 #include "pages/PageIds.h"
 #include "platform/base/FileSystem.h"
-#include "platform/base/GlobalMemory.h"
 #include "platform/controls/Menus.h"
 #include "platform/shell/FileDialogs.h"
 #include "shell/MapChildFrame.h"
@@ -326,14 +325,7 @@ TEST_F(RealUse, DocumentsHoldMoreThan32767CharactersAndSayWhyTheyRefuse)
     auto* view = dynamic_cast<CChildView6*>(Frame().MDIGetActive()->GetActiveView());
     ASSERT_NE(view, nullptr);
     DocumentEdit& edit = view->Edit();
-    const std::string paste(40000, 'p');
-    ASSERT_TRUE(::OpenClipboard(Frame().m_hWnd));
-    ::EmptyClipboard();
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, paste.size() + 1);
-    std::memcpy(::GlobalLock(block), paste.c_str(), paste.size() + 1);
-    ::GlobalUnlock(block);
-    ::SetClipboardData(CF_TEXT, block);
-    ::CloseClipboard();
+    ASSERT_NO_FATAL_FAILURE(PutOnClipboard(std::string(40000, 'p')));
     edit.SetFocus();
     Command(pages::ID_DOC_PASTE);
     EXPECT_EQ(edit.GetTextLength(), 40000);
