@@ -14,6 +14,7 @@
 #include "sidebars/CMyBarRight.h"
 #include "sidebars/CTextDataBase.h"
 #include "store/Database.h"
+#include "store/GappedText.h"
 #include "store/Query.h"
 
 #include <signal.h>
@@ -398,6 +399,93 @@ TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
         EXPECT_EQ(view.MapProperties().scolor, step.color);
     }
     EXPECT_EQ(Count("select count(*) from sinfo where sid = 700"), 1);
+}
+
+// A new map's first save inserts its row with its properties in one statement. Every column
+// reads back as the two statements of before left it (the row inserted, then its properties
+// written over it), for a short map and for a large one, whose texts are stored laid out
+// (GappedText); a second new item under the same id clashes and leaves the row as it was.
+TEST_F(LibrarySave, ANewMapsRowHoldsWhatItsInsertAndItsPropertiesWrittenAfterLeft)
+{
+    constexpr int kNew = 702;
+    constexpr int kAsBefore = 703;
+    std::string longXml = "<map>\n";
+    while (longXml.size() < 2 * GappedText::kLeastBytes)
+        longXml += "  <node TEXT=\"节点 " + std::to_string(longXml.size()) + "\"/>\n";
+    longXml += "</map>";
+    struct Case {
+        const char* what;
+        std::string xml;  // UTF-8
+    };
+    const Case cases[] = {{"a short map", "<map>短</map>"}, {"a large map", longXml}};
+    const auto rows = Nodes({"中心", "叶"});
+    const std::string columns = "quote(spid) || '|' || quote(srcid) || '|' || quote(desid) || '|' || "
+                                "quote(schange) || '|' || quote(sname) || '|' || quote(stag) || '|' || quote(stxt) || "
+                                "'|' || quote(sxml) || '|' || quote(spic) || '|' || quote(scolor) || '|' || "
+                                "quote(sstate) || '|' || quote(spass) || '|' || quote(stree) || '|' || quote(slist) || "
+                                "'|' || quote(sconcern) || '|' || quote(sdate1) || '|' || quote(sdate2) || '|' || "
+                                "quote(spercent) || '|' || quote(sresource) || '|' || quote(sshape) || '|' || "
+                                "quote(sgatt) || '|' || quote(asample) || '|' || quote(skeep) || '|' || typeof(sdate)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            Database db(store::kStoreFileName);
+            Query q(db);
+            ASSERT_TRUE(q.execute("delete from sinfo where sid in (?, ?)", {kNew, kAsBefore}));
+        }
+        MapPropertiesRecord properties;
+        properties.stxt = G("说明 'q'");
+        properties.scolor = 0x123456;
+        properties.sstate = 2;
+        properties.spass = G("p'w%");
+        properties.sdate1 = 20240101;
+        properties.sdate2 = 20241231;
+        properties.spercent = 40;
+        properties.sresource = G("资源");
+        properties.sshape = 3;
+        const CString xml = G(c.xml.c_str());
+        ItemSave save = MapSave(kNew, G("新图 '引号'"), rows, xml);
+        save.tag = G("plain 文本\r\n\t叶\r\n");
+        save.properties = &properties;
+        save.newItem = true;
+        {
+            Library library;
+            const SaveOutcome written = library.Save(save);
+            ASSERT_TRUE(written);
+            EXPECT_TRUE(written.inserted);
+        }
+        {
+            // The texts as the row stores them, and the statements of before.
+            std::string tag;
+            std::string laidXml;
+            GappedText::Lay(tag, save.tag.view());
+            GappedText::Lay(laidXml, xml.view());
+            Database db(store::kStoreFileName);
+            Query q(db);
+            ASSERT_TRUE(q.execute(
+                "insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern, scolor, sstate) "
+                "select ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0 where not exists (select 1 from sinfo where sid = ?)",
+                {kAsBefore, 1, 1700000000LL, save.name, SqlTextRef{tag.data(), static_cast<int>(tag.size())},
+                 SqlTextRef{laidXml.data(), static_cast<int>(laidXml.size())}, kKindMap, 0, kAsBefore}));
+            const MapPropertiesRecord& p = properties;
+            ASSERT_TRUE(q.execute("update sinfo set stxt = ?, scolor = ?, sstate = ?, spass = ?, sdate1 = ?, "
+                                  "sdate2 = ?, spercent = ?, sresource = ?, sshape = ? where sid = ?",
+                                  {p.stxt, p.scolor, p.sstate, p.spass, p.sdate1, p.sdate2, p.spercent, p.sresource,
+                                   p.sshape, kAsBefore}));
+        }
+        const std::string saved = Text("select " + columns + " from sinfo where sid = " + std::to_string(kNew));
+        EXPECT_EQ(saved.size(), Text("select " + columns + " from sinfo where sid = 703").size());
+        EXPECT_TRUE(saved == Text("select " + columns + " from sinfo where sid = 703"));
+        EXPECT_NE(saved.find("资源"), std::string::npos);
+
+        ItemSave again = MapSave(kNew, G("另一个"), rows, "<map/>");
+        again.newItem = true;
+        Library library;
+        EXPECT_EQ(library.Save(again).stage, SaveOutcome::Stage::Clash);
+        EXPECT_TRUE(Text("select " + columns + " from sinfo where sid = " + std::to_string(kNew)) == saved);
+        EXPECT_EQ(Count("select count(*) from sinfo where sid = " + std::to_string(kNew)), 1);
+        EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+    }
 }
 
 // The save runs on the kept connection it is lent (it opens none of its own), and what it sets
