@@ -17,6 +17,7 @@
 #include "store/GappedText.h"
 #include "store/Query.h"
 
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -485,6 +486,80 @@ TEST_F(LibrarySave, ANewMapsRowHoldsWhatItsInsertAndItsPropertiesWrittenAfterLef
         EXPECT_TRUE(Text("select " + columns + " from sinfo where sid = " + std::to_string(kNew)) == saved);
         EXPECT_EQ(Count("select count(*) from sinfo where sid = " + std::to_string(kNew)), 1);
         EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+    }
+}
+
+// A save the store refuses after the map's row was written (here its node rows are refused)
+// leaves the row as it was, byte for byte, though a row laid out afresh or a new one does not
+// fit the connection's cache and reaches the file before the commit; the next save lays its texts
+// out over what the row holds, not over what the refused save laid out.
+TEST_F(LibrarySave, ASaveRefusedAfterTheRowWasWrittenLeavesTheRowAsItWas)
+{
+    const auto lines = [](const char* element, size_t bytes) {
+        std::string text = "<map>\n";
+        for (int n = 0; text.size() < bytes; ++n) text += "  <" + std::string(element) + " N=\"" + std::to_string(n) + "\"/>\n";
+        return text + "</map>";
+    };
+    const std::string stored = lines("node", 3 * GappedText::kLeastBytes);
+    std::string withinAGap = stored;
+    withinAGap.replace(withinAGap.find("N=\"5000\""), 8, "N=\"5000x\"");
+    struct Case {
+        const char* what;
+        int id;
+        bool rowBefore;
+        std::string xml;
+    };
+    const Case cases[] = {
+        {"a change within the gaps", kMap, true, withinAGap},
+        {"a text laid out afresh", kMap, true, lines("item", 4 * GappedText::kLeastBytes)},
+        {"a new map", 702, false, lines("item", 4 * GappedText::kLeastBytes)},
+    };
+    const auto rowSql = [](int id) {
+        return "select quote(sname) || '|' || quote(stag) || '|' || quote(sxml) || '|' || quote(sdate) || '|' || "
+               "quote(stree) from sinfo where sid = " + std::to_string(id);
+    };
+    const auto storedRows = Nodes({"中心", "一", "二"});
+    const auto newRows = Nodes({"中心", "一", "新", "二"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Library library;
+        if (c.rowBefore) {
+            ItemSave first = MapSave(c.id, G("图"), storedRows, CString(stored.c_str()));
+            ASSERT_TRUE(library.Save(first));
+        }
+        const std::string rowBefore = Text(rowSql(c.id));
+        std::string expected = Text("select sxml from sinfo where sid = " + std::to_string(c.id));
+        GappedText::Lay(expected, c.xml);
+        const std::string nodesBefore = Text("select group_concat(snodetext, '|') from snode where sid = " +
+                                             std::to_string(c.id));
+        // Through the library's own connection, which then knows the changed schema at once.
+        const auto refuseNodeRows = [&library](bool refuse) {
+            store::SharedConnectionScope kept(library.shell.Store());
+            Database db(store::kStoreFileName);
+            Query q(db);
+            if (refuse)
+                ASSERT_TRUE(q.execute("create trigger refuse_rows before insert on snode "
+                                      "begin select raise(abort, 'refused'); end"));
+            else
+                ASSERT_TRUE(q.execute("drop trigger refuse_rows"));
+        };
+        refuseNodeRows(true);
+        ItemSave save = MapSave(c.id, G("新名"), newRows, CString(c.xml.c_str()));
+        save.newItem = !c.rowBefore;
+        const SaveOutcome refused = library.Save(save);
+        EXPECT_EQ(refused.stage, SaveOutcome::Stage::Write);
+        EXPECT_EQ(refused.code & 0xFF, SQLITE_CONSTRAINT);
+        refuseNodeRows(false);
+        EXPECT_TRUE(Text(rowSql(c.id)) == rowBefore);
+        EXPECT_EQ(Text("select group_concat(snodetext, '|') from snode where sid = " + std::to_string(c.id)),
+                  nodesBefore);
+        EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+
+        ASSERT_TRUE(library.Save(save));
+        const std::string saved = Text("select sxml from sinfo where sid = " + std::to_string(c.id));
+        EXPECT_EQ(saved.size(), expected.size());
+        EXPECT_TRUE(saved == expected);
+        EXPECT_EQ(Text("select sname from sinfo where sid = " + std::to_string(c.id)), "新名");
     }
 }
 
