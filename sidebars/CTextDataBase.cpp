@@ -54,8 +54,8 @@ SqlTextRef Ref(const CString& text) { return {text.GetString(), text.GetLength()
 SqlTextRef Ref(const std::string& text) { return {text.data(), static_cast<int>(text.size())}; }
 
 // The row's plain text and XML as stored, where they are text (or a blob), read into `tag` and
-// `xml`; left empty where
-// laying out the new text of `tagBytes` or `xmlBytes` would not look at it (GappedText).
+// `xml`; left empty where laying out the new text of `tagBytes` or `xmlBytes` would not look at
+// it (GappedText).
 void ReadStoredTexts(Query& q, int sid, std::string& tag, std::string& xml, size_t tagBytes, size_t xmlBytes)
 {
     tag.clear();
