@@ -130,6 +130,12 @@ public:
     void GiveBackKept()
     {
         const std::lock_guard lock(m_mutex);
+        GiveBackKeptLocked();
+    }
+
+private:
+    void GiveBackKeptLocked()
+    {
         StopPopulating();
         for (const Kept& kept : m_kept) ::munmap(kept.at, kept.bytes);
         m_mapped -= m_keptBytes;
@@ -137,7 +143,6 @@ public:
         m_keptBytes = 0;
     }
 
-private:
     struct Kept {
         void* at;
         std::size_t bytes;
@@ -169,6 +174,10 @@ private:
             }
             return at;
         }
+        // A large block that no kept stretch holds: what is kept (stretches shorter than it, the
+        // pools' chunks in use between them) goes back to the system first, so that the fresh
+        // block comes instead of the kept memory rather than beside it.
+        if (bytes > kChunkBytes && !m_kept.empty()) GiveBackKeptLocked();
         // Fresh memory: its pages are taken ahead by helper threads while SQLite fills it from
         // its start, and a chunk comes with the next few, kept for the blocks after it.
         if (bytes == kChunkBytes && !busy) {

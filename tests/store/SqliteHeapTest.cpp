@@ -166,3 +166,32 @@ TEST(SqliteHeap, PoolsAndLargeBlocksFreedOneAfterAnotherShareTheirMemory)
     SqliteHeap::Free(again);
     SqliteHeap::GiveBackKept();
 }
+
+// A large block that the kept memory cannot hold in one stretch (a pool's chunk taken out of the
+// middle of it and still in use) comes instead of the kept memory, not beside it: the memory
+// held stays about the same.
+TEST(SqliteHeap, ALargeBlockThatNoKeptStretchHoldsTakesThePlaceOfTheKeptMemory)
+{
+    SqliteHeap::GiveBackKept();
+    constexpr int kPage = 3900;
+    constexpr int kRecord = 30 * kMb;
+    void* record = SqliteHeap::Allocate(kRecord);
+    ASSERT_NE(record, nullptr);
+    Fill(record, kRecord, 7);
+    SqliteHeap::Free(record);
+    // A page in use out of the record's memory keeps that memory from being one stretch.
+    void* page = SqliteHeap::Allocate(kPage);
+    ASSERT_NE(page, nullptr);
+    Fill(page, kPage, 1);
+
+    const size_t before = ResidentBytes();
+    void* larger = SqliteHeap::Allocate(kRecord);
+    ASSERT_NE(larger, nullptr);
+    Fill(larger, kRecord, 9);
+    EXPECT_TRUE(Holds(larger, kRecord, 9, kRecord));
+    EXPECT_LT(ResidentBytes() - std::min(ResidentBytes(), before), size_t{4 * kMb}) << "the kept memory stayed beside it";
+    EXPECT_TRUE(Holds(page, kPage, 1, kPage));
+    SqliteHeap::Free(larger);
+    SqliteHeap::Free(page);
+    SqliteHeap::GiveBackKept();
+}
