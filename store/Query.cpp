@@ -159,6 +159,25 @@ sqlite3_stmt* Query::Prepare(const char* sql, Caller caller)
     return statement;
 }
 
+int Query::PrepareAndStep(const char* sql, Caller caller, bool& bound,
+                          const std::function<bool(sqlite3_stmt*)>& bind)
+{
+    for (int attempt = 0;; ++attempt) {
+        m_res = Prepare(sql, caller);
+        if (!m_res) return SQLITE_ERROR;
+        bound = bind(m_res);
+        if (!bound) return SQLITE_MISUSE;
+        const int rc = SpecificResult(m_res, sqlite3_step(m_res));
+        // A statement prepared the first way is not prepared again by SQLite when another
+        // connection changed the schema since this one read it: its first step fails with
+        // SQLITE_SCHEMA, and this connection has read the new schema by then. Prepared again,
+        // it runs on the schema as it is now; a second such failure is reported.
+        if (rc != SQLITE_ERROR || m_stepCause != SQLITE_SCHEMA || attempt > 0) return rc;
+        sqlite3_finalize(m_res);
+        m_res = nullptr;
+    }
+}
+
 bool Query::Bind(sqlite3_stmt* statement, const SqlParams& params, bool copyText)
 {
     // Text the statement only needs while it runs is bound where it is; text that rows read
@@ -217,14 +236,14 @@ bool Query::BeginWrite(const char* sql)
 bool Query::ExecuteWith(const char* sql, const SqlParams* params, const SqlBlob* blob)
 {
     if (!BeginWrite(sql)) return false;
-    m_res = Prepare(sql, Caller::Execute);
-    if (!m_res) return false;
-    bool bound = true;
-    if (blob) bound = sqlite3_bind_blob(m_res, 1, blob->data, blob->length, SQLITE_STATIC) == SQLITE_OK;
-    if (params) bound = Bind(m_res, *params, false);
     const bool failedBefore = m_odb->failedInTransaction;
-    // Values the statement cannot take are the caller's misuse: the statement does not run.
-    const int rc = bound ? SpecificResult(m_res, sqlite3_step(m_res)) : SQLITE_MISUSE;
+    bool bound = true;
+    const int rc = PrepareAndStep(sql, Caller::Execute, bound, [&](sqlite3_stmt* statement) {
+        if (blob) return sqlite3_bind_blob(statement, 1, blob->data, blob->length, SQLITE_STATIC) == SQLITE_OK;
+        return !params || Bind(statement, *params, false);
+    });
+    if (!m_res) return false;
+    // Values the statement cannot take are the caller's misuse: the statement did not run.
     sqlite3_finalize(m_res);
     m_res = nullptr;
     return Finished(rc, failedBefore);
@@ -293,15 +312,17 @@ sqlite3_stmt* Query::GetResultWith(const char* sql, const SqlParams* params)
         NoteFailure(SQLITE_MISUSE);
         return m_res;
     }
-    m_res = Prepare(sql, Caller::GetResult);
+    bool bound = true;
+    m_preStepResult = PrepareAndStep(sql, Caller::GetResult, bound, [&](sqlite3_stmt* statement) {
+        return !params || Bind(statement, *params, true);
+    });
     if (!m_res) return nullptr;
-    if (params && !Bind(m_res, *params, true)) {
+    if (!bound) {
         NoteFailure(SQLITE_MISUSE);
         sqlite3_finalize(m_res);
         m_res = nullptr;
         return nullptr;
     }
-    m_preStepResult = SpecificResult(m_res, sqlite3_step(m_res));
     if (m_preStepResult != SQLITE_ROW && m_preStepResult != SQLITE_DONE) NoteFailure(m_preStepResult);
     m_preStepPending = true;
     m_ended = false;
@@ -406,9 +427,9 @@ const unsigned char* Query::get_blob(const char* sql, long* length)
         NoteFailure(SQLITE_MISUSE);
         return nullptr;
     }
-    m_res = Prepare(sql, Caller::GetResult);
+    bool bound = true;
+    const int rc = PrepareAndStep(sql, Caller::GetResult, bound, [](sqlite3_stmt*) { return true; });
     if (!m_res) return nullptr;
-    const int rc = SpecificResult(m_res, sqlite3_step(m_res));
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) NoteFailure(rc);
     const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(m_res, 0));
     if (length) *length = sqlite3_column_bytes(m_res, 0);

@@ -150,6 +150,10 @@ private:
     enum class Caller { Execute, GetResult };
 
     sqlite3_stmt* Prepare(const char* sql, Caller caller);
+    // Prepares `sql` into m_res, binds it with `bind` (`bound` tells whether it took its values)
+    // and takes its first step, whose result it gives; SQLITE_MISUSE without a step when binding
+    // failed. m_res is null when the text could not be prepared (reported and noted then).
+    int PrepareAndStep(const char* sql, Caller caller, bool& bound, const std::function<bool(sqlite3_stmt*)>& bind);
     sqlite3_stmt* KeptStatement(const char* sql);
     bool Step(sqlite3_stmt* statement, bool bound);
     bool Bind(sqlite3_stmt* statement, const SqlParams& params, bool copyText);

@@ -352,3 +352,38 @@ TEST_F(DatabaseTest, WriterWaitsForAnotherConnectionsLock)
     q.set_lock_wait_report({});
     EXPECT_EQ(q.get_int("select count(*) from t where a in (50, 51)"), 2);
 }
+
+TEST_F(DatabaseTest, StatementsRunAfterAnotherConnectionChangedTheSchema)
+{
+    // A connection kept between statements has read the schema; another connection then adds a
+    // table (as a restore or a newer program's start does). The kept connection's next statement
+    // of each kind runs on the new schema instead of failing once.
+    struct Case {
+        const char* name;
+        std::function<bool(Query&)> run;
+    };
+    const Case cases[] = {
+        {"execute", [](Query& q) { return q.execute("insert into t (a, b) values (5, 'v')"); }},
+        {"execute with values", [](Query& q) { return q.execute("insert into t (a, b) values (?, ?)", {6, "u"}); }},
+        {"get_result",
+         [](Query& q) {
+             const bool read = q.get_result("select count(*) from t") && q.next_row();
+             q.release_result();
+             return read && q.last_error() == 0;
+         }},
+        {"get_int", [](Query& q) { return q.get_int("select count(*) from t") >= 2 && q.last_error() == 0; }},
+    };
+    Database kept(store::kStoreFileName);
+    int added = 0;
+    for (const Case& c : cases) {
+        Query q(kept);
+        ASSERT_EQ(q.get_int("select count(*) from t"), q.get_int("select count(*) from t")) << c.name;
+        {
+            Database other(store::kStoreFileName);
+            Query change(other);
+            ASSERT_TRUE(change.execute(("create table added" + std::to_string(++added) + " (x)").c_str())) << c.name;
+        }
+        EXPECT_TRUE(c.run(q)) << c.name;
+        EXPECT_EQ(q.last_error(), 0) << c.name;
+    }
+}
