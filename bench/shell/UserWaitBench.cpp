@@ -7,7 +7,8 @@
 // edit, the save's progress window with its one-second wait, GTK's file dialog.
 //
 // Each round starts the program three times, each time in a copy of a folder whose store holds a
-// generated map (and a FreeMind file of the same map beside it):
+// generated map, saved once by the program as a user's map is (and a FreeMind file of the same
+// map beside it):
 //  1. Enter on the map's row in the library tree -> the map drawn (the first open of the
 //     process); Insert and a typed title, then Return -> drawn (the edit with its commit and
 //     autosave); Ctrl+S -> drawn (the save; its fixed wait is also given apart); five more such
@@ -538,7 +539,8 @@ struct Figures {
 };
 
 // A folder with the program's store holding a map of about `nodes` nodes in the library (and
-// the same map as a FreeMind file), made by a first start of the program.
+// the same map as a FreeMind file), made by a first start of the program; a second start opens
+// the map, adds a node and saves it.
 void Prepare(Display* display, const fs::path& home, int nodes, const std::string& path)
 {
     fs::create_directories(home / "work");
@@ -563,6 +565,15 @@ void Prepare(Display* display, const fs::path& home, int nodes, const std::strin
             Fail("the map could not be stored");
     }
     fs::current_path(before);
+    // Saved once by the program, the map is stored as a user's saved map is: its node rows,
+    // its plain text and its texts laid out for saves after small changes.
+    Program saver(display, home, path);
+    saver.SelectLibraryRow();
+    saver.Keys({"Return", "Insert", "p"});
+    saver.Timed("Return");
+    saver.Timed("Control_L+s");
+    saver.Keys({"Control_L+F4"});
+    saver.Quit();
 }
 
 // A fresh copy of the prepared folder for one start.
