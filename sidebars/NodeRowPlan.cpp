@@ -6,16 +6,16 @@
 namespace {
 
 using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
+using Digested = std::vector<std::pair<std::uint64_t, std::size_t>>;  // (digest, row index)
 
-// The rows of digests[begin, end) whose digest no other row of that range has: (digest, index), by digest.
-std::vector<std::pair<std::uint64_t, std::size_t>> UniqueRows(const std::vector<std::uint64_t>& digests,
-                                                              std::size_t begin, std::size_t end)
+// The rows of digests[begin, end) whose digest no other row of that range has, by digest.
+Digested UniqueRows(const std::vector<std::uint64_t>& digests, std::size_t begin, std::size_t end)
 {
-    std::vector<std::pair<std::uint64_t, std::size_t>> rows;
+    Digested rows;
     rows.reserve(end - begin);
     for (std::size_t at = begin; at < end; ++at) rows.emplace_back(digests[at], at);
     std::sort(rows.begin(), rows.end());
-    std::vector<std::pair<std::uint64_t, std::size_t>> unique;
+    Digested unique;
     for (std::size_t at = 0; at < rows.size(); ++at) {
         const bool sameAsBefore = at > 0 && rows[at - 1].first == rows[at].first;
         const bool sameAsAfter = at + 1 < rows.size() && rows[at + 1].first == rows[at].first;
@@ -81,8 +81,10 @@ Pairs NodeRowPlan::LineUp(const std::vector<std::uint64_t>& stored, const std::v
     kept.reserve(head + tail);
     for (std::size_t at = 0; at < head; ++at) kept.emplace_back(at, at);
 
-    const auto oldUnique = UniqueRows(stored, head, oldCount - tail);
-    const auto newUnique = UniqueRows(now, head, newCount - tail);
+    // Rows only added or only removed between them have nothing to match.
+    const bool both = head + tail < oldCount && head + tail < newCount;
+    const Digested oldUnique = both ? UniqueRows(stored, head, oldCount - tail) : Digested{};
+    const Digested newUnique = both ? UniqueRows(now, head, newCount - tail) : Digested{};
     Pairs matched;
     for (std::size_t o = 0, n = 0; o < oldUnique.size() && n < newUnique.size();) {
         if (oldUnique[o].first < newUnique[n].first)
@@ -133,9 +135,13 @@ bool NodeRowPlan::Make(const std::vector<std::int64_t>& storedRowids, const std:
     std::size_t newBegin = 0;
     std::optional<std::int64_t> left;
     for (std::size_t next = 0;;) {
-        // The gap up to the next kept row; where it has no room, up to the one after, and so on.
+        // The gap up to the next kept row; where it has no room, the kept rows after it are
+        // written with it, twice as many each time, and where that would write more of them than
+        // it adds and kMostRewritten, all of them: the rows there are too close to leave room.
+        std::size_t taken = 0;
         std::size_t right = next;
-        for (;; ++right) {
+        for (;;) {
+            right = taken > kept.size() - next ? kept.size() : next + taken;
             const bool atEnd = right >= kept.size();
             const Gap gap{storedBegin,
                           atEnd ? storedRowids.size() : kept[right].first,
@@ -146,8 +152,8 @@ bool NodeRowPlan::Make(const std::vector<std::int64_t>& storedRowids, const std:
             const std::size_t reused = gap.storedEnd - gap.storedBegin;
             const std::size_t wanted = gap.newEnd - gap.newBegin;
             // Rows too close to give room (a store whose rowids were made dense) up to the map's
-            // end: its rows from the gap on are written afresh after them, spread out again, so
-            // that the next save finds room.
+            // end: its rows from the gap on are written afresh after the table's rows, spread
+            // out again, so that the next save finds room.
             const bool respread = atEnd && right > next && wanted > 0;
             if (wanted <= reused && !respread) {
                 Fill(gap, {}, true);
@@ -160,6 +166,8 @@ bool NodeRowPlan::Make(const std::vector<std::int64_t>& storedRowids, const std:
                 Fill(gap, *fresh, !respread);
                 break;
             }
+            taken = taken == 0 ? 1 : 2 * taken;
+            if (taken > std::max(kMostRewritten, wanted)) taken = kept.size();
         }
         if (right >= kept.size()) return true;
         const auto [storedAt, newAt] = kept[right];
@@ -259,6 +267,7 @@ void NodeRowPlan::Fill(const Gap& gap, const std::vector<std::int64_t>& fresh, b
         }
         return;
     }
+    m_inserts.reserve(m_inserts.size() + fresh.size());
     std::size_t storedAt = gap.storedBegin;
     std::size_t freshAt = 0;
     for (std::size_t newAt = gap.newBegin; newAt < gap.newEnd; ++newAt) {

@@ -4,9 +4,10 @@
 // the rows that changed are written between the rowids of the rows around them. A map's rows are
 // read back in rowid order, so their rowids only need to rise through the map; rows written
 // afresh leave room (kRowidStride) between their rowids for the rows a later save adds there.
-// Where no room is left between two kept rows, the next kept row is rewritten too, and so on
-// until there is room; where that reaches the map's end (rowids made dense, by a VACUUM say),
-// the rows from there on are written afresh after the table's rows, spread out again.
+// Where no room is left between two kept rows, the kept rows after them are rewritten too until
+// there is room; where that would take too many (rowids made dense, by a VACUUM say) or reaches
+// the map's end, the rows from there on are written afresh after the table's rows, spread out
+// again.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,9 @@ class NodeRowPlan {
 public:
     // The rowids a run of fresh rows is spread by where nothing limits them.
     static constexpr std::int64_t kRowidStride = 1024;
+    // The most kept rows written again to make room for a gap's new rows (more where it adds
+    // more); past it, the map's rows from the gap on are written afresh, spread out.
+    static constexpr std::size_t kMostRewritten = 256;
 
     // What the plan asks of the store about rows that are not the map's (rows of other maps, or
     // rows no save of the map would write, such as another sid's). False when the store could not

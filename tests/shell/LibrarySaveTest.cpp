@@ -376,6 +376,9 @@ TEST_F(LibrarySave, EditsOfALargeMapWriteAboutAsManyNodeRowsAsChanged)
          [&](auto& rows) { insertAt(rows, rows.size() / 2, "v"); }, kEveryRowTwice, G("新名字")},
         {"the next node added there", noStore, [&](auto& rows) { insertAt(rows, rows.size() / 2, "w"); }, 1,
          G("新名字")},
+        {"a node added where the rows are still dense", noStore, [&](auto& rows) { insertAt(rows, 100, "x"); },
+         kEveryRowTwice, G("新名字")},
+        {"the next node added there too", noStore, [&](auto& rows) { insertAt(rows, 100, "y"); }, 1, G("新名字")},
         {"the map's rows and another's interleaved",
          [&] {
              run({"create table lay as select row_number() over (order by rowid) * 2 - 1 as k, * from snode where sid "
