@@ -399,7 +399,7 @@ bool CTextDataBase::WriteNodeRows(Query& q, const ItemSave& save, const CString&
     if (!DeleteRowids(q, plan.Deletes()) || !UpdateRows(q, values, plan.Updates()) ||
         !InsertRows(q, values, plan.Inserts()))
         return false;
-    now.rowids = std::move(plan.Rowids());
+    now.rowids = plan.TakeRowids();
     return true;
 }
 

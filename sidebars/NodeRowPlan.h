@@ -50,8 +50,8 @@ public:
     const std::vector<std::pair<std::int64_t, std::size_t>>& Updates() const { return m_updates; }
     // New row `second` inserted at rowid `first`, rising.
     const std::vector<std::pair<std::int64_t, std::size_t>>& Inserts() const { return m_inserts; }
-    // Every new row's rowid once written, in map order (rising).
-    std::vector<std::int64_t>& Rowids() { return m_rowids; }
+    // Every new row's rowid once written, in map order (rising); the plan keeps none after.
+    std::vector<std::int64_t> TakeRowids() { return std::move(m_rowids); }
 
 private:
     struct Gap {
