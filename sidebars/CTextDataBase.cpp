@@ -228,13 +228,13 @@ bool DeleteRowids(Query& q, const std::vector<std::int64_t>& rowids)
     return true;
 }
 
-bool UpdateRows(Query& q, const RowValues& values, const std::vector<std::pair<std::int64_t, size_t>>& updates)
+bool UpdateRows(Query& q, const RowValues& values, const NodeRowPlan& plan)
 {
     SqlParams params;
-    for (const auto& [rowid, row] : updates) {
+    for (const size_t row : plan.Updates()) {
         params.clear();
         AddRowValues(params, values, row);
-        params.emplace_back(static_cast<long long>(rowid));
+        params.emplace_back(static_cast<long long>(plan.Rowids()[row]));
         if (!q.execute_kept("update snode set sid = ?, sname = ?, pname = ?, snodeid = ?, snodelevel = ?, "
                             "snodeicon = ?, snodetext = ? where rowid = ?",
                             params))
@@ -245,8 +245,9 @@ bool UpdateRows(Query& q, const RowValues& values, const std::vector<std::pair<s
 
 // The rows go in by the statement's worth (a first save's hundreds of thousands take a
 // thousand statements, not a statement each), the rest one by one.
-bool InsertRows(Query& q, const RowValues& values, const std::vector<std::pair<std::int64_t, size_t>>& inserts)
+bool InsertRows(Query& q, const RowValues& values, const NodeRowPlan& plan)
 {
+    const std::vector<size_t>& inserts = plan.Inserts();
     static const std::string kSingle = "insert into snode(rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, "
                                        "snodetext) values (" + Placeholders(8) + ")";
     static const std::string kMany = [] {
@@ -260,8 +261,8 @@ bool InsertRows(Query& q, const RowValues& values, const std::vector<std::pair<s
         const size_t count = inserts.size() - at >= kRowsPerInsert ? kRowsPerInsert : 1;
         params.clear();
         for (size_t end = at + count; at < end; ++at) {
-            params.emplace_back(static_cast<long long>(inserts[at].first));
-            AddRowValues(params, values, inserts[at].second);
+            params.emplace_back(static_cast<long long>(plan.Rowids()[inserts[at]]));
+            AddRowValues(params, values, inserts[at]);
         }
         if (!q.execute_kept(count == 1 ? kSingle.c_str() : kMany.c_str(), params)) return false;
     }
@@ -396,8 +397,7 @@ bool CTextDataBase::WriteNodeRows(Query& q, const ItemSave& save, const CString&
     StoreNodeRows others(q, save.id);
     if (!plan.Make(known->rowids, known->digests, now.digests, others)) return false;
     const RowValues values{save.id, Ref(folder), Ref(save.name), rows};
-    if (!DeleteRowids(q, plan.Deletes()) || !UpdateRows(q, values, plan.Updates()) ||
-        !InsertRows(q, values, plan.Inserts()))
+    if (!DeleteRowids(q, plan.Deletes()) || !UpdateRows(q, values, plan) || !InsertRows(q, values, plan))
         return false;
     now.rowids = plan.TakeRowids();
     return true;

@@ -68,7 +68,16 @@ std::int64_t Spread(std::int64_t free, std::int64_t wanted)
 // the alike rows right before or after each of them. A row added, removed or replaced, or a run
 // of rows moved, leaves every other row where it is (or, for a move, the longer of the two runs
 // that changed places).
-Pairs NodeRowPlan::LineUp(const std::vector<std::uint64_t>& stored, const std::vector<std::uint64_t>& now)
+std::pair<std::size_t, std::size_t> NodeRowPlan::Kept::operator[](std::size_t at) const
+{
+    if (at < head) return {at, at};
+    at -= head;
+    if (at < between.size()) return between[at];
+    at -= between.size();
+    return {storedCount - tail + at, newCount - tail + at};
+}
+
+NodeRowPlan::Kept NodeRowPlan::LineUp(const std::vector<std::uint64_t>& stored, const std::vector<std::uint64_t>& now)
 {
     const std::size_t oldCount = stored.size();
     const std::size_t newCount = now.size();
@@ -77,9 +86,11 @@ Pairs NodeRowPlan::LineUp(const std::vector<std::uint64_t>& stored, const std::v
     std::size_t tail = 0;
     while (tail < oldCount - head && tail < newCount - head && stored[oldCount - 1 - tail] == now[newCount - 1 - tail])
         ++tail;
-    Pairs kept;
-    kept.reserve(head + tail);
-    for (std::size_t at = 0; at < head; ++at) kept.emplace_back(at, at);
+    Kept kept;
+    kept.head = head;
+    kept.tail = tail;
+    kept.storedCount = oldCount;
+    kept.newCount = newCount;
 
     // Rows only added or only removed between them have nothing to match.
     const bool both = head + tail < oldCount && head + tail < newCount;
@@ -100,23 +111,22 @@ Pairs NodeRowPlan::LineUp(const std::vector<std::uint64_t>& stored, const std::v
     std::size_t n = head;
     // The alike rows after the last kept one and before the next, up to it.
     auto upTo = [&](std::size_t nextOld, std::size_t nextNew) {
-        while (o < nextOld && n < nextNew && stored[o] == now[n]) kept.emplace_back(o++, n++);
+        while (o < nextOld && n < nextNew && stored[o] == now[n]) kept.between.emplace_back(o++, n++);
         std::size_t backOld = nextOld;
         std::size_t backNew = nextNew;
         while (backOld > o && backNew > n && stored[backOld - 1] == now[backNew - 1]) {
             --backOld;
             --backNew;
         }
-        for (; backOld < nextOld; ++backOld, ++backNew) kept.emplace_back(backOld, backNew);
+        for (; backOld < nextOld; ++backOld, ++backNew) kept.between.emplace_back(backOld, backNew);
     };
     for (const auto& [nextOld, nextNew] : LongestRising(matched)) {
         upTo(nextOld, nextNew);
-        kept.emplace_back(nextOld, nextNew);
+        kept.between.emplace_back(nextOld, nextNew);
         o = nextOld + 1;
         n = nextNew + 1;
     }
     upTo(oldCount - tail, newCount - tail);
-    for (std::size_t at = 0; at < tail; ++at) kept.emplace_back(oldCount - tail + at, newCount - tail + at);
     return kept;
 }
 
@@ -130,7 +140,7 @@ bool NodeRowPlan::Make(const std::vector<std::int64_t>& storedRowids, const std:
     m_updates.clear();
     m_inserts.clear();
     m_rowids.assign(newDigests.size(), 0);
-    const Pairs kept = LineUp(storedDigests, newDigests);
+    const Kept kept = LineUp(storedDigests, newDigests);
     std::size_t storedBegin = 0;
     std::size_t newBegin = 0;
     std::optional<std::int64_t> left;
@@ -253,7 +263,7 @@ void NodeRowPlan::Fill(const Gap& gap, const std::vector<std::int64_t>& fresh, b
                                  stored.begin() + static_cast<std::ptrdiff_t>(gap.storedEnd));
     auto place = [&](std::size_t storedAt, std::size_t newAt) {
         m_rowids[newAt] = stored[storedAt];
-        if ((*m_storedDigests)[storedAt] != (*m_newDigests)[newAt]) m_updates.emplace_back(stored[storedAt], newAt);
+        if ((*m_storedDigests)[storedAt] != (*m_newDigests)[newAt]) m_updates.push_back(newAt);
     };
     if (wanted <= reused) {
         // Spread over the stored rows, so that the room they leave is spread too.
@@ -275,7 +285,7 @@ void NodeRowPlan::Fill(const Gap& gap, const std::vector<std::int64_t>& fresh, b
             place(storedAt++, newAt);
             continue;
         }
-        m_rowids[newAt] = fresh[freshAt];
-        m_inserts.emplace_back(fresh[freshAt++], newAt);
+        m_rowids[newAt] = fresh[freshAt++];
+        m_inserts.push_back(newAt);
     }
 }

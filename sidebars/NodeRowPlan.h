@@ -46,11 +46,13 @@ public:
 
     // Stored rows to delete, rising.
     const std::vector<std::int64_t>& Deletes() const { return m_deletes; }
-    // Stored rows written over with new row `second` (an index into the new rows), rising.
-    const std::vector<std::pair<std::int64_t, std::size_t>>& Updates() const { return m_updates; }
-    // New row `second` inserted at rowid `first`, rising.
-    const std::vector<std::pair<std::int64_t, std::size_t>>& Inserts() const { return m_inserts; }
-    // Every new row's rowid once written, in map order (rising); the plan keeps none after.
+    // New rows (indices into them, rising) written over the stored row at their rowid.
+    const std::vector<std::size_t>& Updates() const { return m_updates; }
+    // New rows (indices, rising) inserted at their rowid.
+    const std::vector<std::size_t>& Inserts() const { return m_inserts; }
+    // Every new row's rowid once written, in map order (rising).
+    const std::vector<std::int64_t>& Rowids() const { return m_rowids; }
+    // The same, handed over: the plan keeps none after.
     std::vector<std::int64_t> TakeRowids() { return std::move(m_rowids); }
 
 private:
@@ -60,9 +62,19 @@ private:
         std::optional<std::int64_t> left;    // the kept row before, if any
         std::optional<std::int64_t> right;   // the kept row after, if any
     };
-    // Pairs (stored index, new index) of rows that stay as they are, both rising.
-    static std::vector<std::pair<std::size_t, std::size_t>> LineUp(const std::vector<std::uint64_t>& stored,
-                                                                   const std::vector<std::uint64_t>& now);
+    // The rows that stay as they are, as pairs (stored index, new index), both rising: the first
+    // `head` and the last `tail` rows of both lists, and the pairs `between` them (kept apart
+    // so that a large map's alike rows take no memory).
+    struct Kept {
+        std::size_t head = 0;
+        std::size_t tail = 0;
+        std::size_t storedCount = 0;
+        std::size_t newCount = 0;
+        std::vector<std::pair<std::size_t, std::size_t>> between;
+        std::size_t size() const { return head + between.size() + tail; }
+        std::pair<std::size_t, std::size_t> operator[](std::size_t at) const;
+    };
+    static Kept LineUp(const std::vector<std::uint64_t>& stored, const std::vector<std::uint64_t>& now);
     // Rowids for the gap's new rows beyond the stored rows it reuses, rising; nothing (with `ok`
     // true) when the gap has no room for them.
     std::optional<std::vector<std::int64_t>> FreshRowids(const Gap& gap, std::size_t count, Rows& rows, bool& ok);
@@ -72,7 +84,7 @@ private:
     const std::vector<std::uint64_t>* m_storedDigests = nullptr;
     const std::vector<std::uint64_t>* m_newDigests = nullptr;
     std::vector<std::int64_t> m_deletes;
-    std::vector<std::pair<std::int64_t, std::size_t>> m_updates;
-    std::vector<std::pair<std::int64_t, std::size_t>> m_inserts;
+    std::vector<std::size_t> m_updates;
+    std::vector<std::size_t> m_inserts;
     std::vector<std::int64_t> m_rowids;
 };
