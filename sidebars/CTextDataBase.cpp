@@ -2,6 +2,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/gdi/Gdi.h"
+#include "sidebars/NodeRowPlan.h"
 #include "sidebars/PaneWarning.h"
 #include "store/Database.h"
 #include "store/GappedText.h"
@@ -124,6 +125,142 @@ std::uint64_t NodeRowDigest(const NodeIndexRow& row)
     return NodeRowDigest(row.Title.view(), row.FirstLevel, row.Icon, row.Code.view());
 }
 
+// Rows one statement writes or deletes: 4,000 bound values for inserts (8 a row), well below
+// the 32,766 SQLite allows by default since 3.32 (the store's SQLite is newer).
+constexpr size_t kRowsPerInsert = 500;
+constexpr size_t kRowidsPerDelete = 500;
+
+// `count` places for bound values: "?, ?, ...".
+std::string Placeholders(size_t count)
+{
+    std::string list;
+    for (size_t i = 0; i < count; ++i) list += i == 0 ? "?" : ", ?";
+    return list;
+}
+
+// The map's node rows as the store is asked about them while their rowids are chosen: the map's
+// rows are those whose sid equals the map's (as the save reads them), the others are any other.
+class StoreNodeRows : public NodeRowPlan::Rows {
+public:
+    StoreNodeRows(Query& q, int sid) : m_q(q), m_sid(sid) {}
+
+    bool OthersBetween(std::int64_t low, std::int64_t high, std::vector<std::int64_t>& rowids) override
+    {
+        rowids.clear();
+        if (!m_q.get_result("select rowid from snode where rowid > ? and rowid < ? and sid is not ? order by rowid",
+                            {static_cast<long long>(low), static_cast<long long>(high), m_sid})) {
+            m_q.release_result();
+            return false;
+        }
+        while (m_q.next_row()) rowids.push_back(m_q.column_int64(0));
+        return Ended();
+    }
+    bool RowAfter(std::int64_t rowid, std::optional<std::int64_t>& after) override
+    {
+        return One("select rowid from snode where rowid > ? order by rowid limit 1", {static_cast<long long>(rowid)},
+                   after);
+    }
+    bool RowBefore(std::int64_t rowid, std::optional<std::int64_t>& before) override
+    {
+        return One("select rowid from snode where rowid < ? order by rowid desc limit 1", {static_cast<long long>(rowid)},
+                   before);
+    }
+    bool LastRow(std::optional<std::int64_t>& last) override { return One("select max(rowid) from snode", {}, last); }
+
+private:
+    bool One(const char* sql, const SqlParams& params, std::optional<std::int64_t>& value)
+    {
+        value.reset();
+        if (!m_q.get_result(sql, params)) {
+            m_q.release_result();
+            return false;
+        }
+        if (m_q.next_row() && m_q.column_type(0) == SQLITE_INTEGER) value = m_q.column_int64(0);
+        return Ended();
+    }
+    bool Ended()
+    {
+        const bool whole = m_q.last_error() == 0;
+        m_q.release_result();
+        return whole;
+    }
+
+    Query& m_q;
+    int m_sid;
+};
+
+// What every node row of a map is written with besides its own values.
+struct RowValues {
+    int sid;
+    SqlTextRef folder;
+    SqlTextRef map;
+    const std::vector<NodeIndexRow>& rows;
+};
+
+void AddRowValues(SqlParams& params, const RowValues& values, size_t row)
+{
+    const NodeIndexRow& node = values.rows[row];
+    // The texts are bound where they lie, not copied for each of a large map's rows.
+    params.insert(params.end(), {values.sid, values.folder, values.map, Ref(node.Title), node.FirstLevel, node.Icon,
+                                 Ref(node.Code)});
+}
+
+bool DeleteRowids(Query& q, const std::vector<std::int64_t>& rowids)
+{
+    static const std::string kMany = "delete from snode where rowid in (" + Placeholders(kRowidsPerDelete) + ")";
+    size_t at = 0;
+    SqlParams params;
+    for (; at + kRowidsPerDelete <= rowids.size(); at += kRowidsPerDelete) {
+        params.assign(rowids.begin() + static_cast<std::ptrdiff_t>(at),
+                      rowids.begin() + static_cast<std::ptrdiff_t>(at + kRowidsPerDelete));
+        if (!q.execute_kept(kMany.c_str(), params)) return false;
+    }
+    for (; at < rowids.size(); ++at)
+        if (!q.execute_kept("delete from snode where rowid = ?", {static_cast<long long>(rowids[at])})) return false;
+    return true;
+}
+
+bool UpdateRows(Query& q, const RowValues& values, const NodeRowPlan& plan)
+{
+    SqlParams params;
+    for (const size_t row : plan.Updates()) {
+        params.clear();
+        AddRowValues(params, values, row);
+        params.emplace_back(static_cast<long long>(plan.Rowids()[row]));
+        if (!q.execute_kept("update snode set sid = ?, sname = ?, pname = ?, snodeid = ?, snodelevel = ?, "
+                            "snodeicon = ?, snodetext = ? where rowid = ?",
+                            params))
+            return false;
+    }
+    return true;
+}
+
+// The rows go in by the statement's worth (a first save's hundreds of thousands take a
+// thousand statements, not a statement each), the rest one by one.
+bool InsertRows(Query& q, const RowValues& values, const NodeRowPlan& plan)
+{
+    const std::vector<size_t>& inserts = plan.Inserts();
+    static const std::string kSingle = "insert into snode(rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, "
+                                       "snodetext) values (" + Placeholders(8) + ")";
+    static const std::string kMany = [] {
+        std::string sql = kSingle;
+        for (size_t i = 1; i < kRowsPerInsert; ++i) sql += ", (" + Placeholders(8) + ")";
+        return sql;
+    }();
+    SqlParams params;
+    params.reserve(8 * kRowsPerInsert);
+    for (size_t at = 0; at < inserts.size();) {
+        const size_t count = inserts.size() - at >= kRowsPerInsert ? kRowsPerInsert : 1;
+        params.clear();
+        for (size_t end = at + count; at < end; ++at) {
+            params.emplace_back(static_cast<long long>(plan.Rowids()[inserts[at]]));
+            AddRowValues(params, values, inserts[at]);
+        }
+        if (!q.execute_kept(count == 1 ? kSingle.c_str() : kMany.c_str(), params)) return false;
+    }
+    return true;
+}
+
 // The current row's column as an int, when it holds an integer within an int's range.
 std::optional<int> IntIn(Query& q, int column)
 {
@@ -227,11 +364,11 @@ BEGIN_MESSAGE_MAP(CTextDataBase, CStatic)
     ON_MESSAGE(WM_TREE_DELETE_ROWS, &CTextDataBase::OnTreeDeleteRows)
 END_MESSAGE_MAP()
 
-// The n-th stored row of the map (by rowid) is compared with the n-th new row and rewritten
-// when it differs, stored rows beyond the new count are deleted and new rows beyond the stored
-// count are appended. The map's rows read back as deleting and inserting them all would leave
-// them, and an unchanged map writes none. Without `known` the stored rows are read back
-// (ReadStoredNodeRows) and compared by their digests.
+// The stored rows are lined up with the new ones by their digests (NodeRowPlan): rows that stay
+// are not written, changed rows are written over, and added rows go between the rowids of the
+// rows around them. The map's rows read back (in rowid order, as any read of the table without
+// an order gives them) as deleting and inserting them all would leave them, and an unchanged map
+// writes none. Without `known` the stored rows are read back (ReadStoredNodeRows).
 bool CTextDataBase::WriteNodeRows(Query& q, const ItemSave& save, const CString& folder, const SavedNodeRows* known,
                                   SavedNodeRows& now)
 {
@@ -247,32 +384,18 @@ bool CTextDataBase::WriteNodeRows(Query& q, const ItemSave& save, const CString&
         if (!read) return false;
         known = &*read;
     }
-    // Rows under other names (the map renamed or moved) all differ.
-    const bool sameNames = known->folder == folder && known->name == save.name;
-    const auto same = [&](size_t at) { return sameNames && at < rows.size() && known->digests[at] == now.digests[at]; };
-    now.rowids.clear();
-    now.rowids.reserve(rows.size());
-    const std::vector<std::int64_t>& stored = known->rowids;
-    for (size_t at = 0; at < stored.size(); ++at) {
-        if (at < rows.size()) now.rowids.push_back(stored[at]);
-        if (same(at)) continue;
-        const bool done =
-            at < rows.size()
-                ? q.execute_kept("update snode set sid = ?, sname = ?, pname = ?, snodeid = ?, snodelevel = ?, "
-                                 "snodeicon = ?, snodetext = ? where rowid = ?",
-                                 {save.id, Ref(folder), Ref(save.name), Ref(rows[at].Title), rows[at].FirstLevel,
-                                  rows[at].Icon, Ref(rows[at].Code), static_cast<long long>(stored[at])})
-                : q.execute_kept("delete from snode where rowid = ?", {static_cast<long long>(stored[at])});
-        if (!done) return false;
-    }
-    for (size_t at = stored.size(); at < rows.size(); ++at) {
-        // The texts are bound where they lie, not copied for each of a large map's rows.
-        if (!q.execute_kept("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
-                            {save.id, Ref(folder), Ref(save.name), Ref(rows[at].Title), rows[at].FirstLevel,
-                             rows[at].Icon, Ref(rows[at].Code)}))
-            return false;
-        now.rowids.push_back(q.last_insert_rowid());
-    }
+    // The map renamed or moved: every row takes the new names at once, and the rows compare by
+    // their other values.
+    if ((known->folder != folder || known->name != save.name) && !known->rowids.empty() &&
+        !q.execute("update snode set sname = ?, pname = ? where sid = ?", {Ref(folder), Ref(save.name), save.id}))
+        return false;
+    NodeRowPlan plan;
+    StoreNodeRows others(q, save.id);
+    if (!plan.Make(known->rowids, known->digests, now.digests, others)) return false;
+    const RowValues values{save.id, Ref(folder), Ref(save.name), rows};
+    if (!DeleteRowids(q, plan.Deletes()) || !UpdateRows(q, values, plan) || !InsertRows(q, values, plan))
+        return false;
+    now.rowids = plan.TakeRowids();
     return true;
 }
 

@@ -36,16 +36,18 @@ namespace {
 constexpr int kMap = 700;
 constexpr int kOtherMap = 701;
 
-// A map's node rows as SQL shows them, each value with its type (quote()), in rowid order.
-std::vector<std::string> RowsOf(const char* path, int sid)
+// A map's node rows as SQL shows them, each value with its type (quote()), in rowid order, or
+// as a read without an order gives them (the node search reads them so).
+std::vector<std::string> RowsOf(const char* path, int sid, bool inRowidOrder = true)
 {
     Database db(path);
     Query q(db);
     std::vector<std::string> rows;
-    q.get_result("select quote(sid) || '|' || quote(sname) || '|' || quote(pname) || '|' || quote(snodeid) || '|' || "
-                 "quote(snodelevel) || '|' || quote(snodeicon) || '|' || quote(snodetext) from snode where sid = ? "
-                 "order by rowid",
-                 {sid});
+    const std::string sql =
+        std::string("select quote(sid) || '|' || quote(sname) || '|' || quote(pname) || '|' || quote(snodeid) || '|' || "
+                    "quote(snodelevel) || '|' || quote(snodeicon) || '|' || quote(snodetext) from snode where sid = ?") +
+        (inRowidOrder ? " order by rowid" : "");
+    q.get_result(sql.c_str(), {sid});
     while (q.next_row())
         rows.push_back(U(CString(q.column_text(0))));
     q.release_result();
@@ -83,12 +85,14 @@ void RewriteAll(const char* path, int sid, const CString& name, const std::vecto
 {
     Database db(path);
     Query q(db);
+    ASSERT_TRUE(q.execute("begin"));
     ASSERT_TRUE(q.execute("delete from snode where sid = ?", {sid}));
     const CString folder(
         q.get_text("select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {sid}));
     for (const NodeIndexRow& row : rows)
         ASSERT_TRUE(q.execute("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
                               {sid, folder, name, row.Title, row.FirstLevel, row.Icon, row.Code}));
+    ASSERT_TRUE(q.execute("commit"));
 }
 
 std::vector<NodeIndexRow> Nodes(std::initializer_list<const char*> titles)
@@ -119,6 +123,19 @@ ItemSave MapSave(int id, const CString& name, const std::vector<NodeIndexRow>& r
     return save;
 }
 
+// `count` rows of a map, each with a title and code of its own (`mark` tells runs apart).
+std::vector<NodeIndexRow> ManyNodes(size_t count, const char* mark)
+{
+    std::vector<NodeIndexRow> rows(count);
+    for (size_t at = 0; at < count; ++at) {
+        rows[at].Title = G((std::string("节点 ") + mark + std::to_string(at)).c_str());
+        rows[at].FirstLevel = at % 7 == 0 ? 1 : 0;
+        rows[at].Icon = static_cast<int>(at % 5);
+        rows[at].Code = (std::string("code-") + mark + std::to_string(at)).c_str();
+    }
+    return rows;
+}
+
 // The library as the program saves through it: the library pane, lent the kept connection of a
 // shell library on the store as the main frame's operations are. The test's own reads and
 // writes, outside these calls, use connections of their own.
@@ -140,6 +157,17 @@ struct Library {
     {
         store::SharedConnectionScope kept(shell.Store());
         return pane.NextMapId(kind);
+    }
+    // The rows the kept connection has inserted, changed or deleted so far (SQLite's counter).
+    long long RowsWritten()
+    {
+        store::SharedConnectionScope kept(shell.Store());
+        Database db(store::kStoreFileName);
+        Query q(db);
+        q.get_result("select total_changes()");
+        const long long written = q.next_row() ? q.column_int64(0) : -1;
+        q.release_result();
+        return written;
     }
 };
 
@@ -231,6 +259,7 @@ TEST_F(LibrarySave, NodeRowsReadBackAsAFullRewriteLeavesThem)
             if (readAhead) library.ReadAhead(kMap);
             ASSERT_TRUE(library.Save(MapSave(kMap, c.name, c.rows)));
             EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), RowsOf("reference.mapx", kMap));
+            EXPECT_EQ(RowsOf(store::kStoreFileName, kMap, false), RowsOf("reference.mapx", kMap));
             EXPECT_EQ(RowsOf(store::kStoreFileName, kMap).size(), c.rows.size());
             EXPECT_EQ(OtherRows(store::kStoreFileName, kMap), othersBefore) << "other maps' rows are untouched";
             if (c.keepsRowids) {
@@ -242,6 +271,176 @@ TEST_F(LibrarySave, NodeRowsReadBackAsAFullRewriteLeavesThem)
             EXPECT_EQ(RowidsOf(store::kStoreFileName, kMap), rowidsSaved);
             EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), RowsOf("reference.mapx", kMap));
         }
+    }
+}
+
+// Edits of a map with enough rows that the room between their rowids runs out: each save leaves
+// the map's rows as deleting and inserting them all would (read in rowid order and without an
+// order), leaves other rows alone, and writes (by SQLite's count of rows changed) about as many
+// rows as changed: rows added go between the rows around them; where no room is left there (rows
+// of another map in the way) the rows after them are written too, and a store rewritten dense
+// has the map's rows from the change on written afresh, once.
+// Once with the library that saved before (it knows what it left), once with a new library each
+// time (it reads the rows back).
+TEST_F(LibrarySave, EditsOfALargeMapWriteAboutAsManyNodeRowsAsChanged)
+{
+    constexpr size_t kRows = 2000;
+    // Counts that follow the map's size: every row written once (a rename), or deleted and
+    // written afresh (a store rewritten dense, once).
+    constexpr long long kEveryRow = -1;
+    constexpr long long kEveryRowTwice = -2;
+    const CString name = G("图");
+    std::unique_ptr<Library> library;
+    // Through the library's connection: a statement on another connection after that one changed
+    // the schema (the dense rewrite below) fails with SQLITE_SCHEMA, as the store's plain
+    // statements always have.
+    auto run = [&library](std::initializer_list<const char*> statements) {
+        store::SharedConnectionScope kept(library->shell.Store());
+        Database db(store::kStoreFileName);
+        Query q(db);
+        for (const char* sql : statements) ASSERT_TRUE(q.execute(sql)) << sql;
+    };
+    auto insertAt = [](std::vector<NodeIndexRow>& rows, size_t at, const char* mark, size_t count = 1) {
+        const auto added = ManyNodes(count, mark);
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    };
+    auto indexOf = [](const std::vector<NodeIndexRow>& rows, const char* code) {
+        for (size_t at = 0; at < rows.size(); ++at)
+            if (rows[at].Code == code) return at;
+        ADD_FAILURE() << code;
+        return size_t{0};
+    };
+    auto move = [](std::vector<NodeIndexRow>& rows, size_t from, size_t count, size_t to) {
+        std::vector<NodeIndexRow> run(rows.begin() + static_cast<std::ptrdiff_t>(from),
+                                      rows.begin() + static_cast<std::ptrdiff_t>(from + count));
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.begin() + static_cast<std::ptrdiff_t>(from + count));
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(to), run.begin(), run.end());
+    };
+    struct Step {
+        std::string what;
+        std::function<void()> store;                           // done to the store before the save
+        std::function<void(std::vector<NodeIndexRow>&)> edit;  // done to the map's rows
+        long long mostWritten;                                 // node rows at most
+        CString name;
+    };
+    const auto noStore = [] {};
+    std::vector<Step> steps = {
+        {"unchanged", noStore, [](auto&) {}, 0, name},
+        {"a node added at the start", noStore, [&](auto& rows) { insertAt(rows, 0, "s"); }, 1, name},
+        {"a node added in the middle", noStore, [&](auto& rows) { insertAt(rows, kRows / 2, "m"); }, 1, name},
+        {"a node added at the end", noStore, [&](auto& rows) { rows.push_back(ManyNodes(1, "e")[0]); }, 1, name},
+    };
+    // One after another into the same gap, each saved, until the gap is used up and beyond.
+    for (int k = 0; k < 14; ++k) {
+        steps.push_back({"node " + std::to_string(k) + " added after the one before", noStore,
+                         [&, k](auto& rows) {
+                             const std::string mark = "g" + std::to_string(k);
+                             insertAt(rows, 300 + static_cast<size_t>(k), mark.c_str());
+                         },
+                         2, name});
+    }
+    const std::vector<Step> more = {
+        {"a node's title changed", noStore, [](auto& rows) { rows[40].Title = G("改了"); }, 1, name},
+        {"a run of 100 nodes deleted", noStore,
+         [](auto& rows) { rows.erase(rows.begin() + 1200, rows.begin() + 1300); }, 100, name},
+        {"a subtree of 60 nodes moved down", noStore, [&](auto& rows) { move(rows, 500, 60, 1500); }, 120, name},
+        {"a subtree of 60 nodes moved up", noStore, [&](auto& rows) { move(rows, 1700, 60, 100); }, 120, name},
+        {"3000 nodes pasted, more than a gap holds", noStore, [&](auto& rows) { insertAt(rows, 900, "p", 3000); },
+         3010, name},
+        {"the map renamed", noStore, [](auto&) {}, kEveryRow, G("新名字")},
+        {"a node added beside another map's row in the gap",
+         [&] {
+             run({"insert into snode(rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, snodetext) select "
+                  "rowid + 1, 701, 'f', 'o', 'between', 0, 0, 'x' from snode where sid = 700 and snodetext = 'code-a700'"});
+         },
+         [&](auto& rows) { insertAt(rows, indexOf(rows, "code-a700") + 1, "b", 3); }, 3, G("新名字")},
+        {"damaged rows and a row of another sid among the map's",
+         [&] {
+             run({"update snode set sid = 700.0 where sid = 700 and snodetext = 'code-a10'",
+                  "update snode set snodelevel = '1' where sid = 700 and snodetext = 'code-a11'",
+                  "update snode set snodeicon = NULL where sid = 700 and snodetext = 'code-a12'",
+                  "update snode set snodetext = cast(snodetext as blob) where sid = 700 and snodetext = 'code-a13'",
+                  "insert into snode(rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, snodetext) select "
+                  "rowid + 1, '700', 'f', 'o', 'text id', 0, 0, 'x' from snode where sid = 700 and snodetext = 'code-a14'"});
+         },
+         [&](auto& rows) {
+             insertAt(rows, indexOf(rows, "code-a12") + 1, "d");
+             insertAt(rows, indexOf(rows, "code-a14") + 1, "d2");
+         },
+         6, G("新名字")},
+        {"a node added in a store rewritten dense",
+         [&] {
+             run({"create table dense as select sid, sname, pname, snodeid, snodelevel, snodeicon, snodetext from snode "
+                  "order by rowid",
+                  "delete from snode", "insert into snode select * from dense order by rowid", "drop table dense",
+                  "VACUUM"});
+         },
+         [&](auto& rows) { insertAt(rows, rows.size() / 2, "v"); }, kEveryRowTwice, G("新名字")},
+        {"the next node added there", noStore, [&](auto& rows) { insertAt(rows, rows.size() / 2, "w"); }, 1,
+         G("新名字")},
+        {"a node added where the rows are still dense", noStore, [&](auto& rows) { insertAt(rows, 100, "x"); },
+         kEveryRowTwice, G("新名字")},
+        {"the next node added there too", noStore, [&](auto& rows) { insertAt(rows, 100, "y"); }, 1, G("新名字")},
+        {"the map's rows and another's interleaved",
+         [&] {
+             run({"create table lay as select row_number() over (order by rowid) * 2 - 1 as k, * from snode where sid "
+                  "is 700 union all select row_number() over (order by rowid) * 2, * from snode where sid is not 700",
+                  "delete from snode",
+                  "insert into snode(rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, snodetext) select k, sid, "
+                  "sname, pname, snodeid, snodelevel, snodeicon, snodetext from lay",
+                  "drop table lay"});
+         },
+         [&](auto& rows) {
+             insertAt(rows, 20, "i");
+             rows.erase(rows.begin() + 60);
+         },
+         120, G("新名字")},
+        {"and saved once more with a node added", noStore, [&](auto& rows) { insertAt(rows, 30, "j"); }, 120,
+         G("新名字")},
+    };
+    steps.insert(steps.end(), more.begin(), more.end());
+
+    for (const bool sameLibrary : {true, false}) {
+        SCOPED_TRACE(sameLibrary ? "the library that saved before" : "a new library each time");
+        PrepareStore({"delete from snode"});
+        auto rows = ManyNodes(kRows, "a");
+        // Another map's rows before this map's, and the first save of the map.
+        RewriteAll(store::kStoreFileName, kOtherMap, G("别的图"), ManyNodes(50, "o"));
+        library = std::make_unique<Library>();
+        const long long firstBefore = library->RowsWritten();
+        ASSERT_TRUE(library->Save(MapSave(kMap, name, rows)));
+        const long long firstWritten = library->RowsWritten() - firstBefore;
+        // What the save writes besides the node rows: an unchanged map's save writes only that.
+        const long long itemBefore = library->RowsWritten();
+        ASSERT_TRUE(library->Save(MapSave(kMap, name, rows)));
+        const long long itemRow = library->RowsWritten() - itemBefore;
+        EXPECT_LE(itemRow, 2);
+        EXPECT_EQ(firstWritten - itemRow, static_cast<long long>(kRows)) << "the first save inserts each row once";
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.store();
+            step.edit(rows);
+            if (!sameLibrary) library = std::make_unique<Library>();
+            const auto othersBefore = OtherRows(store::kStoreFileName, kMap);
+            std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
+                                       std::filesystem::copy_options::overwrite_existing);
+            RewriteAll("reference.mapx", kMap, step.name, rows);
+            const long long before = library->RowsWritten();
+            const SaveOutcome saved = library->Save(MapSave(kMap, step.name, rows));
+            ASSERT_TRUE(saved) << static_cast<int>(saved.stage) << " " << saved.code;
+            const long long written = library->RowsWritten() - before - itemRow;
+            const auto reference = RowsOf("reference.mapx", kMap);
+            ASSERT_EQ(reference.size(), rows.size());
+            EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), reference);
+            EXPECT_EQ(RowsOf(store::kStoreFileName, kMap, false), reference);
+            EXPECT_EQ(OtherRows(store::kStoreFileName, kMap), othersBefore);
+            const auto all = static_cast<long long>(rows.size());
+            const long long most = step.mostWritten == kEveryRow         ? all
+                                   : step.mostWritten == kEveryRowTwice ? 2 * all
+                                                                        : step.mostWritten;
+            EXPECT_LE(written, most);
+        }
+        EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
     }
 }
 

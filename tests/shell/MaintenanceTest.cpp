@@ -95,6 +95,28 @@ TEST_F(Maintenance, SamplesLoadedTwiceAreThereOnce)
     EXPECT_EQ(restarts, 1);
 }
 
+// A sample's node rows written with room between their rowids, not in the order of their
+// rowids (as saves leave them), load in their order: by rowid and by a read without an order.
+TEST_F(Maintenance, SampleNodeRowsWithRoomBetweenTheirRowidsLoadInTheirOrder)
+{
+    MakeSampleStore(kSampleFileName, 1);
+    {
+        Database db(kSampleFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute("insert into sinfo(sid, spid, sname, stree, slist, asample) values (9000009, 1, 'g', 9, 0, 1)"));
+        for (const auto& [rowid, title] : {std::pair{50000, "3"}, {10000, "1"}, {30000, "2"}, {30001, "2b"}})
+            ASSERT_TRUE(q.execute("insert into snode(rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, "
+                                  "snodetext) values (?, 9000009, 'f', 'g', ?, 0, 0, 'N')",
+                                  {rowid, title}));
+    }
+    StartProgram();
+    boxes.answers = {store::kCustomButton2};
+    Command(ID_LOAD_SAMPLES);
+    EXPECT_EQ(Text("select group_concat(snodeid, ',') from (select snodeid from snode where sid = 9000009 order by rowid)"),
+              "1,2,2b,3");
+    EXPECT_EQ(Text("select group_concat(snodeid, ',') from (select snodeid from snode where sid = 9000009)"), "1,2,2b,3");
+}
+
 TEST_F(Maintenance, SampleStoreProblemsWarnAfterTheOldSamplesAreGone)
 {
     MakeSampleStore("good.qvs", 2);

@@ -288,6 +288,49 @@ TEST_F(SaveDuringWait, WhatIsStoredIsWhatTheTextsTakenAfterTheWaitStore)
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
 }
 
+// A node added in the middle of a large stored map, saved as the user saves: the store's
+// connection writes that one node row besides the map's row (SQLite's count of rows changed), and
+// the map's node rows read back, by rowid and without an order, as the map's rows in its order.
+TEST_F(SaveDuringWait, ANodeAddedInTheMiddleOfALargeMapWritesOneNodeRow)
+{
+    NewMap("中间加", 6000);
+    Save();
+    const int id = MapId();
+    ASSERT_GT(id, 0);
+    auto rowsWritten = [this] {
+        store::SharedConnectionScope kept(Frame().Library().Store());
+        Database db(store::kStoreFileName);
+        Query q(db);
+        return q.get_int("select total_changes()");
+    };
+    // What the save writes besides the node rows: an unchanged map's save writes only that.
+    Map()->SetModified(true);
+    const int beforeUnchanged = rowsWritten();
+    Save();
+    const int mapRow = rowsWritten() - beforeUnchanged;
+    CMapDocument& doc = Map()->Document();
+    CTreeNode* middle = doc.RightRoot->GetFirstChild();
+    for (int i = 0; i < 3000; ++i) middle = middle->GetNextSibling();
+    Map()->View().Canvas().SelectNode(middle);
+    AddChild("中间的");
+    Settle();
+    const int before = rowsWritten();
+    Save();
+    EXPECT_EQ(rowsWritten() - before - mapRow, 1);
+    const MapSaveTexts texts = doc.TakeSaveTexts();
+    std::string expected;
+    for (const NodeIndexRow& row : texts.Rows) expected += std::string(row.Title.view()) + "|";
+    const std::string sid = std::to_string(id);
+    EXPECT_EQ(G(Text("select group_concat(snodeid, '|') || '|' from (select snodeid from snode where sid = " + sid +
+                     " order by rowid)")
+                    .c_str()),
+              CString(expected));
+    EXPECT_EQ(G(Text("select group_concat(snodeid, '|') || '|' from (select snodeid from snode where sid = " + sid + ")")
+                    .c_str()),
+              CString(expected));
+    EXPECT_EQ(texts.Rows.size(), 6002u);  // the topic, the branches and the new node
+}
+
 // Nodes added while the wait pumps messages (after the texts were taken) are in the store, which
 // holds what the texts taken after the wait store, and the map counts as saved; a close of the
 // map asked for meanwhile closes it once the save is over, without a question.
