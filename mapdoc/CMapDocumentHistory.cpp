@@ -407,14 +407,13 @@ void CMapDocument::WriteAutosaveFile(const ChunkedText& text)
     AutosaveName = m_autosave.Name();
 }
 
-void CMapDocument::SavedAs(const LibraryItem& item, std::shared_ptr<const CString> fullText)
+void CMapDocument::SavedAs(const LibraryItem& item, const ChunkedText& fullText)
 {
     StoredAs = item;
-    if (!fullText)
+    if (fullText.IsEmpty())
         return;
     m_autosave.SetFolder(DataFolder);
-    const ChunkedText text(std::move(fullText));
-    m_autosave.Write(text, AutosaveInset(text, false));
+    m_autosave.Write(fullText, AutosaveInset(fullText, false));
     AutosaveName = m_autosave.Name();
 }
 
@@ -458,7 +457,9 @@ MapSaveTexts CMapDocument::TakeSaveTexts()
         } catch (const std::system_error&) {
         }
     }
-    texts.FullXml = ExportMapXml();
+    // Printed in the commits' piece buffers, which no commit uses now (all are settled above).
+    m_snapshotRoom.populator.Stop();
+    texts.FullXml = ExportMapXmlPieces(NewestText(), &m_snapshotRoom.arenas);
     if (apart.valid())
         apart.get();
     else

@@ -151,7 +151,7 @@ std::optional<std::string_view> TextIn(Query& q, int column)
 // its node rows and their index, and room for the table pages around them; 16 MiB at least.
 int SaveCacheKib(const ItemSave& save)
 {
-    std::size_t bytes = 2 * (static_cast<std::size_t>(save.xml.GetLength()) + static_cast<std::size_t>(save.tag.GetLength()));
+    std::size_t bytes = 2 * (save.xml.size() + static_cast<std::size_t>(save.tag.GetLength()));
     if (save.nodeRows) {
         for (const NodeIndexRow& row : *save.nodeRows)
             bytes += 2 * static_cast<std::size_t>(row.Title.GetLength() + row.Code.GetLength()) + 96;
@@ -689,16 +689,15 @@ bool CTextDataBase::LayLongTexts(Query& q, const ItemSave& save, bool exists, bo
     const auto longText = [](const CString& text) {
         return static_cast<size_t>(text.GetLength()) >= GappedText::kLeastBytes;
     };
-    if (!isMap || (!longText(save.tag) && !longText(save.xml))) return false;
+    if (!isMap || (!longText(save.tag) && save.xml.size() < GappedText::kLeastBytes)) return false;
     if (exists && !laidAsStored) {
-        ReadStoredTexts(q, save.id, m_laid.tag, m_laid.xml, static_cast<size_t>(save.tag.GetLength()),
-                        static_cast<size_t>(save.xml.GetLength()));
+        ReadStoredTexts(q, save.id, m_laid.tag, m_laid.xml, static_cast<size_t>(save.tag.GetLength()), save.xml.size());
     } else if (!exists) {
         m_laid.tag.clear();
         m_laid.xml.clear();
     }
     GappedText::Lay(m_laid.tag, save.tag.view());
-    GappedText::Lay(m_laid.xml, save.xml.view());
+    GappedText::Lay(m_laid.xml, save.xml.Joined().view());
     return true;
 }
 
@@ -783,8 +782,10 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save)
                        {save.keptId, static_cast<long long>(Now()), save.keepStoredAs, save.slist, save.id}))
             return failed(q, SaveOutcome::Stage::Write);
         const bool laid = LayLongTexts(q, save, exists, laidAsStored);
+        // A text stored as it is (short) is bound in one block.
+        const CString wholeXml = laid ? CString() : save.xml.Joined();
         const SqlTextRef tag = laid ? Ref(m_laid.tag) : Ref(save.tag);
-        const SqlTextRef xml = laid ? Ref(m_laid.xml) : Ref(save.xml);
+        const SqlTextRef xml = laid ? Ref(m_laid.xml) : Ref(wholeXml);
         const bool rowWritten = exists ? UpdateMap(q, save, tag, xml)
                                        : InsertRow(q, save.id, 1, save.name, tag, xml, kKindMap, save.slist, Now()) &&
                                              (!save.properties || WriteProperties(q, save.id, *save.properties));
