@@ -3,6 +3,7 @@
 #include "mapdoc/CMapDocument.h"
 
 #include "mapdoc/MapPlainText.h"
+#include "platform/base/AlignedMapping.h"
 
 #include <algorithm>
 #include <chrono>
@@ -427,6 +428,9 @@ void CMapDocument::BuildNodeIndexRows()
 {
     NodeRowList.clear();
     NodeRowList.reserve(LeftNodes.size() + RightNodes.size());
+    // The save takes the list away, so a large map's rows come into fresh memory each time:
+    // tens of megabytes, written once from start to end, as huge pages.
+    AdviseHugePages(NodeRowList.data(), NodeRowList.capacity() * sizeof(NodeIndexRow));
     // One row per node the map shows: the two sides share the central topic, whose row is
     // RightRoot's (LeftRoot is only the left side's anchor, drawn as the same topic).
     for (CTreeNode* root : {RightRoot, LeftRoot}) {
