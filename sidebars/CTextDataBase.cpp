@@ -697,7 +697,11 @@ bool CTextDataBase::LayLongTexts(Query& q, const ItemSave& save, bool exists, bo
         m_laid.xml.clear();
     }
     GappedText::Lay(m_laid.tag, save.tag.view());
-    GappedText::Lay(m_laid.xml, save.xml.Joined().view());
+    // The XML is laid out from the pieces it was printed in, never put together in one block.
+    std::vector<std::string_view> xmlPieces;
+    xmlPieces.reserve(save.xml.Pieces().size());
+    for (const ChunkedText::Piece& piece : save.xml.Pieces()) xmlPieces.push_back(piece.view());
+    GappedText::Lay(m_laid.xml, xmlPieces);
     return true;
 }
 
