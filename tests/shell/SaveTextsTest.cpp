@@ -104,18 +104,6 @@ CTreeNode* MiddleBranch(CMapDocument& doc)
 
 class SaveTexts : public ShellTest {
 protected:
-    // The row's plain text and XML as stored.
-    std::pair<std::string, std::string> StoredTexts(int id)
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
-        std::pair<std::string, std::string> texts;
-        if (q.get_result("select stag, sxml from sinfo where sid = ?", {id}) && q.next_row())
-            texts = {std::string(q.column_view(0)), std::string(q.column_view(1))};
-        q.release_result();
-        return texts;
-    }
-
     // Saves the active map with the save command's path and checks what its row and the autosave
     // file hold against the whole texts printed at once and laid out over what the row held
     // before (nothing for a map never saved). The map's id.
