@@ -109,7 +109,7 @@ bool StoreMap(Query& q, int sid, const std::filesystem::path& file)
     if (lineEnd >= 0)
         name = name.Left(lineEnd);
     const MapSaveTexts texts = doc.TakeSaveTexts();
-    if (!InsertItem(q, sid, name, texts.PlainText, texts.FullXml, 0))
+    if (!InsertItem(q, sid, name, texts.PlainText, texts.FullXml.Joined(), 0))
         return false;
     const CString folder = Gbk("未分类");
     for (const NodeIndexRow& row : texts.Rows) {

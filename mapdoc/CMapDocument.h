@@ -169,7 +169,10 @@ public:
 
     // ---- own XML writers ------------------------------------------------------------
     // The set writers append to the open Map element of a writer.
-    void WriteNodeSetFull(XmlTextWriter& map) const;
+    // With `pieces` (and `pieceRoom`), a large map's trees are printed and added as WriteNodeSet
+    // does; what follows them is left in `map`.
+    void WriteNodeSetFull(XmlTextWriter& map, std::vector<std::string>* pieceRoom = nullptr,
+                          ChunkedText* pieces = nullptr, const ChunkedText::Sharer* sharer = nullptr) const;
     // A large map is printed on several threads, in buffers of `pieceRoom` when it holds them;
     // those buffers are left there for the next text. `mapRead` is called once nothing more of
     // the map is read: what is left (putting the printed pieces together) may run while the map
@@ -191,6 +194,12 @@ public:
     ChunkedText WriteSnapshotPieces(const ChunkedText& before, std::vector<std::string>* pieceRoom = nullptr,
                                    const std::function<void()>& mapRead = {}, std::string* buffer = nullptr) const;
     CString ExportMapXml() const;
+    // The same text as pieces, a large map's trees cut as WriteSnapshotPieces cuts them and each
+    // piece the same piece as one of `before`'s where its bytes are the same: the full form of a
+    // map's trees differs from the light form only at custom symbols, so after a commit the
+    // save's text holds little that the newest undo step does not. A small map's text is one
+    // piece.
+    ChunkedText ExportMapXmlPieces(const ChunkedText& before, std::vector<std::string>* pieceRoom = nullptr) const;
     bool ExportTmapFile(const CString& path) const;
     bool BranchToXml(const CTreeNode* node);
     bool NodeToXml(const CTreeNode* node);
@@ -283,9 +292,10 @@ public:
     // The item the last whole map text read named (none for texts of the library itself: only
     // autosave files name one).
     LibraryItem StoredAsInText;
-    // The map was just saved as `item`, from `fullText`: the autosave file names the item from
-    // now on and holds that text (which is shared, not copied).
-    void SavedAs(const LibraryItem& item, std::shared_ptr<const CString> fullText);
+    // The map was just saved as `item`, from `fullText` (none: the map changed after its texts
+    // were taken): the autosave file names the item from now on and holds that text (whose
+    // pieces are shared, not copied).
+    void SavedAs(const LibraryItem& item, const ChunkedText& fullText);
     void SetDataFolder(const CString& folder);
 
     // ---- the map's containers -------------------------------------------------------

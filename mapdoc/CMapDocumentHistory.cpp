@@ -3,6 +3,7 @@
 #include "mapdoc/CMapDocument.h"
 
 #include "mapdoc/MapPlainText.h"
+#include "platform/base/AlignedMapping.h"
 
 #include <algorithm>
 #include <chrono>
@@ -407,14 +408,13 @@ void CMapDocument::WriteAutosaveFile(const ChunkedText& text)
     AutosaveName = m_autosave.Name();
 }
 
-void CMapDocument::SavedAs(const LibraryItem& item, std::shared_ptr<const CString> fullText)
+void CMapDocument::SavedAs(const LibraryItem& item, const ChunkedText& fullText)
 {
     StoredAs = item;
-    if (!fullText)
+    if (fullText.IsEmpty())
         return;
     m_autosave.SetFolder(DataFolder);
-    const ChunkedText text(std::move(fullText));
-    m_autosave.Write(text, AutosaveInset(text, false));
+    m_autosave.Write(fullText, AutosaveInset(fullText, false));
     AutosaveName = m_autosave.Name();
 }
 
@@ -428,6 +428,9 @@ void CMapDocument::BuildNodeIndexRows()
 {
     NodeRowList.clear();
     NodeRowList.reserve(LeftNodes.size() + RightNodes.size());
+    // The save takes the list away, so a large map's rows come into fresh memory each time:
+    // tens of megabytes, written once from start to end, as huge pages.
+    AdviseHugePages(NodeRowList.data(), NodeRowList.capacity() * sizeof(NodeIndexRow));
     // One row per node the map shows: the two sides share the central topic, whose row is
     // RightRoot's (LeftRoot is only the left side's anchor, drawn as the same topic).
     for (CTreeNode* root : {RightRoot, LeftRoot}) {
@@ -458,7 +461,9 @@ MapSaveTexts CMapDocument::TakeSaveTexts()
         } catch (const std::system_error&) {
         }
     }
-    texts.FullXml = ExportMapXml();
+    // Printed in the commits' piece buffers, which no commit uses now (all are settled above).
+    m_snapshotRoom.populator.Stop();
+    texts.FullXml = ExportMapXmlPieces(NewestText(), &m_snapshotRoom.arenas);
     if (apart.valid())
         apart.get();
     else

@@ -658,10 +658,12 @@ void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* r
 
 // ---- sets -----------------------------------------------------------------------------
 
-void CMapDocument::WriteNodeSetFull(XmlTextWriter& map) const
+void CMapDocument::WriteNodeSetFull(XmlTextWriter& map, std::vector<std::string>* pieceRoom, ChunkedText* pieces,
+                                    const ChunkedText::Sharer* sharer) const
 {
     map.BeginElement("NodeSet");
-    WriteTrees(map, NodeWriter{*this, m_host, Form::Full}, RightRoot, LeftRoot, LeftNodes.size() + RightNodes.size());
+    WriteTrees(map, NodeWriter{*this, m_host, Form::Full}, RightRoot, LeftRoot, LeftNodes.size() + RightNodes.size(),
+               pieceRoom, {}, pieces, sharer);
     map.EndElement();
     WriteLinks(map, RelationLines);
 
@@ -805,6 +807,21 @@ CString CMapDocument::ExportMapXml() const
     // Every caller writes this text somewhere and drops it: it is handed over as printed,
     // not copied again to give back the memory reserved beyond it.
     return CString(w.TakeBuffer());
+}
+
+ChunkedText CMapDocument::ExportMapXmlPieces(const ChunkedText& before, std::vector<std::string>* pieceRoom) const
+{
+    // As for WriteSnapshotPieces: trees printed in pieces leave only what stands between them in
+    // the writer. A text printed whole is taken over as it is, not copied into a piece.
+    if (!PrintedInPieces(LeftNodes.size() + RightNodes.size()))
+        return ChunkedText(std::make_shared<const CString>(ExportMapXml()));
+    const ChunkedText::Sharer sharer(before);
+    ChunkedText text;
+    XmlTextWriter w = BeginMap(*this, Layout::Text, false, nullptr, false);
+    WriteNodeSetFull(w, pieceRoom, &text, &sharer);
+    w.EndElement();
+    text.Add(w.Text(), sharer);
+    return text;
 }
 
 bool CMapDocument::ExportTmapFile(const CString& path) const

@@ -3,6 +3,7 @@
 #include "mapdoc/CMapDocument.h"
 #include "mapdoc/MapWalk.h"
 #include "mapdoc/XmlLimits.h"
+#include "platform/base/AlignedMapping.h"
 #include "platform/base/FileSystem.h"
 
 #include <algorithm>
@@ -51,8 +52,11 @@ template <class Visit> void WalkSubtree(const CTreeNode* top, int depth, Visit&&
 
 CString MapPlainText::GetMapPlainText() const
 {
+    // A large map's text is megabytes written once from start to end: huge pages, a fault for
+    // every 2 MB instead of every 4 KB.
     std::string out;
     out.reserve(64 * (m_doc.LeftNodes.size() + m_doc.RightNodes.size()));
+    AdviseHugePages(out);
     MapWalk(m_doc).Run([&](const MapWalkStep& step) {
         if (step.Node != m_doc.RightRoot)
             out += "\r\n";

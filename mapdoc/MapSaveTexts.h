@@ -1,6 +1,7 @@
 #pragma once
 // What saving a map hands to the library: the map's texts and the rows of its search
 // index (CMapDocument::TakeSaveTexts), which the shell writes into the map's rows.
+#include "mapdoc/ChunkedText.h"
 #include "platform/base/CString.h"
 
 #include <vector>
@@ -16,7 +17,9 @@ struct NodeIndexRow {
 };
 
 struct MapSaveTexts {
-    CString FullXml;    // the full own-XML form
+    // The full own-XML form, in pieces that the map's undo steps share where their bytes are
+    // the same (CMapDocument::ExportMapXmlPieces).
+    ChunkedText FullXml;
     CString PlainText;  // the indented plain text
     std::vector<NodeIndexRow> Rows;
 };

@@ -238,7 +238,7 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
         // saved, unless the map changed after it was taken: the file then keeps the later text.
         const ItemDate row = m_main.Library().ReadMapDate(id);
         map->Document().SavedAs(CMapDocument::LibraryItem{id, name, row.date},
-                                map->IsModified() ? nullptr : std::make_shared<const CString>(std::move(save.xml)));
+                                map->IsModified() ? ChunkedText() : std::move(save.xml));
     }
     // The node pages the bottom bar shows are stored with the map, and a map saved as a new item
     // takes its pages along.

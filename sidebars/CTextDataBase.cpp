@@ -826,16 +826,19 @@ bool CTextDataBase::LayLongTexts(Query& q, const ItemSave& save, bool exists, bo
     const auto longText = [](const CString& text) {
         return static_cast<size_t>(text.GetLength()) >= GappedText::kLeastBytes;
     };
-    if (!isMap || (!longText(save.tag) && !longText(save.xml))) return false;
+    if (!isMap || (!longText(save.tag) && save.xml.size() < GappedText::kLeastBytes)) return false;
     if (exists && !laidAsStored) {
-        ReadStoredTexts(q, save.id, m_laid.tag, m_laid.xml, static_cast<size_t>(save.tag.GetLength()),
-                        static_cast<size_t>(save.xml.GetLength()));
+        ReadStoredTexts(q, save.id, m_laid.tag, m_laid.xml, static_cast<size_t>(save.tag.GetLength()), save.xml.size());
     } else if (!exists) {
         m_laid.tag.clear();
         m_laid.xml.clear();
     }
     GappedText::Lay(m_laid.tag, save.tag.view());
-    GappedText::Lay(m_laid.xml, save.xml.view());
+    // The XML is laid out from the pieces it was printed in, never put together in one block.
+    std::vector<std::string_view> xmlPieces;
+    xmlPieces.reserve(save.xml.Pieces().size());
+    for (const ChunkedText::Piece& piece : save.xml.Pieces()) xmlPieces.push_back(piece.view());
+    GappedText::Lay(m_laid.xml, xmlPieces);
     return true;
 }
 
@@ -923,8 +926,10 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save)
                        {save.keptId, static_cast<long long>(Now()), save.keepStoredAs, save.slist, save.id}))
             return failed(q, SaveOutcome::Stage::Write);
         const bool laid = LayLongTexts(q, save, exists, laidAsStored);
+        // A text stored as it is (short) is bound in one block.
+        const CString wholeXml = laid ? CString() : save.xml.Joined();
         const SqlTextRef tag = laid ? Ref(m_laid.tag) : Ref(save.tag);
-        const SqlTextRef xml = laid ? Ref(m_laid.xml) : Ref(save.xml);
+        const SqlTextRef xml = laid ? Ref(m_laid.xml) : Ref(wholeXml);
         const bool rowWritten = exists ? UpdateMap(q, save, tag, xml)
                                        : InsertRow(q, save.id, 1, save.name, tag, xml, kKindMap, save.slist, Now(),
                                                    save.properties);

@@ -42,7 +42,7 @@ struct ItemSave {
     int id = 0;
     CString name;
     CString tag;   // plain text of a map, RTF of a document, SpreadsheetML of a table
-    CString xml;   // a map's full XML text; empty for the other kinds
+    ChunkedText xml;  // a map's full XML text, in the pieces it was printed in; empty for the other kinds
     int slist = 0; // 0 map, 1 document, 2 table
     const MapPropertiesRecord* properties = nullptr;  // maps only: its row properties
     const std::vector<NodeIndexRow>* nodeRows = nullptr;  // maps only

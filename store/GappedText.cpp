@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace {
@@ -12,26 +13,6 @@ namespace {
 // A text whose gaps have grown past this share of it (after branches were deleted, say) is laid
 // out afresh: the row shrinks, once, instead of keeping the spaces for ever.
 constexpr size_t kMostSlackShare = 8;
-
-// Whether a gap may stand right before t[at]: before a line break ("\n", or the "\r" of "\r\n")
-// or at the text's end.
-bool GapFits(std::string_view t, size_t at)
-{
-    if (at >= t.size()) return at == t.size();
-    if (t[at] == '\n') return at == 0 || t[at - 1] != '\r';
-    return t[at] == '\r' && at + 1 < t.size() && t[at + 1] == '\n';
-}
-
-// The place where a gap may stand before the first line break that ends at or after `from`
-// (one byte before `from` when that is the "\r" of a "\r\n"), or the text's end.
-size_t GapPlaceFrom(std::string_view t, size_t from)
-{
-    if (from >= t.size()) return t.size();
-    const void* found = std::memchr(t.data() + from, '\n', t.size() - from);
-    if (!found) return t.size();
-    const size_t at = static_cast<size_t>(static_cast<const char*>(found) - t.data());
-    return at > 0 && t[at - 1] == '\r' ? at - 1 : at;
-}
 
 // How many of the first `n` bytes of a and b agree, counted from their start.
 size_t CommonStart(const char* a, const char* b, size_t n)
@@ -53,6 +34,142 @@ size_t CommonEnd(const char* aEnd, const char* bEnd, size_t n)
     return i;
 }
 
+// The new text, read where its pieces lie: the bytes of the pieces one after the other, with
+// what the layout asks of them (a byte, runs compared with the stored text, line breaks and
+// anchors found, runs copied out) done across the pieces' ends.
+class PiecedText {
+public:
+    explicit PiecedText(std::span<const std::string_view> pieces)
+    {
+        for (const std::string_view piece : pieces) {
+            if (piece.empty()) continue;
+            m_starts.push_back(m_size);
+            m_pieces.push_back(piece);
+            m_size += piece.size();
+        }
+    }
+
+    size_t size() const { return m_size; }
+    char operator[](size_t at) const
+    {
+        const size_t p = PieceAt(at);
+        return m_pieces[p][at - m_starts[p]];
+    }
+
+    // How many of the `n` bytes from `s` on agree with the text's from `at` on, from their start.
+    size_t CommonStartWith(const char* s, size_t at, size_t n) const
+    {
+        size_t done = 0;
+        for (size_t p = n > 0 ? PieceAt(at) : 0; done < n; ++p) {
+            const size_t in = at + done - m_starts[p];
+            const size_t run = std::min(n - done, m_pieces[p].size() - in);
+            const size_t same = CommonStart(s + done, m_pieces[p].data() + in, run);
+            done += same;
+            if (same < run) break;
+        }
+        return done;
+    }
+
+    // How many of the `n` bytes before `sEnd` agree with the text's before `atEnd`, from their end.
+    size_t CommonEndWith(const char* sEnd, size_t atEnd, size_t n) const
+    {
+        size_t done = 0;
+        while (done < n) {
+            const size_t end = atEnd - done;
+            const size_t p = PieceAt(end - 1);
+            const size_t inEnd = end - m_starts[p];
+            const size_t run = std::min(n - done, inEnd);
+            const size_t same = CommonEnd(sEnd - done, m_pieces[p].data() + inEnd, run);
+            done += same;
+            if (same < run) break;
+        }
+        return done;
+    }
+
+    // Where the first "\n" at or after `from` stands, or the text's size.
+    size_t FindNewline(size_t from) const
+    {
+        for (size_t p = from < m_size ? PieceAt(from) : m_pieces.size(); p < m_pieces.size(); ++p) {
+            const size_t in = from > m_starts[p] ? from - m_starts[p] : 0;
+            const void* found = std::memchr(m_pieces[p].data() + in, '\n', m_pieces[p].size() - in);
+            if (found) return m_starts[p] + static_cast<size_t>(static_cast<const char*>(found) - m_pieces[p].data());
+        }
+        return m_size;
+    }
+
+    // Where the first `what` wholly inside [from, to) begins, or npos. A stretch across pieces is
+    // copied out to be searched (the layout searches stretches of some 128 KiB).
+    size_t Find(std::string_view what, size_t from, size_t to) const
+    {
+        if (to > m_size || from + what.size() > to) return std::string_view::npos;
+        const size_t p = PieceAt(from);
+        const char* base = nullptr;
+        std::string copy;
+        if (to - m_starts[p] <= m_pieces[p].size()) {
+            base = m_pieces[p].data() + (from - m_starts[p]);
+        } else {
+            copy.resize(to - from);
+            CopyTo(copy.data(), from, to);
+            base = copy.data();
+        }
+        const void* hit = memmem(base, to - from, what.data(), what.size());
+        return hit ? from + static_cast<size_t>(static_cast<const char*>(hit) - base) : std::string_view::npos;
+    }
+
+    // Copies the bytes [from, to) to `out`; the end of what it wrote.
+    char* CopyTo(char* out, size_t from, size_t to) const
+    {
+        Runs(from, to, [&](const char* bytes, size_t run) { out = std::copy_n(bytes, run, out); });
+        return out;
+    }
+
+    void AppendTo(std::string& out, size_t from, size_t to) const
+    {
+        Runs(from, to, [&](const char* bytes, size_t run) { out.append(bytes, run); });
+    }
+
+private:
+    // Calls `visit` with each run of the bytes [from, to) that lies in one piece, in order.
+    template <class Visit> void Runs(size_t from, size_t to, Visit&& visit) const
+    {
+        for (size_t p = from < to ? PieceAt(from) : m_pieces.size(); from < to; ++p) {
+            const size_t in = from - m_starts[p];
+            const size_t run = std::min(to - from, m_pieces[p].size() - in);
+            visit(m_pieces[p].data() + in, run);
+            from += run;
+        }
+    }
+
+    // The piece that holds byte `at` (< size()).
+    size_t PieceAt(size_t at) const
+    {
+        return static_cast<size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), at) - m_starts.begin()) - 1;
+    }
+
+    std::vector<std::string_view> m_pieces;
+    std::vector<size_t> m_starts;
+    size_t m_size = 0;
+};
+
+// Whether a gap may stand right before t[at]: before a line break ("\n", or the "\r" of "\r\n")
+// or at the text's end. For the stored text and the new one alike.
+template <class Text> bool GapFits(const Text& t, size_t at)
+{
+    if (at >= t.size()) return at == t.size();
+    if (t[at] == '\n') return at == 0 || t[at - 1] != '\r';
+    return t[at] == '\r' && at + 1 < t.size() && t[at + 1] == '\n';
+}
+
+// The place where a gap may stand before the first line break that ends at or after `from`
+// (one byte before `from` when that is the "\r" of a "\r\n"), or the text's end.
+size_t GapPlaceFrom(const PiecedText& t, size_t from)
+{
+    if (from >= t.size()) return t.size();
+    const size_t at = t.FindNewline(from);
+    if (at == t.size()) return t.size();
+    return at > 0 && t[at - 1] == '\r' ? at - 1 : at;
+}
+
 // A gap of the stored text: `length` spaces from `stored` on, standing before text[text].
 struct Gap {
     size_t text;
@@ -70,13 +187,13 @@ struct Agreement {
 
 // How far the stored text from `stored` and the text from `text` agree, going forward no
 // further than `storedEnd` and `textEnd`.
-Agreement AgreeForward(std::string_view s, std::string_view t, size_t stored, size_t text, size_t storedEnd,
+Agreement AgreeForward(std::string_view s, const PiecedText& t, size_t stored, size_t text, size_t storedEnd,
                        size_t textEnd)
 {
     Agreement m{stored, text, {}};
     for (;;) {
         const size_t same =
-            CommonStart(s.data() + m.stored, t.data() + m.text, std::min(storedEnd - m.stored, textEnd - m.text));
+            t.CommonStartWith(s.data() + m.stored, m.text, std::min(storedEnd - m.stored, textEnd - m.text));
         m.stored += same;
         m.text += same;
         // A run of spaces that the text lacks, right before a line break in both, is a gap.
@@ -90,12 +207,12 @@ Agreement AgreeForward(std::string_view s, std::string_view t, size_t stored, si
 }
 
 // The same from the end, going no further back than the agreement from the start.
-Agreement AgreeFromEnd(std::string_view s, std::string_view t, const Agreement& start)
+Agreement AgreeFromEnd(std::string_view s, const PiecedText& t, const Agreement& start)
 {
     Agreement m{s.size(), t.size(), {}};
     for (;;) {
-        const size_t same = CommonEnd(s.data() + m.stored, t.data() + m.text,
-                                      std::min(m.stored - start.stored, m.text - start.text));
+        const size_t same =
+            t.CommonEndWith(s.data() + m.stored, m.text, std::min(m.stored - start.stored, m.text - start.text));
         m.stored -= same;
         m.text -= same;
         if (m.stored == start.stored || s[m.stored - 1] != ' ') return m;
@@ -114,7 +231,7 @@ Agreement AgreeFromEnd(std::string_view s, std::string_view t, const Agreement& 
 
 // Where the gaps of text[from, to) go: the first place after every kBlockBytes of text, and the
 // last place there is.
-std::vector<size_t> SpreadPlaces(std::string_view t, size_t from, size_t to)
+std::vector<size_t> SpreadPlaces(const PiecedText& t, size_t from, size_t to)
 {
     std::vector<size_t> places;
     for (size_t at = GapPlaceFrom(t, from + GappedText::kBlockBytes); at < to;
@@ -127,20 +244,20 @@ std::vector<size_t> SpreadPlaces(std::string_view t, size_t from, size_t to)
 
 // Writes text[from, to) at `out` with `slack` spaces shared out over `places` (within
 // [from, to]); gives the end of what it wrote.
-char* WriteWithGaps(char* out, std::string_view t, size_t from, size_t to, const std::vector<size_t>& places,
+char* WriteWithGaps(char* out, const PiecedText& t, size_t from, size_t to, const std::vector<size_t>& places,
                     size_t slack)
 {
     size_t at = from;
     for (size_t i = 0; i < places.size(); ++i) {
-        out = std::copy(t.data() + at, t.data() + places[i], out);
+        out = t.CopyTo(out, at, places[i]);
         const size_t share = slack / places.size() + (i + 1 == places.size() ? slack % places.size() : 0);
         out = std::fill_n(out, share, ' ');
         at = places[i];
     }
-    return std::copy(t.data() + at, t.data() + to, out);
+    return t.CopyTo(out, at, to);
 }
 
-void LayFresh(std::string& out, std::string_view t)
+void LayFresh(std::string& out, const PiecedText& t)
 {
     const std::vector<size_t> places = SpreadPlaces(t, 0, t.size());
     const size_t slack = places.size() * GappedText::kGapBytes;
@@ -158,12 +275,12 @@ void LayFresh(std::string& out, std::string_view t)
     }
     size_t at = 0;
     for (size_t i = 0; i < places.size(); ++i) {
-        out.append(t.data() + at, places[i] - at);
+        t.AppendTo(out, at, places[i]);
         const size_t share = slack / places.size() + (i + 1 == places.size() ? slack % places.size() : 0);
         out.append(share, ' ');
         at = places[i];
     }
-    out.append(t.data() + at, t.size() - at);
+    t.AppendTo(out, at, t.size());
 }
 
 // The stored bytes [storedFrom, storedTo) that stand for text[textFrom, textTo) and must be
@@ -179,7 +296,7 @@ struct Region {
 };
 
 // The last place in text[from, to] where a gap may stand, or `to` + 1 when there is none.
-size_t LastGapPlace(std::string_view t, size_t from, size_t to)
+size_t LastGapPlace(const PiecedText& t, size_t from, size_t to)
 {
     if (GapFits(t, to)) return to;
     for (size_t at = to; at > from; --at) {
@@ -207,7 +324,7 @@ struct Fitted {
 
 // Widens `r` over the nearest free gaps of the stretches before and after it until they make
 // room for it and give its spare bytes a place to stand; false when they run out first.
-bool Fit(std::string_view t, Region r, Stretch& before, Stretch& after, Fitted& fitted)
+bool Fit(const PiecedText& t, Region r, Stretch& before, Stretch& after, Fitted& fitted)
 {
     enum class Widened { None, Front, Back } widened = Widened::None;
     for (;;) {
@@ -267,7 +384,7 @@ size_t NextGapBreak(std::string_view s, size_t from, size_t end)
 // whose following bytes stand in the text near where they stood: where the two agree again after
 // the change (its line break at `resumeStored` and `resumeText`). Changes of length beyond
 // kReach, and changes spread over more than kMostGaps gaps, are not looked past.
-bool Resync(std::string_view s, std::string_view t, size_t stored, size_t text, size_t storedEnd, size_t textEnd,
+bool Resync(std::string_view s, const PiecedText& t, size_t stored, size_t text, size_t storedEnd, size_t textEnd,
             size_t& resumeStored, size_t& resumeText)
 {
     constexpr size_t kAnchorBytes = 64;
@@ -282,9 +399,8 @@ bool Resync(std::string_view s, std::string_view t, size_t stored, size_t text, 
         size_t lo = std::max(text, expected > kReach ? expected - kReach : 0);
         const size_t hi = std::min(textEnd, expected + kReach + kAnchorBytes);
         while (lo + kAnchorBytes <= hi) {
-            const void* hit = memmem(t.data() + lo, hi - lo, anchor.data(), anchor.size());
-            if (!hit) break;
-            const size_t found = static_cast<size_t>(static_cast<const char*>(hit) - t.data());
+            const size_t found = t.Find(anchor, lo, hi);
+            if (found == std::string_view::npos) break;
             if (GapFits(t, found)) {
                 resumeStored = at;
                 resumeText = found;
@@ -304,7 +420,7 @@ struct Changes {
     std::vector<Stretch> stretches;
 };
 
-Changes FindChanges(std::string_view s, std::string_view t, const Agreement& front, const Agreement& back)
+Changes FindChanges(std::string_view s, const PiecedText& t, const Agreement& front, const Agreement& back)
 {
     Changes c;
     c.stretches.emplace_back(front.gaps);
@@ -335,7 +451,7 @@ Changes FindChanges(std::string_view s, std::string_view t, const Agreement& fro
 }
 
 // Every change fitted into the gaps of the stretches around it; false when one does not fit.
-bool FitEach(std::string_view t, Changes& c, std::vector<Fitted>& fitted)
+bool FitEach(const PiecedText& t, Changes& c, std::vector<Fitted>& fitted)
 {
     fitted.resize(c.regions.size());
     for (size_t k = 0; k < c.regions.size(); ++k) {
@@ -346,10 +462,14 @@ bool FitEach(std::string_view t, Changes& c, std::vector<Fitted>& fitted)
 
 } // namespace
 
-void GappedText::Lay(std::string& stored, std::string_view text)
+void GappedText::Lay(std::string& stored, std::string_view text) { Lay(stored, std::span(&text, 1)); }
+
+void GappedText::Lay(std::string& stored, std::span<const std::string_view> pieces)
 {
+    const PiecedText text(pieces);
     if (text.size() < kLeastBytes) {
-        stored.assign(text);
+        stored.clear();
+        text.AppendTo(stored, 0, text.size());
         return;
     }
     if (!ReadsStored(stored.size(), text.size())) return LayFresh(stored, text);

@@ -11,6 +11,7 @@
 // stays where it was. Spaces before a line break stand between the elements of a map's XML and
 // trail a line of its plain text: neither reader takes them for content.
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ public:
     // change larger than the gaps, gaps grown past an eighth of the text) it becomes `text` laid
     // out afresh. A text shorter than kLeastBytes is stored as it is.
     static void Lay(std::string& stored, std::string_view text);
+    // The same for the text that `pieces` hold one after the other, read where they lie: a text
+    // printed in pieces is laid out without being put together first.
+    static void Lay(std::string& stored, std::span<const std::string_view> pieces);
     // Whether Lay looks at what the row holds, `storedBytes` long, for a text of `textBytes`:
     // when not, it lays the text out afresh (or stores a short one as it is) whatever the row
     // held, and the stored text need not be read.

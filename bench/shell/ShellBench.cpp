@@ -158,7 +158,7 @@ bool LegacySave(const ItemSave& save, int id)
         return false;
     const int now = static_cast<int>(std::time(nullptr));
     bool ok = q.execute("update sinfo set sname = ?, stag = ?, sxml = ?, sdate = ? where sid = ?",
-                        {save.name, save.tag, save.xml, now, id});
+                        {save.name, save.tag, save.xml.Joined(), now, id});
     const MapPropertiesRecord& p = *save.properties;
     ok = ok && q.execute("update sinfo set stxt = ?, scolor = ?, sstate = ?, spass = ?, sdate1 = ?, sdate2 = ?, "
                          "spercent = ?, sresource = ?, sshape = ? where sid = ?",
@@ -295,7 +295,7 @@ void OpenAndSave()
         save.xml = taken.FullXml;
         save.properties = &map->m_properties;
         save.nodeRows = &taken.Rows;
-        xmlBytes = static_cast<size_t>(taken.FullXml.GetLength());
+        xmlBytes = taken.FullXml.size();
         legacyWrites.Run([&] { LegacySave(save, kReferenceId); });
         // The store write as the frame's save makes it (the library pane, lent the frame's connection).
         auto write = [&] { frame.DockedBars()->Library()->SaveMap(save); };

@@ -155,7 +155,7 @@ TEST_F(MapHistory, ALargeMapsSaveTextsAreWhatEachGivesAlone)
     doc.BuildNodeIndexRows();
     const std::vector<NodeIndexRow> rows = doc.NodeRowList;
     const MapSaveTexts texts = doc.TakeSaveTexts();
-    EXPECT_TRUE(texts.FullXml.view() == xml);
+    EXPECT_TRUE(texts.FullXml == xml);
     EXPECT_TRUE(texts.PlainText.view() == plain);
     ASSERT_EQ(texts.Rows.size(), rows.size());
     ASSERT_EQ(rows.size(), static_cast<size_t>(made) + 1);
@@ -442,7 +442,7 @@ TEST_F(MapHistory, TheAutosaveFileReadsBackAsTheWholeMap)
         {"a redo", [&] { doc.OnRedo(); }, 42},
         {"a save as another item",
          [&] { doc.SavedAs(CMapDocument::LibraryItem{43, Gbk("另存"), "1765000100"},
-                           std::make_shared<const CString>(doc.TakeSaveTexts().FullXml)); },
+                           doc.TakeSaveTexts().FullXml); },
          43},
         {"a commit after the save", [&] { edit("戊"); }, 43},
         {"a never saved map", [&] { doc.StoredAs = {}; edit("己"); }, 0},

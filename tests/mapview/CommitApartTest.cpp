@@ -266,7 +266,7 @@ std::string UndoTwiceRedoOnce(LargeMapInView& run)
 std::string TakeSaveTexts(LargeMapInView& run)
 {
     const MapSaveTexts texts = run.f.Doc().TakeSaveTexts();
-    return texts.FullXml.str() + "\n" + texts.PlainText.str() + "\n" + std::to_string(texts.Rows.size());
+    return texts.FullXml.Joined().str() + "\n" + texts.PlainText.str() + "\n" + std::to_string(texts.Rows.size());
 }
 
 std::string ChangeOnceMore(LargeMapInView& run)

@@ -318,15 +318,7 @@ TEST_F(DataSafety, ALargeMapsSaveStoresItsTextsLaidOutOverWhatTheRowHeld)
     ASSERT_TRUE(Start());
     const int id = SaveBranchyMap(kBranches);
     ASSERT_GT(id, 0);
-    const auto storedTexts = [&] {
-        Database db(store::kStoreFileName);
-        Query q(db);
-        std::pair<std::string, std::string> texts;
-        if (q.get_result("select stag, sxml from sinfo where sid = ?", {id}) && q.next_row())
-            texts = {std::string(q.column_view(0)), std::string(q.column_view(1))};
-        q.release_result();
-        return texts;
-    };
+    const auto storedTexts = [&] { return StoredTexts(id); };
     enum class Row { AsAnOlderVersionStoredIt, AsTheLastSaveLeftIt, WithoutItsPlainText };
     struct Case {
         const char* what;

@@ -117,7 +117,7 @@ ItemSave MapSave(int id, const CString& name, const std::vector<NodeIndexRow>& r
     save.id = id;
     save.name = name;
     save.tag = "plain";
-    save.xml = xml;
+    save.xml = ChunkedText(xml);
     save.slist = 0;
     save.nodeRows = &rows;
     return save;

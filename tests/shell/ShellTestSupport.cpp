@@ -290,6 +290,18 @@ std::string ShellTest::StoredXml(int id)
     return text;
 }
 
+std::pair<std::string, std::string> ShellTest::StoredTexts(int id)
+{
+    Database db(store::kStoreFileName);
+    Query q(db);
+    std::pair<std::string, std::string> texts;
+    if (q.get_result("select stag, sxml from sinfo where sid = ?", {id}) && q.next_row())
+        texts = {std::string(q.column_view(0)), std::string(q.column_view(1))};
+    CheckRead(q, "stag, sxml");
+    q.release_result();
+    return texts;
+}
+
 bool ShellTest::BoxSaid(const std::string& part, size_t from) const
 {
     for (size_t i = from; i < boxes.shown.size(); ++i)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -155,6 +156,8 @@ protected:
     MapChildFrame* NewMap();
     // The map text (sxml) item `id`'s row holds, as stored (code page 936); empty without the row.
     std::string StoredXml(int id);
+    // The plain text (stag) and the map text (sxml) item `id`'s row holds, as stored.
+    std::pair<std::string, std::string> StoredTexts(int id);
     // Whether a message box shown from the `from`th on has `part` in its text.
     bool BoxSaid(const std::string& part, size_t from = 0) const;
     // Removes the store and the files the program keeps beside it (its backup, a damaged store

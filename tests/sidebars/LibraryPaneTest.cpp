@@ -58,7 +58,7 @@ TEST_F(LibraryPane, AwkwardTextIsStoredExactlyByEveryWrite)
         save.id = sid;
         save.name = CString(text.c_str());
         save.tag = CString("t");
-        save.xml = CString(text.c_str());
+        save.xml = ChunkedText(std::string(text));
         ASSERT_TRUE(pane.SaveMap(save));
         EXPECT_EQ(Text("select sxml from sinfo where sid = ?", {sid}), text);
         EXPECT_EQ(pane.NameExists(CString(text.c_str())), 1);
@@ -76,7 +76,7 @@ TEST_F(LibraryPane, FirstSaveStoresUnderTheDefaultFolderLaterSavesUpdate)
     save.id = sid;
     save.name = Gbk("计划");
     save.tag = CString("work");
-    save.xml = CString("<x/>");
+    save.xml = ChunkedText(std::string("<x/>"));
     ASSERT_TRUE(pane.SaveMap(save));
     EXPECT_EQ(Int("select spid from sinfo where sid = ?", {sid}), 1);
     EXPECT_EQ(Int("select stree from sinfo where sid = ?", {sid}), kKindMap);
@@ -89,7 +89,7 @@ TEST_F(LibraryPane, FirstSaveStoresUnderTheDefaultFolderLaterSavesUpdate)
 
     pane.now = 2000;
     save.name = Gbk("计划二");
-    save.xml = CString("<y/>");
+    save.xml = ChunkedText(std::string("<y/>"));
     ASSERT_TRUE(pane.SaveMap(save));
     EXPECT_EQ(Int("select count(*) from sinfo where sid = ?", {sid}), 1);
     EXPECT_EQ(Int("select sdate from sinfo where sid = ?", {sid}), 2000);

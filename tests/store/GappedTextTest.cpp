@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -274,4 +275,126 @@ TEST(GappedText, WhatIsLaidOutAfreshDoesNotDependOnTheStoredText)
     // A stored text of the new one's length or a little longer is looked at.
     EXPECT_TRUE(GappedText::ReadsStored(laid.size(), xml.size()));
     EXPECT_TRUE(GappedText::ReadsStored(laid.size(), longer.size()));
+}
+
+namespace {
+
+// `text` cut before each of `cuts` (offsets in order; an offset given twice makes an empty piece).
+std::vector<std::string_view> Cut(std::string_view text, const std::vector<size_t>& cuts)
+{
+    std::vector<std::string_view> pieces;
+    size_t from = 0;
+    for (const size_t at : cuts) {
+        pieces.push_back(text.substr(from, at - from));
+        from = at;
+    }
+    pieces.push_back(text.substr(from));
+    return pieces;
+}
+
+// Ways to cut a text whose change from the stored one begins at `changed`: in even pieces of an
+// odd size, in pieces of random sizes, in one-byte pieces around the change (so that every
+// comparison, line break, gap place and anchor there crosses a piece's end), between the "\r"
+// and the "\n" of every line break near it, and with empty pieces at its start, the change and
+// its end.
+std::vector<std::vector<size_t>> WaysToCut(std::string_view text, size_t changed, std::mt19937& random)
+{
+    std::vector<std::vector<size_t>> ways(5);
+    for (size_t at = 4099; at < text.size(); at += 4099) ways[0].push_back(at);
+    for (size_t at = 0;;) {
+        at += std::uniform_int_distribution<size_t>(1, 70000)(random);
+        if (at >= text.size()) break;
+        ways[1].push_back(at);
+    }
+    const size_t near = changed > 3000 ? changed - 3000 : 0;
+    const size_t far = std::min(text.size(), changed + 3000);
+    for (size_t at = std::max<size_t>(near, 1); at < far; ++at) ways[2].push_back(at);
+    for (size_t at = near; at + 1 < far; ++at)
+        if (text[at] == '\r' && text[at + 1] == '\n') ways[3].push_back(at + 1);
+    ways[4] = {0, 0, std::min(changed, text.size()), std::min(changed, text.size()), text.size()};
+    return ways;
+}
+
+size_t FirstDifference(std::string_view a, std::string_view b)
+{
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    return at;
+}
+
+// The text laid out from its pieces is byte for byte the text laid out whole, however it is cut.
+void ExpectTheSameInPieces(const std::string& stored, const std::string& after, std::mt19937& random)
+{
+    const std::string whole = Laid(stored, after);
+    for (const std::vector<size_t>& cuts : WaysToCut(after, FirstDifference(stored, after), random)) {
+        SCOPED_TRACE(std::to_string(cuts.size()) + " cuts");
+        std::string laid = stored;
+        GappedText::Lay(laid, Cut(after, cuts));
+        EXPECT_EQ(laid.size(), whole.size());
+        EXPECT_TRUE(laid == whole) << "differs from byte " << FirstDifference(laid, whole);
+    }
+}
+
+} // namespace
+
+// A text printed in pieces is laid out from them as from the same text in one block: laid out
+// afresh, over a row it changes in place (a title longer, shorter, a node added or deleted, a
+// change far into the text, changes far apart, the first and the last line), over a row without
+// gaps, short, and over the rows of a hundred saves one after another.
+TEST(GappedText, ATextInPiecesIsLaidOutAsTheSameTextInOneBlock)
+{
+    std::mt19937 random(11);
+    const std::string xml = XmlText(20000);
+    const std::string plain = PlainText(100000);
+    const std::string laidXml = Laid("", xml);
+    const std::string laidPlain = Laid("", plain);
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"afresh", "", xml},
+        {"the same text", laidXml, xml},
+        {"title grows", laidXml, Replaced(xml, "Name=\"Title 9000\"", "Name=\"Title 9000 and more\"")},
+        {"title shrinks", laidXml, Replaced(xml, "Name=\"Title 9000\"", "Name=\"T\"")},
+        {"node added", laidXml,
+         Replaced(xml, "\t\t<Node Name=\"Title 12345\"", "\t\t<Node Name=\"new\" />\n\t\t<Node Name=\"Title 12345\"")},
+        {"node deleted", laidXml, WithoutLine(xml, "\t\t<Node Name=\"Title 12345\"")},
+        {"changes far apart", laidXml,
+         Replaced(WithoutLine(Replaced(xml, "Name=\"Title 100\"", "Name=\"Title one hundred\""),
+                              "\t\t<Node Name=\"Title 9000\""),
+                  "\t\t<Node Name=\"Title 15000\"", "\t\t<Node Name=\"new\" />\n\t\t<Node Name=\"Title 15000\"")},
+        {"the first and the last line", laidXml,
+         Replaced(Replaced(xml, "version=\"1.0\"", "version=\"1.00\""), "</Map>", "</Map >")},
+        {"no gaps to take", xml, Replaced(xml, "Name=\"Title 9000\"", "Name=\"Title 9000 and more\"")},
+        {"plain line grows", laidPlain, Replaced(plain, "\r\n\t\ttitle 50002\r\n", "\r\n\t\ttitle 50002 and more\r\n")},
+        {"plain title's spaces", laidPlain, Replaced(plain, "title 700  \r\n", "title 700 \r\n")},
+        {"plain last line", laidPlain, plain + " and more"},
+        {"a short text", laidXml, xml.substr(0, GappedText::kLeastBytes / 2) + "</Map>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectTheSameInPieces(c.stored, c.after, random);
+    }
+    // Saves one after another, each of a few random edits (as ChangesOneAfterAnotherKeepTheTextWhole).
+    std::string text = XmlText(11000, "A longer title of a node");
+    std::string stored = Laid("", text);
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int edits = std::uniform_int_distribution<int>(1, 3)(random); edits > 0; --edits) {
+            const size_t at = text.find('\n', std::uniform_int_distribution<size_t>(0, text.size() - 1)(random));
+            if (at == std::string::npos) continue;
+            const int kind = std::uniform_int_distribution<int>(0, 2)(random);
+            const size_t bytes = std::uniform_int_distribution<size_t>(1, 60)(random);
+            if (kind == 0) text.insert(at, std::string(bytes, 'a'));
+            if (kind == 1) text.erase(at > bytes ? at - bytes : 0, std::min(at, bytes));
+            if (kind == 2) text.insert(at + 1, "\t\t<Node Name=\"" + std::string(bytes, 'b') + "\" />\n");
+        }
+        if (round % 10 == 0) ExpectTheSameInPieces(stored, text, random);
+        std::string laid = stored;
+        GappedText::Lay(laid, Cut(text, WaysToCut(text, FirstDifference(stored, text), random)[1]));
+        ASSERT_TRUE(laid == Laid(stored, text));
+        stored = laid;
+    }
 }
