@@ -144,9 +144,9 @@ void CTextOutline::LoadTree()
     }
 }
 
-std::vector<OutlineLine> CTextOutline::ParseOutline(const CString& text)
+std::vector<CTextOutline::Line> CTextOutline::ParseOutline(const CString& text)
 {
-    std::vector<OutlineLine> lines;
+    std::vector<Line> lines;
     const std::string whole = text.str();
     std::vector<std::string> pieces;
     size_t start = 0;
@@ -201,7 +201,7 @@ void CTextOutline::ShowOutline(int sid)
         return;
     text += "\r\n";
     std::vector<HTREEITEM> parents{TVI_ROOT};
-    for (const OutlineLine& line : ParseOutline(text)) {
+    for (const Line& line : ParseOutline(text)) {
         const size_t slot = static_cast<size_t>(line.level);
         parents.resize(slot + 1);
         HTREEITEM item = m_outline.InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE, line.text, 2, 2, 0, 0, 0,

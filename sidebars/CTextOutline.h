@@ -12,13 +12,14 @@
 // WM_TREE_SELECTED (MapTreeItemData.h), from the library tree: wParam 1 its menu's "刷新 ...",
 // which reads both trees again; 0 the map lParam was chosen.
 
-struct OutlineLine {
-    int level = 0;  // relative to the outline's top level
-    CString text;
-};
-
 class CTextOutline : public CWnd {
 public:
+    // A line of an outline the pane shows.
+    struct Line {
+        int level = 0;  // relative to the outline's top level
+        CString text;
+    };
+
     // Whether creating the pane fills it from the store (the default). A holder that fills it
     // once the store is up turns this off, so the store is not read twice.
     void SetFillOnCreate(bool fill) { m_fillOnCreate = fill; }
@@ -38,7 +39,7 @@ public:
     // The lines of a tab-indented outline the pane shows, in order. The first line's tabs are
     // the top level; a line more than one level deeper than the line before it ends the
     // outline; a line above the top level counts as top level.
-    static std::vector<OutlineLine> ParseOutline(const CString& text);
+    static std::vector<Line> ParseOutline(const CString& text);
     // Shows the outline of map `sid` (nothing for a map without one).
     void ShowOutline(int sid);
 

@@ -200,7 +200,7 @@ TEST_F(Panes, OutlinesFollowTheirFirstLinesLevelAndStopAtAJump)
     };
     for (const Case& c : cases) {
         std::vector<std::pair<int, std::string>> got;
-        for (const OutlineLine& line : CTextOutline::ParseOutline(c.text))
+        for (const CTextOutline::Line& line : CTextOutline::ParseOutline(c.text))
             got.emplace_back(line.level, line.text.str());
         EXPECT_EQ(got, c.lines) << c.name;
     }
