@@ -55,8 +55,8 @@ SqlTextRef Ref(const CString& text) { return {text.GetString(), text.GetLength()
 SqlTextRef Ref(const std::string& text) { return {text.data(), static_cast<int>(text.size())}; }
 
 // The row's plain text and XML as stored, where they are text (or a blob), read into `tag` and
-// `xml` (and into the save's page cache, where the update finds them again); left empty where
-// laying out the new text of `tagBytes` or `xmlBytes` would not look at it (GappedText).
+// `xml`; left empty where laying out the new text of `tagBytes` or `xmlBytes` would not look at
+// it (GappedText).
 void ReadStoredTexts(Query& q, int sid, std::string& tag, std::string& xml, size_t tagBytes, size_t xmlBytes)
 {
     tag.clear();
@@ -77,14 +77,6 @@ void ReadStoredTexts(Query& q, int sid, std::string& tag, std::string& xml, size
     };
     if (tagIsText) read("stag", tag, tagBytes);
     if (xmlIsText) read("sxml", xml, xmlBytes);
-}
-
-// A map's row properties, as the property bar keeps them.
-bool WriteProperties(Query& q, int sid, const MapPropertiesRecord& p)
-{
-    return q.execute("update sinfo set stxt = ?, scolor = ?, sstate = ?, spass = ?, sdate1 = ?, sdate2 = ?, "
-                     "spercent = ?, sresource = ?, sshape = ? where sid = ?",
-                     {p.stxt, p.scolor, p.sstate, p.spass, p.sdate1, p.sdate2, p.spercent, p.sresource, p.sshape, sid});
 }
 
 // One step of the node rows' digest: a bijection of the state for every value, and of the
@@ -283,11 +275,15 @@ std::optional<std::string_view> TextIn(Query& q, int column)
     return q.column_view(column);
 }
 
-// The page cache a save of `save` wants, in KiB: its text twice (the stored one and the new one),
-// its node rows and their index, and room for the table pages around them; 16 MiB at least.
+// The page cache a save of `save` wants, in KiB: its node rows and their index, and room for the
+// table pages around them; 16 MiB at least. A map's long texts are left out: the pages of its
+// row are walked from the file, where helper threads read them ahead (CipherVfs), and the few that
+// change stay in the cache until the commit, while a cache holding the whole row took as much
+// memory again as the row (a page takes a fifth more than its kilobyte) for little time saved.
+// A new row's pages that do not fit go to the file before the commit (new pages need no journal).
 int SaveCacheKib(const ItemSave& save)
 {
-    std::size_t bytes = 2 * (static_cast<std::size_t>(save.xml.GetLength()) + static_cast<std::size_t>(save.tag.GetLength()));
+    std::size_t bytes = 0;
     if (save.nodeRows) {
         for (const NodeIndexRow& row : *save.nodeRows)
             bytes += 2 * static_cast<std::size_t>(row.Title.GetLength() + row.Code.GetLength()) + 96;
@@ -784,17 +780,35 @@ int CTextDataBase::InsertMapEx(int sid, int parentSid, const CString& name, cons
     if (sid < 0) return -1;
     Database db(store::kStoreFileName);
     Query q(db);
-    return InsertRow(q, sid, parentSid, name, Ref(tag), Ref(xml), kind, slist, sdate) ? sid : -1;
+    // The look for the id and the insert in one transaction: no other connection's row of that
+    // id comes between them.
+    Transaction transaction(q);
+    if (!transaction.Open()) return -1;
+    return InsertRow(q, sid, parentSid, name, Ref(tag), Ref(xml), kind, slist, sdate) && transaction.Commit() ? sid
+                                                                                                             : -1;
 }
 
 bool CTextDataBase::InsertRow(Query& q, int sid, int parentSid, const CString& name, SqlTextRef tag, SqlTextRef xml,
-                              int kind, int slist, std::int64_t sdate)
+                              int kind, int slist, std::int64_t sdate, const MapPropertiesRecord* properties)
 {
     // A row that already has the id is another item's: no second row of that id goes in beside it.
-    return q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern, scolor, sstate) "
-                     "select ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0 where not exists (select 1 from sinfo where sid = ?)",
-                     {sid, parentSid, static_cast<long long>(sdate), name, tag, xml, kind, slist, sid}) &&
-           q.get_int("select changes()") == 1;
+    // It is looked for apart: an insert whose values are chosen by reading the table it writes
+    // first copies its whole row aside, a large map's texts once more into a temporary file.
+    const int held = q.get_int("select count(*) from sinfo where sid = ?", {sid});
+    if (q.last_error() != 0 || held != 0) return false;
+    const long long date = static_cast<long long>(sdate);
+    if (!properties)
+        return q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern, scolor, "
+                         "sstate) values (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0)",
+                         {sid, parentSid, date, name, tag, xml, kind, slist});
+    // A map's properties go in with the row: written after it, they would rebuild the whole row
+    // (and its long texts) once more.
+    const MapPropertiesRecord& p = *properties;
+    return q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern, scolor, sstate, "
+                     "stxt, spass, sdate1, sdate2, spercent, sresource, sshape) "
+                     "values (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     {sid, parentSid, date, name, tag, xml, kind, slist, p.scolor, p.sstate, p.stxt, p.spass,
+                      p.sdate1, p.sdate2, p.spercent, p.sresource, p.sshape});
 }
 
 int CTextDataBase::NextMapId(int kind) { return kind != 0 ? NextZid2() : NextZid(); }
@@ -848,20 +862,23 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save)
     {
         Database db(store::kStoreFileName);
         Query q(db);
-        // A map's whole row, old and new, and its node rows stay in memory for the save: the
-        // long text's overflow pages are walked several times (the columns stored after it, the
-        // old chain freed, the new one written), and a cache smaller than the row reads and
-        // deciphers them from the file each time; no page reaches the file before the commit.
-        // The connection's own size comes back afterwards, giving the memory back.
+        // A map's node rows stay in memory while they are written (SaveCacheKib); the row is
+        // written first, with the connection's own cache, so that its record and the node rows'
+        // pages are not held at once. The connection's own size comes back afterwards, and the
+        // pages it would keep go too: the memory SQLite keeps for the next save (SqliteHeap) then
+        // lies whole, where the next record finds room without fresh memory.
         const int cacheSize = q.get_int("PRAGMA cache_size");
         const long long cacheKib =
             cacheSize < 0 ? -static_cast<long long>(cacheSize)
                           : static_cast<long long>(cacheSize) * q.get_int("PRAGMA page_size") / 1024;
-        if (cacheKib < SaveCacheKib(save)) q.execute(CacheSizePragma(-SaveCacheKib(save)).GetString());
         struct RestoreCacheSize {
             Query& q;
             int value;
-            ~RestoreCacheSize() { q.execute(CacheSizePragma(value).GetString()); }
+            ~RestoreCacheSize()
+            {
+                q.execute(CacheSizePragma(value).GetString());
+                q.execute("PRAGMA shrink_memory");
+            }
         } restoreCache{q, cacheSize};
         // Content that a change frees on table pages is still zeroed, but the long XML's old
         // overflow pages are not: zeroing them would journal and write the whole old text again.
@@ -909,11 +926,12 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save)
         const SqlTextRef tag = laid ? Ref(m_laid.tag) : Ref(save.tag);
         const SqlTextRef xml = laid ? Ref(m_laid.xml) : Ref(save.xml);
         const bool rowWritten = exists ? UpdateMap(q, save, tag, xml)
-                                       : InsertRow(q, save.id, 1, save.name, tag, xml, kKindMap, save.slist, Now()) &&
-                                             (!save.properties || WriteProperties(q, save.id, *save.properties));
+                                       : InsertRow(q, save.id, 1, save.name, tag, xml, kKindMap, save.slist, Now(),
+                                                   save.properties);
         if (!rowWritten) return failed(q, SaveOutcome::Stage::Write);
         SavedNodeRows written;
         if (save.nodeRows) {
+            if (cacheKib < SaveCacheKib(save)) q.execute(CacheSizePragma(-SaveCacheKib(save)).GetString());
             const CString folder(q.get_text(
                 "select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {save.id}));
             if (!WriteNodeRows(q, save, folder, storeAsLeft ? &known : nullptr, written))

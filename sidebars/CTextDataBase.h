@@ -223,9 +223,11 @@ private:
     // stamp from before it began; nothing when no read of that map's rows is under way or done.
     std::optional<SavedNodeRows> TakeRowsReadAhead(int sid);
 
-    // The row statements, on the caller's connection (inside its transaction when it has one).
+    // The row statements, on the caller's connection. InsertRow runs inside the caller's
+    // transaction, and inserts nothing (false) where a row of `sid` is held already; a map's
+    // properties, when given, are written with the row.
     static bool InsertRow(Query& q, int sid, int parentSid, const CString& name, SqlTextRef tag, SqlTextRef xml,
-                          int kind, int slist, std::int64_t sdate);
+                          int kind, int slist, std::int64_t sdate, const MapPropertiesRecord* properties = nullptr);
     // The item's name, tag, XML and time, and a map's properties, in one statement; `tag` and
     // `xml` are the item's texts as the row stores them.
     bool UpdateMap(Query& q, const ItemSave& save, SqlTextRef tag, SqlTextRef xml);

@@ -2,6 +2,7 @@
 
 #include "store/LayeredVfs.h"
 #include "store/PageReadAhead.h"
+#include "store/FileWriteRun.h"
 #include "store/PageWriteRun.h"
 
 #include <sqlite3.h>
@@ -25,9 +26,12 @@ enum class FileKind {
 
 // The longest run of page writes held back: 64 KiB.
 constexpr int kMaxPendingPages = 64;
+// The longest run of journal writes held back: about 126 records of 1 KiB pages.
+constexpr int kJournalRunBytes = 128 * 1024;
 
 struct CipherFile;
 int WriteStoreRun(CipherFile* f, unsigned char* pages, int count, sqlite3_int64 offset, int op);
+int WriteJournalRun(CipherFile* f, const unsigned char* bytes, int length, sqlite3_int64 offset);
 
 struct CipherFile {
     sqlite3_file base;  // must stay first: SQLite sees this struct as an sqlite3_file
@@ -44,6 +48,16 @@ struct CipherFile {
                          [this](unsigned char* pages, int count, std::int64_t offset, int op) {
                              return WriteStoreRun(this, pages, count, offset, op);
                          }};
+    // The rollback journal's writes that follow one another (its records, each written by SQLite
+    // as three calls), held back and written with one call (see WriteJournal).
+    FileWriteRun journalRun{kJournalRunBytes, [this](const unsigned char* bytes, int length, std::int64_t offset) {
+                                return WriteJournalRun(this, bytes, length, offset);
+                            }};
+    // A store's open rollback journal, whose held-back writes go out before any write of the
+    // store (the journal records that restore a page reach the file before the page is changed
+    // there), and the journal's store.
+    CipherFile* journal = nullptr;
+    CipherFile* store = nullptr;
     // The store's pages that follow a run of page reads, read with one call and deciphered
     // before SQLite asks for them (see ReadAhead). Kept only while this file holds a lock that
     // keeps other connections from writing, and dropped at any write, size change or key change.
@@ -130,6 +144,9 @@ sqlite3_int64 FileSize(CipherFile* f)
     return size;
 }
 
+// Writes the held-back journal writes of a store, if it has a journal open.
+int FlushJournalOf(CipherFile* store) { return store->journal ? store->journal->journalRun.Flush() : SQLITE_OK; }
+
 // Writes a held-back run of store pages: enciphered side by side (each page on its own chain,
 // so the bytes are those of one write per page) and handed to the file in one call. SQLite
 // writes store pages only under its exclusive lock and syncs or unlocks the file before another
@@ -138,6 +155,8 @@ sqlite3_int64 FileSize(CipherFile* f)
 // that wrote the run (the sync of a commit, for one).
 int WriteStoreRun(CipherFile* f, unsigned char* pages, int count, sqlite3_int64 offset, int op)
 {
+    const int journalled = FlushJournalOf(f);
+    if (journalled != SQLITE_OK) return journalled;
     EncipherPages(f->context.get(), pages, count, op);
     errno = 0;
     const int rc = RealMethods(f)->xWrite(f->real, pages, count * kPageSize, offset);
@@ -145,7 +164,16 @@ int WriteStoreRun(CipherFile* f, unsigned char* pages, int count, sqlite3_int64 
     return rc;
 }
 
-int FlushPending(CipherFile* f) { return f->pending.Flush(); }
+int WriteJournalRun(CipherFile* f, const unsigned char* bytes, int length, sqlite3_int64 offset)
+{
+    errno = 0;
+    const int rc = RealMethods(f)->xWrite(f->real, bytes, length, offset);
+    if (rc != SQLITE_OK) t_lastWriteErrno = errno;
+    return rc;
+}
+
+// The held-back writes of the file: a store's run of pages, a journal's run of records.
+int FlushPending(CipherFile* f) { return f->kind == FileKind::MainJournal ? f->journalRun.Flush() : f->pending.Flush(); }
 
 // Reads and deciphers whole pages of the store into `out` (`amount` bytes at `offset`,
 // both page-aligned). Pages wholly or partly beyond the end of the file read as zeros.
@@ -305,7 +333,8 @@ int WriteMainDb(CipherFile* f, const unsigned char* data, int amount, sqlite3_in
         return SQLITE_OK;
     }
     // A write that is not made of whole pages: read each page, change it, write it whole.
-    const int flushed = FlushPending(f);
+    int flushed = FlushPending(f);
+    if (flushed == SQLITE_OK) flushed = FlushJournalOf(f);
     if (flushed != SQLITE_OK) return flushed;
     int done = 0;
     unsigned char page[kPageSize];
@@ -337,6 +366,8 @@ bool KeyOpensStore(CipherFile* mainFile)
 
 int ReadJournal(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offset)
 {
+    const int flushed = FlushPending(f);
+    if (flushed != SQLITE_OK) return flushed;
     const int rc = RealMethods(f)->xRead(f->real, out, amount, offset);
     if (!IsJournalPageImage(amount, offset)) return rc;
     if (rc == SQLITE_IOERR_SHORT_READ) {
@@ -350,15 +381,37 @@ int ReadJournal(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 off
     return SQLITE_OK;
 }
 
+// The journal's writes are held back while each follows the one before (SQLite appends record
+// after record, each as three writes), and written with one call: when the run is full, before a
+// write elsewhere, and before anything else touches the journal or its store's file. Page images
+// are enciphered as they join the run.
 int WriteJournal(CipherFile* f, const unsigned char* data, int amount, sqlite3_int64 offset)
 {
     // A 512-byte page image (a store made elsewhere with that page size) cannot be enciphered
     // as the journal's readers expect: refuse it rather than write it in clear.
     if (amount == kPageSize / 2 && offset % 8 == 4) return SQLITE_IOERR_WRITE;
-    if (!IsJournalPageImage(amount, offset)) return RealMethods(f)->xWrite(f->real, data, amount, offset);
+    const bool image = IsJournalPageImage(amount, offset);
+    int rc = SQLITE_OK;
+    if (unsigned char* at = f->journalRun.Place(amount, offset, rc)) {
+        if (!image) {
+            std::memcpy(at, data, static_cast<size_t>(amount));
+            return SQLITE_OK;
+        }
+        for (int done = 0; done < amount; done += kPageSize) {
+            const void* copy =
+                PageCallback(f->context.get(), const_cast<unsigned char*>(data + done), 0, kPageWriteJournal);
+            std::memcpy(at + done, copy, static_cast<size_t>(kPageSize));
+        }
+        return SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) return rc;
+    // Longer than a run: written at once, after the run.
+    rc = f->journalRun.Flush();
+    if (rc != SQLITE_OK) return rc;
+    if (!image) return RealMethods(f)->xWrite(f->real, data, amount, offset);
     for (int at = 0; at < amount; at += kPageSize) {
         const void* copy = PageCallback(f->context.get(), const_cast<unsigned char*>(data + at), 0, kPageWriteJournal);
-        const int rc = RealMethods(f)->xWrite(f->real, copy, kPageSize, offset + at);
+        rc = RealMethods(f)->xWrite(f->real, copy, kPageSize, offset + at);
         if (rc != SQLITE_OK) return rc;
     }
     return SQLITE_OK;
@@ -398,6 +451,8 @@ int FileClose(sqlite3_file* file)
     CipherFile* f = AsCipher(file);
     DropReadAhead(f);
     int rc = f->real->pMethods ? FlushPending(f) : SQLITE_OK;
+    if (f->store && f->store->journal == f) f->store->journal = nullptr;
+    if (f->journal && f->journal->store == f) f->journal->store = nullptr;
     if (f->real->pMethods) {
         const int closed = f->real->pMethods->xClose(f->real);
         if (rc == SQLITE_OK) rc = closed;
@@ -446,7 +501,8 @@ int FileTruncate(sqlite3_file* file, sqlite3_int64 size)
     CipherFile* f = AsCipher(file);
     if (f->kind == FileKind::MainDb && !f->context) return SQLITE_IOERR_TRUNCATE;
     DropReadAhead(f);
-    const int flushed = FlushPending(f);
+    int flushed = FlushPending(f);
+    if (flushed == SQLITE_OK && f->kind == FileKind::MainDb) flushed = FlushJournalOf(f);
     if (flushed != SQLITE_OK) return flushed;
     return RealMethods(f)->xTruncate(f->real, size);
 }
@@ -575,6 +631,11 @@ int VfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fla
         return rc;
     }
     file->pMethods = &kMethods;
+    if (kind == FileKind::MainJournal) {
+        CipherFile* store = AsCipher(sqlite3_database_file_object(name));
+        store->journal = f;
+        f->store = store;
+    }
     return SQLITE_OK;
 }
 

@@ -114,8 +114,7 @@ public:
         if (!chunk->listed) Link(pool, chunk);
     }
 
-    // A large block of `bytes` (a multiple of the huge page size): a kept one that fits, without
-    // being more than twice as large, or a fresh one.
+    // A large block of `bytes` (a multiple of the huge page size): kept memory, or fresh.
     void* TakeLarge(std::size_t bytes)
     {
         const std::lock_guard lock(m_mutex);
@@ -125,28 +124,25 @@ public:
     void ReturnLarge(void* block, std::size_t bytes)
     {
         const std::lock_guard lock(m_mutex);
-        if (m_keptLarge + bytes > SqliteHeap::kMostKeptLarge) {
-            StopPopulating();
-            ::munmap(block, bytes);
-            m_mapped -= bytes;
-            return;
-        }
-        m_keptLarge += bytes;
         ReturnMapping(block, bytes);
     }
 
     void GiveBackKept()
     {
         const std::lock_guard lock(m_mutex);
+        GiveBackKeptLocked();
+    }
+
+private:
+    void GiveBackKeptLocked()
+    {
         StopPopulating();
         for (const Kept& kept : m_kept) ::munmap(kept.at, kept.bytes);
         m_mapped -= m_keptBytes;
         m_kept.clear();
         m_keptBytes = 0;
-        m_keptLarge = 0;
     }
 
-private:
     struct Kept {
         void* at;
         std::size_t bytes;
@@ -155,27 +151,33 @@ private:
     // `busy`: a chunk for a pool that has many in use already (see kQuietChunks).
     void* TakeMapping(std::size_t bytes, bool busy = true)
     {
-        // The smallest that fits, of those the latest freed: its pages are the likeliest taken.
+        // Kept memory first: the smallest stretch that holds the block, of those the latest freed
+        // (its pages are the likeliest taken), its stretches side by side counted as one. So the
+        // chunks of a page cache that grows after a save's record was freed come out of the
+        // record's memory, and the next record out of theirs, as far as the two lie side by side:
+        // the save's parts that follow one another share their memory instead of each keeping
+        // its own. What the block leaves of the stretch stays kept.
+        JoinKept();
         auto best = m_kept.end();
         for (auto kept = m_kept.end(); kept != m_kept.begin();) {
             --kept;
-            if (kept->bytes >= bytes && kept->bytes <= 2 * bytes && (best == m_kept.end() || kept->bytes < best->bytes))
-                best = kept;
+            if (kept->bytes >= bytes && (best == m_kept.end() || kept->bytes < best->bytes)) best = kept;
         }
         if (best != m_kept.end()) {
-            // A larger block gives its part beyond the request back to the system.
             void* at = best->at;
-            const std::size_t kept = best->bytes;
-            m_kept.erase(best);
-            m_keptBytes -= kept;
-            if (kept > kChunkBytes) m_keptLarge -= kept;
-            if (kept > bytes) {
-                StopPopulating();
-                ::munmap(static_cast<char*>(at) + bytes, kept - bytes);
-                m_mapped -= kept - bytes;
+            m_keptBytes -= bytes;
+            if (best->bytes == bytes) {
+                m_kept.erase(best);
+            } else {
+                best->at = static_cast<char*>(best->at) + bytes;
+                best->bytes -= bytes;
             }
             return at;
         }
+        // A large block that no kept stretch holds: what is kept (stretches shorter than it, the
+        // pools' chunks in use between them) goes back to the system first, so that the fresh
+        // block comes instead of the kept memory rather than beside it.
+        if (bytes > kChunkBytes && !m_kept.empty()) GiveBackKeptLocked();
         // Fresh memory: its pages are taken ahead by helper threads while SQLite fills it from
         // its start, and a chunk comes with the next few, kept for the blocks after it.
         if (bytes == kChunkBytes && !busy) {
@@ -209,7 +211,6 @@ private:
     void ReturnMapping(void* at, std::size_t bytes)
     {
         if (m_keptBytes + bytes > SqliteHeap::kMostKept) {
-            if (bytes > kChunkBytes) m_keptLarge -= bytes;
             StopPopulating();
             ::munmap(at, bytes);
             m_mapped -= bytes;
@@ -217,6 +218,35 @@ private:
         }
         m_kept.push_back({at, bytes});
         m_keptBytes += bytes;
+    }
+
+    // Kept stretches that lie side by side become one, in the place of the latest freed of them.
+    // Every stretch is a whole number of huge pages from a huge page's start, so any part of a
+    // joined one taken from its start is too.
+    void JoinKept()
+    {
+        if (m_kept.size() < 2) return;
+        std::vector<std::size_t> order(m_kept.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return m_kept[a].at < m_kept[b].at; });
+        std::vector<Kept> joined;
+        std::vector<std::size_t> latest;  // for each joined stretch, the latest place of its parts
+        for (const std::size_t i : order) {
+            const Kept& kept = m_kept[i];
+            if (!joined.empty() && static_cast<char*>(joined.back().at) + joined.back().bytes == kept.at) {
+                joined.back().bytes += kept.bytes;
+                latest.back() = std::max(latest.back(), i);
+                continue;
+            }
+            joined.push_back(kept);
+            latest.push_back(i);
+        }
+        if (joined.size() == m_kept.size()) return;
+        std::vector<std::size_t> byLatest(joined.size());
+        for (std::size_t i = 0; i < byLatest.size(); ++i) byLatest[i] = i;
+        std::sort(byLatest.begin(), byLatest.end(), [&latest](std::size_t a, std::size_t b) { return latest[a] < latest[b]; });
+        m_kept.clear();
+        for (const std::size_t i : byLatest) m_kept.push_back(joined[i]);
     }
 
     void Link(std::size_t pool, Chunk* chunk)
@@ -242,7 +272,6 @@ private:
     Chunk* m_withRoom[kPools] = {};
     std::vector<Kept> m_kept;
     std::size_t m_keptBytes = 0;
-    std::size_t m_keptLarge = 0;  // of m_keptBytes, in large blocks
     std::size_t m_mapped = 0;
     std::size_t m_chunksInUse[kPools] = {};
     std::vector<PagePopulator> m_populating;

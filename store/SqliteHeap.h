@@ -13,10 +13,12 @@
 //
 // Fresh memory costs several ms a MB on a virtual machine even in huge pages, far more than the
 // work done in it: its pages are taken ahead by helper threads (PagePopulator) while SQLite fills
-// it, and a pool's chunks that no block uses any more are kept for the blocks asked for next, up
-// to kMostKept (as the C heap keeps a freed top of that size), and large blocks up to
-// kMostKeptLarge (a save's record), until GiveBackKept: the saves after the first take no fresh
-// memory for their page cache and record.
+// it, and the mapped memory of freed blocks (a pool's chunks that no block uses any more, large
+// blocks) is kept for the blocks asked for next, up to kMostKept (as the C heap keeps a freed top
+// of that size), until GiveBackKept: the saves after the first take no fresh memory for their
+// page cache and record. Kept memory that lies side by side serves as one stretch, whatever blocks
+// it was freed from: the chunks of a page cache that grows after a record was freed come out of
+// the record's memory, and the next record out of theirs.
 #include <cstddef>
 
 class SqliteHeap {
@@ -40,7 +42,6 @@ public:
     static constexpr int kLeastPooled = 1024;
     static constexpr int kMostPooled = 4096;
     static constexpr int kPoolStep = 64;
-    // The most bytes kept for reuse, and of them in large blocks.
+    // The most bytes kept for reuse.
     static constexpr std::size_t kMostKept = std::size_t{256} * 1024 * 1024;
-    static constexpr std::size_t kMostKeptLarge = std::size_t{256} * 1024 * 1024;
 };

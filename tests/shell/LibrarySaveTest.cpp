@@ -14,8 +14,10 @@
 #include "sidebars/CMyBarRight.h"
 #include "sidebars/CTextDataBase.h"
 #include "store/Database.h"
+#include "store/GappedText.h"
 #include "store/Query.h"
 
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -597,6 +599,167 @@ TEST_F(LibrarySave, TheItemRowReadsBackTheSameAfterEveryKindOfChange)
         EXPECT_EQ(view.MapProperties().scolor, step.color);
     }
     EXPECT_EQ(Count("select count(*) from sinfo where sid = 700"), 1);
+}
+
+// A new map's first save inserts its row with its properties in one statement. Every column
+// reads back as the two statements of before left it (the row inserted, then its properties
+// written over it), for a short map and for a large one, whose texts are stored laid out
+// (GappedText); a second new item under the same id clashes and leaves the row as it was.
+TEST_F(LibrarySave, ANewMapsRowHoldsWhatItsInsertAndItsPropertiesWrittenAfterLeft)
+{
+    constexpr int kNew = 702;
+    constexpr int kAsBefore = 703;
+    std::string longXml = "<map>\n";
+    while (longXml.size() < 2 * GappedText::kLeastBytes)
+        longXml += "  <node TEXT=\"节点 " + std::to_string(longXml.size()) + "\"/>\n";
+    longXml += "</map>";
+    struct Case {
+        const char* what;
+        std::string xml;  // UTF-8
+    };
+    const Case cases[] = {{"a short map", "<map>短</map>"}, {"a large map", longXml}};
+    const auto rows = Nodes({"中心", "叶"});
+    const std::string columns = "quote(spid) || '|' || quote(srcid) || '|' || quote(desid) || '|' || "
+                                "quote(schange) || '|' || quote(sname) || '|' || quote(stag) || '|' || quote(stxt) || "
+                                "'|' || quote(sxml) || '|' || quote(spic) || '|' || quote(scolor) || '|' || "
+                                "quote(sstate) || '|' || quote(spass) || '|' || quote(stree) || '|' || quote(slist) || "
+                                "'|' || quote(sconcern) || '|' || quote(sdate1) || '|' || quote(sdate2) || '|' || "
+                                "quote(spercent) || '|' || quote(sresource) || '|' || quote(sshape) || '|' || "
+                                "quote(sgatt) || '|' || quote(asample) || '|' || quote(skeep) || '|' || typeof(sdate)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            Database db(store::kStoreFileName);
+            Query q(db);
+            ASSERT_TRUE(q.execute("delete from sinfo where sid in (?, ?)", {kNew, kAsBefore}));
+        }
+        MapPropertiesRecord properties;
+        properties.stxt = G("说明 'q'");
+        properties.scolor = 0x123456;
+        properties.sstate = 2;
+        properties.spass = G("p'w%");
+        properties.sdate1 = 20240101;
+        properties.sdate2 = 20241231;
+        properties.spercent = 40;
+        properties.sresource = G("资源");
+        properties.sshape = 3;
+        const CString xml = G(c.xml.c_str());
+        ItemSave save = MapSave(kNew, G("新图 '引号'"), rows, xml);
+        save.tag = G("plain 文本\r\n\t叶\r\n");
+        save.properties = &properties;
+        save.newItem = true;
+        {
+            Library library;
+            const SaveOutcome written = library.Save(save);
+            ASSERT_TRUE(written);
+            EXPECT_TRUE(written.inserted);
+        }
+        {
+            // The texts as the row stores them, and the statements of before.
+            std::string tag;
+            std::string laidXml;
+            GappedText::Lay(tag, save.tag.view());
+            GappedText::Lay(laidXml, xml.view());
+            Database db(store::kStoreFileName);
+            Query q(db);
+            ASSERT_TRUE(q.execute(
+                "insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern, scolor, sstate) "
+                "select ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0 where not exists (select 1 from sinfo where sid = ?)",
+                {kAsBefore, 1, 1700000000LL, save.name, SqlTextRef{tag.data(), static_cast<int>(tag.size())},
+                 SqlTextRef{laidXml.data(), static_cast<int>(laidXml.size())}, kKindMap, 0, kAsBefore}));
+            const MapPropertiesRecord& p = properties;
+            ASSERT_TRUE(q.execute("update sinfo set stxt = ?, scolor = ?, sstate = ?, spass = ?, sdate1 = ?, "
+                                  "sdate2 = ?, spercent = ?, sresource = ?, sshape = ? where sid = ?",
+                                  {p.stxt, p.scolor, p.sstate, p.spass, p.sdate1, p.sdate2, p.spercent, p.sresource,
+                                   p.sshape, kAsBefore}));
+        }
+        const std::string saved = Text("select " + columns + " from sinfo where sid = " + std::to_string(kNew));
+        EXPECT_EQ(saved.size(), Text("select " + columns + " from sinfo where sid = 703").size());
+        EXPECT_TRUE(saved == Text("select " + columns + " from sinfo where sid = 703"));
+        EXPECT_NE(saved.find("资源"), std::string::npos);
+
+        ItemSave again = MapSave(kNew, G("另一个"), rows, "<map/>");
+        again.newItem = true;
+        Library library;
+        EXPECT_EQ(library.Save(again).stage, SaveOutcome::Stage::Clash);
+        EXPECT_TRUE(Text("select " + columns + " from sinfo where sid = " + std::to_string(kNew)) == saved);
+        EXPECT_EQ(Count("select count(*) from sinfo where sid = " + std::to_string(kNew)), 1);
+        EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+    }
+}
+
+// A save the store refuses after the map's row was written (here its node rows are refused)
+// leaves the row as it was, byte for byte, though a row laid out afresh or a new one does not
+// fit the connection's cache and reaches the file before the commit; the next save lays its texts
+// out over what the row holds, not over what the refused save laid out.
+TEST_F(LibrarySave, ASaveRefusedAfterTheRowWasWrittenLeavesTheRowAsItWas)
+{
+    const auto lines = [](const char* element, size_t bytes) {
+        std::string text = "<map>\n";
+        for (int n = 0; text.size() < bytes; ++n) text += "  <" + std::string(element) + " N=\"" + std::to_string(n) + "\"/>\n";
+        return text + "</map>";
+    };
+    const std::string stored = lines("node", 3 * GappedText::kLeastBytes);
+    std::string withinAGap = stored;
+    withinAGap.replace(withinAGap.find("N=\"5000\""), 8, "N=\"5000x\"");
+    struct Case {
+        const char* what;
+        int id;
+        bool rowBefore;
+        std::string xml;
+    };
+    const Case cases[] = {
+        {"a change within the gaps", kMap, true, withinAGap},
+        {"a text laid out afresh", kMap, true, lines("item", 4 * GappedText::kLeastBytes)},
+        {"a new map", 702, false, lines("item", 4 * GappedText::kLeastBytes)},
+    };
+    const auto rowSql = [](int id) {
+        return "select quote(sname) || '|' || quote(stag) || '|' || quote(sxml) || '|' || quote(sdate) || '|' || "
+               "quote(stree) from sinfo where sid = " + std::to_string(id);
+    };
+    const auto storedRows = Nodes({"中心", "一", "二"});
+    const auto newRows = Nodes({"中心", "一", "新", "二"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Library library;
+        if (c.rowBefore) {
+            ItemSave first = MapSave(c.id, G("图"), storedRows, CString(stored.c_str()));
+            ASSERT_TRUE(library.Save(first));
+        }
+        const std::string rowBefore = Text(rowSql(c.id));
+        std::string expected = Text("select sxml from sinfo where sid = " + std::to_string(c.id));
+        GappedText::Lay(expected, c.xml);
+        const std::string nodesBefore = Text("select group_concat(snodetext, '|') from snode where sid = " +
+                                             std::to_string(c.id));
+        // Through the library's own connection, which then knows the changed schema at once.
+        const auto refuseNodeRows = [&library](bool refuse) {
+            store::SharedConnectionScope kept(library.shell.Store());
+            Database db(store::kStoreFileName);
+            Query q(db);
+            if (refuse)
+                ASSERT_TRUE(q.execute("create trigger refuse_rows before insert on snode "
+                                      "begin select raise(abort, 'refused'); end"));
+            else
+                ASSERT_TRUE(q.execute("drop trigger refuse_rows"));
+        };
+        refuseNodeRows(true);
+        ItemSave save = MapSave(c.id, G("新名"), newRows, CString(c.xml.c_str()));
+        save.newItem = !c.rowBefore;
+        const SaveOutcome refused = library.Save(save);
+        EXPECT_EQ(refused.stage, SaveOutcome::Stage::Write);
+        EXPECT_EQ(refused.code & 0xFF, SQLITE_CONSTRAINT);
+        refuseNodeRows(false);
+        EXPECT_TRUE(Text(rowSql(c.id)) == rowBefore);
+        EXPECT_EQ(Text("select group_concat(snodetext, '|') from snode where sid = " + std::to_string(c.id)),
+                  nodesBefore);
+        EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+
+        ASSERT_TRUE(library.Save(save));
+        const std::string saved = Text("select sxml from sinfo where sid = " + std::to_string(c.id));
+        EXPECT_EQ(saved.size(), expected.size());
+        EXPECT_TRUE(saved == expected);
+        EXPECT_EQ(Text("select sname from sinfo where sid = " + std::to_string(c.id)), "新名");
+    }
 }
 
 // The save runs on the kept connection it is lent (it opens none of its own), and what it sets

@@ -77,8 +77,13 @@ TEST_F(CipherStoreTest, MarkerTextNeverReachesTheDiskInClear)
     CreateStore();
     Database db(store::kStoreFileName);
     Query q(db);
-    for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(q.execute("insert into snode (sid, snodetext) values (?, ?)", {i, marker + std::to_string(i)}));
+    // Rows on more pages than the journal's writes held back at once (about 128), so that the
+    // journal reaches the file before the transaction ends.
+    const std::string padding(400, '.');
+    ASSERT_TRUE(q.execute("begin"));
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE(q.execute("insert into snode (sid, snodetext) values (?, ?)", {i, marker + std::to_string(i) + padding}));
+    ASSERT_TRUE(q.execute("commit"));
     EXPECT_FALSE(Contains(ReadFile(store::kStoreFileName), marker));
 
     // Change the rows inside a transaction: the journal now holds the old pages.
@@ -110,7 +115,7 @@ TEST_F(CipherStoreTest, MarkerTextNeverReachesTheDiskInClear)
     EXPECT_GE(imagesSeen, 1u);
     EXPECT_TRUE(records == 0 || records == imagesSeen || records == 0xffffffffu);
     ASSERT_TRUE(q.execute("commit"));
-    EXPECT_EQ(q.get_int("select count(*) from snode where snodetext = 'changed'"), 20);
+    EXPECT_EQ(q.get_int("select count(*) from snode where snodetext = 'changed'"), 400);
 }
 
 TEST_F(CipherStoreTest, TemporaryFilesAreEnciphered)

@@ -127,3 +127,71 @@ TEST(SqliteHeap, FreedMemoryIsKeptForTheNextBlocksUntilItIsGivenBack)
     EXPECT_GE(before - std::min(before, ResidentBytes()), size_t{kPages} * kPage * 3 / 4 + kRecord)
         << "the memory stayed";
 }
+
+// The parts of a save that follow one another share their memory: a page cache that grows after
+// the record was freed takes its chunks out of the record's memory, and the next record takes
+// the memory of those chunks once they are free again, none of it fresh, whatever order the
+// blocks were freed in.
+TEST(SqliteHeap, PoolsAndLargeBlocksFreedOneAfterAnotherShareTheirMemory)
+{
+    SqliteHeap::GiveBackKept();
+    constexpr int kPage = 3900;
+    constexpr int kPages = 5000;
+    constexpr int kRecord = 30 * kMb;
+    void* record = SqliteHeap::Allocate(kRecord);
+    ASSERT_NE(record, nullptr);
+    Fill(record, kRecord, 7);
+    SqliteHeap::Free(record);
+
+    const size_t before = ResidentBytes();
+    std::vector<void*> pages;
+    for (int i = 0; i < kPages; ++i) {
+        pages.push_back(SqliteHeap::Allocate(kPage));
+        ASSERT_NE(pages.back(), nullptr);
+        Fill(pages.back(), kPage, static_cast<unsigned char>(i));
+    }
+    EXPECT_LT(ResidentBytes() - std::min(ResidentBytes(), before), size_t{4 * kMb}) << "the pages took fresh memory";
+    // Freed every other one first, then the rest: their chunks come free in no order.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = pass; i < kPages; i += 2) {
+            EXPECT_TRUE(Holds(pages[i], kPage, static_cast<unsigned char>(i), kPage)) << "page " << i;
+            SqliteHeap::Free(pages[i]);
+        }
+    }
+    void* again = SqliteHeap::Allocate(kRecord);
+    ASSERT_NE(again, nullptr);
+    Fill(again, kRecord, 9);
+    EXPECT_TRUE(Holds(again, kRecord, 9, kRecord));
+    EXPECT_LT(ResidentBytes() - std::min(ResidentBytes(), before), size_t{4 * kMb}) << "the record took fresh memory";
+    SqliteHeap::Free(again);
+    SqliteHeap::GiveBackKept();
+}
+
+// A large block that the kept memory cannot hold in one stretch (a pool's chunk taken out of the
+// middle of it and still in use) comes instead of the kept memory, not beside it: the memory
+// held stays about the same.
+TEST(SqliteHeap, ALargeBlockThatNoKeptStretchHoldsTakesThePlaceOfTheKeptMemory)
+{
+    SqliteHeap::GiveBackKept();
+    constexpr int kPage = 3900;
+    constexpr int kRecord = 30 * kMb;
+    void* record = SqliteHeap::Allocate(kRecord);
+    ASSERT_NE(record, nullptr);
+    Fill(record, kRecord, 7);
+    SqliteHeap::Free(record);
+    // A page in use out of the record's memory keeps that memory from being one stretch.
+    void* page = SqliteHeap::Allocate(kPage);
+    ASSERT_NE(page, nullptr);
+    Fill(page, kPage, 1);
+
+    const size_t before = ResidentBytes();
+    void* larger = SqliteHeap::Allocate(kRecord);
+    ASSERT_NE(larger, nullptr);
+    Fill(larger, kRecord, 9);
+    EXPECT_TRUE(Holds(larger, kRecord, 9, kRecord));
+    EXPECT_LT(ResidentBytes() - std::min(ResidentBytes(), before), size_t{4 * kMb}) << "the kept memory stayed beside it";
+    EXPECT_TRUE(Holds(page, kPage, 1, kPage));
+    SqliteHeap::Free(larger);
+    SqliteHeap::Free(page);
+    SqliteHeap::GiveBackKept();
+}
