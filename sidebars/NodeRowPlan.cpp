@@ -202,8 +202,10 @@ std::optional<std::vector<std::int64_t>> NodeRowPlan::FreshRowids(const Gap& gap
             if (!rows.LastRow(last)) return ok = false, std::nullopt;
             from = std::max(from, last.value_or(from));
         }
+        // The rowids above `from` (rows at negative rowids have more of them than an int64 holds).
         const std::int64_t most = std::numeric_limits<std::int64_t>::max();
-        if ((most - from) / wanted < step) step = (most - from) / wanted;
+        const std::int64_t above = from < 0 ? most : most - from;
+        if (above / wanted < step) step = above / wanted;
         if (step < 1) return ok = false, std::nullopt;  // no rowid left above the table's rows
         for (std::int64_t k = 1; k <= wanted; ++k) fresh.push_back(from + step * k);
         return fresh;
