@@ -3,8 +3,8 @@
 // other maps put between its rows, the store vacuumed, the library started afresh, saves the
 // store refuses): after every save the map's rows read back, in rowid order and without an order,
 // exactly as deleting and inserting them all would leave them, and every other row is as it was;
-// a refused save leaves the store as it was. And a map whose rows lie at negative rowids takes
-// nodes changed and added at its end (and, not yet, one where the largest rowid is taken).
+// a refused save leaves the store as it was. And a map whose rows lie at negative rowids, or where
+// the largest rowid (and the smallest) is taken, takes nodes changed and added at its end.
 #include "ShellTestSupport.h"
 
 #include "platform/base/CodePage.h"
@@ -356,9 +356,10 @@ TEST_F(NodeRowSaveSeries, NodesChangedAndAddedAtTheEndAreSavedWhereTheMapsRowsLi
     });
 }
 
-// Not yet: where no rowid is left above the map's last kept row and the table's last row, the
-// save fails (the map cannot be saved at all) instead of placing the map's rows elsewhere.
-TEST_F(NodeRowSaveSeries, DISABLED_NodesChangedAndAddedAtTheEndAreSavedWhereTheLargestRowidIsTaken)
+// Where no rowid is left above the map's last kept row and the table's last row, the map's rows
+// are all written afresh: below the table's first row, or where that is taken too, wherever the
+// other rows leave rowids free.
+TEST_F(NodeRowSaveSeries, NodesChangedAndAddedAtTheEndAreSavedWhereTheLargestRowidIsTaken)
 {
     SaveAtTheEndsOfTheRange(*this, {
         {"the table's last row holds the largest rowid, no room after the map's rows",
@@ -366,5 +367,13 @@ TEST_F(NodeRowSaveSeries, DISABLED_NodesChangedAndAddedAtTheEndAreSavedWhereTheL
           "values ((select max(rowid) from snode) + 1, 701, 'next'), (9223372036854775807, 701, 'last')"}},
         {"the map's last row holds the largest rowid",
          {"update snode set rowid = 9223372036854775807 where rowid = (select max(rowid) from snode where sid = 700)"}},
+        {"the table's first row holds the smallest rowid and its last row the largest",
+         {"insert into snode(rowid, sid, snodetext) "
+          "values (-9223372036854775807 - 1, 701, 'first'), (-9223372036854775807, 701, 'second'), "
+          "((select max(rowid) from snode) + 1, 701, 'next'), (9223372036854775807, 701, 'last')"}},
+        {"the map's first row holds the smallest rowid and its last row the largest",
+         {"update snode set rowid = -9223372036854775807 - 1 "
+          "where rowid = (select min(rowid) from snode where sid = 700)",
+          "update snode set rowid = 9223372036854775807 where rowid = (select max(rowid) from snode where sid = 700)"}},
     });
 }
