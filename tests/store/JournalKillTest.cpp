@@ -1,11 +1,13 @@
 // The store's rollback journal as the file system sees it beneath the cipher VFS, during a large
 // transaction whose pages reach the store before its commit (a small page cache): no page the
-// store held when the journal began is written before a synced record of the journal holds it; a process killed before any
-// of the transaction's writes or syncs leaves a store that opens whole, as it was before the
-// transaction or after it; and a journal write the file system refuses fails the transaction,
-// which leaves the store as it was. A file system that watches every write and sync (and can end
-// the process or refuse a write) is put beneath the cipher VFS, which is why these tests have a
-// program of their own: the cipher VFS must not be registered before it.
+// store held when the journal began is written before a synced record of the journal holds it; a
+// process killed before any of the transaction's writes or syncs leaves a store that opens whole,
+// as it was before the transaction or after it; and a journal write the file system refuses fails
+// the transaction, which leaves the store as it was. Without syncs, the commit's exclusive lock of
+// the store is taken only once the journal's records reach its file. A file system that watches
+// every write, sync and lock (and can end the process or refuse a write) is put beneath the cipher
+// VFS, which is why these tests have a program of their own: the cipher VFS must not be
+// registered before it.
 #include "StoreTestSupport.h"
 #include "store/CipherVfs.h"
 #include "store/Database.h"
@@ -63,6 +65,10 @@ long g_storeWritesInTransaction = 0;  // store writes made while a journal was o
 long g_journalWrites = 0;
 long g_failJournalWrite = -1;   // the journal write (counted from 1) refused as the disk full
 bool g_refused = false;
+// The store's lock calls to an exclusive lock made while a journal was open, and of them those
+// made while the journal beneath held no whole record.
+long g_exclusiveLocks = 0;
+long g_exclusiveLocksBeforeRecords = 0;
 
 // The next event of a store or journal: the process ends here, killed, when it is the chosen one.
 void Event()
@@ -86,9 +92,8 @@ bool JournalHeaderAt(const std::string& bytes, size_t at)
 
 // Reads the records of the synced part of the journal not read yet: segments of a header (padded
 // to its sector size) and records of a page number, the page and a checksum.
-void ParseSyncedJournal()
+void ParseSyncedJournal(JournalShadow& j = g_journal)
 {
-    JournalShadow& j = g_journal;
     constexpr size_t kRecord = 4 + 1024 + 4;
     const std::string synced = j.bytes.substr(0, j.synced);
     while (j.parsed < j.synced) {
@@ -178,6 +183,25 @@ int WatchingTruncate(sqlite3_file* file, sqlite3_int64 size)
     return real->xTruncate(file, size);
 }
 
+int WatchingLock(sqlite3_file* file, int level)
+{
+    const sqlite3_io_methods* real = RealOf(file);
+    {
+        std::lock_guard lock(g_mutex);
+        const bool journalOpen =
+            std::any_of(g_files.begin(), g_files.end(), [](const auto& f) { return f.second.kind == Kind::Journal; });
+        if (g_files.at(file).kind == Kind::Store && level == SQLITE_LOCK_EXCLUSIVE && journalOpen) {
+            ++g_exclusiveLocks;
+            // Every byte beneath read as if synced: whether a record of a page has reached the file.
+            JournalShadow written = g_journal;
+            written.synced = written.bytes.size();
+            ParseSyncedJournal(written);
+            if (written.syncedPages.empty()) ++g_exclusiveLocksBeforeRecords;
+        }
+    }
+    return real->xLock(file, level);
+}
+
 int WatchingClose(sqlite3_file* file)
 {
     const sqlite3_io_methods* real = RealOf(file);
@@ -202,6 +226,7 @@ int WatchingOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int fl
         wrapped->second.xSync = WatchingSync;
         wrapped->second.xTruncate = WatchingTruncate;
         wrapped->second.xClose = WatchingClose;
+        wrapped->second.xLock = WatchingLock;
     }
     file->pMethods = &wrapped->second;
     g_files[file] = {flags & SQLITE_OPEN_MAIN_DB ? Kind::Store : Kind::Journal, real};
@@ -230,6 +255,8 @@ void ResetWatch()
     g_journalWrites = 0;
     g_failJournalWrite = -1;
     g_refused = false;
+    g_exclusiveLocks = 0;
+    g_exclusiveLocksBeforeRecords = 0;
 }
 
 constexpr int kCommittedRows = 400;
@@ -356,4 +383,21 @@ TEST_F(JournalKillTest, AJournalWriteTheDiskRefusesFailsTheTransactionAndLeavesT
         g_failJournalWrite = -1;
         EXPECT_EQ(Contents(), before_);
     }
+}
+
+// Without syncs, nothing but the lock calls write the journal's records out before the commit
+// takes the store's exclusive lock: the records of a changed page reach the journal's file first,
+// where another connection that finds the journal hot reads them.
+TEST_F(JournalKillTest, TheStoreIsLockedForTheCommitOnlyOnceTheJournalsRecordsReachTheFile)
+{
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute("PRAGMA synchronous = OFF"));
+        ASSERT_TRUE(q.execute("begin"));
+        ASSERT_TRUE(q.execute("update t set b = 'one changed' where a = 5"));
+        ASSERT_TRUE(q.execute("commit"));
+    }
+    EXPECT_GT(g_exclusiveLocks, 0);
+    EXPECT_EQ(g_exclusiveLocksBeforeRecords, 0);
 }
