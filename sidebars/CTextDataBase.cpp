@@ -165,6 +165,7 @@ public:
         return One("select rowid from snode where rowid < ? order by rowid desc limit 1", {static_cast<long long>(rowid)},
                    before);
     }
+    bool FirstRow(std::optional<std::int64_t>& first) override { return One("select min(rowid) from snode", {}, first); }
     bool LastRow(std::optional<std::int64_t>& last) override { return One("select max(rowid) from snode", {}, last); }
 
 private:

@@ -61,6 +61,27 @@ std::int64_t Spread(std::int64_t free, std::int64_t wanted)
     return free / (wanted + 1) + (free % (wanted + 1) + 1) / (wanted + 1);
 }
 
+// `wanted` of the numbers in (low, high) that `taken` (rising, all inside) leaves free, spread
+// evenly, rising; nothing when fewer are free.
+std::optional<std::vector<std::int64_t>> SpreadAmong(std::int64_t low, std::int64_t high,
+                                                     const std::vector<std::int64_t>& taken, std::int64_t wanted)
+{
+    const std::int64_t free = Between(low, high) - static_cast<std::int64_t>(taken.size());
+    if (free < wanted) return std::nullopt;
+    // The k-th number takes the free number of rank k * step.
+    const std::int64_t step = Spread(free, wanted);
+    std::vector<std::int64_t> fresh;
+    fresh.reserve(static_cast<std::size_t>(wanted));
+    std::size_t passed = 0;  // taken numbers below the candidate
+    for (std::int64_t k = 1; k <= wanted; ++k) {
+        const std::int64_t rank = step * k;
+        std::int64_t at = low + rank + static_cast<std::int64_t>(passed);
+        while (passed < taken.size() && taken[passed] <= at) at = low + rank + static_cast<std::int64_t>(++passed);
+        fresh.push_back(at);
+    }
+    return fresh;
+}
+
 } // namespace
 
 // The rows the old and new lists begin and end with alike stay; between them, rows whose digest
@@ -176,6 +197,7 @@ bool NodeRowPlan::Make(const std::vector<std::int64_t>& storedRowids, const std:
                 Fill(gap, *fresh, !respread);
                 break;
             }
+            if (atEnd) return Afresh(rows);  // no rowid left above the map's rows
             taken = taken == 0 ? 1 : 2 * taken;
             if (taken > std::max(kMostRewritten, wanted)) taken = kept.size();
         }
@@ -196,9 +218,9 @@ std::optional<std::vector<std::int64_t>> NodeRowPlan::FreshRowids(const Gap& gap
     const auto reusedBegin = stored.begin() + static_cast<std::ptrdiff_t>(gap.storedBegin);
     const auto reusedEnd = stored.begin() + static_cast<std::ptrdiff_t>(gap.storedEnd);
     const auto wanted = static_cast<std::int64_t>(count);
-    std::vector<std::int64_t> fresh;
-    fresh.reserve(count);
     if (!gap.right) {
+        std::vector<std::int64_t> fresh;
+        fresh.reserve(count);
         // At the map's end: after its last row, spread below the next row of the table where
         // there is room, else after the table's last row.
         std::int64_t from = std::max(gap.left.value_or(0), reusedBegin == reusedEnd ? 0 : *(reusedEnd - 1));
@@ -212,9 +234,11 @@ std::optional<std::vector<std::int64_t>> NodeRowPlan::FreshRowids(const Gap& gap
             if (!rows.LastRow(last)) return ok = false, std::nullopt;
             from = std::max(from, last.value_or(from));
         }
+        // The rowids above `from` (rows at negative rowids have more of them than an int64 holds).
         const std::int64_t most = std::numeric_limits<std::int64_t>::max();
-        if ((most - from) / wanted < step) step = (most - from) / wanted;
-        if (step < 1) return ok = false, std::nullopt;  // no rowid left above the table's rows
+        const std::int64_t above = from < 0 ? most : most - from;
+        if (above / wanted < step) step = above / wanted;
+        if (step < 1) return std::nullopt;  // no rowid left above the table's rows
         for (std::int64_t k = 1; k <= wanted; ++k) fresh.push_back(from + step * k);
         return fresh;
     }
@@ -237,18 +261,44 @@ std::optional<std::vector<std::int64_t>> NodeRowPlan::FreshRowids(const Gap& gap
     std::vector<std::int64_t> taken;
     taken.reserve(others.size() + static_cast<std::size_t>(reused));
     std::merge(reusedBegin, reusedEnd, others.begin(), others.end(), std::back_inserter(taken));
-    const std::int64_t free = Between(low, high) - static_cast<std::int64_t>(taken.size());
-    if (free < wanted) return std::nullopt;
-    // The k-th fresh row takes the free number of rank k * step, spread evenly through the gap.
-    const std::int64_t step = Spread(free, wanted);
-    std::size_t passed = 0;  // taken numbers below the candidate
-    for (std::int64_t k = 1; k <= wanted; ++k) {
-        const std::int64_t rank = step * k;
-        std::int64_t at = low + rank + static_cast<std::int64_t>(passed);
-        while (passed < taken.size() && taken[passed] <= at) at = low + rank + static_cast<std::int64_t>(++passed);
-        fresh.push_back(at);
+    return SpreadAmong(low, high, taken, wanted);
+}
+
+bool NodeRowPlan::Afresh(Rows& rows)
+{
+    m_deletes = *m_storedRowids;
+    m_updates.clear();
+    m_inserts.clear();
+    const std::size_t count = m_newDigests->size();
+    if (count == 0) return true;
+    const auto wanted = static_cast<std::int64_t>(count);
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    // Below the table's first row, spread as rows added at a map's end are, where there is room:
+    // the map's rows stay together.
+    std::optional<std::int64_t> first;
+    if (!rows.FirstRow(first)) return false;
+    const std::int64_t top = first ? *first : 1;
+    const std::int64_t below = Between(kLeast, top);
+    std::vector<std::int64_t> fresh;
+    if (below >= wanted) {
+        // The lowest is top - step * wanted, above kLeast as step * wanted <= below.
+        const std::int64_t step = std::min(kRowidStride, below / wanted);
+        fresh.reserve(count);
+        for (std::int64_t k = wanted; k >= 1; --k) fresh.push_back(top - step * k);
+    } else {
+        // Else wherever the table's other rows leave rowids free (the map's own rows go).
+        std::vector<std::int64_t> others;
+        if (!rows.OthersBetween(kLeast, kMost, others)) return false;
+        auto among = SpreadAmong(kLeast, kMost, others, wanted);
+        if (!among) return false;  // the other rows leave fewer rowids than the map has rows
+        fresh = std::move(*among);
     }
-    return fresh;
+    for (std::size_t at = 0; at < count; ++at) {
+        m_rowids[at] = fresh[at];
+        m_inserts.emplace_back(fresh[at], at);
+    }
+    return true;
 }
 
 // The gap's new rows take its stored rows' rowids first (written over where their values differ)

@@ -7,7 +7,9 @@
 // Where no room is left between two kept rows, the kept rows after them are rewritten too until
 // there is room; where that would take too many (rowids made dense, by a VACUUM say) or reaches
 // the map's end, the rows from there on are written afresh after the table's rows, spread out
-// again.
+// again. Where no rowid is left above the map's rows and the table's (a row holds the largest),
+// all the map's rows are written afresh below the table's first row, or failing that wherever
+// the other rows leave rowids free.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,13 +36,15 @@ public:
         virtual bool RowAfter(std::int64_t rowid, std::optional<std::int64_t>& after) = 0;
         // The last rowid below `rowid` of any row; nothing when there is none.
         virtual bool RowBefore(std::int64_t rowid, std::optional<std::int64_t>& before) = 0;
+        // The lowest rowid of the table; nothing when it is empty.
+        virtual bool FirstRow(std::optional<std::int64_t>& first) = 0;
         // The highest rowid of the table; nothing when it is empty.
         virtual bool LastRow(std::optional<std::int64_t>& last) = 0;
     };
 
     // Plans the writes that turn the stored rows (their rowids rising, with their digests) into
-    // the new rows (their digests, in map order). False when `rows` could not be read or no
-    // rowid is left to give.
+    // the new rows (their digests, in map order). False when `rows` could not be read or the
+    // table's other rows leave fewer rowids free than the map has rows.
     bool Make(const std::vector<std::int64_t>& storedRowids, const std::vector<std::uint64_t>& storedDigests,
               const std::vector<std::uint64_t>& newDigests, Rows& rows);
 
@@ -79,6 +83,9 @@ private:
     // true) when the gap has no room for them.
     std::optional<std::vector<std::int64_t>> FreshRowids(const Gap& gap, std::size_t count, Rows& rows, bool& ok);
     void Fill(const Gap& gap, const std::vector<std::int64_t>& fresh, bool reuse);
+    // Plans every stored row deleted and every new row inserted afresh, below the table's first
+    // row where there is room, else spread over the rowids the table's other rows leave free.
+    bool Afresh(Rows& rows);
 
     const std::vector<std::int64_t>* m_storedRowids = nullptr;
     const std::vector<std::uint64_t>* m_storedDigests = nullptr;

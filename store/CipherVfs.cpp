@@ -53,9 +53,10 @@ struct CipherFile {
     FileWriteRun journalRun{kJournalRunBytes, [this](const unsigned char* bytes, int length, std::int64_t offset) {
                                 return WriteJournalRun(this, bytes, length, offset);
                             }};
-    // A store's open rollback journal, whose held-back writes go out before any write of the
-    // store (the journal records that restore a page reach the file before the page is changed
-    // there), and the journal's store.
+    // A store's open rollback journal, whose held-back writes go out before any write, size
+    // change, lock or unlock of the store (the journal records that restore a page reach the file
+    // before the page is changed there, or another connection may look at it), and the journal's
+    // store.
     CipherFile* journal = nullptr;
     CipherFile* store = nullptr;
     // The store's pages that follow a run of page reads, read with one call and deciphered
@@ -383,8 +384,9 @@ int ReadJournal(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 off
 
 // The journal's writes are held back while each follows the one before (SQLite appends record
 // after record, each as three writes), and written with one call: when the run is full, before a
-// write elsewhere, and before anything else touches the journal or its store's file. Page images
-// are enciphered as they join the run.
+// write elsewhere in the journal, whenever the journal is read, synced, sized, truncated or
+// closed, and before its store's file is written, truncated, locked or unlocked. Page images are
+// enciphered as they join the run.
 int WriteJournal(CipherFile* f, const unsigned char* data, int amount, sqlite3_int64 offset)
 {
     // A 512-byte page image (a store made elsewhere with that page size) cannot be enciphered
@@ -523,10 +525,20 @@ int FileSizeOf(sqlite3_file* file, sqlite3_int64* size)
     return RealMethods(f)->xFileSize(f->real, size);
 }
 
+// Before the store's lock changes: its held-back run of pages goes out, and its journal's run of
+// records, so that whoever takes the lock next (another connection, or one that finds the journal
+// hot after a crash) finds every record SQLite wrote before the call.
+int SettleLocked(CipherFile* f)
+{
+    const int flushed = Settle(f);
+    if (flushed != SQLITE_OK || f->kind != FileKind::MainDb) return flushed;
+    return FlushJournalOf(f);
+}
+
 int FileLock(sqlite3_file* file, int level)
 {
     CipherFile* f = AsCipher(file);
-    const int flushed = Settle(f);
+    const int flushed = SettleLocked(f);
     if (flushed != SQLITE_OK) return flushed;
     const int rc = RealMethods(f)->xLock(f->real, level);
     if (rc == SQLITE_OK) f->lockLevel = std::max(f->lockLevel, level);
@@ -535,10 +547,10 @@ int FileLock(sqlite3_file* file, int level)
 
 int FileUnlock(sqlite3_file* file, int level)
 {
-    // The run reaches the file before another connection may read it, and pages read ahead
+    // The runs reach the files before another connection may read them, and pages read ahead
     // go: once the lock is let go, another connection may write the store.
     CipherFile* f = AsCipher(file);
-    const int flushed = Settle(f);
+    const int flushed = SettleLocked(f);
     DropReadAhead(f);
     f->lockLevel = std::min(f->lockLevel, level);
     const int rc = RealMethods(f)->xUnlock(f->real, level);
