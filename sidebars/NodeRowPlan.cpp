@@ -296,7 +296,7 @@ bool NodeRowPlan::Afresh(Rows& rows)
     }
     for (std::size_t at = 0; at < count; ++at) {
         m_rowids[at] = fresh[at];
-        m_inserts.emplace_back(fresh[at], at);
+        m_inserts.push_back(at);
     }
     return true;
 }

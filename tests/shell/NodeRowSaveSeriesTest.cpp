@@ -91,7 +91,7 @@ ItemSave SaveOf(int id, const CString& name, const std::vector<NodeIndexRow>& ro
     save.id = id;
     save.name = name;
     save.tag = "plain";
-    save.xml = "<map/>";
+    save.xml = ChunkedText(std::string("<map/>"));
     save.nodeRows = &rows;
     return save;
 }
