@@ -3,6 +3,7 @@
 // stored before (only differing rows are written); the item row reads back the same for every
 // kind of change; a store made before (the shipped sample) opens and saves; and a process
 // killed at any moment keeps every save it finished, whole.
+#include "SavingLibrary.h"
 #include "ShellTestSupport.h"
 
 #include "platform/base/CodePage.h"
@@ -136,40 +137,7 @@ std::vector<NodeIndexRow> ManyNodes(size_t count, const char* mark)
     return rows;
 }
 
-// The library as the program saves through it: the library pane, lent the kept connection of a
-// shell library on the store as the main frame's operations are. The test's own reads and
-// writes, outside these calls, use connections of their own.
-struct Library {
-    ShellLibrary shell;
-    CTextDataBase pane;
-
-    SaveOutcome Save(const ItemSave& save)
-    {
-        store::SharedConnectionScope kept(shell.Store());
-        return pane.SaveMap(save);
-    }
-    void ReadAhead(int sid)
-    {
-        store::SharedConnectionScope kept(shell.Store());
-        pane.ReadNodeRowsAhead(sid);
-    }
-    int NextMapId(int kind)
-    {
-        store::SharedConnectionScope kept(shell.Store());
-        return pane.NextMapId(kind);
-    }
-    // The rows the kept connection has inserted, changed or deleted so far (SQLite's counter).
-    long long RowsWritten()
-    {
-        store::SharedConnectionScope kept(shell.Store());
-        Database db(store::kStoreFileName);
-        Query q(db);
-        q.get_result("select total_changes()");
-        const long long written = q.next_row() ? q.column_int64(0) : -1;
-        q.release_result();
-        return written;
-    }
-};
+using Library = SavingLibrary;
 
 class LibrarySave : public ShellTest {
 protected:

@@ -5,6 +5,7 @@
 // exactly as deleting and inserting them all would leave them, and every other row is as it was;
 // a refused save leaves the store as it was. And a map whose rows lie at negative rowids, or where
 // the largest rowid (and the smallest) is taken, takes nodes changed and added at its end.
+#include "SavingLibrary.h"
 #include "ShellTestSupport.h"
 
 #include "platform/base/CodePage.h"
@@ -95,29 +96,6 @@ ItemSave SaveOf(int id, const CString& name, const std::vector<NodeIndexRow>& ro
     save.nodeRows = &rows;
     return save;
 }
-
-// The library pane saving through the kept connection of a shell library, as the main frame's
-// operations lend it.
-struct SavingLibrary {
-    ShellLibrary shell;
-    CTextDataBase pane;
-
-    SaveOutcome Save(const ItemSave& save)
-    {
-        store::SharedConnectionScope kept(shell.Store());
-        return pane.SaveMap(save);
-    }
-    // Statements on the kept connection, outside any save.
-    bool Run(const std::vector<std::string>& statements)
-    {
-        store::SharedConnectionScope kept(shell.Store());
-        Database db(store::kStoreFileName);
-        Query q(db);
-        for (const std::string& sql : statements)
-            if (!q.execute(codepage::Utf8ToGbk(sql).c_str())) return false;
-        return true;
-    }
-};
 
 class NodeRowSaveSeries : public ShellTest {
 public:
