@@ -10,7 +10,8 @@
 // generated map, saved once by the program as a user's map is (and a FreeMind file of the same
 // map beside it):
 //  1. Enter on the map's row in the library tree -> the map drawn (the first open of the
-//     process); Insert and a typed title, then Return -> drawn (the edit with its commit and
+//     process), and the CPU the program goes on using after that, whose end the memory with the
+//     map open is read at; Insert and a typed title, then Return -> drawn (the edit with its commit and
 //     autosave); Ctrl+S -> drawn (the save; its fixed wait is also given apart); five more such
 //     edits and a second Ctrl+S, then the most memory the process held so far (its peak resident
 //     set) beside what it held with the map open; Ctrl+F4 closes the tab, and the memory the
@@ -532,7 +533,7 @@ struct Series {
 
 // The figures of one map size and one build of the program.
 struct Figures {
-    Series open, edit, editCpuAfter, save, secondSave, import, importSave, startMb, openMb, peakMb, closedMb,
+    Series open, openCpuAfter, edit, editCpuAfter, save, secondSave, import, importSave, startMb, openMb, peakMb, closedMb,
         rightAfter, rightAfterCpuAfter, atOnce, atOnceCpuAfter;
     std::vector<Usage> openUsed, editUsed, saveUsed, secondSaveUsed, importUsed, importSaveUsed, rightAfterUsed,
         atOnceUsed;
@@ -592,6 +593,9 @@ void OpenEditSaveClose(Display* display, const fs::path& home, const std::string
     program.SelectLibraryRow();
     figures.open.Add(program.Timed("Return"));
     figures.openUsed.push_back(program.Used());
+    // What the open leaves to do once the map is drawn (its threads' work) is done before the
+    // memory with the map open is read.
+    figures.openCpuAfter.Add(program.CpuAfterDrawing());
     figures.openMb.Add(program.ResidentMb());
     program.Keys({"Insert", "a", "b", "c"});
     figures.edit.Add(program.Timed("Return"));
@@ -725,6 +729,7 @@ void ReportAll(const Figures& big, const Figures* old, const Figures& small)
     };
     report("open from the library, Enter -> drawn", &Figures::open, "ms");
     used(&Figures::openUsed);
+    report("  CPU after it was drawn", &Figures::openCpuAfter, "ms");
     report("title typed, Return -> drawn", &Figures::edit, "ms");
     used(&Figures::editUsed);
     report("CPU after each drawn edit (6 edits a round)", &Figures::editCpuAfter, "ms");
