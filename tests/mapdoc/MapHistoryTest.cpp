@@ -784,7 +784,7 @@ TEST_F(MapHistory, ALargeMapsOpenedStepIsPrintedApartAsTheStoredTextGivesIt)
     EXPECT_FALSE(doc.CanUndo());
     EXPECT_EQ(doc.Modified, 0);
     EXPECT_EQ(host.tabMarks, 0);
-    EXPECT_EQ(files::ReadAll(AutosavePath()).value_or(""), *opened);
+    EXPECT_TRUE(files::ReadAll(AutosavePath()).value_or("") == *opened);
     EXPECT_EQ(Inode(AutosavePath()), openedFile);
 
     // A child of the first branch FillLargeMap made (after the sample map's two).
