@@ -477,6 +477,9 @@ private:
     // The same on this thread, when no thread can be started for it: the steps before it are
     // settled first.
     void PrintStepHere(StepApart& step);
+    // Starts the step's printer and queues the step (taken from `step`); false, with the step
+    // left there, when no thread can be started.
+    bool StartPrinter(std::unique_ptr<StepApart>& step);
     // The steps printed apart whose printers are done, oldest first, up to the first one still
     // printing or that failed: they join the history without a wait.
     void SettleDoneSteps();

@@ -83,23 +83,27 @@ void CMapDocument::CommitChangeApart(int initial)
         step->before = m_stepsApart.back()->end;
         step->afterOpened = m_stepsApart.back()->opened;
     }
+    if (!StartPrinter(step))
+        PrintStepHere(*step);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool CMapDocument::StartPrinter(std::unique_ptr<StepApart>& step)
+{
     step->mapReadSignal = step->mapRead.get_future();
     step->end = step->ended.get_future().share();
     StepApart* printed = step.get();
     try {
         step->printer = std::thread([this, printed] { PrintStepApart(*printed); });
     } catch (const std::system_error&) {
-        PrintStepHere(*step);
-        if (failure)
-            std::rethrow_exception(failure);
-        return;
+        return false;
     }
     m_stepsApart.push_back(std::move(step));
     std::vector<CMapDocument*>& apart = CommitsApart();
     if (std::find(apart.begin(), apart.end(), this) == apart.end())
         apart.push_back(this);
-    if (failure)
-        std::rethrow_exception(failure);
+    return true;
 }
 
 void CMapDocument::PrintStepHere(StepApart& step)
@@ -332,21 +336,9 @@ void CMapDocument::PrintOpenedApart()
     auto step = std::make_unique<StepApart>();
     step->opened = true;
     step->arenas = TakeArenaSet();
-    step->mapReadSignal = step->mapRead.get_future();
-    step->end = step->ended.get_future().share();
-    StepApart* printed = step.get();
-    try {
-        step->printer = std::thread([this, printed] { PrintStepApart(*printed); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the step is written from the stored text when an undo goes back
-        // to it.
+    // No thread to be had: the step is written from the stored text when an undo goes back to it.
+    if (!StartPrinter(step))
         KeepArenaSet(std::move(step->arenas));
-        return;
-    }
-    m_stepsApart.push_back(std::move(step));
-    std::vector<CMapDocument*>& apart = CommitsApart();
-    if (std::find(apart.begin(), apart.end(), this) == apart.end())
-        apart.push_back(this);
 }
 
 std::shared_ptr<const CString> CMapDocument::OpenedText() const
