@@ -258,6 +258,14 @@ void CMapDocument::ClearSelectionWords()
 
 void CMapDocument::InitMap()
 {
+    // Steps still being printed read the map and fill the history this empties: they end first
+    // (what kept one from being made no longer matters).
+    if (!m_stepsApart.empty()) {
+        try {
+            SettleCommit();
+        } catch (...) {
+        }
+    }
     // A second set-up starts from nothing.
     m_nodes.DestroyAllBut({});
     m_codes.Clear();
@@ -268,7 +276,7 @@ void CMapDocument::InitMap()
     BranchColorCounter = 0;
     UndoList.clear();
     RedoList.clear();
-    m_openedText.reset();
+    LetGoOpenedText();
     ClearSelectionWords();
 
     RelationLines.clear();

@@ -260,10 +260,13 @@ public:
     // Whether there is a step to go back to, counting a commit still being printed.
     bool CanUndo() const;
     // The first commit of a map just read from `storedText`, with the history CommitChange(1)
-    // gives: one undo step that is the opened map. That step's text is written only when an
-    // undo goes back to it, so that opening a large map does not encode it whole; the
-    // autosave file holds the stored text meanwhile. The text is kept, not copied: the
-    // autosave file's writer reads the same bytes.
+    // gives: one undo step that is the opened map. The autosave file holds the stored text (kept,
+    // not copied: the file's writer reads the same bytes), so opening does not wait for the step's
+    // text. A map whose commits are printed apart has it printed on a thread of its own, as such a
+    // commit is (the map may change once it is read: FinishMapReads), and the stored text is let
+    // go as soon as it is printed; the next commit then shares its unchanged pieces. A smaller
+    // map, or one whose printer cannot be started, keeps the stored text and has the step written
+    // from it only when an undo goes back to it.
     void CommitOpened(CString storedText);
     // Marks the map changed (the tab's "*" on the first change) without an undo step: for what
     // the map's row keeps beside its text, such as its keywords or state.
@@ -474,6 +477,9 @@ private:
     // The same on this thread, when no thread can be started for it: the steps before it are
     // settled first.
     void PrintStepHere(StepApart& step);
+    // Starts the step's printer and queues the step (taken from `step`); false, with the step
+    // left there, when no thread can be started.
+    bool StartPrinter(std::unique_ptr<StepApart>& step);
     // The steps printed apart whose printers are done, oldest first, up to the first one still
     // printing or that failed: they join the history without a wait.
     void SettleDoneSteps();
@@ -504,12 +510,18 @@ private:
     void SetNewestText(const ChunkedText& text);
     // The opened map's undo step (the oldest) gets its text, read again from the stored text.
     void EncodeOpenedSnapshot();
+    // The opened map's step printed apart (see CommitOpened), unless no thread can be started.
+    void PrintOpenedApart();
+    // Whether the oldest step printed apart is the opened map's (it adds no step to the history).
+    bool OpenedStepApart() const { return !m_stepsApart.empty() && m_stepsApart.front()->opened; }
+    // The stored text the map was opened from, while its step has no text of its own; its printer
+    // apart lets it go, so it is behind the newest text's lock.
+    std::shared_ptr<const CString> OpenedText() const;
+    void LetGoOpenedText();
     void LineSlotFreed(size_t index);
     void ArmSlotFreed(size_t index);
 
     ViewlessHost m_noHost;
-    // The text the map was opened from while its undo step (the oldest) is not yet written.
-    std::shared_ptr<const CString> m_openedText;
     CMapHost* m_host = &m_noHost;
     NodeStore m_nodes;
     NodeCodeIndex m_codes;
@@ -527,6 +539,8 @@ private:
     // is behind a lock.
     mutable std::mutex m_newestLock;
     ChunkedText m_newestText;
+    // The text the map was opened from while its undo step (the oldest) is not yet written.
+    std::shared_ptr<const CString> m_openedText;
     // Where a small map's text is printed before it is made a piece; kept for its memory.
     std::string m_printBuffer;
     // The piece buffers PrepareSnapshotRoom made ready for the next commit, and the helpers
@@ -543,7 +557,12 @@ private:
     // Each printer reads the map while nothing changes it, into piece buffers of its own; the
     // newest text and the autosave file it shares with the printer before it, whose end it waits
     // for first, so the steps are made and written in the order of their edits.
+    // The opened map's step (CommitOpened) is printed the same way: it fills the history's
+    // oldest step instead of adding one, writes no autosave file, and the printer after it waits
+    // for its text before printing, so as to share its pieces.
     struct StepApart {
+        bool opened = false;
+        bool afterOpened = false;
         bool autosave = false;
         AutosaveFile::Inset inset;
         std::vector<std::string> arenas;

@@ -79,25 +79,31 @@ void CMapDocument::CommitChangeApart(int initial)
     if (step->autosave)
         step->inset = AutosaveExtras(true);
     step->arenas = TakeArenaSet();
-    if (!m_stepsApart.empty())
+    if (!m_stepsApart.empty()) {
         step->before = m_stepsApart.back()->end;
+        step->afterOpened = m_stepsApart.back()->opened;
+    }
+    if (!StartPrinter(step))
+        PrintStepHere(*step);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool CMapDocument::StartPrinter(std::unique_ptr<StepApart>& step)
+{
     step->mapReadSignal = step->mapRead.get_future();
     step->end = step->ended.get_future().share();
     StepApart* printed = step.get();
     try {
         step->printer = std::thread([this, printed] { PrintStepApart(*printed); });
     } catch (const std::system_error&) {
-        PrintStepHere(*step);
-        if (failure)
-            std::rethrow_exception(failure);
-        return;
+        return false;
     }
     m_stepsApart.push_back(std::move(step));
     std::vector<CMapDocument*>& apart = CommitsApart();
     if (std::find(apart.begin(), apart.end(), this) == apart.end())
         apart.push_back(this);
-    if (failure)
-        std::rethrow_exception(failure);
+    return true;
 }
 
 void CMapDocument::PrintStepHere(StepApart& step)
@@ -133,12 +139,19 @@ void CMapDocument::PrintStepApart(StepApart& step)
             step.before.wait();
     };
     try {
+        // The opened map's text is made of pieces of its own: the step after it waits for them,
+        // so as to share them.
+        if (step.afterOpened)
+            afterThoseBefore();
         step.step = WriteSnapshotPieces(NewestText(), &step.arenas, [&] {
             step.mapRead.set_value();
             read = true;
             afterThoseBefore();
         });
         SetNewestText(step.step);
+        // The opened map now has its step: the text it was opened from is no longer needed.
+        if (step.opened)
+            LetGoOpenedText();
         if (step.autosave) {
             PlaceInset(step.inset, step.step);
             m_autosave.Write(step.step, std::move(step.inset));
@@ -168,6 +181,14 @@ std::exception_ptr CMapDocument::SettleOldest()
     if (m_stepsApart.empty()) {
         std::vector<CMapDocument*>& apart = CommitsApart();
         apart.erase(std::remove(apart.begin(), apart.end(), this), apart.end());
+    }
+    if (step->opened) {
+        // The oldest step waits for it, empty, unless the history was emptied since. A text that
+        // could not be printed leaves the step to be written from the stored text when an undo
+        // goes back to it, as for a small map.
+        if (!step->failure && UndoList.size() == 1 && UndoList.back().IsEmpty())
+            UndoList.back() = std::move(step->step);
+        return nullptr;
     }
     if (step->failure)
         return step->failure;
@@ -204,7 +225,10 @@ void CMapDocument::FinishMapReads()
             step->mapReadSignal.wait();
 }
 
-bool CMapDocument::CanUndo() const { return UndoList.size() + m_stepsApart.size() > 1; }
+bool CMapDocument::CanUndo() const
+{
+    return UndoList.size() + m_stepsApart.size() - (OpenedStepApart() ? 1 : 0) > 1;
+}
 
 std::vector<std::string> CMapDocument::TakeArenaSet()
 {
@@ -292,12 +316,45 @@ void CMapDocument::CommitOpened(CString storedText)
         return;
     }
     RedoList.clear();
-    m_openedText = std::make_shared<const CString>(std::move(storedText));
+    const auto stored = std::make_shared<const CString>(std::move(storedText));
+    {
+        std::lock_guard<std::mutex> lock(m_newestLock);
+        m_openedText = stored;
+    }
     m_autosave.SetFolder(DataFolder);
-    const ChunkedText opened(m_openedText);
+    const ChunkedText opened(stored);
     m_autosave.Write(opened, AutosaveInset(opened, false));
     AutosaveName = m_autosave.Name();
     UndoList.emplace_front();
+    if (CommitsPrintedApart())
+        PrintOpenedApart();
+}
+
+void CMapDocument::PrintOpenedApart()
+{
+    m_snapshotRoom.populator.Stop();
+    auto step = std::make_unique<StepApart>();
+    step->opened = true;
+    step->arenas = TakeArenaSet();
+    // No thread to be had: the step is written from the stored text when an undo goes back to it.
+    if (!StartPrinter(step))
+        KeepArenaSet(std::move(step->arenas));
+}
+
+std::shared_ptr<const CString> CMapDocument::OpenedText() const
+{
+    std::lock_guard<std::mutex> lock(m_newestLock);
+    return m_openedText;
+}
+
+void CMapDocument::LetGoOpenedText()
+{
+    std::shared_ptr<const CString> text;
+    {
+        std::lock_guard<std::mutex> lock(m_newestLock);
+        text.swap(m_openedText);
+    }
+    // Its memory goes back here, not under the lock.
 }
 
 void CMapDocument::DropOldestSnapshot()
@@ -305,21 +362,22 @@ void CMapDocument::DropOldestSnapshot()
     if (UndoList.empty())
         return;
     UndoList.pop_back();
-    m_openedText.reset();
+    LetGoOpenedText();
 }
 
 void CMapDocument::EncodeOpenedSnapshot()
 {
-    if (!m_openedText)
+    const std::shared_ptr<const CString> stored = OpenedText();
+    if (!stored)
         return;
     // A map read on its own from the same text is what was opened: its light text is the
     // one the commit at opening would have written.
     CMapDocument opened;
     ChunkedText text;
-    if (opened.LoadMapXmlText(*m_openedText))
+    if (opened.LoadMapXmlText(*stored))
         text = opened.WriteSnapshotPieces(NewestText());
     UndoList.back() = std::move(text);
-    m_openedText.reset();
+    LetGoOpenedText();
 }
 
 void CMapDocument::MarkModified()

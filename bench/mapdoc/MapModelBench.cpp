@@ -217,11 +217,12 @@ void CommitHugeMap(benchmark::State& state)
     const std::vector<CTreeNode*> nodes = BuildBenchMap(doc, 2498);
     CTreeNode* edited = nodes[nodes.size() / 3];
     const CString title = edited->Title.Text;
-    // Opened as from the library: the first step is the stored text, so the first edit's step has
-    // no pieces to share.
+    // Opened as from the library: the autosave file holds the stored text and the first step is
+    // printed apart, from the map; the first edit's step shares its pieces.
     const CString stored = doc.ExportMapXml();
     doc.CommitOpened(stored);
     WaitForAutosave(doc, stored.view());
+    doc.SettleCommit();
     int i = 0;
     double cpu = 0;
     const auto edit = [&] {

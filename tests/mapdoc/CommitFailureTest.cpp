@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -79,6 +80,54 @@ TEST(CommitFailure, AMiddleStepThatRunsOutOfMemoryLeavesTheStepsAroundItInOrder)
     EXPECT_TRUE(doc.UndoList[1] == first);
     doc.OnNcDestroy();
     std::filesystem::remove_all(folder);
+}
+
+// A large map opened while memory runs out for the printer of its first step: the step is written
+// from the stored text once an undo goes back to it, and the history walks through the same maps
+// and texts as that of the same map whose step was printed.
+TEST(CommitFailure, AnOpenedMapsStepThatCannotBePrintedIsWrittenFromTheStoredTextOnUndo)
+{
+    CMapDocument made;
+    FillLargeMap(made, 101);
+    made.RightRoot->FirstChild->Hgap = 37;
+    const CString stored = made.ExportMapXml();
+    struct Walk {
+        bool stepPrinted = false;
+        std::vector<std::string> texts;  // the step after the edit, the undo's, the redo's
+    };
+    const auto openEditAndWalk = [&stored](bool failing) {
+        Walk walk;
+        // No autosave file: no writer thread, the printers are the only threads started here.
+        CMapDocument doc;
+        EXPECT_TRUE(doc.LoadMapXmlText(stored));
+        if (failing)
+            FailingAllocation::FailNextOnNewThread(1 << 16);
+        doc.CommitOpened(stored);
+        if (failing)
+            FailingAllocation::WaitForFailure();
+        EXPECT_NO_THROW(doc.SettleCommit());
+        walk.stepPrinted = doc.UndoList.size() == 1 && !doc.UndoList.back().IsEmpty();
+        EXPECT_FALSE(doc.CanUndo());
+        doc.RightRoot->FirstChild->Title.Text = "edited";
+        doc.CommitChangeApart(0);
+        doc.SettleCommit();
+        walk.texts.push_back(doc.UndoList.front().Joined().str());
+        doc.OnUndo();
+        walk.texts.push_back(doc.MapToSnapshotXml().str());
+        walk.texts.push_back(doc.UndoList.front().Joined().str());
+        EXPECT_EQ(doc.RightRoot->FirstChild->Hgap, 37);
+        doc.OnRedo();
+        walk.texts.push_back(doc.MapToSnapshotXml().str());
+        return walk;
+    };
+    const Walk printed = openEditAndWalk(false);
+    const Walk written = openEditAndWalk(true);
+    EXPECT_TRUE(printed.stepPrinted);
+    EXPECT_FALSE(written.stepPrinted);
+    ASSERT_EQ(written.texts.size(), printed.texts.size());
+    for (size_t at = 0; at < printed.texts.size(); ++at)
+        EXPECT_TRUE(written.texts[at] == printed.texts[at]) << "text " << at;
+    EXPECT_TRUE(printed.texts[1] == printed.texts[2]);
 }
 
 } // namespace

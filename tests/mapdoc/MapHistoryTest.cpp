@@ -1,5 +1,6 @@
 #include "MapFixtures.h"
 #include "tests/mapdoc/AutosaveWait.h"
+#include "tests/mapview/LargeMap.h"
 
 #include "mapdoc/MapPlainText.h"
 #include "mapdoc/MapText.h"
@@ -726,5 +727,184 @@ TEST_F(MapHistory, StepsKeptAsSharedPiecesHoldTheWholeTextsOfEveryEdit)
         if (leaves > 1000) {
             EXPECT_LT(NewBytes(doc.UndoList.front(), readBack), doc.UndoList.front().size() / 4);
         }
+    }
+}
+
+namespace {
+
+// The stored text of a map whose commits are printed apart: the sample map (custom symbols,
+// attachments, pictures, connection words, digests) with a node moved by hand and many more
+// nodes.
+CString LargeStoredText()
+{
+    CMapDocument sample;
+    BuildSampleMap(sample);
+    FillLargeMap(sample, 101);
+    sample.RightRoot->FirstChild->Hgap = 37;
+    sample.RightRoot->FirstChild->Vshift = -12;
+    return sample.ExportMapXml();
+}
+
+ino_t Inode(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The opened map's step as it is written from the stored text alone, by a map read on its own.
+std::string StepWrittenFrom(const CString& stored)
+{
+    CMapDocument read;
+    EXPECT_TRUE(read.LoadMapXmlText(stored));
+    return read.MapToSnapshotXml().str();
+}
+
+} // namespace
+
+// A large map just opened has its oldest step printed on a thread of its own: once it is, the step
+// is the text the stored text gives, the autosave file still holds the stored text as it was
+// written at opening, and the first edit's step holds anew little more than what the edit changed.
+// Edits, undo back to the opened map and redo give the texts every edit printed.
+TEST_F(MapHistory, ALargeMapsOpenedStepIsPrintedApartAsTheStoredTextGivesIt)
+{
+    const CString stored = LargeStoredText();
+    const std::string fromStored = StepWrittenFrom(stored);
+    ASSERT_TRUE(doc.LoadMapXmlText(stored));
+    ASSERT_TRUE(doc.CommitsPrintedApart());
+    doc.StoredAs = CMapDocument::LibraryItem{7, Gbk("打开的"), "1700000000"};
+    doc.CommitOpened(stored);
+    EXPECT_FALSE(doc.CanUndo());
+    const std::optional<std::string> opened = WaitForAutosave(doc, stored.view());
+    ASSERT_TRUE(opened);
+    // Every write replaces the file: the one the opening wrote stays, byte for byte.
+    const ino_t openedFile = Inode(AutosavePath());
+    doc.SettleCommit();
+    ASSERT_EQ(doc.UndoList.size(), 1u);
+    EXPECT_TRUE(doc.UndoList.back() == fromStored);
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_EQ(doc.Modified, 0);
+    EXPECT_EQ(host.tabMarks, 0);
+    EXPECT_TRUE(files::ReadAll(AutosavePath()).value_or("") == *opened);
+    EXPECT_EQ(Inode(AutosavePath()), openedFile);
+
+    // A child of the first branch FillLargeMap made (after the sample map's two).
+    const auto deep = [](CMapDocument& d) { return d.RightRoot->FirstChild->NextSibling->NextSibling->FirstChild; };
+    const std::vector<std::function<void()>> edits = {
+        [&] { deep(doc)->Title.Text = Gbk("改了的标题"); },
+        [&] { doc.AppendChild(deep(doc), CString("new leaf"), 0, true, false); },
+        [&] { doc.DeleteBranch(doc.LeftRoot->FirstChild, false); },
+    };
+    std::deque<std::string> whole{fromStored};
+    for (size_t at = 0; at < edits.size(); ++at) {
+        SCOPED_TRACE(at);
+        edits[at]();
+        if (at % 2)
+            doc.CommitChange(0);
+        else
+            doc.CommitChangeApart(0);
+        doc.SettleCommit();
+        whole.push_front(doc.MapToSnapshotXml().str());
+        ASSERT_EQ(doc.UndoList.size(), whole.size());
+        for (size_t step = 0; step < whole.size(); ++step)
+            EXPECT_TRUE(doc.UndoList[step] == whole[step]) << "step " << step;
+        EXPECT_LT(NewBytes(doc.UndoList[0], doc.UndoList[1]), doc.UndoList[0].size() / 8);
+    }
+    for (size_t step = 1; step < whole.size(); ++step) {
+        doc.OnUndo();
+        EXPECT_EQ(doc.MapToSnapshotXml().str(), whole[step]) << "undo " << step;
+    }
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_EQ(doc.RightRoot->FirstChild->Hgap, 37);
+    EXPECT_EQ(doc.RightRoot->FirstChild->Vshift, -12);
+    EXPECT_TRUE(WaitForAutosave(doc, fromStored));
+    for (size_t step = whole.size() - 1; step > 0; --step) {
+        doc.OnRedo();
+        EXPECT_EQ(doc.MapToSnapshotXml().str(), whole[step - 1]) << "redo " << step;
+    }
+    ExpectConsistent(doc);
+}
+
+// Whatever comes right after a large map is opened, while its step is still being printed, finds
+// the history an opening that waited for it gives: a commit (whose step shares the opened step's
+// pieces), a save, an undo with nothing to undo, a redo, the map's window closing or the map going.
+TEST_F(MapHistory, WhatComesWhileAnOpenedMapsStepIsPrintedFindsTheHistoryOfTheOpenedMap)
+{
+    const CString stored = LargeStoredText();
+    const std::string fromStored = StepWrittenFrom(stored);
+    struct Case {
+        const char* name;
+        std::function<void(CMapDocument&)> run;
+        std::function<void(CMapDocument&)> check;
+    };
+    const auto retitle = [](CMapDocument& map) {
+        CMapDocument::FinishMapReads();
+        map.RightRoot->FirstChild->Title.Text = CString("retitled");
+    };
+    const auto oneEdit = [&](CMapDocument& map) {
+        map.SettleCommit();
+        ASSERT_EQ(map.UndoList.size(), 2u);
+        EXPECT_TRUE(map.UndoList.front() == map.MapToSnapshotXml());
+        EXPECT_TRUE(map.UndoList.back() == fromStored);
+        EXPECT_LT(NewBytes(map.UndoList.front(), map.UndoList.back()), map.UndoList.front().size() / 8);
+        EXPECT_TRUE(WaitForAutosave(map));
+        map.OnUndo();
+        EXPECT_EQ(map.MapToSnapshotXml().str(), fromStored);
+        map.OnRedo();
+        EXPECT_EQ(ChildTitles(map.RightRoot).rfind("retitled", 0), 0u);
+    };
+    const auto opened = [&](CMapDocument& map) {
+        map.SettleCommit();
+        ASSERT_EQ(map.UndoList.size(), 1u);
+        EXPECT_TRUE(map.UndoList.back() == fromStored);
+        EXPECT_FALSE(map.CanUndo());
+        EXPECT_EQ(map.MapToSnapshotXml().str(), fromStored);
+    };
+    const Case cases[] = {
+        {"a commit printed apart", [&](CMapDocument& map) { retitle(map); map.CommitChangeApart(0); }, oneEdit},
+        {"two commits printed apart",
+         [&](CMapDocument& map) {
+             retitle(map);
+             map.CommitChangeApart(0);
+             CMapDocument::FinishMapReads();
+             map.CommitChangeApart(0);
+         },
+         [&](CMapDocument& map) {
+             map.SettleCommit();
+             ASSERT_EQ(map.UndoList.size(), 3u);
+             EXPECT_TRUE(map.UndoList.back() == fromStored);
+             for (size_t step : {0, 1})
+                 EXPECT_LT(NewBytes(map.UndoList[step], map.UndoList[2]), map.UndoList[step].size() / 8);
+             map.OnUndo();
+             map.OnUndo();
+             EXPECT_EQ(map.MapToSnapshotXml().str(), fromStored);
+         }},
+        {"a commit at once", [&](CMapDocument& map) { retitle(map); map.CommitChange(0); }, oneEdit},
+        {"a save",
+         [&](CMapDocument& map) {
+             const MapSaveTexts texts = map.TakeSaveTexts();
+             EXPECT_TRUE(texts.FullXml == map.ExportMapXml());
+         },
+         opened},
+        {"an undo", [](CMapDocument& map) { map.OnUndo(); }, opened},
+        {"a redo", [](CMapDocument& map) { map.OnRedo(); }, opened},
+        {"the window closing",
+         [](CMapDocument& map) { map.OnNcDestroy(); },
+         [](CMapDocument& map) { EXPECT_FALSE(std::filesystem::exists(AutosavePathOf(map))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMapDocument map{&host};
+        map.SetDataFolder(CString(folder));
+        ASSERT_TRUE(map.LoadMapXmlText(stored));
+        map.CommitOpened(stored);
+        c.run(map);
+        c.check(map);
+        map.OnNcDestroy();
+    }
+    // A map that goes while its step is still being printed.
+    {
+        CMapDocument map{&host};
+        ASSERT_TRUE(map.LoadMapXmlText(stored));
+        map.CommitOpened(stored);
     }
 }

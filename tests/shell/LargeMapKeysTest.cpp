@@ -16,9 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 using namespace shelltest;
 using namespace shell;
@@ -184,4 +187,99 @@ TEST_F(LargeMapKeys, UndoRightAfterQuickKeysWalksTheStepsOfKeysThatWaitForEachSt
         EXPECT_EQ(quick.walked[i], slow.walked[i]) << "step " << i << " of the undo and redo walk";
     EXPECT_NE(slow.autosave.find("jklmno"), std::string::npos);
     EXPECT_TRUE(quick.autosave == slow.autosave);
+}
+
+// A large map opened from the library, keys typed into it at once: its oldest step is printed apart
+// while they come. That step is the text the stored text gives, the autosave file holds the stored
+// text, the first edit's step holds anew little more than the piece the edit changed, and undo
+// goes back to the opened map, redo to the edit.
+TEST_F(LargeMapKeys, AKeyTypedIntoALargeMapJustOpenedSharesTheOpenedStepAndUndoGoesBackToIt)
+{
+    NewLargeMap();
+    MapChildFrame* made = Frame().ActiveMapFrame();
+    Frame().SaveItemAs(0);
+    Settle();
+    const int id = Frame().GetChildFrameId(made);
+    ASSERT_GT(id, 0);
+    EndProgram();
+    ASSERT_TRUE(Start());
+    const std::string stored = StoredXml(id);
+    CMapDocument read;
+    ASSERT_TRUE(read.LoadMapXmlText(CString(stored)));
+    const std::string fromStored = read.MapToSnapshotXml().str();
+
+    Frame().OpenOrActivateItem(id);
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    CMapDocument& doc = map->Document();
+    ASSERT_TRUE(doc.CommitsPrintedApart());
+    EXPECT_FALSE(doc.CanUndo());
+    map->View().Canvas().SelectNode(doc.RightRoot);
+    map->View().SetFocus();
+    backend.PressKey(VK_INSERT);
+    backend.TypeText("abc");
+    backend.PressKey(VK_RETURN);
+    Settle();
+    doc.SettleCommit();
+    EXPECT_EQ(NewNodes(doc), "abc[] ");
+    ASSERT_GE(doc.UndoList.size(), 2u);
+    EXPECT_TRUE(doc.UndoList.back() == fromStored);
+    EXPECT_TRUE(doc.UndoList.front() == doc.MapToSnapshotXml());
+    std::set<const char*> opened;
+    for (const ChunkedText::Piece& piece : doc.UndoList.back().Pieces())
+        opened.insert(piece.data());
+    size_t fresh = 0;
+    for (const ChunkedText::Piece& piece : doc.UndoList.front().Pieces())
+        fresh += opened.count(piece.data()) ? 0 : piece.size();
+    EXPECT_LT(fresh, doc.UndoList.front().size() / 8);
+
+    for (size_t undos = doc.UndoList.size() - 1; undos > 0; --undos) {
+        backend.PressKey('Z', headless::kControl);
+        Settle();
+    }
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_EQ(doc.MapToSnapshotXml().str(), fromStored);
+    EXPECT_TRUE(WaitForAutosave(doc, fromStored));
+    while (!doc.RedoList.empty()) {
+        backend.PressKey('Y', headless::kControl);
+        Settle();
+    }
+    EXPECT_EQ(NewNodes(doc), "abc[] ");
+}
+
+// The autosave file of a large map just opened is the stored text as the opening wrote it: the
+// step printed apart afterwards leaves it alone.
+TEST_F(LargeMapKeys, TheAutosaveFileOfALargeMapJustOpenedHoldsItsStoredText)
+{
+    NewLargeMap();
+    MapChildFrame* made = Frame().ActiveMapFrame();
+    Frame().SaveItemAs(0);
+    Settle();
+    const int id = Frame().GetChildFrameId(made);
+    ASSERT_GT(id, 0);
+    EndProgram();
+    ASSERT_TRUE(Start());
+    const std::string stored = StoredXml(id);
+    Frame().OpenOrActivateItem(id);
+    Settle();
+    MapChildFrame* map = Frame().ActiveMapFrame();
+    ASSERT_NE(map, nullptr);
+    CMapDocument& doc = map->Document();
+    // The stored text with lines ended CR LF, up to the map's end, before which the file holds the
+    // library item (the row's gaps, and the spaces after the map's end, are kept).
+    std::string start;
+    for (char c : std::string_view(stored).substr(0, stored.rfind("</Map>")))
+        start += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::optional<std::string> file =
+        WaitForFile(AutosavePathOf(doc), [&](const std::string& bytes) { return bytes.starts_with(start); });
+    ASSERT_TRUE(file);
+    struct stat before {};
+    ASSERT_EQ(::stat(AutosavePathOf(doc).c_str(), &before), 0);
+    doc.SettleCommit();
+    ASSERT_EQ(doc.UndoList.size(), 1u);
+    EXPECT_FALSE(doc.UndoList.back().IsEmpty());
+    EXPECT_TRUE(files::ReadAll(AutosavePathOf(doc)).value_or("") == *file);
+    struct stat after {};
+    ASSERT_EQ(::stat(AutosavePathOf(doc).c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
