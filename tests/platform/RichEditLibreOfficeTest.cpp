@@ -2,6 +2,7 @@
 // opens there with its text and formats, and what the word processor writes opens in the
 // control with its formats.
 #include "MfcTestSupport.h"
+#include "RichEditStreams.h"
 
 #include "tests/spreadsheet/LibreOffice.h"
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace mfctest;
+using namespace editstreams;
 using libreoffice::SpanProperties;
 namespace fs = std::filesystem;
 
@@ -33,50 +35,6 @@ void WriteFile(const fs::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
-}
-
-struct Stream {
-    std::string data;
-    size_t at = 0;
-};
-
-DWORD In(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* done)
-{
-    auto* s = reinterpret_cast<Stream*>(cookie);
-    const size_t n = std::min(static_cast<size_t>(size), s->data.size() - s->at);
-    std::memcpy(buffer, s->data.data() + s->at, n);
-    s->at += n;
-    *done = static_cast<LONG>(n);
-    return 0;
-}
-
-DWORD Out(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* done)
-{
-    reinterpret_cast<Stream*>(cookie)->data.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
-    *done = size;
-    return 0;
-}
-
-// Streams `rtf` into the rich edit.
-void StreamIn(HWND edit, const std::string& rtf)
-{
-    Stream in;
-    in.data = rtf;
-    EDITSTREAM stream;
-    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&in);
-    stream.pfnCallback = &In;
-    SendMessage(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
-}
-
-// What the rich edit streams out as `format` (SF_TEXT or SF_RTF).
-std::string StreamOut(HWND edit, UINT format)
-{
-    Stream out;
-    EDITSTREAM stream;
-    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&out);
-    stream.pfnCallback = &Out;
-    SendMessage(edit, EM_STREAMOUT, format, reinterpret_cast<LPARAM>(&stream));
-    return out.data;
 }
 
 // The word processor's conversion of the file `source` with `filter`, read from the file it
@@ -203,7 +161,7 @@ TEST_F(RichEditLibreOffice, TheWordProcessorsRtfOpensWithItsFormats)
     const std::string rtf = Converted(folder / "theirs.fodt", "rtf", ".rtf");
     ASSERT_FALSE(rtf.empty());
     HWND edit = MakeEdit();
-    StreamIn(edit, rtf);
+    StreamIn(edit, rtf, SF_RTF);
     EXPECT_EQ(codepage::GbkToUtf8(StreamOut(edit, SF_TEXT)), "普通粗体斜体下划线删除线蓝色大字\r\n第一项\r\n第二项\r\n结尾");
     struct Case {
         LONG from;
@@ -268,7 +226,7 @@ TEST_F(RichEditLibreOffice, DeeplyNestedGroupsShowWhatTheWordProcessorShows)
         std::string shown = TextShown(path);
         while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
             shown.pop_back();
-        StreamIn(edit, rtf);
+        StreamIn(edit, rtf, SF_RTF);
         char text[256] = {};
         SendMessage(edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
         EXPECT_EQ(std::string(text), shown) << c.name;
@@ -320,7 +278,7 @@ TEST_F(RichEditLibreOffice, OtherWritersCodePagesAndNestedTablesShowWhatTheWordP
         const fs::path path = folder / (std::string(c.name) + ".rtf");
         WriteFile(path, c.rtf);
         const std::string shown = TextShown(path);
-        StreamIn(edit, c.rtf);
+        StreamIn(edit, c.rtf, SF_RTF);
         char text[512] = {};
         SendMessage(edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
         EXPECT_EQ(Words(codepage::GbkToUtf8(text)), Words(shown)) << c.name << ": the word processor shows\n" << shown;
@@ -346,7 +304,7 @@ TEST_F(RichEditLibreOffice, TheWordProcessorsParagraphAlignmentsArrive)
     const std::string rtf = Converted(folder / "aligned.fodt", "rtf", ".rtf");
     ASSERT_NE(rtf.find("\\qc"), std::string::npos);
     HWND edit = MakeEdit();
-    StreamIn(edit, rtf);
+    StreamIn(edit, rtf, SF_RTF);
     const std::pair<LONG, WORD> expected[] = {{0, PFA_LEFT}, {6, PFA_CENTER}, {14, PFA_RIGHT}, {20, PFA_JUSTIFY}};
     for (const auto& [at, alignment] : expected) {
         SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(at), at);
