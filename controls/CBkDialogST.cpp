@@ -80,13 +80,7 @@ HRGN CBkDialogST::RegionFromBitmap(HBITMAP bitmap, COLORREF transparent)
     const int height = info.bmHeight;
     if (width <= 0 || height <= 0)
         return nullptr;
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    header.bmiHeader.biWidth = info.bmWidth;
-    header.bmiHeader.biHeight = -height;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO header = TopDownInfo32(info.bmWidth, height);
     const size_t stride = static_cast<size_t>(info.bmWidth);
     std::vector<DWORD> pixels(stride * static_cast<size_t>(height));
     HDC screen = ::GetDC(nullptr);

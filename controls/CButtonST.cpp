@@ -109,13 +109,7 @@ HBITMAP CButtonST::CreateTintedCopy(HBITMAP source, COLORREF transparent, bool g
     BITMAP info = DescribeBitmap(source, &ok);
     if (!ok || info.bmWidth <= 0 || info.bmHeight <= 0)
         return nullptr;
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    header.bmiHeader.biWidth = info.bmWidth;
-    header.bmiHeader.biHeight = -info.bmHeight;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO header = TopDownInfo32(info.bmWidth, info.bmHeight);
     std::vector<DWORD> pixels(static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight));
     HDC screen = ::GetDC(nullptr);
     HBITMAP copy = nullptr;

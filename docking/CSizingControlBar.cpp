@@ -329,12 +329,7 @@ LRESULT CSizingControlBar::OnNcPaintMsg(WPARAM, LPARAM)
 LRESULT CSizingControlBar::OnPaintMsg(WPARAM, LPARAM)
 {
     // The bar itself shows nothing: its child covers the client area.
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(m_hWnd, &ps);
-    RECT r{};
-    ::GetClientRect(m_hWnd, &r);
-    classic::Fill(dc, r, ::GetSysColor(COLOR_BTNFACE));
-    ::EndPaint(m_hWnd, &ps);
+    PaintFace();
     return 0;
 }
 

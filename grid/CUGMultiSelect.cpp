@@ -71,19 +71,26 @@ int CUGMultiSelect::EndBlock(int col, long row)
     return 0;
 }
 
-int CUGMultiSelect::OnLClick(int col, long row, unsigned int keyFlags)
+int CUGMultiSelect::SelectTo(int col, long row, bool extend, bool add)
 {
     m_lastCol = col;
     m_lastRow = row;
-    if (keyFlags & MK_CONTROL)
-        return StartBlock(col, row);
-    if (keyFlags & MK_SHIFT)
+    if (extend)
         return EndBlock(col, row);
+    if (add)
+        return StartBlock(col, row);
     RedrawAll();
     ClearAll();
     m_lastCol = col;
     m_lastRow = row;
     return StartBlock(col, row);
+}
+
+int CUGMultiSelect::OnLClick(int col, long row, unsigned int keyFlags)
+{
+    // With both keys down a click adds a block.
+    const bool add = (keyFlags & MK_CONTROL) != 0;
+    return SelectTo(col, row, !add && (keyFlags & MK_SHIFT), add);
 }
 
 int CUGMultiSelect::OnRClick(int col, long row, unsigned int keyFlags)
@@ -100,17 +107,9 @@ int CUGMultiSelect::OnKeyMove(int col, long row)
 {
     if (col == m_lastCol && row == m_lastRow)
         return 0;
-    m_lastCol = col;
-    m_lastRow = row;
-    if (Host().IsShiftDown())
-        return EndBlock(col, row);
-    if (Host().IsControlDown())
-        return StartBlock(col, row);
-    RedrawAll();
-    ClearAll();
-    m_lastCol = col;
-    m_lastRow = row;
-    return StartBlock(col, row);
+    // With both keys down a key move extends the block.
+    const bool extend = Host().IsShiftDown();
+    return SelectTo(col, row, extend, !extend && Host().IsControlDown());
 }
 
 int CUGMultiSelect::OnMouseMove(int col, long row, unsigned int keyFlags)

@@ -56,6 +56,9 @@ private:
     };
 
     CUGMultiSelectHost& Host() const;
+    // The user moved to the cell: the current block grows to it (extend), a new block starts at
+    // it beside the others (add), or it alone is selected.
+    int SelectTo(int col, long row, bool extend, bool add);
     void Notify(const Block& block);
     void RedrawAll();
 

@@ -360,6 +360,9 @@ protected:
     CxImage** m_frames;
 
 private:
+    // The size a drawing call draws at, for its cx and cy: a negative one becomes the image's own.
+    // False when there is nothing to draw (no image, drawing disabled, a zero width or height).
+    bool DrawnSize(LONG& cx, LONG& cy) const;
     bool ResampleAreaAverage(CxImage& newImage, LONG newx, LONG newy, float xScale, float yScale);
     bool CreateFromDibMemoryChecked(const BYTE* data, size_t size);
 };

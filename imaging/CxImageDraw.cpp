@@ -6,14 +6,21 @@
 #include <algorithm>
 #include <cmath>
 
-bool CxImage::DrawToBuffer(const DrawTarget& target, LONG x, LONG y, LONG cx, LONG cy, bool smooth)
+bool CxImage::DrawnSize(LONG& cx, LONG& cy) const
 {
-    if (!m_dib || !m_info.enabled || !target.bits || cx == 0 || cy == 0 || target.width <= 0 || target.height <= 0)
+    if (!m_dib || !m_info.enabled || cx == 0 || cy == 0)
         return false;
     if (cx < 0)
         cx = m_header.biWidth;
     if (cy < 0)
         cy = m_header.biHeight;
+    return true;
+}
+
+bool CxImage::DrawToBuffer(const DrawTarget& target, LONG x, LONG y, LONG cx, LONG cy, bool smooth)
+{
+    if (!target.bits || target.width <= 0 || target.height <= 0 || !DrawnSize(cx, cy))
+        return false;
     LONG width = m_header.biWidth;
     LONG height = m_header.biHeight;
     float fx = float(width) / float(cx);

@@ -59,14 +59,10 @@ private:
 
 LONG CxImage::Draw(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, RECT* clipRect, bool smooth)
 {
-    if (!m_dib || !hdc || cx == 0 || cy == 0 || !m_info.enabled)
+    if (!hdc || !DrawnSize(cx, cy))
         return 0;
     LONG width = m_header.biWidth;
     LONG height = m_header.biHeight;
-    if (cx < 0)
-        cx = width;
-    if (cy < 0)
-        cy = height;
 
     SavedDC saved(hdc);
     if (!saved.Ok())
@@ -121,14 +117,10 @@ LONG CxImage::DrawRect(HDC hdc, const RECT& rect, RECT* clipRect, bool smooth)
 
 LONG CxImage::Stretch(HDC hdc, LONG x, LONG y, LONG cx, LONG cy)
 {
-    if (!m_dib || !hdc || cx == 0 || cy == 0 || !m_info.enabled)
+    if (!hdc || !DrawnSize(cx, cy))
         return 0;
     LONG width = m_header.biWidth;
     LONG height = m_header.biHeight;
-    if (cx < 0)
-        cx = width;
-    if (cy < 0)
-        cy = height;
     auto* info = reinterpret_cast<const BITMAPINFO*>(m_dib);
 
     SavedDC saved(hdc);

@@ -200,16 +200,21 @@ void CTextStream::StartLoading()
     if (!GetSafeHwnd())
         return;
     StopLoading();
-    ++m_generation;
-    m_list.DeleteAllItems();
-    m_images.Remove(-1);
-    m_ids.clear();
-    m_types.clear();
+    ForgetItems();
     // Before the store is there (its holder opens it after making the panes) there is nothing
     // to load, and opening it here would make an empty file in its place.
     if (!StoreExists())
         return;
     m_loader.Start([this, generation = m_generation] { Load(generation); });
+}
+
+void CTextStream::ForgetItems()
+{
+    ++m_generation;
+    m_list.DeleteAllItems();
+    m_images.Remove(-1);
+    m_ids.clear();
+    m_types.clear();
 }
 
 void CTextStream::Load(int generation)
@@ -391,11 +396,7 @@ void CTextStream::ClearImages()
 {
     StopLoading();
     DropPosted();
-    ++m_generation;
-    m_list.DeleteAllItems();
-    m_images.Remove(-1);
-    m_ids.clear();
-    m_types.clear();
+    ForgetItems();
     m_current.reset();
     m_currentIndex = -1;
     Invalidate();

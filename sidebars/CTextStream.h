@@ -88,6 +88,9 @@ private:
     void Load(int generation);
     void StopLoading();
     void DropPosted();
+    // Empties the list and what it keeps of its items; pictures of a load begun before are
+    // dropped when they arrive.
+    void ForgetItems();
     void PlaceThumbnail(int index, const CRect& box, CxImage& picture);
     void ShowPicture(int index);
     void InsertPicture(int index);

@@ -288,6 +288,33 @@ int ReadOnePage(CipherFile* f, unsigned char* out, sqlite3_int64 offset)
     return SQLITE_OK;
 }
 
+// Walks the store's pages that bytes [offset, offset + amount) touch, each read whole and
+// deciphered into a page buffer (one past the end of the file reads as zeros), and hands it to
+// `use(page, pageStart, skip, n, done)`: the range's `n` bytes at `done` are the page's at `skip`.
+// Returns the first error of a read or of `use`, else SQLITE_IOERR_SHORT_READ when a page was
+// short, else SQLITE_OK.
+template <typename Use>
+int ForEachTouchedPage(CipherFile* f, sqlite3_int64 offset, int amount, Use use)
+{
+    int result = SQLITE_OK;
+    unsigned char page[kPageSize];
+    for (int done = 0; done < amount;) {
+        const sqlite3_int64 position = offset + done;
+        const sqlite3_int64 pageStart = position - position % kPageSize;
+        const int skip = static_cast<int>(position - pageStart);
+        const int n = std::min(amount - done, kPageSize - skip);
+        const int rc = ReadStorePages(f, page, kPageSize, pageStart);
+        if (rc == SQLITE_IOERR_SHORT_READ)
+            result = SQLITE_IOERR_SHORT_READ;
+        else if (rc != SQLITE_OK)
+            return rc;
+        const int used = use(page, pageStart, skip, n, done);
+        if (used != SQLITE_OK) return used;
+        done += n;
+    }
+    return result;
+}
+
 int ReadMainDb(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offset)
 {
     const int flushed = FlushPending(f);
@@ -300,23 +327,10 @@ int ReadMainDb(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offs
     if (f->stream) f->stream->Stop();
     if (offset % kPageSize == 0 && amount % kPageSize == 0) return ReadStorePages(f, out, amount, offset);
     // A slice of pages (the header of page 1, for instance): read each page whole.
-    int result = SQLITE_OK;
-    unsigned char page[kPageSize];
-    int done = 0;
-    while (done < amount) {
-        const sqlite3_int64 position = offset + done;
-        const sqlite3_int64 pageStart = position - position % kPageSize;
-        const int skip = static_cast<int>(position - pageStart);
-        const int n = std::min(amount - done, kPageSize - skip);
-        const int rc = ReadStorePages(f, page, kPageSize, pageStart);
-        if (rc == SQLITE_IOERR_SHORT_READ)
-            result = SQLITE_IOERR_SHORT_READ;
-        else if (rc != SQLITE_OK)
-            return rc;
+    return ForEachTouchedPage(f, offset, amount, [&](unsigned char* page, sqlite3_int64, int skip, int n, int done) {
         std::memcpy(out + done, page + skip, static_cast<size_t>(n));
-        done += n;
-    }
-    return result;
+        return SQLITE_OK;
+    });
 }
 
 int WriteMainDb(CipherFile* f, const unsigned char* data, int amount, sqlite3_int64 offset)
@@ -337,22 +351,14 @@ int WriteMainDb(CipherFile* f, const unsigned char* data, int amount, sqlite3_in
     int flushed = FlushPending(f);
     if (flushed == SQLITE_OK) flushed = FlushJournalOf(f);
     if (flushed != SQLITE_OK) return flushed;
-    int done = 0;
-    unsigned char page[kPageSize];
-    while (done < amount) {
-        const sqlite3_int64 position = offset + done;
-        const sqlite3_int64 pageStart = position - position % kPageSize;
-        const int skip = static_cast<int>(position - pageStart);
-        const int n = std::min(amount - done, kPageSize - skip);
-        const int rc = ReadStorePages(f, page, kPageSize, pageStart);
-        if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
-        std::memcpy(page + skip, data + done, static_cast<size_t>(n));
-        const void* copy = PageCallback(f->context.get(), page, 0, op);
-        const int wrc = RealMethods(f)->xWrite(f->real, copy, kPageSize, pageStart);
-        if (wrc != SQLITE_OK) return wrc;
-        done += n;
-    }
-    return SQLITE_OK;
+    const int rc =
+        ForEachTouchedPage(f, offset, amount, [&](unsigned char* page, sqlite3_int64 pageStart, int skip, int n, int done) {
+            std::memcpy(page + skip, data + done, static_cast<size_t>(n));
+            const void* copy = PageCallback(f->context.get(), page, 0, op);
+            return RealMethods(f)->xWrite(f->real, copy, kPageSize, pageStart);
+        });
+    // Pages past the end of the file read as zeros and are written whole: not a failure here.
+    return rc == SQLITE_IOERR_SHORT_READ ? SQLITE_OK : rc;
 }
 
 // True when page 1 of the store deciphers to an SQLite header, or the store has no page 1 yet.
@@ -575,23 +581,9 @@ int FileControl(sqlite3_file* file, int op, void* arg)
     return LayeredVfs::ControlUnmapped(f->real, op, arg);
 }
 
-// Version 1: no shared memory (so no write-ahead log) and no memory-mapped pages.
-const sqlite3_io_methods kMethods = {
-    1,
-    FileClose,
-    FileRead,
-    FileWrite,
-    FileTruncate,
-    FileSync,
-    FileSizeOf,
-    FileLock,
-    FileUnlock,
-    FileCheckReservedLock,
-    FileControl,
-    LayeredVfs::SectorSize<sizeof(CipherFile)>,
-    LayeredVfs::DeviceCharacteristics<sizeof(CipherFile)>,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-};
+const sqlite3_io_methods kMethods =
+    LayeredVfs::Methods<sizeof(CipherFile)>(FileClose, FileRead, FileWrite, FileTruncate, FileSync, FileSizeOf, FileLock,
+                                       FileUnlock, FileCheckReservedLock, FileControl);
 
 // sqlite3_vfs ----------------------------------------------------------------------------
 
@@ -628,18 +620,14 @@ int VfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fla
     f->kind = kind;
     f->context = std::move(context);
     f->real = LayeredVfs::RealFile(file, sizeof(CipherFile));
-    f->real->pMethods = nullptr;
     if (kind == FileKind::Temp) {
         f->streamCipher = std::make_unique<CRijndael>();
         f->streamCipher->MakeKey(reinterpret_cast<const char*>(ProcessKey()), nullptr, 16, 16);
         sqlite3_randomness(sizeof f->nonce, f->nonce);
     }
-    sqlite3_vfs* real = LayeredVfs::Real(vfs);
-    const int rc = real->xOpen(real, name, f->real, flags, outFlags);
+    const int rc = LayeredVfs::OpenReal(vfs, name, f->real, flags, outFlags);
     if (rc != SQLITE_OK) {
-        if (f->real->pMethods) f->real->pMethods->xClose(f->real);
         f->~CipherFile();
-        file->pMethods = nullptr;
         return rc;
     }
     file->pMethods = &kMethods;

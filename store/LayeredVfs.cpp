@@ -51,6 +51,15 @@ LayeredVfs::LayeredVfs(const char* name, size_t layerSize, OpenFile open)
 {
 }
 
+int LayeredVfs::OpenReal(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* real, int flags, int* outFlags)
+{
+    real->pMethods = nullptr;
+    sqlite3_vfs* under = Real(vfs);
+    const int rc = under->xOpen(under, name, real, flags, outFlags);
+    if (rc != SQLITE_OK && real->pMethods) real->pMethods->xClose(real);
+    return rc;
+}
+
 int LayeredVfs::ControlUnmapped(sqlite3_file* real, int op, void* arg)
 {
     if (op == SQLITE_FCNTL_MMAP_SIZE) {

@@ -30,6 +30,27 @@ public:
         return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + RealOffset(layerSize));
     }
 
+    // Opens `real`, the default VFS's file within a layer's file, through the default VFS under
+    // `vfs`; a failed open leaves it closed. Returns the default VFS's result.
+    static int OpenReal(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* real, int flags, int* outFlags);
+
+    // The io methods of a layer's files, whose own part holds `LayerSize` bytes: the layer's own
+    // calls as named, the sector size and device characteristics of the default VFS's file, and
+    // version 1: no shared memory (so no write-ahead log) and no memory-mapped pages.
+    template <size_t LayerSize>
+    static constexpr sqlite3_io_methods Methods(
+        decltype(sqlite3_io_methods::xClose) close, decltype(sqlite3_io_methods::xRead) read,
+        decltype(sqlite3_io_methods::xWrite) write, decltype(sqlite3_io_methods::xTruncate) truncate,
+        decltype(sqlite3_io_methods::xSync) sync, decltype(sqlite3_io_methods::xFileSize) fileSize,
+        decltype(sqlite3_io_methods::xLock) lock, decltype(sqlite3_io_methods::xUnlock) unlock,
+        decltype(sqlite3_io_methods::xCheckReservedLock) checkReservedLock,
+        decltype(sqlite3_io_methods::xFileControl) fileControl)
+    {
+        return sqlite3_io_methods{1, close, read, write, truncate, sync, fileSize, lock, unlock, checkReservedLock,
+                                  fileControl, SectorSize<LayerSize>, DeviceCharacteristics<LayerSize>,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    }
+
     // Calls of a layer's file that go straight to the default VFS's file, for the layer's io
     // methods; `LayerSize` is the size of the layer's own part.
     template <size_t LayerSize>

@@ -127,23 +127,10 @@ int FileControl(sqlite3_file* file, int op, void* arg)
     return LayeredVfs::ControlUnmapped(f->real, op, arg);
 }
 
-// Version 1, as the cipher VFS: no shared memory (so no write-ahead log), no memory-mapped pages.
-const sqlite3_io_methods kMethods = {
-    1,
-    FileClose,
-    FileRead,
-    FileWrite,
-    FileTruncate,
-    FileSync,
-    FileSizeOf,
-    FileLock,
-    FileUnlock,
-    FileCheckReservedLock,
-    FileControl,
-    LayeredVfs::SectorSize<sizeof(BatchingFile)>,
-    LayeredVfs::DeviceCharacteristics<sizeof(BatchingFile)>,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-};
+// As the cipher VFS's: no shared memory (so no write-ahead log), no memory-mapped pages.
+const sqlite3_io_methods kMethods =
+    LayeredVfs::Methods<sizeof(BatchingFile)>(FileClose, FileRead, FileWrite, FileTruncate, FileSync, FileSizeOf, FileLock,
+                                       FileUnlock, FileCheckReservedLock, FileControl);
 
 int VfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
@@ -152,11 +139,8 @@ int VfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fla
     auto* f = new (file) BatchingFile{};
     f->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     f->real = LayeredVfs::RealFile(file, sizeof(BatchingFile));
-    f->real->pMethods = nullptr;
-    sqlite3_vfs* real = LayeredVfs::Real(vfs);
-    const int rc = real->xOpen(real, name, f->real, flags, outFlags);
+    const int rc = LayeredVfs::OpenReal(vfs, name, f->real, flags, outFlags);
     if (rc != SQLITE_OK) {
-        if (f->real->pMethods) f->real->pMethods->xClose(f->real);
         f->~BatchingFile();
         return rc;
     }

@@ -192,11 +192,11 @@ LRESULT ComboCreate(HWND hwnd, ComboState& s, WPARAM wParam, LPARAM lParam)
         listStyle |= LBS_HASSTRINGS;
     if (style & CBS_SORT)
         listStyle |= LBS_SORT;
-    // The list box learns its combo box before its first item is measured.
+    // The list box knows its combo box from its parent here (see ListBox.cpp), before its first item
+    // is measured.
     s.list = ::CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "LISTBOX", "", listStyle, 0, 0,
                               cs->cx, s.dropHeight, hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1000)),
                               nullptr, nullptr);
-    ::SendMessage(s.list, WM_CONTROL_PRIVATE, 0, reinterpret_cast<LPARAM>(hwnd));
     // As on the desktop, the drop-down belongs to no window but its combo box: a combo box moved
     // into another top-level window (a bar docked back from its floating frame) keeps its list,
     // with its entries, when the window it was made in goes.

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace controls {
@@ -86,6 +87,17 @@ int HeightOf(HWND hwnd, const ListState& s, int index)
     if ((Style(hwnd) & LBS_OWNERDRAWVARIABLE) && s.items[static_cast<size_t>(index)].height > 0)
         return s.items[static_cast<size_t>(index)].height;
     return s.itemHeight;
+}
+
+// The combo box whose drop-down a list box being created is: a combo box makes its drop-down with
+// itself as the parent. Known from the start, so that the first item height is asked of the combo
+// box's owner, for the combo box.
+HWND ComboOwning(const CREATESTRUCT& cs)
+{
+    char name[16] = {};
+    if (!cs.hwndParent || !::GetClassName(cs.hwndParent, name, sizeof name))
+        return nullptr;
+    return ::strcasecmp(name, "COMBOBOX") == 0 ? cs.hwndParent : nullptr;
 }
 
 int Measure(HWND hwnd, ListState& s, int index)
@@ -601,6 +613,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return Message(hwnd, s, message, wParam, lParam);
     switch (message) {
     case WM_CREATE:
+        s.combo = ComboOwning(*reinterpret_cast<const CREATESTRUCT*>(lParam));
         if (Style(hwnd) & LBS_OWNERDRAWFIXED)
             s.itemHeight = Measure(hwnd, s, 0);
         UpdateBar(hwnd, s);
@@ -695,9 +708,6 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_MOUSEWHEEL:
         SetTop(hwnd, s, s.top - GET_WHEEL_DELTA_WPARAM(wParam) / 40);
-        return 0;
-    case WM_CONTROL_PRIVATE:
-        s.combo = reinterpret_cast<HWND>(lParam);
         return 0;
     case WM_ENABLE:
         ::InvalidateRect(hwnd, nullptr, TRUE);

@@ -643,15 +643,31 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, U
     });
 }
 
-BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush)
+namespace {
+
+// Paints the region `rgn` on the DC through `paint(painter, placed)`, `placed` being the region at
+// the DC's origin. FALSE when the region or the DC is unknown.
+template <typename Paint>
+BOOL PaintRegion(HDC hdc, HRGN rgn, Paint paint)
 {
     auto region = FindRegion(rgn);
-    auto b = FindBrush(ResolveBrush(brush));
-    if (!region || !b)
+    if (!region)
         return FALSE;
     return PaintCall(hdc, [&](HDC__& dc, Painter& painter) {
-        Region r = region->region;
-        r.Offset(dc.origin.x, dc.origin.y);
+        Region placed = region->region;
+        placed.Offset(dc.origin.x, dc.origin.y);
+        paint(painter, placed);
+    });
+}
+
+} // namespace
+
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush)
+{
+    auto b = FindBrush(ResolveBrush(brush));
+    if (!b)
+        return FALSE;
+    return PaintRegion(hdc, rgn, [&](Painter& painter, const Region& r) {
         painter.FillRegion(r, painter.BrushInk(b.get(), R2_COPYPEN));
     });
 }
@@ -664,25 +680,15 @@ BOOL PaintRgn(HDC hdc, HRGN rgn)
 
 BOOL InvertRgn(HDC hdc, HRGN rgn)
 {
-    auto region = FindRegion(rgn);
-    if (!region)
-        return FALSE;
-    return PaintCall(hdc, [&](HDC__& dc, Painter& painter) {
-        Region r = region->region;
-        r.Offset(dc.origin.x, dc.origin.y);
-        painter.FillRegion(r, painter.SolidInk(0, R2_NOT));
-    });
+    return PaintRegion(hdc, rgn, [](Painter& painter, const Region& r) { painter.FillRegion(r, painter.SolidInk(0, R2_NOT)); });
 }
 
 BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height)
 {
-    auto region = FindRegion(rgn);
     auto b = FindBrush(ResolveBrush(brush));
-    if (!region || !b)
+    if (!b)
         return FALSE;
-    return PaintCall(hdc, [&](HDC__& dc, Painter& painter) {
-        Region r = region->region;
-        r.Offset(dc.origin.x, dc.origin.y);
+    return PaintRegion(hdc, rgn, [&](Painter& painter, const Region& r) {
         // The frame is the region minus the region eroded by width x height.
         Region eroded = r;
         for (int dx = -width; dx <= width; dx += std::max(1, width)) {

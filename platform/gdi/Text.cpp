@@ -166,6 +166,19 @@ struct RunLayout {
     int baseline = 0;
 };
 
+// The opaque background behind a run of text: its cell, within the clip rectangle when there is one,
+// in the DC's background colour.
+void FillTextBackground(const HDC__& dc, Painter& painter, RECT cell, const RECT* clip)
+{
+    if (clip) {
+        cell.left = std::max(cell.left, clip->left);
+        cell.right = std::min(cell.right, clip->right);
+        cell.top = std::max(cell.top, clip->top);
+        cell.bottom = std::min(cell.bottom, clip->bottom);
+    }
+    painter.FillRect(cell, painter.SolidInk(dc.state.bkColor, R2_COPYPEN));
+}
+
 RunLayout LayOut(const HDC__& dc, SizedFont& font, const std::vector<TextChar>& chars, POINT ref, const INT* dx)
 {
     RunLayout run;
@@ -230,16 +243,8 @@ BOOL OutputText(HDC hdc, int x, int y, UINT options, const RECT* rect, std::stri
         const RunLayout run = LayOut(dc, *font, chars, ref, dx);
         const int width = run.width, left = run.left, baseline = run.baseline;
         const RECT* clip = rect && (options & ETO_CLIPPED) ? &clipRect : nullptr;
-        if (dc.state.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE))) {
-            RECT cell{left, baseline - m.ascent, left + width, baseline + m.descent};
-            if (clip) {
-                cell.left = std::max(cell.left, clip->left);
-                cell.right = std::min(cell.right, clip->right);
-                cell.top = std::max(cell.top, clip->top);
-                cell.bottom = std::min(cell.bottom, clip->bottom);
-            }
-            painter.FillRect(cell, painter.SolidInk(dc.state.bkColor, R2_COPYPEN));
-        }
+        if (dc.state.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
+            FillTextBackground(dc, painter, RECT{left, baseline - m.ascent, left + width, baseline + m.descent}, clip);
         RunStyle style;
         style.color = color;
         style.clip = clip;
@@ -751,16 +756,8 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* r, UINT format)
                 x = device.left + (limit - line.width) / 2;
             else if (format & DT_RIGHT)
                 x = device.right - line.width;
-            if (d.state.bkMode == OPAQUE && !(format & DT_PREFIXONLY)) {
-                RECT cell{x, y, x + line.width, y + lineHeight};
-                if (clip) {
-                    cell.left = std::max(cell.left, clip->left);
-                    cell.right = std::min(cell.right, clip->right);
-                    cell.top = std::max(cell.top, clip->top);
-                    cell.bottom = std::min(cell.bottom, clip->bottom);
-                }
-                painter.FillRect(cell, painter.SolidInk(d.state.bkColor, R2_COPYPEN));
-            }
+            if (d.state.bkMode == OPAQUE && !(format & DT_PREFIXONLY))
+                FillTextBackground(d, painter, RECT{x, y, x + line.width, y + lineHeight}, clip);
             const int baseline = y + m.ascent;
             int pen = x;
             // A vector page takes the line as one run, so that its words stay together.

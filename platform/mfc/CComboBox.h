@@ -1,8 +1,9 @@
 #pragma once
-// The framework's combo box; owner-drawn entries are measured and drawn in MeasureItem/DrawItem.
-#include "platform/mfc/CWnd.h"
+// The framework's combo box; owner-drawn entries are measured and drawn in MeasureItem/DrawItem
+// (see COwnerDrawItems).
+#include "platform/mfc/COwnerDrawItems.h"
 
-class CComboBox : public CWnd {
+class CComboBox : public COwnerDrawItems {
 public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     {
@@ -33,19 +34,4 @@ public:
     BOOL GetDroppedState() const { return static_cast<BOOL>(SendMessage(CB_GETDROPPEDSTATE)); }
     int SetDroppedWidth(UINT width) { return static_cast<int>(SendMessage(CB_SETDROPPEDWIDTH, width)); }
     int SetItemHeight(int index, UINT height) { return static_cast<int>(SendMessage(CB_SETITEMHEIGHT, static_cast<WPARAM>(index), height)); }
-
-    virtual void MeasureItem(LPMEASUREITEMSTRUCT) {}
-    virtual void DrawItem(LPDRAWITEMSTRUCT) {}
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
-    {
-        if (message == WM_DRAWITEM) {
-            DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-            return TRUE;
-        }
-        if (message == WM_MEASUREITEM) {
-            MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
-            return TRUE;
-        }
-        return CWnd::OnChildNotify(message, wParam, lParam, result);
-    }
 };

@@ -286,6 +286,16 @@ RECT CStatusBar::PaneRect(int index) const
     return RECT{right - fixed, 2, right, client.bottom - 1};
 }
 
+void CControlBar::PaintFace()
+{
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    RECT r{};
+    ::GetClientRect(m_hWnd, &r);
+    classic::Fill(dc, r, ::GetSysColor(COLOR_BTNFACE));
+    ::EndPaint(m_hWnd, &ps);
+}
+
 void CStatusBar::OnPaint()
 {
     CPaintDC dc(this);

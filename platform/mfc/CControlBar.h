@@ -100,6 +100,9 @@ protected:
     // The strip a drag starts from: the gripper, along the bar's leading edge.
     RECT GripperRect() const;
     void DrawGripper(HDC dc) const;
+    // Paints the client area in the face colour and nothing else: the paint of a bar whose
+    // children cover it.
+    void PaintFace();
 
     // A drag of the bar to another place, from its gripper.
     BarDrag m_drag;

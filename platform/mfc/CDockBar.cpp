@@ -249,12 +249,7 @@ LRESULT CDockBar::OnSizeParent(WPARAM, LPARAM lParam)
 
 void CDockBar::OnPaint()
 {
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(m_hWnd, &ps);
-    RECT r{};
-    ::GetClientRect(m_hWnd, &r);
-    classic::Fill(dc, r, ::GetSysColor(COLOR_BTNFACE));
-    ::EndPaint(m_hWnd, &ps);
+    PaintFace();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 #pragma once
-// The framework's list box; owner-drawn list boxes measure and draw in MeasureItem/DrawItem.
-#include "platform/mfc/CWnd.h"
+// The framework's list box; owner-drawn list boxes measure and draw in MeasureItem/DrawItem (see
+// COwnerDrawItems).
+#include "platform/mfc/COwnerDrawItems.h"
 
-class CListBox : public CWnd {
+class CListBox : public COwnerDrawItems {
 public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     {
@@ -48,19 +49,4 @@ public:
         return LOWORD(r);
     }
     int FindStringExact(int start, LPCSTR text) const { return static_cast<int>(SendMessage(LB_FINDSTRINGEXACT, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text))); }
-
-    virtual void MeasureItem(LPMEASUREITEMSTRUCT) {}
-    virtual void DrawItem(LPDRAWITEMSTRUCT) {}
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
-    {
-        if (message == WM_DRAWITEM) {
-            DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-            return TRUE;
-        }
-        if (message == WM_MEASUREITEM) {
-            MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
-            return TRUE;
-        }
-        return CWnd::OnChildNotify(message, wParam, lParam, result);
-    }
 };

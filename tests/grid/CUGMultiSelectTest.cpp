@@ -158,6 +158,21 @@ TEST(MultiSelectTest, KeyMovesFollowShiftAndCtrl)
     EXPECT_EQ(select.GetNumberBlocks(), 0);
 }
 
+TEST(MultiSelectTest, WithShiftAndCtrlDownAClickAddsABlockAndAKeyMoveExtendsOne)
+{
+    RecordingHost host;
+    CUGMultiSelect select(&host);
+    select.OnLClick(1, 1, 0);
+    select.OnLClick(3, 3, MK_SHIFT | MK_CONTROL);
+    EXPECT_EQ(select.GetNumberBlocks(), 2);
+    EXPECT_EQ(Enumerate(select), (Cells{{1, 1}, {3, 3}}));
+    host.shift = true;
+    host.control = true;
+    select.OnKeyMove(4, 4);
+    EXPECT_EQ(select.GetNumberBlocks(), 2);
+    EXPECT_EQ(Enumerate(select), (Cells{{1, 1}, {3, 3}, {4, 3}, {3, 4}, {4, 4}}));
+}
+
 TEST(MultiSelectTest, LargeSelectionEnumeratesEveryCell)
 {
     CUGMultiSelect select;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -125,6 +126,27 @@ TEST(ImageDraw, StretchWithoutTransparencyScalesByTheDevice)
     EXPECT_EQ(screen.At(0, 0), Ref(image.GetPixelColor(0, 1)));
     EXPECT_EQ(screen.At(3, 3), Ref(image.GetPixelColor(1, 0)));
     EXPECT_EQ(screen.At(4, 4), kBackgroundRef);
+}
+
+TEST(ImageDraw, NegativeSizesDrawAndStretchAtThePicturesOwnSize)
+{
+    struct Case {
+        const char* name;
+        std::function<LONG(CxImage&, HDC)> draw;
+    };
+    const Case cases[] = {
+        {"draw", [](CxImage& image, HDC dc) { return image.Draw(dc, 3, 3, -1, -1); }},
+        {"stretch", [](CxImage& image, HDC dc) { return image.Stretch(dc, 3, 3, -1, -1); }},
+    };
+    for (const Case& c : cases) {
+        Screen screen;
+        CxImage image = MakeIndexed();
+        ASSERT_EQ(c.draw(image, screen.dc), 1) << c.name;
+        EXPECT_EQ(screen.At(3, 3), RGB(255, 255, 255)) << c.name;
+        EXPECT_EQ(screen.At(4, 4), RGB(255, 0, 0)) << c.name;
+        EXPECT_EQ(screen.At(5, 5), kBackgroundRef) << c.name;
+        EXPECT_EQ(screen.At(2, 2), kBackgroundRef) << c.name;
+    }
 }
 
 TEST(ImageDraw, AlphaBlendsOverTheDc)

@@ -210,6 +210,9 @@ TEST_F(Docking, BarsDockInRowsOnThreeSidesAndTheViewTakesTheRest)
     EXPECT_EQ(topDock->RowOf(&a), 0);
     EXPECT_EQ(topDock->RowOf(&b), 0);
     EXPECT_EQ(topDock->RowOf(&c), 1);
+    // Between the bars of a row the dock bar shows its own face.
+    topDock->UpdateWindow();
+    EXPECT_EQ(PixelAt(topDock->m_hWnd, 160, 10), GetSysColor(COLOR_BTNFACE));
     const RECT ra = Screen(a), rb = Screen(b), rc = Screen(c);
     EXPECT_EQ(ra.top, rb.top);
     EXPECT_EQ(rb.left - ra.left, 200);

@@ -337,12 +337,7 @@ TEST(GdiBlit, TallDibSectionsWithinMemoryAndAClearFailurePastTheCap)
         {0, 10, false},
     };
     for (const Case& c : cases) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = c.width;
-        info.bmiHeader.biHeight = -c.height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
+        BITMAPINFO info = TopDownInfo32(c.width, c.height);
         void* bits = reinterpret_cast<void*>(1);
         SetLastError(0);
         HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);

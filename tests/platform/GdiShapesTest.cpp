@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,42 @@ TEST(GdiShapes, AnisotropicMappingScalesCoordinates)
     EXPECT_EQ(canvas.At(11, 6), RGB(0, 0, 0));
     EXPECT_EQ(canvas.At(12, 6), kWhite);
     EXPECT_EQ(canvas.At(11, 7), kWhite);
+}
+
+TEST(GdiShapes, RegionPaintsLandAtTheWindowDcsOrigin)
+{
+    // Region (2,2)-(8,7) on a DC whose origin is (10,5) of the surface: (12,7)-(18,12) there.
+    struct Case {
+        const char* name;
+        std::function<BOOL(HDC, HRGN, HBRUSH)> paint;
+        COLORREF edge;
+        COLORREF inside;
+    };
+    const COLORREF black = RGB(0, 0, 0);
+    const Case cases[] = {
+        {"fill", [](HDC dc, HRGN r, HBRUSH b) { return FillRgn(dc, r, b); }, kBlue, kBlue},
+        {"paint", [](HDC dc, HRGN r, HBRUSH) { return PaintRgn(dc, r); }, kBlue, kBlue},
+        {"invert", [](HDC dc, HRGN r, HBRUSH) { return InvertRgn(dc, r); }, black, black},
+        {"frame", [](HDC dc, HRGN r, HBRUSH b) { return FrameRgn(dc, r, b, 1, 1); }, kBlue, kWhite},
+    };
+    for (const Case& c : cases) {
+        gdi::Surface surface(40, 30);
+        surface.Fill(0xFFFFFFFFu);
+        HDC dc = gdi::CreateSurfaceDC(surface, POINT{10, 5}, RECT{10, 5, 30, 25});
+        HBRUSH blue = CreateSolidBrush(kBlue);
+        SelectObject(dc, blue);
+        HRGN region = CreateRectRgn(2, 2, 8, 7);
+        EXPECT_TRUE(c.paint(dc, region, blue)) << c.name;
+        EXPECT_EQ(gdi::PixelColor(surface, 12, 7), c.edge) << c.name;
+        EXPECT_EQ(gdi::PixelColor(surface, 17, 11), c.edge) << c.name;
+        EXPECT_EQ(gdi::PixelColor(surface, 14, 9), c.inside) << c.name;
+        EXPECT_EQ(gdi::PixelColor(surface, 11, 6), kWhite) << c.name;
+        EXPECT_EQ(gdi::PixelColor(surface, 18, 12), kWhite) << c.name;
+        EXPECT_FALSE(c.paint(dc, nullptr, blue)) << c.name << ": no region";
+        DeleteObject(region);
+        DeleteDC(dc);
+        DeleteObject(blue);
+    }
 }
 
 TEST(GdiShapes, RegionsCombineAsRectangleLists)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -220,6 +221,37 @@ TEST(GdiText, AlignmentAndOpaqueBackground)
     EXPECT_EQ(gdi::PixelColor(canvas.surface, 300 - size.cx, 100 + tm.tmDescent - 1), RGB(0, 255, 0));
     EXPECT_EQ(gdi::PixelColor(canvas.surface, 300 - size.cx - 1, 100), RGB(255, 255, 255));
     EXPECT_EQ(gdi::PixelColor(canvas.surface, 299, 100 + tm.tmDescent), RGB(255, 255, 255));
+}
+
+TEST(GdiText, OpaqueBackgroundStaysInsideTheClipRectangle)
+{
+    struct Case {
+        const char* name;
+        std::function<void(HDC, const RECT&, const CString&)> draw;
+    };
+    const Case cases[] = {
+        {"clipped text out",
+         [](HDC dc, const RECT& r, const CString& text) {
+             ExtTextOut(dc, r.left, r.top + 5, ETO_CLIPPED, &r, text, static_cast<UINT>(text.GetLength()), nullptr);
+         }},
+        {"draw text",
+         [](HDC dc, const RECT& r, const CString& text) {
+             RECT box = r;
+             box.top += 5;
+             DrawText(dc, text, -1, &box, DT_SINGLELINE | DT_LEFT | DT_TOP);
+         }},
+    };
+    for (const Case& c : cases) {
+        TextCanvas canvas(Face("Arial", -20));
+        SetBkMode(canvas.dc, OPAQUE);
+        SetBkColor(canvas.dc, RGB(0, 255, 0));
+        const RECT r{100, 50, 130, 90};
+        c.draw(canvas.dc, r, "A line far wider than its box");
+        EXPECT_EQ(gdi::PixelColor(canvas.surface, 129, 56), RGB(0, 255, 0)) << c.name;
+        EXPECT_EQ(gdi::PixelColor(canvas.surface, 100, 56), RGB(0, 255, 0)) << c.name;
+        EXPECT_EQ(gdi::PixelColor(canvas.surface, 130, 56), RGB(255, 255, 255)) << c.name;
+        EXPECT_EQ(gdi::PixelColor(canvas.surface, 160, 56), RGB(255, 255, 255)) << c.name;
+    }
 }
 
 TEST(GdiText, DrawTextCalcRectMeasuresWithoutDrawing)

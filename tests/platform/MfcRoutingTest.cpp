@@ -3,6 +3,8 @@
 #include "MfcTestSupport.h"
 
 #include "platform/mfc/CButton.h"
+#include "platform/mfc/CComboBox.h"
+#include "platform/mfc/CListBox.h"
 #include "platform/mfc/CControlBar.h"
 #include "platform/mfc/CMDIFrameWnd.h"
 #include "platform/mfc/CMenu.h"
@@ -240,6 +242,56 @@ TEST_F(MfcTest, ReflectedNotificationsReachTheControlFirst)
         backend.Click(button.m_hWnd, {20, 10});
         backend.RunUntilIdle();
         EXPECT_EQ(Trail(), c.expected) << c.passOn;
+    }
+}
+
+// An owner-drawn list or combo box whose entries are 21 pixels high and painted green.
+template <typename Control>
+class GreenEntries : public Control {
+public:
+    void MeasureItem(LPMEASUREITEMSTRUCT measure) override
+    {
+        measure->itemHeight = 21;
+        ++measured;
+    }
+    void DrawItem(LPDRAWITEMSTRUCT draw) override
+    {
+        HBRUSH green = CreateSolidBrush(RGB(10, 200, 30));
+        FillRect(draw->hDC, &draw->rcItem, green);
+        DeleteObject(green);
+        ++drawn;
+    }
+    int measured = 0;
+    int drawn = 0;
+};
+
+TEST_F(MfcTest, OwnerDrawnListAndComboEntriesAreMeasuredAndDrawnByTheControl)
+{
+    MapWindow parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "p", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+    GreenEntries<CListBox> list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, RECT{10, 10, 140, 150}, &parent, 81));
+    list.AddString("one");
+    GreenEntries<CComboBox> combo;
+    ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                             RECT{150, 10, 290, 150}, &parent, 82));
+    combo.AddString("one");
+    combo.SetCurSel(0);
+    parent.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    backend.RunUntilIdle();
+
+    struct Case {
+        const char* name;
+        CWnd& control;
+        int measured;
+        int drawn;
+    };
+    const Case cases[] = {{"list box", list, list.measured, list.drawn},
+                          {"combo box", combo, combo.measured, combo.drawn}};
+    for (const Case& c : cases) {
+        EXPECT_GT(c.measured, 0) << c.name;
+        EXPECT_GT(c.drawn, 0) << c.name;
+        EXPECT_EQ(PixelAt(c.control.m_hWnd, 8, 8), RGB(10, 200, 30)) << c.name;
     }
 }
 

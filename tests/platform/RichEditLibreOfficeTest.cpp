@@ -2,6 +2,7 @@
 // opens there with its text and formats, and what the word processor writes opens in the
 // control with its formats.
 #include "MfcTestSupport.h"
+#include "RichEditStreams.h"
 
 #include "tests/spreadsheet/LibreOffice.h"
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace mfctest;
+using namespace editstreams;
 using libreoffice::SpanProperties;
 namespace fs = std::filesystem;
 
@@ -35,26 +37,26 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     out << bytes;
 }
 
-struct Stream {
-    std::string data;
-    size_t at = 0;
-};
-
-DWORD In(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* done)
+// The word processor's conversion of the file `source` with `filter`, read from the file it
+// writes beside it with `extension`; empty, and the test failed, when the conversion fails.
+std::string Converted(const fs::path& source, const std::string& filter, const std::string& extension)
 {
-    auto* s = reinterpret_cast<Stream*>(cookie);
-    const size_t n = std::min(static_cast<size_t>(size), s->data.size() - s->at);
-    std::memcpy(buffer, s->data.data() + s->at, n);
-    s->at += n;
-    *done = static_cast<LONG>(n);
-    return 0;
+    const fs::path folder = source.parent_path();
+    std::string log;
+    if (libreoffice::Convert(source.string(), filter, folder.string(), (folder / "profile").string(), log) != 0) {
+        ADD_FAILURE() << "the word processor did not convert " << source << ":\n" << log;
+        return {};
+    }
+    return ReadFile(fs::path(source).replace_extension(extension));
 }
 
-DWORD Out(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* done)
+// The text the word processor shows of the document `source`, without a byte order mark.
+std::string TextShown(const fs::path& source)
 {
-    reinterpret_cast<Stream*>(cookie)->data.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
-    *done = size;
-    return 0;
+    std::string shown = Converted(source, "txt:Text (encoded):UTF8", ".txt");
+    if (shown.rfind("\xEF\xBB\xBF", 0) == 0)
+        shown.erase(0, 3);
+    return shown;
 }
 
 fs::path Folder(const std::string& name)
@@ -85,12 +87,7 @@ protected:
 
 void Format(HWND edit, const std::string& utf8Word, DWORD mask, DWORD effects, COLORREF colour = 0, LONG height = 0)
 {
-    Stream out;
-    EDITSTREAM stream;
-    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&out);
-    stream.pfnCallback = &Out;
-    SendMessage(edit, EM_STREAMOUT, SF_TEXT, reinterpret_cast<LPARAM>(&stream));
-    const std::u16string all = codepage::ToUtf16(out.data, CP_GBK);
+    const std::u16string all = codepage::ToUtf16(StreamOut(edit, SF_TEXT), CP_GBK);
     const std::u16string word = codepage::ToUtf16(utf8Word, CP_UTF8);
     // Positions count characters, and "\r\n" is one paragraph mark.
     std::u16string marks;
@@ -127,23 +124,12 @@ TEST_F(RichEditLibreOffice, OurRtfOpensWithItsTextAndFormats)
     bullet.wNumbering = PFN_BULLET;
     bullet.dxOffset = 360;
     SendMessage(edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&bullet));
-    Stream rtf;
-    EDITSTREAM stream;
-    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&rtf);
-    stream.pfnCallback = &Out;
-    SendMessage(edit, EM_STREAMOUT, SF_RTF, reinterpret_cast<LPARAM>(&stream));
-
     const fs::path folder = Folder("richedit-ours");
-    WriteFile(folder / "ours.rtf", rtf.data);
-    std::string log;
-    ASSERT_EQ(libreoffice::Convert((folder / "ours.rtf").string(), "fodt", folder.string(),
-                                   (folder / "profile").string(), log), 0) << log;
-    ASSERT_EQ(libreoffice::Convert((folder / "ours.rtf").string(), "txt:Text (encoded):UTF8", folder.string(),
-                                   (folder / "profile").string(), log), 0) << log;
-    const std::string text = ReadFile(folder / "ours.txt");
+    WriteFile(folder / "ours.rtf", StreamOut(edit, SF_RTF));
+    const std::string xml = Converted(folder / "ours.rtf", "fodt", ".fodt");
+    const std::string text = TextShown(folder / "ours.rtf");
     for (const char* word : {"普通", "粗体", "斜体", "下划线", "删除线", "红色", "大字", "第一项", "第二项", "结尾"})
         EXPECT_NE(text.find(word), std::string::npos) << word << " in\n" << text;
-    const std::string xml = ReadFile(folder / "ours.fodt");
     ASSERT_FALSE(xml.empty());
     EXPECT_NE(SpanProperties(xml, "粗体").find("font-weight-asian=\"bold\""), std::string::npos) << SpanProperties(xml, "粗体");
     EXPECT_NE(SpanProperties(xml, "斜体").find("font-style-asian=\"italic\""), std::string::npos);
@@ -172,22 +158,11 @@ TEST_F(RichEditLibreOffice, TheWordProcessorsRtfOpensWithItsFormats)
 )");
     const fs::path folder = Folder("richedit-theirs");
     WriteFile(folder / "theirs.fodt", fodt);
-    std::string log;
-    ASSERT_EQ(libreoffice::Convert((folder / "theirs.fodt").string(), "rtf", folder.string(),
-                                   (folder / "profile").string(), log), 0) << log;
-    Stream rtf;
-    rtf.data = ReadFile(folder / "theirs.rtf");
-    ASSERT_FALSE(rtf.data.empty());
+    const std::string rtf = Converted(folder / "theirs.fodt", "rtf", ".rtf");
+    ASSERT_FALSE(rtf.empty());
     HWND edit = MakeEdit();
-    EDITSTREAM stream;
-    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&rtf);
-    stream.pfnCallback = &In;
-    SendMessage(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
-    Stream text;
-    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&text);
-    stream.pfnCallback = &Out;
-    SendMessage(edit, EM_STREAMOUT, SF_TEXT, reinterpret_cast<LPARAM>(&stream));
-    EXPECT_EQ(codepage::GbkToUtf8(text.data), "普通粗体斜体下划线删除线蓝色大字\r\n第一项\r\n第二项\r\n结尾");
+    StreamIn(edit, rtf, SF_RTF);
+    EXPECT_EQ(codepage::GbkToUtf8(StreamOut(edit, SF_TEXT)), "普通粗体斜体下划线删除线蓝色大字\r\n第一项\r\n第二项\r\n结尾");
     struct Case {
         LONG from;
         LONG to;
@@ -244,23 +219,14 @@ TEST_F(RichEditLibreOffice, DeeplyNestedGroupsShowWhatTheWordProcessorShows)
     const fs::path folder = Folder("richedit-deep");
     HWND edit = MakeEdit();
     for (const Case& c : cases) {
-        Stream rtf;
-        rtf.data = "{\\rtf1\\ansi " + std::string(static_cast<size_t>(c.depth - 1), '{') + c.inner +
-                   std::string(static_cast<size_t>(c.depth - 1), '}') + "}";
+        const std::string rtf = "{\\rtf1\\ansi " + std::string(static_cast<size_t>(c.depth - 1), '{') + c.inner +
+                                std::string(static_cast<size_t>(c.depth - 1), '}') + "}";
         const fs::path path = folder / (std::string(c.name) + ".rtf");
-        WriteFile(path, rtf.data);
-        std::string log;
-        ASSERT_EQ(libreoffice::Convert(path.string(), "txt:Text (encoded):UTF8", folder.string(),
-                                       (folder / "profile").string(), log), 0) << log;
-        std::string shown = ReadFile(folder / (std::string(c.name) + ".txt"));
-        if (shown.rfind("\xEF\xBB\xBF", 0) == 0)
-            shown.erase(0, 3);
+        WriteFile(path, rtf);
+        std::string shown = TextShown(path);
         while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
             shown.pop_back();
-        EDITSTREAM stream;
-        stream.dwCookie = reinterpret_cast<DWORD_PTR>(&rtf);
-        stream.pfnCallback = &In;
-        SendMessage(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+        StreamIn(edit, rtf, SF_RTF);
         char text[256] = {};
         SendMessage(edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
         EXPECT_EQ(std::string(text), shown) << c.name;
@@ -311,18 +277,8 @@ TEST_F(RichEditLibreOffice, OtherWritersCodePagesAndNestedTablesShowWhatTheWordP
     for (const Case& c : cases) {
         const fs::path path = folder / (std::string(c.name) + ".rtf");
         WriteFile(path, c.rtf);
-        std::string log;
-        ASSERT_EQ(libreoffice::Convert(path.string(), "txt:Text (encoded):UTF8", folder.string(),
-                                       (folder / "profile").string(), log), 0) << log;
-        std::string shown = ReadFile(folder / (std::string(c.name) + ".txt"));
-        if (shown.rfind("\xEF\xBB\xBF", 0) == 0)
-            shown.erase(0, 3);
-        Stream rtf;
-        rtf.data = c.rtf;
-        EDITSTREAM stream;
-        stream.dwCookie = reinterpret_cast<DWORD_PTR>(&rtf);
-        stream.pfnCallback = &In;
-        SendMessage(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+        const std::string shown = TextShown(path);
+        StreamIn(edit, c.rtf, SF_RTF);
         char text[512] = {};
         SendMessage(edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
         EXPECT_EQ(Words(codepage::GbkToUtf8(text)), Words(shown)) << c.name << ": the word processor shows\n" << shown;
@@ -345,17 +301,10 @@ TEST_F(RichEditLibreOffice, TheWordProcessorsParagraphAlignmentsArrive)
 )");
     const fs::path folder = Folder("richedit-aligned");
     WriteFile(folder / "aligned.fodt", fodt);
-    std::string log;
-    ASSERT_EQ(libreoffice::Convert((folder / "aligned.fodt").string(), "rtf", folder.string(),
-                                   (folder / "profile").string(), log), 0) << log;
-    Stream rtf;
-    rtf.data = ReadFile(folder / "aligned.rtf");
-    ASSERT_NE(rtf.data.find("\\qc"), std::string::npos);
+    const std::string rtf = Converted(folder / "aligned.fodt", "rtf", ".rtf");
+    ASSERT_NE(rtf.find("\\qc"), std::string::npos);
     HWND edit = MakeEdit();
-    EDITSTREAM stream;
-    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&rtf);
-    stream.pfnCallback = &In;
-    SendMessage(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    StreamIn(edit, rtf, SF_RTF);
     const std::pair<LONG, WORD> expected[] = {{0, PFA_LEFT}, {6, PFA_CENTER}, {14, PFA_RIGHT}, {20, PFA_JUSTIFY}};
     for (const auto& [at, alignment] : expected) {
         SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(at), at);

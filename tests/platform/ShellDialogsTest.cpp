@@ -279,12 +279,7 @@ TEST_F(PrintingTest, VectorPagesKeepTextLinesAndPicturesAsDrawing)
     SelectObject(dc, oldPen);
     DeleteObject(pen);
     // A 4 x 2 picture stretched over 400 x 200 pixels.
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = 4;
-    bmi.bmiHeader.biHeight = -2;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
+    const BITMAPINFO bmi = TopDownInfo32(4, 2);
     const uint32_t bits[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0, 0x808080, 0xFFFF00, 0x00FFFF};
     StretchDIBits(dc, 1000, 1300, 400, 200, 0, 0, 4, 2, bits, &bmi, DIB_RGB_COLORS, SRCCOPY);
     ASSERT_GT(EndPage(dc), 0);

@@ -169,6 +169,48 @@ TEST_F(CipherStoreTest, TemporaryFilesAreEnciphered)
     EXPECT_EQ(q.get_int("select count(*) from snode where snodetext = ?", {std::string(300, 'c')}), 3000 / 26 + 1);
 }
 
+TEST_F(CipherStoreTest, StoreBytesAcrossPagesAreWrittenAndReadThroughWholePages)
+{
+    // Writes and reads of a store that are not whole pages: each page they touch is read,
+    // deciphered, changed or sliced, and enciphered again; bytes past the end read as zeros.
+    sqlite3_vfs* vfs = sqlite3_vfs_find(storecipher::RegisterCipherVfs());
+    ASSERT_NE(vfs, nullptr);
+    const std::string path = std::filesystem::absolute("slices.db").string();
+    const std::string marker = "SLICE-MARKER-0123456789-abcdefghij";
+    {
+        storecipher::OpenKeyScope scope("slice key", 9);
+        std::vector<std::max_align_t> memory(static_cast<size_t>(vfs->szOsFile) / sizeof(std::max_align_t) + 1);
+        auto* file = reinterpret_cast<sqlite3_file*>(memory.data());
+        int flags = 0;
+        ASSERT_EQ(vfs->xOpen(vfs, path.c_str(), file, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             &flags),
+                  SQLITE_OK);
+        // Bytes 1021..1054: the end of page 1 and the start of page 2.
+        ASSERT_EQ(file->pMethods->xWrite(file, marker.data(), static_cast<int>(marker.size()), 1021), SQLITE_OK);
+        struct Case {
+            sqlite3_int64 offset;
+            int length;
+            int result;
+            std::string bytes;
+        };
+        const Case cases[] = {
+            {1021, static_cast<int>(marker.size()), SQLITE_OK, marker},
+            {1019, 6, SQLITE_OK, std::string(2, '\0') + marker.substr(0, 4)},
+            {2040, 16, SQLITE_IOERR_SHORT_READ, std::string(16, '\0')},
+        };
+        for (const Case& c : cases) {
+            std::string back(static_cast<size_t>(c.length), 'x');
+            EXPECT_EQ(file->pMethods->xRead(file, back.data(), c.length, c.offset), c.result) << c.offset;
+            EXPECT_EQ(back, c.bytes) << c.offset;
+        }
+        file->pMethods->xClose(file);
+    }
+    const std::string raw = ReadFile(path);
+    EXPECT_EQ(raw.size(), 2048u);
+    EXPECT_FALSE(Contains(raw, "SLICE-MARKER"));
+    std::filesystem::remove(path);
+}
+
 TEST_F(CipherStoreTest, BadStoresFailCleanlyAndStayUntouched)
 {
     struct Case {
