@@ -1,6 +1,7 @@
 #include "sidebars/CTextDataBase.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/HeapReuse.h"
 #include "platform/gdi/Gdi.h"
 #include "sidebars/NodeRowPlan.h"
 #include "sidebars/PaneWarning.h"
@@ -986,6 +987,10 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save, const SaveHandover& ha
         const bool laid = LayLongTexts(q, save, exists, laidAsStored);
         // The plain text laid out is bound from m_laid: the save's own copy can go.
         if (laid && handover.tag) LetGo(*handover.tag);
+        // What a large map's save let go of (tens of MB) lies free in the C library's heaps,
+        // kept there for reuse (HeapReuse); the row's record is about to take as much memory
+        // again, so it goes back to the system first, with the rest those heaps keep free.
+        if (laid && (handover.tag || handover.nodeRows)) HeapReuse::GiveBackFreedBlocks();
         // A text stored as it is (short) is bound in one block.
         const CString wholeXml = laid ? CString() : save.xml.Joined();
         const SqlTextRef tag = laid ? Ref(m_laid.tag) : Ref(save.tag);
