@@ -194,7 +194,7 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
     if (progress)
         progress->PeekAndPump(FALSE);
     save.newItem = m_main.IsNewItemId(id);
-    SaveOutcome saved = Write(*pane, save, progress.get());
+    SaveOutcome saved = Write(*pane, save, nodeRows, progress.get());
     if (saved)
         m_main.ForgetNewItemId(id);
     if (progress) {
@@ -213,7 +213,7 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
         save.keepStoredAs.Empty();
         save.keptId = 0;
         save.newItem = false;
-        if (const SaveOutcome again = Write(*pane, save, progress.get()); !again) {
+        if (const SaveOutcome again = Write(*pane, save, nodeRows, progress.get()); !again) {
             item->SetModified(true);
             ShowMessageBox(owner, Gbk("保存失败!\n") + FailureText(again), Gbk("错误"), MB_ICONERROR, CString());
         }
@@ -404,7 +404,8 @@ std::unique_ptr<CProgressWnd> ItemSaver::StartProgress()
     return progress;
 }
 
-SaveOutcome ItemSaver::Write(CTextDataBase& pane, ItemSave& save, CProgressWnd* progress)
+SaveOutcome ItemSaver::Write(CTextDataBase& pane, ItemSave& save, std::vector<NodeIndexRow>& nodeRows,
+                             CProgressWnd* progress)
 {
     if (!progress)
         return pane.SaveMap(save);
@@ -419,9 +420,11 @@ SaveOutcome ItemSaver::Write(CTextDataBase& pane, ItemSave& save, CProgressWnd* 
     const ULONGLONG start = ::GetTickCount64();
     bool toldWaiting = false;
     store::StoreConnection& kept = m_main.Library().Store();
+    // The plain text and the node rows are the save's alone (taken afresh for any save after
+    // it): the store lets go of them as soon as it holds what it writes of them.
     auto write = [&] {
         const store::SharedConnectionScope shared(kept);
-        written = pane.WriteMap(save);
+        written = pane.WriteMap(save, SaveHandover{&save.tag, &nodeRows});
     };
     auto tick = [&] {
         const int waited = waitedMs.load();

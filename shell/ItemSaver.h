@@ -75,9 +75,11 @@ private:
     // progress window is kept drawn meanwhile, its bar moving.
     void TakeContent(CMDIChildWnd& frame, ItemSave& save, std::vector<NodeIndexRow>& nodeRows,
                      CProgressWnd* progress);
-    // Stores `save`; with a progress window, on a thread of its own while the windows are drawn
-    // and the bar moves (input waits until the rows are written).
-    SaveOutcome Write(CTextDataBase& pane, ItemSave& save, CProgressWnd* progress);
+    // Stores `save`, whose node rows are `nodeRows`; with a progress window, on a thread of its
+    // own while the windows are drawn and the bar moves (input waits until the rows are written),
+    // and then `save`'s plain text and `nodeRows` are let go of as the store has them.
+    SaveOutcome Write(CTextDataBase& pane, ItemSave& save, std::vector<NodeIndexRow>& nodeRows,
+                      CProgressWnd* progress);
     // The saved item's tab shows its name, and its mark when it changed after the take.
     void ShowSavedTab(pages::ItemFrame& item, const CString& name);
     // The map's texts and search rows, taken now (the map counts as saved from here on), and

@@ -1,6 +1,7 @@
 #include "sidebars/CTextDataBase.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/HeapReuse.h"
 #include "platform/gdi/Gdi.h"
 #include "sidebars/NodeRowPlan.h"
 #include "sidebars/PaneWarning.h"
@@ -221,13 +222,16 @@ bool DeleteRowids(Query& q, const std::vector<std::int64_t>& rowids)
     return true;
 }
 
-bool UpdateRows(Query& q, const RowValues& values, const NodeRowPlan& plan)
+// A row to write: its index among the rows, and its rowid.
+using RowAt = std::pair<std::size_t, std::int64_t>;
+
+bool UpdateRows(Query& q, const RowValues& values, const std::vector<RowAt>& updates)
 {
     SqlParams params;
-    for (const size_t row : plan.Updates()) {
+    for (const auto& [row, rowid] : updates) {
         params.clear();
         AddRowValues(params, values, row);
-        params.emplace_back(static_cast<long long>(plan.Rowids()[row]));
+        params.emplace_back(static_cast<long long>(rowid));
         if (!q.execute_kept("update snode set sid = ?, sname = ?, pname = ?, snodeid = ?, snodelevel = ?, "
                             "snodeicon = ?, snodetext = ? where rowid = ?",
                             params))
@@ -238,9 +242,8 @@ bool UpdateRows(Query& q, const RowValues& values, const NodeRowPlan& plan)
 
 // The rows go in by the statement's worth (a first save's hundreds of thousands take a
 // thousand statements, not a statement each), the rest one by one.
-bool InsertRows(Query& q, const RowValues& values, const NodeRowPlan& plan)
+bool InsertRows(Query& q, const RowValues& values, const std::vector<RowAt>& inserts)
 {
-    const std::vector<size_t>& inserts = plan.Inserts();
     static const std::string kSingle = "insert into snode(rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, "
                                        "snodetext) values (" + Placeholders(8) + ")";
     static const std::string kMany = [] {
@@ -254,12 +257,21 @@ bool InsertRows(Query& q, const RowValues& values, const NodeRowPlan& plan)
         const size_t count = inserts.size() - at >= kRowsPerInsert ? kRowsPerInsert : 1;
         params.clear();
         for (size_t end = at + count; at < end; ++at) {
-            params.emplace_back(static_cast<long long>(plan.Rowids()[inserts[at]]));
-            AddRowValues(params, values, inserts[at]);
+            params.emplace_back(static_cast<long long>(inserts[at].second));
+            AddRowValues(params, values, inserts[at].first);
         }
         if (!q.execute_kept(count == 1 ? kSingle.c_str() : kMany.c_str(), params)) return false;
     }
     return true;
+}
+
+// The planned rows at `indices`, with their rowids.
+std::vector<RowAt> RowsAt(const std::vector<size_t>& indices, const std::vector<std::int64_t>& rowids)
+{
+    std::vector<RowAt> rows;
+    rows.reserve(indices.size());
+    for (const size_t row : indices) rows.emplace_back(row, rowids[row]);
+    return rows;
 }
 
 // The current row's column as an int, when it holds an integer within an int's range.
@@ -283,17 +295,18 @@ std::optional<std::string_view> TextIn(Query& q, int column)
 // change stay in the cache until the commit, while a cache holding the whole row took as much
 // memory again as the row (a page takes a fifth more than its kilobyte) for little time saved.
 // A new row's pages that do not fit go to the file before the commit (new pages need no journal).
-int SaveCacheKib(const ItemSave& save)
+int SaveCacheKib(const std::vector<NodeIndexRow>& rows)
 {
     std::size_t bytes = 0;
-    if (save.nodeRows) {
-        for (const NodeIndexRow& row : *save.nodeRows)
-            bytes += 2 * static_cast<std::size_t>(row.Title.GetLength() + row.Code.GetLength()) + 96;
-    }
+    for (const NodeIndexRow& row : rows)
+        bytes += 2 * static_cast<std::size_t>(row.Title.GetLength() + row.Code.GetLength()) + 96;
     constexpr std::size_t kLeastKib = 16 * 1024;
     constexpr std::size_t kMostKib = 1024 * 1024;
     return static_cast<int>(std::clamp(bytes / 1024 + 4096, kLeastKib, kMostKib));
 }
+
+// Frees the text's block: an emptied string keeps it, a string moved from does not.
+void LetGo(CString& text) { const CString gone = std::move(text); }
 
 // The statement that sets a connection's page cache: in KiB when negative, else in pages.
 CString CacheSizePragma(int size)
@@ -370,10 +383,11 @@ END_MESSAGE_MAP()
 // rows around them. The map's rows read back (in rowid order, as any read of the table without
 // an order gives them) as deleting and inserting them all would leave them, and an unchanged map
 // writes none. Without `known` the stored rows are read back (ReadStoredNodeRows).
-bool CTextDataBase::WriteNodeRows(Query& q, const ItemSave& save, const CString& folder, const SavedNodeRows* known,
-                                  SavedNodeRows& now)
+bool CTextDataBase::PlanNodeRows(Query& q, const ItemSave& save, const CString& folder, const SavedNodeRows* known,
+                                 std::vector<NodeIndexRow>* handedOver, NodeRowWrites& writes)
 {
     const std::vector<NodeIndexRow>& rows = *save.nodeRows;
+    SavedNodeRows& now = writes.now;
     now.folder = folder;
     now.name = save.name;
     now.digests.resize(rows.size());
@@ -387,17 +401,45 @@ bool CTextDataBase::WriteNodeRows(Query& q, const ItemSave& save, const CString&
     }
     // The map renamed or moved: every row takes the new names at once, and the rows compare by
     // their other values.
-    if ((known->folder != folder || known->name != save.name) && !known->rowids.empty() &&
-        !q.execute("update snode set sname = ?, pname = ? where sid = ?", {Ref(folder), Ref(save.name), save.id}))
-        return false;
+    writes.renamed = (known->folder != folder || known->name != save.name) && !known->rowids.empty();
     NodeRowPlan plan;
     StoreNodeRows others(q, save.id);
     if (!plan.Make(known->rowids, known->digests, now.digests, others)) return false;
-    const RowValues values{save.id, Ref(folder), Ref(save.name), rows};
-    if (!DeleteRowids(q, plan.Deletes()) || !UpdateRows(q, values, plan) || !InsertRows(q, values, plan))
-        return false;
+    writes.deletes = plan.Deletes();
+    writes.updates = RowsAt(plan.Updates(), plan.Rowids());
+    writes.inserts = RowsAt(plan.Inserts(), plan.Rowids());
     now.rowids = plan.TakeRowids();
+    writes.rows = &rows;
+    writes.cacheKib = SaveCacheKib(rows);
+    if (!handedOver) return true;
+    // Of the rows handed over, only those written are kept: all of them at a first save, taken
+    // whole, else the few that changed, taken one by one with their indices renumbered.
+    writes.rows = &writes.held;
+    if (writes.updates.size() + writes.inserts.size() == rows.size()) {
+        writes.held = std::move(*handedOver);
+        return true;
+    }
+    writes.held.reserve(writes.updates.size() + writes.inserts.size());
+    for (auto* list : {&writes.updates, &writes.inserts}) {
+        for (RowAt& row : *list) {
+            writes.held.push_back(std::move((*handedOver)[row.first]));
+            row.first = writes.held.size() - 1;
+        }
+    }
+    std::vector<NodeIndexRow>().swap(*handedOver);
     return true;
+}
+
+// The names first, then the deletes, the rows written over and the rows inserted.
+bool CTextDataBase::WriteNodeRows(Query& q, int sid, const NodeRowWrites& writes)
+{
+    const SqlTextRef folder = Ref(writes.now.folder);
+    const SqlTextRef name = Ref(writes.now.name);
+    if (writes.renamed && !q.execute("update snode set sname = ?, pname = ? where sid = ?", {folder, name, sid}))
+        return false;
+    const RowValues values{sid, folder, name, *writes.rows};
+    return DeleteRowids(q, writes.deletes) && UpdateRows(q, values, writes.updates) &&
+           InsertRows(q, values, writes.inserts);
 }
 
 std::optional<CTextDataBase::SavedNodeRows> CTextDataBase::ReadStoredNodeRows(Query& q, int sid)
@@ -857,7 +899,7 @@ void CTextDataBase::ShowWrittenMap(const ItemSave& save, const SaveOutcome& writ
     if (m_tree.GetSafeHwnd()) m_tree.Invalidate();
 }
 
-SaveOutcome CTextDataBase::WriteMap(const ItemSave& save)
+SaveOutcome CTextDataBase::WriteMap(const ItemSave& save, const SaveHandover& handover)
 {
     auto failed = [](const Query& q, SaveOutcome::Stage stage) {
         return SaveOutcome{stage, q.last_error() != 0 ? q.last_error() : kGenericFailure};
@@ -868,7 +910,9 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save)
         Query q(db);
         // A map's node rows stay in memory while they are written (SaveCacheKib); the row is
         // written first, with the connection's own cache, so that its record and the node rows'
-        // pages are not held at once. The connection's own size comes back afterwards, and the
+        // pages are not held at once. What the node rows' writes are is planned before the row,
+        // though, so that the rows handed over are let go of (but for the few written) before the
+        // row's record is made. The connection's own size comes back afterwards, and the
         // pages it would keep go too: the memory SQLite keeps for the next save (SqliteHeap) then
         // lies whole, where the next record finds room without fresh memory.
         const int cacheSize = q.get_int("PRAGMA cache_size");
@@ -926,7 +970,27 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save)
                        "select ?, 1, ?, ?, stag, sxml, 9, ?, 0, 0, 0 from sinfo where sid = ?",
                        {save.keptId, static_cast<long long>(Now()), save.keepStoredAs, save.slist, save.id}))
             return failed(q, SaveOutcome::Stage::Write);
+        std::optional<NodeRowWrites> rowWrites;
+        if (save.nodeRows) {
+            // The folder the row is in, or for a new row the one it goes into (InsertRow puts it
+            // under row 1).
+            const CString folder(
+                exists ? q.get_text("select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )",
+                                    {save.id})
+                       : q.get_text("select sname from sinfo where sid = 1"));
+            rowWrites.emplace();
+            if (!PlanNodeRows(q, save, folder, storeAsLeft ? &known : nullptr, handover.nodeRows, *rowWrites))
+                return failed(q, SaveOutcome::Stage::Write);
+            known = {};
+            readAhead.reset();
+        }
         const bool laid = LayLongTexts(q, save, exists, laidAsStored);
+        // The plain text laid out is bound from m_laid: the save's own copy can go.
+        if (laid && handover.tag) LetGo(*handover.tag);
+        // What a large map's save let go of (tens of MB) lies free in the C library's heaps,
+        // kept there for reuse (HeapReuse); the row's record is about to take as much memory
+        // again, so it goes back to the system first, with the rest those heaps keep free.
+        if (laid && (handover.tag || handover.nodeRows)) HeapReuse::GiveBackFreedBlocks();
         // A text stored as it is (short) is bound in one block.
         const CString wholeXml = laid ? CString() : save.xml.Joined();
         const SqlTextRef tag = laid ? Ref(m_laid.tag) : Ref(save.tag);
@@ -935,21 +999,17 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save)
                                        : InsertRow(q, save.id, 1, save.name, tag, xml, kKindMap, save.slist, Now(),
                                                    save.properties);
         if (!rowWritten) return failed(q, SaveOutcome::Stage::Write);
-        SavedNodeRows written;
-        if (save.nodeRows) {
-            if (cacheKib < SaveCacheKib(save)) q.execute(CacheSizePragma(-SaveCacheKib(save)).GetString());
-            const CString folder(q.get_text(
-                "select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {save.id}));
-            if (!WriteNodeRows(q, save, folder, storeAsLeft ? &known : nullptr, written))
-                return failed(q, SaveOutcome::Stage::Write);
+        if (rowWrites) {
+            if (cacheKib < rowWrites->cacheKib) q.execute(CacheSizePragma(-rowWrites->cacheKib).GetString());
+            if (!WriteNodeRows(q, save.id, *rowWrites)) return failed(q, SaveOutcome::Stage::Write);
         }
         if (!transaction.Commit())
             return SaveOutcome{SaveOutcome::Stage::Commit,
                                transaction.CommitFailure() != 0 ? transaction.CommitFailure() : kGenericFailure};
         const StoreStamp committed = q.stamp();
-        if (save.nodeRows) {
-            written.stamp = committed;
-            m_savedNodeRows[save.id] = std::move(written);
+        if (rowWrites) {
+            rowWrites->now.stamp = committed;
+            m_savedNodeRows[save.id] = std::move(rowWrites->now);
         }
         if (laid) {
             m_laid.sid = save.id;

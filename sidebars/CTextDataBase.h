@@ -16,6 +16,7 @@
 #include "store/CTextDataBaseCore.h"
 #include "store/Query.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -55,6 +56,14 @@ struct ItemSave {
     bool newItem = false;
     // Called about every 100 ms while the save waits for another connection's lock.
     std::function<void(int waitedMs)> lockWait;
+};
+
+// What the caller of a save hands over with it, to be let go of as soon as the store holds what
+// it writes of it: for a large map tens of MB, which the row's record would otherwise find
+// beside it. The caller reads neither again; either may be left out.
+struct SaveHandover {
+    CString* tag = nullptr;                         // the save's own `tag`, let go of once laid out
+    std::vector<NodeIndexRow>* nodeRows = nullptr;  // what the save's `nodeRows` points to
 };
 
 // How a save ended: written, or refused by the store with the result code of the statement that
@@ -136,8 +145,9 @@ public:
     // SaveMap in two parts, for a save that writes on a thread of its own: WriteMap writes the
     // rows on a connection of its own and touches no window (it may run on any thread while the
     // user-interface thread leaves this pane alone); ShowWrittenMap, on the user-interface
-    // thread, then shows a row it inserted in the tree.
-    SaveOutcome WriteMap(const ItemSave& save);
+    // thread, then shows a row it inserted in the tree. What `handover` names may be let go of
+    // (left empty) whether the save goes through or not.
+    SaveOutcome WriteMap(const ItemSave& save, const SaveHandover& handover = {});
     void ShowWrittenMap(const ItemSave& save, const SaveOutcome& written);
     // Reads map `sid`'s node-search rows as the store holds them now, on a thread of its own, for
     // the map's next save to compare its rows with instead of reading them back then: the first
@@ -210,11 +220,28 @@ private:
         std::vector<std::int64_t> rowids;
         std::vector<std::uint64_t> digests;
     };
-    // Makes the map's node-search rows equal to `save.nodeRows`, in their order, touching only
-    // what differs, and records in `now` what it left. `known` is what the last save left, when
-    // the store has not changed since.
-    static bool WriteNodeRows(Query& q, const ItemSave& save, const CString& folder, const SavedNodeRows* known,
-                              SavedNodeRows& now);
+    // The writes that make a map's node-search rows equal to the save's, planned before its row
+    // is written (the plan only reads the store), so that the rows the save was handed need not
+    // be held beside the row's record: the stored rows to delete, and the new rows written over a
+    // stored row or inserted, each with its rowid, and what the rows are once written.
+    struct NodeRowWrites {
+        SavedNodeRows now;
+        bool renamed = false;  // every stored row takes the new folder and map names first
+        std::vector<std::int64_t> deletes;
+        // (index into `rows`, rowid), rising.
+        std::vector<std::pair<std::size_t, std::int64_t>> updates;
+        std::vector<std::pair<std::size_t, std::int64_t>> inserts;
+        const std::vector<NodeIndexRow>* rows = nullptr;  // the save's rows, or `held`
+        std::vector<NodeIndexRow> held;                   // the rows written, of those handed over
+        int cacheKib = 0;  // the page cache their writes want (SaveCacheKib), from all the rows
+    };
+    // Plans the writes of `save.nodeRows`, in their order, touching only what differs. `known` is
+    // what the last save left, when the store has not changed since. Rows handed over (the same
+    // rows) are let go of but for those written, which `writes` then holds.
+    static bool PlanNodeRows(Query& q, const ItemSave& save, const CString& folder, const SavedNodeRows* known,
+                             std::vector<NodeIndexRow>* handedOver, NodeRowWrites& writes);
+    // Carries out the planned writes of map `sid`'s node-search rows.
+    static bool WriteNodeRows(Query& q, int sid, const NodeRowWrites& writes);
     // Map `sid`'s node-search rows as `q` reads them: their rowids in order, with their digests,
     // under the folder and map names the first of them carries (empty when it carries none as
     // text). Nothing when the read fails.

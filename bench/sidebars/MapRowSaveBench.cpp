@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     const std::vector<CTreeNode*> all = BuildBenchMap(*doc, std::max(1, (nodes - 220) / 200));
     MapPropertiesRecord properties;
     MapSaveTexts texts = doc->TakeSaveTexts();
-    std::printf("%zu nodes, XML %.1f MB, plain text %.1f MB\n", doc->NodeCount(), texts.FullXml.GetLength() / 1048576.0,
+    std::printf("%zu nodes, XML %.1f MB, plain text %.1f MB\n", doc->NodeCount(), static_cast<double>(texts.FullXml.size()) / 1048576.0,
                 texts.PlainText.GetLength() / 1048576.0);
     // The program reaches its store through one kept connection, whose page cache and stamp carry
     // over from one save to the next.

@@ -18,7 +18,8 @@ public:
     static void KeepFreedBlocks();
     // Gives the free memory the heap kept back to the system, from every thread's heap, also the
     // heaps of threads that have ended: for when the blocks it was kept for are gone (the last
-    // large map closed). Memory in use stays. Leaves the trim threshold at kKeptTop, as
+    // large map closed), or before a large map's save takes as much memory again for its row's
+    // record as it has just let go of. Memory in use stays. Leaves the trim threshold at kKeptTop, as
     // KeepFreedBlocks sets it.
     static void GiveBackFreedBlocks();
 

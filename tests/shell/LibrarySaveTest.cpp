@@ -730,6 +730,121 @@ TEST_F(LibrarySave, ASaveRefusedAfterTheRowWasWrittenLeavesTheRowAsItWas)
     }
 }
 
+// A save handed its plain text and node rows (as the save command hands them over) stores the
+// same bytes as one that was not: the map's row and its node rows with their rowids, for a new
+// map, a map where a row was added mid-map and a short map. It lets go of the node rows and of a
+// plain text it laid out. A save refused at its row, or at its node rows after the row, leaves the
+// store as it was, and the next save, handed the texts anew, stores what a save of them stores.
+TEST_F(LibrarySave, ASaveHandedItsTextsStoresWhatOneNotHandedThemStores)
+{
+    const auto text = [](const char* element, size_t bytes) {
+        std::string xml = "<map>\n";
+        for (int n = 0; xml.size() < bytes; ++n) xml += "  <" + std::string(element) + " N=\"" + std::to_string(n) + "\"/>\n";
+        return CString((xml + "</map>").c_str());
+    };
+    const CString large = text("node", 2 * GappedText::kLeastBytes);
+    const CString largeChanged = text("item", 2 * GappedText::kLeastBytes);
+    const auto before = ManyNodes(600, "a");
+    auto added = before;
+    added.insert(added.begin() + 300, ManyNodes(1, "new")[0]);
+    constexpr int kNew = 702;
+    struct Case {
+        const char* what;
+        int id;
+        bool stored;                           // the map has a row and node rows before the save
+        const CString* xml;
+        const char* refuse;                    // a trigger that refuses the save once; none when null
+    };
+    const Case cases[] = {
+        {"a large new map, every node row inserted", kNew, false, &largeChanged, nullptr},
+        {"a large map, a node row added mid-map", kMap, true, &largeChanged, nullptr},
+        {"a short map", kOtherMap, true, nullptr, nullptr},
+        {"a large map refused at its row", kMap, true, &largeChanged,
+         "create trigger refuse before update on sinfo begin select raise(abort, 'refused'); end"},
+        {"a large new map refused at its row", kNew, false, &largeChanged,
+         "create trigger refuse before insert on sinfo begin select raise(abort, 'refused'); end"},
+        {"a large map refused at its node rows", kMap, true, &largeChanged,
+         "create trigger refuse before insert on snode begin select raise(abort, 'refused'); end"},
+    };
+    const CString name = G("图");
+    const CString plain = G("中心\r\n\t叶\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CString xml = c.xml ? *c.xml : CString("<map>短</map>");
+        const std::vector<NodeIndexRow>& now = c.stored ? added : before;
+        {
+            Database db(store::kStoreFileName);
+            Query q(db);
+            ASSERT_TRUE(q.execute("delete from sinfo where sid = ?", {kNew}));
+            ASSERT_TRUE(q.execute("delete from snode"));
+        }
+        {
+            Library library;
+            ASSERT_TRUE(library.Save(MapSave(kOtherMap == c.id ? kMap : kOtherMap, G("别的图"), ManyNodes(50, "o"))));
+            if (c.stored) {
+                ASSERT_TRUE(library.Save(MapSave(c.id, name, before, c.xml ? large : "<map/>")));
+            }
+            if (c.refuse) {
+                ASSERT_TRUE(library.Run({c.refuse}));
+            }
+        }
+        // Everything the store holds of the map, but the time it was saved.
+        const auto stored = [this, &c] {
+            const std::string id = std::to_string(c.id);
+            return Text("select quote(sname) || quote(spid) || quote(stag) || quote(sxml) || quote(stree) || "
+                        "quote(slist) from sinfo where sid = " + id) + "/" +
+                   Text("select group_concat(rowid || ':' || quote(sid) || quote(sname) || quote(pname) || "
+                        "quote(snodeid) || quote(snodelevel) || quote(snodeicon) || quote(snodetext), ',') from "
+                        "(select * from snode order by rowid)");
+        };
+        const std::string asBefore = stored();
+        std::filesystem::copy_file(store::kStoreFileName, "before.mapx",
+                                   std::filesystem::copy_options::overwrite_existing);
+        const auto save = [&](bool handOver) {
+            Library library;
+            std::vector<NodeIndexRow> rows = now;
+            ItemSave item = MapSave(c.id, name, rows, xml);
+            item.tag = plain;
+            item.newItem = !c.stored;
+            const SaveHandover handover = handOver ? SaveHandover{&item.tag, &rows} : SaveHandover{};
+            if (c.refuse) {
+                EXPECT_EQ(library.Write(item, handover).stage, SaveOutcome::Stage::Write);
+                EXPECT_TRUE(stored() == asBefore) << "the refused save changed the store";
+                EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+                EXPECT_TRUE(library.Run({"drop trigger refuse"}));
+                // Taken anew, as the next save takes them.
+                rows = now;
+                item.tag = plain;
+            }
+            EXPECT_TRUE(library.Write(item, handover));
+            if (handOver) {
+                EXPECT_TRUE(rows.empty());
+                EXPECT_EQ(item.tag.IsEmpty(), c.xml != nullptr);
+            } else {
+                EXPECT_EQ(rows.size(), now.size());
+                EXPECT_EQ(item.tag, plain);
+            }
+            return stored();
+        };
+        const std::string notHanded = save(false);
+        EXPECT_FALSE(notHanded == asBefore);
+        std::filesystem::copy_file("before.mapx", store::kStoreFileName,
+                                   std::filesystem::copy_options::overwrite_existing);
+        const std::string handed = save(true);
+        EXPECT_EQ(handed.size(), notHanded.size());
+        EXPECT_TRUE(handed == notHanded) << "the stores differ";
+        EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+        // And the node rows read back as deleting and inserting them all leaves them, under the
+        // names of the map and its folder.
+        std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
+                                   std::filesystem::copy_options::overwrite_existing);
+        RewriteAll("reference.mapx", c.id, name, now);
+        EXPECT_EQ(RowsOf(store::kStoreFileName, c.id), RowsOf("reference.mapx", c.id));
+        EXPECT_EQ(Count("select count(*) from snode where sid = " + std::to_string(c.id) + " and sname = '未分类'"),
+                  static_cast<int>(now.size()));
+    }
+}
+
 // The save runs on the kept connection it is lent (it opens none of its own), and what it sets
 // for its own writes does not stay on that connection: the operations lent it next delete with
 // the store's usual secure delete, which zeroes what they free, and its page cache is back to

@@ -1,7 +1,8 @@
 // What a map's save stores as its texts, through the program's own save (Ctrl+S's path): the
 // row's plain text (stag) and XML (sxml) are byte for byte the whole texts printed at once and
-// laid out over what the row held (GappedText), as every save stored them; the autosave file
-// holds the whole XML; the map reads back from the row as it was saved.
+// laid out over what the row held (GappedText), as every save stored them, and the node-search
+// rows are the map's nodes in order; the autosave file holds the whole XML; the map reads back
+// from the row as it was saved.
 #include "ShellTestSupport.h"
 
 #include "mapdoc/MapPlainText.h"
@@ -12,10 +13,12 @@
 #include "store/Query.h"
 #include "tests/mapdoc/AutosaveWait.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace shelltest;
 
@@ -102,8 +105,36 @@ CTreeNode* MiddleBranch(CMapDocument& doc)
     return n;
 }
 
+bool SameRows(const std::vector<NodeIndexRow>& a, const std::vector<NodeIndexRow>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const NodeIndexRow& x, const NodeIndexRow& y) {
+        return x.Title == y.Title && x.FirstLevel == y.FirstLevel && x.Icon == y.Icon && x.Code == y.Code;
+    });
+}
+
 class SaveTexts : public ShellTest {
 protected:
+    // The map's node-search rows in rowid order, each under the names of the map and its folder
+    // ("未分类") as it should be; a row that is not stands out as a title "(names)".
+    std::vector<NodeIndexRow> StoredNodeRows(int id)
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        std::vector<NodeIndexRow> rows;
+        q.get_result("select snodeid, snodelevel, snodeicon, snodetext, "
+                     "sname = ? and pname = (select sname from sinfo where sid = ?) from snode "
+                     "where sid = ? order by rowid",
+                     {G("未分类"), id, id});
+        while (q.next_row()) {
+            const char* title = q.column_text(0);
+            const char* code = q.column_text(3);
+            rows.push_back(NodeIndexRow{q.column_int(4) ? CString(title ? title : "") : CString("(names)"),
+                                        q.column_int(1), q.column_int(2), CString(code ? code : "")});
+        }
+        q.release_result();
+        return rows;
+    }
+
     // Saves the active map with the save command's path and checks what its row and the autosave
     // file hold against the whole texts printed at once and laid out over what the row held
     // before (nothing for a map never saved). The map's id.
@@ -119,6 +150,9 @@ protected:
         const CString xml = doc.ExportMapXml();
         GappedText::Lay(expectedXml, xml.view());
         GappedText::Lay(expectedPlain, MapPlainText(doc).GetMapPlainText().view());
+        doc.BuildNodeIndexRows();
+        const std::vector<NodeIndexRow> expectedRows = std::move(doc.NodeRowList);
+        doc.NodeRowList.clear();
         const size_t boxesBefore = boxes.shown.size();
         Frame().SaveItemAs(0);
         Settle();
@@ -131,6 +165,7 @@ protected:
         EXPECT_TRUE(storedXml == expectedXml) << "the stored XML differs";
         EXPECT_EQ(plain.size(), expectedPlain.size());
         EXPECT_TRUE(plain == expectedPlain) << "the stored plain text differs";
+        EXPECT_TRUE(SameRows(StoredNodeRows(id), expectedRows)) << "the stored node rows differ";
         EXPECT_TRUE(WaitForAutosave(doc, xml.view())) << "the autosave file does not hold the saved text";
         return id;
     }

@@ -23,6 +23,12 @@ struct SavingLibrary {
         store::SharedConnectionScope kept(shell.Store());
         return pane.SaveMap(save);
     }
+    // The save as the program's save command runs it, handing over what `handover` names.
+    SaveOutcome Write(const ItemSave& save, const SaveHandover& handover)
+    {
+        store::SharedConnectionScope kept(shell.Store());
+        return pane.WriteMap(save, handover);
+    }
     void ReadAhead(int sid)
     {
         store::SharedConnectionScope kept(shell.Store());
