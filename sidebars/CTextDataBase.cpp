@@ -905,6 +905,17 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save, const SaveHandover& ha
         return SaveOutcome{stage, q.last_error() != 0 ? q.last_error() : kGenericFailure};
     };
     bool inserted = false;
+    // A large map's save leaves SQLite's heap holding its record's and page cache's memory (about
+    // as much as the map's text): once the save has ended, written or not, and its connection has
+    // let go of its pages, that memory goes back to the system. Kept, it would stand beside the
+    // laid-out texts between saves and beside everything the next save takes before its record.
+    struct GiveBackAfterLargeSave {
+        bool large = false;
+        ~GiveBackAfterLargeSave()
+        {
+            if (large) SqliteHeap::GiveBackKept();
+        }
+    } giveBack;
     {
         Database db(store::kStoreFileName);
         Query q(db);
@@ -912,9 +923,9 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save, const SaveHandover& ha
         // written first, with the connection's own cache, so that its record and the node rows'
         // pages are not held at once. What the node rows' writes are is planned before the row,
         // though, so that the rows handed over are let go of (but for the few written) before the
-        // row's record is made. The connection's own size comes back afterwards, and the
-        // pages it would keep go too: the memory SQLite keeps for the next save (SqliteHeap) then
-        // lies whole, where the next record finds room without fresh memory.
+        // row's record is made. The connection's own size comes back afterwards, and the pages it
+        // would keep go too: within the save, the node rows' page cache comes out of the memory
+        // the row's record was freed to.
         const int cacheSize = q.get_int("PRAGMA cache_size");
         const long long cacheKib =
             cacheSize < 0 ? -static_cast<long long>(cacheSize)
@@ -985,6 +996,7 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save, const SaveHandover& ha
             readAhead.reset();
         }
         const bool laid = LayLongTexts(q, save, exists, laidAsStored);
+        giveBack.large = laid;
         // The plain text laid out is bound from m_laid: the save's own copy can go.
         if (laid && handover.tag) LetGo(*handover.tag);
         // What a large map's save let go of (tens of MB) lies free in the C library's heaps,

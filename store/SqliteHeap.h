@@ -15,10 +15,10 @@
 // work done in it: its pages are taken ahead by helper threads (PagePopulator) while SQLite fills
 // it, and the mapped memory of freed blocks (a pool's chunks that no block uses any more, large
 // blocks) is kept for the blocks asked for next, up to kMostKept (as the C heap keeps a freed top
-// of that size), until GiveBackKept: the saves after the first take no fresh memory for their
-// page cache and record. Kept memory that lies side by side serves as one stretch, whatever blocks
-// it was freed from: the chunks of a page cache that grows after a record was freed come out of
-// the record's memory, and the next record out of theirs.
+// of that size), until GiveBackKept (a large map's save calls it when it ends, so that the memory
+// is not held between saves). Kept memory that lies side by side serves as one stretch, whatever
+// blocks it was freed from: the chunks of a page cache that grows after a record was freed come
+// out of the record's memory.
 #include <cstddef>
 
 class SqliteHeap {
@@ -33,7 +33,8 @@ public:
     static void Free(void* block);
     static void* Reallocate(void* block, int bytes);
     static int SizeOf(void* block);
-    // Gives the memory kept for reuse back to the system, for when no large map is left to save.
+    // Gives the memory kept for reuse back to the system: at the end of a large map's save, and when
+    // no large map is left to save.
     static void GiveBackKept();
 
     // Blocks of at least this many bytes are mapped on their own.
