@@ -118,6 +118,21 @@ protected:
         return doc;
     }
 
+    // A new large map saved to the library, the program ended and started again: the map's id,
+    // and the XML its row holds.
+    std::pair<int, std::string> SavedLargeMapAfterRestart()
+    {
+        NewLargeMap();
+        MapChildFrame* made = Frame().ActiveMapFrame();
+        Frame().SaveItemAs(0);
+        Settle();
+        const int id = Frame().GetChildFrameId(made);
+        EXPECT_GT(id, 0);
+        EndProgram();
+        EXPECT_TRUE(Start());
+        return {id, StoredXml(id)};
+    }
+
     // The run typed into a new large map; `settle` lets each key's commit be kept before the
     // next key comes. `walkAtOnce` starts the undo and redo walk right after the run's last key,
     // its commits still being printed, and reads the autosave file after the walk.
@@ -195,15 +210,8 @@ TEST_F(LargeMapKeys, UndoRightAfterQuickKeysWalksTheStepsOfKeysThatWaitForEachSt
 // goes back to the opened map, redo to the edit.
 TEST_F(LargeMapKeys, AKeyTypedIntoALargeMapJustOpenedSharesTheOpenedStepAndUndoGoesBackToIt)
 {
-    NewLargeMap();
-    MapChildFrame* made = Frame().ActiveMapFrame();
-    Frame().SaveItemAs(0);
-    Settle();
-    const int id = Frame().GetChildFrameId(made);
+    const auto [id, stored] = SavedLargeMapAfterRestart();
     ASSERT_GT(id, 0);
-    EndProgram();
-    ASSERT_TRUE(Start());
-    const std::string stored = StoredXml(id);
     CMapDocument read;
     ASSERT_TRUE(read.LoadMapXmlText(CString(stored)));
     const std::string fromStored = read.MapToSnapshotXml().str();
@@ -251,15 +259,8 @@ TEST_F(LargeMapKeys, AKeyTypedIntoALargeMapJustOpenedSharesTheOpenedStepAndUndoG
 // step printed apart afterwards leaves it alone.
 TEST_F(LargeMapKeys, TheAutosaveFileOfALargeMapJustOpenedHoldsItsStoredText)
 {
-    NewLargeMap();
-    MapChildFrame* made = Frame().ActiveMapFrame();
-    Frame().SaveItemAs(0);
-    Settle();
-    const int id = Frame().GetChildFrameId(made);
+    const auto [id, stored] = SavedLargeMapAfterRestart();
     ASSERT_GT(id, 0);
-    EndProgram();
-    ASSERT_TRUE(Start());
-    const std::string stored = StoredXml(id);
     Frame().OpenOrActivateItem(id);
     Settle();
     MapChildFrame* map = Frame().ActiveMapFrame();
