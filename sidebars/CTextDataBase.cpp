@@ -1001,8 +1001,10 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save, const SaveHandover& ha
         if (laid && handover.tag) LetGo(*handover.tag);
         // What a large map's save let go of (tens of MB) lies free in the C library's heaps,
         // kept there for reuse (HeapReuse); the row's record is about to take as much memory
-        // again, so it goes back to the system first, with the rest those heaps keep free.
-        if (laid && (handover.tag || handover.nodeRows)) HeapReuse::GiveBackFreedBlocks();
+        // again, so it goes back to the system first, with the rest those heaps keep free. A new
+        // map's first save writes all its rows and lets go of little: the free memory stays for
+        // the rows' inserts.
+        if (laid && exists && (handover.tag || handover.nodeRows)) HeapReuse::GiveBackFreedBlocks();
         // A text stored as it is (short) is bound in one block.
         const CString wholeXml = laid ? CString() : save.xml.Joined();
         const SqlTextRef tag = laid ? Ref(m_laid.tag) : Ref(save.tag);
