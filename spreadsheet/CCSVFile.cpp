@@ -184,9 +184,12 @@ bool CCSVFile::ReadData(CStringArray& fields)
             store(line.substr(i, end - i));
             i = end;
         }
-        if (i >= line.size())
+        // The separator ends this field; a field follows it only when the line goes on. A
+        // separator at the line's end opens no empty last field, so a line "a,b," holds two
+        // fields (a quoted empty field, "a,\"\"", is a field of its own and counts).
+        if (i + 1 >= line.size())
             break;
-        ++i;  // the separator; a field (maybe empty) follows it
+        ++i;
     }
     fields.resize(k);
     return true;

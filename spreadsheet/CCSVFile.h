@@ -3,12 +3,15 @@
 // that hold the separator, the quote character or a line break are written between
 // quotes (inner quotes doubled), and a quoted field may run over several lines when read:
 // a line break in a field is written as CR LF and a CR LF reads back as LF, so a field reads
-// back as it was written (a lone CR or LF in a field stays as it is). A quote that does not close its field
-// before a separator or a line end is an ordinary character; spaces before an opening
-// quote are dropped. Lines end with CR LF on disk; a lone LF or a lone CR is accepted when
-// reading. A file in UTF-8 (after a byte-order mark, which is skipped, or without one when
-// it is well-formed UTF-8 with multi-byte characters) is read into code-page fields; any
-// other file is code-page text already. Records are written in UTF-8 after a byte-order mark.
+// back as it was written (a lone CR or LF in a field stays as it is). A separator at the end
+// of a line opens no empty last field: "a,b," reads as two fields, so a record whose last
+// field is empty reads back one field shorter (a quoted empty field, "a,\"\"", is a field).
+// A quote that does not close its field before a separator or a line end is an ordinary
+// character; spaces before an opening quote are dropped. Lines end with CR LF on disk; a
+// lone LF or a lone CR is accepted when reading. A file in UTF-8 (after a byte-order mark,
+// which is skipped, or without one when it is well-formed UTF-8 with multi-byte characters)
+// is read into code-page fields; any other file is code-page text already. Records are
+// written in UTF-8 after a byte-order mark.
 #include "platform/base/CString.h"
 #include "platform/base/Collections.h"
 

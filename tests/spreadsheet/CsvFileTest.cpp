@@ -108,7 +108,13 @@ TEST(CsvFile, ReadsTheLinesOfOtherWriters)
         std::vector<std::vector<std::string>> records;
     };
     const Case cases[] = {
-        {"a,b,\n", {{"a", "b", ""}}},  // a separator at the end: an empty last field
+        // A separator at the end of a line opens no field; a quoted empty field is one.
+        {"a,b,\n", {{"a", "b"}}},
+        {"1,2,3,\"  4  \",\r\n", {{"1", "2", "3", "  4  "}}},
+        {"a,,\n", {{"a", ""}}},
+        {",\n", {{""}}},
+        {"a,\"\"\n", {{"a", ""}}},
+        {"a,\"\",\n", {{"a", ""}}},
         {",a\n", {{"", "a"}}},
         {"a,,b\r\n", {{"a", "", "b"}}},
         // A quote that does not close its field before a separator or the line end was no

@@ -221,9 +221,10 @@ std::vector<std::vector<std::string>> ReadRecords(const std::string& path)
         std::vector<std::string> record;
         for (const CString& field : fields)
             record.push_back(field.str());
-        // One empty field is written as an empty line, which reads as no field.
-        if (record.size() == 1 && record[0].empty())
-            record.clear();
+        // Empty fields at the end are written as separators at the line's end (one alone as an
+        // empty line), which open no fields when read.
+        while (!record.empty() && record.back().empty())
+            record.pop_back();
         records.push_back(std::move(record));
     }
     return records;
