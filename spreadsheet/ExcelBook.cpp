@@ -17,9 +17,32 @@ using CellBlock = RowBlock::CellBlock;
 namespace {
 
 constexpr char kStreamName[] = "Workbook";
+// The name Excel 5.0/95 gave its record stream; some writers give it to BIFF8 streams too, so
+// the stream's first record, not its name, says which format it holds.
+constexpr char kOlderStreamName[] = "Book";
 constexpr WORD kSheetSelected = 0x0200;
 constexpr size_t kRowsPerBlock = 32;
 constexpr size_t kMaxTextUnits = ExcelBook::kMaxTextUnits;
+
+// Why a record stream is not one this book reads, judged by its first record (BOF, whose
+// first field is the format's version); empty for a BIFF8 stream.
+std::string WhyNotBiff8(const std::vector<BYTE>& stream)
+{
+    const int code = Varnex::PeekCode(stream.data(), stream.size());
+    if (code == 0x0009 || code == 0x0209 || code == 0x0409)
+        return "Excel 4.0 and older workbooks are not supported";
+    if (code < 0)
+        return "the workbook stream is too short to begin with a BOF record";
+    if (code != 0x0809) {
+        char what[96];
+        std::snprintf(what, sizeof what, "the workbook stream does not begin with a BOF record (it begins with 0x%04X)",
+                      static_cast<unsigned>(code));
+        return what;
+    }
+    if (stream.size() >= 6 && Varnex::ReadU16(stream.data() + 4) < 0x0600)
+        return "Excel 5.0/95 workbooks are not supported";
+    return {};
+}
 
 bool FitsRK(const ExcelCell& cell)
 {
@@ -718,19 +741,19 @@ bool ExcelBook::Load(const char* path)
     const int read = m_storage.ReadStreamA(kStreamName, stream);
     if (read != CompoundDocument::kOk || stream.empty()) {
         std::vector<BYTE> older;
-        if (m_storage.ReadStreamA("Book", older) == CompoundDocument::kOk)
-            return Refuse("Excel 5.0/95 workbooks are not supported");
-        if (read == CompoundDocument::kDamaged)
+        const int olderRead = m_storage.ReadStreamA(kOlderStreamName, older);
+        if (olderRead == CompoundDocument::kOk && !older.empty())
+            stream.swap(older);
+        else if (read == CompoundDocument::kDamaged || olderRead == CompoundDocument::kDamaged)
             return Refuse("the workbook stream is damaged");
-        return Refuse("the file holds no workbook stream");
+        else
+            return Refuse("the file holds no workbook stream");
     }
-    if (Varnex::PeekCode(stream.data(), stream.size()) != 0x0809)
-        return Refuse("the workbook stream does not begin with a BOF record");
+    if (std::string why = WhyNotBiff8(stream); !why.empty())
+        return Refuse(std::move(why));
     try {
         ParseWorkbookStream(stream.data(), stream.size());
         std::vector<BYTE>().swap(stream);  // the records hold what is needed now
-        if (m_globals.bof.version < 0x0600)
-            return Refuse("Excel 5.0/95 workbooks are not supported");
         // What follows FILEPASS is enciphered: read as it stands it is only garbage.
         if (m_globals.encrypted)
             return Refuse("encrypted (password-protected) workbooks are not supported");

@@ -313,6 +313,32 @@ TEST_F(TableDocument, ImportingACsvFileFillsTheBlockAndMarksTheTable)
     ASSERT_FALSE(boxes.asked.empty());
 }
 
+// A line that ends in a separator has no empty last field: importing it over an earlier import
+// keeps the cell after its last field; a quoted empty last field is a field and clears its cell.
+TEST_F(TableDocument, ACsvLineEndingInASeparatorKeepsTheCellAfterIt)
+{
+    const fs::path folder = OutFolder("table-import-trailing");
+    auto import = [&](const std::string& name, const std::string& text) {
+        {
+            std::ofstream csv(folder / name, std::ios::binary);
+            csv << text;
+        }
+        shell::FileDialogAnswer answer;
+        answer.ok = true;
+        answer.paths = {(folder / name).string()};
+        answer.filterIndex = kFilterCsv;
+        shell::ScriptFileDialog(answer);
+        Command(frame, ID_TABLE_IMPORT);
+    };
+    import("first.csv", "a,b,c,d,e,f\r\na,b,c\r\n");
+    import("second.csv", "1,2,3,\"  4  \",\r\n1,\"\"\r\n");
+    EXPECT_EQ(Text(*grid, 3, 0), "  4  ");
+    EXPECT_EQ(Text(*grid, 4, 0), "e");
+    EXPECT_EQ(Text(*grid, 5, 0), "f");
+    EXPECT_EQ(Text(*grid, 1, 1), "");
+    EXPECT_EQ(Text(*grid, 2, 1), "c");
+}
+
 // A workbook's formulas arrive as their last results (a text result as its text, also under the
 // older FORMULA code), and RSTRING cells as their text.
 TEST_F(TableDocument, ImportedWorkbookFormulasArriveAsTheirResults)
@@ -341,6 +367,23 @@ TEST_F(TableDocument, ImportedWorkbookFormulasArriveAsTheirResults)
     EXPECT_EQ(Text(*grid, 0, 1), "text");
     EXPECT_EQ(Text(*grid, 1, 1), "  2.500000");
     EXPECT_EQ(Text(*grid, 0, 2), "富文本");
+}
+
+// Some writers name a BIFF8 workbook's stream "BOOK", as Excel 5.0/95 named its own: the table
+// imports it all the same.
+TEST_F(TableDocument, ImportsAWorkbookWhoseStreamIsNamedBook)
+{
+    using namespace handmade;
+    const fs::path folder = OutFolder("table-import-book");
+    ASSERT_TRUE(WriteBook((folder / "in.xls").string(), WorkbookStream({Number(1, 2, 4.25)}, 2, 3), "BOOK"));
+    shell::FileDialogAnswer answer;
+    answer.ok = true;
+    answer.paths = {(folder / "in.xls").string()};
+    answer.filterIndex = kFilterWorkbook;
+    shell::ScriptFileDialog(answer);
+    Command(frame, ID_TABLE_IMPORT);
+    EXPECT_TRUE(boxes.asked.empty());
+    EXPECT_EQ(Text(*grid, 2, 1), "  4.250000");
 }
 
 TEST_F(TableDocument, ImportsCsvFilesAsSpreadsheetProgramsWriteThem)

@@ -335,14 +335,14 @@ inline Bytes WorkbookStream(const std::vector<Bytes>& cells, unsigned rows, unsi
     return Join({head, boundSheet(static_cast<unsigned>(globalsSize)), globals, Eof(), Join(sheet)});
 }
 
-// Writes the stream as the "Workbook" stream of a compound document at `path`.
-inline bool WriteBook(const std::string& path, const Bytes& stream)
+// Writes the stream as the stream `name` ("Workbook" unless told) of a compound document at `path`.
+inline bool WriteBook(const std::string& path, const Bytes& stream, const char* name = "Workbook")
 {
     CompoundDocument doc;
     if (!doc.CreateA(path.c_str()))
         return false;
-    const bool written = doc.CreateStream("Workbook") == CompoundDocument::kOk &&
-                         doc.WriteStreamA("Workbook", stream, stream.size()) == CompoundDocument::kOk;
+    const bool written = doc.CreateStream(name) == CompoundDocument::kOk &&
+                         doc.WriteStreamA(name, stream, stream.size()) == CompoundDocument::kOk;
     return doc.Close() && written;
 }
 

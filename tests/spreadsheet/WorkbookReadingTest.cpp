@@ -194,11 +194,12 @@ TEST(WorkbookReading, GlobalsWithoutEofEndAtTheNextBof)
     EXPECT_EQ(back.GetWorksheet(0)->Cell(0, 0)->GetInteger(), 5);
 }
 
-// The format compares compound-file names without case.
+// The format compares compound-file names without case. Some writers name a BIFF8 stream
+// "Book", as Excel 5.0/95 named its own: the stream's BOF, not its name, tells the format.
 TEST(WorkbookReading, StreamNamesAreComparedWithoutCase)
 {
     const Bytes stream = ReadWorkbookStream(SavedBook("case-source.xls"));
-    for (const char* name : {"WorkBook", "WORKBOOK", "workbook"}) {
+    for (const char* name : {"WorkBook", "WORKBOOK", "workbook", "Book", "BOOK", "book"}) {
         const std::string path = testfiles::OutPath(std::string("case-") + name + ".xls");
         WriteWorkbookFile(path, stream, name);
         ExcelBook book;
@@ -251,6 +252,12 @@ TEST(WorkbookReading, RefusalsCarryTheirReason)
         {"biff5.xls", [](const std::string& p) { WriteWorkbookFile(p, Join({Bof(0x05, 0x0500), kEof}), "Book"); },
          "Excel 5.0/95"},
         {"biff5-named.xls", [&](const std::string& p) { WriteWorkbookFile(p, older); }, "Excel 5.0/95"},
+        {"biff5-capitals.xls", [&](const std::string& p) { WriteWorkbookFile(p, older, "BOOK"); }, "Excel 5.0/95"},
+        {"biff4-in-book.xls",
+         [](const std::string& p) { WriteWorkbookFile(p, Join({RecordBytes(0x0409, {0, 0, 0x10, 0, 0, 0}), kEof}), "Book"); },
+         "Excel 4.0"},
+        {"text-in-book.xls", [](const std::string& p) { WriteWorkbookFile(p, {'a', ',', 'b', '\n'}, "Book"); },
+         "does not begin with a BOF record (it begins with 0x2C61)"},
         {"encrypted.xls", [&](const std::string& p) { WriteWorkbookFile(p, encrypted); }, "encrypted"},
         {"truncated.xls", [&](const std::string& p) { WriteWorkbookFile(p, truncated); }, "damaged"},
         {"no-bof.xls", [&](const std::string& p) { WriteWorkbookFile(p, Join({kEof, ours})); }, "BOF"},
