@@ -247,7 +247,8 @@ private:
 // ---------------------------------------------------------------------------------------------
 // State
 
-enum class Dest { Text, FontTable, ColorTable, Skip, FieldInstruction, BulletLevel };
+// ListMarker: the text a writer shows before a list paragraph (\listtext, \pntext).
+enum class Dest { Text, FontTable, ColorTable, Skip, FieldInstruction, BulletLevel, ListMarker };
 enum class Script { Latin, RightToLeft, DoubleByte };
 
 struct State {
@@ -258,6 +259,7 @@ struct State {
     ParaFormat para;
     int leftIndent = 0;  // \li, twips
     int firstIndent = 0;  // \fi
+    bool listParagraph = false;  // \lsN: a paragraph of a list whose marker may come as text
     int unicodeSkip = 1;  // \ucN
     int formatIndex = -1;  // interned CharFormat of this state; -1: not yet
     int field = -1;  // the field whose group this is inside
@@ -312,6 +314,8 @@ public:
             case '}':
                 Flush();
                 Close();
+                if (m_stack.size() == 1 && m_overflow == 0 && m_opened)
+                    return End();  // what follows the document's closing brace is not part of it
                 break;
             case '\\':
                 Escape();
@@ -324,9 +328,7 @@ public:
                 break;
             }
         }
-        Flush();
-        Finish();
-        return std::move(m_doc);
+        return End();
     }
 
     // What the document read by Run left out.
@@ -344,6 +346,7 @@ private:
     // the limit goes on as they found it.
     void Open()
     {
+        m_opened = true;
         m_skipLeft = 0;
         m_ignorableNext = false;
         m_groupStart = true;
@@ -549,7 +552,7 @@ private:
         static const std::vector<std::string_view> skipped = {
             "stylesheet", "info", "pict", "header", "footer", "headerl", "headerr", "headerf", "footerl",
             "footerr", "footerf", "footnote", "listtable", "listoverridetable", "revtbl", "rsidtbl",
-            "xmlnstbl", "pntext", "listtext", "objdata", "themedata", "colorschememapping",
+            "xmlnstbl", "objdata", "themedata", "colorschememapping",
             "latentstyles", "datastore", "generator", "private", "annotation", "atnauthor", "atnid",
             "nonshppict", "fonttbl_alt", "template", "filetbl", "userprops", "docvar", "nonesttables"};
         if (w == "fonttbl") {
@@ -584,6 +587,11 @@ private:
         }
         if (w == "pn") {
             s.dest = Dest::BulletLevel;
+            return true;
+        }
+        if (w == "listtext" || w == "pntext") {
+            s.dest = Dest::ListMarker;
+            m_marker.clear();  // one marker per paragraph: a second one stands for the same
             return true;
         }
         if (w == "nesttableprops")
@@ -666,6 +674,7 @@ private:
             p = ParaFormat{};
             s.leftIndent = 0;
             s.firstIndent = 0;
+            s.listParagraph = false;
         } else if (w == "ql") {
             p.alignment = Align::Left;
         } else if (w == "qr") {
@@ -681,7 +690,7 @@ private:
         } else if (w == "fi") {
             s.firstIndent = twips;
         } else if (w == "ls") {
-            p.bullet = hasParam && param > 0;  // a list paragraph: shown with a bullet
+            s.listParagraph = hasParam && param > 0;
         } else {
             return false;
         }
@@ -788,6 +797,8 @@ private:
         State& s = Top();
         if (s.dest == Dest::Text) {
             AppendText(std::u16string_view(&ch, 1));
+        } else if (s.dest == Dest::ListMarker) {
+            HoldMarker(std::u16string_view(&ch, 1));
         } else if (s.dest == Dest::FieldInstruction && !m_fields.empty()) {
             if (m_fields.back().instruction.size() < 4096)
                 m_fields.back().instruction.push_back(ch);
@@ -827,6 +838,12 @@ private:
                     ResetColour();
                 }
             return;
+        case Dest::ListMarker: {
+            std::u16string text;
+            m_decoder.Decode(bytes, TextPage(s), text);
+            HoldMarker(text);
+            return;
+        }
         case Dest::FieldInstruction: {
             if (m_fields.empty())
                 return;
@@ -872,33 +889,65 @@ private:
         return s.formatIndex;
     }
 
+    // Control characters other than the tab are not text in RTF (raw line ends are ignored
+    // before they get here); they are dropped.
+    static std::u16string WithoutControls(std::u16string_view text)
+    {
+        std::u16string kept;
+        for (char16_t c : text)
+            if (c >= 0x20 || c == u'\t')
+                kept.push_back(c);
+        return kept;
+    }
+
     void AppendText(std::u16string_view text)
     {
-        // Control characters other than the tab are not text in RTF (raw line ends are ignored
-        // before they get here); they are dropped.
-        if (std::any_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20 && c != u'\t'; })) {
-            std::u16string kept;
-            for (char16_t c : text)
-                if (c >= 0x20 || c == u'\t')
-                    kept.push_back(c);
-            if (kept.empty())
-                return;
-            m_doc.Append(kept, FormatIndex());
-            m_doc.Last().para = CurrentPara();
-            m_endedWithPar = false;
+        const std::u16string kept = WithoutControls(text);
+        if (kept.empty())
             return;
-        }
-        if (text.empty())
-            return;
-        m_doc.Append(text, FormatIndex());
+        ShowMarker();
+        Put(kept, FormatIndex());
+    }
+
+    void Put(std::u16string_view text, int format)
+    {
+        m_doc.Append(text, format);
         m_doc.Last().para = CurrentPara();
         m_endedWithPar = false;
+    }
+
+    // A list paragraph's marker (its number, or the bullet character) as the writer showed it,
+    // held in its own format until the paragraph's text begins.
+    void HoldMarker(std::u16string_view text)
+    {
+        std::u16string kept = WithoutControls(text);
+        if (!kept.empty())
+            m_marker.push_back({std::move(kept), FormatIndex()});
+    }
+
+    // The held marker goes in front of the paragraph's text, as the writer showed it, unless
+    // the paragraph is drawn with a bullet of its own (an old-style bullet level, \pnlvlblt),
+    // which the marker would only repeat. A list paragraph (\ls) whose marker is shown as
+    // text gets no bullet besides.
+    void ShowMarker()
+    {
+        if (m_marker.empty())
+            return;
+        std::vector<MarkerPiece> pieces;
+        pieces.swap(m_marker);
+        if (Top().para.bullet)
+            return;
+        m_markerShown = true;
+        for (const MarkerPiece& piece : pieces)
+            Put(piece.text, piece.format);
     }
 
     ParaFormat CurrentPara()
     {
         State& s = Top();
         ParaFormat p = s.para;
+        // A list paragraph whose marker came as no text is shown with a bullet.
+        p.bullet = p.bullet || (s.listParagraph && !m_markerShown);
         p.startIndent = std::clamp(s.leftIndent + s.firstIndent, -kMaxParam, kMaxParam);
         p.offset = std::clamp(-s.firstIndent, -kMaxParam, kMaxParam);
         return p;
@@ -909,12 +958,22 @@ private:
         State& s = Top();
         if (s.dest != Dest::Text)
             return;
+        ShowMarker();  // an empty list item still shows its number
         m_doc.Last().para = CurrentPara();
         if (m_doc.Last().Length() == 0)
             m_doc.Last().runs.front().format = FormatIndex();
+        m_markerShown = false;
         m_doc.AppendParagraph(CurrentPara());
         m_doc.Last().runs.front().format = FormatIndex();
         m_endedWithPar = true;
+    }
+
+    Document End()
+    {
+        Flush();
+        ShowMarker();
+        Finish();
+        return std::move(m_doc);
     }
 
     void Finish()
@@ -960,6 +1019,13 @@ private:
     std::vector<Field> m_fields;
     bool m_endedWithPar = false;
     bool m_pageNamed = false;  // an \ansicpgN was read
+    bool m_opened = false;  // the document's first group began
+    struct MarkerPiece {
+        std::u16string text;
+        int format;
+    };
+    std::vector<MarkerPiece> m_marker;  // the list marker held for the paragraph's text
+    bool m_markerShown = false;  // the paragraph's text begins with its marker
     RtfOmissions m_omitted;
 };
 

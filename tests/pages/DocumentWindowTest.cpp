@@ -358,6 +358,9 @@ TEST_F(DocumentWindow, RtfFromOtherProgramsImportsItsText)
         {"a table gives its cells", "{\\rtf1 \\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row}", "a\tb\t"},
         {"GBK bytes", "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 \\'d6\\'d0\\'ce\\'c4}", "中文"},
         {"deep nesting", std::string(5000, '{') + "x" + std::string(5000, '}'), ""},
+        {"text after the closing brace", "{\\rtf1\\ansi hello\\par}tail", "hello"},
+        {"a list's numbers", "{\\rtf1\\pard\\ls1{\\listtext 1.\\tab}one\\par{\\listtext 2.\\tab}two\\par}",
+         "1.\tone\r\n2.\ttwo"},
     };
     for (const Case& c : cases) {
         const fs::path file = OutFolder("document-foreign") / "in.rtf";

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 using namespace richtext;
 
@@ -110,10 +113,19 @@ TEST(Rtf, ReaderTakesWhatWordProcessorsWrite)
         {"table text kept", R"({\rtf1\trowd\cellx100\cellx200 a\cell b\cell\row c})", "a\tb\t|c"},
         {"symbols", R"({\rtf1 \lquote x\rquote \endash \emdash \bullet \~y})", "‘x’–—•\xc2\xa0y"},
         {"bullet fallback text not doubled", R"({\rtf1{\pntext\'b7\tab}{\*\pn\pnlvlblt{\pntxtb\'b7}}item})", "item"},
-        {"list fallback text not doubled", R"({\rtf1{\listtext\'95\tab}\ls1 item})", "item"},
+        // A list's marker as its writer shows it begins the line, but never repeats the bullet
+        // an old-style bullet level draws.
+        {"list marker kept", R"({\rtf1{\listtext\'95\tab}\ls1 item})", "•\titem"},
+        {"numbered list markers kept",
+         R"({\rtf1\pard\ls2{\listtext\f1 1.\tab}one\par{\listtext\f1 2.\tab}two\par\pard after})", "1.\tone|2.\ttwo|after"},
+        {"numbered old-style marker kept", R"({\rtf1{\pntext 1)\tab}{\*\pn\pnlvlbody\pndec{\pntxta)}}item})", "1)\titem"},
+        {"an empty list item keeps its number", R"({\rtf1{\listtext 3.\tab}\ls1\par next})", "3.\t|next"},
         {"last par ends the last paragraph", R"({\rtf1 one\par two\par })", "one|two"},
         {"truncated", R"({\rtf1 half a docu)", "half a docu"},
-        {"stray closing braces", R"({\rtf1 a}}}b)", "ab"},
+        {"stray closing braces", R"({\rtf1 a}}}b)", "a"},
+        // The document ends at its closing brace.
+        {"text after the document", R"({\rtf1\ansi hello\par}tail)", "hello"},
+        {"groups after the document", "{\\rtf1 a}\r\n{\\rtf1 b}", "a"},
         {"unknown code page", R"({\rtf1\ansi\ansicpg99999 x\'41y})", "xAy"},
         {"a code page that holds letters back for marks", R"({\rtf1{\fonttbl{\f0\fcharset163 V;}}\f0 ab\par cd})", "ab|cd"},
         {"hyperlink field", R"({\rtf1{\field{\*\fldinst{HYPERLINK "http://a.b/"}}{\fldrslt{link}}} after})", "link after"},
@@ -239,6 +251,36 @@ TEST(Rtf, ReaderKeepsCharacterAndParagraphFormats)
     EXPECT_EQ(doc.At(2).para.startIndent, 720);
     EXPECT_EQ(doc.At(2).para.rightIndent, 100);
     EXPECT_TRUE(FormatOf(doc, doc.Start(2)).link);
+}
+
+// Lists as word processors write them: the marker each paragraph shows ("1)", a bullet
+// character) begins its text, unless an old-style bullet level draws the bullet itself; a list
+// paragraph that comes without its marker is drawn with a bullet.
+TEST(Rtf, ListMarkersBeginTheirParagraphs)
+{
+    std::ifstream in(BRELLIX_FIXTURES_DIR "/rtf/rtfpipe-Issue53.rtf", std::ios::binary);
+    const std::string small((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(small.empty());
+    struct Case {
+        const char* name;
+        std::string rtf;
+        std::string text;
+        std::vector<bool> bullets;
+    };
+    const Case cases[] = {
+        {"a small editor's bullets and numbered item", small, "A|B|C|1)\tD", {true, true, true, false}},
+        {"a list with its markers", R"({\rtf1\pard\ls1{\listtext\'95\tab}one\par{\listtext\'95\tab}two\par})",
+         "•\tone|•\ttwo", {false, false}},
+        {"a list without markers", R"({\rtf1\pard\ls1 one\par\pard two})", "one|two", {true, false}},
+    };
+    for (const Case& c : cases) {
+        const Document doc = Read(c.rtf);
+        EXPECT_EQ(AllText(doc), c.text) << c.name;
+        std::vector<bool> bullets;
+        for (int p = 0; p < doc.ParagraphCount(); ++p)
+            bullets.push_back(doc.At(p).para.bullet);
+        EXPECT_EQ(bullets, c.bullets) << c.name;
+    }
 }
 
 TEST(Rtf, BadInputGivesWhatWasRead)
