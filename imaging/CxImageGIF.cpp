@@ -6,10 +6,10 @@
 // - Decoding ....... SetComment, DecodeExtension (graphic control, comment, loop count);
 //                    init_exp, get_byte, GiveBackReadAhead, get_next_code, out_line, decoder: the
 //                    LZW decoder and the rows it fills (interlaced or not); seek_next_image,
-//                    ScanBlock, NextImage, ReadImageDescriptor, get_num_frames: walking the
-//                    blocks;
+//                    ScanBlock, NextImage, IsFrame, ReadImageDescriptor, get_num_frames:
+//                    walking the blocks;
 //                    KeepInfo, GifMix: a frame drawn over the screen picture; Decode and its
-//                    steps: AllocateDecoder, ReadScreen, PrepareBack, CreateFrame,
+//                    steps: AllocateDecoder, ReadScreen, LargerThanData, PrepareBack, CreateFrame,
 //                    DecodeFrameData, ComposeFrame, KeepFrame, DecodeFrame, FinishDecode.
 // - Encoding ....... Putword, EncodeHeader, EncodeExtension, EncodeLoopExtension, EncodeComment,
 //                    EncodeBody, GifNextPixel, Encode (one frame, several frames), EncodeRGB.
@@ -433,6 +433,13 @@ CxImageGIF::ImageStep CxImageGIF::NextImage(CxFile* fp, bool& prevZero, GifImage
     }
 }
 
+// A frame with pixels whose far edges stay within 16-bit sides; any other descriptor is passed
+// over. Where a frame lies on the screen does not matter: it is clipped to it.
+bool CxImageGIF::IsFrame(const GifImageDescriptor& image)
+{
+    return image.w > 0 && image.h > 0 && image.l + image.w <= 65535 && image.t + image.h <= 65535;
+}
+
 // Reads an image descriptor and turns its little-endian fields into host order.
 bool CxImageGIF::ReadImageDescriptor(CxFile* fp, GifImageDescriptor& image) const
 {
@@ -457,12 +464,15 @@ int CxImageGIF::get_num_frames(CxFile* fp, GifHeader& dscgif)
 
     GifImageDescriptor image;
     while (NextImage(fp, prevZero, image, false) == ImageStep::Image) {
-        // A frame reaching past the logical screen widens the screen to hold it, as long as
-        // the result still has 16-bit sides.
-        if (image.w == 0 || image.h == 0 || image.l + image.w > 65535 || image.t + image.h > 65535)
+        if (!IsFrame(image))
             continue;
-        dscgif.scrwidth = WORD(std::max<int>(dscgif.scrwidth, image.l + image.w));
-        dscgif.scrheight = WORD(std::max<int>(dscgif.scrheight, image.t + image.h));
+        // A first frame reaching past the logical screen (or a screen of 0 x 0) widens the
+        // screen to hold it, as viewers show such files; later frames are drawn on the
+        // screen so made, clipped to it.
+        if (nframes == 0) {
+            dscgif.scrwidth = WORD(std::max<int>(dscgif.scrwidth, image.l + image.w));
+            dscgif.scrheight = WORD(std::max<int>(dscgif.scrheight, image.t + image.h));
+        }
         nframes++;
         if (image.pf & 0x80)
             fp->Seek(3 * (1 << ((image.pf & 7) + 1)), SEEK_CUR);
@@ -582,16 +592,22 @@ bool CxImageGIF::ReadScreen(CxFile* fp, DecodeState& s)
         SetLastError(s.numFrames == 0 ? "GIF: no image data" : "GIF: no such frame");
         return false;
     }
-    // Every code of the compressed data takes at least 3 bits and gives at most 4,096
-    // pixels: a screen larger than the whole file could fill is a damaged header.
-    const int32_t fileSize = fp->Size();
-    if (fileSize >= 0 &&
-        std::uint64_t(s.screen.scrwidth) * s.screen.scrheight > std::uint64_t(fileSize) * 8 / 3 * 4096 + 65536) {
-        SetLastError("GIF: the picture is larger than its data");
+    if (LargerThanData(fp, s.screen.scrwidth, s.screen.scrheight))
         return false;
-    }
     if (s.numFrames == 1)
         s.trueColour = 0;
+    return true;
+}
+
+// Every code of the compressed data takes at least 3 bits and gives at most 4,096 pixels: a
+// screen or a frame larger than the whole file could fill is a damaged header. True (with the
+// reason) for one.
+bool CxImageGIF::LargerThanData(CxFile* fp, std::uint64_t width, std::uint64_t height)
+{
+    const int32_t fileSize = fp->Size();
+    if (fileSize < 0 || width * height <= std::uint64_t(fileSize) * 8 / 3 * 4096 + 65536)
+        return false;
+    SetLastError("GIF: the picture is larger than its data");
     return true;
 }
 
@@ -693,9 +709,12 @@ bool CxImageGIF::ComposeFrame(DecodeState& s, const GifImageDescriptor& image, b
         }
         s.imaRGB->Clear(0);
     }
+    // The part of the tile inside the screen.
     const LONG screenH = s.screen.scrheight;
-    for (LONG y = 0; y < image.h; y++) {
-        for (LONG x = 0; x < image.w; x++) {
+    const LONG rows = std::min<LONG>(image.h, std::max<LONG>(0, screenH - image.t));
+    const LONG columns = std::min<LONG>(image.w, std::max<LONG>(0, LONG(s.screen.scrwidth) - image.l));
+    for (LONG y = 0; y < rows; y++) {
+        for (LONG x = 0; x < columns; x++) {
             RGBQUAD c = BlindGetPixelColor(x, image.h - 1 - y, false);
             s.imaRGB->BlindSetPixelColor(image.l + x, screenH - 1 - (image.t + y), c);
         }
@@ -725,6 +744,8 @@ bool CxImageGIF::DecodeFrame(CxFile* fp, DecodeState& s, const GifImageDescripto
     if (s.iImage == 0 && image.w != s.screen.scrwidth && image.h != s.screen.scrheight)
         s.trueColour++;
 
+    if (LargerThanData(fp, image.w, image.h))
+        return false;
     const bool hasLocal = (image.pf & 0x80) != 0;
     const int localCount = 1 << ((image.pf & 7) + 1);
     if (hasLocal && fp->Read(s.localTable, 3, size_t(localCount)) != size_t(localCount)) {
@@ -824,8 +845,7 @@ bool CxImageGIF::Decode(CxFile* fp)
             return false;
         if (next == ImageStep::End)
             break;
-        if (image.l + image.w > screen.scrwidth || image.t + image.h > screen.scrheight || image.w == 0 ||
-            image.h == 0)
+        if (!IsFrame(image))
             continue;
         if (!DecodeFrame(fp, s, image))
             return false;

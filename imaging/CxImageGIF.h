@@ -7,6 +7,7 @@
 #include "imaging/CImageIterator.h"
 #include "imaging/CxImage.h"
 
+#include <cstdint>
 #include <memory>
 
 class CxImageGIF : public CxImage {
@@ -55,6 +56,8 @@ private:
     ImageStep NextImage(CxFile* fp, bool& prevZero, GifImageDescriptor& image, bool watchEscape);
     bool ReadImageDescriptor(CxFile* fp, GifImageDescriptor& image) const;
     int get_num_frames(CxFile* f, GifHeader& dscgif);
+    static bool IsFrame(const GifImageDescriptor& image);
+    bool LargerThanData(CxFile* fp, std::uint64_t width, std::uint64_t height);
     int32_t seek_next_image(CxFile* fp, int32_t position);
     void init_exp(int size);
     int get_byte(CxFile* file);

@@ -287,6 +287,48 @@ TEST(Gif, DisposalDecidesWhatTheNextFrameIsDrawnOver)
     }
 }
 
+// A later frame reaching past the logical screen is clipped to it: the picture keeps the
+// screen's size, whichever frame is asked for.
+TEST(Gif, LaterFramesReachingPastTheScreenAreClipped)
+{
+    CxImage first = Frame(10, 10, 1, 0, 0, 1, -1);
+    CxImage second = Frame(8, 8, 2, 4, 4, 1, -1);
+    CxImage* frames[] = {&first, &second};
+    CxImageGIF gif;
+    CxMemFile file;
+    file.Open();
+    ASSERT_TRUE(gif.Encode(&file, frames, 2, true, true));
+    const std::vector<BYTE> bytes(file.GetBuffer(false), file.GetBuffer(false) + file.Size());
+    for (LONG asked : {0, 1}) {
+        CxImage image;
+        image.SetFrame(asked);
+        ASSERT_TRUE(codectest::Decode(image, bytes, CxImageFormat::Gif)) << asked;
+        EXPECT_EQ(image.GetNumFrames(), 2);
+        EXPECT_EQ(image.GetWidth(), 10u) << asked;
+        EXPECT_EQ(image.GetHeight(), 10u) << asked;
+        // Rows count from the bottom: (9, 0) is the bottom right corner, which the second
+        // frame covers; (9, 9) is the top right one, which it does not.
+        EXPECT_EQ(image.GetPixelIndex(9, 0), asked == 1 ? 2 : 1);
+        EXPECT_EQ(image.GetPixelIndex(9, 9), 1);
+        EXPECT_EQ(image.GetPixelIndex(3, 0), 1);
+    }
+
+    // Without a global table, frames smaller than the screen are tiles of one true-colour
+    // picture: a tile reaching past the screen is clipped too. A red 2 x 2 tile at the top
+    // left, a green one at (3, 3) of a 4 x 4 screen, of which one pixel shows.
+    std::vector<BYTE> tiles = HandGif(4, 4, 0, 0, 2, 2, false, false, {1, 1, 1, 1});
+    tiles.pop_back();  // the trailer
+    const std::vector<BYTE> green = HandGif(4, 4, 3, 3, 2, 2, false, false, {2, 2, 2, 2});
+    tiles.insert(tiles.end(), green.begin() + 13, green.end());
+    CxImage image;
+    ASSERT_TRUE(codectest::Decode(image, tiles, CxImageFormat::Gif)) << image.GetLastError();
+    EXPECT_EQ(image.GetWidth(), 4u);
+    EXPECT_EQ(image.GetHeight(), 4u);
+    EXPECT_EQ(image.GetPixelColor(0, 3).rgbRed, 255);
+    EXPECT_EQ(image.GetPixelColor(3, 0).rgbGreen, 255);
+    EXPECT_EQ(image.GetPixelColor(2, 0).rgbGreen, 0);
+}
+
 TEST(Gif, AllFramesAreKeptWhenAsked)
 {
     CxImage a = Frame(5, 3, 1, 0, 0, 1, -1), b = Frame(5, 3, 2, 0, 0, 1, -1), c = Frame(5, 3, 3, 0, 0, 1, -1);
