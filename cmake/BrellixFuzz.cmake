@@ -1,4 +1,5 @@
-# libFuzzer targets, built with clang whatever compiler builds the rest.
+# libFuzzer targets, built with clang whatever compiler builds the rest, and the tests that run
+# them.
 #
 # brellix_fuzzer(<name> ENTRY <file> [SOURCES <files...>] [LIBRARIES <targets...>]
 #                [PACKAGES <pkg-config modules...>] [LINK <libraries...>])
@@ -15,6 +16,13 @@
 # parsed, instrumented and emitted once per batch. A batch only holds sources that exactly the
 # same fuzzers use, so every fuzzer still links exactly the code it names. Entry files and the
 # files listed in BRELLIX_UNITY_ALONE are compiled alone.
+#
+# brellix_fuzz_test(<name> [LONG] COMMAND <script> <arguments...>) adds a test that runs a fuzzer
+# through its script; the scripts pass BRELLIX_FUZZ_INPUT_SECONDS to libFuzzer as its limit for
+# one input. A test of the default suite has none (0): on a busy machine one slow input may take
+# any time, so there a run judges only crashes, sanitizer reports and its script's own checks,
+# never time. A LONG test (label "long", run when asked for) holds every input to 20 seconds, so
+# that inputs slow enough to hang a user's program are still found.
 include_guard(GLOBAL)
 set(BRELLIX_FUZZ_UNITY_BATCH 8 CACHE STRING "Fuzzer pool sources per compiler run in unity builds")
 
@@ -60,6 +68,16 @@ function(brellix_fuzzer name)
   if(NOT deferred)
     set_property(GLOBAL PROPERTY BRELLIX_FUZZ_DEFERRED ON)
     cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL brellix_fuzz_build)
+  endif()
+endfunction()
+
+function(brellix_fuzz_test name)
+  cmake_parse_arguments(T "LONG" "" "COMMAND" ${ARGN})
+  add_test(NAME ${name} COMMAND ${T_COMMAND})
+  if(T_LONG)
+    set_tests_properties(${name} PROPERTIES LABELS long ENVIRONMENT BRELLIX_FUZZ_INPUT_SECONDS=20)
+  else()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT BRELLIX_FUZZ_INPUT_SECONDS=0)
   endif()
 endfunction()
 

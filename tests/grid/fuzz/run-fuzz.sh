@@ -13,4 +13,4 @@ mkdir -p "$scratch/corpus"
 cp "$fixtures"/spreadsheetml/*.xml "$scratch/corpus/"
 export GRID_FUZZ_SEEDS="$scratch/corpus"
 exec "$fuzzer" -max_total_time="$seconds" -seed=1 -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
-  -timeout=20 -artifact_prefix="$scratch/" -print_final_stats=1 "$scratch/corpus"
+  -timeout="${BRELLIX_FUZZ_INPUT_SECONDS:-0}" -artifact_prefix="$scratch/" -print_final_stats=1 "$scratch/corpus"

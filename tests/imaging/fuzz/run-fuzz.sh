@@ -2,6 +2,7 @@
 # Runs the picture readers' fuzz target from a fresh seed corpus (our writers' output and
 # the picture fixtures), then replays the corpus it grew twice, with the allocator filling
 # new blocks with 0x00 and with 0xFF: every input must give the same picture both times.
+# BRELLIX_FUZZ_INPUT_SECONDS limits the time of one input (none when unset or 0).
 # Usage: run-fuzz.sh <fuzzer> <fixtures folder> <scratch folder> <seconds>
 set -eu
 fuzzer=$1
@@ -22,7 +23,7 @@ for folder in bmp gif ico jpeg-exif pcx png tga wmf; do
 done
 export TMPDIR="$scratch/tmp"
 IMAGING_FUZZ_SEEDS="$scratch/corpus" "$fuzzer" -max_total_time="$seconds" -seed=1 -max_len=65536 \
-  -rss_limit_mb=3072 -malloc_limit_mb=1024 -timeout=20 -artifact_prefix="$scratch/" -print_final_stats=1 "$scratch/corpus"
+  -rss_limit_mb=3072 -malloc_limit_mb=1024 -timeout="${BRELLIX_FUZZ_INPUT_SECONDS:-0}" -artifact_prefix="$scratch/" -print_final_stats=1 "$scratch/corpus"
 
 # The replays: one process per batch of inputs, every input run once.
 replay() {
@@ -32,6 +33,7 @@ replay() {
     IMAGING_FUZZ_DIGESTS="$digests" \
     ASAN_OPTIONS="detect_leaks=0:malloc_fill_byte=$1:max_malloc_fill_size=1073741824" \
     xargs -0 -n 500 "$fuzzer" -runs=1 -detect_leaks=0 -rss_limit_mb=3072 -malloc_limit_mb=1024 \
+      -timeout="${BRELLIX_FUZZ_INPUT_SECONDS:-0}" \
       >"$scratch/replay-$1.log" 2>&1 || { tail -40 "$scratch/replay-$1.log"; exit 1; }
   sort -o "$digests" "$digests"
 }

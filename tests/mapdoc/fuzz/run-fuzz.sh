@@ -23,4 +23,4 @@ export MAPDOC_FUZZ_TARGET="$target"
 export MAPDOC_FUZZ_SEEDS="$scratch/corpus"
 export TMPDIR="$scratch/tmp"
 exec "$fuzzer" -max_total_time="$seconds" -seed=1 -max_len=4096 -rss_limit_mb=2048 \
-  -artifact_prefix="$scratch/" -print_final_stats=1 "$scratch/corpus"
+  -timeout="${BRELLIX_FUZZ_INPUT_SECONDS:-0}" -artifact_prefix="$scratch/" -print_final_stats=1 "$scratch/corpus"

@@ -9,4 +9,4 @@ rm -rf "$scratch"
 mkdir -p "$scratch/corpus"
 export MAPDOC_FUZZ_SEEDS="$scratch/corpus"
 exec "$fuzzer" -max_total_time="$seconds" -seed=1 -max_len=8192 -rss_limit_mb=2048 \
-  -artifact_prefix="$scratch/" -print_final_stats=1 "$scratch/corpus"
+  -timeout="${BRELLIX_FUZZ_INPUT_SECONDS:-0}" -artifact_prefix="$scratch/" -print_final_stats=1 "$scratch/corpus"

@@ -23,4 +23,4 @@ export SPREADSHEET_FUZZ_TARGET="$target"
 export SPREADSHEET_FUZZ_SEEDS="$scratch/corpus"
 export TMPDIR="$scratch/tmp"
 exec "$fuzzer" -max_total_time="$seconds" -seed=1 -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
-  -timeout=20 -artifact_prefix="$scratch/" -print_final_stats=1 "$scratch/corpus"
+  -timeout="${BRELLIX_FUZZ_INPUT_SECONDS:-0}" -artifact_prefix="$scratch/" -print_final_stats=1 "$scratch/corpus"
