@@ -33,6 +33,16 @@ protected:
         shell::ClearFileDialogScript();
         PagesTest::TearDown();
     }
+    // Runs the import command, its file dialog answering `path` with the filter `filter`.
+    void Import(const fs::path& path, int filter)
+    {
+        shell::FileDialogAnswer answer;
+        answer.ok = true;
+        answer.paths = {path.string()};
+        answer.filterIndex = filter;
+        shell::ScriptFileDialog(answer);
+        Command(frame, ID_TABLE_IMPORT);
+    }
     std::string Text(MyCug& g, int col, long row)
     {
         const char* text = g.QuickGetText(col, row);
@@ -292,12 +302,7 @@ TEST_F(TableDocument, ImportingACsvFileFillsTheBlockAndMarksTheTable)
         std::ofstream csv(folder / "in.csv", std::ios::binary);
         csv << "1,2,3\r\nfour,\"fi,ve\",six\r\n";
     }
-    shell::FileDialogAnswer answer;
-    answer.ok = true;
-    answer.paths = {(folder / "in.csv").string()};
-    answer.filterIndex = kFilterCsv;
-    shell::ScriptFileDialog(answer);
-    Command(frame, ID_TABLE_IMPORT);
+    Import(folder / "in.csv", kFilterCsv);
     EXPECT_EQ(Text(*grid, 0, 0), "1");
     EXPECT_EQ(Text(*grid, 1, 1), "fi,ve");
     EXPECT_EQ(main->marked.size(), 1u);
@@ -305,9 +310,7 @@ TEST_F(TableDocument, ImportingACsvFileFillsTheBlockAndMarksTheTable)
     // A file that is not there: a notice, nothing changed.
     view->modified = 0;
     main->marked.clear();
-    answer.paths = {(folder / "missing.csv").string()};
-    shell::ScriptFileDialog(answer);
-    Command(frame, ID_TABLE_IMPORT);
+    Import(folder / "missing.csv", kFilterCsv);
     EXPECT_EQ(Text(*grid, 0, 0), "1");
     EXPECT_TRUE(main->marked.empty());
     ASSERT_FALSE(boxes.asked.empty());
@@ -319,16 +322,8 @@ TEST_F(TableDocument, ACsvLineEndingInASeparatorKeepsTheCellAfterIt)
 {
     const fs::path folder = OutFolder("table-import-trailing");
     auto import = [&](const std::string& name, const std::string& text) {
-        {
-            std::ofstream csv(folder / name, std::ios::binary);
-            csv << text;
-        }
-        shell::FileDialogAnswer answer;
-        answer.ok = true;
-        answer.paths = {(folder / name).string()};
-        answer.filterIndex = kFilterCsv;
-        shell::ScriptFileDialog(answer);
-        Command(frame, ID_TABLE_IMPORT);
+        std::ofstream(folder / name, std::ios::binary) << text;
+        Import(folder / name, kFilterCsv);
     };
     import("first.csv", "a,b,c,d,e,f\r\na,b,c\r\n");
     import("second.csv", "1,2,3,\"  4  \",\r\n1,\"\"\r\n");
@@ -355,12 +350,7 @@ TEST_F(TableDocument, ImportedWorkbookFormulasArriveAsTheirResults)
         RString(2, 0, u"富文本", true, 1),
     };
     ASSERT_TRUE(WriteBook((folder / "in.xls").string(), WorkbookStream(cells, 3, 2)));
-    shell::FileDialogAnswer answer;
-    answer.ok = true;
-    answer.paths = {(folder / "in.xls").string()};
-    answer.filterIndex = kFilterWorkbook;
-    shell::ScriptFileDialog(answer);
-    Command(frame, ID_TABLE_IMPORT);
+    Import(folder / "in.xls", kFilterWorkbook);
     EXPECT_TRUE(boxes.asked.empty());
     EXPECT_EQ(Text(*grid, 0, 0), "共15件");
     EXPECT_EQ(Text(*grid, 1, 0), " 30.000000");
@@ -376,12 +366,7 @@ TEST_F(TableDocument, ImportsAWorkbookWhoseStreamIsNamedBook)
     using namespace handmade;
     const fs::path folder = OutFolder("table-import-book");
     ASSERT_TRUE(WriteBook((folder / "in.xls").string(), WorkbookStream({Number(1, 2, 4.25)}, 2, 3), "BOOK"));
-    shell::FileDialogAnswer answer;
-    answer.ok = true;
-    answer.paths = {(folder / "in.xls").string()};
-    answer.filterIndex = kFilterWorkbook;
-    shell::ScriptFileDialog(answer);
-    Command(frame, ID_TABLE_IMPORT);
+    Import(folder / "in.xls", kFilterWorkbook);
     EXPECT_TRUE(boxes.asked.empty());
     EXPECT_EQ(Text(*grid, 2, 1), "  4.250000");
 }
@@ -395,12 +380,7 @@ TEST_F(TableDocument, ImportsCsvFilesAsSpreadsheetProgramsWriteThem)
         std::ofstream csv(folder / "others.csv", std::ios::binary);
         csv << "\xEF\xBB\xBFname,age\rAnn, \"x,y\"\r";
     }
-    shell::FileDialogAnswer answer;
-    answer.ok = true;
-    answer.paths = {(folder / "others.csv").string()};
-    answer.filterIndex = kFilterCsv;
-    shell::ScriptFileDialog(answer);
-    Command(frame, ID_TABLE_IMPORT);
+    Import(folder / "others.csv", kFilterCsv);
     EXPECT_EQ(Text(*grid, 0, 0), "name");
     EXPECT_EQ(Text(*grid, 1, 0), "age");
     EXPECT_EQ(Text(*grid, 0, 1), "Ann");
@@ -408,9 +388,7 @@ TEST_F(TableDocument, ImportsCsvFilesAsSpreadsheetProgramsWriteThem)
 
     // The office suite's CSV export is UTF-8 without a mark: its Chinese reaches the cells
     // as the program's own text.
-    answer.paths = {BRELLIX_FIXTURES_DIR "/text/table-libreoffice-utf8.csv"};
-    shell::ScriptFileDialog(answer);
-    Command(frame, ID_TABLE_IMPORT);
+    Import(BRELLIX_FIXTURES_DIR "/text/table-libreoffice-utf8.csv", kFilterCsv);
     EXPECT_EQ(Text(*grid, 0, 0), "项目");
     EXPECT_EQ(Text(*grid, 2, 1), "每月,含水电");
     EXPECT_EQ(Text(*grid, 2, 2), "说 \"好\"");
