@@ -5,11 +5,10 @@
 // bytes in the font's or the document's code page (\ansi, \mac, \pc, \pca, \ansicpgN and the
 // fonts' \fcharset, decoded through iconv), \uN with its fallback, fields (a HYPERLINK
 // field's result becomes link text), paragraph and character properties, and the old and the
-// new ways of marking lists: the marker a writer shows before a list paragraph (\listtext,
-// \pntext: "1.", "a)", a bullet character) begins the paragraph's text, except on a paragraph
-// drawn with a bullet of its own (an old-style bullet level, \pnlvlblt), and a list paragraph
-// (\lsN) that comes without one is drawn with a bullet. The document ends at its closing brace;
-// what follows it is not read. Destinations it does not know, pictures and objects' data are
+// new ways of marking lists: the number a writer shows before a list paragraph (\listtext,
+// \pntext: "1.", "a)") begins the paragraph's text, while a bullet character there, or a list
+// paragraph (\lsN) without a marker, makes it a bullet paragraph. The document ends at its
+// closing brace; what follows it is not read. Destinations it does not know, pictures and objects' data are
 // skipped whole (the pictures counted); tables give their text, a cell ending in a tab and a row
 // in a paragraph, nested tables too (their text for older readers, \nonesttables, is left out). RTF is
 // outside input: groups nest at most kMaxDepth deep (deeper groups share the deepest state, each

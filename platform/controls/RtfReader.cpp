@@ -284,6 +284,13 @@ struct Field {
     size_t depth = 0;  // the state stack's size inside the field's group
 };
 
+// A piece of a list marker's text in its format; `symbols`: in a font of symbols (charset 2).
+struct MarkerPiece {
+    std::u16string text;
+    int format = 0;
+    bool symbols = false;
+};
+
 constexpr int kMaxTableEntries = 4096;
 constexpr int kMaxParam = 1 << 24;
 
@@ -921,14 +928,37 @@ private:
     void HoldMarker(std::u16string_view text)
     {
         std::u16string kept = WithoutControls(text);
-        if (!kept.empty())
-            m_marker.push_back({std::move(kept), FormatIndex()});
+        if (kept.empty())
+            return;
+        const auto font = m_fonts.find(Top().font >= 0 ? Top().font : m_defaultFont);
+        const bool symbols = font != m_fonts.end() && font->second.charset == 2;
+        m_marker.push_back({std::move(kept), FormatIndex(), symbols});
     }
 
-    // The held marker goes in front of the paragraph's text, as the writer showed it, unless
-    // the paragraph is drawn with a bullet of its own (an old-style bullet level, \pnlvlblt),
-    // which the marker would only repeat. A list paragraph (\ls) whose marker is shown as
-    // text gets no bullet besides.
+    // A marker of one character that is no letter or digit ("•", "·", "-", "■"), any one
+    // character of a symbol font, or the lone "o" of a hollow bullet is a bullet: the
+    // document draws it as the paragraph's bullet, in which the code page need not have it.
+    static bool IsBullet(const std::vector<MarkerPiece>& pieces)
+    {
+        std::u16string shown;
+        bool symbols = false;
+        for (const MarkerPiece& piece : pieces) {
+            for (char16_t c : piece.text)
+                if (c != u'\t' && c != u' ')
+                    shown.push_back(c);
+            symbols = symbols || piece.symbols;
+        }
+        if (shown.size() != 1)
+            return false;
+        const char16_t c = shown[0];
+        const bool letterOrDigit = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        return symbols || c == u'o' || !letterOrDigit;
+    }
+
+    // The held marker goes in front of the paragraph's text, as the writer showed it; a list
+    // paragraph (\ls) whose number is shown so gets no bullet besides. A bullet marker makes
+    // the paragraph a bullet paragraph instead, and a paragraph drawn with a bullet already
+    // (an old-style bullet level, \pnlvlblt) does not repeat it.
     void ShowMarker()
     {
         if (m_marker.empty())
@@ -937,6 +967,10 @@ private:
         pieces.swap(m_marker);
         if (Top().para.bullet)
             return;
+        if (IsBullet(pieces)) {
+            m_markerBullet = true;
+            return;
+        }
         m_markerShown = true;
         for (const MarkerPiece& piece : pieces)
             Put(piece.text, piece.format);
@@ -946,8 +980,8 @@ private:
     {
         State& s = Top();
         ParaFormat p = s.para;
-        // A list paragraph whose marker came as no text is shown with a bullet.
-        p.bullet = p.bullet || (s.listParagraph && !m_markerShown);
+        // A list paragraph whose marker came as a bullet or not at all is shown with a bullet.
+        p.bullet = p.bullet || m_markerBullet || (s.listParagraph && !m_markerShown);
         p.startIndent = std::clamp(s.leftIndent + s.firstIndent, -kMaxParam, kMaxParam);
         p.offset = std::clamp(-s.firstIndent, -kMaxParam, kMaxParam);
         return p;
@@ -963,6 +997,7 @@ private:
         if (m_doc.Last().Length() == 0)
             m_doc.Last().runs.front().format = FormatIndex();
         m_markerShown = false;
+        m_markerBullet = false;
         m_doc.AppendParagraph(CurrentPara());
         m_doc.Last().runs.front().format = FormatIndex();
         m_endedWithPar = true;
@@ -1020,12 +1055,9 @@ private:
     bool m_endedWithPar = false;
     bool m_pageNamed = false;  // an \ansicpgN was read
     bool m_opened = false;  // the document's first group began
-    struct MarkerPiece {
-        std::u16string text;
-        int format;
-    };
     std::vector<MarkerPiece> m_marker;  // the list marker held for the paragraph's text
     bool m_markerShown = false;  // the paragraph's text begins with its marker
+    bool m_markerBullet = false;  // the paragraph's marker was a bullet
     RtfOmissions m_omitted;
 };
 

@@ -113,9 +113,9 @@ TEST(Rtf, ReaderTakesWhatWordProcessorsWrite)
         {"table text kept", R"({\rtf1\trowd\cellx100\cellx200 a\cell b\cell\row c})", "a\tb\t|c"},
         {"symbols", R"({\rtf1 \lquote x\rquote \endash \emdash \bullet \~y})", "‘x’–—•\xc2\xa0y"},
         {"bullet fallback text not doubled", R"({\rtf1{\pntext\'b7\tab}{\*\pn\pnlvlblt{\pntxtb\'b7}}item})", "item"},
-        // A list's marker as its writer shows it begins the line, but never repeats the bullet
-        // an old-style bullet level draws.
-        {"list marker kept", R"({\rtf1{\listtext\'95\tab}\ls1 item})", "•\titem"},
+        // A list's number as its writer shows it begins the line; a bullet marker is drawn as
+        // the paragraph's bullet, never doubled.
+        {"bullet marker not doubled", R"({\rtf1{\listtext\'95\tab}\ls1 item})", "item"},
         {"numbered list markers kept",
          R"({\rtf1\pard\ls2{\listtext\f1 1.\tab}one\par{\listtext\f1 2.\tab}two\par\pard after})", "1.\tone|2.\ttwo|after"},
         {"numbered old-style marker kept", R"({\rtf1{\pntext 1)\tab}{\*\pn\pnlvlbody\pndec{\pntxta)}}item})", "1)\titem"},
@@ -253,9 +253,9 @@ TEST(Rtf, ReaderKeepsCharacterAndParagraphFormats)
     EXPECT_TRUE(FormatOf(doc, doc.Start(2)).link);
 }
 
-// Lists as word processors write them: the marker each paragraph shows ("1)", a bullet
-// character) begins its text, unless an old-style bullet level draws the bullet itself; a list
-// paragraph that comes without its marker is drawn with a bullet.
+// Lists as word processors write them: the number each paragraph shows ("1)") begins its
+// text; a bullet character there, or a list paragraph that comes without its marker, is drawn
+// as the paragraph's bullet.
 TEST(Rtf, ListMarkersBeginTheirParagraphs)
 {
     std::ifstream in(BRELLIX_FIXTURES_DIR "/rtf/rtfpipe-Issue53.rtf", std::ios::binary);
@@ -269,8 +269,12 @@ TEST(Rtf, ListMarkersBeginTheirParagraphs)
     };
     const Case cases[] = {
         {"a small editor's bullets and numbered item", small, "A|B|C|1)\tD", {true, true, true, false}},
-        {"a list with its markers", R"({\rtf1\pard\ls1{\listtext\'95\tab}one\par{\listtext\'95\tab}two\par})",
-         "•\tone|•\ttwo", {false, false}},
+        {"a numbered list", R"({\rtf1\pard\ls1{\listtext 1.\tab}one\par{\listtext 2.\tab}two\par})",
+         "1.\tone|2.\ttwo", {false, false}},
+        {"bullets of a symbol font, of Unicode and the hollow one",
+         R"({\rtf1{\fonttbl{\f3\fcharset2 Symbol;}}\pard\ls1{\listtext\f3 \'b7\tab}one\par)"
+         R"({\listtext\pard\plain \u8226\'95\tab}two\par{\listtext o\tab}three\par\pard end})",
+         "one|two|three|end", {true, true, true, false}},
         {"a list without markers", R"({\rtf1\pard\ls1 one\par\pard two})", "one|two", {true, false}},
     };
     for (const Case& c : cases) {
