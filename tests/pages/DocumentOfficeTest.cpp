@@ -66,13 +66,7 @@ protected:
         backend.RunUntilIdle();
         modal::SetEnterHook(nullptr);
     }
-    void AnswerFile(const fs::path& path)
-    {
-        shell::FileDialogAnswer answer;
-        answer.ok = true;
-        answer.paths = {path.string()};
-        shell::ScriptFileDialog(answer);
-    }
+    void AnswerFile(const fs::path& path) { AnswerFileDialog(path); }
 
     CChildFrame6* frame = nullptr;
     DocumentEdit* edit = nullptr;

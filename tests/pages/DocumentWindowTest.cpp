@@ -51,13 +51,7 @@ protected:
         edit->GetSelectionCharFormat(f);
         return f;
     }
-    void AnswerFile(const fs::path& path)
-    {
-        shell::FileDialogAnswer answer;
-        answer.ok = true;
-        answer.paths = {path.string()};
-        shell::ScriptFileDialog(answer);
-    }
+    void AnswerFile(const fs::path& path) { AnswerFileDialog(path); }
 
     CChildFrame6* frame = nullptr;
     CChildView6* view = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/mfc/CMDIFrameWnd.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/MessageMap.h"
+#include "platform/shell/FileDialogs.h"
 #include "store/StoreMessageBox.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,17 @@ inline std::filesystem::path OutFolder(const std::string& name)
 }
 
 inline std::string U(const CString& gbk) { return codepage::GbkToUtf8(gbk.GetString()); }
+
+// The next file dialog answers OK with `path` and the filter numbered `filter` (0: the one the
+// dialog was opened with).
+inline void AnswerFileDialog(const std::filesystem::path& path, int filter = 0)
+{
+    shell::FileDialogAnswer answer;
+    answer.ok = true;
+    answer.paths = {path.string()};
+    answer.filterIndex = filter;
+    shell::ScriptFileDialog(answer);
+}
 
 struct AskedBox {
     std::string text;  // UTF-8

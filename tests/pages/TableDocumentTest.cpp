@@ -36,11 +36,7 @@ protected:
     // Runs the import command, its file dialog answering `path` with the filter `filter`.
     void Import(const fs::path& path, int filter)
     {
-        shell::FileDialogAnswer answer;
-        answer.ok = true;
-        answer.paths = {path.string()};
-        answer.filterIndex = filter;
-        shell::ScriptFileDialog(answer);
+        AnswerFileDialog(path, filter);
         Command(frame, ID_TABLE_IMPORT);
     }
     std::string Text(MyCug& g, int col, long row)

@@ -43,14 +43,7 @@ protected:
         shell::ClearFileDialogScript();
         PagesTest::TearDown();
     }
-    void Answer(const fs::path& path, int filter)
-    {
-        shell::FileDialogAnswer answer;
-        answer.ok = true;
-        answer.paths = {path.string()};
-        answer.filterIndex = filter;
-        shell::ScriptFileDialog(answer);
-    }
+    void Answer(const fs::path& path, int filter) { AnswerFileDialog(path, filter); }
 };
 
 } // namespace
