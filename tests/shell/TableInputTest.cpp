@@ -4,6 +4,7 @@
 // and what lies beyond the import's block is named.
 #include "ShellTestSupport.h"
 
+#include "mapdoc/TextByteFault.h"
 #include "pages/CChildFrame7.h"
 #include "pages/PageIds.h"
 #include "pages/TableTransfer.h"
@@ -11,6 +12,8 @@
 #include "platform/base/GlobalMemory.h"
 #include "shell/ShellIds.h"
 #include "shell/StoreMaintenance.h"
+#include "store/Database.h"
+#include "store/Query.h"
 
 #include <cstring>
 #include <filesystem>
@@ -125,6 +128,71 @@ TEST_F(TableInput, AWordTypedIntoANumberCellIsKeptAndNumbersStillCount)
     EXPECT_EQ(Sum(back, 1, 1, 4), "4700");
     EXPECT_EQ(Sum(back, 2, 1, 4), "5688.5");
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+}
+
+// The budget as an earlier version stored it after pastes: control characters stood as raw bytes
+// in the text of its first cell, a middle one and its last. It opens whole without a word; "77"
+// typed and Ctrl+S store every cell, the control characters as references and no raw control
+// byte, and nothing is kept aside as "(原稿)"; opened again, every cell reads the same.
+TEST_F(TableInput, ControlBytesAnEarlierVersionStoredAreCharactersOfTheirCells)
+{
+    std::filesystem::copy_file(BRELLIX_SAMPLE_STORE, kSampleFileName);
+    ASSERT_TRUE(Start());
+    boxes.answers = {store::kCustomButton2};
+    Command(ID_LOAD_SAMPLES);
+    boxes.shown.clear();
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c)
+        if (c != '\r' && c != '\n')
+            controls.push_back(c);
+    struct Harmed {
+        int col;
+        long row;
+        std::string was;  // as the sample stores it
+        std::string raw;  // as the earlier version stored the pasted text
+    };
+    const Harmed cells[] = {
+        {0, 0, "<Data ss:Type='String'>项目</Data>", "A\x01" "B"},
+        {0, 2, "<Data ss:Type='String'>餐饮</Data>", "餐" + controls + "饮"},
+        {2, 5, "<Data ss:Type='Number'>4943</Data>", "\x1F" "末\x02尾\x0B"},
+    };
+    std::string stored = StoredTexts(kBudgetId).first;
+    for (const Harmed& c : cells) {
+        const std::string was = codepage::Utf8ToGbk(c.was.c_str());
+        const size_t at = stored.find(was);
+        ASSERT_NE(at, std::string::npos) << c.was;
+        stored.replace(at, was.size(), "<Data ss:Type='String'>" + codepage::Utf8ToGbk(c.raw.c_str()) + "</Data>");
+    }
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute("update sinfo set stag = ? where sid = ?", {stored, kBudgetId}));
+    }
+
+    CChildFrame7* table = Reopen(kBudgetId);
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+    MyCug& grid = table->m_view.Grid();
+    for (const Harmed& c : cells)
+        EXPECT_EQ(Cell(grid, c.col, c.row), c.raw) << c.col << "," << c.row;
+    EXPECT_EQ(Cell(grid, 1, 5), "5,100") << "the cells after the control bytes are read";
+    TypeInto(grid, 1, 3, "77");
+    SaveAndClose();
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+
+    const std::string saved = StoredTexts(kBudgetId).first;
+    const TextByteFault fault = TextByteFault::FirstIn(saved);
+    EXPECT_FALSE(fault.Found()) << "a raw byte at " << fault.at;
+    EXPECT_NE(saved.find("A&#x01;B"), std::string::npos) << saved;
+    EXPECT_EQ(Count("select count(*) from sinfo where sname like '%(原稿)'"), 0);
+    CChildFrame7* again = Reopen(kBudgetId);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+    MyCug& back = again->m_view.Grid();
+    for (const Harmed& c : cells)
+        EXPECT_EQ(Cell(back, c.col, c.row), c.raw) << c.col << "," << c.row;
+    EXPECT_EQ(Cell(back, 1, 3), "77");
+    EXPECT_EQ(Cell(back, 2, 4), "168");
 }
 
 // A CSV file of 30 rows by 15 columns imported into the 6 by 3 budget grows it to hold all of
