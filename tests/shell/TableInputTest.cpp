@@ -9,15 +9,19 @@
 #include "pages/PageIds.h"
 #include "pages/TableTransfer.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/GlobalMemory.h"
 #include "shell/ShellIds.h"
 #include "shell/StoreMaintenance.h"
+#include "spreadsheet/ExcelBook.h"
+#include "spreadsheet/ExcelSheet.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 using namespace shelltest;
 using namespace shell;
@@ -267,6 +271,95 @@ TEST_F(TableInput, APasteLargerThanTheTableGrowsIt)
         ASSERT_EQ(Cell(back, 1, r), "第" + std::to_string(r));
     }
     EXPECT_EQ(Cell(back, 27, 10), "c");
+}
+
+// A table grown by pastes to 300 rows, with words out to column 28, exports all it holds: the
+// CSV file has 300 records of 28 fields, and the workbook, read back by the program's reader,
+// every cell, without a word to the user. Grown to 300 columns, wider than a workbook sheet, it
+// exports its first 256 columns to a workbook and says what it left out; the CSV file holds all.
+TEST_F(TableInput, AnExportWritesWhatAGrownTableHolds)
+{
+    ASSERT_TRUE(Start());
+    Command(ID_NEW_TABLE);
+    auto* table = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
+    ASSERT_NE(table, nullptr);
+    MyCug& grid = table->m_view.Grid();
+    std::string rows;
+    for (int r = 0; r < 300; ++r)
+        rows += "row" + std::to_string(r) + "\t" + codepage::Utf8ToGbk("第") + std::to_string(r) + "\r\n";
+    PutOnClipboard(rows);
+    grid.GotoCell(0, 0);
+    grid.SetFocus();
+    PressCtrl('V');
+    PutOnClipboard("a\tb\tfar");
+    grid.GotoCell(25, 150);
+    Command(pages::ID_DOC_PASTE);
+    ASSERT_EQ(grid.GetNumberRows(), 300);
+    ASSERT_EQ(grid.GetNumberCols(), 28);
+    boxes.shown.clear();
+
+    auto exportAs = [&](const char* name, int filter) {
+        const std::string path = (folder / name).string();
+        AnswerFileDialog({path}, filter);
+        Command(pages::ID_TABLE_EXPORT);
+        Settle();
+        return path;
+    };
+    auto workbookText = [](ExcelSheet& sheet, unsigned row, unsigned col) {
+        std::string text;
+        const ExcelCell* cell = sheet.Peek(row, col);
+        return cell && cell->GetShownText(text) ? codepage::GbkToUtf8(text) : std::string();
+    };
+    const std::string csv = files::ReadAll(exportAs("grown.csv", pages::kFilterCsv)).value_or("");
+    std::string expected = "\xEF\xBB\xBF";
+    for (int r = 0; r < 300; ++r) {
+        std::vector<std::string> fields(28);
+        fields[0] = "row" + std::to_string(r);
+        fields[1] = "第" + std::to_string(r);
+        if (r == 150)
+            fields[25] = "a", fields[26] = "b", fields[27] = "far";
+        for (size_t c = 0; c < fields.size(); ++c)
+            expected += (c ? "," : "") + fields[c];
+        expected += "\r\n";
+    }
+    EXPECT_TRUE(csv == expected) << csv.substr(0, 400);
+    {
+        ExcelBook book;
+        ASSERT_TRUE(book.Load(exportAs("grown.xls", pages::kFilterWorkbook).c_str())) << book.GetLoadError();
+        ExcelSheet* sheet = book.GetWorksheet(0);
+        ASSERT_NE(sheet, nullptr);
+        for (unsigned r = 0; r < 300; ++r) {
+            ASSERT_EQ(workbookText(*sheet, r, 0), "row" + std::to_string(r));
+            ASSERT_EQ(workbookText(*sheet, r, 1), "第" + std::to_string(r));
+        }
+        EXPECT_EQ(workbookText(*sheet, 150, 27), "far");
+        EXPECT_EQ(sheet->Peek(300, 0), nullptr);
+    }
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+
+    std::string wide = "w0", wideRecord = "w0";
+    for (int c = 1; c < 300; ++c) {
+        wide += "\tw" + std::to_string(c);
+        wideRecord += ",w" + std::to_string(c);
+    }
+    PutOnClipboard(wide);
+    grid.GotoCell(0, 0);
+    Command(pages::ID_DOC_PASTE);
+    ASSERT_EQ(grid.GetNumberCols(), 300);
+    {
+        ExcelBook book;
+        ASSERT_TRUE(book.Load(exportAs("wide.xls", pages::kFilterWorkbook).c_str())) << book.GetLoadError();
+        ExcelSheet* sheet = book.GetWorksheet(0);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(workbookText(*sheet, 0, 255), "w255");
+        EXPECT_EQ(workbookText(*sheet, 299, 1), "第299");
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "提示");
+    EXPECT_NE(boxes.shown[0].text.find("300 行 300 列"), std::string::npos) << boxes.shown[0].text;
+    EXPECT_NE(boxes.shown[0].text.find("前 65536 行、前 256 列"), std::string::npos) << boxes.shown[0].text;
+    const std::string wideCsv = files::ReadAll(exportAs("wide.csv", pages::kFilterCsv)).value_or("");
+    EXPECT_EQ(wideCsv.substr(0, wideCsv.find("\r\n")), "\xEF\xBB\xBF" + wideRecord);
 }
 
 // A pasted line wider than a stored table can be fills the table's widest and says what it left
