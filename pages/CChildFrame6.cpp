@@ -64,7 +64,10 @@ StoredTextReading CChildFrame6::SetContent(const CString& text)
     const std::string_view stored = text.view();
     // Documents kept before they were rich text hold plain text.
     const bool rtf = stored.substr(0, 5) == "{\\rtf";
-    StoredTextReading reading = StoredTextReading::UpTo(TextByteFault::FirstIn(stored));
+    // Those plain texts were kept as an edit control held them, pasted control characters
+    // included; the RTF writer never writes one.
+    const auto controls = rtf ? TextByteFault::ControlBytes::AreFaults : TextByteFault::ControlBytes::AreText;
+    StoredTextReading reading = StoredTextReading::UpTo(TextByteFault::FirstIn(stored, controls));
     if (reading.Whole() && rtf)
         reading = RtfReading(stored);
     // What lies before the first byte that cannot be read is shown; a text cut short gives what

@@ -77,6 +77,8 @@ public:
         m_grid.QuickSetText(col, row, wanted.GetString());
         changed = true;
     }
+    long RowCount() override { return m_grid.GetNumberRows(); }
+    int ColCount() override { return m_grid.GetNumberCols(); }
 
 private:
     MyCug& m_grid;
@@ -144,10 +146,13 @@ void CChildView7::ExportSpreadsheetXml(CMemory& out)
 namespace {
 
 // Whether a stored table's text reads whole: no byte of it is one the program does not write, and
-// it is one complete workbook.
+// it is one complete workbook. Control bytes are characters: earlier versions of the program
+// stored pasted control characters in a cell's text as they came (the next save writes them as
+// references).
 StoredTextReading TableReading(const CString& text)
 {
-    const StoredTextReading reading = StoredTextReading::UpTo(TextByteFault::FirstIn(text.view()));
+    const StoredTextReading reading =
+        StoredTextReading::UpTo(TextByteFault::FirstIn(text.view(), TextByteFault::ControlBytes::AreText));
     if (!reading.Whole() || CXMLParser::IsWorkbookText(text.GetString()))
         return reading;
     // A workbook whose end is missing was cut short; any other text is not what a table stores.

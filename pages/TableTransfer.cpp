@@ -6,9 +6,12 @@
 #include "platform/mfc/CFileDialog.h"
 #include "spreadsheet/CCSVFile.h"
 #include "spreadsheet/ExcelBook.h"
+#include "spreadsheet/ExcelSheet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <unistd.h>
 
 namespace pages {
@@ -32,6 +35,34 @@ bool ReplaceWith(const CString& temporary, const CString& path)
     std::filesystem::remove(files::NativePath(temporary.GetString()), error);
     return false;
 }
+
+// How far the table's text reaches.
+FileReach TextReach(TableText& table)
+{
+    FileReach reach;
+    const long rows = table.RowCount();
+    const int cols = table.ColCount();
+    for (long r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            if (!table.QuickGetText(c, r).IsEmpty())
+                reach.Take(r, c);
+        }
+    }
+    return reach;
+}
+
+// The rows and columns an export writes: the fixed block whatever the table holds, and beyond it
+// as far as the text reaches, within what the file can hold.
+struct ExportSize {
+    long rows;
+    int cols;
+
+    ExportSize(const FileReach& reach, long maxRows, int maxCols)
+        : rows(std::min(std::max<long>(reach.Rows(), kTransferRows), maxRows)),
+          cols(std::min(std::max(reach.Cols(), kTransferCols), maxCols))
+    {
+    }
+};
 
 } // namespace
 
@@ -87,17 +118,25 @@ bool ImportCsv(TableText& table, const CString& path, std::string& error, FileRe
     return true;
 }
 
-bool ExportWorkbook(TableText& table, const CString& path)
+bool ExportWorkbook(TableText& table, const CString& path, FileReach* reach)
 {
     ExcelBook book;
     book.CreateNew(1);
     ExcelSheet* sheet = book.GetWorksheet(0);
     if (!sheet)
         return false;
-    for (int r = 0; r < kTransferRows; ++r) {
-        for (int c = 0; c < kTransferCols; ++c) {
+    const FileReach text = TextReach(table);
+    if (reach)
+        *reach = text;
+    const ExportSize size(text, ExcelSheet::kMaxRows, ExcelSheet::kMaxColumns);
+    for (long r = 0; r < size.rows; ++r) {
+        for (int c = 0; c < size.cols; ++c) {
+            // Every cell of the fixed block is written, past it only those with text.
+            const CString cellText = table.QuickGetText(c, r);
+            if (cellText.IsEmpty() && (r >= kTransferRows || c >= kTransferCols))
+                continue;
             if (ExcelCell* cell = sheet->Cell(static_cast<unsigned>(r), static_cast<unsigned>(c)))
-                cell->SetString(table.QuickGetText(c, r).GetString());
+                cell->SetString(cellText.GetString());
         }
     }
     const CString temporary = TemporaryBeside(path);
@@ -116,9 +155,10 @@ bool ExportCsv(TableText& table, const CString& path)
     const CString temporary = TemporaryBeside(path);
     try {
         CCSVFile file(temporary.GetString(), 1);
-        for (int r = 0; r < kTransferRows; ++r) {
+        const ExportSize size(TextReach(table), std::numeric_limits<long>::max(), std::numeric_limits<int>::max());
+        for (long r = 0; r < size.rows; ++r) {
             CStringArray fields;
-            for (int c = 0; c < kTransferCols; ++c)
+            for (int c = 0; c < size.cols; ++c)
                 fields.Add(table.QuickGetText(c, r));
             if (!file.WriteData(fields))
                 throw CCSVFileException("write failed");
@@ -157,10 +197,23 @@ void ExportTable(HWND owner, TableText& table)
     if (dialog.DoModal() != IDOK)
         return;
     const int format = static_cast<int>(dialog.m_ofn.nFilterIndex);
-    if (format == kFilterWorkbook)
-        ExportWorkbook(table, dialog.GetPathName());
-    else if (format == kFilterCsv)
+    if (format == kFilterCsv) {
         ExportCsv(table, dialog.GetPathName());
+        return;
+    }
+    if (format != kFilterWorkbook)
+        return;
+    FileReach reach;
+    if (!ExportWorkbook(table, dialog.GetPathName(), &reach))
+        return;
+    const long maxRows = ExcelSheet::kMaxRows;
+    const int maxCols = ExcelSheet::kMaxColumns;
+    if (!reach.Beyond(maxRows, maxCols))
+        return;
+    CString text;
+    text.Format(Gbk("表格的内容有 %ld 行 %d 列, Excel 文件只能保存前 %ld 行、前 %d 列; 其余的内容没有导出.").GetString(),
+                reach.Rows(), reach.Cols(), maxRows, maxCols);
+    ShowNotice(owner, text);
 }
 
 } // namespace pages

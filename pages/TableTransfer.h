@@ -1,11 +1,14 @@
 #pragma once
-// The import and export of a table's fixed block, its first 30 rows and 15 columns, as an
-// Excel 97-2003 workbook or a CSV file. Cells travel as text through the table's text
-// operations; the dialog's chosen filter (1 workbook, 2 CSV), not the file's extension, decides
-// the format. An import never clears the table: cells outside the block, and cells the file
-// has nothing for, keep their text. A file that cannot be read changes nothing and says so; a
-// file with text beyond the block is imported as far as the block and the user is told what
-// was left out.
+// The import and export of a table as an Excel 97-2003 workbook or a CSV file. Cells travel as
+// text through the table's text operations; the dialog's chosen filter (1 workbook, 2 CSV), not
+// the file's extension, decides the format.
+// An import fills the table's fixed block, its first 30 rows and 15 columns. It never clears the
+// table: cells outside the block, and cells the file has nothing for, keep their text. A file
+// that cannot be read changes nothing and says so; a file with text beyond the block is imported
+// as far as the block and the user is told what was left out.
+// An export writes the block, and beyond it as far as the table's text reaches, so that a table
+// grown by pastes and imports leaves nothing behind; a CSV file has no limit, a workbook sheet
+// ends at 65,536 rows and 256 columns, and what lies beyond it is named to the user.
 #include "platform/base/CString.h"
 #include "platform/base/Handles.h"
 #include "spreadsheet/FileReach.h"
@@ -21,6 +24,9 @@ public:
     virtual ~TableText() = default;
     virtual CString QuickGetText(int col, long row) = 0;
     virtual void QuickSetText(int col, long row, const char* text) = 0;
+    // The table's size: the text lies within these rows and columns.
+    virtual long RowCount() = 0;
+    virtual int ColCount() = 0;
 };
 
 constexpr int kTransferRows = 30;
@@ -32,7 +38,9 @@ constexpr int kFilterCsv = 2;
 // `error` then says why. An import tells in `reach` how far the file's text reaches.
 bool ImportWorkbook(TableText& table, const CString& path, std::string& error, FileReach* reach = nullptr);
 bool ImportCsv(TableText& table, const CString& path, std::string& error, FileReach* reach = nullptr);
-bool ExportWorkbook(TableText& table, const CString& path);
+// An export tells in `reach` how far the table's text reaches (what a workbook sheet cannot hold
+// lies beyond ExcelSheet::kMaxRows by kMaxColumns).
+bool ExportWorkbook(TableText& table, const CString& path, FileReach* reach = nullptr);
 bool ExportCsv(TableText& table, const CString& path);
 
 // The commands: the file dialog, then the transfer in the chosen format.

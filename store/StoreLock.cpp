@@ -1,5 +1,6 @@
 #include "store/StoreLock.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -54,14 +55,29 @@ FileIdentity IdentityAt(const std::string& nativePath)
 
 int OpenForLock(const std::string& nativePath, bool create)
 {
-    // flock takes an exclusive lock through a descriptor opened for reading, so a store the
-    // user may only read is locked as well.
     if (create)
         return ::open(nativePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    return ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Where flock is carried out as a record lock (NFS), an exclusive lock needs a descriptor
+    // open for writing; a store the user may only read is opened for reading and locked where
+    // the file system allows it.
+    const int fd = ::open(nativePath.c_str(), O_RDWR | O_CLOEXEC);
+    return fd >= 0 ? fd : ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-bool TryLock(int fd) { return fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+// Takes the lock of the file of `fd` unless another program holds it; false only then. A lock
+// that the file system refuses for another reason (EBADF, ENOLCK, EOPNOTSUPP, ... on some network
+// file systems) holds nothing against this program: the lock file beside the store is the guard
+// there. No descriptor (no file to lock) is nothing to wait for either.
+bool TryLock(int fd)
+{
+    if (fd < 0)
+        return true;
+    int result = 0;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    return result == 0 || errno != EWOULDBLOCK;
+}
 
 void CloseFd(int& fd)
 {

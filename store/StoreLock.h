@@ -13,6 +13,10 @@
 //   the file, and at the end).
 // - on "<store>.lock" beside the path the program was started with: it holds the store while
 //   there is no store file to lock (a first start, a backup about to be restored).
+// Only a lock that another program holds keeps this one off the store. A file system may refuse
+// a lock for other reasons (a network file system without locks, or one that carries flock out
+// as a record lock): a file whose lock is refused so is used without it, and the lock file
+// beside the store guards the store alone.
 // When the program itself replaces the file at the store's path (a restored backup, a damaged
 // store put aside, a cloud copy renamed over it), the lock moves to the file now there (Follow);
 // a file about to be renamed over the store is locked before the rename (Claim).

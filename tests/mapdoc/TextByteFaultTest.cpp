@@ -79,3 +79,28 @@ TEST(TextByteFault, BytesNoConversionWritesAreFoundWhereTheyStand)
         EXPECT_EQ(fault.at, c.at);
     }
 }
+
+// Texts that earlier versions stored with pasted control characters as they came (a table's
+// SpreadsheetML, a plain-text document): a control byte is a character there, while zero bytes
+// and broken characters stay faults; a control byte never completes a double-byte character.
+TEST(TextByteFault, ControlBytesAreCharactersWhereTheyAreText)
+{
+    const struct {
+        std::string text;
+        TextByteFault::Kind kind;
+        size_t at;
+    } cases[] = {
+        {"A\x01" "B", TextByteFault::Kind::None, 3},
+        {"\x01\x02\x08\x0B\x0C\x0E\x1B\x1F", TextByteFault::Kind::None, 8},
+        {"\xD6\xD0\x1F\x80", TextByteFault::Kind::None, 4},
+        {std::string("\x01\0b", 3), TextByteFault::Kind::ZeroByte, 1},
+        {"\x01\xD6\x01", TextByteFault::Kind::BrokenCharacter, 1},
+        {"\x1F\xFF", TextByteFault::Kind::BrokenCharacter, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TextByteFault fault = TextByteFault::FirstIn(c.text, TextByteFault::ControlBytes::AreText);
+        EXPECT_EQ(fault.kind, c.kind);
+        EXPECT_EQ(fault.at, c.at);
+    }
+}

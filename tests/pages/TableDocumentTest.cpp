@@ -224,8 +224,10 @@ TEST_F(TableDocument, AStoredTextThatDoesNotReadWholeGivesWhatCanBeReadAndWhy)
         {head + "<Row><Cell><Data>cut sh", Cause::CutShort, head.size() + 23, "one"},
         {head + second.substr(0, 20) + std::string(1, '\0') + second.substr(20) + tail, Cause::ZeroByte,
          head.size() + 20, "one"},
-        {head + second.substr(0, 20) + "\x01\x9f" + second.substr(20) + tail, Cause::UnreadableBytes,
-         head.size() + 20, "one"},
+        // A control byte is a character of a table's text (earlier versions stored pasted ones
+        // raw); the broken character after it is not.
+        {head + second.substr(0, 20) + "\x01\x9f " + second.substr(20) + tail, Cause::UnreadableBytes,
+         head.size() + 21, "one"},
         {head + second.substr(0, 20) + "\xFF" + second.substr(20) + tail, Cause::UnreadableBytes, head.size() + 20,
          "one"},
         {head + second.substr(0, 20) + "\xD6 " + second.substr(20) + tail, Cause::UnreadableBytes, head.size() + 20,

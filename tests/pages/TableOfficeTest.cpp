@@ -1,5 +1,6 @@
-// The office suite reads the table block the program exports as a workbook and as CSV, and the
-// workbook it writes imports into the block.
+// The office suite reads the table the program exports as a workbook and as CSV (its fixed block,
+// and all of a grown table), and the workbook it writes imports into the block.
+#include "MapTable.h"
 #include "PagesTestSupport.h"
 
 #include "tests/spreadsheet/LibreOffice.h"
@@ -16,24 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class BlockTable : public TableText {
-public:
-    std::map<std::pair<int, long>, std::string> cells;
-    CString QuickGetText(int col, long row) override
-    {
-        auto it = cells.find({col, row});
-        return it == cells.end() ? CString() : CString(it->second.c_str());
-    }
-    void QuickSetText(int col, long row, const char* text) override { cells[{col, row}] = text; }
-};
-
 CString Path(const fs::path& path) { return CString(files::FromNativePath(path.string()).c_str()); }
 
-std::string Expected(BlockTable& table)
+// The CSV text the office suite makes of the first `rows` by `cols` cells of `table`.
+std::string Expected(MapTable& table, long rows = kTransferRows, int cols = kTransferCols)
 {
     std::string csv;
-    for (int r = 0; r < kTransferRows; ++r) {
-        for (int c = 0; c < kTransferCols; ++c) {
+    for (long r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
             if (c)
                 csv += ",";
             csv += codepage::GbkToUtf8(table.QuickGetText(c, r).GetString());
@@ -47,7 +38,7 @@ std::string Expected(BlockTable& table)
 
 TEST(TableOffice, TheOfficeSuiteReadsOurWorkbookAndCsvBlock)
 {
-    BlockTable table;
+    MapTable table;
     for (int r = 0; r < kTransferRows; ++r)
         for (int c = 0; c < kTransferCols; ++c)
             table.QuickSetText(c, r, codepage::Utf8ToGbk("格" + std::to_string(r) + "_" + std::to_string(c)).c_str());
@@ -68,6 +59,25 @@ TEST(TableOffice, TheOfficeSuiteReadsOurWorkbookAndCsvBlock)
     EXPECT_EQ(files::ReadAll((folder / "csv" / "text.csv").string()).value_or(""), Expected(table));
 }
 
+// A table of 300 rows with text out in column 20 exports whole: the suite reads every cell of
+// the workbook.
+TEST(TableOffice, TheOfficeSuiteReadsAGrownTablesWorkbookWhole)
+{
+    MapTable table;
+    for (long r = 0; r < 300; ++r) {
+        table.QuickSetText(0, r, codepage::Utf8ToGbk("行" + std::to_string(r)).c_str());
+        table.QuickSetText(1, r, std::to_string(r * 7).c_str());
+    }
+    table.QuickSetText(20, 299, "far");
+    table.QuickSetText(17, 150, "middle");
+    const fs::path folder = OutFolder("table-grown");
+    ASSERT_TRUE(ExportWorkbook(table, Path(folder / "grown.xls")));
+    std::string log;
+    ASSERT_EQ(libreoffice::Convert((folder / "grown.xls").string(), libreoffice::CsvFilter(), folder.string(),
+                                   (folder / "profile").string(), log), 0) << log;
+    EXPECT_EQ(files::ReadAll((folder / "grown.csv").string()).value_or(""), Expected(table, 300, 21));
+}
+
 TEST(TableOffice, TheOfficeSuitesWorkbookImportsIntoTheBlock)
 {
     const fs::path folder = OutFolder("table-theirs");
@@ -79,7 +89,7 @@ TEST(TableOffice, TheOfficeSuitesWorkbookImportsIntoTheBlock)
     std::string log;
     ASSERT_EQ(libreoffice::Convert((folder / "theirs.csv").string(), "xls:MS Excel 97", folder.string(),
                                    (folder / "profile").string(), log, "CSV:44,34,UTF8"), 0) << log;
-    BlockTable table;
+    MapTable table;
     std::string error;
     ASSERT_TRUE(ImportWorkbook(table, Path(folder / "theirs.xls"), error)) << error;
     auto at = [&](int c, long r) { return codepage::GbkToUtf8(table.QuickGetText(c, r).GetString()); };
@@ -117,7 +127,7 @@ TEST(TableOffice, FormulaResultsOfTheOfficeSuitesWorkbookArriveAsShown)
     ASSERT_EQ(libreoffice::Convert((folder / "formulas.xls").string(), libreoffice::CsvFilter(),
                                    (folder / "csv").string(), (folder / "profile").string(), log), 0) << log;
     EXPECT_EQ(files::ReadAll((folder / "csv" / "formulas.csv").string()).value_or("").rfind("共15件,30\n", 0), 0u);
-    BlockTable table;
+    MapTable table;
     std::string error;
     ASSERT_TRUE(ImportWorkbook(table, Path(folder / "formulas.xls"), error)) << error;
     auto at = [&](int c, long r) { return codepage::GbkToUtf8(table.QuickGetText(c, r).GetString()); };

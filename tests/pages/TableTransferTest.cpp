@@ -1,5 +1,7 @@
-// A table's first 30 rows and 15 columns to and from workbooks and CSV files: the text forms of
-// workbook numbers, the fixed block, files that cannot be read, and the dialog's filter choice.
+// A table to and from workbooks and CSV files: the text forms of workbook numbers, the fixed
+// block of 30 rows and 15 columns an import fills and an export always writes, files that cannot
+// be read, and the dialog's filter choice.
+#include "MapTable.h"
 #include "PagesTestSupport.h"
 
 #include "pages/TableTransfer.h"
@@ -15,22 +17,6 @@ using namespace pages;
 namespace fs = std::filesystem;
 
 namespace {
-
-class FakeTable : public TableText {
-public:
-    std::map<std::pair<int, long>, std::string> cells;  // code page 936
-    CString QuickGetText(int col, long row) override
-    {
-        auto it = cells.find({col, row});
-        return it == cells.end() ? CString() : CString(it->second.c_str());
-    }
-    void QuickSetText(int col, long row, const char* text) override { cells[{col, row}] = text; }
-    std::string At(int col, long row) const
-    {
-        auto it = cells.find({col, row});
-        return it == cells.end() ? "" : codepage::GbkToUtf8(it->second);
-    }
-};
 
 CString Path(const fs::path& path) { return CString(files::FromNativePath(path.string()).c_str()); }
 
@@ -51,7 +37,7 @@ protected:
 TEST_F(TableTransfer, AnEmptyTableExportsThirtyLinesOfFifteenFields)
 {
     const fs::path folder = OutFolder("transfer-empty");
-    FakeTable table;
+    MapTable table;
     ASSERT_TRUE(ExportCsv(table, Path(folder / "empty.csv")));
     std::string expected = "\xEF\xBB\xBF";  // UTF-8, as the byte-order mark says
     for (int i = 0; i < 30; ++i)
@@ -62,13 +48,13 @@ TEST_F(TableTransfer, AnEmptyTableExportsThirtyLinesOfFifteenFields)
 TEST_F(TableTransfer, CsvCarriesTheBlockAndLeavesTheRestAlone)
 {
     const fs::path folder = OutFolder("transfer-csv");
-    FakeTable source;
+    MapTable source;
     source.QuickSetText(0, 0, codepage::Utf8ToGbk("中文,逗号").c_str());
     source.QuickSetText(14, 29, "\"quoted\"");
     source.QuickSetText(3, 5, "two\r\nlines");
     source.QuickSetText(15, 0, "outside");
     ASSERT_TRUE(ExportCsv(source, Path(folder / "t.csv")));
-    FakeTable target;
+    MapTable target;
     target.QuickSetText(20, 40, "keep");
     target.QuickSetText(1, 1, "overwritten by an empty field");
     std::string error;
@@ -88,7 +74,7 @@ TEST_F(TableTransfer, CsvCarriesTheBlockAndLeavesTheRestAlone)
         big << "\r\n";
     }
     big.close();
-    FakeTable filled;
+    MapTable filled;
     ASSERT_TRUE(ImportCsv(filled, Path(folder / "big.csv"), error));
     EXPECT_EQ(filled.cells.size(), 450u);
     EXPECT_EQ(filled.At(14, 29), "29/14");
@@ -108,7 +94,7 @@ TEST_F(TableTransfer, WorkbookNumbersBecomeTheirFixedWidthText)
     sheet->Cell(0, 15)->SetString("col 15");
     ASSERT_TRUE(book.SaveAs((folder / "in.xls").string().c_str()));
     book.Storage().Close();
-    FakeTable table;
+    MapTable table;
     table.QuickSetText(5, 5, "kept");
     std::string error;
     ASSERT_TRUE(ImportWorkbook(table, Path(folder / "in.xls"), error)) << error;
@@ -120,12 +106,12 @@ TEST_F(TableTransfer, WorkbookNumbersBecomeTheirFixedWidthText)
     EXPECT_EQ(table.cells.size(), 5u) << "row 30 and column 15 are not read";
 
     // Our export reads back as the same texts.
-    FakeTable source;
+    MapTable source;
     source.QuickSetText(0, 0, codepage::Utf8ToGbk("名称").c_str());
     source.QuickSetText(14, 29, "last");
     source.QuickSetText(2, 3, "   padded");
     ASSERT_TRUE(ExportWorkbook(source, Path(folder / "out.xls")));
-    FakeTable back;
+    MapTable back;
     ASSERT_TRUE(ImportWorkbook(back, Path(folder / "out.xls"), error)) << error;
     EXPECT_EQ(back.At(0, 0), "名称");
     EXPECT_EQ(back.At(14, 29), "last");
@@ -151,7 +137,7 @@ TEST_F(TableTransfer, FilesThatCannotBeReadChangeNothingAndSaySo)
         {"a third filter", folder / "not.xls", 3, false},
     };
     for (const Case& c : cases) {
-        FakeTable table;
+        MapTable table;
         table.QuickSetText(0, 0, "before");
         boxes.asked.clear();
         Answer(c.file, c.filter);
@@ -163,7 +149,7 @@ TEST_F(TableTransfer, FilesThatCannotBeReadChangeNothingAndSaySo)
             EXPECT_EQ(boxes.asked[0].caption, "错误") << c.name;
         }
     }
-    FakeTable table;
+    MapTable table;
     ImportTable(main->m_hWnd, table);  // cancelled: the script is empty
     ExportTable(main->m_hWnd, table);
     EXPECT_TRUE(table.cells.empty());
@@ -172,7 +158,7 @@ TEST_F(TableTransfer, FilesThatCannotBeReadChangeNothingAndSaySo)
 TEST_F(TableTransfer, TheChosenFilterDecidesTheFormat)
 {
     const fs::path folder = OutFolder("transfer-filter");
-    FakeTable table;
+    MapTable table;
     table.QuickSetText(0, 0, "x");
     Answer(folder / "table.csv", kFilterWorkbook);  // a workbook, whatever the name says
     ExportTable(main->m_hWnd, table);

@@ -1,6 +1,7 @@
 // What the user saved survives a damaged store and a second copy of the program: the program
 // as it starts over a real store in the test's folder, with pages damaged by the test, and a
 // second program in a process of its own.
+#include "FlockFault.h"
 #include "ShellTestSupport.h"
 #include "StoreDamage.h"
 
@@ -19,6 +20,7 @@
 #include "store/StoreLock.h"
 #include "tests/mapdoc/AutosaveWait.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -621,6 +623,57 @@ TEST_F(DataSafety, ASecondProgramOnTheStoreSaysSoAndEnds)
     EXPECT_TRUE(ReadBytes(store::kStoreFileName) == before);
 
     KillHolderAndStartAgain(holder);
+}
+
+// A file system may refuse the store file's lock for another reason than a holder: a network file
+// system carries flock out as a record lock, which needs a descriptor open for writing (else
+// EBADF), or has no lock manager (ENOLCK) or no locks (EOPNOTSUPP). The program starts all the
+// same, on the store file's own lock where the file system gives it and else on the lock file
+// beside the store; that lock, held by a second process, still ends a start with the usual
+// sentence, and once the holder is gone the store starts again.
+TEST_F(DataSafety, AStoreLockTheFileSystemRefusesLeavesTheLockFileAsTheGuard)
+{
+    using Kind = FlockFault::Kind;
+    const struct {
+        const char* name;
+        Kind kind;
+        int error;
+        bool fileLocked;  // the store file's own lock is taken
+    } cases[] = {
+        {"exclusive lock only for writing", Kind::NeedsWriting, 0, true},
+        {"EBADF", Kind::Fails, EBADF, false},
+        {"ENOLCK", Kind::Fails, ENOLCK, false},
+        {"EOPNOTSUPP", Kind::Fails, EOPNOTSUPP, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PrepareStore({});
+        const FlockFault fault(store::kStoreFileName, c.kind, c.error);
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::Shown);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+        EXPECT_EQ(FlockTaken(store::kStoreFileName), c.fileLocked);
+        EXPECT_TRUE(FlockTaken(std::string(store::kStoreFileName) + ".lock"));
+        // The store is used as usual.
+        ASSERT_NE(NewMap(), nullptr);
+        Command(shell::ID_ITEM_SAVE);
+        EXPECT_EQ(Count("select count(*) from sinfo where sname = '中心主题'"), 1);
+        // Another process (which meets the same file system) is kept off the store held here.
+        EXPECT_EQ(HoldStoreInAnotherProcess(0), -1);
+        EndProgram();
+
+        // And holding it, that process keeps a start here off it.
+        const pid_t holder = HoldStoreInAnotherProcess(-1);
+        ASSERT_GT(holder, 0);
+        const std::string before = ReadBytes(store::kStoreFileName);
+        EXPECT_FALSE(Start());
+        EXPECT_EQ(app->m_startEnd, CBRELLIXApp::StartEnd::StoreInUse);
+        EXPECT_TRUE(BoxSaid("资料库正被另一个正在运行的程序使用 (" + std::to_string(holder) + ")"));
+        EXPECT_TRUE(ReadBytes(store::kStoreFileName) == before);
+        KillHolderAndStartAgain(holder);
+    }
 }
 
 // The restart handshake goes on working with the store's lock: a restarted program waits until

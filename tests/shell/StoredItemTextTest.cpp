@@ -8,6 +8,7 @@
 #include "pages/CChildFrame6.h"
 #include "pages/CChildFrame7.h"
 #include "pages/PageIds.h"
+#include "platform/base/CodePage.h"
 #include "platform/controls/MessageBox.h"
 #include "shell/MapChildFrame.h"
 #include "shell/ShellIds.h"
@@ -297,6 +298,28 @@ TEST_F(StoredItemText, ADamagedDocumentOrTableShowsWhatCanBeReadAndKeepsTheStore
         PressCtrl(VK_F4);
         ASSERT_EQ(Frame().ItemCount(), 0);
     }
+}
+
+// A document kept as plain text by an earlier version, with pasted control characters as raw
+// bytes at its start, in its middle and at its end, is no damaged text: it opens whole without
+// a word, and a save after a change asks nothing and keeps no "(原稿)".
+TEST_F(StoredItemText, APlainTextDocumentWithRawControlBytesOpensWhole)
+{
+    const int id = SaveDocument(3);
+    ASSERT_GT(id, 0);
+    Overwrite(id, "stag", codepage::Utf8ToGbk("\x01第一行\r\n第\x1B二行\x02\x0B\r\n末尾\x1F"));
+    boxes.shown.clear();
+    OpenFromLibrary(id);
+    ASSERT_EQ(Frame().ItemCount(), 1);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+    const std::string shown = ShownText();
+    for (const char* part : {"第一行", "二行", "末尾"})
+        EXPECT_NE(shown.find(part), std::string::npos) << shown;
+    Edit("新");
+    PressCtrl('S');
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+    EXPECT_FALSE(Frame().HasUnsavedItem());
+    EXPECT_EQ(Count("select count(*) from sinfo where sname like '%(原稿)'"), 0);
 }
 
 // A table whose text runs over pages of the store, one of them damaged as a failing disk leaves

@@ -4,17 +4,24 @@
 // and what lies beyond the import's block is named.
 #include "ShellTestSupport.h"
 
+#include "mapdoc/TextByteFault.h"
 #include "pages/CChildFrame7.h"
 #include "pages/PageIds.h"
 #include "pages/TableTransfer.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/GlobalMemory.h"
 #include "shell/ShellIds.h"
 #include "shell/StoreMaintenance.h"
+#include "spreadsheet/ExcelBook.h"
+#include "spreadsheet/ExcelSheet.h"
+#include "store/Database.h"
+#include "store/Query.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 using namespace shelltest;
 using namespace shell;
@@ -127,6 +134,71 @@ TEST_F(TableInput, AWordTypedIntoANumberCellIsKeptAndNumbersStillCount)
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
 }
 
+// The budget as an earlier version stored it after pastes: control characters stood as raw bytes
+// in the text of its first cell, a middle one and its last. It opens whole without a word; "77"
+// typed and Ctrl+S store every cell, the control characters as references and no raw control
+// byte, and nothing is kept aside as "(原稿)"; opened again, every cell reads the same.
+TEST_F(TableInput, ControlBytesAnEarlierVersionStoredAreCharactersOfTheirCells)
+{
+    std::filesystem::copy_file(BRELLIX_SAMPLE_STORE, kSampleFileName);
+    ASSERT_TRUE(Start());
+    boxes.answers = {store::kCustomButton2};
+    Command(ID_LOAD_SAMPLES);
+    boxes.shown.clear();
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c)
+        if (c != '\r' && c != '\n')
+            controls.push_back(c);
+    struct Harmed {
+        int col;
+        long row;
+        std::string was;  // as the sample stores it
+        std::string raw;  // as the earlier version stored the pasted text
+    };
+    const Harmed cells[] = {
+        {0, 0, "<Data ss:Type='String'>项目</Data>", "A\x01" "B"},
+        {0, 2, "<Data ss:Type='String'>餐饮</Data>", "餐" + controls + "饮"},
+        {2, 5, "<Data ss:Type='Number'>4943</Data>", "\x1F" "末\x02尾\x0B"},
+    };
+    std::string stored = StoredTexts(kBudgetId).first;
+    for (const Harmed& c : cells) {
+        const std::string was = codepage::Utf8ToGbk(c.was.c_str());
+        const size_t at = stored.find(was);
+        ASSERT_NE(at, std::string::npos) << c.was;
+        stored.replace(at, was.size(), "<Data ss:Type='String'>" + codepage::Utf8ToGbk(c.raw.c_str()) + "</Data>");
+    }
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute("update sinfo set stag = ? where sid = ?", {stored, kBudgetId}));
+    }
+
+    CChildFrame7* table = Reopen(kBudgetId);
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+    MyCug& grid = table->m_view.Grid();
+    for (const Harmed& c : cells)
+        EXPECT_EQ(Cell(grid, c.col, c.row), c.raw) << c.col << "," << c.row;
+    EXPECT_EQ(Cell(grid, 1, 5), "5,100") << "the cells after the control bytes are read";
+    TypeInto(grid, 1, 3, "77");
+    SaveAndClose();
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+
+    const std::string saved = StoredTexts(kBudgetId).first;
+    const TextByteFault fault = TextByteFault::FirstIn(saved);
+    EXPECT_FALSE(fault.Found()) << "a raw byte at " << fault.at;
+    EXPECT_NE(saved.find("A&#x01;B"), std::string::npos) << saved;
+    EXPECT_EQ(Count("select count(*) from sinfo where sname like '%(原稿)'"), 0);
+    CChildFrame7* again = Reopen(kBudgetId);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+    MyCug& back = again->m_view.Grid();
+    for (const Harmed& c : cells)
+        EXPECT_EQ(Cell(back, c.col, c.row), c.raw) << c.col << "," << c.row;
+    EXPECT_EQ(Cell(back, 1, 3), "77");
+    EXPECT_EQ(Cell(back, 2, 4), "168");
+}
+
 // A CSV file of 30 rows by 15 columns imported into the 6 by 3 budget grows it to hold all of
 // them, stored and read back; a file of 40 by 20 fills the block and says what it left out.
 TEST_F(TableInput, AnImportLargerThanTheTableGrowsItAndSaysWhatItLeftOut)
@@ -199,6 +271,95 @@ TEST_F(TableInput, APasteLargerThanTheTableGrowsIt)
         ASSERT_EQ(Cell(back, 1, r), "第" + std::to_string(r));
     }
     EXPECT_EQ(Cell(back, 27, 10), "c");
+}
+
+// A table grown by pastes to 300 rows, with words out to column 28, exports all it holds: the
+// CSV file has 300 records of 28 fields, and the workbook, read back by the program's reader,
+// every cell, without a word to the user. Grown to 300 columns, wider than a workbook sheet, it
+// exports its first 256 columns to a workbook and says what it left out; the CSV file holds all.
+TEST_F(TableInput, AnExportWritesWhatAGrownTableHolds)
+{
+    ASSERT_TRUE(Start());
+    Command(ID_NEW_TABLE);
+    auto* table = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
+    ASSERT_NE(table, nullptr);
+    MyCug& grid = table->m_view.Grid();
+    std::string rows;
+    for (int r = 0; r < 300; ++r)
+        rows += "row" + std::to_string(r) + "\t" + codepage::Utf8ToGbk("第") + std::to_string(r) + "\r\n";
+    PutOnClipboard(rows);
+    grid.GotoCell(0, 0);
+    grid.SetFocus();
+    PressCtrl('V');
+    PutOnClipboard("a\tb\tfar");
+    grid.GotoCell(25, 150);
+    Command(pages::ID_DOC_PASTE);
+    ASSERT_EQ(grid.GetNumberRows(), 300);
+    ASSERT_EQ(grid.GetNumberCols(), 28);
+    boxes.shown.clear();
+
+    auto exportAs = [&](const char* name, int filter) {
+        const std::string path = (folder / name).string();
+        AnswerFileDialog({path}, filter);
+        Command(pages::ID_TABLE_EXPORT);
+        Settle();
+        return path;
+    };
+    auto workbookText = [](ExcelSheet& sheet, unsigned row, unsigned col) {
+        std::string text;
+        const ExcelCell* cell = sheet.Peek(row, col);
+        return cell && cell->GetShownText(text) ? codepage::GbkToUtf8(text) : std::string();
+    };
+    const std::string csv = files::ReadAll(exportAs("grown.csv", pages::kFilterCsv)).value_or("");
+    std::string expected = "\xEF\xBB\xBF";
+    for (int r = 0; r < 300; ++r) {
+        std::vector<std::string> fields(28);
+        fields[0] = "row" + std::to_string(r);
+        fields[1] = "第" + std::to_string(r);
+        if (r == 150)
+            fields[25] = "a", fields[26] = "b", fields[27] = "far";
+        for (size_t c = 0; c < fields.size(); ++c)
+            expected += (c ? "," : "") + fields[c];
+        expected += "\r\n";
+    }
+    EXPECT_TRUE(csv == expected) << csv.substr(0, 400);
+    {
+        ExcelBook book;
+        ASSERT_TRUE(book.Load(exportAs("grown.xls", pages::kFilterWorkbook).c_str())) << book.GetLoadError();
+        ExcelSheet* sheet = book.GetWorksheet(0);
+        ASSERT_NE(sheet, nullptr);
+        for (unsigned r = 0; r < 300; ++r) {
+            ASSERT_EQ(workbookText(*sheet, r, 0), "row" + std::to_string(r));
+            ASSERT_EQ(workbookText(*sheet, r, 1), "第" + std::to_string(r));
+        }
+        EXPECT_EQ(workbookText(*sheet, 150, 27), "far");
+        EXPECT_EQ(sheet->Peek(300, 0), nullptr);
+    }
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+
+    std::string wide = "w0", wideRecord = "w0";
+    for (int c = 1; c < 300; ++c) {
+        wide += "\tw" + std::to_string(c);
+        wideRecord += ",w" + std::to_string(c);
+    }
+    PutOnClipboard(wide);
+    grid.GotoCell(0, 0);
+    Command(pages::ID_DOC_PASTE);
+    ASSERT_EQ(grid.GetNumberCols(), 300);
+    {
+        ExcelBook book;
+        ASSERT_TRUE(book.Load(exportAs("wide.xls", pages::kFilterWorkbook).c_str())) << book.GetLoadError();
+        ExcelSheet* sheet = book.GetWorksheet(0);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(workbookText(*sheet, 0, 255), "w255");
+        EXPECT_EQ(workbookText(*sheet, 299, 1), "第299");
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "提示");
+    EXPECT_NE(boxes.shown[0].text.find("300 行 300 列"), std::string::npos) << boxes.shown[0].text;
+    EXPECT_NE(boxes.shown[0].text.find("前 65536 行、前 256 列"), std::string::npos) << boxes.shown[0].text;
+    const std::string wideCsv = files::ReadAll(exportAs("wide.csv", pages::kFilterCsv)).value_or("");
+    EXPECT_EQ(wideCsv.substr(0, wideCsv.find("\r\n")), "\xEF\xBB\xBF" + wideRecord);
 }
 
 // A pasted line wider than a stored table can be fills the table's widest and says what it left
