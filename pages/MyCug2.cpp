@@ -184,8 +184,10 @@ void MyCug2::LayOutSetting(long row, long lastRow, const char* description, long
 
 void MyCug2::LoadOptions()
 {
-    m_defaultFont = GetFont(AddFont(14, 0, 0, 0, 200, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
-    m_headingFont = GetFont(AddFont(-13, 0, 0, 0, 200, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
+    if (!m_defaultFont)
+        m_defaultFont = GetFont(AddFont(14, 0, 0, 0, 200, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
+    if (!m_headingFont)
+        m_headingFont = GetFont(AddFont(-13, 0, 0, 0, 200, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
     if (m_defaultFont)
         SetDefFont(m_defaultFont);
     SetUserSizingMode(2);
@@ -292,6 +294,16 @@ void MyCug2::SetMismatchMark(bool shown)
     cell.SetText(shown ? "*" : "");
     cell.SetTextColor(kMarkColour);
     SetCell(kMismatchCol, kPasswordRow, &cell);
+}
+
+void MyCug2::StoreReplaced()
+{
+    EditCancel();
+    store::WipeText(m_pendingPassword);
+    m_pendingPassword.Empty();
+    LoadOptions();
+    SetMismatchMark(false);
+    RedrawAll();
 }
 
 void MyCug2::StoreText(long param, const CString& text)

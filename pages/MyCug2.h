@@ -39,6 +39,10 @@ public:
 
     // Reads the settings and lays out the form.
     void LoadOptions();
+    // Another store took the place of the one the form was read from: a value being typed and
+    // a first password entry waiting for its second are dropped unwritten, and the form shows
+    // the new store's settings.
+    void StoreReplaced();
     // Runs one statement with its bound values in its own store connection.
     bool RunSql(const char* sql, const SqlParams& params = {});
     // Runs `update` when the counting query finds a row, else `insert`, with the same values.

@@ -13,6 +13,7 @@
 #include "pages/CChildFrame5.h"
 #include "pages/CChildFrame6.h"
 #include "pages/CChildFrame7.h"
+#include "pages/CChildFrame8.h"
 #include "pages/CPageFrame.h"
 #include "pages/ItemFrame.h"
 #include "pages/TextItemFrame.h"
@@ -395,7 +396,6 @@ std::vector<CMainFrame::OpenItemRow> CMainFrame::OpenItemRows() const
 
 void CMainFrame::OnLibraryReplaced(const std::vector<OpenItemRow>& before)
 {
-    m_bars->LibraryReplaced();
     // Copies: a fresh id changes the frame's entry in the lists.
     const std::vector<CMDIChildWnd*> frames = m_frames;
     for (CMDIChildWnd* frame : frames) {
@@ -420,6 +420,26 @@ void CMainFrame::OnLibraryReplaced(const std::vector<OpenItemRow>& before)
         if (!item->m_rowBeforeReplace)
             item->m_rowBeforeReplace = row;
     }
+    // The panes let go of what they read, once the open items know where their rows are (the
+    // bottom bar shows an item's pages only when its row is its own).
+    m_bars->LibraryReplaced();
+    // The tool pages that write on their own what they show are read again: the calendar's day
+    // lists (a day's maps are deleted by their ids) and the options (each change at once).
+    if (CChildView3* calendar = CalendarPage())
+        calendar->LoadDatedItems();
+    if (auto* options = dynamic_cast<CChildFrame8*>(FindFrameBySid(kOptionsPageId)))
+        options->m_view.m_grid.StoreReplaced();
+}
+
+bool CMainFrame::RowReplacedUnder(const pages::ItemFrame& item, int id, ItemDate* now) const
+{
+    if (!item.m_rowBeforeReplace)
+        return false;
+    const pages::ItemFrame::RowBeforeReplace& before = *item.m_rowBeforeReplace;
+    const ItemDate row = m_library.ReadMapDate(id);
+    if (now)
+        *now = row;
+    return row.found != before.found || (row.found && (row.name != before.name || row.date != before.date));
 }
 
 bool CMainFrame::Register(CMDIChildWnd* frame, int id, const CString& name, const CString& tabTitle)

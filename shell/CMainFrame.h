@@ -122,6 +122,10 @@ public:
     // every stored item open keeps its row in `before` as the one it came from, so that its save
     // asks when the row now under its id differs or is gone, and then stores a new item.
     void OnLibraryReplaced(const std::vector<OpenItemRow>& before);
+    // Whether the store's row under `id` is no longer the one `item` was opened from (another
+    // item's, or gone) since the store was replaced; `now`, when given, receives that row. False
+    // for an item open from the store in use.
+    bool RowReplacedUnder(const pages::ItemFrame& item, int id, shell::ItemDate* now = nullptr) const;
 
     // ---- opening ---------------------------------------------------------------------------------
     void OpenOrActivateItem(int id);

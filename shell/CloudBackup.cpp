@@ -8,6 +8,7 @@
 #include "shell/ShellLibrary.h"
 #include "store/Database.h"
 #include "store/Query.h"
+#include "store/StoreGeneration.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -163,6 +164,8 @@ CloudResult CloudTransfer::Run(CloudAction action, const CloudSettings& settings
             std::filesystem::rename(file, m_storePath, error);
             if (error)
                 result = CloudResult::StoreUnusable;
+            else
+                store::StoreGeneration::Advance();
         }
     }
     RemoveStaging();

@@ -103,6 +103,8 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
     const Running running(*this, *frame);
     const int oldId = m_main.GetChildFrameId(frame);
     const CString oldName = item->Name();
+    // The node pages under the id are the map's own unless a restore put another item there.
+    const bool ownPages = !map || !m_main.RowReplacedUnder(*item, oldId);
     int id = oldId;
     CString name;
     if (saveAsName.IsEmpty()) {
@@ -243,7 +245,7 @@ bool ItemSaver::Save(CMDIChildWnd* frame, const CString& saveAsName)
     // The node pages the bottom bar shows are stored with the map, and a map saved as a new item
     // takes its pages along.
     if (map)
-        m_main.Bars().MapSaved(oldId, id);
+        m_main.Bars().MapSaved(ownPages ? oldId : 0, id);
     if (keptId > 0)
         m_main.Bars().ItemSaved(keptId, keepStoredAs, slist);
     item->SetName(name);
@@ -304,9 +306,8 @@ void ItemSaver::TakeMapTexts(MapChildFrame& map, ItemSave& save, std::vector<Nod
 
 bool ItemSaver::ConfirmSaveAfterReplace(CMDIChildWnd* frame, pages::ItemFrame& item, int& id, CString& name)
 {
-    const pages::ItemFrame::RowBeforeReplace& before = *item.m_rowBeforeReplace;
-    const ItemDate now = m_main.Library().ReadMapDate(id);
-    if (now.found == before.found && (!now.found || (now.name == before.name && now.date == before.date)))
+    ItemDate now;
+    if (!m_main.RowReplacedUnder(item, id, &now))
         return true;
     const CString newName = FreeItemName(name);
     CString question;

@@ -40,7 +40,8 @@ public:
     virtual void SaveBottomBarPages() = 0;
     // A map was saved under `newId` (its id before the save: `oldId`): the bottom bar writes the
     // pages it shows, and when the map became a new item its node pages are copied to it and the
-    // bar shows them under the new id.
+    // bar shows them under the new id. `oldId` 0: the map had no pages of its own to take along
+    // (the row under its id was another item's after a restore).
     virtual void MapSaved(int oldId, int newId) = 0;
     // Every editor open in the bars ends as Return would end it: the library tree's rename, a
     // value being typed in the right bar, a cell of the bottom bar's table.
@@ -60,8 +61,9 @@ public:
     // found gone when it was opened): the tree, the tag results, the date pane and the watch
     // list show what the store holds now.
     virtual void LibraryRowsDeleted() = 0;
-    // The store was replaced under the program (a restore it kept running after): the tree and
-    // every pane that shows the store's rows read them again.
+    // The store was replaced under the program (a restore): the tree and every pane that shows
+    // the store's rows read them again, and every pane that writes back what it shows lets go of
+    // what it held without writing it.
     virtual void LibraryReplaced() = 0;
 
     // ---- panes that show what the maintenance commands and the sticky-note mode change ----

@@ -14,6 +14,7 @@
 #include "sidebars/CMyBarRight.h"
 #include "sidebars/CTextDataBase.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace shell {
@@ -260,10 +261,13 @@ void SideBars::ShowBottomBar(int show, const CString& mapId, const CString& mapN
                              const CString& nodeCode)
 {
     const bool visible = show < 0 ? (m_bottom.GetStyle() & WS_VISIBLE) == 0 : show != 0;
-    if (auto* main = dynamic_cast<CMainFrame*>(m_frame))
+    auto* main = dynamic_cast<CMainFrame*>(m_frame);
+    if (main)
         main->m_bottomBarShown = visible ? 1 : 0;
     // Shown or hidden, the bar writes back the pages it showed; shown, it loads the node's.
-    ShowMapNode(mapId, mapName.IsEmpty() ? MapChildFrame::DefaultName() : mapName, nodeTitle, nodeCode);
+    auto* map = dynamic_cast<MapChildFrame*>(main ? main->FindFrameBySid(std::atoi(mapId.GetString())) : nullptr);
+    ShowMapNode(map ? PagesMapId(*map) : mapId, mapName.IsEmpty() ? MapChildFrame::DefaultName() : mapName, nodeTitle,
+                nodeCode);
     Show(m_bottom, visible);
 }
 
@@ -290,11 +294,12 @@ void SideBars::ShowSelectedNode(MapChildFrame& map, bool onlyNewNode)
     const CString title = pages ? node->Title.Text : Gbk("未选择");
     const CString code = pages ? node->Code : CString("N1217");
     const CString name = map.Name().IsEmpty() ? MapChildFrame::DefaultName() : map.Name();
-    if (onlyNewNode && m_bottomContent->MapId() == map.IdText() && m_bottomContent->NodeCode() == code) {
+    const CString mapId = PagesMapId(map);
+    if (onlyNewNode && m_bottomContent->MapId() == mapId && m_bottomContent->NodeCode() == code) {
         m_bottomContent->UpdateCaption(name, title);
         return;
     }
-    m_bottomContent->ShowMapNode(map.IdText(), name, title, code);
+    m_bottomContent->ShowMapNode(mapId, name, title, code);
 }
 
 void SideBars::BuildNodeProperties(LPARAM selection)
@@ -317,8 +322,13 @@ void SideBars::MapSaved(int oldId, int newId)
 {
     if (m_bottomContent)
         m_bottomContent->SaveAll();
-    if (oldId <= 0 || oldId == newId)
+    if (oldId <= 0 || oldId == newId) {
+        // A map whose pages had no key (its id another item's after a restore) now has a row of
+        // its own: the bar shows the (empty) pages kept under it.
+        if (MapChildFrame* map = ActiveMap(); map && m_bottomContent && BottomBarWanted())
+            ShowSelectedNode(*map, true);
         return;
+    }
     if (!CMyBarBottom::CopyMapPages(oldId, newId)) {
         shell::ShowMessageBox(m_frame ? m_frame->GetSafeHwnd() : nullptr,
                               Gbk("导图已保存, 但节点的文字、表格、图像和文件没有复制到新的导图, 仍在原来的导图中."),
@@ -645,12 +655,31 @@ void SideBars::LibraryRowsDeleted()
 
 void SideBars::LibraryReplaced()
 {
-    if (CMyBarLeft* navigation = Navigation()) {
+    // What the panes hold was read from the store that is gone: each lets go of it without
+    // writing it anywhere, and shows what the new store holds. A name being typed in the tree
+    // would rename the row under its id, another item's now: it is dropped.
+    CTextDataBase* library = Library();
+    if (library && library->Tree().GetSafeHwnd())
+        library->Tree().EndEditLabelNow(TRUE);
+    if (CMyBarLeft* navigation = Navigation())
         navigation->StoreReplaced();
-        return;
-    }
-    if (CTextDataBase* library = Library())
+    else if (library)
         library->ReloadFromStore();
+    if (m_bottomContent)
+        m_bottomContent->StoreReplaced();
+    m_bottomNode.reset();
+    // The active map's properties and its selected node's pages, read again.
+    auto* main = dynamic_cast<CMainFrame*>(m_frame);
+    if (MapChildFrame* map = ActiveMap(); map && main)
+        ShowMapProperties(main->GetChildFrameId(map), false);
+}
+
+CString SideBars::PagesMapId(const MapChildFrame& map) const
+{
+    auto* main = dynamic_cast<CMainFrame*>(m_frame);
+    if (main && main->RowReplacedUnder(map, std::atoi(map.IdText().GetString())))
+        return CString();
+    return map.IdText();
 }
 
 void SideBars::ItemSaved(int id, const CString& name, int slist)

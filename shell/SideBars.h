@@ -152,6 +152,10 @@ private:
     // pages are saved and loaded only when that node is not the one shown already.
     void ShowSelectedNode(MapChildFrame& map, bool onlyNewNode);
     bool BottomBarWanted() const;
+    // The map id the bottom bar keys `map`'s node pages with: none (nothing read or written) for
+    // a map open from a store that was replaced when the row under its id is now another item's
+    // or gone, as the pages kept under that id are not the map's.
+    CString PagesMapId(const MapChildFrame& map) const;
     // The content of the bottom or right bar, made (filling the bar, and given what it was told
     // while it did not exist) the first time it is needed.
     CMyBarBottom* MakeBottomContent();

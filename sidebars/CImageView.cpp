@@ -178,7 +178,7 @@ void CImageView::FinishLoading()
 
 void CImageView::StartLoading()
 {
-    if (m_nodeCode.IsEmpty() || !GetSafeHwnd()) return;
+    if (!GetSafeHwnd()) return;
     StopLoading();
     ++m_generation;
     m_strip.DeleteAllItems();

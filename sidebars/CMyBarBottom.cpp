@@ -282,13 +282,15 @@ void CMyBarBottom::ApplyTextFormat(UINT entry)
 
 bool CMyBarBottom::IsCurrent(const CString& mapId, const CString& nodeCode) const
 {
-    return mapId == m_mapId && nodeCode == m_nodeCode;
+    // A node read from a store that has been replaced since is read again.
+    return mapId == m_mapId && nodeCode == m_nodeCode && m_readFrom.IsCurrent();
 }
 
 void CMyBarBottom::SetCurrentNode(const CString& mapId, const CString& nodeCode)
 {
     m_mapId = mapId;
     m_nodeCode = nodeCode;
+    m_readFrom = store::StoreGeneration::Current();
 }
 
 void CMyBarBottom::UpdateCaption(const CString& mapName, const CString& nodeName)
@@ -308,6 +310,19 @@ void CMyBarBottom::ShowMapNode(const CString& mapId, const CString& mapName, con
     ShowNode(mapId, nodeCode);
     ListNodeFiles(mapId, nodeCode);
     SetCurrentNode(mapId, nodeCode);
+}
+
+void CMyBarBottom::StoreReplaced()
+{
+    // Loaded under no key, every page is empty; the picture and file pages, which write and
+    // delete their rows at once, no longer hold rows of the old store either.
+    const CString none;
+    m_title.SetTitleText(CString());
+    LoadNodeText(none, none);
+    LoadNodeTable(none, none);
+    ShowNode(none, none);
+    ListNodeFiles(none, none);
+    SetCurrentNode(none, none);
 }
 
 void CMyBarBottom::ShowNode(const CString& mapId, const CString& nodeCode)
@@ -403,14 +418,14 @@ std::string CMyBarBottom::TableText()
 bool CMyBarBottom::SaveNodeText()
 {
     const auto key = Key(m_mapId, m_nodeCode);
-    if (!key || !m_text.GetSafeHwnd()) return false;
+    if (!key || !m_readFrom.IsCurrent() || !m_text.GetSafeHwnd()) return false;
     return StorePage("yfile", *key, m_text.GetRTF().str());
 }
 
 bool CMyBarBottom::SaveNodeTable()
 {
     const auto key = Key(m_mapId, m_nodeCode);
-    if (!key || !m_grid.GetSafeHwnd()) return false;
+    if (!key || !m_readFrom.IsCurrent() || !m_grid.GetSafeHwnd()) return false;
     std::string text = TableText();
     if (text == m_tableText) return false;
     // Remembered only once stored, so a failed write is tried again at the next save.

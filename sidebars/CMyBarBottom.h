@@ -16,6 +16,7 @@
 #include "platform/mfc/CWnd.h"
 #include "sidebars/CImageView.h"
 #include "sidebars/CMyFileDropListCtrl2.h"
+#include "store/StoreGeneration.h"
 
 #include <cstdint>
 #include <string>
@@ -49,9 +50,13 @@ public:
     void SetCurrentNode(const CString& mapId, const CString& nodeCode);
     // The whole sequence above.
     void ShowMapNode(const CString& mapId, const CString& mapName, const CString& nodeName, const CString& nodeCode);
+    // Another store took the place of the one the pages were read from: they are emptied
+    // without being written, and no node is current until the next ShowMapNode.
+    void StoreReplaced();
 
     // Writes the current node's text (always) or table (when it changed since it was loaded
-    // or last written); false when nothing was written.
+    // or last written) into the store they were read from; false when nothing was written
+    // (also when another store has taken that one's place since).
     bool SaveNodeText();
     bool SaveNodeTable();
 
@@ -124,6 +129,8 @@ private:
     CTitleInfoWnd m_title;
     CString m_nodeCode;
     CString m_mapId;
+    // The store the current node's pages were read from.
+    store::StoreGeneration m_readFrom = store::StoreGeneration::Current();
     CCustomTabCtrl m_tabs;
     CAutoRichEditCtrl m_text;
     CMyFileDropListCtrl2 m_files;

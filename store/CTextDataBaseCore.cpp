@@ -4,6 +4,7 @@
 #include "platform/base/FileSystem.h"
 #include "store/Database.h"
 #include "store/Query.h"
+#include "store/StoreGeneration.h"
 #include "store/StoreMessageBox.h"
 
 #include <sqlite3.h>
@@ -249,7 +250,10 @@ void RestoreBackup()
         if (hadJournal) MoveFileEx(kReplacedJournalName, kStoreJournalName, MOVEFILE_REPLACE_EXISTING);
         return;
     }
-    if (MoveFileEx(kBackupFileName, store::kStoreFileName, MOVEFILE_REPLACE_EXISTING)) return;
+    if (MoveFileEx(kBackupFileName, store::kStoreFileName, MOVEFILE_REPLACE_EXISTING)) {
+        store::StoreGeneration::Advance();
+        return;
+    }
     if (hadStore) MoveFileEx(kReplacedFileName, store::kStoreFileName, MOVEFILE_REPLACE_EXISTING);
     if (hadJournal) MoveFileEx(kReplacedJournalName, kStoreJournalName, MOVEFILE_REPLACE_EXISTING);
 }
@@ -336,6 +340,7 @@ CString CTextDataBaseCore::PutDamagedStoreAside()
         MoveFileEx(aside, store::kStoreFileName, 0);
         return CString();
     }
+    store::StoreGeneration::Advance();
     return aside;
 }
 

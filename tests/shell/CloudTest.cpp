@@ -10,12 +10,17 @@
 #include "shell/CloudBackup.h"
 #include "shell/MapChildFrame.h"
 #include "shell/SideBars.h"
+#include "grid/CUGGrid.h"
+#include "pages/CChildFrame8.h"
+#include "shell/MapFrameIds.h"
+#include "sidebars/CMyBarBottom.h"
 #include "sidebars/CTextDataBase.h"
 #include "shell/ShellIds.h"
 #include "shell/ShellServices.h"
 #include "store/Database.h"
 #include "store/Query.h"
 
+#include <deque>
 #include <fstream>
 #include <sstream>
 
@@ -109,6 +114,39 @@ protected:
         CMapDocument& doc = map.Document();
         doc.AppendChild(doc.RightRoot, G(title), 0, true, false);
         doc.CommitChange(0);
+    }
+    // A child of the central topic that carries the node-page mark.
+    static CTreeNode* MarkedChild(MapChildFrame& map, const char* title)
+    {
+        CMapDocument& doc = map.Document();
+        CTreeNode* node = doc.AppendChild(doc.RightRoot, G(title), 0, true, false);
+        node->Attachment.Id = 4;
+        node->Attachment.Shown = 1;
+        doc.CommitChange(0);
+        return node;
+    }
+    // Selects a node as a click does: the map tells the frame its selection.
+    void Select(MapChildFrame& map, CTreeNode* node)
+    {
+        map.View().Canvas().SelectNode(node);
+        map.View().Canvas().NotifySelectionProperties(0, 0);
+        Settle();
+    }
+    CMyBarBottom& Bar() { return *Frame().DockedBars()->BottomContent(); }
+    std::string PageText()
+    {
+        CString text;
+        Bar().Text().GetWindowText(text);
+        return U(text);
+    }
+    bool Running() { return app->m_pMainWnd && IsWindow(app->m_pMainWnd->m_hWnd); }
+    // Whether any stored node page holds `utf8`.
+    bool AnyPageHolds(const char* utf8)
+    {
+        const std::string like = std::string("%") + utf8 + "%";
+        return Count("select count(*) from yfile where yinfo like '" + like + "'") +
+                   Count("select count(*) from yfile2 where yinfo like '" + like + "'") >
+               0;
     }
     // Whether the map text stored under `id` holds `title`.
     bool StoredMapHolds(int id, const char* title) { return StoredXml(id).find(G(title).str()) != std::string::npos; }
@@ -347,4 +385,236 @@ TEST_F(Cloud, SavesAfterARestoreKeptRunningNeverWriteOverAnotherItem)
         EXPECT_EQ(Text("select sname from sinfo where sid = " + std::to_string(laterSaved)), "恢复后的图");
         EXPECT_EQ(Count("select count(*) from sinfo where sname = 'from cloud'"), 1);
     }
+}
+
+// A restore with either answer to its restart question: what the bottom bar held of the store it
+// replaced (a page typed and never stored, a table cell) is never written into the restored one,
+// neither by the close the restart makes nor, when the program goes on (忽略, or 否 to the close's
+// question about the unsaved map), by a tab switch, a node change, a save, Ctrl+N or the exit.
+// The bar shows the restored store's page of the map.
+TEST_F(Cloud, TheBottomBarWritesNothingItHeldIntoTheRestoredStore)
+{
+    enum class Then { Nothing, TabSwitch, NodeChange, Save, NewMap, Exit };
+    struct Case {
+        const char* name;
+        std::deque<int> answers;  // the restart question's, then the close's
+        Then then;
+    };
+    const int restart = store::kCustomButton1, ignore = store::kCustomButton2;
+    const int discard = store::kCustomButton1, keep = store::kCustomButton2;
+    const Case cases[] = {
+        {"the restart's close", {restart, discard}, Then::Nothing},
+        {"restart held up, tab switch", {restart, keep}, Then::TabSwitch},
+        {"restart held up, node change", {restart, keep}, Then::NodeChange},
+        {"restart held up, save", {restart, keep}, Then::Save},
+        {"restart held up, Ctrl+N", {restart, keep}, Then::NewMap},
+        {"restart held up, exit", {restart, keep, discard}, Then::Exit},
+        {"忽略, tab switch", {ignore}, Then::TabSwitch},
+        {"忽略, node change", {ignore}, Then::NodeChange},
+        {"忽略, save", {ignore}, Then::Save},
+        {"忽略, Ctrl+N", {ignore}, Then::NewMap},
+        {"忽略, exit", {ignore, discard}, Then::Exit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartReady();
+        MapChildFrame* other = NewMap();
+        ASSERT_NE(other, nullptr);
+        Frame().OpenItem(5);
+        MapChildFrame* mine = Frame().ActiveMapFrame();
+        ASSERT_NE(mine, nullptr);
+        CTreeNode* marked = MarkedChild(*mine, "带页的节点");
+        Command(ID_MAP_BOTTOM_BAR);
+        ASSERT_EQ(Bar().MapId(), CString("5"));
+        ASSERT_EQ(Bar().NodeCode(), CString("N1217"));
+        Bar().Text().SetText(G("恢复前输入"));
+        Bar().Grid().QuickSetText(1, 1, "cell before");
+        setenv("FAKE_TOOL_SOURCE",
+               MakeCloudCopy({"delete from yfile where sid = 5",
+                              "insert into yfile(sid, nodeid, yinfo) values (5, 1217, 'restored page')"})
+                   .c_str(),
+               1);
+        boxes.answers = c.answers;
+        Command(ID_CLOUD_RESTORE);
+        Settle();
+        ASSERT_TRUE(BoxSaid(kRestoreDone));
+        EXPECT_EQ(Running(), c.then != Then::Nothing);
+        if (Running()) {
+            EXPECT_EQ(PageText(), "restored page");
+            switch (c.then) {
+            case Then::TabSwitch:
+                ClickTab(Frame().FindTab(&other->View()));
+                ClickTab(Frame().FindTab(&mine->View()));
+                EXPECT_EQ(PageText(), "restored page");
+                break;
+            case Then::NodeChange: Select(*mine, marked); break;
+            case Then::Save:
+                Frame().SaveItemAs(0);
+                EXPECT_FALSE(mine->IsModified());
+                break;
+            case Then::NewMap: ASSERT_NE(NewMap(), nullptr); break;
+            case Then::Exit:
+                Frame().SendMessage(WM_CLOSE);
+                Settle();
+                EXPECT_FALSE(Running());
+                break;
+            case Then::Nothing: break;
+            }
+        }
+        // The restored page may be written back as it is shown (as rich text).
+        EXPECT_NE(Text("select yinfo from yfile where sid = 5 and nodeid = 1217").find("restored page"),
+                  std::string::npos);
+        EXPECT_FALSE(AnyPageHolds("恢复前输入"));
+        EXPECT_FALSE(AnyPageHolds("cell before"));
+        EXPECT_EQ(Count("select count(*) from sinfo where sname = 'from cloud'"), 1);
+    }
+}
+
+// A map open from the replaced store whose id names another item in the restored one (or none)
+// has no pages of its own there: the bottom bar shows it with empty pages, not the other item's,
+// and its save as a new item (是 to the question, or 保存为) takes no pages along, the other
+// item's staying where they are.
+TEST_F(Cloud, AMapWhoseRowWasReplacedTakesNoOtherItemsPagesAlong)
+{
+    struct Case {
+        const char* name;
+        bool saveAs;
+    };
+    const Case cases[] = {{"Ctrl+S, 是", false}, {"保存为", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartReady();
+        Frame().OpenItem(5);
+        MapChildFrame* mine = Frame().ActiveMapFrame();
+        ASSERT_NE(mine, nullptr);
+        Edit(*mine, "恢复前的改动");
+        Command(ID_MAP_BOTTOM_BAR);
+        Bar().Text().SetText(G("恢复前输入"));
+        setenv("FAKE_TOOL_SOURCE",
+               MakeCloudCopy({"update sinfo set sname = 'other', sdate = 12345 where sid = 5",
+                              "delete from yfile where sid = 5",
+                              "insert into yfile(sid, nodeid, yinfo) values (5, 1217, 'other page')",
+                              "insert into xfile2(sid, nodeid, xid, xname, xsize, xdate, xinfo) "
+                              "values (5, 1217, 900, 'other.txt', '1', '', 'x')"})
+                   .c_str(),
+               1);
+        boxes.answers = {store::kCustomButton2};  // 忽略
+        Command(ID_CLOUD_RESTORE);
+        ASSERT_TRUE(BoxSaid(kRestoreDone));
+        EXPECT_EQ(PageText(), "");
+        EXPECT_EQ(Bar().Files().GetItemCount(), 0);
+        // Nothing typed here has a place to go: the pages are another item's.
+        Bar().Text().SetText(CString("typed after"));
+
+        if (c.saveAs) {
+            AnswerNextDialog("另存的图");
+            Frame().SaveItemAs(10);
+        } else {
+            boxes.answers = {store::kCustomButton1};
+            Frame().SaveItemAs(0);
+        }
+        const int saved = Frame().GetChildFrameId(mine);
+        ASSERT_NE(saved, 5);
+        EXPECT_TRUE(StoredMapHolds(saved, "恢复前的改动"));
+        const std::string newRow = " where sid = " + std::to_string(saved);
+        EXPECT_EQ(Count("select count(*) from yfile" + newRow) + Count("select count(*) from yfile2" + newRow) +
+                      Count("select count(*) from xfile2" + newRow),
+                  0);
+        EXPECT_EQ(Text("select yinfo from yfile where sid = 5 and nodeid = 1217"), "other page");
+        EXPECT_EQ(Count("select count(*) from xfile2 where sid = 5"), 1);
+        EXPECT_FALSE(AnyPageHolds("恢复前输入"));
+        EXPECT_FALSE(AnyPageHolds("typed after"));
+        // The bar now shows the map under its own row, and writes there.
+        EXPECT_EQ(Bar().MapId(), mine->IdText());
+        Bar().Text().SetText(CString("own page"));
+        Frame().SaveItemAs(0);
+        EXPECT_TRUE(AnyPageHolds("own page"));
+        EXPECT_EQ(Text("select yinfo from yfile where sid = 5 and nodeid = 1217"), "other page");
+    }
+}
+
+// The panes besides the bottom bar that write what they show on their own let go of it at a
+// restore: the file page lists the restored rows only (the old ones' ids name other rows now, and
+// a delete goes by id), and the options page drops the value being typed and shows the restored
+// settings; a later Enter stores nothing of the old form.
+TEST_F(Cloud, OtherPanesLetGoOfTheReplacedStoreAndShowTheRestoredOne)
+{
+    StartReady();
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute("insert into xfile2(sid, nodeid, xid, xname, xsize, xdate, xinfo) "
+                              "values (5, 1217, 900, 'old.txt', '1', '', 'x')"));
+    }
+    Frame().OpenItem(5);
+    MapChildFrame* mine = Frame().ActiveMapFrame();
+    ASSERT_NE(mine, nullptr);
+    Command(ID_MAP_BOTTOM_BAR);
+    ASSERT_EQ(Bar().Files().GetItemCount(), 1);
+    Command(ID_SHOW_OPTIONS);
+    auto* options = dynamic_cast<CChildFrame8*>(Frame().FindFrameBySid(kOptionsPageId));
+    ASSERT_NE(options, nullptr);
+    MyCug2& grid = options->m_view.m_grid;
+    const long userRow = MyCug2::RowOf(MyCug2::kCloudUser);
+    grid.GotoCell(MyCug2::kValueCol, userRow);
+    ::SetFocus(grid.GetGridWnd()->m_hWnd);
+    Settle();
+    backend.TypeText("typed-before");
+    Settle();
+    ASSERT_TRUE(grid.IsEditing());
+
+    setenv("FAKE_TOOL_SOURCE",
+           MakeCloudCopy({"update ainit set clouduser = 'restored-user'",
+                          "update xfile2 set sid = 77, xname = 'another map.txt' where xid = 900",
+                          "insert into xfile2(sid, nodeid, xid, xname, xsize, xdate, xinfo) "
+                          "values (5, 1217, 901, 'restored.txt', '1', '', 'y')"})
+               .c_str(),
+           1);
+    boxes.answers = {store::kCustomButton2};  // 忽略
+    Command(ID_CLOUD_RESTORE);
+    ASSERT_TRUE(BoxSaid(kRestoreDone));
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(std::string(grid.QuickGetText(MyCug2::kValueCol, userRow)), "restored-user");
+    backend.PressKey(VK_RETURN);
+    Settle();
+    EXPECT_EQ(Text("select clouduser from ainit"), "restored-user");
+
+    ClickTab(Frame().FindTab(&mine->View()));
+    ASSERT_EQ(Bar().Files().GetItemCount(), 1);
+    EXPECT_EQ(U(Bar().Files().GetItemText(0, 0)), "restored.txt");
+    EXPECT_EQ(Bar().Files().GetItemData(0), 901u);
+    EXPECT_EQ(Count("select count(*) from xfile2 where xid = 900 and sid = 77"), 1);
+}
+
+// A library started anew in place of a damaged store (新建资料库) shows only its own content, and
+// the bottom bar, Ctrl+N, a save and the exit write into it only what was done in it.
+TEST_F(Cloud, ANewLibraryInPlaceOfADamagedStoreHoldsOnlyWhatWasDoneInIt)
+{
+    PrepareStore({"insert into sinfo(sid, spid, sname, stree, slist) values (5, 1, 'mine', 9, 0)",
+                  "insert into yfile(sid, nodeid, yinfo) values (5, 1217, 'old page')"});
+    std::string bytes = ReadBytes(store::kStoreFileName);
+    bytes.resize(bytes.size() - 512);
+    WriteBytes(store::kStoreFileName, bytes);
+    boxes.answers = {store::kCustomButton1};  // 新建资料库
+    ASSERT_TRUE(Start());
+    ASSERT_FALSE(app->m_damagedStoreKeptAs.IsEmpty());
+    EXPECT_EQ(Frame().DockedBars()->Library()->FindItemBySid(5), nullptr);
+    MapChildFrame* map = NewMap();
+    ASSERT_NE(map, nullptr);
+    Command(ID_MAP_BOTTOM_BAR);
+    EXPECT_EQ(PageText(), "");
+    Bar().Text().SetText(CString("new page"));
+    Edit(*map, "新的图");
+    Frame().SaveItemAs(0);
+    ASSERT_NE(NewMap(), nullptr);
+    boxes.answers = {store::kCustomButton1};
+    Frame().SendMessage(WM_CLOSE);
+    Settle();
+    EXPECT_EQ(Count("select count(*) from sinfo where sname = 'mine'"), 0);
+    EXPECT_FALSE(AnyPageHolds("old page"));
+    EXPECT_TRUE(AnyPageHolds("new page"));
 }

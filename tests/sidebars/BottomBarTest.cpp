@@ -13,6 +13,7 @@
 #include "platform/shell/FileDialogs.h"
 #include "sidebars/CMyBarBottom.h"
 #include "spreadsheet/ExcelBook.h"
+#include "store/StoreGeneration.h"
 
 #include <sqlite3.h>
 
@@ -311,6 +312,47 @@ TEST_F(BottomBar, KeysThatAreNotNumbersReadAndWriteNothing)
     EXPECT_FALSE(bar.SaveNodeTable());
     EXPECT_EQ(Int("select count(*) from yfile"), 1);
     EXPECT_EQ(Int("select count(*) from xfile2"), 0);
+    shell::ClearFileDialogScript();
+}
+
+// A store put in the place of the one the pages were read from (a restore) gets nothing of them:
+// neither what was typed nor the table is written, the node is read again from the new store
+// when it is shown, and from then on its pages are written as usual. Let go of, the bar shows no
+// node and no rows of the old store (whose ids would name other rows in the new one).
+TEST_F(BottomBar, PagesReadFromAReplacedStoreAreNeverWrittenIntoTheNewOne)
+{
+    MakeBar();
+    Answer({Write("old.txt", "old file")});
+    Show("7", "N12");
+    ASSERT_EQ(bar.AddNodeFiles(), 1);
+    bar.Text().SetText(CString("typed before"));
+    bar.Grid().QuickSetText(1, 1, "cell before");
+    ASSERT_TRUE(Sql("insert into yfile(sid, nodeid, yinfo) values (7, 12, 'restored')"));
+    store::StoreGeneration::Advance();
+
+    EXPECT_FALSE(bar.SaveNodeText());
+    EXPECT_FALSE(bar.SaveNodeTable());
+    bar.SaveAll();
+    Show("7", "N12");
+    EXPECT_EQ(PageText(), "restored");
+    EXPECT_EQ(Cell(1, 1), "");
+    EXPECT_EQ(Text("select yinfo from yfile where sid = 7 and nodeid = 12"), "restored");
+    EXPECT_EQ(Int("select count(*) from yfile2"), 0);
+    bar.Text().SetText(CString("typed after"));
+    Show("7", "N13");
+    EXPECT_NE(Text("select yinfo from yfile where sid = 7 and nodeid = 12").find("typed after"), std::string::npos);
+
+    Show("7", "N12");
+    ASSERT_EQ(bar.Files().GetItemCount(), 1);
+    bar.Text().SetText(CString("typed again"));
+    store::StoreGeneration::Advance();
+    bar.StoreReplaced();
+    EXPECT_TRUE(bar.MapId().IsEmpty());
+    EXPECT_EQ(PageText(), "");
+    EXPECT_EQ(bar.Files().GetItemCount(), 0);
+    EXPECT_EQ(bar.Title().TitleText().str(), "");
+    bar.SaveAll();
+    EXPECT_EQ(Text("select yinfo from yfile where sid = 7 and nodeid = 12").find("typed again"), std::string::npos);
     shell::ClearFileDialogScript();
 }
 
