@@ -70,8 +70,9 @@ protected:
         MfcTest::SetUp();
         const char* out = std::getenv("BRELLIX_TEST_OUT");
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::path(out ? out : "test-out") / "sidebars" /
-                  (std::string(info->test_suite_name()) + "." + info->name());
+        // Absolute: the test works inside it, so a relative name would stop naming it.
+        folder_ = std::filesystem::absolute(std::filesystem::path(out ? out : "test-out") / "sidebars" /
+                                            (std::string(info->test_suite_name()) + "." + info->name()));
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         previous_ = std::filesystem::current_path();
