@@ -28,6 +28,7 @@
 #include "mapdoc/NodeRegistry.h"
 #include "mapdoc/NodeStore.h"
 #include "mapdoc/ChunkedText.h"
+#include "store/LibraryName.h"
 
 #include <cstdint>
 #include <deque>
@@ -295,6 +296,15 @@ public:
     // The item the last whole map text read named (none for texts of the library itself: only
     // autosave files name one).
     LibraryItem StoredAsInText;
+    // The library the map is open in. Its autosave file names it beside the item, so that after
+    // a crash the map is offered to that library alone and goes back into its item only there.
+    // A map that comes to another library (its store was replaced) is stored as none of its
+    // items: StoredAs is let go.
+    void SetLibrary(const LibraryName& library);
+    const LibraryName& Library() const { return m_library; }
+    // The library the last whole map text read named (unknown for texts that name none: those
+    // of the library itself, map files, and autosave files of earlier versions).
+    LibraryName LibraryInText;
     // The map was just saved as `item`, from `fullText` (none: the map changed after its texts
     // were taken): the autosave file names the item from now on and holds that text (whose
     // pieces are shared, not copied).
@@ -532,6 +542,7 @@ private:
     size_t m_lineSearchFrom = 0;
     size_t m_armSearchFrom = 0;
     AutosaveFile m_autosave;
+    LibraryName m_library;
     // The reader of map texts, kept with its memory for the next undo or redo.
     MapXmlReader m_reader;
     // The newest text made: a step's pieces that print the same bytes as this one's are this

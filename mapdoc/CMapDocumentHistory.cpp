@@ -476,6 +476,13 @@ void CMapDocument::SavedAs(const LibraryItem& item, const ChunkedText& fullText)
     AutosaveName = m_autosave.Name();
 }
 
+void CMapDocument::SetLibrary(const LibraryName& library)
+{
+    if (m_library.Known() && !(library == m_library))
+        StoredAs = LibraryItem();
+    m_library = library;
+}
+
 void CMapDocument::OnNcDestroy()
 {
     SettleCommit();

@@ -680,6 +680,11 @@ void CMapDocument::IndexReadHeads()
 void CMapDocument::ReadMapElement(const XmlElement* map)
 {
     StoredAsInText = LibraryItem();
+    LibraryInText = LibraryName();
+    if (const XmlElement* library = map->FirstChildElement("Library")) {
+        LibraryInText.id = CString(Text(library, "Id"));
+        LibraryInText.path = CString(Text(library, "Path"));
+    }
     if (const XmlElement* item = map->FirstChildElement("Item")) {
         StoredAsInText.Id = std::max(0, Int(item, "Sid", 0));
         StoredAsInText.Name = Text(item, "Name");

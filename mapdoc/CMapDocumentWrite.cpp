@@ -872,13 +872,6 @@ AutosaveFile::Inset CMapDocument::AutosaveExtras(bool lightText)
         WriteArms(w, NodeArms);
         WriteDigests(w, Digest1, Digest2);
     }
-    if (StoredAs.Id > 0) {
-        w.BeginElement("Item");
-        w.Attribute("Sid", StoredAs.Id);
-        Text(w, "Name", StoredAs.Name);
-        Text(w, "Date", StoredAs.Date);
-        w.EndElement();
-    }
     inset.pieces.push_back(std::make_shared<const std::string>(w.TakeBuffer()));
     if (lightText) {
         if (std::shared_ptr<const std::string> binaries = PrintedBinaries())
@@ -886,6 +879,24 @@ AutosaveFile::Inset CMapDocument::AutosaveExtras(bool lightText)
         if (std::shared_ptr<const std::string> symbols = PrintedSymbols())
             inset.pieces.push_back(std::move(symbols));
     }
+    // The library and the item come last, just before the end, where the start-up's look at the
+    // file (AutosaveSummary) finds them without reading the map.
+    XmlTextWriter named(XmlTextWriter::Form::Map("\t", "\n"), 1);
+    if (m_library.Known()) {
+        named.BeginElement("Library");
+        Text(named, "Id", m_library.id);
+        Text(named, "Path", m_library.path);
+        named.EndElement();
+    }
+    if (StoredAs.Id > 0) {
+        named.BeginElement("Item");
+        named.Attribute("Sid", StoredAs.Id);
+        Text(named, "Name", StoredAs.Name);
+        Text(named, "Date", StoredAs.Date);
+        named.EndElement();
+    }
+    if (std::string text = named.TakeBuffer(); !text.empty())
+        inset.pieces.push_back(std::make_shared<const std::string>(std::move(text)));
     return inset;
 }
 

@@ -1,7 +1,6 @@
 #include "shell/CBRELLIXApp.h"
 
 #include "mapdoc/AutosaveFile.h"
-#include "mapdoc/AutosaveLock.h"
 #include "mapdoc/MapSettings.h"
 #include "mapdoc/TiffStream.h"
 #include "platform/base/CodePage.h"
@@ -17,6 +16,7 @@
 #include "pages/CChildFrame6.h"
 #include "pages/CChildFrame7.h"
 #include "pages/PageKinds.h"
+#include "shell/RecoveryOffer.h"
 #include "shell/RestartHandshake.h"
 #include "shell/ShellIds.h"
 #include "shell/ShellMessageBox.h"
@@ -29,8 +29,6 @@
 #include "store/CTextDataBaseCore.h"
 #include "store/StoreProblem.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -55,23 +53,6 @@ namespace {
 // The menu and accelerator resources of each child kind, in ChildKind order.
 constexpr UINT kMenuIds[CBRELLIXApp::kKinds] = {IDR_MAPFRAME, 128, 128, 128, 128, IDR_DOCUMENT, IDR_TABLE, 128, 128};
 constexpr UINT kAccelIds[CBRELLIXApp::kKinds] = {IDR_MAPFRAME, 128, 128, 128, 128, 128, 128, 128, 128};
-
-// The autosave files in the data folder, sorted by name, taken before any is opened (opening
-// one writes a new autosave file into the same folder).
-std::vector<std::filesystem::path> AutosaveFiles(const CString& folder)
-{
-    std::vector<std::filesystem::path> files;
-    std::error_code error;
-    const std::filesystem::path root(codepage::GbkToUtf8(folder.view()));
-    for (std::filesystem::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        std::string ext = it->path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (ext == ".txx" && it->is_regular_file(error))
-            files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 } // namespace
 
@@ -325,33 +306,16 @@ bool CBRELLIXApp::OfferRecovery()
     CMainFrame* frame = MainFrame();
     // What a killed program was writing is only part of a file: it can be recovered from no more.
     AutosaveFile::RemoveUnfinishedWrites(frame->m_dataFolder);
-    // Only files no running program holds: an open map of another program keeps its file, and
-    // another program recovering at the same time keeps the files it took.
-    std::vector<std::filesystem::path> files;
-    std::vector<AutosaveLock> holds;
-    for (const std::filesystem::path& file : AutosaveFiles(frame->m_dataFolder)) {
-        AutosaveLock hold;
-        if (!hold.Take(file.string()))
-            continue;
-        files.push_back(file);
-        holds.push_back(std::move(hold));
-    }
-    if (files.empty())
+    RecoveryOffer offer(frame->m_dataFolder, frame->Library());
+    if (offer.Files().empty())
         return false;
-    const int answer =
-        ShowMessageBox(frame->m_hWnd,
-                       Gbk("发现可以恢复的临时文件.\n选择[是]进行恢复, 选择[否]会删除这些临时文件, 选择[取消]留待以后处理!"),
-                       Gbk("提示"), MB_DEFBUTTON3, Gbk("是\n否\n取消")) &
-        0xFF;
+    const int answer = ShowMessageBox(frame->m_hWnd, offer.Question(), Gbk("提示"), MB_DEFBUTTON3, Gbk("是\n否\n取消")) & 0xFF;
     m_recoveryAnswer = answer;
-    std::error_code error;
-    for (size_t i = 0; i < files.size(); ++i) {
+    for (size_t i = 0; i < offer.Files().size(); ++i) {
         // A file whose map could not be read stays for a later start.
-        const bool gone = (answer == store::kCustomButton1 && OpenMapFile(CString(codepage::Utf8ToGbk(files[i].string())))) ||
-                          answer == store::kCustomButton2;
-        if (gone)
-            std::filesystem::remove(files[i], error);
-        holds[i].Release(gone);
+        const CString path(codepage::Utf8ToGbk(offer.Files()[i].path.string()));
+        const bool gone = (answer == store::kCustomButton1 && OpenMapFile(path)) || answer == store::kCustomButton2;
+        offer.Settle(i, gone);
     }
     return true;
 }

@@ -73,15 +73,16 @@ public:
     // Opens an item under `id` with its name and stored content: kind 0 a map (XML), 1 a
     // document (RTF), 2 a table (SpreadsheetML). False when no child could be made.
     bool NewMapTabWithText(int id, const CString& name, CString content, int kind);
-    // Opens an autosave file at start-up: as the library item it names (see
-    // CMainFrame::OnRecoveredMap), else as a new map. False when the child could not be made or
+    // Opens an autosave file at start-up: as the library item it names when it was written for
+    // this library (see CMainFrame::OnRecoveredMap), else as a new map. False when the child could not be made or
     // the file could not be read (the new tab is then closed again).
     bool OpenMapFile(const CString& path);
     // A stored template (id up to 90,000,000) as a new, unsaved map under a fresh id; a
     // built-in one (above) as a new map.
     void OpenMapBuffer(int id);
 
-    // The recovery offer for the autosave files in the data folder; true when some were found.
+    // The recovery offer for this library's autosave files in the data folder (RecoveryOffer);
+    // true when there were some to offer.
     bool OfferRecovery();
     // A new map child with the map menu (not yet registered by the main frame).
     MapChildFrame* NewMapChild();

@@ -396,6 +396,11 @@ std::vector<CMainFrame::OpenItemRow> CMainFrame::OpenItemRows() const
 
 void CMainFrame::OnLibraryReplaced(const std::vector<OpenItemRow>& before)
 {
+    // The store is another library now: the maps open go on in it, as none of its items yet.
+    m_library.RenewName();
+    for (CMDIChildWnd* frame : m_frames)
+        if (auto* map = dynamic_cast<MapChildFrame*>(frame))
+            map->Document().SetLibrary(m_library.Name());
     // Copies: a fresh id changes the frame's entry in the lists.
     const std::vector<CMDIChildWnd*> frames = m_frames;
     for (CMDIChildWnd* frame : frames) {
@@ -471,6 +476,7 @@ bool CMainFrame::OnNewMap(MapChildFrame* frame)
     if (!Register(frame, FreshId(ItemKind::Map), name, CString("   ") + name + "    "))
         return false;
     frame->SetDataFolder(m_dataFolder);
+    frame->Document().SetLibrary(m_library.Name());
     return true;
 }
 
@@ -482,6 +488,7 @@ bool CMainFrame::OnOpenMap(MapChildFrame* frame, int id, const CString& name, co
     if (!Register(frame, id, shown, title))
         return false;
     frame->SetDataFolder(m_dataFolder);
+    frame->Document().SetLibrary(m_library.Name());
     if (!xml.IsEmpty() && !frame->Document().LoadMapXmlText(xml))
         ShowSalvagedMap(frame, xml);
     // The autosave file names the stored item, so that a crash does not part the map from it.
@@ -492,6 +499,11 @@ bool CMainFrame::OnOpenMap(MapChildFrame* frame, int id, const CString& name, co
 
 void CMainFrame::OnRecoveredMap(MapChildFrame* frame)
 {
+    // Only a file written for this very library names one of its items: another library's (a
+    // copy of this one, or the store this one replaced) or one that names none stays a new map.
+    const LibraryName& library = frame->Document().LibraryInText;
+    if (!library.Known() || !(library == m_library.Name()))
+        return;
     const CMapDocument::LibraryItem item = frame->Document().StoredAsInText;
     const ItemDate row = item.Id > 0 && ItemKindOfId(item.Id) == ItemKind::Map && !FindFrameBySid(item.Id)
                              ? m_library.ReadMapDate(item.Id)

@@ -117,7 +117,8 @@ public:
         shell::ItemDate row;
     };
     std::vector<OpenItemRow> OpenItemRows() const;
-    // The store at the library's path was replaced and the program goes on with it: the side
+    // The store at the library's path was replaced and the program goes on with it: the store is
+    // given a library id of its own, and the maps open belong to it as none of its items; the side
     // bars read the library again; a new item takes a fresh id from the new store's counters;
     // every stored item open keeps its row in `before` as the one it came from, so that its save
     // asks when the row now under its id differs or is gone, and then stores a new item.
@@ -136,8 +137,8 @@ public:
     bool OnNewMap(MapChildFrame* frame);
     bool OnOpenMap(MapChildFrame* frame, int id, const CString& name, const CString& xml, bool fromRow);
     // A new map just read from an autosave file whose text names the library item it was stored
-    // as: the map goes back to that item when its row is still there and no tab shows it, else it
-    // stays a new map.
+    // as: the map goes back to that item when the file was written for this library, the row is
+    // still there and no tab shows it; else it stays a new map.
     void OnRecoveredMap(MapChildFrame* frame);
     bool OnNewDocument(CChildFrame6* frame);
     bool OnNewTable(CChildFrame7* frame);

@@ -5,6 +5,7 @@
 #include "pages/TextItemFrame.h"
 #include "platform/base/Clock.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/DateTime.h"
 #include "platform/controls/MessageBox.h"
 #include "shell/CMainFrame.h"
 #include "shell/MapChildFrame.h"
@@ -21,6 +22,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <utility>
 
 namespace shell {
@@ -368,11 +371,18 @@ bool ItemSaver::ConfirmRecoveredSave(MapChildFrame& map, int id, const CString& 
     if (!row.found || row.date == map.Document().StoredAs.Date)
         return true;
     keepStoredAs = name + Gbk("(原稿)");
+    // The store keeps a row's date in seconds.
+    const auto when = [](const CString& date) {
+        return date.IsEmpty() ? Gbk("(没有记录时间)")
+                              : COleDateTime(static_cast<std::time_t>(std::atoll(date.GetString()))).Format("%Y-%m-%d %H:%M:%S");
+    };
     CString question;
-    question.Format(Gbk("资料库中的导图“%s”在这份恢复的内容之后又被保存过.\n"
+    question.Format(Gbk("导图“%s”的这份内容是从程序上次意外结束时留下的临时文件恢复的, 它改自资料库中 %s 保存的版本; "
+                        "资料库中的这个导图在这份恢复的内容之后又被保存过 (%s), 那次保存的内容不在恢复的内容里.\n"
                         "选择[是]用恢复的内容保存, 资料库中现在的内容另存为“%s”; 选择[否]不保存.")
                         .GetString(),
-                    name.GetString(), keepStoredAs.GetString());
+                    name.GetString(), when(map.Document().StoredAs.Date).GetString(), when(row.date).GetString(),
+                    keepStoredAs.GetString());
     const int answer = ShowMessageBox(m_main.m_hWnd, question, Gbk("警告"), MB_DEFBUTTON2, Gbk("是\n否")) & 0xFF;
     if (answer != store::kCustomButton1)
         return false;

@@ -3,6 +3,7 @@
 #include "platform/base/FileSystem.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
+#include "store/LibraryIdentity.h"
 #include "store/Query.h"
 
 #include <sqlite3.h>
@@ -141,6 +142,28 @@ ItemDate ShellLibrary::ReadMapDate(int id) const
     }
     q.release_result();
     return row;
+}
+
+const LibraryName& ShellLibrary::Name() const
+{
+    if (!m_name) {
+        store::SharedConnectionScope kept(m_store);
+        Database db(m_path.c_str());
+        Query q(db);
+        m_name = store::LibraryIdentity::Read(q, m_path);
+    }
+    return *m_name;
+}
+
+void ShellLibrary::RenewName() const
+{
+    {
+        store::SharedConnectionScope kept(m_store);
+        Database db(m_path.c_str());
+        Query q(db);
+        store::LibraryIdentity::RenewId(q);
+    }
+    m_name.reset();
 }
 
 bool ShellLibrary::MapTextLost(int id) const

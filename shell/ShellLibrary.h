@@ -5,9 +5,11 @@
 // are still there when the library pane saves it. Ids, names and saves are the library pane's
 // (CTextDataBase). Every value from a user, a file or the store travels as a bound parameter.
 #include "platform/base/CString.h"
+#include "store/LibraryName.h"
 #include "store/StoreConnection.h"
 #include "store/StoreProblem.h"
 
+#include <optional>
 #include <string>
 
 namespace shell {
@@ -70,6 +72,13 @@ public:
     // calendar page) has none.
     bool MapTextLost(int id) const;
 
+    // ---- the library ------------------------------------------------------------------------
+    // Which library the store holds (store::LibraryIdentity), read once.
+    const LibraryName& Name() const;
+    // The store at the path was replaced and the program goes on with it: it is given a library
+    // id of its own, so that nothing made for the store it replaced counts as made for it.
+    void RenewName() const;
+
     // Closes the kept connection (the next operation opens a new one).
     void CloseStore() const { m_store.Close(); }
 
@@ -79,6 +88,7 @@ private:
 
     std::string m_path;
     mutable store::StoreConnection m_store;
+    mutable std::optional<LibraryName> m_name;
 };
 
 } // namespace shell

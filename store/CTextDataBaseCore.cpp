@@ -3,6 +3,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 #include "store/Database.h"
+#include "store/LibraryIdentity.h"
 #include "store/Query.h"
 #include "store/StoreGeneration.h"
 #include "store/StoreMessageBox.h"
@@ -252,6 +253,11 @@ void RestoreBackup()
     }
     if (MoveFileEx(kBackupFileName, store::kStoreFileName, MOVEFILE_REPLACE_EXISTING)) {
         store::StoreGeneration::Advance();
+        // The backup now holds a library of its own: what was made for the store it replaced
+        // (its maps' autosave files) is told apart from it.
+        Database db(store::kStoreFileName);
+        Query q(db);
+        store::LibraryIdentity::RenewId(q);
         return;
     }
     if (hadStore) MoveFileEx(kReplacedFileName, store::kStoreFileName, MOVEFILE_REPLACE_EXISTING);
@@ -360,7 +366,9 @@ bool CTextDataBaseCore::PrepareTables(Query& q)
         failed = !CreateTables(q);
         const int defaultRows = failed ? -1 : DefaultRowCount(q);
         failed = failed || defaultRows < 0;
-        const bool rowsIn = failed || defaultRows > 0 || InsertDefaultRows(q);
+        // A new store is given its library id with its default rows.
+        const bool rowsIn =
+            failed || defaultRows > 0 || (InsertDefaultRows(q) && store::LibraryIdentity::EnsureId(q));
         if (failed || !rowsIn) {
             q.execute("rollback");
         } else if (!q.execute("commit")) {
@@ -382,6 +390,9 @@ bool CTextDataBaseCore::PrepareTables(Query& q)
     }
     if (!failed) RaiseCountersPastIdsInUse(q);
     if (!failed) RemoveOrphanMapRows(q);
+    // A store of an earlier version is given its library id now; one that cannot be written
+    // keeps none, and what is made for it names no library.
+    if (!failed) store::LibraryIdentity::EnsureId(q);
     return !failed;
 }
 

@@ -2,6 +2,7 @@
 #include "tests/mapdoc/AutosaveWait.h"
 #include "tests/mapview/LargeMap.h"
 
+#include "mapdoc/AutosaveSummary.h"
 #include "mapdoc/MapPlainText.h"
 #include "mapdoc/MapText.h"
 
@@ -415,6 +416,8 @@ TEST_F(MapHistory, TheAutosaveFileReadsBackAsTheWholeMap)
 {
     const std::string picture = "\x89PNG\r\n\x1a\n" + std::string(3000, '\x7f') + std::string(1, '\0') + "end";
     BuildSampleMap(doc);
+    const LibraryName here{"00112233445566778899aabbccddeeff", Gbk("/home/u/资料 & \"库\"/Vidadara.mapx")};
+    doc.SetLibrary(here);
     doc.StoredAs = CMapDocument::LibraryItem{42, Gbk("计划"), "1765000000"};
     doc.CommitChange(1);
     auto edit = [this](const char* title) {
@@ -447,6 +450,14 @@ TEST_F(MapHistory, TheAutosaveFileReadsBackAsTheWholeMap)
          43},
         {"a commit after the save", [&] { edit("戊"); }, 43},
         {"a never saved map", [&] { doc.StoredAs = {}; edit("己"); }, 0},
+        {"saved again, then its store replaced by another library's",
+         [&] {
+             doc.SavedAs(CMapDocument::LibraryItem{44, Gbk("再存"), "1765000200"}, ChunkedText());
+             doc.SetLibrary(LibraryName{"ffeeddccbbaa99887766554433221100", here.path});
+             ASSERT_EQ(doc.StoredAs.Id, 0);
+             edit("庚");
+         },
+         0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -468,7 +479,14 @@ TEST_F(MapHistory, TheAutosaveFileReadsBackAsTheWholeMap)
             EXPECT_EQ(recovered.StoredAsInText.Name, doc.StoredAs.Name);
             EXPECT_EQ(recovered.StoredAsInText.Date, doc.StoredAs.Date);
         }
+        EXPECT_TRUE(recovered.LibraryInText == doc.Library());
         ExpectConsistent(recovered);
+        // What start-up finds in the file without reading the map.
+        const AutosaveSummary summary = AutosaveSummary::Read(AutosavePath());
+        EXPECT_TRUE(summary.library == doc.Library()) << summary.library.id.str() << " " << summary.library.path.str();
+        EXPECT_EQ(summary.itemId, step.storedAs);
+        EXPECT_EQ(summary.itemName, step.storedAs > 0 ? doc.StoredAs.Name : CString());
+        EXPECT_EQ(summary.topic, doc.RightRoot->Title.Text);
     }
     // The pictures came back as their bytes, not as places in a pool.
     FakeMapHost otherHost;

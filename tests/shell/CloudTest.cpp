@@ -19,6 +19,7 @@
 #include "shell/ShellServices.h"
 #include "store/Database.h"
 #include "store/Query.h"
+#include "tests/mapdoc/AutosaveWait.h"
 
 #include <deque>
 #include <fstream>
@@ -617,4 +618,45 @@ TEST_F(Cloud, ANewLibraryInPlaceOfADamagedStoreHoldsOnlyWhatWasDoneInIt)
     EXPECT_EQ(Count("select count(*) from sinfo where sname = 'mine'"), 0);
     EXPECT_FALSE(AnyPageHolds("old page"));
     EXPECT_TRUE(AnyPageHolds("new page"));
+}
+
+// The restored store holds a library of its own: it is given a new library id (the cloud copy
+// carried the id of the store it was made from). A map open across the restore belongs to that
+// library from then on, stored as none of its items until it is saved: killed then, the program
+// offers it at the next start as a new map, and the restored row under its id stays as it is.
+TEST_F(Cloud, ARestoredStoreIsALibraryOfItsOwn)
+{
+    StartReady();
+    const std::string before = Text("select bvalue2 from binit where bid = 100");
+    ASSERT_EQ(before.size(), 32u);
+    Frame().OpenItem(5);
+    MapChildFrame* mine = Frame().ActiveMapFrame();
+    ASSERT_NE(mine, nullptr);
+    Edit(*mine, "恢复前的改动");
+    setenv("FAKE_TOOL_SOURCE", MakeCloudCopy().c_str(), 1);
+    boxes.answers = {store::kCustomButton2};  // 忽略
+    Command(ID_CLOUD_RESTORE);
+    ASSERT_EQ(Texts(), std::vector<std::string>{kRestoreDone});
+    EXPECT_EQ(Count("select count(*) from sinfo where sid = 77"), 1);
+    const std::string after = Text("select bvalue2 from binit where bid = 100");
+    EXPECT_EQ(after.size(), 32u);
+    EXPECT_NE(after, before);
+
+    Edit(*mine, "恢复后的改动");
+    const std::string path = AutosavePathOf(mine->Document());
+    const std::string left = WaitForAutosave(mine->Document()).value_or("");
+    EXPECT_NE(left.find("<Library Id=\"" + after + "\""), std::string::npos);
+    EXPECT_EQ(left.find("<Item "), std::string::npos);
+    const std::string restoredRow = StoredXml(5);
+    EndProgram();
+    WriteBytes(path, left);
+
+    boxes.answers = {store::kCustomButton1};
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("(作为新的导图)"), std::string::npos) << boxes.shown[0].text;
+    ASSERT_EQ(Frame().ItemCount(), 1);
+    EXPECT_NE(Frame().ItemIdAt(0), 5);
+    EXPECT_EQ(TabTexts()[0], "*  新建导图    ");
+    EXPECT_EQ(StoredXml(5), restoredRow);
 }

@@ -15,12 +15,16 @@
 #include "shell/ShellIds.h"
 #include "shell/SideBars.h"
 #include "store/Database.h"
+#include "store/LibraryIdentity.h"
 #include "store/Query.h"
 #include "tests/mapdoc/AutosaveWait.h"
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace shelltest;
@@ -198,6 +202,8 @@ TEST_F(CrashRecovery, ARecoveredMapAsksBeforeItReplacesARowThatChangedSince)
     Command(shell::ID_ITEM_SAVE);
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_NE(boxes.shown[1].text.find("又被保存过"), std::string::npos) << boxes.shown[1].text;
+    // What happened: the recovered edits, and the save of the row after them.
+    EXPECT_NE(boxes.shown[1].text.find("程序上次意外结束时留下的临时文件恢复的"), std::string::npos) << boxes.shown[1].text;
     EXPECT_EQ(boxes.shown[1].buttons, "是\n否");
     EXPECT_EQ(boxes.shown[1].style & 0xF00u, 0x100u);
     EXPECT_TRUE(StoredXml(id) == changed);
@@ -347,4 +353,268 @@ TEST_F(CrashRecovery, UnfinishedWritesOfKilledProgramsAreRemovedAtTheNextStart)
     EXPECT_FALSE(std::filesystem::exists(data / "f1000.txx.lock"));
     EXPECT_TRUE(std::filesystem::exists(heldWrite));
     EXPECT_TRUE(std::filesystem::exists(notAWrite));
+}
+
+namespace {
+
+// One user's two libraries in two folders, "X" and "Y": the autosave files of both share the
+// user's data folder. Each library holds three maps named after it ("X1", "X2", "X3" under the
+// ids 2, 3 and 4), each titled so on its central topic.
+class TwoLibraries : public CrashRecovery {
+protected:
+    // The library in `dir` is the one the program starts on from now on.
+    void In(const std::string& dir)
+    {
+        std::filesystem::create_directories(folder / dir);
+        std::filesystem::current_path(folder / dir);
+    }
+
+    void MakeLibrary(const std::string& dir)
+    {
+        In(dir);
+        PrepareStore({});
+        ASSERT_TRUE(Start());
+        for (int i = 1; i <= 3; ++i) {
+            MapChildFrame* map = NewMap();
+            ASSERT_NE(map, nullptr);
+            CMapDocument& doc = map->Document();
+            const CString name = G((dir + std::to_string(i)).c_str());
+            doc.RightRoot->Title.Text = doc.LeftRoot->Title.Text = name;
+            doc.AppendChild(doc.RightRoot, G("甲"), 0, true, false);
+            doc.CommitChange(0);
+            SaveAndClose();
+            ASSERT_EQ(Text("select sname from sinfo where sid = " + std::to_string(i + 1)), U(name));
+        }
+        EndProgram();
+    }
+
+    // Opens the three maps of the library in `dir`, adds the branch "改动" to the second (id 3)
+    // and kills the program: the autosave file of every open map stays as it was last written.
+    // Their bytes, by path.
+    std::map<std::filesystem::path, std::string> EditAndKill(const std::string& dir)
+    {
+        In(dir);
+        std::map<std::filesystem::path, std::string> left;
+        EXPECT_TRUE(Start());
+        for (int id : {2, 3, 4}) {
+            Frame().OpenItem(id);
+            Settle();
+            MapChildFrame* map = Frame().ActiveMapFrame();
+            EXPECT_NE(map, nullptr);
+            if (!map)
+                return left;
+            CMapDocument& doc = map->Document();
+            std::optional<std::string> bytes;
+            if (id == 3) {
+                doc.AppendChild(doc.RightRoot, G("改动"), 0, true, false);
+                doc.CommitChange(0);
+                bytes = WaitForAutosave(doc);
+            } else {
+                bytes = WaitForAutosave(doc, StoredXml(id));
+            }
+            EXPECT_TRUE(bytes);
+            left[AutosavePathOf(doc)] = bytes.value_or("");
+        }
+        EndProgram();
+        for (const auto& [path, bytes] : left)
+            WriteBytes(path, bytes);
+        return left;
+    }
+
+    // The library's maps as stored: name and text of each row.
+    std::vector<std::pair<std::string, std::string>> Rows()
+    {
+        std::vector<int> ids;
+        {
+            Database db(store::kStoreFileName);
+            Query q(db);
+            q.get_result("select sid from sinfo where stree = 9 order by sid");
+            while (q.next_row())
+                ids.push_back(q.column_int(0));
+            q.release_result();
+        }
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (int id : ids)
+            rows.emplace_back(Text("select sname from sinfo where sid = " + std::to_string(id)), StoredXml(id));
+        return rows;
+    }
+
+    // Every autosave file of `left` is there with its bytes, and no program holds it.
+    static void Untouched(const std::map<std::filesystem::path, std::string>& left)
+    {
+        for (const auto& [path, bytes] : left) {
+            EXPECT_TRUE(ReadBytes(path) == bytes) << path;
+            AutosaveLock hold;
+            EXPECT_TRUE(hold.Take(path.string())) << path;
+        }
+    }
+
+    // The library id the store of the current folder keeps.
+    std::string LibraryId() { return Text("select bvalue2 from binit where bid = 100"); }
+};
+
+} // namespace
+
+// The maps open in library X when the program was killed are not offered in library Y, nor in a
+// file copy of X: their files stay as they were, unlocked, and Y's maps are untouched. Started in
+// X, the question names the maps it offers; 取消 keeps the files, 否 deletes them, 是 brings
+// each map back into its own item, where a save puts the edit.
+TEST_F(TwoLibraries, AMapComesBackOnlyInTheLibraryItWasOpenIn)
+{
+    MakeLibrary("Y");
+    MakeLibrary("X");
+    const std::map<std::filesystem::path, std::string> left = EditAndKill("X");
+    ASSERT_EQ(left.size(), 3u);
+    const auto xRows = Rows();
+    const std::string xId = LibraryId();
+    ASSERT_EQ(xId.size(), 32u);
+
+    In("Y");
+    const auto yRows = Rows();
+    EXPECT_NE(LibraryId(), xId);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+    EXPECT_EQ(Frame().ItemCount(), 0);
+    EndProgram();
+    Untouched(left);
+    EXPECT_EQ(Rows(), yRows);
+
+    std::filesystem::create_directories(folder / "X-copy");
+    std::filesystem::copy_file(folder / "X" / store::kStoreFileName, folder / "X-copy" / store::kStoreFileName);
+    In("X-copy");
+    EXPECT_EQ(LibraryId(), xId);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+    EXPECT_EQ(Frame().ItemCount(), 0);
+    EndProgram();
+    Untouched(left);
+    EXPECT_EQ(Rows(), xRows);
+
+    struct Case {
+        const char* name;
+        int answer;
+        bool filesKept;
+        int tabs;
+    };
+    for (const Case c : {Case{"取消", store::kCustomButton3, true, 0}, Case{"否", store::kCustomButton2, false, 0},
+                         Case{"是", store::kCustomButton1, false, 3}}) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [path, bytes] : left)
+            WriteBytes(path, bytes);
+        In("X");
+        boxes.answers = {c.answer};
+        ASSERT_TRUE(Start());
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, "发现可以恢复的临时文件:\n    “X1”\n    “X2”\n    “X3”\n"
+                                       "选择[是]进行恢复, 选择[否]会删除这些临时文件, 选择[取消]留待以后处理!");
+        EXPECT_EQ(boxes.shown[0].buttons, "是\n否\n取消");
+        ASSERT_EQ(Frame().ItemCount(), c.tabs);
+        for (const auto& [path, bytes] : left)
+            EXPECT_EQ(ReadBytes(path) == bytes, c.filesKept) << path;
+        if (c.tabs == 0) {
+            EndProgram();
+            EXPECT_EQ(Rows(), xRows);
+            continue;
+        }
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(Frame().ItemIdAt(i), i + 2);
+            EXPECT_NE(TabTexts()[static_cast<size_t>(i)].find("X" + std::to_string(i + 1)), std::string::npos);
+        }
+        auto* x2 = dynamic_cast<MapChildFrame*>(Frame().FindFrameBySid(3));
+        ASSERT_NE(x2, nullptr);
+        EXPECT_EQ(Titles(x2->Document()), (std::vector<std::string>{"甲", "改动"}));
+        // What it writes from now on names this library.
+        const std::string written = WaitForAutosave(x2->Document()).value_or("");
+        EXPECT_NE(written.find("<Library Id=\"" + xId + "\""), std::string::npos) << written.substr(written.size() - 400);
+        Frame().ActivateTab(&x2->View());
+        Command(shell::ID_ITEM_SAVE);
+        EXPECT_EQ(boxes.shown.size(), 1u) << boxes.shown.back().text;
+        EXPECT_FALSE(x2->IsModified());
+        CMapDocument stored;
+        ASSERT_TRUE(stored.LoadMapXmlText(CString(StoredXml(3))));
+        EXPECT_EQ(Titles(stored), (std::vector<std::string>{"甲", "改动"}));
+        EXPECT_EQ(Maps(), 3);
+        EndProgram();
+    }
+    In("Y");
+    EXPECT_EQ(Rows(), yRows);
+}
+
+// A file that names no library (an earlier version wrote it), and one written for the store that
+// was at this library's place before it was replaced, are offered as new maps: they take neither
+// the id nor the name of the item they name, and a save stores a new item.
+TEST_F(TwoLibraries, AFileOfNoLibraryThatCanBeToldComesBackAsANewMap)
+{
+    struct Case {
+        const char* name;
+        const char* startIn;
+        bool legacy;              // the file's library taken out; else the store at X replaced
+        const char* savedAs;      // the name the save stores it under
+        bool nameTaken;           // the plain save meets the name of a stored map first
+    };
+    for (const Case c : {Case{"an earlier version's file, in another library", "Y", true, "X2", false},
+                         Case{"an earlier version's file, in its own library", "X", true, "X2 恢复", true},
+                         Case{"the store replaced since", "X", false, "X2 恢复", true}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        MakeLibrary("Y");
+        MakeLibrary("X");
+        std::map<std::filesystem::path, std::string> left = EditAndKill("X");
+        // Only X2's file is left.
+        for (auto it = left.begin(); it != left.end();) {
+            if (it->second.find(G("改动").str()) == std::string::npos) {
+                std::filesystem::remove(it->first);
+                it = left.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        ASSERT_EQ(left.size(), 1u);
+        std::string& bytes = left.begin()->second;
+        if (c.legacy) {
+            const size_t from = bytes.rfind("\t<Library ");
+            ASSERT_NE(from, std::string::npos);
+            bytes.erase(from, bytes.find("\r\n", from) + 2 - from);
+            ASSERT_NE(bytes.find("<Item Sid=\"3\""), std::string::npos);
+            WriteBytes(left.begin()->first, bytes);
+        } else {
+            Database db(store::kStoreFileName);
+            Query q(db);
+            ASSERT_TRUE(store::LibraryIdentity::RenewId(q));
+        }
+        In(c.startIn);
+        const auto rows = Rows();
+        boxes.answers = {store::kCustomButton1};
+        ASSERT_TRUE(Start());
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_NE(boxes.shown[0].text.find("“X2” (作为新的导图)"), std::string::npos) << boxes.shown[0].text;
+        ASSERT_EQ(Frame().ItemCount(), 1);
+        EXPECT_EQ(TabTexts()[0], "*  新建导图    ");
+        EXPECT_GT(Frame().ItemIdAt(0), 4);
+        MapChildFrame* map = Frame().ActiveMapFrame();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(Titles(map->Document()), (std::vector<std::string>{"甲", "改动"}));
+        EXPECT_FALSE(std::filesystem::exists(left.begin()->first));
+
+        Command(shell::ID_ITEM_SAVE);
+        if (c.nameTaken) {
+            ASSERT_EQ(boxes.shown.size(), 2u);
+            EXPECT_EQ(boxes.shown[1].text, "名称已经存在!");
+            EXPECT_TRUE(map->IsModified());
+            AnswerNextDialog(c.savedAs);
+            Command(shell::ID_ITEM_SAVE_AS);
+        }
+        EXPECT_FALSE(map->IsModified());
+        EXPECT_EQ(Rows().size(), rows.size() + 1);
+        const int saved = Frame().ItemIdAt(0);
+        EXPECT_GT(saved, 4);
+        EXPECT_EQ(Text("select sname from sinfo where sid = " + std::to_string(saved)), c.savedAs);
+        CMapDocument stored;
+        ASSERT_TRUE(stored.LoadMapXmlText(CString(StoredXml(saved))));
+        EXPECT_EQ(Titles(stored), (std::vector<std::string>{"甲", "改动"}));
+        auto now = Rows();
+        now.pop_back();
+        EXPECT_EQ(now, rows);
+    }
 }

@@ -707,9 +707,14 @@ TEST_F(DataSafety, TheBuiltProgramLeavesAStoreAndAutosaveFilesInUseAlone)
     const CMapDocument& doc = map->Document();
     const std::filesystem::path live = files::NativePath((doc.DataFolder + doc.AutosaveName).view());
     ASSERT_TRUE(std::filesystem::exists(live)) << live;
-    // A file left by a program that is gone: nobody holds it.
+    // A file left by a program that is gone: nobody holds it. It names no library (an earlier
+    // version's), so that any library offers it.
     const std::filesystem::path left = live.parent_path() / "f12345.txx";
-    WriteBytes(left, ReadBytes(live));
+    std::string leftBytes = ReadBytes(live);
+    const size_t library = leftBytes.rfind("\t<Library ");
+    ASSERT_NE(library, std::string::npos);
+    leftBytes.erase(library, leftBytes.find("\r\n", library) + 2 - library);
+    WriteBytes(left, leftBytes);
     const std::string before = ReadBytes(store::kStoreFileName);
 
     auto runProgram = [&](const std::filesystem::path& in) {

@@ -272,10 +272,13 @@ TEST_F(ItemTabs, AnOpenedMapIsReadWholeAndGuardedByItsAutosaveFile)
     std::string crlf;
     for (char c : xml.view())
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    // The stored text as it is, naming the item it came from before its end.
+    // The stored text as it is, naming the library and the item it came from before its end.
     const size_t end = crlf.rfind("</Map>");
+    const LibraryName& library = Frame().Library().Name();
+    ASSERT_TRUE(library.Known());
     EXPECT_EQ(files::ReadAll(autosave).value_or(""),
-              crlf.substr(0, end) + G("\t<Item Sid=\"77\" Name=\"大图\" Date=\"\" />\r\n").str() + crlf.substr(end));
+              crlf.substr(0, end) + "\t<Library Id=\"" + library.id.str() + "\" Path=\"" + library.path.str() + "\" />\r\n" +
+                  G("\t<Item Sid=\"77\" Name=\"大图\" Date=\"\" />\r\n").str() + crlf.substr(end));
 
     AddChild("第一次修改");
     const std::string edited = WaitForAutosave(doc).value_or("");

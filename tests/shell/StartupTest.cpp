@@ -307,8 +307,9 @@ TEST_F(ShellTest, RecoveryAnswersOpenDeleteOrKeepTheAutosaveFiles)
         if (c.tabs == 1) {
             EXPECT_EQ(boxes.shown[1].text.rfind("Error for: ", 0), 0u) << boxes.shown[1].text;
         }
-        EXPECT_EQ(boxes.shown[0].text,
-                  "发现可以恢复的临时文件.\n选择[是]进行恢复, 选择[否]会删除这些临时文件, 选择[取消]留待以后处理!");
+        // Both name no library (an earlier version wrote them): they come back as new maps.
+        EXPECT_EQ(boxes.shown[0].text, "发现可以恢复的临时文件:\n    “中心主题” (作为新的导图)\n    “新建导图” (作为新的导图)\n"
+                                       "选择[是]进行恢复, 选择[否]会删除这些临时文件, 选择[取消]留待以后处理!");
         EXPECT_EQ(boxes.shown[0].caption, "提示");
         EXPECT_EQ(boxes.shown[0].style, 0x200u);
         EXPECT_EQ(boxes.shown[0].buttons, "是\n否\n取消");

@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace storetest;
 
@@ -94,6 +96,42 @@ void KillAWriter()
     ASSERT_EQ(waitpid(child, &status, 0), child);
 }
 
+// A copy of the backup to compare the restored store with.
+constexpr const char* kBackupCopy = "backup-copy.mapx";
+
+// Every row of every table of the store at `path` but the library id's, as text.
+std::string Contents(const char* path)
+{
+    Database db(path);
+    Query q(db);
+    std::vector<std::string> tables;
+    q.get_result("select name from sqlite_master where type = 'table' order by name");
+    while (q.next_row())
+        tables.emplace_back(q.column_text(0));
+    q.release_result();
+    std::string rows;
+    for (const std::string& table : tables) {
+        const std::string sql = "select * from " + table + (table == "binit" ? " where bid <> 100" : "") + " order by rowid";
+        sqlite3_stmt* statement = q.get_result(sql.c_str());
+        const int columns = statement ? sqlite3_column_count(statement) : 0;
+        while (q.next_row()) {
+            rows += table + ":";
+            for (int column = 0; column < columns; ++column)
+                rows += std::string(q.column_view(column)) + "|";
+            rows += "\n";
+        }
+        q.release_result();
+    }
+    return rows;
+}
+
+std::string LibraryIdOf(const char* path)
+{
+    Database db(path);
+    Query q(db);
+    return q.get_text("select bvalue2 from binit where bid = 100");
+}
+
 class AnswerRestore : public store::MessageBoxHost {
 public:
     int XMessageBox(void*, const CString&, const CString&, UINT, const store::MessageBoxParams&) override
@@ -117,7 +155,8 @@ TEST_F(StoreFolderTest, RestoredBackupIsNotOverwrittenByTheOldStoresJournal)
             ASSERT_TRUE(q.execute("insert into snode (sid, snodetext) values (?, ?)", {1, kOldText + std::to_string(i)}));
     }
     std::filesystem::copy_file(store::kStoreFileName, "Vidadara.mapx.BAK");
-    const std::string backup = ReadFile("Vidadara.mapx.BAK");
+    std::filesystem::copy_file(store::kStoreFileName, kBackupCopy);
+    const std::string backupContents = Contents(kBackupCopy);
     KillAWriter();
     if (HasFatalFailure()) return;
     const std::string journal = ReadFile("Vidadara.mapx-journal");
@@ -132,8 +171,9 @@ TEST_F(StoreFolderTest, RestoredBackupIsNotOverwrittenByTheOldStoresJournal)
     ASSERT_EQ(library.rows.size(), 2u);
     EXPECT_EQ(library.rows[1].name, "from the backup");
     EXPECT_EQ(library.OpenProblem(), store::StoreProblem::None);
-    // The restored store is the backup, byte for byte, and whole.
-    EXPECT_TRUE(ReadFile(store::kStoreFileName) == backup);
+    // The restored store is the backup, row for row, and whole; only its library id is new.
+    EXPECT_EQ(Contents(store::kStoreFileName), backupContents);
+    EXPECT_NE(LibraryIdOf(store::kStoreFileName), LibraryIdOf(kBackupCopy));
     {
         Database db(store::kStoreFileName);
         Query q(db);

@@ -2,6 +2,7 @@
 #include "platform/base/CodePage.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/Database.h"
+#include "store/LibraryIdentity.h"
 #include "store/Query.h"
 #include "store/StoreMessageBox.h"
 
@@ -388,4 +389,67 @@ TEST_F(SchemaTest, MapRowsGoWithTheirMapsAndAtStartWhenTheirMapIsGone)
         EXPECT_EQ(q.get_int((std::string("select count(*) from ") + table + " where sid = 5000").c_str()), 0);
         EXPECT_EQ(q.get_int((std::string("select count(distinct sid) from ") + table).c_str()), 11);
     }
+}
+
+// Every store names the library it holds by an id of its own, kept from one start to the next:
+// a new store is given one with its default rows; a store of an earlier version (it has none) at
+// its first open, with nothing else in it changed; a backup put in the store's place a new one,
+// so that what was made for the store it replaced is told apart from it. With the store file's
+// full path, the id names the library.
+TEST_F(SchemaTest, EveryStoreKeepsALibraryIdOfItsOwn)
+{
+    const auto read = [] {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        return store::LibraryIdentity::Read(q, store::kStoreFileName);
+    };
+    {
+        RecordingLibrary library;
+        library.OpenDatabase();
+    }
+    const LibraryName first = read();
+    EXPECT_EQ(first.id.str().size(), 32u);
+    EXPECT_EQ(first.id.str().find_first_not_of("0123456789abcdef"), std::string::npos) << first.id.str();
+    EXPECT_EQ(first.path.str(), (std::filesystem::current_path() / store::kStoreFileName).string());
+    {
+        RecordingLibrary again;
+        again.OpenDatabase();
+    }
+    EXPECT_TRUE(read() == first);
+
+    {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        ASSERT_TRUE(q.execute("delete from binit where bid = ?", {store::LibraryIdentity::kRow}));
+        ASSERT_TRUE(q.execute("insert into binit(bid, bvalue1) values (1, 3)"));
+        ASSERT_TRUE(q.execute("update sinfo set sname = 'mine' where sid = 1"));
+    }
+    const auto others = [] {
+        Database db(store::kStoreFileName);
+        Query q(db);
+        return std::string(q.get_text("select group_concat(sid || sname, ',') from sinfo")) + "/" +
+               q.get_text("select group_concat(bid || ':' || coalesce(bvalue1, ''), ',') from binit where bid <> 100");
+    };
+    const std::string before = others();
+    {
+        RecordingLibrary earlier;
+        earlier.OpenDatabase();
+    }
+    const LibraryName given = read();
+    EXPECT_EQ(given.id.str().size(), 32u);
+    EXPECT_NE(given.id, first.id);
+    EXPECT_EQ(others(), before);
+
+    std::filesystem::copy_file(store::kStoreFileName, kBackup);
+    ScriptedMessageBox box(store::kCustomButton1);
+    store::InstallMessageBox(&box);
+    RecordingLibrary restored;
+    restored.OpenDatabase();
+    EXPECT_EQ(box.asked, 1);
+    EXPECT_FALSE(std::filesystem::exists(kBackup));
+    const LibraryName afterRestore = read();
+    EXPECT_EQ(afterRestore.id.str().size(), 32u);
+    EXPECT_NE(afterRestore.id, given.id);
+    EXPECT_EQ(afterRestore.path, given.path);
+    EXPECT_EQ(others(), before);
 }
