@@ -1,10 +1,10 @@
 #pragma once
 // A wait the user did not ask to watch, such as a large map read from the library or from a file,
 // laid out and drawn: its long steps run on a thread of their own (WorkerWait) while the windows
-// are drawn, its short ones on the window thread. Once the wait has lasted half a second a
+// are drawn, its short ones on the window thread. By the time the wait has lasted half a second a
 // progress window tells of it, on the screen before the step that follows goes on, its bar moving
-// on with the steps, until the wait ends (Close, or the object goes). A wait that is over sooner
-// shows nothing.
+// on with the steps, until the wait ends (Close, or the object goes). A wait over before the
+// window is due shows nothing.
 #include "platform/base/CString.h"
 #include "platform/base/Handles.h"
 #include "platform/base/WinTypes.h"
@@ -20,8 +20,10 @@ class WorkerWait;
 
 class ProgressAfterWait {
 public:
-    // How long a wait goes untold.
-    static constexpr ULONGLONG kUntoldMs = 500;
+    // How long a wait goes untold: the window is made a little before half a second has passed,
+    // so that it is on the screen by then (a step's turns come every 50 ms, and the desktop takes
+    // a while to show a new window on a busy machine).
+    static constexpr ULONGLONG kUntoldMs = 400;
     // The bar's range: steps say how far along it they end.
     static constexpr int kBarEnd = 100;
 
