@@ -216,6 +216,13 @@ void MapCanvas::OnPaint()
     EndPaint(m_hwnd, &ps);
 }
 
+void MapCanvas::LayOutAhead(SIZE client, POINT scrollPos)
+{
+    CDC measuring;
+    measuring.CreateCompatibleDC(nullptr);
+    m_painter.LayOut(measuring, SIZE{std::max<LONG>(1, client.cx), std::max<LONG>(1, client.cy)}, scrollPos);
+}
+
 void MapCanvas::SettleScrollBars()
 {
     // One bar shown narrows the client area, which may take the other; a layout for another size

@@ -122,6 +122,10 @@ public:
     void OnPaint();
     // Paints the whole client area into `target` (a window or printer DC, or a memory DC).
     void PaintInto(HDC target, const RECT& client);
+    // The layout the next paint draws, for a client area of `client` scrolled to `scrollPos`,
+    // taken without the window: a large map just read is laid out on a thread of its own while
+    // its window waits to be painted, so that the paint only draws. Calls no window.
+    void LayOutAhead(SIZE client, POINT scrollPos);
     LRESULT OnBlinkTick();
     BOOL OnMouseWheel(short delta);
     void OnScroll(int bar, UINT code, int thumb);

@@ -13,6 +13,7 @@
 #include "shell/CSaveAsDlg.h"
 #include "shell/EarlyStart.h"
 #include "shell/MapChildFrame.h"
+#include "shell/ProgressAfterWait.h"
 #include "pages/CChildFrame6.h"
 #include "pages/CChildFrame7.h"
 #include "pages/PageKinds.h"
@@ -422,20 +423,26 @@ void CBRELLIXApp::OnAppAbout()
     dialog.DoModal();
 }
 
-bool CBRELLIXApp::NewMapTabWithText(int id, const CString& name, CString content, int kind)
+bool CBRELLIXApp::NewMapTabWithText(int id, const CString& name, CString content, int kind,
+                                    shell::ProgressAfterWait* wait)
 {
     CMainFrame* frame = MainFrame();
     if (!frame)
         return false;
     if (kind == 0) {
+        std::optional<shell::ProgressAfterWait> ownWait;
+        if (!wait && content.GetLength() >= MapChildFrame::kReadApartBytes)
+            wait = &ownWait.emplace(Gbk("打开"), Gbk("正在打开..."));
         MapChildFrame* child = NewMapChild();
-        if (!child || !frame->OnOpenMap(child, id, name, content, true))
+        if (!child || !frame->OnOpenMap(child, id, name, content, true, wait))
             return false;
         // A salvaged map is not what the stored text reads as: its first step is written now.
         if (child->m_storedTextUnread)
             child->Document().CommitChange(1);
         else
             child->Document().CommitOpened(std::move(content));
+        if (wait)
+            child->DrawReadMap(*wait);
         return true;
     }
     CMDIChildWnd* child = NewPageChild(kind == 1 ? ID_NEW_DOCUMENT : ID_NEW_TABLE);

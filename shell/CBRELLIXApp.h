@@ -19,6 +19,7 @@ class CMainFrame;
 class CMDIChildWnd;
 namespace shell {
 class EarlyStart;
+class ProgressAfterWait;
 }
 class MapChildFrame;
 
@@ -71,8 +72,10 @@ public:
 
     // ---- children from the store and from files ----------------------------------------------
     // Opens an item under `id` with its name and stored content: kind 0 a map (XML), 1 a
-    // document (RTF), 2 a table (SpreadsheetML). False when no child could be made.
-    bool NewMapTabWithText(int id, const CString& name, CString content, int kind);
+    // document (RTF), 2 a table (SpreadsheetML). False when no child could be made. A large map
+    // is read, laid out and drawn while `wait` (or, without one, a wait of its own) tells of it.
+    bool NewMapTabWithText(int id, const CString& name, CString content, int kind,
+                           shell::ProgressAfterWait* wait = nullptr);
     // Opens an autosave file at start-up: as the library item it names when it was written for
     // this library (see CMainFrame::OnRecoveredMap), else as a new map. False when the child could not be made or
     // the file could not be read (the new tab is then closed again).

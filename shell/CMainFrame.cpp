@@ -9,6 +9,7 @@
 #include "shell/CSaveAsDlg.h"
 #include "platform/base/HeapReuse.h"
 #include "shell/MapChildFrame.h"
+#include "shell/ProgressAfterWait.h"
 #include "pages/CChildFrame3.h"
 #include "pages/CChildFrame5.h"
 #include "pages/CChildFrame6.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 using namespace shell;
@@ -339,23 +341,35 @@ void CMainFrame::OpenItem(int id)
     if (!app || id <= 0)
         return;
     const ItemKind kind = ItemKindOfId(id);
-    ItemRow row = kind == ItemKind::Map ? m_library.ReadMapRow(id) : m_library.ReadTaggedRow(id);
+    // A large map's text is read apart while the windows are drawn, and its open is told of
+    // once it lasts, until the map is drawn.
+    std::optional<shell::ProgressAfterWait> wait;
+    if (kind == ItemKind::Map && m_library.MapTextBytes(id) >= MapChildFrame::kReadApartBytes)
+        wait.emplace(Gbk("打开"), Gbk("正在打开..."));
+    ItemRow row;
+    if (wait)
+        wait->RunApart(nullptr, [&](shell::WorkerWait&) { row = m_library.ReadMapRow(id); }, MapChildFrame::kTextTakenAt);
+    else
+        row = kind == ItemKind::Map ? m_library.ReadMapRow(id) : m_library.ReadTaggedRow(id);
     // A row or text that cannot be read opens no empty item in its place (a save would store
     // that over it); the user is told why. A map row made without a text opens empty under its
     // id; one whose text is gone while its plain text remains is damaged.
     CString cause;
-    if (row.error == 0 && !row.found)
+    if (row.error == 0 && !row.found) {
+        wait.reset();
         return ItemGone(*this, m_bars);
+    }
     if (row.error != 0)
         cause = store::StoreWriteFailureText(row.error);
     else if (row.content.IsEmpty() && (kind != ItemKind::Map || m_library.MapTextLost(id)))
         cause.Format(Gbk("资料库中没有保存“%s”的内容.").GetString(), row.name.GetString());
     if (!cause.IsEmpty()) {
+        wait.reset();
         ShowMessageBox(m_hWnd, ItemKindWord(id) + Gbk("无法打开: ") + cause, Gbk("错误"), MB_ICONERROR, CString());
         return;
     }
     const int opens = kind == ItemKind::Map ? 0 : kind == ItemKind::Document ? 1 : 2;
-    app->NewMapTabWithText(id, row.name, std::move(row.content), opens);
+    app->NewMapTabWithText(id, row.name, std::move(row.content), opens, wait ? &*wait : nullptr);
 }
 
 bool CMainFrame::IsNewItemId(int id) const { return m_newItemIds.count(id) > 0; }
@@ -480,7 +494,8 @@ bool CMainFrame::OnNewMap(MapChildFrame* frame)
     return true;
 }
 
-bool CMainFrame::OnOpenMap(MapChildFrame* frame, int id, const CString& name, const CString& xml, bool fromRow)
+bool CMainFrame::OnOpenMap(MapChildFrame* frame, int id, const CString& name, const CString& xml, bool fromRow,
+                           shell::ProgressAfterWait* wait)
 {
     const CString shown = name.IsEmpty() ? MapChildFrame::DefaultName() : name;
     const CString title = fromRow ? CString(" ") + CutName(shown, kMaxOpenedNameBytes) + " "
@@ -488,9 +503,16 @@ bool CMainFrame::OnOpenMap(MapChildFrame* frame, int id, const CString& name, co
     if (!Register(frame, id, shown, title))
         return false;
     frame->SetDataFolder(m_dataFolder);
-    frame->Document().SetLibrary(m_library.Name());
-    if (!xml.IsEmpty() && !frame->Document().LoadMapXmlText(xml))
+    CMapDocument& doc = frame->Document();
+    doc.SetLibrary(m_library.Name());
+    const bool read = xml.IsEmpty() || (wait ? frame->ReadApart(*wait, [&] { return doc.LoadMapXmlText(xml); })
+                                             : doc.LoadMapXmlText(xml));
+    if (!read) {
+        // The salvage tells what it could not read: no progress window stands over it.
+        if (wait)
+            wait->Close();
         ShowSalvagedMap(frame, xml);
+    }
     // The autosave file names the stored item, so that a crash does not part the map from it.
     if (const ItemDate row = fromRow ? m_library.ReadMapDate(id) : ItemDate(); row.found)
         frame->Document().StoredAs = CMapDocument::LibraryItem{id, shown, row.date};

@@ -24,6 +24,7 @@
 #include <vector>
 
 namespace shell {
+class ProgressAfterWait;
 class ShellServices;
 class ShellPageLibrary;
 }
@@ -135,7 +136,9 @@ public:
     // tab. A new item takes a fresh id of its kind; an opened one keeps `id`. False (and the
     // child destroyed) when the child cannot be registered.
     bool OnNewMap(MapChildFrame* frame);
-    bool OnOpenMap(MapChildFrame* frame, int id, const CString& name, const CString& xml, bool fromRow);
+    // With `wait`, the text is read into the map on a thread of its own (see MapChildFrame).
+    bool OnOpenMap(MapChildFrame* frame, int id, const CString& name, const CString& xml, bool fromRow,
+                   shell::ProgressAfterWait* wait = nullptr);
     // A new map just read from an autosave file whose text names the library item it was stored
     // as: the map goes back to that item when the file was written for this library, the row is
     // still there and no tab shows it; else it stays a new map.

@@ -12,13 +12,13 @@
 #include "sidebars/PropertyBarView.h"
 #include "shell/SideBarHost.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
-class CProgressWnd;
-
 namespace shell {
 class MapFrameHost;
+class ProgressAfterWait;
 class SideBars;
 }
 
@@ -62,6 +62,22 @@ public:
     void BeginPlaceImageElement();
     // A double-clicked node's attachment of kind 4: the bottom bar shows the node's pages.
     void ShowNodeInBottomBar(const CString& title, const CString& code);
+
+    // A large map read while a wait is told of (shell::ProgressAfterWait), and where the wait's
+    // bar stands after each step: the stored text taken from the library, the map made from a
+    // text or a file, the map laid out.
+    static constexpr int kTextTakenAt = 25;
+    // A stored map text of this many bytes or more (some ten thousand nodes) is read, laid out
+    // and drawn so; a smaller one takes a few milliseconds on the window thread.
+    static constexpr std::int64_t kReadApartBytes = 1 << 20;
+    static constexpr int kMapReadAt = 60;
+    static constexpr int kLaidOutAt = 90;
+    // Runs `read` (a text or file read into the map) on a thread of its own while the windows
+    // are drawn, this frame's once it is over; its result.
+    bool ReadApart(shell::ProgressAfterWait& wait, const std::function<bool()>& read);
+    // The map just read is laid out on a thread of its own, then drawn and put on the screen;
+    // the wait's window goes then.
+    void DrawReadMap(shell::ProgressAfterWait& wait);
 
     // The map commands of the frame's menu (MapChildFrameCommands.cpp); the view is offered every
     // command first.
@@ -122,10 +138,6 @@ private:
     static constexpr int kInsertUpperSibling = 3;
     void InsertThroughView(int kind, const CString* title);
     void Import(UINT id);
-    // Runs `read` (a map file read into the document) on a thread of its own while the windows
-    // are drawn, this frame's once it is read; past half a second a progress window shows,
-    // which is handed back for the caller to close once the map is drawn (null when none showed).
-    std::unique_ptr<CProgressWnd> ReadApart(const std::function<void()>& read);
     void ExportFile(UINT id);
     void ExportPicture(bool pdf);
     // The picture format (the filter's index: 1 BMP, 2 JPEG, 3 PNG, 4 GIF) a typed path asks for,

@@ -3,7 +3,6 @@
 // the question before a modified map closes. Every command that changes the map commits it.
 #include "shell/MapChildFrame.h"
 
-#include "controls/CProgressWnd.h"
 #include "controls/GetFileNameError.h"
 #include "mapdoc/FreeMindFormat.h"
 #include "mapdoc/MapPlainText.h"
@@ -11,14 +10,15 @@
 #include "mapdoc/MpxFormat.h"
 #include "mapview/ViewCommands.h"
 #include "platform/controls/MessageBox.h"
-#include "platform/base/Clock.h"
 #include "platform/base/CodePage.h"
 #include "platform/mfc/CCmdUI.h"
 #include "platform/mfc/CFileDialog.h"
+#include "platform/window/WinUser.h"
 #include "shell/MapFrameHost.h"
 #include "shell/MapFrameIds.h"
 #include "shell/ShellIds.h"
 #include "shell/ShellMessageBox.h"
+#include "shell/ProgressAfterWait.h"
 #include "shell/WindowThreadMapHost.h"
 #include "shell/WorkerWait.h"
 
@@ -337,30 +337,29 @@ void MapChildFrame::Import(UINT id)
     m_errorReported = false;
     bool read = false;
     CString cause;  // why the reader refused the file, when it says
-    // A map file is read into the document apart, while the windows are drawn; the text import
-    // goes through the view.
-    std::unique_ptr<CProgressWnd> progress;
+    // A map file is read into the document apart, while the windows are drawn, and told of once
+    // it lasts; the text import goes through the view.
+    shell::ProgressAfterWait wait(Gbk("导入"), Gbk("正在导入..."));
     if (id == shell::ID_MAP_IMPORT_TEXT) {
         read = m_view.Canvas().ImportTabText(path);
     } else {
-        progress = ReadApart([&] {
+        read = ReadApart(wait, [&] {
             switch (id) {
-            case shell::ID_MAP_IMPORT_TMAP: read = doc.LoadMapXmlFile(path); break;
-            case shell::ID_MAP_IMPORT_MMAP: read = MindManagerFormat(doc).LoadMindManagerFile(path); break;
-            case shell::ID_MAP_IMPORT_MM: read = FreeMindFormat(doc).LoadFreeMindFile(path); break;
+            case shell::ID_MAP_IMPORT_TMAP: return doc.LoadMapXmlFile(path);
+            case shell::ID_MAP_IMPORT_MMAP: return MindManagerFormat(doc).LoadMindManagerFile(path);
+            case shell::ID_MAP_IMPORT_MM: return FreeMindFormat(doc).LoadFreeMindFile(path);
             case shell::ID_MAP_IMPORT_MPX: {
                 MpxFormat mpx(doc);
-                read = mpx.ImportMpx(path);
+                const bool done = mpx.ImportMpx(path);
                 cause = mpx.Failure();
-                break;
+                return done;
             }
-            default: break;
+            default: return false;
             }
         });
     }
     if (!read) {
-        if (progress)
-            progress->DestroyWindow();
+        wait.Close();
         doc.NewMap();
         doc.LoadMapXmlText(before);
         doc.Modified = modified;
@@ -373,44 +372,37 @@ void MapChildFrame::Import(UINT id)
     // Titles read from another format are drawn in their style's colour; the nodes keep it as
     // their text colour, so the map looks the same after an undo or when it is opened again.
     doc.TakeTextColorsFromTitles();
-    // The map read is drawn while its undo step's text is printed: drawing only lays it out.
-    doc.CommitChangeWhile(0, [&] {
-        m_view.Invalidate(FALSE);
-        m_view.UpdateWindow();
-    });
-    if (progress)
-        progress->DestroyWindow();
+    // The map read is laid out and drawn while its undo step's text is printed: drawing only
+    // reads it.
+    doc.CommitChangeWhile(0, [&] { DrawReadMap(wait); });
 }
 
-std::unique_ptr<CProgressWnd> MapChildFrame::ReadApart(const std::function<void()>& read)
+bool MapChildFrame::ReadApart(shell::ProgressAfterWait& wait, const std::function<bool()>& read)
 {
-    // A read that lasts is told of: past half a second a progress window shows, its bar moving.
-    constexpr ULONGLONG kProgressAfterMs = 500;
-    constexpr int kBarEnd = 100;
-    std::unique_ptr<CProgressWnd> progress;
-    const ULONGLONG start = ::GetTickCount64();
-    shell::WorkerWait wait(GetSafeHwnd());
-    wait.Run(
-        [&] {
-            const shell::WindowThreadMapHost host(Document(), m_view.Canvas(), wait);
-            read();
+    bool done = false;
+    wait.RunApart(
+        GetSafeHwnd(),
+        [&](shell::WorkerWait& worker) {
+            const shell::WindowThreadMapHost host(Document(), m_view.Canvas(), worker);
+            done = read();
         },
-        [&] {
-            const ULONGLONG elapsed = ::GetTickCount64() - start;
-            if (!progress && elapsed >= kProgressAfterMs) {
-                progress = std::make_unique<CProgressWnd>();
-                if (!progress->Create(nullptr, Gbk("导入"))) {
-                    progress.reset();
-                    return;
-                }
-                progress->SetRange(0, kBarEnd, 1);
-                progress->SetText("%s", Gbk("正在导入...").GetString());
-                progress->UpdateWindow();
-            }
-            if (progress)
-                progress->CreepThrough(0, kBarEnd, elapsed);
-        });
-    return progress;
+        kMapReadAt);
+    return done;
+}
+
+void MapChildFrame::DrawReadMap(shell::ProgressAfterWait& wait)
+{
+    MapCanvas& canvas = m_view.Canvas();
+    RECT client{};
+    ::GetClientRect(canvas.Window(), &client);
+    const SIZE size{client.right - client.left, client.bottom - client.top};
+    const POINT scroll = canvas.ScrollPosition();
+    wait.RunApart(GetSafeHwnd(), [&](shell::WorkerWait&) { canvas.LayOutAhead(size, scroll); }, kLaidOutAt);
+    wait.Reached(kLaidOutAt);
+    m_view.Invalidate(FALSE);
+    m_view.UpdateWindow();
+    window::PresentChangesNow();
+    wait.Close();
 }
 
 void MapChildFrame::ExportFile(UINT id)

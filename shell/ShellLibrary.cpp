@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -174,6 +176,18 @@ bool ShellLibrary::MapTextLost(int id) const
     const bool lost = q.get_int("select exists(select 1 from sinfo where sid = ? and length(stag) > 0)", {id}) > 0;
     q.release_result();
     return lost;
+}
+
+std::int64_t ShellLibrary::MapTextBytes(int id) const
+{
+    store::SharedConnectionScope kept(m_store);
+    Database db(m_path.c_str());
+    Query q(db);
+    std::int64_t rowid = 0;
+    if (q.get_result("select rowid from sinfo where sid = ?", {id}) && q.next_row())
+        rowid = q.column_int64(0);
+    q.release_result();
+    return rowid > 0 ? std::max<std::int64_t>(0, q.value_bytes("sinfo", "sxml", rowid)) : 0;
 }
 
 ItemRow ShellLibrary::ReadMapRow(int id) const { return ReadItemRow(id, "sxml"); }

@@ -9,6 +9,7 @@
 #include "store/StoreConnection.h"
 #include "store/StoreProblem.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -67,6 +68,8 @@ public:
     ItemRow ReadMapRow(int id) const;        // sname, sxml
     ItemRow ReadTaggedRow(int id) const;     // sname, stag (documents and tables)
     ItemDate ReadMapDate(int id) const;      // sname, sdate
+    // The bytes of a map row's text, known without reading it (0 without the row or a text).
+    std::int64_t MapTextBytes(int id) const;
     // Whether a map row without a text held a map once: its plain text, which every save writes
     // beside the map's text, is still there. A row made without a text (a map named on the
     // calendar page) has none.

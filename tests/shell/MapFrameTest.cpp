@@ -582,39 +582,6 @@ TEST_F(MapFrame, ClosingAModifiedMapAsksFirst)
     EXPECT_EQ(Map(), nullptr);
 }
 
-namespace {
-
-// The program's clock as a read that lasts sees it: armed, each reading on the test's thread is
-// 600 ms after the one before, and `read` is called with it; disarmed, the clock goes on from
-// where it got to. The clock it replaces comes back when it goes.
-class LastingClock : public ticks::Source {
-public:
-    LastingClock() : m_was(ticks::Current()), m_thread(std::this_thread::get_id()) { ticks::Install(this); }
-    ~LastingClock() override { ticks::Install(&m_was); }
-    LastingClock(const LastingClock&) = delete;
-    LastingClock& operator=(const LastingClock&) = delete;
-    void Arm(std::function<void()> read) { m_read = std::move(read); }
-    void Disarm() { m_read = nullptr; }
-
-    std::uint64_t NowMs() override
-    {
-        if (std::this_thread::get_id() == m_thread && m_read) {
-            m_ahead += 600;
-            m_read();
-        }
-        return m_was.NowMs() + m_ahead;
-    }
-    void SleepMs(std::uint64_t milliseconds) override { m_was.SleepMs(milliseconds); }
-
-private:
-    ticks::Source& m_was;
-    const std::thread::id m_thread;
-    std::atomic<std::uint64_t> m_ahead{0};
-    std::function<void()> m_read;
-};
-
-} // namespace
-
 // An import whose read lasts past half a second shows the program's progress window in its
 // words, and the windows are painted while the file is read: a window beside the program and the
 // main window are, the map's own view only once the map is read, when it shows the map.

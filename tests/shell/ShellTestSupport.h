@@ -4,6 +4,7 @@
 // box is replaced by a script that answers and records; the application object starts on the
 // headless back end.
 #include "platform/backend/HeadlessBackend.h"
+#include "platform/base/Clock.h"
 #include "platform/base/CString.h"
 #include "shell/CBRELLIXApp.h"
 #include "shell/CMainFrame.h"
@@ -12,11 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -204,6 +208,35 @@ public:
 
 private:
     std::vector<HWND> m_windows;
+};
+
+// The program's clock as a read that lasts sees it: armed, each reading on the test's thread is
+// 600 ms after the one before, and `read` is called with it; disarmed, the clock goes on from
+// where it got to. The clock it replaces comes back when it goes.
+class LastingClock : public ticks::Source {
+public:
+    LastingClock() : m_was(ticks::Current()), m_thread(std::this_thread::get_id()) { ticks::Install(this); }
+    ~LastingClock() override { ticks::Install(&m_was); }
+    LastingClock(const LastingClock&) = delete;
+    LastingClock& operator=(const LastingClock&) = delete;
+    void Arm(std::function<void()> read) { m_read = std::move(read); }
+    void Disarm() { m_read = nullptr; }
+
+    std::uint64_t NowMs() override
+    {
+        if (std::this_thread::get_id() == m_thread && m_read) {
+            m_ahead += 600;
+            m_read();
+        }
+        return m_was.NowMs() + m_ahead;
+    }
+    void SleepMs(std::uint64_t milliseconds) override { m_was.SleepMs(milliseconds); }
+
+private:
+    ticks::Source& m_was;
+    const std::thread::id m_thread;
+    std::atomic<std::uint64_t> m_ahead{0};
+    std::function<void()> m_read;
 };
 
 // The program's progress window (CProgressWnd), when one is shown.
