@@ -80,6 +80,9 @@ function(brellix_suite_tests target)
     string(APPEND cases " [==[${item}]==]")
   endforeach()
   set(settings ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_settings.cmake)
+  set(names ${CMAKE_CURRENT_BINARY_DIR}/${target}_cases.txt)
+  set_property(GLOBAL APPEND PROPERTY BRELLIX_CASE_FOLDERS ${S_FOLDER})
+  set_property(GLOBAL APPEND PROPERTY BRELLIX_CASE_NAMES_${S_FOLDER} ${names})
   file(GENERATE OUTPUT ${settings} CONTENT
 "# The settings of ${target}'s tests: cmake/BrellixSuites.cmake registers them.
 set(brellix_program [==[$<TARGET_FILE:${target}>]==])
@@ -92,10 +95,35 @@ set(brellix_cases${cases})
 set(brellix_properties [===[${properties}]===])
 set(brellix_costs [==[${PROJECT_SOURCE_DIR}/tests/schedule/${S_FOLDER}.cases]==])
 set(brellix_listing [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
+set(brellix_names [==[${names}]==])
 set(brellix_settings [==[${settings}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/BrellixSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${settings})
+endfunction()
+
+# brellix_schedule_checks([LABELS <labels...>]): for each folder whose test programs are
+# registered by now and which has a costs file (tests/schedule/<folder>.cases), the test
+# "<folder>.ScheduledCasesExist": every case the file gives seconds for is a case of one of the
+# folder's programs (cmake/BrellixScheduleCheck.cmake). The costs are looked up by the names the
+# programs list, so a line left behind by a renamed or removed case is otherwise never noticed.
+function(brellix_schedule_checks)
+  cmake_parse_arguments(C "" "" "LABELS" ${ARGN})
+  get_property(folders GLOBAL PROPERTY BRELLIX_CASE_FOLDERS)
+  list(REMOVE_DUPLICATES folders)
+  foreach(folder IN LISTS folders)
+    set(costs ${PROJECT_SOURCE_DIR}/tests/schedule/${folder}.cases)
+    if(NOT EXISTS ${costs})
+      continue()
+    endif()
+    get_property(names GLOBAL PROPERTY BRELLIX_CASE_NAMES_${folder})
+    list(JOIN names "|" names)
+    add_test(NAME ${folder}.ScheduledCasesExist
+      COMMAND ${CMAKE_COMMAND} -Dcosts=${costs} -Dnames=${names} -P ${PROJECT_SOURCE_DIR}/cmake/BrellixScheduleCheck.cmake)
+    if(C_LABELS)
+      set_tests_properties(${folder}.ScheduledCasesExist PROPERTIES LABELS "${C_LABELS}")
+    endif()
+  endforeach()
 endfunction()
 
 # Unity builds (-DBRELLIX_UNITY=ON, which ./test sets): each library compiles its sources in

@@ -25,6 +25,8 @@
 #   brellix_properties  the text of the test properties every test of the program carries
 #   brellix_costs       the file of case costs (may be missing)
 #   brellix_listing     where the registration is kept between runs
+#   brellix_names       where the names of all the program's cases are written, one a line
+#                       (for the test that checks the costs file, brellix_schedule_checks)
 #   brellix_settings    the including file (a change to it lists the cases again)
 
 # The seconds a part may take before it is cut, in the units of the costs file (a whole run
@@ -203,6 +205,7 @@ function(brellix_list_suites)
   string(REPLACE "\n" ";" lines "${output}")
   set(suites "")
   set(suite "")
+  set(names "")
   foreach(line IN LISTS lines)
     if(line MATCHES "^([^ ]+)\\.$")
       set(suite ${CMAKE_MATCH_1})
@@ -211,6 +214,7 @@ function(brellix_list_suites)
       set(disabled_${suite} TRUE)
     elseif(line MATCHES "^  ([^ ]+)$" AND NOT suite STREQUAL "")
       set(case ${CMAKE_MATCH_1})
+      string(APPEND names "${suite}.${case}\n")
       # Disabled cases run only when asked for by hand (or by another case).
       if(suite MATCHES "^DISABLED_" OR case MATCHES "^DISABLED_")
         continue()
@@ -238,9 +242,11 @@ function(brellix_list_suites)
     brellix_write_suite(${suite})
   endforeach()
   file(RENAME "${brellix_listing}.new" "${brellix_listing}")
+  file(WRITE "${brellix_names}" "${names}")
 endfunction()
 
 if(NOT EXISTS "${brellix_listing}"
+   OR NOT EXISTS "${brellix_names}"
    OR "${brellix_program}" IS_NEWER_THAN "${brellix_listing}"
    OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${brellix_listing}"
    OR (EXISTS "${brellix_costs}" AND "${brellix_costs}" IS_NEWER_THAN "${brellix_listing}")

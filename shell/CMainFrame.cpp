@@ -144,15 +144,6 @@ shell::LeftBarFactory& DefaultLeftBarFactory()
 
 CMainFrame::CMainFrame() : m_leftBarFactory(DefaultLeftBarFactory() ? DefaultLeftBarFactory() : MakeNavigationBar) {}
 
-CString CMainFrame::ItemKindWord(int id)
-{
-    switch (ItemKindOfId(id)) {
-    case ItemKind::Document: return Gbk("文档");
-    case ItemKind::Table: return Gbk("表格");
-    default: return Gbk("导图");
-    }
-}
-
 CTextDataBase* CMainFrame::LibraryPane() const { return DockedBars() ? DockedBars()->Library() : nullptr; }
 
 void CMainFrame::SetDefaultLeftBarFactory(shell::LeftBarFactory factory) { DefaultLeftBarFactory() = std::move(factory); }
@@ -617,18 +608,17 @@ void CMainFrame::SaveItemAs(int kind)
     // A title still being typed is part of the item the dialog names and the save stores.
     CMDIChildWnd* active = ActiveChild();
     EndEditing(active);
-    if (kind < 10) {
-        m_saveAsName.Empty();
-    } else {
+    CString saveAsName;  // empty for a save in place
+    if (kind >= 10) {
         CSaveAsDlg dialog(this);
         if (dialog.DoModal() != IDOK || dialog.m_strText.IsEmpty())
             return;
-        m_saveAsName = dialog.m_strText;
+        saveAsName = dialog.m_strText;
         active = ActiveChild();
     }
     const pages::ItemFrame* item = ItemOf(active);
     if (item && item->SaveKind() == kind % 10)
-        m_saver.Save(active, m_saveAsName);
+        m_saver.Save(active, saveAsName);
 }
 
 void CMainFrame::EndEditing(CWnd* frame)
@@ -931,16 +921,21 @@ LRESULT CMainFrame::OnTreeRenamed(WPARAM item, LPARAM)
     const CString name = m_bars->ItemText(handle);
     if (name == open->Name())
         return 1;
-    open->SetName(name);
-    const int tab = FindTab(&open->View());
-    if (tab < 0)
-        return 1;
-    SetTabText(tab, CString("  ") + name + "  ");
-    // A map with unsaved edits keeps its mark: the tab shows it, and only a first change puts
-    // it back.
-    if (open->IsModified())
-        MarkTabModified(&open->View());
+    ShowItemName(*open, name);
     return 1;
+}
+
+void CMainFrame::ShowItemName(pages::ItemFrame& item, const CString& name)
+{
+    item.SetName(name);
+    const int tab = FindTab(&item.View());
+    if (tab < 0)
+        return;
+    SetTabText(tab, CString("  ") + name + "  ");
+    // An item with changes that are not stored keeps its mark: the tab shows it, and only a first
+    // change would put it back.
+    if (item.IsModified())
+        MarkTabModified(&item.View());
 }
 
 LRESULT CMainFrame::OnTreeFolderAdded(WPARAM parent, LPARAM item)

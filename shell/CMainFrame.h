@@ -11,6 +11,7 @@
 #include "platform/mfc/CToolBar.h"
 #include "shell/CMDIClient.h"
 #include "shell/ItemSaver.h"
+#include "shell/ItemSaverHost.h"
 #include "shell/MapFrameHost.h"
 #include "shell/ShellLibrary.h"
 #include "shell/ShellIds.h"
@@ -39,8 +40,9 @@ class ItemFrame;
 
 // The main frame is also what the map, document and tool-page windows reach among their parents
 // (shell::MapFrameHost, pages::PageHost): their views register with it, mark their tabs and
-// remove them. It reads and writes an open library item through pages::ItemFrame.
-class CMainFrame : public CTabMDIFrameWnd, public shell::MapFrameHost {
+// remove them. It reads and writes an open library item through pages::ItemFrame, and saves it
+// through its ItemSaver, to which it is the shell::ItemSaverHost.
+class CMainFrame : public CTabMDIFrameWnd, public shell::MapFrameHost, private shell::ItemSaverHost {
     DECLARE_DYNCREATE(CMainFrame)
 public:
     CMainFrame();
@@ -50,13 +52,12 @@ public:
     int m_stickyMode = 0;
     int m_rightBarShown = 0;
     int m_bottomBarShown = 0;
-    CString m_saveAsName;           // empty for a plain save; the typed name for a new name
     CWnd* m_pCurrentView = nullptr;  // the view whose window was created last
     CString m_dataFolder;
     std::vector<CString> m_noteStrings;  // a sticky note's item texts on their way into a map
 
     // ---- the frame's parts and collaborators --------------------------------------------------
-    shell::ShellLibrary& Library() { return m_library; }
+    shell::ShellLibrary& Library() override { return m_library; }
     void SetLibrary(shell::ShellLibrary library) { m_library = std::move(library); }
     // The side bars the frame's requests go to: the docked bars made with the window, or what a
     // test puts in their place (null puts the docked bars back). Valid once the window exists.
@@ -83,16 +84,12 @@ public:
     CCustomTabCtrl& TabStrip() { return m_tabCtrl; }
     int TabStripHeight() const;
     CString TabText(int index) const;
-    // Sets a tab's text, cut to what a tab holds at a whole character.
-    void SetTabText(int index, const CString& text);
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
     // ---- item lists -----------------------------------------------------------------------------
     CMDIChildWnd* FindFrameBySid(int id) const;
-    int GetChildFrameId(CMDIChildWnd* frame) const;
-    // The id of an open child in the frame's list, and of the item it shows (its id text).
-    void SetItemIdOfFrame(CMDIChildWnd* frame, int newId);
+    int GetChildFrameId(CMDIChildWnd* frame) const override;
     BOOL IsAnyMapOpen() const;
     // Whether an open map holds so many nodes that the heap's kept blocks serve it.
     bool IsLargeMapOpen() const;
@@ -101,15 +98,7 @@ public:
     int ItemIdAt(int index) const { return m_itemIds.at(static_cast<size_t>(index)); }
     // A new id for an item of `kind` from the library's counters; 0 when none was given out. The
     // item counts as new (its save inserts a row and writes over none) until it is first saved.
-    int FreshId(shell::ItemKind kind);
-    bool IsNewItemId(int id) const;
-    // The item of `id` was saved: it is new no longer.
-    void ForgetNewItemId(int id);
-    // The library pane of the left bar: it owns the library's rows, gives out item ids, checks
-    // names and saves items. Null only for a left bar made without one.
-    CTextDataBase* LibraryPane() const;
-    // What the user calls an item of the kind of `id`.
-    static CString ItemKindWord(int id);
+    int FreshId(shell::ItemKind kind) override;
 
     // ---- the store replaced under the program ---------------------------------------------------
     // An open item's row as it is now: taken before the store is replaced (a restore).
@@ -127,7 +116,7 @@ public:
     // Whether the store's row under `id` is no longer the one `item` was opened from (another
     // item's, or gone) since the store was replaced; `now`, when given, receives that row. False
     // for an item open from the store in use.
-    bool RowReplacedUnder(const pages::ItemFrame& item, int id, shell::ItemDate* now = nullptr) const;
+    bool RowReplacedUnder(const pages::ItemFrame& item, int id, shell::ItemDate* now = nullptr) const override;
 
     // ---- opening ---------------------------------------------------------------------------------
     void OpenOrActivateItem(int id);
@@ -221,6 +210,18 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // ---- what the item saver asks (shell::ItemSaverHost) ------------------------------------------
+    CWnd& MainWindow() override { return *this; }
+    // The id of an open child in the frame's list, and of the item it shows (its id text).
+    void SetItemIdOfFrame(CMDIChildWnd* frame, int newId) override;
+    bool IsNewItemId(int id) const override;
+    // The item of `id` was saved: it is new no longer.
+    void ForgetNewItemId(int id) override;
+    // The library pane of the left bar: it owns the library's rows, gives out item ids, checks
+    // names and saves items. Null only for a left bar made without one.
+    CTextDataBase* LibraryPane() const override;
+    void ShowItemName(pages::ItemFrame& item, const CString& name) override;
+
     bool Register(CMDIChildWnd* frame, int id, const CString& name, const CString& tabTitle);
     // Once a large stored map has changed, the library reads its node-search rows on a thread
     // of its own, so that the map's first save need not read them.
@@ -231,6 +232,8 @@ private:
     void WarnStoredTextUnread(pages::ItemFrame& item, int id, const CString& cause);
     void ToggleBar(CControlBar& bar);
     void SetTabStripHeight(int height);
+    // Sets a tab's text, cut to what a tab holds at a whole character.
+    void SetTabText(int index, const CString& text);
     // The active child, or null.
     CMDIChildWnd* ActiveChild() const;
     // The open calendar page's view, or null.

@@ -1,7 +1,9 @@
 #include "shell/ShellMessageBox.h"
 
 #include "controls/StoreMessageBoxAdapter.h"
+#include "platform/base/CodePage.h"
 #include "platform/controls/MessageBox.h"
+#include "shell/ShellIds.h"
 
 namespace shell {
 
@@ -17,6 +19,15 @@ int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT
         return host->XMessageBox(owner, text, caption, style, params);
     StoreMessageBoxAdapter program;
     return program.XMessageBox(owner, text, caption, style, params);
+}
+
+CString ItemKindWord(int id)
+{
+    switch (ItemKindOfId(id)) {
+    case ItemKind::Document: return Gbk("文档");
+    case ItemKind::Table: return Gbk("表格");
+    default: return Gbk("导图");
+    }
 }
 
 } // namespace shell

@@ -26,8 +26,6 @@ namespace shell {
 
 namespace {
 
-constexpr UINT kWarningStyle = 0x20000030;
-
 ShellServices::StickyNotesRunner& DefaultNotesRunner()
 {
     static ShellServices::StickyNotesRunner runner;

@@ -38,10 +38,11 @@ public:
     virtual void BuildNodeProperties(LPARAM selection) = 0;
     virtual void ShowMapProperties(int mapId, bool loadRow) = 0;
     virtual void SaveBottomBarPages() = 0;
-    // A map was saved under `newId` (its id before the save: `oldId`): the bottom bar writes the
-    // pages it shows, and when the map became a new item its node pages are copied to it and the
-    // bar shows them under the new id. `oldId` 0: the map had no pages of its own to take along
-    // (the row under its id was another item's after a restore).
+    // A map was saved under `newId` (its id before the save: `oldId`): when the map became a new
+    // item, whose row took copies of its node pages along, the bottom bar shows them under the new
+    // id; then it writes the pages it shows. `oldId` 0: the map had no pages of its own to take
+    // along (the row under its id was another item's after a restore); the bar then shows the
+    // (empty) pages kept under the new row.
     virtual void MapSaved(int oldId, int newId) = 0;
     // Every editor open in the bars ends as Return would end it: the library tree's rename, a
     // value being typed in the right bar, a cell of the bottom bar's table.

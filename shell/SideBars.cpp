@@ -7,7 +7,6 @@
 #include "sidebars/CMyBarLeft.h"
 #include "shell/CMainFrame.h"
 #include "shell/MapChildFrame.h"
-#include "shell/ShellMessageBox.h"
 #include "imaging/CxImage.h"
 #include "shell/MapFrameIds.h"
 #include "sidebars/CMyBarBottom.h"
@@ -320,23 +319,18 @@ void SideBars::SaveBottomBarPages()
 
 void SideBars::MapSaved(int oldId, int newId)
 {
-    if (m_bottomContent)
-        m_bottomContent->SaveAll();
-    if (oldId <= 0 || oldId == newId) {
-        // A map whose pages had no key (its id another item's after a restore) now has a row of
-        // its own: the bar shows the (empty) pages kept under it.
-        if (MapChildFrame* map = ActiveMap(); map && m_bottomContent && BottomBarWanted())
-            ShowSelectedNode(*map, true);
+    if (!m_bottomContent)
         return;
-    }
-    if (!CMyBarBottom::CopyMapPages(oldId, newId)) {
-        shell::ShowMessageBox(m_frame ? m_frame->GetSafeHwnd() : nullptr,
-                              Gbk("导图已保存, 但节点的文字、表格、图像和文件没有复制到新的导图, 仍在原来的导图中."),
-                              Gbk("错误"), MB_ICONERROR, CString());
-        return;
-    }
-    if (m_bottomContent)
+    // The node pages went with the new item's row: what the bar shows of them, and what was
+    // typed into them while the save ran, is the new item's.
+    if (oldId > 0 && oldId != newId)
         m_bottomContent->MapRenumbered(oldId, newId);
+    m_bottomContent->SaveAll();
+    // A map whose pages had no key (its id another item's after a restore) now has a row of its
+    // own: the bar shows the (empty) pages kept under it.
+    if (oldId <= 0)
+        if (MapChildFrame* map = ActiveMap(); map && BottomBarWanted())
+            ShowSelectedNode(*map, true);
 }
 
 void SideBars::EndEditing()

@@ -19,7 +19,6 @@
 #include "spreadsheet/FileReach.h"
 #include "store/Database.h"
 #include "store/Query.h"
-#include "store/Transaction.h"
 
 #include <sqlite3.h>
 
@@ -439,29 +438,6 @@ bool CMyBarBottom::SaveAll()
     SaveNodeText();
     SaveNodeTable();
     return true;
-}
-
-bool CMyBarBottom::CopyMapPages(int fromId, int toId)
-{
-    static const char* const kCopies[] = {
-        "insert into yfile(sid, nodeid, yid, ypage, yinfo) select ?, nodeid, yid, ypage, yinfo from yfile "
-        "where sid = ?",
-        "insert into yfile2(sid, nodeid, yid, yinfo) select ?, nodeid, yid, yinfo from yfile2 where sid = ?",
-        "insert into xfile(sid, nodeid, xid, xpage, xtype, xdes, xinfo) select ?, nodeid, xid, xpage, xtype, "
-        "xdes, xinfo from xfile where sid = ?",
-        "insert into xfile2(sid, nodeid, xid, xname, xsize, xdate, xinfo) select ?, nodeid, xid, xname, xsize, "
-        "xdate, xinfo from xfile2 where sid = ?",
-    };
-    Database db(store::kStoreFileName);
-    Query q(db);
-    Transaction transaction(q);
-    if (!transaction.Open())
-        return false;
-    for (const char* copy : kCopies) {
-        if (!q.execute(copy, {static_cast<long long>(toId), static_cast<long long>(fromId)}))
-            return false;
-    }
-    return transaction.Commit();
 }
 
 void CMyBarBottom::MapRenumbered(int fromId, int toId)

@@ -77,10 +77,6 @@ public:
     void SelectPage(int page);
     int CurrentPage() const { return m_tabs.GetCurSel(); }
 
-    // The node pages of map `fromId` (text, table, pictures, files) copied to map `toId`, which
-    // was saved from it as a new item; the old item keeps its own. All or nothing: false when the
-    // store refused the copy.
-    static bool CopyMapPages(int fromId, int toId);
     // The map shown as `fromId` is now item `toId`: a node of it is shown under the new id.
     void MapRenumbered(int fromId, int toId);
 

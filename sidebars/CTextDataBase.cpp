@@ -1017,6 +1017,8 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save, const SaveHandover& ha
             if (cacheKib < rowWrites->cacheKib) q.execute(CacheSizePragma(-rowWrites->cacheKib).GetString());
             if (!WriteNodeRows(q, save.id, *rowWrites)) return failed(q, SaveOutcome::Stage::Write);
         }
+        if (save.pagesFrom > 0 && !CopyNodePages(q, save.pagesFrom, save.id))
+            return failed(q, SaveOutcome::Stage::Write);
         if (!transaction.Commit())
             return SaveOutcome{SaveOutcome::Stage::Commit,
                                transaction.CommitFailure() != 0 ? transaction.CommitFailure() : kGenericFailure};

@@ -54,6 +54,9 @@ struct ItemSave {
     // An item that has no row yet: its row is inserted, and a row the store already holds under
     // its id belongs to another item and is never written over (the save ends as a clash).
     bool newItem = false;
+    // When not 0: the map this one was saved from as a new item, whose node pages are copied to
+    // it in the transaction that writes its row (both or neither are stored).
+    int pagesFrom = 0;
     // Called about every 100 ms while the save waits for another connection's lock.
     std::function<void(int waitedMs)> lockWait;
 };

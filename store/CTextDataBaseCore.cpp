@@ -295,6 +295,21 @@ bool CTextDataBaseCore::DeleteOrphanMapRows(Query& q)
     return true;
 }
 
+bool CTextDataBaseCore::CopyNodePages(Query& q, int fromSid, int toSid)
+{
+    static constexpr const char* kCopies[] = {
+        "insert into yfile(sid, nodeid, yid, ypage, yinfo) select ?, nodeid, yid, ypage, yinfo from yfile where sid = ?",
+        "insert into yfile2(sid, nodeid, yid, yinfo) select ?, nodeid, yid, yinfo from yfile2 where sid = ?",
+        "insert into xfile(sid, nodeid, xid, xpage, xtype, xdes, xinfo) select ?, nodeid, xid, xpage, xtype, xdes, "
+        "xinfo from xfile where sid = ?",
+        "insert into xfile2(sid, nodeid, xid, xname, xsize, xdate, xinfo) select ?, nodeid, xid, xname, xsize, "
+        "xdate, xinfo from xfile2 where sid = ?",
+    };
+    for (const char* copy : kCopies)
+        if (!q.execute(copy, {static_cast<long long>(toSid), static_cast<long long>(fromSid)})) return false;
+    return true;
+}
+
 void CTextDataBaseCore::OfferBackupRestore()
 {
     if (!PathFileExists(kBackupFileName)) return;

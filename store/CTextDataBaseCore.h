@@ -74,6 +74,10 @@ public:
     static bool DeleteMapRows(Query& q, const std::vector<int>& sids);
     // Deletes the rows of MapRowTables whose id no library row has. False on failure.
     static bool DeleteOrphanMapRows(Query& q);
+    // Run inside the caller's transaction: copies the node pages of map `fromSid` (the texts,
+    // tables, pictures and files of its nodes) to map `toSid`, which was saved from it as a new
+    // item; `fromSid` keeps its own. False when a statement failed.
+    static bool CopyNodePages(Query& q, int fromSid, int toSid);
 
     // One library row: its id, its parent's id, display name, kind (3 root, 1 default
     // folder, 0 folder, 9 map) and list flag. The first row handed over is the root; every

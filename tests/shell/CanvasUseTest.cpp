@@ -4,7 +4,7 @@
 // canvas shows (the pointer is over the left bar then), while a pasted one lands under the
 // pointer; and an insert key with no node selected (a picture is) leaves the map unchanged, with
 // no undo step and no "*".
-#include "ShellTestSupport.h"
+#include "MapInUse.h"
 
 #include "mapdoc/CMapDocument.h"
 #include "mapview/CBlinkThread.h"
@@ -64,23 +64,8 @@ std::string SolidBmp(int width, int height, COLORREF colour)
     return bytes;
 }
 
-class CanvasUse : public ShellTest {
+class CanvasUse : public MapInUse {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        backend.SetScreen(SIZE{1280, 800}, RECT{0, 0, 1280, 800});
-        ASSERT_TRUE(Start());
-        Command(ID_FILE_NEW);
-        Settle();
-        ASSERT_NE(Map(), nullptr);
-        View().SetFocus();
-        Settle();
-    }
-    MapChildFrame* Map() { return Frame().ActiveMapFrame(); }
-    CMapDocument& Doc() { return Map()->Document(); }
-    CChildView& View() { return Map()->View(); }
-    MapCanvas& Canvas() { return View().Canvas(); }
     // The screen's pixels over a client rectangle of the view.
     std::vector<COLORREF> Screen(RECT client)
     {

@@ -177,6 +177,62 @@ TEST_F(ItemTabs, SaveAsMakesANewItemAndLeavesTheOldRow)
     EXPECT_EQ(q.get_int("select sid from sinfo where sname = ?", {G(name.c_str())}), second);
 }
 
+// A stored map saved under a new name takes its node pages along in the transaction that writes
+// its row. A page copy the store refuses (the files, copied last, after the row and the other
+// pages) leaves nothing new beside the old map, whose row and pages stay as they were; once the
+// store takes the copy, the new item holds its row and every page, and the old one keeps its own.
+TEST_F(ItemTabs, SaveAsOfAStoredMapStoresItsRowAndNodePagesTogetherOrNeither)
+{
+    const int old = SavedNewMap("带页的图");
+    const std::string key = std::to_string(old) + ", 1217";
+    PrepareStore({"insert into yfile(sid, nodeid, yinfo) values (" + key + ", 'text')",
+                  "insert into yfile2(sid, nodeid, yinfo) values (" + key + ", 'table')",
+                  "insert into xfile(sid, nodeid, xid, xpage, xtype, xdes, xinfo) values (" + key +
+                      ", 1, 3, 4, 'a.png', x'00')",
+                  "insert into xfile2(sid, nodeid, xid, xname, xsize, xdate, xinfo) values (" + key +
+                      ", 2, 'a.txt', '1', '', x'41')"});
+    const std::string oldXml = Stored("sxml", old);
+    // Every node page table's rows, by map, "yfile:2 yfile2:2 ...".
+    const auto pageRows = [this] {
+        std::string all;
+        for (const char* table : {"yfile", "yfile2", "xfile", "xfile2"})
+            all += std::string(all.empty() ? "" : " ") + table + ":" +
+                   Text(std::string("select group_concat(sid) from (select sid from ") + table + " order by sid)");
+        return all;
+    };
+    const std::string oldPages = pageRows();
+    ASSERT_EQ(oldPages, "yfile:" + std::to_string(old) + " yfile2:" + std::to_string(old) + " xfile:" +
+                            std::to_string(old) + " xfile2:" + std::to_string(old));
+    AddChild("只在新图里");
+
+    PrepareStore({"create trigger refuse before insert on xfile2 begin select raise(abort, 'refused'); end"});
+    SaveAs("另存的图");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "错误");
+    EXPECT_EQ(Count("select count(*) from sinfo where stree = 9"), 1);
+    EXPECT_EQ(pageRows(), oldPages);
+    EXPECT_EQ(Stored("sxml", old), oldXml);
+    EXPECT_EQ(ActiveId(), old);
+    EXPECT_EQ(U(ActiveMap()->Name()), "带页的图");
+    EXPECT_TRUE(Frame().HasUnsavedItem());
+
+    PrepareStore({"drop trigger refuse"});
+    SaveAs("另存的图");
+    const int copy = ActiveId();
+    ASSERT_NE(copy, old);
+    EXPECT_EQ(RowName(copy), "另存的图");
+    EXPECT_NE(Stored("sxml", copy).find("只在新图里"), std::string::npos);
+    EXPECT_EQ(Stored("sxml", old), oldXml);
+    const std::string both = std::to_string(old) + "," + std::to_string(copy);
+    EXPECT_EQ(pageRows(), "yfile:" + both + " yfile2:" + both + " xfile:" + both + " xfile2:" + both);
+    EXPECT_EQ(Text("select yinfo || '|' || (select yinfo from yfile2 where sid = " + std::to_string(copy) +
+                   ") || '|' || (select xdes from xfile where sid = " + std::to_string(copy) +
+                   ") || '|' || (select xname || hex(xinfo) from xfile2 where sid = " + std::to_string(copy) +
+                   ") from yfile where sid = " + std::to_string(copy)),
+              "text|table|a.png|a.txt41");
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
 TEST_F(ItemTabs, SaveAsOfANewMapKeepsItsIdAndCancelSavesNothing)
 {
     Command(ID_FILE_NEW);

@@ -81,21 +81,6 @@ std::vector<long long> RowidsOf(const char* path, int sid)
     return rowids;
 }
 
-// The node rows as the library wrote them before: every row deleted and inserted again.
-void RewriteAll(const char* path, int sid, const CString& name, const std::vector<NodeIndexRow>& rows)
-{
-    Database db(path);
-    Query q(db);
-    ASSERT_TRUE(q.execute("begin"));
-    ASSERT_TRUE(q.execute("delete from snode where sid = ?", {sid}));
-    const CString folder(
-        q.get_text("select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {sid}));
-    for (const NodeIndexRow& row : rows)
-        ASSERT_TRUE(q.execute("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
-                              {sid, folder, name, row.Title, row.FirstLevel, row.Icon, row.Code}));
-    ASSERT_TRUE(q.execute("commit"));
-}
-
 std::vector<NodeIndexRow> Nodes(std::initializer_list<const char*> titles)
 {
     std::vector<NodeIndexRow> rows;
@@ -172,11 +157,11 @@ TEST_F(LibrarySave, NodeRowsReadBackAsAFullRewriteLeavesThem)
         CString name;
         bool keepsRowids;  // nothing of the map is rewritten
     };
-    const auto storedAsBefore = [&] { RewriteAll(store::kStoreFileName, kMap, name, base); };
+    const auto storedAsBefore = [&] { RewriteNodeRows(store::kStoreFileName, kMap, name, base); };
     const auto withOtherMap = [&] {
-        RewriteAll(store::kStoreFileName, kOtherMap, G("别的图"), base);
+        RewriteNodeRows(store::kStoreFileName, kOtherMap, G("别的图"), base);
         storedAsBefore();
-        RewriteAll(store::kStoreFileName, kOtherMap, G("别的图"), fewer);
+        RewriteNodeRows(store::kStoreFileName, kOtherMap, G("别的图"), fewer);
     };
     const Case cases[] = {
         {"the first save of a map", [] {}, base, name, false},
@@ -221,7 +206,7 @@ TEST_F(LibrarySave, NodeRowsReadBackAsAFullRewriteLeavesThem)
             // The reference: the same store with every row of the map deleted and inserted again.
             std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
                                        std::filesystem::copy_options::overwrite_existing);
-            RewriteAll("reference.mapx", kMap, c.name, c.rows);
+            RewriteNodeRows("reference.mapx", kMap, c.name, c.rows);
 
             Library library;
             if (readAhead) library.ReadAhead(kMap);
@@ -373,7 +358,7 @@ TEST_F(LibrarySave, EditsOfALargeMapWriteAboutAsManyNodeRowsAsChanged)
         PrepareStore({"delete from snode"});
         auto rows = ManyNodes(kRows, "a");
         // Another map's rows before this map's, and the first save of the map.
-        RewriteAll(store::kStoreFileName, kOtherMap, G("别的图"), ManyNodes(50, "o"));
+        RewriteNodeRows(store::kStoreFileName, kOtherMap, G("别的图"), ManyNodes(50, "o"));
         library = std::make_unique<Library>();
         const long long firstBefore = library->RowsWritten();
         ASSERT_TRUE(library->Save(MapSave(kMap, name, rows)));
@@ -392,7 +377,7 @@ TEST_F(LibrarySave, EditsOfALargeMapWriteAboutAsManyNodeRowsAsChanged)
             const auto othersBefore = OtherRows(store::kStoreFileName, kMap);
             std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
                                        std::filesystem::copy_options::overwrite_existing);
-            RewriteAll("reference.mapx", kMap, step.name, rows);
+            RewriteNodeRows("reference.mapx", kMap, step.name, rows);
             const long long before = library->RowsWritten();
             const SaveOutcome saved = library->Save(MapSave(kMap, step.name, rows));
             ASSERT_TRUE(saved) << static_cast<int>(saved.stage) << " " << saved.code;
@@ -475,7 +460,7 @@ TEST_F(LibrarySave, NodeRowsChangedSinceTheLastSaveAreFoundWhoeverChangedThem)
         step.between();
         std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
                                    std::filesystem::copy_options::overwrite_existing);
-        RewriteAll("reference.mapx", kMap, name, step.rows);
+        RewriteNodeRows("reference.mapx", kMap, name, step.rows);
         ASSERT_TRUE(library.Save(MapSave(kMap, name, step.rows)));
         const auto rows = RowsOf(store::kStoreFileName, kMap);
         EXPECT_EQ(rows, RowsOf("reference.mapx", kMap));
@@ -838,7 +823,7 @@ TEST_F(LibrarySave, ASaveHandedItsTextsStoresWhatOneNotHandedThemStores)
         // names of the map and its folder.
         std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
                                    std::filesystem::copy_options::overwrite_existing);
-        RewriteAll("reference.mapx", c.id, name, now);
+        RewriteNodeRows("reference.mapx", c.id, name, now);
         EXPECT_EQ(RowsOf(store::kStoreFileName, c.id), RowsOf("reference.mapx", c.id));
         EXPECT_EQ(Count("select count(*) from snode where sid = " + std::to_string(c.id) + " and sname = '未分类'"),
                   static_cast<int>(now.size()));
@@ -976,7 +961,7 @@ TEST_F(LibrarySave, TheShippedSampleStoreOpensAndSavesAMapChange)
     rows[3].Title = G("改过的主题");
     rows.push_back(Nodes({"新加的"})[0]);
     std::filesystem::copy_file(store::kStoreFileName, "reference.mapx");
-    RewriteAll("reference.mapx", kSampleMap, stored.name, rows);
+    RewriteNodeRows("reference.mapx", kSampleMap, stored.name, rows);
     ASSERT_TRUE(library.Save(MapSave(kSampleMap, stored.name, rows, stored.content + G("<!-- 改 -->"))));
     EXPECT_EQ(RowsOf(store::kStoreFileName, kSampleMap), RowsOf("reference.mapx", kSampleMap));
     EXPECT_EQ(OtherRows(store::kStoreFileName, kSampleMap), othersBefore);
@@ -1040,7 +1025,7 @@ TEST_F(LibrarySave, AProcessKilledDuringSavesKeepsEveryFinishedSaveWhole)
         EXPECT_EQ(xml, version(stored, rows));
         std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
                                    std::filesystem::copy_options::overwrite_existing);
-        RewriteAll("reference.mapx", kMap, G("图"), rows);
+        RewriteNodeRows("reference.mapx", kMap, G("图"), rows);
         EXPECT_EQ(RowsOf(store::kStoreFileName, kMap), RowsOf("reference.mapx", kMap));
         EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
     }
@@ -1130,7 +1115,7 @@ TEST_F(LibrarySave, NodeRowsReadAheadCountOnlyWhileTheStoreStaysAsTheyWereRead)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         // The rows as an earlier session left them, and the library of a new session.
-        RewriteAll(store::kStoreFileName, kMap, name, base);
+        RewriteNodeRows(store::kStoreFileName, kMap, name, base);
         Library library;
         step.beforeTheRead(library);
         library.ReadAhead(kMap);
@@ -1149,7 +1134,7 @@ TEST_F(LibrarySave, NodeRowsReadAheadCountOnlyWhileTheStoreStaysAsTheyWereRead)
             Query q(reference);
             ASSERT_TRUE(q.execute(G(step.heldUntilTheSaveWaits).GetString()));
         }
-        RewriteAll("reference.mapx", kMap, name, changed);
+        RewriteNodeRows("reference.mapx", kMap, name, changed);
         ItemSave save = MapSave(kMap, name, changed);
         int reports = 0;
         bool committed = false;

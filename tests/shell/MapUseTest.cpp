@@ -5,7 +5,7 @@
 // again at once; a click beside a node's edge makes no node while a drag out of it does, and
 // Ctrl+Z takes it away; the central topic's favourites hold the children of both sides; and a
 // map saved as a template is stored, listed and opens again.
-#include "ShellTestSupport.h"
+#include "MapInUse.h"
 
 #include "controls/CPropTreeItemEdit.h"
 #include "mapdoc/CMapDocument.h"
@@ -41,24 +41,9 @@ CTreeNode* FindInMap(CMapDocument& doc, const char* utf8)
     return nullptr;
 }
 
-class MapUse : public ShellTest {
+class MapUse : public MapInUse {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        backend.SetScreen(SIZE{1280, 800}, RECT{0, 0, 1280, 800});
-        ASSERT_TRUE(Start());
-        Frame().m_rightBarShown = 1;
-        Command(ID_FILE_NEW);
-        Settle();
-        ASSERT_NE(Map(), nullptr);
-        View().SetFocus();
-        Settle();
-    }
-    MapChildFrame* Map() { return Frame().ActiveMapFrame(); }
-    CMapDocument& Doc() { return Map()->Document(); }
-    CChildView& View() { return Map()->View(); }
-    MapCanvas& Canvas() { return View().Canvas(); }
+    void BeforeTheMap() override { Frame().m_rightBarShown = 1; }
     CMyBarRight& Bar() { return *Frame().DockedBars()->RightContent(); }
     std::string BarTitle() { return U(reinterpret_cast<LPCSTR>(Bar().TitleItem()->GetValue())); }
     CTreeNode* Add(CTreeNode* parent, const char* utf8)

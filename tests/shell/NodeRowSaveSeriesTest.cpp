@@ -71,21 +71,6 @@ std::vector<std::string> WholeTable(const char* path)
                         "quote(snodetext) from snode order by rowid");
 }
 
-// The reference: every row of the map deleted and inserted again, as the library once saved.
-void DeleteAndInsertAll(const char* path, int sid, const CString& name, const std::vector<NodeIndexRow>& rows)
-{
-    Database db(path);
-    Query q(db);
-    ASSERT_TRUE(q.execute("begin"));
-    ASSERT_TRUE(q.execute("delete from snode where sid = ?", {sid}));
-    const CString folder(
-        q.get_text("select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {sid}));
-    for (const NodeIndexRow& row : rows)
-        ASSERT_TRUE(q.execute("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
-                              {sid, folder, name, row.Title, row.FirstLevel, row.Icon, row.Code}));
-    ASSERT_TRUE(q.execute("commit"));
-}
-
 ItemSave SaveOf(int id, const CString& name, const std::vector<NodeIndexRow>& rows)
 {
     ItemSave save;
@@ -267,7 +252,7 @@ TEST_F(NodeRowSaveSeries, EverySaveOfASeededSeriesOfEditsReadsBackAsDeletingAndI
         const auto othersBefore = RowsBesides(store::kStoreFileName, kSeriesMap);
         std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
                                    std::filesystem::copy_options::overwrite_existing);
-        DeleteAndInsertAll("reference.mapx", kSeriesMap, name, rows);
+        RewriteNodeRows("reference.mapx", kSeriesMap, name, rows);
         const SaveOutcome saved = library->Save(SaveOf(kSeriesMap, name, rows));
         ASSERT_TRUE(saved) << static_cast<int>(saved.stage) << " " << saved.code;
         const auto expected = MapRows("reference.mapx", kSeriesMap, true);
@@ -308,7 +293,7 @@ static void SaveAtTheEndsOfTheRange(NodeRowSaveSeries& test, const std::vector<s
         const auto othersBefore = RowsBesides(store::kStoreFileName, kSeriesMap);
         std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
                                    std::filesystem::copy_options::overwrite_existing);
-        DeleteAndInsertAll("reference.mapx", kSeriesMap, name, more);
+        RewriteNodeRows("reference.mapx", kSeriesMap, name, more);
         SavingLibrary library;
         const SaveOutcome saved = library.Save(SaveOf(kSeriesMap, name, more));
         EXPECT_TRUE(saved) << static_cast<int>(saved.stage) << " " << saved.code;

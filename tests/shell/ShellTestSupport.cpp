@@ -1,8 +1,8 @@
 #include "ShellTestSupport.h"
 
 #include "controls/CProgressWnd.h"
-
 #include "docking/CCustomTabCtrl.h"
+#include "mapdoc/MapSaveTexts.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/GlobalMemory.h"
 #include "platform/controls/Controls.h"
@@ -327,6 +327,31 @@ std::string ReadBytes(const std::filesystem::path& path)
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ByteHex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const unsigned char c : bytes) {
+        hex.push_back(digits[c >> 4]);
+        hex.push_back(digits[c & 15]);
+    }
+    return hex;
+}
+
+void RewriteNodeRows(const char* path, int sid, const CString& name, const std::vector<NodeIndexRow>& rows)
+{
+    Database db(path);
+    Query q(db);
+    ASSERT_TRUE(q.execute("begin"));
+    ASSERT_TRUE(q.execute("delete from snode where sid = ?", {sid}));
+    const CString folder(
+        q.get_text("select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )", {sid}));
+    for (const NodeIndexRow& row : rows)
+        ASSERT_TRUE(q.execute("insert into snode values(?, ?, ?, ?, ?, ?, ?)",
+                              {sid, folder, name, row.Title, row.FirstLevel, row.Icon, row.Code}));
+    ASSERT_TRUE(q.execute("commit"));
 }
 
 

@@ -28,6 +28,7 @@
 
 class MapChildFrame;
 class Query;
+struct NodeIndexRow;
 
 namespace shelltest {
 
@@ -57,6 +58,12 @@ std::filesystem::path OutFolder();
 // All the bytes of a file (none when it cannot be read), and a file made to hold just `bytes`.
 std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+// The bytes as hexadecimal digits, two a byte, for comparisons whose failure shows every byte.
+std::string ByteHex(const std::string& bytes);
+
+// The node rows of map `sid` in the store at `path` as the library once saved them: every row of
+// the map deleted and inserted again, in one transaction (a failed statement fails the test).
+void RewriteNodeRows(const char* path, int sid, const CString& name, const std::vector<NodeIndexRow>& rows);
 
 // One command entry of a menu, found with the captions that lead to it (" / " between them).
 struct MenuEntry {

@@ -189,17 +189,6 @@ protected:
     }
 };
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
-
 } // namespace
 
 // A document or table whose stored text has a zero byte in it or is cut short opens with what
@@ -279,7 +268,7 @@ TEST_F(StoredItemText, ADamagedDocumentOrTableShowsWhatCanBeReadAndKeepsTheStore
         EXPECT_EQ(shell::ItemKindOfId(kept), shell::ItemKindOfId(id));
         EXPECT_EQ(Count("select slist from sinfo where sid = " + std::to_string(kept)), c.table ? 2 : 1);
         EXPECT_EQ(Count("select spid from sinfo where sid = " + std::to_string(kept)), 1);
-        EXPECT_EQ(Hex(Stored(kept, "stag").value_or("")), Hex(damaged));
+        EXPECT_EQ(ByteHex(Stored(kept, "stag").value_or("")), ByteHex(damaged));
         EXPECT_NE(Library().FindItemBySid(kept), nullptr) << "the kept text is in the library";
         const std::string saved = Stored(id, "stag").value_or("");
         EXPECT_NE(saved.find(Marker(5)), std::string::npos);

@@ -108,17 +108,6 @@ std::string OneLineEnd(std::string text)
     return out;
 }
 
-std::string ByteHex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
-
 // Where two texts part, for a failure message.
 std::string WhereTheyPart(const std::string& expected, const std::string& actual)
 {
