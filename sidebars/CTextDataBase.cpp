@@ -897,6 +897,7 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save, const SaveHandover& ha
     Query q(db);
     MapSaveSettings settings(q);
     q.set_lock_wait_report(save.lockWait);
+    // Read ahead, the rows' read ends before the transaction begins.
     NodeRowsLeft left = TakeNodeRowsLeft(save.id);
     Transaction transaction(q);
     if (!transaction.Open()) return failed(q, SaveOutcome::Stage::Start);
@@ -910,6 +911,9 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save, const SaveHandover& ha
     if (q.last_error() != 0) return failed(q, SaveOutcome::Stage::Write);
     if (exists && save.newItem) return SaveOutcome{SaveOutcome::Stage::Clash, 0};
     if (exists && !KeepStoredCopy(q, save)) return failed(q, SaveOutcome::Stage::Write);
+    // The node rows' writes are planned before the row and carried out after it: the rows handed
+    // over are let go of (but for the few written) before the row's record is made, and the
+    // record is gone before the node rows' pages are cached.
     std::optional<NodeRowWrites> rowWrites;
     if (save.nodeRows &&
         !PlanMapNodeRows(q, save, exists, stillValid ? &*stillValid : nullptr, handover.nodeRows, rowWrites))
