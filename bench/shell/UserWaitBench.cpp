@@ -30,7 +30,8 @@
 // Beside each time, what the program itself used from the key until it came to rest: its CPU
 // time in user and system mode (all its threads, also those that ended meanwhile), its page
 // faults (those served from memory and those that read the disk), how long its threads waited
-// for a core while ready to run, and how long one of them was seen waiting for the disk (an
+// for a core while ready to run (those living at the step's end, summed: threads that ran side
+// by side wait side by side), and how long one of them was seen waiting for the disk (an
 // fsync, a read). On a busy machine the CPU and the faults hold far better than the time, which
 // waits for other work: two builds whose counts agree do the same work, whatever their times
 // say; the two waits tell where the rest of the time went. Beside each edit,
@@ -72,6 +73,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <poll.h>
 #include <sstream>
 #include <spawn.h>
@@ -160,12 +162,22 @@ struct Usage {
     double majorFaults = 0;
     double runQueueMs = 0;
     double diskWaitMs = 0;
+    // By thread id: the milliseconds each living thread has waited on a run queue so far.
+    std::map<long, double> runQueueByThread;
 
+    // Between two readings, the run-queue wait is what the threads living at the later one
+    // waited since the earlier one (since they started, for threads started meanwhile).
     Usage operator-(const Usage& earlier) const
     {
+        double waited = 0;
+        for (const auto& [thread, ms] : runQueueByThread) {
+            const auto before = earlier.runQueueByThread.find(thread);
+            waited += ms - (before == earlier.runQueueByThread.end() ? 0.0 : before->second);
+        }
         return {userMs - earlier.userMs,           systemMs - earlier.systemMs,
                 minorFaults - earlier.minorFaults, majorFaults - earlier.majorFaults,
-                runQueueMs - earlier.runQueueMs,   diskWaitMs - earlier.diskWaitMs};
+                waited,                            diskWaitMs - earlier.diskWaitMs,
+                {}};
     }
 };
 
@@ -187,18 +199,18 @@ std::vector<std::string> StatFields(const std::string& path, size_t last)
     return field.size() > last ? field : std::vector<std::string>{};
 }
 
-// The nanoseconds the living threads of `pid` waited on a run queue (schedstat's second field).
-double RunQueueMsOf(pid_t pid)
+// The milliseconds each living thread of `pid` waited on a run queue (schedstat's second field).
+std::map<long, double> RunQueueMsOf(pid_t pid)
 {
-    double ns = 0;
+    std::map<long, double> waited;
     std::error_code error;
     for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::ifstream schedstat(task.path() / "schedstat");
-        double running = 0, waiting = 0;
-        if (schedstat >> running >> waiting)
-            ns += waiting;
+        double running = 0, waitingNs = 0;
+        if (schedstat >> running >> waitingNs)
+            waited[std::atol(task.path().filename().c_str())] = waitingNs / 1e6;
     }
-    return ns / 1e6;
+    return waited;
 }
 
 // Whether one of the threads of `pid` waits for the disk now (state D).
@@ -223,8 +235,13 @@ Usage UsageOf(pid_t pid)
     if (field.empty())
         return {};
     const double msPerTick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-    return {std::atof(field[14].c_str()) * msPerTick, std::atof(field[15].c_str()) * msPerTick,
-            std::atof(field[10].c_str()), std::atof(field[12].c_str()), RunQueueMsOf(pid), 0};
+    return {std::atof(field[14].c_str()) * msPerTick,
+            std::atof(field[15].c_str()) * msPerTick,
+            std::atof(field[10].c_str()),
+            std::atof(field[12].c_str()),
+            0,
+            0,
+            RunQueueMsOf(pid)};
 }
 
 // How the program is started: which build, and on which cores (every core when none are named).
