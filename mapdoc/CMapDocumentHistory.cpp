@@ -512,15 +512,16 @@ MapSaveTexts CMapDocument::TakeSaveTexts()
 {
     SettleCommit();
     MapSaveTexts texts;
-    // The plain text and the search rows only read the nodes: a large map's are taken on a
-    // thread of their own while this one prints the XML (whose host calls stay on this thread).
-    // A thread that cannot be started leaves them to this one.
+    // The plain text and the search rows only read the nodes: on a map large enough for its
+    // commits to be printed apart they are taken on a thread of their own while this one prints
+    // the XML (whose host calls stay on this thread). A thread that cannot be started leaves them
+    // to this one.
     auto plainTextAndRows = [this, &texts] {
         texts.PlainText = MapPlainText(*this).GetMapPlainText();
         BuildNodeIndexRows();
     };
     std::future<void> apart;
-    if (LeftNodes.size() + RightNodes.size() >= kLargeMapNodes) {
+    if (CommitsPrintedApart()) {
         try {
             apart = std::async(std::launch::async, plainTextAndRows);
         } catch (const std::system_error&) {

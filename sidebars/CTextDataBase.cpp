@@ -1,14 +1,14 @@
 #include "sidebars/CTextDataBase.h"
 
 #include "platform/base/CodePage.h"
-#include "platform/base/HeapReuse.h"
 #include "platform/gdi/Gdi.h"
+#include "sidebars/MapSaveMemory.h"
+#include "sidebars/MapSaveSettings.h"
 #include "sidebars/NodeRowPlan.h"
 #include "sidebars/PaneWarning.h"
 #include "store/Database.h"
 #include "store/GappedText.h"
 #include "store/Query.h"
-#include "store/SqliteHeap.h"
 #include "store/StoreProblem.h"
 #include "store/Transaction.h"
 
@@ -305,17 +305,6 @@ int SaveCacheKib(const std::vector<NodeIndexRow>& rows)
     return static_cast<int>(std::clamp(bytes / 1024 + 4096, kLeastKib, kMostKib));
 }
 
-// Frees the text's block: an emptied string keeps it, a string moved from does not.
-void LetGo(CString& text) { const CString gone = std::move(text); }
-
-// The statement that sets a connection's page cache: in KiB when negative, else in pages.
-CString CacheSizePragma(int size)
-{
-    CString sql;
-    sql.Format("PRAGMA cache_size = %d", size);
-    return sql;
-}
-
 // True when `needle` starts at a character boundary of the code page 936 text `hay` at
 // `at`: a match that begins on the second byte of a double-byte character is no match.
 bool OnCharacterBoundary(std::string_view hay, size_t at)
@@ -514,7 +503,7 @@ void CTextDataBase::ReleaseSaveBuffers()
     std::string().swap(m_laid.xml);
     m_laid.sid = 0;
     // And the store's page cache and records, which SQLite's heap kept for the next save.
-    SqliteHeap::GiveBackKept();
+    MapSaveMemory::NoLargeMapLeft();
 }
 
 std::optional<CTextDataBase::SavedNodeRows> CTextDataBase::TakeRowsReadAhead(int sid)
@@ -901,141 +890,114 @@ void CTextDataBase::ShowWrittenMap(const ItemSave& save, const SaveOutcome& writ
 
 SaveOutcome CTextDataBase::WriteMap(const ItemSave& save, const SaveHandover& handover)
 {
-    auto failed = [](const Query& q, SaveOutcome::Stage stage) {
-        return SaveOutcome{stage, q.last_error() != 0 ? q.last_error() : kGenericFailure};
-    };
-    bool inserted = false;
-    // A large map's save leaves SQLite's heap holding its record's and page cache's memory (about
-    // as much as the map's text): once the save has ended, written or not, and its connection has
-    // let go of its pages, that memory goes back to the system. Kept, it would stand beside the
-    // laid-out texts between saves and beside everything the next save takes before its record.
-    struct GiveBackAfterLargeSave {
-        bool large = false;
-        ~GiveBackAfterLargeSave()
-        {
-            if (large) SqliteHeap::GiveBackKept();
-        }
-    } giveBack;
-    {
-        Database db(store::kStoreFileName);
-        Query q(db);
-        // A map's node rows stay in memory while they are written (SaveCacheKib); the row is
-        // written first, with the connection's own cache, so that its record and the node rows'
-        // pages are not held at once. What the node rows' writes are is planned before the row,
-        // though, so that the rows handed over are let go of (but for the few written) before the
-        // row's record is made. The connection's own size comes back afterwards, and the pages it
-        // would keep go too: within the save, the node rows' page cache comes out of the memory
-        // the row's record was freed to.
-        const int cacheSize = q.get_int("PRAGMA cache_size");
-        const long long cacheKib =
-            cacheSize < 0 ? -static_cast<long long>(cacheSize)
-                          : static_cast<long long>(cacheSize) * q.get_int("PRAGMA page_size") / 1024;
-        struct RestoreCacheSize {
-            Query& q;
-            int value;
-            ~RestoreCacheSize()
-            {
-                q.execute(CacheSizePragma(value).GetString());
-                q.execute("PRAGMA shrink_memory");
-            }
-        } restoreCache{q, cacheSize};
-        // Content that a change frees on table pages is still zeroed, but the long XML's old
-        // overflow pages are not: zeroing them would journal and write the whole old text again.
-        // The pages stay enciphered, and the next save of the map takes them for its new text.
-        // The connection's own setting comes back afterwards for whatever it runs next.
-        static constexpr const char* kSecureDelete[] = {"PRAGMA secure_delete = 0", "PRAGMA secure_delete = 1",
-                                                        "PRAGMA secure_delete = FAST"};
-        const int secureDelete = std::clamp(q.get_int("PRAGMA secure_delete"), 0, 2);
-        q.execute(kSecureDelete[2]);
-        struct RestoreSecureDelete {
-            Query& q;
-            int value;
-            ~RestoreSecureDelete() { q.execute(kSecureDelete[value]); }
-        } restore{q, secureDelete};
-        q.set_lock_wait_report(save.lockWait);
-        // What the map's last save left in its node rows counts only while nothing has been
-        // written to the store since; it is forgotten until this save has committed.
-        SavedNodeRows known;
-        if (const auto saved = m_savedNodeRows.find(save.id); saved != m_savedNodeRows.end()) {
-            known = std::move(saved->second);
-            m_savedNodeRows.erase(saved);
-        }
-        // Rows read ahead count the same way, from the stamp taken before their read began. The
-        // read ends before the transaction begins.
-        std::optional<SavedNodeRows> readAhead = TakeRowsReadAhead(save.id);
-        Transaction transaction(q);
-        if (!transaction.Open()) return failed(q, SaveOutcome::Stage::Start);
-        const StoreStamp atStart = q.stamp();
-        if (known.stamp != atStart && readAhead && readAhead->stamp == atStart) known = std::move(*readAhead);
-        const bool storeAsLeft = known.stamp == atStart;
-        // What the texts were laid out as at the map's last save is what its row holds while
-        // nothing was written since; from here on it is unknown until this save has committed.
-        const bool laidAsStored = m_laid.sid == save.id && m_laid.stamp == atStart;
-        m_laid.sid = 0;
-        const bool exists = q.get_int("select count(*) from sinfo where sid = ?", {save.id}) > 0;
-        if (q.last_error() != 0) return failed(q, SaveOutcome::Stage::Write);
-        if (exists && save.newItem) return SaveOutcome{SaveOutcome::Stage::Clash, 0};
-        // The copy and the new text commit together: the stored text is never gone without its copy.
-        if (exists && !save.keepStoredAs.IsEmpty() &&
-            !q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern, scolor, sstate) "
-                       "select ?, 1, ?, ?, stag, sxml, 9, ?, 0, 0, 0 from sinfo where sid = ?",
-                       {save.keptId, static_cast<long long>(Now()), save.keepStoredAs, save.slist, save.id}))
-            return failed(q, SaveOutcome::Stage::Write);
-        std::optional<NodeRowWrites> rowWrites;
-        if (save.nodeRows) {
-            // The folder the row is in, or for a new row the one it goes into (InsertRow puts it
-            // under row 1).
-            const CString folder(
-                exists ? q.get_text("select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )",
-                                    {save.id})
-                       : q.get_text("select sname from sinfo where sid = 1"));
-            rowWrites.emplace();
-            if (!PlanNodeRows(q, save, folder, storeAsLeft ? &known : nullptr, handover.nodeRows, *rowWrites))
-                return failed(q, SaveOutcome::Stage::Write);
-            known = {};
-            readAhead.reset();
-        }
-        const bool laid = LayLongTexts(q, save, exists, laidAsStored);
-        giveBack.large = laid;
-        // The plain text laid out is bound from m_laid: the save's own copy can go.
-        if (laid && handover.tag) LetGo(*handover.tag);
-        // What a large map's save let go of (tens of MB) lies free in the C library's heaps,
-        // kept there for reuse (HeapReuse); the row's record is about to take as much memory
-        // again, so it goes back to the system first, with the rest those heaps keep free. A new
-        // map's first save writes all its rows and lets go of little: the free memory stays for
-        // the rows' inserts.
-        if (laid && exists && (handover.tag || handover.nodeRows)) HeapReuse::GiveBackFreedBlocks();
-        // A text stored as it is (short) is bound in one block.
-        const CString wholeXml = laid ? CString() : save.xml.Joined();
-        const SqlTextRef tag = laid ? Ref(m_laid.tag) : Ref(save.tag);
-        const SqlTextRef xml = laid ? Ref(m_laid.xml) : Ref(wholeXml);
-        const bool rowWritten = exists ? UpdateMap(q, save, tag, xml)
-                                       : InsertRow(q, save.id, 1, save.name, tag, xml, kKindMap, save.slist, Now(),
-                                                   save.properties);
-        if (!rowWritten) return failed(q, SaveOutcome::Stage::Write);
-        if (rowWrites) {
-            if (cacheKib < rowWrites->cacheKib) q.execute(CacheSizePragma(-rowWrites->cacheKib).GetString());
-            if (!WriteNodeRows(q, save.id, *rowWrites)) return failed(q, SaveOutcome::Stage::Write);
-        }
-        if (save.pagesFrom > 0 && !CopyNodePages(q, save.pagesFrom, save.id))
-            return failed(q, SaveOutcome::Stage::Write);
-        if (!transaction.Commit())
-            return SaveOutcome{SaveOutcome::Stage::Commit,
-                               transaction.CommitFailure() != 0 ? transaction.CommitFailure() : kGenericFailure};
-        const StoreStamp committed = q.stamp();
-        if (rowWrites) {
-            rowWrites->now.stamp = committed;
-            m_savedNodeRows[save.id] = std::move(rowWrites->now);
-        }
-        if (laid) {
-            m_laid.sid = save.id;
-            m_laid.stamp = committed;
-        }
-        inserted = !exists;
+    const auto failed = [](const Query& q, SaveOutcome::Stage stage) { return SaveOutcome{stage, FailureOf(q)}; };
+    // Made first, so that its give-back comes once the connection has let go of its pages.
+    MapSaveMemory memory;
+    Database db(store::kStoreFileName);
+    Query q(db);
+    MapSaveSettings settings(q);
+    q.set_lock_wait_report(save.lockWait);
+    // Read ahead, the rows' read ends before the transaction begins.
+    NodeRowsLeft left = TakeNodeRowsLeft(save.id);
+    Transaction transaction(q);
+    if (!transaction.Open()) return failed(q, SaveOutcome::Stage::Start);
+    const StoreStamp atStart = q.stamp();
+    std::optional<SavedNodeRows> stillValid = StillValid(std::move(left), atStart);
+    // What the texts were laid out as at the map's last save is what its row holds while
+    // nothing was written since; from here on it is unknown until this save has committed.
+    const bool laidAsStored = m_laid.sid == save.id && m_laid.stamp == atStart;
+    m_laid.sid = 0;
+    const bool exists = q.get_int("select count(*) from sinfo where sid = ?", {save.id}) > 0;
+    if (q.last_error() != 0) return failed(q, SaveOutcome::Stage::Write);
+    if (exists && save.newItem) return SaveOutcome{SaveOutcome::Stage::Clash, 0};
+    if (exists && !KeepStoredCopy(q, save)) return failed(q, SaveOutcome::Stage::Write);
+    // The node rows' writes are planned before the row and carried out after it: the rows handed
+    // over are let go of (but for the few written) before the row's record is made, and the
+    // record is gone before the node rows' pages are cached.
+    std::optional<NodeRowWrites> rowWrites;
+    if (save.nodeRows &&
+        !PlanMapNodeRows(q, save, exists, stillValid ? &*stillValid : nullptr, handover.nodeRows, rowWrites))
+        return failed(q, SaveOutcome::Stage::Write);
+    stillValid.reset();
+    const bool laid = LayLongTexts(q, save, exists, laidAsStored);
+    memory.TextsLaidOut(laid, exists, handover.tag, handover.nodeRows != nullptr);
+    if (!WriteMapRow(q, save, exists, laid)) return failed(q, SaveOutcome::Stage::Write);
+    if (rowWrites) {
+        settings.WidenCache(rowWrites->cacheKib);
+        if (!WriteNodeRows(q, save.id, *rowWrites)) return failed(q, SaveOutcome::Stage::Write);
     }
+    // A map saved as a new item takes the node pages of the one it was along, in this transaction.
+    if (save.pagesFrom > 0 && !CopyNodePages(q, save.pagesFrom, save.id)) return failed(q, SaveOutcome::Stage::Write);
+    if (!transaction.Commit())
+        return SaveOutcome{SaveOutcome::Stage::Commit,
+                           transaction.CommitFailure() != 0 ? transaction.CommitFailure() : kGenericFailure};
+    RememberWritten(save.id, q.stamp(), rowWrites, laid);
     SaveOutcome written;
-    written.inserted = inserted;
+    written.inserted = !exists;
     return written;
+}
+
+CTextDataBase::NodeRowsLeft CTextDataBase::TakeNodeRowsLeft(int sid)
+{
+    NodeRowsLeft left;
+    if (const auto saved = m_savedNodeRows.find(sid); saved != m_savedNodeRows.end()) {
+        left.lastSave = std::move(saved->second);
+        m_savedNodeRows.erase(saved);
+    }
+    left.readAhead = TakeRowsReadAhead(sid);
+    return left;
+}
+
+std::optional<CTextDataBase::SavedNodeRows> CTextDataBase::StillValid(NodeRowsLeft left, const StoreStamp& atStart)
+{
+    if (left.lastSave.stamp == atStart) return std::move(left.lastSave);
+    if (left.readAhead && left.readAhead->stamp == atStart) return std::move(left.readAhead);
+    return std::nullopt;
+}
+
+bool CTextDataBase::KeepStoredCopy(Query& q, const ItemSave& save) const
+{
+    // The copy and the new text commit together: the stored text is never gone without its copy.
+    if (save.keepStoredAs.IsEmpty()) return true;
+    return q.execute("insert into sinfo(sid, spid, sdate, sname, stag, sxml, stree, slist, sconcern, scolor, sstate) "
+                     "select ?, 1, ?, ?, stag, sxml, 9, ?, 0, 0, 0 from sinfo where sid = ?",
+                     {save.keptId, static_cast<long long>(Now()), save.keepStoredAs, save.slist, save.id});
+}
+
+bool CTextDataBase::PlanMapNodeRows(Query& q, const ItemSave& save, bool exists, const SavedNodeRows* left,
+                                    std::vector<NodeIndexRow>* handedOver, std::optional<NodeRowWrites>& writes)
+{
+    // The folder the row is in, or for a new row the one it goes into (InsertRow puts it under
+    // row 1).
+    const CString folder(
+        exists ? q.get_text("select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )",
+                            {save.id})
+               : q.get_text("select sname from sinfo where sid = 1"));
+    writes.emplace();
+    return PlanNodeRows(q, save, folder, left, handedOver, *writes);
+}
+
+bool CTextDataBase::WriteMapRow(Query& q, const ItemSave& save, bool exists, bool laid)
+{
+    // Laid-out texts are bound from m_laid; a text stored as it is (short) in one block.
+    const CString wholeXml = laid ? CString() : save.xml.Joined();
+    const SqlTextRef tag = laid ? Ref(m_laid.tag) : Ref(save.tag);
+    const SqlTextRef xml = laid ? Ref(m_laid.xml) : Ref(wholeXml);
+    return exists ? UpdateMap(q, save, tag, xml)
+                  : InsertRow(q, save.id, 1, save.name, tag, xml, kKindMap, save.slist, Now(), save.properties);
+}
+
+void CTextDataBase::RememberWritten(int sid, const StoreStamp& committed, std::optional<NodeRowWrites>& rowWrites,
+                                    bool laid)
+{
+    if (rowWrites) {
+        rowWrites->now.stamp = committed;
+        m_savedNodeRows[sid] = std::move(rowWrites->now);
+    }
+    if (laid) {
+        m_laid.sid = sid;
+        m_laid.stamp = committed;
+    }
 }
 
 int CTextDataBase::AddMapItem(const CString& name, const CString& tag, const CString& xml, std::int64_t date)

@@ -252,6 +252,28 @@ private:
     // What the read ahead of map `sid`'s rows found, once it has ended, stamped with the store's
     // stamp from before it began; nothing when no read of that map's rows is under way or done.
     std::optional<SavedNodeRows> TakeRowsReadAhead(int sid);
+    // What a map's save may compare its node rows with instead of reading them back: what the
+    // map's last save left, and what was read ahead of this save (the read ended). Taken before
+    // the save's transaction begins, and forgotten until the save has committed.
+    struct NodeRowsLeft {
+        SavedNodeRows lastSave;
+        std::optional<SavedNodeRows> readAhead;
+    };
+    NodeRowsLeft TakeNodeRowsLeft(int sid);
+    // The one of them that still holds with the store standing at `atStart` (nothing has been
+    // written to it since), if any; the other goes.
+    static std::optional<SavedNodeRows> StillValid(NodeRowsLeft left, const StoreStamp& atStart);
+
+    // The steps of WriteMap, on its connection inside its transaction. KeepStoredCopy copies the
+    // stored row aside as `save.keepStoredAs` asks (nothing when it is empty); PlanMapNodeRows
+    // plans the node rows' writes into `writes`, under the folder the row is or goes in;
+    // WriteMapRow updates or inserts the row, with its texts laid out (`laid`, from m_laid) or
+    // as they are; RememberWritten keeps what the committed save left, for the next one.
+    bool KeepStoredCopy(Query& q, const ItemSave& save) const;
+    static bool PlanMapNodeRows(Query& q, const ItemSave& save, bool exists, const SavedNodeRows* left,
+                                std::vector<NodeIndexRow>* handedOver, std::optional<NodeRowWrites>& writes);
+    bool WriteMapRow(Query& q, const ItemSave& save, bool exists, bool laid);
+    void RememberWritten(int sid, const StoreStamp& committed, std::optional<NodeRowWrites>& rowWrites, bool laid);
 
     // The row statements, on the caller's connection. InsertRow runs inside the caller's
     // transaction, and inserts nothing (false) where a row of `sid` is held already; a map's

@@ -28,9 +28,13 @@
 // adds. Each figure is given as the minimum and the median of the rounds, with the range of the
 // one-minute load average at the moments its values were taken.
 // Beside each time, what the program itself used from the key until it came to rest: its CPU
-// time in user and system mode (all its threads, also those that ended meanwhile) and its page
-// faults. On a busy machine these hold far better than the time, which waits for other work:
-// two builds whose counts agree do the same work, whatever their times say. Beside each edit,
+// time in user and system mode (all its threads, also those that ended meanwhile), its page
+// faults (those served from memory and those that read the disk), how long its threads waited
+// for a core while ready to run (those living at the step's end, summed: threads that ran side
+// by side wait side by side), and how long one of them was seen waiting for the disk (an
+// fsync, a read). On a busy machine the CPU and the faults hold far better than the time, which
+// waits for other work: two builds whose counts agree do the same work, whatever their times
+// say; the two waits tell where the rest of the time went. Beside each edit,
 // the CPU time the program went on using after the edit was drawn, until it used none for a
 // while (its commit and autosave threads included).
 // Arguments: "--nodes=N" (500,000 by default), "--rounds=N" (3), "--reference-nodes=N" (1,000),
@@ -38,9 +42,15 @@
 // build's by default), "--compare=PATH" (a second build driven on the same big map in the same
 // run, its rounds alternating with the first's, each figure of the two given side by side),
 // "--prepare=DIR" (only makes the folder of the big map in DIR, to be tried by hand: the program
-// started in DIR/work with HOME=DIR finds the map in its library). Arguments meant for other
+// started in DIR/work with HOME=DIR finds the map in its library). A smaller or busier machine:
+// "--cores=LIST" (the program runs only on these cores, e.g. 0,1 for a machine of two, as
+// `taskset -c 0,1` would start it), "--busy=N" (N threads that only compute) and
+// "--disk-writer=1" (a thread that writes 4 MB blocks and syncs each), both on those cores too:
+// with either, each round runs every build once on the idle machine and once beside that load,
+// and each figure gives the idle and the busy values side by side. Arguments meant for other
 // benchmark programs are ignored.
 #include "BenchArguments.h"
+#include "MachineLoad.h"
 #include "WindowTitle.h"
 #include "bench/mapview/BenchMap.h"
 #include "mapdoc/CMapDocument.h"
@@ -63,6 +73,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <poll.h>
 #include <sstream>
 #include <spawn.h>
@@ -76,6 +87,9 @@ extern char** environ;
 namespace {
 
 using shellbench::Argument;
+using shellbench::CoreList;
+using shellbench::CoresLimit;
+using shellbench::MachineLoad;
 using shellbench::LoadAverage;
 using shellbench::TextArgument;
 using shellbench::TitleOf;
@@ -88,6 +102,8 @@ constexpr int kMapId = 500;
 constexpr const char* kMainTitle = "Quorvane 2.1 - ";
 // A program that shows no main window, or does not come to rest, within this long has failed.
 constexpr int kGiveUpMs = 300000;
+// How often the program's threads are looked at for a wait on the disk while a step is timed.
+constexpr int kSampleMs = 5;
 // A point inside the library tree's rows, from the main window's corner, and the
 // library tree's page in the left bar.
 constexpr struct {
@@ -134,58 +150,127 @@ struct Point {
     int y = 0;
 };
 
-// What a process has used so far, or between two readings.
+// What a process has used so far, or between two readings: its CPU time, its page faults (the
+// minor ones are memory first touched or given back and touched again; the major ones wait for
+// the disk), the time its threads waited for a core while ready to run (living threads only: a
+// thread that ended takes its share with it), and the time one of its threads was seen waiting
+// for the disk (fsync, reads), sampled every few milliseconds while a timed step runs.
 struct Usage {
     double userMs = 0;
     double systemMs = 0;
     double minorFaults = 0;
+    double majorFaults = 0;
+    double runQueueMs = 0;
+    double diskWaitMs = 0;
+    // By thread id: the milliseconds each living thread has waited on a run queue so far.
+    std::map<long, double> runQueueByThread;
 
+    // Between two readings, the run-queue wait is what the threads living at the later one
+    // waited since the earlier one (since they started, for threads started meanwhile).
     Usage operator-(const Usage& earlier) const
     {
-        return {userMs - earlier.userMs, systemMs - earlier.systemMs, minorFaults - earlier.minorFaults};
+        double waited = 0;
+        for (const auto& [thread, ms] : runQueueByThread) {
+            const auto before = earlier.runQueueByThread.find(thread);
+            waited += ms - (before == earlier.runQueueByThread.end() ? 0.0 : before->second);
+        }
+        return {userMs - earlier.userMs,           systemMs - earlier.systemMs,
+                minorFaults - earlier.minorFaults, majorFaults - earlier.majorFaults,
+                waited,                            diskWaitMs - earlier.diskWaitMs,
+                {}};
     }
 };
 
-// The usage of process `pid` from its /proc/<pid>/stat: the whole process, the threads that
-// ended included. Zero when it cannot be read.
-Usage UsageOf(pid_t pid)
+// The fields of a /proc stat line after the name (which is in parentheses and may hold spaces),
+// indexed by the field's number (the state is the 3rd); empty when it cannot be read.
+std::vector<std::string> StatFields(const std::string& path, size_t last)
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::ifstream file(path);
     std::string stat;
     std::getline(file, stat);
-    // The fields after the name, which is in parentheses and may hold spaces: the state is the
-    // third field of the line, the minor faults the 10th, user and system time the 14th and 15th.
     const size_t nameEnd = stat.rfind(')');
     if (nameEnd == std::string::npos)
         return {};
     std::istringstream fields(stat.substr(nameEnd + 1));
-    // Indexed by the field's number: 0 is unused, 1 and 2 (the pid and the name) are not read.
+    // 0 is unused, 1 and 2 (the pid and the name) are not read.
     std::vector<std::string> field(3);
-    for (std::string value; field.size() <= 15 && fields >> value;)
+    for (std::string value; field.size() <= last && fields >> value;)
         field.push_back(value);
-    if (field.size() <= 15)
+    return field.size() > last ? field : std::vector<std::string>{};
+}
+
+// The milliseconds each living thread of `pid` waited on a run queue (schedstat's second field).
+std::map<long, double> RunQueueMsOf(pid_t pid)
+{
+    std::map<long, double> waited;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double running = 0, waitingNs = 0;
+        if (schedstat >> running >> waitingNs)
+            waited[std::atol(task.path().filename().c_str())] = waitingNs / 1e6;
+    }
+    return waited;
+}
+
+// Whether one of the threads of `pid` waits for the disk now (state D).
+bool WaitsForDisk(pid_t pid)
+{
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        const std::vector<std::string> field = StatFields((task.path() / "stat").string(), 3);
+        if (!field.empty() && field[3] == "D")
+            return true;
+    }
+    return false;
+}
+
+// The usage of process `pid` from its /proc/<pid>/stat: the whole process, the threads that
+// ended included (but for the wait on a run queue). Zero when it cannot be read; no disk wait.
+Usage UsageOf(pid_t pid)
+{
+    // The minor faults are the 10th field, the major ones the 12th, user and system time the
+    // 14th and 15th.
+    const std::vector<std::string> field = StatFields("/proc/" + std::to_string(pid) + "/stat", 15);
+    if (field.empty())
         return {};
     const double msPerTick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-    return {std::atof(field[14].c_str()) * msPerTick, std::atof(field[15].c_str()) * msPerTick,
-            std::atof(field[10].c_str())};
+    return {std::atof(field[14].c_str()) * msPerTick,
+            std::atof(field[15].c_str()) * msPerTick,
+            std::atof(field[10].c_str()),
+            std::atof(field[12].c_str()),
+            0,
+            0,
+            RunQueueMsOf(pid)};
 }
+
+// How the program is started: which build, and on which cores (every core when none are named).
+struct Launch {
+    std::string path;
+    std::vector<int> cores;
+};
 
 // One run of the program, driven through the X server.
 class Program {
 public:
-    Program(Display* display, const fs::path& home, const std::string& path) : m_display(display)
+    Program(Display* display, const fs::path& home, const Launch& launch) : m_display(display)
     {
         const Window root = DefaultRootWindow(display);
         XSelectInput(display, root, SubstructureNotifyMask);
         XSync(display, True);
         const std::vector<std::string> environment = EnvironmentFor(home);
-        std::vector<char*> args{const_cast<char*>(path.c_str()), nullptr}, env;
+        std::vector<char*> args{const_cast<char*>(launch.path.c_str()), nullptr}, env;
         for (const std::string& e : environment)
             env.push_back(const_cast<char*>(e.c_str()));
         env.push_back(nullptr);
         const fs::path before = fs::current_path();
         fs::current_path(home / "work");
-        const int spawned = posix_spawn(&m_pid, args[0], nullptr, nullptr, args.data(), env.data());
+        int spawned = 0;
+        {
+            // The program inherits the limit from its first instruction on, with every thread it starts.
+            const CoresLimit limit(launch.cores);
+            spawned = posix_spawn(&m_pid, args[0], nullptr, nullptr, args.data(), env.data());
+        }
         fs::current_path(before);
         if (spawned != 0)
             Fail("the program could not be started");
@@ -274,7 +359,7 @@ public:
         if (gone)
             XSelectInput(m_display, gone, StructureNotifyMask);
         Drain();
-        const Usage before = UsageOf(m_pid);
+        const Usage before = Reading();
         m_usedAtDrawing = before;
         const auto begin = Clock::now();
         m_lastDrawnMs = -1;
@@ -285,7 +370,7 @@ public:
                        (event.type == DestroyNotify && event.xdestroywindow.window == gone);
             });
         const double rest = AwaitRest(begin, false);
-        m_used = UsageOf(m_pid) - before;
+        m_used = Reading() - before;
         return m_lastDrawnMs >= 0 ? m_lastDrawnMs : rest;
     }
 
@@ -294,14 +379,14 @@ public:
     double TimedAtOnce(const std::vector<std::string>& chords)
     {
         Drain();
-        const Usage before = UsageOf(m_pid);
+        const Usage before = Reading();
         m_usedAtDrawing = before;
         const auto begin = Clock::now();
         m_lastDrawnMs = -1;
         for (const std::string& chord : chords)
             Key(chord);
         const double rest = AwaitRest(begin, false);
-        m_used = UsageOf(m_pid) - before;
+        m_used = Reading() - before;
         return m_lastDrawnMs >= 0 ? m_lastDrawnMs : rest;
     }
 
@@ -320,13 +405,13 @@ public:
             XDamageSubtract(m_display, reinterpret_cast<const XDamageNotifyEvent&>(event).damage, None, None);
             break;
         }
-        const Usage before = UsageOf(m_pid);
+        const Usage before = Reading();
         m_usedAtDrawing = before;
         const auto begin = Clock::now();
         m_lastDrawnMs = -1;
         Key(next);
         const double rest = AwaitRest(begin, false);
-        m_used = UsageOf(m_pid) - before;
+        m_used = Reading() - before;
         return m_lastDrawnMs >= 0 ? m_lastDrawnMs : rest;
     }
 
@@ -339,10 +424,10 @@ public:
     double CpuAfterDrawing()
     {
         const auto begin = Clock::now();
-        Usage last = UsageOf(m_pid);
+        Usage last = Reading();
         while (MsSince(begin) < 20000) {
             usleep(250000);
-            const Usage now = UsageOf(m_pid);
+            const Usage now = Reading();
             const bool quiet = now.userMs + now.systemMs - last.userMs - last.systemMs < 15;
             last = now;
             if (quiet)
@@ -350,6 +435,14 @@ public:
         }
         const Usage after = last - m_usedAtDrawing;
         return after.userMs + after.systemMs;
+    }
+
+    // What the program has used so far, with the disk wait sampled so far.
+    Usage Reading() const
+    {
+        Usage usage = UsageOf(m_pid);
+        usage.diskWaitMs = m_diskWaitMs;
+        return usage;
     }
 
     // Waits until the program answers the idle signal; returns the milliseconds from `begin`.
@@ -373,11 +466,13 @@ public:
     // `begin` (or, with `untilExit`, once the program has ended).
     XEvent NextEvent(Clock::time_point begin, bool untilExit, const char* what)
     {
+        SampleDiskWait();
         while (!XPending(m_display)) {
             if (MsSince(begin) > kGiveUpMs || (untilExit && waitpid(m_pid, nullptr, WNOHANG) == m_pid))
                 Fail(what);
             pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
-            poll(&connection, 1, 100);
+            poll(&connection, 1, kSampleMs);
+            SampleDiskWait();
         }
         XEvent event;
         XNextEvent(m_display, &event);
@@ -392,7 +487,7 @@ public:
             const XEvent event = NextEvent(begin, false, "the program did not come to rest, or a window did not go");
             if (event.type == m_damageBase + XDamageNotify) {
                 m_lastDrawnMs = MsSince(begin);
-                m_usedAtDrawing = UsageOf(m_pid);
+                m_usedAtDrawing = Reading();
                 XDamageSubtract(m_display, reinterpret_cast<const XDamageNotifyEvent&>(event).damage, None, None);
                 continue;
             }
@@ -469,6 +564,19 @@ private:
         }
     }
 
+    // Once kSampleMs have passed since the last look: whether a thread of the program waits for
+    // the disk, which counts the time since then (at most three intervals) as disk wait.
+    void SampleDiskWait()
+    {
+        const auto now = Clock::now();
+        const double since = std::chrono::duration<double, std::milli>(now - m_lastSample).count();
+        if (since < kSampleMs)
+            return;
+        if (WaitsForDisk(m_pid))
+            m_diskWaitMs += std::min(since, 3.0 * kSampleMs);
+        m_lastSample = now;
+    }
+
     // Events that came before a timed key (a late drawing of an earlier step) are read first.
     void Drain()
     {
@@ -516,6 +624,8 @@ private:
     double m_lastDrawnMs = -1;
     Usage m_used;
     Usage m_usedAtDrawing;
+    double m_diskWaitMs = 0;
+    Clock::time_point m_lastSample;
 };
 
 // The values of one figure, a value per round, each with the one-minute load average at the
@@ -548,7 +658,7 @@ void Prepare(Display* display, const fs::path& home, int nodes, const std::strin
     fs::create_directories(home / "runtime");
     fs::permissions(home / "runtime", fs::perms::owner_all);
     {
-        Program first(display, home, path);
+        Program first(display, home, Launch{path, {}});
         first.Quit();
     }
     CMapDocument map;
@@ -568,7 +678,7 @@ void Prepare(Display* display, const fs::path& home, int nodes, const std::strin
     fs::current_path(before);
     // Saved once by the program, the map is stored as a user's saved map is: its node rows,
     // its plain text and its texts laid out for saves after small changes.
-    Program saver(display, home, path);
+    Program saver(display, home, Launch{path, {}});
     saver.SelectLibraryRow();
     saver.Keys({"Return", "Insert", "p"});
     saver.Timed("Return");
@@ -586,9 +696,9 @@ fs::path Copy(const fs::path& prepared, const fs::path& to)
 }
 
 // Start 1: the map opened from the library, edited, saved and closed.
-void OpenEditSaveClose(Display* display, const fs::path& home, const std::string& path, Figures& figures)
+void OpenEditSaveClose(Display* display, const fs::path& home, const Launch& launch, Figures& figures)
 {
-    Program program(display, home, path);
+    Program program(display, home, launch);
     figures.startMb.Add(program.ResidentMb());
     program.SelectLibraryRow();
     figures.open.Add(program.Timed("Return"));
@@ -620,9 +730,9 @@ void OpenEditSaveClose(Display* display, const fs::path& home, const std::string
 // Start 3: the map opened from the library, then keys typed quickly, as a user goes on typing
 // while the edits before are still being committed: an Insert sent as soon as the Return before
 // it is drawn, and a run of two titled nodes sent at once.
-void QuickKeys(Display* display, const fs::path& home, const std::string& path, Figures& figures)
+void QuickKeys(Display* display, const fs::path& home, const Launch& launch, Figures& figures)
 {
-    Program program(display, home, path);
+    Program program(display, home, launch);
     program.SelectLibraryRow();
     program.Keys({"Return", "Insert", "a", "b", "c"});
     figures.rightAfter.Add(program.TimedRightAfter("Return", "Insert"));
@@ -637,9 +747,9 @@ void QuickKeys(Display* display, const fs::path& home, const std::string& path, 
 }
 
 // Start 2: a new map, and the FreeMind file imported into it through GTK's dialog.
-void Import(Display* display, const fs::path& home, const std::string& path, Figures& figures)
+void Import(Display* display, const fs::path& home, const Launch& launch, Figures& figures)
 {
-    Program program(display, home, path);
+    Program program(display, home, launch);
     program.Keys({"Control_L+n"});
     // The file menu, its import entry (the third below the first), and that one's FreeMind
     // entry (the third).
@@ -667,18 +777,29 @@ std::string Summary(const Series& series, const char* unit)
     const auto [low, high] = series.loads.empty() ? std::pair{0.0, 0.0}
                                                   : std::pair{Minimum(series.loads),
                                                               *std::max_element(series.loads.begin(), series.loads.end())};
-    std::snprintf(text, sizeof text, "%8.1f / %8.1f %s (load %.1f-%.1f)", Minimum(series.values),
+    std::snprintf(text, sizeof text, "%8.1f / %8.1f %s (load %4.1f-%4.1f)", Minimum(series.values),
                   Median(series.values), unit, low, high);
     return text;
 }
 
-// One figure: this build's, the compared build's when there is one, and the reference's.
-void Report(const char* what, const Series& big, const Series* old, const Series& small, const char* unit)
+// One line of the report: the figures of one build on one map, on the idle machine and, when
+// the run had one, beside the load (null otherwise).
+struct Row {
+    const char* label;
+    const Figures* idle;
+    const Figures* busy;
+};
+
+// One figure, a line per row with its idle and its busy values side by side.
+template <class Describe> void Report(const char* what, const std::vector<Row>& rows, Describe describe)
 {
-    std::printf("  %-48s %s", what, Summary(big, unit).c_str());
-    if (old)
-        std::printf("   compared: %s", Summary(*old, unit).c_str());
-    std::printf("   reference: %s\n", Summary(small, unit).c_str());
+    std::printf("  %s\n", what);
+    for (const Row& row : rows) {
+        std::printf("      %-10s idle: %s", row.label, describe(*row.idle).c_str());
+        if (row.busy)
+            std::printf("   busy: %s", describe(*row.busy).c_str());
+        std::printf("\n");
+    }
 }
 
 // A series less the fixed wait each value holds.
@@ -693,39 +814,34 @@ Series Less(const Series& series, double ms)
 // The medians of what the program used for one figure.
 std::string UsedSummary(const std::vector<Usage>& used)
 {
-    std::vector<double> user, system, faults;
+    std::vector<double> user, system, minor, major, runQueue, disk;
     for (const Usage& u : used) {
         user.push_back(u.userMs);
         system.push_back(u.systemMs);
-        faults.push_back(u.minorFaults);
+        minor.push_back(u.minorFaults);
+        major.push_back(u.majorFaults);
+        runQueue.push_back(u.runQueueMs);
+        disk.push_back(u.diskWaitMs);
     }
-    char text[120];
-    std::snprintf(text, sizeof text, "CPU %.0f ms user + %.0f ms system, %.0f page faults", Median(user),
-                  Median(system), Median(faults));
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "CPU %5.0f user + %5.0f system ms, %6.0f + %3.0f disk faults, waited %5.0f ms for a core, "
+                  "%4.0f ms for the disk",
+                  Median(user), Median(system), Median(minor), Median(major), Median(runQueue), Median(disk));
     return text;
 }
 
-void ReportUsed(const std::vector<Usage>& big, const std::vector<Usage>* old, const std::vector<Usage>& small)
-{
-    std::printf("    the program used (medians): %s", UsedSummary(big).c_str());
-    if (old)
-        std::printf("   compared: %s", UsedSummary(*old).c_str());
-    std::printf("   reference: %s\n", UsedSummary(small).c_str());
-}
-
-// Every figure of the big map (and of the compared build's run on it, if any) beside the
-// reference's.
-void ReportAll(const Figures& big, const Figures* old, const Figures& small)
+// Every figure of the rows.
+void ReportAll(const std::vector<Row>& rows)
 {
     const auto report = [&](const char* what, Series Figures::*series, const char* unit) {
-        Report(what, big.*series, old ? &(old->*series) : nullptr, small.*series, unit);
+        Report(what, rows, [&](const Figures& f) { return Summary(f.*series, unit); });
     };
     const auto used = [&](std::vector<Usage> Figures::*usage) {
-        ReportUsed(big.*usage, old ? &(old->*usage) : nullptr, small.*usage);
+        Report("    the program used (medians)", rows, [&](const Figures& f) { return UsedSummary(f.*usage); });
     };
     const auto beyondWait = [&](const char* what, Series Figures::*series) {
-        const Series oldLess = old ? Less(old->*series, 1000) : Series{};
-        Report(what, Less(big.*series, 1000), old ? &oldLess : nullptr, Less(small.*series, 1000), "ms");
+        Report(what, rows, [&](const Figures& f) { return Summary(Less(f.*series, 1000), "ms"); });
     };
     report("open from the library, Enter -> drawn", &Figures::open, "ms");
     used(&Figures::openUsed);
@@ -754,27 +870,44 @@ void ReportAll(const Figures& big, const Figures* old, const Figures& small)
     report("memory with the map open", &Figures::openMb, "MB");
     report("peak memory after six edits and two saves", &Figures::peakMb, "MB");
     report("memory after closing the map", &Figures::closedMb, "MB");
-    const auto ratios = [](const Figures& figures) {
-        return std::pair{Median(figures.peakMb.values) / std::max(1.0, Median(figures.openMb.values)),
-                         Median(figures.closedMb.values) - Median(figures.startMb.values)};
-    };
-    const auto [peak, closed] = ratios(big);
-    std::printf("  peak / open %.2f (goal <= 1.5); after closing less at the start %.1f MB (goal <= 50 MB)", peak,
-                closed);
-    if (old) {
-        const auto [oldPeak, oldClosed] = ratios(*old);
-        std::printf("   compared: %.2f; %.1f MB", oldPeak, oldClosed);
-    }
-    std::printf("\n");
+    Report("peak / open (goal <= 1.5); after closing less at the start (goal <= 50 MB)", rows, [](const Figures& f) {
+        char text[80];
+        std::snprintf(text, sizeof text, "%.2f; %.1f MB",
+                      Median(f.peakMb.values) / std::max(1.0, Median(f.openMb.values)),
+                      Median(f.closedMb.values) - Median(f.startMb.values));
+        return std::string(text);
+    });
 }
 
 // The three starts of one round.
-void RunRound(Display* display, const fs::path& scratch, const char* prepared, const std::string& path, Figures& figures)
+void RunRound(Display* display, const fs::path& scratch, const char* prepared, const Launch& launch, Figures& figures)
 {
-    OpenEditSaveClose(display, Copy(scratch / prepared, scratch / "run"), path, figures);
-    Import(display, Copy(scratch / prepared, scratch / "run"), path, figures);
-    QuickKeys(display, Copy(scratch / prepared, scratch / "run"), path, figures);
+    OpenEditSaveClose(display, Copy(scratch / prepared, scratch / "run"), launch, figures);
+    Import(display, Copy(scratch / prepared, scratch / "run"), launch, figures);
+    QuickKeys(display, Copy(scratch / prepared, scratch / "run"), launch, figures);
 }
+
+// What the machine is like while the program runs, as the arguments ask.
+struct Machine {
+    std::vector<int> cores;
+    int busyThreads = 0;
+    bool diskWriter = false;
+
+    bool Loaded() const { return busyThreads > 0 || diskWriter; }
+
+    std::string Described() const
+    {
+        std::string text = cores.empty() ? "every core" : "cores";
+        for (size_t i = 0; i < cores.size(); ++i)
+            text += (i ? "," : " ") + std::to_string(cores[i]);
+        if (!Loaded())
+            return text;
+        text += "; busy: beside " + std::to_string(busyThreads) + " busy thread(s)";
+        if (diskWriter)
+            text += " and a disk writer (4 MB written and synced at a time)";
+        return text + (cores.empty() ? "" : " on the same cores");
+    }
+};
 
 } // namespace
 
@@ -791,6 +924,13 @@ int main(int argc, char** argv)
     const std::string program = TextArgument(argc, argv, "--program", BRELLIX_PROGRAM);
     const std::string compared = TextArgument(argc, argv, "--compare", "");
     const std::string prepareOnly = TextArgument(argc, argv, "--prepare", "");
+    Machine machine;
+    bool coresValid = true;
+    machine.cores = CoreList(TextArgument(argc, argv, "--cores", ""), coresValid);
+    if (!coresValid)
+        Fail("--cores takes a list of cores such as 0,1 or 0-3");
+    machine.busyThreads = std::max(0, Argument(argc, argv, "--busy", 0));
+    machine.diskWriter = Argument(argc, argv, "--disk-writer", 0) != 0;
     if (!prepareOnly.empty()) {
         Prepare(display, fs::absolute(prepareOnly), nodes, program);
         XCloseDisplay(display);
@@ -801,15 +941,30 @@ int main(int argc, char** argv)
     Prepare(display, scratch / "small", referenceNodes, program);
 
     const std::string loadBefore = LoadAverage();
-    Figures big, old, small;
+    // [0] this build, [1] the compared one; each on the idle machine and beside the load.
+    Figures idle[2], busy[2], small;
+    const Launch launches[2] = {{program, machine.cores}, {compared, machine.cores}};
+    const int builds = compared.empty() ? 1 : 2;
     for (int round = 0; round < rounds; ++round) {
-        // The compared build goes first every other round, so that neither always follows the other.
-        if (!compared.empty() && round % 2 == 1)
-            RunRound(display, scratch, "big", compared, old);
-        RunRound(display, scratch, "big", program, big);
-        if (!compared.empty() && round % 2 == 0)
-            RunRound(display, scratch, "big", compared, old);
-        RunRound(display, scratch, "small", program, small);
+        // The compared build goes first every other round, and the loaded machine comes first
+        // every other pair of rounds, so that no run always follows the same one.
+        const auto eachBuild = [&](Figures (&figures)[2]) {
+            for (int i = 0; i < builds; ++i) {
+                const int build = (i + round) % builds;
+                RunRound(display, scratch, "big", launches[build], figures[build]);
+            }
+        };
+        const auto loaded = [&] {
+            const MachineLoad load(machine.cores, machine.busyThreads, machine.diskWriter, scratch);
+            eachBuild(busy);
+        };
+        const bool loadFirst = machine.Loaded() && round / 2 % 2 == 1;
+        if (loadFirst)
+            loaded();
+        eachBuild(idle);
+        if (machine.Loaded() && !loadFirst)
+            loaded();
+        RunRound(display, scratch, "small", launches[0], small);
     }
     fs::remove_all(scratch);
     XCloseDisplay(display);
@@ -818,8 +973,13 @@ int main(int argc, char** argv)
                 "minimum / median of %d rounds with the one-minute load while they were taken; reference: a map of "
                 "about %d nodes, same run; load average %s before, %s after\n",
                 program.c_str(), nodes, rounds, referenceNodes, loadBefore.c_str(), LoadAverage().c_str());
+    std::printf("the program runs on %s\n", machine.Described().c_str());
     if (!compared.empty())
         std::printf("compared: %s on the same map, its rounds alternating with those above\n", compared.c_str());
-    ReportAll(big, compared.empty() ? nullptr : &old, small);
+    std::vector<Row> rows{{"this", &idle[0], machine.Loaded() ? &busy[0] : nullptr}};
+    if (!compared.empty())
+        rows.push_back({"compared", &idle[1], machine.Loaded() ? &busy[1] : nullptr});
+    rows.push_back({"reference", &small, nullptr});
+    ReportAll(rows);
     return 0;
 }
