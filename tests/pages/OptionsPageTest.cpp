@@ -6,6 +6,7 @@
 
 #include "pages/CChildFrame8.h"
 #include "platform/controls/ControlStyles.h"
+#include "store/LibraryIdentity.h"
 #include "store/StartPassword.h"
 
 using namespace pagestest;
@@ -42,6 +43,11 @@ protected:
     }
     std::string Mark() { return CString(Grid().QuickGetText(MyCug2::kMismatchCol, MyCug2::kPasswordRow)).str(); }
 
+    // The settings rows the page writes; the library's own id row is not one of them.
+    int SettingRows()
+    {
+        return Int("select count(*) from binit where bid <> ?", {store::LibraryIdentity::kRow});
+    }
     CChildFrame8* frame = nullptr;
 };
 
@@ -55,7 +61,7 @@ TEST_F(OptionsPage, ANewStoreShowsItsDefaultsAndAStoreWithoutBinitRowsShowsTheir
     EXPECT_EQ(Value(MyCug2::kFloatWindow), "显示");
     EXPECT_EQ(Value(MyCug2::kMapFont), "新宋体");
     EXPECT_EQ(Value(MyCug2::kPassword), "");
-    EXPECT_EQ(Int("select count(*) from binit"), 0);
+    EXPECT_EQ(SettingRows(), 0);
     // The form: headings, descriptions and value cells with their parameters and kinds.
     EXPECT_EQ(U(CString(Grid().QuickGetText(0, 1))), "缺省的Quorvane.2 启动模式");
     EXPECT_EQ(U(CString(Grid().QuickGetText(0, 11))), "可以设置启动密码用来保护全部文件.");
@@ -120,7 +126,7 @@ TEST_F(OptionsPage, AChoiceOutsideItsListIsRefusedAndChangesNothing)
     }
     EXPECT_EQ(Int("select amode from ainit"), 1);
     EXPECT_EQ(Int("select abar from ainit"), 1);
-    EXPECT_EQ(Int("select count(*) from binit"), 0);
+    EXPECT_EQ(SettingRows(), 0);
 }
 
 TEST_F(OptionsPage, StoredValuesOutOfRangeShowAnEmptyCellOrTheOtherChoice)
