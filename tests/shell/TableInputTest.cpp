@@ -50,6 +50,25 @@ protected:
         return Reopen(kBudgetId);
     }
 
+    // A new table given `count` rows ("row<n>", "第<n>") by a paste at its first cell; null when
+    // no table tab came.
+    CChildFrame7* NewTableWithPastedRows(int count)
+    {
+        Command(ID_NEW_TABLE);
+        auto* table = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
+        if (!table)
+            return nullptr;
+        std::string rows;
+        for (int r = 0; r < count; ++r)
+            rows += "row" + std::to_string(r) + "\t" + codepage::Utf8ToGbk("第") + std::to_string(r) + "\r\n";
+        PutOnClipboard(rows);
+        MyCug& grid = table->m_view.Grid();
+        grid.GotoCell(0, 0);
+        grid.SetFocus();
+        PressCtrl('V');
+        return table;
+    }
+
     CChildFrame7* Reopen(int id)
     {
         Frame().OpenOrActivateItem(id);
@@ -241,18 +260,10 @@ TEST_F(TableInput, AnImportLargerThanTheTableGrowsItAndSaysWhatItLeftOut)
 TEST_F(TableInput, APasteLargerThanTheTableGrowsIt)
 {
     ASSERT_TRUE(Start());
-    Command(ID_NEW_TABLE);
-    auto* table = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
+    CChildFrame7* table = NewTableWithPastedRows(300);
     ASSERT_NE(table, nullptr);
     const int id = Frame().GetChildFrameId(table);
     MyCug& grid = table->m_view.Grid();
-    std::string rows;
-    for (int r = 0; r < 300; ++r)
-        rows += "row" + std::to_string(r) + "\t" + codepage::Utf8ToGbk("第") + std::to_string(r) + "\r\n";
-    PutOnClipboard(rows);
-    grid.GotoCell(0, 0);
-    grid.SetFocus();
-    PressCtrl('V');
     EXPECT_EQ(grid.GetNumberRows(), 300);
     EXPECT_EQ(Cell(grid, 0, 299), "row299");
     PutOnClipboard("a\tb\tc");
@@ -280,17 +291,9 @@ TEST_F(TableInput, APasteLargerThanTheTableGrowsIt)
 TEST_F(TableInput, AnExportWritesWhatAGrownTableHolds)
 {
     ASSERT_TRUE(Start());
-    Command(ID_NEW_TABLE);
-    auto* table = dynamic_cast<CChildFrame7*>(Frame().MDIGetActive());
+    CChildFrame7* table = NewTableWithPastedRows(300);
     ASSERT_NE(table, nullptr);
     MyCug& grid = table->m_view.Grid();
-    std::string rows;
-    for (int r = 0; r < 300; ++r)
-        rows += "row" + std::to_string(r) + "\t" + codepage::Utf8ToGbk("第") + std::to_string(r) + "\r\n";
-    PutOnClipboard(rows);
-    grid.GotoCell(0, 0);
-    grid.SetFocus();
-    PressCtrl('V');
     PutOnClipboard("a\tb\tfar");
     grid.GotoCell(25, 150);
     Command(pages::ID_DOC_PASTE);
