@@ -338,8 +338,9 @@ void MapChildFrame::Import(UINT id)
     bool read = false;
     CString cause;  // why the reader refused the file, when it says
     // A map file is read into the document apart, while the windows are drawn, and told of once
-    // it lasts; the text import goes through the view.
-    shell::ProgressAfterWait wait(Gbk("导入"), Gbk("正在导入..."));
+    // it lasts, counted from the user's answer in the dialog; the text import goes through the
+    // view.
+    shell::ProgressAfterWait wait(Gbk("导入"), Gbk("正在导入..."), dialog.AnsweredAt());
     if (id == shell::ID_MAP_IMPORT_TEXT) {
         read = m_view.Canvas().ImportTabText(path);
     } else {

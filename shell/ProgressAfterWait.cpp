@@ -11,7 +11,12 @@
 namespace shell {
 
 ProgressAfterWait::ProgressAfterWait(CString caption, CString text)
-    : m_caption(std::move(caption)), m_text(std::move(text)), m_start(::GetTickCount64())
+    : ProgressAfterWait(std::move(caption), std::move(text), ::GetTickCount64())
+{
+}
+
+ProgressAfterWait::ProgressAfterWait(CString caption, CString text, ULONGLONG since)
+    : m_caption(std::move(caption)), m_text(std::move(text)), m_start(since)
 {
 }
 
@@ -44,7 +49,7 @@ bool ProgressAfterWait::ShowWhenDue()
 {
     if (m_window)
         return true;
-    if (::GetTickCount64() - m_start < kUntoldMs)
+    if (::GetTickCount64() < m_start + kUntoldMs)
         return false;
     auto window = std::make_unique<CProgressWnd>();
     if (!window->Create(nullptr, m_caption.GetString()))

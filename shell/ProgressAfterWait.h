@@ -29,6 +29,9 @@ public:
 
     // The wait starts now; `caption` and `text` (code page 936) are the window's when it shows.
     ProgressAfterWait(CString caption, CString text);
+    // The wait started at `since` (GetTickCount64), e.g. when the user answered the dialog that
+    // asked for the file read.
+    ProgressAfterWait(CString caption, CString text, ULONGLONG since);
     ~ProgressAfterWait();
     ProgressAfterWait(const ProgressAfterWait&) = delete;
     ProgressAfterWait& operator=(const ProgressAfterWait&) = delete;

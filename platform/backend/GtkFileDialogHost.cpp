@@ -2,6 +2,7 @@
 #include "platform/backend/DesktopTheme.h"
 
 #include "platform/backend/GtkModalLoop.h"
+#include "platform/base/Clock.h"
 #include "platform/base/CodePage.h"
 #include "platform/window/WinUser.h"
 
@@ -177,6 +178,42 @@ void Tell(GtkWindow* chooser, const char* text)
     gtk_widget_destroy(box);
 }
 
+// When the user last did what answers the chooser: Return (or Enter) pressed in it, or its accept
+// button clicked. The chooser may take a while after that before it answers (it looks up the
+// name typed first), and a wait that follows the answer counts from the user's act.
+struct AnswerStamp {
+    ULONGLONG at = 0;
+};
+
+// An event's age is only trusted this far: beyond it the server's clock is not the one this
+// program reads (another machine's), and the event counts from when it was handled.
+constexpr guint32 kLongestEventAgeMs = 5000;
+
+// When an event happened, on the program's clock. The X server stamps its events in
+// milliseconds of the machine's monotonic clock (wrapping at 32 bits); the event may have been
+// handled a good while after that, the chooser being busy.
+ULONGLONG WhenHappened(guint32 serverTime)
+{
+    const ULONGLONG now = ::GetTickCount64();
+    if (serverTime == GDK_CURRENT_TIME)
+        return now;
+    const auto serverNow = static_cast<guint32>(g_get_monotonic_time() / 1000);
+    const guint32 age = serverNow - serverTime;
+    return age > kLongestEventAgeMs || age > now ? now : now - age;
+}
+
+gboolean StampAnsweringKey(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter || event->keyval == GDK_KEY_ISO_Enter)
+        static_cast<AnswerStamp*>(data)->at = WhenHappened(event->time);
+    return FALSE;
+}
+
+void StampAcceptClick(GtkButton*, gpointer data)
+{
+    static_cast<AnswerStamp*>(data)->at = WhenHappened(gtk_get_current_event_time());
+}
+
 // Room left in the work area for the title bar and frame the window manager adds around it.
 constexpr int kTitleAllowance = 40;
 constexpr int kFrameAllowance = 16;
@@ -266,9 +303,17 @@ shell::FileDialogAnswer GtkFileDialogHost::Ask(const shell::FileDialogRequest& r
     PlaceStart(chooser, request);
     FitToWorkArea(GTK_WINDOW(dialog), parent);
 
+    AnswerStamp stamp;
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(StampAnsweringKey), &stamp);
+    if (GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT))
+        g_signal_connect(accept, "clicked", G_CALLBACK(StampAcceptClick), &stamp);
     shell::FileDialogAnswer answer;
+    // The chooser may answer with nothing chosen yet and answer again once it has looked the name
+    // up: the user's act is the one before the first answer.
     for (;;) {
-        if (RunModalDialog(GTK_DIALOG(dialog), parent, owner) != GTK_RESPONSE_ACCEPT)
+        const int response = RunModalDialog(GTK_DIALOG(dialog), parent, owner);
+        answer.answeredAt = stamp.at ? stamp.at : ::GetTickCount64();
+        if (response != GTK_RESPONSE_ACCEPT)
             break;
         std::vector<std::string> paths = ChosenPaths(chooser);
         if (paths.empty())

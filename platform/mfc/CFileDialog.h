@@ -44,8 +44,11 @@ public:
         m_ofn.nMaxFile = static_cast<DWORD>(m_file.size());
         m_ofn.lpstrDefExt = m_defaultExt.empty() ? nullptr : m_defaultExt.c_str();
         const BOOL ok = m_open ? GetOpenFileName(&m_ofn) : GetSaveFileName(&m_ofn);
+        m_answeredAt = shell::LastFileDialogAnswerTime();
         return ok ? IDOK : IDCANCEL;
     }
+    // When the user answered (GetTickCount64), which may be a while before DoModal returned.
+    ULONGLONG AnsweredAt() const { return m_answeredAt; }
 
     // The first chosen file (the folder joined with the first name when several were chosen).
     CString GetPathName() const
@@ -93,6 +96,7 @@ private:
     static std::size_t Offset(POSITION pos) { return reinterpret_cast<std::size_t>(pos) - 1; }
 
     bool m_open;
+    ULONGLONG m_answeredAt = 0;
     std::string m_defaultExt;
     std::vector<char> m_filter;
     std::vector<char> m_file;

@@ -1,5 +1,6 @@
 #include "platform/shell/FileDialogs.h"
 
+#include "platform/base/Clock.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 
@@ -29,6 +30,7 @@ ScriptHost g_script;
 FileDialogHost* g_host = nullptr;
 std::vector<FileDialogRequest> g_requests;
 thread_local DWORD t_dialogError = 0;
+thread_local ULONGLONG t_answeredAt = 0;
 
 FileDialogAnswer Ask(const FileDialogRequest& request)
 {
@@ -78,6 +80,7 @@ BOOL RunFileDialog(LPOPENFILENAME ofn, FileDialogKind kind)
         request.defaultExtension = Utf8(ofn->lpstrDefExt);
 
     FileDialogAnswer answer = Ask(request);
+    t_answeredAt = answer.answeredAt ? answer.answeredAt : ::GetTickCount64();
     if (!answer.ok || answer.paths.empty())
         return FALSE;
     if (!request.multiple)
@@ -170,6 +173,8 @@ void ScriptFileDialog(FileDialogAnswer answer)
     std::lock_guard lock(g_dialogMutex);
     g_script.answers.push_back(std::move(answer));
 }
+
+ULONGLONG LastFileDialogAnswerTime() { return t_answeredAt; }
 
 void ClearFileDialogScript()
 {

@@ -85,6 +85,9 @@ struct FileDialogAnswer {
     bool ok = false;
     std::vector<std::string> paths;  // UTF-8 full paths
     int filterIndex = 0;             // 0 keeps the request's
+    // When the user answered (GetTickCount64): a dialog may take a while after the last key or
+    // click before it hands the answer back. 0: when it was handed back.
+    ULONGLONG answeredAt = 0;
 };
 
 // Asks the user. The default host plays the script below.
@@ -100,6 +103,10 @@ FileDialogHost* SetFileDialogHost(FileDialogHost* host);  // null: the script; r
 void ScriptFileDialog(FileDialogAnswer answer);
 void ClearFileDialogScript();
 const std::vector<FileDialogRequest>& FileDialogRequests();
+
+// When the user answered the last open or save dialog this thread ran (GetTickCount64), so
+// that a wait that follows the answer is timed from the answer.
+ULONGLONG LastFileDialogAnswerTime();
 
 // "desc|patterns|desc|patterns||" (the framework's form) or the zero-separated form.
 std::vector<FileFilter> ParseFilters(const char* filter, bool barSeparated);

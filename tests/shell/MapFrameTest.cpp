@@ -13,6 +13,7 @@
 #include "platform/shell/FileDialogs.h"
 #include "shell/MapChildFrame.h"
 #include "shell/MapFrameIds.h"
+#include "shell/ProgressAfterWait.h"
 #include "shell/ShellIds.h"
 #include "tests/mapdoc/AutosaveWait.h"
 
@@ -580,6 +581,38 @@ TEST_F(MapFrame, ClosingAModifiedMapAsksFirst)
     Settle();
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(Map(), nullptr);
+}
+
+// The wait of an import counts from the user's answer in the file dialog, not from when the
+// dialog handed the path back: a dialog that took longer than the untold part of the wait after
+// the answer leaves the progress window due at once; one that handed back at the answer leaves a
+// short read untold. The virtual clock stands still while the file is read.
+TEST_F(MapFrame, AnImportsProgressIsTimedFromTheAnswerInTheDialog)
+{
+    struct Case {
+        ULONGLONG answeredBeforeHandBack;
+        bool progressShown;
+    };
+    for (const Case& c : {Case{shell::ProgressAfterWait::kUntoldMs + 50, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.answeredBeforeHandBack);
+        Command(ID_MAP_CLEAR);
+        backend.AdvanceClock(1000);  // an answer at 0 would read as "when handed back"
+        shell::FileDialogAnswer answer;
+        answer.ok = true;
+        answer.paths = {BRELLIX_FIXTURES_DIR "/freemind/freemind-testmap.mm"};
+        answer.answeredAt = ::GetTickCount64();
+        shell::ScriptFileDialog(answer);
+        backend.AdvanceClock(c.answeredBeforeHandBack);
+        bool seen = false;
+        AfterEachPaint painted;
+        const auto look = [&] { seen = seen || ShownProgressWindow() != nullptr; };
+        painted.Watch(Map()->View().GetSafeHwnd(), look);
+        painted.Watch(Frame().GetSafeHwnd(), look);
+        Command(ID_MAP_IMPORT_MM);
+        EXPECT_EQ(seen, c.progressShown);
+        EXPECT_EQ(ShownProgressWindow(), nullptr);
+        EXPECT_GT(Doc().NodeCount(), 2u);
+    }
 }
 
 // An import whose read lasts past half a second shows the program's progress window in its
