@@ -17,7 +17,8 @@
 //     set) beside what it held with the map open; Ctrl+F4 closes the tab, and the memory the
 //     process holds is read beside the figure at its start;
 //  2. Ctrl+N, the file menu's FreeMind import, the file's name typed into GTK's dialog, then
-//     Return in the dialog -> the imported map drawn (after the dialog has gone); then Ctrl+S ->
+//     Return in the dialog -> the import's progress window mapped, and -> the imported map drawn
+//     (after the dialog has gone); then Ctrl+S ->
 //     drawn (the first save of a map: every node row is new);
 //  3. the map opened again, Insert and a typed title, then Return, and Insert sent as soon as
 //     the Return's edit is drawn -> drawn (a key typed right after an edit: it waits for
@@ -350,14 +351,19 @@ public:
     // program came to rest (to its rest when it drew nothing); what the program used meanwhile,
     // up to its rest, is kept for Used(). A chord given to a dialog whose
     // title is `dialog` waits for that window to go first: GTK's file dialog checks the chosen
-    // file with work of its own while the program is at rest.
-    double Timed(const std::string& chord, const std::string& dialog = "")
+    // file with work of its own while the program is at rest. With `shown`, the first top-level
+    // window mapped meanwhile whose title begins so is timed too (ShownMs).
+    double Timed(const std::string& chord, const std::string& dialog = "", const std::string& shown = "")
     {
         const Window gone = dialog.empty() ? 0 : ShownWindow(dialog);
         if (!dialog.empty() && !gone)
             Fail("no window \"" + dialog + "\" to answer");
         if (gone)
             XSelectInput(m_display, gone, StructureNotifyMask);
+        m_shownTitle = shown;
+        m_shownMs = -1;
+        if (!shown.empty())
+            XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
         Drain();
         const Usage before = Reading();
         m_usedAtDrawing = before;
@@ -371,8 +377,15 @@ public:
             });
         const double rest = AwaitRest(begin, false);
         m_used = Reading() - before;
+        if (!shown.empty())
+            XSelectInput(m_display, DefaultRootWindow(m_display), NoEventMask);
+        m_shownTitle.clear();
         return m_lastDrawnMs >= 0 ? m_lastDrawnMs : rest;
     }
+
+    // The milliseconds from the last Timed() chord to the window it watched for being mapped
+    // (negative when none was).
+    double ShownMs() const { return m_shownMs; }
 
     // The chords sent at once, as quick typing sends them ahead of the program; the milliseconds
     // from them to the last drawing into the main window before the program came to rest.
@@ -491,6 +504,9 @@ public:
                 XDamageSubtract(m_display, reinterpret_cast<const XDamageNotifyEvent&>(event).damage, None, None);
                 continue;
             }
+            if (event.type == MapNotify && m_shownMs < 0 && !m_shownTitle.empty() &&
+                TitleOf(m_display, event.xmap.window).rfind(m_shownTitle, 0) == 0)
+                m_shownMs = MsSince(begin);
             if (done(event))
                 return MsSince(begin);
         }
@@ -622,6 +638,8 @@ private:
     Damage m_damage = 0;
     int m_pings = 0;
     double m_lastDrawnMs = -1;
+    std::string m_shownTitle;
+    double m_shownMs = -1;
     Usage m_used;
     Usage m_usedAtDrawing;
     double m_diskWaitMs = 0;
@@ -643,7 +661,7 @@ struct Series {
 
 // The figures of one map size and one build of the program.
 struct Figures {
-    Series open, openCpuAfter, edit, editCpuAfter, save, secondSave, import, importSave, startMb, openMb, peakMb, closedMb,
+    Series open, openCpuAfter, edit, editCpuAfter, save, secondSave, import, importShown, importSave, startMb, openMb, peakMb, closedMb,
         rightAfter, rightAfterCpuAfter, atOnce, atOnceCpuAfter;
     std::vector<Usage> openUsed, editUsed, saveUsed, secondSaveUsed, importUsed, importSaveUsed, rightAfterUsed,
         atOnceUsed;
@@ -758,8 +776,11 @@ void Import(Display* display, const fs::path& home, const Launch& launch, Figure
     // (the program's): typed into the file list, it would start a search whose results come
     // while the program is at rest, and Return before them would open nothing.
     program.Keys({"Control_L+l", "b", "i", "g", "period", "m", "m"});
-    figures.import.Add(program.Timed("Return", "打开"));
+    figures.import.Add(program.Timed("Return", "打开", "导入"));
     figures.importUsed.push_back(program.Used());
+    // The progress window, where the import lasted long enough to show one.
+    if (program.ShownMs() >= 0)
+        figures.importShown.Add(program.ShownMs());
     program.CpuAfterDrawing();
     figures.importSave.Add(program.Timed("Control_L+s"));
     figures.importSaveUsed.push_back(program.Used());
@@ -861,6 +882,7 @@ void ReportAll(const std::vector<Row>& rows)
     report("two nodes' keys sent at once -> drawn", &Figures::atOnce, "ms");
     used(&Figures::atOnceUsed);
     report("  CPU after they were drawn", &Figures::atOnceCpuAfter, "ms");
+    report("import, Return in the dialog -> progress window mapped (none: 0)", &Figures::importShown, "ms");
     report("import, Return in the dialog -> drawn", &Figures::import, "ms");
     used(&Figures::importUsed);
     report("Ctrl+S of the imported map -> drawn", &Figures::importSave, "ms");
