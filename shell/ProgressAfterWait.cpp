@@ -24,6 +24,10 @@ ProgressAfterWait::~ProgressAfterWait() { Close(); }
 
 void ProgressAfterWait::RunApart(HWND heldFrame, const std::function<void(WorkerWait&)>& step, int endsAt)
 {
+    // A wait already due to be told (the user answered a dialog a while ago) shows its window
+    // before the step starts: made and painted beside the step, it would wait for a core the
+    // step holds.
+    ShowWhenDue();
     WorkerWait wait(heldFrame);
     const int from = m_at;
     const ULONGLONG stepStart = ::GetTickCount64();

@@ -38,7 +38,7 @@ public:
 
     // Runs `step` on a thread of its own (see WorkerWait; `heldFrame`'s windows are painted once
     // it is over), the bar creeping towards `endsAt` while it runs; an exception it threw is
-    // thrown here.
+    // thrown here. A wait already due to be told shows its window before the step starts.
     void RunApart(HWND heldFrame, const std::function<void(WorkerWait&)>& step, int endsAt);
     // For the window thread between steps: the window shows once the wait is due to be told, and
     // the bar stands at `at`; what changed is on the screen before this returns.

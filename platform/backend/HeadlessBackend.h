@@ -8,6 +8,7 @@
 #include "platform/window/WindowHost.h"
 #include "platform/window/WindowInput.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -61,6 +62,7 @@ public:
     // Failure injection and settings.
     void FailClipboardOpen(bool fail) { m_failClipboard = fail; }
     void SetScreen(SIZE size, RECT workArea);
+    // How many times the screen was told of changes so far; read from any thread.
     int PresentCount() const { return m_presents; }
     // What the desktop was told about a top-level window (255 and false when nothing).
     BYTE OpacityOf(HWND top) const;
@@ -121,7 +123,7 @@ private:
     bool m_failClipboard = false;
     bool m_quitSeen = false;
     int m_quitCode = 0;
-    int m_presents = 0;
+    std::atomic<int> m_presents{0};
     std::map<HWND, BYTE> m_opacity;
     std::map<HWND, bool> m_above;
     std::map<HWND, bool> m_closeBox;

@@ -22,6 +22,9 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace shelltest;
 using namespace shell;
@@ -613,6 +616,43 @@ TEST_F(MapFrame, AnImportsProgressIsTimedFromTheAnswerInTheDialog)
         EXPECT_EQ(ShownProgressWindow(), nullptr);
         EXPECT_GT(Doc().NodeCount(), 2u);
     }
+}
+
+// An answer given longer ago than a wait goes untold: the progress window is on the screen
+// before the file is read at all, not made while the read competes with it. The file is a pipe,
+// whose opening waits until this test's thread opens its other end; that thread notes then
+// whether the program had presented anything since the command began (the reader refuses the pipe
+// afterwards, and the map is left as it was).
+TEST_F(MapFrame, AnImportAnsweredLongAgoShowsItsProgressBeforeTheFileIsRead)
+{
+    Command(ID_MAP_CLEAR);
+    const std::string before = Titles();
+    const std::filesystem::path pipe = folder / "pipe.mm";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    backend.AdvanceClock(1000);
+    shell::FileDialogAnswer answer;
+    answer.ok = true;
+    answer.paths = {pipe.string()};
+    answer.answeredAt = ::GetTickCount64();
+    shell::ScriptFileDialog(answer);
+    backend.AdvanceClock(shell::ProgressAfterWait::kUntoldMs + 50);
+    const int presentsBefore = backend.PresentCount();
+    std::atomic<int> presentsAtRead{-1};
+    std::thread otherEnd([&] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+        presentsAtRead = backend.PresentCount();
+        if (fd >= 0)
+            ::close(fd);
+    });
+    Command(ID_MAP_IMPORT_MM);
+    // Had the program not opened the pipe, this opening lets the other end's go on.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    otherEnd.join();
+    if (reader >= 0)
+        ::close(reader);
+    EXPECT_GT(presentsAtRead.load(), presentsBefore) << "nothing on the screen when the read began";
+    EXPECT_EQ(ShownProgressWindow(), nullptr);
+    EXPECT_EQ(Titles(), before);
 }
 
 // An import whose read lasts past half a second shows the program's progress window in its
