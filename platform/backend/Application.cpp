@@ -157,9 +157,9 @@ bool AccessibilityBusOnDisplay()
 // bus can be found (no address, no bus socket, no helper to look for one) and the accessibility
 // bus is named nowhere else, that question can only fail, after forking the whole process to run
 // the missing helper: the bridge is left off then.
-bool AccessibilityBusUnreachable()
+bool AccessibilityBusUnreachable(bool sessionBusReachable)
 {
-    if (gtkbackend::SessionBus::Find().Reachable())
+    if (sessionBusReachable)
         return false;
     const char* address = std::getenv("AT_SPI_BUS_ADDRESS");
     if (address && *address)
@@ -175,8 +175,15 @@ void PrepareProcess()
         return;
     ownenv::SetUnlessSet("GDK_GL", "disable");
     gtkbackend::DesktopTheme::StartPlain();
-    if (AccessibilityBusUnreachable())
+    const bool sessionBusReachable = gtkbackend::SessionBus::Find().Reachable();
+    if (AccessibilityBusUnreachable(sessionBusReachable))
         ownenv::SetUnlessSet("NO_AT_BRIDGE", "1");
+    // GTK's file chooser keeps its settings (its size, the sorting, ...) through GSettings,
+    // whose desktop store is written by a service on the session bus. Without a bus to be found
+    // each write could only fail after looking for one (forking the whole process to run the
+    // missing helper): the settings are kept in memory for this run instead.
+    if (!sessionBusReachable)
+        ownenv::SetUnlessSet("GSETTINGS_BACKEND", "memory");
 }
 
 std::unique_ptr<window::Host> StartBackend(std::string& error)

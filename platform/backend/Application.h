@@ -13,7 +13,9 @@ namespace backend {
 // OpenGL drivers it would otherwise probe while opening the display (the largest part of its
 // start). When no session bus can be found, GTK's accessibility bridge, which could only fail
 // to reach the accessibility bus (and fork the process on the way), is left off, unless that bus
-// is named in the environment or on the display. Programs started from here inherit neither.
+// is named in the environment or on the display; and GSettings keeps what GTK stores (the file
+// chooser's settings) in memory, unless the user chose where. Programs started from here inherit
+// none of these.
 void PrepareProcess();
 
 // The back end the environment asks for: the headless one when BRELLIX_BACKEND=headless,

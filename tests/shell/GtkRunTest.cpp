@@ -184,6 +184,42 @@ TEST_F(GtkRun, StartsWithoutAProcessOfItsOwnWhenNoSessionBusCanBeFound)
     EXPECT_FALSE(closedBeforeGtkConnected) << trace;
 }
 
+// With no session bus to be found, GTK's file dialog keeps its settings in memory: answered
+// with a typed name and Return, it hands the FreeMind file to the import and closes without a
+// failed attempt to write its settings to the desktop's store (each such attempt first looks for
+// a bus, forking the program to run the helper). Saved, the imported map is in the store.
+TEST_F(GtkRun, AnImportThroughTheFileDialogWritesNoSettingsWhenNoSessionBusCanBeFound)
+{
+    std::filesystem::create_directories(dir / "bin");  // the search path: no helper in it
+    std::filesystem::copy_file(BRELLIX_FIXTURES_DIR "/freemind/freemind-testmap.mm", dir / "testmap.mm");
+    const std::string script =
+        "unset DBUS_SESSION_BUS_ADDRESS GSETTINGS_BACKEND\n" +
+        programdrive::Start(dir, "PATH='" + (dir / "bin").string() + "'") +
+        "idle\n"
+        "xdotool key --delay 100 ctrl+n\n"
+        "idle\n"
+        // The file menu, its import entry (the third below the first) and that one's FreeMind
+        // entry (the third).
+        "xdotool key --delay 150 alt+f Down Down Down Right Down Down Return\n"
+        "shown '^打开$' > /dev/null\n"
+        "xdotool key --delay 150 ctrl+l\n"
+        "xdotool type --delay 80 testmap.mm\n"
+        "xdotool key --delay 150 Return\n"
+        // The dialog looks the name up before it answers: the program is at rest meanwhile.
+        "for i in $(seq 3000); do xdotool search --onlyvisible --name '^打开$' > /dev/null || break; sleep 0.1; done\n"
+        "idle\n"
+        "import -window root imported.png\n"
+        "xdotool key --delay 100 ctrl+s\n"
+        "idle\n" +
+        programdrive::End();
+    EXPECT_TRUE(Drive(script, 120));
+    EXPECT_EQ(Read("err.txt").find("dconf"), std::string::npos) << Read("err.txt");
+    OnStore([](Query& q) {
+        EXPECT_EQ(q.get_int("select count(*) from sinfo where stree = 9 and instr(sxml, 'and another subnode') > 0"),
+                  1);
+    });
+}
+
 // The faces the first window draws with are remembered beside the profile after the first start:
 // the next start opens them without starting fontconfig (none of its caches is mapped), and draws
 // the window exactly as a start that asks fontconfig (one steered to the same configuration by
