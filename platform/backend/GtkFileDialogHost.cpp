@@ -209,9 +209,35 @@ gboolean StampAnsweringKey(GtkWidget*, GdkEventKey* event, gpointer data)
     return FALSE;
 }
 
+// A click without an event behind it is the chooser's own: having looked up a typed name, it
+// activates its accept button again. The user's act is the Return or click before it.
 void StampAcceptClick(GtkButton*, gpointer data)
 {
-    static_cast<AnswerStamp*>(data)->at = WhenHappened(gtk_get_current_event_time());
+    const guint32 time = gtk_get_current_event_time();
+    if (time != GDK_CURRENT_TIME)
+        static_cast<AnswerStamp*>(data)->at = WhenHappened(time);
+}
+
+// GTK holds a button the keyboard activates pressed for a quarter of a second before the click
+// counts, to show the press; letting the key go ends the hold sooner. The chooser's accept
+// button is activated so when Return is pressed and again, with no key to let go, once the
+// chooser has looked a typed name up: half a second before the dialog answers. The hold is
+// ended at once instead, as a key let go ends it, and the click counts when it is asked for.
+void ClickAtOnce(GtkButton* button, gpointer)
+{
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(button));
+    if (!window)
+        return;
+    GdkEvent* release = gdk_event_new(GDK_KEY_RELEASE);
+    release->key.window = GDK_WINDOW(g_object_ref(window));
+    release->key.send_event = TRUE;
+    release->key.time = gtk_get_current_event_time();
+    release->key.keyval = GDK_KEY_Return;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+    if (GdkDevice* keyboard = seat ? gdk_seat_get_keyboard(seat) : nullptr)
+        gdk_event_set_device(release, keyboard);
+    gtk_widget_event(GTK_WIDGET(button), release);
+    gdk_event_free(release);
 }
 
 // Room left in the work area for the title bar and frame the window manager adds around it.
@@ -305,8 +331,10 @@ shell::FileDialogAnswer GtkFileDialogHost::Ask(const shell::FileDialogRequest& r
 
     AnswerStamp stamp;
     g_signal_connect(dialog, "key-press-event", G_CALLBACK(StampAnsweringKey), &stamp);
-    if (GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT))
+    if (GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)) {
         g_signal_connect(accept, "clicked", G_CALLBACK(StampAcceptClick), &stamp);
+        g_signal_connect(accept, "activate", G_CALLBACK(ClickAtOnce), nullptr);
+    }
     shell::FileDialogAnswer answer;
     // The chooser may answer with nothing chosen yet and answer again once it has looked the name
     // up: the user's act is the one before the first answer.

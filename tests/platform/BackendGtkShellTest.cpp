@@ -6,6 +6,7 @@
 #include "platform/backend/GtkBackend.h"
 #include "platform/backend/GtkFileDialogHost.h"
 #include "platform/backend/GtkPrinterHost.h"
+#include "platform/base/Clock.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/OwnEnvironment.h"
@@ -1133,6 +1134,74 @@ GdkWindow* WindowUnderPointer()
     if (error)
         g_error_free(error);
     return failed;
+}
+
+// Return (sent through the X test extension) on a name in the chooser's location line answers with that file at once, timed from the key: the accept button, which the
+// Return activates and the chooser activates again once it has looked the name up, is never seen
+// held pressed, and the answer's time is not after the button's first click (the Return's).
+TEST_F(GtkShell, ReturnOnATypedNameAnswersAtOnceTimedFromTheKey)
+{
+    const std::string dir = Folder("typed-name");
+    Touch(dir + "/typed.tmap");
+    FileRequest request;
+    request.filter = G("所有文件(*.*)|*.*|");
+    request.initialDir = G(dir);
+    request.title = G("键入名字");
+    request.Build(owner, OFN_HIDEREADONLY | OFN_NOCHANGEDIR);
+
+    bool heldPressed = false;
+    ULONGLONG firstClickAt = 0;
+    const auto watchAccept = [&](GtkFileChooser* chooser) {
+        GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+        heldPressed = heldPressed || (accept && (gtk_widget_get_state_flags(accept) & GTK_STATE_FLAG_ACTIVE));
+    };
+    const auto location = [](GtkFileChooser* chooser) -> GtkEntry* {
+        GtkWidget* focus = chooser ? gtk_window_get_focus(GTK_WINDOW(chooser)) : nullptr;
+        return focus && GTK_IS_ENTRY(focus) ? GTK_ENTRY(focus) : nullptr;
+    };
+    bool sent = false;
+    Driver driver({[&] {
+                       GtkFileChooser* chooser = Chooser();
+                       if (!chooser || !gtk_widget_get_mapped(GTK_WIDGET(chooser)))
+                           return false;
+                       GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+                       if (!accept)
+                           return false;
+                       g_signal_connect_swapped(accept, "clicked", G_CALLBACK(+[](ULONGLONG* at) {
+                                                    if (!*at)
+                                                        *at = ::GetTickCount64();
+                                                }),
+                                                &firstClickAt);
+                       return static_cast<bool>(
+                           Pointer("search --sync --onlyvisible --name ^键入名字$ windowfocus --sync key ctrl+l"));
+                   },
+                   // The name is put in the location line whole (typed, the line's completion
+                   // would race the keys), then Return is pressed in it.
+                   [&] {
+                       GtkEntry* line = location(Chooser());
+                       if (line)
+                           gtk_entry_set_text(line, "typed.tmap");
+                       return line != nullptr;
+                   },
+                   [&] {
+                       GtkEntry* line = location(Chooser());
+                       if (!line || std::string(gtk_entry_get_text(line)) != "typed.tmap")
+                           return false;
+                       sent = static_cast<bool>(Pointer("key Return"));
+                       return true;
+                   },
+                   [&] {
+                       if (GtkFileChooser* chooser = Chooser())
+                           watchAccept(chooser);
+                       return false;
+                   }});
+    ASSERT_TRUE(GetOpenFileName(&request.ofn));
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(driver.TimedOut());
+    EXPECT_EQ(request.Result(), std::vector<std::string>{G(dir + "/typed.tmap")});
+    EXPECT_FALSE(heldPressed) << "the accept button was held pressed before the dialog answered";
+    ASSERT_NE(firstClickAt, 0u);
+    EXPECT_LE(shell::LastFileDialogAnswerTime(), firstClickAt);
 }
 
 // A real drag on the display: a GTK window of another kind offers a file, the pointer (moved
