@@ -336,7 +336,7 @@ void CMapDocument::ReadChildren(const XmlElement* e, CTreeNode* node, bool paste
     std::vector<const XmlElement*> children;
     size_t elements = 0;
     const bool threaded = !pass.batch && pass.mode != ReadPass::Mode::Paste && !paste &&
-                          e->SubtreeSize() > kThreadedReadFrom && UsableCores() > 1;
+                          e->SubtreeSize() > kThreadedReadFrom && std::thread::hardware_concurrency() > 1;
     if (threaded) {
         for (const XmlElement* child = e->FirstChildElement("Node"); child; child = child->NextSiblingElement("Node")) {
             children.push_back(child);
@@ -391,7 +391,7 @@ CTreeNode* CMapDocument::MakeBatchNode(CTreeNode* parent, CTreeNode* after, CStr
 void CMapDocument::ReadChildrenOnThreads(const std::vector<const XmlElement*>& children, size_t elements,
                                          CTreeNode* node, ReadPass& pass)
 {
-    const unsigned threads = std::min(kMostReadingThreads, UsableCores());
+    const unsigned threads = std::min(kMostReadingThreads, std::thread::hardware_concurrency());
     const size_t pieceElements = std::max<size_t>(elements / (threads * kPiecesPerThread), 1);
     // Runs of children of about the same number of elements, each read by one thread into a
     // pass and a batch of store slots of its own.

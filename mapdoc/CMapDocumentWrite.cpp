@@ -437,12 +437,14 @@ void TakeSides(std::optional<SideInPieces> (&sides)[2], const NodeWriter& writer
             std::rethrow_exception(failure);
 }
 
-// A large map's sides are printed on up to this many threads, one a core the process may use: a
-// key that changes the map waits until they have read it, while the window thread only waits. A
-// machine of more cores keeps the others for its other programs.
+// A large map's sides are printed on up to this many threads, one a core of the machine: a key
+// that changes the map waits until they have read it, while the window thread only waits. A
+// machine of more cores keeps the others for its other programs. A process held to fewer cores
+// still prints on as many: fewer threads would cost a little less CPU, but beside busy programs a
+// key would wait longer for the read, as the system shares the cores among threads, not programs.
 constexpr unsigned kMostThreads = 8;
 
-unsigned PrintingThreads() { return std::min(kMostThreads, UsableCores()); }
+unsigned PrintingThreads() { return std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency())); }
 
 // Whether the trees of a map of `nodes` nodes are printed in pieces on several threads (see
 // SideInPieces), or whole on the calling thread.

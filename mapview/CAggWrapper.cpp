@@ -4,7 +4,6 @@
 #include "mapview/CoverageRasterizer.h"
 #include "mapview/KeptOutline.h"
 #include "mapview/LineStyle.h"
-#include "platform/base/ShareOut.h"
 #include "platform/gdi/FontEngine.h"
 #include "platform/gdi/VectorCanvas.h"
 
@@ -30,6 +29,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -558,6 +559,15 @@ constexpr long long kSharedRows = 8192;
 // (measured on a 100,000-node map: three threads cost a third more CPU for no lower p95).
 constexpr int kMostBatchThreads = 2;
 
+int UsableCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
 // Threads kept for painting the jobs of shared batches, one batch at a time: the calling thread
 // and the kept ones each take the next job no thread has taken until none is left, so a thread
 // that wakes late (on a busy machine) takes only what is left then. A second caller while a batch
@@ -719,7 +729,7 @@ int CAggWrapper::BatchThreads()
     const int chosen = g_batchThreads.load();
     if (chosen > 0)
         return chosen;
-    static const int usable = static_cast<int>(UsableCores());
+    static const int usable = UsableCpus();
     return std::min(usable, kMostBatchThreads);
 }
 

@@ -1,20 +1,10 @@
 #include "platform/base/ShareOut.h"
 
 #include <algorithm>
-#include <sched.h>
 #include <atomic>
 #include <system_error>
 #include <thread>
 #include <vector>
-
-unsigned UsableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 void ShareOut(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job)
 {
@@ -39,7 +29,7 @@ void ShareOut(std::size_t count, unsigned threads, const std::function<void(std:
 
 unsigned StartHelperThreads(unsigned started, unsigned most, const std::function<void()>& serve)
 {
-    const unsigned cores = UsableCores();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned wanted = std::min(most, cores > 1 ? cores - 1 : 1u);
     for (; started < wanted; ++started) {
         try {

@@ -3,10 +3,6 @@
 #include <cstddef>
 #include <functional>
 
-// The cores this process may run on (its affinity, as `taskset` or a container limits it), or
-// the machine's when that cannot be asked: more threads than these only wait for each other.
-unsigned UsableCores();
-
 // Calls job(0) .. job(count - 1), each once, on up to `threads` threads, the calling one among
 // them, each thread taking the next piece no thread has taken yet; returns when every call has
 // returned. A thread that cannot be started leaves its share to the others. `job` must not
@@ -15,7 +11,7 @@ void ShareOut(std::size_t count, unsigned threads, const std::function<void(std:
 
 // For a pool of helper threads kept until the process ends: starts threads that run `serve`
 // (which waits for the pool's work and never returns), detached, until as many run as `most`
-// allows, fewer than the cores the process may use (UsableCores) but one at least. `started` are running already.
+// allows, fewer than the processor's cores but one at least. `started` are running already.
 // Returns how many run: a thread that cannot be started ends the starting there, and the pool
 // makes do with fewer (or none).
 unsigned StartHelperThreads(unsigned started, unsigned most, const std::function<void()>& serve);
