@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <set>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -122,18 +124,38 @@ std::string WrittenFileOf(const std::string& name)
     return file;
 }
 
-// Replaces the file whole: the bytes go to a private file beside it, which is renamed over it.
-// No fsync: the autosave file is a recovery aid written after every edit, and waiting for the disk
-// each time would make typing wait on it; a rename never leaves a half-written file in its place,
-// and saving the map into the library stays durable.
-bool ReplaceFile(const std::string& path, const ChunkedText& text, const AutosaveFile::Inset& inset, std::string& piece)
+// Replaces the file whole: the bytes go to a private file beside it, which then takes the file's
+// place. No fsync: the autosave file is a recovery aid written after every edit, and waiting for
+// the disk each time would make typing wait on it; the file's name never stands for a
+// half-written file, and saving the map into the library stays durable.
+// The two files change places, so the file written before is kept under the private name as
+// `spare`, and the next write goes over it: a large map's file of a hundred megabytes is
+// rewritten where it lies rather than dropped after every edit, which would have the system
+// give back, and on some disks discard, all its blocks and take fresh ones. Without a spare (the
+// first write, or a system that cannot swap two names) a new private file is made and renamed over
+// the file.
+bool ReplaceFile(const std::string& path, const ChunkedText& text, const AutosaveFile::Inset& inset, std::string& piece,
+                 std::string& spare)
 {
-    std::string temp = path + std::string(kWriteSuffix);
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp = std::exchange(spare, std::string());
+    int fd = temp.empty() ? -1 : ::open(temp.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (!temp.empty())
+            ::unlink(temp.c_str());
+        temp = path + std::string(kWriteSuffix);
+        fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    }
     if (fd < 0)
         return false;
     bool ok = ::fchmod(fd, 0600) == 0 && WriteWithInset(fd, text, inset, piece);
+    // A spare that held a longer text ends where this one does.
+    const off_t end = ok ? ::lseek(fd, 0, SEEK_CUR) : -1;
+    ok = ok && end >= 0 && ::ftruncate(fd, end) == 0;
     ok = ::close(fd) == 0 && ok;
+    if (ok && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        spare = std::move(temp);
+        return true;
+    }
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok)
         ::unlink(temp.c_str());
@@ -165,6 +187,7 @@ AutosaveFile::~AutosaveFile()
         m_wake.notify_one();
         m_writer.join();  // the last text handed over is written first
     }
+    RemoveSpare();
     ReleaseNumber(m_number);
 }
 
@@ -246,13 +269,15 @@ void AutosaveFile::WriterLoop()
         Job job = std::move(*m_job);
         m_job.reset();
         m_writing = true;
+        std::string spare = std::exchange(m_spare, std::string());
         lock.unlock();
 
-        ReplaceFile(job.path, job.text, job.inset, m_bytes);
+        ReplaceFile(job.path, job.text, job.inset, m_bytes, spare);
         // The pieces are let go here, not under the lock.
         job = Job{};
 
         lock.lock();
+        m_spare = std::move(spare);
         m_writing = false;
         m_idle.notify_all();
     }
@@ -265,11 +290,23 @@ void AutosaveFile::Delete()
         m_job.reset();
         m_idle.wait(lock, [this] { return !m_writing; });
     }
+    RemoveSpare();
     if (!m_claimed)
         return;
     ::unlink(files::NativePath(Path().view()).c_str());
     m_hold.Release(true);
     m_claimed = false;
+}
+
+void AutosaveFile::RemoveSpare()
+{
+    std::string spare;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        spare = std::exchange(m_spare, std::string());
+    }
+    if (!spare.empty())
+        ::unlink(spare.c_str());
 }
 
 void AutosaveFile::RemoveUnfinishedWrites(const CString& folder)

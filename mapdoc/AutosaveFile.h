@@ -72,6 +72,8 @@ private:
     };
 
     bool Claim();
+    // Deletes the spare once no write uses it.
+    void RemoveSpare();
     void Hand(Job job);
     void WriterLoop();
 
@@ -86,6 +88,9 @@ private:
     std::condition_variable m_idle;   // no job is being written
     std::optional<Job> m_job;
     std::string m_bytes;  // the writer's CR LF form of a piece of a job, kept for its memory
+    // The file written before the last one, under its private name, which the next write goes
+    // over (see ReplaceFile); taken by the writer while it writes.
+    std::string m_spare;
     bool m_writing = false;
     bool m_stop = false;
     std::thread m_writer;  // started by the first write

@@ -178,11 +178,13 @@ public:
     // Each piece made a shared piece as soon as it is printed (see above).
     void ShareWith(const ChunkedText::Sharer* sharer) { m_sharer = sharer; }
 
-    // About four pieces a thread for a map of `nodes` nodes in two even sides, printed on
-    // `threads` threads: pieces taken by whichever thread is free keep the threads about even.
-    static size_t MostInPiece(size_t nodes, unsigned threads)
+    // The same number of pieces for a map of `nodes` nodes in two even sides whatever the
+    // threads printing it: four a thread on the most threads that print (fewer threads take more
+    // each, and whichever thread is free takes the next, which keeps them about even), and an
+    // edit's step holds anew only the pieces it changed, as small on two cores as on eight.
+    static size_t MostInPiece(size_t nodes)
     {
-        return std::max<size_t>(kLeastPiece, nodes / (2 * threads * 4));
+        return std::max<size_t>(kLeastPiece, nodes / (2 * kPiecesOfAMapSide));
     }
 
     // Cuts the side into pieces.
@@ -293,6 +295,7 @@ public:
 
 private:
     static constexpr size_t kLeastPiece = 2000;
+    static constexpr size_t kPiecesOfAMapSide = 32;
 
     struct Step {
         enum Kind { Open, Close, Piece } kind;
@@ -434,9 +437,11 @@ void TakeSides(std::optional<SideInPieces> (&sides)[2], const NodeWriter& writer
             std::rethrow_exception(failure);
 }
 
-// A large map's sides are printed on up to this many threads, one a core: a key that changes the
-// map waits until they have read it, while the window thread only waits. A machine of more
-// cores keeps the others for its other programs.
+// A large map's sides are printed on up to this many threads, one a core of the machine: a key
+// that changes the map waits until they have read it, while the window thread only waits. A
+// machine of more cores keeps the others for its other programs. A process held to fewer cores
+// still prints on as many: fewer threads would cost a little less CPU, but beside busy programs a
+// key would wait longer for the read, as the system shares the cores among threads, not programs.
 constexpr unsigned kMostThreads = 8;
 
 unsigned PrintingThreads() { return std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency())); }
@@ -471,7 +476,7 @@ std::vector<std::string> TakenOutArenas(size_t nodes)
     const unsigned threads = PrintingThreads();
     std::vector<std::string> arenas(threads);
     for (std::string& arena : arenas) {
-        arena.reserve(kBytesPerNode * SideInPieces::MostInPiece(nodes, threads));
+        arena.reserve(kBytesPerNode * SideInPieces::MostInPiece(nodes));
         AdviseHugePages(arena);
     }
     return arenas;
@@ -622,7 +627,7 @@ void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* r
     }
     NodeWriter inPieces = writer;
     std::optional<SideInPieces> sides[2];
-    TakeSides(sides, inPieces, right, left, SideInPieces::MostInPiece(nodes, threads));
+    TakeSides(sides, inPieces, right, left, SideInPieces::MostInPiece(nodes));
     TakenBeforehand taken;
     for (const std::optional<SideInPieces>& side : sides) {
         for (const CTreeNode* n : side->TakenFirst()) {

@@ -651,6 +651,24 @@ size_t NewBytes(const ChunkedText& step, const ChunkedText& before)
 
 } // namespace
 
+// Each autosave writes over the file the one before it left aside: a text shorter than the one
+// that file held leaves none of the longer one's bytes behind it, and closing the map leaves
+// nothing of its writes in the folder.
+TEST_F(MapHistory, EachAutosaveFileHoldsItsOwnTextWholeAndClosingLeavesNoWriteBehind)
+{
+    const std::string name = std::filesystem::path(AutosavePath()).filename().string();
+    for (const std::string& title : {std::string(20000, 'L'), std::string(30000, 'M'), std::string("s"),
+                                     std::string(""), std::string(5000, 'T')}) {
+        doc.RightRoot->Title.Text = CString(title);
+        doc.CommitChange(0);
+        const std::string expected = AutosaveFileOf(std::string(doc.UndoList.front().Joined().view()));
+        EXPECT_EQ(WaitForAutosave(doc).value_or(""), expected) << title.size();
+    }
+    doc.OnNcDestroy();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(name)) << entry.path();
+}
+
 // Undo steps are kept as pieces that steps share, but what they hold is what the whole text
 // printed at each edit holds: after every kind of edit, on a map printed whole and on one printed
 // in pieces, committed at once or apart, the history (its steps in order, as an undo reads them)
