@@ -20,10 +20,11 @@ class WorkerWait;
 
 class ProgressAfterWait {
 public:
-    // How long a wait goes untold: the window is made a little before half a second has passed,
-    // so that it is on the screen by then (a step's turns come every 50 ms, and the desktop takes
-    // a while to show a new window on a busy machine).
-    static constexpr ULONGLONG kUntoldMs = 400;
+    // How long a wait goes untold: the window is made well before half a second has passed, so
+    // that it is on the screen by then (a step's turns come every 50 ms, and on a busy machine
+    // the window waits for a core and the desktop takes a while to show it: made at 400 ms, it
+    // was seen at 530-550 ms beside two busy programs on two cores).
+    static constexpr ULONGLONG kUntoldMs = 300;
     // The bar's range: steps say how far along it they end.
     static constexpr int kBarEnd = 100;
 
