@@ -127,10 +127,29 @@ public:
         ReturnMapping(block, bytes);
     }
 
-    void GiveBackKept()
+    void GiveBackKept(std::size_t keepPages)
     {
         const std::lock_guard lock(m_mutex);
+        if (keepPages == 0) {
+            GiveBackKeptLocked();
+            return;
+        }
+        // The largest stretch stays mapped with the pages of its first `keepPages` bytes; the
+        // pages after them and every other stretch go back.
+        StopPopulating();
+        JoinKept();
+        const auto largest = std::max_element(m_kept.begin(), m_kept.end(),
+                                              [](const Kept& a, const Kept& b) { return a.bytes < b.bytes; });
+        if (largest == m_kept.end()) return;
+        const Kept kept = *largest;
+        m_kept.erase(largest);
         GiveBackKeptLocked();
+        const std::size_t resident = std::min(kept.bytes, (keepPages + kChunkBytes - 1) & ~(kChunkBytes - 1));
+        if (resident < kept.bytes)
+            ::madvise(static_cast<char*>(kept.at) + resident, kept.bytes - resident, MADV_DONTNEED);
+        m_kept.push_back(kept);
+        m_keptBytes = kept.bytes;
+        m_mapped += kept.bytes;
     }
 
 private:
@@ -172,6 +191,9 @@ private:
                 best->at = static_cast<char*>(best->at) + bytes;
                 best->bytes -= bytes;
             }
+            // A large block out of a stretch whose later pages went back (GiveBackKept) has
+            // those pages taken ahead as a fresh block's are; the pages it still has cost a look.
+            if (bytes > kChunkBytes) Populate(at, bytes);
             return at;
         }
         // A large block that no kept stretch holds: what is kept (stretches shorter than it, the
@@ -194,11 +216,16 @@ private:
             m_keptBytes += kChunkBytes;
         }
         const std::size_t ahead = mapping == bytes ? 0 : bytes;
+        Populate(at + ahead, mapping - ahead);
+        return at;
+    }
+
+    void Populate(void* at, std::size_t bytes)
+    {
         // Jobs long done are let go of now and then.
         if (m_populating.size() >= kMostPopulating) StopPopulating();
         m_populating.emplace_back();
-        m_populating.back().Start({{at + ahead, mapping - ahead}});
-        return at;
+        m_populating.back().Start({{at, bytes}});
     }
 
     // Ends every taking of pages ahead, before memory goes back to the system.
@@ -346,7 +373,7 @@ void* SqliteHeap::Reallocate(void* block, int bytes)
     return moved;
 }
 
-void SqliteHeap::GiveBackKept() { TheMappings().GiveBackKept(); }
+void SqliteHeap::GiveBackKept(std::size_t keepPages) { TheMappings().GiveBackKept(keepPages); }
 
 bool SqliteHeap::Install()
 {
