@@ -147,7 +147,7 @@ public:
         const std::size_t resident = std::min(kept.bytes, (keepPages + kChunkBytes - 1) & ~(kChunkBytes - 1));
         if (resident < kept.bytes)
             ::madvise(static_cast<char*>(kept.at) + resident, kept.bytes - resident, MADV_DONTNEED);
-        m_kept.push_back(kept);
+        m_kept.push_back({kept.at, kept.bytes, true});
         m_keptBytes = kept.bytes;
         m_mapped += kept.bytes;
     }
@@ -165,6 +165,9 @@ private:
     struct Kept {
         void* at;
         std::size_t bytes;
+        // Left by GiveBackKept for the next large block (a save's record): pool chunks are not
+        // carved out of it, or the record would no longer fit.
+        bool forLarge = false;
     };
 
     // `busy`: a chunk for a pool that has many in use already (see kQuietChunks).
@@ -180,7 +183,8 @@ private:
         auto best = m_kept.end();
         for (auto kept = m_kept.end(); kept != m_kept.begin();) {
             --kept;
-            if (kept->bytes >= bytes && (best == m_kept.end() || kept->bytes < best->bytes)) best = kept;
+            const bool fits = kept->bytes >= bytes && (bytes > kChunkBytes || !kept->forLarge);
+            if (fits && (best == m_kept.end() || kept->bytes < best->bytes)) best = kept;
         }
         if (best != m_kept.end()) {
             void* at = best->at;
@@ -190,6 +194,7 @@ private:
             } else {
                 best->at = static_cast<char*>(best->at) + bytes;
                 best->bytes -= bytes;
+                best->forLarge = false;
             }
             // A large block out of a stretch whose later pages went back (GiveBackKept) has
             // those pages taken ahead as a fresh block's are; the pages it still has cost a look.
@@ -262,6 +267,7 @@ private:
             const Kept& kept = m_kept[i];
             if (!joined.empty() && static_cast<char*>(joined.back().at) + joined.back().bytes == kept.at) {
                 joined.back().bytes += kept.bytes;
+                joined.back().forLarge = joined.back().forLarge || kept.forLarge;
                 latest.back() = std::max(latest.back(), i);
                 continue;
             }

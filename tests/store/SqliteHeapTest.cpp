@@ -197,8 +197,9 @@ TEST(SqliteHeap, ALargeBlockThatNoKeptStretchHoldsTakesThePlaceOfTheKeptMemory)
 }
 
 // Given back but for its first pages, the kept memory stays in place for the next large block:
-// the pages past those go back to the system at once, and the block taken out of it afterwards
-// finds the kept pages as they were (not fresh ones) and takes fresh memory only for the rest.
+// the pages past those go back to the system at once, pool blocks asked for meanwhile (the store's
+// everyday pages) take none of it, and the block taken out of it afterwards finds the kept pages
+// as they were (not fresh ones) and takes fresh memory only for the rest.
 TEST(SqliteHeap, MemoryGivenBackButForItsFirstPagesServesTheNextLargeBlockWithThem)
 {
     SqliteHeap::GiveBackKept();
@@ -215,6 +216,9 @@ TEST(SqliteHeap, MemoryGivenBackButForItsFirstPagesServesTheNextLargeBlockWithTh
     EXPECT_GE(gone, size_t{kRecord - kKept - 2 * kMb}) << "the later pages stayed";
     EXPECT_LE(gone, size_t{kRecord - kKept + 2 * kMb}) << "the first pages went too";
 
+    void* page = SqliteHeap::Allocate(3900);
+    ASSERT_NE(page, nullptr);
+    Fill(page, 3900, 1);
     before = ResidentBytes();
     void* again = SqliteHeap::Allocate(kRecord);
     ASSERT_EQ(again, record) << "the kept memory was not taken again";
@@ -224,6 +228,8 @@ TEST(SqliteHeap, MemoryGivenBackButForItsFirstPagesServesTheNextLargeBlockWithTh
     const size_t fresh = ResidentBytes() - std::min(ResidentBytes(), before);
     EXPECT_LE(fresh, size_t{kRecord - kKept + 4 * kMb}) << "the block took fresh memory in place of the kept pages";
     SqliteHeap::Free(again);
+    EXPECT_TRUE(Holds(page, 3900, 1, 3900));
+    SqliteHeap::Free(page);
 
     before = ResidentBytes();
     SqliteHeap::GiveBackKept();
