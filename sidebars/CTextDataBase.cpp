@@ -920,7 +920,7 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save, const SaveHandover& ha
         return failed(q, SaveOutcome::Stage::Write);
     stillValid.reset();
     const bool laid = LayLongTexts(q, save, exists, laidAsStored);
-    memory.TextsLaidOut(laid, exists, handover.tag, handover.nodeRows != nullptr);
+    memory.TextsLaidOut(laid, m_laid.tag.size() + m_laid.xml.size(), exists, handover.tag, handover.nodeRows != nullptr);
     if (!WriteMapRow(q, save, exists, laid)) return failed(q, SaveOutcome::Stage::Write);
     if (rowWrites) {
         settings.WidenCache(rowWrites->cacheKib);

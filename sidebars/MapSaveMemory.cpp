@@ -7,13 +7,15 @@
 
 MapSaveMemory::~MapSaveMemory()
 {
-    if (m_large) SqliteHeap::GiveBackKept();
+    if (m_large) SqliteHeap::GiveBackKept(m_keptPages);
 }
 
-void MapSaveMemory::TextsLaidOut(bool laid, bool rowExists, CString* handedOverTag, bool nodeRowsHandedOver)
+void MapSaveMemory::TextsLaidOut(bool laid, size_t laidBytes, bool rowExists, CString* handedOverTag,
+                                 bool nodeRowsHandedOver)
 {
     m_large = laid;
     if (!laid) return;
+    m_keptPages = laidBytes / 2;
     // Moved from, a string frees its block (an emptied one would keep it).
     if (handedOverTag) const CString gone = std::move(*handedOverTag);
     if (rowExists && (handedOverTag || nodeRowsHandedOver)) HeapReuse::GiveBackFreedBlocks();

@@ -127,10 +127,29 @@ public:
         ReturnMapping(block, bytes);
     }
 
-    void GiveBackKept()
+    void GiveBackKept(std::size_t keepPages)
     {
         const std::lock_guard lock(m_mutex);
+        if (keepPages == 0) {
+            GiveBackKeptLocked();
+            return;
+        }
+        // The largest stretch stays mapped with the pages of its first `keepPages` bytes; the
+        // pages after them and every other stretch go back.
+        StopPopulating();
+        JoinKept();
+        const auto largest = std::max_element(m_kept.begin(), m_kept.end(),
+                                              [](const Kept& a, const Kept& b) { return a.bytes < b.bytes; });
+        if (largest == m_kept.end()) return;
+        const Kept kept = *largest;
+        m_kept.erase(largest);
         GiveBackKeptLocked();
+        const std::size_t resident = std::min(kept.bytes, (keepPages + kChunkBytes - 1) & ~(kChunkBytes - 1));
+        if (resident < kept.bytes)
+            ::madvise(static_cast<char*>(kept.at) + resident, kept.bytes - resident, MADV_DONTNEED);
+        m_kept.push_back({kept.at, kept.bytes, true});
+        m_keptBytes = kept.bytes;
+        m_mapped += kept.bytes;
     }
 
 private:
@@ -146,6 +165,9 @@ private:
     struct Kept {
         void* at;
         std::size_t bytes;
+        // Left by GiveBackKept for the next large block (a save's record): pool chunks are not
+        // carved out of it, or the record would no longer fit.
+        bool forLarge = false;
     };
 
     // `busy`: a chunk for a pool that has many in use already (see kQuietChunks).
@@ -161,7 +183,8 @@ private:
         auto best = m_kept.end();
         for (auto kept = m_kept.end(); kept != m_kept.begin();) {
             --kept;
-            if (kept->bytes >= bytes && (best == m_kept.end() || kept->bytes < best->bytes)) best = kept;
+            const bool fits = kept->bytes >= bytes && (bytes > kChunkBytes || !kept->forLarge);
+            if (fits && (best == m_kept.end() || kept->bytes < best->bytes)) best = kept;
         }
         if (best != m_kept.end()) {
             void* at = best->at;
@@ -171,7 +194,11 @@ private:
             } else {
                 best->at = static_cast<char*>(best->at) + bytes;
                 best->bytes -= bytes;
+                best->forLarge = false;
             }
+            // A large block out of a stretch whose later pages went back (GiveBackKept) has
+            // those pages taken ahead as a fresh block's are; the pages it still has cost a look.
+            if (bytes > kChunkBytes) Populate(at, bytes);
             return at;
         }
         // A large block that no kept stretch holds: what is kept (stretches shorter than it, the
@@ -194,11 +221,16 @@ private:
             m_keptBytes += kChunkBytes;
         }
         const std::size_t ahead = mapping == bytes ? 0 : bytes;
+        Populate(at + ahead, mapping - ahead);
+        return at;
+    }
+
+    void Populate(void* at, std::size_t bytes)
+    {
         // Jobs long done are let go of now and then.
         if (m_populating.size() >= kMostPopulating) StopPopulating();
         m_populating.emplace_back();
-        m_populating.back().Start({{at + ahead, mapping - ahead}});
-        return at;
+        m_populating.back().Start({{at, bytes}});
     }
 
     // Ends every taking of pages ahead, before memory goes back to the system.
@@ -235,6 +267,7 @@ private:
             const Kept& kept = m_kept[i];
             if (!joined.empty() && static_cast<char*>(joined.back().at) + joined.back().bytes == kept.at) {
                 joined.back().bytes += kept.bytes;
+                joined.back().forLarge = joined.back().forLarge || kept.forLarge;
                 latest.back() = std::max(latest.back(), i);
                 continue;
             }
@@ -346,7 +379,7 @@ void* SqliteHeap::Reallocate(void* block, int bytes)
     return moved;
 }
 
-void SqliteHeap::GiveBackKept() { TheMappings().GiveBackKept(); }
+void SqliteHeap::GiveBackKept(std::size_t keepPages) { TheMappings().GiveBackKept(keepPages); }
 
 bool SqliteHeap::Install()
 {

@@ -195,3 +195,43 @@ TEST(SqliteHeap, ALargeBlockThatNoKeptStretchHoldsTakesThePlaceOfTheKeptMemory)
     SqliteHeap::Free(page);
     SqliteHeap::GiveBackKept();
 }
+
+// Given back but for its first pages, the kept memory stays in place for the next large block:
+// the pages past those go back to the system at once, pool blocks asked for meanwhile (the store's
+// everyday pages) take none of it, and the block taken out of it afterwards finds the kept pages
+// as they were (not fresh ones) and takes fresh memory only for the rest.
+TEST(SqliteHeap, MemoryGivenBackButForItsFirstPagesServesTheNextLargeBlockWithThem)
+{
+    SqliteHeap::GiveBackKept();
+    constexpr int kRecord = 40 * kMb;
+    constexpr int kKept = 16 * kMb;
+    void* record = SqliteHeap::Allocate(kRecord);
+    ASSERT_NE(record, nullptr);
+    Fill(record, kRecord, 7);
+    SqliteHeap::Free(record);
+
+    size_t before = ResidentBytes();
+    SqliteHeap::GiveBackKept(kKept);
+    const size_t gone = before - std::min(before, ResidentBytes());
+    EXPECT_GE(gone, size_t{kRecord - kKept - 2 * kMb}) << "the later pages stayed";
+    EXPECT_LE(gone, size_t{kRecord - kKept + 2 * kMb}) << "the first pages went too";
+
+    void* page = SqliteHeap::Allocate(3900);
+    ASSERT_NE(page, nullptr);
+    Fill(page, 3900, 1);
+    before = ResidentBytes();
+    void* again = SqliteHeap::Allocate(kRecord);
+    ASSERT_EQ(again, record) << "the kept memory was not taken again";
+    EXPECT_TRUE(Holds(again, kKept - 2 * kMb, 7, kRecord)) << "the kept pages were not the ones written";
+    Fill(again, kRecord, 9);
+    EXPECT_TRUE(Holds(again, kRecord, 9, kRecord));
+    const size_t fresh = ResidentBytes() - std::min(ResidentBytes(), before);
+    EXPECT_LE(fresh, size_t{kRecord - kKept + 4 * kMb}) << "the block took fresh memory in place of the kept pages";
+    SqliteHeap::Free(again);
+    EXPECT_TRUE(Holds(page, 3900, 1, 3900));
+    SqliteHeap::Free(page);
+
+    before = ResidentBytes();
+    SqliteHeap::GiveBackKept();
+    EXPECT_GE(before - std::min(before, ResidentBytes()), size_t{kRecord - 4 * kMb}) << "the memory stayed";
+}
