@@ -1136,9 +1136,10 @@ GdkWindow* WindowUnderPointer()
     return failed;
 }
 
-// Return (sent through the X test extension) on a name in the chooser's location line answers with that file at once, timed from the key: the accept button, which the
-// Return activates and the chooser activates again once it has looked the name up, is never seen
-// held pressed, and the answer's time is not after the button's first click (the Return's).
+// Return (sent through the X test extension) on a name in the chooser's location line answers with
+// that file at once, timed from the key: the accept button, which the Return activates and the
+// chooser activates again once it has looked the name up, is never seen held pressed, and the
+// answer's time is not after the button's first click (the Return's).
 TEST_F(GtkShell, ReturnOnATypedNameAnswersAtOnceTimedFromTheKey)
 {
     const std::string dir = Folder("typed-name");
