@@ -22,6 +22,7 @@
 #include "store/Database.h"
 #include "store/Query.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -124,7 +125,10 @@ TEST_F(RealUse, QuittingWithTheFloatingPropertyBarAndTwoMapsEndsCleanly)
     Settle();
     ASSERT_TRUE(bar.IsFloating());
     ASSERT_TRUE(bottom.IsFloating());
-    EXPECT_EQ(AutosaveFiles().size(), 2u);
+    // One autosave file a changed map (its writer may keep the file it wrote before beside it, under
+    // a private name, for the next write).
+    const auto files = AutosaveFiles();
+    EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const auto& f) { return f.extension() == ".txx"; }), 2);
     Shot("quit-floating-bar.png");
 
     // The desktop closes the main window (Alt+F4 on it is driven under GTK).
