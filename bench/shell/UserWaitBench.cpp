@@ -9,8 +9,8 @@
 // Each round starts the program three times, each time in a copy of a folder whose store holds a
 // generated map, saved once by the program as a user's map is (and a FreeMind file of the same
 // map beside it):
-//  1. Enter on the map's row in the library tree -> the map drawn (the first open of the
-//     process), and the CPU the program goes on using after that, whose end the memory with the
+//  1. Enter on the map's row in the library tree -> the open's progress window mapped, and -> the
+//     map drawn (the first open of the process), and the CPU the program goes on using after that, whose end the memory with the
 //     map open is read at; Insert and a typed title, then Return -> drawn (the edit with its commit and
 //     autosave); Ctrl+S -> drawn (the save; its fixed wait is also given apart); five more such
 //     edits and a second Ctrl+S, then the most memory the process held so far (its peak resident
@@ -661,7 +661,7 @@ struct Series {
 
 // The figures of one map size and one build of the program.
 struct Figures {
-    Series open, openCpuAfter, edit, editCpuAfter, save, secondSave, import, importShown, importSave, startMb, openMb, peakMb, closedMb,
+    Series open, openShown, openCpuAfter, edit, editCpuAfter, save, secondSave, import, importShown, importSave, startMb, openMb, peakMb, closedMb,
         rightAfter, rightAfterCpuAfter, atOnce, atOnceCpuAfter;
     std::vector<Usage> openUsed, editUsed, saveUsed, secondSaveUsed, importUsed, importSaveUsed, rightAfterUsed,
         atOnceUsed;
@@ -719,8 +719,11 @@ void OpenEditSaveClose(Display* display, const fs::path& home, const Launch& lau
     Program program(display, home, launch);
     figures.startMb.Add(program.ResidentMb());
     program.SelectLibraryRow();
-    figures.open.Add(program.Timed("Return"));
+    figures.open.Add(program.Timed("Return", "", "打开"));
     figures.openUsed.push_back(program.Used());
+    // The progress window, where the open lasted long enough to show one.
+    if (program.ShownMs() >= 0)
+        figures.openShown.Add(program.ShownMs());
     // What the open leaves to do once the map is drawn (its threads' work) is done before the
     // memory with the map open is read.
     figures.openCpuAfter.Add(program.CpuAfterDrawing());
@@ -864,6 +867,7 @@ void ReportAll(const std::vector<Row>& rows)
     const auto beyondWait = [&](const char* what, Series Figures::*series) {
         Report(what, rows, [&](const Figures& f) { return Summary(Less(f.*series, 1000), "ms"); });
     };
+    report("open from the library, Enter -> progress window mapped (none: 0)", &Figures::openShown, "ms");
     report("open from the library, Enter -> drawn", &Figures::open, "ms");
     used(&Figures::openUsed);
     report("  CPU after it was drawn", &Figures::openCpuAfter, "ms");
