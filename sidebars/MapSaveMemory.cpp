@@ -7,7 +7,7 @@
 
 MapSaveMemory::~MapSaveMemory()
 {
-    if (m_large) SqliteHeap::GiveBackKept(m_keptPages);
+    if (m_large) SqliteHeap::GiveBackKept(m_residentBytes);
 }
 
 void MapSaveMemory::TextsLaidOut(bool laid, size_t laidBytes, bool rowExists, CString* handedOverTag,
@@ -15,7 +15,7 @@ void MapSaveMemory::TextsLaidOut(bool laid, size_t laidBytes, bool rowExists, CS
 {
     m_large = laid;
     if (!laid) return;
-    m_keptPages = laidBytes / 2;
+    m_residentBytes = laidBytes / 2;
     // Moved from, a string frees its block (an emptied one would keep it).
     if (handedOverTag) const CString gone = std::move(*handedOverTag);
     if (rowExists && (handedOverTag || nodeRowsHandedOver)) HeapReuse::GiveBackFreedBlocks();

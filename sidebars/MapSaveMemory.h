@@ -39,5 +39,5 @@ public:
 
 private:
     bool m_large = false;
-    size_t m_keptPages = 0;  // what the give-back at the end leaves in place
+    size_t m_residentBytes = 0;  // the bytes whose pages the give-back at the end leaves in place
 };

@@ -127,14 +127,14 @@ public:
         ReturnMapping(block, bytes);
     }
 
-    void GiveBackKept(std::size_t keepPages)
+    void GiveBackKept(std::size_t residentBytes)
     {
         const std::lock_guard lock(m_mutex);
-        if (keepPages == 0) {
+        if (residentBytes == 0) {
             GiveBackKeptLocked();
             return;
         }
-        // The largest stretch stays mapped with the pages of its first `keepPages` bytes; the
+        // The largest stretch stays mapped with the pages of its first `residentBytes` bytes; the
         // pages after them and every other stretch go back.
         StopPopulating();
         JoinKept();
@@ -144,7 +144,7 @@ public:
         const Kept kept = *largest;
         m_kept.erase(largest);
         GiveBackKeptLocked();
-        const std::size_t resident = std::min(kept.bytes, (keepPages + kChunkBytes - 1) & ~(kChunkBytes - 1));
+        const std::size_t resident = std::min(kept.bytes, (residentBytes + kChunkBytes - 1) & ~(kChunkBytes - 1));
         if (resident < kept.bytes)
             ::madvise(static_cast<char*>(kept.at) + resident, kept.bytes - resident, MADV_DONTNEED);
         m_kept.push_back({kept.at, kept.bytes, true});
@@ -379,7 +379,7 @@ void* SqliteHeap::Reallocate(void* block, int bytes)
     return moved;
 }
 
-void SqliteHeap::GiveBackKept(std::size_t keepPages) { TheMappings().GiveBackKept(keepPages); }
+void SqliteHeap::GiveBackKept(std::size_t residentBytes) { TheMappings().GiveBackKept(residentBytes); }
 
 bool SqliteHeap::Install()
 {

@@ -34,11 +34,11 @@ public:
     static void* Reallocate(void* block, int bytes);
     static int SizeOf(void* block);
     // Gives the memory kept for reuse back to the system: at the end of a large map's save, and when
-    // no large map is left to save. With `keepPages`, the largest stretch of it stays mapped for
-    // reuse with the pages of its first `keepPages` bytes (rounded up to a huge page), and only
+    // no large map is left to save. With `residentBytes`, the largest stretch of it stays mapped for
+    // reuse with the pages of its first `residentBytes` bytes (rounded up to a huge page), and only
     // its later pages go back: a block later taken out of it finds those pages in place and
     // takes fresh ones only past them.
-    static void GiveBackKept(std::size_t keepPages = 0);
+    static void GiveBackKept(std::size_t residentBytes = 0);
 
     // Blocks of at least this many bytes are mapped on their own.
     static constexpr int kLeastMappedBlock = 8 * 1024 * 1024;
