@@ -181,9 +181,13 @@ public:
     // With `pieces`, the trees' pieces printed apart are not put into `map`: the text printed
     // into `map` so far and then each piece are added to `pieces` instead (see
     // WriteSnapshotPieces), each shared with the sharer's text where it can be.
+    // With a `ticket` (a commit's print), a large map's trees are printed again only where the
+    // edit it names changed them, when it can be (see NotedEdit), and what was printed is kept
+    // for the print after.
+    struct PrintTicket;
     void WriteNodeSet(XmlTextWriter& map, std::vector<std::string>* pieceRoom = nullptr,
                       const std::function<void()>& mapRead = {}, ChunkedText* pieces = nullptr,
-                      const ChunkedText::Sharer* sharer = nullptr) const;
+                      const ChunkedText::Sharer* sharer = nullptr, const PrintTicket* ticket = nullptr) const;
     void WriteNodeElement(XmlTextWriter& parent, const CTreeNode* top) const;
     void WriteSingleNodeElement(XmlTextWriter& parent, const CTreeNode* node) const;
     CString MapToSnapshotXml() const;
@@ -193,7 +197,8 @@ public:
     // `buffer`, when given, is the memory a text printed whole is printed in, and holds it again
     // after.
     ChunkedText WriteSnapshotPieces(const ChunkedText& before, std::vector<std::string>* pieceRoom = nullptr,
-                                   const std::function<void()>& mapRead = {}, std::string* buffer = nullptr) const;
+                                   const std::function<void()>& mapRead = {}, std::string* buffer = nullptr,
+                                   const PrintTicket* ticket = nullptr) const;
     CString ExportMapXml() const;
     // The same text as pieces, a large map's trees cut as WriteSnapshotPieces cuts them and each
     // piece the same piece as one of `before`'s where its bytes are the same: the full form of a
@@ -269,6 +274,48 @@ public:
     // map, or one whose printer cannot be started, keeps the stored text and has the step written
     // from it only when an undo goes back to it.
     void CommitOpened(CString storedText);
+    // An edit that names every tree node it changes while it lasts (NoteNodeChanged; an insert
+    // names the parent it changes itself): a large map's commit made inside it prints again only
+    // the pieces of the text that those nodes stand in, and takes the others from the commit
+    // before. The next key then waits for a few thousand nodes to
+    // be read, not the whole map. Whatever else the edit changed in the trees would be missing
+    // from its undo step and autosave file, so only an edit that knows all it changes opens one;
+    // a node destroyed meanwhile, a commit between, a second commit inside it, or a change to the
+    // children of the nodes above the pieces has the whole map printed, as every commit outside
+    // one does.
+    class NotedEdit {
+    public:
+        explicit NotedEdit(CMapDocument& doc);
+        ~NotedEdit();
+        NotedEdit(const NotedEdit&) = delete;
+        NotedEdit& operator=(const NotedEdit&) = delete;
+
+    private:
+        CMapDocument& m_doc;
+        bool m_opened = false;
+    };
+    // The node's own attributes (its title, colours, flags, ...) changed, inside a NotedEdit.
+    void NoteNodeChanged(const CTreeNode* node);
+    // What a commit's print of the light text is told: which print it is, how many nodes the store
+    // had destroyed when the commit began, and, for a commit inside a NotedEdit, what the edit
+    // named since the print before it.
+    struct NotedChanges {
+        std::uint64_t afterPrint = 0;
+        std::uint64_t destroyed = 0;
+        // Each node named, and whether its children (not only its attributes) changed.
+        std::vector<std::pair<const CTreeNode*, bool>> nodes;
+        size_t added = 0;
+        // Something changed that no named node stands for: the whole map is printed.
+        bool whole = false;
+    };
+    struct PrintTicket {
+        std::uint64_t serial = 0;
+        std::uint64_t destroyed = 0;
+        std::optional<NotedChanges> noted;
+    };
+    // How a large map's trees were cut and printed by the last commit's print (node pointers and
+    // shared pieces, defined with the writers), for the next print inside a NotedEdit.
+    struct KeptPrint;
     // Marks the map changed (the tab's "*" on the first change) without an undo step: for what
     // the map's row keeps beside its text, such as its keywords or state.
     void MarkModified();
@@ -413,6 +460,15 @@ private:
     CTreeNode* InsertLinked(CTreeNode* parent, CTreeNode* ref, const CString& title, COLORREF color, bool useDefault,
                             bool repaint, Link link);
     static void LinkInPlaceOf(CTreeNode* ref, CTreeNode* node);
+    // The parent's children changed, `added` of them new, inside a NotedEdit.
+    void NoteChildrenChanged(const CTreeNode* parent, size_t added);
+    // The trees changed in a way no named node stands for (a move, a swap, nodes read in).
+    void NoteWholeMap();
+    // The ticket of the next commit's print: what the NotedEdit under way, if any, named since the
+    // print before (when nothing else came between), which then notes afresh after this print.
+    PrintTicket NextPrintTicket();
+    // The map was read anew (an undo, a redo, an open): the cut the last print kept is let go.
+    void ForgetKeptPrint();
     // `clearFirst` empties the map (as for a reload) once the text has parsed, so that
     // a text that cannot be read leaves the map as it was.
     bool LoadXmlText(const CString& text, void (CMapDocument::*readMap)(const XmlElement*), bool clearFirst = false);
@@ -552,6 +608,11 @@ private:
     ChunkedText m_newestText;
     // The text the map was opened from while its undo step (the oldest) is not yet written.
     std::shared_ptr<const CString> m_openedText;
+    // See KeptPrint; set by the printers, so behind m_newestLock too.
+    mutable std::shared_ptr<const KeptPrint> m_keptPrint;
+    // What the NotedEdit under way named, and the commits' prints so far.
+    std::optional<NotedChanges> m_noted;
+    std::uint64_t m_printSerial = 0;
     // Where a small map's text is printed before it is made a piece; kept for its memory.
     std::string m_printBuffer;
     // The piece buffers PrepareSnapshotRoom made ready for the next commit, and the helpers
@@ -578,6 +639,7 @@ private:
         AutosaveFile::Inset inset;
         std::vector<std::string> arenas;
         std::shared_future<void> before;  // the end of the printer before, if any
+        PrintTicket ticket;
         std::promise<void> mapRead;
         std::future<void> mapReadSignal;
         std::promise<void> ended;

@@ -41,7 +41,63 @@ void CMapDocument::CommitChange(int initial)
         MarkModified();
     SettleCommit();
     m_snapshotRoom.populator.Stop();
-    KeepSnapshot(WriteSnapshotPieces(NewestText(), &m_snapshotRoom.arenas, {}, &m_printBuffer));
+    const PrintTicket ticket = NextPrintTicket();
+    KeepSnapshot(WriteSnapshotPieces(NewestText(), &m_snapshotRoom.arenas, {}, &m_printBuffer, &ticket));
+}
+
+CMapDocument::PrintTicket CMapDocument::NextPrintTicket()
+{
+    PrintTicket ticket;
+    ticket.serial = ++m_printSerial;
+    ticket.destroyed = m_nodes.Destroyed();
+    if (!m_noted)
+        return ticket;
+    if (!m_noted->whole && m_noted->afterPrint + 1 == ticket.serial && m_noted->destroyed == ticket.destroyed)
+        ticket.noted = std::move(m_noted);
+    // What the edit changes after this commit is not named: a commit after it prints the whole map.
+    m_noted = NotedChanges{ticket.serial, ticket.destroyed, {}, 0, true};
+    return ticket;
+}
+
+CMapDocument::NotedEdit::NotedEdit(CMapDocument& doc) : m_doc(doc)
+{
+    if (doc.m_noted)
+        return;
+    doc.m_noted = NotedChanges{doc.m_printSerial, doc.m_nodes.Destroyed(), {}, 0, false};
+    m_opened = true;
+}
+
+CMapDocument::NotedEdit::~NotedEdit()
+{
+    if (m_opened)
+        m_doc.m_noted.reset();
+}
+
+void CMapDocument::NoteNodeChanged(const CTreeNode* node)
+{
+    if (m_noted && node)
+        m_noted->nodes.emplace_back(node, false);
+}
+
+void CMapDocument::NoteChildrenChanged(const CTreeNode* parent, size_t added)
+{
+    if (!m_noted || !parent)
+        return;
+    m_noted->nodes.emplace_back(parent, true);
+    m_noted->added += added;
+}
+
+void CMapDocument::ForgetKeptPrint()
+{
+    // Its pieces may be all that still holds a text the history let go.
+    std::lock_guard<std::mutex> lock(m_newestLock);
+    m_keptPrint.reset();
+}
+
+void CMapDocument::NoteWholeMap()
+{
+    if (m_noted)
+        m_noted->whole = true;
 }
 
 void CMapDocument::CommitChangeApart(int initial)
@@ -70,6 +126,7 @@ void CMapDocument::CommitChangeApart(int initial)
     // What the history and the autosave file do on this thread is done before the printer
     // starts; the printer touches neither list, and the file only through its writer's queue.
     auto step = std::make_unique<StepApart>();
+    step->ticket = NextPrintTicket();
     RedoList.clear();
     m_autosave.SetFolder(DataFolder);
     step->autosave = m_autosave.Ready();
@@ -117,7 +174,7 @@ void CMapDocument::PrintStepHere(StepApart& step)
         failure = std::current_exception();
     }
     KeepArenaSet(std::move(step.arenas));
-    ChunkedText text = WriteSnapshotPieces(NewestText(), &m_snapshotRoom.arenas, {}, &m_printBuffer);
+    ChunkedText text = WriteSnapshotPieces(NewestText(), &m_snapshotRoom.arenas, {}, &m_printBuffer, &step.ticket);
     SetNewestText(text);
     if (step.autosave) {
         PlaceInset(step.inset, text);
@@ -143,11 +200,14 @@ void CMapDocument::PrintStepApart(StepApart& step)
         // so as to share them.
         if (step.afterOpened)
             afterThoseBefore();
-        step.step = WriteSnapshotPieces(NewestText(), &step.arenas, [&] {
-            step.mapRead.set_value();
-            read = true;
-            afterThoseBefore();
-        });
+        step.step = WriteSnapshotPieces(
+            NewestText(), &step.arenas,
+            [&] {
+                step.mapRead.set_value();
+                read = true;
+                afterThoseBefore();
+            },
+            nullptr, &step.ticket);
         SetNewestText(step.step);
         // The opened map now has its step: the text it was opened from is no longer needed.
         if (step.opened)
@@ -257,7 +317,10 @@ void CMapDocument::CommitChangeWhile(int initial, const std::function<void()>& m
     std::thread printer;
     ChunkedText text;
     const ChunkedText before = NewestText();
-    const auto print = [&] { text = WriteSnapshotPieces(before, &m_snapshotRoom.arenas, {}, &m_printBuffer); };
+    const PrintTicket ticket = NextPrintTicket();
+    const auto print = [&] {
+        text = WriteSnapshotPieces(before, &m_snapshotRoom.arenas, {}, &m_printBuffer, &ticket);
+    };
     try {
         printer = std::thread([&] {
             try {
@@ -317,6 +380,9 @@ void CMapDocument::CommitOpened(CString storedText)
     }
     RedoList.clear();
     const auto stored = std::make_shared<const CString>(std::move(storedText));
+    // No print follows the one before this map was read.
+    NextPrintTicket();
+    ForgetKeptPrint();
     {
         std::lock_guard<std::mutex> lock(m_newestLock);
         m_openedText = stored;
@@ -335,6 +401,7 @@ void CMapDocument::PrintOpenedApart()
     m_snapshotRoom.populator.Stop();
     auto step = std::make_unique<StepApart>();
     step->opened = true;
+    step->ticket = NextPrintTicket();
     step->arenas = TakeArenaSet();
     // No thread to be had: the step is written from the stored text when an undo goes back to it.
     if (!StartPrinter(step))
@@ -406,6 +473,7 @@ void CMapDocument::OnUndo()
         EncodeOpenedSnapshot();
     if (!ReloadSnapshot(*std::next(UndoList.begin())))
         return;  // the map stays as it is, and so does the history
+    ForgetKeptPrint();
     ChunkedText current = std::move(UndoList.front());
     UndoList.pop_front();
     PushRedoSnapshot(std::move(current));
@@ -418,6 +486,7 @@ void CMapDocument::OnRedo()
         return;
     if (!ReloadSnapshot(RedoList.front()))
         return;
+    ForgetKeptPrint();
     ChunkedText text = std::move(RedoList.front());
     RedoList.pop_front();
     PushUndoSnapshot(std::move(text));

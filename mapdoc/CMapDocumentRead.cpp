@@ -812,6 +812,7 @@ bool CMapDocument::LoadXmlText(const CString& text, void (CMapDocument::*readMap
     const XmlElement* map = ParseMap(m_reader, text, counted);
     if (!map)
         return false;
+    NoteWholeMap();
     if (clearFirst)
         ClearMap(true);
     MTime = Text(map, "MTime");
@@ -866,6 +867,7 @@ bool CMapDocument::PasteMapXml(const CString& text)
 {
     if (!SelectedNode)
         return false;
+    NoteWholeMap();
     MapXmlReader reader;
     const XmlElement* map = ParseMap(reader, text);
     if (!map)

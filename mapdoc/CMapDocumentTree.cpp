@@ -125,6 +125,7 @@ CTreeNode* CMapDocument::InsertLinked(CTreeNode* parent, CTreeNode* ref, const C
     if (!node)
         return nullptr;
     link(node);
+    NoteChildrenChanged(parent, 1);
     // The change lies in the new node's branch: a view lays out only what it moves.
     NodeChanged(node);
     if (repaint)
@@ -206,6 +207,7 @@ CTreeNode* CMapDocument::InsertParent(CTreeNode* ref, const CString& title, COLO
     if (DepthOf(ref) + HeightOf(ref) + 1 > kMaxTreeDepth)
         return nullptr;
     CTreeNode* node = NewTreeNode(ref, title, color, useDefault);
+    NoteChildrenChanged(ref->Parent, 1);
     node->Border = ref->Border;
     node->Parent = ref->Parent;
     node->NextSibling = ref->NextSibling;
@@ -450,6 +452,7 @@ void CMapDocument::SwapNodes(CTreeNode* a, CTreeNode* b)
 {
     if (!a || !b || a == b)
         return;
+    NoteWholeMap();
     NodeChanged(a);
     NodeChanged(b);
     std::swap(a->CreateColor, b->CreateColor);
@@ -481,6 +484,7 @@ CTreeNode* CMapDocument::MoveNodeUnder(CTreeNode* node, CTreeNode* newParent, bo
         return nullptr;
     if (!detachOnly && DepthOf(newParent) + 1 + HeightOf(node) > kMaxTreeDepth)
         return nullptr;
+    NoteWholeMap();
     PlacesChanged();
     if (node->Direct != newParent->Direct) {
         SetSubtreeDirect(node, newParent->Direct);
@@ -504,6 +508,7 @@ CTreeNode* CMapDocument::MoveNodeUnder(CTreeNode* node, CTreeNode* newParent, bo
 
 void CMapDocument::SetSubtreeDirect(CTreeNode* node, int side)
 {
+    NoteWholeMap();
     PlacesChanged();
     for (CTreeNode* n = node; n; n = CTreeNode::GetNextInSubtree(n, node))
         n->Direct = side;
@@ -527,6 +532,7 @@ void CMapDocument::MoveSubtreeToRightSet(CTreeNode* node)
 
 void CMapDocument::ResetNodeOffsets()
 {
+    NoteWholeMap();
     PlacesChanged();
     for (NodeRegistry* registry : {&RightNodes, &LeftNodes}) {
         for (auto& entry : *registry) {
@@ -542,6 +548,7 @@ void CMapDocument::TakeTextColorsFromTitles()
     // "#RRGGBB"; the first line's colour is the title's.
     constexpr size_t kRecord = 13;
     constexpr size_t kColourAt = 6;
+    NoteWholeMap();
     for (CTreeNode* root : {RightRoot, LeftRoot}) {
         for (CTreeNode* node = root; node; node = CTreeNode::GetNextInSubtree(node, root)) {
             const CString& style = node->Title.Style;

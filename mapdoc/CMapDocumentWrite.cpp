@@ -12,8 +12,11 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -170,13 +173,44 @@ class SideInPieces {
 public:
     // `most`: the most nodes of a piece (see MostInPiece).
     SideInPieces(const NodeWriter& writer, const CTreeNode* top, int side, size_t most)
-        : m_writer(writer), m_side(side), m_most(most)
+        : m_writer(&writer), m_side(side), m_most(most)
     {
         TakeInPreorder(top);
     }
 
     // Each piece made a shared piece as soon as it is printed (see above).
     void ShareWith(const ChunkedText::Sharer* sharer) { m_sharer = sharer; }
+
+    // The side as cut and printed, kept for a print after this one's writer and sharer are gone:
+    // that print binds its own (Bind) and prints again only the pieces an edit changed.
+    SideInPieces Kept() const
+    {
+        SideInPieces kept(*this);
+        kept.m_writer = nullptr;
+        kept.m_sharer = nullptr;
+        return kept;
+    }
+    void Bind(const NodeWriter& writer, const ChunkedText::Sharer* sharer)
+    {
+        m_writer = &writer;
+        m_sharer = sharer;
+    }
+
+    const CTreeNode* Top() const { return m_nodes.empty() ? nullptr : m_nodes.front().node; }
+
+    // Calls `place(node, piece)` for each node the side was cut at: the top of each subtree a
+    // piece prints whole, with that piece's index, and each node above the pieces (its
+    // attributes printed apart, PrintOpenings) with kOpening.
+    static constexpr size_t kOpening = static_cast<size_t>(-1);
+    template <class Place> void ForEachCut(Place place) const
+    {
+        for (const Step& step : m_steps)
+            if (step.kind == Step::Open)
+                place(m_nodes[step.index].node, kOpening);
+        for (size_t index = 0; index < m_pieces.size(); ++index)
+            for (size_t at = m_pieces[index].first; at < m_pieces[index].end; at += m_nodes[at].entries)
+                place(m_nodes[at].node, index);
+    }
 
     // The same number of pieces for a map of `nodes` nodes in two even sides whatever the
     // threads printing it: four a thread on the most threads that print (fewer threads take more
@@ -240,7 +274,7 @@ public:
         XmlTextWriter apart = w.Apart(piece.depth);
         apart.WriteOnAfter(std::move(arena));
         for (size_t at = piece.first; at < piece.end; at += m_nodes[at].entries)
-            m_writer.Tree(apart, m_nodes[at].node, m_side);
+            m_writer->Tree(apart, m_nodes[at].node, m_side);
         arena = apart.TakeBuffer();
         piece.length = arena.size() - piece.offset;
         if (!m_sharer)
@@ -256,7 +290,7 @@ public:
             if (step.kind != Step::Open)
                 continue;
             const size_t from = openings.Text().size();
-            m_writer.Attributes(openings, m_nodes[step.index].node, m_side);
+            m_writer->Attributes(openings, m_nodes[step.index].node, m_side);
             step.printed = {from, openings.Text().size() - from};
         }
     }
@@ -324,7 +358,7 @@ private:
         for (const CTreeNode* n = top; n;) {
             m_nodes.push_back({n, 1, 1, static_cast<int>(open.size())});
             ++counted;
-            if (NodeWriter::HasCustomSymbol(n, m_writer.form) || NodeWriter::HasPackedAttachment(n))
+            if (NodeWriter::HasCustomSymbol(n, m_writer->form) || NodeWriter::HasPackedAttachment(n))
                 m_takenFirst.push_back(n);
             if (n->FirstChild) {
                 open.emplace_back(m_nodes.size() - 1, counted - 1);
@@ -352,7 +386,7 @@ private:
         m_nodes[at].entries = m_nodes.size() - at;
     }
 
-    const NodeWriter& m_writer;
+    const NodeWriter* m_writer;
     int m_side;
     size_t m_most;
     const ChunkedText::Sharer* m_sharer = nullptr;
@@ -369,6 +403,115 @@ private:
     std::vector<Step> m_steps;
     std::vector<PieceJob> m_pieces;
 };
+
+} // namespace
+
+// A large map's trees as a commit's print cut and printed them (see SideInPieces), with the place
+// of each node they were cut at: the print of the next commit, when it is made inside a NotedEdit,
+// finds the pieces of the nodes the edit named and prints only those again. The node pointers are
+// followed only by the print right after this one (`serial`), and only while no node was destroyed
+// since this one was made (`destroyed`): until then each node cut at is still where it was.
+struct CMapDocument::KeptPrint {
+    std::uint64_t serial = 0;
+    std::uint64_t destroyed = 0;
+    size_t nodes = 0;
+    std::optional<SideInPieces> sides[2];
+    struct Cut {
+        size_t side;
+        size_t piece;  // SideInPieces::kOpening for a node above the pieces
+    };
+    std::unordered_map<const CTreeNode*, Cut> cuts;
+};
+
+namespace {
+
+using KeptPrint = CMapDocument::KeptPrint;
+
+// What a commit's print hands WriteTrees: its ticket, how the print before it cut the trees (none
+// when it kept nothing), and where this print's cut is kept for the next.
+struct TreesKept {
+    const CMapDocument::PrintTicket& ticket;
+    std::shared_ptr<const KeptPrint> before;
+    std::function<void(std::shared_ptr<const KeptPrint>)> keep;
+};
+
+std::shared_ptr<const KeptPrint> KeepPrinted(const std::optional<SideInPieces> (&sides)[2],
+                                             const CMapDocument::PrintTicket& ticket, size_t nodes)
+{
+    auto kept = std::make_shared<KeptPrint>();
+    kept->serial = ticket.serial;
+    kept->destroyed = ticket.destroyed;
+    kept->nodes = nodes;
+    for (size_t side = 0; side < 2; ++side) {
+        kept->sides[side].emplace(sides[side]->Kept());
+        kept->sides[side]->ForEachCut(
+            [&](const CTreeNode* node, size_t piece) { kept->cuts.emplace(node, KeptPrint::Cut{side, piece}); });
+    }
+    return kept;
+}
+
+// The pieces of the print before that the noted edit changed: each named node's piece is the one
+// of the nearest node at or above it that the trees were cut at. False when the edit cannot be
+// printed over the print before: it does not follow that print, nodes were destroyed or made
+// beyond those it names, or it changed which children a node above the pieces has (the pieces
+// would no longer be the runs of its children they were cut as). The attributes of the nodes
+// above the pieces are printed again whatever changed.
+bool ChangedPieces(const KeptPrint& before, const CMapDocument::NotedChanges& noted, const CTreeNode* right,
+                   const CTreeNode* left, size_t nodes, std::vector<KeptPrint::Cut>& changed)
+{
+    if (before.serial != noted.afterPrint || before.destroyed != noted.destroyed ||
+        before.nodes + noted.added != nodes)
+        return false;
+    if (!before.sides[0] || !before.sides[1] || before.sides[0]->Top() != right || before.sides[1]->Top() != left)
+        return false;
+    for (const auto& [node, children] : noted.nodes) {
+        const CTreeNode* at = node;
+        auto cut = before.cuts.end();
+        for (; at; at = at->Parent)
+            if ((cut = before.cuts.find(at)) != before.cuts.end())
+                break;
+        if (!at)
+            return false;
+        if (cut->second.piece != SideInPieces::kOpening) {
+            changed.push_back(cut->second);
+            continue;
+        }
+        // Below a node above the pieces stand only pieces' tops and other such nodes: a named node
+        // found under one is new there.
+        if (at != node || children)
+            return false;
+    }
+    return true;
+}
+
+// The trees as the print before cut them, the pieces the noted edit changed printed again on this
+// thread (into the first of `arenas`, or a buffer of its own); false, with nothing printed, when the
+// edit cannot be printed so (see ChangedPieces).
+bool ReprintChanged(std::optional<SideInPieces> (&sides)[2], const XmlTextWriter& w, const NodeWriter& writer,
+                    const TreesKept& kept, const CTreeNode* right, const CTreeNode* left, size_t nodes,
+                    const ChunkedText::Sharer* sharer, std::vector<std::string>& arenas)
+{
+    if (!kept.before || !kept.ticket.noted)
+        return false;
+    std::vector<KeptPrint::Cut> changed;
+    if (!ChangedPieces(*kept.before, *kept.ticket.noted, right, left, nodes, changed))
+        return false;
+    for (size_t side = 0; side < 2; ++side) {
+        sides[side].emplace(*kept.before->sides[side]);
+        sides[side]->Bind(writer, sharer);
+    }
+    std::sort(changed.begin(), changed.end(),
+              [](const KeptPrint::Cut& a, const KeptPrint::Cut& b) { return std::tie(a.side, a.piece) < std::tie(b.side, b.piece); });
+    std::string own;
+    std::string& arena = arenas.empty() ? own : arenas.front();
+    for (size_t i = 0; i < changed.size(); ++i) {
+        if (i > 0 && changed[i].side == changed[i - 1].side && changed[i].piece == changed[i - 1].piece)
+            continue;
+        arena.clear();
+        sides[changed[i].side]->PrintPiece(w, changed[i].piece, 0, arena);
+    }
+    return true;
+}
 
 // A thread's second arena, with room for half of what its first one holds (a thread seldom takes
 // more than one and a half of its share), unless it has that from a text before.
@@ -612,7 +755,8 @@ void WriteImages(XmlTextWriter& w, const NodeRegistry& images, Form form)
 // there with the text between them (see CMapDocument::WriteNodeSet).
 void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* right, const CTreeNode* left,
                 size_t nodes, std::vector<std::string>* room = nullptr, const std::function<void()>& allRead = {},
-                ChunkedText* pieces = nullptr, const ChunkedText::Sharer* sharer = nullptr)
+                ChunkedText* pieces = nullptr, const ChunkedText::Sharer* sharer = nullptr,
+                const TreesKept* kept = nullptr)
 {
     std::vector<std::string> arenas;
     if (room)
@@ -621,36 +765,45 @@ void WriteTrees(XmlTextWriter& map, const NodeWriter& writer, const CTreeNode* r
     if (!PrintedInPieces(nodes)) {
         writer.Tree(map, right, 1);
         writer.Tree(map, left, 0);
+        if (kept)
+            kept->keep(nullptr);
         if (allRead)
             allRead();
         return;
     }
+    const bool takenOut = pieces && sharer;
+    // A print over the one before prints its few pieces here, asking the document for what
+    // TakenBeforehand holds as it goes (this is the thread that may).
     NodeWriter inPieces = writer;
     std::optional<SideInPieces> sides[2];
-    TakeSides(sides, inPieces, right, left, SideInPieces::MostInPiece(nodes));
     TakenBeforehand taken;
-    for (const std::optional<SideInPieces>& side : sides) {
-        for (const CTreeNode* n : side->TakenFirst()) {
-            if (NodeWriter::HasCustomSymbol(n, writer.form) && !taken.symbolHex.count(n->Symbol.Id))
-                taken.symbolHex[n->Symbol.Id] = BytesToHexText(writer.host->GetSymbolIcon(n->Symbol.Id));
-            if (NodeWriter::HasPackedAttachment(n)) taken.attachmentHex[n] = &writer.doc.PackedAttachmentHex(n);
+    if (!kept || !takenOut || !ReprintChanged(sides, map, inPieces, *kept, right, left, nodes, sharer, arenas)) {
+        TakeSides(sides, inPieces, right, left, SideInPieces::MostInPiece(nodes));
+        for (const std::optional<SideInPieces>& side : sides) {
+            for (const CTreeNode* n : side->TakenFirst()) {
+                if (NodeWriter::HasCustomSymbol(n, writer.form) && !taken.symbolHex.count(n->Symbol.Id))
+                    taken.symbolHex[n->Symbol.Id] = BytesToHexText(writer.host->GetSymbolIcon(n->Symbol.Id));
+                if (NodeWriter::HasPackedAttachment(n)) taken.attachmentHex[n] = &writer.doc.PackedAttachmentHex(n);
+            }
         }
+        inPieces.taken = &taken;
+        if (arenas.size() != (takenOut ? threads : 2 * threads))
+            arenas = takenOut ? TakenOutArenas(nodes) : PieceArenas(nodes);
+        for (std::string& arena : arenas)
+            arena.clear();
+        for (std::optional<SideInPieces>& side : sides) {
+            side->Plan();
+            if (takenOut)
+                side->ShareWith(sharer);
+        }
+        PrintPieces(map, sides, arenas, takenOut);
     }
-    inPieces.taken = &taken;
-    const bool takenOut = pieces && sharer;
-    if (arenas.size() != (takenOut ? threads : 2 * threads))
-        arenas = takenOut ? TakenOutArenas(nodes) : PieceArenas(nodes);
-    for (std::string& arena : arenas)
-        arena.clear();
-    for (std::optional<SideInPieces>& side : sides) {
-        side->Plan();
-        if (takenOut)
-            side->ShareWith(sharer);
-    }
-    PrintPieces(map, sides, arenas, takenOut);
     XmlTextWriter openings = map.Apart(0);
     for (std::optional<SideInPieces>& side : sides)
         side->PrintOpenings(openings);
+    // Kept before the map may change: the next commit's print may start as soon as it does.
+    if (kept)
+        kept->keep(takenOut ? KeepPrinted(sides, kept->ticket, nodes) : nullptr);
     if (allRead)
         allRead();
     for (const std::optional<SideInPieces>& side : sides)
@@ -681,12 +834,24 @@ void CMapDocument::WriteNodeSetFull(XmlTextWriter& map, std::vector<std::string>
 
 void CMapDocument::WriteNodeSet(XmlTextWriter& map, std::vector<std::string>* pieceRoom,
                                 const std::function<void()>& mapRead, ChunkedText* pieces,
-                                const ChunkedText::Sharer* sharer) const
+                                const ChunkedText::Sharer* sharer, const PrintTicket* ticket) const
 {
     map.BeginElement("NodeSet");
     // The sets after the trees are printed apart, at the Map element's level, while the trees are
     // still being read: the map is read whole before a large map's trees are put together.
     XmlTextWriter rest = map.Apart(-1);
+    std::optional<TreesKept> kept;
+    if (ticket) {
+        std::shared_ptr<const KeptPrint> before;
+        if (ticket->noted) {
+            std::lock_guard<std::mutex> lock(m_newestLock);
+            before = m_keptPrint;
+        }
+        kept.emplace(TreesKept{*ticket, std::move(before), [this](std::shared_ptr<const KeptPrint> printed) {
+                                   std::lock_guard<std::mutex> lock(m_newestLock);
+                                   m_keptPrint = std::move(printed);
+                               }});
+    }
     WriteTrees(map, NodeWriter{*this, m_host, Form::Light}, RightRoot, LeftRoot, LeftNodes.size() + RightNodes.size(),
                pieceRoom, [&] {
                    WriteLinks(rest, RelationLines);
@@ -695,7 +860,7 @@ void CMapDocument::WriteNodeSet(XmlTextWriter& map, std::vector<std::string>* pi
                    if (mapRead)
                        mapRead();
                },
-               pieces, sharer);
+               pieces, sharer, kept ? &*kept : nullptr);
     map.EndElement();
     map.Printed(rest.Text());
 }
@@ -788,7 +953,8 @@ void CMapDocument::PrepareSnapshotRoom(size_t nodes)
 }
 
 ChunkedText CMapDocument::WriteSnapshotPieces(const ChunkedText& before, std::vector<std::string>* pieceRoom,
-                                             const std::function<void()>& mapRead, std::string* buffer) const
+                                             const std::function<void()>& mapRead, std::string* buffer,
+                                             const PrintTicket* ticket) const
 {
     // Trees printed in pieces leave only what stands between the pieces in the writer: it is
     // given no room for the whole text. Trees printed whole are one piece with the rest.
@@ -796,7 +962,7 @@ ChunkedText CMapDocument::WriteSnapshotPieces(const ChunkedText& before, std::ve
     const bool inPieces = PrintedInPieces(LeftNodes.size() + RightNodes.size());
     ChunkedText text;
     XmlTextWriter w = BeginMap(*this, Layout::Text, false, buffer, !inPieces);
-    WriteNodeSet(w, pieceRoom, mapRead, &text, &sharer);
+    WriteNodeSet(w, pieceRoom, mapRead, &text, &sharer, ticket);
     w.EndElement();
     text.Add(w.Text(), sharer);
     if (buffer)

@@ -56,6 +56,7 @@ void NodeStore::Destroy(CBasicNode* node)
     char* slot = reinterpret_cast<char*>(node) - kHeaderBytes;
     node->~CBasicNode();
     --m_count;
+    ++m_destroyed;
     Give(pool, slot);
 }
 

@@ -53,6 +53,9 @@ public:
     // destroyed already too).
     bool Contains(const void* node) const;
     std::size_t size() const { return m_count; }
+    // How many nodes were destroyed so far: while it stays the same, every node that was in the
+    // store is still there, at the address it had (a slot is given again only once freed).
+    std::uint64_t Destroyed() const { return m_destroyed; }
     // Room for `count` more tree nodes without another block.
     void Reserve(std::size_t count);
     // Has other threads take the pages of the block Reserve added from the system, while the nodes
@@ -159,6 +162,7 @@ private:
     Pool m_nodes{kNodeBytes};
     Pool m_pictures{kPictureNodeBytes};
     std::size_t m_count = 0;
+    std::uint64_t m_destroyed = 0;
     // Whether the last block of m_nodes was added by Reserve and its pages are not yet taken ahead.
     bool m_reservedBlock = false;
 };

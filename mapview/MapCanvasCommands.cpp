@@ -63,6 +63,9 @@ void MapCanvas::InsertAndShowWithText(int kind, const CString& title)
 {
     if (!Selected())
         return;
+    // The insert names the one parent whose children it changes: a large map's commit prints
+    // again only that parent's piece of the text.
+    CMapDocument::NotedEdit noted(m_doc);
     InsertNodeWithText(kind, title);
     // Drawn first: the new node has its place once the map is laid out, and only then can it be
     // scrolled into view. The document names the new node (or says that places changed, for a

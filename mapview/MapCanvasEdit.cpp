@@ -299,9 +299,12 @@ void MapCanvas::ApplyNodeTitleEdit(bool commit)
         return;
     }
     const CString text = m_editor->GetText(), style = m_editor->GetLineStyles();
+    // Only the titled nodes change: a large map's commit prints again only their pieces.
+    CMapDocument::NotedEdit noted(m_doc);
     ApplyToNode(n, [&](CTreeNode* node) {
         node->Title.Text = text;
         node->Title.Style = style;
+        m_doc.NoteNodeChanged(node);
     });
     RepaintNamed();
     CloseEditor();

@@ -17,7 +17,10 @@
 #include <set>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -942,5 +945,130 @@ TEST_F(MapHistory, WhatComesWhileAnOpenedMapsStepIsPrintedFindsTheHistoryOfTheOp
         CMapDocument map{&host};
         ASSERT_TRUE(map.LoadMapXmlText(stored));
         map.CommitOpened(stored);
+    }
+}
+
+namespace {
+
+CTreeNode* TitledNode(CMapDocument& map, std::string_view title)
+{
+    for (CTreeNode* root : {map.RightRoot, map.LeftRoot})
+        for (CTreeNode* n = root; n; n = CTreeNode::GetNextInSubtree(n, root))
+            if (n->Title.Text.view() == title)
+                return n;
+    return nullptr;
+}
+
+} // namespace
+
+// A large map's commit inside a NotedEdit prints again only the pieces of the nodes the edit named
+// and takes the rest from the print before: a change it did not name, in another branch, is
+// missing from its step (which is how the cases below see which way the step was printed), and
+// the next commit outside one prints the whole map again. Where the print before cannot be built
+// on (a node destroyed since, a change to the children of the nodes above the pieces), the whole
+// map is printed and the step holds the unnamed change too.
+TEST_F(MapHistory, ACommitInsideANotedEditPrintsAgainOnlyThePiecesOfTheNodesItNamed)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "a large map is printed in pieces only where several threads print it";
+    CMapDocument sample{&host};
+    FillLargeMap(sample, 101);
+    const CString stored = sample.ExportMapXml();
+    struct Case {
+        const char* name;
+        std::function<void(CMapDocument&)> before;  // outside the noted edit
+        std::function<void(CMapDocument&)> edit;    // inside it, naming what it changes
+        const char* shown;                          // a title the step holds afterwards
+        bool overThePrintBefore;
+    };
+    const auto retitle = [](const char* title, const char* to) {
+        return [=](CMapDocument& map) {
+            CTreeNode* node = TitledNode(map, title);
+            node->Title.Text = to;
+            map.NoteNodeChanged(node);
+        };
+    };
+    const auto insertBelow = [](const char* title) {
+        return [=](CMapDocument& map) { map.InsertFirstChild(TitledNode(map, title), "new child", 0, true, false); };
+    };
+    const std::vector<Case> cases{
+        {"a title, right after the map was opened", {}, retitle("leaf 30", "leaf thirty"), "leaf thirty", true},
+        {"a title after a commit", [](CMapDocument& map) { map.CommitChangeApart(0); },
+         retitle("leaf 30", "leaf thirty"), "leaf thirty", true},
+        {"a child below a leaf", {}, insertBelow("leaf 30"), "new child", true},
+        {"a child below a branch", {}, insertBelow("branch 0"), "new child", true},
+        {"a parent above a leaf",
+         {},
+         [](CMapDocument& map) { map.InsertParent(TitledNode(map, "leaf 30"), "new parent", 0, true, false); },
+         "new parent",
+         true},
+        {"the central topic's title (above the pieces)",
+         {},
+         [](CMapDocument& map) {
+             for (CTreeNode* root : {map.RightRoot, map.LeftRoot}) {
+                 root->Title.Text = "center";
+                 map.NoteNodeChanged(root);
+             }
+         },
+         "center",
+         true},
+        {"a sibling of a branch (a child of the central topic)",
+         {},
+         [](CMapDocument& map) { map.InsertSiblingAfter(TitledNode(map, "branch 0"), "new branch", 0, true, false); },
+         "new branch",
+         false},
+        {"a title after an undo",
+         [](CMapDocument& map) {
+             TitledNode(map, "leaf 40")->Title.Text = "leaf forty";
+             map.CommitChange(0);
+             map.OnUndo();
+         },
+         retitle("leaf 30", "leaf thirty"), "leaf thirty", false},
+        {"a title after a node was deleted",
+         [](CMapDocument& map) { map.DeleteBranch(TitledNode(map, "leaf 50"), false); },
+         retitle("leaf 30", "leaf thirty"), "leaf thirty", false},
+        {"a title and a move", {},
+         [&](CMapDocument& map) {
+             retitle("leaf 30", "leaf thirty")(map);
+             map.MoveNodeUnder(TitledNode(map, "leaf 60"), TitledNode(map, "leaf 61"), false);
+         },
+         "leaf thirty", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMapDocument map{&host};
+        map.SetDataFolder(CString(folder));
+        ASSERT_TRUE(map.LoadMapXmlText(stored));
+        map.CommitOpened(stored);
+        ASSERT_TRUE(map.CommitsPrintedApart());
+        // As the window's keys do, each change waits until the commit before has read the map.
+        CMapDocument::FinishMapReads();
+        if (c.before)
+            c.before(map);
+        CMapDocument::FinishMapReads();
+        CString wanted;
+        {
+            CMapDocument::NotedEdit noted(map);
+            c.edit(map);
+            // The map as the edit left it, and a change it does not name, in another branch.
+            wanted = map.MapToSnapshotXml();
+            TitledNode(map, "leaf 9000")->Title.Text = "leaf unnamed";
+            map.CommitChangeApart(0);
+        }
+        map.SettleCommit();
+        const CString whole = map.MapToSnapshotXml();
+        const ChunkedText& step = map.UndoList.front();
+        EXPECT_NE(step.Joined().view().find(c.shown), std::string_view::npos);
+        if (c.overThePrintBefore)
+            EXPECT_TRUE(step == wanted);
+        else
+            EXPECT_TRUE(step == whole);
+        // The autosave file holds the step.
+        EXPECT_TRUE(WaitForAutosave(map).has_value());
+        // The next commit outside a noted edit holds the whole map.
+        map.CommitChangeApart(0);
+        map.SettleCommit();
+        EXPECT_TRUE(map.UndoList.front() == whole);
+        map.OnNcDestroy();
     }
 }

@@ -163,6 +163,47 @@ TEST(CommitApart, QuickEditsLeaveTheHistoryAndAutosaveFileOfSlowOnes)
         EXPECT_TRUE(quick.walked[i] == slow.walked[i]) << "step " << i << " of the undo and redo walk";
 }
 
+// Inserts and their titles typed one right after the other, each commit printed over the one
+// before where it can be (it names the nodes it changed): a child below a leaf and one below that,
+// a parent above a child, a sibling after a leaf, a sibling of a branch (the central topic's
+// children change: the whole map is printed) and a title after it. Each step holds the map as the
+// keys left it (new nodes take codes from the clock, so the runs are not compared with each other).
+TEST(CommitApart, InsertsAndTitlesTypedQuicklyLeaveEachStepAsTheKeysLeftTheMap)
+{
+    const std::vector<KeyedEdit> steps{
+        {"leaf 30", "", VK_INSERT, 0},
+        {"", "a", 0, 0},
+        {"", "", VK_INSERT, 0},
+        {"", "b", 0, 0},
+        {"child 103", "", VK_INSERT, headless::kShift},
+        {"", "c", 0, 0},
+        {"leaf 33", "", VK_RETURN, 0},
+        {"", "d", 0, 0},
+        {"branch 0", "", VK_RETURN, 0},
+        {"", "e", 0, 0},
+        {"leaf 7", "f", 0, 0},
+    };
+    LargeMapInView run("inserts");
+    CMapDocument& doc = run.f.Doc();
+    std::vector<CString> left;
+    for (const KeyedEdit& step : steps) {
+        run.Run(step, false);
+        // What the map is once the step's printer has read it (the next key waits for that too).
+        CMapDocument::FinishMapReads();
+        left.push_back(doc.MapToSnapshotXml());
+    }
+    doc.SettleCommit();
+    ASSERT_GE(doc.UndoList.size(), 10u);
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_TRUE(doc.UndoList[i] == left[left.size() - 1 - i]) << "step " << left.size() - i;
+    EXPECT_NE(left.back().view().find("leaf 7f"), std::string_view::npos);
+    EXPECT_TRUE(run.AutosaveText().find("leaf 7f") != std::string::npos);
+    // Undone nine times (the frame's command), the map is what the second step left.
+    for (int i = 0; i < 9; ++i)
+        doc.OnUndo();
+    EXPECT_TRUE(doc.MapToSnapshotXml() == left[left.size() - 10]);
+}
+
 TEST(CommitApart, ReturnIsDrawnAndTheNextKeysTakenWhileTheStepIsPrinted)
 {
     LargeMapInView run("typed");
