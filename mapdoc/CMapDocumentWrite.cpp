@@ -212,6 +212,52 @@ public:
                 place(m_nodes[at].node, index);
     }
 
+    // The children of `parent`, a node above the pieces, as they are now against those the side
+    // was cut with: a new child (a node `isCut` does not know) joins the piece of a sibling next to
+    // it, and a new node put above a child that a piece prints (an inserted parent) takes that
+    // child's place in the piece. The pieces so changed are added to `changed`. False when the
+    // children are not the ones cut with new ones among them in that way (a child moved, a new one
+    // between two nodes above the pieces or with a large subtree): the side is then in no state to
+    // be printed.
+    template <class IsCut> bool TakeNewChildren(const CTreeNode* parent, IsCut isCut, std::vector<size_t>& changed)
+    {
+        const auto opened = std::find_if(m_steps.begin(), m_steps.end(), [&](const Step& step) {
+            return step.kind == Step::Open && m_nodes[step.index].node == parent;
+        });
+        if (opened == m_steps.end())
+            return false;
+        const size_t at = opened->index;
+        const int depth = m_nodes[at].depth + 1;
+        size_t next = at + 1, end = at + m_nodes[at].entries;
+        size_t previous = kOpening;
+        for (const CTreeNode* c = parent->FirstChild; c; c = c->NextSibling) {
+            if (next < end && m_nodes[next].node == c) {
+                previous = next;
+                next += m_nodes[next].entries;
+                continue;
+            }
+            if (isCut(c))
+                return false;
+            const bool above = next < end && c->FirstChild == m_nodes[next].node && !c->FirstChild->NextSibling;
+            const size_t piece = above ? PieceHolding(next) : JoinedPiece(previous, next < end ? next : kOpening);
+            if (piece == kOpening)
+                return false;
+            changed.push_back(piece);
+            if (above) {
+                m_nodes[next].node = c;
+                previous = next++;
+                continue;
+            }
+            const size_t size = SubtreeSize(c);
+            if (size > m_most)
+                return false;
+            AddTop(next, {c, size, 1, depth}, piece, at);
+            previous = next++;
+            ++end;
+        }
+        return next == end;
+    }
+
     // The same number of pieces for a map of `nodes` nodes in two even sides whatever the
     // threads printing it: four a thread on the most threads that print (fewer threads take more
     // each, and whichever thread is free takes the next, which keeps them about even), and an
@@ -402,6 +448,66 @@ private:
     std::vector<const CTreeNode*> m_takenFirst;
     std::vector<Step> m_steps;
     std::vector<PieceJob> m_pieces;
+
+    // The piece whose run of subtrees holds the entry `at`, or kOpening.
+    size_t PieceHolding(size_t at) const
+    {
+        for (size_t index = 0; index < m_pieces.size(); ++index)
+            if (m_pieces[index].first <= at && at < m_pieces[index].end)
+                return index;
+        return kOpening;
+    }
+
+    // The piece a new child joins before the entry `next` (kOpening: after the last child): that
+    // of the sibling before it (the entry `previous`) when a piece prints that one, else the piece
+    // that begins with `next`.
+    size_t JoinedPiece(size_t previous, size_t next) const
+    {
+        if (previous != kOpening) {
+            if (const size_t piece = PieceHolding(previous); piece != kOpening)
+                return piece;
+        }
+        if (next == kOpening)
+            return kOpening;
+        const size_t piece = PieceHolding(next);
+        return piece != kOpening && m_pieces[piece].first == next ? piece : kOpening;
+    }
+
+    // The nodes of `top`'s subtree, counted up to one more than a piece may hold.
+    size_t SubtreeSize(const CTreeNode* top) const
+    {
+        size_t size = 0;
+        for (const CTreeNode* n = top; n && size <= m_most; n = CTreeNode::GetNextInSubtree(n, top))
+            ++size;
+        return size;
+    }
+
+    // The entry `taken` put at `at` in the side's list, in `piece`, below the node of the entry
+    // `parent`: the entries after it move one on, and the parent and the nodes above it hold it.
+    void AddTop(size_t at, const Taken& taken, size_t piece, size_t parent)
+    {
+        m_nodes.insert(m_nodes.begin() + static_cast<std::ptrdiff_t>(at), taken);
+        for (Step& step : m_steps)
+            if (step.kind == Step::Open && step.index >= at)
+                ++step.index;
+        for (size_t index = 0; index < m_pieces.size(); ++index) {
+            PieceJob& job = m_pieces[index];
+            if (index == piece) {
+                ++job.end;
+                job.nodes += taken.size;
+            } else if (job.first >= at) {
+                ++job.first;
+                ++job.end;
+            }
+        }
+        // The entries whose subtree holds the parent's are the parent's and those above it.
+        for (size_t above = 0; above <= parent; ++above) {
+            if (above + m_nodes[above].entries > parent) {
+                ++m_nodes[above].entries;
+                m_nodes[above].size += taken.size;
+            }
+        }
+    }
 };
 
 } // namespace
@@ -450,20 +556,26 @@ std::shared_ptr<const KeptPrint> KeepPrinted(const std::optional<SideInPieces> (
     return kept;
 }
 
-// The pieces of the print before that the noted edit changed: each named node's piece is the one
-// of the nearest node at or above it that the trees were cut at. False when the edit cannot be
-// printed over the print before: it does not follow that print, nodes were destroyed or made
-// beyond those it names, or it changed which children a node above the pieces has (the pieces
-// would no longer be the runs of its children they were cut as). The attributes of the nodes
-// above the pieces are printed again whatever changed.
-bool ChangedPieces(const KeptPrint& before, const CMapDocument::NotedChanges& noted, const CTreeNode* right,
-                   const CTreeNode* left, size_t nodes, std::vector<KeptPrint::Cut>& changed)
+// Whether the noted edit may be printed over the print before: it follows that print, and no
+// node was destroyed or made since but those it names.
+bool FollowsThePrintBefore(const KeptPrint& before, const CMapDocument::NotedChanges& noted, const CTreeNode* right,
+                           const CTreeNode* left, size_t nodes)
 {
     if (before.serial != noted.afterPrint || before.destroyed != noted.destroyed ||
         before.nodes + noted.added != nodes)
         return false;
-    if (!before.sides[0] || !before.sides[1] || before.sides[0]->Top() != right || before.sides[1]->Top() != left)
-        return false;
+    return before.sides[0] && before.sides[1] && before.sides[0]->Top() == right && before.sides[1]->Top() == left;
+}
+
+// The pieces of the print before (its sides copied into `sides`) that the noted edit changed: each
+// named node's piece is the one of the nearest node at or above it that the trees were cut at;
+// new children of a node above the pieces join a piece of a sibling (TakeNewChildren). False when
+// the edit cannot be printed over the print before. The attributes of the nodes above the pieces
+// are printed again whatever changed.
+bool ChangedPieces(const KeptPrint& before, const CMapDocument::NotedChanges& noted,
+                   std::optional<SideInPieces> (&sides)[2], std::vector<KeptPrint::Cut>& changed)
+{
+    const auto isCut = [&](const CTreeNode* node) { return before.cuts.count(node) > 0; };
     for (const auto& [node, children] : noted.nodes) {
         const CTreeNode* at = node;
         auto cut = before.cuts.end();
@@ -478,8 +590,13 @@ bool ChangedPieces(const KeptPrint& before, const CMapDocument::NotedChanges& no
         }
         // Below a node above the pieces stand only pieces' tops and other such nodes: a named node
         // found under one is new there.
-        if (at != node || children)
+        if (at != node)
             return false;
+        std::vector<size_t> pieces;
+        if (children && !sides[cut->second.side]->TakeNewChildren(node, isCut, pieces))
+            return false;
+        for (size_t piece : pieces)
+            changed.push_back({cut->second.side, piece});
     }
     return true;
 }
@@ -491,14 +608,17 @@ bool ReprintChanged(std::optional<SideInPieces> (&sides)[2], const XmlTextWriter
                     const TreesKept& kept, const CTreeNode* right, const CTreeNode* left, size_t nodes,
                     const ChunkedText::Sharer* sharer, std::vector<std::string>& arenas)
 {
-    if (!kept.before || !kept.ticket.noted)
-        return false;
-    std::vector<KeptPrint::Cut> changed;
-    if (!ChangedPieces(*kept.before, *kept.ticket.noted, right, left, nodes, changed))
+    if (!kept.before || !kept.ticket.noted || !FollowsThePrintBefore(*kept.before, *kept.ticket.noted, right, left, nodes))
         return false;
     for (size_t side = 0; side < 2; ++side) {
         sides[side].emplace(*kept.before->sides[side]);
         sides[side]->Bind(writer, sharer);
+    }
+    std::vector<KeptPrint::Cut> changed;
+    if (!ChangedPieces(*kept.before, *kept.ticket.noted, sides, changed)) {
+        for (std::optional<SideInPieces>& side : sides)
+            side.reset();
+        return false;
     }
     std::sort(changed.begin(), changed.end(),
               [](const KeptPrint::Cut& a, const KeptPrint::Cut& b) { return std::tie(a.side, a.piece) < std::tie(b.side, b.piece); });

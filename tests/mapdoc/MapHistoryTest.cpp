@@ -1012,11 +1012,31 @@ TEST_F(MapHistory, ACommitInsideANotedEditPrintsAgainOnlyThePiecesOfTheNodesItNa
          },
          "center",
          true},
-        {"a sibling of a branch (a child of the central topic)",
+        // The central topic's children change: each new one joins the piece of a sibling.
+        {"a sibling after a branch",
          {},
          [](CMapDocument& map) { map.InsertSiblingAfter(TitledNode(map, "branch 0"), "new branch", 0, true, false); },
          "new branch",
-         false},
+         true},
+        {"a first child of the central topic", {},
+         [](CMapDocument& map) { map.InsertFirstChild(map.RightRoot, "new branch", 0, true, false); }, "new branch",
+         true},
+        {"a last child of the central topic", {},
+         [](CMapDocument& map) { map.AppendChild(map.LeftRoot, "new branch", 0, true, false); }, "new branch", true},
+        {"a parent above a branch",
+         {},
+         [](CMapDocument& map) { map.InsertParent(TitledNode(map, "branch 0"), "new parent", 0, true, false); },
+         "new parent",
+         true},
+        {"two siblings of branches and a title",
+         {},
+         [&](CMapDocument& map) {
+             map.InsertSiblingBefore(TitledNode(map, "branch 1021"), "new branch", 0, true, false);
+             map.InsertSiblingAfter(TitledNode(map, "branch 1021"), "second branch", 0, true, false);
+             retitle("leaf 30", "leaf thirty")(map);
+         },
+         "second branch",
+         true},
         {"a title after an undo",
          [](CMapDocument& map) {
              TitledNode(map, "leaf 40")->Title.Text = "leaf forty";

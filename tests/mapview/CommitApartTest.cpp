@@ -164,10 +164,10 @@ TEST(CommitApart, QuickEditsLeaveTheHistoryAndAutosaveFileOfSlowOnes)
 }
 
 // Inserts and their titles typed one right after the other, each commit printed over the one
-// before where it can be (it names the nodes it changed): a child below a leaf and one below that,
-// a parent above a child, a sibling after a leaf, a sibling of a branch (the central topic's
-// children change: the whole map is printed) and a title after it. Each step holds the map as the
-// keys left it (new nodes take codes from the clock, so the runs are not compared with each other).
+// before (it names the nodes it changed): a child below a leaf and one below that, a parent above
+// a child, a sibling after a leaf, a sibling of a branch and a child of the central topic (new
+// children of a node above the pieces), and their titles. Each step holds the map as the keys
+// left it (new nodes take codes from the clock, so the runs are not compared with each other).
 TEST(CommitApart, InsertsAndTitlesTypedQuicklyLeaveEachStepAsTheKeysLeftTheMap)
 {
     const std::vector<KeyedEdit> steps{
@@ -181,6 +181,8 @@ TEST(CommitApart, InsertsAndTitlesTypedQuicklyLeaveEachStepAsTheKeysLeftTheMap)
         {"", "d", 0, 0},
         {"branch 0", "", VK_RETURN, 0},
         {"", "e", 0, 0},
+        {"<R>", "", VK_INSERT, 0},
+        {"", "g", 0, 0},
         {"leaf 7", "f", 0, 0},
     };
     LargeMapInView run("inserts");
