@@ -126,8 +126,8 @@ std::uint64_t NodeRowDigest(const NodeIndexRow& row)
     return NodeRowDigest(row.Title.view(), row.FirstLevel, row.Icon, row.Code.view());
 }
 
-// Rows one statement writes or deletes: 4,000 bound values for inserts (8 a row), well below
-// the 32,766 SQLite allows by default since 3.32 (the store's SQLite is newer).
+// Rows one statement writes or deletes: 2,503 bound values for inserts (5 a row, and 3 all its rows
+// share), well below the 32,766 SQLite allows by default since 3.32 (the store's SQLite is newer).
 constexpr size_t kRowsPerInsert = 500;
 constexpr size_t kRowidsPerDelete = 500;
 
@@ -199,12 +199,17 @@ struct RowValues {
     const std::vector<NodeIndexRow>& rows;
 };
 
+// A row's own values: its title, level, symbol and code. The texts are bound where they lie,
+// not copied for each of a large map's rows.
+void AddOwnValues(SqlParams& params, const NodeIndexRow& node)
+{
+    params.insert(params.end(), {Ref(node.Title), node.FirstLevel, node.Icon, Ref(node.Code)});
+}
+
 void AddRowValues(SqlParams& params, const RowValues& values, size_t row)
 {
-    const NodeIndexRow& node = values.rows[row];
-    // The texts are bound where they lie, not copied for each of a large map's rows.
-    params.insert(params.end(), {values.sid, values.folder, values.map, Ref(node.Title), node.FirstLevel, node.Icon,
-                                 Ref(node.Code)});
+    params.insert(params.end(), {values.sid, values.folder, values.map});
+    AddOwnValues(params, values.rows[row]);
 }
 
 bool DeleteRowids(Query& q, const std::vector<std::int64_t>& rowids)
@@ -241,26 +246,41 @@ bool UpdateRows(Query& q, const RowValues& values, const std::vector<RowAt>& upd
 }
 
 // The rows go in by the statement's worth (a first save's hundreds of thousands take a
-// thousand statements, not a statement each), the rest one by one.
+// thousand statements, not a statement each), the rest one by one. The rows of a statement share
+// the map's values, bound once as its first three (?1 to ?3); each row then has its rowid and its
+// own values.
 bool InsertRows(Query& q, const RowValues& values, const std::vector<RowAt>& inserts)
 {
-    static const std::string kSingle = "insert into snode(rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, "
-                                       "snodetext) values (" + Placeholders(8) + ")";
+    static const std::string kColumns =
+        "insert into snode(rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, snodetext) values ";
+    static const std::string kSingle = kColumns + "(" + Placeholders(8) + ")";
     static const std::string kMany = [] {
-        std::string sql = kSingle;
-        for (size_t i = 1; i < kRowsPerInsert; ++i) sql += ", (" + Placeholders(8) + ")";
+        std::string sql = kColumns;
+        for (size_t i = 0; i < kRowsPerInsert; ++i) {
+            const std::size_t own = 4 + 5 * i;
+            sql += (i == 0 ? "(?" : ", (?") + std::to_string(own) + ", ?1, ?2, ?3";
+            for (std::size_t next = own + 1; next < own + 5; ++next) sql += ", ?" + std::to_string(next);
+            sql += ")";
+        }
         return sql;
     }();
     SqlParams params;
-    params.reserve(8 * kRowsPerInsert);
+    params.reserve(3 + 5 * kRowsPerInsert);
     for (size_t at = 0; at < inserts.size();) {
-        const size_t count = inserts.size() - at >= kRowsPerInsert ? kRowsPerInsert : 1;
         params.clear();
-        for (size_t end = at + count; at < end; ++at) {
+        if (inserts.size() - at < kRowsPerInsert) {
             params.emplace_back(static_cast<long long>(inserts[at].second));
             AddRowValues(params, values, inserts[at].first);
+            ++at;
+            if (!q.execute_kept(kSingle.c_str(), params)) return false;
+            continue;
         }
-        if (!q.execute_kept(count == 1 ? kSingle.c_str() : kMany.c_str(), params)) return false;
+        params.insert(params.end(), {values.sid, values.folder, values.map});
+        for (size_t end = at + kRowsPerInsert; at < end; ++at) {
+            params.emplace_back(static_cast<long long>(inserts[at].second));
+            AddOwnValues(params, values.rows[inserts[at].first]);
+        }
+        if (!q.execute_kept(kMany.c_str(), params)) return false;
     }
     return true;
 }

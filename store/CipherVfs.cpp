@@ -40,10 +40,10 @@ struct CipherFile {
     std::shared_ptr<CodecContext> context;
     std::unique_ptr<CRijndael> streamCipher;  // Temp files
     unsigned char nonce[8] = {};
-    // The store's page writes that follow one another (tagged with their page operation), held in
-    // clear until the run is full, another write does not follow it, or the file is read, synced,
-    // sized, locked or closed: then they are enciphered side by side and written with one call
-    // (see WriteStoreRun).
+    // The store's page writes that follow one another, up or down the file (tagged with their page
+    // operation), held in clear until the run is full, another write does not join it, or the
+    // file is read, synced, sized, locked or closed: then they are enciphered side by side and
+    // written with one call (see WriteStoreRun).
     PageWriteRun pending{kPageSize, kMaxPendingPages,
                          [this](unsigned char* pages, int count, std::int64_t offset, int op) {
                              return WriteStoreRun(this, pages, count, offset, op);

@@ -148,6 +148,8 @@ TEST_F(LibrarySave, NodeRowsReadBackAsAFullRewriteLeavesThem)
     const std::vector<NodeIndexRow> none;
     auto shuffled = base;
     std::swap(shuffled[0], shuffled[4]);
+    // Rows enough for statements of many rows each and for single rows after them.
+    const auto many = ManyNodes(1203, "n");
     const CString name = G("图");
 
     struct Case {
@@ -165,6 +167,7 @@ TEST_F(LibrarySave, NodeRowsReadBackAsAFullRewriteLeavesThem)
     };
     const Case cases[] = {
         {"the first save of a map", [] {}, base, name, false},
+        {"the first save of a map of many nodes", [] {}, many, name, false},
         {"an unchanged map", storedAsBefore, base, name, true},
         {"one node's title changed", storedAsBefore, changed, name, false},
         {"nodes added in the middle and at the end", storedAsBefore, more, name, false},
@@ -173,6 +176,7 @@ TEST_F(LibrarySave, NodeRowsReadBackAsAFullRewriteLeavesThem)
         {"nodes in another order", storedAsBefore, shuffled, name, false},
         {"the map renamed", storedAsBefore, base, G("新名字"), false},
         {"another map's rows stored before, between and after", withOtherMap, more, name, false},
+        {"many nodes with another map's rows stored before, between and after", withOtherMap, many, name, false},
         {"rows stored with other types (a real id, a text level, no icon, a blob code)",
          [&] {
              PrepareStore({"delete from snode",

@@ -406,9 +406,9 @@ TEST_F(CipherStoreTest, PageWritesHeldBackLeaveThePlainStoresBytes)
 {
     // The same statements on an enciphered store and on a plain SQLite file: runs of page
     // writes, a cache small enough to spill pages into the file and read them back before the
-    // commit, freed pages, a rolled-back change that had reached the file, and a reader on a
-    // second connection after every commit. The enciphered file, deciphered page by page by
-    // openssl, holds the plain file's bytes.
+    // commit, freed pages and a long value written over them, a rolled-back change that had
+    // reached the file, and a reader on a second connection after every commit. The enciphered
+    // file, deciphered page by page by openssl, holds the plain file's bytes.
     ASSERT_NE(storecipher::RegisterCipherVfs(), nullptr);
     struct Pair {
         sqlite3* cipher = nullptr;
@@ -452,6 +452,14 @@ TEST_F(CipherStoreTest, PageWritesHeldBackLeaveThePlainStoresBytes)
     both("begin; update t set body = hex(zeroblob(1000)) || 'y'; select sum(length(body)) from t; rollback");
     EXPECT_EQ(readerCount().substr(0, 4), "320/");
     both("insert into t(body) select body || 'z' from t where id < 100");
+    // A long value over freed pages: SQLite hands them out from the last one down, and the small
+    // cache spills them into the file in that order.
+    const std::string numbers = "(with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+                                "select group_concat(i, ',') from n)";
+    both("insert into t(id, body) values (1000, " + numbers + ")");
+    both("delete from t where id = 1000");
+    both("insert into t(id, body) values (1001, 'v' || " + numbers + ")");
+    EXPECT_EQ(readerCount().substr(0, 4), "401/");
     sqlite3_close(dbs.reader);
     dbs.reader = nullptr;
     sqlite3_close(dbs.cipher);

@@ -1,6 +1,7 @@
-// Page writes joined into runs: pages that follow one another with the same tag go out in one
-// write, in order and byte for byte; a page elsewhere or with another tag, a full run and a flush
-// each end the run; a failed write is reported to the call that made it and drops the run.
+// Page writes joined into runs: pages that follow one another with the same tag, up or down the
+// file, go out in one write, in the file's order and byte for byte; a page elsewhere, one that
+// turns the run's way, one with another tag, a full run and a flush each end the run; a failed
+// write is reported to the call that made it and drops the run.
 #include "store/PageWriteRun.h"
 
 #include <sqlite3.h>
@@ -63,7 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RunCase{"none", {}, {}},
                     RunCase{"one run", {{3, 0}, {4, 0}, {5, 0}}, {{3 * kRunPageSize, 3, 0, {3, 4, 5}}}},
                     RunCase{"a gap", {{3, 0}, {5, 0}}, {{3 * kRunPageSize, 1, 0, {3}}, {5 * kRunPageSize, 1, 0, {5}}}},
-                    RunCase{"backwards", {{5, 0}, {4, 0}}, {{5 * kRunPageSize, 1, 0, {5}}, {4 * kRunPageSize, 1, 0, {4}}}},
+                    RunCase{"backwards", {{5, 0}, {4, 0}}, {{4 * kRunPageSize, 2, 0, {4, 5}}}},
+                    RunCase{"down the file",
+                            {{9, 0}, {8, 0}, {7, 0}, {6, 0}, {5, 0}, {4, 0}},
+                            {{6 * kRunPageSize, 4, 0, {6, 7, 8, 9}}, {4 * kRunPageSize, 2, 0, {4, 5}}}},
+                    RunCase{"down then up", {{5, 0}, {4, 0}, {6, 0}}, {{4 * kRunPageSize, 2, 0, {4, 5}}, {6 * kRunPageSize, 1, 0, {6}}}},
+                    RunCase{"up then down", {{3, 0}, {4, 0}, {2, 0}}, {{3 * kRunPageSize, 2, 0, {3, 4}}, {2 * kRunPageSize, 1, 0, {2}}}},
+                    RunCase{"down with another tag", {{5, 0}, {4, 1}}, {{5 * kRunPageSize, 1, 0, {5}}, {4 * kRunPageSize, 1, 1, {4}}}},
                     RunCase{"another tag", {{3, 0}, {4, 1}, {5, 1}}, {{3 * kRunPageSize, 1, 0, {3}}, {4 * kRunPageSize, 2, 1, {4, 5}}}},
                     RunCase{"full runs",
                             {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}},
