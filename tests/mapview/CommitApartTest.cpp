@@ -65,6 +65,23 @@ struct LargeMapInView {
         std::filesystem::remove_all(folder);
     }
 
+    // A key as the program's window takes it: Ctrl+Z and Ctrl+Y are the map frame's undo and redo
+    // (the document's, then the view drawn again; this fixture has no frame), the others the
+    // canvas's.
+    void Press(UINT key, UINT mods)
+    {
+        if (mods != kControl || (key != 'Z' && key != 'Y')) {
+            f.Key(key, mods);
+            return;
+        }
+        if (key == 'Z')
+            f.Doc().OnUndo();
+        else
+            f.Doc().OnRedo();
+        InvalidateRect(f.hwnd, nullptr, FALSE);
+        f.backend.RunUntilIdle();
+    }
+
     // Runs `step`; `settle` waits for its commit before going on.
     void Run(const KeyedEdit& step, bool settle)
     {
@@ -74,7 +91,7 @@ struct LargeMapInView {
             f.Type(step.typed);
             f.Key(VK_RETURN);
         } else {
-            f.Key(step.key, step.mods);
+            Press(step.key, step.mods);
         }
         if (!settle)
             return;
@@ -138,7 +155,7 @@ RunOutcome RunEdits(const std::string& name, bool settle)
     RunOutcome outcome{Shape(run.f.Doc()), run.f.Doc().UndoList, run.f.Doc().RedoList, run.AutosaveText(), {}};
     for (UINT key : {'Z', 'Y'})
         for (size_t i = 0; i < 12; ++i) {
-            run.f.Key(key, kControl);
+            run.Press(key, kControl);
             outcome.walked.push_back(run.f.Doc().MapToSnapshotXml());
         }
     return outcome;
@@ -302,7 +319,7 @@ struct RightAfter {
 std::string UndoTwiceRedoOnce(LargeMapInView& run)
 {
     for (UINT key : {'Z', 'Z', 'Y'})
-        run.f.Key(key, kControl);
+        run.Press(key, kControl);
     return run.f.Doc().CanUndo() ? "can undo" : "cannot undo";
 }
 
@@ -343,7 +360,8 @@ TEST(CommitApart, WhatFollowsAQueueOfCommitsFindsTheHistoryOfChangesMadeOneAtATi
         EXPECT_EQ(read[0], read[1]);
         EXPECT_EQ(quick.shape, slow.shape);
         ASSERT_EQ(quick.undo.size(), slow.undo.size());
-        EXPECT_EQ(slow.undo.size(), 11u) << "the history filled while the commits were queued";
+        // The history filled while the commits were queued (a step undone waits in the redo list).
+        EXPECT_EQ(slow.undo.size() + slow.redo.size(), 11u);
         for (size_t i = 0; i < quick.undo.size(); ++i)
             EXPECT_TRUE(quick.undo[i] == slow.undo[i]) << "undo step " << i;
         EXPECT_TRUE(quick.redo == slow.redo);
