@@ -10,13 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <compare>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -188,6 +188,7 @@ public:
         SideInPieces kept(*this);
         kept.m_writer = nullptr;
         kept.m_sharer = nullptr;
+        kept.m_takenFirst.clear();
         return kept;
     }
     void Bind(const NodeWriter& writer, const ChunkedText::Sharer* sharer)
@@ -525,6 +526,7 @@ struct CMapDocument::KeptPrint {
     struct Cut {
         size_t side;
         size_t piece;  // SideInPieces::kOpening for a node above the pieces
+        auto operator<=>(const Cut&) const = default;
     };
     std::unordered_map<const CTreeNode*, Cut> cuts;
 };
@@ -603,7 +605,7 @@ bool ChangedPieces(const KeptPrint& before, const CMapDocument::NotedChanges& no
 
 // The trees as the print before cut them, the pieces the noted edit changed printed again on this
 // thread (into the first of `arenas`, or a buffer of its own); false, with nothing printed, when the
-// edit cannot be printed so (see ChangedPieces).
+// edit cannot be printed so (see ChangedPieces): the caller then takes the sides anew.
 bool ReprintChanged(std::optional<SideInPieces> (&sides)[2], const XmlTextWriter& w, const NodeWriter& writer,
                     const TreesKept& kept, const CTreeNode* right, const CTreeNode* left, size_t nodes,
                     const ChunkedText::Sharer* sharer, std::vector<std::string>& arenas)
@@ -615,20 +617,15 @@ bool ReprintChanged(std::optional<SideInPieces> (&sides)[2], const XmlTextWriter
         sides[side]->Bind(writer, sharer);
     }
     std::vector<KeptPrint::Cut> changed;
-    if (!ChangedPieces(*kept.before, *kept.ticket.noted, sides, changed)) {
-        for (std::optional<SideInPieces>& side : sides)
-            side.reset();
+    if (!ChangedPieces(*kept.before, *kept.ticket.noted, sides, changed))
         return false;
-    }
-    std::sort(changed.begin(), changed.end(),
-              [](const KeptPrint::Cut& a, const KeptPrint::Cut& b) { return std::tie(a.side, a.piece) < std::tie(b.side, b.piece); });
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     std::string own;
     std::string& arena = arenas.empty() ? own : arenas.front();
-    for (size_t i = 0; i < changed.size(); ++i) {
-        if (i > 0 && changed[i].side == changed[i - 1].side && changed[i].piece == changed[i - 1].piece)
-            continue;
+    for (const KeptPrint::Cut& cut : changed) {
         arena.clear();
-        sides[changed[i].side]->PrintPiece(w, changed[i].piece, 0, arena);
+        sides[cut.side]->PrintPiece(w, cut.piece, 0, arena);
     }
     return true;
 }
