@@ -4,6 +4,7 @@
 #include "store/PageReadAhead.h"
 #include "store/FileWriteRun.h"
 #include "store/PageWriteRun.h"
+#include "store/StoreWriteback.h"
 
 #include <sqlite3.h>
 #include <sys/random.h>
@@ -72,6 +73,8 @@ struct CipherFile {
     // underneath: every other call of this file stops it first (Settle).
     std::unique_ptr<PageReadAhead> stream;
     int lockLevel = SQLITE_LOCK_NONE;
+    // The store's written pages sent to the disk ahead of the commit's sync.
+    StoreWriteback writeback;
     // Set once SQLite asked for a write-ahead log of this store: with one, a connection keeps
     // its shared lock while others commit, so nothing is read ahead any more.
     bool logAsked = false;
@@ -161,7 +164,11 @@ int WriteStoreRun(CipherFile* f, unsigned char* pages, int count, sqlite3_int64 
     EncipherPages(f->context.get(), pages, count, op);
     errno = 0;
     const int rc = RealMethods(f)->xWrite(f->real, pages, count * kPageSize, offset);
-    if (rc != SQLITE_OK) t_lastWriteErrno = errno;
+    if (rc != SQLITE_OK) {
+        t_lastWriteErrno = errno;
+        return rc;
+    }
+    f->writeback.Written(offset, sqlite3_int64{count} * kPageSize);
     return rc;
 }
 
@@ -631,6 +638,7 @@ int VfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fla
         return rc;
     }
     file->pMethods = &kMethods;
+    if (kind == FileKind::MainDb) f->writeback.Attach(LayeredVfs::Real(vfs), f->real, name);
     if (kind == FileKind::MainJournal) {
         CipherFile* store = AsCipher(sqlite3_database_file_object(name));
         store->journal = f;
