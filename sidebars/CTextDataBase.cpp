@@ -391,9 +391,10 @@ END_MESSAGE_MAP()
 // are not written, changed rows are written over, and added rows go between the rowids of the
 // rows around them. The map's rows read back (in rowid order, as any read of the table without
 // an order gives them) as deleting and inserting them all would leave them, and an unchanged map
-// writes none. Without `known` the stored rows are read back (ReadStoredNodeRows).
-bool CTextDataBase::PlanNodeRows(Query& q, const ItemSave& save, const CString& folder, const SavedNodeRows* known,
-                                 std::vector<NodeIndexRow>* handedOver, NodeRowWrites& writes)
+// writes none.
+bool CTextDataBase::PlanNodeRows(NodeRowPlan::Rows& table, const ItemSave& save, const CString& folder,
+                                 const SavedNodeRows& known, std::vector<NodeIndexRow>* handedOver,
+                                 NodeRowWrites& writes)
 {
     const std::vector<NodeIndexRow>& rows = *save.nodeRows;
     SavedNodeRows& now = writes.now;
@@ -401,19 +402,11 @@ bool CTextDataBase::PlanNodeRows(Query& q, const ItemSave& save, const CString& 
     now.name = save.name;
     now.digests.resize(rows.size());
     for (size_t at = 0; at < rows.size(); ++at) now.digests[at] = NodeRowDigest(rows[at]);
-    // The stored rows: what the last save left while the store stands as it left it, else read now.
-    std::optional<SavedNodeRows> read;
-    if (!known) {
-        read = ReadStoredNodeRows(q, save.id);
-        if (!read) return false;
-        known = &*read;
-    }
     // The map renamed or moved: every row takes the new names at once, and the rows compare by
     // their other values.
-    writes.renamed = (known->folder != folder || known->name != save.name) && !known->rowids.empty();
+    writes.renamed = (known.folder != folder || known.name != save.name) && !known.rowids.empty();
     NodeRowPlan plan;
-    StoreNodeRows others(q, save.id);
-    if (!plan.Make(known->rowids, known->digests, now.digests, others)) return false;
+    if (!plan.Make(known.rowids, known.digests, now.digests, table)) return false;
     writes.deletes = plan.Deletes();
     writes.updates = RowsAt(plan.Updates(), plan.Rowids());
     writes.inserts = RowsAt(plan.Inserts(), plan.Rowids());
@@ -933,15 +926,17 @@ SaveOutcome CTextDataBase::WriteMap(const ItemSave& save, const SaveHandover& ha
     if (exists && !KeepStoredCopy(q, save)) return failed(q, SaveOutcome::Stage::Write);
     // The node rows' writes are planned before the row and carried out after it: the rows handed
     // over are let go of (but for the few written) before the row's record is made, and the
-    // record is gone before the node rows' pages are cached.
-    std::optional<NodeRowWrites> rowWrites;
-    if (save.nodeRows &&
-        !PlanMapNodeRows(q, save, exists, stillValid ? &*stillValid : nullptr, handover.nodeRows, rowWrites))
+    // record is gone before the node rows' pages are cached. A map with no rows stored lets go of
+    // none: its plan is made apart while the texts are laid out and the row is written.
+    NodeRowPlanning planning;
+    if (save.nodeRows && !PlanMapNodeRows(q, save, exists, std::move(stillValid), handover.nodeRows, planning))
         return failed(q, SaveOutcome::Stage::Write);
-    stillValid.reset();
     const bool laid = LayLongTexts(q, save, exists, laidAsStored);
     memory.TextsLaidOut(laid, m_laid.tag.size() + m_laid.xml.size(), exists, handover.tag, handover.nodeRows != nullptr);
     if (!WriteMapRow(q, save, exists, laid)) return failed(q, SaveOutcome::Stage::Write);
+    if (save.nodeRows && !EndNodeRowPlan(q, save, handover.nodeRows, planning))
+        return failed(q, SaveOutcome::Stage::Write);
+    std::optional<NodeRowWrites>& rowWrites = planning.writes;
     if (rowWrites) {
         settings.WidenCache(rowWrites->cacheKib);
         if (!WriteNodeRows(q, save.id, *rowWrites)) return failed(q, SaveOutcome::Stage::Write);
@@ -984,17 +979,59 @@ bool CTextDataBase::KeepStoredCopy(Query& q, const ItemSave& save) const
                      {save.keptId, static_cast<long long>(Now()), save.keepStoredAs, save.slist, save.id});
 }
 
-bool CTextDataBase::PlanMapNodeRows(Query& q, const ItemSave& save, bool exists, const SavedNodeRows* left,
-                                    std::vector<NodeIndexRow>* handedOver, std::optional<NodeRowWrites>& writes)
+bool CTextDataBase::PlanMapNodeRows(Query& q, const ItemSave& save, bool exists, std::optional<SavedNodeRows> left,
+                                    std::vector<NodeIndexRow>* handedOver, NodeRowPlanning& planning)
 {
     // The folder the row is in, or for a new row the one it goes into (InsertRow puts it under
     // row 1).
-    const CString folder(
+    planning.folder =
         exists ? q.get_text("select distinct sname from sinfo where sid in ( select spid from sinfo where sid = ? )",
                             {save.id})
-               : q.get_text("select sname from sinfo where sid = 1"));
-    writes.emplace();
-    return PlanNodeRows(q, save, folder, left, handedOver, *writes);
+               : q.get_text("select sname from sinfo where sid = 1");
+    // The stored rows: what the last save left while the store stands as it left it, else read now.
+    if (!left) left = ReadStoredNodeRows(q, save.id);
+    if (!left) return false;
+    planning.stored = std::move(*left);
+    if (planning.stored.rowids.empty() && PlanApart(q, save, handedOver, planning)) return true;
+    const bool planned = PlanOnStore(q, save, handedOver, planning);
+    // Let go of before the row's record is made.
+    planning.stored = SavedNodeRows();
+    return planned;
+}
+
+bool CTextDataBase::PlanOnStore(Query& q, const ItemSave& save, std::vector<NodeIndexRow>* handedOver,
+                                NodeRowPlanning& planning)
+{
+    planning.writes.emplace();
+    StoreNodeRows table(q, save.id);
+    return PlanNodeRows(table, save, planning.folder, planning.stored, handedOver, *planning.writes);
+}
+
+bool CTextDataBase::PlanApart(Query& q, const ItemSave& save, std::vector<NodeIndexRow>* handedOver,
+                              NodeRowPlanning& planning)
+{
+    StoreNodeRows table(q, save.id);
+    if (!planning.ends.Read(table)) return false;
+    planning.writes.emplace();
+    try {
+        // The save's thread reads neither the rows nor `planning` until the plan has ended.
+        planning.apart = std::async(std::launch::async, [&save, handedOver, &planning] {
+            return PlanNodeRows(planning.ends, save, planning.folder, planning.stored, handedOver, *planning.writes);
+        });
+    } catch (const std::system_error&) {
+        return false;  // no thread to be had: planned on the save's thread
+    }
+    return true;
+}
+
+bool CTextDataBase::EndNodeRowPlan(Query& q, const ItemSave& save, std::vector<NodeIndexRow>* handedOver,
+                                   NodeRowPlanning& planning)
+{
+    if (!planning.apart.valid()) return true;
+    if (planning.apart.get()) return true;
+    // The table's ends did not answer (its rows leave no room there), or the plan failed: it lets
+    // go of nothing before it succeeds, and is made again on the store.
+    return PlanOnStore(q, save, handedOver, planning);
 }
 
 bool CTextDataBase::WriteMapRow(Query& q, const ItemSave& save, bool exists, bool laid)

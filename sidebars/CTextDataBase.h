@@ -12,6 +12,8 @@
 #include "sidebars/CTreeCtrlDrag.h"
 #include "sidebars/PaneSplitter.h"
 #include "sidebars/MapTreeItemData.h"
+#include "sidebars/NodeRowPlan.h"
+#include "sidebars/NodeTableEnds.h"
 #include "sidebars/PropertyBarView.h"
 #include "store/CTextDataBaseCore.h"
 #include "store/Query.h"
@@ -238,11 +240,27 @@ private:
         std::vector<NodeIndexRow> held;                   // the rows written, of those handed over
         int cacheKib = 0;  // the page cache their writes want (SaveCacheKib), from all the rows
     };
-    // Plans the writes of `save.nodeRows`, in their order, touching only what differs. `known` is
-    // what the last save left, when the store has not changed since. Rows handed over (the same
-    // rows) are let go of but for those written, which `writes` then holds.
-    static bool PlanNodeRows(Query& q, const ItemSave& save, const CString& folder, const SavedNodeRows* known,
-                             std::vector<NodeIndexRow>* handedOver, NodeRowWrites& writes);
+    // Plans the writes of `save.nodeRows`, in their order, touching only what differs from `known`,
+    // the map's rows as stored, asking `table` about the other rows. Rows handed over (the same
+    // rows) are let go of but for those written, which `writes` then holds. Touches nothing but
+    // its arguments: it may run on any thread whose `table` answers without the save's connection.
+    static bool PlanNodeRows(NodeRowPlan::Rows& table, const ItemSave& save, const CString& folder,
+                             const SavedNodeRows& known, std::vector<NodeIndexRow>* handedOver,
+                             NodeRowWrites& writes);
+    // The plan of one save's node rows and what it is made from. Made on the save's thread before
+    // the map's row, so that the rows handed over are let go of (but for the few written) before
+    // the row's record is made. A map with no rows stored has all its rows written, and none let
+    // go of: its plan is made on a thread of its own while the save lays out the texts and writes
+    // the row, from the table's ends read before (the save's connection serves the save's thread
+    // alone), and is awaited before the node rows are written.
+    struct NodeRowPlanning {
+        CString folder;
+        SavedNodeRows stored;  // the map's rows as stored
+        NodeTableEnds ends;
+        std::optional<NodeRowWrites> writes;
+        // The plan made apart, while valid; last, so that it has ended before what it reads goes.
+        std::future<bool> apart;
+    };
     // Carries out the planned writes of map `sid`'s node-search rows.
     static bool WriteNodeRows(Query& q, int sid, const NodeRowWrites& writes);
     // Map `sid`'s node-search rows as `q` reads them: their rowids in order, with their digests,
@@ -266,12 +284,23 @@ private:
 
     // The steps of WriteMap, on its connection inside its transaction. KeepStoredCopy copies the
     // stored row aside as `save.keepStoredAs` asks (nothing when it is empty); PlanMapNodeRows
-    // plans the node rows' writes into `writes`, under the folder the row is or goes in;
-    // WriteMapRow updates or inserts the row, with its texts laid out (`laid`, from m_laid) or
-    // as they are; RememberWritten keeps what the committed save left, for the next one.
+    // plans the node rows' writes into `planning`, under the folder the row is or goes in, from
+    // `left` (what an earlier save or read left, still valid) or else the rows read back, and
+    // EndNodeRowPlan awaits a plan made apart (made again on the store where the table's ends did
+    // not answer it); WriteMapRow updates or inserts the row, with its texts laid out (`laid`,
+    // from m_laid) or as they are; RememberWritten keeps what the committed save left, for the
+    // next one.
     bool KeepStoredCopy(Query& q, const ItemSave& save) const;
-    static bool PlanMapNodeRows(Query& q, const ItemSave& save, bool exists, const SavedNodeRows* left,
-                                std::vector<NodeIndexRow>* handedOver, std::optional<NodeRowWrites>& writes);
+    static bool PlanMapNodeRows(Query& q, const ItemSave& save, bool exists, std::optional<SavedNodeRows> left,
+                                std::vector<NodeIndexRow>* handedOver, NodeRowPlanning& planning);
+    static bool EndNodeRowPlan(Query& q, const ItemSave& save, std::vector<NodeIndexRow>* handedOver,
+                               NodeRowPlanning& planning);
+    // PlanOnStore makes the plan on the save's thread, asking the store; PlanApart starts it on a
+    // thread of its own, false when the table's ends could not be read or no thread was had.
+    static bool PlanOnStore(Query& q, const ItemSave& save, std::vector<NodeIndexRow>* handedOver,
+                            NodeRowPlanning& planning);
+    static bool PlanApart(Query& q, const ItemSave& save, std::vector<NodeIndexRow>* handedOver,
+                          NodeRowPlanning& planning);
     bool WriteMapRow(Query& q, const ItemSave& save, bool exists, bool laid);
     void RememberWritten(int sid, const StoreStamp& committed, std::optional<NodeRowWrites>& rowWrites, bool laid);
 

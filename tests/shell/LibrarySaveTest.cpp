@@ -231,6 +231,83 @@ TEST_F(LibrarySave, NodeRowsReadBackAsAFullRewriteLeavesThem)
     }
 }
 
+// A map's first save, with no rows of it stored, as the save command makes it (handed the rows),
+// for a new map and for a stored map without node rows, wherever the table's other rows leave
+// room: at the table's end, below other rows far above 0, above rows at negative rowids, below
+// the first row where the largest rowid is taken, and where the smallest is taken too (the plan
+// then asks the store about the rows between). The map's rows read back, in rowid order and
+// without an order, as inserting them all leaves them; every other row stays where it was; the
+// rows handed over are let go of. A save refused at the map's row before stores nothing.
+TEST_F(LibrarySave, AMapsFirstSavePutsItsRowsWhereverTheTableLeavesRoom)
+{
+    constexpr int kNew = 702;
+    // Enough for statements of many rows and for single rows after them, and more rows than
+    // rowids left below the other rows.
+    const auto rows = ManyNodes(1203, "f");
+    const CString name = G("图");
+    const auto otherRows = [](std::initializer_list<const char*> rowids) {
+        std::string sql = "insert into snode(rowid, sid, sname, pname, snodeid, snodelevel, snodeicon, snodetext) values ";
+        for (const char* rowid : rowids)
+            sql += std::string(sql.back() == ')' ? ", " : "") + "(" + rowid + ", 701, '未分类', '别的图', '叶', 0, 0, 'c')";
+        return sql;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> table;
+    };
+    const Case cases[] = {
+        {"an empty table", {}},
+        {"another map's rows from rowid 1", {otherRows({"1", "2", "3"})}},
+        {"another map's rows far above 0", {otherRows({"1000000000000", "1000000000001"})}},
+        {"another map's rows at negative rowids", {otherRows({"-3", "-2", "-1"})}},
+        {"the largest rowid taken", {otherRows({"5", "9223372036854775807"})}},
+        {"the smallest and the largest rowids taken",
+         {otherRows({"-9223372036854775807 - 1", "5", "9223372036854775807"})}},
+    };
+    for (const Case& c : cases) {
+        for (const bool newMap : {true, false}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(newMap ? "a new map" : "a stored map without node rows");
+            const int id = newMap ? kNew : kMap;
+            PrepareStore({"delete from snode", "delete from sinfo where sid = 702"});
+            PrepareStore(c.table);
+            const auto othersBefore = OtherRows(store::kStoreFileName, id);
+            const int itemsBefore = Count("select count(*) from sinfo");
+            Library library;
+            std::vector<NodeIndexRow> handed = rows;
+            ItemSave save = MapSave(id, name, handed);
+            save.newItem = newMap;
+            // Refused at the map's row, while its node rows are planned: nothing is stored.
+            ASSERT_TRUE(library.Run({std::string("create trigger refuse before ") + (newMap ? "insert" : "update") +
+                                     " on sinfo begin select raise(abort, 'refused'); end"}));
+            EXPECT_EQ(library.Write(save, SaveHandover{nullptr, &handed}).stage, SaveOutcome::Stage::Write);
+            ASSERT_TRUE(library.Run({"drop trigger refuse"}));
+            EXPECT_TRUE(RowsOf(store::kStoreFileName, id).empty());
+            EXPECT_EQ(OtherRows(store::kStoreFileName, id), othersBefore);
+            EXPECT_EQ(Count("select count(*) from sinfo"), itemsBefore);
+            // Taken anew, as the next save takes them.
+            handed = rows;
+            ASSERT_TRUE(library.Write(save, SaveHandover{nullptr, &handed}));
+            EXPECT_TRUE(handed.empty());
+            // The reference: the map's rows inserted alone, so that their rowids follow the map's order.
+            std::filesystem::copy_file(store::kStoreFileName, "reference.mapx",
+                                       std::filesystem::copy_options::overwrite_existing);
+            {
+                Database db("reference.mapx");
+                Query q(db);
+                ASSERT_TRUE(q.execute("delete from snode"));
+            }
+            RewriteNodeRows("reference.mapx", id, name, rows);
+            const auto expected = RowsOf("reference.mapx", id);
+            ASSERT_EQ(expected.size(), rows.size());
+            EXPECT_EQ(RowsOf(store::kStoreFileName, id), expected);
+            EXPECT_EQ(RowsOf(store::kStoreFileName, id, false), expected);
+            EXPECT_EQ(OtherRows(store::kStoreFileName, id), othersBefore) << "other maps' rows are untouched";
+            EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+        }
+    }
+}
+
 // Edits of a map with enough rows that the room between their rowids runs out: each save leaves
 // the map's rows as deleting and inserting them all would (read in rowid order and without an
 // order), leaves other rows alone, and writes (by SQLite's count of rows changed) about as many
