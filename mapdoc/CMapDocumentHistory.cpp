@@ -582,27 +582,31 @@ MapSaveTexts CMapDocument::TakeSaveTexts()
     SettleCommit();
     MapSaveTexts texts;
     // The plain text and the search rows only read the nodes: on a map large enough for its
-    // commits to be printed apart they are taken on a thread of their own while this one prints
-    // the XML (whose host calls stay on this thread). A thread that cannot be started leaves them
-    // to this one.
-    auto plainTextAndRows = [this, &texts] {
-        texts.PlainText = MapPlainText(*this).GetMapPlainText();
-        BuildNodeIndexRows();
-    };
-    std::future<void> apart;
+    // commits to be printed apart they are taken on threads of their own, one each, while this
+    // one prints the XML (whose host calls stay on this thread). What no thread can be started
+    // for is taken on this one.
+    auto plainText = [this, &texts] { texts.PlainText = MapPlainText(*this).GetMapPlainText(); };
+    auto rows = [this] { BuildNodeIndexRows(); };
+    std::future<void> plainApart;
+    std::future<void> rowsApart;
     if (CommitsPrintedApart()) {
         try {
-            apart = std::async(std::launch::async, plainTextAndRows);
+            plainApart = std::async(std::launch::async, plainText);
+            rowsApart = std::async(std::launch::async, rows);
         } catch (const std::system_error&) {
         }
     }
     // Printed in the commits' piece buffers, which no commit uses now (all are settled above).
     m_snapshotRoom.populator.Stop();
     texts.FullXml = ExportMapXmlPieces(NewestText(), &m_snapshotRoom.arenas);
-    if (apart.valid())
-        apart.get();
+    if (plainApart.valid())
+        plainApart.get();
     else
-        plainTextAndRows();
+        plainText();
+    if (rowsApart.valid())
+        rowsApart.get();
+    else
+        rows();
     // The rows go with the texts: the document keeps none of them.
     texts.Rows = std::move(NodeRowList);
     NodeRowList.clear();
