@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -42,6 +43,23 @@ size_t ResidentBytes()
         std::fclose(statm);
     }
     return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The resident bytes of the pages from `at` for `bytes` that lie outside the block at `other` of
+// `otherBytes`: what of a stretch of memory is still held apart from a block that may have been
+// mapped over part of it. Unmapped pages count nothing.
+size_t ResidentBytesOutside(const void* at, size_t bytes, const void* other, size_t otherBytes)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(at);
+    const auto otherBegin = reinterpret_cast<uintptr_t>(other);
+    size_t resident = 0;
+    for (uintptr_t p = begin; p < begin + bytes; p += page) {
+        if (p >= otherBegin && p < otherBegin + otherBytes) continue;
+        unsigned char in = 0;
+        if (mincore(reinterpret_cast<void*>(p), page, &in) == 0 && (in & 1)) resident += page;
+    }
+    return resident;
 }
 
 } // namespace
@@ -184,12 +202,24 @@ TEST(SqliteHeap, ALargeBlockThatNoKeptStretchHoldsTakesThePlaceOfTheKeptMemory)
     ASSERT_NE(page, nullptr);
     Fill(page, kPage, 1);
 
-    const size_t before = ResidentBytes();
+    // The kept memory is the record's mapping (its block rounded up to whole huge pages, with
+    // room for its header) but for the page's chunk; it is measured where it lies (the process's
+    // resident memory as a whole moves with its other threads on a busy machine).
+    constexpr uintptr_t kHuge = 2 * kMb;
+    constexpr size_t kMapping = 32 * kMb;
+    const uintptr_t mapping = reinterpret_cast<uintptr_t>(record) & ~(kHuge - 1);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(page) & ~(kHuge - 1), mapping)
+        << "the page's chunk did not come out of the kept memory";
+    const auto* kept = reinterpret_cast<const void*>(mapping + kHuge);
+    const size_t keptBytes = kMapping - kHuge;
+    ASSERT_GE(ResidentBytesOutside(kept, keptBytes, nullptr, 0), keptBytes - kMb) << "the record's pages were not kept";
     void* larger = SqliteHeap::Allocate(kRecord);
     ASSERT_NE(larger, nullptr);
     Fill(larger, kRecord, 9);
     EXPECT_TRUE(Holds(larger, kRecord, 9, kRecord));
-    EXPECT_LT(ResidentBytes() - std::min(ResidentBytes(), before), size_t{4 * kMb}) << "the kept memory stayed beside it";
+    const auto* largerMapping = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(larger) & ~(kHuge - 1));
+    EXPECT_EQ(ResidentBytesOutside(kept, keptBytes, largerMapping, kMapping), size_t{0})
+        << "the kept memory stayed beside it";
     EXPECT_TRUE(Holds(page, kPage, 1, kPage));
     SqliteHeap::Free(larger);
     SqliteHeap::Free(page);
